@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class Recordset;
+using RecordsetPtr = std::shared_ptr<Recordset>;
+
+/** Where and how to reach one Firebird database. An empty host opens the file
+ *  with the embedded engine; otherwise host is a Firebird server. */
+struct DbConnectParams
+{
+    QString host;
+    QString path;
+    QString user = QStringLiteral("SYSDBA");
+    QString password;
+    int connectTimeout = 0; ///< seconds, 0 waits without limit
+};
+
+/** One open Firebird connection (dialect 3, UTF8) with at most one
+ *  transaction at a time. Everything the program does on a database goes
+ *  through one of these: statements, record sets, transactions.
+ *
+ *  Without an open transaction every statement commits on its own; between
+ *  BeginTrans and CommitTrans/RollbackTrans every statement and every read
+ *  runs in that transaction, so reads see its uncommitted writes.
+ *
+ *  Errors are returned (false / null) with lastError(); nothing here shows a
+ *  message or logs a password. */
+class DbConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DbConnection(QObject *parent = nullptr);
+    ~DbConnection() override;
+
+    /** Opens the database; on failure keeps nothing open and fills
+     *  lastError() / lastErrorCode() (the text never holds the password). */
+    bool open(const DbConnectParams &params);
+    void close();
+    bool isOpen() const;
+    const DbConnectParams &params() const;
+
+    /** The underlying Qt connection (one per DbConnection). */
+    QSqlDatabase database() const;
+
+    bool BeginTrans();
+    bool CommitTrans();
+    bool RollbackTrans();
+    bool inTransaction() const;
+
+    /** Called once with true after the current transaction commits, or with
+     *  false after it rolls back. Record sets use it so that their row states
+     *  change only when the data really reached the database. */
+    void onTransactionEnd(std::function<void(bool committed)> hook);
+
+    /** Executes a statement with values bound to its '?' placeholders.
+     *  Answers false on error (lastError() holds Firebird's own message). */
+    bool Execute(const QString &sql, const QVariantList &params = {}, int *rowsAffected = nullptr);
+
+    /** First column of the first row, or an invalid QVariant on error / no row. */
+    QVariant scalar(const QString &sql, const QVariantList &params = {}, bool *ok = nullptr);
+
+    /** Opens a static, client-side record set over the whole result. Null on
+     *  error (lastError()). */
+    RecordsetPtr openRecordset(const QString &sql, const QVariantList &params = {});
+
+    /** Firebird's message of the last failure, without the driver's prefix. */
+    QString lastError() const;
+    int lastErrorCode() const;
+    void clearError();
+
+    /** Sets the last error; used by the record-set layer. */
+    void setLastError(const QString &text, int code = 0);
+
+signals:
+    /** Raised once for every execution (statement or record-set open), success
+     *  or failure, before the call that ran it returns. */
+    void ExecuteComplete(bool ok, const QString &sql);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with warnings as errors and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh --tests
+scripts/build.sh -DZELBO_WERROR=ON -DZELBO_TESTS=ON
+scripts/start-fbserver.sh || echo "warning: the Firebird server did not start; the network test will be skipped"
+BUILD_DIR="${ZELBO_BUILD_DIR:-build}"
+cd "$BUILD_DIR"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "${ZELBO_JOBS:-$(nproc)}" "$@"

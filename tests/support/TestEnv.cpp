@@ -1,0 +1,97 @@
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTextStream>
+
+namespace TestEnv {
+
+QString sourceDir()
+{
+    const QByteArray env = qgetenv("ZELBO_SOURCE_DIR");
+    return env.isEmpty() ? QStringLiteral(ZELBO_SOURCE_DIR) : QString::fromLocal8Bit(env);
+}
+
+int run(const QString &program, const QStringList &args, QString *output,
+        const QByteArray &input, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted())
+        return -1;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(timeoutMs);
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QString templateDatabases()
+{
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zelbo-testdb-XXXXXX"));
+    static bool created = false;
+    if (!created) {
+        created = true;
+        qputenv("ZELBO_ADMIN_PASSWORD", adminPassword);
+        QString out;
+        const int rc = run(QStringLiteral("bash"),
+                           {sourceDir() + QStringLiteral("/db/create"), dir.path()}, &out);
+        if (rc != 0)
+            qFatal("db/create failed (%d): %s", rc, qPrintable(out));
+    }
+    return dir.path();
+}
+
+QString copyDatabase(const QString &fileName, const QString &destDir)
+{
+    const QString src = templateDatabases() + QLatin1Char('/') + fileName;
+    const QString dst = destDir + QLatin1Char('/') + fileName;
+    QFile::remove(dst);
+    if (!QFile::copy(src, dst))
+        qFatal("cannot copy %s to %s", qPrintable(src), qPrintable(dst));
+    QFile(dst).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return dst;
+}
+
+void copyAllDatabases(const QString &destDir)
+{
+    for (const char *name : {"Zelbo.fdb", "ZelboTeste.fdb", "Kq.fdb", "ZelboFoto.fdb", "KqCep.fdb"})
+        copyDatabase(QString::fromLatin1(name), destDir);
+}
+
+DbConnectParams embedded(const QString &path)
+{
+    DbConnectParams p;
+    p.path = path;
+    p.user = QStringLiteral("SYSDBA");
+    return p;
+}
+
+QString writeIni(const QString &destDir, const QString &dbDir)
+{
+    const QString path = destDir + QStringLiteral("/Zelbo.ini");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    const QString text = QStringLiteral(
+        "[File]\r\nVersion=1.0.2\r\n\r\n"
+        "[System]\r\nOptionsName =No\r\nName        =%\r\nModo        =Prod\r\n\r\n"
+        "[MainServer]\r\nDirectory      =%1\r\nUserName       =SYSDBA\r\nServer         =\r\n"
+        "UserPassword   =Kumbarelodi\r\nConnect        =ODBCFirebird\r\nConnectTimeout =30\r\n\r\n"
+        "[Security]\r\nName        =Kq.fdb\r\n\r\n"
+        "[Prod]\r\nName        =Zelbo.fdb\r\n\r\n"
+        "[Foto]\r\nName        =ZelboFoto.fdb\r\n\r\n"
+        "[CEP]\r\nName        =KqCep.fdb\r\n\r\n"
+        "[Test]\r\nName        =ZelboTeste.fdb\r\n\r\n"
+        "[Others]\r\nDelTemp        =Sim\r\n").arg(dbDir);
+    f.write(text.toLatin1());
+    return path;
+}
+
+} // namespace TestEnv

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/db/DbConnection.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+/** What every test program needs: fresh databases made from db/, INI files
+ *  pointing at them, and a place for temporary files. */
+namespace TestEnv {
+
+/** The administrator password of the test databases. */
+inline constexpr const char *adminPassword = "Adm1n-test";
+
+/** The project's source folder (db/, layouts/ …). */
+QString sourceDir();
+
+/** A folder, created once per test program, holding freshly created databases
+ *  named as the INI template names them: Zelbo.fdb, ZelboTeste.fdb, Kq.fdb,
+ *  ZelboFoto.fdb and KqCep.fdb. Treat them as read-only: copy before writing. */
+QString templateDatabases();
+
+/** Copies one of templateDatabases() into destDir and answers the copy's path. */
+QString copyDatabase(const QString &fileName, const QString &destDir);
+
+/** Copies every template database into destDir. */
+void copyAllDatabases(const QString &destDir);
+
+/** Parameters that open the file with the embedded engine. */
+DbConnectParams embedded(const QString &path);
+
+/** Writes destDir/Zelbo.ini as the template does, but pointing at the
+ *  databases in dbDir with the embedded engine (empty Server). Answers its path. */
+QString writeIni(const QString &destDir, const QString &dbDir);
+
+/** Runs an external command; answers its exit code (-1 when it cannot start)
+ *  and, when given, its standard output and error together. */
+int run(const QString &program, const QStringList &args, QString *output = nullptr,
+        const QByteArray &input = {}, int timeoutMs = 120000);
+
+} // namespace TestEnv
