@@ -65,6 +65,20 @@ void copyAllDatabases(const QString &destDir)
         copyDatabase(QString::fromLatin1(name), destDir);
 }
 
+void createDatabase(const QString &path, const QString &sql)
+{
+    QFile::remove(path);
+    QString script = QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PAGE_SIZE 8192 "
+                                    "DEFAULT CHARACTER SET UTF8;\n").arg(path);
+    script += sql;
+    script += QStringLiteral("\nCOMMIT;\n");
+    QString out;
+    const int rc = run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"),
+                       QStringLiteral("-ch"), QStringLiteral("UTF8")}, &out, script.toUtf8());
+    if (rc != 0 || !QFile::exists(path))
+        qFatal("cannot create %s (%d): %s", qPrintable(path), rc, qPrintable(out));
+}
+
 DbConnectParams embedded(const QString &path)
 {
     DbConnectParams p;

@@ -26,6 +26,11 @@ QString copyDatabase(const QString &fileName, const QString &destDir);
 /** Copies every template database into destDir. */
 void copyAllDatabases(const QString &destDir);
 
+/** Creates an empty UTF8 database at path (embedded engine) and runs the
+ *  statements of sql in it (isql script text, ';' terminated). Fails the
+ *  program on error. */
+void createDatabase(const QString &path, const QString &sql = {});
+
 /** Parameters that open the file with the embedded engine. */
 DbConnectParams embedded(const QString &path);
 
