@@ -364,6 +364,10 @@ void frmMain::montaMenus()
             pilha[l.nivel] = menu;
             mMenus.insert(nome, menu);
             acao = menu->menuAction();
+        } else if (l.flags & Oculto) {
+            // Never shown and never chosen: kept out of the menu so that its
+            // enabled state can still be read (Qt disables hidden actions).
+            acao = new QAction(QString::fromUtf8(l.legenda), this);
         } else {
             acao = pilha[l.nivel - 1]->addAction(QString::fromUtf8(l.legenda));
             if (*l.atalho)
@@ -375,10 +379,8 @@ void frmMain::montaMenus()
             acao->setCheckable(true);
             acao->setChecked(l.flags & Marcado);
         }
-        if (l.flags & Oculto) {
-            acao->setVisible(false);
+        if (l.flags & Oculto)
             mOcultos << nome;
-        }
         if (l.nivel > 0)
             mPai.insert(nome, pilha[l.nivel - 1]->objectName());
         mItens.insert(nome, acao);
@@ -618,9 +620,14 @@ void frmMain::comandoDocumento(DocCommand comando, bool imprimir)
 
 QMdiSubWindow *frmMain::adicionaFilho(QWidget *janela)
 {
+    // A window keeps the size it gave itself; the frame only adds its border.
+    const bool temTamanho = janela->testAttribute(Qt::WA_Resized);
+    const QSize tamanho = janela->size();
     QMdiSubWindow *sub = mdiArea->addSubWindow(janela);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     janela->show();
+    if (temTamanho)
+        sub->resize(tamanho + sub->size() - janela->size());
     return sub;
 }
 
