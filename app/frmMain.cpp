@@ -690,8 +690,8 @@ void frmMain::mnu_Click(const QString &nome)
     }
     QAction *acao = mItens.value(nome);
     if (nome == QLatin1String("mnuArqFechar")) {
-        if (QMdiSubWindow *sub = mdiArea->currentSubWindow())
-            sub->close();
+        if (janelaAtiva())
+            mdiArea->currentSubWindow()->close();
     } else if (nome == QLatin1String("mnuArqVisImpressao")) {
         comandoDocumento(DocCommand::Imprimir, false);
     } else if (nome == QLatin1String("mnuArqImprimir")) {

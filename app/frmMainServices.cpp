@@ -59,7 +59,8 @@ bool frmMain::BaixaArquivo(const QString &arquivo, const QString &url, const QSt
     } else if (corpo.isEmpty()) {
         descricao = erroTransferencia;
     } else {
-        const QByteArray primeiraLinha = corpo.left(corpo.indexOf('\n'));
+        const qsizetype fim = corpo.indexOf('\n');
+        const QByteArray primeiraLinha = fim < 0 ? corpo : corpo.left(fim);
         if (primeiraLinha.left(14).toUpper() == "<!DOCTYPE HTML") {
             descricao = erroTransferencia;
         } else {

@@ -140,6 +140,9 @@ private slots:
     void fechamentoDaJanelaDesabilita();
 
     void aberturaPeloRegistro();
+    void aberturaModal();
+    void menuJanela();
+    void agradecimento();
     void itemSemJanela();
     void exibirEModo();
     void ativacaoMostraStatus();
@@ -679,6 +682,85 @@ void tst_frmMain::aberturaPeloRegistro()
                                    [](const QString &) { return nullptr; });
     QVERIFY(!frame->abre("mnuDadProcessamento"));
     QVERIFY(mensagens.textos.isEmpty());
+}
+
+void tst_frmMain::aberturaModal()
+{
+    QPointer<QDialog> dialogo;
+    bool eraModal = false;
+    WindowRegistry::registerWindow("mnuArqCDI", WindowRegistry::OpenMode::Modal, [&](const QString &) {
+        dialogo = new QDialog;
+        QTimer::singleShot(0, dialogo, [&] {
+            eraModal = QApplication::activeModalWidget() == dialogo;
+            dialogo->accept();
+        });
+        return dialogo.data();
+    });
+    entra(*frame, 5, "mnuArqCDI:C");
+    QTest::keyClick(frame.get(), Qt::Key_F6, Qt::ControlModifier);
+    QVERIFY(eraModal);
+    QVERIFY(!dialogo); // discarded when it closed
+    QVERIFY(frame->areaTrabalho()->subWindowList().isEmpty());
+}
+
+void tst_frmMain::menuJanela()
+{
+    for (const char *titulo : {"Primeira", "Segunda"}) {
+        auto *doc = new FakeDoc;
+        doc->setWindowTitle(titulo);
+        frame->adicionaFilho(doc);
+    }
+    QMenu *janela = frame->Menu("mnuWindow");
+    emit janela->aboutToShow();
+    QStringList textos;
+    for (QAction *a : janela->actions())
+        if (!a->isSeparator())
+            textos << a->text() + (a->isChecked() ? "*" : "");
+    QCOMPARE(textos, (QStringList{"&Cascata", "Organizar &Horizontal", "Organizar &Vertical",
+                                  "&1 Primeira", "&2 Segunda*"}));
+    // Choosing a window in the list activates it; the list is rebuilt each time.
+    janela->actions().at(janela->actions().size() - 2)->trigger();
+    QCOMPARE(frame->janelaAtiva()->windowTitle(), QStringLiteral("Primeira"));
+    emit janela->aboutToShow();
+    QCOMPARE(janela->actions().size(), 6);
+
+    frame->Item("mnuWindowTileVertical")->trigger();
+    const auto subs = frame->areaTrabalho()->subWindowList();
+    QCOMPARE(subs[0]->geometry().top(), subs[1]->geometry().top());
+    QVERIFY(subs[0]->geometry().right() < subs[1]->geometry().left());
+    frame->Item("mnuWindowTileHorizontal")->trigger();
+    QCOMPARE(subs[0]->geometry().left(), subs[1]->geometry().left());
+    QVERIFY(subs[0]->geometry().bottom() < subs[1]->geometry().top());
+}
+
+void tst_frmMain::agradecimento()
+{
+    int mostrado = 0;
+    WindowRegistry::registerAction("frmAgradecimento", [&] {
+        ++mostrado;
+        gAgradecimento = false;
+    });
+    // After the first login the frame's activation shows it once.
+    gAgradecimento = true;
+    QWidget outra;
+    outra.show();
+    QVERIFY(QTest::qWaitForWindowActive(&outra));
+    outra.hide();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    QTRY_COMPARE(mostrado, 1);
+    outra.show();
+    QVERIFY(QTest::qWaitForWindowActive(&outra));
+    outra.hide();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    QCoreApplication::processEvents();
+    QCOMPARE(mostrado, 1);
+
+    // A double click on the empty background shows it whatever the flag says.
+    QTest::mouseDClick(frame->areaTrabalho()->viewport(), Qt::LeftButton);
+    QCOMPARE(mostrado, 2);
+    WindowRegistry::unregister("frmAgradecimento");
 }
 
 void tst_frmMain::itemSemJanela()
