@@ -516,10 +516,15 @@ void frmMain::Load()
         }
     }
     if (permissao) {
+        // Module names match item names whatever their letter case.
+        QHash<QString, QString> porNome;
+        for (const QString &nome : std::as_const(mOrdemItens))
+            porNome.insert(nome.toLower(), nome);
         for (int i = 1; i <= permissao->Count(); ++i) {
-            const QString nome = permissao->item(i)->Nome();
-            if (mItens.contains(nome))
-                defineItem(nome, permissao->Verifica(nome, consultar));
+            const QString modulo = permissao->item(i)->Nome();
+            const QString nome = porNome.value(modulo.toLower());
+            if (!nome.isEmpty())
+                defineItem(nome, permissao->Verifica(modulo, consultar));
         }
     }
     aplicaAlcance();

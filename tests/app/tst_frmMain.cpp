@@ -340,6 +340,11 @@ void tst_frmMain::direitos_data()
                        "mnuDadTraBolIrradiacao", "mnuFerManSenha", "mnuFerTroUsuario"}
         << QStringList{"botEstoque"} << QStringList{};
 
+    QTest::newRow("module names in other case")
+        << 5 << "MNUDADOS:C,mnudaddoacao:C"
+        << sempre + QStringList{"mnuDados", "mnuDadDoacao"} << QStringList{"mnuDadTriagem"}
+        << QStringList{} << QStringList{};
+
     QTest::newRow("module without C")
         << 5 << "mnuDados:IAEP,mnuArqCDI:P"
         << sempre << QStringList{"mnuDados", "mnuArqCDI"} << QStringList{} << QStringList{"botCDI"};
