@@ -1,6 +1,6 @@
 #include "app/Config.h"
 
-#include "app/ConfigMessage.h"
+#include "app/Mensagens.h"
 #include "app/Funcoes.h"
 #include "app/IniKeys.h"
 
@@ -102,7 +102,7 @@ ConexaoSpec Config::build(ParConfig &par, const QString &group, bool withDialect
 
 void Config::showFailure(const QString &text)
 {
-    ConfigMessage::show(QMessageBox::Information, QStringLiteral("Conexão com o arquivo de dados"), text);
+    Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Conexão com o arquivo de dados"), text);
 }
 
 QString Config::strConexao(const QString &DatabaseKey, DbConnectParams *params)

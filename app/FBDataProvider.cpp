@@ -1,7 +1,7 @@
 #include "app/FBDataProvider.h"
 
 #include "app/Config.h"
-#include "app/ConfigMessage.h"
+#include "app/Mensagens.h"
 
 FBDataProvider::FBDataProvider() = default;
 FBDataProvider::~FBDataProvider() = default;
@@ -98,7 +98,7 @@ RecordsetPtr FBDataProvider::open(const QString &sql, const QVariantList &params
             description = mConexao->lastError();
     }
     if (!rs) {
-        ConfigMessage::show(QMessageBox::Information, QStringLiteral("Acesso a registros"),
+        Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Acesso a registros"),
                             QStringLiteral("Falha de leitura de registros!\nSQL=") + sql
                                 + QLatin1Char('\n') + description);
     }

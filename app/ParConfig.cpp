@@ -1,9 +1,10 @@
 #include "app/ParConfig.h"
 
-#include "app/ConfigMessage.h"
+#include "app/Mensagens.h"
 #include "app/FileIni.h"
 #include "app/IniKeys.h"
 #include "app/SCInitial.h"
+#include "platform/Versao.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,15 +14,6 @@
 namespace {
 
 const QString kEmptyFileMessage = QStringLiteral("Arquivo de Configuração não pode ser vazio");
-
-/** The leading whole number of a version part ("10b" gives 10, "x" 0). */
-qlonglong leadingNumber(const QString &part)
-{
-    qsizetype n = 0;
-    while (n < part.size() && part.at(n).isDigit() && part.at(n).unicode() < 128)
-        ++n;
-    return n == 0 ? 0 : part.left(n).toLongLong();
-}
 
 } // namespace
 
@@ -37,23 +29,10 @@ QString ParConfig::fileName() const
     return QDir(mPathConf).filePath(mArqConf);
 }
 
-bool ParConfig::versionGreater(const QString &a, const QString &b)
-{
-    const QStringList pa = a.trimmed().split(QLatin1Char('.'));
-    const QStringList pb = b.trimmed().split(QLatin1Char('.'));
-    for (qsizetype i = 0; i < qMax(pa.size(), pb.size()); ++i) {
-        const qlonglong x = i < pa.size() ? leadingNumber(pa.at(i).trimmed()) : 0;
-        const qlonglong y = i < pb.size() ? leadingNumber(pb.at(i).trimmed()) : 0;
-        if (x != y)
-            return x > y;
-    }
-    return false;
-}
-
 QString ParConfig::Ler(const QString &sChave, const QString &sGrupo)
 {
     if (mArqConf.isEmpty()) {
-        ConfigMessage::show(QMessageBox::Warning, QStringLiteral("Leitura de parâmetros"),
+        Mensagens::show(nullptr, QMessageBox::Warning, QStringLiteral("Leitura de parâmetros"),
                             kEmptyFileMessage);
         return QString();
     }
@@ -65,7 +44,7 @@ QString ParConfig::Ler(const QString &sChave, const QString &sGrupo)
 void ParConfig::Gravar(const QString &sValor, const QString &sChave, const QString &sGrupo)
 {
     if (mArqConf.isEmpty()) {
-        ConfigMessage::show(QMessageBox::Warning, QStringLiteral("Gravação de parâmetros"),
+        Mensagens::show(nullptr, QMessageBox::Warning, QStringLiteral("Gravação de parâmetros"),
                             kEmptyFileMessage);
         return;
     }
@@ -83,7 +62,8 @@ bool ParConfig::VerifyUpdate(QString *error)
         return ini.CreateFile(file, error);
     }
     const QString templateVersion = ini.Version().toString();
-    if (!versionGreater(templateVersion, version))
+    // compared part by part as numbers, so "1.0.10" counts as newer than "1.0.2"
+    if (Versao::compare(templateVersion, version) <= 0)
         return true;
     ini.Inicialization();
     if (version != QLatin1String("1.0.1"))

@@ -40,10 +40,6 @@ public:
     /** PathConf and ArqConf joined. */
     QString fileName() const;
 
-    /** Whether version a is greater than version b, part by part as numbers
-     *  ("1.0.10" is greater than "1.0.2"; a missing part counts as 0). */
-    static bool versionGreater(const QString &a, const QString &b);
-
 private:
     QString mValor;
     QString mChave;

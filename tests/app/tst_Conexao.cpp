@@ -1,6 +1,6 @@
 #include "app/Conexao.h"
 #include "app/Config.h"
-#include "app/ConfigMessage.h"
+#include "app/Mensagens.h"
 #include "app/Controle.h"
 #include "app/FBDataProvider.h"
 #include "app/Funcoes.h"
@@ -59,13 +59,15 @@ private slots:
     void init()
     {
         mMessages.clear();
-        ConfigMessage::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text) {
+        Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons) {
             mMessages.append({icon, title, text});
+            return QMessageBox::Ok;
         });
         mIni = mDir.filePath(QStringLiteral("Zelbo.ini"));
         writeIni(QString());
     }
-    void cleanup() { ConfigMessage::setHook({}); }
+    void cleanup() { Mensagens::setHook({}); }
 
     void keysOfAGroup_data()
     {

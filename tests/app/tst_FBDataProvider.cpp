@@ -1,4 +1,4 @@
-#include "app/ConfigMessage.h"
+#include "app/Mensagens.h"
 #include "app/FBDataProvider.h"
 #include "platform/Cp1252.h"
 #include "tests/support/TestEnv.h"
@@ -40,12 +40,14 @@ private slots:
     void init()
     {
         mMessages.clear();
-        ConfigMessage::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text) {
+        Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons) {
             mMessages.append({icon, title, text});
+            return QMessageBox::Ok;
         });
         mConn.Execute(QStringLiteral("DELETE FROM PROFISSAO WHERE CODIGO > 3"));
     }
-    void cleanup() { ConfigMessage::setHook({}); }
+    void cleanup() { Mensagens::setHook({}); }
 
     void cleanupTestCase()
     {

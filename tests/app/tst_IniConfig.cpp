@@ -1,4 +1,4 @@
-#include "app/ConfigMessage.h"
+#include "app/Mensagens.h"
 #include "app/FileIni.h"
 #include "app/ParConfig.h"
 #include "app/SCInitial.h"
@@ -92,11 +92,13 @@ private slots:
         QVERIFY(mDir.isValid());
         mFile = mDir.filePath(QStringLiteral("t%1.ini").arg(++mCount));
         mMessages.clear();
-        ConfigMessage::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text) {
+        Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons) {
             mMessages << QStringLiteral("%1|%2|%3").arg(int(icon)).arg(title, text);
+            return QMessageBox::Ok;
         });
     }
-    void cleanup() { ConfigMessage::setHook({}); }
+    void cleanup() { Mensagens::setHook({}); }
 
     void readingRules_data()
     {
@@ -317,27 +319,6 @@ private slots:
         QVERIFY(p.VerifyUpdate());
         QCOMPARE(readBytes(mFile), content);
         QVERIFY(!QFile::exists(mFile + QStringLiteral(".old")));
-    }
-
-    void versionsCompareAsNumbers_data()
-    {
-        QTest::addColumn<QString>("a");
-        QTest::addColumn<QString>("b");
-        QTest::addColumn<bool>("greater");
-        QTest::newRow("10 after 2") << "1.0.10" << "1.0.2" << true;
-        QTest::newRow("2 before 10") << "1.0.2" << "1.0.10" << false;
-        QTest::newRow("equal") << "1.0.2" << "1.0.2" << false;
-        QTest::newRow("missing part is 0") << "1.0" << "1.0.0" << false;
-        QTest::newRow("major") << "2" << "1.9.9" << true;
-        QTest::newRow("patch") << "1.0.2" << "1.0.1" << true;
-        QTest::newRow("below") << "0.9" << "1.0.2" << false;
-    }
-    void versionsCompareAsNumbers()
-    {
-        QFETCH(QString, a);
-        QFETCH(QString, b);
-        QFETCH(bool, greater);
-        QCOMPARE(ParConfig::versionGreater(a, b), greater);
     }
 
     void cp1252RoundTrip()
