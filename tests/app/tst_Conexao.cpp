@@ -52,8 +52,8 @@ private slots:
         QVERIFY(mDir.isValid());
         TestEnv::createDatabase(mDir.filePath(QStringLiteral("Zelbo.fdb")),
                                 QStringLiteral("CREATE TABLE T (N INTEGER);\nINSERT INTO T VALUES (1);\n"));
-        TestEnv::createDatabase(mDir.filePath(QStringLiteral("ZelboTeste.fdb")),
-                                QStringLiteral("CREATE TABLE T (N INTEGER);\nINSERT INTO T VALUES (2);\n"));
+        QVERIFY(QFile::copy(mDir.filePath(QStringLiteral("Zelbo.fdb")), mDir.filePath(QStringLiteral("ZelboTeste.fdb"))));
+        QVERIFY(execute(mDir.filePath(QStringLiteral("ZelboTeste.fdb")), QStringLiteral("UPDATE T SET N = 2")));
     }
 
     void init()
@@ -296,18 +296,22 @@ private slots:
             QSKIP("setting up the server's test user needs root");
         const QString user = QStringLiteral("ZELBO_TESTE");
         const QString word = QStringLiteral("Servidor-Teste");
-        // The server keeps its security database to itself while it runs, so
-        // the user is set up before starting it; a later run finds it made.
-        QString out;
-        TestEnv::run(QStringLiteral("isql-fb"),
-                     {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                      QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb")},
-                     &out,
-                     QStringLiteral("create or alter user %1 password '%2';\ncommit;\n")
-                         .arg(user, derived(word)).toUtf8(), 30000);
-        if (TestEnv::run(QStringLiteral("bash"),
-                         {TestEnv::sourceDir() + QStringLiteral("/scripts/start-fbserver.sh")}) != 0)
-            QSKIP("no Firebird server on 127.0.0.1");
+        // A running server keeps its security database to itself, so the test
+        // user is made (or its password set) only while the server is down; a
+        // later run finds it made.
+        if (!serverListening()) {
+            QString out;
+            TestEnv::run(QStringLiteral("isql-fb"),
+                         {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                          QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb")},
+                         &out,
+                         QStringLiteral("create or alter user %1 password '%2';\ncommit;\n")
+                             .arg(user, derived(word)).toUtf8(), 30000);
+            TestEnv::run(QStringLiteral("bash"),
+                         {TestEnv::sourceDir() + QStringLiteral("/scripts/start-fbserver.sh")});
+            if (!serverListening())
+                QSKIP("no Firebird server on 127.0.0.1");
+        }
 
         QTemporaryDir served(QStringLiteral("/tmp/zelbo-fbserver-XXXXXX"));
         QFile::setPermissions(served.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -315,8 +319,9 @@ private slots:
                                   | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                   | QFileDevice::WriteOther | QFileDevice::ExeOther);
         const QString db = served.filePath(QStringLiteral("Servidor.fdb"));
-        TestEnv::createDatabase(db, QStringLiteral("CREATE TABLE T (N INTEGER);\nINSERT INTO T VALUES (7);\n"
-                                                   "GRANT SELECT ON T TO USER %1;\n").arg(user));
+        QVERIFY(QFile::copy(mDir.filePath(QStringLiteral("Zelbo.fdb")), db));
+        QVERIFY(execute(db, QStringLiteral("UPDATE T SET N = 7")));
+        QVERIFY(execute(db, QStringLiteral("GRANT SELECT ON T TO USER %1").arg(user)));
         QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                       | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
 
@@ -373,6 +378,19 @@ private:
         par.setPathConf(mDir.path());
         par.setArqConf(QStringLiteral("Zelbo.ini"));
         return par;
+    }
+
+    static bool execute(const QString &path, const QString &sql)
+    {
+        DbConnection db;
+        return db.open(TestEnv::embedded(path)) && db.Execute(sql);
+    }
+
+    static bool serverListening()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), 3050);
+        return socket.waitForConnected(2000);
     }
 
     static int readN(Conexao &con)
