@@ -1,8 +1,8 @@
 #include "app/Config.h"
 
-#include "app/Mensagens.h"
 #include "app/Funcoes.h"
 #include "app/IniKeys.h"
+#include "app/Mensagens.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
 #include "app/ParConfig.h"
 
-#include "app/Mensagens.h"
 #include "app/FileIni.h"
 #include "app/IniKeys.h"
+#include "app/Mensagens.h"
 #include "app/SCInitial.h"
 #include "platform/Versao.h"
 
