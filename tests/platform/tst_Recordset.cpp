@@ -202,6 +202,240 @@ private slots:
         QCOMPARE(spy.at(0).at(0).toBool(), false);
     }
 
+    void addNewReturnsGeneratedKeyAndFiresDefaults()
+    {
+        auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, NOME, SITUACAO FROM PESSOA WHERE CODIGO = -1"));
+        QVERIFY(rs);
+        rs->AddNew();
+        QVERIFY(rs->isNewRow());
+        const QString name = QStringLiteral("São João d'Água");
+        QVERIFY(rs->setValue(QStringLiteral("NOME"), name));
+        QVERIFY(rs->Update());
+        QVERIFY(rs->UpdateBatch());
+        QCOMPARE(rs->value(QStringLiteral("CODIGO")).toInt(), 101);
+        QVERIFY(!rs->isNewRow());
+        QVERIFY(!rs->hasPendingChanges());
+        // Only NOME was named: the default and the trigger filled the rest.
+        QCOMPARE(mConn->scalar(QStringLiteral("SELECT SITUACAO FROM PESSOA WHERE CODIGO = 101")).toString(),
+                 QStringLiteral("Ativo"));
+        QCOMPARE(mConn->scalar(QStringLiteral("SELECT NOME FROM PESSOA WHERE CODIGO = 101")).toString(), name);
+        QCOMPARE(count(QStringLiteral("NOME = 'São João d''Água'")), 1);
+
+        // Edited again, the row is now updated, not inserted a second time.
+        QVERIFY(rs->setValue(QStringLiteral("SITUACAO"), QStringLiteral("Inativo")));
+        QVERIFY(rs->UpdateBatch());
+        QCOMPARE(count(), 4);
+        QCOMPARE(mConn->scalar(QStringLiteral("SELECT SITUACAO FROM PESSOA WHERE CODIGO = 101")).toString(),
+                 QStringLiteral("Inativo"));
+    }
+
+    void updateWritesOnlyChangedColumns()
+    {
+        auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, NOME, PESO FROM PESSOA ORDER BY CODIGO"));
+        QVERIFY(rs);
+        // Another writer changes PESO meanwhile; our update of NOME must not undo it.
+        QVERIFY(mConn->Execute(QStringLiteral("UPDATE PESSOA SET PESO = 70 WHERE CODIGO = 1")));
+        QVERIFY(rs->setValue(QStringLiteral("NOME"), QStringLiteral("Ana Paula")));
+        QVERIFY(rs->isRowChanged());
+        QVERIFY(rs->UpdateBatch());
+        QVERIFY(!rs->isRowChanged());
+        QCOMPARE(mConn->scalar(QStringLiteral("SELECT PESO FROM PESSOA WHERE CODIGO = 1")).toDouble(), 70.0);
+        QCOMPARE(mConn->scalar(QStringLiteral("SELECT NOME FROM PESSOA WHERE CODIGO = 1")).toString(),
+                 QStringLiteral("Ana Paula"));
+
+        // A row deleted by someone else: zero rows updated is a failure.
+        QVERIFY(mConn->Execute(QStringLiteral("DELETE FROM PESSOA WHERE CODIGO = 2")));
+        rs->MoveNext();
+        QVERIFY(rs->setValue(QStringLiteral("NOME"), QStringLiteral("Bruno Lima")));
+        QVERIFY(!rs->UpdateBatch());
+        QVERIFY(!rs->lastError().isEmpty());
+        QVERIFY(rs->isRowChanged()); // still pending, the edit kept
+        QCOMPARE(rs->value(QStringLiteral("NOME")).toString(), QStringLiteral("Bruno Lima"));
+    }
+
+    void deleteAndCancel()
+    {
+        auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, NOME FROM PESSOA ORDER BY CODIGO"));
+        QVERIFY(rs);
+        rs->MoveNext();
+        const auto mark = rs->bookmark();
+        QVERIFY(rs->Delete());
+        QCOMPARE(rs->RecordCount(), 2);
+        rs->MoveNext();
+        QCOMPARE(rs->value(0).toInt(), 3);
+        QVERIFY(!rs->setBookmark(mark));
+        rs->CancelBatch();
+        QCOMPARE(rs->RecordCount(), 3);
+        QVERIFY(rs->setBookmark(mark));
+        QCOMPARE(rs->value(0).toInt(), 2);
+
+        // CancelUpdate drops the current edit and a row just added.
+        QVERIFY(rs->setValue(1, QStringLiteral("Outro")));
+        rs->CancelUpdate();
+        QCOMPARE(rs->value(1).toString(), QStringLiteral("Bruno"));
+        QVERIFY(!rs->hasPendingChanges());
+        rs->AddNew();
+        rs->setValue(1, QStringLiteral("Novo"));
+        rs->CancelUpdate();
+        QCOMPARE(rs->RecordCount(), 3);
+        QCOMPARE(rs->value(0).toInt(), 2);
+
+        QVERIFY(rs->Delete());
+        QVERIFY(rs->UpdateBatch());
+        QCOMPARE(count(), 2);
+        QCOMPARE(rs->RecordCount(), 2);
+    }
+
+    void blobsRoundTrip()
+    {
+        QByteArray picture(70000, '\0');
+        for (int i = 0; i < picture.size(); ++i)
+            picture[i] = char(i * 7 % 256);
+        const QString memo = QStringLiteral("Linha 1 com acentuação\nLinha 2 d'Água ção\n") + QString(5000, QLatin1Char('x'));
+        {
+            auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, FOTO, OBS FROM PESSOA WHERE CODIGO = 1"));
+            QVERIFY(rs);
+            QVERIFY(rs->setValue(QStringLiteral("FOTO"), picture));
+            QVERIFY(rs->setValue(QStringLiteral("OBS"), memo));
+            QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        }
+        auto rs = mConn->openRecordset(QStringLiteral("SELECT FOTO, OBS FROM PESSOA WHERE CODIGO = 1"));
+        QVERIFY(rs);
+        QCOMPARE(rs->Fields(0).toBytes(), picture);
+        QCOMPARE(rs->Fields(0).ActualSize(), picture.size());
+        QCOMPARE(rs->value(1).typeId(), int(QMetaType::QString));
+        QCOMPARE(rs->value(1).toString(), memo);
+    }
+
+    void transactionRollbackThenRetry()
+    {
+        auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, NOME FROM PESSOA ORDER BY CODIGO"));
+        QVERIFY(rs);
+        QVERIFY(rs->setValue(1, QStringLiteral("Ana Maria")));     // row 1 changed
+        rs->MoveLast();
+        QVERIFY(rs->Delete());                                     // row 3 deleted
+        rs->AddNew();
+        QVERIFY(rs->setValue(1, QStringLiteral("Eva")));           // new row
+        const auto newRow = rs->bookmark();
+
+        QVERIFY(mConn->BeginTrans());
+        QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        QCOMPARE(rs->value(0).toInt(), 101);
+        // Reads inside the transaction see its writes.
+        QCOMPARE(count(), 3);
+        QCOMPARE(count(QStringLiteral("NOME = 'Eva'")), 1);
+        QVERIFY(mConn->RollbackTrans());
+        QCOMPARE(count(), 3);
+        QCOMPARE(count(QStringLiteral("NOME = 'Eva'")), 0);
+
+        // Every row is as before the save, with the user's edits.
+        QVERIFY(rs->hasPendingChanges());
+        QVERIFY(rs->setBookmark(newRow));
+        QVERIFY(rs->isNewRow());
+        QVERIFY(rs->value(0).isNull());
+        QCOMPARE(rs->value(1).toString(), QStringLiteral("Eva"));
+        QCOMPARE(rs->RecordCount(), 3);
+        rs->MoveFirst();
+        QVERIFY(rs->isRowChanged());
+        QCOMPARE(rs->value(1).toString(), QStringLiteral("Ana Maria"));
+
+        // The retry writes all of it again, the new row as an insert.
+        QVERIFY(mConn->BeginTrans());
+        QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        QVERIFY(mConn->CommitTrans());
+        QVERIFY(!rs->hasPendingChanges());
+        QCOMPARE(count(), 3);
+        QCOMPARE(count(QStringLiteral("NOME = 'Eva'")), 1);
+        QCOMPARE(count(QStringLiteral("NOME = 'Ana Maria'")), 1);
+        QCOMPARE(count(QStringLiteral("CODIGO = 3")), 0);
+        QVERIFY(rs->setBookmark(newRow));
+        QCOMPARE(rs->value(0).toInt(), 102);
+    }
+
+    void failingWriteLeavesNothingHalfWritten()
+    {
+        auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, NOME FROM PESSOA ORDER BY CODIGO"));
+        QVERIFY(rs);
+        QVERIFY(rs->setValue(1, QStringLiteral("Ana B")));
+        rs->AddNew();
+        QVERIFY(rs->setValue(1, QStringLiteral("Bruno"))); // unique violation
+
+        // Outside a transaction: nothing written at all.
+        QVERIFY(!rs->UpdateBatch());
+        QVERIFY2(rs->lastError().contains(QStringLiteral("UQ_PESSOA_NOME")), qPrintable(rs->lastError()));
+        QCOMPARE(mConn->lastError(), rs->lastError());
+        QCOMPARE(count(QStringLiteral("NOME = 'Ana B'")), 0);
+        QVERIFY(!mConn->inTransaction());
+
+        // Inside one: the batch's own writes are undone, earlier ones stay,
+        // and the caller's rollback is clean.
+        QVERIFY(mConn->BeginTrans());
+        QVERIFY(mConn->Execute(QStringLiteral("UPDATE PESSOA SET PESO = 1 WHERE CODIGO = 3")));
+        QVERIFY(!rs->UpdateBatch());
+        QCOMPARE(count(QStringLiteral("NOME = 'Ana B'")), 0);
+        QCOMPARE(count(QStringLiteral("PESO = 1")), 1);
+        QVERIFY(mConn->RollbackTrans());
+        QCOMPARE(count(QStringLiteral("PESO = 1")), 0);
+
+        // Fixed by the user, the retry succeeds.
+        QVERIFY(rs->isNewRow());
+        QVERIFY(rs->setValue(1, QStringLiteral("Bruna")));
+        QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        QCOMPARE(count(QStringLiteral("NOME IN ('Ana B', 'Bruna')")), 2);
+    }
+
+    void keyLeftOutIsReadHidden()
+    {
+        auto rs = mConn->openRecordset(QStringLiteral("SELECT FIRST 1 SKIP 0 p.NOME FROM PESSOA p WHERE p.CODIGO = ?"), {2});
+        QVERIFY2(rs, qPrintable(mConn->lastError()));
+        QCOMPARE(rs->FieldCount(), 1);
+        QVERIFY(!rs->Fields(QStringLiteral("CODIGO")).isValid());
+        QVERIFY(rs->setValue(0, QStringLiteral("Bruno Souza")));
+        QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        QCOMPARE(count(QStringLiteral("CODIGO = 2 AND NOME = 'Bruno Souza'")), 1);
+
+        // A table without a declared key: the window names it.
+        QVERIFY(mConn->Execute(QStringLiteral("INSERT INTO COLETA VALUES (5, 400)")));
+        auto col = mConn->openRecordset(QStringLiteral("SELECT VOLUME FROM COLETA"));
+        QVERIFY(col);
+        QCOMPARE(col->FieldCount(), 1);
+        QVERIFY(col->setValue(0, 450));
+        QVERIFY2(col->UpdateBatch(), qPrintable(col->lastError()));
+        QCOMPARE(mConn->scalar(QStringLiteral("SELECT VOLUME FROM COLETA WHERE DOACAO = 5")).toInt(), 450);
+    }
+
+    void joinedAndReadOnlySetsAreNotWritten()
+    {
+        auto rs = mConn->openRecordset(QStringLiteral(
+            "SELECT PESSOA.CODIGO, PESSOA.NOME, FONE.NUMERO FROM PESSOA JOIN FONE ON FONE.PESSOA = PESSOA.CODIGO"));
+        QVERIFY(rs);
+        QVERIFY(rs->updateTable().isEmpty());
+        QVERIFY(rs->setValue(QStringLiteral("NUMERO"), QStringLiteral("2222"))); // in memory
+        QCOMPARE(rs->value(QStringLiteral("NUMERO")).toString(), QStringLiteral("2222"));
+        QVERIFY(!rs->UpdateBatch());
+        QCOMPARE(mConn->scalar(QStringLiteral("SELECT NUMERO FROM FONE")).toString(), QStringLiteral("1111"));
+
+        // Told its table, it writes that table's columns only.
+        rs->setUpdateTable(QStringLiteral("fone"), {QStringLiteral("codigo")});
+        QVERIFY(!rs->UpdateBatch()); // FONE's key is not among the columns
+        auto fone = mConn->openRecordset(QStringLiteral(
+            "SELECT FONE.CODIGO, FONE.NUMERO, PESSOA.NOME FROM FONE JOIN PESSOA ON FONE.PESSOA = PESSOA.CODIGO"));
+        QVERIFY(fone);
+        fone->setUpdateTable(QStringLiteral("FONE"));
+        QVERIFY(fone->setValue(QStringLiteral("NUMERO"), QStringLiteral("3333")));
+        QVERIFY(fone->setValue(QStringLiteral("NOME"), QStringLiteral("ignorado")));
+        QVERIFY2(fone->UpdateBatch(), qPrintable(fone->lastError()));
+        QCOMPARE(mConn->scalar(QStringLiteral("SELECT NUMERO FROM FONE")).toString(), QStringLiteral("3333"));
+        QCOMPARE(count(QStringLiteral("NOME = 'ignorado'")), 0);
+
+        auto ro = mConn->openRecordset(QStringLiteral("SELECT CODIGO, NOME FROM PESSOA"));
+        QVERIFY(ro);
+        ro->setReadOnly(true);
+        QVERIFY(!ro->setValue(1, QStringLiteral("x")));
+        QVERIFY(!ro->Delete());
+        QVERIFY(!ro->hasPendingChanges());
+    }
+
     void programBuiltSet()
     {
         auto rs = Recordset::create({{QStringLiteral("CODIGO"), FieldTypes::adInteger, 0},
