@@ -94,8 +94,11 @@ RecordsetPtr FBDataProvider::open(const QString &sql, const QVariantList &params
     QString description = QStringLiteral("Conexão com o banco de dados não está aberta.");
     if (mConexao) {
         rs = mConexao->openRecordset(sql, params);
-        if (!rs)
+        if (!rs) {
             description = mConexao->lastError();
+            if (description.isEmpty() && sql.trimmed().isEmpty())
+                description = QStringLiteral("Comando SQL vazio.");
+        }
     }
     if (!rs) {
         Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Acesso a registros"),

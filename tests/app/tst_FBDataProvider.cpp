@@ -90,7 +90,9 @@ private slots:
         QCOMPARE(rs->RecordCount(), rows);
         if (sql.isEmpty()) {
             QCOMPARE(rs->FieldCount(), 1);
-            QCOMPARE(rs->value(0).toString(), QStringLiteral(" "));
+            // one blank, though a CHAR column may come back padded
+            QVERIFY(!rs->value(0).toString().isEmpty());
+            QVERIFY(rs->value(0).toString().trimmed().isEmpty());
         }
         QVERIFY(mMessages.isEmpty());
     }
