@@ -11,5 +11,4 @@ int gFuncionario = 0;
 std::unique_ptr<Permissao> gPermissao;
 QString gDocumentReport;
 QString gReportPath;
-bool gAtualizado = false;
 bool gAgradecimento = false;

@@ -29,7 +29,5 @@ extern std::unique_ptr<Permissao> gPermissao;
 extern QString gDocumentReport;
 /** Base location of the report layout files fetched at run time. */
 extern QString gReportPath;
-/** A newer executable was fetched by the self-update. */
-extern bool gAtualizado;
 /** The acknowledgements window is still to be shown after the first login. */
 extern bool gAgradecimento;

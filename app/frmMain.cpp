@@ -1,8 +1,9 @@
 #include "app/frmMain.h"
 
+#include "app/Conexao.h"
 #include "app/FileFetch.h"
 #include "app/MdiArea.h"
-#include "app/MessageHelper.h"
+#include "app/Mensagens.h"
 #include "app/Permissao.h"
 #include "app/RunState.h"
 #include "app/WindowRegistry.h"
@@ -457,7 +458,11 @@ void frmMain::setLeitorIni(LeitorIni leitor)
 
 QString frmMain::lerIni(const QString &secao, const QString &chave) const
 {
-    return mLeitorIni ? mLeitorIni(secao, chave) : QString();
+    if (mLeitorIni)
+        return mLeitorIni(secao, chave);
+    if (gConexao && gConexao->ParSist())
+        return gConexao->ParSist()->Ler(chave, secao);
+    return QString();
 }
 
 void frmMain::setImagemFundo(const QPixmap &imagem)
@@ -658,7 +663,7 @@ bool frmMain::abre(const QString &nomeItem)
 {
     const WindowRegistry::Entry *entrada = WindowRegistry::find(nomeItem);
     if (!entrada) {
-        MessageHelper::information(this, windowTitle(), kNaoDisponivel);
+        Mensagens::show(this, QMessageBox::Information, windowTitle(), kNaoDisponivel);
         return false;
     }
     if (entrada->action) {
@@ -764,7 +769,7 @@ void frmMain::tbBarra_ButtonClick(const QString &chave)
         const bool teste = mItens.value(QStringLiteral("mnuVieModTeste"))->isChecked();
         comandoDocumento(DocCommand::ImprimirEtiquetaDoador, !teste);
     } else {
-        MessageHelper::information(this, windowTitle(), QStringLiteral("Função desativada!"));
+        Mensagens::show(this, QMessageBox::Information, windowTitle(), QStringLiteral("Função desativada!"));
     }
 }
 
@@ -873,7 +878,9 @@ void frmMain::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    if (MessageHelper::question(this, windowTitle(), QStringLiteral("Deseja realmente sair do sistema?"))
+    if (Mensagens::show(this, QMessageBox::Question, windowTitle(),
+                        QStringLiteral("Deseja realmente sair do sistema?"),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes) {
         e->ignore();
         return;

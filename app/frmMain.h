@@ -51,6 +51,8 @@ public:
      *  marks. Runs after each login. */
     void Load();
 
+    /** Replaces the INI file of the shared connection (gConexao) as the
+     *  source of the frame's settings. */
     void setLeitorIni(LeitorIni leitor);
     void setImagemFundo(const QPixmap &imagem);
     /** Closing then skips the exit question and the clean-up. */

@@ -3,7 +3,7 @@
 #include "app/frmMain.h"
 
 #include "app/FileFetch.h"
-#include "app/MessageHelper.h"
+#include "app/Mensagens.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -73,7 +73,8 @@ bool frmMain::BaixaArquivo(const QString &arquivo, const QString &url, const QSt
         return true;
     // A page or a truncated file under the expected name must not be used later.
     QFile::remove(destino);
-    MessageHelper::critical(this, QCoreApplication::applicationName(), descricao + QLatin1Char('\n') + url);
+    Mensagens::show(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                    descricao + QLatin1Char('\n') + url);
     return false;
 }
 

@@ -1,5 +1,5 @@
 #include "app/FileFetch.h"
-#include "app/MessageHelper.h"
+#include "app/Mensagens.h"
 #include "app/frmMain.h"
 
 #include <QtTest>
@@ -135,10 +135,11 @@ void tst_BaixaArquivo::cleanupTestCase()
 void tst_BaixaArquivo::init()
 {
     mMensagens.clear();
-    MessageHelper::setHandler([this](const MessageHelper::Request &r) -> QMessageBox::StandardButton {
+    Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                              QMessageBox::StandardButtons) {
         // Failures are shown critical, under the program's title.
-        mMensagens << (r.icon == QMessageBox::Critical && r.title == QStringLiteral("Zelbo")
-                           ? r.text : QStringLiteral("unexpected box: ") + r.text);
+        mMensagens << (icon == QMessageBox::Critical && title == QStringLiteral("Zelbo")
+                           ? text : QStringLiteral("unexpected box: ") + text);
         return QMessageBox::Ok;
     });
     mFrame = std::make_unique<frmMain>();
@@ -147,7 +148,7 @@ void tst_BaixaArquivo::init()
 void tst_BaixaArquivo::cleanup()
 {
     mFrame.reset();
-    MessageHelper::setHandler({});
+    Mensagens::setHook({});
 }
 
 void tst_BaixaArquivo::arquivo()

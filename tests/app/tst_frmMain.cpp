@@ -1,7 +1,7 @@
 #include "app/DocumentWindow.h"
 #include "app/FileFetch.h"
 #include "app/MdiArea.h"
-#include "app/MessageHelper.h"
+#include "app/Mensagens.h"
 #include "app/Permissao.h"
 #include "app/RunState.h"
 #include "app/WindowRegistry.h"
@@ -70,18 +70,19 @@ protected:
     bool podeFechar() override { return !recusaFechar; }
 };
 
-struct Mensagens
+struct Caixas
 {
     QStringList textos;
     QMessageBox::StandardButton resposta = QMessageBox::Ok;
-    Mensagens()
+    Caixas()
     {
-        MessageHelper::setHandler([this](const MessageHelper::Request &r) {
-            textos << r.text;
-            return resposta == QMessageBox::Ok ? r.defaultButton : resposta;
+        Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &text,
+                                  QMessageBox::StandardButtons) {
+            textos << text;
+            return resposta;
         });
     }
-    ~Mensagens() { MessageHelper::setHandler({}); }
+    ~Caixas() { Mensagens::setHook({}); }
 };
 
 /** Rights written as "module:letters,module:letters". */
@@ -482,7 +483,7 @@ void tst_frmMain::roteamento()
     QFETCH(QString, letras);
     QFETCH(QStringList, esperadas);
 
-    Mensagens mensagens;
+    Caixas mensagens;
     WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown,
                                    [](const QString &) { return new FakeDoc; });
     entra(*frame, 5, "mnuParametros:C,mnuParTransfusao:C,mnuParTraAgencia:" + letras);
@@ -540,7 +541,7 @@ void tst_frmMain::roteamento()
 
 void tst_frmMain::comandosNaoOferecidos()
 {
-    Mensagens mensagens;
+    Caixas mensagens;
     WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown,
                                    [](const QString &) { return new FakeDoc({DocCommand::Abrir}); });
     entra(*frame, 5, "mnuParametros:C,mnuParTransfusao:C,mnuParTraAgencia:CIAEP");
@@ -568,7 +569,7 @@ void tst_frmMain::comandosNaoOferecidos()
 
 void tst_frmMain::comandosOpcionais()
 {
-    Mensagens mensagens;
+    Caixas mensagens;
     WindowRegistry::registerWindow("mnuDadDoacao", WindowRegistry::OpenMode::LoadedThenNovo,
                                    [](const QString &) {
                                        auto *doc = new FakeDoc;
@@ -682,7 +683,7 @@ void tst_frmMain::aberturaPeloRegistro()
     QCOMPARE(doc->chamadas, QStringList{"Novo"});
 
     // A window that fails to open reports itself; the frame adds nothing.
-    Mensagens mensagens;
+    Caixas mensagens;
     WindowRegistry::registerWindow("mnuDadProcessamento", WindowRegistry::OpenMode::Shown,
                                    [](const QString &) { return nullptr; });
     QVERIFY(!frame->abre("mnuDadProcessamento"));
@@ -770,7 +771,7 @@ void tst_frmMain::agradecimento()
 
 void tst_frmMain::itemSemJanela()
 {
-    Mensagens mensagens;
+    Caixas mensagens;
     entra(*frame, 5, "mnuFerramentas:C,mnuFerSistema:C");
     WindowRegistry::unregister("mnuFerSistema");
     frame->Item("mnuFerSistema")->trigger();
@@ -925,7 +926,7 @@ void tst_frmMain::defineImpressoraCancelada()
 
 void tst_frmMain::fechar()
 {
-    Mensagens mensagens;
+    Caixas mensagens;
     mensagens.resposta = QMessageBox::No;
     for (int i = 0; i < 3; ++i)
         frame->adicionaFilho(new FakeDoc);
@@ -985,7 +986,7 @@ void tst_frmMain::limpezaTemporarios()
     nosso.write("x");
     nosso.close();
 
-    Mensagens mensagens;
+    Caixas mensagens;
     mensagens.resposta = QMessageBox::Yes;
     frame->close();
     QVERIFY(!frame->isVisible());
