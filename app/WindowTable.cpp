@@ -8,9 +8,9 @@
 // registered under their class name: "frmAgradecimento" (after the first
 // login and on a double click on the background).
 //
-// Printing the screening questions ("mnuFerLisPerTriagem", layout
-// crpPerguntaTriagem) is an action of the frame that belongs with the report
-// engine: register it here with registerAction once that engine is linked in.
+// The frame reads and chooses the printer for the screening questions
+// ("mnuFerLisPerTriagem"); the report engine prints the layout
+// crpPerguntaTriagem: set it here with frmMain::setImpressaoPerguntasTriagem.
 
 namespace WindowRegistry {
 

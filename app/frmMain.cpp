@@ -728,6 +728,8 @@ void frmMain::mnu_Click(const QString &nome)
     } else if (nome == QLatin1String("mnuVieModMenAtivas")) {
         if (WindowRegistry::find(nome))
             abre(nome);
+    } else if (nome == QLatin1String("mnuFerLisPerTriagem")) {
+        ImprimePerguntasTriagem(gConexao ? gConexao->Ativa() : nullptr);
     } else if (nome == QLatin1String("mnuWindowCascade")) {
         mdiArea->cascadeSubWindows();
     } else if (nome == QLatin1String("mnuWindowTileHorizontal")) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DocumentWindow.h"
+#include "platform/db/DbConnection.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -92,7 +93,8 @@ public:
     // Services the windows call.
     /** The printer dialog on the program's current printer; false only when cancelled. */
     bool DefineImpressora(int copias = 1, bool padrao = true, int flags = 0);
-    /** The program's current printer (the last one chosen). */
+    /** The printer of the last printer dialog: the program's current printer
+     *  when the choice was to become the default. */
     QPrinter *impressora();
     /** Fetches url/arquivo into local (empty: the program's temporary folder);
      *  on failure shows why and answers false. */
@@ -103,6 +105,14 @@ public:
     void Help(const QString &token);
     /** The address Help opens for a token. */
     QString enderecoAjuda(const QString &token) const;
+
+    /** Prints the active questions of the active screening groups (layout
+     *  crpPerguntaTriagem) to a printer chosen in the printer dialog. */
+    void ImprimePerguntasTriagem(DbConnection *conexao);
+    /** What prints the layout crpPerguntaTriagem: the record set (GORDEM,
+     *  TITULO, QORDEM, QUESTAO) on the chosen printer, its copies collated. */
+    using ImpressaoPerguntas = std::function<void(const RecordsetPtr &perguntas, QPrinter &impressora)>;
+    static void setImpressaoPerguntasTriagem(ImpressaoPerguntas impressao);
 
     /** The frame's own help context number. */
     static constexpr int contextoAjudaFrame = 1;
@@ -153,5 +163,7 @@ private:
 
     LeitorIni mLeitorIni;
     std::unique_ptr<QPrinter> mImpressora;
+    std::unique_ptr<QPrinter> mEscolhida;
+    QPrinter *mUltimaEscolhida = nullptr;
     bool mSemConfirmacao = false;
 };

@@ -2,6 +2,7 @@
 // file dialogs and help pages.
 #include "app/frmMain.h"
 
+#include "app/FBDataProvider.h"
 #include "app/FileFetch.h"
 #include "app/Mensagens.h"
 
@@ -18,22 +19,23 @@
 bool frmMain::DefineImpressora(int copias, bool padrao, int flags)
 {
     // The choice becomes the program's current printer, never the system's
-    // default; without it the dialog works on a copy that is then dropped.
-    QPrinter rascunho;
+    // default; without padrao it serves only the print that asked for it.
     QPrinter *alvo = mImpressora.get();
     if (!padrao) {
-        rascunho.setPrinterName(mImpressora->printerName());
-        alvo = &rascunho;
+        mEscolhida = std::make_unique<QPrinter>();
+        mEscolhida->setPrinterName(mImpressora->printerName());
+        alvo = mEscolhida.get();
     }
     alvo->setCopyCount(qMax(1, copias));
     QPrintDialog dialogo(alvo, this);
     dialogo.setOptions(dialogo.options() | QAbstractPrintDialog::PrintDialogOptions(flags));
+    mUltimaEscolhida = alvo;
     return dialogo.exec() == QDialog::Accepted;
 }
 
 QPrinter *frmMain::impressora()
 {
-    return mImpressora.get();
+    return mUltimaEscolhida ? mUltimaEscolhida : mImpressora.get();
 }
 
 bool frmMain::BaixaArquivo(const QString &arquivo, const QString &url, const QString &local)
@@ -106,4 +108,46 @@ QString frmMain::enderecoAjuda(const QString &token) const
 void frmMain::Help(const QString &token)
 {
     QDesktopServices::openUrl(QUrl(enderecoAjuda(token)));
+}
+
+namespace {
+frmMain::ImpressaoPerguntas &impressaoPerguntas()
+{
+    static frmMain::ImpressaoPerguntas impressao;
+    return impressao;
+}
+} // namespace
+
+void frmMain::setImpressaoPerguntasTriagem(ImpressaoPerguntas impressao)
+{
+    impressaoPerguntas() = std::move(impressao);
+}
+
+void frmMain::ImprimePerguntasTriagem(DbConnection *conexao)
+{
+    // Until the report engine registers its printing of crpPerguntaTriagem
+    // (WindowRegistry::registerAll), the item answers as not yet available.
+    if (!impressaoPerguntas()) {
+        Mensagens::show(this, QMessageBox::Information, windowTitle(),
+                        QStringLiteral("Função ainda não disponível nesta versão."));
+        return;
+    }
+    FBDataProvider dados;
+    dados.setFBConexao(conexao);
+    const RecordsetPtr perguntas = dados.dsOpen(QStringLiteral(
+        "SELECT GRUPO_QUESTIONARIO.ORDEM AS GORDEM, GRUPO_QUESTIONARIO.TITULO, QUESTIONARIO.ORDEM AS QORDEM, "
+        "QUESTIONARIO.QUESTAO FROM GRUPO_QUESTIONARIO INNER JOIN QUESTIONARIO ON "
+        "QUESTIONARIO.GRUPO_QUESTIONARIO = GRUPO_QUESTIONARIO.CODIGO WHERE GRUPO_QUESTIONARIO.SITUACAO='Ativo' "
+        "AND QUESTIONARIO.SITUACAO='Ativo' ORDER BY GRUPO_QUESTIONARIO.ORDEM ASC, QUESTIONARIO.ORDEM ASC"));
+    if (!perguntas)
+        return;
+    if (perguntas->RecordCount() == 0) {
+        Mensagens::show(this, QMessageBox::Information, windowTitle(),
+                        QStringLiteral("Não existem dados para serem apresentados!"));
+        return;
+    }
+    if (!DefineImpressora(1, true, 0))
+        return;
+    impressora()->setCollateCopies(true);
+    impressaoPerguntas()(perguntas, *impressora());
 }

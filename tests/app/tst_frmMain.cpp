@@ -6,6 +6,8 @@
 #include "app/RunState.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
+#include "platform/db/Recordset.h"
+#include "tests/support/TestEnv.h"
 
 #include <QtTest>
 #include <QAction>
@@ -17,6 +19,7 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -150,6 +153,7 @@ private slots:
     void ajuda();
     void defineArquivo();
     void defineImpressoraCancelada();
+    void perguntasTriagem();
     void fechar();
     void limpezaTemporarios_data();
     void limpezaTemporarios();
@@ -922,6 +926,111 @@ void tst_frmMain::defineImpressoraCancelada()
         d->reject();
     });
     QVERIFY(!frame->DefineImpressora(2, true, 0));
+
+    // A choice that is not to become the default leaves the current printer as it was.
+    QPrinter *atual = frame->impressora();
+    QTimer::singleShot(0, this, [] {
+        auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        if (auto *copias = d->findChild<QSpinBox *>("copies"))
+            copias->setValue(4);
+        d->printer()->setOutputFileName(QDir::temp().filePath("zelbo-teste.pdf"));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    QVERIFY(frame->DefineImpressora(1, false, 0));
+    QVERIFY(frame->impressora() != atual);
+    QCOMPARE(frame->impressora()->copyCount(), 4);
+    QCOMPARE(atual->copyCount(), 2);
+}
+
+void tst_frmMain::perguntasTriagem()
+{
+    QTemporaryDir dir;
+    const QString banco = dir.filePath("perguntas.fdb");
+    TestEnv::createDatabase(banco,
+        "CREATE TABLE GRUPO_QUESTIONARIO (CODIGO INTEGER NOT NULL PRIMARY KEY, ORDEM INTEGER,"
+        " TITULO VARCHAR(100), SITUACAO VARCHAR(10));"
+        "CREATE TABLE QUESTIONARIO (CODIGO INTEGER NOT NULL PRIMARY KEY, GRUPO_QUESTIONARIO INTEGER,"
+        " ORDEM INTEGER, QUESTAO VARCHAR(1000), SITUACAO VARCHAR(10));"
+        "INSERT INTO GRUPO_QUESTIONARIO VALUES (1, 2, 'Hábitos', 'Ativo');"
+        "INSERT INTO GRUPO_QUESTIONARIO VALUES (2, 1, 'Saúde', 'Ativo');"
+        "INSERT INTO GRUPO_QUESTIONARIO VALUES (3, 3, 'Antigo', 'Inativo');"
+        "INSERT INTO QUESTIONARIO VALUES (10, 3, 1, 'De grupo inativo?', 'Ativo');"
+        "COMMIT;");
+    DbConnection db;
+    QVERIFY2(db.open(TestEnv::embedded(banco)), qPrintable(db.lastError()));
+
+    Caixas mensagens;
+    QList<QStringList> impressas;
+    int copias = 0;
+    bool agrupadas = false;
+    int dialogos = 0;
+    bool aceitaDialogo = false;
+    auto respondeDialogos = [&] {
+        QTimer::singleShot(0, this, [&] {
+            if (auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                ++dialogos;
+                if (auto *copiasDialogo = d->findChild<QSpinBox *>("copies"))
+                    copiasDialogo->setValue(3);
+                if (aceitaDialogo)
+                    QMetaObject::invokeMethod(d, "accept");
+                else
+                    d->reject();
+            }
+        });
+    };
+
+    // Without the report engine the item says so and reads nothing.
+    frmMain::setImpressaoPerguntasTriagem({});
+    frame->ImprimePerguntasTriagem(&db);
+    QCOMPARE(mensagens.textos, QStringList{"Função ainda não disponível nesta versão."});
+
+    frmMain::setImpressaoPerguntasTriagem([&](const RecordsetPtr &rs, QPrinter &impressora) {
+        QStringList linhas;
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+            linhas << QStringList{rs->value(0).toString(), rs->value(1).toString(), rs->value(2).toString(),
+                                  rs->value(3).toString()}.join('|');
+        impressas << linhas;
+        copias = impressora.copyCount();
+        agrupadas = impressora.collateCopies();
+    });
+
+    // No active question: the message, and no printer dialog.
+    mensagens.textos.clear();
+    respondeDialogos();
+    frame->ImprimePerguntasTriagem(&db);
+    QCoreApplication::processEvents();
+    QCOMPARE(mensagens.textos, QStringList{"Não existem dados para serem apresentados!"});
+    QCOMPARE(dialogos, 0);
+
+    QVERIFY(db.Execute("INSERT INTO QUESTIONARIO VALUES (1, 1, 2, 'Fuma?', 'Ativo')"));
+    QVERIFY(db.Execute("INSERT INTO QUESTIONARIO VALUES (2, 1, 1, 'Bebe?', 'Ativo')"));
+    QVERIFY(db.Execute("INSERT INTO QUESTIONARIO VALUES (3, 2, 1, 'Tem febre?', 'Ativo')"));
+    QVERIFY(db.Execute("INSERT INTO QUESTIONARIO VALUES (4, 2, 2, 'Retirada?', 'Inativo')"));
+
+    // Cancelling the printer dialog prints nothing.
+    mensagens.textos.clear();
+    respondeDialogos();
+    frame->ImprimePerguntasTriagem(&db);
+    QCOMPARE(dialogos, 1);
+    QVERIFY(impressas.isEmpty());
+    QVERIFY(mensagens.textos.isEmpty());
+
+    frame->impressora()->setOutputFileName(dir.filePath("perguntas.pdf"));
+    aceitaDialogo = true;
+    respondeDialogos();
+    frame->ImprimePerguntasTriagem(&db);
+    QCOMPARE(dialogos, 2);
+    QCOMPARE(impressas, (QList<QStringList>{{"1|Saúde|1|Tem febre?", "2|Hábitos|1|Bebe?", "2|Hábitos|2|Fuma?"}}));
+    QCOMPARE(copias, 3);
+    QVERIFY(agrupadas);
+
+    // A failed read is reported by the SQL helper; nothing is printed.
+    frame->ImprimePerguntasTriagem(nullptr);
+    QCOMPARE(mensagens.textos.size(), 1);
+    QVERIFY(mensagens.textos.first().startsWith("Falha de leitura de registros!"));
+    QCOMPARE(impressas.size(), 1);
+    frmMain::setImpressaoPerguntasTriagem({});
 }
 
 void tst_frmMain::fechar()
