@@ -162,6 +162,7 @@ private slots:
 private:
     std::unique_ptr<frmMain> frame;
     QHash<QString, QString> ini;
+    QHash<QString, bool> inicial;
     int aberturas = 0;
 };
 
@@ -171,6 +172,9 @@ void tst_frmMain::init()
     aberturas = 0;
     gAgradecimento = false;
     frame = std::make_unique<frmMain>();
+    inicial.clear();
+    for (const QString &n : frame->nomesItens())
+        inicial.insert(n, frame->Item(n)->isEnabled());
     frame->setLeitorIni([this](const QString &s, const QString &k) { return ini.value(s + "/" + k); });
     frame->resize(1000, 700);
     frame->show();
@@ -400,25 +404,55 @@ void tst_frmMain::direitos()
     for (const QString &k : botoesOcultos)
         QVERIFY2(!frame->Botao(k)->isVisible(), qPrintable(k + " should be hidden"));
 
-    // Whatever the rights: every item that cannot be reached is disabled
-    // (hidden items only stand for rights), the document buttons of step 1
-    // stay on the bar disabled, and the hidden items never show.
+    // Every item and button against the rule as the user sees it: an item
+    // under the rights menus is enabled when the user holds "C" on it and on
+    // every menu above it; the items that stand for rights follow their own
+    // right; the document items wait for a window; the query and postcode
+    // items follow their modules; any other item keeps its design state
+    // unless the user holds a module of its name.
+    const QStringList direitoMenus{"mnuDados", "mnuParametros", "mnuFerramentas"};
+    const QStringList ocultos{"mnuDadProLibGraResultado", "mnuDadSorLibGraResultado", "mnuDadLibLibPriConferencia"};
+    const QStringList documento{"mnuArqNovo", "mnuArqAbrir", "mnuArqFechar", "mnuArqExcluir", "mnuArqSalvar",
+                                "mnuArqAtestado", "mnuArqCarDoacao", "mnuArqCarEnvCarDoacao", "mnuArqLaudo",
+                                "mnuArqHistorico", "mnuArqVisImpressao", "mnuArqImprimir"};
+    auto consulta = [](const QString &n) { return gPermissao->Verifica(n, {"C"}); };
     for (const QString &n : frame->nomesItens()) {
         QAction *a = frame->Item(n);
-        if (!a->isVisible())
-            continue;
-        for (QObject *p = a->parent(); p; p = p->parent()) {
-            if (auto *menu = qobject_cast<QMenu *>(p)) {
-                if (!menu->menuAction()->isEnabled())
-                    QVERIFY2(!a->isEnabled(), qPrintable(n + " is enabled inside a disabled menu"));
-            }
-        }
+        QStringList cadeia{n};
+        for (QObject *p = a->parent(); p; p = p->parent())
+            if (auto *menu = qobject_cast<QMenu *>(p))
+                cadeia << menu->objectName();
+        if (auto *menu = frame->Menu(n)) // a menu's own action: start above it
+            for (QObject *p = menu->parent(); p; p = p->parent())
+                if (auto *acima = qobject_cast<QMenu *>(p))
+                    cadeia << acima->objectName();
+        cadeia.removeDuplicates();
+        bool esperado;
+        if (ocultos.contains(n))
+            esperado = consulta(n);
+        else if (std::any_of(cadeia.begin(), cadeia.end(), [&](const QString &c) { return direitoMenus.contains(c); }))
+            esperado = std::all_of(cadeia.begin(), cadeia.end(), consulta);
+        else if (documento.contains(n))
+            esperado = false;
+        else if (n == "mnuArqCDI" || n == "mnuArqCEP" || gPermissao->item(n))
+            esperado = consulta(n);
+        else
+            esperado = inicial.value(n);
+        QVERIFY2(a->isEnabled() == esperado, qPrintable(n + (esperado ? " should be enabled" : " should be disabled")));
     }
-    for (const char *k : {"botNovo", "botAbrir", "botSalvar", "botExcluir", "botVisualizar", "botImprimir"}) {
-        QVERIFY(frame->Botao(k)->isVisible());
-        QVERIFY(!frame->Botao(k)->isEnabled());
+    for (const QString &k : frame->chavesBotoes()) {
+        QAction *b = frame->Botao(k);
+        bool visivel = true;
+        bool habilitado = false;
+        if (k == "botCDI" || k == "botCEP")
+            visivel = habilitado = consulta(k == "botCDI" ? "mnuArqCDI" : "mnuArqCEP");
+        else if (k == "botEstoque")
+            habilitado = true;
+        else if (!QStringList{"botNovo", "botAbrir", "botSalvar", "botExcluir", "botVisualizar", "botImprimir"}.contains(k))
+            visivel = false;
+        QVERIFY2(b->isVisible() == visivel, qPrintable(k));
+        QVERIFY2(b->isEnabled() == habilitado, qPrintable(k));
     }
-    QVERIFY(frame->Botao("botEstoque")->isEnabled());
     for (const char *n : {"mnuDadProLibGraResultado", "mnuDadSorLibGraResultado", "mnuDadLibLibPriConferencia"})
         QVERIFY(frame->Item(n)->associatedObjects().isEmpty());
 
