@@ -122,7 +122,8 @@ void installFakeSpooler(const QString &dir)
               true);
     writeFile(bin + QStringLiteral("/lpstat"),
               "#!/bin/sh\n"
-              "n=$(cat \"$ZELBO_FAKE_SPOOL/pending\" 2>/dev/null || echo 0)\n"
+              "n=0\n"
+              "[ -f \"$ZELBO_FAKE_SPOOL/pending\" ] && read n < \"$ZELBO_FAKE_SPOOL/pending\"\n"
               "if [ \"$n\" -gt 0 ]; then\n"
               "  echo 'Fila-42                 zelbo          1024   dom 13 dez 2026 08:00:00'\n"
               "  echo $((n - 1)) > \"$ZELBO_FAKE_SPOOL/pending\"\n"
