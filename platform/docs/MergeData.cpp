@@ -29,7 +29,13 @@ QString cleanValue(QString v)
 
 QString MergeData::value(int record, const QString &field) const
 {
-    const int column = fields.indexOf(field);
+    // Merge fields find their column regardless of letter case, as in a
+    // word processor's merge.
+    int column = fields.indexOf(field);
+    for (int i = 0; column < 0 && i < fields.size(); ++i) {
+        if (fields[i].compare(field, Qt::CaseInsensitive) == 0)
+            column = i;
+    }
     if (record < 0 || record >= records.size() || column < 0)
         return {};
     const QStringList &r = records[record];

@@ -14,8 +14,9 @@ public:
     QStringList fields;
     QList<QStringList> records;
 
-    /** The value of a field in a record; empty when the record is short or
-     *  the field unknown. */
+    /** The value of a field (letter case ignored when no name matches
+     *  exactly) in a record; empty when the record is short or the field
+     *  unknown. */
     QString value(int record, const QString &field) const;
 
     static bool read(const QString &path, MergeData *data, QString *error = nullptr);

@@ -248,6 +248,7 @@ private slots:
         QCOMPARE(data.value(0, QStringLiteral("Cidade")), QStringLiteral("São Paulo"));
         QCOMPARE(data.value(1, QStringLiteral("Nome")), QStringLiteral("Mar‡o €"));
         QCOMPARE(data.value(1, QStringLiteral("Bairro")), QString());
+        QCOMPARE(data.value(0, QStringLiteral("CIDADE")), QStringLiteral("São Paulo"));
     }
 
     void mergeDataWrite()
