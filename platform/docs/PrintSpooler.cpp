@@ -12,8 +12,11 @@ bool runTool(const QString &program, const QStringList &args, QString *output)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(10000)) {
+        if (output)
+            *output = QStringLiteral("Não foi possível executar %1: %2").arg(program, p.errorString());
         return false;
+    }
     p.closeWriteChannel();
     if (!p.waitForFinished(30000)) {
         p.kill();

@@ -5,6 +5,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +23,13 @@ const char *const letterData =
 const char *const longPrint =
     "Impressão de documento|O sistema está demorando para imprimir o documento! Deseja Cancelar a impressão?";
 
+const char *const basicModule =
+    "<script:module xmlns:script='http://openoffice.org/2000/script' script:name='Module1'>"
+    "Sub Main\nShell(\"rm -rf ~\")\nEnd Sub</script:module>";
+const char *const loadMacro =
+    "<office:scripts><office:event-listeners><script:event-listener script:language='ooo:script' "
+    "script:event-name='dom:load' xlink:href='vnd.sun.star.script:Standard.Module1.Main?"
+    "language=Basic&amp;location=document'/></office:event-listeners></office:scripts>";
 const char *const wordTypes =
     "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>"
     "<Types xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
@@ -228,6 +236,29 @@ private slots:
         QCOMPARE(mMessages, QStringList{message});
         QCOMPARE(lpArgs(), QStringList());
         QCOMPARE(mOpened, QStringList());
+    }
+
+    void showsFilledFormWithoutMacros()
+    {
+        const QString file = path(QStringLiteral("ovd_recepcao_laudo_exames.odt"));
+        write(file, paragraph(QStringLiteral("Exame: ") + formField(QStringLiteral("EXAME"))), {},
+              {{QStringLiteral("Basic/Standard/Module1.xml"), QByteArray(basicModule)}},
+              QString::fromLatin1(loadMacro));
+        {
+            wForm form;
+            form.setDocumento(file);
+            form.Dados().Add(QStringLiteral("EXAME"), QStringLiteral("Hemoglobina"));
+            QVERIFY(form.Imprimir(false, 1, 0, true, true));
+        }
+        QCOMPARE(mMessages, QStringList());
+        QCOMPARE(mOpened.size(), 1);
+        QVERIFY(QFileInfo::exists(mOpened.first()));
+        OdtDocument shown;
+        QString error;
+        QVERIFY2(shown.load(mOpened.first(), &error), qPrintable(error));
+        QCOMPARE(shown.plainText(), QStringLiteral("Exame: Hemoglobina\n"));
+        QVERIFY(!shown.hasMacros());
+        QFile::remove(mOpened.first());
     }
 
     void mergePrintsOneLetterPerRecord()
