@@ -241,7 +241,7 @@ def columns(L, fs, x0=0, width=None):
         elif f.type == 'memo':
             weights.append(45)
         elif f.type == 'number':
-            weights.append(7)
+            weights.append(8)
         elif f.type == 'date':
             weights.append(11)
         elif f.type == 'datetime':
@@ -621,7 +621,7 @@ label('crpEtiquetaColeta', 'RAZAO_SOCIAL t80, ENDERECO t80, CODIGO t30 bc, DESCR
                            'COLETA1 t50, COLETA2 t80', (80, 45), barcode_src='CODIGO', fsize=7, label_w=14)
 label('crpEtiquetaProComponente', 'DESCRICAO t80, ANTI_COAGULANTE t20, VOLUME dbl, ARMAZENAMENTO t20, '
                                   'VENCIMENTO dt, CODIGO t20 bc, CATEGORIA t40', (100, 50), barcode_src='CODIGO',
-      fsize=8, cols=2, label_w=17)
+      fsize=8, cols=2, label_w=17, title='Etiquetas do Processamento de Bolsa')
 
 
 # --- 10, 11, 12 ---------------------------------------------------------------------
@@ -670,17 +670,25 @@ def bag_label(name, spec, stem_cell=False, section_name='Section17', title=''):
         rows.remove(('Registro', 'CODIGO_NR'))
     if 'FENOTIPAGEM' in n:
         rows.append(('Fenotipagem', 'FENOTIPAGEM'))
-    y = 43
-    for i, (cap, src) in enumerate(rows):
+    y, c = 43, 0
+    for cap, src in rows:
         full = src in ('INICIAIS', 'FABRICANTE_NOME', 'FENOTIPAGEM')
-        if full and i % 2:
-            pass
-        x = 0 if full else (i % 2) * W / 2
+        if full and c:
+            y += 3.3
+            c = 0
+        x = c * W / 2
         it.append(text(x, y, 18, 3.3, cap + ':', size=6, bold=True))
         it.append(field(x + 18, y, (W if full else W / 2) - 19, 3.3, src, size=6.5,
                         name='fldDoador' if src == doador_src else None))
-        if full or i % 2 or i == len(rows) - 1:
+        if full:
             y += 3.3
+        else:
+            c += 1
+            if c == 2:
+                c = 0
+                y += 3.3
+    if c:
+        y += 3.3
     it.append(line(0, y + 0.5, W, y + 0.5, 0.2))
     it.append(field(0, y + 1, W / 2 - 1, 104 - y - 1, 'INSTRUCOES_BOLSA', size=5.5))
     it.append(field(W / 2, y + 1, W / 2, 104 - y - 1, 'SOROLOGIA_BOLSA', size=5.5))
@@ -712,6 +720,7 @@ document('crpTraBolsas',
          'COMPONENTE, DOADOR_NR, DOADOR_ANO, DOADOR_INICIAIS, ETIQUETA_BOLSA, SEGMENTO_BOLSA, BOLSA_GRUPO, '
          'BOLSA_FATOR_RH, PROVA_CRUZADA, BOLSA_VOLUME, BOLSA_BENEFIC, EXAME_DATA, EXAME_HORA, EXAME_RESPONSAVEL',
          t2=H6 + ', SLOGAN p, SOROLOGIA_BOLSA m, MEDICO t80', row_size=6.5, head_cols=3,
+         title='PEDIDO DE TRANSFUSÕES SANGUINEAS',
          footer=('Médico solicitante', 'Responsável pela transfusão'))
 
 # --- 14, 15 -------------------------------------------------------------------------
@@ -783,7 +792,8 @@ add(listing('crpQuestao', 'GORDEM n, TITULO t80, GSITUACAO t10, QORDEM n, QUESTA
                           'RESPOSTA_REJEICAO t10, CAUSA_REJEICAO t40, TEMPO n',
             title='Lista de Questões da Entrevista', comment=False, author=False, landscape=True,
             group=('TITULO', 'Grupo')))
-add(listing('crpFuncionario', 'Codigo n, Nome t80, Numero n, Situacao t20', comment=False, author=False))
+add(listing('crpFuncionario', 'Codigo n, Nome t80, Numero n, Situacao t20', title='Listagem de Funcionários',
+            comment=False, author=False))
 add(listing('crpConDoadores', 'DOADOR t80, FONE_COMERCIAL t20, FONE_RESIDENCIAL t20, FONE_CELULAR t20, CIDADE t40',
             CS, title='Listagem de Convocação de Doadores'))
 
@@ -838,7 +848,7 @@ add(listing('crpReposicoes', 'BENEFICIARIO t160, AGENCIA t80, GRUPO t20, DATA d,
             title='Listagem de Reposições', landscape=True))
 add(listing('crpLisTraAgencia', 'DATA d, MEDICO t40, CONVENIO t30, PRONTUARIO t15, ATENDIMENTO t15, LEITO t10, '
                                 'QUARTO t10, RECEPTOR t60, NASCIMENTO d, COMPONENTE t40, RESERVADO n, '
-                                'RESERVA_DEVOLVIDA n, TRANSFUNDIDO n', H7, landscape=True,
+                                'RESERVA_DEVOLVIDA n, TRANSFUNDIDO n', H7, landscape=True, title='Listagem de Transfusões',
             sums=('RESERVADO', 'RESERVA_DEVOLVIDA', 'TRANSFUNDIDO')))
 
 
