@@ -115,6 +115,9 @@ QDateTime toDateTime(const QVariant &v, bool *ok)
         if (dt.isValid())
             return dt;
     }
+    const QDateTime iso = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (iso.isValid())
+        return iso;
     *ok = false;
     return {};
 }

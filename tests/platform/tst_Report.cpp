@@ -184,17 +184,18 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("columnType");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("number into text") << "text" << "" << QVariant(42) << "[42]";
-        QTest::newRow("date into text") << "text" << "" << QVariant(QDate(2024, 3, 5)) << "[05/03/2024]";
-        QTest::newRow("empty into number") << "number" << "" << QVariant(QString()) << "[]";
-        QTest::newRow("number pattern") << "number" << "#,##0.00" << QVariant(1234.5) << "[1.234,50]";
-        QTest::newRow("zero padded") << "number" << "#000000" << QVariant(42) << "[000042]";
-        QTest::newRow("decimal text") << "number" << "0.0" << QVariant(QStringLiteral("12,5")) << "[12,5]";
-        QTest::newRow("date") << "date" << "" << QVariant(QDateTime(QDate(2023, 12, 31), QTime(10, 20))) << "[31/12/2023]";
-        QTest::newRow("month text in a date") << "date" << "" << QVariant(QStringLiteral("3/2010")) << "[3/2010]";
-        QTest::newRow("date-time") << "datetime" << "" << QVariant(QDateTime(QDate(2023, 1, 2), QTime(8, 5))) << "[02/01/2023 08:05]";
-        QTest::newRow("null date") << "date" << "" << QVariant() << "[]";
+        QTest::newRow("number into text") << "text" << "" << QVariant(42) << int(FieldTypes::adDouble) << "[42]";
+        QTest::newRow("date into text") << "text" << "" << QVariant(QDate(2024, 3, 5)) << int(FieldTypes::adDBDate) << "[05/03/2024]";
+        QTest::newRow("empty into number") << "number" << "" << QVariant(QString()) << int(FieldTypes::adVarChar) << "[]";
+        QTest::newRow("number pattern") << "number" << "#,##0.00" << QVariant(1234.5) << int(FieldTypes::adDouble) << "[1.234,50]";
+        QTest::newRow("zero padded") << "number" << "#000000" << QVariant(42) << int(FieldTypes::adDouble) << "[000042]";
+        QTest::newRow("decimal text") << "number" << "0.0" << QVariant(QStringLiteral("12,5")) << int(FieldTypes::adVarChar) << "[12,5]";
+        QTest::newRow("date") << "date" << "" << QVariant(QDateTime(QDate(2023, 12, 31), QTime(10, 20))) << int(FieldTypes::adDBTimeStamp) << "[31/12/2023]";
+        QTest::newRow("month text in a date") << "date" << "" << QVariant(QStringLiteral("3/2010")) << int(FieldTypes::adVarChar) << "[3/2010]";
+        QTest::newRow("date-time") << "datetime" << "" << QVariant(QDateTime(QDate(2023, 1, 2), QTime(8, 5))) << int(FieldTypes::adDBTimeStamp) << "[02/01/2023 08:05]";
+        QTest::newRow("null date") << "date" << "" << QVariant() << int(FieldTypes::adVarChar) << "[]";
     }
 
     void valuesConvertToTheFieldType()
@@ -202,6 +203,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QString, format);
         QFETCH(QVariant, value);
+        QFETCH(int, columnType);
         QFETCH(QString, shown);
         const QByteArray xml = QStringLiteral(
             "<report><table number=\"1\"><field name=\"V\" type=\"%1\" format=\"%2\"/></table>"
@@ -209,7 +211,7 @@ private slots:
             "<text x=\"0\" y=\"0\" w=\"0\" h=\"0\">x</text></section></report>").arg(type, format).toUtf8();
         Report r;
         QVERIFY2(r.loadFromData(xml, QStringLiteral("conv")), qPrintable(r.errorString()));
-        r.setDataSource(makeSet({{QStringLiteral("A"), FieldTypes::adVarChar}}, {{value}}));
+        r.setDataSource(makeSet({{QStringLiteral("A"), columnType}}, {{value}}));
         const QString text = pdfText(pdf(r, QStringLiteral("conv"))).trimmed();
         if (shown == QLatin1String("[]"))
             QVERIFY2(!text.contains(QLatin1Char('[')), qPrintable(text));
