@@ -87,7 +87,35 @@ struct LayoutLabels
 };
 
 /** A report layout as read from its file: page, tables, formulas, groups and
- *  bands. It holds no data; Report fills and renders it. */
+ *  bands. It holds no data; Report fills and renders it.
+ *
+ *  The file is XML; lengths are millimetres, positions relative to the band:
+ *  @code
+ *  <report name="crpX" title="stored title" page="A4|Letter|WxH" orientation="landscape"
+ *          margins="left,top,right,bottom" font="Liberation Sans" size="9">
+ *    <table number="1|2"> <field name="N" type="text|number|date|datetime|time|memo|picture"
+ *                                format="0.00|#,##0|#000000|dd/MM/yyyy"/> … </table>
+ *    <formula name="AgruparMeses" value="'Não'"/>          (numbered from 1 in file order)
+ *    <group source="FIELD" table="1" newPage="1"/>          (outer group first)
+ *    <labels across="2" down="8" width="99" height="34" hgap="2" vgap="0"/>
+ *    <section band="reportHeader|pageHeader|groupHeader|detail|groupFooter|pageFooter|reportFooter"
+ *             group="1" name="Section17" height="5" visible="AgruparMeses='Sim'"
+ *             newPageBefore="1" newPageAfter="1">
+ *      <text name="Coluna1" x y w h size bold italic align="left|center|right|justify vcenter|bottom"
+ *            border="0|1|2" fill="#eee">Static text</text>
+ *      <field name="dados1" source="FIELD" table="1|2" x y w h format prefix suffix grow="1" wrap="0"/>
+ *      <special kind="title|author|comment|page|pages|pageOfPages|printDate|printDateTime|recordNumber" …/>
+ *      <formula name="AgruparMeses" …/>                     (the formula's text without apostrophes)
+ *      <picture source="SLOGAN" | file=":/path.png" x y w h/>
+ *      <line x1 y1 x2 y2 width/>   <box x y w h width fill/>
+ *      <barcode source="CODE128_TEXT" x y w h text="1"/>    (Code 128 font text drawn as bars)
+ *      <sum source="QTDE" op="sum|count" reset="1" format prefix …/>
+ *      <subreport name="Questionario" x y> <report>…</report> </subreport>
+ *    </section>
+ *  </report>
+ *  @endcode
+ *  Table fields are filled by position from the record set's columns; an
+ *  element's source names a field of table 1, else of table 2. */
 struct ReportLayout
 {
     QString name;
