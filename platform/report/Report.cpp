@@ -510,7 +510,7 @@ void Composer::startPage()
             place(*mainRun, *s, mainRun->t1.rows.isEmpty() ? -1 : 0);
     if (!main->hasLabels)
         for (LayoutSection *s : bands(*main, LayoutSection::PageHeader))
-            place(*mainRun, *s, lastRow < 0 ? (mainRun->t1.rows.isEmpty() ? -1 : 0) : lastRow + 1 < mainRun->t1.rows.size() ? lastRow + 1 : lastRow);
+            place(*mainRun, *s, lastRow >= 0 ? lastRow : mainRun->t1.rows.isEmpty() ? -1 : 0);
     fresh = true;
 }
 
@@ -688,6 +688,8 @@ void Composer::flow(Run &run, bool isMain)
 
     const int rows = int(run.t1.rows.size());
     for (int row = 0; row < rows; ++row) {
+        if (isMain)
+            lastRow = row;   // the row page headers and footers show
         int changed = groups;   // first group level (0-based) whose value changed
         if (row == 0) {
             changed = 0;
@@ -714,8 +716,6 @@ void Composer::flow(Run &run, bool isMain)
             }
         }
         accumulate(run, row);
-        if (isMain)
-            lastRow = row;
         for (LayoutSection *s : bands(l, LayoutSection::Detail))
             place(run, *s, row);
     }

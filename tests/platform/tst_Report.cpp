@@ -84,13 +84,11 @@ private slots:
 
     void everyShippedLayoutRendersItsFields()
     {
-        const QStringList names = QDir(QStringLiteral(":/layouts")).entryList();
         // Resources register on the first load, so look the list up after one.
         Report probe;
         QVERIFY2(probe.load(QStringLiteral("crpListagem")), qPrintable(probe.errorString()));
         const QStringList all = QDir(QStringLiteral(":/layouts")).entryList();
         QCOMPARE(all.size(), 44);
-        Q_UNUSED(names);
         for (const QString &file : all) {
             const QString name = QFileInfo(file).completeBaseName();
             Report r;
@@ -111,9 +109,8 @@ private slots:
             r.setDataSource(fill(l.table1, 1), l.table2.isEmpty() ? RecordsetPtr() : fill(l.table2, 2));
             r.setSubreportData(makeSet(textFields(4), {{1, QStringLiteral("Grupo"), 1, QStringLiteral("Pergunta?")}}));
             r.prepare();
-            const QString path = pdf(r, name);
-            QVERIFY2(pdfPages(path) >= 1, qPrintable(name));
-            const QString text = pdfText(path, false).simplified().remove(QLatin1Char(' '));
+            QVERIFY2(r.pageCount() >= 1, qPrintable(name));
+            const QString text = pdfText(pdf(r, name), false).simplified().remove(QLatin1Char(' '));
             for (int t = 1; t <= 2; ++t) {
                 const QList<LayoutField> &fields = t == 1 ? l.table1 : l.table2;
                 for (int i = 0; i < fields.size(); ++i) {
