@@ -168,6 +168,13 @@ QString formatValue(const QVariant &v, const LayoutField &f, const QString &form
         break;
     }
     switch (v.metaType().id()) {
+    case QMetaType::QString: {
+        QString s = v.toString();
+        // Lines broken with CR alone (or CR LF) break on the page too.
+        if (s.contains(QLatin1Char('\r')))
+            s.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return s;
+    }
     case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm"));
     case QMetaType::QTime: return v.toTime().toString(QStringLiteral("hh:mm"));

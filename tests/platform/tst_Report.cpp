@@ -302,6 +302,11 @@ private slots:
         QTest::newRow("set C sample") << "crpEtiquetaColeta" << 2 << 7 << Code128C(QStringLiteral("2024001234")) << "2024001234";
         QTest::newRow("set C odd") << "crpEtiquetaColeta" << 2 << 7 << Code128C(QStringLiteral("123")) << "0123";
         QTest::newRow("set C check 0 as 128") << "crpEtiquetaColeta" << 2 << 7 << Code128C(QStringLiteral("0000")) << "0000";
+        // The same font text written with its cp1252 codes as Latin-1 characters.
+        QString latin1 = Code128C(QStringLiteral("9512"));
+        latin1.replace(QChar(0x203A), QChar(155)).replace(QChar(0x2018), QChar(145)).replace(QChar(0x0153), QChar(156));
+        latin1.replace(QChar(0x2019), QChar(146)).replace(QChar(0x201C), QChar(147)).replace(QChar(0x20AC), QChar(128));
+        QTest::newRow("set C as code points") << "crpEtiquetaColeta" << 2 << 7 << latin1 << "9512";
     }
 
     void barcodeScansBack()
