@@ -369,6 +369,29 @@ private slots:
                                 QStringLiteral("2024/16"), QStringLiteral("Ana Lima")}, &missing), qPrintable(missing));
     }
 
+    void labelSheetAcrossAndDown()
+    {
+        const QByteArray xml =
+            "<report page=\"A4\" margins=\"10,10,10,10\"><table><field name=\"N\"/></table>"
+            "<labels across=\"2\" down=\"3\" width=\"90\" height=\"80\" hgap=\"5\" vgap=\"5\"/>"
+            "<section band=\"detail\" height=\"80\"><field x=\"5\" y=\"5\" w=\"80\" h=\"6\" source=\"N\"/></section>"
+            "</report>";
+        Report r;
+        QVERIFY2(r.loadFromData(xml, QStringLiteral("sheet")), qPrintable(r.errorString()));
+        QList<QVariantList> rows;
+        for (int i = 1; i <= 7; ++i)
+            rows << QVariantList{QStringLiteral("Etiqueta-%1").arg(i)};
+        r.setDataSource(makeSet(textFields(1), rows));
+        QCOMPARE(r.pageCount(), 2);
+        const QStringList pages = pdfText(pdf(r, QStringLiteral("sheet"))).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 2);
+        // Across first: 1 and 2 share a line, 3 and 4 the next.
+        const QStringList lines = pages[0].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0).simplified(), QStringLiteral("Etiqueta-1 Etiqueta-2"));
+        QCOMPARE(lines.value(2).simplified(), QStringLiteral("Etiqueta-5 Etiqueta-6"));
+        QCOMPARE(pages[1].simplified(), QStringLiteral("Etiqueta-7"));
+    }
+
     void formatHookAndObjectSettings()
     {
         Report r;
