@@ -248,6 +248,8 @@ def columns(L, fs, x0=0, width=None):
             weights.append(15)
         else:
             weights.append(8)
+        # room for the heading on one line
+        weights[-1] = max(weights[-1], len(caption(f.name)) * 1.25)
     total = sum(weights)
     cols, x = [], x0
     for f, wgt in zip(fs, weights):
