@@ -4,6 +4,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrintPreviewWidget>
@@ -117,6 +118,22 @@ private slots:
             QCOMPARE(viewer.CRViewer1->geometry().bottom(), viewer.height() - 1);
             QCOMPARE(viewer.CRViewer1->x(), 0);
         }
+    }
+
+    void promptCancelledPrintsNothing()
+    {
+        Report r;
+        QVERIFY(r.load(QStringLiteral("crpListagem")));
+        fill(r, 2);
+        bool dialogShown = false;
+        QTimer::singleShot(0, [&dialogShown] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                dialogShown = true;
+                dialog->reject();
+            }
+        });
+        QVERIFY(!outputReport(r, ReportOutput::Prompt, nullptr));
+        QVERIFY(dialogShown);
     }
 
     void directPrintsTheCopies()
