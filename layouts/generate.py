@@ -65,8 +65,8 @@ def caption(name):
 class F:
     """One field of a table: name, layout type, width hint, barcode flag."""
 
-    def __init__(self, spec):
-        parts = spec.split()
+    def __init__(self, decl):
+        parts = decl.split()
         self.name = parts[0]
         t = parts[1] if len(parts) > 1 else 't'
         self.barcode = t == 'bc' or (len(parts) > 2 and parts[2] == 'bc')
@@ -93,13 +93,13 @@ class F:
         elif t == 'p':
             self.type, self.size = 'picture', 0
         else:
-            raise ValueError(spec)
+            raise ValueError(decl)
         if self.fmt == '0.##':
             self.fmt = '0.0'
 
 
-def fields(spec):
-    return [F(s.strip()) for s in spec.split(',') if s.strip()]
+def fields(decl):
+    return [F(s.strip()) for s in decl.split(',') if s.strip()]
 
 
 def attrs(**kw):
@@ -394,11 +394,11 @@ def stat(name, t1, formula_n=0, group=None, sums=(), t2=CS):
     return add(listing(name, t1, t2, group=group, sums=sums, formulas=formulas))
 
 
-def label(name, spec, size, t2='', title='', barcode_src=None, fsize=7, card_skip=(), cols=1, label_w=22,
+def label(name, decl, size, t2='', title='', barcode_src=None, fsize=7, card_skip=(), cols=1, label_w=22,
           section_name=None, extra=None):
     w, h = size
     L = Layout(name, title, page='%sx%s' % (fmt(w), fmt(h)), margins='3,3,3,3', size=fsize)
-    L.t1, L.t2 = fields(spec), fields(t2)
+    L.t1, L.t2 = fields(decl), fields(t2)
     L.labels = {'across': 1, 'down': 1, 'width': w - 6, 'height': h - 6}
     items = []
     y = 0
@@ -635,9 +635,9 @@ BOLSA = (H6 + ', INSTRUCOES_BOLSA m, SOROLOGIA_BOLSA m, SLOGAN p, ETIQUETA_BOLSA
          'HEMOLISINA t8, BENEFICIAMENTO t50, FENOTIPAGEM t80')
 
 
-def bag_label(name, spec, stem_cell=False, section_name='Section17', title=''):
+def bag_label(name, decl, stem_cell=False, section_name='Section17', title=''):
     L = Layout(name, title, page='100x110', margins='3,3,3,3', size=7)
-    L.t1 = fields(spec)
+    L.t1 = fields(decl)
     L.labels = {'across': 1, 'down': 1, 'width': 94, 'height': 104}
     W = L.width
     n = names(L.t1)
