@@ -109,10 +109,6 @@ public:
     /** Prints the active questions of the active screening groups (layout
      *  crpPerguntaTriagem) to a printer chosen in the printer dialog. */
     void ImprimePerguntasTriagem(DbConnection *conexao);
-    /** What prints the layout crpPerguntaTriagem: the record set (GORDEM,
-     *  TITULO, QORDEM, QUESTAO) on the chosen printer, its copies collated. */
-    using ImpressaoPerguntas = std::function<void(const RecordsetPtr &perguntas, QPrinter &impressora)>;
-    static void setImpressaoPerguntasTriagem(ImpressaoPerguntas impressao);
 
     /** The frame's own help context number. */
     static constexpr int contextoAjudaFrame = 1;

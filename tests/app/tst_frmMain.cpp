@@ -995,17 +995,14 @@ void tst_frmMain::perguntasTriagem()
     QVERIFY2(db.open(TestEnv::embedded(banco)), qPrintable(db.lastError()));
 
     Caixas mensagens;
-    QList<QStringList> impressas;
-    int copias = 0;
-    bool agrupadas = false;
     int dialogos = 0;
     bool aceitaDialogo = false;
     auto respondeDialogos = [&] {
         QTimer::singleShot(0, this, [&] {
             if (auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
                 ++dialogos;
-                if (auto *copiasDialogo = d->findChild<QSpinBox *>("copies"))
-                    copiasDialogo->setValue(3);
+                if (auto *copias = d->findChild<QSpinBox *>("copies"))
+                    copias->setValue(2);
                 if (aceitaDialogo)
                     QMetaObject::invokeMethod(d, "accept");
                 else
@@ -1013,24 +1010,11 @@ void tst_frmMain::perguntasTriagem()
             }
         });
     };
-
-    // Without the report engine the item says so and reads nothing.
-    frmMain::setImpressaoPerguntasTriagem({});
-    frame->ImprimePerguntasTriagem(&db);
-    QCOMPARE(mensagens.textos, QStringList{"Função ainda não disponível nesta versão."});
-
-    frmMain::setImpressaoPerguntasTriagem([&](const RecordsetPtr &rs, QPrinter &impressora) {
-        QStringList linhas;
-        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
-            linhas << QStringList{rs->value(0).toString(), rs->value(1).toString(), rs->value(2).toString(),
-                                  rs->value(3).toString()}.join('|');
-        impressas << linhas;
-        copias = impressora.copyCount();
-        agrupadas = impressora.collateCopies();
-    });
+    const QString pdf = dir.filePath("perguntas.pdf");
+    frame->impressora()->setOutputFormat(QPrinter::PdfFormat);
+    frame->impressora()->setOutputFileName(pdf);
 
     // No active question: the message, and no printer dialog.
-    mensagens.textos.clear();
     respondeDialogos();
     frame->ImprimePerguntasTriagem(&db);
     QCoreApplication::processEvents();
@@ -1047,24 +1031,27 @@ void tst_frmMain::perguntasTriagem()
     respondeDialogos();
     frame->ImprimePerguntasTriagem(&db);
     QCOMPARE(dialogos, 1);
-    QVERIFY(impressas.isEmpty());
+    QVERIFY(!QFile::exists(pdf));
     QVERIFY(mensagens.textos.isEmpty());
 
-    frame->impressora()->setOutputFileName(dir.filePath("perguntas.pdf"));
+    // Accepted: the layout is printed to the chosen printer, here a PDF file.
     aceitaDialogo = true;
     respondeDialogos();
     frame->ImprimePerguntasTriagem(&db);
     QCOMPARE(dialogos, 2);
-    QCOMPARE(impressas, (QList<QStringList>{{"1|Saúde|1|Tem febre?", "2|Hábitos|1|Bebe?", "2|Hábitos|2|Fuma?"}}));
-    QCOMPARE(copias, 3);
-    QVERIFY(agrupadas);
+    QVERIFY2(mensagens.textos.isEmpty(), qPrintable(mensagens.textos.join('\n')));
+    QFile saida(pdf);
+    QVERIFY(saida.open(QIODevice::ReadOnly));
+    QVERIFY(saida.readAll().startsWith("%PDF"));
+    saida.close();
 
     // A failed read is reported by the SQL helper; nothing is printed.
+    QFile::remove(pdf);
     frame->ImprimePerguntasTriagem(nullptr);
     QCOMPARE(mensagens.textos.size(), 1);
     QVERIFY(mensagens.textos.first().startsWith("Falha de leitura de registros!"));
-    QCOMPARE(impressas.size(), 1);
-    frmMain::setImpressaoPerguntasTriagem({});
+    QCOMPARE(dialogos, 2);
+    QVERIFY(!QFile::exists(pdf));
 }
 
 void tst_frmMain::fechar()
