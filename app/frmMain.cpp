@@ -397,6 +397,7 @@ void frmMain::montaBarra()
     tbBarra->setObjectName(QStringLiteral("tbBarra"));
     tbBarra->setMovable(false);
     tbBarra->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tbBarra->setIconSize(QSize(24, 24));
     for (const BotaoDef &b : kBotoes) {
         const QString chave = QString::fromLatin1(b.chave);
         QAction *acao = tbBarra->addAction(style()->standardIcon(b.figura), QString::fromUtf8(b.legenda));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/DocumentWindow.h"
-#include "platform/db/DbConnection.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -11,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class DbConnection;
 class MdiArea;
 class QAction;
 class QLabel;
