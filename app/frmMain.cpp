@@ -595,6 +595,10 @@ void frmMain::PermissaoMenuBotoes(const QString &modulo)
     const bool cdi = tem(QStringLiteral("mnuArqCDI"), "C");
     defineItem(QStringLiteral("mnuArqCDI"), cdi);
     mBotoes.value(QStringLiteral("botCDI"))->setVisible(cdi);
+    // The stock view shows data like any register: it needs its own right.
+    const bool estoque = tem(QStringLiteral("mnuArqEstoque"), "C");
+    defineItem(QStringLiteral("mnuArqEstoque"), estoque);
+    mBotoes.value(QStringLiteral("botEstoque"))->setEnabled(estoque);
     const bool cep = tem(QStringLiteral("mnuArqCEP"), "C");
     defineItem(QStringLiteral("mnuArqCEP"), cep);
     mBotoes.value(QStringLiteral("botCEP"))->setVisible(cep);

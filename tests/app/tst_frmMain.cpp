@@ -309,7 +309,7 @@ void tst_frmMain::direitos_data()
     QTest::addColumn<QStringList>("botoesVisiveis");
     QTest::addColumn<QStringList>("botoesOcultos");
 
-    const QStringList sempre{"mnuArquivo", "mnuArqEstoque", "mnuArqConImpressora", "mnuArqSair",
+    const QStringList sempre{"mnuArquivo", "mnuArqConImpressora", "mnuArqSair",
                              "mnuView", "mnuVieModProducao", "mnuWindow", "mnuWindowCascade",
                              "mnuHelp", "mnuAjuOperacao", "mnuHelpAbout"};
     const QStringList documento{"mnuArqNovo", "mnuArqAbrir", "mnuArqFechar", "mnuArqExcluir",
@@ -329,6 +329,7 @@ void tst_frmMain::direitos_data()
                                    "mnuFerLivLiberacao", "mnuFerEstSorSorPosComponente"}
         << QStringList{"botNovo", "botAbrir", "botImprimir", "botEstoque"}
         << botoesDocumento + QStringList{"botCDI", "botCEP"};
+    // (visible, but disabled without the stock module)
 
     QTest::newRow("Dados without Doacao")
         << 5 << "mnuDados:C,mnuDadTriagem:CIAEP,mnuDadLiberacao:C,mnuDadLibTraBolsa:C"
@@ -434,7 +435,7 @@ void tst_frmMain::direitos()
             esperado = std::all_of(cadeia.begin(), cadeia.end(), consulta);
         else if (documento.contains(n))
             esperado = false;
-        else if (n == "mnuArqCDI" || n == "mnuArqCEP" || gPermissao->item(n))
+        else if (n == "mnuArqCDI" || n == "mnuArqCEP" || n == "mnuArqEstoque" || gPermissao->item(n))
             esperado = consulta(n);
         else
             esperado = inicial.value(n);
@@ -447,7 +448,7 @@ void tst_frmMain::direitos()
         if (k == "botCDI" || k == "botCEP")
             visivel = habilitado = consulta(k == "botCDI" ? "mnuArqCDI" : "mnuArqCEP");
         else if (k == "botEstoque")
-            habilitado = true;
+            habilitado = consulta("mnuArqEstoque");
         else if (!QStringList{"botNovo", "botAbrir", "botSalvar", "botExcluir", "botVisualizar", "botImprimir"}.contains(k))
             visivel = false;
         QVERIFY2(b->isVisible() == visivel, qPrintable(k));
@@ -471,7 +472,7 @@ void tst_frmMain::novoLoadVoltaAoInicial()
     QVERIFY(!frame->Item("mnuFerramentas")->isEnabled());
     QVERIFY(!frame->Item("mnuFerManSenha")->isEnabled());
     QVERIFY(!frame->Item("mnuDadLibConfBolsa")->isEnabled());
-    QVERIFY(frame->Item("mnuArqEstoque")->isEnabled());
+    QVERIFY(!frame->Item("mnuArqEstoque")->isEnabled());
 }
 
 void tst_frmMain::atalhosInalcancaveis()
