@@ -63,15 +63,8 @@ void axgrid::mouseReleaseEvent(QMouseEvent *e)
 
 void axgrid::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    // The second press of a double click is a press as well (a check box
-    // toggles once per click), then the double click itself.
-    int button = buttonMask(e);
-    int shift = shiftMask(e);
-    const QPointF pos = e->position();
-    onMouseDown(button, shift, int(std::floor(pos.x())), int(std::floor(pos.y())));
-    float x = float(pos.x());
-    float y = float(pos.y());
-    emit MouseDown(button, shift, x, y);
+    // The second press of a double click has already come as a press (a check
+    // box toggles once per click); this is the double click itself.
     if (e->button() != Qt::LeftButton)
         return;
     mDoubleClickRelease = true;
