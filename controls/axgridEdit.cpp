@@ -199,7 +199,7 @@ void axgrid::BeginEdit(int keyAscii)
             QString text;
             if (mDAOMode && mRow >= 1 && mCol >= 1 && mRecordset) {
                 mRecordset->setAbsolutePosition(mRow);
-                text = mRecordset->Fields(mCol - 1).toString();
+                text = boundText(mRecordset->value(mCol - 1));
             } else {
                 text = mCells.Text(mCol, mRow);
             }
