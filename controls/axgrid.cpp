@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QListWidget>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
@@ -88,6 +89,7 @@ axgrid::axgrid(QWidget *parent) : QAbstractScrollArea(parent)
     mDragTimer = new QTimer(this);
     mDragTimer->setInterval(60);
 
+    mRecordset = Recordset::create({});
     mFont = font();
     mFontFixed = font();
     mFontFixed.setBold(true);
@@ -388,7 +390,15 @@ void axgrid::setTextMatrix(int row, int col, const QString &text)
 
 void axgrid::setRedraw(bool on)
 {
+    if (mRedraw && !on && viewport()->width() > 0 && viewport()->height() > 0) {
+        // While painting is off the surface keeps showing its last picture.
+        mFrozen = QPixmap(viewport()->size());
+        QPainter p(&mFrozen);
+        paintPass(&p);
+    }
     mRedraw = on;
+    if (on)
+        mFrozen = QPixmap();
     Refresh();
 }
 

@@ -5,6 +5,8 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QHash>
+#include <QPixmap>
 #include <QList>
 #include <QPointer>
 #include <QVariant>
@@ -411,4 +413,5 @@ private:
     QToolButton *mCmdButton = nullptr;
     QTimer *mDragTimer = nullptr;
     mutable QHash<int, int> mMWidthCache;
+    QPixmap mFrozen; // the picture shown while Redraw is off
 };

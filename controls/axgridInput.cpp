@@ -198,7 +198,11 @@ void axgrid::onMouseDown(int button, int shift, int X, int Y)
                 } else if (mSelectionMode == 0 && mAllowSelection) {
                     for (int cc = 1; cc <= mCols; ++cc)
                         mCells.setValue(cc, 0, -1);
-                    for (int rr = 1; rr <= mRows; ++rr)
+                    // A bound grid of more rows than a grid can hold by hand
+                    // presses only the row headers in view, so that a click
+                    // does not give every record a cell store of its own.
+                    const int lastPressed = mRows <= 32767 ? mRows : lastRowInView();
+                    for (int rr = 1; rr <= lastPressed; ++rr)
                         mCells.setValue(0, rr, -1);
                     mRow1 = 1;
                     mCol1 = 1;

@@ -106,6 +106,8 @@ void axgrid::paintEvent(QPaintEvent *)
     QPainter p(viewport());
     if (!mRedraw) {
         p.fillRect(viewport()->rect(), kFace);
+        if (!mFrozen.isNull())
+            p.drawPixmap(0, 0, mFrozen);
         return;
     }
     // Row growth found while painting applies to the rows below it, so the

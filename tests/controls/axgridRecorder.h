@@ -76,5 +76,7 @@ struct axgridRecorder
                 log << QStringLiteral("MouseMove(%1)").arg(b);
         });
         QObject::connect(g, &axgrid::DAOComplete, g, [this] { log << QStringLiteral("DAOComplete"); });
+        QObject::connect(g, &axgrid::GotFocus, g, [this] { log << QStringLiteral("GotFocus"); });
+        QObject::connect(g, &axgrid::LostFocus, g, [this] { log << QStringLiteral("LostFocus"); });
     }
 };

@@ -66,6 +66,7 @@ private slots:
     void pressedHeaders();
     void wordBrokenRow();
     void selectionBlock();
+    void redrawOffKeepsPicture();
 };
 
 void tst_axgridImages::checkBoxes()
@@ -149,6 +150,22 @@ void tst_axgridImages::selectionBlock()
     g.setCol2(1);
     const QImage single = shoot(g);
     QCOMPARE(QColor(single.pixel(inBlock)), QColor(Qt::white));
+}
+
+void tst_axgridImages::redrawOffKeepsPicture()
+{
+    axgrid g;
+    setUp(g);
+    g.AutoSetup(3, 2, true, true, QStringLiteral("Coluna A|Coluna B"));
+    const QImage before = shoot(g);
+    g.setRedraw(false);
+    for (int r = 1; r <= 3; ++r)
+        g.setCellBackColor(1, r, 0x0000FF);
+    QCOMPARE(shoot(g), before); // a host filling the grid shows nothing half-done
+    g.setRedraw(true);
+    const QImage after = shoot(g);
+    QVERIFY(after != before);
+    QCOMPARE(QColor(after.pixel(g.CellOrigin(2, 1) + QPoint(30, 7))), QColor(Qt::red));
 }
 
 QTEST_MAIN(tst_axgridImages)

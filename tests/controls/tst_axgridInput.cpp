@@ -601,7 +601,11 @@ void tst_axgridInput::editEndsOnScrollClickAndFocus()
     QTRY_VERIFY(mOther->hasFocus());
     QVERIFY(!mGrid->Editing());
     QCOMPARE(mGrid->TextMatrix(4, 4), QStringLiteral("4.4k"));
-    QCOMPARE(mRec->log.filter(QStringLiteral("AfterEdit")), QStringList{"AfterEdit(4,4,4.4k)"});
+    QCOMPARE(mRec->log, (QStringList{"AfterEdit(4,4,4.4k)", "LostFocus"}));
+    mRec->log.clear();
+    mGrid->SetFocus();
+    QTRY_VERIFY(mGrid->hasFocus());
+    QCOMPARE(mRec->log, QStringList{"GotFocus"});
 }
 
 QTEST_MAIN(tst_axgridInput)
