@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 axgridEditor::axgridEditor(axgrid *grid, QWidget *parent) : QLineEdit(parent), mGrid(grid)
 {
@@ -79,14 +80,28 @@ void axgridEditor::keyPressEvent(QKeyEvent *e)
         return;
     }
     const QString t = e->text();
-    const bool typesChar = t.size() == 1 && t.at(0).isPrint()
-                           && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    // AltGr arrives as Ctrl+Alt and types characters; Ctrl alone is a shortcut.
+    const Qt::KeyboardModifiers m = e->modifiers();
+    const bool shortcut = (m & Qt::ControlModifier) && !(m & Qt::AltModifier);
+    const bool typesChar = t.size() == 1 && t.at(0).isPrint() && !shortcut;
     if (typesChar) {
         typeChar(t.at(0));
         e->accept();
         return;
     }
     QLineEdit::keyPressEvent(e);
+}
+
+void axgridEditor::mouseReleaseEvent(QMouseEvent *e)
+{
+    // The middle button pastes the selection, which must pass the mask too.
+    if (e->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+        if (!isReadOnly())
+            pasteFiltered(QApplication::clipboard()->text(QClipboard::Selection));
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
 }
 
 void axgridEditor::contextMenuEvent(QContextMenuEvent *e)
