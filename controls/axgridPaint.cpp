@@ -142,10 +142,11 @@ void axgrid::paintPass(QPainter *p)
         passRow(pass, p, r, y);
         y += RowHeight(r) + pass.glw;
         if (y > sh - 1) {
-            if (mPageRows == 0) {
+            // The page is found once, at the first paint of the grid on screen
+            // that holds at least one whole row.
+            if (mPageRows == 0 && isVisible() && r - mTopRow - 1 >= 1) {
                 mPageRows = r - mTopRow - 1;
-                if (mPageRows >= 1)
-                    mScrV->setPageStep(mPageRows);
+                mScrV->setPageStep(mPageRows);
             }
             mPaintedBottom = y - 1;
             break;
@@ -194,10 +195,9 @@ void axgrid::passRow(Pass &pass, QPainter *p, int row, int y)
         passCell(p, row, c, x, y, ColWidth(c), h);
         x += ColWidth(c) + pass.glw;
         if (x > pass.sw - 1) {
-            if (mPageCols == 0) {
+            if (mPageCols == 0 && isVisible() && c - mLeftCol >= 1) {
                 mPageCols = c - mLeftCol;
-                if (mPageCols >= 1)
-                    mScrH->setPageStep(mPageCols);
+                mScrH->setPageStep(mPageCols);
             }
             break;
         }

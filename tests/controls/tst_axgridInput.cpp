@@ -223,6 +223,9 @@ void tst_axgridInput::dragSelectionAndAutoScroll()
     mGrid->setRows(200);
     mGrid->Refresh();
     QVERIFY(mGrid->scrVertical()->isVisible());
+    // The page is what one view holds, found when the rows first reach the bottom.
+    QVERIFY(mGrid->PageRows() >= 10);
+    QCOMPARE(mGrid->scrVertical()->pageStep(), mGrid->PageRows());
     QTest::mousePress(surface(), Qt::LeftButton, {}, cellPos(2, 1));
     sendMove(QPoint(cellPos(2, 1).x(), surface()->height() + 20), Qt::LeftButton);
     QTRY_VERIFY(mGrid->TopRow() > 5);
