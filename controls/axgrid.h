@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QPixmap>
 #include <QList>
-#include <QPointer>
 #include <QVariant>
 
 #include <vector>
@@ -323,7 +322,6 @@ private:
     bool onEditKeyDown(int keyCode, int shift);
     void BeginEdit(int keyAscii);
     void CommitEdit();
-    void endEditorEdit(bool keep);
     void PlaceCellButtons();
     void FillLookupList(int col);
     void ClearLookups();
@@ -395,13 +393,9 @@ private:
     int mSizingEdge = -1;
 
     // input bookkeeping of this implementation
-    bool mPressOnCell = false;
     bool mDoubleClickRelease = false;
     QPoint mDragPos;
-    int mDragButton = 0;
-    int mDragShift = 0;
     bool mInCommit = false;
-    bool mHasFocusInside = false;
 
     // parts
     axgridEditor *mEdit = nullptr;

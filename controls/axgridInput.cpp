@@ -247,8 +247,6 @@ void axgrid::onMouseMove(int button, int shift, int X, int Y)
         if (mRowSelecting || mColSelecting)
             return;
         mDragPos = QPoint(X, Y);
-        mDragButton = button;
-        mDragShift = shift;
         dragStep();
     } else if (!mColHeader || RowFromY(Y) != 0) {
         if (mMousePointer != 0)
