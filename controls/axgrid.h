@@ -396,6 +396,7 @@ private:
     bool mDoubleClickRelease = false;
     QPoint mDragPos;
     bool mInCommit = false;
+    bool mFocusInside = false; // GotFocus raised, LostFocus not yet
 
     // parts
     axgridEditor *mEdit = nullptr;

@@ -432,7 +432,8 @@ void axgrid::onFocusChanged(QWidget *old, QWidget *now)
 {
     const bool wasIn = ownsWidget(old);
     const bool isIn = ownsWidget(now);
-    if (wasIn && !isIn && now && now->window() == window()) {
+    if (wasIn && !isIn && now && now->window() == window() && mFocusInside) {
+        mFocusInside = false;
         // The focus went to another control of the same window (a message
         // box over it is not an exit).
         if (mEditing && !mInCommit) {
@@ -445,7 +446,10 @@ void axgrid::onFocusChanged(QWidget *old, QWidget *now)
             viewport()->update();
         }
         emit LostFocus();
-    } else if (!wasIn && isIn && (!old || old->window() == window())) {
+    } else if (!wasIn && isIn && !mFocusInside) {
+        // Coming back from another application or a message box is no new
+        // entry: the grid never lost the focus within its window.
+        mFocusInside = true;
         emit GotFocus();
     }
 }

@@ -417,6 +417,8 @@ void tst_axgridInput::enterEscUpDown()
     // A double click opens the editor with the old text only.
     mRec->log.clear();
     dclick(4, 2);
+    QCOMPARE(mRec->log, (QStringList{"MouseDown(1)", "MouseUp(1)", "Click", "MouseDown(1)", "DblClick",
+                                     "BeforeEdit(4,2)", "MouseUp(1)"}));
     QCOMPARE(static_cast<QLineEdit *>(mGrid->txtEdit())->text(), QStringLiteral("4.2"));
     key(Qt::Key_Escape);
 }
