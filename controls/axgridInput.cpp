@@ -92,6 +92,10 @@ void axgrid::keyPressEvent(QKeyEvent *e)
 
 void axgrid::keyReleaseEvent(QKeyEvent *e)
 {
+    if (e->isAutoRepeat()) { // a held key repeats its KeyDown only
+        e->accept();
+        return;
+    }
     int code = keyCode(e);
     int shift = shiftMask(e);
     if (code != 0)
