@@ -4,6 +4,8 @@
 -- when the insert leaves them NULL, so the fixed rows below keep their codes.
 
 SET SQL DIALECT 3;
+-- DDL is committed in a few steps: fewer commits make creation much faster.
+SET AUTODDL OFF;
 
 CREATE TABLE AGENCIA (
     CODIGO                         INTEGER NOT NULL,
@@ -681,6 +683,8 @@ CREATE TABLE TIPO_SANGUINEO (
     CONSTRAINT PK_TIPO_SANGUINEO PRIMARY KEY (CODIGO)
 );
 
+COMMIT;
+
 -- Foreign keys: ON DELETE CASCADE where the windows delete only the parent
 -- row and expect its dependants to go; the others refuse the delete.
 
@@ -881,6 +885,8 @@ CREATE SEQUENCE SOLUCAO_FISIOLOGICA_GEN;
 CREATE SEQUENCE SOROLOGIA_REAGENTE_GEN;
 CREATE SEQUENCE TIPO_SANGUINEO_GEN;
 
+COMMIT;
+
 SET TERM ^ ;
 
 -- Keys assigned by the database when the insert names none.
@@ -1006,6 +1012,8 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+COMMIT;
 
 -- Document numbers, one new number on every read. Transfusion and cession
 -- documents start at 2012000; discards take BOLSA_MOVIMENTO_CODIGO_GEN, which

@@ -3,6 +3,8 @@
 -- created UTF8 database.
 
 SET SQL DIALECT 3;
+-- DDL is committed in a few steps: fewer commits make creation much faster.
+SET AUTODDL OFF;
 
 CREATE TABLE BAIRRO (
     CODIGO                         INTEGER NOT NULL,
@@ -30,6 +32,8 @@ CREATE TABLE LOGRADOURO (
     CIDADE                         INTEGER NOT NULL,
     BAIRRO                         INTEGER NOT NULL
 );
+
+COMMIT;
 
 ALTER TABLE BAIRRO ADD FOREIGN KEY (CIDADE) REFERENCES CIDADE (CODIGO);
 ALTER TABLE CIDADE ADD FOREIGN KEY (UF) REFERENCES ESTADO (SIGLA);

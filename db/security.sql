@@ -3,6 +3,8 @@
 -- administrator (user 1) is added by db/create itself.
 
 SET SQL DIALECT 3;
+-- DDL is committed in a few steps: fewer commits make creation much faster.
+SET AUTODDL OFF;
 
 CREATE TABLE MODULO (
     CODIGO                         INTEGER NOT NULL,
@@ -55,6 +57,8 @@ CREATE TABLE USUARIO (
     CONSTRAINT PK_USUARIO PRIMARY KEY (CODIGO)
 );
 
+COMMIT;
+
 -- Deleting a module or a user takes its links and rights with it; a unit
 -- that offers modules cannot be deleted.
 
@@ -72,6 +76,8 @@ CREATE SEQUENCE USUARIO_CODIGO_GEN;
 CREATE SEQUENCE MODULO_CODIGO_GEN;
 CREATE SEQUENCE SISTEMA_GEN;
 
+COMMIT;
+
 SET TERM ^ ;
 
 CREATE TRIGGER SISTEMA_BI FOR SISTEMA ACTIVE BEFORE INSERT POSITION 0 AS
@@ -86,6 +92,8 @@ CREATE TRIGGER MODULO_BI FOR MODULO ACTIVE BEFORE INSERT POSITION 0 AS
 BEGIN IF (NEW.CODIGO IS NULL) THEN NEW.CODIGO = GEN_ID(MODULO_CODIGO_GEN, 1); END^
 
 SET TERM ; ^
+
+COMMIT;
 
 -- The splash picture (a plain bitmap; the main window shows it as its background).
 INSERT INTO NEW_BACKGROUND (IMAGEM) VALUES (
