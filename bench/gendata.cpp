@@ -248,6 +248,153 @@ private:
     std::vector<short> mNull;
 };
 
+/** A SELECT whose columns are read as text, row by row. */
+class FbQuery
+{
+public:
+    FbQuery(FbDatabase &db, const std::string &sql)
+    {
+        ISC_STATUS_ARRAY st;
+        isc_dsql_allocate_statement(st, db.db(), &mStmt);
+        check(st, "allocate");
+        mOut.reset(static_cast<XSQLDA *>(std::calloc(1, XSQLDA_LENGTH(20))));
+        mOut->version = SQLDA_VERSION1;
+        mOut->sqln = 20;
+        isc_dsql_prepare(st, db.tr(), &mStmt, 0, sql.c_str(), 3, mOut.get());
+        check(st, sql.c_str());
+        mBuf.resize(mOut->sqld);
+        mNull.resize(mOut->sqld);
+        for (int i = 0; i < mOut->sqld; ++i) {
+            XSQLVAR &v = mOut->sqlvar[i];
+            mBuf[i].assign(size_t(v.sqllen) + 8, 0);
+            v.sqldata = mBuf[i].data();
+            v.sqlind = &mNull[i];
+        }
+        isc_dsql_execute(st, db.tr(), &mStmt, 3, nullptr);
+        check(st, sql.c_str());
+    }
+
+    ~FbQuery()
+    {
+        ISC_STATUS_ARRAY st;
+        isc_dsql_free_statement(st, &mStmt, DSQL_drop);
+    }
+
+    bool next()
+    {
+        ISC_STATUS_ARRAY st;
+        const ISC_STATUS rc = isc_dsql_fetch(st, &mStmt, 3, mOut.get());
+        if (rc == 100)
+            return false;
+        check(st, "fetch");
+        return true;
+    }
+
+    std::string text(int i) const
+    {
+        const XSQLVAR &v = mOut->sqlvar[i];
+        if ((v.sqltype & 1) && mNull[i] < 0)
+            return {};
+        std::string s;
+        switch (v.sqltype & ~1) {
+        case SQL_VARYING: s.assign(v.sqldata + 2, size_t(*reinterpret_cast<short *>(v.sqldata))); break;
+        case SQL_TEXT: s.assign(v.sqldata, size_t(v.sqllen)); break;
+        case SQL_SHORT: s = std::to_string(*reinterpret_cast<short *>(v.sqldata)); break;
+        case SQL_LONG: s = std::to_string(*reinterpret_cast<ISC_LONG *>(v.sqldata)); break;
+        default: throw std::runtime_error("unexpected column type");
+        }
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        return s;
+    }
+
+private:
+    struct Free { void operator()(XSQLDA *p) const { std::free(p); } };
+    isc_stmt_handle mStmt = 0;
+    std::unique_ptr<XSQLDA, Free> mOut;
+    std::vector<std::vector<char>> mBuf;
+    std::vector<short> mNull;
+};
+
+/** The keys of the loaded tables, dropped before the load and added again
+ *  after it: building an index from sorted rows is far faster than keeping it
+ *  up to date row by row. */
+class Constraints
+{
+public:
+    explicit Constraints(const std::vector<std::string> &tables) : mTables(tables) {}
+
+    void drop(FbDatabase &db)
+    {
+        std::string in;
+        for (const std::string &t : mTables)
+            in += (in.empty() ? "'" : ",'") + t + "'";
+        db.begin();
+        {
+            // Foreign keys of the loaded tables and those pointing at them.
+            FbQuery q(db, "SELECT TRIM(C.RDB$CONSTRAINT_NAME), TRIM(C.RDB$RELATION_NAME), TRIM(C.RDB$INDEX_NAME), "
+                          "TRIM(P.RDB$RELATION_NAME), TRIM(P.RDB$INDEX_NAME), TRIM(R.RDB$DELETE_RULE) "
+                          "FROM RDB$RELATION_CONSTRAINTS C "
+                          "JOIN RDB$REF_CONSTRAINTS R ON R.RDB$CONSTRAINT_NAME = C.RDB$CONSTRAINT_NAME "
+                          "JOIN RDB$RELATION_CONSTRAINTS P ON P.RDB$CONSTRAINT_NAME = R.RDB$CONST_NAME_UQ "
+                          "WHERE C.RDB$RELATION_NAME IN (" + in + ") OR P.RDB$RELATION_NAME IN (" + in + ")");
+            while (q.next())
+                mForeign.push_back({q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5), {}, {}});
+        }
+        {
+            FbQuery q(db, "SELECT TRIM(RDB$CONSTRAINT_NAME), TRIM(RDB$RELATION_NAME), TRIM(RDB$INDEX_NAME), "
+                          "TRIM(RDB$CONSTRAINT_TYPE) FROM RDB$RELATION_CONSTRAINTS "
+                          "WHERE RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'UNIQUE') AND RDB$RELATION_NAME IN (" + in + ")");
+            while (q.next())
+                mUnique.push_back({q.text(0), q.text(1), q.text(2), {}, {}, q.text(3), {}, {}});
+        }
+        for (Constraint &c : mForeign) {
+            c.columns = segments(db, c.index);
+            c.refColumns = segments(db, c.refIndex);
+        }
+        for (Constraint &c : mUnique)
+            c.columns = segments(db, c.index);
+        db.commit();
+        for (const Constraint &c : mForeign)
+            db.exec("ALTER TABLE " + c.table + " DROP CONSTRAINT " + c.name);
+        for (const Constraint &c : mUnique)
+            db.exec("ALTER TABLE " + c.table + " DROP CONSTRAINT " + c.name);
+    }
+
+    void add(FbDatabase &db)
+    {
+        for (const Constraint &c : mUnique)
+            db.exec("ALTER TABLE " + c.table + " ADD CONSTRAINT " + c.name + " " + c.kind + " (" + c.columns + ")");
+        for (const Constraint &c : mForeign) {
+            std::string sql = "ALTER TABLE " + c.table + " ADD CONSTRAINT " + c.name + " FOREIGN KEY (" + c.columns +
+                              ") REFERENCES " + c.refTable + " (" + c.refColumns + ")";
+            if (c.kind == "CASCADE")
+                sql += " ON DELETE CASCADE";
+            db.exec(sql);
+        }
+    }
+
+private:
+    struct Constraint
+    {
+        std::string name, table, index, refTable, refIndex, kind; // kind: PK/UNIQUE, or the delete rule
+        std::string columns, refColumns;
+    };
+
+    static std::string segments(FbDatabase &db, const std::string &index)
+    {
+        FbQuery q(db, "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = '" + index +
+                          "' ORDER BY RDB$FIELD_POSITION");
+        std::string cols;
+        while (q.next())
+            cols += (cols.empty() ? "" : ", ") + q.text(0);
+        return cols;
+    }
+
+    std::vector<std::string> mTables;
+    std::vector<Constraint> mForeign, mUnique;
+};
+
 int julian(int y, int m, int d)
 {
     const int a = (14 - m) / 12, yy = y + 4800 - a, mm = m + 12 * a - 3;
@@ -326,6 +473,9 @@ void generate(const Options &o)
     FbDatabase db(o.path, false);
     for (const char *ix : kIndexes)
         db.exec(std::string("ALTER INDEX ") + ix + " INACTIVE");
+    Constraints keys({"DOADOR", "RECEPTOR", "DOACAO", "COLETA", "PROCESSAMENTO", "BOLSA_ESTOQUE", "BOLSA_MOVIMENTO",
+                      "BOLSA_MOVIMENTO_BOLSA_ESTOQUE"});
+    keys.drop(db);
     db.exec("INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'Vencimento', '1')");
     db.exec("INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (2, 'Sorologia reagente', '2')");
     db.exec("ALTER SEQUENCE MOTIVO_INUTILIZACAO_GEN RESTART WITH 2");
@@ -512,6 +662,8 @@ void generate(const Options &o)
             std::to_string(int64_t(year) * 100000 + yearCount));
 
     const auto indexing = std::chrono::steady_clock::now();
+    keys.add(db);
+    std::printf("keys added in %.1f s\n", seconds(indexing));
     for (const char *ix : kIndexes)
         db.exec(std::string("ALTER INDEX ") + ix + " ACTIVE");
     std::printf("indexes rebuilt in %.1f s\n", seconds(indexing));
