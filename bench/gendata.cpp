@@ -5,7 +5,8 @@
 //   zelbo_gendata [--scale S] [--seed N] DATABASE
 //
 // At scale 1: 1 M donors, 3 M donations (each with COLETA and PROCESSAMENTO),
-// 10 M components, about 9 M movement rows in 4 M documents, 300 k recipients.
+// 10 M components, 9 M movement rows in about 5.5 M documents, 300 k
+// recipients: 35 M rows, a 6 GB database, about 16 minutes on a busy machine.
 // It talks to Firebird's client library directly: prepared inserts with bound
 // parameters, large transactions, forced writes off and the plain indexes
 // inactive while loading.
@@ -409,6 +410,21 @@ int yearOf(int jd)
     return 100 * b + d - 4800 + m / 10;
 }
 
+/** A bag label: ten digits and their check digit (weights 3 2 7 6 5 4 3 2 on
+ *  the third to tenth digits, modulo 11). */
+std::string labelNumber(int64_t body)
+{
+    const std::string s = std::to_string(body);
+    static const int weights[] = {3, 2, 7, 6, 5, 4, 3, 2};
+    int sum = 0;
+    for (int i = 0; i < 8 && i + 2 < int(s.size()); ++i)
+        sum += (s[size_t(i) + 2] - '0') * weights[i];
+    int d = 11 - sum % 11;
+    if (d >= 10)
+        d = 0;
+    return s + char('0' + d);
+}
+
 /** Commits every `every` rows so that transactions stay large but bounded. */
 class Batch
 {
@@ -545,8 +561,8 @@ void generate(const Options &o)
                       "REACAO_TRANSFUSIONAL, DATA_BMTS, PROVA_CRUZADA, BENEFICIAMENTO) VALUES (?, ?, ?, ?, ?, ?, '')");
 
     struct Component { int code; int days; double volume; };
-    // Whole-blood donations give red cells, fresh plasma, platelets and,
-    // for a third of them, cryoprecipitate: about 3.33 components each.
+    // Accepted whole-blood donations give red cells, fresh plasma, platelets
+    // and, four times in five, cryoprecipitate: 3.8 components each.
     const Component kMade[] = {{2, 42, 280}, {3, 365, 220}, {6, 5, 50}, {5, 365, 15}};
 
     int64_t stock = 0, docs = 0, moves = 0, discards = 0, docNumber = 2011999, screenings = 0;
@@ -565,6 +581,8 @@ void generate(const Options &o)
         ++yearCount;
         if (yearCount > 99999)
             throw std::runtime_error("more than 99999 donations in a year: lower the scale");
+        if (d % 500000 == 0)
+            progress("DOACAO ...", d);
         const int64_t donor = 1 + int64_t(rng() % uint64_t(donors));
         const bool refused = chance(0.12);
         ++screenings;
@@ -584,8 +602,7 @@ void generate(const Options &o)
         if (refused) {
             coleta.null(1);
         } else {
-            const int64_t label = int64_t(year) * 1000000 + yearCount;
-            coleta.text(1, std::to_string(label) + std::to_string(label % 9));
+            coleta.text(1, labelNumber(int64_t(year) * 1000000 + yearCount));
         }
         coleta.date(2, day).time(3, 7 * 60 + pick(600)).time(4, 7 * 60 + 10 + pick(600))
             .num(5, 12.5 + pick(40) / 10.0).text(6, chance(0.5) ? "Direito" : "Esquerdo").integer(7, 1 + pick(6));
@@ -598,7 +615,7 @@ void generate(const Options &o)
         if (refused)
             continue;
         for (const Component &c : kMade) {
-            if (c.code == 5 && d % 3 != 0)
+            if (c.code == 5 && d % 5 == 0)
                 continue;
             ++stock;
             estoque.integer(0, stock).integer(1, d).integer(2, c.code).num(3, c.volume + pick(40))
@@ -641,8 +658,6 @@ void generate(const Options &o)
             batch.row();
             ++moves;
         }
-        if (d % 500000 == 0)
-            progress("DOACAO ...", d);
     }
     progress("DOACAO, COLETA, PROCESSAMENTO", donations);
     progress("BOLSA_ESTOQUE", stock);
