@@ -300,6 +300,8 @@ private slots:
             << QStringLiteral("SELECT CODIGO FROM RADIOLOGIA_CODIGO_DOC") << 1LL << 1000000000LL;
         QTest::newRow("pool, unquoted component code")
             << QStringLiteral("SELECT CODIGO FROM BM_BE_CODIGO_POOL(6) ") << 1000000000LL << 10000000000LL;
+        QTest::newRow("pool, no component code")
+            << QStringLiteral("SELECT CODIGO FROM BM_BE_CODIGO_POOL ") << 1000000000LL << 10000000000LL;
         QTest::newRow("pool, component code with its zero")
             << QStringLiteral("SELECT CODIGO FROM BM_BE_CODIGO_POOL('06') ") << 1000000000LL << 10000000000LL;
     }
@@ -421,6 +423,27 @@ private slots:
         QCOMPARE(scalar(f, QStringLiteral("SELECT DATA FROM DOADOR WHERE CODIGO = 700")).toDate(),
                  QDate::currentDate());
         QVERIFY(f.rollback());
+    }
+
+    void screeningNumberStartsEachYearAtOne()
+    {
+        QSqlDatabase d = db(QStringLiteral("Zelbo.fdb"));
+        const qlonglong year = QDate::currentDate().year();
+        QString e;
+        // The counter still stands at last year's numbers.
+        QVERIFY2(exec(d, QStringLiteral("SET GENERATOR DOACAO_NUMERO_GEN TO %1").arg((year - 1) * 100000 + 4321), &e),
+                 qPrintable(e));
+        QVERIFY(d.transaction());
+        QVERIFY(exec(d, QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (720, 'ANA')")));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(exec(d, QStringLiteral("INSERT INTO DOACAO (DOADOR, DATA, FASE, RECEPTOR) "
+                                            "VALUES (720, CURRENT_DATE, 'Aguardando Entrevista', 1)"), &e),
+                     qPrintable(e));
+        const QVariant first = scalar(d, QStringLiteral("SELECT MIN(NUMERO) FROM DOACAO WHERE DOADOR = 720"));
+        const QVariant last = scalar(d, QStringLiteral("SELECT MAX(NUMERO) FROM DOACAO WHERE DOADOR = 720"));
+        QVERIFY(d.rollback());
+        QCOMPARE(first.toLongLong(), year * 100000 + 1);
+        QCOMPARE(last.toLongLong(), year * 100000 + 2);
     }
 
     void uniqueValuesAreRefused_data()
