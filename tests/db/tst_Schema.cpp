@@ -528,7 +528,7 @@ private slots:
             {"bag kinds", "Zelbo.fdb", "SELECT COUNT(*) FROM LIST_SOURCE WHERE ITEM = 'TIPO_BOLSA' AND VALOR IN ('Simples', 'Dupla', 'Tripla', 'Quádrupla', 'Stem Cell')", "5"},
             {"eligibility rules", "Zelbo.fdb", "SELECT COUNT(*) FROM RESTRICAO R JOIN CAUSA_REJEICAO C ON C.CODIGO = R.CAUSA_REJEICAO WHERE C.CODIGO > 0 AND R.VALOR IS NOT NULL", "29"},
             {"per-sex interval rule", "Zelbo.fdb", "SELECT COUNT(*) FROM RESTRICAO WHERE VARIAVEL LIKE 'MULHER_INTERVALO'", "1"},
-            {"main unit", "Kq.fdb", "SELECT COUNT(*) FROM SISTEMA WHERE CODIGO = 1 AND DESCRICAO <> ''", "1"},
+            {"main unit, listed by the INI template's name", "Kq.fdb", "SELECT COUNT(*) FROM SISTEMA WHERE CODIGO = 1 AND DESCRICAO <> '' AND NOME = 'ZelboRecepção'", "1"},
             {"administrator", "Kq.fdb", "SELECT LOGIN || '/' || SITUACAO FROM USUARIO WHERE CODIGO = 1", "admin/Ativo"},
             {"splash picture", "Kq.fdb", "SELECT COUNT(*) FROM NEW_BACKGROUND WHERE SUBSTRING(IMAGEM FROM 1 FOR 2) = 'BM'", "1"},
         };
