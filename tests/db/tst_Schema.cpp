@@ -691,39 +691,35 @@ private slots:
         QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/ZelboFoto.fdb")));
     }
 
-    // Databases copied from the cache are the same, each run with its own
-    // administrator's hash.
+    // Databases copied from the cache are whole, with an administrator's hash
+    // of their own.
     void createCopiesFromCache()
     {
-        QTemporaryDir cache, first, second;
+        QTemporaryDir cache, dir;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // A cache the test run already uses saves building one here.
         if (!env.contains(QStringLiteral("ZELBO_DB_CACHE")))
             env.insert(QStringLiteral("ZELBO_DB_CACHE"), cache.path());
         env.insert(QStringLiteral("ZELBO_ADMIN_PASSWORD"), QString::fromLatin1(TestEnv::adminPassword));
         QString out;
-        QCOMPARE(runCreate(first.path(), &out, env), 0);
-        QCOMPARE(runCreate(second.path(), &out, env), 0);
-        QByteArrayList hashes;
-        for (const QString &dir : {first.path(), second.path()}) {
-            const QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-            QCOMPARE(files, QStringList({"Kq.fdb", "KqCep.fdb", "Zelbo.fdb", "ZelboFoto.fdb", "ZelboTeste.fdb"}));
-            const QString name = QStringLiteral("cache-") + dir;
-            {
-                QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
-                d.setDatabaseName(dir + QStringLiteral("/Kq.fdb"));
-                d.setUserName(QStringLiteral("SYSDBA"));
-                QVERIFY2(d.open(), qPrintable(d.lastError().text()));
-                hashes << scalar(d, QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO = 1")).toString().toLatin1();
-                QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM MODULO")).toInt(), 151);
-                d.close();
-            }
-            QSqlDatabase::removeDatabase(name);
+        QCOMPARE(runCreate(dir.path(), &out, env), 0);
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QCOMPARE(files, QStringList({"Kq.fdb", "KqCep.fdb", "Zelbo.fdb", "ZelboFoto.fdb", "ZelboTeste.fdb"}));
+        QByteArray hash;
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("cache"));
+            d.setDatabaseName(dir.path() + QStringLiteral("/Kq.fdb"));
+            d.setUserName(QStringLiteral("SYSDBA"));
+            QVERIFY2(d.open(), qPrintable(d.lastError().text()));
+            hash = scalar(d, QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO = 1")).toString().toLatin1();
+            QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM MODULO_SISTEMA")).toInt(), 151);
+            d.close();
         }
-        QVERIFY(hashes.at(0) != hashes.at(1));
-        for (const QByteArray &h : hashes)
-            QCOMPARE(crypto_pwhash_str_verify(h.constData(), TestEnv::adminPassword,
-                                              strlen(TestEnv::adminPassword)), 0);
+        QSqlDatabase::removeDatabase(QStringLiteral("cache"));
+        QCOMPARE(crypto_pwhash_str_verify(hash.constData(), TestEnv::adminPassword,
+                                          strlen(TestEnv::adminPassword)), 0);
+        QVERIFY(hash != scalar(db(QStringLiteral("Kq.fdb")),
+                               QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO = 1")).toString().toLatin1());
     }
 
     void createRefusesWithoutPassword()
