@@ -5,6 +5,7 @@ SET SQL DIALECT 3;
 -- DDL is committed in a few steps: fewer commits make creation much faster.
 SET AUTODDL OFF;
 
+-- Donor photos
 CREATE TABLE DOADOR (
     CODIGO                         INTEGER NOT NULL,
     FOTO                           BLOB SUB_TYPE 0,

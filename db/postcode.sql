@@ -6,6 +6,7 @@ SET SQL DIALECT 3;
 -- DDL is committed in a few steps: fewer commits make creation much faster.
 SET AUTODDL OFF;
 
+-- Districts
 CREATE TABLE BAIRRO (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(60),
@@ -13,6 +14,7 @@ CREATE TABLE BAIRRO (
     CONSTRAINT PK_BAIRRO PRIMARY KEY (CODIGO)
 );
 
+-- Cities (postcode database)
 CREATE TABLE CIDADE (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(60),
@@ -20,12 +22,14 @@ CREATE TABLE CIDADE (
     CONSTRAINT PK_CIDADE PRIMARY KEY (CODIGO)
 );
 
+-- States (postcode database)
 CREATE TABLE ESTADO (
     SIGLA                          CHAR(2) NOT NULL,
     DESCRICAO                      VARCHAR(40),
     CONSTRAINT PK_ESTADO PRIMARY KEY (SIGLA)
 );
 
+-- Streets
 CREATE TABLE LOGRADOURO (
     CEP                            CHAR(8) NOT NULL,
     NOME                           VARCHAR(100),

@@ -6,6 +6,7 @@ SET SQL DIALECT 3;
 -- DDL is committed in a few steps: fewer commits make creation much faster.
 SET AUTODDL OFF;
 
+-- Modules (frame menu-item names) with their default rights
 CREATE TABLE MODULO (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(60) NOT NULL,
@@ -19,16 +20,19 @@ CREATE TABLE MODULO (
     CONSTRAINT UQ_MODULO_NOME UNIQUE (NOME)
 );
 
+-- Units that offer a module
 CREATE TABLE MODULO_SISTEMA (
     MODULO                         INTEGER NOT NULL,
     SISTEMA                        SMALLINT NOT NULL,
     CONSTRAINT PK_MODULO_SISTEMA PRIMARY KEY (MODULO, SISTEMA)
 );
 
+-- Splash picture (read only)
 CREATE TABLE NEW_BACKGROUND (
     IMAGEM                         BLOB SUB_TYPE 0
 );
 
+-- A user's rights per module (valid in every unit that offers the module)
 CREATE TABLE PERMISSAO (
     MODULO                         INTEGER NOT NULL,
     USUARIO                        INTEGER NOT NULL,
@@ -40,6 +44,7 @@ CREATE TABLE PERMISSAO (
     CONSTRAINT PK_PERMISSAO PRIMARY KEY (USUARIO, MODULO)
 );
 
+-- Units
 CREATE TABLE SISTEMA (
     CODIGO                         SMALLINT NOT NULL,
     DESCRICAO                      VARCHAR(60),
@@ -47,6 +52,7 @@ CREATE TABLE SISTEMA (
     CONSTRAINT PK_SISTEMA PRIMARY KEY (CODIGO)
 );
 
+-- Users
 CREATE TABLE USUARIO (
     CODIGO                         INTEGER NOT NULL,
     LOGIN                          VARCHAR(20),
