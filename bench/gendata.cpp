@@ -6,7 +6,7 @@
 //
 // At scale 1: 1 M donors, 3 M donations (each with COLETA and PROCESSAMENTO),
 // 10 M components, 9 M movement rows in about 5.5 M documents, 300 k
-// recipients: 35 M rows, a 6 GB database, about 16 minutes on a busy machine.
+// recipients: 35 M rows, a 6 GB database, about 12 minutes on a busy machine.
 // It talks to Firebird's client library directly: prepared inserts with bound
 // parameters, large transactions, forced writes off and the plain indexes
 // inactive while loading.
