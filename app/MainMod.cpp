@@ -63,23 +63,6 @@ void usaIniDoPrograma(ParConfig &par)
     par.setAppNome(gConexao->parSist().AppNome());
 }
 
-QString nomeIni(const QString &pasta, const QString &executavel)
-{
-    const QString nome = executavel + QStringLiteral(".INI");
-    // Windows names ignore letter case; here a "Zelbo.ini" beside the
-    // program is the same file as "Zelbo.INI".
-    const QStringList presentes = QDir(pasta).entryList(QDir::Files);
-    for (const QString &presente : presentes) {
-        if (presente == nome)
-            return presente;
-    }
-    for (const QString &presente : presentes) {
-        if (presente.compare(nome, Qt::CaseInsensitive) == 0)
-            return presente;
-    }
-    return nome;
-}
-
 frmMain *Inicia(const QString &programa, const QString &executavel)
 {
     const QString pasta = programa.isEmpty() ? QCoreApplication::applicationDirPath() : programa;
@@ -91,7 +74,7 @@ frmMain *Inicia(const QString &programa, const QString &executavel)
     gConexao = new Conexao;
     ParConfig &par = gConexao->parSist();
     par.setPathConf(pasta);
-    par.setArqConf(nomeIni(pasta, nomeExecutavel));
+    par.setArqConf(ParConfig::nomeArquivo(pasta, nomeExecutavel));
     par.setAppNome(QCoreApplication::applicationName());
 
     QString erro;

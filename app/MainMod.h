@@ -21,11 +21,6 @@ QString VersaoSemZeros();
  *  the classes opening connections of their own read the same file. */
 void usaIniDoPrograma(ParConfig &par);
 
-/** The INI file name of an executable in a folder: the executable's name
- *  followed by ".INI", or a file of that name in other letter case that the
- *  folder already holds. */
-QString nomeIni(const QString &pasta, const QString &executavel);
-
 /** Runs the start-up. Answers the main window, shown, when a user logged in;
  *  null when the program is to end (no connection, a new executable was
  *  started, or the login was cancelled). An empty programa takes the

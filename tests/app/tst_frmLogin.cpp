@@ -385,9 +385,11 @@ private slots:
         auto *teimoso = new Filho;
         teimoso->recusa = true;
         frame.adicionaFilho(teimoso);
-        Piloto nenhum({[](QWidget *) { QFAIL("no login expected"); }});
-        frame.TrocaUsuario();
-        QCOMPARE(gUsuario, 2);
+        {
+            Piloto nenhum({[](QWidget *) { QFAIL("no login expected"); }});
+            frame.TrocaUsuario();
+            QCOMPARE(gUsuario, 2);
+        }
         teimoso->recusa = false;
 
         // Cancelling the login ends the program without the exit question.
