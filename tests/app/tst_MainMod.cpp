@@ -3,7 +3,9 @@
 #include "app/MdiArea.h"
 #include "app/Mensagens.h"
 #include "app/RunState.h"
+#include "app/frmAbout.h"
 #include "app/frmAgradecimento.h"
+#include "app/frmAnaInformacoes.h"
 #include "app/frmLogin.h"
 #include "app/frmMain.h"
 #include "app/frmNewAbout.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -84,6 +87,7 @@ class tst_MainMod : public QObject
 private slots:
     void initTestCase()
     {
+        QCoreApplication::setApplicationName(QStringLiteral("Zelbo"));
         QVERIFY(mDir.isValid());
         TestEnv::copyAllDatabases(mDir.path());
         TestEnv::writeIni(mDir.path(), mDir.path());
@@ -191,6 +195,45 @@ private slots:
         principal->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!principal);
+    }
+
+    void informationWindows()
+    {
+        const QString ini = mDir.filePath(QStringLiteral("Zelbo.ini"));
+        if (!gConexao) {
+            gConexao = new Conexao;
+            gConexao->parSist().setPathConf(mDir.path());
+            gConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
+        }
+        IniFile::setValue(ini, QStringLiteral("Others"), QStringLiteral("Colaboradores"),
+                          QStringLiteral("Zélia Souza; Ana Lima;Érico Reis"));
+        IniFile::setValue(ini, QStringLiteral("Others"), QStringLiteral("Analise2"),
+                          QStringLiteral("https://paineis.local/2"));
+        const QVersionNumber v = QVersionNumber::fromString(QStringLiteral(ZELBO_VERSION));
+        const QString versao = QStringLiteral("%1.%2.%3").arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion());
+
+        frmAbout sobre;
+        QCOMPARE(sobre.lblVersion->text(), QStringLiteral("Version: ") + versao);
+        QVERIFY(sobre.cmdOK->isDefault());
+
+        gAgradecimento = true;
+        {
+            frmAgradecimento agradecimento;
+            QCOMPARE(agradecimento.labColaboradores->text(), QStringLiteral("Ana Lima\nÉrico Reis\nZélia Souza"));
+            QVERIFY(agradecimento.labIdealizadores->text().isEmpty());
+            QVERIFY(agradecimento.lblFrase->text().contains(
+                QStringLiteral("\"Ninguém é melhor sozinho, obrigado a todos vocês por partilharem comigo!\"")));
+        }
+        QVERIFY(!gAgradecimento);
+
+        frmAnaInformacoes analise;
+        QCOMPARE(analise.endereco(1), QStringLiteral("https://paineis.local/2"));
+        QCOMPARE(analise.imgAnalise[4]->toolTip(), QStringLiteral("Clique aqui para visualizar "));
+        QTest::mouseClick(analise.imgAnalise[3], Qt::LeftButton);
+        // A dashboard the site left without an address is not there yet.
+        QTest::mouseClick(analise.imgAnalise[0], Qt::LeftButton);
+        QCOMPARE(mMensagens, (QStringList{QStringLiteral("Zelbo|Em construção..."),
+                                          QStringLiteral("Zelbo|Em construção...")}));
     }
 
     void splashWithoutPicture()
