@@ -1,12 +1,12 @@
 #include "controls/PesquisaBolsa.h"
 
+#include "app/Mensagens.h"
 #include "platform/db/DbConnection.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QMessageBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -370,7 +370,7 @@ bool PesquisaBolsaDialogo::pedirNumero(const QString &prompt, QString *texto)
 
 void PesquisaBolsaDialogo::informar(const QString &mensagem, const QString &titulo)
 {
-    QMessageBox::information(QApplication::activeWindow(), titulo, mensagem);
+    Mensagens::show(QApplication::activeWindow(), QMessageBox::Information, titulo, mensagem);
 }
 
 int PesquisaBolsaDialogo::escolherComponente(const RecordsetPtr &componentes)
@@ -383,8 +383,8 @@ int PesquisaBolsaDialogo::escolherComponente(const RecordsetPtr &componentes)
 
 void PesquisaBolsaDialogo::falhaLeitura(const QString &sql, const QString &erro)
 {
-    QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Acesso a registros"),
-                             QStringLiteral("Falha de leitura de registros!\nSQL=%1\n%2").arg(sql, erro));
+    Mensagens::show(QApplication::activeWindow(), QMessageBox::Information, QStringLiteral("Acesso a registros"),
+                    QStringLiteral("Falha de leitura de registros!\nSQL=%1\n%2").arg(sql, erro));
 }
 
 PesquisaBolsaDialogo &PesquisaBolsaDialogo::atual()

@@ -17,7 +17,7 @@ public:
      *  False when the user cancels. */
     virtual bool pedirNumero(const QString &prompt, QString *texto);
 
-    /** An information box. */
+    /** An information box (through the program's message helper). */
     virtual void informar(const QString &mensagem, const QString &titulo);
 
     /** Lets the user choose one of several components, captioned "Escolha de

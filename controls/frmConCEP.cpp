@@ -1,0 +1,465 @@
+#include "controls/frmConCEP.h"
+
+#include "app/Mensagens.h"
+#include "controls/CodeBar128Nox.h"
+#include "controls/Funcoes.h"
+#include "controls/PosicaoFormulario.h"
+#include "platform/db/DbConnection.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString sqlCidades = QStringLiteral(
+    "SELECT CIDADE.CODIGO, CIDADE.NOME || ' - ' || ESTADO.DESCRICAO AS CIDADE FROM CIDADE "
+    "INNER JOIN ESTADO ON ESTADO.SIGLA=CIDADE.UF ORDER BY CIDADE.NOME");
+const QString sqlBairros = QStringLiteral("SELECT BAIRRO.CODIGO, BAIRRO.NOME FROM BAIRRO");
+const QString sqlBusca = QStringLiteral(
+    "SELECT CIDADE.NOME AS CIDADE,LOGRADOURO.NOME AS ENDERECO,BAIRRO.NOME AS BAIRRO,"
+    "CIDADE.UF AS UF,LOGRADOURO.CEP AS CEP FROM LOGRADOURO "
+    "INNER JOIN CIDADE ON CIDADE.CODIGO=LOGRADOURO.CIDADE "
+    "INNER JOIN BAIRRO ON BAIRRO.CODIGO=LOGRADOURO.BAIRRO ");
+
+// Widths of the result columns (city, street, district, state, postcode), in twips.
+constexpr int largurasTwips[] = {3600, 3300, 2500, 310, 800};
+
+enum Coluna { colCidade = 0, colEndereco, colBairro, colUF, colCEP };
+
+bool formaEscrita(const QString &texto)
+{
+    static const QRegularExpression re(QStringLiteral("^\\d\\d\\.\\d\\d\\d-\\d\\d\\d$"));
+    return re.match(texto).hasMatch();
+}
+
+// Every word with its first letter in upper case and the rest in lower case;
+// a letter after an apostrophe starts a word too (D'Ávila).
+QString capitaliza(const QString &texto)
+{
+    QString r = texto.toLower();
+    bool inicio = true;
+    for (QChar &c : r) {
+        if (c.isLetter()) {
+            if (inicio)
+                c = c.toUpper();
+            inicio = false;
+        } else {
+            inicio = c.isSpace() || c == u'\'';
+        }
+    }
+    return r;
+}
+
+// The eight digits of a postcode box in its written form.
+QString oitoDigitos(const QString &caixa)
+{
+    const QString escrito = frmConCEP::FormataCEP(caixa);
+    return escrito.mid(0, 2) + escrito.mid(3, 3) + escrito.mid(7, 3);
+}
+
+/** The wait cursor for one scope. */
+struct CursorEspera
+{
+    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+frmConCEP::frmConCEP(DbConnection *conexao, QWidget *parent)
+    : QDialog(parent), mConexao(conexao)
+{
+    setObjectName(QStringLiteral("frmConCEP"));
+    montaJanela();
+
+    connect(mskCEP, &QLineEdit::editingFinished, this, &frmConCEP::mskCEP_LostFocus);
+    connect(dcbCidade->lineEdit(), &QLineEdit::editingFinished, this, &frmConCEP::dcbCidade_LostFocus);
+    connect(cmdProcurar, &QPushButton::clicked, this, &frmConCEP::cmdProcurar_Click);
+    connect(cmdConfirmar, &QPushButton::clicked, this, &frmConCEP::cmdConfirmar_Click);
+    connect(grdResultado->selectionModel(), &QItemSelectionModel::currentRowChanged,
+            this, &frmConCEP::grdResultado_RowColChange);
+
+    PosicaoFormulario(this, false);
+    for (int i = 0; i < 5; ++i)
+        grdResultado->setColumnWidth(i, qRound(largurasTwips[i] * logicalDpiX() / 1440.0));
+    atualizaListas();
+}
+
+frmConCEP::~frmConCEP()
+{
+    PosicaoFormulario(this, true);
+}
+
+void frmConCEP::montaJanela()
+{
+    setWindowTitle(QStringLiteral("Consulta de C.E.P.(Código de Endereçamento Postal)"));
+
+    auto rotulo = [this](const QString &texto, QWidget *controle) {
+        auto *l = new QLabel(texto, this);
+        l->setBuddy(controle);
+        return l;
+    };
+
+    mskCEP = new QLineEdit(this);
+    mskCEP->setObjectName(QStringLiteral("mskCEP"));
+    mskCEP->setMaxLength(10);
+    dcbCidade = new QComboBox(this);
+    dcbCidade->setObjectName(QStringLiteral("dcbCidade"));
+    dcbCidade->setEditable(true);
+    dcbCidade->setInsertPolicy(QComboBox::NoInsert);
+    txtEndereco = new QLineEdit(this);
+    txtEndereco->setObjectName(QStringLiteral("txtEndereco"));
+    dcbBairro = new QComboBox(this);
+    dcbBairro->setObjectName(QStringLiteral("dcbBairro"));
+    dcbBairro->setEditable(true);
+    dcbBairro->setInsertPolicy(QComboBox::NoInsert);
+    cmdProcurar = new QPushButton(QStringLiteral("&Procurar"), this);
+    cmdProcurar->setObjectName(QStringLiteral("cmdProcurar"));
+    cmdProcurar->setAutoDefault(false);
+
+    lblResultado = new QLabel(QStringLiteral("Resultado da pesquisa"), this);
+    grdResultado = new QTableView(this);
+    grdResultado->setObjectName(QStringLiteral("grdResultado"));
+    grdResultado->setToolTip(QStringLiteral("Clique na linha para selecionar a informação!"));
+    grdResultado->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdResultado->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdResultado->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdResultado->verticalHeader()->hide();
+    mModelo = new QStandardItemModel(0, 5, this);
+    grdResultado->setModel(mModelo);
+    grdResultado->setEnabled(false);
+
+    txtCEP = new QLineEdit(this);
+    txtCEP->setObjectName(QStringLiteral("txtCEP"));
+    txtCEP->setReadOnly(true);
+    QFont negrito = txtCEP->font();
+    negrito.setPointSizeF(9.75);
+    negrito.setBold(true);
+    txtCEP->setFont(negrito);
+    cmdConfirmar = new QPushButton(QStringLiteral("&Confirmar"), this);
+    cmdConfirmar->setObjectName(QStringLiteral("cmdConfirmar"));
+    cmdConfirmar->setAutoDefault(false);
+
+    auto *topo = new QGridLayout;
+    topo->addWidget(rotulo(QStringLiteral("C.E.P."), mskCEP), 0, 0);
+    topo->addWidget(rotulo(QStringLiteral("Cidade"), dcbCidade), 0, 1);
+    topo->addWidget(rotulo(QStringLiteral("Endereço"), txtEndereco), 0, 2);
+    topo->addWidget(mskCEP, 1, 0);
+    topo->addWidget(dcbCidade, 1, 1);
+    topo->addWidget(txtEndereco, 1, 2);
+    topo->addWidget(rotulo(QStringLiteral("Bairro"), dcbBairro), 2, 0, 1, 2);
+    topo->addWidget(dcbBairro, 3, 0, 1, 2);
+    topo->addWidget(cmdProcurar, 3, 2, Qt::AlignRight);
+    topo->setColumnStretch(1, 1);
+    topo->setColumnStretch(2, 1);
+
+    auto *rodape = new QGridLayout;
+    rodape->setColumnStretch(0, 1);
+    rodape->addWidget(rotulo(QStringLiteral("C.E.P."), txtCEP), 0, 1);
+    rodape->addWidget(txtCEP, 1, 1);
+    rodape->addWidget(cmdConfirmar, 1, 2);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(topo);
+    layout->addWidget(lblResultado);
+    layout->addWidget(grdResultado, 1);
+    layout->addLayout(rodape);
+    resize(720, 420);
+
+    // Keys reach the window before its controls.
+    for (QWidget *w : findChildren<QWidget *>())
+        w->installEventFilter(this);
+}
+
+// --- lists of cities and districts
+
+void frmConCEP::atualizaListas()
+{
+    const QString cidade = dcbCidade->currentText();
+    const QString bairro = dcbBairro->currentText();
+    carregaCidades();
+    carregaBairros();
+    dcbCidade->setEditText(cidade);
+    dcbBairro->setEditText(bairro);
+}
+
+void frmConCEP::carregaCidades()
+{
+    dcbCidade->clear();
+    if (!mConexao)
+        return;
+    const RecordsetPtr rs = mConexao->openRecordset(sqlCidades);
+    if (!rs)
+        return;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        dcbCidade->addItem(rs->value(1).toString(), rs->value(0));
+}
+
+void frmConCEP::carregaBairros()
+{
+    dcbBairro->clear();
+    if (!mConexao)
+        return;
+    const RecordsetPtr rs = mCidadeDosBairros > 0
+        ? mConexao->openRecordset(sqlBairros + QStringLiteral(" WHERE CIDADE=?"), {mCidadeDosBairros})
+        : mConexao->openRecordset(sqlBairros);
+    if (!rs)
+        return;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        dcbBairro->addItem(rs->value(1).toString(), rs->value(0));
+}
+
+// A box's chosen row is the entry whose text is exactly the box's text.
+static int codigoEscolhido(const QComboBox *box)
+{
+    const int i = box->findText(box->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return i >= 0 ? box->itemData(i).toInt() : 0;
+}
+
+int frmConCEP::codigoCidade() const
+{
+    return codigoEscolhido(dcbCidade);
+}
+
+int frmConCEP::codigoBairro() const
+{
+    return codigoEscolhido(dcbBairro);
+}
+
+void frmConCEP::escolheCidade()
+{
+    const int cidade = codigoCidade();
+    if (cidade <= 0)
+        return;
+    mCidadeDosBairros = cidade;
+    carregaBairros();
+    dcbBairro->setEditText(QString());
+}
+
+void frmConCEP::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        atualizaListas();
+}
+
+// --- caller's interface
+
+void frmConCEP::setCEP(CEP *nCEP)
+{
+    mCEP = nCEP ? nCEP : &mProprio;
+    if (!mCEP->City().isEmpty()) {
+        dcbCidade->setEditText(mCEP->City());
+        escolheCidade();
+    }
+    if (!mCEP->Adress2().isEmpty())
+        dcbBairro->setEditText(mCEP->Adress2());
+    if (!mCEP->Adress().isEmpty())
+        txtEndereco->setText(mCEP->Adress());
+    if (!mCEP->ZipPostal().isEmpty())
+        mskCEP->setText(mCEP->ZipPostal());
+}
+
+QString frmConCEP::FormataCEP(const QString &texto)
+{
+    if (texto.isEmpty() || formaEscrita(texto))
+        return texto;
+    // Only the digits count, so that 12345-678 reads as 12.345-678.
+    const QString d = SoNumeros(texto);
+    if (d.isEmpty())
+        return texto;
+    QString resto = d.mid(2);
+    while (resto.size() > 1 && resto.startsWith(u'0'))
+        resto.remove(0, 1);
+    resto = resto.rightJustified(6, u'0');
+    resto.insert(resto.size() - 3, u'-');
+    return d.left(2) + u'.' + resto;
+}
+
+void frmConCEP::montaCondicao()
+{
+    mCondicao.clear();
+    mParametros.clear();
+    if (!mskCEP->text().isEmpty()) {
+        mCondicao = QStringLiteral("LOGRADOURO.CEP=?");
+        mParametros << oitoDigitos(mskCEP->text());
+        return;
+    }
+    QStringList partes;
+    const bool variosBairros = dcbBairro->count() > 1;
+    if (const int cidade = codigoCidade(); cidade > 0) {
+        partes << QStringLiteral("LOGRADOURO.CIDADE=?");
+        mParametros << cidade;
+    }
+    if (!txtEndereco->text().isEmpty() && variosBairros) {
+        partes << QStringLiteral("LOGRADOURO.NOME LIKE ?");
+        mParametros << QStringLiteral("%") + RemoveParticulas(capitaliza(txtEndereco->text()), QStringLiteral("%"))
+                           + QStringLiteral("%");
+    }
+    if (const int bairro = codigoBairro(); bairro > 0 && variosBairros) {
+        partes << QStringLiteral("LOGRADOURO.BAIRRO=?");
+        mParametros << bairro;
+    }
+    mCondicao = partes.join(QStringLiteral(" AND "));
+}
+
+qint16 frmConCEP::Procurar(bool lFinaliza)
+{
+    if (mCondicao.isEmpty())
+        montaCondicao();
+    if (mCondicao.isEmpty())
+        return 0;
+
+    CursorEspera espera;
+    const QString sql = sqlBusca + QStringLiteral(" WHERE ") + mCondicao;
+    mResultado = mConexao ? mConexao->openRecordset(sql, mParametros) : nullptr;
+    mModelo->clear();
+    if (!mResultado) {
+        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
+                        QStringLiteral("Falha de leitura de registros!\nSQL=%1\n%2")
+                            .arg(sql, mConexao ? mConexao->lastError() : QString()));
+        Mensagens::show(this, QMessageBox::NoIcon, windowTitle(), QStringLiteral("Valor de busca inválido!"));
+        grdResultado->setEnabled(false);
+        return 0;
+    }
+
+    QStringList titulos;
+    for (int c = 0; c < mResultado->FieldCount(); ++c)
+        titulos << mResultado->Fields(c).Name();
+    mModelo->setHorizontalHeaderLabels(titulos);
+    for (mResultado->MoveFirst(); !mResultado->Eof(); mResultado->MoveNext()) {
+        QList<QStandardItem *> linha;
+        for (int c = 0; c < mResultado->FieldCount(); ++c)
+            linha << new QStandardItem(mResultado->Fields(c).toString().trimmed());
+        mModelo->appendRow(linha);
+    }
+    for (int i = 0; i < 5 && i < mModelo->columnCount(); ++i)
+        grdResultado->setColumnWidth(i, qRound(largurasTwips[i] * logicalDpiX() / 1440.0));
+
+    const int linhas = mModelo->rowCount();
+    if (linhas == 0) {
+        grdResultado->setEnabled(false);
+        return 0;
+    }
+    grdResultado->setEnabled(true);
+    selecionaLinha(0);
+    if (linhas == 1 && lFinaliza)
+        cmdConfirmar_Click();
+    return qint16(qMin(linhas, 32767));
+}
+
+void frmConCEP::selecionaLinha(int linha)
+{
+    const QModelIndex atual = grdResultado->currentIndex();
+    if (atual.isValid() && atual.row() == linha)
+        grdResultado_RowColChange(atual, atual);
+    else
+        grdResultado->setCurrentIndex(mModelo->index(linha, 0));
+}
+
+// --- control events
+
+void frmConCEP::mskCEP_LostFocus()
+{
+    mskCEP->setText(FormataCEP(mskCEP->text()));
+}
+
+void frmConCEP::dcbCidade_LostFocus()
+{
+    escolheCidade();
+}
+
+void frmConCEP::cmdProcurar_Click()
+{
+    mCondicao.clear();
+    if (Procurar(false) == 0) {
+        Mensagens::show(this, QMessageBox::Information, windowTitle(),
+                        QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!"));
+        return;
+    }
+    grdResultado->setCurrentIndex(mModelo->index(0, colEndereco));
+}
+
+void frmConCEP::grdResultado_RowColChange(const QModelIndex &current, const QModelIndex &)
+{
+    if (!current.isValid() || mModelo->columnCount() < 3)
+        return;
+    const int r = current.row();
+    auto texto = [this, r](int coluna) { return mModelo->index(r, coluna).data().toString(); };
+    txtCEP->setText(FormataCEP(texto(colCEP)));
+    mSelecao.setCity(texto(colCidade) + QStringLiteral(" - ") + texto(colUF));
+    mSelecao.setAdress(texto(colEndereco));
+    mSelecao.setAdress2(texto(colBairro));
+    mSelecao.setState(texto(colUF));
+    mSelecao.setZipPostal(txtCEP->text());
+}
+
+void frmConCEP::cmdConfirmar_Click()
+{
+    if (txtCEP->text().isEmpty()) {
+        Mensagens::show(this, QMessageBox::Information, windowTitle(),
+                        QStringLiteral("O C.E.P. não pode ser vazio!"));
+        return;
+    }
+    if (mCEP->Adress().isEmpty())
+        mCEP->setAdress(mSelecao.Adress());
+    if (mCEP->Adress2().isEmpty())
+        mCEP->setAdress2(mSelecao.Adress2());
+    if (mCEP->City().isEmpty())
+        mCEP->setCity(mSelecao.City());
+    if (mCEP->State().isEmpty())
+        mCEP->setState(mSelecao.State());
+    if (mCEP->ZipPostal().isEmpty())
+        mCEP->setZipPostal(mSelecao.ZipPostal());
+    accept();
+}
+
+// --- keys
+
+bool frmConCEP::trataTecla(int tecla)
+{
+    switch (tecla) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextChild();
+        return true;
+    case Qt::Key_Escape:
+        reject();
+        return true;
+    case Qt::Key_F12: {
+        reject();
+        QWidget *abaixo = parentWidget() ? parentWidget()->window() : nullptr;
+        if (abaixo) {
+            QWidget *alvo = abaixo->focusWidget() ? abaixo->focusWidget() : abaixo;
+            QCoreApplication::postEvent(alvo, new QKeyEvent(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier));
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool frmConCEP::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && trataTecla(static_cast<QKeyEvent *>(event)->key()))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmConCEP::keyPressEvent(QKeyEvent *event)
+{
+    if (!trataTecla(event->key()))
+        QDialog::keyPressEvent(event);
+}
