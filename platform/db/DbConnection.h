@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -56,7 +57,8 @@ public:
 
     /** Called once with true after the current transaction commits, or with
      *  false after it rolls back. Record sets use it so that their row states
-     *  change only when the data really reached the database. */
+     *  change only when the data really reached the database. Without an
+     *  open transaction the hook runs at once with true. */
     void onTransactionEnd(std::function<void(bool committed)> hook);
 
     /** Executes a statement with values bound to its '?' placeholders.
@@ -69,6 +71,10 @@ public:
     /** Opens a static, client-side record set over the whole result. Null on
      *  error (lastError()). */
     RecordsetPtr openRecordset(const QString &sql, const QVariantList &params = {});
+
+    /** Key columns of a table's primary key as Firebird stores them, read
+     *  once per connection; empty when the table declares none. */
+    QStringList primaryKey(const QString &table);
 
     /** Firebird's message of the last failure, without the driver's prefix. */
     QString lastError() const;

@@ -1,0 +1,351 @@
+#include "DbConnection.h"
+
+#include "DbInternal.h"
+#include "Recordset.h"
+
+#include <QAtomicInteger>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpSocket>
+
+#include <vector>
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("zelbo-db-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+// Firebird's remote syntax is "host", "host/port" or "[ipv6]/port".
+bool splitHost(const QString &host, QString *name, quint16 *port)
+{
+    QString h = host.trimmed();
+    *port = 3050;
+    const qsizetype slash = h.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0) {
+        bool ok = false;
+        const uint p = h.mid(slash + 1).toUInt(&ok);
+        if (!ok || p == 0 || p > 65535)
+            return false;
+        *port = quint16(p);
+        h.truncate(slash);
+    }
+    if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
+        h = h.mid(1, h.size() - 2);
+    *name = h;
+    return !h.isEmpty();
+}
+
+} // namespace
+
+struct DbConnection::Private
+{
+    DbConnectParams params;
+    QString name; // Qt connection name, empty while closed
+    bool inTrans = false;
+    std::vector<std::function<void(bool)>> hooks;
+    QString lastError;
+    int lastErrorCode = 0;
+    QHash<QString, QStringList> primaryKeys;
+
+    QString scrub(QString text) const
+    {
+        if (params.password.size() >= 3)
+            text.replace(params.password, QStringLiteral("****"));
+        return text;
+    }
+};
+
+DbConnection::DbConnection(QObject *parent) : QObject(parent), d(std::make_unique<Private>()) {}
+
+DbConnection::~DbConnection()
+{
+    close();
+}
+
+bool DbConnection::open(const DbConnectParams &params)
+{
+    clearError();
+    const DbConnectParams old = d->params;
+    d->params = params; // for scrub() while opening
+    auto fail = [&](const QString &text, int code) {
+        setLastError(d->scrub(text), code);
+        d->params = old;
+        return false;
+    };
+
+    if (params.path.trimmed().isEmpty())
+        return fail(QStringLiteral("Caminho do banco de dados não informado."), 0);
+
+    // The driver offers no connect time-out: probe the server first so that a
+    // host that does not answer fails within the time asked for.
+    if (!params.host.trimmed().isEmpty() && params.connectTimeout > 0) {
+        QString hostName;
+        quint16 port = 0;
+        if (!splitHost(params.host, &hostName, &port))
+            return fail(QStringLiteral("Servidor inválido: %1").arg(params.host), 0);
+        QTcpSocket probe;
+        probe.connectToHost(hostName, port);
+        if (!probe.waitForConnected(params.connectTimeout * 1000))
+            return fail(QStringLiteral("Não foi possível conectar ao servidor %1: %2")
+                            .arg(params.host, probe.errorString()), 0);
+        probe.abort();
+    }
+
+    const QString name = nextConnectionName();
+    bool ok = false;
+    QString error;
+    int code = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        if (!db.isValid()) {
+            error = QStringLiteral("Driver QIBASE indisponível.");
+        } else {
+            db.setHostName(params.host.trimmed());
+            db.setDatabaseName(params.path);
+            db.setUserName(params.user);
+            db.setPassword(params.password);
+            db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+            ok = db.open();
+            if (!ok) {
+                error = DbInternal::errorText(db.lastError());
+                code = DbInternal::errorCode(db.lastError());
+            }
+            // Not kept in Qt's connection once the attachment exists.
+            db.setPassword(QString());
+        }
+    }
+    if (!ok) {
+        QSqlDatabase::removeDatabase(name);
+        return fail(error, code);
+    }
+
+    // A successful open replaces the previous connection; a failed one keeps it.
+    const DbConnectParams newParams = params;
+    d->params = old;
+    close();
+    d->params = newParams;
+    d->name = name;
+    return true;
+}
+
+void DbConnection::close()
+{
+    if (d->name.isEmpty())
+        return;
+    if (d->inTrans)
+        RollbackTrans();
+    {
+        QSqlDatabase db = QSqlDatabase::database(d->name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(d->name);
+    d->name.clear();
+    d->primaryKeys.clear();
+}
+
+bool DbConnection::isOpen() const
+{
+    return !d->name.isEmpty() && QSqlDatabase::database(d->name, false).isOpen();
+}
+
+const DbConnectParams &DbConnection::params() const
+{
+    return d->params;
+}
+
+QSqlDatabase DbConnection::database() const
+{
+    if (d->name.isEmpty())
+        return QSqlDatabase();
+    return QSqlDatabase::database(d->name, false);
+}
+
+bool DbConnection::BeginTrans()
+{
+    if (!isOpen()) {
+        setLastError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+        return false;
+    }
+    if (d->inTrans) {
+        setLastError(QStringLiteral("Já existe uma transação aberta nesta conexão."));
+        return false;
+    }
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        setLastError(d->scrub(DbInternal::errorText(db.lastError())), DbInternal::errorCode(db.lastError()));
+        return false;
+    }
+    d->inTrans = true;
+    return true;
+}
+
+bool DbConnection::CommitTrans()
+{
+    if (!d->inTrans) {
+        setLastError(QStringLiteral("Não há transação aberta nesta conexão."));
+        return false;
+    }
+    QSqlDatabase db = database();
+    const bool ok = db.commit();
+    if (!ok)
+        setLastError(d->scrub(DbInternal::errorText(db.lastError())), DbInternal::errorCode(db.lastError()));
+    // The driver drops its transaction even when the commit fails; the server
+    // then rolls it back, so the hooks hear that nothing was written.
+    d->inTrans = false;
+    auto hooks = std::move(d->hooks);
+    d->hooks.clear();
+    for (auto &hook : hooks)
+        hook(ok);
+    return ok;
+}
+
+bool DbConnection::RollbackTrans()
+{
+    if (!d->inTrans) {
+        setLastError(QStringLiteral("Não há transação aberta nesta conexão."));
+        return false;
+    }
+    QSqlDatabase db = database();
+    const bool ok = db.rollback();
+    if (!ok)
+        setLastError(d->scrub(DbInternal::errorText(db.lastError())), DbInternal::errorCode(db.lastError()));
+    d->inTrans = false;
+    auto hooks = std::move(d->hooks);
+    d->hooks.clear();
+    for (auto &hook : hooks)
+        hook(false);
+    return ok;
+}
+
+bool DbConnection::inTransaction() const
+{
+    return d->inTrans;
+}
+
+void DbConnection::onTransactionEnd(std::function<void(bool)> hook)
+{
+    if (!hook)
+        return;
+    if (!d->inTrans) {
+        hook(true);
+        return;
+    }
+    d->hooks.push_back(std::move(hook));
+}
+
+bool DbConnection::Execute(const QString &sql, const QVariantList &params, int *rowsAffected)
+{
+    if (rowsAffected)
+        *rowsAffected = -1;
+    bool ok = false;
+    if (!isOpen()) {
+        setLastError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+    } else {
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant &v : params)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+        if (ok) {
+            clearError();
+            if (rowsAffected)
+                *rowsAffected = q.numRowsAffected();
+        } else {
+            setLastError(d->scrub(DbInternal::errorText(q.lastError())), DbInternal::errorCode(q.lastError()));
+        }
+    }
+    emit ExecuteComplete(ok, sql);
+    return ok;
+}
+
+QVariant DbConnection::scalar(const QString &sql, const QVariantList &params, bool *ok)
+{
+    QVariant result;
+    bool success = false;
+    if (!isOpen()) {
+        setLastError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+    } else {
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        success = q.prepare(sql);
+        if (success) {
+            for (const QVariant &v : params)
+                q.addBindValue(v);
+            success = q.exec();
+        }
+        if (success) {
+            clearError();
+            if (q.next())
+                result = q.value(0);
+            else if (q.lastError().isValid()) {
+                success = false;
+                setLastError(d->scrub(DbInternal::errorText(q.lastError())), DbInternal::errorCode(q.lastError()));
+            }
+        } else {
+            setLastError(d->scrub(DbInternal::errorText(q.lastError())), DbInternal::errorCode(q.lastError()));
+        }
+    }
+    if (ok)
+        *ok = success;
+    emit ExecuteComplete(success, sql);
+    return success ? result : QVariant();
+}
+
+RecordsetPtr DbConnection::openRecordset(const QString &sql, const QVariantList &params)
+{
+    return Recordset::open(*this, sql, params);
+}
+
+QStringList DbConnection::primaryKey(const QString &table)
+{
+    const auto it = d->primaryKeys.constFind(table);
+    if (it != d->primaryKeys.constEnd())
+        return *it;
+    QStringList keys;
+    if (!isOpen())
+        return keys;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT TRIM(S.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS C "
+        "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+        "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
+        "ORDER BY S.RDB$FIELD_POSITION"));
+    q.addBindValue(table);
+    if (!q.exec())
+        return keys;
+    while (q.next())
+        keys << q.value(0).toString();
+    d->primaryKeys.insert(table, keys);
+    return keys;
+}
+
+QString DbConnection::lastError() const
+{
+    return d->lastError;
+}
+
+int DbConnection::lastErrorCode() const
+{
+    return d->lastErrorCode;
+}
+
+void DbConnection::clearError()
+{
+    d->lastError.clear();
+    d->lastErrorCode = 0;
+}
+
+void DbConnection::setLastError(const QString &text, int code)
+{
+    d->lastError = d->scrub(text);
+    d->lastErrorCode = code;
+}

@@ -1,0 +1,103 @@
+#include "DbInternal.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QVariant>
+
+#include <ibase.h>
+
+#include <vector>
+
+namespace DbInternal {
+
+QString errorText(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    return text;
+}
+
+int errorCode(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code : 0;
+}
+
+int bytesPerChar(int charsetId)
+{
+    switch (charsetId) {
+    case 3: // UNICODE_FSS
+        return 3;
+    case 4: // UTF8
+        return 4;
+    case 5: // SJIS_0208
+    case 6: // EUCJ_0208
+    case 44: // KSC_5601
+    case 56: // BIG_5
+    case 57: // GB_2312
+    case 67: // GBK
+    case 68: // CP943C
+        return 2;
+    case 69: // GB18030
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+bool describe(const QSqlQuery &query, QList<ColumnInfo> *columns)
+{
+    columns->clear();
+    const QSqlResult *result = query.result();
+    if (!result || !query.driver() || query.driver()->dbmsType() != QSqlDriver::Interbase)
+        return false;
+    const QVariant handle = result->handle();
+    if (!handle.isValid() || handle.metaType().sizeOf() != int(sizeof(isc_stmt_handle)))
+        return false;
+    isc_stmt_handle stmt = *static_cast<const isc_stmt_handle *>(handle.constData());
+    if (!stmt)
+        return false;
+
+    short capacity = 32;
+    std::vector<char> buffer;
+    XSQLDA *da = nullptr;
+    ISC_STATUS_ARRAY status;
+    for (;;) {
+        buffer.assign(XSQLDA_LENGTH(capacity), 0);
+        da = reinterpret_cast<XSQLDA *>(buffer.data());
+        da->version = SQLDA_VERSION1;
+        da->sqln = capacity;
+        isc_dsql_describe(status, &stmt, SQL_DIALECT_V6, da);
+        if (status[0] == 1 && status[1] != 0)
+            return false;
+        if (da->sqld <= da->sqln)
+            break;
+        capacity = da->sqld;
+    }
+
+    columns->reserve(da->sqld);
+    for (int i = 0; i < da->sqld; ++i) {
+        const XSQLVAR &v = da->sqlvar[i];
+        ColumnInfo c;
+        c.alias = QString::fromUtf8(v.aliasname, v.aliasname_length);
+        c.relation = QString::fromUtf8(v.relname, v.relname_length).trimmed();
+        c.column = QString::fromUtf8(v.sqlname, v.sqlname_length).trimmed();
+        c.sqlType = short(v.sqltype & ~1);
+        c.subType = v.sqlsubtype;
+        c.scale = v.sqlscale;
+        c.length = v.sqllen;
+        c.nullable = (v.sqltype & 1) != 0;
+        // An expression keeps no base column; Firebird may still name its relation.
+        if (c.column.isEmpty() || c.relation.isEmpty()) {
+            c.column.clear();
+            c.relation.clear();
+        }
+        columns->append(c);
+    }
+    return true;
+}
+
+} // namespace DbInternal

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QSqlError>
+#include <QString>
+
+class QSqlQuery;
+
+/** Helpers shared by DbConnection and Recordset: error texts and the
+ *  statement description read from the Firebird client library. */
+namespace DbInternal {
+
+/** Firebird's own text of an error, without the driver's prefix. */
+QString errorText(const QSqlError &error);
+/** Firebird's SQL code of an error, 0 when none. */
+int errorCode(const QSqlError &error);
+
+/** One output column of a prepared statement as Firebird describes it. */
+struct ColumnInfo
+{
+    QString alias;      ///< name as returned (alias or column name)
+    QString relation;   ///< base table, empty for expressions
+    QString column;     ///< base column, empty for expressions
+    short sqlType = 0;  ///< SQL_xxx without the null bit
+    short subType = 0;  ///< BLOB sub type or character set id
+    short scale = 0;
+    short length = 0;   ///< bytes
+    bool nullable = true;
+};
+
+/** Describes the output columns of a prepared QIBASE query through the
+ *  statement handle. False when the handle cannot be read. */
+bool describe(const QSqlQuery &query, QList<ColumnInfo> *columns);
+
+/** Maximum bytes per character of a Firebird character set. */
+int bytesPerChar(int charsetId);
+
+} // namespace DbInternal

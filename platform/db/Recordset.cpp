@@ -1,0 +1,1736 @@
+#include "Recordset.h"
+
+#include "DbConnection.h"
+#include "DbInternal.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QPointer>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTime>
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+namespace {
+
+enum RowState : quint8 {
+    Unchanged, ///< as in the database
+    Modified,  ///< in the database, with edits not written yet
+    New,       ///< not in the database yet
+    Deleted,   ///< in the database, delete not written yet
+    Gone,      ///< deleted in the database, or a new row dropped
+};
+
+bool isVisibleState(quint8 s)
+{
+    return s == Unchanged || s == Modified || s == New;
+}
+
+struct Column
+{
+    QString name;
+    int type = FieldTypes::adVarChar;
+    int definedSize = 0;
+    int precision = 0;
+    int scale = 0;
+    QString baseTable;
+    QString baseColumn;
+    bool hidden = false;   ///< key read for writing, not offered as a field
+};
+
+struct Edit
+{
+    std::vector<QVariant> original; ///< values as in the database (empty for new rows)
+    std::vector<bool> changed;      ///< columns assigned since then
+};
+
+/** How to put one row back as it was before a write. */
+struct RowUndo
+{
+    int row = -1;
+    quint8 state = Unchanged;
+    std::optional<Edit> edit;
+    std::vector<std::pair<int, QVariant>> returned; ///< key values the insert filled in
+};
+
+QMetaType metaTypeOf(int type)
+{
+    switch (type) {
+    case FieldTypes::adSmallInt:
+    case FieldTypes::adInteger:
+        return QMetaType::fromType<int>();
+    case FieldTypes::adBigInt:
+        return QMetaType::fromType<qlonglong>();
+    case FieldTypes::adSingle:
+    case FieldTypes::adDouble:
+    case FieldTypes::adCurrency:
+    case FieldTypes::adDecimal:
+    case FieldTypes::adNumeric:
+        return QMetaType::fromType<double>();
+    case FieldTypes::adBoolean:
+        return QMetaType::fromType<bool>();
+    case FieldTypes::adDBDate:
+        return QMetaType::fromType<QDate>();
+    case FieldTypes::adDBTime:
+        return QMetaType::fromType<QTime>();
+    case FieldTypes::adDBTimeStamp:
+        return QMetaType::fromType<QDateTime>();
+    case FieldTypes::adBinary:
+    case FieldTypes::adLongVarBinary:
+        return QMetaType::fromType<QByteArray>();
+    default:
+        return QMetaType::fromType<QString>();
+    }
+}
+
+bool isTextType(int type)
+{
+    return type == FieldTypes::adChar || type == FieldTypes::adVarChar
+        || type == FieldTypes::adLongVarChar;
+}
+
+bool isIntegerType(int type)
+{
+    return type == FieldTypes::adSmallInt || type == FieldTypes::adInteger
+        || type == FieldTypes::adBigInt;
+}
+
+bool isRealType(int type)
+{
+    return type == FieldTypes::adSingle || type == FieldTypes::adDouble
+        || type == FieldTypes::adCurrency || type == FieldTypes::adDecimal
+        || type == FieldTypes::adNumeric;
+}
+
+QVariant nullOf(int type)
+{
+    return QVariant(metaTypeOf(type));
+}
+
+// Numbers typed with a decimal comma ("12,5", "1.234,5") are read as well.
+double parseNumber(const QString &text, bool *ok)
+{
+    const QString s = text.trimmed();
+    double v = QLocale::c().toDouble(s, ok);
+    if (*ok)
+        return v;
+    if (s.contains(QLatin1Char(','))) {
+        QString t = s;
+        t.remove(QLatin1Char('.'));
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        v = QLocale::c().toDouble(t, ok);
+    }
+    return v;
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    const QString s = text.trimmed();
+    static const char *const formats[] = {
+        "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy", "d/M/yyyy",
+        "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd",
+    };
+    for (const char *f : formats) {
+        const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    return dt;
+}
+
+QTime parseTime(const QString &text)
+{
+    const QString s = text.trimmed();
+    for (const char *f : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm", "H:mm"}) {
+        const QTime t = QTime::fromString(s, QLatin1String(f));
+        if (t.isValid())
+            return t;
+    }
+    return parseDateTime(s).time();
+}
+
+/** Converts a value given by the program to the column's type. */
+bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
+{
+    const auto invalid = [&] {
+        *error = QStringLiteral("Valor inválido para o campo %1: %2").arg(c.name, in.toString());
+        return false;
+    };
+    if (!in.isValid() || in.isNull()) {
+        *out = nullOf(c.type);
+        return true;
+    }
+    const int inType = in.typeId();
+    const bool inText = inType == QMetaType::QString;
+    const QString text = inText ? in.toString() : QString();
+    if (inText && text.trimmed().isEmpty() && !isTextType(c.type)) {
+        *out = nullOf(c.type);
+        return true;
+    }
+
+    if (isTextType(c.type)) {
+        QString s;
+        if (inType == QMetaType::QByteArray)
+            s = QString::fromUtf8(in.toByteArray());
+        else
+            s = in.toString();
+        if (c.definedSize > 0 && s.size() > c.definedSize) {
+            *error = QStringLiteral("O valor excede o tamanho do campo %1 (%2 caracteres).")
+                         .arg(c.name).arg(c.definedSize);
+            return false;
+        }
+        *out = s;
+        return true;
+    }
+    if (isIntegerType(c.type)) {
+        qlonglong v = 0;
+        bool ok = false;
+        if (inText) {
+            v = text.trimmed().toLongLong(&ok);
+            if (!ok) {
+                const double dv = parseNumber(text, &ok);
+                if (!ok || dv != std::floor(dv))
+                    return invalid();
+                v = qlonglong(dv);
+            }
+        } else if (inType == QMetaType::Double || inType == QMetaType::Float) {
+            v = qRound64(in.toDouble());
+        } else {
+            v = in.toLongLong(&ok);
+            if (!ok)
+                return invalid();
+        }
+        if (c.type == FieldTypes::adBigInt)
+            *out = QVariant(v);
+        else if (v < INT_MIN || v > INT_MAX)
+            return invalid();
+        else
+            *out = QVariant(int(v));
+        return true;
+    }
+    if (isRealType(c.type)) {
+        bool ok = false;
+        const double v = inText ? parseNumber(text, &ok) : in.toDouble(&ok);
+        if (!ok)
+            return invalid();
+        *out = QVariant(v);
+        return true;
+    }
+    switch (c.type) {
+    case FieldTypes::adBoolean:
+        *out = QVariant(in.toBool());
+        return true;
+    case FieldTypes::adDBDate: {
+        QDate d;
+        if (inType == QMetaType::QDate)
+            d = in.toDate();
+        else if (inType == QMetaType::QDateTime)
+            d = in.toDateTime().date();
+        else if (inText)
+            d = parseDateTime(text).date();
+        if (!d.isValid())
+            return invalid();
+        *out = QVariant(d);
+        return true;
+    }
+    case FieldTypes::adDBTime: {
+        QTime t;
+        if (inType == QMetaType::QTime)
+            t = in.toTime();
+        else if (inType == QMetaType::QDateTime)
+            t = in.toDateTime().time();
+        else if (inText)
+            t = parseTime(text);
+        if (!t.isValid())
+            return invalid();
+        *out = QVariant(t);
+        return true;
+    }
+    case FieldTypes::adDBTimeStamp: {
+        QDateTime dt;
+        if (inType == QMetaType::QDateTime)
+            dt = in.toDateTime();
+        else if (inType == QMetaType::QDate)
+            dt = QDateTime(in.toDate(), QTime(0, 0));
+        else if (inText)
+            dt = parseDateTime(text);
+        if (!dt.isValid())
+            return invalid();
+        *out = QVariant(dt);
+        return true;
+    }
+    case FieldTypes::adBinary:
+    case FieldTypes::adLongVarBinary:
+        *out = QVariant(in.toByteArray());
+        return true;
+    default:
+        *out = in;
+        return true;
+    }
+}
+
+Column columnFrom(const DbInternal::ColumnInfo &ci)
+{
+    Column c;
+    c.name = ci.alias.isEmpty() ? ci.column : ci.alias;
+    c.baseTable = ci.relation;
+    c.baseColumn = ci.column;
+    const bool scaled = ci.scale < 0;
+    c.scale = scaled ? -ci.scale : 0;
+    c.definedSize = ci.length;
+    switch (ci.sqlType) {
+    case SQL_SHORT:
+        c.type = scaled ? FieldTypes::adNumeric : FieldTypes::adSmallInt;
+        c.precision = scaled ? 4 : 5;
+        break;
+    case SQL_LONG:
+        c.type = scaled ? FieldTypes::adNumeric : FieldTypes::adInteger;
+        c.precision = scaled ? 9 : 10;
+        break;
+    case SQL_INT64:
+        c.type = scaled ? FieldTypes::adNumeric : FieldTypes::adBigInt;
+        c.precision = scaled ? 18 : 19;
+        break;
+    case SQL_FLOAT:
+        c.type = FieldTypes::adSingle;
+        c.precision = 7;
+        break;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        c.type = FieldTypes::adDouble;
+        c.precision = 15;
+        break;
+    case SQL_TEXT:
+    case SQL_VARYING:
+        c.type = ci.sqlType == SQL_TEXT ? FieldTypes::adChar : FieldTypes::adVarChar;
+        c.definedSize = ci.length / DbInternal::bytesPerChar(ci.subType & 0xFF);
+        break;
+    case SQL_TYPE_DATE:
+        c.type = FieldTypes::adDBDate;
+        break;
+    case SQL_TYPE_TIME:
+        c.type = FieldTypes::adDBTime;
+        break;
+    case SQL_TIMESTAMP:
+        c.type = FieldTypes::adDBTimeStamp;
+        break;
+    case SQL_BLOB:
+        c.type = ci.subType == 1 ? FieldTypes::adLongVarChar : FieldTypes::adLongVarBinary;
+        c.definedSize = INT_MAX;
+        break;
+    case SQL_BOOLEAN:
+        c.type = FieldTypes::adBoolean;
+        break;
+    default:
+        c.type = FieldTypes::adVarChar;
+        break;
+    }
+    return c;
+}
+
+Column columnFrom(const QSqlField &f)
+{
+    Column c;
+    c.name = f.name();
+    c.baseTable = f.tableName();
+    switch (f.metaType().id()) {
+    case QMetaType::Int:
+        c.type = FieldTypes::adInteger;
+        break;
+    case QMetaType::LongLong:
+        c.type = FieldTypes::adBigInt;
+        break;
+    case QMetaType::Double:
+        c.type = FieldTypes::adDouble;
+        break;
+    case QMetaType::QDate:
+        c.type = FieldTypes::adDBDate;
+        break;
+    case QMetaType::QTime:
+        c.type = FieldTypes::adDBTime;
+        break;
+    case QMetaType::QDateTime:
+        c.type = FieldTypes::adDBTimeStamp;
+        break;
+    case QMetaType::QByteArray:
+        c.type = FieldTypes::adLongVarBinary;
+        break;
+    case QMetaType::Bool:
+        c.type = FieldTypes::adBoolean;
+        break;
+    default:
+        c.type = FieldTypes::adVarChar;
+        break;
+    }
+    c.definedSize = f.length() > 0 ? f.length() : 0;
+    return c;
+}
+
+QString quoteIdent(const QString &name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+// A name given by the program is a bare identifier (upper-cased by Firebird)
+// unless it is written in double quotes.
+QString normalizeIdent(const QString &name)
+{
+    const QString n = name.trimmed();
+    if (n.size() >= 2 && n.startsWith(QLatin1Char('"')) && n.endsWith(QLatin1Char('"')))
+        return n.mid(1, n.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return n.toUpper();
+}
+
+bool isIdentChar(QChar ch)
+{
+    return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char('$');
+}
+
+/** The top level of a SELECT as far as adding a hidden key needs it. */
+struct SelectShape
+{
+    qsizetype fromPos = -1;
+    QString qualifier; ///< how the select names its table (alias or table)
+};
+
+// Finds the top-level FROM of a plain single-table SELECT. False for
+// anything that adding a column could change (DISTINCT, GROUP BY, UNION,
+// derived tables) or that does not read `table` first.
+bool analyseSelect(const QString &sql, const QString &table, SelectShape *shape)
+{
+    const qsizetype n = sql.size();
+    int depth = 0;
+    qsizetype i = 0;
+    struct Token { QString text; qsizetype pos; bool quoted; };
+    std::vector<Token> top; // top-level words and quoted identifiers
+    while (i < n) {
+        const QChar ch = sql.at(i);
+        if (ch == QLatin1Char('\'')) {
+            ++i;
+            while (i < n) {
+                if (sql.at(i) == QLatin1Char('\'')) {
+                    if (i + 1 < n && sql.at(i + 1) == QLatin1Char('\'')) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+        } else if (ch == QLatin1Char('"')) {
+            const qsizetype start = i;
+            ++i;
+            while (i < n) {
+                if (sql.at(i) == QLatin1Char('"')) {
+                    if (i + 1 < n && sql.at(i + 1) == QLatin1Char('"')) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+            if (depth == 0)
+                top.push_back({sql.mid(start, i - start), start, true});
+        } else if (ch == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (ch == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (ch == QLatin1Char('(')) {
+            if (depth == 0)
+                top.push_back({QStringLiteral("("), i, false});
+            ++depth;
+            ++i;
+        } else if (ch == QLatin1Char(')')) {
+            --depth;
+            ++i;
+        } else if (isIdentChar(ch)) {
+            const qsizetype start = i;
+            while (i < n && isIdentChar(sql.at(i)))
+                ++i;
+            if (depth == 0)
+                top.push_back({sql.mid(start, i - start), start, false});
+        } else {
+            if (depth == 0 && ch == QLatin1Char(','))
+                top.push_back({QStringLiteral(","), i, false});
+            ++i;
+        }
+    }
+    static const QSet<QString> refused = {
+        QStringLiteral("DISTINCT"), QStringLiteral("GROUP"), QStringLiteral("UNION"),
+        QStringLiteral("HAVING"), QStringLiteral("WITH"),
+    };
+    static const QSet<QString> clauseWords = {
+        QStringLiteral("WHERE"), QStringLiteral("ORDER"), QStringLiteral("GROUP"),
+        QStringLiteral("JOIN"), QStringLiteral("INNER"), QStringLiteral("LEFT"),
+        QStringLiteral("RIGHT"), QStringLiteral("FULL"), QStringLiteral("CROSS"),
+        QStringLiteral("NATURAL"), QStringLiteral("PLAN"), QStringLiteral("ROWS"),
+        QStringLiteral("UNION"), QStringLiteral("HAVING"), QStringLiteral("FOR"),
+        QStringLiteral("OFFSET"), QStringLiteral("FETCH"),
+    };
+    if (top.empty() || top.front().quoted || top.front().text.toUpper() != QLatin1String("SELECT"))
+        return false;
+    for (const Token &t : top) {
+        if (!t.quoted && refused.contains(t.text.toUpper()))
+            return false;
+    }
+    for (size_t k = 0; k < top.size(); ++k) {
+        const Token &t = top[k];
+        if (t.quoted || t.text.toUpper() != QLatin1String("FROM"))
+            continue;
+        if (k + 1 >= top.size())
+            return false;
+        const Token &tab = top[k + 1];
+        if (tab.text == QLatin1String("(") || tab.text == QLatin1String(","))
+            return false;
+        const QString tabName = tab.quoted ? normalizeIdent(tab.text) : tab.text.toUpper();
+        if (tabName != table)
+            return false;
+        QString qualifier = tab.text;
+        if (k + 2 < top.size()) {
+            const Token &next = top[k + 2];
+            const QString up = next.text.toUpper();
+            if (!next.quoted && up == QLatin1String("AS") && k + 3 < top.size())
+                qualifier = top[k + 3].text;
+            else if (next.quoted || (!clauseWords.contains(up) && next.text != QLatin1String(",")
+                                     && next.text != QLatin1String("(")))
+                qualifier = next.text;
+        }
+        shape->fromPos = t.pos;
+        shape->qualifier = qualifier;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// --------------------------------------------------------------------------
+
+struct Recordset::Data
+{
+    QPointer<DbConnection> conn;
+    bool programBuilt = false;
+    QString sql;
+    QVariantList params;
+
+    QList<Column> cols;
+    int visible = 0;                  ///< fields offered; hidden keys follow them
+    QList<QVariant> values;           ///< row-major, cols.size() values per row
+    std::vector<quint8> state;        ///< RowState per row
+    std::vector<int> order;           ///< visible rows, ascending
+    QHash<int, Edit> edits;
+
+    QString defaultTable;             ///< the single base table of the select
+    QString updTable;                 ///< set by setUpdateTable
+    QStringList updKeys;
+    bool readOnly = false;
+    QString lastError;
+
+    QHash<int, RowUndo> txUndo;       ///< rows written in the open transaction
+    bool txHook = false;
+    quint64 generation = 0;
+
+    int ncols() const { return int(cols.size()); }
+    int rowCount() const { return int(state.size()); }
+    QVariant &at(int row, int col) { return values[qsizetype(row) * cols.size() + col]; }
+    const QVariant &at(int row, int col) const { return values[qsizetype(row) * cols.size() + col]; }
+
+    bool isShown(int row) const
+    {
+        return std::binary_search(order.begin(), order.end(), row);
+    }
+    void setShown(int row, bool shown)
+    {
+        auto it = std::lower_bound(order.begin(), order.end(), row);
+        const bool present = it != order.end() && *it == row;
+        if (shown && !present)
+            order.insert(it, row);
+        else if (!shown && present)
+            order.erase(it);
+    }
+    void syncShown(int row) { setShown(row, isVisibleState(state[row])); }
+
+    RowUndo undoFor(int row) const
+    {
+        RowUndo u;
+        u.row = row;
+        u.state = state[row];
+        const auto it = edits.constFind(row);
+        if (it != edits.constEnd())
+            u.edit = *it;
+        return u;
+    }
+
+    // Back to exactly how the row was before a failed batch.
+    void restore(const RowUndo &u)
+    {
+        state[u.row] = u.state;
+        if (u.edit)
+            edits.insert(u.row, *u.edit);
+        else
+            edits.remove(u.row);
+        for (const auto &[col, v] : u.returned)
+            at(u.row, col) = v;
+        syncShown(u.row);
+    }
+
+    // After a rollback: the row's state as before the save, keeping the
+    // edits the user made since.
+    void restoreKeepingEdits(const RowUndo &u)
+    {
+        std::optional<Edit> after;
+        const auto it = edits.constFind(u.row);
+        if (it != edits.constEnd())
+            after = *it;
+        const quint8 now = state[u.row];
+        state[u.row] = u.state;
+        if (u.edit) {
+            Edit e = *u.edit;
+            if (after) {
+                for (size_t c = 0; c < e.changed.size() && c < after->changed.size(); ++c)
+                    e.changed[c] = e.changed[c] || after->changed[c];
+            }
+            edits.insert(u.row, e);
+        } else {
+            edits.remove(u.row);
+        }
+        for (const auto &[col, v] : u.returned) {
+            if (!after || !after->changed[size_t(col)])
+                at(u.row, col) = v;
+        }
+        // Deleted since the save (by the user, or by a later batch of the
+        // same transaction): the delete stays pending, or the never-written
+        // row stays dropped.
+        if (now == Deleted || now == Gone)
+            state[u.row] = u.state == New ? Gone : Deleted;
+        if (state[u.row] == Gone)
+            edits.remove(u.row);
+        syncShown(u.row);
+    }
+
+    int visibleIndex(const QString &name) const
+    {
+        for (int i = 0; i < visible; ++i) {
+            if (cols[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+
+    QStringList keysFor(const QString &table) const;
+    bool load(QString *error, int *code);
+    bool prepareSelect(QSqlQuery &q, const QString &sql, QList<DbInternal::ColumnInfo> *info,
+                       QString *error, int *code);
+};
+
+struct Recordset::Cursor
+{
+    enum Where { BeforeFirst, OnRow, AfterLast };
+    Where where = BeforeFirst;
+    int row = -1;
+
+    // Edit of the current row since the last Update, for CancelUpdate.
+    int bufRow = -1;
+    quint8 bufState = Unchanged;
+    std::optional<Edit> bufEdit;
+    std::vector<std::pair<int, QVariant>> bufPrev;
+    bool bufAdded = false;
+    Where addFromWhere = BeforeFirst;
+    int addFromRow = -1;
+
+    void endEdit() { bufRow = -1; bufPrev.clear(); bufEdit.reset(); bufAdded = false; }
+};
+
+QStringList Recordset::Data::keysFor(const QString &table) const
+{
+    if (table.isEmpty())
+        return {};
+    QStringList keys;
+    if (conn)
+        keys = conn->primaryKey(table);
+    if (!keys.isEmpty())
+        return keys;
+    if (table == QLatin1String("COLETA") || table == QLatin1String("PROCESSAMENTO"))
+        return {QStringLiteral("DOACAO")};
+    return {QStringLiteral("CODIGO")};
+}
+
+bool Recordset::Data::prepareSelect(QSqlQuery &q, const QString &text,
+                                    QList<DbInternal::ColumnInfo> *info, QString *error, int *code)
+{
+    if (!q.prepare(text)) {
+        *error = DbInternal::errorText(q.lastError());
+        *code = DbInternal::errorCode(q.lastError());
+        return false;
+    }
+    if (!DbInternal::describe(q, info))
+        info->clear();
+    return true;
+}
+
+bool Recordset::Data::load(QString *error, int *code)
+{
+    *code = 0;
+    if (!conn || !conn->isOpen()) {
+        *error = QStringLiteral("Conexão com o banco de dados não está aberta.");
+        return false;
+    }
+    QSqlQuery q(conn->database());
+    q.setForwardOnly(true);
+    QList<DbInternal::ColumnInfo> info;
+    if (!prepareSelect(q, sql, &info, error, code))
+        return false;
+
+    QList<Column> newCols;
+    for (const auto &ci : std::as_const(info))
+        newCols.append(columnFrom(ci));
+    const int shown = int(newCols.size());
+
+    // The single base table of the select, which UpdateBatch writes to.
+    QString table;
+    bool single = true;
+    for (const Column &c : std::as_const(newCols)) {
+        if (c.baseTable.isEmpty())
+            continue;
+        if (table.isEmpty())
+            table = c.baseTable;
+        else if (table != c.baseTable)
+            single = false;
+    }
+    if (!single)
+        table.clear();
+
+    // A key that the select leaves out is read as a hidden column, so that
+    // its rows can be written back.
+    const QString writeTable = updTable.isEmpty() ? table : updTable;
+    if (!writeTable.isEmpty() && !info.isEmpty()) {
+        const QStringList keys = updTable.isEmpty() || updKeys.isEmpty() ? keysFor(writeTable) : updKeys;
+        QStringList missing;
+        for (const QString &k : keys) {
+            const bool present = std::any_of(newCols.cbegin(), newCols.cend(), [&](const Column &c) {
+                return c.baseTable == writeTable && c.baseColumn == k;
+            });
+            if (!present)
+                missing << k;
+        }
+        SelectShape shape;
+        if (!missing.isEmpty() && analyseSelect(sql, writeTable, &shape)) {
+            QString extra;
+            for (const QString &k : std::as_const(missing))
+                extra += QStringLiteral(", %1.%2 ").arg(shape.qualifier, quoteIdent(k));
+            QString withKeys = sql;
+            withKeys.insert(shape.fromPos, extra);
+            QList<DbInternal::ColumnInfo> info2;
+            QString err2;
+            int code2 = 0;
+            bool usable = prepareSelect(q, withKeys, &info2, &err2, &code2)
+                && info2.size() == info.size() + missing.size();
+            for (qsizetype i = 0; usable && i < missing.size(); ++i) {
+                const auto &ci = info2.at(info.size() + i);
+                usable = ci.relation == writeTable && ci.column == missing.at(i);
+            }
+            if (usable) {
+                for (qsizetype i = 0; i < missing.size(); ++i) {
+                    Column c = columnFrom(info2.at(info.size() + i));
+                    c.hidden = true;
+                    newCols.append(c);
+                }
+            } else if (!prepareSelect(q, sql, &info, error, code)) {
+                return false;
+            }
+        }
+    }
+
+    for (const QVariant &p : std::as_const(params))
+        q.addBindValue(p);
+    if (!q.exec()) {
+        *error = DbInternal::errorText(q.lastError());
+        *code = DbInternal::errorCode(q.lastError());
+        return false;
+    }
+    if (info.isEmpty()) {
+        // Not described by the client library: take what the driver tells.
+        newCols.clear();
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            newCols.append(columnFrom(rec.field(i)));
+    }
+
+    const int n = int(newCols.size());
+    std::vector<int> textBlobs;
+    for (int i = 0; i < n; ++i) {
+        if (newCols[i].type == FieldTypes::adLongVarChar)
+            textBlobs.push_back(i);
+    }
+    QList<QVariant> rows;
+    rows.reserve(qsizetype(n) * 64);
+    qsizetype base = 0;
+    while (q.next()) {
+        for (int i = 0; i < n; ++i)
+            rows.append(q.value(i));
+        for (int i : textBlobs) {
+            QVariant &v = rows[base + i];
+            v = v.isNull() ? nullOf(FieldTypes::adLongVarChar) : QVariant(QString::fromUtf8(v.toByteArray()));
+        }
+        base += n;
+    }
+    if (q.lastError().isValid()) {
+        *error = DbInternal::errorText(q.lastError());
+        *code = DbInternal::errorCode(q.lastError());
+        return false;
+    }
+    q.finish();
+
+    cols = newCols;
+    visible = info.isEmpty() ? n : shown;
+    values = std::move(rows);
+    const int count = n ? int(values.size() / n) : 0;
+    state.assign(size_t(count), Unchanged);
+    order.resize(size_t(count));
+    std::iota(order.begin(), order.end(), 0);
+    edits.clear();
+    txUndo.clear();
+    txHook = false;
+    ++generation;
+    defaultTable = table;
+    return true;
+}
+
+// --------------------------------------------------------------------------
+// Field
+
+bool Field::isValid() const
+{
+    return mRs && mIndex >= 0 && mIndex < mRs->d->visible;
+}
+
+QString Field::Name() const
+{
+    return isValid() ? mRs->d->cols[mIndex].name : QString();
+}
+
+int Field::Type() const
+{
+    return isValid() ? mRs->d->cols[mIndex].type : 0;
+}
+
+int Field::DefinedSize() const
+{
+    return isValid() ? mRs->d->cols[mIndex].definedSize : 0;
+}
+
+int Field::ActualSize() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return int(v.toString().size());
+    case QMetaType::QByteArray:
+        return int(v.toByteArray().size());
+    default:
+        return DefinedSize();
+    }
+}
+
+int Field::Precision() const
+{
+    return isValid() ? mRs->d->cols[mIndex].precision : 0;
+}
+
+int Field::NumericScale() const
+{
+    return isValid() ? mRs->d->cols[mIndex].scale : 0;
+}
+
+QString Field::BaseTable() const
+{
+    return isValid() ? mRs->d->cols[mIndex].baseTable : QString();
+}
+
+QString Field::BaseColumn() const
+{
+    return isValid() ? mRs->d->cols[mIndex].baseColumn : QString();
+}
+
+QVariant Field::Value() const
+{
+    return isValid() ? mRs->value(mIndex) : QVariant();
+}
+
+bool Field::isNull() const
+{
+    return Value().isNull();
+}
+
+QString Field::toString() const
+{
+    const QVariant v = Value();
+    return v.isNull() ? QString() : v.toString();
+}
+
+QByteArray Field::toBytes() const
+{
+    const QVariant v = Value();
+    if (v.isNull())
+        return QByteArray();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().toUtf8();
+    return v.toByteArray();
+}
+
+bool Field::setValue(const QVariant &value)
+{
+    return mRs && mRs->setValue(mIndex, value);
+}
+
+// --------------------------------------------------------------------------
+// Recordset
+
+Recordset::Recordset() : c(std::make_unique<Cursor>()) {}
+
+Recordset::~Recordset() = default;
+
+RecordsetPtr Recordset::open(DbConnection &conn, const QString &sql, const QVariantList &params)
+{
+    RecordsetPtr rs(new Recordset());
+    rs->d = std::make_shared<Data>();
+    rs->d->conn = &conn;
+    rs->d->sql = sql;
+    rs->d->params = params;
+    QString error;
+    int code = 0;
+    const bool ok = rs->d->load(&error, &code);
+    if (ok)
+        conn.clearError();
+    else
+        conn.setLastError(error, code);
+    emit conn.ExecuteComplete(ok, sql);
+    if (!ok)
+        return nullptr;
+    rs->MoveFirst();
+    return rs;
+}
+
+RecordsetPtr Recordset::create(const QList<FieldDef> &fields)
+{
+    RecordsetPtr rs(new Recordset());
+    rs->d = std::make_shared<Data>();
+    rs->d->programBuilt = true;
+    for (const FieldDef &f : fields) {
+        Column c;
+        c.name = f.name;
+        c.type = f.type;
+        c.definedSize = f.definedSize;
+        switch (f.type) {
+        case FieldTypes::adSmallInt: c.precision = 5; break;
+        case FieldTypes::adInteger: c.precision = 10; break;
+        case FieldTypes::adBigInt: c.precision = 19; break;
+        case FieldTypes::adSingle: c.precision = 7; break;
+        case FieldTypes::adDouble: c.precision = 15; break;
+        default: break;
+        }
+        rs->d->cols.append(c);
+    }
+    rs->d->visible = int(rs->d->cols.size());
+    return rs;
+}
+
+int Recordset::FieldCount() const
+{
+    return d->visible;
+}
+
+Field Recordset::Fields(int index)
+{
+    return Field(this, (index >= 0 && index < d->visible) ? index : -1);
+}
+
+Field Recordset::Fields(const QString &name)
+{
+    return Field(this, d->visibleIndex(name));
+}
+
+int Recordset::fieldIndex(const QString &name) const
+{
+    return d->visibleIndex(name);
+}
+
+QVariant Recordset::value(const QString &name) const
+{
+    return value(d->visibleIndex(name));
+}
+
+QVariant Recordset::value(int index) const
+{
+    if (index < 0 || index >= d->visible || c->where != Cursor::OnRow || c->row < 0
+        || c->row >= d->rowCount())
+        return QVariant();
+    return d->at(c->row, index);
+}
+
+bool Recordset::setValue(const QString &name, const QVariant &value)
+{
+    const int index = d->visibleIndex(name);
+    if (index < 0) {
+        d->lastError = QStringLiteral("Campo inexistente: %1").arg(name);
+        return false;
+    }
+    return setValue(index, value);
+}
+
+bool Recordset::setValue(int index, const QVariant &value)
+{
+    if (d->readOnly) {
+        d->lastError = QStringLiteral("O registro é somente para leitura.");
+        return false;
+    }
+    if (index < 0 || index >= d->visible) {
+        d->lastError = QStringLiteral("Campo inexistente: %1").arg(index);
+        return false;
+    }
+    if (c->where != Cursor::OnRow || !isVisibleState(d->state[size_t(c->row)])) {
+        d->lastError = QStringLiteral("Não há registro atual.");
+        return false;
+    }
+    QVariant v;
+    QString error;
+    if (!coerce(d->cols[index], value, &v, &error)) {
+        d->lastError = error;
+        return false;
+    }
+    const int row = c->row;
+    QVariant &cell = d->at(row, index);
+    const bool same = cell.isNull() ? v.isNull() : (!v.isNull() && cell == v);
+    Edit *edit = nullptr;
+    auto it = d->edits.find(row);
+    if (it != d->edits.end())
+        edit = &*it;
+    if (same && (d->state[size_t(row)] != New))
+        return true;
+
+    if (c->bufRow != row) {
+        c->endEdit();
+        c->bufRow = row;
+        c->bufState = d->state[size_t(row)];
+        if (edit)
+            c->bufEdit = *edit;
+    }
+    if (std::none_of(c->bufPrev.cbegin(), c->bufPrev.cend(), [&](const auto &p) { return p.first == index; }))
+        c->bufPrev.emplace_back(index, cell);
+
+    if (!edit) {
+        Edit e;
+        const int n = d->ncols();
+        e.original.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            e.original.push_back(d->at(row, i));
+        e.changed.assign(size_t(n), false);
+        edit = &*d->edits.insert(row, std::move(e));
+    }
+    edit->changed[size_t(index)] = true;
+    if (d->state[size_t(row)] == Unchanged)
+        d->state[size_t(row)] = Modified;
+    cell = v;
+    return true;
+}
+
+// --- navigation
+
+int Recordset::RecordCount() const
+{
+    return int(d->order.size());
+}
+
+bool Recordset::Eof() const
+{
+    return d->order.empty() || c->where == Cursor::AfterLast;
+}
+
+bool Recordset::Bof() const
+{
+    return d->order.empty() || c->where == Cursor::BeforeFirst;
+}
+
+void Recordset::MoveFirst()
+{
+    c->endEdit();
+    if (d->order.empty()) {
+        c->where = Cursor::AfterLast;
+        c->row = -1;
+        return;
+    }
+    c->where = Cursor::OnRow;
+    c->row = d->order.front();
+}
+
+void Recordset::MoveLast()
+{
+    c->endEdit();
+    if (d->order.empty()) {
+        c->where = Cursor::AfterLast;
+        c->row = -1;
+        return;
+    }
+    c->where = Cursor::OnRow;
+    c->row = d->order.back();
+}
+
+void Recordset::MoveNext()
+{
+    c->endEdit();
+    if (c->where == Cursor::AfterLast)
+        return;
+    size_t idx = 0;
+    if (c->where == Cursor::OnRow) {
+        auto it = std::lower_bound(d->order.begin(), d->order.end(), c->row);
+        idx = size_t(it - d->order.begin());
+        if (it != d->order.end() && *it == c->row)
+            ++idx;
+    }
+    if (idx < d->order.size()) {
+        c->where = Cursor::OnRow;
+        c->row = d->order[idx];
+    } else {
+        c->where = Cursor::AfterLast;
+        c->row = -1;
+    }
+}
+
+void Recordset::MovePrevious()
+{
+    c->endEdit();
+    if (c->where == Cursor::BeforeFirst)
+        return;
+    qsizetype idx = qsizetype(d->order.size());
+    if (c->where == Cursor::OnRow)
+        idx = std::lower_bound(d->order.begin(), d->order.end(), c->row) - d->order.begin();
+    --idx;
+    if (idx >= 0) {
+        c->where = Cursor::OnRow;
+        c->row = d->order[size_t(idx)];
+    } else {
+        c->where = Cursor::BeforeFirst;
+        c->row = -1;
+    }
+}
+
+int Recordset::AbsolutePosition() const
+{
+    if (c->where != Cursor::OnRow)
+        return 0;
+    auto it = std::lower_bound(d->order.begin(), d->order.end(), c->row);
+    if (it == d->order.end() || *it != c->row)
+        return 0;
+    return int(it - d->order.begin()) + 1;
+}
+
+void Recordset::setAbsolutePosition(int position)
+{
+    c->endEdit();
+    if (position < 1 || position > int(d->order.size())) {
+        c->where = position < 1 ? Cursor::BeforeFirst : Cursor::AfterLast;
+        c->row = -1;
+        return;
+    }
+    c->where = Cursor::OnRow;
+    c->row = d->order[size_t(position - 1)];
+}
+
+Recordset::Bookmark Recordset::bookmark() const
+{
+    return c->where == Cursor::OnRow ? Bookmark(c->row) : Bookmark(-1);
+}
+
+bool Recordset::setBookmark(Bookmark mark)
+{
+    if (mark < 0 || mark >= d->rowCount() || !d->isShown(int(mark)))
+        return false;
+    c->endEdit();
+    c->where = Cursor::OnRow;
+    c->row = int(mark);
+    return true;
+}
+
+bool Recordset::Find(const QString &criterion)
+{
+    const qsizetype eq = criterion.indexOf(QLatin1Char('='));
+    if (eq <= 0) {
+        d->lastError = QStringLiteral("Critério de busca inválido: %1").arg(criterion);
+        c->endEdit();
+        c->where = Cursor::AfterLast;
+        c->row = -1;
+        return false;
+    }
+    const QString column = criterion.left(eq).trimmed();
+    QString text = criterion.mid(eq + 1).trimmed();
+    QVariant value;
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\''))) {
+        text = text.mid(1, text.size() - 2);
+        text.replace(QLatin1String("''"), QLatin1String("'"));
+        value = text;
+    } else if (text.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
+        value = QVariant();
+    } else {
+        value = text;
+    }
+    return findFirst(column, value);
+}
+
+bool Recordset::findFirst(const QString &column, const QVariant &value)
+{
+    c->endEdit();
+    const int index = d->visibleIndex(column);
+    if (index < 0) {
+        d->lastError = QStringLiteral("Campo inexistente: %1").arg(column);
+        c->where = Cursor::AfterLast;
+        c->row = -1;
+        return false;
+    }
+    const Column &col = d->cols[index];
+    QVariant wanted;
+    bool wantNull = !value.isValid() || value.isNull();
+    if (!wantNull) {
+        QString error;
+        Column loose = col;
+        loose.definedSize = 0;
+        if (!coerce(loose, value, &wanted, &error)) {
+            c->where = Cursor::AfterLast;
+            c->row = -1;
+            return false;
+        }
+        wantNull = wanted.isNull();
+    }
+    const bool text = isTextType(col.type);
+    const bool number = isIntegerType(col.type) || isRealType(col.type);
+    const QString wantedText = text ? wanted.toString() : QString();
+    const double wantedNumber = number ? wanted.toDouble() : 0.0;
+    for (int row : d->order) {
+        const QVariant &v = d->at(row, index);
+        bool match;
+        if (wantNull || v.isNull())
+            match = wantNull && v.isNull();
+        else if (text) {
+            QString s = v.toString();
+            QString w = wantedText;
+            if (col.type == FieldTypes::adChar) {
+                while (s.endsWith(QLatin1Char(' ')))
+                    s.chop(1);
+                while (w.endsWith(QLatin1Char(' ')))
+                    w.chop(1);
+            }
+            match = s.compare(w, Qt::CaseInsensitive) == 0;
+        } else if (number)
+            match = v.toDouble() == wantedNumber;
+        else
+            match = v == wanted;
+        if (match) {
+            c->where = Cursor::OnRow;
+            c->row = row;
+            return true;
+        }
+    }
+    c->where = Cursor::AfterLast;
+    c->row = -1;
+    return false;
+}
+
+RecordsetPtr Recordset::Clone()
+{
+    RecordsetPtr rs(new Recordset());
+    rs->d = d;
+    rs->MoveFirst();
+    return rs;
+}
+
+bool Recordset::Requery()
+{
+    c->endEdit();
+    if (d->programBuilt) {
+        d->lastError = QStringLiteral("Conjunto de registros sem consulta.");
+        return false;
+    }
+    if (!d->conn) {
+        d->lastError = QStringLiteral("Conexão com o banco de dados não está aberta.");
+        return false;
+    }
+    QString error;
+    int code = 0;
+    const bool ok = d->load(&error, &code);
+    if (ok) {
+        d->lastError.clear();
+        d->conn->clearError();
+    } else {
+        d->lastError = error;
+        d->conn->setLastError(error, code);
+    }
+    emit d->conn->ExecuteComplete(ok, d->sql);
+    MoveFirst();
+    return ok;
+}
+
+// --- editing
+
+void Recordset::AddNew()
+{
+    if (d->readOnly) {
+        d->lastError = QStringLiteral("O registro é somente para leitura.");
+        return;
+    }
+    const Cursor::Where fromWhere = c->where;
+    const int fromRow = c->row;
+    c->endEdit();
+    const int n = d->ncols();
+    const int row = d->rowCount();
+    for (int i = 0; i < n; ++i)
+        d->values.append(nullOf(d->cols[i].type));
+    d->state.push_back(New);
+    Edit e;
+    e.changed.assign(size_t(n), false);
+    d->edits.insert(row, std::move(e));
+    d->order.push_back(row);
+    c->where = Cursor::OnRow;
+    c->row = row;
+    c->bufRow = row;
+    c->bufState = New;
+    c->bufAdded = true;
+    c->addFromWhere = fromWhere;
+    c->addFromRow = fromRow;
+}
+
+bool Recordset::Update()
+{
+    c->endEdit();
+    return true;
+}
+
+void Recordset::CancelUpdate()
+{
+    if (c->where != Cursor::OnRow || c->bufRow != c->row) {
+        c->endEdit();
+        return;
+    }
+    const int row = c->row;
+    if (c->bufAdded) {
+        d->state[size_t(row)] = Gone;
+        d->edits.remove(row);
+        d->syncShown(row);
+        c->where = c->addFromWhere;
+        c->row = c->addFromRow;
+        if (c->where == Cursor::OnRow && !d->isShown(c->row))
+            MoveFirst();
+        c->endEdit();
+        return;
+    }
+    for (const auto &[col, v] : c->bufPrev)
+        d->at(row, col) = v;
+    d->state[size_t(row)] = c->bufState;
+    if (c->bufEdit)
+        d->edits.insert(row, *c->bufEdit);
+    else
+        d->edits.remove(row);
+    c->endEdit();
+}
+
+bool Recordset::Delete()
+{
+    if (d->readOnly) {
+        d->lastError = QStringLiteral("O registro é somente para leitura.");
+        return false;
+    }
+    if (c->where != Cursor::OnRow || !isVisibleState(d->state[size_t(c->row)])) {
+        d->lastError = QStringLiteral("Não há registro atual.");
+        return false;
+    }
+    c->endEdit();
+    const int row = c->row;
+    if (d->state[size_t(row)] == New) {
+        d->state[size_t(row)] = Gone;
+        d->edits.remove(row);
+    } else {
+        d->state[size_t(row)] = Deleted;
+    }
+    d->syncShown(row);
+    return true;
+}
+
+void Recordset::CancelBatch()
+{
+    c->endEdit();
+    const QList<int> edited = d->edits.keys();
+    for (int row : edited) {
+        const Edit &e = d->edits[row];
+        if (d->state[size_t(row)] == New) {
+            d->state[size_t(row)] = Gone;
+        } else if (!e.original.empty()) {
+            for (int i = 0; i < d->ncols(); ++i)
+                d->at(row, i) = e.original[size_t(i)];
+        }
+    }
+    d->edits.clear();
+    for (int row = 0; row < d->rowCount(); ++row) {
+        quint8 &s = d->state[size_t(row)];
+        if (s == Modified || s == Deleted) {
+            s = Unchanged;
+            d->syncShown(row);
+        } else if (s == Gone) {
+            d->syncShown(row);
+        }
+    }
+    if (c->where == Cursor::OnRow && !d->isShown(c->row))
+        MoveFirst();
+}
+
+bool Recordset::hasPendingChanges() const
+{
+    return std::any_of(d->state.cbegin(), d->state.cend(),
+                       [](quint8 s) { return s == Modified || s == New || s == Deleted; });
+}
+
+bool Recordset::isNewRow() const
+{
+    return c->where == Cursor::OnRow && d->state[size_t(c->row)] == New;
+}
+
+bool Recordset::isRowChanged() const
+{
+    if (c->where != Cursor::OnRow)
+        return false;
+    const quint8 s = d->state[size_t(c->row)];
+    return s == Modified || s == New;
+}
+
+void Recordset::setUpdateTable(const QString &table, const QStringList &keyColumns)
+{
+    d->updTable = normalizeIdent(table);
+    d->updKeys.clear();
+    for (const QString &k : keyColumns)
+        d->updKeys << normalizeIdent(k);
+}
+
+QString Recordset::updateTable() const
+{
+    return d->updTable.isEmpty() ? d->defaultTable : d->updTable;
+}
+
+void Recordset::setReadOnly(bool readOnly)
+{
+    d->readOnly = readOnly;
+}
+
+bool Recordset::isReadOnly() const
+{
+    return d->readOnly;
+}
+
+QString Recordset::sql() const
+{
+    return d->sql;
+}
+
+QString Recordset::lastError() const
+{
+    return d->lastError;
+}
+
+DbConnection *Recordset::connection() const
+{
+    return d->conn.data();
+}
+
+namespace {
+
+bool runStatement(QSqlDatabase db, const QString &sql, const QVariantList &params,
+                  QString *error, int *affected = nullptr, QVariantList *returned = nullptr)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant &p : params)
+            q.addBindValue(p);
+        ok = q.exec();
+    }
+    if (ok && returned) {
+        returned->clear();
+        if (q.next()) {
+            for (int i = 0; i < q.record().count(); ++i)
+                returned->append(q.value(i));
+        }
+    }
+    if (ok && affected)
+        *affected = q.numRowsAffected();
+    if (!ok || q.lastError().isValid()) {
+        *error = DbInternal::errorText(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Recordset::UpdateBatch()
+{
+    c->endEdit();
+    d->lastError.clear();
+    if (d->readOnly) {
+        d->lastError = QStringLiteral("O registro é somente para leitura.");
+        return false;
+    }
+
+    std::vector<int> pending;
+    for (int row = 0; row < d->rowCount(); ++row) {
+        const quint8 s = d->state[size_t(row)];
+        if (s == Modified || s == New || s == Deleted)
+            pending.push_back(row);
+    }
+    if (pending.empty())
+        return true;
+
+    if (d->programBuilt) {
+        for (int row : pending) {
+            quint8 &s = d->state[size_t(row)];
+            s = s == Deleted ? Gone : Unchanged;
+            d->edits.remove(row);
+        }
+        return true;
+    }
+
+    DbConnection *conn = d->conn.data();
+    if (!conn || !conn->isOpen()) {
+        d->lastError = QStringLiteral("Conexão com o banco de dados não está aberta.");
+        return false;
+    }
+    const QString table = updateTable();
+    if (table.isEmpty()) {
+        d->lastError = QStringLiteral("O conjunto de registros não pode ser gravado: "
+                                      "suas colunas não vêm de uma única tabela.");
+        conn->setLastError(d->lastError);
+        return false;
+    }
+    const QStringList keys = d->updKeys.isEmpty() ? d->keysFor(table) : d->updKeys;
+    std::vector<int> keyIndex;
+    for (const QString &k : keys) {
+        int found = -1;
+        for (int i = 0; i < d->ncols() && found < 0; ++i) {
+            const Column &col = d->cols[i];
+            if (col.baseTable == table && col.baseColumn == k)
+                found = i;
+        }
+        keyIndex.push_back(found);
+    }
+    const bool keysKnown = std::none_of(keyIndex.cbegin(), keyIndex.cend(), [](int i) { return i < 0; });
+    auto writable = [&](int i) {
+        const Column &col = d->cols[i];
+        return !col.hidden && col.baseTable == table && !col.baseColumn.isEmpty();
+    };
+
+    QSqlDatabase db = conn->database();
+    const bool ownTransaction = !conn->inTransaction();
+    if (ownTransaction) {
+        if (!conn->BeginTrans()) {
+            d->lastError = conn->lastError();
+            return false;
+        }
+    } else {
+        QString error;
+        if (!runStatement(db, QStringLiteral("SAVEPOINT ZELBO_RS_BATCH"), {}, &error)) {
+            d->lastError = error;
+            conn->setLastError(error);
+            return false;
+        }
+    }
+
+    std::vector<RowUndo> undo;
+    QString error;
+    bool ok = true;
+    // Deletes first, so that a row put in place of a deleted one does not
+    // meet its old key or unique values.
+    std::stable_partition(pending.begin(), pending.end(),
+                          [&](int row) { return d->state[size_t(row)] == Deleted; });
+    for (int row : pending) {
+        const quint8 s = d->state[size_t(row)];
+        const auto editIt = d->edits.constFind(row);
+        const Edit *edit = editIt != d->edits.constEnd() ? &*editIt : nullptr;
+        auto keyValue = [&](int k) {
+            const int i = keyIndex[size_t(k)];
+            return (edit && !edit->original.empty()) ? edit->original[size_t(i)] : d->at(row, i);
+        };
+        RowUndo u = d->undoFor(row);
+
+        if (s == Deleted || s == Modified) {
+            if (!keysKnown) {
+                error = QStringLiteral("A chave da tabela %1 (%2) não está entre as colunas do registro.")
+                            .arg(table, keys.join(QLatin1Char(',')));
+                ok = false;
+                break;
+            }
+            QString where;
+            QVariantList keyParams;
+            for (int k = 0; k < keys.size(); ++k) {
+                const QVariant kv = keyValue(k);
+                if (kv.isNull()) {
+                    error = QStringLiteral("O registro não tem valor na chave %1 da tabela %2.")
+                                .arg(keys[k], table);
+                    ok = false;
+                    break;
+                }
+                where += (k ? QStringLiteral(" AND ") : QString()) + quoteIdent(keys[k]) + QStringLiteral(" = ?");
+                keyParams << kv;
+            }
+            if (!ok)
+                break;
+
+            QString sql;
+            QVariantList params;
+            if (s == Deleted) {
+                sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdent(table), where);
+            } else {
+                QStringList sets;
+                for (int i = 0; i < d->ncols(); ++i) {
+                    if (edit && edit->changed[size_t(i)] && writable(i)) {
+                        sets << quoteIdent(d->cols[i].baseColumn) + QStringLiteral(" = ?");
+                        params << d->at(row, i);
+                    }
+                }
+                if (!sets.isEmpty())
+                    sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                              .arg(quoteIdent(table), sets.join(QStringLiteral(", ")), where);
+            }
+            if (!sql.isEmpty()) {
+                params += keyParams;
+                int affected = -1;
+                if (!runStatement(db, sql, params, &error, &affected)) {
+                    ok = false;
+                    break;
+                }
+                if (affected == 0) {
+                    error = s == Deleted
+                        ? QStringLiteral("O registro a excluir não foi encontrado na tabela %1.").arg(table)
+                        : QStringLiteral("O registro a alterar não foi encontrado na tabela %1.").arg(table);
+                    ok = false;
+                    break;
+                }
+            }
+            d->state[size_t(row)] = s == Deleted ? Gone : Unchanged;
+            d->edits.remove(row);
+            d->syncShown(row);
+        } else { // New
+            QStringList names;
+            QStringList marks;
+            QVariantList params;
+            for (int i = 0; i < d->ncols(); ++i) {
+                if (edit && edit->changed[size_t(i)] && writable(i)) {
+                    names << quoteIdent(d->cols[i].baseColumn);
+                    marks << QStringLiteral("?");
+                    params << d->at(row, i);
+                }
+            }
+            QStringList returning;
+            std::vector<int> returnedCols;
+            for (int k = 0; k < keys.size(); ++k) {
+                if (keyIndex[size_t(k)] >= 0) {
+                    returning << quoteIdent(keys[k]);
+                    returnedCols.push_back(keyIndex[size_t(k)]);
+                }
+            }
+            QString sql = names.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table))
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoteIdent(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            if (!returning.isEmpty())
+                sql += QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
+            QVariantList back;
+            if (!runStatement(db, sql, params, &error, nullptr, returning.isEmpty() ? nullptr : &back)) {
+                ok = false;
+                break;
+            }
+            for (size_t k = 0; k < returnedCols.size() && qsizetype(k) < back.size(); ++k) {
+                const int col = returnedCols[k];
+                QVariant v;
+                QString ignored;
+                if (!coerce(d->cols[col], back.at(qsizetype(k)), &v, &ignored))
+                    v = back.at(qsizetype(k));
+                u.returned.emplace_back(col, d->at(row, col));
+                d->at(row, col) = v;
+            }
+            d->state[size_t(row)] = Unchanged;
+            d->edits.remove(row);
+        }
+        undo.push_back(std::move(u));
+    }
+
+    if (!ok) {
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+            d->restore(*it);
+        d->lastError = error;
+        conn->setLastError(error);
+        if (ownTransaction) {
+            conn->RollbackTrans();
+        } else {
+            QString ignored;
+            runStatement(db, QStringLiteral("ROLLBACK TO SAVEPOINT ZELBO_RS_BATCH"), {}, &ignored);
+        }
+        conn->setLastError(error);
+        return false;
+    }
+
+    // Rows keep their new states only if the transaction commits.
+    for (RowUndo &u : undo) {
+        if (!d->txUndo.contains(u.row))
+            d->txUndo.insert(u.row, std::move(u));
+    }
+    if (!d->txHook) {
+        d->txHook = true;
+        std::weak_ptr<Data> weak = d;
+        const quint64 generation = d->generation;
+        conn->onTransactionEnd([weak, generation](bool committed) {
+            const auto data = weak.lock();
+            if (!data || data->generation != generation)
+                return;
+            if (!committed) {
+                for (const RowUndo &u : std::as_const(data->txUndo))
+                    data->restoreKeepingEdits(u);
+            }
+            data->txUndo.clear();
+            data->txHook = false;
+        });
+    }
+
+    if (ownTransaction) {
+        if (!conn->CommitTrans()) {
+            d->lastError = conn->lastError();
+            return false;
+        }
+    } else {
+        QString ignored;
+        runStatement(db, QStringLiteral("RELEASE SAVEPOINT ZELBO_RS_BATCH ONLY"), {}, &ignored);
+    }
+    conn->clearError();
+    return true;
+}
