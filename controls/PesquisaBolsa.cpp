@@ -136,11 +136,13 @@ bool numeroInicialPositivo(const QString &texto)
     return naoZero && !negativo;
 }
 
+// A number typed with blanks around it still reads as that number.
 bool soDigitos(const QString &texto)
 {
-    if (texto.isEmpty())
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
         return false;
-    for (const QChar c : texto) {
+    for (const QChar c : t) {
         if (c < u'0' || c > u'9')
             return false;
     }
@@ -245,7 +247,7 @@ private:
             "SELECT FIRST 1 BOLSA_ESTOQUE.DOACAO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE "
             "INNER JOIN BOLSA_ESTOQUE ON BOLSA_ESTOQUE.CODIGO=BM_BE.BOLSA_ESTOQUE "
             "WHERE BM_BE.POOL=? AND BOLSA_ESTOQUE.DOACAO IS NOT NULL ORDER BY BM_BE.CODIGO"),
-            {pool.toLongLong()});
+            {pool.trimmed().toLongLong()});
         if (!rs)
             return falha();
         QVariant doacao;
@@ -260,13 +262,13 @@ private:
         if (!soDigitos(pool))
             return avisar(mensagem, tituloSelecaoBolsa);
         RecordsetPtr rs = abrir(QStringLiteral(
-            "SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE POOL=?"), {pool.toLongLong()});
+            "SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE POOL=?"), {pool.trimmed().toLongLong()});
         if (!rs)
             return falha();
         QVariant quantos;
         if (!primeiro(rs, &quantos) || quantos.toInt() == 0)
             return avisar(mensagem, tituloSelecaoBolsa);
-        return escolher(listaPool, pool.toLongLong());
+        return escolher(listaPool, pool.trimmed().toLongLong());
     }
 
     Resultado doacaoPorTriagem(const QString &numero)
@@ -274,7 +276,7 @@ private:
         const QString mensagem = QStringLiteral("Número da doação não existe!");
         if (!soDigitos(numero))
             return avisar(mensagem, tituloPesquisaDoacao);
-        RecordsetPtr rs = abrir(QStringLiteral("SELECT CODIGO FROM DOACAO WHERE NUMERO=?"), {numero.toInt()});
+        RecordsetPtr rs = abrir(QStringLiteral("SELECT CODIGO FROM DOACAO WHERE NUMERO=?"), {numero.trimmed().toInt()});
         if (!rs)
             return falha();
         QVariant doacao;
@@ -290,7 +292,7 @@ private:
         RecordsetPtr rs = abrir(QStringLiteral(
             "SELECT DOACAO.CODIGO, BOLSA_ESTOQUE.CODIGO FROM DOACAO "
             "LEFT JOIN BOLSA_ESTOQUE ON BOLSA_ESTOQUE.DOACAO=DOACAO.CODIGO "
-            "WHERE DOACAO.NUMERO=?"), {numero.toInt()});
+            "WHERE DOACAO.NUMERO=?"), {numero.trimmed().toInt()});
         if (!rs)
             return falha();
         if (rs->RecordCount() == 0)
@@ -298,7 +300,7 @@ private:
         rs->MoveFirst();
         if (rs->value(1).isNull())
             return avisar(QStringLiteral("Bolsa solicitada não existe!"), tituloPesquisaBolsa);
-        return escolher(listaTriagem, numero.toInt());
+        return escolher(listaTriagem, numero.trimmed().toInt());
     }
 
     Resultado doacaoPorComponente(const QString &codigo)
@@ -306,7 +308,7 @@ private:
         const QString mensagem = QStringLiteral("Componente solicitado não existe!");
         if (!soDigitos(codigo))
             return avisar(mensagem, tituloSelecaoBolsa);
-        RecordsetPtr rs = abrir(QStringLiteral("SELECT DOACAO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {codigo.toInt()});
+        RecordsetPtr rs = abrir(QStringLiteral("SELECT DOACAO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {codigo.trimmed().toInt()});
         if (!rs)
             return falha();
         if (rs->RecordCount() == 0)
@@ -323,12 +325,12 @@ private:
         const QString mensagem = QStringLiteral("Componente solicitado não existe!");
         if (!soDigitos(codigo))
             return avisar(mensagem, tituloSelecaoBolsa);
-        RecordsetPtr rs = abrir(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {codigo.toInt()});
+        RecordsetPtr rs = abrir(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {codigo.trimmed().toInt()});
         if (!rs)
             return falha();
         if (rs->RecordCount() == 0)
             return avisar(mensagem, tituloSelecaoBolsa);
-        return {Desfecho::Achado, codigo};
+        return {Desfecho::Achado, codigo.trimmed()};
     }
 
     Resultado escolher(const QString &sqlLista, const QVariant &chave)

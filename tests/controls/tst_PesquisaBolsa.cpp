@@ -173,6 +173,7 @@ void tst_PesquisaBolsa::numeroDigitado_data()
     QTest::newRow("componente de bolsa recebida responde a si") << "201" << false << "201" << "";
     QTest::newRow("componente inexistente") << "999" << false << "0"
         << "Componente solicitado não existe! | Seleção de Bolsa";
+    QTest::newRow("brancos em volta") << " 111 " << false << "111" << "";
     QTest::newRow("número com letras") << "12A" << false << "0"
         << "Componente solicitado não existe! | Seleção de Bolsa";
     QTest::newRow("não começa por número") << "A12" << false << "0" << "";
