@@ -1,5 +1,6 @@
 #include "controls/PesquisaBolsa.h"
 
+#include "app/FBDataProvider.h"
 #include "app/Mensagens.h"
 #include "platform/db/DbConnection.h"
 
@@ -161,7 +162,10 @@ public:
     };
 
     Pesquisa(DbConnection &conexao, PesquisaBolsaDialogo &dialogo)
-        : mConexao(conexao), mDialogo(dialogo) {}
+        : mDialogo(dialogo)
+    {
+        mProvedor.setFBConexao(&conexao);
+    }
 
     Resultado buscar(const QString &trabalho, bool porDoacao)
     {
@@ -182,16 +186,14 @@ private:
 
     Resultado avisar(const QString &mensagem, const QString &titulo)
     {
-        mDialogo.informar(mensagem, titulo);
+        Mensagens::show(QApplication::activeWindow(), QMessageBox::Information, titulo, mensagem);
         return nada();
     }
 
+    // A failed read is shown by the SQL helper.
     RecordsetPtr abrir(const QString &sql, const QVariantList &params)
     {
-        RecordsetPtr rs = mConexao.openRecordset(sql, params);
-        if (!rs)
-            mDialogo.falhaLeitura(sql, mConexao.lastError());
-        return rs;
+        return mProvedor.rsOpen(sql, params);
     }
 
     // Answers the first row's first column; a null value counts as no row.
@@ -352,7 +354,7 @@ private:
         return achado(codigo);
     }
 
-    DbConnection &mConexao;
+    FBDataProvider mProvedor;
     PesquisaBolsaDialogo &mDialogo;
 };
 
@@ -370,23 +372,12 @@ bool PesquisaBolsaDialogo::pedirNumero(const QString &prompt, QString *texto)
     return ok;
 }
 
-void PesquisaBolsaDialogo::informar(const QString &mensagem, const QString &titulo)
-{
-    Mensagens::show(QApplication::activeWindow(), QMessageBox::Information, titulo, mensagem);
-}
-
 int PesquisaBolsaDialogo::escolherComponente(const RecordsetPtr &componentes)
 {
     EscolhaComponentes dlg(componentes, QApplication::activeWindow());
     if (dlg.exec() != QDialog::Accepted)
         return 0;
     return dlg.codigo();
-}
-
-void PesquisaBolsaDialogo::falhaLeitura(const QString &sql, const QString &erro)
-{
-    Mensagens::show(QApplication::activeWindow(), QMessageBox::Information, QStringLiteral("Acesso a registros"),
-                    QStringLiteral("Falha de leitura de registros!\nSQL=%1\n%2").arg(sql, erro));
 }
 
 PesquisaBolsaDialogo &PesquisaBolsaDialogo::atual()

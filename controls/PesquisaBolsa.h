@@ -6,8 +6,10 @@
 
 class DbConnection;
 
-/** What the bag lookup asks and tells the user. The default shows the
- *  program's dialogs; tests and special callers install their own. */
+/** What the bag lookup asks of the user: the number and, among several
+ *  components, the one meant. The default shows the program's dialogs; tests
+ *  and special callers install their own. Messages go through the program's
+ *  message helper (Mensagens). */
 class PesquisaBolsaDialogo
 {
 public:
@@ -17,17 +19,11 @@ public:
      *  False when the user cancels. */
     virtual bool pedirNumero(const QString &prompt, QString *texto);
 
-    /** An information box (through the program's message helper). */
-    virtual void informar(const QString &mensagem, const QString &titulo);
-
     /** Lets the user choose one of several components, captioned "Escolha de
      *  Componentes". componentes: the component code (column 0, not shown)
      *  and the columns to show. Answers the chosen code, 0 when the user
      *  cancels, or a negative value when the chooser cannot be built. */
     virtual int escolherComponente(const RecordsetPtr &componentes);
-
-    /** A read of the database failed (the SQL helper's read-failure message). */
-    virtual void falhaLeitura(const QString &sql, const QString &erro);
 
     /** The dialogs PesquisaBolsa uses when none is passed: the installed
      *  one, or the default. */

@@ -1,5 +1,6 @@
 #include "controls/frmConCEP.h"
 
+#include "app/FBDataProvider.h"
 #include "app/Mensagens.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/Funcoes.h"
@@ -322,13 +323,12 @@ qint16 frmConCEP::Procurar(bool lFinaliza)
         return 0;
 
     CursorEspera espera;
-    const QString sql = sqlBusca + QStringLiteral(" WHERE ") + mCondicao;
-    mResultado = mConexao ? mConexao->openRecordset(sql, mParametros) : nullptr;
+    FBDataProvider provedor;
+    provedor.setFBConexao(mConexao);
+    // A failed read is shown by the SQL helper first.
+    mResultado = provedor.rsOpen(sqlBusca + QStringLiteral(" WHERE ") + mCondicao, mParametros);
     mModelo->clear();
     if (!mResultado) {
-        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
-                        QStringLiteral("Falha de leitura de registros!\nSQL=%1\n%2")
-                            .arg(sql, mConexao ? mConexao->lastError() : QString()));
         Mensagens::show(this, QMessageBox::NoIcon, windowTitle(), QStringLiteral("Valor de busca inválido!"));
         grdResultado->setEnabled(false);
         return 0;

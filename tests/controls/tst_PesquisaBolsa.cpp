@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -43,7 +44,8 @@ const char *const fixture[] = {
 };
 
 /** Scripted user: answers the input box from a list (a null text cancels),
- *  picks a fixed component in the chooser and records what it was shown. */
+ *  picks a fixed component in the chooser and records what it was shown.
+ *  Messages are caught by the message helper's hook. */
 class DialogoRoteiro : public PesquisaBolsaDialogo
 {
 public:
@@ -59,10 +61,6 @@ public:
         *texto = respostas.takeFirst();
         return true;
     }
-    void informar(const QString &mensagem, const QString &titulo) override
-    {
-        mensagens << mensagem + QStringLiteral(" | ") + titulo;
-    }
     int escolherComponente(const RecordsetPtr &componentes) override
     {
         QStringList codigos;
@@ -74,18 +72,12 @@ public:
             colunas << componentes->Fields(c).Name();
         return escolha;
     }
-    void falhaLeitura(const QString &sql, const QString &erro) override
-    {
-        falhas << erro;
-    }
 
     QStringList respostas;
     QStringList propostos;
     QStringList prompts;
-    QStringList mensagens;
     QStringList escolhas;
     QStringList colunas;
-    QStringList falhas;
     int escolha = 0;
 };
 
@@ -99,6 +91,8 @@ class tst_PesquisaBolsa : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
+    void cleanup();
 
     void numeroDigitado_data();
     void numeroDigitado();
@@ -115,20 +109,46 @@ private slots:
 private:
     QTemporaryDir mDir;
     DbConnection mConexao;
+    QStringList mMensagens; // "text | title"
 };
 
 void tst_PesquisaBolsa::initTestCase()
 {
     QVERIFY(mDir.isValid());
-    const QString path = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mDir.path());
-    QVERIFY2(mConexao.open(TestEnv::embedded(path)), qPrintable(mConexao.lastError()));
+    // Only the main database is needed: made from its script, without the
+    // other template databases.
+    QFile schema(TestEnv::sourceDir() + QStringLiteral("/db/main.sql"));
+    QVERIFY(schema.open(QIODevice::ReadOnly));
+    const QString path = mDir.path() + QStringLiteral("/Zelbo.fdb");
+    // The rows go in with the schema, in the same script and transaction.
+    QString script = QString::fromUtf8(schema.readAll());
     for (const char *sql : fixture)
-        QVERIFY2(mConexao.Execute(QString::fromUtf8(sql)), qPrintable(mConexao.lastError()));
+        script += QString::fromUtf8(sql) + QStringLiteral(";\n");
+    TestEnv::createDatabase(path, script);
+    QVERIFY2(mConexao.open(TestEnv::embedded(path)), qPrintable(mConexao.lastError()));
 }
 
 void tst_PesquisaBolsa::cleanupTestCase()
 {
     mConexao.close();
+}
+
+void tst_PesquisaBolsa::init()
+{
+    mMensagens.clear();
+    Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                              QMessageBox::StandardButtons) {
+        if (icon == QMessageBox::Information)
+            mMensagens << text + QStringLiteral(" | ") + title;
+        else
+            mMensagens << QStringLiteral("(icone errado) ") + text;
+        return QMessageBox::Ok;
+    });
+}
+
+void tst_PesquisaBolsa::cleanup()
+{
+    Mensagens::setHook({});
 }
 
 void tst_PesquisaBolsa::numeroDigitado_data()
@@ -191,9 +211,8 @@ void tst_PesquisaBolsa::numeroDigitado()
     DialogoRoteiro ui;
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), porDoacao, digitado, mConexao, ui), esperado);
     QVERIFY(ui.propostos.isEmpty());
-    QCOMPARE(ui.mensagens, mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
+    QCOMPARE(mMensagens, mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
     QVERIFY(ui.escolhas.isEmpty());
-    QVERIFY2(ui.falhas.isEmpty(), qPrintable(ui.falhas.join(QLatin1Char('\n'))));
 }
 
 void tst_PesquisaBolsa::escolhaEntreComponentes_data()
@@ -226,7 +245,7 @@ void tst_PesquisaBolsa::escolhaEntreComponentes()
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), false, digitado, mConexao, ui), esperado);
     QCOMPARE(ui.escolhas, QStringList{listados});
     QCOMPARE(ui.colunas.join(QLatin1Char('|')), colunas);
-    QVERIFY(ui.mensagens.isEmpty());
+    QVERIFY(mMensagens.isEmpty());
 }
 
 void tst_PesquisaBolsa::padraoOuCancelarNaoAvisa_data()
@@ -246,7 +265,7 @@ void tst_PesquisaBolsa::padraoOuCancelarNaoAvisa()
              QStringLiteral("0"));
     QCOMPARE(ui.propostos, QStringList{QStringLiteral("0000000000")});
     QCOMPARE(ui.prompts, QStringList{QStringLiteral("Digite o Número da Etiqueta Bolsa")});
-    QVERIFY(ui.mensagens.isEmpty());
+    QVERIFY(mMensagens.isEmpty());
 }
 
 // After a miss the box asks again with the last text; a later hit answers.
@@ -258,13 +277,14 @@ void tst_PesquisaBolsa::naoEncontradoPergunteDeNovo()
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), false, QString(), mConexao, ui), QStringLiteral("0"));
     QCOMPARE(ui.propostos, (QStringList{QStringLiteral("0000000000"), QStringLiteral("999"),
                                         QStringLiteral("20120000012")}));
-    QCOMPARE(ui.mensagens, QStringList{QStringLiteral("Componente solicitado não existe! | Seleção de Bolsa")});
+    QCOMPARE(mMensagens, QStringList{QStringLiteral("Componente solicitado não existe! | Seleção de Bolsa")});
     QCOMPARE(ui.escolhas.size(), 1);
 
+    mMensagens.clear();
     DialogoRoteiro ui2;
     ui2.respostas = {QStringLiteral("99999999"), QStringLiteral("202400002")};
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), true, QString(), mConexao, ui2), QStringLiteral("11"));
-    QCOMPARE(ui2.mensagens.size(), 1);
+    QCOMPARE(mMensagens.size(), 1);
 }
 
 void tst_PesquisaBolsa::etiquetaLongaPropoeOnzeCaracteres()
@@ -273,7 +293,7 @@ void tst_PesquisaBolsa::etiquetaLongaPropoeOnzeCaracteres()
     ui.respostas = {QStringLiteral("1234520120000099"), QString()};
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), true, QString(), mConexao, ui), QStringLiteral("0"));
     QCOMPARE(ui.propostos.value(1), QStringLiteral("20120000099"));
-    QCOMPARE(ui.mensagens, QStringList{QStringLiteral("Etiqueta bolsa não existe! | Pesquisa de doação")});
+    QCOMPARE(mMensagens, QStringList{QStringLiteral("Etiqueta bolsa não existe! | Pesquisa de doação")});
 }
 
 // Typed text reaches the database only as a bound value.
@@ -282,13 +302,14 @@ void tst_PesquisaBolsa::apostrofoNaoQuebraAConsulta()
     DialogoRoteiro ui;
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), true, QStringLiteral("1' OR '1'='1"), mConexao, ui),
              QStringLiteral("0"));
-    QVERIFY2(ui.falhas.isEmpty(), qPrintable(ui.falhas.join(QLatin1Char('\n'))));
-    QCOMPARE(ui.mensagens, QStringList{QStringLiteral("Etiqueta bolsa não existe! | Pesquisa de doação")});
+    QCOMPARE(mMensagens, QStringList{QStringLiteral("Etiqueta bolsa não existe! | Pesquisa de doação")});
 
+    mMensagens.clear();
     DialogoRoteiro ui2;
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), false, QStringLiteral("1' OR '1'='1"), mConexao, ui2),
              QStringLiteral("0"));
-    QVERIFY(ui2.falhas.isEmpty());
+    QCOMPARE(mMensagens, QStringList{QStringLiteral(
+        "Bolsa solicitada não existe! Verifique o número digitado! | Seleção de Bolsa")});
     QVERIFY(ui2.escolhas.isEmpty());
 }
 
@@ -298,20 +319,15 @@ void tst_PesquisaBolsa::falhaDeLeituraResponde0()
     DialogoRoteiro ui;
     ui.respostas = {QStringLiteral("20120000012")};
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), true, QString(), fechada, ui), QStringLiteral("0"));
-    QCOMPARE(ui.falhas.size(), 1);
+    QCOMPARE(mMensagens.size(), 1);
+    QVERIFY(mMensagens.at(0).startsWith(QStringLiteral("Falha de leitura de registros!\nSQL=SELECT DOACAO FROM COLETA")));
+    QVERIFY(mMensagens.at(0).endsWith(QStringLiteral("| Acesso a registros")));
     QCOMPARE(ui.propostos.size(), 1);
 }
 
-// The program's own chooser: Down and Enter pick the second row; the message
-// helper is routed away so that nothing modal is left open.
+// The program's own chooser: Down and Enter pick the second row.
 void tst_PesquisaBolsa::escolhaPadraoPeloTeclado()
 {
-    QStringList mensagens;
-    Mensagens::setHook([&](QMessageBox::Icon, const QString &title, const QString &text,
-                           QMessageBox::StandardButtons) {
-        mensagens << text + QStringLiteral(" | ") + title;
-        return QMessageBox::Ok;
-    });
     QString titulo;
     QTimer::singleShot(0, this, [&] {
         auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
@@ -324,10 +340,9 @@ void tst_PesquisaBolsa::escolhaPadraoPeloTeclado()
     });
     PesquisaBolsaDialogo padrao;
     const QString r = PesquisaBolsa(QStringLiteral("Digite"), false, QStringLiteral("20120000012"), mConexao, padrao);
-    Mensagens::setHook({});
     QCOMPARE(titulo, QStringLiteral("Escolha de Componentes"));
     QCOMPARE(r, QStringLiteral("102"));
-    QVERIFY(mensagens.isEmpty());
+    QVERIFY(mMensagens.isEmpty());
 }
 
 QTEST_MAIN(tst_PesquisaBolsa)

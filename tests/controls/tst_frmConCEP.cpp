@@ -87,10 +87,12 @@ void tst_frmConCEP::initTestCase()
     QFile schema(TestEnv::sourceDir() + QStringLiteral("/db/postcode.sql"));
     QVERIFY(schema.open(QIODevice::ReadOnly));
     const QString path = mDir.path() + QStringLiteral("/KqCep.fdb");
-    TestEnv::createDatabase(path, QString::fromUtf8(schema.readAll()));
-    QVERIFY2(mConexao.open(TestEnv::embedded(path)), qPrintable(mConexao.lastError()));
+    // The rows go in with the schema, in the same script and transaction.
+    QString script = QString::fromUtf8(schema.readAll());
     for (const char *sql : fixture)
-        QVERIFY2(mConexao.Execute(QString::fromUtf8(sql)), qPrintable(mConexao.lastError()));
+        script += QString::fromUtf8(sql) + QStringLiteral(";\n");
+    TestEnv::createDatabase(path, script);
+    QVERIFY2(mConexao.open(TestEnv::embedded(path)), qPrintable(mConexao.lastError()));
 }
 
 void tst_frmConCEP::init()
