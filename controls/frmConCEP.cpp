@@ -1,5 +1,6 @@
 #include "controls/frmConCEP.h"
 
+#include "app/Conexao.h"
 #include "app/FBDataProvider.h"
 #include "app/Mensagens.h"
 #include "controls/CodeBar128Nox.h"
@@ -78,8 +79,23 @@ struct CursorEspera
 
 } // namespace
 
+frmConCEP::frmConCEP(std::shared_ptr<ParConfig> parSist, QWidget *parent)
+    : QDialog(parent), mConexaoPropria(std::make_unique<Conexao>())
+{
+    if (parSist)
+        mConexaoPropria->setParSist(std::move(parSist));
+    mConexaoPropria->Abrir(QStringLiteral("CEP"));
+    mConexao = mConexaoPropria->Ativa();
+    carrega();
+}
+
 frmConCEP::frmConCEP(DbConnection *conexao, QWidget *parent)
     : QDialog(parent), mConexao(conexao)
+{
+    carrega();
+}
+
+void frmConCEP::carrega()
 {
     setObjectName(QStringLiteral("frmConCEP"));
     montaJanela();

@@ -8,7 +8,9 @@
 
 #include <memory>
 
+class Conexao;
 class DbConnection;
+class ParConfig;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -24,7 +26,11 @@ class frmConCEP : public QDialog
 {
     Q_OBJECT
 public:
-    /** Works on conexao (not owned), the connection to the postcode database. */
+    /** Opens a connection of its own to the postcode database (INI group
+     *  "CEP"), reading the INI file through parSist, the global connection's
+     *  INI access; a failed open is reported by the connection. */
+    explicit frmConCEP(std::shared_ptr<ParConfig> parSist, QWidget *parent = nullptr);
+    /** Works on conexao (not owned), a connection to the postcode database. */
     explicit frmConCEP(DbConnection *conexao, QWidget *parent = nullptr);
     ~frmConCEP() override;
 
@@ -53,6 +59,7 @@ private slots:
     void grdResultado_RowColChange(const QModelIndex &current, const QModelIndex &previous);
 
 private:
+    void carrega();
     void montaJanela();
     void atualizaListas();
     void carregaCidades();
@@ -74,7 +81,8 @@ private:
     QLineEdit *txtCEP = nullptr;
     QPushButton *cmdConfirmar = nullptr;
 
-    DbConnection *mConexao;
+    std::unique_ptr<Conexao> mConexaoPropria;
+    DbConnection *mConexao = nullptr;
     CEP mProprio;
     CEP *mCEP = &mProprio;
     CEP mSelecao;

@@ -1,11 +1,13 @@
 #include "controls/frmConCEP.h"
 
 #include "app/Mensagens.h"
+#include "app/ParConfig.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/TestEnv.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -72,6 +74,8 @@ private slots:
     void confirmarSemCEP();
     void escapeNaoMexeNoRegistro();
     void bancoFechado();
+    void conexaoPropriaPeloIni();
+    void conexaoPropriaQueNaoAbre();
 
 private:
     QTemporaryDir mDir;
@@ -317,6 +321,44 @@ void tst_frmConCEP::bancoFechado()
     QCOMPARE(mMensagens.at(1).icone, QMessageBox::NoIcon);
     QVERIFY(!dlg.findChild<QTableView *>(QStringLiteral("grdResultado"))->isEnabled());
     QCOMPARE(cep.Adress(), QString());
+}
+
+// The dialog's own connection reads group CEP of the INI file (KqCep.fdb
+// in the folder of MainServer).
+void tst_frmConCEP::conexaoPropriaPeloIni()
+{
+    const QString ini = TestEnv::writeIni(mDir.path(), mDir.path());
+    auto par = std::make_shared<ParConfig>();
+    par->setPathConf(QFileInfo(ini).path());
+    par->setArqConf(QFileInfo(ini).fileName());
+    CEP cep;
+    cep.setZipPostal(QStringLiteral("37.000-000"));
+    {
+        frmConCEP dlg(par);
+        QVERIFY(dlg.findChild<QComboBox *>(QStringLiteral("dcbCidade"))->count() == 3);
+        dlg.setCEP(&cep);
+        QCOMPARE(dlg.Procurar(true), qint16(1));
+    }
+    QCOMPARE(cep.City(), QStringLiteral("São João d'Água - MG"));
+    QVERIFY(mMensagens.isEmpty());
+}
+
+void tst_frmConCEP::conexaoPropriaQueNaoAbre()
+{
+    QTemporaryDir vazio;
+    const QString ini = TestEnv::writeIni(vazio.path(), vazio.path());
+    auto par = std::make_shared<ParConfig>();
+    par->setPathConf(QFileInfo(ini).path());
+    par->setArqConf(QFileInfo(ini).fileName());
+    frmConCEP dlg(par);
+    QCOMPARE(mMensagens.size(), 1);
+    QCOMPARE(mMensagens.at(0).titulo, QStringLiteral("Conexão com o arquivo de dados"));
+    QCOMPARE(dlg.findChild<QComboBox *>(QStringLiteral("dcbCidade"))->count(), 0);
+    dlg.findChild<QLineEdit *>(QStringLiteral("mskCEP"))->setText(QStringLiteral("37.000-000"));
+    dlg.findChild<QPushButton *>(QStringLiteral("cmdProcurar"))->click();
+    QCOMPARE(mMensagens.size(), 4);
+    QCOMPARE(mMensagens.at(2).texto, QStringLiteral("Valor de busca inválido!"));
+    QCOMPARE(mMensagens.at(3).texto, QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!"));
 }
 
 QTEST_MAIN(tst_frmConCEP)
