@@ -4,12 +4,13 @@
 #include "app/FBDataProvider.h"
 #include "app/Mensagens.h"
 #include "controls/CodeBar128Nox.h"
+#include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
 #include "controls/PosicaoFormulario.h"
+#include "controls/SelectData.h"
 #include "platform/db/DbConnection.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -101,7 +102,6 @@ void frmConCEP::carrega()
     montaJanela();
 
     connect(mskCEP, &QLineEdit::editingFinished, this, &frmConCEP::mskCEP_LostFocus);
-    connect(dcbCidade->lineEdit(), &QLineEdit::editingFinished, this, &frmConCEP::dcbCidade_LostFocus);
     connect(cmdProcurar, &QPushButton::clicked, this, &frmConCEP::cmdProcurar_Click);
     connect(cmdConfirmar, &QPushButton::clicked, this, &frmConCEP::cmdConfirmar_Click);
     connect(grdResultado->selectionModel(), &QItemSelectionModel::currentRowChanged,
@@ -110,7 +110,15 @@ void frmConCEP::carrega()
     PosicaoFormulario(this, false);
     for (int i = 0; i < 5; ++i)
         grdResultado->setColumnWidth(i, qRound(largurasTwips[i] * logicalDpiX() / 1440.0));
-    atualizaListas();
+
+    datCidade->setConexao(mConexao);
+    datBairro->setConexao(mConexao);
+    dcbCidade->setListField(QStringLiteral("CIDADE"));
+    dcbCidade->setBoundColumn(QStringLiteral("CODIGO"));
+    dcbCidade->setRowSource(datCidade, sqlCidades);
+    dcbBairro->setListField(QStringLiteral("NOME"));
+    dcbBairro->setBoundColumn(QStringLiteral("CODIGO"));
+    dcbBairro->setRowSource(datBairro, sqlBairros);
 }
 
 frmConCEP::~frmConCEP()
@@ -131,16 +139,16 @@ void frmConCEP::montaJanela()
     mskCEP = new QLineEdit(this);
     mskCEP->setObjectName(QStringLiteral("mskCEP"));
     mskCEP->setMaxLength(10);
-    dcbCidade = new QComboBox(this);
+    datCidade = new SelectData(this);
+    datCidade->setObjectName(QStringLiteral("datCidade"));
+    datBairro = new SelectData(this);
+    datBairro->setObjectName(QStringLiteral("datBairro"));
+    dcbCidade = new DataCombo(this);
     dcbCidade->setObjectName(QStringLiteral("dcbCidade"));
-    dcbCidade->setEditable(true);
-    dcbCidade->setInsertPolicy(QComboBox::NoInsert);
     txtEndereco = new QLineEdit(this);
     txtEndereco->setObjectName(QStringLiteral("txtEndereco"));
-    dcbBairro = new QComboBox(this);
+    dcbBairro = new DataCombo(this);
     dcbBairro->setObjectName(QStringLiteral("dcbBairro"));
-    dcbBairro->setEditable(true);
-    dcbBairro->setInsertPolicy(QComboBox::NoInsert);
     cmdProcurar = new QPushButton(QStringLiteral("&Procurar"), this);
     cmdProcurar->setObjectName(QStringLiteral("cmdProcurar"));
     cmdProcurar->setAutoDefault(false);
@@ -201,57 +209,25 @@ void frmConCEP::montaJanela()
 
 // --- lists of cities and districts
 
-void frmConCEP::atualizaListas()
+namespace {
+
+// Chooses the entry whose text is exactly texto, or none.
+void escolheTexto(DataCombo *box, const QString &texto)
 {
-    const QString cidade = dcbCidade->currentText();
-    const QString bairro = dcbBairro->currentText();
-    carregaCidades();
-    carregaBairros();
-    dcbCidade->setEditText(cidade);
-    dcbBairro->setEditText(bairro);
+    const int i = box->findText(texto, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    box->setBoundText(i >= 0 ? box->listModel()->boundAt(i) : QVariant());
 }
 
-void frmConCEP::carregaCidades()
-{
-    dcbCidade->clear();
-    if (!mConexao)
-        return;
-    const RecordsetPtr rs = mConexao->openRecordset(sqlCidades);
-    if (!rs)
-        return;
-    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
-        dcbCidade->addItem(rs->value(1).toString(), rs->value(0));
-}
-
-void frmConCEP::carregaBairros()
-{
-    dcbBairro->clear();
-    if (!mConexao)
-        return;
-    const RecordsetPtr rs = mCidadeDosBairros > 0
-        ? mConexao->openRecordset(sqlBairros + QStringLiteral(" WHERE CIDADE=?"), {mCidadeDosBairros})
-        : mConexao->openRecordset(sqlBairros);
-    if (!rs)
-        return;
-    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
-        dcbBairro->addItem(rs->value(1).toString(), rs->value(0));
-}
-
-// A box's chosen row is the entry whose text is exactly the box's text.
-static int codigoEscolhido(const QComboBox *box)
-{
-    const int i = box->findText(box->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    return i >= 0 ? box->itemData(i).toInt() : 0;
-}
+} // namespace
 
 int frmConCEP::codigoCidade() const
 {
-    return codigoEscolhido(dcbCidade);
+    return dcbCidade->BoundText().toInt();
 }
 
 int frmConCEP::codigoBairro() const
 {
-    return codigoEscolhido(dcbBairro);
+    return dcbBairro->BoundText().toInt();
 }
 
 void frmConCEP::escolheCidade()
@@ -259,16 +235,18 @@ void frmConCEP::escolheCidade()
     const int cidade = codigoCidade();
     if (cidade <= 0)
         return;
-    mCidadeDosBairros = cidade;
-    carregaBairros();
-    dcbBairro->setEditText(QString());
+    datBairro->setSqlWhere(QStringLiteral("CIDADE=?"), {cidade});
+    datBairro->Refresh();
+    dcbBairro->setBoundText(QVariant());
 }
 
 void frmConCEP::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        atualizaListas();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        datCidade->Refresh();
+        datBairro->Refresh();
+    }
 }
 
 // --- caller's interface
@@ -277,11 +255,11 @@ void frmConCEP::setCEP(CEP *nCEP)
 {
     mCEP = nCEP ? nCEP : &mProprio;
     if (!mCEP->City().isEmpty()) {
-        dcbCidade->setEditText(mCEP->City());
+        escolheTexto(dcbCidade, mCEP->City());
         escolheCidade();
     }
     if (!mCEP->Adress2().isEmpty())
-        dcbBairro->setEditText(mCEP->Adress2());
+        escolheTexto(dcbBairro, mCEP->Adress2());
     if (!mCEP->Adress().isEmpty())
         txtEndereco->setText(mCEP->Adress());
     if (!mCEP->ZipPostal().isEmpty())
@@ -471,6 +449,8 @@ bool frmConCEP::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && trataTecla(static_cast<QKeyEvent *>(event)->key()))
         return true;
+    if (event->type() == QEvent::FocusOut && watched == dcbCidade)
+        dcbCidade_LostFocus();
     return QDialog::eventFilter(watched, event);
 }
 

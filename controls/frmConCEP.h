@@ -9,9 +9,10 @@
 #include <memory>
 
 class Conexao;
+class DataCombo;
 class DbConnection;
 class ParConfig;
-class QComboBox;
+class SelectData;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
@@ -61,9 +62,6 @@ private slots:
 private:
     void carrega();
     void montaJanela();
-    void atualizaListas();
-    void carregaCidades();
-    void carregaBairros();
     void escolheCidade();
     int codigoCidade() const;
     int codigoBairro() const;
@@ -72,14 +70,16 @@ private:
     bool trataTecla(int tecla);
 
     QLineEdit *mskCEP = nullptr;
-    QComboBox *dcbCidade = nullptr;
+    DataCombo *dcbCidade = nullptr;
     QLineEdit *txtEndereco = nullptr;
-    QComboBox *dcbBairro = nullptr;
+    DataCombo *dcbBairro = nullptr;
     QPushButton *cmdProcurar = nullptr;
     QLabel *lblResultado = nullptr;
     QTableView *grdResultado = nullptr;
     QLineEdit *txtCEP = nullptr;
     QPushButton *cmdConfirmar = nullptr;
+    SelectData *datCidade = nullptr;
+    SelectData *datBairro = nullptr;
 
     std::unique_ptr<Conexao> mConexaoPropria;
     DbConnection *mConexao = nullptr;
@@ -88,7 +88,6 @@ private:
     CEP mSelecao;
     QString mCondicao;
     QVariantList mParametros;
-    int mCidadeDosBairros = 0;
     RecordsetPtr mResultado;
     QStandardItemModel *mModelo = nullptr;
 };

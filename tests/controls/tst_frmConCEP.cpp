@@ -65,6 +65,7 @@ private slots:
     void umLogradouroCompletaSemMostrar();
     void digitarOitoDigitosESair();
     void cidadeComUmBairroIgnoraRuaEBairro();
+    void escolherCidadeFiltraBairros();
     void particulasECaixa_data();
     void particulasECaixa();
     void tudoVazioNaoConsultaOBanco();
@@ -182,6 +183,30 @@ void tst_frmConCEP::cidadeComUmBairroIgnoraRuaEBairro()
     QCOMPARE(dlg.Procurar(true), qint16(1));
     QCOMPARE(cep.ZipPostal(), QStringLiteral("37.000-000"));
     QCOMPARE(cep.State(), QStringLiteral("MG"));
+}
+
+// Leaving the city box with a city chosen lists only its districts and
+// empties the district box.
+void tst_frmConCEP::escolherCidadeFiltraBairros()
+{
+    frmConCEP dlg(&mConexao);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    auto *dcbCidade = dlg.findChild<QComboBox *>(QStringLiteral("dcbCidade"));
+    auto *dcbBairro = dlg.findChild<QComboBox *>(QStringLiteral("dcbBairro"));
+    QCOMPARE(dcbCidade->count(), 3);
+    QCOMPARE(dcbBairro->count(), 5);
+    dcbBairro->setCurrentIndex(0);
+    dcbCidade->setFocus();
+    QTRY_VERIFY(dcbCidade->hasFocus());
+    QTest::keyClick(dcbCidade, Qt::Key_Down);
+    QCOMPARE(dcbCidade->currentText(), QStringLiteral("Campinas - São Paulo"));
+    dlg.findChild<QLineEdit *>(QStringLiteral("txtEndereco"))->setFocus();
+    QTRY_COMPARE(dcbBairro->count(), 2);
+    QCOMPARE(dcbBairro->currentIndex(), -1);
+
+    dlg.findChild<QLineEdit *>(QStringLiteral("txtEndereco"))->setText(QStringLiteral("rua a"));
+    QCOMPARE(dlg.Procurar(false), qint16(1));
 }
 
 void tst_frmConCEP::particulasECaixa_data()
