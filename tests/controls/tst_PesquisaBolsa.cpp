@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QInputDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -105,6 +106,7 @@ private slots:
     void apostrofoNaoQuebraAConsulta();
     void falhaDeLeituraResponde0();
     void escolhaPadraoPeloTeclado();
+    void caixaDeEntradaPadrao();
 
 private:
     QTemporaryDir mDir;
@@ -342,6 +344,28 @@ void tst_PesquisaBolsa::escolhaPadraoPeloTeclado()
     const QString r = PesquisaBolsa(QStringLiteral("Digite"), false, QStringLiteral("20120000012"), mConexao, padrao);
     QCOMPARE(titulo, QStringLiteral("Escolha de Componentes"));
     QCOMPARE(r, QStringLiteral("102"));
+    QVERIFY(mMensagens.isEmpty());
+}
+
+// The program's own input box: prompt as title and message, ten zeros proposed.
+void tst_PesquisaBolsa::caixaDeEntradaPadrao()
+{
+    QString titulo, rotulo, proposto;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        titulo = box->windowTitle();
+        rotulo = box->labelText();
+        proposto = box->textValue();
+        box->setTextValue(QStringLiteral("202400002"));
+        box->accept();
+    });
+    PesquisaBolsaDialogo padrao;
+    const QString prompt = QStringLiteral("Digite o Número da Etiqueta Bolsa ou Número da Triagem");
+    QCOMPARE(PesquisaBolsa(prompt, true, QString(), mConexao, padrao), QStringLiteral("11"));
+    QCOMPARE(titulo, prompt);
+    QCOMPARE(rotulo, prompt);
+    QCOMPARE(proposto, QStringLiteral("0000000000"));
     QVERIFY(mMensagens.isEmpty());
 }
 
