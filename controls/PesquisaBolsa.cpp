@@ -1,6 +1,8 @@
 #include "controls/PesquisaBolsa.h"
 
+#include "app/Conexao.h"
 #include "app/FBDataProvider.h"
+#include "app/RunState.h"
 #include "app/Mensagens.h"
 #include "platform/db/DbConnection.h"
 
@@ -421,6 +423,13 @@ QString PesquisaBolsa(const QString &prompt, bool porDoacao, const QString &digi
                       DbConnection &conexao)
 {
     return PesquisaBolsa(prompt, porDoacao, digitado, conexao, PesquisaBolsaDialogo::atual());
+}
+
+QString PesquisaBolsa(const QString &prompt, bool porDoacao, const QString &digitado)
+{
+    if (!gConexao || !gConexao->Ativa())
+        return QStringLiteral("0");
+    return PesquisaBolsa(prompt, porDoacao, digitado, *gConexao->Ativa(), PesquisaBolsaDialogo::atual());
 }
 
 } // namespace Funcoes

@@ -46,6 +46,10 @@ QString PesquisaBolsa(const QString &prompt, bool porDoacao, const QString &digi
 QString PesquisaBolsa(const QString &prompt, bool porDoacao, const QString &digitado,
                       DbConnection &conexao);
 
+/** The same on the main database of the run (gConexao), as the windows call
+ *  it; "0" when there is no connection. */
+QString PesquisaBolsa(const QString &prompt, bool porDoacao, const QString &digitado = {});
+
 } // namespace Funcoes
 
 using Funcoes::PesquisaBolsa;

@@ -3,6 +3,7 @@
 #include "app/Conexao.h"
 #include "app/FBDataProvider.h"
 #include "app/Mensagens.h"
+#include "app/RunState.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
@@ -79,6 +80,11 @@ struct CursorEspera
 };
 
 } // namespace
+
+frmConCEP::frmConCEP(QWidget *parent)
+    : frmConCEP(gConexao ? gConexao->ParSist() : nullptr, parent)
+{
+}
 
 frmConCEP::frmConCEP(std::shared_ptr<ParConfig> parSist, QWidget *parent)
     : QDialog(parent), mConexaoPropria(std::make_unique<Conexao>())

@@ -27,6 +27,9 @@ class frmConCEP : public QDialog
 {
     Q_OBJECT
 public:
+    /** Opens a connection of its own to the postcode database through the
+     *  INI access of the run's global connection (gConexao). */
+    explicit frmConCEP(QWidget *parent = nullptr);
     /** Opens a connection of its own to the postcode database (INI group
      *  "CEP"), reading the INI file through parSist, the global connection's
      *  INI access; a failed open is reported by the connection. */

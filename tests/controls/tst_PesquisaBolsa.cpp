@@ -1,6 +1,9 @@
 #include "controls/PesquisaBolsa.h"
 
+#include "app/Conexao.h"
 #include "app/Mensagens.h"
+#include "app/ParConfig.h"
+#include "app/RunState.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/TestEnv.h"
 
@@ -8,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QTest>
 #include <QTimer>
@@ -107,6 +111,7 @@ private slots:
     void falhaDeLeituraResponde0();
     void escolhaPadraoPeloTeclado();
     void caixaDeEntradaPadrao();
+    void pelaConexaoGlobal();
 
 private:
     QTemporaryDir mDir;
@@ -367,6 +372,32 @@ void tst_PesquisaBolsa::caixaDeEntradaPadrao()
     QCOMPARE(rotulo, prompt);
     QCOMPARE(proposto, QStringLiteral("0000000000"));
     QVERIFY(mMensagens.isEmpty());
+}
+
+// As the windows call it: on gConexao, with the installed dialogs.
+void tst_PesquisaBolsa::pelaConexaoGlobal()
+{
+    QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), true, QStringLiteral("20120000012")), QStringLiteral("0"));
+
+    const QString ini = TestEnv::writeIni(mDir.path(), mDir.path());
+    auto par = std::make_shared<ParConfig>();
+    par->setPathConf(mDir.path());
+    par->setArqConf(QFileInfo(ini).fileName());
+    Conexao con;
+    con.setParSist(par);
+    QVERIFY(con.Abrir(QStringLiteral("Prod")));
+    gConexao = &con;
+    DialogoRoteiro ui;
+    ui.respostas = {QStringLiteral("102")};
+    PesquisaBolsaDialogo *anterior = PesquisaBolsaDialogo::instalar(&ui);
+    const QString digitado = PesquisaBolsa(QStringLiteral("Digite"), false, QStringLiteral("20120000023"));
+    const QString perguntado = PesquisaBolsa(QStringLiteral("Digite"), true);
+    PesquisaBolsaDialogo::instalar(anterior);
+    gConexao = nullptr;
+    QCOMPARE(digitado, QStringLiteral("111"));
+    QCOMPARE(perguntado, QStringLiteral("10"));
+    QCOMPARE(ui.propostos, QStringList{QStringLiteral("0000000000")});
+    QVERIFY(&PesquisaBolsaDialogo::atual() != &ui);
 }
 
 QTEST_MAIN(tst_PesquisaBolsa)

@@ -1,6 +1,8 @@
 #include "controls/frmConCEP.h"
 
+#include "app/Conexao.h"
 #include "app/Mensagens.h"
+#include "app/RunState.h"
 #include "app/ParConfig.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/TestEnv.h"
@@ -77,6 +79,7 @@ private slots:
     void bancoFechado();
     void conexaoPropriaPeloIni();
     void conexaoPropriaQueNaoAbre();
+    void iniDaConexaoGlobal();
 
 private:
     QTemporaryDir mDir;
@@ -384,6 +387,28 @@ void tst_frmConCEP::conexaoPropriaQueNaoAbre()
     QCOMPARE(mMensagens.size(), 4);
     QCOMPARE(mMensagens.at(2).texto, QStringLiteral("Valor de busca inválido!"));
     QCOMPARE(mMensagens.at(3).texto, QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!"));
+}
+
+// As the windows create it: through the INI access of gConexao.
+void tst_frmConCEP::iniDaConexaoGlobal()
+{
+    const QString ini = TestEnv::writeIni(mDir.path(), mDir.path());
+    auto par = std::make_shared<ParConfig>();
+    par->setPathConf(QFileInfo(ini).path());
+    par->setArqConf(QFileInfo(ini).fileName());
+    Conexao global;
+    global.setParSist(par);
+    gConexao = &global;
+    CEP cep;
+    cep.setZipPostal(QStringLiteral("01310100"));
+    {
+        frmConCEP dlg;
+        dlg.setCEP(&cep);
+        QCOMPARE(dlg.Procurar(true), qint16(1));
+    }
+    gConexao = nullptr;
+    QCOMPARE(cep.Adress(), QStringLiteral("Avenida Paulista"));
+    QVERIFY(mMensagens.isEmpty());
 }
 
 QTEST_MAIN(tst_frmConCEP)
