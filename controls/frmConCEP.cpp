@@ -455,7 +455,9 @@ bool frmConCEP::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && trataTecla(static_cast<QKeyEvent *>(event)->key()))
         return true;
-    if (event->type() == QEvent::FocusOut && watched == dcbCidade)
+    // Opening the box's own list is not leaving it.
+    if (event->type() == QEvent::FocusOut && watched == dcbCidade
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
         dcbCidade_LostFocus();
     return QDialog::eventFilter(watched, event);
 }
