@@ -19,7 +19,8 @@
 namespace {
 
 // Donations 10 (label 20120000012, two components), 11 (one component),
-// 12 (no collection, no component) and 13 (eight-digit screening number);
+// 12 (no collection, no component), 13 (eight-digit screening number) and 14
+// (a screening number that holds 13's digits);
 // a received bag (label 99999999999, component 201); pools 3000000001 (a
 // received and an own component), 3000000002 (the received one only) and
 // 3000000003 (one own component).
@@ -29,6 +30,7 @@ const char *const fixture[] = {
     "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE) VALUES (11, 1, 202400002, '2024-01-11', 'Encerrada')",
     "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE) VALUES (12, 1, 202400003, '2024-01-12', 'Aguardando Coleta')",
     "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE) VALUES (13, 1, 12345678, '2024-01-13', 'Encerrada')",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE) VALUES (14, 1, 112345678, '2024-01-14', 'Encerrada')",
     "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (10, '20120000012')",
     "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (11, '20120000023')",
     "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (13, '20120000034')",
@@ -36,6 +38,7 @@ const char *const fixture[] = {
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (102, 10, 3)",
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (111, 11, 6)",
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (131, 13, 2)",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (141, 14, 2)",
     "INSERT INTO BANCO_SANGUE (CODIGO, NOME) VALUES (1, 'HEMOCENTRO VIZINHO')",
     "INSERT INTO EMPRESTIMO (CODIGO, DATA, DOCUMENTO, BANCO_SANGUE) VALUES (1, '2024-01-05', 'DOC-1', 1)",
     "INSERT INTO BOLSA_EMPRESTIMO (CODIGO, EMPRESTIMO, ETIQUETA_BOLSA, DATA_COLETA, INICIAIS, SEGMENTO_BOLSA, "
@@ -193,6 +196,8 @@ void tst_PesquisaBolsa::numeroDigitado_data()
     QTest::newRow("pool inexistente") << "3000000009" << false << "0"
         << "Bolsa com o Pool solicitado não existe! | Seleção de Bolsa";
     QTest::newRow("triagem de um componente") << "202400002" << false << "111" << "";
+    // Only the donation with that number, not one whose number holds its digits.
+    QTest::newRow("triagem de 8 dígitos, só a própria") << "12345678" << false << "131" << "";
     QTest::newRow("triagem sem componentes") << "202400003" << false << "0"
         << "Bolsa solicitada não existe! | Pesquisa de Bolsa";
     QTest::newRow("triagem inexistente, por componente") << "99999999" << false << "0"
