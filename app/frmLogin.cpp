@@ -7,6 +7,7 @@
 #include "app/Permissao.h"
 #include "app/RunState.h"
 #include "app/SenhaUsuario.h"
+#include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
 #include "controls/clsDataSource.h"
 
@@ -43,27 +44,6 @@ constexpr int kAdministrador = 1;
 int px(int twips)
 {
     return (twips + 7) / 15;
-}
-
-// The login as stored: accents the system knows taken off, apostrophes
-// turned into blanks, all in lower case.
-QString loginSemAcentos(const QString &texto)
-{
-    static const struct
-    {
-        const char *letras;
-        QChar por;
-    } kTabela[] = {
-        {"ÁÃÂ", QLatin1Char('A')}, {"ÉÊ", QLatin1Char('E')}, {"Í", QLatin1Char('I')},
-        {"ÓÕÔ", QLatin1Char('O')}, {"Ú", QLatin1Char('U')},  {"'", QLatin1Char(' ')},
-        {"Ç", QLatin1Char('C')},
-    };
-    QString s = texto.toUpper();
-    for (const auto &linha : kTabela) {
-        for (const QChar c : QString::fromUtf8(linha.letras))
-            s.replace(c, linha.por);
-    }
-    return s.toLower();
 }
 
 bool concedido(const QVariant &valor)
@@ -195,7 +175,7 @@ void frmLogin::cmdOK_Click()
         return;
     }
 
-    myDS->setParametros(kSqlUsuario, {loginSemAcentos(txtUserName->text())});
+    myDS->setParametros(kSqlUsuario, {RemoveAcentos(txtUserName->text(), CodeBar128Nox::vbLowerCase)});
     myDS->Recordset(kSqlUsuario, QStringLiteral("User"));
     // Only a user accepted by this very attempt goes on to the rights.
     if (!mAceito)

@@ -1,4 +1,4 @@
-#include "controls/CodeBar128.h"
+#include "controls/CodeBar128Nox.h"
 
 #include <QTest>
 
