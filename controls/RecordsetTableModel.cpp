@@ -1,0 +1,56 @@
+#include "controls/RecordsetTableModel.h"
+
+RecordsetTableModel::RecordsetTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void RecordsetTableModel::setRecordset(const RecordsetPtr &rs)
+{
+    beginResetModel();
+    mRs = rs;
+    mCursor = rs ? rs->Clone() : RecordsetPtr();
+    endResetModel();
+}
+
+QVariant RecordsetTableModel::value(int row, int column) const
+{
+    if (!mCursor || row < 0 || row >= mCursor->RecordCount() || column < 0 || column >= mCursor->FieldCount())
+        return {};
+    mCursor->setAbsolutePosition(row + 1);
+    return mCursor->value(column);
+}
+
+int RecordsetTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !mCursor ? 0 : mCursor->RecordCount();
+}
+
+int RecordsetTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !mCursor ? 0 : mCursor->FieldCount();
+}
+
+QVariant RecordsetTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    const QVariant v = value(index.row(), index.column());
+    return v.isNull() ? QVariant(QString()) : v;
+}
+
+QVariant RecordsetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (!mCursor || section < 0 || section >= mCursor->FieldCount())
+        return {};
+    return mCursor->Fields(section).Name();
+}
+
+Qt::ItemFlags RecordsetTableModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
