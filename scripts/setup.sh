@@ -9,6 +9,7 @@ PACKAGES=(
     firebird3.0-server-core firebird3.0-utils firebird-dev
     libsodium-dev libcurl4-openssl-dev argon2
     poppler-utils zbar-tools
+    zlib1g-dev libreoffice-writer-nogui cups-client
 )
 if [[ "${1:-}" == "--tests" ]]; then
     # A real server for the network configuration test.
