@@ -4,6 +4,7 @@
 #include "app/FBDataProvider.h"
 #include "app/Mensagens.h"
 #include "controls/RecordsetTableModel.h"
+#include "controls/TeclaAdiante.h"
 #include "platform/db/DbConnection.h"
 
 #if __has_include("app/RunState.h")
@@ -21,10 +22,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -377,22 +376,6 @@ void frmSearch::escolheLinha(int row)
     done(QDialog::Accepted);
 }
 
-void frmSearch::fechaEnviando(int key)
-{
-    QPointer<QWidget> dono = parentWidget();
-    QTimer::singleShot(0, qApp, [dono, key] {
-        QWidget *alvo = QApplication::focusWidget();
-        if (!alvo && dono)
-            alvo = dono->focusWidget() ? dono->focusWidget() : dono.data();
-        if (!alvo)
-            return;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(alvo, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(alvo, &release);
-    });
-}
-
 void frmSearch::cmdPesquisar_Click()
 {
     if (!Procurar())
@@ -402,7 +385,7 @@ void frmSearch::cmdPesquisar_Click()
     if (CountRows() == 1 && bEscapeUnique) {
         xCodigo = mModelo->value(0, 0).toInt();
         done(QDialog::Accepted);
-        fechaEnviando(Qt::Key_Return);
+        TeclaAdiante(parentWidget(), Qt::Key_Return);
     }
 }
 
@@ -459,7 +442,7 @@ bool frmSearch::Form_KeyDown(QKeyEvent *event)
         return true;
     case Qt::Key_F12:
         reject();
-        fechaEnviando(Qt::Key_F12);
+        TeclaAdiante(parentWidget(), Qt::Key_F12);
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -96,7 +96,6 @@ private:
     QString condicao(QVariantList *params) const;
     void mostraResultado(const RecordsetPtr &rs);
     void escolheLinha(int row);
-    void fechaEnviando(int key);
 
     Conexao *mConexao = nullptr;
     DbConnection *mAtiva = nullptr;

@@ -39,6 +39,7 @@ private slots:
         QVERIFY(mDir.isValid());
         const QString path = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mDir.path());
         QVERIFY2(mConn.open(TestEnv::embedded(path)), qPrintable(mConn.lastError()));
+        QVERIFY(mConn.BeginTrans());
         const QList<std::pair<int, QString>> cidades = {
             {11, QStringLiteral("SAO PAULO")},    {12, QStringLiteral("SAO JOAO D AGUA")},
             {13, QStringLiteral("OLHOS-D'AGUA")}, {14, QStringLiteral("CAMPINAS")},
@@ -61,6 +62,7 @@ private slots:
                                     QDate::fromString(data, Qt::ISODate).addYears(2)}),
                      qPrintable(mConn.lastError()));
         }
+        QVERIFY2(mConn.CommitTrans(), qPrintable(mConn.lastError()));
     }
 
     void init()
