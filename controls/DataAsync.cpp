@@ -92,9 +92,8 @@ AsyncSourceBase::AsyncSourceBase(QObject *parent) : DataSource(parent), mQuery(n
 
 bool AsyncSourceBase::startQuery(const QString &group, const QString &member)
 {
-    Config config;
     DbConnectParams params;
-    if (config.strConexao(group, &params).isEmpty())
+    if (mConfig.strConexao(group, &params).isEmpty())
         return false;
     mKept.reset();
     mQuery->start(params, buildSql(member));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Config.h"
 #include "controls/DataSource.h"
 #include "platform/db/DbConnection.h"
 
@@ -42,6 +43,9 @@ public:
 
     RecordsetPtr SolicitaDataMember(const QString &member) override;
 
+    /** The INI access the connection settings come from. */
+    Config &config() { return mConfig; }
+
 protected:
     /** Starts the query of member on the database group; false with the
      *  failure shown. */
@@ -50,6 +54,7 @@ protected:
     virtual void completed(bool ok, const RecordsetPtr &rows, const QString &error) = 0;
 
     AsyncQuery *mQuery;
+    Config mConfig;
     QString mDataMember;
     RecordsetPtr mKept;
     bool mStarted = false;

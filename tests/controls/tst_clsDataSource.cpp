@@ -35,11 +35,6 @@ private slots:
             mEvents << QStringLiteral("message:") + text.section(QLatin1Char('\n'), 0, 0);
             return QMessageBox::Ok;
         });
-        // The asynchronous sources build their own Config: point the
-        // program's INI at the test databases.
-        QFile::copy(mDir.filePath(QStringLiteral("Zelbo.ini")),
-                    QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                        + QCoreApplication::applicationName() + QStringLiteral(".INI"));
     }
 
     void init()
@@ -156,6 +151,7 @@ private slots:
     void asyncSourceHandsItsRowsOverOnce()
     {
         clsDataSourceAsync ds;
+        pointAtTestIni(ds);
         DataCombo combo;
         QSignalSpy done(&ds, &clsDataSourceAsync::ExecuteComplete);
         ds.RecordsetAsync(QStringLiteral("SELECT CODIGO, DESCRICAO FROM SISTEMA"), QStringLiteral("Async"));
@@ -172,6 +168,7 @@ private slots:
     void dataAsyncEndProcessing()
     {
         DataAsync source;
+        pointAtTestIni(source);
         source.setDataMember(QStringLiteral("TIPO_SANGUINEO"));
         QSignalSpy ok(&source, &DataAsync::SucessProcessing);
         source.Refresh(QStringLiteral("Prod"));
