@@ -3,14 +3,10 @@
 #include "app/Conexao.h"
 #include "app/FBDataProvider.h"
 #include "app/Mensagens.h"
+#include "app/RunState.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"
 #include "platform/db/DbConnection.h"
-
-#if __has_include("app/RunState.h")
-#include "app/RunState.h"
-#define ZELBO_RUNSTATE 1
-#endif
 
 #include <QApplication>
 #include <QComboBox>
@@ -201,11 +197,7 @@ DbConnection *frmSearch::con() const
         return mAtiva;
     if (mConexao)
         return mConexao->Ativa();
-#ifdef ZELBO_RUNSTATE
-    if (gConexao)
-        return gConexao->Ativa();
-#endif
-    return nullptr;
+    return gConexao ? gConexao->Ativa() : nullptr;
 }
 
 // --- settings

@@ -1,4 +1,6 @@
+#include "app/Conexao.h"
 #include "app/Mensagens.h"
+#include "app/RunState.h"
 #include "controls/frmSearch.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/TestEnv.h"
@@ -272,6 +274,23 @@ private slots:
         dlg.txtChave->setText(QStringLiteral("vila teste"));
         QVERIFY(dlg.Procurar());
         QCOMPARE(int(dlg.CountRows()), rows);
+    }
+
+    void globalConnectionByDefault()
+    {
+        Conexao global;
+        QVERIFY2(global.Ativa()->open(TestEnv::embedded(mConn.params().path)), qPrintable(global.Ativa()->lastError()));
+        gConexao = &global;
+        frmSearch dlg;
+        QCOMPARE(dlg.con(), global.Ativa());
+        QVERIFY(dlg.setSQL(Cidades));
+        dlg.txtChave->setText(QStringLiteral("campinas"));
+        const bool found = dlg.Procurar();
+        gConexao = nullptr;
+        QVERIFY(found);
+        QCOMPARE(codesOf(dlg), QList<int>{14});
+        dlg.setCon(&mConn);
+        QCOMPARE(dlg.con(), &mConn);
     }
 
     void nothingFoundAndPlaceholder()
