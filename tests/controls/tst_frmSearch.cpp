@@ -29,6 +29,19 @@ const QString Cidades = QStringLiteral(
 const QString NaoEncontrada = QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!");
 } // namespace
 
+/** Counts the F12 presses a widget receives. */
+class KeyRecorder : public QObject
+{
+public:
+    int f12 = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F12)
+            ++f12;
+        return false;
+    }
+};
+
 /** The search dialog against a copy of the main database: how it prepares
  *  the caller's SELECT, the query a search sends, the keys it finds, the row
  *  limit, and how the user picks a row. */
@@ -422,25 +435,40 @@ private slots:
         QCOMPARE(dlg.xCodigo, 0);
     }
 
-    void cancelAndEscape_data()
+    void cancelEscapeF12_data()
     {
-        QTest::addColumn<bool>("cancel");
-        QTest::newRow("Cancelar") << true;
-        QTest::newRow("Escape") << false;
+        QTest::addColumn<int>("how");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("passedOn");
+        QTest::newRow("Cancelar") << 0 << 0 << 0;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 7 << 0;
+        QTest::newRow("F12") << int(Qt::Key_F12) << 7 << 1;
     }
-    void cancelAndEscape()
+    void cancelEscapeF12()
     {
-        QFETCH(bool, cancel);
-        frmSearch dlg;
+        QFETCH(int, how);
+        QFETCH(int, code);
+        QFETCH(int, passedOn);
+        QWidget owner;
+        auto *below = new QLineEdit(&owner);
+        KeyRecorder recorder;
+        below->installEventFilter(&recorder);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        below->setFocus();
+
+        frmSearch dlg(&owner);
         showAndSearch(dlg, QStringLiteral("SAO"));
         dlg.xCodigo = 7;
-        if (cancel)
+        if (how == 0)
             QTest::mouseClick(dlg.cmdCancelar, Qt::LeftButton);
         else
-            QTest::keyClick(dlg.txtChave, Qt::Key_Escape);
+            QTest::keyClick(dlg.txtChave, Qt::Key(how));
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
-        QCOMPARE(dlg.xCodigo, cancel ? 0 : 7);
+        QCOMPARE(dlg.xCodigo, code);
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.f12, passedOn);
     }
 
     void keyBoxPlaceholderAndEnter()
