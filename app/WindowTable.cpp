@@ -7,10 +7,6 @@
 // Windows that are not opened by a menu item but by the frame itself are
 // registered under their class name: "frmAgradecimento" (after the first
 // login and on a double click on the background).
-//
-// The frame reads and chooses the printer for the screening questions
-// ("mnuFerLisPerTriagem"); the report engine prints the layout
-// crpPerguntaTriagem: set it here with frmMain::setImpressaoPerguntasTriagem.
 
 namespace WindowRegistry {
 

@@ -397,6 +397,7 @@ void frmMain::montaBarra()
     tbBarra->setObjectName(QStringLiteral("tbBarra"));
     tbBarra->setMovable(false);
     tbBarra->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tbBarra->setIconSize(QSize(24, 24));
     for (const BotaoDef &b : kBotoes) {
         const QString chave = QString::fromLatin1(b.chave);
         QAction *acao = tbBarra->addAction(style()->standardIcon(b.figura), QString::fromUtf8(b.legenda));
@@ -594,6 +595,10 @@ void frmMain::PermissaoMenuBotoes(const QString &modulo)
     const bool cdi = tem(QStringLiteral("mnuArqCDI"), "C");
     defineItem(QStringLiteral("mnuArqCDI"), cdi);
     mBotoes.value(QStringLiteral("botCDI"))->setVisible(cdi);
+    // The stock view shows data like any register: it needs its own right.
+    const bool estoque = tem(QStringLiteral("mnuArqEstoque"), "C");
+    defineItem(QStringLiteral("mnuArqEstoque"), estoque);
+    mBotoes.value(QStringLiteral("botEstoque"))->setEnabled(estoque);
     const bool cep = tem(QStringLiteral("mnuArqCEP"), "C");
     defineItem(QStringLiteral("mnuArqCEP"), cep);
     mBotoes.value(QStringLiteral("botCEP"))->setVisible(cep);

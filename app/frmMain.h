@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/DocumentWindow.h"
-#include "platform/db/DbConnection.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -11,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class DbConnection;
 class MdiArea;
 class QAction;
 class QLabel;
@@ -109,10 +109,6 @@ public:
     /** Prints the active questions of the active screening groups (layout
      *  crpPerguntaTriagem) to a printer chosen in the printer dialog. */
     void ImprimePerguntasTriagem(DbConnection *conexao);
-    /** What prints the layout crpPerguntaTriagem: the record set (GORDEM,
-     *  TITULO, QORDEM, QUESTAO) on the chosen printer, its copies collated. */
-    using ImpressaoPerguntas = std::function<void(const RecordsetPtr &perguntas, QPrinter &impressora)>;
-    static void setImpressaoPerguntasTriagem(ImpressaoPerguntas impressao);
 
     /** The frame's own help context number. */
     static constexpr int contextoAjudaFrame = 1;

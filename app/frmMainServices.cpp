@@ -4,6 +4,8 @@
 
 #include "app/FBDataProvider.h"
 #include "app/FileFetch.h"
+#include "app/ReportOutput.h"
+#include "platform/report/Report.h"
 #include "app/Mensagens.h"
 
 #include <QApplication>
@@ -110,28 +112,8 @@ void frmMain::Help(const QString &token)
     QDesktopServices::openUrl(QUrl(enderecoAjuda(token)));
 }
 
-namespace {
-frmMain::ImpressaoPerguntas &impressaoPerguntas()
-{
-    static frmMain::ImpressaoPerguntas impressao;
-    return impressao;
-}
-} // namespace
-
-void frmMain::setImpressaoPerguntasTriagem(ImpressaoPerguntas impressao)
-{
-    impressaoPerguntas() = std::move(impressao);
-}
-
 void frmMain::ImprimePerguntasTriagem(DbConnection *conexao)
 {
-    // Until the report engine registers its printing of crpPerguntaTriagem
-    // (WindowRegistry::registerAll), the item answers as not yet available.
-    if (!impressaoPerguntas()) {
-        Mensagens::show(this, QMessageBox::Information, windowTitle(),
-                        QStringLiteral("Função ainda não disponível nesta versão."));
-        return;
-    }
     FBDataProvider dados;
     dados.setFBConexao(conexao);
     const RecordsetPtr perguntas = dados.dsOpen(QStringLiteral(
@@ -148,6 +130,13 @@ void frmMain::ImprimePerguntasTriagem(DbConnection *conexao)
     }
     if (!DefineImpressora(1, true, 0))
         return;
-    impressora()->setCollateCopies(true);
-    impressaoPerguntas()(perguntas, *impressora());
+    QPrinter *destino = impressora();
+    Report relatorio;
+    bool impresso = relatorio.load(QStringLiteral("crpPerguntaTriagem"));
+    if (impresso) {
+        relatorio.setDataSource(perguntas);
+        impresso = outputReport(relatorio, ReportOutput::Direct, this, destino, destino->copyCount(), true);
+    }
+    if (!impresso)
+        Mensagens::show(this, QMessageBox::Critical, windowTitle(), relatorio.errorString());
 }

@@ -83,6 +83,105 @@ private:
     QList<QByteArray> mPedidos;
 };
 
+/** A minimal FTP server on 127.0.0.1 (one file, passive mode), in a thread
+ *  of its own like the HTTP one. */
+class ServidorFtp : public QThread
+{
+public:
+    ~ServidorFtp() override
+    {
+        mParar = true;
+        wait();
+    }
+
+    void inicia(const QByteArray &nome, const QByteArray &conteudo)
+    {
+        mNome = nome;
+        mConteudo = conteudo;
+        start();
+        mPronto.acquire();
+    }
+    quint16 porta() const { return mPorta; }
+
+protected:
+    void run() override
+    {
+        QTcpServer controle;
+        controle.listen(QHostAddress::LocalHost, 0);
+        mPorta = controle.serverPort();
+        mPronto.release();
+        while (!mParar) {
+            if (!controle.waitForNewConnection(50))
+                continue;
+            std::unique_ptr<QTcpSocket> s(controle.nextPendingConnection());
+            atende(*s);
+        }
+    }
+
+private:
+    void atende(QTcpSocket &s)
+    {
+        auto responde = [&s](const QByteArray &linha) {
+            s.write(linha + "\r\n");
+            s.waitForBytesWritten(2000);
+        };
+        QTcpServer dados;
+        responde("220 pronto");
+        while (s.state() == QAbstractSocket::ConnectedState) {
+            if (!s.canReadLine() && !s.waitForReadyRead(2000))
+                return;
+            while (s.canReadLine()) {
+                const QByteArray linha = s.readLine().trimmed();
+                const qsizetype espaco = linha.indexOf(' ');
+                const QByteArray comando = (espaco < 0 ? linha : linha.left(espaco)).toUpper();
+                const QByteArray argumento = espaco < 0 ? QByteArray() : linha.mid(espaco + 1);
+                if (comando == "USER")
+                    responde("331 senha");
+                else if (comando == "PASS")
+                    responde("230 ok");
+                else if (comando == "PWD")
+                    responde("257 \"/\"");
+                else if (comando == "CWD")
+                    responde(argumento == "modelos" ? "250 ok" : "550 sem pasta");
+                else if (comando == "TYPE")
+                    responde("200 ok");
+                else if (comando == "EPSV") {
+                    dados.listen(QHostAddress::LocalHost, 0);
+                    responde("229 passivo (|||" + QByteArray::number(dados.serverPort()) + "|)");
+                } else if (comando == "SIZE")
+                    responde(argumento == mNome ? "213 " + QByteArray::number(mConteudo.size()) : "550 nao ha");
+                else if (comando == "RETR") {
+                    if (argumento != mNome) {
+                        responde("550 nao ha");
+                        continue;
+                    }
+                    responde("150 enviando");
+                    if (dados.waitForNewConnection(2000)) {
+                        std::unique_ptr<QTcpSocket> d(dados.nextPendingConnection());
+                        d->write(mConteudo);
+                        d->waitForBytesWritten(2000);
+                        d->disconnectFromHost();
+                        if (d->state() != QAbstractSocket::UnconnectedState)
+                            d->waitForDisconnected(2000);
+                    }
+                    dados.close();
+                    responde("226 fim");
+                } else if (comando == "QUIT") {
+                    responde("221 tchau");
+                    return;
+                } else
+                    responde("502 nao");
+            }
+        }
+    }
+
+    QByteArray mNome;
+    QByteArray mConteudo;
+    std::atomic<quint16> mPorta{0};
+    std::atomic<bool> mParar{false};
+    QSemaphore mPronto;
+};
+
 const QByteArray kModelo("{\\rtf1 modelo\r\nsegunda linha\r\n\0bytes\xff", 37);
 
 } // namespace
@@ -104,6 +203,7 @@ private slots:
     void falhas();
     void servidorInacessivel();
     void caminhoLocal();
+    void ftp();
 
 private:
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/modelos").arg(mServidor.porta()); }
@@ -260,6 +360,23 @@ void tst_BaixaArquivo::caminhoLocal()
     mMensagens.clear();
     QVERIFY(mFrame->BaixaArquivo("html-no-meio.dot", base()));
     QVERIFY(mMensagens.isEmpty());
+}
+
+void tst_BaixaArquivo::ftp()
+{
+    ServidorFtp servidor;
+    servidor.inicia("carta.dot", kModelo);
+    const QString url = QStringLiteral("ftp://127.0.0.1:%1/modelos").arg(servidor.porta());
+
+    QVERIFY(mFrame->BaixaArquivo("carta.dot", url));
+    QVERIFY(mMensagens.isEmpty());
+    QFile f(QDir(AppTemp::folder()).filePath("carta.dot"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), kModelo);
+
+    QVERIFY(!mFrame->BaixaArquivo("falta.dot", url));
+    QCOMPARE(mMensagens.size(), 1);
+    QVERIFY(mMensagens.first().endsWith("\n" + url));
 }
 
 QTEST_MAIN(tst_BaixaArquivo)

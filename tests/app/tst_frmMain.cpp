@@ -309,7 +309,7 @@ void tst_frmMain::direitos_data()
     QTest::addColumn<QStringList>("botoesVisiveis");
     QTest::addColumn<QStringList>("botoesOcultos");
 
-    const QStringList sempre{"mnuArquivo", "mnuArqEstoque", "mnuArqConImpressora", "mnuArqSair",
+    const QStringList sempre{"mnuArquivo", "mnuArqConImpressora", "mnuArqSair",
                              "mnuView", "mnuVieModProducao", "mnuWindow", "mnuWindowCascade",
                              "mnuHelp", "mnuAjuOperacao", "mnuHelpAbout"};
     const QStringList documento{"mnuArqNovo", "mnuArqAbrir", "mnuArqFechar", "mnuArqExcluir",
@@ -329,6 +329,7 @@ void tst_frmMain::direitos_data()
                                    "mnuFerLivLiberacao", "mnuFerEstSorSorPosComponente"}
         << QStringList{"botNovo", "botAbrir", "botImprimir", "botEstoque"}
         << botoesDocumento + QStringList{"botCDI", "botCEP"};
+    // (visible, but disabled without the stock module)
 
     QTest::newRow("Dados without Doacao")
         << 5 << "mnuDados:C,mnuDadTriagem:CIAEP,mnuDadLiberacao:C,mnuDadLibTraBolsa:C"
@@ -434,7 +435,7 @@ void tst_frmMain::direitos()
             esperado = std::all_of(cadeia.begin(), cadeia.end(), consulta);
         else if (documento.contains(n))
             esperado = false;
-        else if (n == "mnuArqCDI" || n == "mnuArqCEP" || gPermissao->item(n))
+        else if (n == "mnuArqCDI" || n == "mnuArqCEP" || n == "mnuArqEstoque" || gPermissao->item(n))
             esperado = consulta(n);
         else
             esperado = inicial.value(n);
@@ -447,7 +448,7 @@ void tst_frmMain::direitos()
         if (k == "botCDI" || k == "botCEP")
             visivel = habilitado = consulta(k == "botCDI" ? "mnuArqCDI" : "mnuArqCEP");
         else if (k == "botEstoque")
-            habilitado = true;
+            habilitado = consulta("mnuArqEstoque");
         else if (!QStringList{"botNovo", "botAbrir", "botSalvar", "botExcluir", "botVisualizar", "botImprimir"}.contains(k))
             visivel = false;
         QVERIFY2(b->isVisible() == visivel, qPrintable(k));
@@ -471,7 +472,7 @@ void tst_frmMain::novoLoadVoltaAoInicial()
     QVERIFY(!frame->Item("mnuFerramentas")->isEnabled());
     QVERIFY(!frame->Item("mnuFerManSenha")->isEnabled());
     QVERIFY(!frame->Item("mnuDadLibConfBolsa")->isEnabled());
-    QVERIFY(frame->Item("mnuArqEstoque")->isEnabled());
+    QVERIFY(!frame->Item("mnuArqEstoque")->isEnabled());
 }
 
 void tst_frmMain::atalhosInalcancaveis()
@@ -995,17 +996,14 @@ void tst_frmMain::perguntasTriagem()
     QVERIFY2(db.open(TestEnv::embedded(banco)), qPrintable(db.lastError()));
 
     Caixas mensagens;
-    QList<QStringList> impressas;
-    int copias = 0;
-    bool agrupadas = false;
     int dialogos = 0;
     bool aceitaDialogo = false;
     auto respondeDialogos = [&] {
         QTimer::singleShot(0, this, [&] {
             if (auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
                 ++dialogos;
-                if (auto *copiasDialogo = d->findChild<QSpinBox *>("copies"))
-                    copiasDialogo->setValue(3);
+                if (auto *copias = d->findChild<QSpinBox *>("copies"))
+                    copias->setValue(2);
                 if (aceitaDialogo)
                     QMetaObject::invokeMethod(d, "accept");
                 else
@@ -1013,24 +1011,11 @@ void tst_frmMain::perguntasTriagem()
             }
         });
     };
-
-    // Without the report engine the item says so and reads nothing.
-    frmMain::setImpressaoPerguntasTriagem({});
-    frame->ImprimePerguntasTriagem(&db);
-    QCOMPARE(mensagens.textos, QStringList{"Função ainda não disponível nesta versão."});
-
-    frmMain::setImpressaoPerguntasTriagem([&](const RecordsetPtr &rs, QPrinter &impressora) {
-        QStringList linhas;
-        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
-            linhas << QStringList{rs->value(0).toString(), rs->value(1).toString(), rs->value(2).toString(),
-                                  rs->value(3).toString()}.join('|');
-        impressas << linhas;
-        copias = impressora.copyCount();
-        agrupadas = impressora.collateCopies();
-    });
+    const QString pdf = dir.filePath("perguntas.pdf");
+    frame->impressora()->setOutputFormat(QPrinter::PdfFormat);
+    frame->impressora()->setOutputFileName(pdf);
 
     // No active question: the message, and no printer dialog.
-    mensagens.textos.clear();
     respondeDialogos();
     frame->ImprimePerguntasTriagem(&db);
     QCoreApplication::processEvents();
@@ -1047,24 +1032,27 @@ void tst_frmMain::perguntasTriagem()
     respondeDialogos();
     frame->ImprimePerguntasTriagem(&db);
     QCOMPARE(dialogos, 1);
-    QVERIFY(impressas.isEmpty());
+    QVERIFY(!QFile::exists(pdf));
     QVERIFY(mensagens.textos.isEmpty());
 
-    frame->impressora()->setOutputFileName(dir.filePath("perguntas.pdf"));
+    // Accepted: the layout is printed to the chosen printer, here a PDF file.
     aceitaDialogo = true;
     respondeDialogos();
     frame->ImprimePerguntasTriagem(&db);
     QCOMPARE(dialogos, 2);
-    QCOMPARE(impressas, (QList<QStringList>{{"1|Saúde|1|Tem febre?", "2|Hábitos|1|Bebe?", "2|Hábitos|2|Fuma?"}}));
-    QCOMPARE(copias, 3);
-    QVERIFY(agrupadas);
+    QVERIFY2(mensagens.textos.isEmpty(), qPrintable(mensagens.textos.join('\n')));
+    QFile saida(pdf);
+    QVERIFY(saida.open(QIODevice::ReadOnly));
+    QVERIFY(saida.readAll().startsWith("%PDF"));
+    saida.close();
 
     // A failed read is reported by the SQL helper; nothing is printed.
+    QFile::remove(pdf);
     frame->ImprimePerguntasTriagem(nullptr);
     QCOMPARE(mensagens.textos.size(), 1);
     QVERIFY(mensagens.textos.first().startsWith("Falha de leitura de registros!"));
-    QCOMPARE(impressas.size(), 1);
-    frmMain::setImpressaoPerguntasTriagem({});
+    QCOMPARE(dialogos, 2);
+    QVERIFY(!QFile::exists(pdf));
 }
 
 void tst_frmMain::fechar()
