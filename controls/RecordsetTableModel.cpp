@@ -1,5 +1,9 @@
 #include "controls/RecordsetTableModel.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
 RecordsetTableModel::RecordsetTableModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -11,6 +15,26 @@ void RecordsetTableModel::setRecordset(const RecordsetPtr &rs)
     mRs = rs;
     mCursor = rs ? rs->Clone() : RecordsetPtr();
     endResetModel();
+}
+
+QString RecordsetTableModel::texto(const QVariant &valor)
+{
+    if (valor.isNull() || !valor.isValid())
+        return QString();
+    switch (valor.typeId()) {
+    case QMetaType::QDate:
+        return valor.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QTime:
+        return valor.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime: {
+        const QDateTime momento = valor.toDateTime();
+        if (momento.time() == QTime(0, 0))
+            return momento.date().toString(QStringLiteral("dd/MM/yyyy"));
+        return momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+    default:
+        return valor.toString();
+    }
 }
 
 QVariant RecordsetTableModel::value(int row, int column) const
@@ -35,8 +59,7 @@ QVariant RecordsetTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    const QVariant v = value(index.row(), index.column());
-    return v.isNull() ? QVariant(QString()) : v;
+    return texto(value(index.row(), index.column()));
 }
 
 QVariant RecordsetTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -17,6 +17,10 @@ public:
     void setRecordset(const RecordsetPtr &rs);
     RecordsetPtr recordset() const { return mRs; }
 
+    /** A value as the lists show it: empty for null, dates day first, the
+     *  time only when set. */
+    static QString texto(const QVariant &valor);
+
     /** The value of column of row (0-based), null when out of range. */
     QVariant value(int row, int column) const;
 

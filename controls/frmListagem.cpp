@@ -3,17 +3,15 @@
 #include "app/Conexao.h"
 #include "app/FBDataProvider.h"
 #include "app/RunState.h"
+#include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
 
 
 #include <QApplication>
-#include <QDate>
-#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QTimer>
 
 namespace {
@@ -28,30 +26,6 @@ constexpr int AlturaLegenda = 285;
 constexpr int EspacoLista2 = 20;
 
 constexpr qint32 CinzaClaro = 0xC0C0C0;
-
-// A value as the list shows it: empty for null, dates in the short form.
-QString textoPadrao(const QVariant &valor)
-{
-    if (valor.isNull())
-        return QString();
-    const QLocale local;
-    switch (valor.typeId()) {
-    case QMetaType::QDate:
-        return local.toString(valor.toDate(), QLocale::ShortFormat);
-    case QMetaType::QDateTime: {
-        const QDateTime momento = valor.toDateTime();
-        if (momento.time() == QTime(0, 0))
-            return local.toString(momento.date(), QLocale::ShortFormat);
-        return local.toString(momento.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-               + momento.time().toString(QStringLiteral("HH:mm:ss"));
-    }
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return local.toString(valor.toDouble(), 'g', 15);
-    default:
-        return valor.toString();
-    }
-}
 
 /** The wait cursor for the span of a load. */
 struct CursorEspera
@@ -216,7 +190,7 @@ bool frmListagem::carrega(Lista &lista, const QString &sqlLista)
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
         QStringList linha;
         for (int c = 1; c < rs->FieldCount(); ++c)
-            linha << textoPadrao(rs->value(c));
+            linha << RecordsetTableModel::texto(rs->value(c));
         grade->AddItem(linha.join(QLatin1Char('\t')));
         grade->setRowBookmark(grade->rows(), rs->value(0));
     }

@@ -10,7 +10,8 @@
 
 namespace {
 const QString Lista = QStringLiteral(
-    "SELECT CIDADE.CODIGO, CIDADE.NOME AS \"Etiqueta\", ESTADO.SIGLA AS \"UF\", CIDADE.MUNICIPIO_SHT AS \"SHT\" "
+    "SELECT CIDADE.CODIGO, CIDADE.NOME AS \"Etiqueta\", ESTADO.SIGLA AS \"UF\", CIDADE.MUNICIPIO_SHT AS \"SHT\", "
+    "CAST('2024-03-05' AS DATE) AS \"Desde\" "
     "FROM CIDADE INNER JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO WHERE CIDADE.CODIGO BETWEEN %1 AND %2 "
     "ORDER BY CIDADE.CODIGO");
 } // namespace
@@ -71,13 +72,14 @@ private slots:
         QVERIFY(!dlg.grdLista2->isVisible());
         QVERIFY(!dlg.lblLista2->isVisible());
         QCOMPARE(grid->rows(), 5);
-        QCOMPARE(grid->Cols(), 3);
+        QCOMPARE(grid->Cols(), 4);
         QCOMPARE(grid->TextMatrix(0, 1), QStringLiteral("Etiqueta"));
         QCOMPARE(grid->TextMatrix(0, 2), QStringLiteral("UF"));
         QCOMPARE(grid->TextMatrix(0, 3), QStringLiteral("SHT"));
         QCOMPARE(grid->TextMatrix(1, 1), QStringLiteral("10001"));
         QCOMPARE(grid->TextMatrix(1, 3), QStringLiteral("3550308"));
         QCOMPARE(grid->TextMatrix(2, 3), QString());
+        QCOMPARE(grid->TextMatrix(2, 4), QStringLiteral("05/03/2024"));
         QCOMPARE(grid->TextMatrix(3, 2), QStringLiteral("MG"));
         for (int r = 1; r <= 5; ++r)
             QCOMPARE(grid->RowBookmark(r).toInt(), 20 + r);

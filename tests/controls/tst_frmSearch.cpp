@@ -267,6 +267,8 @@ private slots:
         QCOMPARE(dlg.Procurar(), !codes.isEmpty());
         QCOMPARE(codesOf(dlg), codes);
         QCOMPARE(mMessages.size(), codes.isEmpty() ? 1 : 0);
+        if (codes == QList<int>{1})
+            QCOMPARE(dlg.grdResultado->model()->index(0, 2).data().toString(), QStringLiteral("05/03/2024"));
     }
 
     void rowLimit_data()
