@@ -339,6 +339,12 @@ bool frmListagem::Form_KeyDown(QKeyEvent *event)
     }
 }
 
+void frmListagem::keyPressEvent(QKeyEvent *event)
+{
+    if (!Form_KeyDown(event))
+        QDialog::keyPressEvent(event);
+}
+
 bool frmListagem::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent *>(event)))

@@ -447,6 +447,12 @@ bool frmSearch::Form_KeyDown(QKeyEvent *event)
     }
 }
 
+void frmSearch::keyPressEvent(QKeyEvent *event)
+{
+    if (!Form_KeyDown(event))
+        QDialog::keyPressEvent(event);
+}
+
 bool frmSearch::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {

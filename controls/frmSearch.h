@@ -76,6 +76,7 @@ public:
     QTableView *grdResultado;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:

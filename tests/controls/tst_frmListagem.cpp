@@ -89,6 +89,14 @@ private slots:
         QVERIFY(!grid->ColAllowEdit(1));
         QVERIFY(!grid->AllowUserResizing());
         QVERIFY(mMessages.isEmpty());
+
+        // One list follows the window; two keep their heights.
+        dlg.resize(900, 500);
+        QCOMPARE(grid->geometry().width(), 900 - 20);
+        QCOMPARE(grid->geometry().height(), 500 - 10);
+        dlg.setListagem2(true);
+        QCOMPARE(grid->geometry().height(), 256);
+        QCOMPARE(dlg.grdLista2->geometry().width(), 900 - 20);
     }
 
     void emptyAndFailedLists()
