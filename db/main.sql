@@ -4,7 +4,10 @@
 -- when the insert leaves them NULL, so the fixed rows below keep their codes.
 
 SET SQL DIALECT 3;
+-- DDL is committed in a few steps: fewer commits make creation much faster.
+SET AUTODDL OFF;
 
+-- Transfusion agencies
 CREATE TABLE AGENCIA (
     CODIGO                         INTEGER NOT NULL,
     CODIGO_SHT                     VARCHAR(20),
@@ -12,6 +15,7 @@ CREATE TABLE AGENCIA (
     CONSTRAINT PK_AGENCIA PRIMARY KEY (CODIGO)
 );
 
+-- Needle batches
 CREATE TABLE AGULHA (
     CODIGO                         INTEGER NOT NULL,
     FABRICANTE_CODIGO              VARCHAR(30) NOT NULL,
@@ -22,6 +26,7 @@ CREATE TABLE AGULHA (
     CONSTRAINT PK_AGULHA PRIMARY KEY (CODIGO)
 );
 
+-- Irregular antibodies (data only, no window writes it)
 CREATE TABLE ANTICORPOS (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(60) DEFAULT '' NOT NULL,
@@ -32,6 +37,7 @@ CREATE TABLE ANTICORPOS (
     CONSTRAINT PK_ANTICORPOS PRIMARY KEY (CODIGO)
 );
 
+-- Anticoagulant batches
 CREATE TABLE ANTI_COAGULANTE (
     CODIGO                         INTEGER NOT NULL,
     FABRICANTE_CODIGO              VARCHAR(30) NOT NULL,
@@ -42,12 +48,14 @@ CREATE TABLE ANTI_COAGULANTE (
     CONSTRAINT PK_ANTI_COAGULANTE PRIMARY KEY (CODIGO)
 );
 
+-- Other blood banks
 CREATE TABLE BANCO_SANGUE (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(80),
     CONSTRAINT PK_BANCO_SANGUE PRIMARY KEY (CODIGO)
 );
 
+-- Bag rows concerned by a transfusion reaction
 CREATE TABLE B_MOV_R_TRA_B_MOV_B_EST (
     CODIGO                         INTEGER NOT NULL,
     BOLSA_MOV_REACAO_TRA           INTEGER NOT NULL,
@@ -55,6 +63,7 @@ CREATE TABLE B_MOV_R_TRA_B_MOV_B_EST (
     CONSTRAINT PK_B_MOV_R_TRA_B_MOV_B_EST PRIMARY KEY (CODIGO)
 );
 
+-- Collection bag types and batches
 CREATE TABLE BOLSA (
     CODIGO                         INTEGER NOT NULL,
     TIPO                           VARCHAR(60),
@@ -68,6 +77,7 @@ CREATE TABLE BOLSA (
     CONSTRAINT PK_BOLSA PRIMARY KEY (CODIGO)
 );
 
+-- Bags received from another blood bank
 CREATE TABLE BOLSA_EMPRESTIMO (
     CODIGO                         INTEGER NOT NULL,
     EMPRESTIMO                     INTEGER NOT NULL,
@@ -79,6 +89,7 @@ CREATE TABLE BOLSA_EMPRESTIMO (
     CONSTRAINT PK_BOLSA_EMPRESTIMO PRIMARY KEY (CODIGO)
 );
 
+-- Stock components
 CREATE TABLE BOLSA_ESTOQUE (
     CODIGO                         INTEGER NOT NULL,
     DOACAO                         INTEGER,
@@ -98,6 +109,7 @@ CREATE TABLE BOLSA_ESTOQUE (
     CONSTRAINT PK_BOLSA_ESTOQUE PRIMARY KEY (CODIGO)
 );
 
+-- Movement documents (transfusion/reservation, cession/return, discard)
 CREATE TABLE BOLSA_MOVIMENTO (
     CODIGO                         INTEGER NOT NULL,
     DATA                           DATE,
@@ -131,6 +143,7 @@ CREATE TABLE BOLSA_MOVIMENTO (
     CONSTRAINT PK_BOLSA_MOVIMENTO PRIMARY KEY (CODIGO)
 );
 
+-- One row per component in a document
 CREATE TABLE BOLSA_MOVIMENTO_BOLSA_ESTOQUE (
     CODIGO                         INTEGER NOT NULL,
     BOLSA_MOVIMENTO                INTEGER NOT NULL,
@@ -157,6 +170,7 @@ CREATE TABLE BOLSA_MOVIMENTO_BOLSA_ESTOQUE (
     CONSTRAINT PK_BM_BE PRIMARY KEY (CODIGO)
 );
 
+-- Recorded transfusion reactions
 CREATE TABLE BOLSA_MOV_REACAO_TRA (
     CODIGO                         INTEGER NOT NULL,
     BOLSA_MOVIMENTO                INTEGER NOT NULL,
@@ -164,12 +178,14 @@ CREATE TABLE BOLSA_MOV_REACAO_TRA (
     CONSTRAINT PK_BOLSA_MOV_REACAO_TRA PRIMARY KEY (CODIGO)
 );
 
+-- Bags of an irradiation dispatch
 CREATE TABLE BOLSA_RADIOLOGIA (
     RADIOLOGIA                     INTEGER NOT NULL,
     BOLSA_ESTOQUE                  INTEGER NOT NULL,
     CONSTRAINT PK_BOLSA_RADIOLOGIA PRIMARY KEY (RADIOLOGIA, BOLSA_ESTOQUE)
 );
 
+-- Rejection and deferral causes
 CREATE TABLE CAUSA_REJEICAO (
     CODIGO                         INTEGER NOT NULL,
     DESCRICAO                      VARCHAR(100) NOT NULL,
@@ -180,6 +196,7 @@ CREATE TABLE CAUSA_REJEICAO (
     CONSTRAINT PK_CAUSA_REJEICAO PRIMARY KEY (CODIGO)
 );
 
+-- Cities (main database)
 CREATE TABLE CIDADE (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(60) NOT NULL,
@@ -189,6 +206,7 @@ CREATE TABLE CIDADE (
     CONSTRAINT PK_CIDADE PRIMARY KEY (CODIGO)
 );
 
+-- Collection record, one row per donation
 CREATE TABLE COLETA (
     DOACAO                         INTEGER NOT NULL,
     ETIQUETA_BOLSA                 VARCHAR(11),
@@ -223,6 +241,7 @@ CREATE TABLE COLETA (
     CONSTRAINT UQ_COLETA_ETIQUETA_BOLSA UNIQUE (ETIQUETA_BOLSA)
 );
 
+-- Accepted (recipient, donor) blood-type pairs per component
 CREATE TABLE COMPATIBILIDADE_CS (
     CODIGO                         INTEGER NOT NULL,
     COMPONENTE_SANGUINEO           INTEGER NOT NULL,
@@ -231,6 +250,7 @@ CREATE TABLE COMPATIBILIDADE_CS (
     CONSTRAINT PK_COMPATIBILIDADE_CS PRIMARY KEY (CODIGO)
 );
 
+-- Blood component register
 CREATE TABLE COMPONENTE_SANGUINEO (
     CODIGO                         INTEGER NOT NULL,
     CODIGO_SHT                     VARCHAR(10),
@@ -246,6 +266,7 @@ CREATE TABLE COMPONENTE_SANGUINEO (
     CONSTRAINT PK_COMPONENTE_SANGUINEO PRIMARY KEY (CODIGO)
 );
 
+-- Unit settings, one row per unit
 CREATE TABLE CONFIGURACAO (
     CODIGO                         INTEGER NOT NULL,
     SISTEMA                        SMALLINT NOT NULL,
@@ -276,6 +297,7 @@ CREATE TABLE CONFIGURACAO (
     CONSTRAINT UQ_CONFIGURACAO_SISTEMA UNIQUE (SISTEMA)
 );
 
+-- Health plans
 CREATE TABLE CONVENIO (
     CODIGO                         INTEGER NOT NULL,
     DESCRICAO                      VARCHAR(80),
@@ -283,6 +305,7 @@ CREATE TABLE CONVENIO (
     CONSTRAINT PK_CONVENIO PRIMARY KEY (CODIGO)
 );
 
+-- Movement destinations (the kind of a movement)
 CREATE TABLE DESTINO (
     CODIGO                         INTEGER NOT NULL,
     DESCRICAO                      VARCHAR(80),
@@ -291,6 +314,7 @@ CREATE TABLE DESTINO (
     CONSTRAINT PK_DESTINO PRIMARY KEY (CODIGO)
 );
 
+-- Donations (one row per visit)
 CREATE TABLE DOACAO (
     CODIGO                         INTEGER NOT NULL,
     DOADOR                         INTEGER NOT NULL,
@@ -341,6 +365,7 @@ CREATE TABLE DOACAO (
     CONSTRAINT UQ_DOACAO_NUMERO UNIQUE (NUMERO)
 );
 
+-- Donors (main database; one row per person)
 CREATE TABLE DOADOR (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(100) NOT NULL,
@@ -374,6 +399,7 @@ CREATE TABLE DOADOR (
     CONSTRAINT PK_DOADOR PRIMARY KEY (CODIGO)
 );
 
+-- Receipt documents of received bags
 CREATE TABLE EMPRESTIMO (
     CODIGO                         INTEGER NOT NULL,
     DATA                           DATE NOT NULL,
@@ -383,6 +409,7 @@ CREATE TABLE EMPRESTIMO (
     CONSTRAINT PK_EMPRESTIMO PRIMARY KEY (CODIGO)
 );
 
+-- Federal states (main database; data only)
 CREATE TABLE ESTADO (
     CODIGO                         INTEGER NOT NULL,
     SIGLA                          VARCHAR(2) NOT NULL,
@@ -391,6 +418,7 @@ CREATE TABLE ESTADO (
     CONSTRAINT UQ_ESTADO_SIGLA UNIQUE (SIGLA)
 );
 
+-- Bag label-number ranges granted by the state system
 CREATE TABLE ETIQUETA (
     CODIGO                         INTEGER NOT NULL,
     SOLICITACAO                    VARCHAR(20) NOT NULL,
@@ -402,6 +430,7 @@ CREATE TABLE ETIQUETA (
     CONSTRAINT PK_ETIQUETA PRIMARY KEY (CODIGO)
 );
 
+-- Serology and immunohaematology exams
 CREATE TABLE EXAME (
     CODIGO                         INTEGER NOT NULL,
     ORDEM                          SMALLINT,
@@ -421,6 +450,7 @@ CREATE TABLE EXAME (
     CONSTRAINT PK_EXAME PRIMARY KEY (CODIGO)
 );
 
+-- Leucocyte filter batches
 CREATE TABLE FILTRO (
     CODIGO                         INTEGER NOT NULL,
     FABRICANTE_CODIGO              VARCHAR(30) NOT NULL,
@@ -432,6 +462,7 @@ CREATE TABLE FILTRO (
     CONSTRAINT PK_FILTRO PRIMARY KEY (CODIGO)
 );
 
+-- Employees
 CREATE TABLE FUNCIONARIO (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(80),
@@ -441,6 +472,7 @@ CREATE TABLE FUNCIONARIO (
     CONSTRAINT PK_FUNCIONARIO PRIMARY KEY (CODIGO)
 );
 
+-- Screening questionnaire groups
 CREATE TABLE GRUPO_QUESTIONARIO (
     CODIGO                         INTEGER NOT NULL,
     ORDEM                          INTEGER,
@@ -449,12 +481,14 @@ CREATE TABLE GRUPO_QUESTIONARIO (
     CONSTRAINT PK_GRUPO_QUESTIONARIO PRIMARY KEY (CODIGO)
 );
 
+-- Descriptions of donation history codes (data only)
 CREATE TABLE HISTORICO (
     CODIGO                         INTEGER NOT NULL,
     DESCRICAO                      VARCHAR(60) NOT NULL,
     CONSTRAINT PK_HISTORICO PRIMARY KEY (CODIGO)
 );
 
+-- Donation event log (insert only)
 CREATE TABLE HISTORICO_DOACAO (
     HISTORICO                      INTEGER NOT NULL,
     FUNCIONARIO                    INTEGER NOT NULL,
@@ -462,6 +496,7 @@ CREATE TABLE HISTORICO_DOACAO (
     DATA                           TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL
 );
 
+-- Plasma industries receiving bags
 CREATE TABLE INDUSTRIA_RECEPTORA (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(80) NOT NULL,
@@ -469,6 +504,7 @@ CREATE TABLE INDUSTRIA_RECEPTORA (
     CONSTRAINT PK_INDUSTRIA_RECEPTORA PRIMARY KEY (CODIGO)
 );
 
+-- Collection intercurrences
 CREATE TABLE INTERCORRENCIA (
     CODIGO                         INTEGER NOT NULL,
     DESCRICAO                      VARCHAR(80),
@@ -476,12 +512,14 @@ CREATE TABLE INTERCORRENCIA (
     CONSTRAINT PK_INTERCORRENCIA PRIMARY KEY (CODIGO)
 );
 
+-- Value lists (installation data; no window writes it)
 CREATE TABLE LIST_SOURCE (
     ITEM                           VARCHAR(30) NOT NULL,
     VALOR                          VARCHAR(60) NOT NULL,
     CONSTRAINT PK_LIST_SOURCE PRIMARY KEY (ITEM, VALOR)
 );
 
+-- Physicians
 CREATE TABLE MEDICO (
     CODIGO                         INTEGER NOT NULL,
     CRM                            VARCHAR(20),
@@ -490,6 +528,7 @@ CREATE TABLE MEDICO (
     CONSTRAINT PK_MEDICO PRIMARY KEY (CODIGO)
 );
 
+-- Discard reasons
 CREATE TABLE MOTIVO_INUTILIZACAO (
     CODIGO                         INTEGER NOT NULL,
     DESCRICAO                      VARCHAR(80),
@@ -497,6 +536,7 @@ CREATE TABLE MOTIVO_INUTILIZACAO (
     CONSTRAINT PK_MOTIVO_INUTILIZACAO PRIMARY KEY (CODIGO)
 );
 
+-- The state system's municipalities (data only)
 CREATE TABLE MUNICIPIO_SHT (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(60),
@@ -504,12 +544,14 @@ CREATE TABLE MUNICIPIO_SHT (
     CONSTRAINT PK_MUNICIPIO_SHT PRIMARY KEY (CODIGO)
 );
 
+-- Processing occurrences
 CREATE TABLE OCORRENCIA (
     CODIGO                         INTEGER NOT NULL,
     DESCRICAO                      VARCHAR(80) NOT NULL,
     CONSTRAINT PK_OCORRENCIA PRIMARY KEY (CODIGO)
 );
 
+-- Document issuing bodies (data only)
 CREATE TABLE ORGAO_EMISSOR (
     CODIGO                         INTEGER NOT NULL,
     SIGLA                          VARCHAR(10) NOT NULL,
@@ -517,6 +559,7 @@ CREATE TABLE ORGAO_EMISSOR (
     CONSTRAINT PK_ORGAO_EMISSOR PRIMARY KEY (CODIGO)
 );
 
+-- Countries (data only)
 CREATE TABLE PAIS (
     CODIGO                         INTEGER NOT NULL,
     SIGLA                          VARCHAR(3),
@@ -524,6 +567,7 @@ CREATE TABLE PAIS (
     CONSTRAINT PK_PAIS PRIMARY KEY (CODIGO)
 );
 
+-- Processing record, one row per donation
 CREATE TABLE PROCESSAMENTO (
     DOACAO                         INTEGER NOT NULL,
     DATA                           DATE,
@@ -550,12 +594,14 @@ CREATE TABLE PROCESSAMENTO (
     CONSTRAINT PK_PROCESSAMENTO PRIMARY KEY (DOACAO)
 );
 
+-- Professions
 CREATE TABLE PROFISSAO (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(60) NOT NULL,
     CONSTRAINT PK_PROFISSAO PRIMARY KEY (CODIGO)
 );
 
+-- Screening questions
 CREATE TABLE QUESTIONARIO (
     CODIGO                         INTEGER NOT NULL,
     GRUPO_QUESTIONARIO             INTEGER,
@@ -567,6 +613,7 @@ CREATE TABLE QUESTIONARIO (
     CONSTRAINT PK_QUESTIONARIO PRIMARY KEY (CODIGO)
 );
 
+-- Screening answers
 CREATE TABLE QUESTIONARIO_DOACAO (
     CODIGO                         INTEGER NOT NULL,
     DOACAO                         INTEGER NOT NULL,
@@ -577,6 +624,7 @@ CREATE TABLE QUESTIONARIO_DOACAO (
     CONSTRAINT UQ_QUESTIONARIO_DOACAO UNIQUE (DOACAO, QUESTIONARIO)
 );
 
+-- Irradiation dispatches
 CREATE TABLE RADIOLOGIA (
     CODIGO                         INTEGER NOT NULL,
     DOCUMENTO                      INTEGER NOT NULL,
@@ -586,6 +634,7 @@ CREATE TABLE RADIOLOGIA (
     CONSTRAINT UQ_RADIOLOGIA_DOCUMENTO UNIQUE (DOCUMENTO)
 );
 
+-- Donor adverse reactions
 CREATE TABLE REACAO_ADVERSA (
     CODIGO                         INTEGER NOT NULL,
     DESCRICAO                      VARCHAR(80) NOT NULL,
@@ -593,6 +642,7 @@ CREATE TABLE REACAO_ADVERSA (
     CONSTRAINT PK_REACAO_ADVERSA PRIMARY KEY (CODIGO)
 );
 
+-- Kinds of transfusion reaction
 CREATE TABLE REACAO_TRANSFUSIONAL (
     CODIGO                         INTEGER NOT NULL,
     DESCRICAO                      VARCHAR(80),
@@ -600,6 +650,7 @@ CREATE TABLE REACAO_TRANSFUSIONAL (
     CONSTRAINT PK_REACAO_TRANSFUSIONAL PRIMARY KEY (CODIGO)
 );
 
+-- Recipients and beneficiaries
 CREATE TABLE RECEPTOR (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(100) NOT NULL,
@@ -622,6 +673,7 @@ CREATE TABLE RECEPTOR (
     CONSTRAINT PK_RECEPTOR PRIMARY KEY (CODIGO)
 );
 
+-- Eligibility rules
 CREATE TABLE RESTRICAO (
     CODIGO                         INTEGER NOT NULL,
     VARIAVEL                       VARCHAR(40),
@@ -633,10 +685,12 @@ CREATE TABLE RESTRICAO (
     CONSTRAINT UQ_RESTRICAO_VARIAVEL UNIQUE (VARIAVEL)
 );
 
+-- Bleeding records
 CREATE TABLE SANGRIA (
     MEDICO                         INTEGER
 );
 
+-- Saline batches
 CREATE TABLE SOLUCAO_FISIOLOGICA (
     CODIGO                         INTEGER NOT NULL,
     FABRICANTE_CODIGO              VARCHAR(30) NOT NULL,
@@ -647,6 +701,7 @@ CREATE TABLE SOLUCAO_FISIOLOGICA (
     CONSTRAINT PK_SOLUCAO_FISIOLOGICA PRIMARY KEY (CODIGO)
 );
 
+-- Serology result of one exam for one donation
 CREATE TABLE SOROLOGIA_REAGENTE (
     CODIGO                         INTEGER NOT NULL,
     DOACAO                         INTEGER NOT NULL,
@@ -665,6 +720,7 @@ CREATE TABLE SOROLOGIA_REAGENTE (
     CONSTRAINT UQ_SOROLOGIA_REAGENTE UNIQUE (DOACAO, EXAME)
 );
 
+-- The state system's last refusal messages (insert and delete only)
 CREATE TABLE TEMP_SHT (
     MENSAGEM                       VARCHAR(1000),
     DOACAO                         INTEGER,
@@ -672,6 +728,7 @@ CREATE TABLE TEMP_SHT (
     DATA                           DATE DEFAULT CURRENT_DATE NOT NULL
 );
 
+-- Blood types
 CREATE TABLE TIPO_SANGUINEO (
     CODIGO                         INTEGER NOT NULL,
     GRUPO                          VARCHAR(20) NOT NULL,
@@ -680,6 +737,8 @@ CREATE TABLE TIPO_SANGUINEO (
     COMPATIBILIDADE                BLOB SUB_TYPE TEXT,
     CONSTRAINT PK_TIPO_SANGUINEO PRIMARY KEY (CODIGO)
 );
+
+COMMIT;
 
 -- Foreign keys: ON DELETE CASCADE where the windows delete only the parent
 -- row and expect its dependants to go; the others refuse the delete.
@@ -881,6 +940,8 @@ CREATE SEQUENCE SOLUCAO_FISIOLOGICA_GEN;
 CREATE SEQUENCE SOROLOGIA_REAGENTE_GEN;
 CREATE SEQUENCE TIPO_SANGUINEO_GEN;
 
+COMMIT;
+
 SET TERM ^ ;
 
 -- Keys assigned by the database when the insert names none.
@@ -1006,6 +1067,8 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+COMMIT;
 
 -- Document numbers, one new number on every read. Transfusion and cession
 -- documents start at 2012000; discards take BOLSA_MOVIMENTO_CODIGO_GEN, which

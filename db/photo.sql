@@ -2,7 +2,10 @@
 -- Run by db/create with isql-fb on a freshly created UTF8 database.
 
 SET SQL DIALECT 3;
+-- DDL is committed in a few steps: fewer commits make creation much faster.
+SET AUTODDL OFF;
 
+-- Donor photos
 CREATE TABLE DOADOR (
     CODIGO                         INTEGER NOT NULL,
     FOTO                           BLOB SUB_TYPE 0,
@@ -11,8 +14,12 @@ CREATE TABLE DOADOR (
 );
 
 
+COMMIT;
+
 -- Old photos are purged by date.
 CREATE INDEX IX_DOADOR_DATA ON DOADOR (DATA);
+
+COMMIT;
 
 SET TERM ^ ;
 -- A row is updated only to store a new photo, which must not count as old.

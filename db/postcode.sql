@@ -3,7 +3,10 @@
 -- created UTF8 database.
 
 SET SQL DIALECT 3;
+-- DDL is committed in a few steps: fewer commits make creation much faster.
+SET AUTODDL OFF;
 
+-- Districts
 CREATE TABLE BAIRRO (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(60),
@@ -11,6 +14,7 @@ CREATE TABLE BAIRRO (
     CONSTRAINT PK_BAIRRO PRIMARY KEY (CODIGO)
 );
 
+-- Cities (postcode database)
 CREATE TABLE CIDADE (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(60),
@@ -18,18 +22,22 @@ CREATE TABLE CIDADE (
     CONSTRAINT PK_CIDADE PRIMARY KEY (CODIGO)
 );
 
+-- States (postcode database)
 CREATE TABLE ESTADO (
     SIGLA                          CHAR(2) NOT NULL,
     DESCRICAO                      VARCHAR(40),
     CONSTRAINT PK_ESTADO PRIMARY KEY (SIGLA)
 );
 
+-- Streets
 CREATE TABLE LOGRADOURO (
     CEP                            CHAR(8) NOT NULL,
     NOME                           VARCHAR(100),
     CIDADE                         INTEGER NOT NULL,
     BAIRRO                         INTEGER NOT NULL
 );
+
+COMMIT;
 
 ALTER TABLE BAIRRO ADD FOREIGN KEY (CIDADE) REFERENCES CIDADE (CODIGO);
 ALTER TABLE CIDADE ADD FOREIGN KEY (UF) REFERENCES ESTADO (SIGLA);

@@ -3,7 +3,10 @@
 -- administrator (user 1) is added by db/create itself.
 
 SET SQL DIALECT 3;
+-- DDL is committed in a few steps: fewer commits make creation much faster.
+SET AUTODDL OFF;
 
+-- Modules (frame menu-item names) with their default rights
 CREATE TABLE MODULO (
     CODIGO                         INTEGER NOT NULL,
     NOME                           VARCHAR(60) NOT NULL,
@@ -17,16 +20,19 @@ CREATE TABLE MODULO (
     CONSTRAINT UQ_MODULO_NOME UNIQUE (NOME)
 );
 
+-- Units that offer a module
 CREATE TABLE MODULO_SISTEMA (
     MODULO                         INTEGER NOT NULL,
     SISTEMA                        SMALLINT NOT NULL,
     CONSTRAINT PK_MODULO_SISTEMA PRIMARY KEY (MODULO, SISTEMA)
 );
 
+-- Splash picture (read only)
 CREATE TABLE NEW_BACKGROUND (
     IMAGEM                         BLOB SUB_TYPE 0
 );
 
+-- A user's rights per module (valid in every unit that offers the module)
 CREATE TABLE PERMISSAO (
     MODULO                         INTEGER NOT NULL,
     USUARIO                        INTEGER NOT NULL,
@@ -38,6 +44,7 @@ CREATE TABLE PERMISSAO (
     CONSTRAINT PK_PERMISSAO PRIMARY KEY (USUARIO, MODULO)
 );
 
+-- Units
 CREATE TABLE SISTEMA (
     CODIGO                         SMALLINT NOT NULL,
     DESCRICAO                      VARCHAR(60),
@@ -45,6 +52,7 @@ CREATE TABLE SISTEMA (
     CONSTRAINT PK_SISTEMA PRIMARY KEY (CODIGO)
 );
 
+-- Users
 CREATE TABLE USUARIO (
     CODIGO                         INTEGER NOT NULL,
     LOGIN                          VARCHAR(20),
@@ -54,6 +62,8 @@ CREATE TABLE USUARIO (
     SITUACAO                       VARCHAR(7),
     CONSTRAINT PK_USUARIO PRIMARY KEY (CODIGO)
 );
+
+COMMIT;
 
 -- Deleting a module or a user takes its links and rights with it; a unit
 -- that offers modules cannot be deleted.
@@ -72,6 +82,8 @@ CREATE SEQUENCE USUARIO_CODIGO_GEN;
 CREATE SEQUENCE MODULO_CODIGO_GEN;
 CREATE SEQUENCE SISTEMA_GEN;
 
+COMMIT;
+
 SET TERM ^ ;
 
 CREATE TRIGGER SISTEMA_BI FOR SISTEMA ACTIVE BEFORE INSERT POSITION 0 AS
@@ -86,6 +98,8 @@ CREATE TRIGGER MODULO_BI FOR MODULO ACTIVE BEFORE INSERT POSITION 0 AS
 BEGIN IF (NEW.CODIGO IS NULL) THEN NEW.CODIGO = GEN_ID(MODULO_CODIGO_GEN, 1); END^
 
 SET TERM ; ^
+
+COMMIT;
 
 -- The splash picture (a plain bitmap; the main window shows it as its background).
 INSERT INTO NEW_BACKGROUND (IMAGEM) VALUES (
@@ -219,8 +233,9 @@ INSERT INTO NEW_BACKGROUND (IMAGEM) VALUES (
  || X'3228A13228A23228A43228A63228A73228A93228AA3228AC3228AD3228AF3228B13228B23228B43228B53228B73228B93228BA3228BC3228BD3228BF'
  || X'3228C13228C23228C43228C53228C73228C83228CA3228CC3228CD3228CF3228D03228D23228D43228D53228D73228D83228DA3228DC');
 
--- Unit 1 is the blood bank.
-INSERT INTO SISTEMA (CODIGO, DESCRICAO, NOME) VALUES (1, 'Banco de Sangue', 'Zelbo');
+-- Unit 1 is the blood bank, named as the INI template's System.Name, so that
+-- a new installation lists it at login and preselects it.
+INSERT INTO SISTEMA (CODIGO, DESCRICAO, NOME) VALUES (1, 'Banco de Sangue', 'ZelboRecepção');
 SET GENERATOR SISTEMA_GEN TO 1;
 -- User 1 (the administrator) is created by db/create.
 SET GENERATOR USUARIO_CODIGO_GEN TO 1;

@@ -1,0 +1,736 @@
+#include "tests/support/TestEnv.h"
+#include "tst_Schema_tables.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <sodium.h>
+
+/** The databases made by db/create: every table and column the program uses,
+ *  the generators, document and pool numbers, triggers, defaults, fixed rows,
+ *  what a delete refuses or takes along, and the first administrator. */
+class tst_Schema : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir mDir;
+
+    QSqlDatabase db(const QString &file)
+    {
+        if (QSqlDatabase::contains(file))
+            return QSqlDatabase::database(file);
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), file);
+        d.setDatabaseName(mDir.path() + QLatin1Char('/') + file);
+        d.setUserName(QStringLiteral("SYSDBA"));
+        d.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+        if (!d.open())
+            qWarning("cannot open %s: %s", qPrintable(file), qPrintable(d.lastError().text()));
+        return d;
+    }
+
+    static QVariant scalar(QSqlDatabase d, const QString &sql, QString *error = nullptr)
+    {
+        QSqlQuery q(d);
+        if (!q.exec(sql) || !q.next()) {
+            if (error)
+                *error = q.lastError().text();
+            return {};
+        }
+        return q.value(0);
+    }
+
+    static bool exec(QSqlDatabase d, const QString &sql, QString *error = nullptr)
+    {
+        QSqlQuery q(d);
+        const bool ok = q.exec(sql);
+        if (!ok && error)
+            *error = q.lastError().text();
+        return ok;
+    }
+
+    static QProcessEnvironment envWithoutPassword()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("ZELBO_ADMIN_PASSWORD"));
+        return env;
+    }
+
+    static int runCreate(const QString &dir, QString *output,
+                         const QProcessEnvironment &env = envWithoutPassword())
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/db/create"), dir});
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        *output = QString::fromLocal8Bit(p.readAll());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        TestEnv::copyAllDatabases(mDir.path());
+        for (const char *f : {"Zelbo.fdb", "Kq.fdb", "ZelboFoto.fdb", "KqCep.fdb"})
+            QVERIFY2(db(QString::fromLatin1(f)).isOpen(), f);
+    }
+
+    void cleanupTestCase()
+    {
+        const QStringList names = QSqlDatabase::connectionNames();
+        for (const QString &n : names) {
+            QSqlDatabase::database(n).close();
+            QSqlDatabase::removeDatabase(n);
+        }
+    }
+
+    void tableHasItsColumns_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columns");
+        for (const TableColumns &t : kTables)
+            QTest::addRow("%s %s", t.file, t.table)
+                << QString::fromLatin1(t.file) << QString::fromLatin1(t.table)
+                << QString::fromLatin1(t.columns);
+    }
+
+    void tableHasItsColumns()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QFETCH(QString, columns);
+        QSqlQuery q(db(file));
+        QVERIFY(q.prepare(QStringLiteral(
+            "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?")));
+        q.addBindValue(table);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QSet<QString> actual;
+        while (q.next())
+            actual.insert(q.value(0).toString());
+        const QStringList wanted = columns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QSet<QString> expected(wanted.begin(), wanted.end());
+        QVERIFY2(!actual.isEmpty(), "table missing");
+        QCOMPARE(QSet<QString>(actual - expected), QSet<QString>());
+        QCOMPARE(QSet<QString>(expected - actual), QSet<QString>());
+    }
+
+    void noOtherTables_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("count");
+        QMap<QString, int> counts;
+        for (const TableColumns &t : kTables)
+            ++counts[QString::fromLatin1(t.file)];
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            QTest::addRow("%s", qPrintable(it.key())) << it.key() << it.value();
+    }
+
+    void noOtherTables()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, count);
+        QCOMPARE(scalar(db(file), QStringLiteral(
+                     "SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                     "AND RDB$VIEW_BLR IS NULL")).toInt(), count);
+    }
+
+    // Types where a narrower or different one breaks a statement or a value.
+    void columnType_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("type");
+        const struct { const char *file, *table, *column, *type; } rows[] = {
+            {"Zelbo.fdb", "BOLSA_MOVIMENTO_BOLSA_ESTOQUE", "POOL", "BIGINT"},
+            {"Zelbo.fdb", "ETIQUETA", "NUMERO_INICIAL", "BIGINT"},
+            {"Zelbo.fdb", "ETIQUETA", "NUMERO_FINAL", "BIGINT"},
+            {"Zelbo.fdb", "COLETA", "ETIQUETA_BOLSA", "VARCHAR(11)"},
+            {"Zelbo.fdb", "BOLSA_EMPRESTIMO", "ETIQUETA_BOLSA", "VARCHAR(11)"},
+            {"Zelbo.fdb", "DOACAO", "NUMERO", "INTEGER"},
+            {"Zelbo.fdb", "TEMP_SHT", "DATA", "DATE"},
+            {"Zelbo.fdb", "HISTORICO_DOACAO", "DATA", "TIMESTAMP"},
+            {"Zelbo.fdb", "BOLSA_MOVIMENTO", "HORA_TERMINO", "TIME"},
+            {"Zelbo.fdb", "PROCESSAMENTO", "HORA", "TIME"},
+            {"Zelbo.fdb", "PROCESSAMENTO", "CONTAGEM_PLAQUETA", "VARCHAR(20)"},
+            {"Zelbo.fdb", "DESTINO", "CODIGO_SHT", "VARCHAR(2)"},
+            {"Zelbo.fdb", "LIST_SOURCE", "VALOR", "VARCHAR(60)"},
+            {"Zelbo.fdb", "BOLSA_ESTOQUE", "VOLUME", "NUMERIC(9,2)"},
+            {"Zelbo.fdb", "RECEPTOR", "OBSERVACOES", "BLOB TEXT"},
+            {"Zelbo.fdb", "CONFIGURACAO", "SLOGAN", "BLOB BINARY"},
+            {"Zelbo.fdb", "FUNCIONARIO", "ASSINATURA", "BLOB BINARY"},
+            {"ZelboFoto.fdb", "DOADOR", "FOTO", "BLOB BINARY"},
+            {"Kq.fdb", "USUARIO", "SENHA", "VARCHAR(128)"},
+            {"Kq.fdb", "SISTEMA", "CODIGO", "SMALLINT"},
+            {"Kq.fdb", "NEW_BACKGROUND", "IMAGEM", "BLOB BINARY"},
+            {"KqCep.fdb", "LOGRADOURO", "CEP", "CHAR(8)"},
+        };
+        for (const auto &r : rows)
+            QTest::addRow("%s.%s", r.table, r.column)
+                << QString::fromLatin1(r.file) << QString::fromLatin1(r.table)
+                << QString::fromLatin1(r.column) << QString::fromLatin1(r.type);
+    }
+
+    void columnType()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, type);
+        QSqlQuery q(db(file));
+        QVERIFY(q.prepare(QStringLiteral(
+            "SELECT F.RDB$FIELD_TYPE, F.RDB$FIELD_SUB_TYPE, F.RDB$FIELD_SCALE, "
+            "F.RDB$FIELD_PRECISION, F.RDB$CHARACTER_LENGTH "
+            "FROM RDB$RELATION_FIELDS R JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
+            "WHERE R.RDB$RELATION_NAME = ? AND R.RDB$FIELD_NAME = ?")));
+        q.addBindValue(table);
+        q.addBindValue(column);
+        QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+        const int t = q.value(0).toInt(), sub = q.value(1).toInt(), scale = q.value(2).toInt();
+        const int precision = q.value(3).toInt(), length = q.value(4).toInt();
+        QString actual;
+        if ((t == 7 || t == 8 || t == 16) && scale < 0)
+            actual = QStringLiteral("NUMERIC(%1,%2)").arg(precision).arg(-scale);
+        else if (t == 7) actual = QStringLiteral("SMALLINT");
+        else if (t == 8) actual = QStringLiteral("INTEGER");
+        else if (t == 16) actual = QStringLiteral("BIGINT");
+        else if (t == 12) actual = QStringLiteral("DATE");
+        else if (t == 13) actual = QStringLiteral("TIME");
+        else if (t == 35) actual = QStringLiteral("TIMESTAMP");
+        else if (t == 37) actual = QStringLiteral("VARCHAR(%1)").arg(length);
+        else if (t == 14) actual = QStringLiteral("CHAR(%1)").arg(length);
+        else if (t == 261) actual = sub == 1 ? QStringLiteral("BLOB TEXT") : QStringLiteral("BLOB BINARY");
+        else actual = QString::number(t);
+        QCOMPARE(actual, type);
+    }
+
+    // Every generator the code or the database reads, and the first value it
+    // gives in a new database (above the fixed rows).
+    void generatorAnswers_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("generator");
+        QTest::addColumn<qlonglong>("atLeast");
+        QTest::addColumn<qlonglong>("below");
+        const struct { const char *file, *name; qlonglong atLeast, below; } rows[] = {
+            {"Zelbo.fdb", "DOADOR_CODIGO_GEN", 1, 1000},
+            {"Zelbo.fdb", "DOACAO_CODIGO_GEN", 1, 1000},
+            {"Zelbo.fdb", "RECEPTOR_CODIGO_GEN", 2, 1000},
+            {"Zelbo.fdb", "BOLSA_MOVIMENTO_CODIGO_GEN", 1, 2012000},
+            {"Zelbo.fdb", "BOL_MOV_REA_TRA_CODIGO_GEN", 1, 1000},
+            {"Zelbo.fdb", "RADIOLOGIA_CODIGO_GEN", 1, 1000},
+            {"Zelbo.fdb", "EMPRESTIMO_CODIGO_GEN", 1, 1000},
+            {"Zelbo.fdb", "BM_BE_CODIGO_GEN", 1, 1000},
+            {"Zelbo.fdb", "B_MOV_R_TRA_BMBE_GEN", 1, 1000},
+            {"Zelbo.fdb", "BOLSA_ESTOQUE_GEN", 1, 1000},
+            {"Zelbo.fdb", "AGENCIA_GEN", 2, 1000},
+            {"Zelbo.fdb", "CAUSA_REJEICAO_GEN", 102, 1000},
+            {"Zelbo.fdb", "CIDADE_GEN", 3, 1000},
+            {"Zelbo.fdb", "DESTINO_GEN", 8, 1000},
+            {"Zelbo.fdb", "EXAME_GEN", 14, 1000},
+            {"Zelbo.fdb", "FUNCIONARIO_GEN", 1, 1000},
+            {"Zelbo.fdb", "INTERCORRENCIA_GEN", 1, 1000},
+            {"Zelbo.fdb", "OCORRENCIA_GEN", 1, 1000},
+            {"Zelbo.fdb", "REACAO_ADVERSA_GEN", 1, 1000},
+            {"Zelbo.fdb", "REACAO_TRANSFUSIONAL_GEN", 1, 1000},
+            {"Zelbo.fdb", "RESTRICAO_GEN", 30, 1000},
+            {"Zelbo.fdb", "TIPO_SANGUINEO_GEN", 100, 1000},
+            {"Zelbo.fdb", "ETIQUETA_GEN", 1, 1000},
+            {"Zelbo.fdb", "SOROLOGIA_REAGENTE_GEN", 1, 1000},
+            {"Zelbo.fdb", "QUESTIONARIO_DOACAO_GEN", 1, 1000},
+            {"Zelbo.fdb", "COMPATIBILIDADE_CS_GEN", 1, 1000},
+            {"Zelbo.fdb", "AGULHA_GEN", 1, 1000},
+            {"Zelbo.fdb", "ANTI_COAGULANTE_GEN", 1, 1000},
+            {"Zelbo.fdb", "BOLSA_GEN", 1, 1000},
+            {"Zelbo.fdb", "CONVENIO_GEN", 1, 1000},
+            {"Zelbo.fdb", "FILTRO_GEN", 1, 1000},
+            {"Zelbo.fdb", "GRUPO_QUESTIONARIO_GEN", 1, 1000},
+            {"Zelbo.fdb", "INDUSTRIA_RECEPTORA_GEN", 1, 1000},
+            {"Zelbo.fdb", "MEDICO_GEN", 1, 1000},
+            {"Zelbo.fdb", "MOTIVO_INUTILIZACAO_GEN", 1, 1000},
+            {"Zelbo.fdb", "PROFISSAO_GEN", 1, 1000},
+            {"Zelbo.fdb", "QUESTIONARIO_GEN", 1, 1000},
+            {"Zelbo.fdb", "SOLUCAO_FISIOLOGICA_GEN", 1, 1000},
+            {"Kq.fdb", "USUARIO_CODIGO_GEN", 2, 1000},
+            {"Kq.fdb", "MODULO_CODIGO_GEN", 152, 1000},
+            {"Kq.fdb", "SISTEMA_GEN", 2, 9},
+        };
+        for (const auto &r : rows)
+            QTest::addRow("%s", r.name) << QString::fromLatin1(r.file) << QString::fromLatin1(r.name)
+                                        << r.atLeast << r.below;
+    }
+
+    void generatorAnswers()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, generator);
+        QFETCH(qlonglong, atLeast);
+        QFETCH(qlonglong, below);
+        // The names are our own constants; the security window quotes its generator.
+        QString error;
+        const QVariant first = scalar(db(file), QStringLiteral("SELECT GEN_ID(\"%1\", 1) FROM RDB$DATABASE")
+                                                    .arg(generator), &error);
+        QVERIFY2(first.isValid(), qPrintable(error));
+        QVERIFY2(first.toLongLong() >= atLeast && first.toLongLong() < below,
+                 qPrintable(first.toString()));
+        const QVariant second = scalar(db(file), QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE")
+                                                     .arg(generator), &error);
+        QCOMPARE(second.toLongLong(), first.toLongLong() + 1);
+    }
+
+    void documentNumbersAreNewOnEveryRead_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<qlonglong>("atLeast");
+        QTest::addColumn<qlonglong>("below");
+        QTest::newRow("transfusion and cession documents")
+            << QStringLiteral("SELECT CODIGO FROM BOLSA_MOVIMENTO_CODIGO_DOC ") << 2012000LL << 1000000000LL;
+        QTest::newRow("irradiation dispatches")
+            << QStringLiteral("SELECT CODIGO FROM RADIOLOGIA_CODIGO_DOC") << 1LL << 1000000000LL;
+        QTest::newRow("pool, unquoted component code")
+            << QStringLiteral("SELECT CODIGO FROM BM_BE_CODIGO_POOL(6) ") << 1000000000LL << 10000000000LL;
+        QTest::newRow("pool, no component code")
+            << QStringLiteral("SELECT CODIGO FROM BM_BE_CODIGO_POOL ") << 1000000000LL << 10000000000LL;
+        QTest::newRow("pool, component code with its zero")
+            << QStringLiteral("SELECT CODIGO FROM BM_BE_CODIGO_POOL('06') ") << 1000000000LL << 10000000000LL;
+    }
+
+    void documentNumbersAreNewOnEveryRead()
+    {
+        QFETCH(QString, sql);
+        QFETCH(qlonglong, atLeast);
+        QFETCH(qlonglong, below);
+        QSqlDatabase d = db(QStringLiteral("Zelbo.fdb"));
+        QString error;
+        const QVariant a = scalar(d, sql, &error);
+        QVERIFY2(a.isValid(), qPrintable(error));
+        const QVariant b = scalar(d, sql, &error);
+        QVERIFY2(b.isValid(), qPrintable(error));
+        QVERIFY2(a.toLongLong() >= atLeast && a.toLongLong() < below, qPrintable(a.toString()));
+        QVERIFY2(b.toLongLong() > a.toLongLong(), qPrintable(b.toString()));
+        // Read inside a transaction that is rolled back: the number is still used up.
+        QVERIFY(d.transaction());
+        const QVariant c = scalar(d, sql, &error);
+        QVERIFY(d.rollback());
+        QVERIFY(scalar(d, sql, &error).toLongLong() > c.toLongLong());
+    }
+
+    void databaseFillsKeysAndDefaults()
+    {
+        QSqlDatabase d = db(QStringLiteral("Zelbo.fdb"));
+        QString e;
+        QVERIFY(d.transaction());
+        QVERIFY2(exec(d, QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (700, 'MARIA')"), &e), qPrintable(e));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(exec(d, QStringLiteral("INSERT INTO DOACAO (DOADOR, DATA, FASE, RECEPTOR) "
+                                            "VALUES (700, CURRENT_DATE, 'Aguardando Entrevista', 1)"), &e),
+                     qPrintable(e));
+        QSqlQuery q(d);
+        QVERIFY(q.exec(QStringLiteral("SELECT CODIGO, NUMERO, CAUSA_REJEICAO, ORGAO_EMISSOR FROM DOACAO "
+                                      "WHERE DOADOR = 700 ORDER BY CODIGO")));
+        QVERIFY(q.next());
+        const int firstCode = q.value(0).toInt();
+        const qlonglong firstNumber = q.value(1).toLongLong();
+        const qlonglong year = QDate::currentDate().year();
+        QVERIFY2(firstNumber > year * 100000 && firstNumber < (year + 1) * 100000,
+                 qPrintable(QString::number(firstNumber)));
+        QCOMPARE(q.value(2).toInt(), 0);
+        QCOMPARE(q.value(3).toInt(), 0);
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toInt() > firstCode);
+        QCOMPARE(q.value(1).toLongLong(), firstNumber + 1);
+
+        // Collection: a blank label and a rejected batch (0) become NULL.
+        QVERIFY2(exec(d, QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, BOLSA, AGULHA) "
+                                        "VALUES (%1, '  ', 0, 0)").arg(firstCode), &e), qPrintable(e));
+        QVERIFY(q.exec(QStringLiteral("SELECT ETIQUETA_BOLSA, BOLSA, AGULHA, INTERCORRENCIA, REACAO_ADVERSA "
+                                      "FROM COLETA WHERE DOACAO = %1").arg(firstCode)));
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).isNull());
+        QVERIFY(q.value(1).isNull());
+        QVERIFY(q.value(2).isNull());
+        QCOMPARE(q.value(3).toInt(), 0);
+        QCOMPARE(q.value(4).toInt(), 0);
+
+        // Movement rows: keys grow with every insert, whatever the insert says.
+        QVERIFY2(exec(d, QStringLiteral("INSERT INTO BOLSA_ESTOQUE (DOACAO, COMPONENTE_SANGUINEO) "
+                                        "VALUES (%1, 2)").arg(firstCode), &e), qPrintable(e));
+        const int stock = scalar(d, QStringLiteral("SELECT MAX(CODIGO) FROM BOLSA_ESTOQUE")).toInt();
+        QVERIFY2(exec(d, QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) "
+                                        "VALUES (700, 3, 1)"), &e), qPrintable(e));
+        QVERIFY2(exec(d, QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, "
+                                        "BOLSA_ESTOQUE) VALUES (999999, 700, %1)").arg(stock), &e), qPrintable(e));
+        QVERIFY2(exec(d, QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, "
+                                        "BOLSA_ESTOQUE) VALUES (700, %1)").arg(stock), &e), qPrintable(e));
+        QVERIFY(q.exec(QStringLiteral("SELECT CODIGO, CONFIRMADO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE "
+                                      "WHERE BOLSA_MOVIMENTO = 700 ORDER BY CODIGO")));
+        QVERIFY(q.next());
+        const int bmbe = q.value(0).toInt();
+        QVERIFY(bmbe < 999999);
+        QCOMPARE(q.value(1).toInt(), 0);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), bmbe + 1);
+        QVERIFY(q.exec(QStringLiteral("SELECT ANTICORPOS, ANTICORPOS2, RESERVA, AMBULATORIAL "
+                                      "FROM BOLSA_MOVIMENTO WHERE CODIGO = 700")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), -4);
+        QCOMPARE(q.value(1).toInt(), -4);
+        QCOMPARE(q.value(2).toInt(), 0);
+        QCOMPARE(q.value(3).toInt(), 0);
+
+        // Rows the code inserts without their date.
+        QVERIFY(exec(d, QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) "
+                                       "VALUES(3,0,%1)").arg(firstCode), &e));
+        QVERIFY(exec(d, QStringLiteral("INSERT INTO TEMP_SHT (MENSAGEM, DOACAO) VALUES ('x', %1)").arg(firstCode)));
+        QCOMPARE(scalar(d, QStringLiteral("SELECT CAST(DATA AS DATE) FROM HISTORICO_DOACAO WHERE DOACAO = %1")
+                                .arg(firstCode)).toDate(), QDate::currentDate());
+        QCOMPARE(scalar(d, QStringLiteral("SELECT CAST(TEMP_SHT.DATA AS VARCHAR(10)) FROM TEMP_SHT "
+                                          "WHERE DOACAO = %1").arg(firstCode)).toString(),
+                 QDate::currentDate().toString(Qt::ISODate));
+
+        // A unit's settings row takes the unit's code.
+        QVERIFY2(exec(d, QStringLiteral("INSERT INTO CONFIGURACAO (SISTEMA, AGENCIA) VALUES (7, 1)"), &e),
+                 qPrintable(e));
+        QCOMPARE(scalar(d, QStringLiteral("SELECT CODIGO FROM CONFIGURACAO WHERE SISTEMA = 7")).toInt(), 7);
+
+        // The recipient register and the transfusion window share one sequence.
+        const int fromWindow = scalar(d, QStringLiteral("SELECT GEN_ID(RECEPTOR_CODIGO_GEN,1) AS CODIGO "
+                                                        "FROM RDB$DATABASE")).toInt();
+        QVERIFY(exec(d, QStringLiteral("INSERT INTO RECEPTOR (NOME) VALUES ('JOSE')"), &e));
+        QCOMPARE(scalar(d, QStringLiteral("SELECT CODIGO FROM RECEPTOR WHERE NOME = 'JOSE'")).toInt(),
+                 fromWindow + 1);
+        QCOMPARE(scalar(d, QStringLiteral("SELECT CIDADE FROM RECEPTOR WHERE NOME = 'JOSE'")).toInt(), 1);
+        QVERIFY(d.rollback());
+
+        // Photos: the date is today's on insert and again when a new photo is stored.
+        QSqlDatabase f = db(QStringLiteral("ZelboFoto.fdb"));
+        QVERIFY(f.transaction());
+        QVERIFY2(exec(f, QStringLiteral("INSERT INTO DOADOR (CODIGO, FOTO) VALUES (700, X'424D')"), &e), qPrintable(e));
+        QCOMPARE(scalar(f, QStringLiteral("SELECT DATA FROM DOADOR WHERE CODIGO = 700")).toDate(),
+                 QDate::currentDate());
+        QVERIFY(exec(f, QStringLiteral("UPDATE DOADOR SET DATA = '2001-01-01', FOTO = X'424D00' WHERE CODIGO = 700")));
+        QCOMPARE(scalar(f, QStringLiteral("SELECT DATA FROM DOADOR WHERE CODIGO = 700")).toDate(),
+                 QDate::currentDate());
+        QVERIFY(f.rollback());
+    }
+
+    void screeningNumberStartsEachYearAtOne()
+    {
+        QSqlDatabase d = db(QStringLiteral("Zelbo.fdb"));
+        const qlonglong year = QDate::currentDate().year();
+        QString e;
+        // The counter still stands at last year's numbers.
+        QVERIFY2(exec(d, QStringLiteral("SET GENERATOR DOACAO_NUMERO_GEN TO %1").arg((year - 1) * 100000 + 4321), &e),
+                 qPrintable(e));
+        QVERIFY(d.transaction());
+        QVERIFY(exec(d, QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (720, 'ANA')")));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(exec(d, QStringLiteral("INSERT INTO DOACAO (DOADOR, DATA, FASE, RECEPTOR) "
+                                            "VALUES (720, CURRENT_DATE, 'Aguardando Entrevista', 1)"), &e),
+                     qPrintable(e));
+        const QVariant first = scalar(d, QStringLiteral("SELECT MIN(NUMERO) FROM DOACAO WHERE DOADOR = 720"));
+        const QVariant last = scalar(d, QStringLiteral("SELECT MAX(NUMERO) FROM DOACAO WHERE DOADOR = 720"));
+        QVERIFY(d.rollback());
+        QCOMPARE(first.toLongLong(), year * 100000 + 1);
+        QCOMPARE(last.toLongLong(), year * 100000 + 2);
+    }
+
+    void uniqueValuesAreRefused_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("bag label of two collections") << QStringLiteral("Zelbo.fdb") << QStringList{
+            QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (710, 'A')"),
+            QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (710, 710, CURRENT_DATE, 'Encerrada', 1)"),
+            QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (711, 710, CURRENT_DATE, 'Encerrada', 1)"),
+            QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (710, '20260000017')"),
+            QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (711, '20260000017')")};
+        QTest::newRow("rule name") << QStringLiteral("Zelbo.fdb") << QStringList{
+            QStringLiteral("INSERT INTO RESTRICAO (VARIAVEL, CONDICAO, VALOR) VALUES ('PESO', '<', '40')")};
+        QTest::newRow("value list item") << QStringLiteral("Zelbo.fdb") << QStringList{
+            QStringLiteral("INSERT INTO LIST_SOURCE (ITEM, VALOR) VALUES ('SITUACAO ', 'Ativo')")};
+        QTest::newRow("module name") << QStringLiteral("Kq.fdb") << QStringList{
+            QStringLiteral("INSERT INTO MODULO (NOME) VALUES ('mnuDadDoacao')")};
+        QTest::newRow("module offered twice by a unit") << QStringLiteral("Kq.fdb") << QStringList{
+            QStringLiteral("INSERT INTO MODULO_SISTEMA (MODULO, SISTEMA) VALUES (1, 1)")};
+        QTest::newRow("second rights row of a user for a module") << QStringLiteral("Kq.fdb") << QStringList{
+            QStringLiteral("INSERT INTO PERMISSAO (USUARIO, MODULO, CONSULTAR) VALUES (1, 5, 1)"),
+            QStringLiteral("INSERT INTO PERMISSAO (USUARIO, MODULO, INCLUIR) VALUES (1, 5, 1)")};
+        QTest::newRow("login differing only in case") << QStringLiteral("Kq.fdb") << QStringList{
+            QStringLiteral("INSERT INTO USUARIO (LOGIN, NOME) VALUES ('Admin', 'Outro')")};
+    }
+
+    void uniqueValuesAreRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, statements);
+        QSqlDatabase d = db(file);
+        QVERIFY(d.transaction());
+        QString e;
+        for (qsizetype i = 0; i + 1 < statements.size(); ++i)
+            QVERIFY2(exec(d, statements.at(i), &e), qPrintable(e));
+        QVERIFY(!exec(d, statements.last()));
+        QVERIFY(d.rollback());
+    }
+
+    void fixedRows_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        const struct { const char *name, *file, *sql, *expected; } rows[] = {
+            {"blank rejection cause", "Zelbo.fdb", "SELECT CODIGO_SHT FROM CAUSA_REJEICAO WHERE CODIGO = 0", "00"},
+            {"self-exclusion cause", "Zelbo.fdb", "SELECT CODIGO_SHT FROM CAUSA_REJEICAO WHERE CODIGO = 101", "93"},
+            {"blank city", "Zelbo.fdb", "SELECT TRIM(NOME) || SITUACAO || ESTADO || MUNICIPIO_SHT FROM CIDADE WHERE CODIGO = 1", "Ativo200"},
+            {"foreign birthplace", "Zelbo.fdb", "SELECT COUNT(*) FROM CIDADE WHERE NOME LIKE '%OUTRAS%' AND SITUACAO = 'Ativo'", "1"},
+            {"state 20", "Zelbo.fdb", "SELECT COUNT(*) FROM ESTADO WHERE CODIGO = 20", "1"},
+            {"twenty-seven states", "Zelbo.fdb", "SELECT COUNT(DISTINCT SIGLA) FROM ESTADO", "27"},
+            {"Brazil", "Zelbo.fdb", "SELECT COUNT(*) FROM PAIS WHERE NOME = 'BRASIL'", "1"},
+            {"blood types", "Zelbo.fdb", "SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM TIPO_SANGUINEO ORDER BY CODIGO)", "11,12,21,22,31,32,41,42,99"},
+            {"positive types", "Zelbo.fdb", "SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM TIPO_SANGUINEO WHERE FATOR_RH = 'Positivo' ORDER BY CODIGO)", "11,21,31,41"},
+            {"not typed", "Zelbo.fdb", "SELECT COUNT(*) FROM TIPO_SANGUINEO WHERE CODIGO = 99 AND GRUPO LIKE 'NR%'", "1"},
+            {"no antibodies", "Zelbo.fdb", "SELECT COUNT(*) FROM ANTICORPOS WHERE CODIGO = -4 AND SOBRESCRITO IS NULL AND SUBSCRITO IS NULL", "1"},
+            {"no employee", "Zelbo.fdb", "SELECT SITUACAO FROM FUNCIONARIO WHERE CODIGO = 0", "Inativo"},
+            {"no issuing body", "Zelbo.fdb", "SELECT COUNT(*) FROM ORGAO_EMISSOR WHERE CODIGO = 0", "1"},
+            {"no intercurrence", "Zelbo.fdb", "SELECT CAUSA_REJEICAO FROM INTERCORRENCIA WHERE CODIGO = 0", "0"},
+            {"no occurrence", "Zelbo.fdb", "SELECT COUNT(*) FROM OCORRENCIA WHERE CODIGO = 0", "1"},
+            {"no adverse reaction", "Zelbo.fdb", "SELECT DESCRICAO FROM REACAO_ADVERSA WHERE CODIGO = 0", "Nenhuma"},
+            {"no transfusion reaction 0", "Zelbo.fdb", "SELECT COUNT(*) FROM REACAO_TRANSFUSIONAL", "0"},
+            {"no particular recipient", "Zelbo.fdb", "SELECT CIDADE FROM RECEPTOR WHERE CODIGO = 1", "1"},
+            {"own agency", "Zelbo.fdb", "SELECT COUNT(*) FROM AGENCIA WHERE CODIGO = 1", "1"},
+            {"unit 1 settings", "Zelbo.fdb", "SELECT CODIGO || '/' || AGENCIA FROM CONFIGURACAO WHERE SISTEMA = 1", "1/1"},
+            {"first transfusion destination", "Zelbo.fdb", "SELECT FIRST 1 CODIGO FROM DESTINO WHERE CODIGO_SHT = '01' ORDER BY CODIGO", "1"},
+            {"consumption destinations", "Zelbo.fdb", "SELECT COUNT(*) FROM DESTINO WHERE CODIGO IN (1, 4) AND CODIGO_SHT = '01'", "2"},
+            {"discard destination", "Zelbo.fdb", "SELECT COUNT(*) FROM DESTINO WHERE CODIGO_SHT = '03'", "1"},
+            {"cession destinations", "Zelbo.fdb", "SELECT COUNT(*) FROM DESTINO WHERE UPPER(DESCRICAO) LIKE 'CEDIDO%' AND CODIGO_SHT IN ('02', '06')", "3"},
+            {"return destination", "Zelbo.fdb", "SELECT COUNT(*) FROM DESTINO WHERE UPPER(DESCRICAO) LIKE 'DEVOL%' AND CODIGO_SHT IN ('02', '06')", "1"},
+            {"history codes", "Zelbo.fdb", "SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM HISTORICO ORDER BY CODIGO)", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,16,18,19,20"},
+            {"printing history", "Zelbo.fdb", "SELECT COUNT(*) FROM HISTORICO WHERE DESCRICAO LIKE 'Impressão%'", "3"},
+            {"irregular antibody exam", "Zelbo.fdb", "SELECT SITUACAO FROM EXAME WHERE CODIGO = 13", "Ativo"},
+            {"whole blood", "Zelbo.fdb", "SELECT COUNT(*) FROM COMPONENTE_SANGUINEO WHERE CODIGO_SHT = '01' AND DENSIDADE > 0", "1"},
+            {"stem-cell aliquots", "Zelbo.fdb", "SELECT COUNT(*) FROM COMPONENTE_SANGUINEO WHERE SIGLA = 'CPH'", "1"},
+            {"value lists", "Zelbo.fdb", "SELECT COUNT(DISTINCT ITEM) FROM LIST_SOURCE", "27"},
+            {"yes and no", "Zelbo.fdb", "SELECT LIST(VALOR, ',') FROM (SELECT VALOR FROM LIST_SOURCE WHERE ITEM = 'SIM_NAO' ORDER BY ITEM, VALOR)", "Não,Sim"},
+            {"employee situation key", "Zelbo.fdb", "SELECT COUNT(*) FROM LIST_SOURCE WHERE ITEM = 'SITUACAO '", "2"},
+            {"cross-match without indeterminate", "Zelbo.fdb", "SELECT COUNT(*) FROM LIST_SOURCE WHERE ITEM = 'RESULTADOS_RECEPTOR' AND NOT VALOR LIKE 'INDETERMINADO'", "3"},
+            {"document types", "Zelbo.fdb", "SELECT COUNT(*) FROM LIST_SOURCE WHERE ITEM = 'DOCUMENTO_TIPO' OR ITEM LIKE 'DOCUMENTO_TIPO%'", "7"},
+            {"bag kinds", "Zelbo.fdb", "SELECT COUNT(*) FROM LIST_SOURCE WHERE ITEM = 'TIPO_BOLSA' AND VALOR IN ('Simples', 'Dupla', 'Tripla', 'Quádrupla', 'Stem Cell')", "5"},
+            {"eligibility rules", "Zelbo.fdb", "SELECT COUNT(*) FROM RESTRICAO R JOIN CAUSA_REJEICAO C ON C.CODIGO = R.CAUSA_REJEICAO WHERE C.CODIGO > 0 AND R.VALOR IS NOT NULL", "29"},
+            {"per-sex interval rule", "Zelbo.fdb", "SELECT COUNT(*) FROM RESTRICAO WHERE VARIAVEL LIKE 'MULHER_INTERVALO'", "1"},
+            {"main unit, listed by the INI template's name", "Kq.fdb", "SELECT COUNT(*) FROM SISTEMA WHERE CODIGO = 1 AND DESCRICAO <> '' AND NOME = 'ZelboRecepção'", "1"},
+            {"administrator", "Kq.fdb", "SELECT LOGIN || '/' || SITUACAO FROM USUARIO WHERE CODIGO = 1", "admin/Ativo"},
+            {"splash picture", "Kq.fdb", "SELECT COUNT(*) FROM NEW_BACKGROUND WHERE SUBSTRING(IMAGEM FROM 1 FOR 2) = 'BM'", "1"},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r.name) << QString::fromLatin1(r.file) << QString::fromUtf8(r.sql)
+                                  << QString::fromUtf8(r.expected);
+    }
+
+    void fixedRows()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QString error;
+        const QVariant v = scalar(db(file), sql, &error);
+        QVERIFY2(v.isValid(), qPrintable(error));
+        QCOMPARE(v.toString(), expected);
+    }
+
+    // Every item of the main window's menus is a module with every default
+    // right, offered by unit 1; the hidden items stand for rights.
+    void menuItemsAreModulesOfUnit1()
+    {
+        QSqlDatabase d = db(QStringLiteral("Kq.fdb"));
+        QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM MODULO")).toInt(), 151);
+        QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM MODULO WHERE CONSULTAR = 1 AND INCLUIR = 1 "
+                                          "AND ALTERAR = 1 AND EXCLUIR = 1 AND IMPRIMIR = 1 "
+                                          "AND NOME STARTING WITH 'mnu'")).toInt(), 151);
+        QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM MODULO M JOIN MODULO_SISTEMA S "
+                                          "ON S.MODULO = M.CODIGO AND S.SISTEMA = 1")).toInt(), 151);
+        QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM MODULO WHERE NOME IN ('mnuDadProLibGraResultado', "
+                                          "'mnuDadSorLibGraResultado', 'mnuDadLibLibPriConferencia', "
+                                          "'mnuParTraAgencia', 'mnuFerManSenha', 'mnuArqCDI', 'mnuArqCEP', "
+                                          "'mnuDadLibTraBolsa', 'mnuFerramentas', 'mnuHelpAbout')")).toInt(), 10);
+    }
+
+    void deleteRule_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QString>("deletion");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("remaining");
+        QTest::addColumn<int>("count");
+        const QStringList donation{
+            QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (900, 'JOAO')"),
+            QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) "
+                           "VALUES (900, 900, CURRENT_DATE, 'Aguardando Entrevista', 1)")};
+        QStringList movement = donation;
+        movement << QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (900, 900, 2)")
+                 << QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (900, 3, 1)")
+                 << QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (900, 900)")
+                 << QStringLiteral("INSERT INTO TEMP_SHT (MENSAGEM, BOLSA_MOVIMENTO_BOLSA_ESTOQUE) "
+                                   "SELECT 'x', CODIGO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO = 900");
+
+        QTest::newRow("donor with a donation stays") << QStringLiteral("Zelbo.fdb") << donation
+            << QStringLiteral("DELETE FROM DOADOR WHERE CODIGO = 900") << true
+            << QStringLiteral("SELECT COUNT(*) FROM DOACAO WHERE DOADOR = 900") << 1;
+        QTest::newRow("screened donation goes with its history")
+            << QStringLiteral("Zelbo.fdb")
+            << (QStringList(donation)
+                << QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(2,0,900)")
+                << QStringLiteral("INSERT INTO TEMP_SHT (MENSAGEM, DOACAO) VALUES ('Triagem-x', 900)"))
+            << QStringLiteral("DELETE FROM DOACAO WHERE CODIGO = 900") << false
+            << QStringLiteral("SELECT (SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO = 900) + "
+                              "(SELECT COUNT(*) FROM TEMP_SHT WHERE DOACAO = 900) FROM RDB$DATABASE") << 0;
+        QTest::newRow("collected donation stays")
+            << QStringLiteral("Zelbo.fdb")
+            << (QStringList(donation) << QStringLiteral("INSERT INTO COLETA (DOACAO) VALUES (900)"))
+            << QStringLiteral("DELETE FROM DOACAO WHERE CODIGO = 900") << true
+            << QStringLiteral("SELECT COUNT(*) FROM DOACAO WHERE CODIGO = 900") << 1;
+        QTest::newRow("rejection cause in use stays") << QStringLiteral("Zelbo.fdb") << donation
+            << QStringLiteral("DELETE FROM CAUSA_REJEICAO WHERE CODIGO = 0") << true
+            << QStringLiteral("SELECT COUNT(*) FROM CAUSA_REJEICAO WHERE CODIGO = 0") << 1;
+        QTest::newRow("movement document goes with its bag rows and messages")
+            << QStringLiteral("Zelbo.fdb") << movement
+            << QStringLiteral("DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO = 900") << false
+            << QStringLiteral("SELECT (SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE = 900) + "
+                              "(SELECT COUNT(*) FROM TEMP_SHT) FROM RDB$DATABASE") << 0;
+        QTest::newRow("moved component stays") << QStringLiteral("Zelbo.fdb") << movement
+            << QStringLiteral("DELETE FROM BOLSA_ESTOQUE WHERE CODIGO = 900") << true
+            << QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE WHERE CODIGO = 900") << 1;
+        QTest::newRow("component goes with its compatibility pairs")
+            << QStringLiteral("Zelbo.fdb")
+            << QStringList{QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, "
+                                          "TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) VALUES (10, 11, 12)")}
+            << QStringLiteral("DELETE FROM COMPONENTE_SANGUINEO WHERE CODIGO = 10") << false
+            << QStringLiteral("SELECT COUNT(*) FROM COMPATIBILIDADE_CS") << 0;
+        QTest::newRow("module goes with its units and rights")
+            << QStringLiteral("Kq.fdb")
+            << QStringList{QStringLiteral("INSERT INTO USUARIO (CODIGO, LOGIN) VALUES (900, 'maria')"),
+                           QStringLiteral("INSERT INTO PERMISSAO (USUARIO, MODULO, CONSULTAR) VALUES (900, 1, 1)")}
+            << QStringLiteral("DELETE FROM MODULO WHERE CODIGO = 1") << false
+            << QStringLiteral("SELECT (SELECT COUNT(*) FROM PERMISSAO WHERE MODULO = 1) + "
+                              "(SELECT COUNT(*) FROM MODULO_SISTEMA WHERE MODULO = 1) FROM RDB$DATABASE") << 0;
+        QTest::newRow("user goes with its rights")
+            << QStringLiteral("Kq.fdb")
+            << QStringList{QStringLiteral("INSERT INTO USUARIO (CODIGO, LOGIN) VALUES (900, 'maria')"),
+                           QStringLiteral("INSERT INTO PERMISSAO (USUARIO, MODULO, CONSULTAR) VALUES (900, 1, 1)")}
+            << QStringLiteral("DELETE FROM USUARIO WHERE CODIGO = 900") << false
+            << QStringLiteral("SELECT COUNT(*) FROM PERMISSAO WHERE USUARIO = 900") << 0;
+        QTest::newRow("unit offering modules stays") << QStringLiteral("Kq.fdb") << QStringList()
+            << QStringLiteral("DELETE FROM SISTEMA WHERE CODIGO = 1") << true
+            << QStringLiteral("SELECT COUNT(*) FROM SISTEMA WHERE CODIGO = 1") << 1;
+    }
+
+    void deleteRule()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, setup);
+        QFETCH(QString, deletion);
+        QFETCH(bool, refused);
+        QFETCH(QString, remaining);
+        QFETCH(int, count);
+        QSqlDatabase d = db(file);
+        QVERIFY(d.transaction());
+        QString e;
+        for (const QString &s : setup)
+            QVERIFY2(exec(d, s, &e), qPrintable(s + QLatin1String(": ") + e));
+        const bool deleted = exec(d, deletion, &e);
+        QVERIFY2(deleted != refused, qPrintable(e));
+        const QVariant left = scalar(d, remaining, &e);
+        QVERIFY(d.rollback());
+        QVERIFY2(left.isValid(), qPrintable(e));
+        QCOMPARE(left.toInt(), count);
+    }
+
+    void adminPasswordVerifies()
+    {
+        QVERIFY(sodium_init() >= 0);
+        const QByteArray hash = scalar(db(QStringLiteral("Kq.fdb")),
+                                       QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO = 1"))
+                                    .toString().toLatin1();
+        QVERIFY(hash.startsWith("$argon2id$v=19$m=65536,t=2,p=1$"));
+        const QByteArray right(TestEnv::adminPassword);
+        QCOMPARE(crypto_pwhash_str_verify(hash.constData(), right.constData(), size_t(right.size())), 0);
+        const QByteArray wrong = right + "x";
+        QCOMPARE(crypto_pwhash_str_verify(hash.constData(), wrong.constData(), size_t(wrong.size())), -1);
+        QVERIFY(!hash.contains(right));
+    }
+
+    void createLeavesExistingDatabases()
+    {
+        QTemporaryDir dir;
+        TestEnv::copyAllDatabases(dir.path());
+        QMap<QString, QDateTime> before;
+        for (const QFileInfo &fi : QDir(dir.path()).entryInfoList(QDir::Files))
+            before.insert(fi.fileName(), fi.lastModified());
+        QFile::remove(dir.path() + QStringLiteral("/ZelboFoto.fdb"));
+        QString out;
+        // No password at hand: the security database exists, so none is needed.
+        QCOMPARE(runCreate(dir.path(), &out), 0);
+        const QFileInfoList after = QDir(dir.path()).entryInfoList(QDir::Files);
+        QCOMPARE(after.size(), before.size());
+        for (const QFileInfo &fi : after) {
+            if (fi.fileName() != QLatin1String("ZelboFoto.fdb"))
+                QCOMPARE(fi.lastModified(), before.value(fi.fileName()));
+        }
+        QVERIFY(QFileInfo::exists(dir.path() + QStringLiteral("/ZelboFoto.fdb")));
+    }
+
+    // Databases copied from the cache are whole, with an administrator's hash
+    // of their own.
+    void createCopiesFromCache()
+    {
+        QTemporaryDir cache, dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // A cache the test run already uses saves building one here.
+        if (!env.contains(QStringLiteral("ZELBO_DB_CACHE")))
+            env.insert(QStringLiteral("ZELBO_DB_CACHE"), cache.path());
+        env.insert(QStringLiteral("ZELBO_ADMIN_PASSWORD"), QString::fromLatin1(TestEnv::adminPassword));
+        QString out;
+        QCOMPARE(runCreate(dir.path(), &out, env), 0);
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QCOMPARE(files, QStringList({"Kq.fdb", "KqCep.fdb", "Zelbo.fdb", "ZelboFoto.fdb", "ZelboTeste.fdb"}));
+        QByteArray hash;
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("cache"));
+            d.setDatabaseName(dir.path() + QStringLiteral("/Kq.fdb"));
+            d.setUserName(QStringLiteral("SYSDBA"));
+            QVERIFY2(d.open(), qPrintable(d.lastError().text()));
+            hash = scalar(d, QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO = 1")).toString().toLatin1();
+            QCOMPARE(scalar(d, QStringLiteral("SELECT COUNT(*) FROM MODULO_SISTEMA")).toInt(), 151);
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("cache"));
+        QCOMPARE(crypto_pwhash_str_verify(hash.constData(), TestEnv::adminPassword,
+                                          strlen(TestEnv::adminPassword)), 0);
+        QVERIFY(hash != scalar(db(QStringLiteral("Kq.fdb")),
+                               QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO = 1")).toString().toLatin1());
+    }
+
+    void createRefusesWithoutPassword()
+    {
+        QTemporaryDir dir;
+        QString out;
+        QVERIFY(runCreate(dir.path(), &out) != 0);
+        QVERIFY2(out.contains(QLatin1String("ZELBO_ADMIN_PASSWORD")), qPrintable(out));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Schema)
+#include "tst_Schema.moc"
