@@ -5,8 +5,8 @@
 /** Free helpers of the application frame. */
 namespace Funcoes {
 
-/** The one-way numeric digest of a text, used for users' passwords (format
- *  "00000#") and to derive the database password from the INI value ("#").
+/** The numeric digest of a text, used to derive the database password from
+ *  the INI value ("#"); users' passwords are hashed by SenhaUsuario instead.
  *  The text is trimmed and upper-cased first, so case and surrounding blanks
  *  do not change the result. Tipo "N" takes each character's digit value (0
  *  for a non-digit); any other Tipo its Windows-1252 code. Formato "00000#"

@@ -38,5 +38,16 @@ inline const QString DocumentReport = QStringLiteral("DocumentReport");
 inline const QString DelTemp = QStringLiteral("DelTemp");
 inline const QString UpdatePath = QStringLiteral("UpdatePath");
 inline const QString ReportPath = QStringLiteral("ReportPath");
+/** The publisher's key that the self-update checks signatures with; not in
+ *  the template, the site adds it. */
+inline const QString UpdatePublicKey = QStringLiteral("UpdatePublicKey");
+/** Site texts of the acknowledgements window (section Others, names
+ *  separated by ";"), and the three dashboard addresses of the analysis
+ *  window; not in the template, empty unless the site adds them. */
+inline const QString Idealizadores = QStringLiteral("Idealizadores");
+inline const QString Colaboradores = QStringLiteral("Colaboradores");
+inline const QString Analise1 = QStringLiteral("Analise1");
+inline const QString Analise2 = QStringLiteral("Analise2");
+inline const QString Analise3 = QStringLiteral("Analise3");
 
 } // namespace IniKeys

@@ -19,9 +19,23 @@ const QString kEmptyFileMessage = QStringLiteral("Arquivo de Configuração não
 
 ParConfig::ParConfig()
     : mPathConf(QCoreApplication::applicationDirPath()),
-      mArqConf(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-               + QStringLiteral(".INI"))
+      mArqConf(nomeArquivo(mPathConf, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()))
 {
+}
+
+QString ParConfig::nomeArquivo(const QString &pasta, const QString &executavel)
+{
+    const QString nome = executavel + QStringLiteral(".INI");
+    // Windows names ignore letter case: a "Zelbo.ini" beside the program is
+    // the file "Zelbo.INI" names.
+    const QStringList presentes = QDir(pasta).entryList(QDir::Files);
+    if (presentes.contains(nome))
+        return nome;
+    for (const QString &presente : presentes) {
+        if (presente.compare(nome, Qt::CaseInsensitive) == 0)
+            return presente;
+    }
+    return nome;
 }
 
 QString ParConfig::fileName() const

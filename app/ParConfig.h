@@ -37,6 +37,11 @@ public:
     void setAppNome(const QString &nome) { mAppNome = nome; }
     QString AppNome() const { return mAppNome; }
 
+    /** The INI file name of an executable in a folder: its name followed by
+     *  ".INI", or a file of that name in other letter case that the folder
+     *  already holds. */
+    static QString nomeArquivo(const QString &pasta, const QString &executavel);
+
     /** PathConf and ArqConf joined. */
     QString fileName() const;
 

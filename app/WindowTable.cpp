@@ -1,5 +1,10 @@
 #include "app/WindowRegistry.h"
 
+#include "app/frmAbout.h"
+#include "app/frmAgradecimento.h"
+#include "app/frmAnaInformacoes.h"
+#include "app/frmMain.h"
+
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
 //   registerWindow("mnuDadDoacao", OpenMode::LoadedThenNovo, make<frmDoacao>);
@@ -20,6 +25,13 @@ QWidget *make(const QString &)
 
 void registerAll()
 {
+    registerAction(QStringLiteral("mnuFerTroUsuario"), [] { frmMain::instance()->TrocaUsuario(); });
+    registerAction(QStringLiteral("mnuVieModProducao"), [] { frmMain::instance()->TrocaModo(QStringLiteral("Prod")); });
+    registerAction(QStringLiteral("mnuVieModTeste"), [] { frmMain::instance()->TrocaModo(QStringLiteral("Test")); });
+    registerAction(QStringLiteral("mnuVieModMenAtivas"), [] { frmMain::instance()->MensagensAtivas(); });
+    registerWindow(QStringLiteral("mnuHelpAbout"), OpenMode::Modal, make<frmAbout>);
+    registerWindow(QStringLiteral("mnuFerAnaInformacoes"), OpenMode::Modal, make<frmAnaInformacoes>);
+    registerWindow(QStringLiteral("frmAgradecimento"), OpenMode::Modal, make<frmAgradecimento>);
 }
 
 } // namespace WindowRegistry

@@ -84,6 +84,16 @@ public:
     /** The status bar's server and mode panels for a mode's INI group. */
     void mostraServidor(const QString &modo);
 
+    /** Closes every child window and logs a user in again; a cancelled
+     *  login ends the program. */
+    void TrocaUsuario();
+    /** Switches the main database to the group of modo ("Prod" or "Test"):
+     *  the child windows close first; a database that does not open, or a
+     *  child that stays open, leaves everything as it was. */
+    bool TrocaModo(const QString &modo);
+    /** Turns the showing and logging of the state system's messages over. */
+    void MensagensAtivas();
+
     /** Opens what the registry holds for an item; answers false when the
      *  item has no entry (the user was told) or its window did not open. */
     bool abre(const QString &nomeItem);
@@ -124,6 +134,7 @@ private:
     void montaBarra();
     void montaStatus();
     void restauraEstadoInicial();
+    bool fechaFilhos();
     void aplicaAlcance();
     void defineItem(const QString &nome, bool habilitado);
     void defineBotao(const QString &chave, bool habilitado, bool visivel);

@@ -56,7 +56,7 @@ RecordsetPtr clsDataSource::run(const QString &member, bool copyForEvent, QStrin
     if (!ensureOpen(error))
         return {};
     const QString sql = buildSql(member);
-    RecordsetPtr rs = mConnection.openRecordset(sql);
+    RecordsetPtr rs = mConnection.openRecordset(sql, mParametros.value(member));
     if (!rs) {
         *error = mConnection.lastError();
         Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Acesso ao banco de dados"),
@@ -81,6 +81,14 @@ RecordsetPtr clsDataSource::Recordset(const QString &member, const QString &labe
         return {};
     }
     return rs->Clone();
+}
+
+void clsDataSource::setParametros(const QString &member, const QVariantList &valores)
+{
+    if (valores.isEmpty())
+        mParametros.remove(member);
+    else
+        mParametros.insert(member, valores);
 }
 
 RecordsetPtr clsDataSource::SolicitaDataMember(const QString &member)

@@ -4,6 +4,9 @@
 #include "controls/DataSource.h"
 #include "platform/db/DbConnection.h"
 
+#include <QHash>
+#include <QVariantList>
+
 /** A data source with its own connection to one database group of the INI
  *  file (by default the security database). Each query raises
  *  ExecuteComplete with the caller's label before the call returns, and
@@ -27,6 +30,10 @@ public:
 
     RecordsetPtr SolicitaDataMember(const QString &member) override;
 
+    /** Values bound to the '?' placeholders of member each time it runs
+     *  (an empty list: none). */
+    void setParametros(const QString &member, const QVariantList &valores);
+
     /** The SQL of a member: fixed keys with their order, a SELECT as written,
      *  else the table. */
     static QString BuildSourceSql(const QString &member);
@@ -49,6 +56,7 @@ protected:
     QString mModo;
     Config mConfig;
     DbConnection mConnection;
+    QHash<QString, QVariantList> mParametros;
 };
 
 /** The value-list twin: rows of LIST_SOURCE for one key, on the main

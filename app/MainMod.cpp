@@ -1,0 +1,128 @@
+#include "app/MainMod.h"
+
+#include "app/Conexao.h"
+#include "app/IniKeys.h"
+#include "app/Mensagens.h"
+#include "app/RunState.h"
+#include "app/frmLogin.h"
+#include "app/frmMain.h"
+#include "app/frmNewAbout.h"
+#include "app/frmUpdate.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QVersionNumber>
+
+#include <memory>
+
+namespace MainMod {
+
+namespace {
+
+int px(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+QString versaoPrograma()
+{
+    const QString versao = QCoreApplication::applicationVersion();
+    return versao.isEmpty() ? QStringLiteral(ZELBO_VERSION) : versao;
+}
+
+} // namespace
+
+QString NomeProduto()
+{
+    return QStringLiteral("ZelboSolution");
+}
+
+QString DescricaoArquivo()
+{
+    return QStringLiteral("Controle de Doações e Transfusões");
+}
+
+QString NomeEmpresa()
+{
+    return QStringLiteral("Zelbo");
+}
+
+QString VersaoSemZeros()
+{
+    const QVersionNumber v = QVersionNumber::fromString(versaoPrograma());
+    return QStringLiteral("%1.%2.%3").arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion());
+}
+
+void usaIniDoPrograma(ParConfig &par)
+{
+    if (!gConexao || !gConexao->ParSist())
+        return;
+    par.setPathConf(gConexao->parSist().PathConf());
+    par.setArqConf(gConexao->parSist().ArqConf());
+    par.setAppNome(gConexao->parSist().AppNome());
+}
+
+frmMain *Inicia(const QString &programa, const QString &executavel)
+{
+    const QString pasta = programa.isEmpty() ? QCoreApplication::applicationDirPath() : programa;
+    const QString nomeExecutavel = executavel.isEmpty()
+        ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+        : executavel;
+
+    delete gConexao;
+    gConexao = new Conexao;
+    ParConfig &par = gConexao->parSist();
+    par.setPathConf(pasta);
+    par.setArqConf(ParConfig::nomeArquivo(pasta, nomeExecutavel));
+    par.setAppNome(QCoreApplication::applicationName());
+
+    QString erro;
+    if (!par.VerifyUpdate(&erro))
+        Mensagens::show(nullptr, QMessageBox::Warning, QStringLiteral("Leitura de parâmetros"), erro);
+
+    gModo = par.Ler(IniKeys::Modo, IniKeys::System);
+    gConexao->Abrir(gModo);
+    if (!gConexao->Aberta()) {
+        delete gConexao;
+        gConexao = nullptr;
+        return nullptr;
+    }
+
+    auto splash = std::make_unique<frmNewAbout>();
+    splash->show();
+
+    gAtualizado = false;
+    const bool terminar = ExecutaAtualizacao(splash.get(), par.Ler(IniKeys::UpdatePath, IniKeys::Others),
+                                             par.Ler(IniKeys::UpdatePublicKey, IniKeys::Others).toLatin1(),
+                                             pasta);
+    if (terminar || gAtualizado)
+        return nullptr;
+
+    gDocumentReport = par.Ler(IniKeys::DocumentReport, IniKeys::Others);
+    gReportPath = par.Ler(IniKeys::ReportPath, IniKeys::Others);
+    if (gReportPath.isEmpty())
+        gReportPath = pasta;
+
+    frmMain *principal = nullptr;
+    {
+        frmLogin login(splash.get());
+        const QRect s = splash->frameGeometry();
+        login.move(s.x() + s.width() - login.frameGeometry().width() - px(100),
+                   s.y() + s.height() - login.frameGeometry().height() - px(100));
+        login.exec();
+        if (login.OK()) {
+            gAgradecimento = true;
+            principal = new frmMain;
+            principal->setAttribute(Qt::WA_DeleteOnClose);
+            principal->Load();
+            principal->setWindowTitle(frmMain::legendaInicial(login.unidadeEscolhida()));
+            principal->setImagemFundo(splash->imagemFundo());
+            principal->showMaximized();
+        }
+    }
+    splash.reset();
+    return principal;
+}
+
+} // namespace MainMod

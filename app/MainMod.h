@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class ParConfig;
+class frmMain;
+
+/** The program's start-up and what it owns: the INI file beside the
+ *  executable, the shared connection of the configured mode, the splash, the
+ *  self-update, the login and the main window. */
+namespace MainMod {
+
+/** The texts of the program's version information. */
+QString NomeProduto();
+QString DescricaoArquivo();
+QString NomeEmpresa();
+/** The version as major.minor.revision, the revision without leading zeros. */
+QString VersaoSemZeros();
+
+/** Points par at the INI file of the shared connection (gConexao), so that
+ *  the classes opening connections of their own read the same file. */
+void usaIniDoPrograma(ParConfig &par);
+
+/** Runs the start-up. Answers the main window, shown, when a user logged in;
+ *  null when the program is to end (no connection, a new executable was
+ *  started, or the login was cancelled). An empty programa takes the
+ *  executable's folder, an empty executavel its name. */
+frmMain *Inicia(const QString &programa = {}, const QString &executavel = {});
+
+} // namespace MainMod

@@ -1,0 +1,299 @@
+#include "app/frmLogin.h"
+
+#include "app/Conexao.h"
+#include "app/IniKeys.h"
+#include "app/MainMod.h"
+#include "app/Mensagens.h"
+#include "app/Permissao.h"
+#include "app/RunState.h"
+#include "app/SenhaUsuario.h"
+#include "controls/DataCombo.h"
+#include "controls/clsDataSource.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Login");
+
+const QString kSqlUnidadesTodas =
+    QStringLiteral("SELECT CODIGO,DESCRICAO,NOME FROM SISTEMA WHERE CODIGO<9 ORDER BY DESCRICAO ");
+const QString kSqlUnidadesNome =
+    QStringLiteral("SELECT CODIGO,DESCRICAO,NOME  FROM SISTEMA WHERE NOME LIKE ? ORDER BY DESCRICAO");
+const QString kSqlUsuario = QStringLiteral(
+    "SELECT CODIGO, SENHA, NOME, FUNCIONARIO, SITUACAO FROM USUARIO WHERE LOWER(LOGIN)=?");
+const QString kSqlDireitosAdministrador = QStringLiteral(
+    "SELECT MODULO.NOME,MODULO.DESCRICAO, "
+    "MODULO.CONSULTAR, MODULO.ALTERAR, MODULO.INCLUIR, MODULO.EXCLUIR, MODULO.IMPRIMIR "
+    "FROM SISTEMA INNER JOIN MODULO_SISTEMA ON SISTEMA.CODIGO=MODULO_SISTEMA.SISTEMA AND SISTEMA.CODIGO=?"
+    " INNER JOIN MODULO ON MODULO.CODIGO=MODULO_SISTEMA.MODULO ");
+const QString kSqlDireitosUsuario = QStringLiteral(
+    "SELECT MODULO.NOME,MODULO.DESCRICAO, "
+    "PERMISSAO.CONSULTAR, PERMISSAO.ALTERAR, PERMISSAO.INCLUIR, PERMISSAO.EXCLUIR, PERMISSAO.IMPRIMIR "
+    "FROM SISTEMA INNER JOIN MODULO_SISTEMA ON SISTEMA.CODIGO=MODULO_SISTEMA.SISTEMA AND SISTEMA.CODIGO=?"
+    " INNER JOIN MODULO ON MODULO.CODIGO=MODULO_SISTEMA.MODULO INNER JOIN PERMISSAO ON PERMISSAO.MODULO=MODULO.CODIGO AND "
+    "PERMISSAO.USUARIO=?");
+
+constexpr int kAdministrador = 1;
+
+int px(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+// The login as stored: accents the system knows taken off, apostrophes
+// turned into blanks, all in lower case.
+QString loginSemAcentos(const QString &texto)
+{
+    static const struct
+    {
+        const char *letras;
+        QChar por;
+    } kTabela[] = {
+        {"ÁÃÂ", QLatin1Char('A')}, {"ÉÊ", QLatin1Char('E')}, {"Í", QLatin1Char('I')},
+        {"ÓÕÔ", QLatin1Char('O')}, {"Ú", QLatin1Char('U')},  {"'", QLatin1Char(' ')},
+        {"Ç", QLatin1Char('C')},
+    };
+    QString s = texto.toUpper();
+    for (const auto &linha : kTabela) {
+        for (const QChar c : QString::fromUtf8(linha.letras))
+            s.replace(c, linha.por);
+    }
+    return s.toLower();
+}
+
+bool concedido(const QVariant &valor)
+{
+    return !valor.isNull() && valor.toInt() != 0;
+}
+
+} // namespace
+
+frmLogin::frmLogin(QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , Label1(new QLabel(QStringLiteral("Unidade"), this))
+    , dcbUnidade(new DataCombo(this))
+    , lblLabels{new QLabel(QStringLiteral("Login:"), this), new QLabel(QStringLiteral("Senha:"), this)}
+    , txtUserName(new QLineEdit(this))
+    , txtPassword(new QLineEdit(this))
+    , cmdOK(new QPushButton(QStringLiteral("OK"), this))
+    , cmdCancel(new QPushButton(QStringLiteral("Cancelar"), this))
+{
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("Acesso ao Sistema"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    dcbUnidade->setObjectName(QStringLiteral("dcbUnidade"));
+    lblLabels[0]->setObjectName(QStringLiteral("lblLabels_0"));
+    lblLabels[1]->setObjectName(QStringLiteral("lblLabels_1"));
+    txtUserName->setObjectName(QStringLiteral("txtUserName"));
+    txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    txtPassword->setEchoMode(QLineEdit::Password);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    // Enter moves to the next field; neither button is the default one.
+    cmdOK->setAutoDefault(false);
+    cmdCancel->setAutoDefault(false);
+
+    Label1->setGeometry(px(100), px(36), px(3000), px(240));
+    dcbUnidade->setGeometry(px(100), px(285), px(3000), px(315));
+    lblLabels[0]->setGeometry(px(100), px(600), px(3000), px(210));
+    txtUserName->setGeometry(px(75), px(816), px(3000), px(285));
+    lblLabels[1]->setGeometry(px(100), px(1224), px(3000), px(210));
+    txtPassword->setGeometry(px(100), px(1464), px(3000), px(285));
+    cmdOK->setGeometry(px(100), px(1850), px(1300), px(360));
+    cmdCancel->setGeometry(px(1830), px(1850), px(1300), px(360));
+    setFixedSize(px(3285), px(2430));
+
+    setTabOrder(dcbUnidade, txtUserName);
+    setTabOrder(txtUserName, txtPassword);
+    setTabOrder(txtPassword, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
+    for (QWidget *w : {static_cast<QWidget *>(dcbUnidade), static_cast<QWidget *>(txtUserName),
+                       static_cast<QWidget *>(txtPassword), static_cast<QWidget *>(cmdOK),
+                       static_cast<QWidget *>(cmdCancel)})
+        w->installEventFilter(this);
+
+    myDS = new clsDataSource(this);
+    myDS->setObjectName(QStringLiteral("myDS"));
+    MainMod::usaIniDoPrograma(mConfig.ParSist());
+    MainMod::usaIniDoPrograma(myDS->config().ParSist());
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
+    connect(myDS, &clsDataSource::ExecuteComplete, this, &frmLogin::myDS_ExecuteComplete);
+
+    Form_Load();
+}
+
+frmLogin::~frmLogin() = default;
+
+QString frmLogin::unidadeEscolhida() const
+{
+    return dcbUnidade->currentText();
+}
+
+void frmLogin::Form_Load()
+{
+    QString sql;
+    if (mConfig.ParSist().Ler(IniKeys::OptionsName, IniKeys::System).toUpper() == QLatin1String("YES")) {
+        sql = kSqlUnidadesTodas;
+    } else {
+        sql = kSqlUnidadesNome;
+        myDS->setParametros(sql, {mConfig.ParSist().Ler(IniKeys::Name, IniKeys::System)});
+    }
+    myDS->setId(QStringLiteral("Unidades"));
+    dcbUnidade->setListField(QStringLiteral("DESCRICAO"));
+    dcbUnidade->setBoundColumn(QStringLiteral("CODIGO"));
+    dcbUnidade->setRowSource(myDS, sql);
+}
+
+bool frmLogin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(event)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmLogin::reject()
+{
+    cmdCancel_Click();
+}
+
+void frmLogin::closeEvent(QCloseEvent *event)
+{
+    mOK = false;
+    QDialog::closeEvent(event);
+}
+
+void frmLogin::recusa(const QString &mensagem, QWidget *foco)
+{
+    Mensagens::show(this, QMessageBox::Information, kTitulo, mensagem);
+    if (foco) {
+        foco->setFocus();
+        if (auto *texto = qobject_cast<QLineEdit *>(foco))
+            texto->selectAll();
+    }
+}
+
+void frmLogin::cmdOK_Click()
+{
+    mAceito.reset();
+    mDireitosCarregados = false;
+
+    const QVariant unidade = dcbUnidade->BoundText();
+    if (unidade.isNull() || !unidade.isValid()) {
+        recusa(QStringLiteral("Escolha a unidade, tente novamente!"), dcbUnidade);
+        return;
+    }
+
+    myDS->setParametros(kSqlUsuario, {loginSemAcentos(txtUserName->text())});
+    myDS->Recordset(kSqlUsuario, QStringLiteral("User"));
+    // Only a user accepted by this very attempt goes on to the rights.
+    if (!mAceito)
+        return;
+    mAceito->unidade = qint16(unidade.toInt());
+
+    const bool administrador = mAceito->codigo == kAdministrador;
+    const QString sql = administrador ? kSqlDireitosAdministrador : kSqlDireitosUsuario;
+    QVariantList valores{int(mAceito->unidade)};
+    if (!administrador)
+        valores << mAceito->codigo;
+    myDS->setParametros(sql, valores);
+    myDS->Recordset(sql, QStringLiteral("Permissao"));
+    if (!mDireitosCarregados)
+        mAceito.reset();
+}
+
+void frmLogin::cmdCancel_Click()
+{
+    mOK = false;
+    hide();
+}
+
+void frmLogin::myDS_ExecuteComplete(const QString &Id, float adStatus, const RecordsetPtr &pRecordset)
+{
+    if (adStatus != 1.0f || !pRecordset) {
+        Mensagens::show(this, QMessageBox::Information, kTitulo,
+                        QStringLiteral("Falha de acesso aos dados de ") + Id);
+        mOK = false;
+        return;
+    }
+    if (Id == QLatin1String("Unidades")) {
+        const QString nome = mConfig.ParSist().Ler(IniKeys::Name, IniKeys::System);
+        for (pRecordset->MoveFirst(); !pRecordset->Eof(); pRecordset->MoveNext()) {
+            if (pRecordset->value(QStringLiteral("NOME")).toString() == nome) {
+                dcbUnidade->setBoundText(pRecordset->value(0));
+                break;
+            }
+        }
+    } else if (Id == QLatin1String("User")) {
+        confereUsuario(pRecordset);
+    } else if (Id == QLatin1String("Permissao")) {
+        carregaPermissao(pRecordset);
+    }
+}
+
+void frmLogin::confereUsuario(const RecordsetPtr &rs)
+{
+    rs->MoveFirst();
+    if (rs->Eof()) {
+        recusa(QStringLiteral("Usuário não cadastrado, tente novamente!"), txtUserName);
+        return;
+    }
+    if (rs->value(QStringLiteral("SITUACAO")).toString().trimmed() == QLatin1String("Inativo")) {
+        recusa(QStringLiteral("Usuário inativo, consulte o Administrador do sistema!"), txtUserName);
+        return;
+    }
+    if (!ConfereSenha(txtPassword->text(), rs->value(QStringLiteral("SENHA")).toString())) {
+        recusa(QStringLiteral("Senha inválida, tente novamente!"), txtPassword);
+        return;
+    }
+    mAceito = std::make_unique<Aceito>();
+    mAceito->codigo = rs->value(QStringLiteral("CODIGO")).toInt();
+    mAceito->nome = rs->value(QStringLiteral("NOME")).toString();
+    const QVariant funcionario = rs->value(QStringLiteral("FUNCIONARIO"));
+    mAceito->funcionario = funcionario.isNull() ? 0 : funcionario.toInt();
+}
+
+void frmLogin::carregaPermissao(const RecordsetPtr &rs)
+{
+    if (!mAceito)
+        return;
+    auto permissao = std::make_unique<Permissao>();
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        // A module listed twice keeps its first row.
+        permissao->Add(rs->value(QStringLiteral("DESCRICAO")).toString(),
+                       concedido(rs->value(QStringLiteral("INCLUIR"))),
+                       concedido(rs->value(QStringLiteral("EXCLUIR"))),
+                       concedido(rs->value(QStringLiteral("CONSULTAR"))),
+                       concedido(rs->value(QStringLiteral("IMPRIMIR"))),
+                       concedido(rs->value(QStringLiteral("ALTERAR"))),
+                       rs->value(QStringLiteral("NOME")).toString());
+    }
+    if (permissao->Count() == 0) {
+        if (mAceito->codigo == kAdministrador)
+            recusa(QStringLiteral("A unidade escolhida não possui módulos, escolha outra unidade!"),
+                   dcbUnidade);
+        else
+            recusa(QStringLiteral("Usuário com acesso restrito aos módulos!"), txtUserName);
+        return;
+    }
+
+    gUsuario = mAceito->codigo;
+    gUsuarioNome = mAceito->nome;
+    gFuncionario = mAceito->funcionario;
+    gUnidade = mAceito->unidade;
+    gPermissao = std::move(permissao);
+    mDireitosCarregados = true;
+    mOK = true;
+    hide();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/Config.h"
+#include "platform/db/Recordset.h"
+
+#include <QDialog>
+
+#include <array>
+#include <memory>
+
+class DataCombo;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class clsDataSource;
+class Permissao;
+
+/** Logs a user in to one unit: lists the units of the security database,
+ *  checks the login and password against USUARIO, loads the user's rights in
+ *  the chosen unit and, only when all of that succeeded, fills the run state.
+ *  The caller shows it modally and reads OK once it is hidden. */
+class frmLogin : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmLogin(QWidget *parent = nullptr);
+    ~frmLogin() override;
+
+    /** True only after a user was accepted and the rights were loaded. */
+    bool OK() const { return mOK; }
+    /** The chosen unit as the unit chooser shows it. */
+    QString unidadeEscolhida() const;
+
+    QLabel *Label1;
+    DataCombo *dcbUnidade;
+    std::array<QLabel *, 2> lblLabels;
+    QLineEdit *txtUserName;
+    QLineEdit *txtPassword;
+    QPushButton *cmdOK;
+    QPushButton *cmdCancel;
+
+public slots:
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    /** The user accepted by the current attempt, not yet in the run state. */
+    struct Aceito
+    {
+        int codigo = 0;
+        QString nome;
+        int funcionario = 0;
+        qint16 unidade = 0;
+    };
+
+    void Form_Load();
+    void recusa(const QString &mensagem, QWidget *foco);
+
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void myDS_ExecuteComplete(const QString &Id, float adStatus, const RecordsetPtr &pRecordset);
+
+    void confereUsuario(const RecordsetPtr &rs);
+    void carregaPermissao(const RecordsetPtr &rs);
+
+    clsDataSource *myDS = nullptr;
+    Config mConfig;
+    bool mOK = false;
+    std::unique_ptr<Aceito> mAceito;
+    bool mDireitosCarregados = false;
+};

@@ -1,0 +1,106 @@
+#include "app/frmMain.h"
+
+#include "app/Conexao.h"
+#include "app/MdiArea.h"
+#include "app/RunState.h"
+#include "app/frmLogin.h"
+#include "app/frmSHTWebJSON.h"
+
+#include <QAction>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <memory>
+
+// Change of user, change of mode and the state-system message log.
+
+bool frmMain::fechaFilhos()
+{
+    // A hidden child (the message log loaded unseen) is not a window the user
+    // works in and stays loaded.
+    QList<QPointer<QMdiSubWindow>> abertas;
+    for (QMdiSubWindow *sub : mdiArea->subWindowList()) {
+        if (sub->isVisible())
+            abertas << sub;
+    }
+    for (const QPointer<QMdiSubWindow> &sub : std::as_const(abertas)) {
+        if (sub)
+            sub->close();
+    }
+    for (const QPointer<QMdiSubWindow> &sub : std::as_const(abertas)) {
+        // A child kept itself open (unsaved changes the user chose to keep).
+        if (sub && sub->isVisible())
+            return false;
+    }
+    return true;
+}
+
+void frmMain::TrocaUsuario()
+{
+    if (!fechaFilhos())
+        return;
+    gUsuario = 0;
+    bool ok = false;
+    QString unidade;
+    {
+        frmLogin login(this);
+        const QRect f = frameGeometry();
+        const QRect l = login.frameGeometry();
+        login.move(f.x() + (f.width() - l.width()) / 2, f.y() + (f.height() - l.height()) / 2);
+        login.exec();
+        ok = login.OK();
+        unidade = login.unidadeEscolhida();
+    }
+    if (!ok) {
+        mSemConfirmacao = true;
+        close();
+        return;
+    }
+    setWindowTitle(QStringLiteral("Controle de Doações - ") + unidade);
+    Load();
+}
+
+bool frmMain::TrocaModo(const QString &modo)
+{
+    auto nova = std::make_unique<Conexao>();
+    if (gConexao)
+        nova->setParSist(gConexao->ParSist());
+    if (!nova->Abrir(modo))
+        return false;
+    // Windows holding records of the other database must not write them here.
+    if (!fechaFilhos()) {
+        nova->Fechar();
+        return false;
+    }
+    if (gConexao && gConexao->Aberta())
+        gConexao->Fechar();
+    delete gConexao;
+    gConexao = nova.release();
+    gModo = modo;
+    mostraServidor(modo);
+    marcaModo(modo);
+    return true;
+}
+
+void frmMain::MensagensAtivas()
+{
+    // The item's check mark has already been turned over by the click.
+    QAction *item = Item(QStringLiteral("mnuVieModMenAtivas"));
+    frmSHTWebJSON *log = frmSHTWebJSON::instancia();
+    if (!item->isChecked()) {
+        if (log) {
+            auto *sub = qobject_cast<QMdiSubWindow *>(log->parentWidget());
+            if (sub)
+                sub->showMinimized();
+            else
+                log->showMinimized();
+        }
+        return;
+    }
+    if (!log) {
+        log = new frmSHTWebJSON;
+        adicionaFilho(log);
+    }
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(log->parentWidget()))
+        sub->hide();
+}

@@ -1,0 +1,41 @@
+#include "app/frmSHTWebJSON.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<frmSHTWebJSON> gLog;
+} // namespace
+
+frmSHTWebJSON::frmSHTWebJSON(QWidget *parent)
+    : QWidget(parent)
+    , txtMensagem(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("frmSHTWebJSON"));
+    setWindowTitle(QStringLiteral("SHTWeb JSON"));
+    txtMensagem->setObjectName(QStringLiteral("txtMensagem"));
+    txtMensagem->setReadOnly(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(txtMensagem);
+    resize(600, 400);
+    gLog = this;
+}
+
+frmSHTWebJSON::~frmSHTWebJSON()
+{
+    if (gLog == this)
+        gLog = nullptr;
+}
+
+frmSHTWebJSON *frmSHTWebJSON::instancia()
+{
+    return gLog;
+}
+
+void frmSHTWebJSON::Registra(const QString &texto)
+{
+    if (gLog)
+        gLog->txtMensagem->appendPlainText(texto);
+}

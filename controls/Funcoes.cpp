@@ -1,0 +1,105 @@
+#include "controls/Funcoes.h"
+
+namespace Funcoes {
+
+namespace {
+
+int digit(const QString &digitos, int position)
+{
+    return digitos.at(position - 1).unicode() - u'0';
+}
+
+bool todosIguais(const QString &digitos)
+{
+    return digitos.count(digitos.at(0)) == digitos.size();
+}
+
+} // namespace
+
+QString SoNumeros(const QString &texto)
+{
+    QString r;
+    for (const QChar c : texto) {
+        if (c >= u'0' && c <= u'9')
+            r += c;
+    }
+    return r;
+}
+
+bool ValidaCNH(const QString &texto)
+{
+    QString d = SoNumeros(texto);
+    if (d.size() < 11)
+        d = QString(11 - d.size(), u'0') + d;
+
+    int soma1 = 0;
+    for (int p = 1; p <= 9; ++p)
+        soma1 += digit(d, p) * (11 - p);
+    const int d1 = 11 - soma1 % 11; // 10 and 11 are kept as they are
+
+    int soma2 = 2 * d1;
+    for (int p = 1; p <= 9; ++p)
+        soma2 += digit(d, p) * (12 - p);
+    const int r2 = soma2 % 11;
+    const int d2 = r2 <= 1 ? 0 : 11 - r2;
+
+    const int ultimos = d.right(2).toInt();
+    return ultimos == d1 + 10 * d2;
+}
+
+bool ValidaCPF(const QString &texto)
+{
+    if (texto.trimmed().isEmpty())
+        return false;
+    const QString d = SoNumeros(texto);
+    if (d.size() != 11 || todosIguais(d))
+        return false;
+
+    int soma = 0;
+    for (int i = 1; i <= 9; ++i)
+        soma += digit(d, i) * (11 - i);
+    int dv = 11 - soma % 11;
+    if (dv >= 10)
+        dv = 0;
+    if (dv != digit(d, 10))
+        return false;
+
+    soma = 0;
+    for (int i = 1; i <= 10; ++i)
+        soma += digit(d, i) * (12 - i);
+    dv = 11 - soma % 11;
+    if (dv >= 10)
+        dv = 0;
+    return dv == digit(d, 11);
+}
+
+bool ValidaCNS(const QString &texto)
+{
+    if (texto.trimmed().isEmpty())
+        return false;
+    const QString d = SoNumeros(texto);
+    if (d.size() != 15 || d == QString(15, u'0'))
+        return false;
+
+    const int primeiro = digit(d, 1);
+    if (primeiro >= 7) {
+        int soma = 0;
+        for (int i = 1; i <= 15; ++i)
+            soma += digit(d, i) * (16 - i);
+        return soma % 11 == 0;
+    }
+
+    if (d.mid(11, 2) != QLatin1String("00"))
+        return false;
+    int soma = 0;
+    for (int i = 1; i <= 11; ++i)
+        soma += digit(d, i) * (16 - i);
+    int dv = 11 - soma % 11;
+    if (dv == 10)
+        return d.right(2) == QLatin1String("18");
+    if (dv == 11)
+        dv = 0;
+    return d.right(2) == QLatin1Char('0') + QString::number(dv);
+}
+
+} // namespace Funcoes

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+/** Document-number tests and the digits of a typed number. Pure functions:
+ *  no state, no messages (the bag lookup PesquisaBolsa lives in
+ *  PesquisaBolsa.h). */
+namespace Funcoes {
+
+/** The characters 0 to 9 of texto, in their order. */
+QString SoNumeros(const QString &texto);
+
+/** True when the driving-licence number's last two digits match its check
+ *  digits. */
+bool ValidaCNH(const QString &texto);
+
+/** True when texto holds a valid CPF (eleven digits, dots and dashes allowed). */
+bool ValidaCPF(const QString &texto);
+
+/** True when texto holds a valid national health card number (15 digits). */
+bool ValidaCNS(const QString &texto);
+
+} // namespace Funcoes
+
+using Funcoes::SoNumeros;
+using Funcoes::ValidaCNH;
+using Funcoes::ValidaCNS;
+using Funcoes::ValidaCPF;

@@ -1,0 +1,251 @@
+#include "app/Conexao.h"
+#include "app/MainMod.h"
+#include "app/MdiArea.h"
+#include "app/Mensagens.h"
+#include "app/RunState.h"
+#include "app/frmAbout.h"
+#include "app/frmAgradecimento.h"
+#include "app/frmAnaInformacoes.h"
+#include "app/frmLogin.h"
+#include "app/frmMain.h"
+#include "app/frmNewAbout.h"
+#include "controls/DataSource.h"
+#include "controls/DataCombo.h"
+#include "platform/IniFile.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVersionNumber>
+
+#include <functional>
+
+namespace {
+
+/** Acts on the login window once it is shown modally; closes the
+ *  acknowledgements window should it appear. */
+class Piloto : public QObject
+{
+public:
+    explicit Piloto(std::function<void(frmLogin *)> acao) : mAcao(std::move(acao))
+    {
+        mTimer.setInterval(10);
+        connect(&mTimer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *login = qobject_cast<frmLogin *>(modal); login && !mFeito) {
+                mFeito = true;
+                mPosicao = login->frameGeometry();
+                mAcao(login);
+                // A login left open would hold the test forever.
+                if (login->isVisible()) {
+                    mPreso = true;
+                    login->reject();
+                }
+            } else if (auto *agradecimento = qobject_cast<frmAgradecimento *>(modal)) {
+                agradecimento->reject();
+            }
+        });
+        mTimer.start();
+    }
+    bool feito() const { return mFeito; }
+    bool preso() const { return mPreso; }
+    QRect posicao() const { return mPosicao; }
+
+private:
+    std::function<void(frmLogin *)> mAcao;
+    bool mFeito = false;
+    bool mPreso = false;
+    QRect mPosicao;
+    QTimer mTimer;
+};
+
+bool algumaJanelaVisivel()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+/** The start-up: what ends it before a window is left, and the road from
+ *  the splash through the login to the main window. */
+class tst_MainMod : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir mDir;
+    QStringList mMensagens;
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Zelbo"));
+        QVERIFY(mDir.isValid());
+        TestEnv::copyAllDatabases(mDir.path());
+        TestEnv::writeIni(mDir.path(), mDir.path());
+        IniFile::setValue(mDir.filePath(QStringLiteral("Zelbo.ini")), QStringLiteral("Others"),
+                          QStringLiteral("DocumentReport"), QStringLiteral("http://modelos.local/"));
+        Mensagens::setHook([this](QMessageBox::Icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons) {
+            mMensagens << title + QLatin1Char('|') + text;
+            return QMessageBox::Ok;
+        });
+
+        // A splash picture of 1000 x 800 pixels.
+        QImage figura(1000, 800, QImage::Format_RGB32);
+        figura.fill(QColor(200, 30, 30));
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(figura.save(&buffer, "BMP"));
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(mDir.filePath(QStringLiteral("Kq.fdb")))));
+        QVERIFY2(db.Execute(QStringLiteral("UPDATE NEW_BACKGROUND SET IMAGEM=?"), {bmp}), qPrintable(db.lastError()));
+    }
+
+    void cleanupTestCase()
+    {
+        Mensagens::setHook({});
+    }
+
+    void init()
+    {
+        mMensagens.clear();
+    }
+
+    void startWithoutDatabase_data()
+    {
+        QTest::addColumn<bool>("comIni");
+        QTest::newRow("first start, no INI file") << false;
+        QTest::newRow("databases missing") << true;
+    }
+
+    void startWithoutDatabase()
+    {
+        QFETCH(bool, comIni);
+        QTemporaryDir pasta;
+        if (comIni)
+            TestEnv::writeIni(pasta.path(), pasta.filePath(QStringLiteral("nada")));
+        QVERIFY(!MainMod::Inicia(pasta.path(), QStringLiteral("Zelbo")));
+        QCOMPARE(mMensagens.size(), 1);
+        QVERIFY(!gConexao);
+        QVERIFY(!algumaJanelaVisivel());
+        // A first start leaves the INI written from the template.
+        QVERIFY(!IniFile::value(pasta.filePath(comIni ? QStringLiteral("Zelbo.ini") : QStringLiteral("Zelbo.INI")),
+                                QStringLiteral("File"), QStringLiteral("Version")).isEmpty());
+    }
+
+    void cancelledLogin()
+    {
+        Piloto piloto([](frmLogin *login) { QTest::mouseClick(login->cmdCancel, Qt::LeftButton); });
+        QVERIFY(!MainMod::Inicia(mDir.path(), QStringLiteral("Zelbo")));
+        QVERIFY(piloto.feito());
+        QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        QVERIFY(!frmMain::instance());
+        QVERIFY(!algumaJanelaVisivel());
+    }
+
+    void administratorLogsIn()
+    {
+        gAgradecimento = false;
+        Piloto piloto([](frmLogin *login) {
+            login->dcbUnidade->setBoundText(1);
+            login->txtUserName->setText(QStringLiteral("admin"));
+            login->txtPassword->setText(QString::fromLatin1(TestEnv::adminPassword));
+            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        });
+        QPointer<frmMain> principal = MainMod::Inicia(mDir.path(), QStringLiteral("Zelbo"));
+        QVERIFY(!piloto.preso());
+        QVERIFY2(principal, qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        QVERIFY(gAgradecimento);
+        gAgradecimento = false;
+        QVERIFY(mMensagens.isEmpty());
+
+        // The login sat in the splash's bottom-right corner, 100 twips in.
+        const QRect tela = QApplication::primaryScreen()->geometry();
+        // (placed before the window manager added its frame)
+        QVERIFY(qAbs(piloto.posicao().right() - (tela.right() - 7)) <= 4);
+        QVERIFY(qAbs(piloto.posicao().bottom() - (tela.bottom() - 7)) <= 4);
+
+        const QVersionNumber v = QVersionNumber::fromString(QStringLiteral(ZELBO_VERSION));
+        QCOMPARE(principal->windowTitle(), QStringLiteral("ZelboSolution v-%1.%2.%3 - Banco de Sangue")
+                                               .arg(v.majorVersion()).arg(v.minorVersion())
+                                               .arg(v.microVersion(), 3, 10, QLatin1Char('0')));
+        QVERIFY(principal->isMaximized());
+        QCOMPARE(principal->areaTrabalho()->imagem().size(), QSize(950, 640));
+        QCOMPARE(gUsuario, 1);
+        QCOMPARE(gModo, QStringLiteral("Prod"));
+        QCOMPARE(gReportPath, mDir.path());
+        QCOMPARE(gDocumentReport, QStringLiteral("http://modelos.local/"));
+        QVERIFY(gConexao && gConexao->Aberta());
+        QCOMPARE(gConexao->parSist().ArqConf(), QStringLiteral("Zelbo.ini"));
+        // The splash is gone once the main window is up.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<frmNewAbout *>(w));
+
+        principal->setSemConfirmacao(true);
+        principal->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!principal);
+    }
+
+    void informationWindows()
+    {
+        const QString ini = mDir.filePath(QStringLiteral("Zelbo.ini"));
+        if (!gConexao) {
+            gConexao = new Conexao;
+            gConexao->parSist().setPathConf(mDir.path());
+            gConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
+        }
+        IniFile::setValue(ini, QStringLiteral("Others"), QStringLiteral("Colaboradores"),
+                          QStringLiteral("Zélia Souza; Ana Lima;Érico Reis"));
+        IniFile::setValue(ini, QStringLiteral("Others"), QStringLiteral("Analise2"),
+                          QStringLiteral("https://paineis.local/2"));
+        const QVersionNumber v = QVersionNumber::fromString(QStringLiteral(ZELBO_VERSION));
+        const QString versao = QStringLiteral("%1.%2.%3").arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion());
+
+        frmAbout sobre;
+        QCOMPARE(sobre.lblVersion->text(), QStringLiteral("Version: ") + versao);
+        QVERIFY(sobre.cmdOK->isDefault());
+
+        gAgradecimento = true;
+        {
+            frmAgradecimento agradecimento;
+            QCOMPARE(agradecimento.labColaboradores->text(), QStringLiteral("Ana Lima\nÉrico Reis\nZélia Souza"));
+            QVERIFY(agradecimento.labIdealizadores->text().isEmpty());
+            QVERIFY(agradecimento.lblFrase->text().contains(
+                QStringLiteral("\"Ninguém é melhor sozinho, obrigado a todos vocês por partilharem comigo!\"")));
+        }
+        QVERIFY(!gAgradecimento);
+
+        frmAnaInformacoes analise;
+        QCOMPARE(analise.endereco(1), QStringLiteral("https://paineis.local/2"));
+        QCOMPARE(analise.imgAnalise[4]->toolTip(), QStringLiteral("Clique aqui para visualizar "));
+        QTest::mouseClick(analise.imgAnalise[3], Qt::LeftButton);
+        // A dashboard the site left without an address is not there yet.
+        QTest::mouseClick(analise.imgAnalise[0], Qt::LeftButton);
+        QCOMPARE(mMensagens, (QStringList{QStringLiteral("Zelbo|Em construção..."),
+                                          QStringLiteral("Zelbo|Em construção...")}));
+    }
+
+    void splashWithoutPicture()
+    {
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(mDir.filePath(QStringLiteral("Kq.fdb")))));
+        QVERIFY(db.Execute(QStringLiteral("DELETE FROM NEW_BACKGROUND")));
+        frmNewAbout splash;
+        QVERIFY(splash.imagemFundo().isNull());
+        QVERIFY(mMensagens.isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_MainMod)
+#include "tst_MainMod.moc"

@@ -1,0 +1,465 @@
+#include "app/Conexao.h"
+#include "app/Mensagens.h"
+#include "app/Permissao.h"
+#include "app/RunState.h"
+#include "app/SenhaUsuario.h"
+#include "app/frmLogin.h"
+#include "app/frmMain.h"
+#include "app/frmSHTWebJSON.h"
+#include "controls/DataSource.h"
+#include "controls/DataCombo.h"
+#include "platform/IniFile.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+/** Answers the modal windows that open while a call runs: each one found is
+ *  handed to the next step, in order. */
+class Piloto : public QObject
+{
+public:
+    using Passo = std::function<void(QWidget *modal)>;
+
+    explicit Piloto(QList<Passo> passos) : mPassos(std::move(passos))
+    {
+        mTimer.setInterval(10);
+        QObject::connect(&mTimer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal == mUltimo || mPassos.isEmpty())
+                return;
+            mUltimo = modal;
+            mPassos.takeFirst()(modal);
+        });
+        mTimer.start();
+    }
+    int restantes() const { return int(mPassos.size()); }
+
+private:
+    QList<Passo> mPassos;
+    QPointer<QWidget> mUltimo;
+    QTimer mTimer;
+};
+
+/** A login attempt typed into the window, followed by OK. */
+void tenta(frmLogin *login, const QString &usuario, const QString &senha, int unidade = 1)
+{
+    login->dcbUnidade->setBoundText(unidade > 0 ? QVariant(unidade) : QVariant());
+    login->txtUserName->setText(usuario);
+    login->txtPassword->setText(senha);
+    QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+}
+
+/** A child window that may refuse to close. */
+class Filho : public QWidget
+{
+public:
+    bool recusa = false;
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (recusa)
+            e->ignore();
+        else
+            e->accept();
+    }
+};
+
+} // namespace
+
+/** The login against a security database: users refused and accepted, the
+ *  rights loaded per unit, the units listed, the keys; the change of user and
+ *  of mode in the frame. */
+class tst_frmLogin : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir mDir;
+    QStringList mMensagens;
+
+    QString ini() const { return mDir.filePath(QStringLiteral("Zelbo.ini")); }
+
+    void executa(DbConnection &db, const QString &sql, const QVariantList &valores = {})
+    {
+        QVERIFY2(db.Execute(sql, valores), qPrintable(db.lastError() + QLatin1Char('\n') + sql));
+    }
+
+    void usuario(DbConnection &db, int codigo, const QString &login, const QString &senha,
+                 const QVariant &funcionario, const QString &situacao = QStringLiteral("Ativo"))
+    {
+        executa(db, QStringLiteral("INSERT INTO USUARIO (CODIGO, LOGIN, SENHA, NOME, FUNCIONARIO, SITUACAO) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                {codigo, login, GeraHashSenha(senha), QStringLiteral("Nome ") + login, funcionario, situacao});
+    }
+
+    void permissao(DbConnection &db, int usuario, int modulo, const QString &letras)
+    {
+        auto flag = [&](QChar c) { return letras.contains(c) ? -1 : 0; };
+        executa(db, QStringLiteral("INSERT INTO PERMISSAO (MODULO, USUARIO, CONSULTAR, ALTERAR, INCLUIR, EXCLUIR, "
+                                   "IMPRIMIR) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {modulo, usuario, flag(QLatin1Char('C')), flag(QLatin1Char('A')), flag(QLatin1Char('I')),
+                 flag(QLatin1Char('E')), flag(QLatin1Char('P'))});
+    }
+
+    void estadoAnterior()
+    {
+        gUsuario = 99;
+        gUsuarioNome = QStringLiteral("Anterior");
+        gFuncionario = 98;
+        gUnidade = 97;
+        gPermissao = std::make_unique<Permissao>();
+        gPermissao->Add(QStringLiteral("anterior"), true, true, true, true, true, QStringLiteral("anterior"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        TestEnv::copyAllDatabases(mDir.path());
+        TestEnv::writeIni(mDir.path(), mDir.path());
+        Mensagens::setHook([this](QMessageBox::Icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons) {
+            mMensagens << title + QLatin1Char('|') + text;
+            return QMessageBox::Ok;
+        });
+
+        DbConnection db;
+        QVERIFY2(db.open(TestEnv::embedded(mDir.filePath(QStringLiteral("Kq.fdb")))), qPrintable(db.lastError()));
+        executa(db, QStringLiteral("INSERT INTO SISTEMA (CODIGO, DESCRICAO, NOME) VALUES (2, 'Agência Norte', 'ZelboAgencia')"));
+        executa(db, QStringLiteral("INSERT INTO SISTEMA (CODIGO, DESCRICAO, NOME) VALUES (3, 'Unidade Vazia', 'ZelboVazia')"));
+        executa(db, QStringLiteral("INSERT INTO SISTEMA (CODIGO, DESCRICAO, NOME) VALUES (10, 'Remota', 'ZelboRemota')"));
+        // A module named as another but for letter case: one entry for both.
+        executa(db, QStringLiteral("INSERT INTO MODULO (CODIGO, NOME, DESCRICAO, CONSULTAR) VALUES (200, 'MNUFERTROUSUARIO', 'Duplicado', 0)"));
+        executa(db, QStringLiteral("INSERT INTO MODULO_SISTEMA (MODULO, SISTEMA) VALUES (140, 2)"));
+        executa(db, QStringLiteral("INSERT INTO MODULO_SISTEMA (MODULO, SISTEMA) VALUES (200, 2)"));
+
+        usuario(db, 2, QStringLiteral("maria"), QStringLiteral("Segredo1"), 7);
+        usuario(db, 3, QStringLiteral("jose"), QStringLiteral("senhaJose"), QVariant());
+        usuario(db, 4, QStringLiteral("inativo"), QStringLiteral("Inativo1"), 4, QStringLiteral("Inativo"));
+        usuario(db, 5, QStringLiteral("semmodulo"), QStringLiteral("nada"), 5);
+        usuario(db, 6, QStringLiteral("andré"), QStringLiteral("x"), 6);
+        permissao(db, 2, 140, QStringLiteral("C"));      // mnuFerTroUsuario
+        permissao(db, 2, 151, QStringLiteral("CP"));     // mnuHelpAbout
+        permissao(db, 2, 200, QStringLiteral("CIAEP"));
+        permissao(db, 3, 151, QStringLiteral("C"));
+
+        gConexao = new Conexao;
+        gConexao->parSist().setPathConf(mDir.path());
+        gConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
+        QVERIFY(gConexao->Abrir(QStringLiteral("Prod")));
+        gModo = QStringLiteral("Prod");
+    }
+
+    void cleanupTestCase()
+    {
+        Mensagens::setHook({});
+        delete gConexao;
+        gConexao = nullptr;
+    }
+
+    void init()
+    {
+        mMensagens.clear();
+        IniFile::setValue(ini(), QStringLiteral("System"), QStringLiteral("OptionsName"), QStringLiteral("No"));
+        IniFile::setValue(ini(), QStringLiteral("System"), QStringLiteral("Name"), QStringLiteral("%"));
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<int>("unidade");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("senha");
+        QTest::addColumn<QString>("mensagem");   // empty: accepted
+        QTest::addColumn<int>("usuario");
+        QTest::addColumn<int>("funcionario");
+        QTest::addColumn<int>("modulos");
+        QTest::addColumn<QStringList>("direitos"); // module=letters granted; module=- none
+
+        const QString naoCadastrado = QStringLiteral("Usuário não cadastrado, tente novamente!");
+        const QString restrito = QStringLiteral("Usuário com acesso restrito aos módulos!");
+        QTest::newRow("unknown user") << 1 << "ninguem" << "x" << naoCadastrado << 0 << 0 << 0 << QStringList();
+        QTest::newRow("inactive") << 1 << "inativo" << "Inativo1"
+                                  << "Usuário inativo, consulte o Administrador do sistema!" << 0 << 0 << 0 << QStringList();
+        QTest::newRow("wrong password") << 1 << "maria" << "errada" << "Senha inválida, tente novamente!"
+                                        << 0 << 0 << 0 << QStringList();
+        QTest::newRow("password in other letter case") << 1 << "maria" << "SEGREDO1"
+                                                       << "Senha inválida, tente novamente!" << 0 << 0 << 0 << QStringList();
+        QTest::newRow("password with blanks around") << 1 << "maria" << "  Segredo1 " << "" << 2 << 7 << 2
+                                                     << QStringList{"mnuFerTroUsuario=C", "mnuHelpAbout=CP", "mnuFerTroUsuario=-I"};
+        QTest::newRow("login in capitals") << 1 << "MARIA" << "Segredo1" << "" << 2 << 7 << 2
+                                           << QStringList{"MNUHELPABOUT=P", "mnuFerManSenha=-C"};
+        QTest::newRow("login with a blank") << 1 << " maria" << "Segredo1" << naoCadastrado << 0 << 0 << 0 << QStringList();
+        QTest::newRow("accent typed, stored without") << 1 << "JOSÉ" << "senhaJose" << "" << 3 << 0 << 1
+                                                      << QStringList{"mnuHelpAbout=C", "mnuHelpAbout=-P"};
+        QTest::newRow("accent stored") << 1 << "andré" << "x" << naoCadastrado << 0 << 0 << 0 << QStringList();
+        QTest::newRow("no right in the unit") << 3 << "maria" << "Segredo1" << restrito << 0 << 0 << 0 << QStringList();
+        QTest::newRow("user without rights") << 1 << "semmodulo" << "nada" << restrito << 0 << 0 << 0 << QStringList();
+        QTest::newRow("module listed twice") << 2 << "maria" << "Segredo1" << "" << 2 << 7 << 1
+                                             << QStringList{"mnuFerTroUsuario=C", "mnuFerTroUsuario=-I", "mnuHelpAbout=-C"};
+        QTest::newRow("administrator") << 1 << "admin" << QString::fromLatin1(TestEnv::adminPassword) << ""
+                                       << 1 << 0 << 151 << QStringList{"mnuFerManSenha=CIAEP", "mnuHelpAbout=CIAEP"};
+        QTest::newRow("administrator, unit of two modules") << 2 << "Admin" << QString::fromLatin1(TestEnv::adminPassword)
+                                                            << "" << 1 << 0 << 1 << QStringList{"mnuFerTroUsuario=CIAEP"};
+        QTest::newRow("administrator, unit without modules")
+            << 3 << "admin" << QString::fromLatin1(TestEnv::adminPassword)
+            << "A unidade escolhida não possui módulos, escolha outra unidade!" << 0 << 0 << 0 << QStringList();
+        QTest::newRow("no unit chosen") << 0 << "maria" << "Segredo1" << "Escolha a unidade, tente novamente!"
+                                        << 0 << 0 << 0 << QStringList();
+    }
+
+    void login()
+    {
+        QFETCH(int, unidade);
+        QFETCH(QString, login);
+        QFETCH(QString, senha);
+        QFETCH(QString, mensagem);
+        QFETCH(int, usuario);
+        QFETCH(int, funcionario);
+        QFETCH(int, modulos);
+        QFETCH(QStringList, direitos);
+
+        estadoAnterior();
+        const Permissao *anterior = gPermissao.get();
+        frmLogin janela;
+        QVERIFY(mMensagens.isEmpty());
+        tenta(&janela, login, senha, unidade);
+
+        if (!mensagem.isEmpty()) {
+            QCOMPARE(mMensagens, QStringList{QStringLiteral("Login|") + mensagem});
+            QVERIFY(!janela.OK());
+            // A refused attempt changes nothing of the run state.
+            QCOMPARE(gUsuario, 99);
+            QCOMPARE(gUsuarioNome, QStringLiteral("Anterior"));
+            QCOMPARE(gFuncionario, 98);
+            QCOMPARE(int(gUnidade), 97);
+            QCOMPARE(gPermissao.get(), anterior);
+            return;
+        }
+        QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        QVERIFY(janela.OK());
+        QVERIFY(janela.isHidden());
+        QCOMPARE(gUsuario, usuario);
+        QCOMPARE(gFuncionario, funcionario);
+        QCOMPARE(int(gUnidade), unidade);
+        QVERIFY(gPermissao.get() != anterior);
+        QCOMPARE(gPermissao->Count(), modulos);
+        for (const QString &d : std::as_const(direitos)) {
+            const QString modulo = d.section(QLatin1Char('='), 0, 0);
+            const QString letras = d.section(QLatin1Char('='), 1);
+            if (letras.startsWith(QLatin1Char('-'))) {
+                for (const QChar c : letras.mid(1))
+                    QVERIFY2(!gPermissao->Verifica(modulo, {QString(c)}), qPrintable(d));
+            } else {
+                for (const QChar c : letras)
+                    QVERIFY2(gPermissao->Verifica(modulo, {QString(c)}), qPrintable(d));
+            }
+        }
+    }
+
+    void refusedAfterAnAcceptedAttempt()
+    {
+        frmLogin janela;
+        tenta(&janela, QStringLiteral("maria"), QStringLiteral("Segredo1"));
+        QVERIFY(janela.OK());
+        const Permissao *daMaria = gPermissao.get();
+        frmLogin outra;
+        tenta(&outra, QStringLiteral("jose"), QStringLiteral("errada"));
+        QVERIFY(!outra.OK());
+        QCOMPARE(gUsuario, 2);
+        QCOMPARE(gPermissao.get(), daMaria);
+        // Same window: the earlier acceptance does not carry over.
+        tenta(&janela, QStringLiteral("admin"), QStringLiteral("errada"));
+        QCOMPARE(gUsuario, 2);
+        QCOMPARE(gPermissao.get(), daMaria);
+    }
+
+    void units_data()
+    {
+        QTest::addColumn<QString>("optionsName");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("listadas");
+        QTest::addColumn<QString>("escolhida");
+
+        QTest::newRow("yes in lower case") << "yes" << "ZelboAgencia"
+                                           << QStringList{"Agência Norte", "Banco de Sangue", "Unidade Vazia"}
+                                           << "Agência Norte";
+        QTest::newRow("no, one name") << "No" << "ZelboAgencia" << QStringList{"Agência Norte"} << "Agência Norte";
+        QTest::newRow("no, a pattern") << "No" << "Zelbo%"
+                                       << QStringList{"Agência Norte", "Banco de Sangue", "Remota", "Unidade Vazia"}
+                                       << "";
+        QTest::newRow("apostrophe in the name") << "No" << "O'Brien" << QStringList() << "";
+    }
+
+    void units()
+    {
+        QFETCH(QString, optionsName);
+        QFETCH(QString, name);
+        QFETCH(QStringList, listadas);
+        QFETCH(QString, escolhida);
+        IniFile::setValue(ini(), QStringLiteral("System"), QStringLiteral("OptionsName"), optionsName);
+        IniFile::setValue(ini(), QStringLiteral("System"), QStringLiteral("Name"), name);
+
+        frmLogin janela;
+        QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        QStringList vistas;
+        for (int i = 0; i < janela.dcbUnidade->count(); ++i)
+            vistas << janela.dcbUnidade->itemText(i);
+        QCOMPARE(vistas, listadas);
+        QCOMPARE(janela.dcbUnidade->currentText(), escolhida);
+    }
+
+    void windowAndKeys()
+    {
+        frmLogin janela;
+        QCOMPARE(janela.windowTitle(), QStringLiteral("Acesso ao Sistema"));
+        QCOMPARE(janela.lblLabels[0]->text(), QStringLiteral("Login:"));
+        QCOMPARE(janela.lblLabels[1]->text(), QStringLiteral("Senha:"));
+        QCOMPARE(janela.txtPassword->echoMode(), QLineEdit::Password);
+        QCOMPARE(janela.cmdCancel->geometry(), QRect(122, 123, 87, 24));
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowActive(&janela));
+        janela.txtUserName->setFocus();
+        QTest::keyClicks(janela.txtUserName, QStringLiteral("maria"));
+        QTest::keyClick(janela.txtUserName, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), janela.txtPassword);
+        QTest::keyClicks(janela.txtPassword, QStringLiteral("Segredo1"));
+        QTest::keyClick(janela.txtPassword, Qt::Key_Enter);
+        // Enter moves on; it never logs in.
+        QCOMPARE(QApplication::focusWidget(), janela.cmdOK);
+        QVERIFY(!janela.OK());
+        QVERIFY(mMensagens.isEmpty());
+        QTest::keyClick(janela.cmdOK, Qt::Key_Escape);
+        QVERIFY(janela.isHidden());
+        QVERIFY(!janela.OK());
+    }
+
+    void changeOfUser()
+    {
+        frmLogin primeiro;
+        tenta(&primeiro, QStringLiteral("admin"), QString::fromLatin1(TestEnv::adminPassword));
+        QVERIFY(primeiro.OK());
+        frmMain frame;
+        frame.Load();
+        frame.show();
+        QVERIFY(frame.Item(QStringLiteral("mnuFerManSenha"))->isEnabled());
+        QList<QPointer<QMdiSubWindow>> filhos;
+        for (int i = 0; i < 4; ++i)
+            filhos << frame.adicionaFilho(new Filho);
+
+        QPoint posicao;
+        Piloto piloto({[&](QWidget *m) {
+                           auto *login = qobject_cast<frmLogin *>(m);
+                           QVERIFY(login);
+                           posicao = login->frameGeometry().center();
+                           tenta(login, QStringLiteral("maria"), QStringLiteral("errada"));
+                           QVERIFY(login->isVisible());
+                           QCOMPARE(gUsuario, 0);
+                           tenta(login, QStringLiteral("maria"), QStringLiteral("Segredo1"));
+                       }});
+        frame.Item(QStringLiteral("mnuFerTroUsuario"))->trigger();
+        QCOMPARE(piloto.restantes(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const auto &f : std::as_const(filhos))
+            QVERIFY(!f);
+        // Centred over the frame, to the pixel that halving leaves.
+        QVERIFY(qAbs(posicao.x() - frame.frameGeometry().center().x()) <= 2);
+        QVERIFY(qAbs(posicao.y() - frame.frameGeometry().center().y()) <= 2);
+        QCOMPARE(mMensagens, QStringList{QStringLiteral("Login|Senha inválida, tente novamente!")});
+        QCOMPARE(gUsuario, 2);
+        QCOMPARE(frame.windowTitle(), QStringLiteral("Controle de Doações - Banco de Sangue"));
+        QVERIFY(!frame.Item(QStringLiteral("mnuFerManSenha"))->isEnabled());
+        QVERIFY(frame.Item(QStringLiteral("mnuHelpAbout"))->isEnabled());
+
+        // A child that keeps itself open stops the change before any login.
+        auto *teimoso = new Filho;
+        teimoso->recusa = true;
+        frame.adicionaFilho(teimoso);
+        {
+            Piloto nenhum({[](QWidget *) { QFAIL("no login expected"); }});
+            frame.TrocaUsuario();
+            QCOMPARE(gUsuario, 2);
+        }
+        teimoso->recusa = false;
+
+        // Cancelling the login ends the program without the exit question.
+        mMensagens.clear();
+        Piloto cancela({[](QWidget *m) {
+            QTest::mouseClick(qobject_cast<frmLogin *>(m)->cmdCancel, Qt::LeftButton);
+        }});
+        frame.TrocaUsuario();
+        QVERIFY(!frame.isVisible());
+        QVERIFY(mMensagens.isEmpty());
+    }
+
+    void changeOfMode()
+    {
+        frmMain frame;
+        frame.Load();
+        frame.show();
+        QVERIFY(frame.Item(QStringLiteral("mnuVieModProducao"))->isChecked());
+        Conexao *antes = gConexao;
+        QPointer<QMdiSubWindow> filho = frame.adicionaFilho(new Filho);
+
+        // A group that cannot be opened leaves everything as it was.
+        IniFile::setValue(ini(), QStringLiteral("Test"), QStringLiteral("Name"), QStringLiteral("Ausente.fdb"));
+        frame.Item(QStringLiteral("mnuVieModTeste"))->trigger();
+        QCOMPARE(mMensagens.size(), 1);
+        QCOMPARE(gConexao, antes);
+        QCOMPARE(gModo, QStringLiteral("Prod"));
+        QVERIFY(gConexao->Aberta());
+        QVERIFY(frame.Item(QStringLiteral("mnuVieModProducao"))->isChecked());
+        QVERIFY(!frame.Item(QStringLiteral("mnuVieModTeste"))->isChecked());
+        QVERIFY(filho && filho->isVisible());
+
+        IniFile::setValue(ini(), QStringLiteral("Test"), QStringLiteral("Name"), QStringLiteral("ZelboTeste.fdb"));
+        frame.Item(QStringLiteral("mnuVieModTeste"))->trigger();
+        QCOMPARE(gModo, QStringLiteral("Test"));
+        QVERIFY(gConexao->Aberta());
+        QVERIFY(gConexao->Ativa()->params().path.endsWith(QLatin1String("ZelboTeste.fdb")));
+        QVERIFY(frame.Item(QStringLiteral("mnuVieModTeste"))->isChecked());
+        QVERIFY(!frame.Item(QStringLiteral("mnuVieModProducao"))->isChecked());
+        QCOMPARE(frame.painel(4)->text(), QStringLiteral("Test: ZelboTeste.fdb"));
+        QVERIFY(!filho || !filho->isVisible());
+
+        frame.Item(QStringLiteral("mnuVieModProducao"))->trigger();
+        QCOMPARE(gModo, QStringLiteral("Prod"));
+        QVERIFY(gConexao->Ativa()->params().path.endsWith(QLatin1String("Zelbo.fdb")));
+        QCOMPARE(mMensagens.size(), 1);
+    }
+
+    void activeMessages()
+    {
+        frmMain frame;
+        frame.Load();
+        frame.show();
+        QAction *item = frame.Item(QStringLiteral("mnuVieModMenAtivas"));
+        QVERIFY(!item->isChecked());
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QPointer<frmSHTWebJSON> log = frmSHTWebJSON::instancia();
+        QVERIFY(log);
+        QVERIFY(!log->isVisible());
+        frmSHTWebJSON::Registra(QStringLiteral("{\"pedido\":1}"));
+        item->trigger();
+        QVERIFY(!item->isChecked());
+        QVERIFY(log->parentWidget()->isVisible());
+        QVERIFY(log->txtMensagem->toPlainText().contains(QLatin1String("pedido")));
+        item->trigger();
+        QCOMPARE(frmSHTWebJSON::instancia(), log.data());
+        QVERIFY(!log->parentWidget()->isVisible());
+    }
+};
+
+QTEST_MAIN(tst_frmLogin)
+#include "tst_frmLogin.moc"
