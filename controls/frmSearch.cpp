@@ -4,6 +4,7 @@
 #include "app/FBDataProvider.h"
 #include "app/Mensagens.h"
 #include "app/RunState.h"
+#include "controls/CodeBar128Nox.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"
 #include "platform/db/DbConnection.h"
@@ -30,32 +31,13 @@ namespace {
 
 const QString TituloPadrao = QStringLiteral("Pesquisa de informações");
 
-// The accents that names carry, stripped the way the registers store them.
-QString semAcentos(const QString &texto)
-{
-    static const struct
-    {
-        const char16_t *de;
-        QChar para;
-    } tabela[] = {
-        {u"ÁÃÂ", QLatin1Char('A')}, {u"ÉÊ", QLatin1Char('E')}, {u"Í", QLatin1Char('I')},
-        {u"ÓÕÔ", QLatin1Char('O')}, {u"Ú", QLatin1Char('U')},  {u"Ç", QLatin1Char('C')},
-    };
-    QString s = texto.toUpper();
-    for (const auto &linha : tabela) {
-        for (const char16_t *c = linha.de; *c; ++c)
-            s.replace(QChar(*c), linha.para);
-    }
-    return s;
-}
-
 // The registers store an apostrophe as a blank, other sources keep it: the
 // one-character wildcard finds the name either way.
 QString padraoTexto(const QString &chave)
 {
     QStringList partes = chave.split(QLatin1Char('\''));
     for (QString &parte : partes)
-        parte = semAcentos(parte);
+        parte = RemoveAcentos(parte, CodeBar128Nox::vbUpperCase);
     return QLatin1Char('%') + partes.join(QLatin1Char('_')) + QLatin1Char('%');
 }
 
