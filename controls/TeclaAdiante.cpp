@@ -1,0 +1,23 @@
+#include "controls/TeclaAdiante.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+void TeclaAdiante(QWidget *dono, int key)
+{
+    QPointer<QWidget> janela = dono;
+    QTimer::singleShot(0, qApp, [janela, key] {
+        QWidget *alvo = QApplication::focusWidget();
+        if (!alvo && janela)
+            alvo = janela->focusWidget() ? janela->focusWidget() : janela.data();
+        if (!alvo)
+            return;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(alvo, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(alvo, &release);
+    });
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+class QWidget;
+
+/** For a pick dialog that has just closed: once the caller's code has run,
+ *  sends key (a Qt key) to the widget that then has the focus, or to the
+ *  focus widget of dono, so that the window below acts on it (Enter after a
+ *  pick, F12 passed on). */
+void TeclaAdiante(QWidget *dono, int key);

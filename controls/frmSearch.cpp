@@ -1,0 +1,459 @@
+#include "controls/frmSearch.h"
+
+#include "app/Conexao.h"
+#include "app/FBDataProvider.h"
+#include "app/Mensagens.h"
+#include "app/RunState.h"
+#include "controls/CodeBar128Nox.h"
+#include "controls/RecordsetTableModel.h"
+#include "controls/TeclaAdiante.h"
+#include "platform/db/DbConnection.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+const QString frmSearch::Placeholder = QStringLiteral("Click aqui e digite o texto para pesquisa!");
+
+namespace {
+
+const QString TituloPadrao = QStringLiteral("Pesquisa de informações");
+
+// The registers store an apostrophe as a blank, other sources keep it: the
+// one-character wildcard finds the name either way.
+QString padraoTexto(const QString &chave)
+{
+    QStringList partes = chave.split(QLatin1Char('\''));
+    for (QString &parte : partes)
+        parte = RemoveAcentos(parte, CodeBar128Nox::vbUpperCase);
+    return QLatin1Char('%') + partes.join(QLatin1Char('_')) + QLatin1Char('%');
+}
+
+// The key read as a day-first date and written as Firebird prints dates; a
+// key that is no date is searched as typed.
+QString padraoData(const QString &chave)
+{
+    const QString t = chave.trimmed();
+    static const struct
+    {
+        const char *formato;
+        bool anoCurto;
+    } formatos[] = {
+        {"d/M/yyyy", false}, {"d/M/yy", true}, {"d-M-yyyy", false}, {"d-M-yy", true},
+        {"d.M.yyyy", false}, {"d.M.yy", true}, {"yyyy-M-d", false},
+    };
+    for (const auto &f : formatos) {
+        QDate data = QDate::fromString(t, QLatin1String(f.formato));
+        if (!data.isValid())
+            continue;
+        if (f.anoCurto && data.year() < 1930)
+            data = data.addYears(100);
+        return QLatin1Char('%') + data.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('%');
+    }
+    return QLatin1Char('%') + chave + QLatin1Char('%');
+}
+
+// Firebird gives a bare placeholder the type of the column it is compared
+// with, which would cut a pattern longer than the column (or read it as a
+// date); the cast gives it room for the whole pattern.
+QString parametro(const QString &padrao)
+{
+    return QStringLiteral("CAST(? AS VARCHAR(%1))").arg(qMax(qsizetype(1), padrao.size()));
+}
+
+/** The wait cursor for the span of a search. */
+struct CursorEspera
+{
+    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+frmSearch::frmSearch(QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , fraFiltro(new QFrame(this))
+    , lblCampo(new QLabel(QStringLiteral("Campo"), fraFiltro))
+    , cboCampo(new QComboBox(fraFiltro))
+    , lblChave(new QLabel(QStringLiteral("Chave de busca"), fraFiltro))
+    , txtChave(new QLineEdit(fraFiltro))
+    , cmdPesquisar(new QPushButton(QStringLiteral("Pesquisar"), fraFiltro))
+    , cmdCancelar(new QPushButton(QStringLiteral("Cancelar"), fraFiltro))
+    , fraResultado(new QGroupBox(QStringLiteral("Resultado da pesquisa"), this))
+    , grdResultado(new QTableView(fraResultado))
+    , mModelo(new RecordsetTableModel(this))
+{
+    setObjectName(QStringLiteral("frmSearch"));
+    setWindowTitle(TituloPadrao);
+    fraFiltro->setObjectName(QStringLiteral("fraFiltro"));
+    lblCampo->setObjectName(QStringLiteral("lblCampo"));
+    cboCampo->setObjectName(QStringLiteral("cboCampo"));
+    lblChave->setObjectName(QStringLiteral("lblChave"));
+    txtChave->setObjectName(QStringLiteral("txtChave"));
+    cmdPesquisar->setObjectName(QStringLiteral("cmdPesquisar"));
+    cmdCancelar->setObjectName(QStringLiteral("cmdCancelar"));
+    fraResultado->setObjectName(QStringLiteral("fraResultado"));
+    grdResultado->setObjectName(QStringLiteral("grdResultado"));
+
+    // Enter moves between controls here; it never presses a button.
+    cmdPesquisar->setAutoDefault(false);
+    cmdCancelar->setAutoDefault(false);
+
+    lblCampo->setBuddy(cboCampo);
+    lblChave->setBuddy(txtChave);
+    auto *filtro = new QGridLayout(fraFiltro);
+    filtro->setContentsMargins(6, 4, 6, 4);
+    filtro->addWidget(lblCampo, 0, 0);
+    filtro->addWidget(cboCampo, 1, 0);
+    filtro->addWidget(lblChave, 0, 1);
+    filtro->addWidget(txtChave, 1, 1);
+    filtro->addWidget(cmdPesquisar, 1, 2);
+    filtro->addWidget(cmdCancelar, 1, 3);
+    filtro->setColumnStretch(0, 2);
+    filtro->setColumnStretch(1, 3);
+    fraFiltro->setFrameShape(QFrame::StyledPanel);
+    fraFiltro->setFixedHeight(56); // 840 twips
+
+    grdResultado->setToolTip(QStringLiteral("Clique na linha ou pressione Enter para selecionar a informação!"));
+    grdResultado->setModel(mModelo);
+    grdResultado->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdResultado->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdResultado->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdResultado->setTabKeyNavigation(false);
+    grdResultado->setEnabled(false);
+    auto *resultado = new QVBoxLayout(fraResultado);
+    resultado->setContentsMargins(2, 2, 2, 2);
+    resultado->addWidget(grdResultado);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(fraFiltro);
+    layout->addWidget(fraResultado, 1);
+    resize(720, 420);
+
+    for (QWidget *w : {static_cast<QWidget *>(cboCampo), static_cast<QWidget *>(txtChave),
+                       static_cast<QWidget *>(cmdPesquisar), static_cast<QWidget *>(cmdCancelar),
+                       static_cast<QWidget *>(grdResultado)}) {
+        w->installEventFilter(this);
+    }
+    grdResultado->viewport()->installEventFilter(this);
+
+    connect(cmdPesquisar, &QPushButton::clicked, this, &frmSearch::cmdPesquisar_Click);
+    connect(cmdCancelar, &QPushButton::clicked, this, &frmSearch::cmdCancelar_Click);
+    connect(grdResultado, &QTableView::clicked, this, &frmSearch::grdResultado_Click);
+    connect(grdResultado->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &frmSearch::grdResultado_RowColChange);
+}
+
+frmSearch::~frmSearch() = default;
+
+// --- connection
+
+void frmSearch::setCon(Conexao *conexao)
+{
+    mConexao = conexao;
+    mAtiva = nullptr;
+}
+
+void frmSearch::setCon(DbConnection *conexao)
+{
+    mAtiva = conexao;
+    mConexao = nullptr;
+}
+
+DbConnection *frmSearch::con() const
+{
+    if (mAtiva)
+        return mAtiva;
+    if (mConexao)
+        return mConexao->Ativa();
+    return gConexao ? gConexao->Ativa() : nullptr;
+}
+
+// --- settings
+
+void frmSearch::ColWidth(quint8 i, double NewValue)
+{
+    if (i < MaxColunas)
+        mLargura[i] = qint16(std::lround(NewValue));
+}
+
+void frmSearch::ColType(quint8 i, const QString &xTextNumberDate)
+{
+    if (i < MaxColunas)
+        mTipo[i] = xTextNumberDate;
+}
+
+void frmSearch::HideFilter()
+{
+    fraFiltro->hide();
+}
+
+qint16 frmSearch::CountRows() const
+{
+    return mRs ? qint16(mRs->RecordCount()) : qint16(0);
+}
+
+// --- preparing the query
+
+bool frmSearch::setSQL(const QString &sqlValor, const QString &sqlFieldsAdd)
+{
+    const QString maiusculo = sqlValor.toUpper();
+    int from = -1;
+    for (int hit = maiusculo.indexOf(QLatin1String("FROM"), 3); hit >= 0;
+         hit = maiusculo.indexOf(QLatin1String("FROM"), hit + 1)) {
+        from = hit;
+    }
+    const QString campos = from > 0 ? sqlValor.left(from - 1) : QString();
+    if (campos.isEmpty()) {
+        Mensagens::show(this, QMessageBox::Information, TituloPadrao,
+                        QStringLiteral("Não foi possível definir a pesquisa!"));
+        return false;
+    }
+
+    cboCampo->clear();
+    mExpressao.fill(QString());
+    if (bKeysALL)
+        cboCampo->addItem(QStringLiteral("Todos os campos"));
+    int entrada = cboCampo->count();
+    const QStringList pecas = campos.split(QLatin1Char(','));
+    for (int p = 1; p < pecas.size() && entrada < MaxColunas; ++p, ++entrada) {
+        const QString peca = pecas.at(p).trimmed();
+        const int as = peca.indexOf(QLatin1String(" AS "));
+        QString nome = peca;
+        QString expressao = peca;
+        if (as >= 0) {
+            expressao = peca.left(as);
+            if (peca.contains(QLatin1Char('"')))
+                nome = peca.left(peca.size() - 1).mid(as + 5);
+            else
+                nome = peca.mid(as + 4);
+        }
+        cboCampo->addItem(nome);
+        mExpressao[size_t(entrada)] = expressao;
+    }
+    cboCampo->setCurrentIndex(0);
+
+    QString sql = sqlValor;
+    if (!sqlFieldsAdd.isEmpty())
+        sql.insert(from - 1, QLatin1Char(',') + sqlFieldsAdd + QLatin1Char(' '));
+    if (sql.toUpper().contains(QLatin1String(" FIRST ")))
+        mSqlBase = sql;
+    else
+        mSqlBase = QStringLiteral("SELECT FIRST 100 SKIP 0 ") + sql.mid(6);
+    return true;
+}
+
+// --- searching
+
+QString frmSearch::condicao(QVariantList *params) const
+{
+    const QString chave = txtChave->text();
+    const int indice = cboCampo->currentIndex();
+    if (bKeysALL && indice <= 0) {
+        const QString padrao = padraoTexto(chave);
+        QStringList partes;
+        for (int i = 1; i < cboCampo->count() && i < MaxColunas; ++i) {
+            partes << QStringLiteral(" UPPER(") + mExpressao[size_t(i)] + QStringLiteral(") LIKE ") + parametro(padrao);
+            params->append(padrao);
+        }
+        return partes.join(QLatin1String(" OR "));
+    }
+    const size_t i = size_t(qMax(indice, 0));
+    if (i >= size_t(MaxColunas) || mExpressao[i].isEmpty())
+        return QString();
+    if (mTipo[i] == QLatin1String("Date")) {
+        const QString padrao = padraoData(chave);
+        params->append(padrao);
+        return mExpressao[i] + QStringLiteral(" LIKE ") + parametro(padrao);
+    }
+    const QString padrao = padraoTexto(chave);
+    params->append(padrao);
+    return QStringLiteral(" UPPER(") + mExpressao[i] + QStringLiteral(") LIKE ") + parametro(padrao);
+}
+
+bool frmSearch::Procurar()
+{
+    if (txtChave->text() == Placeholder)
+        return false;
+    CursorEspera espera;
+
+    QVariantList params;
+    const QString cond = condicao(&params);
+    QString sql = mSqlBase;
+    if (!cond.isEmpty()) {
+        const QString juncao = mSqlBase.contains(QLatin1String("WHERE"))
+                                   ? QStringLiteral(" AND (") + cond + QLatin1Char(')')
+                                   : QStringLiteral(" WHERE ") + cond;
+        const int ordem = mSqlBase.indexOf(QLatin1String("ORDER BY"));
+        sql = ordem >= 0 ? mSqlBase.left(ordem) + juncao + mSqlBase.mid(ordem) : mSqlBase + juncao;
+    }
+
+    FBDataProvider dados;
+    dados.setFBConexao(con());
+    const RecordsetPtr rs = dados.rsOpen(sql, params);
+    mostraResultado(rs);
+    if (!rs)
+        return false;
+    if (rs->RecordCount() == 0) {
+        Mensagens::show(this, QMessageBox::Information, windowTitle(),
+                        QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!"));
+        return false;
+    }
+    return true;
+}
+
+void frmSearch::mostraResultado(const RecordsetPtr &rs)
+{
+    // A click left over from an earlier result must not pick from this one.
+    mArmado = false;
+    mRs = rs;
+    mModelo->setRecordset(rs);
+    const int colunas = mModelo->columnCount();
+    if (colunas > 0)
+        grdResultado->setColumnHidden(0, true);
+    const double pontos = grdResultado->font().pointSizeF() > 0 ? grdResultado->font().pointSizeF() : 8.25;
+    const double pixelsPorTwip = grdResultado->logicalDpiX() / 1440.0;
+    const int padrao = grdResultado->horizontalHeader()->defaultSectionSize();
+    for (int c = 1; c < colunas; ++c) {
+        const Field campo = rs->Fields(c);
+        if (campo.Type() == FieldTypes::adVarChar && c < MaxColunas) {
+            const double twips = 5.0 * campo.DefinedSize() * pontos * (1.0 + mLargura[size_t(c)] / 100.0);
+            grdResultado->setColumnWidth(c, qMax(0, int(std::lround(twips * pixelsPorTwip))));
+        } else {
+            grdResultado->setColumnWidth(c, padrao);
+        }
+    }
+    grdResultado->setEnabled(rs && rs->RecordCount() > 0);
+    grdResultado->viewport()->update();
+}
+
+// --- picking
+
+void frmSearch::escolheLinha(int row)
+{
+    if (!isVisible() || row < 0 || row >= mModelo->rowCount())
+        return;
+    xCodigo = mModelo->value(row, 0).toInt();
+    done(QDialog::Accepted);
+}
+
+void frmSearch::cmdPesquisar_Click()
+{
+    if (!Procurar())
+        return;
+    grdResultado->setFocus();
+    grdResultado->setCurrentIndex(mModelo->index(0, qMin(1, mModelo->columnCount() - 1)));
+    if (CountRows() == 1 && bEscapeUnique) {
+        xCodigo = mModelo->value(0, 0).toInt();
+        done(QDialog::Accepted);
+        TeclaAdiante(parentWidget(), Qt::Key_Return);
+    }
+}
+
+void frmSearch::cmdCancelar_Click()
+{
+    xCodigo = 0;
+    reject();
+}
+
+void frmSearch::grdResultado_Click(const QModelIndex &index)
+{
+    if (mArmado && index.isValid())
+        escolheLinha(index.row());
+}
+
+void frmSearch::grdResultado_RowColChange(const QModelIndex &current, const QModelIndex &)
+{
+    if (mArmado && current.isValid() && CountRows() > 0)
+        escolheLinha(current.row());
+}
+
+void frmSearch::grdResultado_MouseDown()
+{
+    if (grdResultado->isEnabled())
+        mArmado = true;
+}
+
+bool frmSearch::grdResultado_KeyDown(QKeyEvent *)
+{
+    if (mModelo->rowCount() > 0) {
+        const QModelIndex atual = grdResultado->currentIndex();
+        escolheLinha(atual.isValid() ? atual.row() : 0);
+    }
+    return true;
+}
+
+void frmSearch::txtChave_GotFocus()
+{
+    if (txtChave->text() == Placeholder)
+        txtChave->clear();
+}
+
+void frmSearch::txtChave_LostFocus()
+{
+    if (txtChave->text().isEmpty())
+        txtChave->setText(Placeholder);
+}
+
+bool frmSearch::Form_KeyDown(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        reject();
+        return true;
+    case Qt::Key_F12:
+        reject();
+        TeclaAdiante(parentWidget(), Qt::Key_F12);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (grdResultado->hasFocus())
+            return grdResultado_KeyDown(event);
+        focusNextChild();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void frmSearch::keyPressEvent(QKeyEvent *event)
+{
+    if (!Form_KeyDown(event))
+        QDialog::keyPressEvent(event);
+}
+
+bool frmSearch::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return Form_KeyDown(static_cast<QKeyEvent *>(event));
+    case QEvent::FocusIn:
+        if (watched == txtChave)
+            txtChave_GotFocus();
+        break;
+    case QEvent::FocusOut:
+        if (watched == txtChave)
+            txtChave_LostFocus();
+        break;
+    case QEvent::MouseButtonPress:
+        if (watched == grdResultado->viewport())
+            grdResultado_MouseDown();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/db/Recordset.h"
+
+#include <QDialog>
+#include <QString>
+#include <QVariantList>
+
+#include <array>
+
+class Conexao;
+class DbConnection;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class RecordsetTableModel;
+
+/** The general search-and-pick dialog. The caller hands it a SELECT whose
+ *  first column is a record's code; the user picks a column (or all of them)
+ *  and types a key, the dialog adds the matching condition to the SELECT,
+ *  shows at most 100 rows and answers the code of the row picked (xCodigo).
+ *  Typed keys reach the database only as bound values. */
+class frmSearch : public QDialog
+{
+    Q_OBJECT
+public:
+    /** The key box's text that stands for "no key". */
+    static const QString Placeholder;
+
+    explicit frmSearch(QWidget *parent = nullptr);
+    ~frmSearch() override;
+
+    /** Widens (or, negative, narrows) result column i by NewValue percent at
+     *  the next search; 0 is the hidden code column. */
+    void ColWidth(quint8 i, double NewValue);
+    /** "Date" makes chooser entry i searched as a date; anything else as text. */
+    void ColType(quint8 i, const QString &xTextNumberDate);
+    /** Hides the key and field frame, leaving only the result. */
+    void HideFilter();
+    /** Rows of the last search. */
+    qint16 CountRows() const;
+    /** Takes the caller's SELECT: fills the field chooser and keeps the base
+     *  query, with sqlFieldsAdd shown but not searched. False (after its
+     *  message) when no field list is found. */
+    bool setSQL(const QString &sqlValor, const QString &sqlFieldsAdd = QString());
+    /** Searches with the current key and field; true when a row was found. */
+    bool Procurar();
+
+    /** The connection to search on: a connection object, or an open database
+     *  connection (not owned). Unset, the global connection is used. */
+    void setCon(Conexao *conexao);
+    void setCon(DbConnection *conexao);
+    DbConnection *con() const;
+
+    /** The record set of the last search (null before the first). */
+    RecordsetPtr rsResultado() const { return mRs; }
+    /** The base query that setSQL prepared. */
+    QString sqlBase() const { return mSqlBase; }
+
+    int xCodigo = 0;
+    bool bKeysALL = true;
+    bool bEscapeUnique = false;
+
+    QFrame *fraFiltro;
+    QLabel *lblCampo;
+    QComboBox *cboCampo;
+    QLabel *lblChave;
+    QLineEdit *txtChave;
+    QPushButton *cmdPesquisar;
+    QPushButton *cmdCancelar;
+    QGroupBox *fraResultado;
+    QTableView *grdResultado;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void cmdPesquisar_Click();
+    void cmdCancelar_Click();
+    void grdResultado_Click(const QModelIndex &index);
+    void grdResultado_RowColChange(const QModelIndex &current, const QModelIndex &previous);
+
+private:
+    static constexpr int MaxColunas = 101;
+
+    bool Form_KeyDown(QKeyEvent *event);
+    void txtChave_GotFocus();
+    void txtChave_LostFocus();
+    bool grdResultado_KeyDown(QKeyEvent *event);
+    void grdResultado_MouseDown();
+
+    QString condicao(QVariantList *params) const;
+    void mostraResultado(const RecordsetPtr &rs);
+    void escolheLinha(int row);
+
+    Conexao *mConexao = nullptr;
+    DbConnection *mAtiva = nullptr;
+    RecordsetTableModel *mModelo;
+    RecordsetPtr mRs;
+    QString mSqlBase;
+    std::array<qint16, MaxColunas> mLargura{};
+    std::array<QString, MaxColunas> mTipo;
+    std::array<QString, MaxColunas> mExpressao;
+    bool mArmado = false;
+};

@@ -1,0 +1,552 @@
+#include "app/Conexao.h"
+#include "app/Mensagens.h"
+#include "app/RunState.h"
+#include "controls/frmSearch.h"
+#include "platform/db/DbConnection.h"
+#include "tests/support/TestEnv.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+struct Message
+{
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+};
+
+const QString Cidades = QStringLiteral(
+    "SELECT CIDADE.CODIGO, CIDADE.NOME AS Nome, ESTADO.SIGLA AS UF FROM CIDADE LEFT JOIN ESTADO ON "
+    "CIDADE.ESTADO=ESTADO.CODIGO");
+const QString NaoEncontrada = QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!");
+} // namespace
+
+/** Counts the F12 presses a widget receives. */
+class KeyRecorder : public QObject
+{
+public:
+    int f12 = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F12)
+            ++f12;
+        return false;
+    }
+};
+
+/** The search dialog against a copy of the main database: how it prepares
+ *  the caller's SELECT, the query a search sends, the keys it finds, the row
+ *  limit, and how the user picks a row. */
+class tst_frmSearch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        const QString path = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mDir.path());
+        QVERIFY2(mConn.open(TestEnv::embedded(path)), qPrintable(mConn.lastError()));
+        QVERIFY(mConn.BeginTrans());
+        const QList<std::pair<int, QString>> cidades = {
+            {11, QStringLiteral("SAO PAULO")},    {12, QStringLiteral("SAO JOAO D AGUA")},
+            {13, QStringLiteral("OLHOS-D'AGUA")}, {14, QStringLiteral("CAMPINAS")},
+            {15, QStringLiteral("SANTOS")},       {16, QStringLiteral("PINDAMONHANGABA")},
+        };
+        for (const auto &[codigo, nome] : cidades)
+            insereCidade(codigo, nome, codigo == 13 ? 13 : 25);
+        for (int i = 1; i <= 150; ++i)
+            insereCidade(1000 + i, QStringLiteral("VILA TESTE %1").arg(i, 3, 10, QLatin1Char('0')), 5);
+
+        const QList<std::tuple<int, QString, QString>> agulhas = {
+            {1, QStringLiteral("LOTE-A"), QStringLiteral("2024-03-05")},
+            {2, QStringLiteral("LOTE-B"), QStringLiteral("2023-11-20")},
+        };
+        for (const auto &[codigo, lote, data] : agulhas) {
+            QVERIFY2(mConn.Execute(QStringLiteral("INSERT INTO AGULHA (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, "
+                                                  "FABRICANTE_LOTE, FABRICANTE_DATA, VENCIMENTO) "
+                                                  "VALUES (?, 'X', 'FABRICANTE', ?, ?, ?)"),
+                                   {codigo, lote, QDate::fromString(data, Qt::ISODate),
+                                    QDate::fromString(data, Qt::ISODate).addYears(2)}),
+                     qPrintable(mConn.lastError()));
+        }
+        QVERIFY2(mConn.CommitTrans(), qPrintable(mConn.lastError()));
+    }
+
+    void init()
+    {
+        mMessages.clear();
+        Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons) {
+            mMessages.append({icon, title, text});
+            return QMessageBox::Ok;
+        });
+    }
+    void cleanup() { Mensagens::setHook({}); }
+    void cleanupTestCase() { mConn.close(); }
+
+    void setSQLPreparesChooserAndBase_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("fieldsAdd");
+        QTest::addColumn<bool>("keysAll");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("base");
+
+        QTest::newRow("cities")
+            << Cidades << QString() << true << QStringList{"Todos os campos", "Nome", "UF"}
+            << "SELECT FIRST 100 SKIP 0  CIDADE.CODIGO, CIDADE.NOME AS Nome, ESTADO.SIGLA AS UF FROM CIDADE LEFT "
+               "JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO";
+        QTest::newRow("quoted alias, no all-fields entry")
+            << "SELECT CIDADE.CODIGO, CIDADE.MUNICIPIO_SHT AS \"Código\", NOME FROM CIDADE" << QString() << false
+            << QStringList{"Código", "NOME"}
+            << "SELECT FIRST 100 SKIP 0  CIDADE.CODIGO, CIDADE.MUNICIPIO_SHT AS \"Código\", NOME FROM CIDADE";
+        QTest::newRow("own FIRST kept")
+            << "SELECT FIRST 120 CODIGO, NOME AS Nome FROM CIDADE" << QString() << true
+            << QStringList{"Todos os campos", "Nome"} << "SELECT FIRST 120 CODIGO, NOME AS Nome FROM CIDADE";
+        QTest::newRow("added fields shown, not searched")
+            << "SELECT CODIGO, NOME AS Nome FROM CIDADE" << "NOME AS \"Outro nome\"" << true
+            << QStringList{"Todos os campos", "Nome"}
+            << "SELECT FIRST 100 SKIP 0  CODIGO, NOME AS Nome,NOME AS \"Outro nome\"  FROM CIDADE";
+    }
+    void setSQLPreparesChooserAndBase()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, fieldsAdd);
+        QFETCH(bool, keysAll);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, base);
+
+        frmSearch dlg;
+        dlg.bKeysALL = keysAll;
+        QVERIFY(dlg.setSQL(sql, fieldsAdd));
+        QStringList shown;
+        for (int i = 0; i < dlg.cboCampo->count(); ++i)
+            shown << dlg.cboCampo->itemText(i);
+        QCOMPARE(shown, entries);
+        QCOMPARE(dlg.cboCampo->currentIndex(), 0);
+        QCOMPARE(dlg.sqlBase(), base);
+        QVERIFY(mMessages.isEmpty());
+    }
+
+    void setSQLWithoutFieldList()
+    {
+        frmSearch dlg;
+        QVERIFY(dlg.setSQL(Cidades));
+        for (const QString &sql : {QString(), QStringLiteral("SELECT 1")}) {
+            mMessages.clear();
+            QVERIFY(!dlg.setSQL(sql));
+            QCOMPARE(mMessages.size(), 1);
+            QCOMPARE(mMessages.at(0).text, QStringLiteral("Não foi possível definir a pesquisa!"));
+            QCOMPARE(mMessages.at(0).title, QStringLiteral("Pesquisa de informações"));
+            QCOMPARE(dlg.cboCampo->count(), 3);
+            QVERIFY(dlg.sqlBase().contains(QLatin1String("CIDADE.NOME")));
+        }
+    }
+
+    void searchSendsQuery_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("keysAll");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QList<int>>("codes");
+
+        QTest::newRow("all fields, worked example")
+            << Cidades << true << 0 << "são"
+            << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(5)) OR  UPPER(ESTADO.SIGLA) LIKE CAST(? AS VARCHAR(5))"
+            << QList<int>{11, 12};
+        QTest::newRow("one field")
+            << Cidades << true << 2 << "mg" << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(ESTADO.SIGLA) LIKE CAST(? AS VARCHAR(4))"
+            << QList<int>{13};
+        QTest::newRow("WHERE and ORDER BY")
+            << Cidades + " WHERE CIDADE.CODIGO BETWEEN 11 AND 999 ORDER BY CIDADE.NOME" << true << 0 << "s"
+            << "WHERE CIDADE.CODIGO BETWEEN 11 AND 999  AND ( UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(3)) OR  UPPER(ESTADO.SIGLA) LIKE CAST(? AS VARCHAR(3)))ORDER BY "
+               "CIDADE.NOME"
+            << QList<int>{14, 13, 16, 15, 12, 11};
+        QTest::newRow("ORDER BY without WHERE")
+            << Cidades + " ORDER BY CIDADE.CODIGO DESC" << true << 1 << "pin"
+            << "CIDADE.ESTADO=ESTADO.CODIGO  WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(5))ORDER BY CIDADE.CODIGO DESC"
+            << QList<int>{16, 14};
+        QTest::newRow("no all-fields entry: entry 0 is the first column")
+            << Cidades << false << 0 << "sp" << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(4))"
+            << QList<int>{};
+    }
+    void searchSendsQuery()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, keysAll);
+        QFETCH(int, field);
+        QFETCH(QString, key);
+        QFETCH(QString, tail);
+        QFETCH(QList<int>, codes);
+
+        frmSearch dlg;
+        dlg.setCon(&mConn);
+        dlg.bKeysALL = keysAll;
+        QVERIFY(dlg.setSQL(sql));
+        dlg.cboCampo->setCurrentIndex(field);
+        dlg.txtChave->setText(key);
+        QSignalSpy sent(&mConn, &DbConnection::ExecuteComplete);
+        QCOMPARE(dlg.Procurar(), !codes.isEmpty());
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent.at(0).at(0).toBool());
+        const QString text = sent.at(0).at(1).toString();
+        QVERIFY2(text.startsWith(QLatin1String("SELECT FIRST 100 SKIP 0  CIDADE.CODIGO")), qPrintable(text));
+        QVERIFY2(text.endsWith(tail), qPrintable(text));
+        QCOMPARE(codesOf(dlg), codes);
+        QCOMPARE(dlg.CountRows(), qint16(codes.size()));
+    }
+
+    // Typed keys are bound values: quotes neither break the statement nor
+    // widen it; accents and apostrophes find the names however stored.
+    void searchKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QList<int>>("codes");
+
+        QTest::newRow("accents, stored without") << "São João" << QList<int>{12};
+        QTest::newRow("apostrophe, stored as a blank") << "São João d'Água" << QList<int>{12};
+        QTest::newRow("apostrophe, stored as typed") << "Olhos-d'Água" << QList<int>{13};
+        QTest::newRow("apostrophe only") << "d'Ag" << QList<int>{12, 13};
+        QTest::newRow("quote injection") << "x' OR '1'='1" << QList<int>{};
+        QTest::newRow("comment injection") << "SANTOS%') --" << QList<int>{};
+        QTest::newRow("empty key finds every row") << "" << QList<int>{11, 12, 13, 14, 15, 16};
+    }
+    void searchKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(QList<int>, codes);
+
+        frmSearch dlg;
+        dlg.setCon(&mConn);
+        QVERIFY(dlg.setSQL(Cidades + " WHERE CIDADE.CODIGO BETWEEN 11 AND 999 ORDER BY CIDADE.CODIGO"));
+        dlg.txtChave->setText(key);
+        const bool found = dlg.Procurar();
+        QCOMPARE(found, !codes.isEmpty());
+        QCOMPARE(codesOf(dlg), codes);
+        if (codes.isEmpty()) {
+            QCOMPARE(mMessages.size(), 1);
+            QCOMPARE(mMessages.at(0).text, NaoEncontrada);
+        } else {
+            QVERIFY(mMessages.isEmpty());
+        }
+    }
+
+    void dateSearch_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QList<int>>("codes");
+
+        QTest::newRow("day first") << "05/03/2024" << QList<int>{1};
+        QTest::newRow("short year") << "20/11/23" << QList<int>{2};
+        QTest::newRow("not a date: as typed") << "2023-11" << QList<int>{2};
+        QTest::newRow("not a date, with a quote") << "2024' OR '1'='1" << QList<int>{};
+    }
+    void dateSearch()
+    {
+        QFETCH(QString, key);
+        QFETCH(QList<int>, codes);
+
+        frmSearch dlg;
+        dlg.setCon(&mConn);
+        dlg.bKeysALL = false;
+        dlg.ColType(1, QStringLiteral("Date"));
+        QVERIFY(dlg.setSQL(QStringLiteral("SELECT CODIGO, FABRICANTE_LOTE AS Lote, FABRICANTE_DATA AS \"Data\" FROM "
+                                          "AGULHA ORDER BY CODIGO")));
+        dlg.cboCampo->setCurrentIndex(1);
+        dlg.txtChave->setText(key);
+        QCOMPARE(dlg.Procurar(), !codes.isEmpty());
+        QCOMPARE(codesOf(dlg), codes);
+        QCOMPARE(mMessages.size(), codes.isEmpty() ? 1 : 0);
+        if (codes == QList<int>{1})
+            QCOMPARE(dlg.grdResultado->model()->index(0, 2).data().toString(), QStringLiteral("05/03/2024"));
+    }
+
+    void rowLimit_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("limited to 100") << Cidades << 100;
+        QTest::newRow("caller's own limit")
+            << "SELECT FIRST 120 CIDADE.CODIGO, CIDADE.NOME AS Nome FROM CIDADE" << 120;
+    }
+    void rowLimit()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, rows);
+        frmSearch dlg;
+        dlg.setCon(&mConn);
+        QVERIFY(dlg.setSQL(sql));
+        dlg.txtChave->setText(QStringLiteral("vila teste"));
+        QVERIFY(dlg.Procurar());
+        QCOMPARE(int(dlg.CountRows()), rows);
+    }
+
+    void globalConnectionByDefault()
+    {
+        Conexao global;
+        QVERIFY2(global.Ativa()->open(TestEnv::embedded(mConn.params().path)), qPrintable(global.Ativa()->lastError()));
+        gConexao = &global;
+        frmSearch dlg;
+        QCOMPARE(dlg.con(), global.Ativa());
+        QVERIFY(dlg.setSQL(Cidades));
+        dlg.txtChave->setText(QStringLiteral("campinas"));
+        const bool found = dlg.Procurar();
+        gConexao = nullptr;
+        QVERIFY(found);
+        QCOMPARE(codesOf(dlg), QList<int>{14});
+        dlg.setCon(&mConn);
+        QCOMPARE(dlg.con(), &mConn);
+    }
+
+    void nothingFoundAndPlaceholder()
+    {
+        frmSearch dlg;
+        dlg.setCon(&mConn);
+        dlg.setWindowTitle(QStringLiteral("Pesquisa de Cidades"));
+        QVERIFY(dlg.setSQL(Cidades));
+        dlg.txtChave->setText(QStringLiteral("SAO"));
+        QVERIFY(dlg.Procurar());
+        QVERIFY(dlg.grdResultado->isEnabled());
+
+        dlg.txtChave->setText(QStringLiteral("ATLANTIDA"));
+        QVERIFY(!dlg.Procurar());
+        QVERIFY(!dlg.grdResultado->isEnabled());
+        QCOMPARE(dlg.CountRows(), qint16(0));
+        QCOMPARE(mMessages.size(), 1);
+        QCOMPARE(mMessages.at(0).icon, QMessageBox::Information);
+        QCOMPARE(mMessages.at(0).title, QStringLiteral("Pesquisa de Cidades"));
+        QCOMPARE(mMessages.at(0).text, NaoEncontrada);
+
+        mMessages.clear();
+        dlg.txtChave->setText(frmSearch::Placeholder);
+        QSignalSpy sent(&mConn, &DbConnection::ExecuteComplete);
+        QVERIFY(!dlg.Procurar());
+        QCOMPARE(sent.size(), 0);
+        QVERIFY(mMessages.isEmpty());
+    }
+
+    void widthPercentages()
+    {
+        frmSearch plain;
+        frmSearch wider;
+        frmSearch narrower;
+        wider.ColWidth(1, 49.6);
+        narrower.ColWidth(1, -30);
+        for (frmSearch *dlg : {&plain, &wider, &narrower}) {
+            dlg->setCon(&mConn);
+            QVERIFY(dlg->setSQL(Cidades));
+            dlg->txtChave->setText(QStringLiteral("SAO"));
+            QVERIFY(dlg->Procurar());
+        }
+        QVERIFY(plain.grdResultado->isColumnHidden(0));
+        const auto ratio = [&](frmSearch &dlg) {
+            return double(dlg.grdResultado->columnWidth(1)) / plain.grdResultado->columnWidth(1);
+        };
+        QVERIFY2(qAbs(ratio(wider) - 1.5) < 0.02, qPrintable(QString::number(ratio(wider))));
+        QVERIFY2(qAbs(ratio(narrower) - 0.7) < 0.02, qPrintable(QString::number(ratio(narrower))));
+        // A text column's width follows its defined size: 60 characters against 2.
+        QVERIFY(plain.grdResultado->columnWidth(1) > 5 * plain.grdResultado->columnWidth(2));
+    }
+
+    void pickByEnter()
+    {
+        frmSearch dlg;
+        showAndSearch(dlg, QStringLiteral("SAO"));
+        dlg.grdResultado->setFocus();
+        dlg.grdResultado->setCurrentIndex(dlg.grdResultado->model()->index(0, 1));
+        QTest::keyClick(dlg.grdResultado, Qt::Key_Down);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.xCodigo, 0);
+        QTest::keyClick(dlg.grdResultado, Qt::Key_Return);
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(dlg.xCodigo, 12);
+    }
+
+    void pickByClick_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("current row") << 0;
+        QTest::newRow("another row") << 1;
+    }
+    void pickByClick()
+    {
+        QFETCH(int, row);
+        frmSearch dlg;
+        showAndSearch(dlg, QStringLiteral("SAO"));
+        dlg.grdResultado->setCurrentIndex(dlg.grdResultado->model()->index(0, 1));
+        QTest::mouseClick(dlg.grdResultado->viewport(), Qt::LeftButton, {}, cellCentre(dlg, row));
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.xCodigo, row + 11);
+    }
+
+    void clickOutsideRowsArmsArrows()
+    {
+        frmSearch dlg;
+        showAndSearch(dlg, QStringLiteral("SAO"));
+        dlg.grdResultado->setFocus();
+        dlg.grdResultado->setCurrentIndex(dlg.grdResultado->model()->index(0, 1));
+        const QPoint below(5, dlg.grdResultado->viewport()->height() - 3);
+        QVERIFY(!dlg.grdResultado->indexAt(below).isValid());
+        QTest::mouseClick(dlg.grdResultado->viewport(), Qt::LeftButton, {}, below);
+        QVERIFY(dlg.isVisible());
+        QTest::keyClick(dlg.grdResultado, Qt::Key_Down);
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.xCodigo, 12);
+    }
+
+    void singleRowByButton()
+    {
+        QWidget owner;
+        auto *below = new QLineEdit(&owner);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        below->setFocus();
+        QSignalSpy returned(below, &QLineEdit::returnPressed);
+
+        frmSearch dlg(&owner);
+        dlg.bEscapeUnique = true;
+        showAndSearch(dlg, QStringLiteral("PINDA"), false);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.xCodigo, 0);
+        QTest::mouseClick(dlg.cmdPesquisar, Qt::LeftButton);
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.xCodigo, 16);
+        QTRY_COMPARE(returned.size(), 1);
+    }
+
+    void buttonPositionsWithoutPicking()
+    {
+        frmSearch dlg;
+        showAndSearch(dlg, QStringLiteral("SAO"), false);
+        QTest::mouseClick(dlg.cmdPesquisar, Qt::LeftButton);
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(dlg.grdResultado->currentIndex().row(), 0);
+        QCOMPARE(dlg.grdResultado->currentIndex().column(), 1);
+        QVERIFY(dlg.grdResultado->hasFocus());
+        QCOMPARE(dlg.xCodigo, 0);
+    }
+
+    void cancelEscapeF12_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("passedOn");
+        QTest::newRow("Cancelar") << 0 << 0 << 0;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 7 << 0;
+        QTest::newRow("F12") << int(Qt::Key_F12) << 7 << 1;
+    }
+    void cancelEscapeF12()
+    {
+        QFETCH(int, how);
+        QFETCH(int, code);
+        QFETCH(int, passedOn);
+        QWidget owner;
+        auto *below = new QLineEdit(&owner);
+        KeyRecorder recorder;
+        below->installEventFilter(&recorder);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        below->setFocus();
+
+        frmSearch dlg(&owner);
+        showAndSearch(dlg, QStringLiteral("SAO"));
+        dlg.xCodigo = 7;
+        if (how == 0)
+            QTest::mouseClick(dlg.cmdCancelar, Qt::LeftButton);
+        else
+            QTest::keyClick(dlg.txtChave, Qt::Key(how));
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(dlg.xCodigo, code);
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.f12, passedOn);
+    }
+
+    void keyBoxPlaceholderAndEnter()
+    {
+        frmSearch dlg;
+        showAndSearch(dlg, QString(), false);
+        dlg.txtChave->setFocus();
+        QVERIFY(dlg.txtChave->hasFocus());
+        QTest::keyClick(dlg.txtChave, Qt::Key_Return);
+        QVERIFY(dlg.isVisible());
+        QVERIFY(!dlg.txtChave->hasFocus());
+        QCOMPARE(dlg.txtChave->text(), frmSearch::Placeholder);
+        dlg.txtChave->setFocus();
+        QCOMPARE(dlg.txtChave->text(), QString());
+    }
+
+    void hideFilter()
+    {
+        frmSearch dlg;
+        dlg.setCon(&mConn);
+        dlg.bKeysALL = false;
+        dlg.bEscapeUnique = true;
+        QVERIFY(dlg.setSQL(Cidades));
+        dlg.txtChave->setText(QStringLiteral("CAMPINAS"));
+        dlg.HideFilter();
+        QVERIFY(dlg.Procurar());
+        QCOMPARE(dlg.CountRows(), qint16(1));
+        QCOMPARE(dlg.xCodigo, 0);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QVERIFY(!dlg.fraFiltro->isVisible());
+        QVERIFY(dlg.grdResultado->isVisible());
+        QCOMPARE(dlg.rsResultado()->value(0).toInt(), 14);
+    }
+
+private:
+    void insereCidade(int codigo, const QString &nome, int estado)
+    {
+        QVERIFY2(mConn.Execute(QStringLiteral("INSERT INTO CIDADE (CODIGO, NOME, ESTADO) VALUES (?, ?, ?)"),
+                               {codigo, nome, estado}),
+                 qPrintable(mConn.lastError()));
+    }
+
+    // Shows the dialog as the common caller does: key preset, searched, then shown.
+    void showAndSearch(frmSearch &dlg, const QString &key, bool search = true)
+    {
+        dlg.setCon(&mConn);
+        QVERIFY(dlg.setSQL(Cidades + " ORDER BY CIDADE.CODIGO"));
+        dlg.txtChave->setText(key);
+        if (search)
+            QVERIFY(dlg.Procurar());
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    }
+
+    static QPoint cellCentre(frmSearch &dlg, int row)
+    {
+        return dlg.grdResultado->visualRect(dlg.grdResultado->model()->index(row, 1)).center();
+    }
+
+    static QList<int> codesOf(frmSearch &dlg)
+    {
+        QList<int> codes;
+        const RecordsetPtr rs = dlg.rsResultado();
+        if (!rs)
+            return codes;
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+            codes << rs->value(0).toInt();
+        return codes;
+    }
+
+    QTemporaryDir mDir;
+    DbConnection mConn;
+    QList<Message> mMessages;
+};
+
+QTEST_MAIN(tst_frmSearch)
+#include "tst_frmSearch.moc"
