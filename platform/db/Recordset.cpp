@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <numeric>
 #include <optional>
@@ -65,6 +66,101 @@ struct RowUndo
     quint8 state = Unchanged;
     std::optional<Edit> edit;
     std::vector<std::pair<int, QVariant>> returned; ///< key values the insert filled in
+};
+
+/** Row-major cell storage in blocks of rows: appending never moves more
+ *  than one block, and a small set takes little memory. Cells are built in
+ *  place, so a fetched value is written once. */
+class Cells
+{
+public:
+    static constexpr int kBlockShift = 10;
+    static constexpr int kBlockRows = 1 << kBlockShift;
+    static_assert(QTypeInfo<QVariant>::isRelocatable, "blocks grow with realloc");
+
+    explicit Cells(int columns = 0) : mColumns(columns) {}
+    Cells(const Cells &) = delete;
+    Cells &operator=(const Cells &) = delete;
+    Cells(Cells &&other) noexcept { swap(other); }
+    Cells &operator=(Cells &&other) noexcept
+    {
+        Cells tmp(std::move(other));
+        swap(tmp);
+        return *this;
+    }
+    ~Cells()
+    {
+        for (size_t b = 0; b < mBlocks.size(); ++b) {
+            const size_t used = size_t(blockRows(b)) * size_t(mColumns);
+            for (size_t i = 0; i < used; ++i)
+                mBlocks[b].data[i].~QVariant();
+            std::free(mBlocks[b].data);
+        }
+    }
+
+    int rows() const { return mRows; }
+
+    QVariant &at(int row, int col)
+    {
+        return mBlocks[size_t(row >> kBlockShift)].data[size_t((row & (kBlockRows - 1)) * mColumns + col)];
+    }
+    const QVariant &at(int row, int col) const
+    {
+        return mBlocks[size_t(row >> kBlockShift)].data[size_t((row & (kBlockRows - 1)) * mColumns + col)];
+    }
+
+    /** Room for one more row; the caller constructs its mColumns values
+     *  in place and then calls commitRow(). */
+    QVariant *reserveRow()
+    {
+        if (mColumns == 0)
+            return nullptr;
+        const int inBlock = mRows & (kBlockRows - 1);
+        if (inBlock == 0 && size_t(mRows >> kBlockShift) == mBlocks.size()) {
+            const int capacity = mBlocks.empty() ? 16 : kBlockRows;
+            mBlocks.push_back({allocate(capacity), capacity});
+        }
+        Block &block = mBlocks.back();
+        if (inBlock == block.capacity) {
+            const int capacity = std::min(block.capacity * 4, kBlockRows);
+            void *grown = std::realloc(static_cast<void *>(block.data), size_t(capacity) * size_t(mColumns) * sizeof(QVariant));
+            if (!grown)
+                qFatal("out of memory");
+            block.data = static_cast<QVariant *>(grown);
+            block.capacity = capacity;
+        }
+        return block.data + size_t(inBlock) * size_t(mColumns);
+    }
+    void commitRow() { ++mRows; }
+
+private:
+    struct Block
+    {
+        QVariant *data;
+        int capacity; ///< rows
+    };
+
+    QVariant *allocate(int rows) const
+    {
+        void *p = std::malloc(size_t(rows) * size_t(mColumns) * sizeof(QVariant));
+        if (!p)
+            qFatal("out of memory");
+        return static_cast<QVariant *>(p);
+    }
+    int blockRows(size_t b) const
+    {
+        return b + 1 < mBlocks.size() ? kBlockRows : mRows - int(b) * kBlockRows;
+    }
+    void swap(Cells &other) noexcept
+    {
+        std::swap(mColumns, other.mColumns);
+        std::swap(mRows, other.mRows);
+        std::swap(mBlocks, other.mBlocks);
+    }
+
+    int mColumns = 0;
+    int mRows = 0;
+    std::vector<Block> mBlocks;
 };
 
 QMetaType metaTypeOf(int type)
@@ -539,7 +635,7 @@ struct Recordset::Data
 
     QList<Column> cols;
     int visible = 0;                  ///< fields offered; hidden keys follow them
-    QList<QVariant> values;           ///< row-major, cols.size() values per row
+    Cells values;
     std::vector<quint8> state;        ///< RowState per row
     std::vector<int> order;           ///< visible rows, ascending
     QHash<int, Edit> edits;
@@ -556,8 +652,8 @@ struct Recordset::Data
 
     int ncols() const { return int(cols.size()); }
     int rowCount() const { return int(state.size()); }
-    QVariant &at(int row, int col) { return values[qsizetype(row) * cols.size() + col]; }
-    const QVariant &at(int row, int col) const { return values[qsizetype(row) * cols.size() + col]; }
+    QVariant &at(int row, int col) { return values.at(row, col); }
+    const QVariant &at(int row, int col) const { return values.at(row, col); }
 
     bool isShown(int row) const
     {
@@ -786,17 +882,16 @@ bool Recordset::Data::load(QString *error, int *code)
         if (newCols[i].type == FieldTypes::adLongVarChar)
             textBlobs.push_back(i);
     }
-    QList<QVariant> rows;
-    rows.reserve(qsizetype(n) * 64);
-    qsizetype base = 0;
+    Cells rows(n);
     while (q.next()) {
+        QVariant *cell = rows.reserveRow();
         for (int i = 0; i < n; ++i)
-            rows.append(q.value(i));
+            new (cell + i) QVariant(q.value(i));
+        rows.commitRow();
         for (int i : textBlobs) {
-            QVariant &v = rows[base + i];
+            QVariant &v = cell[i];
             v = v.isNull() ? nullOf(FieldTypes::adLongVarChar) : QVariant(QString::fromUtf8(v.toByteArray()));
         }
-        base += n;
     }
     if (q.lastError().isValid()) {
         *error = DbInternal::errorText(q.lastError());
@@ -808,7 +903,7 @@ bool Recordset::Data::load(QString *error, int *code)
     cols = newCols;
     visible = info.isEmpty() ? n : shown;
     values = std::move(rows);
-    const int count = n ? int(values.size() / n) : 0;
+    const int count = values.rows();
     state.assign(size_t(count), Unchanged);
     order.resize(size_t(count));
     std::iota(order.begin(), order.end(), 0);
@@ -958,6 +1053,7 @@ RecordsetPtr Recordset::create(const QList<FieldDef> &fields)
         rs->d->cols.append(c);
     }
     rs->d->visible = int(rs->d->cols.size());
+    rs->d->values = Cells(rs->d->visible);
     return rs;
 }
 
@@ -1307,8 +1403,10 @@ void Recordset::AddNew()
     c->endEdit();
     const int n = d->ncols();
     const int row = d->rowCount();
+    QVariant *cell = d->values.reserveRow();
     for (int i = 0; i < n; ++i)
-        d->values.append(nullOf(d->cols[i].type));
+        new (cell + i) QVariant(nullOf(d->cols[i].type));
+    d->values.commitRow();
     d->state.push_back(New);
     Edit e;
     e.changed.assign(size_t(n), false);
