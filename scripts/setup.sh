@@ -12,7 +12,7 @@ PACKAGES=(
 )
 if [[ "${1:-}" == "--tests" ]]; then
     # A real server for the network configuration test.
-    PACKAGES+=(firebird3.0-server)
+    PACKAGES+=(firebird3.0-server python3-pyftpdlib)
 fi
 
 missing=()

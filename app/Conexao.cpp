@@ -1,0 +1,44 @@
+#include "app/Conexao.h"
+
+#include "app/Config.h"
+
+Conexao::Conexao()
+    : mParSist(std::make_shared<ParConfig>()),
+      mAtiva(std::make_unique<DbConnection>())
+{
+}
+
+Conexao::~Conexao() = default;
+
+void Conexao::setParSist(std::shared_ptr<ParConfig> par)
+{
+    if (par)
+        mParSist = std::move(par);
+}
+
+void Conexao::Fechar()
+{
+    mAtiva->close();
+    mAberta = false;
+}
+
+bool Conexao::Abrir(const QString &grupo)
+{
+    const ConexaoSpec spec = Config::build(*mParSist, grupo, false);
+    mStrConexao = spec.driver;
+    if (!spec.ok()) {
+        Config::showFailure(spec.failureMessage(spec.errorCode, spec.errorText));
+        return false;
+    }
+    auto fresh = std::make_unique<DbConnection>();
+    if (!fresh->open(spec.params)) {
+        Config::showFailure(spec.failureMessage(fresh->lastErrorCode(), fresh->lastError()));
+        return false;
+    }
+    if (mAberta)
+        mAtiva->close();
+    mAtiva = std::move(fresh);
+    mAberta = true;
+    mStrConexao = spec.connectionString();
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/ParConfig.h"
+#include "platform/db/DbConnection.h"
+
+#include <QString>
+
+#include <memory>
+
+/** The connection to the database of one group of the INI file. Abrir reads
+ *  the group's keys (falling back to section MainServer), derives the
+ *  database password and opens a new connection; only when that succeeded
+ *  does it replace the one held so far. Failures are shown to the user here
+ *  and never carry the user or the password. */
+class Conexao
+{
+public:
+    Conexao();
+    ~Conexao();
+    Conexao(const Conexao &) = delete;
+    Conexao &operator=(const Conexao &) = delete;
+
+    /** The connection string of the last successful Abrir (password masked). */
+    QString strConexao() const { return mStrConexao; }
+
+    /** The INI access; windows opening a second connection share the main one's. */
+    void setParSist(std::shared_ptr<ParConfig> par);
+    std::shared_ptr<ParConfig> ParSist() const { return mParSist; }
+    ParConfig &parSist() const { return *mParSist; }
+
+    void setAberta(bool aberta) { mAberta = aberta; }
+    bool Aberta() const { return mAberta; }
+
+    /** The database connection; never null, open after a successful Abrir. */
+    DbConnection *Ativa() const { return mAtiva.get(); }
+
+    void Fechar();
+
+    /** Opens the database of group grupo; answers whether this open succeeded
+     *  (Aberta tells whether a connection is held). */
+    bool Abrir(const QString &grupo);
+
+private:
+    std::shared_ptr<ParConfig> mParSist;
+    std::unique_ptr<DbConnection> mAtiva;
+    bool mAberta = false;
+    QString mStrConexao;
+};

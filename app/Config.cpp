@@ -1,0 +1,124 @@
+#include "app/Config.h"
+
+#include "app/Funcoes.h"
+#include "app/IniKeys.h"
+#include "app/Mensagens.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+const QString kDriverClause = QStringLiteral("driver=Firebird/InterBase(r) driver;  ");
+const QString kConnectKind = QStringLiteral("ODBCFirebird");
+
+QString groupKey(ParConfig &par, const QString &group, const QString &key)
+{
+    QString value = group.isEmpty() ? QString() : par.Ler(key, group);
+    if (value.isEmpty())
+        value = par.Ler(key, IniKeys::MainServer);
+    return value;
+}
+
+/** Seconds from the value's leading number, rounded; 0 when there is none. */
+int timeoutSeconds(const QString &value)
+{
+    static const QRegularExpression leading(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
+    const QRegularExpressionMatch m = leading.match(value);
+    if (!m.hasMatch())
+        return 0;
+    const double seconds = std::round(m.captured(1).toDouble());
+    return seconds > 0 && seconds < 1e6 ? int(seconds) : 0;
+}
+
+/** Windows paths (a drive letter or backslashes) keep "\"; others use "/". */
+QString joinPath(const QString &directory, const QString &name)
+{
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    const bool windows = directory.contains(QLatin1Char('\\')) || drive.match(directory).hasMatch();
+    return directory + (windows ? QLatin1Char('\\') : QLatin1Char('/')) + name;
+}
+
+} // namespace
+
+QString ConexaoSpec::failureMessage(int code, const QString &description) const
+{
+    return QStringLiteral("Não foi possível estabelecer uma conexão com o servidor.\n"
+                          "Entre em contato com o seu fornecedor.\n"
+                          "StringConnection:%1%2\n"
+                          "Código do erro: %3. Descrição: %4")
+        .arg(driver, database, QString::number(code), description);
+}
+
+Config::Config() = default;
+
+ConexaoSpec Config::build(ParConfig &par, const QString &group, bool withDialect)
+{
+    ConexaoSpec spec;
+    par.setGrupo(group);
+    if (groupKey(par, group, IniKeys::Connect) != kConnectKind) {
+        spec.errorCode = 1;
+        spec.errorText = QStringLiteral("String de conexão vazia!");
+        return spec;
+    }
+
+    QString user = groupKey(par, group, IniKeys::UserName);
+    if (user.isEmpty())
+        user = QStringLiteral("SYSDBA");
+    const QString server = groupKey(par, group, IniKeys::Server);
+    const QString path = joinPath(groupKey(par, group, IniKeys::Directory),
+                                  groupKey(par, group, IniKeys::Name));
+
+    // The word "Default" (exactly so) stands for a site password kept in the
+    // INI file itself, not hashed.
+    const QString userPassword = groupKey(par, group, IniKeys::UserPassword);
+    QString password;
+    if (userPassword == QLatin1String("Default")) {
+        password = groupKey(par, group, IniKeys::DefaultPassword);
+        if (password.isEmpty()) {
+            spec.errorCode = 2;
+            spec.errorText = QStringLiteral("Senha padrão não definida: informe a chave %1 "
+                                            "no arquivo de configuração!").arg(IniKeys::DefaultPassword);
+        }
+    } else {
+        password = Funcoes::Calcula(userPassword, QStringLiteral("C"), QStringLiteral("#"));
+    }
+
+    spec.driver = kDriverClause;
+    spec.user = QStringLiteral("UID=") + user + QStringLiteral("; ");
+    spec.password = QStringLiteral("PWD=***; ");
+    if (withDialect)
+        spec.password += QStringLiteral("Dialect=3; ");
+    spec.database = QStringLiteral("dbname=") + server + QLatin1Char(':') + path;
+
+    spec.params.host = server;
+    spec.params.path = path;
+    spec.params.user = user;
+    spec.params.password = password;
+    spec.params.connectTimeout = timeoutSeconds(groupKey(par, group, IniKeys::ConnectTimeout));
+    return spec;
+}
+
+void Config::showFailure(const QString &text)
+{
+    Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Conexão com o arquivo de dados"), text);
+}
+
+QString Config::strConexao(const QString &DatabaseKey, DbConnectParams *params)
+{
+    const QString group = DatabaseKey.isEmpty() ? Modo() : DatabaseKey;
+    const ConexaoSpec spec = build(mParSist, group, true);
+    if (!spec.ok()) {
+        showFailure(spec.failureMessage(spec.errorCode, spec.errorText));
+        return QString();
+    }
+    if (params)
+        *params = spec.params;
+    return spec.connectionString();
+}
+
+QString Config::Modo()
+{
+    return mParSist.Ler(IniKeys::Modo, IniKeys::System);
+}

@@ -1,0 +1,8 @@
+#include "app/Controle.h"
+
+#include "app/Funcoes.h"
+
+QString Controle::Calcula(const QString &str, const QString &Tipo, const QString &Formato) const
+{
+    return Funcoes::Calcula(str, Tipo, Formato);
+}

@@ -1,0 +1,124 @@
+#include "app/FBDataProvider.h"
+
+#include "app/Config.h"
+#include "app/Mensagens.h"
+
+FBDataProvider::FBDataProvider() = default;
+FBDataProvider::~FBDataProvider() = default;
+
+void FBDataProvider::setFBConexao(DbConnection *conexao)
+{
+    mConexao = conexao;
+}
+
+bool FBDataProvider::FBConnection(const QString &DatabaseKey, QString *error)
+{
+    return Connection(DatabaseKey, error) != nullptr;
+}
+
+DbConnection *FBDataProvider::Connection(const QString &DatabaseKey, QString *error)
+{
+    Config config;
+    DbConnectParams params;
+    if (config.strConexao(DatabaseKey, &params).isEmpty()) {
+        if (error)
+            *error = QStringLiteral("String de conexão vazia!");
+        return nullptr;
+    }
+    auto fresh = std::make_unique<DbConnection>();
+    if (!fresh->open(params)) {
+        if (error)
+            *error = fresh->lastError();
+        return nullptr;
+    }
+    mOwn = std::move(fresh);
+    mConexao = mOwn.get();
+    return mConexao;
+}
+
+bool FBDataProvider::BeginTrans()
+{
+    if (!mConexao || !mConexao->BeginTrans())
+        return false;
+    mInTransaction = true;
+    return true;
+}
+
+bool FBDataProvider::CommitTrans()
+{
+    if (!mConexao || !mConexao->CommitTrans())
+        return false;
+    mInTransaction = false;
+    return true;
+}
+
+bool FBDataProvider::RollbackTrans()
+{
+    if (!mConexao || !mConexao->RollbackTrans())
+        return false;
+    mInTransaction = false;
+    return true;
+}
+
+bool FBDataProvider::rsSQL(const QString &sql)
+{
+    return rsSQL(sql, {}, nullptr);
+}
+
+bool FBDataProvider::rsSQL(const QString &sql, const QVariantList &params, QString *error)
+{
+    if (!mConexao)
+        return false;
+    if (mConexao->Execute(sql, params))
+        return true;
+    if (error)
+        *error = mConexao->lastError();
+    mConexao->clearError();
+    return false;
+}
+
+QString FBDataProvider::rewrite(const QString &sql, bool OnlyFields)
+{
+    if (OnlyFields && sql.left(6).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0
+        && !sql.toUpper().contains(QLatin1String(" FIRST "))) {
+        return QStringLiteral("SELECT FIRST 1 SKIP 0 ") + sql.mid(6);
+    }
+    if (sql.isEmpty())
+        return QStringLiteral("SELECT ' ' FROM RDB$DATABASE ");
+    return sql;
+}
+
+RecordsetPtr FBDataProvider::open(const QString &sql, const QVariantList &params)
+{
+    RecordsetPtr rs;
+    QString description = QStringLiteral("Conexão com o banco de dados não está aberta.");
+    if (mConexao) {
+        rs = mConexao->openRecordset(sql, params);
+        if (!rs) {
+            description = mConexao->lastError();
+            if (description.isEmpty() && sql.trimmed().isEmpty())
+                description = QStringLiteral("Comando SQL vazio.");
+        }
+    }
+    if (!rs) {
+        Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Acesso a registros"),
+                            QStringLiteral("Falha de leitura de registros!\nSQL=") + sql
+                                + QLatin1Char('\n') + description);
+    }
+    return rs;
+}
+
+RecordsetPtr FBDataProvider::dsOpen(const QString &sql, bool, bool)
+{
+    return open(sql, {});
+}
+
+RecordsetPtr FBDataProvider::rsOpen(const QString &sql, bool, bool OnlyFields)
+{
+    return open(rewrite(sql, OnlyFields), {});
+}
+
+RecordsetPtr FBDataProvider::rsOpen(const QString &sql, const QVariantList &params, bool OnlyFields)
+{
+    return open(rewrite(sql, OnlyFields), params);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+/** Free helpers of the application frame. */
+namespace Funcoes {
+
+/** The one-way numeric digest of a text, used for users' passwords (format
+ *  "00000#") and to derive the database password from the INI value ("#").
+ *  The text is trimmed and upper-cased first, so case and surrounding blanks
+ *  do not change the result. Tipo "N" takes each character's digit value (0
+ *  for a non-digit); any other Tipo its Windows-1252 code. Formato "00000#"
+ *  writes at least six digits with leading zeros, "#" the digits alone (the
+ *  empty text for zero). */
+QString Calcula(const QString &str, const QString &Tipo, const QString &Formato);
+
+} // namespace Funcoes

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+/** Names of the INI file's sections and keys. Their defaults, widths and
+ *  order live in the template (FileIni). */
+namespace IniKeys {
+
+// sections
+inline const QString File = QStringLiteral("File");
+inline const QString System = QStringLiteral("System");
+inline const QString MainServer = QStringLiteral("MainServer");
+inline const QString Security = QStringLiteral("Security");
+inline const QString Prod = QStringLiteral("Prod");
+inline const QString Foto = QStringLiteral("Foto");
+inline const QString CEP = QStringLiteral("CEP");
+inline const QString Test = QStringLiteral("Test");
+inline const QString Others = QStringLiteral("Others");
+
+// keys
+inline const QString Version = QStringLiteral("Version");
+inline const QString OptionsName = QStringLiteral("OptionsName");
+inline const QString Name = QStringLiteral("Name");
+inline const QString ModoOptions = QStringLiteral("ModoOptions");
+inline const QString Modo = QStringLiteral("Modo");
+inline const QString Description = QStringLiteral("Description");
+inline const QString Directory = QStringLiteral("Directory");
+inline const QString UserName = QStringLiteral("UserName");
+inline const QString Server = QStringLiteral("Server");
+inline const QString UserPassword = QStringLiteral("UserPassword");
+/** The database password used when UserPassword is "Default"; not in the
+ *  template, the site adds it when it uses that word. */
+inline const QString DefaultPassword = QStringLiteral("DefaultPassword");
+inline const QString Connect = QStringLiteral("Connect");
+inline const QString ConnectTimeout = QStringLiteral("ConnectTimeout");
+inline const QString ZelboUrl = QStringLiteral("ZelboUrl");
+inline const QString DocumentReport = QStringLiteral("DocumentReport");
+inline const QString DelTemp = QStringLiteral("DelTemp");
+inline const QString UpdatePath = QStringLiteral("UpdatePath");
+inline const QString ReportPath = QStringLiteral("ReportPath");
+
+} // namespace IniKeys

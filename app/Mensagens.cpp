@@ -1,0 +1,29 @@
+#include "Mensagens.h"
+
+#include <QApplication>
+
+namespace Mensagens {
+
+namespace {
+Hook &currentHook()
+{
+    static Hook hook;
+    return hook;
+}
+} // namespace
+
+void setHook(Hook hook)
+{
+    currentHook() = std::move(hook);
+}
+
+QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                 const QString &text, QMessageBox::StandardButtons buttons)
+{
+    if (currentHook())
+        return currentHook()(icon, title, text, buttons);
+    QMessageBox box(icon, title.isEmpty() ? QApplication::applicationName() : title, text, buttons, parent);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+} // namespace Mensagens

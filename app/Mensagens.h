@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+/** The program's modal message boxes, in one place so that tests can answer
+ *  them without a person (offscreen a modal box would block). */
+namespace Mensagens {
+
+using Hook = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString &title,
+                                                       const QString &text,
+                                                       QMessageBox::StandardButtons buttons)>;
+
+/** Replaces the boxes with hook (tests); an empty hook restores them. */
+void setHook(Hook hook);
+
+/** Shows a box and answers the button chosen. */
+QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                 const QString &text,
+                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+} // namespace Mensagens

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+/** Program versions such as "2.4.007". */
+namespace Versao {
+
+/** Compares part by part as numbers ("2.10.1" is newer than "2.4.7"; "1.0.0"
+ *  equals "1.0.000"); a missing part counts as 0, and a part that is not a
+ *  number compares as text after the numeric ones. Answers <0, 0 or >0. */
+int compare(const QString &a, const QString &b);
+
+/** The version text of this build: major.minor.revision, the revision with at
+ *  least three digits. */
+QString current();
+
+} // namespace Versao

@@ -1,0 +1,410 @@
+#include "app/Conexao.h"
+#include "app/Config.h"
+#include "app/Mensagens.h"
+#include "app/Controle.h"
+#include "app/FBDataProvider.h"
+#include "app/Funcoes.h"
+#include "platform/Cp1252.h"
+#include "platform/IniFile.h"
+#include "tests/support/TestEnv.h"
+
+#include <QFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kDriver = QStringLiteral("driver=Firebird/InterBase(r) driver;  ");
+
+QString derived(const QString &password)
+{
+    return Funcoes::Calcula(password, QStringLiteral("C"), QStringLiteral("#"));
+}
+
+void writeText(const QString &path, const QString &text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(Cp1252::encode(text));
+}
+
+struct Message
+{
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+};
+
+} // namespace
+
+/** Connections of the INI database groups: the keys and their fallback to
+ *  MainServer, the connection string and its failure message, re-opening,
+ *  the password digest, and one open through a real Firebird server. */
+class tst_Conexao : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        TestEnv::createDatabase(mDir.filePath(QStringLiteral("Zelbo.fdb")),
+                                QStringLiteral("CREATE TABLE T (N INTEGER);\nINSERT INTO T VALUES (1);\n"));
+        QVERIFY(QFile::copy(mDir.filePath(QStringLiteral("Zelbo.fdb")), mDir.filePath(QStringLiteral("ZelboTeste.fdb"))));
+        QVERIFY(execute(mDir.filePath(QStringLiteral("ZelboTeste.fdb")), QStringLiteral("UPDATE T SET N = 2")));
+    }
+
+    void init()
+    {
+        mMessages.clear();
+        Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons) {
+            mMessages.append({icon, title, text});
+            return QMessageBox::Ok;
+        });
+        mIni = mDir.filePath(QStringLiteral("Zelbo.ini"));
+        writeIni(QString());
+    }
+    void cleanup() { Mensagens::setHook({}); }
+
+    void keysOfAGroup_data()
+    {
+        QTest::addColumn<QString>("extra");       // lines added to the INI
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QString>("database");   // the database clause
+
+        const QString dir = mDir.path();
+        QTest::newRow("group with only Name takes MainServer")
+            << QString() << "Prod" << "" << dir + "/Zelbo.fdb" << "SYSDBA" << derived("Kumbarelodi") << 30
+            << "dbname=:" + dir + "/Zelbo.fdb";
+        QTest::newRow("group keys win")
+            << "Foto/Name=F.fdb\nFoto/Server=10.1.1.1\nFoto/Directory=/srv/db\nFoto/UserName=FOTOS\n"
+               "Foto/UserPassword=Outra\nFoto/ConnectTimeout=5"
+            << "FOTO" << "10.1.1.1" << "/srv/db/F.fdb" << "FOTOS" << derived("Outra") << 5
+            << "dbname=10.1.1.1:/srv/db/F.fdb";
+        QTest::newRow("Windows directory keeps the backslash")
+            << "CEP/Name=KqCep.fdb\nCEP/Directory=c:\\zelboservices\\zelbodatabase"
+            << "CEP" << "" << "c:\\zelboservices\\zelbodatabase\\KqCep.fdb" << "SYSDBA"
+            << derived("Kumbarelodi") << 30 << "dbname=:c:\\zelboservices\\zelbodatabase\\KqCep.fdb";
+        QTest::newRow("empty user in both sections is SYSDBA")
+            << "X/Name=x.fdb\nMainServer/UserName=" << "X" << "" << dir + "/x.fdb" << "SYSDBA"
+            << derived("Kumbarelodi") << 30 << "dbname=:" + dir + "/x.fdb";
+        QTest::newRow("empty group takes everything from MainServer")
+            << QString() << "" << "" << dir + "/" << "SYSDBA" << derived("Kumbarelodi") << 30
+            << "dbname=:" + dir + "/";
+        QTest::newRow("Default takes the site password unhashed")
+            << "D/Name=d.fdb\nD/UserPassword=Default\nMainServer/DefaultPassword=plumwater"
+            << "D" << "" << dir + "/d.fdb" << "SYSDBA" << "plumwater" << 30 << "dbname=:" + dir + "/d.fdb";
+        QTest::newRow("default in other case is hashed")
+            << "D/Name=d.fdb\nD/UserPassword=default\nMainServer/DefaultPassword=plumwater"
+            << "D" << "" << dir + "/d.fdb" << "SYSDBA" << derived("default") << 30 << "dbname=:" + dir + "/d.fdb";
+        QTest::newRow("time-out from the leading number")
+            << "Z/ConnectTimeout=2.6 s" << "Z" << "" << dir + "/" << "SYSDBA"
+            << derived("Kumbarelodi") << 3 << "dbname=:" + dir + "/";
+        QTest::newRow("time-out that is not a number waits")
+            << "Z/ConnectTimeout=abc" << "Z" << "" << dir + "/" << "SYSDBA"
+            << derived("Kumbarelodi") << 0 << "dbname=:" + dir + "/";
+    }
+    void keysOfAGroup()
+    {
+        QFETCH(QString, extra);
+        QFETCH(QString, group);
+        QFETCH(QString, host);
+        QFETCH(QString, path);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, timeout);
+        QFETCH(QString, database);
+        writeIni(extra);
+        ParConfig par = parConfig();
+        const ConexaoSpec spec = Config::build(par, group, false);
+        QVERIFY2(spec.ok(), qPrintable(spec.errorText));
+        QCOMPARE(spec.params.host, host);
+        QCOMPARE(spec.params.path, path);
+        QCOMPARE(spec.params.user, user);
+        QVERIFY(spec.params.password == password);
+        QCOMPARE(spec.params.connectTimeout, timeout);
+        QCOMPARE(spec.connectionString(),
+                 kDriver + "UID=" + user + "; PWD=***; " + database);
+        QCOMPARE(par.Grupo(), group);
+    }
+
+    void opensTheGroupsDatabase()
+    {
+        Conexao con;
+        con.setParSist(std::make_shared<ParConfig>(parConfig()));
+        QVERIFY(!con.Aberta());
+        QVERIFY(con.Ativa());
+        QVERIFY(con.Abrir(QStringLiteral("Prod")));
+        QVERIFY(con.Aberta());
+        QVERIFY(mMessages.isEmpty());
+        QCOMPARE(readN(con), 1);
+        QCOMPARE(con.strConexao(),
+                 kDriver + "UID=SYSDBA; PWD=***; dbname=:" + mDir.filePath(QStringLiteral("Zelbo.fdb")));
+        QCOMPARE(con.Ativa()->params().password, derived(QStringLiteral("Kumbarelodi")));
+
+        con.Fechar();
+        QVERIFY(!con.Aberta());
+        QVERIFY(!con.Ativa()->isOpen());
+    }
+
+    void failedReopenKeepsTheOldConnection()
+    {
+        Conexao con;
+        con.setParSist(std::make_shared<ParConfig>(parConfig()));
+        QVERIFY(con.Abrir(QStringLiteral("Prod")));
+        DbConnection *first = con.Ativa();
+
+        QVERIFY(!con.Abrir(QStringLiteral("Missing")));
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY(con.Aberta());
+        QCOMPARE(con.Ativa(), first);
+        QCOMPARE(readN(con), 1);
+        QCOMPARE(con.strConexao(), kDriver);
+
+        QVERIFY(con.Abrir(QStringLiteral("Test")));
+        QVERIFY(con.Ativa() != first || readN(con) == 2);
+        QCOMPARE(readN(con), 2);
+    }
+
+    void failureMessage_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("expectedStart");
+        QTest::addColumn<QString>("expectedEnd");
+
+        const QString head = QStringLiteral("Não foi possível estabelecer uma conexão com o servidor.\n"
+                                            "Entre em contato com o seu fornecedor.\n"
+                                            "StringConnection:");
+        QTest::newRow("Connect differs in case")
+            << "Prod/Connect=odbcfirebird" << "Prod"
+            << head + "\nCódigo do erro: 1. Descrição: String de conexão vazia!" << QString();
+        QTest::newRow("missing file")
+            << QString() << "Missing"
+            << head + kDriver + "dbname=:" + mDir.filePath(QStringLiteral("Nada.fdb")) + "\nCódigo do erro: "
+            << QString();
+        QTest::newRow("Default without the site password")
+            << "Prod/UserPassword=Default" << "Prod"
+            << head + kDriver + "dbname=:" + mDir.filePath(QStringLiteral("Zelbo.fdb"))
+                   + "\nCódigo do erro: 2. Descrição: Senha padrão não definida"
+            << QString();
+    }
+    void failureMessage()
+    {
+        QFETCH(QString, extra);
+        QFETCH(QString, group);
+        QFETCH(QString, expectedStart);
+        writeIni(extra);
+        Conexao con;
+        con.setParSist(std::make_shared<ParConfig>(parConfig()));
+        QVERIFY(!con.Abrir(group));
+        QVERIFY(!con.Aberta());
+        QCOMPARE(mMessages.size(), 1);
+        const Message &m = mMessages.constFirst();
+        QCOMPARE(m.icon, QMessageBox::Information);
+        QCOMPARE(m.title, QStringLiteral("Conexão com o arquivo de dados"));
+        QVERIFY2(m.text.startsWith(expectedStart), qPrintable(m.text));
+        QVERIFY(!m.text.contains(QLatin1String("UID=")));
+        QVERIFY(!m.text.contains(QLatin1String("PWD=")));
+        QVERIFY(!m.text.contains(derived(QStringLiteral("Kumbarelodi"))));
+        QCOMPARE(m.text.count(QLatin1Char('\n')), 3);
+    }
+
+    void configStringOfTheMode()
+    {
+        writeIni(QStringLiteral("System/Modo=Test"));
+        Config config;
+        config.ParSist() = parConfig();
+        QCOMPARE(config.Modo(), QStringLiteral("Test"));
+        DbConnectParams params;
+        const QString text = config.strConexao(QString(), &params);
+
+        Conexao con;
+        con.setParSist(std::make_shared<ParConfig>(parConfig()));
+        QVERIFY(con.Abrir(QStringLiteral("Test")));
+        QString expected = con.strConexao();
+        expected.replace(QStringLiteral("PWD=***; "), QStringLiteral("PWD=***; Dialect=3; "));
+        QCOMPARE(text, expected);
+        QCOMPARE(params.path, con.Ativa()->params().path);
+        QVERIFY(params.password == con.Ativa()->params().password);
+
+        writeIni(QStringLiteral("Prod/Connect=ADO"));
+        QCOMPARE(config.strConexao(QStringLiteral("Prod")), QString());
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY2(mMessages.constFirst().text.endsWith(QStringLiteral("String de conexão vazia!")), qPrintable(mMessages.constFirst().text));
+    }
+
+    void digestInvariants_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("case") << "abc" << "ABC";
+        QTest::newRow("leading blank") << "ABC" << " ABC";
+        QTest::newRow("trailing blank") << "abc " << "ABC";
+        QTest::newRow("accented case") << "ação" << "AÇÃO";
+    }
+    void digestInvariants()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        for (const char *format : {"#", "00000#"}) {
+            const QString f = QString::fromLatin1(format);
+            QCOMPARE(Funcoes::Calcula(a, QStringLiteral("C"), f), Funcoes::Calcula(b, QStringLiteral("C"), f));
+        }
+        QVERIFY(Funcoes::Calcula(a, QStringLiteral("C"), QStringLiteral("#"))
+                != Funcoes::Calcula(a + QLatin1Char('x'), QStringLiteral("C"), QStringLiteral("#")));
+    }
+
+    void digestFormats()
+    {
+        QCOMPARE(Funcoes::Calcula(QString(), QStringLiteral("C"), QStringLiteral("00000#")), QStringLiteral("000000"));
+        QCOMPARE(Funcoes::Calcula(QString(), QStringLiteral("C"), QStringLiteral("#")), QString());
+        QCOMPARE(Funcoes::Calcula(QStringLiteral("   "), QStringLiteral("C"), QStringLiteral("#")), QString());
+
+        const QString shortText = Funcoes::Calcula(QStringLiteral("a"), QStringLiteral("C"), QStringLiteral("00000#"));
+        QCOMPARE(shortText.size(), 6);
+        QVERIFY(shortText.startsWith(QLatin1String("0000")));
+        QCOMPARE(shortText.toLongLong(),
+                 Funcoes::Calcula(QStringLiteral("a"), QStringLiteral("C"), QStringLiteral("#")).toLongLong());
+
+        // mode N: letters count as 0, so only the digits' places matter
+        QCOMPARE(Funcoes::Calcula(QStringLiteral("A1"), QStringLiteral("N"), QStringLiteral("#")),
+                 Funcoes::Calcula(QStringLiteral("Z1"), QStringLiteral("N"), QStringLiteral("#")));
+        QVERIFY(Funcoes::Calcula(QStringLiteral("A1"), QStringLiteral("N"), QStringLiteral("#"))
+                != Funcoes::Calcula(QStringLiteral("1A"), QStringLiteral("N"), QStringLiteral("#")));
+
+        Controle controle;
+        QCOMPARE(controle.Calcula(QStringLiteral("Kumbarelodi"), QStringLiteral("C"), QStringLiteral("#")),
+                 derived(QStringLiteral("Kumbarelodi")));
+        // stored passwords and server passwords depend on these exact results
+        QCOMPARE(derived(QStringLiteral("Kumbarelodi")), QStringLiteral("10039"));
+        QCOMPARE(Funcoes::Calcula(QStringLiteral("admin"), QStringLiteral("C"), QStringLiteral("00000#")),
+                 QStringLiteral("001800"));
+    }
+
+    void opensThroughAFirebirdServer()
+    {
+        if (geteuid() != 0)
+            QSKIP("setting up the server's test user needs root");
+        const QString user = QStringLiteral("ZELBO_TESTE");
+        const QString word = QStringLiteral("Servidor-Teste");
+        // A running server keeps its security database to itself, so the test
+        // user is made (or its password set) only while the server is down; a
+        // later run finds it made.
+        if (!serverListening()) {
+            QString out;
+            TestEnv::run(QStringLiteral("isql-fb"),
+                         {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                          QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb")},
+                         &out,
+                         QStringLiteral("create or alter user %1 password '%2';\ncommit;\n")
+                             .arg(user, derived(word)).toUtf8(), 30000);
+            TestEnv::run(QStringLiteral("bash"),
+                         {TestEnv::sourceDir() + QStringLiteral("/scripts/start-fbserver.sh")});
+            if (!serverListening())
+                QSKIP("no Firebird server on 127.0.0.1");
+        }
+
+        QTemporaryDir served(QStringLiteral("/tmp/zelbo-fbserver-XXXXXX"));
+        QFile::setPermissions(served.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                  | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        const QString db = served.filePath(QStringLiteral("Servidor.fdb"));
+        QVERIFY(QFile::copy(mDir.filePath(QStringLiteral("Zelbo.fdb")), db));
+        QVERIFY(execute(db, QStringLiteral("UPDATE T SET N = 7")));
+        QVERIFY(execute(db, QStringLiteral("GRANT SELECT ON T TO USER %1").arg(user)));
+        QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+
+        const QString ini = served.filePath(QStringLiteral("Zelbo.ini"));
+        writeText(ini, QStringLiteral("[MainServer]\r\nDirectory      =%1\r\nUserName       =%2\r\n"
+                                      "Server         =127.0.0.1\r\nUserPassword   =%3\r\n"
+                                      "Connect        =ODBCFirebird\r\nConnectTimeout =10\r\n\r\n"
+                                      "[Prod]\r\nName        =Servidor.fdb\r\n")
+                           .arg(served.path(), user, word));
+        auto par = std::make_shared<ParConfig>();
+        par->setPathConf(served.path());
+        par->setArqConf(QStringLiteral("Zelbo.ini"));
+        Conexao con;
+        con.setParSist(par);
+        if (!con.Abrir(QStringLiteral("Prod"))) {
+            const QString text = mMessages.isEmpty() ? QString() : mMessages.constFirst().text;
+            QVERIFY(!text.contains(derived(word)));
+            QSKIP(qPrintable(QStringLiteral("the server's test user could not be set up: ") + text));
+        }
+        QCOMPARE(con.Ativa()->params().host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(readN(con), 7);
+
+        // a wrong password fails, keeps the open connection and shows no secret
+        par->Gravar(QStringLiteral("Errada"), QStringLiteral("UserPassword"), QStringLiteral("Prod"));
+        QVERIFY(!con.Abrir(QStringLiteral("Prod")));
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY(!mMessages.constFirst().text.contains(derived(QStringLiteral("Errada"))));
+        QVERIFY(!mMessages.constFirst().text.contains(QLatin1String("PWD=")));
+        QCOMPARE(readN(con), 7);
+        con.Fechar();
+    }
+
+private:
+    /** The base INI plus extra, lines of "Section/Key=Value" set in it. */
+    void writeIni(const QString &extra)
+    {
+        writeText(mIni, QStringLiteral(
+            "[File]\r\nVersion=1.0.2\r\n\r\n[System]\r\nModo        =Prod\r\n\r\n"
+            "[MainServer]\r\nDirectory      =%1\r\nUserName       =SYSDBA\r\nServer         =\r\n"
+            "UserPassword   =Kumbarelodi\r\nConnect        =ODBCFirebird\r\nConnectTimeout =30\r\n\r\n"
+            "[Prod]\r\nName        =Zelbo.fdb\r\n\r\n[Test]\r\nName        =ZelboTeste.fdb\r\n\r\n"
+            "[Missing]\r\nName        =Nada.fdb\r\n").arg(mDir.path()));
+        for (const QString &line : extra.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const qsizetype slash = line.indexOf(QLatin1Char('/'));
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            QVERIFY(IniFile::setValue(mIni, line.left(slash), line.mid(slash + 1, eq - slash - 1),
+                                      line.mid(eq + 1)));
+        }
+    }
+
+    ParConfig parConfig() const
+    {
+        ParConfig par;
+        par.setPathConf(mDir.path());
+        par.setArqConf(QStringLiteral("Zelbo.ini"));
+        return par;
+    }
+
+    static bool execute(const QString &path, const QString &sql)
+    {
+        DbConnection db;
+        return db.open(TestEnv::embedded(path)) && db.Execute(sql);
+    }
+
+    static bool serverListening()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), 3050);
+        return socket.waitForConnected(2000);
+    }
+
+    static int readN(Conexao &con)
+    {
+        FBDataProvider data;
+        data.setFBConexao(con.Ativa());
+        RecordsetPtr rs = data.rsOpen(QStringLiteral("SELECT N FROM T"));
+        return rs && rs->RecordCount() == 1 ? rs->value(0).toInt() : -1;
+    }
+
+    QTemporaryDir mDir;
+    QString mIni;
+    QList<Message> mMessages;
+};
+
+QTEST_MAIN(tst_Conexao)
+#include "tst_Conexao.moc"

@@ -1,0 +1,300 @@
+#include "app/Mensagens.h"
+#include "app/frmUpdate.h"
+#include "platform/Assinatura.h"
+#include "tests/support/TestEnv.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+/** A tiny HTTP server on 127.0.0.1 that serves fixed bodies, and can hold a
+ *  request without answering or cut a body short. */
+class FakeServer : public QTcpServer
+{
+public:
+    enum Mode { Serve, Stall, Truncate };
+    struct Entry { QByteArray body; Mode mode = Serve; };
+    QHash<QByteArray, Entry> files;
+    QList<QTcpSocket *> held;
+
+    FakeServer()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { answer(s); });
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/pub").arg(serverPort()); }
+
+private:
+    void answer(QTcpSocket *s)
+    {
+        const QByteArray request = s->readAll();
+        const QByteArray path = request.split(' ').value(1);
+        const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+        if (!files.contains(name)) {
+            s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            s->disconnectFromHost();
+            return;
+        }
+        const Entry e = files.value(name);
+        if (e.mode == Stall) {
+            held << s;
+            return;
+        }
+        const qsizetype announced = e.mode == Truncate ? e.body.size() * 10 : e.body.size();
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
+                 "Content-Length: " + QByteArray::number(announced) + "\r\n\r\n");
+        s->write(e.body);
+        s->flush();
+        s->disconnectFromHost();
+    }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+} // namespace
+
+/** The update at start: only a newer, correctly signed executable replaces the
+ *  running one, atomically; anything else leaves the program as it was. */
+class tst_frmUpdate : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir mProgramDir;
+    QTemporaryDir mTempDir;
+    QStringList mMessages;
+    Assinatura::KeyPair mKeys;
+    const QByteArray mOldExe = "#!/bin/sh\necho old\n";
+
+    QString exePath() const { return mProgramDir.filePath(QStringLiteral("Zelbo")); }
+
+    void configure(frmUpdate &dlg, const QString &url, const QString &running = QStringLiteral("1.0.000"))
+    {
+        dlg.setUpdatePath(url);
+        dlg.setPublicKey(mKeys.publicKey);
+        dlg.setProgramDir(mProgramDir.path());
+        dlg.setAppEXEName(QStringLiteral("Zelbo"));
+        dlg.setVersion(running);
+        dlg.setTempDir(mTempDir.path());
+        dlg.setTickInterval(20);
+    }
+
+    void publish(FakeServer &server, const QByteArray &version, const QByteArray &exe,
+                 const QByteArray &signature)
+    {
+        server.files.insert("versaoZelbo.txt", {version + "\r\nnotas da versão\r\n"});
+        server.files.insert("Zelbo", {exe});
+        server.files.insert("Zelbo.sig", {signature});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        mKeys = Assinatura::generate();
+        Mensagens::setHook([this](QMessageBox::Icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons) {
+            mMessages << title + QLatin1Char('|') + text;
+            return QMessageBox::Ok;
+        });
+    }
+
+    void init()
+    {
+        mMessages.clear();
+        gAtualizado = false;
+        writeAll(exePath(), mOldExe);
+        QFile::setPermissions(exePath(), QFile::permissions(exePath()) | QFileDevice::ExeOwner);
+        QFile::remove(exePath() + QStringLiteral("old"));
+    }
+
+    void versions_data()
+    {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QByteArray>("offered");
+        QTest::addColumn<bool>("updates");
+        QTest::newRow("same") << "1.0.000" << QByteArray("1.0.000") << false;
+        QTest::newRow("same, other padding") << "1.0.000" << QByteArray("1.0.0") << false;
+        QTest::newRow("lower") << "1.0.000" << QByteArray("0.9.999") << false;
+        QTest::newRow("empty first line") << "1.0.000" << QByteArray("") << false;
+        QTest::newRow("numeric, not text: 2.10 > 2.4") << "2.4.007" << QByteArray("2.10.001") << true;
+        QTest::newRow("next revision") << "2.4.007" << QByteArray("2.4.008") << true;
+    }
+
+    void versions()
+    {
+        QFETCH(QString, running);
+        QFETCH(QByteArray, offered);
+        QFETCH(bool, updates);
+        FakeServer server;
+        const QByteArray exe = "#!/bin/sh\necho new\n";
+        publish(server, offered, exe, Assinatura::sign(exe, mKeys.secretKey));
+        frmUpdate dlg;
+        configure(dlg, server.url(), running);
+        dlg.exec();
+        QCOMPARE(gAtualizado, updates);
+        QCOMPARE(readAll(exePath()), updates ? exe : mOldExe);
+        QCOMPARE(QFile::exists(exePath() + QStringLiteral("old")), updates);
+        QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+    }
+
+    void signedVersionReplacesAndStarts()
+    {
+        FakeServer server;
+        QTemporaryDir markerDir;
+        const QString marker = markerDir.filePath(QStringLiteral("started"));
+        const QByteArray exe = "#!/bin/sh\necho started > '" + marker.toUtf8() + "'\n";
+        publish(server, "9.0.000", exe, Assinatura::sign(exe, mKeys.secretKey));
+        writeAll(exePath() + QStringLiteral("old"), "an older copy");
+
+        frmUpdate probe;
+        configure(probe, server.url());
+        probe.exec();
+        QVERIFY(gAtualizado);
+        QCOMPARE(readAll(exePath()), exe);
+        QCOMPARE(readAll(exePath() + QStringLiteral("old")), mOldExe);
+        QVERIFY(QFile::permissions(exePath()) & QFileDevice::ExeOwner);
+        QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
+
+        // The start-up then starts the installed executable.
+        QVERIFY(QProcess::startDetached(exePath(), {}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
+    }
+
+    void badSignatureKeepsTheProgram_data()
+    {
+        QTest::addColumn<QByteArray>("signature");
+        QTest::newRow("other key") << Assinatura::sign("#!/bin/sh\necho evil\n", Assinatura::generate().secretKey);
+        QTest::newRow("of other content") << Assinatura::sign("something else", mKeys.secretKey);
+        QTest::newRow("garbage") << QByteArray("not a signature");
+    }
+
+    void badSignatureKeepsTheProgram()
+    {
+        QFETCH(QByteArray, signature);
+        FakeServer server;
+        publish(server, "9.0.000", "#!/bin/sh\necho evil\n", signature);
+        frmUpdate dlg;
+        configure(dlg, server.url());
+        dlg.exec();
+        QVERIFY(!gAtualizado);
+        QCOMPARE(readAll(exePath()), mOldExe);
+        QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY(mMessages.first().contains(QStringLiteral("Falha de Update do Sistema.")));
+        QVERIFY(mMessages.first().contains(QStringLiteral("assinatura")));
+    }
+
+    void missingSignatureKeepsTheProgram()
+    {
+        FakeServer server;
+        publish(server, "9.0.000", "#!/bin/sh\necho new\n", {});
+        server.files.remove("Zelbo.sig");
+        frmUpdate dlg;
+        configure(dlg, server.url());
+        dlg.exec();
+        QVERIFY(!gAtualizado);
+        QCOMPARE(readAll(exePath()), mOldExe);
+        QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
+    }
+
+    void stalledServerGivesUpAtTheSixteenthTick()
+    {
+        FakeServer server;
+        server.files.insert("versaoZelbo.txt", {"9.0.000", FakeServer::Stall});
+        frmUpdate dlg;
+        configure(dlg, server.url());
+        QStringList labels;
+        connect(dlg.timSleep, &QTimer::timeout, &dlg, [&] { labels << dlg.labFile->text(); });
+        dlg.exec();
+        QVERIFY(!gAtualizado);
+        QCOMPARE(labels.size(), 16);
+        QCOMPARE(labels.at(0), QStringLiteral("Aguardando o servidor... 1s"));
+        QCOMPARE(labels.at(14), QStringLiteral("Aguardando o servidor... 15s"));
+        QCOMPARE(readAll(exePath()), mOldExe);
+        QVERIFY(mMessages.isEmpty());
+    }
+
+    void unreachableServerStartsNormally()
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        const quint16 port = closed.serverPort();
+        closed.close();
+        frmUpdate dlg;
+        configure(dlg, QStringLiteral("http://127.0.0.1:%1/pub").arg(port));
+        dlg.exec();
+        QVERIFY(!gAtualizado);
+        QCOMPARE(readAll(exePath()), mOldExe);
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY(mMessages.first().contains(QStringLiteral("Erro na cópia do arquivo")));
+    }
+
+    void interruptedDownloadLeavesTheOldExecutable()
+    {
+        FakeServer server;
+        const QByteArray exe(4096, 'x');
+        publish(server, "9.0.000", exe, Assinatura::sign(exe, mKeys.secretKey));
+        server.files["Zelbo"].mode = FakeServer::Truncate;
+        frmUpdate dlg;
+        configure(dlg, server.url());
+        dlg.exec();
+        QVERIFY(!gAtualizado);
+        QCOMPARE(readAll(exePath()), mOldExe);
+        QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY(mMessages.first().contains(QStringLiteral("Erro na cópia do arquivo")));
+    }
+
+    void ftpSource()
+    {
+        QString out;
+        if (TestEnv::run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyftpdlib")}, &out) != 0)
+            QSKIP("python3-pyftpdlib is not installed");
+        QTemporaryDir pub;
+        const QByteArray exe = "#!/bin/sh\necho ftp\n";
+        writeAll(pub.filePath(QStringLiteral("versaoZelbo.txt")), "9.0.000\r\n");
+        writeAll(pub.filePath(QStringLiteral("Zelbo")), exe);
+        writeAll(pub.filePath(QStringLiteral("Zelbo.sig")), Assinatura::sign(exe, mKeys.secretKey));
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QProcess ftp;
+        ftp.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("pyftpdlib"),
+                  QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                  QString::number(port), QStringLiteral("-d"), pub.path()});
+        QVERIFY(ftp.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT([&] { QTcpSocket s; s.connectToHost(QHostAddress::LocalHost, port);
+                                       return s.waitForConnected(200); }(), 10000);
+        frmUpdate dlg;
+        configure(dlg, QStringLiteral("ftp://127.0.0.1:%1").arg(port));
+        dlg.exec();
+        ftp.kill();
+        ftp.waitForFinished();
+        QVERIFY2(gAtualizado, qPrintable(mMessages.join(QLatin1Char('\n'))));
+        QCOMPARE(readAll(exePath()), exe);
+    }
+};
+
+QTEST_MAIN(tst_frmUpdate)
+#include "tst_frmUpdate.moc"

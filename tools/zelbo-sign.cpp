@@ -1,0 +1,80 @@
+// Release signing: zelbo-sign keygen <secret-key-file> <public-key-file>
+//                  zelbo-sign sign <secret-key-file> <file>   (writes <file>.sig)
+//                  zelbo-sign verify <public-key-file> <file> (reads <file>.sig)
+#include "platform/Assinatura.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+QByteArray readFile(const QString &path, bool *ok)
+{
+    QFile f(path);
+    *ok = f.open(QIODevice::ReadOnly);
+    return *ok ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data, bool secret)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (secret)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return f.write(data + '\n') == data.size() + 1;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: zelbo-sign keygen <secret-key-file> <public-key-file>\n"
+                         "       zelbo-sign sign <secret-key-file> <file>\n"
+                         "       zelbo-sign verify <public-key-file> <file>\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 3)
+        return usage();
+    const QString cmd = args.at(0);
+    bool ok = false;
+    if (cmd == QLatin1String("keygen")) {
+        if (QFile::exists(args.at(1))) {
+            std::fprintf(stderr, "refusing to overwrite %s\n", qPrintable(args.at(1)));
+            return 1;
+        }
+        const Assinatura::KeyPair k = Assinatura::generate();
+        if (k.secretKey.isEmpty() || !writeFile(args.at(1), k.secretKey, true)
+            || !writeFile(args.at(2), k.publicKey, false)) {
+            std::fprintf(stderr, "cannot write the keys\n");
+            return 1;
+        }
+        std::printf("public key (UpdatePublicKey): %s\n", k.publicKey.constData());
+        return 0;
+    }
+    if (cmd == QLatin1String("sign")) {
+        const QByteArray sk = readFile(args.at(1), &ok);
+        const QByteArray data = ok ? readFile(args.at(2), &ok) : QByteArray();
+        const QByteArray sig = ok ? Assinatura::sign(data, sk) : QByteArray();
+        if (sig.isEmpty() || !writeFile(args.at(2) + QStringLiteral(".sig"), sig, false)) {
+            std::fprintf(stderr, "cannot sign %s\n", qPrintable(args.at(2)));
+            return 1;
+        }
+        return 0;
+    }
+    if (cmd == QLatin1String("verify")) {
+        const QByteArray pk = readFile(args.at(1), &ok);
+        const QByteArray data = ok ? readFile(args.at(2), &ok) : QByteArray();
+        const QByteArray sig = ok ? readFile(args.at(2) + QStringLiteral(".sig"), &ok) : QByteArray();
+        const bool good = ok && Assinatura::verify(data, sig, pk);
+        std::printf("%s\n", good ? "ok" : "BAD signature");
+        return good ? 0 : 1;
+    }
+    return usage();
+}
