@@ -878,9 +878,13 @@ bool Recordset::Data::load(QString *error, int *code)
 
     const int n = int(newCols.size());
     std::vector<int> textBlobs;
+    std::vector<int> fixedText; // CHAR(n): the driver pads to n * bytes per character
     for (int i = 0; i < n; ++i) {
         if (newCols[i].type == FieldTypes::adLongVarChar)
             textBlobs.push_back(i);
+        else if (newCols[i].type == FieldTypes::adChar && !info.isEmpty()
+                 && newCols[i].definedSize < info.value(i).length)
+            fixedText.push_back(i);
     }
     Cells rows(n);
     while (q.next()) {
@@ -891,6 +895,15 @@ bool Recordset::Data::load(QString *error, int *code)
         for (int i : textBlobs) {
             QVariant &v = cell[i];
             v = v.isNull() ? nullOf(FieldTypes::adLongVarChar) : QVariant(QString::fromUtf8(v.toByteArray()));
+        }
+        for (int i : fixedText) {
+            QVariant &v = cell[i];
+            if (!v.isNull()) {
+                const qsizetype size = newCols[i].definedSize;
+                const QString text = v.toString();
+                if (text.size() > size)
+                    v = QVariant(text.left(size));
+            }
         }
     }
     if (q.lastError().isValid()) {

@@ -99,6 +99,7 @@ private slots:
         QCOMPARE(rs->value(QStringLiteral("NASCIMENTO")).toDate(), QDate(1980, 5, 17));
         QCOMPARE(rs->value(QStringLiteral("PESO")).toDouble(), 61.5);
         QCOMPARE(rs->value(QStringLiteral("DOBRO")).toInt(), 2);
+        QCOMPARE(rs->value(QStringLiteral("SIGLA")).toString(), QStringLiteral("SP"));
         QVERIFY(rs->Fields(QStringLiteral("OBS")).isNull());
         QCOMPARE(rs->Fields(QStringLiteral("OBS")).toString(), QString());
         rs->MoveLast();
@@ -130,6 +131,11 @@ private slots:
         rs->MoveFirst();
         QVERIFY(rs->setBookmark(mark));
         QCOMPARE(rs->value(0).toInt(), 2);
+
+        auto blank = mConn->openRecordset(QStringLiteral("SELECT ' ' FROM RDB$DATABASE"));
+        QVERIFY(blank);
+        QCOMPARE(blank->value(0).toString(), QStringLiteral(" "));
+        QCOMPARE(blank->Fields(0).DefinedSize(), 1);
 
         auto empty = mConn->openRecordset(QStringLiteral("SELECT CODIGO FROM PESSOA WHERE CODIGO < 0"));
         QVERIFY(empty);
