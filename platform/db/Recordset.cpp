@@ -1388,11 +1388,19 @@ bool Recordset::Requery()
         d->lastError = QStringLiteral("Conexão com o banco de dados não está aberta.");
         return false;
     }
+    // The new rows go to this handle only; clones keep the rows they show.
+    auto fresh = std::make_shared<Data>();
+    fresh->conn = d->conn;
+    fresh->sql = d->sql;
+    fresh->params = d->params;
+    fresh->updTable = d->updTable;
+    fresh->updKeys = d->updKeys;
+    fresh->readOnly = d->readOnly;
     QString error;
     int code = 0;
-    const bool ok = d->load(&error, &code);
+    const bool ok = fresh->load(&error, &code);
     if (ok) {
-        d->lastError.clear();
+        d = fresh;
         d->conn->clearError();
     } else {
         d->lastError = error;

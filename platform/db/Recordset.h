@@ -85,7 +85,17 @@ private:
  *  in it is new again and the user's edits are kept, so a retry writes it
  *  again.
  *
- *  Clones share the rows and have their own cursor. */
+ *  Until that commit or rollback the rows read as the transaction sees them
+ *  (an inserted row holds its generated key and is no longer new), so a
+ *  second UpdateBatch in the same transaction updates rather than inserts.
+ *  A failed UpdateBatch writes nothing: inside a transaction it undoes its
+ *  own statements (a savepoint) and leaves the caller's to the caller.
+ *
+ *  The key of the written table, when the select leaves it out, is read as a
+ *  hidden column (not among the fields) for plain single-table selects.
+ *
+ *  Clones share the rows and have their own cursor; Requery gives new rows
+ *  to the record set it is called on, and its clones keep the old ones. */
 class Recordset : public std::enable_shared_from_this<Recordset>
 {
 public:

@@ -192,10 +192,23 @@ private slots:
                                        {2});
         QVERIFY(rs);
         QCOMPARE(rs->RecordCount(), 2);
+        auto copy = rs->Clone();
+        copy->MoveLast();
         QVERIFY(mConn->Execute(QStringLiteral("INSERT INTO PESSOA (CODIGO, NOME) VALUES (4, 'Davi')")));
         QVERIFY(rs->Requery());
         QCOMPARE(rs->RecordCount(), 3);
         QCOMPARE(rs->AbsolutePosition(), 1);
+        // A clone keeps the rows it was showing.
+        QCOMPARE(copy->RecordCount(), 2);
+        QCOMPARE(copy->value(0).toInt(), 3);
+
+        QVERIFY(mConn->Execute(QStringLiteral("ALTER TABLE FONE ADD EXTRA INTEGER")));
+        auto gone = mConn->openRecordset(QStringLiteral("SELECT EXTRA FROM FONE"));
+        QVERIFY(gone);
+        QVERIFY(mConn->Execute(QStringLiteral("ALTER TABLE FONE DROP EXTRA")));
+        QVERIFY(!gone->Requery());
+        QVERIFY(!gone->lastError().isEmpty());
+        QCOMPARE(gone->FieldCount(), 1); // the old rows stay
     }
 
     void failedOpenIsNullWithText()
@@ -330,16 +343,21 @@ private slots:
         // Reads inside the transaction see its writes.
         QCOMPARE(count(), 3);
         QCOMPARE(count(QStringLiteral("NOME = 'Eva'")), 1);
+        // Edited again in the same transaction: an update of the inserted row.
+        QVERIFY(!rs->isNewRow());
+        QVERIFY(rs->setValue(1, QStringLiteral("Eva Maria")));
+        QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        QCOMPARE(count(QStringLiteral("NOME LIKE 'Eva%'")), 1);
         QVERIFY(mConn->RollbackTrans());
         QCOMPARE(count(), 3);
-        QCOMPARE(count(QStringLiteral("NOME = 'Eva'")), 0);
+        QCOMPARE(count(QStringLiteral("NOME LIKE 'Eva%'")), 0);
 
         // Every row is as before the save, with the user's edits.
         QVERIFY(rs->hasPendingChanges());
         QVERIFY(rs->setBookmark(newRow));
         QVERIFY(rs->isNewRow());
         QVERIFY(rs->value(0).isNull());
-        QCOMPARE(rs->value(1).toString(), QStringLiteral("Eva"));
+        QCOMPARE(rs->value(1).toString(), QStringLiteral("Eva Maria"));
         QCOMPARE(rs->RecordCount(), 3);
         rs->MoveFirst();
         QVERIFY(rs->isRowChanged());
@@ -351,7 +369,7 @@ private slots:
         QVERIFY(mConn->CommitTrans());
         QVERIFY(!rs->hasPendingChanges());
         QCOMPARE(count(), 3);
-        QCOMPARE(count(QStringLiteral("NOME = 'Eva'")), 1);
+        QCOMPARE(count(QStringLiteral("NOME = 'Eva Maria'")), 1);
         QCOMPARE(count(QStringLiteral("NOME = 'Ana Maria'")), 1);
         QCOMPARE(count(QStringLiteral("CODIGO = 3")), 0);
         QVERIFY(rs->setBookmark(newRow));
