@@ -22,8 +22,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <time.h>
 
 namespace {
+
+// CPU time of the process in milliseconds: on a busy machine it varies less
+// than the wall clock.
+qint64 cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 // Bytes handed out by malloc (small and mapped blocks).
 qint64 heapInUse()
@@ -124,6 +134,8 @@ int main(int argc, char **argv)
 
     qint64 bestPlain = -1;
     qint64 bestLayer = -1;
+    qint64 bestPlainCpu = -1;
+    qint64 bestLayerCpu = -1;
     qint64 fetched = 0;
     qint64 memory = 0;
     int columns = 0;
@@ -132,6 +144,7 @@ int main(int argc, char **argv)
         {
             QElapsedTimer t;
             t.start();
+            const qint64 cpu0 = cpuMs();
             QSqlQuery q(conn.database());
             q.setForwardOnly(true);
             if (!q.exec(sql)) {
@@ -149,7 +162,9 @@ int main(int argc, char **argv)
                 ++n;
             }
             const qint64 ms = t.elapsed();
+            const qint64 cpu = cpuMs() - cpu0;
             bestPlain = bestPlain < 0 ? ms : std::min(bestPlain, ms);
+            bestPlainCpu = bestPlainCpu < 0 ? cpu : std::min(bestPlainCpu, cpu);
             fetched = n;
             if (nonNull < 0)
                 std::printf("%lld\n", nonNull);
@@ -158,8 +173,11 @@ int main(int argc, char **argv)
             const qint64 before = heapInUse();
             QElapsedTimer t;
             t.start();
+            const qint64 cpu0 = cpuMs();
             RecordsetPtr rs = conn.openRecordset(sql);
             const qint64 ms = t.elapsed();
+            const qint64 cpu = cpuMs() - cpu0;
+            bestLayerCpu = bestLayerCpu < 0 ? cpu : std::min(bestLayerCpu, cpu);
             if (!rs) {
                 std::fprintf(stderr, "open failed: %s\n", qPrintable(conn.lastError()));
                 return 1;
@@ -184,10 +202,11 @@ int main(int argc, char **argv)
     }
 
     std::printf("rows %lld, columns %d, best of %d runs\n", fetched, columns, runs);
-    std::printf("plain QSqlQuery loop : %lld ms\n", bestPlain);
-    std::printf("Recordset open       : %lld ms\n", bestLayer);
-    std::printf("ratio                : %.2f (target <= 1.20)\n",
-                bestPlain > 0 ? double(bestLayer) / double(bestPlain) : 0.0);
+    std::printf("plain QSqlQuery loop : %lld ms wall, %lld ms CPU\n", bestPlain, bestPlainCpu);
+    std::printf("Recordset open       : %lld ms wall, %lld ms CPU\n", bestLayer, bestLayerCpu);
+    std::printf("ratio                : %.2f wall, %.2f CPU (target <= 1.20)\n",
+                bestPlain > 0 ? double(bestLayer) / double(bestPlain) : 0.0,
+                bestPlainCpu > 0 ? double(bestLayerCpu) / double(bestPlainCpu) : 0.0);
     std::printf("memory per row       : %.0f bytes (%d cells of %d bytes = %d, text characters %.0f bytes)\n",
                 fetched ? double(memory) / double(fetched) : 0.0, columns, int(sizeof(QVariant)),
                 columns * int(sizeof(QVariant)), textPerRow);

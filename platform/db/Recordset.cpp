@@ -117,7 +117,7 @@ public:
             return nullptr;
         const int inBlock = mRows & (kBlockRows - 1);
         if (inBlock == 0 && size_t(mRows >> kBlockShift) == mBlocks.size()) {
-            const int capacity = mBlocks.empty() ? 16 : kBlockRows;
+            const int capacity = mBlocks.empty() ? 4 : kBlockRows;
             mBlocks.push_back({allocate(capacity), capacity});
         }
         Block &block = mBlocks.back();
@@ -1129,7 +1129,12 @@ bool Recordset::setValue(int index, const QVariant &value)
     }
     QVariant v;
     QString error;
-    if (!coerce(d->cols[index], value, &v, &error)) {
+    // Only a program-built set holds its texts to their size; an opened one
+    // is checked when it is written.
+    Column target = d->cols[index];
+    if (!d->programBuilt)
+        target.definedSize = 0;
+    if (!coerce(target, value, &v, &error)) {
         d->lastError = error;
         return false;
     }
@@ -1668,7 +1673,6 @@ bool Recordset::UpdateBatch()
         const Column &col = d->cols[i];
         return !col.hidden && col.baseTable == table && !col.baseColumn.isEmpty();
     };
-
     QSqlDatabase db = conn->database();
     const bool ownTransaction = !conn->inTransaction();
     if (ownTransaction) {
@@ -1688,6 +1692,20 @@ bool Recordset::UpdateBatch()
     std::vector<RowUndo> undo;
     QString error;
     bool ok = true;
+    // The driver cuts a text longer than its buffer without a word; refuse it
+    // here instead of writing part of it.
+    auto fits = [&](int row, int i) {
+        const Column &col = d->cols[i];
+        if ((col.type != FieldTypes::adChar && col.type != FieldTypes::adVarChar) || col.definedSize <= 0)
+            return true;
+        const QVariant &v = d->at(row, i);
+        if (v.isNull() || v.toString().size() <= col.definedSize)
+            return true;
+        error = QStringLiteral("O valor excede o tamanho do campo %1 (%2 caracteres).")
+                    .arg(col.name).arg(col.definedSize);
+        return false;
+    };
+
     // Deletes first, so that a row put in place of a deleted one does not
     // meet its old key or unique values.
     std::stable_partition(pending.begin(), pending.end(),
@@ -1731,12 +1749,15 @@ bool Recordset::UpdateBatch()
                 sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdent(table), where);
             } else {
                 QStringList sets;
-                for (int i = 0; i < d->ncols(); ++i) {
+                for (int i = 0; i < d->ncols() && ok; ++i) {
                     if (edit && edit->changed[size_t(i)] && writable(i)) {
+                        ok = fits(row, i);
                         sets << quoteIdent(d->cols[i].baseColumn) + QStringLiteral(" = ?");
                         params << d->at(row, i);
                     }
                 }
+                if (!ok)
+                    break;
                 if (!sets.isEmpty())
                     sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                               .arg(quoteIdent(table), sets.join(QStringLiteral(", ")), where);
@@ -1763,13 +1784,16 @@ bool Recordset::UpdateBatch()
             QStringList names;
             QStringList marks;
             QVariantList params;
-            for (int i = 0; i < d->ncols(); ++i) {
+            for (int i = 0; i < d->ncols() && ok; ++i) {
                 if (edit && edit->changed[size_t(i)] && writable(i)) {
+                    ok = fits(row, i);
                     names << quoteIdent(d->cols[i].baseColumn);
                     marks << QStringLiteral("?");
                     params << d->at(row, i);
                 }
             }
+            if (!ok)
+                break;
             QStringList returning;
             std::vector<int> returnedCols;
             for (int k = 0; k < keys.size(); ++k) {

@@ -401,6 +401,11 @@ private slots:
         QVERIFY(mConn->RollbackTrans());
         QCOMPARE(count(QStringLiteral("PESO = 1")), 0);
 
+        // A text longer than its column is refused, never cut.
+        QVERIFY(rs->setValue(1, QString(101, QLatin1Char('x'))));
+        QVERIFY(!rs->UpdateBatch());
+        QVERIFY2(rs->lastError().contains(QStringLiteral("100")), qPrintable(rs->lastError()));
+
         // Fixed by the user, the retry succeeds.
         QVERIFY(rs->isNewRow());
         QVERIFY(rs->setValue(1, QStringLiteral("Bruna")));
