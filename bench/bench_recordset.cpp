@@ -207,8 +207,7 @@ int main(int argc, char **argv)
     std::printf("ratio                : %.2f wall, %.2f CPU (target <= 1.20)\n",
                 bestPlain > 0 ? double(bestLayer) / double(bestPlain) : 0.0,
                 bestPlainCpu > 0 ? double(bestLayerCpu) / double(bestPlainCpu) : 0.0);
-    std::printf("memory per row       : %.0f bytes (%d cells of %d bytes = %d, text characters %.0f bytes)\n",
-                fetched ? double(memory) / double(fetched) : 0.0, columns, int(sizeof(QVariant)),
-                columns * int(sizeof(QVariant)), textPerRow);
+    std::printf("memory per row       : %.0f bytes (of which text characters %.0f bytes)\n",
+                fetched ? double(memory) / double(fetched) : 0.0, textPerRow);
     return 0;
 }

@@ -68,99 +68,151 @@ struct RowUndo
     std::vector<std::pair<int, QVariant>> returned; ///< key values the insert filled in
 };
 
-/** Row-major cell storage in blocks of rows: appending never moves more
- *  than one block, and a small set takes little memory. Cells are built in
- *  place, so a fetched value is written once. */
-class Cells
+/** The values of one column, kept by type (an integer column takes four
+ *  bytes a row, not a QVariant), so that a large result takes little more
+ *  memory than its data. */
+class ColumnData
 {
 public:
-    static constexpr int kBlockShift = 10;
-    static constexpr int kBlockRows = 1 << kBlockShift;
-    static_assert(QTypeInfo<QVariant>::isRelocatable, "blocks grow with realloc");
+    enum Kind : quint8 { Int, Long, Double, Bool, Date, Time, DateTime, String, Bytes, Any };
 
-    explicit Cells(int columns = 0) : mColumns(columns) {}
-    Cells(const Cells &) = delete;
-    Cells &operator=(const Cells &) = delete;
-    Cells(Cells &&other) noexcept { swap(other); }
-    Cells &operator=(Cells &&other) noexcept
+    ColumnData(Kind kind, QMetaType nullType) : mKind(kind), mNullType(nullType) {}
+
+    void reserve(size_t rows)
     {
-        Cells tmp(std::move(other));
-        swap(tmp);
-        return *this;
+        switch (mKind) {
+        case Int: case Bool: case Time: mI32.reserve(rows); break;
+        case Long: case Date: mI64.reserve(rows); break;
+        case Double: mF64.reserve(rows); break;
+        case DateTime: mDateTime.reserve(rows); break;
+        case String: mString.reserve(rows); break;
+        case Bytes: mBytes.reserve(rows); break;
+        case Any: mAny.reserve(rows); return;
+        }
+        mNull.reserve(rows);
     }
-    ~Cells()
+
+    void append(const QVariant &v)
     {
-        for (size_t b = 0; b < mBlocks.size(); ++b) {
-            const size_t used = size_t(blockRows(b)) * size_t(mColumns);
-            for (size_t i = 0; i < used; ++i)
-                mBlocks[b].data[i].~QVariant();
-            std::free(mBlocks[b].data);
+        if (mKind == Any) {
+            mAny.push_back(v);
+            return;
+        }
+        const bool null = v.isNull();
+        if (!null && !fits(v)) {
+            toAny();
+            mAny.push_back(v);
+            return;
+        }
+        mNull.push_back(null);
+        // fits() checked the type: read the value in place.
+        switch (mKind) {
+        case Int: mI32.push_back(null ? 0 : *static_cast<const int *>(v.constData())); break;
+        case Bool: mI32.push_back(null ? 0 : int(*static_cast<const bool *>(v.constData()))); break;
+        case Time: mI32.push_back(null ? 0 : static_cast<const QTime *>(v.constData())->msecsSinceStartOfDay()); break;
+        case Long: mI64.push_back(null ? 0 : *static_cast<const qlonglong *>(v.constData())); break;
+        case Date: mI64.push_back(null ? 0 : static_cast<const QDate *>(v.constData())->toJulianDay()); break;
+        case Double: mF64.push_back(null ? 0.0 : *static_cast<const double *>(v.constData())); break;
+        case DateTime:
+            mDateTime.push_back(null ? QDateTime() : *static_cast<const QDateTime *>(v.constData()));
+            break;
+        case String: mString.push_back(null ? QString() : *static_cast<const QString *>(v.constData())); break;
+        case Bytes: mBytes.push_back(null ? QByteArray() : *static_cast<const QByteArray *>(v.constData())); break;
+        case Any: break;
         }
     }
 
-    int rows() const { return mRows; }
-
-    QVariant &at(int row, int col)
+    QVariant get(size_t row) const
     {
-        return mBlocks[size_t(row >> kBlockShift)].data[size_t((row & (kBlockRows - 1)) * mColumns + col)];
-    }
-    const QVariant &at(int row, int col) const
-    {
-        return mBlocks[size_t(row >> kBlockShift)].data[size_t((row & (kBlockRows - 1)) * mColumns + col)];
-    }
-
-    /** Room for one more row; the caller constructs its mColumns values
-     *  in place and then calls commitRow(). */
-    QVariant *reserveRow()
-    {
-        if (mColumns == 0)
-            return nullptr;
-        const int inBlock = mRows & (kBlockRows - 1);
-        if (inBlock == 0 && size_t(mRows >> kBlockShift) == mBlocks.size()) {
-            const int capacity = mBlocks.empty() ? 4 : kBlockRows;
-            mBlocks.push_back({allocate(capacity), capacity});
+        if (mKind == Any)
+            return mAny[row];
+        if (mNull[row])
+            return QVariant(mNullType);
+        switch (mKind) {
+        case Int: return QVariant(mI32[row]);
+        case Bool: return QVariant(mI32[row] != 0);
+        case Time: return QVariant(QTime::fromMSecsSinceStartOfDay(mI32[row]));
+        case Long: return QVariant(mI64[row]);
+        case Date: return QVariant(QDate::fromJulianDay(mI64[row]));
+        case Double: return QVariant(mF64[row]);
+        case DateTime: return QVariant(mDateTime[row]);
+        case String: return QVariant(mString[row]);
+        case Bytes: return QVariant(mBytes[row]);
+        case Any: break;
         }
-        Block &block = mBlocks.back();
-        if (inBlock == block.capacity) {
-            const int capacity = std::min(block.capacity * 4, kBlockRows);
-            void *grown = std::realloc(static_cast<void *>(block.data), size_t(capacity) * size_t(mColumns) * sizeof(QVariant));
-            if (!grown)
-                qFatal("out of memory");
-            block.data = static_cast<QVariant *>(grown);
-            block.capacity = capacity;
-        }
-        return block.data + size_t(inBlock) * size_t(mColumns);
+        return QVariant();
     }
-    void commitRow() { ++mRows; }
+
+    void set(size_t row, const QVariant &v)
+    {
+        if (mKind != Any && !v.isNull() && !fits(v))
+            toAny();
+        if (mKind == Any) {
+            mAny[row] = v;
+            return;
+        }
+        const bool null = v.isNull();
+        mNull[row] = null;
+        switch (mKind) {
+        case Int: mI32[row] = null ? 0 : v.toInt(); break;
+        case Bool: mI32[row] = null ? 0 : int(v.toBool()); break;
+        case Time: mI32[row] = null ? 0 : v.toTime().msecsSinceStartOfDay(); break;
+        case Long: mI64[row] = null ? 0 : v.toLongLong(); break;
+        case Date: mI64[row] = null ? 0 : v.toDate().toJulianDay(); break;
+        case Double: mF64[row] = null ? 0.0 : v.toDouble(); break;
+        case DateTime: mDateTime[row] = null ? QDateTime() : v.toDateTime(); break;
+        case String: mString[row] = null ? QString() : v.toString(); break;
+        case Bytes: mBytes[row] = null ? QByteArray() : v.toByteArray(); break;
+        case Any: break;
+        }
+    }
 
 private:
-    struct Block
+    bool fits(const QVariant &v) const
     {
-        QVariant *data;
-        int capacity; ///< rows
-    };
-
-    QVariant *allocate(int rows) const
-    {
-        void *p = std::malloc(size_t(rows) * size_t(mColumns) * sizeof(QVariant));
-        if (!p)
-            qFatal("out of memory");
-        return static_cast<QVariant *>(p);
-    }
-    int blockRows(size_t b) const
-    {
-        return b + 1 < mBlocks.size() ? kBlockRows : mRows - int(b) * kBlockRows;
-    }
-    void swap(Cells &other) noexcept
-    {
-        std::swap(mColumns, other.mColumns);
-        std::swap(mRows, other.mRows);
-        std::swap(mBlocks, other.mBlocks);
+        switch (mKind) {
+        case Int: return v.typeId() == QMetaType::Int;
+        case Bool: return v.typeId() == QMetaType::Bool;
+        case Time: return v.typeId() == QMetaType::QTime;
+        case Long: return v.typeId() == QMetaType::LongLong;
+        case Date: return v.typeId() == QMetaType::QDate;
+        case Double: return v.typeId() == QMetaType::Double;
+        case DateTime: return v.typeId() == QMetaType::QDateTime;
+        case String: return v.typeId() == QMetaType::QString;
+        case Bytes: return v.typeId() == QMetaType::QByteArray;
+        case Any: return true;
+        }
+        return false;
     }
 
-    int mColumns = 0;
-    int mRows = 0;
-    std::vector<Block> mBlocks;
+    // A value of another type than the column's keeps its own type.
+    void toAny()
+    {
+        std::vector<QVariant> all;
+        all.reserve(mNull.size());
+        for (size_t row = 0; row < mNull.size(); ++row)
+            all.push_back(get(row));
+        mKind = Any;
+        mAny = std::move(all);
+        mI32 = {};
+        mI64 = {};
+        mF64 = {};
+        mDateTime = {};
+        mString = {};
+        mBytes = {};
+        mNull = {};
+    }
+
+    Kind mKind;
+    QMetaType mNullType;
+    std::vector<bool> mNull;
+    std::vector<qint32> mI32;
+    std::vector<qint64> mI64;
+    std::vector<double> mF64;
+    std::vector<QDateTime> mDateTime;
+    std::vector<QString> mString;
+    std::vector<QByteArray> mBytes;
+    std::vector<QVariant> mAny;
 };
 
 QMetaType metaTypeOf(int type)
@@ -190,6 +242,40 @@ QMetaType metaTypeOf(int type)
         return QMetaType::fromType<QByteArray>();
     default:
         return QMetaType::fromType<QString>();
+    }
+}
+
+ColumnData::Kind kindOf(int type)
+{
+    switch (type) {
+    case FieldTypes::adSmallInt:
+    case FieldTypes::adInteger:
+        return ColumnData::Int;
+    case FieldTypes::adBigInt:
+        return ColumnData::Long;
+    case FieldTypes::adSingle:
+    case FieldTypes::adDouble:
+    case FieldTypes::adCurrency:
+    case FieldTypes::adDecimal:
+    case FieldTypes::adNumeric:
+        return ColumnData::Double;
+    case FieldTypes::adBoolean:
+        return ColumnData::Bool;
+    case FieldTypes::adDBDate:
+        return ColumnData::Date;
+    case FieldTypes::adDBTime:
+        return ColumnData::Time;
+    case FieldTypes::adDBTimeStamp:
+        return ColumnData::DateTime;
+    case FieldTypes::adChar:
+    case FieldTypes::adVarChar:
+    case FieldTypes::adLongVarChar:
+        return ColumnData::String;
+    case FieldTypes::adBinary:
+    case FieldTypes::adLongVarBinary:
+        return ColumnData::Bytes;
+    default:
+        return ColumnData::Any;
     }
 }
 
@@ -635,7 +721,7 @@ struct Recordset::Data
 
     QList<Column> cols;
     int visible = 0;                  ///< fields offered; hidden keys follow them
-    Cells values;
+    std::vector<ColumnData> store;    ///< one per column, hidden keys included
     std::vector<quint8> state;        ///< RowState per row
     std::vector<int> order;           ///< visible rows, ascending
     QHash<int, Edit> edits;
@@ -652,8 +738,14 @@ struct Recordset::Data
 
     int ncols() const { return int(cols.size()); }
     int rowCount() const { return int(state.size()); }
-    QVariant &at(int row, int col) { return values.at(row, col); }
-    const QVariant &at(int row, int col) const { return values.at(row, col); }
+    QVariant at(int row, int col) const { return store[size_t(col)].get(size_t(row)); }
+    void put(int row, int col, const QVariant &v) { store[size_t(col)].set(size_t(row), v); }
+    void appendRow()
+    {
+        for (int i = 0; i < ncols(); ++i)
+            store[size_t(i)].append(nullOf(cols[i].type));
+        state.push_back(New);
+    }
 
     bool isShown(int row) const
     {
@@ -690,7 +782,7 @@ struct Recordset::Data
         else
             edits.remove(u.row);
         for (const auto &[col, v] : u.returned)
-            at(u.row, col) = v;
+            put(u.row, col, v);
         syncShown(u.row);
     }
 
@@ -716,7 +808,7 @@ struct Recordset::Data
         }
         for (const auto &[col, v] : u.returned) {
             if (!after || !after->changed[size_t(col)])
-                at(u.row, col) = v;
+                put(u.row, col, v);
         }
         // Deleted since the save (by the user, or by a later batch of the
         // same transaction): the delete stays pending, or the never-written
@@ -877,34 +969,44 @@ bool Recordset::Data::load(QString *error, int *code)
     }
 
     const int n = int(newCols.size());
-    std::vector<int> textBlobs;
-    std::vector<int> fixedText; // CHAR(n): the driver pads to n * bytes per character
+    // What a fetched value needs before it is kept.
+    enum Post : quint8 { Keep, TextBlob, FixedText };
+    std::vector<Post> post(size_t(n), Keep);
+    std::vector<ColumnData> newStore;
+    newStore.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
-        if (newCols[i].type == FieldTypes::adLongVarChar)
-            textBlobs.push_back(i);
-        else if (newCols[i].type == FieldTypes::adChar && !info.isEmpty()
-                 && newCols[i].definedSize < info.value(i).length)
-            fixedText.push_back(i);
+        const Column &col = newCols[i];
+        if (col.type == FieldTypes::adLongVarChar)
+            post[size_t(i)] = TextBlob;
+        else if (col.type == FieldTypes::adChar && !info.isEmpty() && col.definedSize < info.value(i).length)
+            post[size_t(i)] = FixedText; // CHAR(n): the driver pads to n * bytes per character
+        newStore.emplace_back(kindOf(col.type), metaTypeOf(col.type));
     }
-    Cells rows(n);
+    int count = 0;
     while (q.next()) {
-        QVariant *cell = rows.reserveRow();
-        for (int i = 0; i < n; ++i)
-            new (cell + i) QVariant(q.value(i));
-        rows.commitRow();
-        for (int i : textBlobs) {
-            QVariant &v = cell[i];
-            v = v.isNull() ? nullOf(FieldTypes::adLongVarChar) : QVariant(QString::fromUtf8(v.toByteArray()));
-        }
-        for (int i : fixedText) {
-            QVariant &v = cell[i];
-            if (!v.isNull()) {
+        for (int i = 0; i < n; ++i) {
+            ColumnData &column = newStore[size_t(i)];
+            switch (post[size_t(i)]) {
+            case Keep:
+                column.append(q.value(i));
+                break;
+            case TextBlob: {
+                const QVariant v = q.value(i);
+                column.append(v.isNull() ? v : QVariant(QString::fromUtf8(v.toByteArray())));
+                break;
+            }
+            case FixedText: {
+                const QVariant v = q.value(i);
                 const qsizetype size = newCols[i].definedSize;
-                const QString text = v.toString();
-                if (text.size() > size)
-                    v = QVariant(text.left(size));
+                if (!v.isNull() && v.toString().size() > size)
+                    column.append(QVariant(v.toString().left(size)));
+                else
+                    column.append(v);
+                break;
+            }
             }
         }
+        ++count;
     }
     if (q.lastError().isValid()) {
         *error = DbInternal::errorText(q.lastError());
@@ -915,8 +1017,7 @@ bool Recordset::Data::load(QString *error, int *code)
 
     cols = newCols;
     visible = info.isEmpty() ? n : shown;
-    values = std::move(rows);
-    const int count = values.rows();
+    store = std::move(newStore);
     state.assign(size_t(count), Unchanged);
     order.resize(size_t(count));
     std::iota(order.begin(), order.end(), 0);
@@ -1066,7 +1167,8 @@ RecordsetPtr Recordset::create(const QList<FieldDef> &fields)
         rs->d->cols.append(c);
     }
     rs->d->visible = int(rs->d->cols.size());
-    rs->d->values = Cells(rs->d->visible);
+    for (const Column &c : std::as_const(rs->d->cols))
+        rs->d->store.emplace_back(kindOf(c.type), metaTypeOf(c.type));
     return rs;
 }
 
@@ -1139,7 +1241,7 @@ bool Recordset::setValue(int index, const QVariant &value)
         return false;
     }
     const int row = c->row;
-    QVariant &cell = d->at(row, index);
+    const QVariant cell = d->at(row, index);
     const bool same = cell.isNull() ? v.isNull() : (!v.isNull() && cell == v);
     Edit *edit = nullptr;
     auto it = d->edits.find(row);
@@ -1170,7 +1272,7 @@ bool Recordset::setValue(int index, const QVariant &value)
     edit->changed[size_t(index)] = true;
     if (d->state[size_t(row)] == Unchanged)
         d->state[size_t(row)] = Modified;
-    cell = v;
+    d->put(row, index, v);
     return true;
 }
 
@@ -1345,7 +1447,7 @@ bool Recordset::findFirst(const QString &column, const QVariant &value)
     const QString wantedText = text ? wanted.toString() : QString();
     const double wantedNumber = number ? wanted.toDouble() : 0.0;
     for (int row : d->order) {
-        const QVariant &v = d->at(row, index);
+        const QVariant v = d->at(row, index);
         bool match;
         if (wantNull || v.isNull())
             match = wantNull && v.isNull();
@@ -1429,11 +1531,7 @@ void Recordset::AddNew()
     c->endEdit();
     const int n = d->ncols();
     const int row = d->rowCount();
-    QVariant *cell = d->values.reserveRow();
-    for (int i = 0; i < n; ++i)
-        new (cell + i) QVariant(nullOf(d->cols[i].type));
-    d->values.commitRow();
-    d->state.push_back(New);
+    d->appendRow();
     Edit e;
     e.changed.assign(size_t(n), false);
     d->edits.insert(row, std::move(e));
@@ -1472,7 +1570,7 @@ void Recordset::CancelUpdate()
         return;
     }
     for (const auto &[col, v] : c->bufPrev)
-        d->at(row, col) = v;
+        d->put(row, col, v);
     d->state[size_t(row)] = c->bufState;
     if (c->bufEdit)
         d->edits.insert(row, *c->bufEdit);
@@ -1513,7 +1611,7 @@ void Recordset::CancelBatch()
             d->state[size_t(row)] = Gone;
         } else if (!e.original.empty()) {
             for (int i = 0; i < d->ncols(); ++i)
-                d->at(row, i) = e.original[size_t(i)];
+                d->put(row, i, e.original[size_t(i)]);
         }
     }
     d->edits.clear();
@@ -1698,7 +1796,7 @@ bool Recordset::UpdateBatch()
         const Column &col = d->cols[i];
         if ((col.type != FieldTypes::adChar && col.type != FieldTypes::adVarChar) || col.definedSize <= 0)
             return true;
-        const QVariant &v = d->at(row, i);
+        const QVariant v = d->at(row, i);
         if (v.isNull() || v.toString().size() <= col.definedSize)
             return true;
         error = QStringLiteral("O valor excede o tamanho do campo %1 (%2 caracteres).")
@@ -1820,7 +1918,7 @@ bool Recordset::UpdateBatch()
                 if (!coerce(d->cols[col], back.at(qsizetype(k)), &v, &ignored))
                     v = back.at(qsizetype(k));
                 u.returned.emplace_back(col, d->at(row, col));
-                d->at(row, col) = v;
+                d->put(row, col, v);
             }
             d->state[size_t(row)] = Unchanged;
             d->edits.remove(row);
