@@ -433,6 +433,36 @@ private slots:
         QCOMPARE(mConn->scalar(QStringLiteral("SELECT VOLUME FROM COLETA WHERE DOACAO = 5")).toInt(), 450);
     }
 
+    void hiddenKeyForms_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("lower case") << QStringLiteral("select nome from pessoa where codigo = 2") << 1 << true;
+        QTest::newRow("alias with AS") << QStringLiteral("SELECT x.NOME FROM PESSOA AS x WHERE x.CODIGO = 2") << 1 << true;
+        QTest::newRow("quoted table") << QStringLiteral("SELECT NOME FROM \"PESSOA\" WHERE CODIGO = 2") << 1 << true;
+        QTest::newRow("sub-select column")
+            << QStringLiteral("SELECT NOME, (SELECT COUNT(*) FROM FONE F WHERE F.PESSOA = P.CODIGO) AS N "
+                              "FROM PESSOA P WHERE P.CODIGO = 2") << 2 << true;
+        QTest::newRow("FROM in a comment and a literal")
+            << QStringLiteral("SELECT NOME /* FROM FONE */, 'FROM' AS W FROM PESSOA WHERE CODIGO = 2") << 2 << true;
+        QTest::newRow("distinct") << QStringLiteral("SELECT DISTINCT NOME FROM PESSOA WHERE CODIGO = 2") << 1 << false;
+    }
+
+    void hiddenKeyForms()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, fields);
+        QFETCH(bool, writable);
+        auto rs = mConn->openRecordset(sql);
+        QVERIFY2(rs, qPrintable(mConn->lastError()));
+        QCOMPARE(rs->FieldCount(), fields);
+        QCOMPARE(rs->RecordCount(), 1);
+        QVERIFY(rs->setValue(QStringLiteral("NOME"), QStringLiteral("Bruno Reis")));
+        QCOMPARE(rs->UpdateBatch(), writable);
+        QCOMPARE(count(QStringLiteral("NOME = 'Bruno Reis'")), writable ? 1 : 0);
+    }
+
     void joinedAndReadOnlySetsAreNotWritten()
     {
         auto rs = mConn->openRecordset(QStringLiteral(
