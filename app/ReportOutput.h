@@ -1,0 +1,19 @@
+#pragma once
+
+class QPrinter;
+class QWidget;
+class Report;
+
+/** How a window puts a report out. */
+enum class ReportOutput {
+    Direct,   ///< no dialog, to the given (the application's current) printer
+    Prompt,   ///< the print dialog chooses the printer and the copies
+    Preview,  ///< the viewer, modal, the caller minimised meanwhile
+};
+
+/** Prints or previews report the way every printing window does. printer is
+ *  the application's current printer for Direct (a default printer when
+ *  null); copies and collate apply to Direct. Answers false when nothing was
+ *  printed (dialog cancelled or a printing failure: report.errorString()). */
+bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *printer = nullptr,
+                  int copies = 1, bool collate = true);

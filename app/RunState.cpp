@@ -1,0 +1,14 @@
+#include "app/RunState.h"
+
+#include "app/Permissao.h"
+
+Conexao *gConexao = nullptr;
+QString gModo;
+int gUsuario = 0;
+QString gUsuarioNome;
+qint16 gUnidade = 0;
+int gFuncionario = 0;
+std::unique_ptr<Permissao> gPermissao;
+QString gDocumentReport;
+QString gReportPath;
+bool gAgradecimento = false;

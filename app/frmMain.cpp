@@ -1,0 +1,900 @@
+#include "app/frmMain.h"
+
+#include "app/Conexao.h"
+#include "app/FileFetch.h"
+#include "app/MdiArea.h"
+#include "app/Mensagens.h"
+#include "app/Permissao.h"
+#include "app/RunState.h"
+#include "app/WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDialog>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+frmMain *gFrame = nullptr;
+
+enum Flag : unsigned {
+    Desabilitado = 1,
+    Oculto = 2,
+    Marcavel = 4,
+    Marcado = 8,
+};
+
+struct Linha
+{
+    int nivel;          // 0 = a menu of the menu bar
+    const char *nome;   // null: a separator
+    const char *legenda;
+    const char *atalho;
+    unsigned flags;
+};
+
+// The menu bar, in order, with each item's state when the frame loads.
+const Linha kMenus[] = {
+    {0, "mnuArquivo", "&Arquivo", "", 0},
+    {1, "mnuArqNovo", "&Novo", "Ctrl+N", Desabilitado},
+    {1, "mnuArqAbrir", "&Abrir...", "Ctrl+O", Desabilitado},
+    {1, "mnuArqFechar", "&Fechar", "Ctrl+F", Desabilitado},
+    {1, "mnuArqExcluir", "&Excluir", "Ctrl+D", Desabilitado},
+    {1, nullptr, "", "", 0},
+    {1, "mnuArqSalvar", "&Salvar", "Ctrl+S", Desabilitado},
+    {1, nullptr, "", "", 0},
+    {1, "mnuArqAtestado", "Atestado", "", Desabilitado},
+    {1, "mnuArqCarDoacao", "Carteira Doação", "", Desabilitado},
+    {1, "mnuArqCarEnvCarDoacao", "Carta Envio Carteira Doação", "", Desabilitado},
+    {1, "mnuArqLaudo", "Laudo", "", Desabilitado},
+    {1, "mnuArqEstoque", "Esto&que de Bolsa", "", 0},
+    {1, nullptr, "", "", 0},
+    {1, "mnuArqCDI", "SHTWeb", "Ctrl+F6", Desabilitado},
+    {1, "mnuArqHistorico", "Histórico", "Ctrl+F9", Desabilitado},
+    {1, nullptr, "", "", 0},
+    {1, "mnuArqCEP", "C.E.P.", "Ctrl+F11", Desabilitado},
+    {1, nullptr, "", "", 0},
+    {1, "mnuArqConImpressora", "Configurar Impre&ssora...", "", 0},
+    {1, "mnuArqVisImpressao", "Visuali&zar impressão...", "Ctrl+A", Desabilitado},
+    {1, "mnuArqImprimir", "Im&primir...", "Ctrl+P", Desabilitado},
+    {1, nullptr, "", "", 0},
+    {1, "mnuArqSair", "S&air", "", 0},
+    {0, "mnuView", "&Exibir", "", 0},
+    {1, "mnuViewToolbar", "T&oolbar", "", Marcavel | Marcado},
+    {1, "mnuViewStatusBar", "Status &Bar", "", Marcavel | Marcado},
+    {1, nullptr, "", "", 0},
+    {1, "mnuVieModProducao", "Modo &Produção", "", Marcavel},
+    {1, "mnuVieModTeste", "Modo &Teste", "", Marcavel},
+    {1, nullptr, "", "", 0},
+    {1, "mnuVieModMenAtivas", "Mensagens ativas", "", Marcavel},
+    {0, "mnuDados", "&Dados", "", Desabilitado},
+    {1, "mnuDadCadastro", "Ca&dastro", "", Desabilitado},
+    {2, "mnuDadCadCidade", "Ci&dade", "", Desabilitado},
+    {2, "mnuDadCadFuncionario", "Funcionári&o", "", Desabilitado},
+    {2, "mnuDadCadProfissao", "Pro&fissão", "", Desabilitado},
+    {2, "mnuDadCadReceptor", "&Beneficiário", "", Desabilitado},
+    {1, "mnuDadDoacao", "Doação", "F2", Desabilitado},
+    {1, "mnuDadTriagem", "Tria&gem", "F3", Desabilitado},
+    {1, "mnuDadColeta", "Co&leta", "F4", Desabilitado},
+    {1, "mnuDadProcessamento", "P&rocessamento", "F5", Desabilitado},
+    {1, "mnuDadSorResultado", "&Sorologia", "F6", Desabilitado},
+    {1, "mnuDadProLibGraResultado", "Libera Gravação Resultados", "", Desabilitado | Oculto},
+    {1, "mnuDadLiberacao", "&Liberação", "", Desabilitado},
+    {2, "mnuDadSorLibGraResultado", "Liberar Gravação Resultados", "", Desabilitado | Oculto},
+    {2, "mnuDadLibConfBolsa", "&Liberação", "Ctrl+F7", 0},
+    {2, "mnuDadLibLibPriConferencia", "Liberação para 1a conferência", "", Desabilitado | Oculto},
+    {2, "mnuDadLibConBolsa", "&Consulta de Bolsa", "F7", Desabilitado},
+    {2, "mnuDadLibInuBolsa", "&Inutilização de Bolsa", "F8", Desabilitado},
+    {2, "mnuDadLibTraBolsa", "&Transfusão de Bolsa", "F9", Desabilitado},
+    {2, "mnuDadLibReaBolsa", "&Reação de Bolsa", "F11", Desabilitado},
+    {2, "mnuDadLibDevTransfusao", "&Devolução da Transfusão", "Shift+F11", Desabilitado},
+    {1, "mnuDadEmprestimo", "&Transferências de Bolsa", "", Desabilitado},
+    {2, "mnuDadEmpBolCedida", "Bolsas &Cedidas", "", Desabilitado},
+    {2, "mnuDadEmpBolRecebida", "Bolsas &Recebidas", "", Desabilitado},
+    {2, "mnuDadEmpConRecebimento", "&Confirmação de Recebimento", "", Desabilitado},
+    {2, "mnuDadTraBolIrradiacao", "Bolsas Irradiação", "", 0},
+    {1, "mnuDadAutExcDoacao", "Auto-exclusão de Doação", "", Desabilitado},
+    {0, "mnuParametros", "Parâme&tros", "", Desabilitado},
+    {1, "mnuParConGerais", "Configurações &Gerais", "", Desabilitado},
+    {1, "mnuParRestricoes", "&Restrições", "", Desabilitado},
+    {1, "mnuParDoacao", "&Doação", "", Desabilitado},
+    {2, "mnuParDoaDoador", "Doado&r", "", Desabilitado},
+    {2, "mnuParDoaBanSangue", "Ba&nco de Sangue", "", Desabilitado},
+    {2, "mnuParDoaCauRejeicao", "Causa Re&jeição", "", Desabilitado},
+    {2, "mnuParDoaTipSanguineo", "Ti&po Sanguineo", "", Desabilitado},
+    {1, "mnuParColeta", "&Coleta", "", Desabilitado},
+    {2, "mnuParColAgulha", "&Agulha", "", Desabilitado},
+    {2, "mnuParColAntCoagulante", "Anti-&Coagulante", "", Desabilitado},
+    {2, "mnuParTriBolsa", "&Bolsa ", "", Desabilitado},
+    {2, "mnuParColIntercorrencia", "&Intercorrência", "", Desabilitado},
+    {2, "mnuParColReaAdversa", "&Reação adversa", "", Desabilitado},
+    {2, "mnuParColSolFisiologica", "&Solução Fisiológica", "", Desabilitado},
+    {1, "mnuParTriagem", "&Triagem", "", Desabilitado},
+    {2, "mnuParTriGruQuestao", "G&rupo da Questão", "", Desabilitado},
+    {2, "mnuParTriQuestao", "&Questão", "", Desabilitado},
+    {1, "mnuParSorologia", "&Sorologia", "", Desabilitado},
+    {2, "mnuParSorExame", "Exame", "", Desabilitado},
+    {1, "mnuParLiberacao", "&Liberação", "", Desabilitado},
+    {2, "mnuParLibIndReceptora", "&Indústria Receptora", "", Desabilitado},
+    {2, "mnuParLibMotInutilizacao", "Moti&vo Inutilização", "", Desabilitado},
+    {1, "mnuParTransfusao", "&Transfusão", "", Desabilitado},
+    {2, "mnuParTraAgencia", "Agê&ncia", "", Desabilitado},
+    {2, "mnuParTraConvenio", "Con&vênio", "", Desabilitado},
+    {2, "mnuParTraDestino", "&Destino", "", Desabilitado},
+    {2, "mnuParTraFiltro", "&Filtro", "", Desabilitado},
+    {2, "mnuParTraMedico", "&Médico", "", Desabilitado},
+    {2, "mnuParTraReaTransfusional", "Reação &Transfusional", "", Desabilitado},
+    {1, "mnuParProcessamento", "&Processamento", "", Desabilitado},
+    {2, "mnuParProComSanguineo", "Compone&nte Sanguineo", "", Desabilitado},
+    {2, "mnuParProOcorrencia", "Ocorrência", "", Desabilitado},
+    {0, "mnuFerramentas", "&Ferramentas", "", Desabilitado},
+    {1, "mnuFerAnaInformacoes", "&Análise de informações", "", Desabilitado},
+    {1, "mnuFerCartas", "&Cartas", "", Desabilitado},
+    {2, "mnuFerCarRecLaudo", "&Receber laudo", "", Desabilitado},
+    {1, "mnuFerListagem", "Lista&gem", "", Desabilitado},
+    {2, "mnuFerLisAutoexclusao", "Auto-e&xclusão", "", Desabilitado},
+    {2, "mnuFerLisCarPendentes", "&Carteirinhas à enviar", "", Desabilitado},
+    {2, "mnuFerLisConDoadores", "Convocação &Doadores", "", Desabilitado},
+    {2, "mnuFerLisFreDoacoes", "&Frequência de Doações", "", Desabilitado},
+    {2, "mnuFerLisPerTriagem", "&Perguntas da triagem", "", Desabilitado},
+    {2, "mnuFerLisRanDoadores", "Ran&king Doadores", "", Desabilitado},
+    {2, "mnuFerLisReaAdversas", "Reações &adversas", "", Desabilitado},
+    {2, "mnuFerLisReposicoes", "&Reposições", "", Desabilitado},
+    {1, "mnuFerEstatisticas", "Estatística&s", "", Desabilitado},
+    {2, "mnuFerEstTriagem", "&Triagem", "", Desabilitado},
+    {3, "mnuFerEstTriReiEnfermeira", "Rejeição por entrevistador", "", Desabilitado},
+    {2, "mnuFerEstColeta", "&Coleta", "", Desabilitado},
+    {3, "mnuFerEstColFluIntFlebotomista", "&Fluxo interrompido por flebotomista", "", Desabilitado},
+    {3, "mnuFerEstColGenDoadores", "&Gênero dos Doadores", "", Desabilitado},
+    {3, "mnuFerEstColIdaDoador", "Idade do &Doador", "", Desabilitado},
+    {3, "mnuFerEstColInaDoacao", "Ina&ptidões para Doação", "", Desabilitado},
+    {3, "mnuFerEstColIntercorrencias", "I&ntercorrências", "", Desabilitado},
+    {3, "mnuFerEstColReaAdversas", "&Reações adversas", "", Desabilitado},
+    {3, "mnuFerEstColTipBolsa", "Tipo de &Bolsa", "", Desabilitado},
+    {3, "mnuFerEstColTipDoacao", "&Tipo de Doação", "", Desabilitado},
+    {3, "mnuFerEstColTipDoador", "Tipo de &Doador", "", Desabilitado},
+    {3, "mnuFerEstColVolHomogeneizador", "&Volume por Homogeneizador", "", Desabilitado},
+    {2, "mnuFerEstProcessamento", "&Processamento", "", Desabilitado},
+    {3, "mnuFerEstProHemProduzidos", "&Hemocomponentes Produzidos", "", Desabilitado},
+    {3, "mnuFerEstProProFuncionario", "&Produção por funcionário", "", Desabilitado},
+    {3, "mnuFerEstProHemInutilizados", "&Hemocomponentes inutilizados", "", Desabilitado},
+    {3, "mnuFerEstProUniPlasmas", "&Unidades de Plasmas Produzidos", "", Desabilitado},
+    {2, "mnuFerEstImunohematologia", "&Imunohematologia", "", Desabilitado},
+    {3, "mnuFerEstImuTipSanguinea", "&Tipagem sanguinea de doadores", "", Desabilitado},
+    {2, "mnuFerEstSorologia", "&Sorologia", "", Desabilitado},
+    {3, "mnuFerEstSorSorPosBDDPositivo", "Sorologia Positiva/&BDDS Positivo", "", Desabilitado},
+    {4, "mnuFerEstSorSorPosExame", "E&xames realizados", "", Desabilitado},
+    {4, "mnuFerEstSorSorPosComponente", "&Componentes rejeitados", "", 0},
+    {1, "mnuFerLivros", "&Livros", "", Desabilitado},
+    {2, "mnuFerLivColeta", "&Coleta de Sangue", "", Desabilitado},
+    {2, "mnuFerLivProcessamento", "&Processamento", "", Desabilitado},
+    {2, "mnuFerLivLiberacao", "&Liberação", "", 0},
+    {2, "mnuFerLivInutilizado", "&Inutilizado", "", Desabilitado},
+    {2, "mnuFerLivTransfusao", "&Transfusão", "", Desabilitado},
+    {2, "mnuFerLivDesComponente", "&Destino de Componente", "", Desabilitado},
+    {1, nullptr, "", "", 0},
+    {1, "mnuFerTraAgencia", "&Transfusões por Agência", "", 0},
+    {1, "mnuFerArqBDDS", "Envio de Doações para SHTWeb", "", Desabilitado},
+    {1, "mnuFerArqBMTS", "Arquivo para SHTWeb", "", Desabilitado},
+    {2, "mnuFerBMTSTransfundidos", "&Transfundidos", "", Desabilitado},
+    {2, "mnuFerBMTSInutilizado", "&Inutilizados", "", Desabilitado},
+    {1, "mnuFerEstHemocomponentes", "Estoque de &Hemocomponentes", "Ctrl+H", 0},
+    {1, nullptr, "", "", 0},
+    {1, "mnuFerEtiColeta", "&Etiquetas de coleta", "", Desabilitado},
+    {1, nullptr, "", "", 0},
+    {1, "mnuFerSistema", "&Sistemas", "", Desabilitado},
+    {1, "mnuFerModSistema", "Módulos do Sis&tema", "", Desabilitado},
+    {1, "mnuFerAjuSistema", "&Ajustes do Sistema", "", Desabilitado},
+    {1, nullptr, "", "", 0},
+    {1, "mnuFerTroUsuario", "Trocar de &Usuário", "F12", Desabilitado},
+    {1, "mnuFerManSenha", "&Manutenção de Usuários/Senhas", "", Desabilitado},
+    {0, "mnuWindow", "&Janela", "", 0},
+    {1, "mnuWindowCascade", "&Cascata", "", 0},
+    {1, "mnuWindowTileHorizontal", "Organizar &Horizontal", "", 0},
+    {1, "mnuWindowTileVertical", "Organizar &Vertical", "", 0},
+    {0, "mnuHelp", "&Ajuda", "", 0},
+    {1, "mnuAjuOperacao", "&Operação ", "F1", 0},
+    {1, "mnuAjuPerFrequentes", "&Perguntas frequentes", "Ctrl+F1", 0},
+    {1, nullptr, "", "", 0},
+    {1, "mnuAjuInstalacao", "Instalação", "", 0},
+    {1, "mnuAjuManutencao", "Manutenção", "", 0},
+    {1, nullptr, "", "", 0},
+    {1, "mnuHelpAbout", "&Sobre", "", 0},
+};
+
+// Menus whose items exist to be granted: every item below them follows its
+// own module's right "C".
+const char *const kMenusDeDireito[] = {"mnuDados", "mnuParametros", "mnuFerramentas"};
+
+struct BotaoDef
+{
+    const char *legenda;
+    const char *chave;
+    const char *dica; // null: no tooltip
+    QStyle::StandardPixmap figura;
+};
+
+const BotaoDef kBotoes[] = {
+    {"Novo", "botNovo", "Novo registro", QStyle::SP_FileIcon},
+    {"Abrir", "botAbrir", "Abrir registro", QStyle::SP_DialogOpenButton},
+    {"Salvar", "botSalvar", "Salvar registro", QStyle::SP_DialogSaveButton},
+    {"Excluir", "botExcluir", "Excluir registro", QStyle::SP_TrashIcon},
+    {"Visualizar", "botVisualizar", "Visualizar impressão", QStyle::SP_FileDialogContentsView},
+    {"Imprimir", "botImprimir", "Imprimir informações", QStyle::SP_DriveFDIcon},
+    {"Atestado", "botAtestado", "Atestado", QStyle::SP_FileDialogDetailedView},
+    {"Etiqueta", "botEtiquetaDoador", nullptr, QStyle::SP_FileDialogListView},
+    {"Carteira", "botCarDoacao", "Carteira de Doação", QStyle::SP_FileDialogInfoView},
+    {"Carta Envio", "botCarEnvCarDoacao", "Carta Envio Carteira Doação", QStyle::SP_ArrowForward},
+    {"Cedência", "botTraCedencia", "Imprime cedência para a transfusão", QStyle::SP_ArrowRight},
+    {"SHTWeb", "botCDI", "Impedidos SHTWeb", QStyle::SP_DriveNetIcon},
+    {"Laudo", "botLaudo", "Laudo", QStyle::SP_FileDialogStart},
+    {"Histórico", "botHistorico", "Histórico", QStyle::SP_BrowserReload},
+    {"C.E.P.", "botCEP", nullptr, QStyle::SP_DirHomeIcon},
+    {"LFB Rel.", "botLFBRelatorio", "Gera relatório LFB", QStyle::SP_FileDialogNewFolder},
+    {"LFB Arq.", "botLFBArquivo", "Gera arquivo LFB", QStyle::SP_DirIcon},
+    {"Estoque", "botEstoque", "Estoque de bolsas", QStyle::SP_ComputerIcon},
+    {"Doação", "botDoacao", nullptr, QStyle::SP_DialogApplyButton},
+};
+
+// File items that go to the active child, and their toolbar counterparts.
+const QHash<QString, DocCommand> &comandosArquivo()
+{
+    static const QHash<QString, DocCommand> t = {
+        {QStringLiteral("mnuArqNovo"), DocCommand::Novo},
+        {QStringLiteral("mnuArqAbrir"), DocCommand::Abrir},
+        {QStringLiteral("mnuArqExcluir"), DocCommand::Excluir},
+        {QStringLiteral("mnuArqSalvar"), DocCommand::Salvar},
+        {QStringLiteral("mnuArqAtestado"), DocCommand::EmitirAtestado},
+        {QStringLiteral("mnuArqCarDoacao"), DocCommand::EmitirCarteira},
+        {QStringLiteral("mnuArqCarEnvCarDoacao"), DocCommand::EmitirCarEnvCarDoacao},
+        {QStringLiteral("mnuArqLaudo"), DocCommand::EmitirLaudo},
+        {QStringLiteral("mnuArqHistorico"), DocCommand::ConsultarHistorico},
+    };
+    return t;
+}
+
+const QHash<QString, DocCommand> &comandosBarra()
+{
+    static const QHash<QString, DocCommand> t = {
+        {QStringLiteral("botAbrir"), DocCommand::Abrir},
+        {QStringLiteral("botLaudo"), DocCommand::EmitirLaudo},
+        {QStringLiteral("botAtestado"), DocCommand::EmitirAtestado},
+        {QStringLiteral("botCarDoacao"), DocCommand::EmitirCarteira},
+        {QStringLiteral("botCarEnvCarDoacao"), DocCommand::EmitirCarEnvCarDoacao},
+        {QStringLiteral("botHistorico"), DocCommand::ConsultarHistorico},
+        {QStringLiteral("botTraCedencia"), DocCommand::ImprimirCedencia},
+    };
+    return t;
+}
+
+const QString kNaoDisponivel = QStringLiteral("Função ainda não disponível nesta versão.");
+
+} // namespace
+
+frmMain::frmMain(QWidget *parent)
+    : QMainWindow(parent)
+    , mImpressora(std::make_unique<QPrinter>())
+{
+    static bool registrado = false;
+    if (!registrado) {
+        registrado = true;
+        WindowRegistry::registerAll();
+    }
+    gFrame = this;
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(legendaProjeto());
+
+    mdiArea = new MdiArea(this);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    mdiArea->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(mdiArea);
+
+    montaMenus();
+    montaBarra();
+    montaStatus();
+
+    connect(mdiArea, &MdiArea::fundoDuploClique, this, &frmMain::mdiArea_DblClick);
+    connect(timRelogio, &QTimer::timeout, this, &frmMain::timRelogio_Timer);
+    connect(mMenus.value(QStringLiteral("mnuWindow")), &QMenu::aboutToShow, this,
+            &frmMain::mnuWindow_AboutToShow);
+}
+
+frmMain::~frmMain()
+{
+    if (gFrame == this)
+        gFrame = nullptr;
+}
+
+frmMain *frmMain::instance()
+{
+    return gFrame;
+}
+
+QString frmMain::legendaProjeto()
+{
+    return QStringLiteral("ZelboSolution v-");
+}
+
+QString frmMain::versaoFormatada(const QString &versao)
+{
+    const QStringList partes = versao.split(QLatin1Char('.'));
+    const QString maior = partes.value(0, QStringLiteral("0"));
+    const QString menor = partes.value(1, QStringLiteral("0"));
+    const int revisao = partes.value(2).toInt();
+    return QStringLiteral("%1.%2.%3").arg(maior, menor).arg(revisao, 3, 10, QLatin1Char('0'));
+}
+
+QString frmMain::legendaInicial(const QString &unidade)
+{
+    QString versao = QCoreApplication::applicationVersion();
+    if (versao.isEmpty())
+        versao = QStringLiteral(ZELBO_VERSION);
+    return legendaProjeto() + versaoFormatada(versao) + QStringLiteral(" - ") + unidade;
+}
+
+void frmMain::montaMenus()
+{
+    QMenu *pilha[8] = {};
+    for (const Linha &l : kMenus) {
+        const bool temFilhos = [&] {
+            const Linha *proxima = &l + 1;
+            return proxima < std::end(kMenus) && proxima->nivel > l.nivel && l.nome;
+        }();
+        if (!l.nome) {
+            pilha[l.nivel - 1]->addSeparator();
+            continue;
+        }
+        const QString nome = QString::fromLatin1(l.nome);
+        QAction *acao = nullptr;
+        if (l.nivel == 0 || temFilhos) {
+            QMenu *menu = l.nivel == 0 ? menuBar()->addMenu(QString::fromUtf8(l.legenda))
+                                       : pilha[l.nivel - 1]->addMenu(QString::fromUtf8(l.legenda));
+            menu->setObjectName(nome);
+            pilha[l.nivel] = menu;
+            mMenus.insert(nome, menu);
+            acao = menu->menuAction();
+        } else if (l.flags & Oculto) {
+            // Never shown and never chosen: kept out of the menu so that its
+            // enabled state can still be read (Qt disables hidden actions).
+            acao = new QAction(QString::fromUtf8(l.legenda), this);
+        } else {
+            acao = pilha[l.nivel - 1]->addAction(QString::fromUtf8(l.legenda));
+            if (*l.atalho)
+                acao->setShortcut(QKeySequence(QString::fromLatin1(l.atalho)));
+            connect(acao, &QAction::triggered, this, [this, nome] { mnu_Click(nome); });
+        }
+        acao->setObjectName(nome);
+        if (l.flags & Marcavel) {
+            acao->setCheckable(true);
+            acao->setChecked(l.flags & Marcado);
+        }
+        if (l.flags & Oculto)
+            mOcultos << nome;
+        if (l.nivel > 0)
+            mPai.insert(nome, pilha[l.nivel - 1]->objectName());
+        mItens.insert(nome, acao);
+        mOrdemItens << nome;
+        mInicialHabilitado.insert(nome, !(l.flags & Desabilitado));
+        acao->setEnabled(!(l.flags & Desabilitado));
+    }
+}
+
+void frmMain::montaBarra()
+{
+    tbBarra = addToolBar(QStringLiteral("tbBarra"));
+    tbBarra->setObjectName(QStringLiteral("tbBarra"));
+    tbBarra->setMovable(false);
+    tbBarra->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tbBarra->setIconSize(QSize(24, 24));
+    for (const BotaoDef &b : kBotoes) {
+        const QString chave = QString::fromLatin1(b.chave);
+        QAction *acao = tbBarra->addAction(style()->standardIcon(b.figura), QString::fromUtf8(b.legenda));
+        acao->setObjectName(chave);
+        acao->setToolTip(b.dica ? QString::fromUtf8(b.dica) : QString());
+        connect(acao, &QAction::triggered, this, [this, chave] { tbBarra_ButtonClick(chave); });
+        mBotoes.insert(chave, acao);
+        mOrdemBotoes << chave;
+    }
+}
+
+void frmMain::montaStatus()
+{
+    sbStatusBar = new QStatusBar(this);
+    sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
+    setStatusBar(sbStatusBar);
+    const char *const nomes[] = {"pnlStatus", "pnlUsuario", "pnlServidor", "pnlModo", "pnlData", "pnlHora"};
+    const int esticar[] = {0, 2, 2, 3, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+        auto *painel = new QLabel(sbStatusBar);
+        painel->setObjectName(QString::fromLatin1(nomes[i]));
+        painel->setFrameShape(QFrame::StyledPanel);
+        painel->setFrameShadow(QFrame::Sunken);
+        painel->setContentsMargins(4, 0, 4, 0);
+        sbStatusBar->addPermanentWidget(painel, esticar[i]);
+        mPaineis << painel;
+    }
+    mPaineis[0]->setText(QStringLiteral("Status"));
+    timRelogio = new QTimer(this);
+    timRelogio->setObjectName(QStringLiteral("timRelogio"));
+    timRelogio->start(1000);
+    timRelogio_Timer();
+}
+
+QLabel *frmMain::painel(int posicao) const
+{
+    return mPaineis.value(posicao - 1);
+}
+
+QAction *frmMain::Item(const QString &nome) const
+{
+    return mItens.value(nome);
+}
+
+QMenu *frmMain::Menu(const QString &nome) const
+{
+    return mMenus.value(nome);
+}
+
+QAction *frmMain::Botao(const QString &chave) const
+{
+    return mBotoes.value(chave);
+}
+
+void frmMain::setLeitorIni(LeitorIni leitor)
+{
+    mLeitorIni = std::move(leitor);
+}
+
+QString frmMain::lerIni(const QString &secao, const QString &chave) const
+{
+    if (mLeitorIni)
+        return mLeitorIni(secao, chave);
+    if (gConexao && gConexao->ParSist())
+        return gConexao->ParSist()->Ler(chave, secao);
+    return QString();
+}
+
+void frmMain::setImagemFundo(const QPixmap &imagem)
+{
+    mdiArea->setImagem(imagem);
+}
+
+void frmMain::restauraEstadoInicial()
+{
+    for (const QString &nome : std::as_const(mOrdemItens))
+        mItens.value(nome)->setEnabled(mInicialHabilitado.value(nome));
+}
+
+void frmMain::defineItem(const QString &nome, bool habilitado)
+{
+    if (QAction *a = mItens.value(nome))
+        a->setEnabled(habilitado);
+}
+
+void frmMain::defineBotao(const QString &chave, bool habilitado, bool visivel)
+{
+    if (QAction *a = mBotoes.value(chave)) {
+        a->setEnabled(habilitado);
+        a->setVisible(visivel);
+    }
+}
+
+void frmMain::Load()
+{
+    restauraEstadoInicial();
+
+    Permissao *permissao = gPermissao.get();
+    if (permissao && gUsuario < 2) {
+        if (Modulo *m = permissao->item(QStringLiteral("mnuFerramentas")))
+            m->setConsultar(true);
+        if (Modulo *m = permissao->item(QStringLiteral("mnuFerManSenha"))) {
+            m->setConsultar(true);
+            m->setIncluir(true);
+            m->setAlterar(true);
+            m->setExcluir(true);
+        }
+    }
+
+    const QStringList consultar{QStringLiteral("C")};
+    // Items under the rights menus are granted one by one: an item the user
+    // does not hold is disabled even where the menu designer left it enabled.
+    QStringList deDireito;
+    for (const char *menu : kMenusDeDireito)
+        deDireito << QString::fromLatin1(menu);
+    for (const QString &nome : std::as_const(mOrdemItens)) {
+        for (QString p = nome; !p.isEmpty(); p = mPai.value(p)) {
+            if (deDireito.contains(p)) {
+                defineItem(nome, permissao && permissao->Verifica(nome, consultar));
+                break;
+            }
+        }
+    }
+    if (permissao) {
+        // Module names match item names whatever their letter case.
+        QHash<QString, QString> porNome;
+        for (const QString &nome : std::as_const(mOrdemItens))
+            porNome.insert(nome.toLower(), nome);
+        for (int i = 1; i <= permissao->Count(); ++i) {
+            const QString modulo = permissao->item(i)->Nome();
+            const QString nome = porNome.value(modulo.toLower());
+            if (!nome.isEmpty())
+                defineItem(nome, permissao->Verifica(modulo, consultar));
+        }
+    }
+    aplicaAlcance();
+
+    PermissaoMenuBotoes(QString());
+    marcaModo(gModo);
+    mSemConfirmacao = false;
+}
+
+void frmMain::aplicaAlcance()
+{
+    // Qt fires the shortcut of an enabled action inside a disabled menu, so an
+    // item that cannot be reached is disabled itself. The hidden items only
+    // stand for rights and keep their own state.
+    for (const QString &nome : std::as_const(mOrdemItens)) {
+        if (mOcultos.contains(nome))
+            continue;
+        for (QString p = mPai.value(nome); !p.isEmpty(); p = mPai.value(p)) {
+            if (!mItens.value(p)->isEnabled()) {
+                mItens.value(nome)->setEnabled(false);
+                break;
+            }
+        }
+    }
+}
+
+void frmMain::PermissaoMenuBotoes(const QString &modulo)
+{
+    const Permissao *permissao = gPermissao.get();
+    auto tem = [permissao](const QString &mod, const char *letra) {
+        return permissao && !mod.isEmpty()
+               && permissao->Verifica(mod, {QString::fromLatin1(letra)});
+    };
+    const bool incluir = tem(modulo, "I");
+    const bool alterar = tem(modulo, "A");
+    const bool excluir = tem(modulo, "E");
+    const bool consultar = tem(modulo, "C");
+    const bool imprimir = tem(modulo, "P");
+
+    defineItem(QStringLiteral("mnuArqNovo"), incluir);
+    mBotoes.value(QStringLiteral("botNovo"))->setEnabled(incluir);
+    defineItem(QStringLiteral("mnuArqSalvar"), alterar);
+    mBotoes.value(QStringLiteral("botSalvar"))->setEnabled(alterar);
+    defineItem(QStringLiteral("mnuArqExcluir"), excluir);
+    mBotoes.value(QStringLiteral("botExcluir"))->setEnabled(excluir);
+    defineItem(QStringLiteral("mnuArqAbrir"), consultar);
+    mBotoes.value(QStringLiteral("botAbrir"))->setEnabled(consultar);
+    defineItem(QStringLiteral("mnuArqFechar"), consultar);
+    defineItem(QStringLiteral("mnuArqImprimir"), imprimir);
+    mBotoes.value(QStringLiteral("botImprimir"))->setEnabled(imprimir);
+    defineItem(QStringLiteral("mnuArqVisImpressao"), imprimir);
+    mBotoes.value(QStringLiteral("botVisualizar"))->setEnabled(imprimir);
+
+    for (const char *nome : {"mnuArqAtestado", "mnuArqCarDoacao", "mnuArqCarEnvCarDoacao",
+                             "mnuArqLaudo", "mnuArqHistorico"})
+        defineItem(QString::fromLatin1(nome), false);
+    for (const char *chave : {"botAtestado", "botCarDoacao", "botCarEnvCarDoacao", "botLaudo",
+                              "botHistorico", "botLFBRelatorio", "botLFBArquivo", "botTraCedencia",
+                              "botDoacao", "botEtiquetaDoador"})
+        mBotoes.value(QString::fromLatin1(chave))->setVisible(false);
+
+    const bool cdi = tem(QStringLiteral("mnuArqCDI"), "C");
+    defineItem(QStringLiteral("mnuArqCDI"), cdi);
+    mBotoes.value(QStringLiteral("botCDI"))->setVisible(cdi);
+    // The stock view shows data like any register: it needs its own right.
+    const bool estoque = tem(QStringLiteral("mnuArqEstoque"), "C");
+    defineItem(QStringLiteral("mnuArqEstoque"), estoque);
+    mBotoes.value(QStringLiteral("botEstoque"))->setEnabled(estoque);
+    const bool cep = tem(QStringLiteral("mnuArqCEP"), "C");
+    defineItem(QStringLiteral("mnuArqCEP"), cep);
+    mBotoes.value(QStringLiteral("botCEP"))->setVisible(cep);
+}
+
+void frmMain::marcaModo(const QString &modo)
+{
+    mItens.value(QStringLiteral("mnuVieModProducao"))->setChecked(modo == QLatin1String("Prod"));
+    mItens.value(QStringLiteral("mnuVieModTeste"))->setChecked(modo == QLatin1String("Test"));
+}
+
+void frmMain::mostraServidor(const QString &modo)
+{
+    QString servidor = lerIni(modo, QStringLiteral("Server"));
+    if (servidor.isEmpty())
+        servidor = lerIni(QStringLiteral("MainServer"), QStringLiteral("Server"));
+    mPaineis[2]->setText(QStringLiteral("Srv: ") + servidor);
+    mPaineis[3]->setText(modo + QStringLiteral(": ") + lerIni(modo, QStringLiteral("Name")));
+}
+
+QWidget *frmMain::janelaAtiva() const
+{
+    QMdiSubWindow *sub = mdiArea->currentSubWindow();
+    if (!sub || !sub->isVisible())
+        return nullptr;
+    return sub->widget();
+}
+
+void frmMain::comandoDocumento(DocCommand comando, bool imprimir)
+{
+    if (auto *doc = dynamic_cast<DocumentWindow *>(janelaAtiva()))
+        doc->executa(comando, imprimir);
+}
+
+QMdiSubWindow *frmMain::adicionaFilho(QWidget *janela)
+{
+    // A window keeps the size it gave itself; the frame only adds its border.
+    const bool temTamanho = janela->testAttribute(Qt::WA_Resized);
+    const QSize tamanho = janela->size();
+    QMdiSubWindow *sub = mdiArea->addSubWindow(janela);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    janela->show();
+    if (temTamanho)
+        sub->resize(tamanho + sub->size() - janela->size());
+    return sub;
+}
+
+void frmMain::mostraModal(QWidget *janela)
+{
+    if (auto *dialogo = qobject_cast<QDialog *>(janela)) {
+        dialogo->setParent(this, dialogo->windowFlags() | Qt::Dialog);
+        dialogo->exec();
+        delete dialogo;
+        return;
+    }
+    QPointer<QWidget> guarda(janela);
+    janela->setParent(this, Qt::Window);
+    janela->setAttribute(Qt::WA_DeleteOnClose);
+    janela->setWindowModality(Qt::ApplicationModal);
+    QEventLoop laco;
+    connect(janela, &QObject::destroyed, &laco, &QEventLoop::quit);
+    janela->show();
+    laco.exec();
+}
+
+bool frmMain::abre(const QString &nomeItem)
+{
+    const WindowRegistry::Entry *entrada = WindowRegistry::find(nomeItem);
+    if (!entrada) {
+        Mensagens::show(this, QMessageBox::Information, windowTitle(), kNaoDisponivel);
+        return false;
+    }
+    if (entrada->action) {
+        const WindowRegistry::Action acao = entrada->action;
+        acao();
+        return true;
+    }
+    const WindowRegistry::OpenMode modo = entrada->mode;
+    QWidget *janela = entrada->factory(nomeItem);
+    if (!janela)
+        return false;
+    auto *doc = dynamic_cast<DocumentWindow *>(janela);
+    if (doc && doc->chavePermissao().isEmpty() && modo != WindowRegistry::OpenMode::Modal)
+        doc->setChavePermissao(nomeItem);
+    if (modo == WindowRegistry::OpenMode::Modal) {
+        mostraModal(janela);
+        return true;
+    }
+    QPointer<QWidget> guarda(janela);
+    adicionaFilho(janela);
+    if (guarda && doc
+        && (modo == WindowRegistry::OpenMode::LoadedThenNovo
+            || modo == WindowRegistry::OpenMode::ShownThenNovo))
+        doc->Novo();
+    return true;
+}
+
+void frmMain::mnu_Click(const QString &nome)
+{
+    const auto documento = comandosArquivo().constFind(nome);
+    if (documento != comandosArquivo().constEnd()) {
+        comandoDocumento(documento.value());
+        return;
+    }
+    QAction *acao = mItens.value(nome);
+    if (nome == QLatin1String("mnuArqFechar")) {
+        if (janelaAtiva())
+            mdiArea->currentSubWindow()->close();
+    } else if (nome == QLatin1String("mnuArqVisImpressao")) {
+        comandoDocumento(DocCommand::Imprimir, false);
+    } else if (nome == QLatin1String("mnuArqImprimir")) {
+        comandoDocumento(DocCommand::Imprimir, true);
+    } else if (nome == QLatin1String("mnuArqCDI")) {
+        if (janelaAtiva())
+            comandoDocumento(DocCommand::ConsultarCDI);
+        else
+            abre(nome);
+    } else if (nome == QLatin1String("mnuArqConImpressora")) {
+        DefineImpressora(1, true, 0);
+    } else if (nome == QLatin1String("mnuArqSair")) {
+        close();
+    } else if (nome == QLatin1String("mnuViewToolbar")) {
+        tbBarra->setVisible(acao->isChecked());
+    } else if (nome == QLatin1String("mnuViewStatusBar")) {
+        sbStatusBar->setVisible(acao->isChecked());
+    } else if (nome == QLatin1String("mnuVieModProducao") || nome == QLatin1String("mnuVieModTeste")) {
+        // The check mark moves only when the other database opens.
+        const bool estavaMarcado = !acao->isChecked();
+        acao->setChecked(estavaMarcado);
+        if (!estavaMarcado)
+            abre(nome);
+    } else if (nome == QLatin1String("mnuVieModMenAtivas")) {
+        if (WindowRegistry::find(nome))
+            abre(nome);
+    } else if (nome == QLatin1String("mnuFerLisPerTriagem")) {
+        ImprimePerguntasTriagem(gConexao ? gConexao->Ativa() : nullptr);
+    } else if (nome == QLatin1String("mnuWindowCascade")) {
+        mdiArea->cascadeSubWindows();
+    } else if (nome == QLatin1String("mnuWindowTileHorizontal")) {
+        tileHorizontal();
+    } else if (nome == QLatin1String("mnuWindowTileVertical")) {
+        tileVertical();
+    } else if (nome == QLatin1String("mnuAjuOperacao")) {
+        QWidget *ativa = janelaAtiva();
+        if (!ativa) {
+            Help(QString::number(contextoAjudaFrame));
+        } else if (auto *doc = dynamic_cast<DocumentWindow *>(ativa); doc && doc->contextoAjuda() > 0) {
+            Help(QString::number(doc->contextoAjuda()));
+        }
+    } else if (nome == QLatin1String("mnuAjuPerFrequentes")) {
+        Help(QStringLiteral("15"));
+    } else if (nome == QLatin1String("mnuAjuInstalacao")) {
+        Help(QStringLiteral("11"));
+    } else if (nome == QLatin1String("mnuAjuManutencao")) {
+        Help(QStringLiteral("21"));
+    } else {
+        abre(nome);
+    }
+}
+
+void frmMain::tbBarra_ButtonClick(const QString &chave)
+{
+    const auto documento = comandosBarra().constFind(chave);
+    if (documento != comandosBarra().constEnd()) {
+        comandoDocumento(documento.value());
+    } else if (chave == QLatin1String("botVisualizar")) {
+        comandoDocumento(DocCommand::Imprimir, false);
+    } else if (chave == QLatin1String("botImprimir")) {
+        comandoDocumento(DocCommand::Imprimir, true);
+    } else if (chave == QLatin1String("botCDI")) {
+        mnu_Click(QStringLiteral("mnuArqCDI"));
+    } else if (chave == QLatin1String("botEstoque")) {
+        abre(QStringLiteral("mnuArqEstoque"));
+    } else if (chave == QLatin1String("botEtiquetaDoador")) {
+        const bool teste = mItens.value(QStringLiteral("mnuVieModTeste"))->isChecked();
+        comandoDocumento(DocCommand::ImprimirEtiquetaDoador, !teste);
+    } else {
+        Mensagens::show(this, QMessageBox::Information, windowTitle(), QStringLiteral("Função desativada!"));
+    }
+}
+
+void frmMain::tileHorizontal()
+{
+    QList<QMdiSubWindow *> janelas;
+    for (QMdiSubWindow *sub : mdiArea->subWindowList())
+        if (sub->isVisible() && !sub->isMinimized())
+            janelas << sub;
+    if (janelas.isEmpty())
+        return;
+    const QRect area = mdiArea->viewport()->rect();
+    const int altura = area.height() / int(janelas.size());
+    for (int i = 0; i < janelas.size(); ++i) {
+        janelas[i]->showNormal();
+        janelas[i]->setGeometry(0, i * altura, area.width(), altura);
+    }
+}
+
+void frmMain::tileVertical()
+{
+    QList<QMdiSubWindow *> janelas;
+    for (QMdiSubWindow *sub : mdiArea->subWindowList())
+        if (sub->isVisible() && !sub->isMinimized())
+            janelas << sub;
+    if (janelas.isEmpty())
+        return;
+    const QRect area = mdiArea->viewport()->rect();
+    const int largura = area.width() / int(janelas.size());
+    for (int i = 0; i < janelas.size(); ++i) {
+        janelas[i]->showNormal();
+        janelas[i]->setGeometry(i * largura, 0, largura, area.height());
+    }
+}
+
+void frmMain::mnuWindow_AboutToShow()
+{
+    QMenu *menu = mMenus.value(QStringLiteral("mnuWindow"));
+    for (QAction *a : std::as_const(mAcoesJanelas)) {
+        menu->removeAction(a);
+        a->deleteLater();
+    }
+    mAcoesJanelas.clear();
+    const QList<QMdiSubWindow *> janelas = mdiArea->subWindowList();
+    int n = 0;
+    for (QMdiSubWindow *sub : janelas) {
+        if (!sub->isVisible() && !sub->isMinimized())
+            continue;
+        if (n == 0)
+            mAcoesJanelas << menu->addSeparator();
+        ++n;
+        QAction *a = menu->addAction(QStringLiteral("&%1 %2").arg(n).arg(sub->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(sub == mdiArea->currentSubWindow());
+        QPointer<QMdiSubWindow> alvo(sub);
+        connect(a, &QAction::triggered, this, [this, alvo] {
+            if (alvo)
+                mdiArea->setActiveSubWindow(alvo);
+        });
+        mAcoesJanelas << a;
+    }
+}
+
+void frmMain::mostraAgradecimento()
+{
+    if (WindowRegistry::find(QStringLiteral("frmAgradecimento")))
+        abre(QStringLiteral("frmAgradecimento"));
+}
+
+void frmMain::mdiArea_DblClick()
+{
+    mostraAgradecimento();
+}
+
+void frmMain::timRelogio_Timer()
+{
+    mPaineis[4]->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    mPaineis[5]->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+}
+
+bool frmMain::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        mPaineis[1]->setText(gUsuarioNome);
+        mostraServidor(gModo);
+        if (gAgradecimento)
+            QTimer::singleShot(0, this, [this] {
+                if (gAgradecimento)
+                    mostraAgradecimento();
+            });
+    }
+    return QMainWindow::event(e);
+}
+
+void frmMain::closeEvent(QCloseEvent *e)
+{
+    mdiArea->closeAllSubWindows();
+    for (QMdiSubWindow *sub : mdiArea->subWindowList()) {
+        if (sub->isVisible()) {
+            // A child kept itself open (unsaved changes the user chose to keep).
+            e->ignore();
+            return;
+        }
+    }
+    if (mSemConfirmacao) {
+        e->accept();
+        return;
+    }
+    if (Mensagens::show(this, QMessageBox::Question, windowTitle(),
+                        QStringLiteral("Deseja realmente sair do sistema?"),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes) {
+        e->ignore();
+        return;
+    }
+    if (lerIni(QStringLiteral("Others"), QStringLiteral("DelTemp")).toUpper() == QLatin1String("SIM"))
+        AppTemp::cleanUp();
+    else
+        AppTemp::removeIfEmpty();
+    e->accept();
+}

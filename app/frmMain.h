@@ -1,0 +1,165 @@
+#pragma once
+
+#include "app/DocumentWindow.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class DbConnection;
+class MdiArea;
+class QAction;
+class QLabel;
+class QMenu;
+class QMdiSubWindow;
+class QPrinter;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+/** The application's multiple-document frame: its menus, toolbar and status
+ *  bar follow the logged-in user's rights; it opens the windows of the
+ *  menu items (through WindowRegistry) and routes the document commands to
+ *  the active child through DocumentWindow. It also offers the services the
+ *  windows call: printer, file and download dialogs and the help pages. */
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    /** Reads one INI key (section, key); empty when absent. */
+    using LeitorIni = std::function<QString(const QString &secao, const QString &chave)>;
+
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    /** The frame that is loaded, or null. */
+    static frmMain *instance();
+
+    /** Design caption of the window. */
+    static QString legendaProjeto();
+    /** "M.m.rrr" of a version "M.m.r" (revision with at least three digits). */
+    static QString versaoFormatada(const QString &versao);
+    /** The caption start-up gives: design caption, version, " - " and unit. */
+    static QString legendaInicial(const QString &unidade);
+
+    /** Applies the run state: returns every item to its initial state, gives
+     *  the administrator his extra rights, enables the items by gPermissao,
+     *  sets the document commands for no active window and the mode check
+     *  marks. Runs after each login. */
+    void Load();
+
+    /** Replaces the INI file of the shared connection (gConexao) as the
+     *  source of the frame's settings. */
+    void setLeitorIni(LeitorIni leitor);
+    void setImagemFundo(const QPixmap &imagem);
+    /** Closing then skips the exit question and the clean-up. */
+    void setSemConfirmacao(bool sem) { mSemConfirmacao = sem; }
+
+    /** A menu item (or a menu) by name, a toolbar button by key; null when unknown. */
+    QAction *Item(const QString &nome) const;
+    QMenu *Menu(const QString &nome) const;
+    QAction *Botao(const QString &chave) const;
+    QStringList nomesItens() const { return mOrdemItens; }
+    QStringList chavesBotoes() const { return mOrdemBotoes; }
+
+    MdiArea *areaTrabalho() const { return mdiArea; }
+    QToolBar *barraFerramentas() const { return tbBarra; }
+    QStatusBar *barraStatus() const { return sbStatusBar; }
+    /** The status bar panel at a position counted from 1. */
+    QLabel *painel(int posicao) const;
+
+    /** The child window that commands go to, or null. */
+    QWidget *janelaAtiva() const;
+
+    /** Sets the File items and toolbar buttons for a permission key (empty:
+     *  no active window). */
+    void PermissaoMenuBotoes(const QString &modulo);
+
+    /** Puts the check mark on the item of the mode ("Prod" or "Test"). */
+    void marcaModo(const QString &modo);
+    /** The status bar's server and mode panels for a mode's INI group. */
+    void mostraServidor(const QString &modo);
+
+    /** Opens what the registry holds for an item; answers false when the
+     *  item has no entry (the user was told) or its window did not open. */
+    bool abre(const QString &nomeItem);
+    /** Adds a window as a child of the frame and shows it. */
+    QMdiSubWindow *adicionaFilho(QWidget *janela);
+
+    // Services the windows call.
+    /** The printer dialog on the program's current printer; false only when cancelled. */
+    bool DefineImpressora(int copias = 1, bool padrao = true, int flags = 0);
+    /** The printer of the last printer dialog: the program's current printer
+     *  when the choice was to become the default. */
+    QPrinter *impressora();
+    /** Fetches url/arquivo into local (empty: the program's temporary folder);
+     *  on failure shows why and answers false. */
+    bool BaixaArquivo(const QString &arquivo, const QString &url, const QString &local = {});
+    /** Open-file (abrir) or save-file dialog; on a choice sets arquivo to the full path. */
+    bool DefineArquivo(const QString &titulo, QString &arquivo, const QString &tipo, bool abrir);
+    /** Opens a help page in the web browser. */
+    void Help(const QString &token);
+    /** The address Help opens for a token. */
+    QString enderecoAjuda(const QString &token) const;
+
+    /** Prints the active questions of the active screening groups (layout
+     *  crpPerguntaTriagem) to a printer chosen in the printer dialog. */
+    void ImprimePerguntasTriagem(DbConnection *conexao);
+
+    /** The frame's own help context number. */
+    static constexpr int contextoAjudaFrame = 1;
+
+protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct ItemMenu;
+
+    void montaMenus();
+    void montaBarra();
+    void montaStatus();
+    void restauraEstadoInicial();
+    void aplicaAlcance();
+    void defineItem(const QString &nome, bool habilitado);
+    void defineBotao(const QString &chave, bool habilitado, bool visivel);
+    QString lerIni(const QString &secao, const QString &chave) const;
+    void comandoDocumento(DocCommand comando, bool imprimir = true);
+    void mostraModal(QWidget *janela);
+    void mostraAgradecimento();
+    void tileHorizontal();
+    void tileVertical();
+
+    // One handler per control event.
+    void mnu_Click(const QString &nome);
+    void tbBarra_ButtonClick(const QString &chave);
+    void mnuWindow_AboutToShow();
+    void mdiArea_DblClick();
+    void timRelogio_Timer();
+
+    MdiArea *mdiArea = nullptr;
+    QToolBar *tbBarra = nullptr;
+    QStatusBar *sbStatusBar = nullptr;
+    QTimer *timRelogio = nullptr;
+    QList<QLabel *> mPaineis;
+
+    QHash<QString, QAction *> mItens;
+    QHash<QString, QMenu *> mMenus;
+    QHash<QString, QAction *> mBotoes;
+    QStringList mOrdemItens;
+    QStringList mOrdemBotoes;
+    QHash<QString, bool> mInicialHabilitado;
+    QHash<QString, QString> mPai;
+    QStringList mOcultos;
+    QList<QAction *> mAcoesJanelas;
+
+    LeitorIni mLeitorIni;
+    std::unique_ptr<QPrinter> mImpressora;
+    std::unique_ptr<QPrinter> mEscolhida;
+    QPrinter *mUltimaEscolhida = nullptr;
+    bool mSemConfirmacao = false;
+};

@@ -1,0 +1,142 @@
+// The services of frmMain that the data windows call: printer, download,
+// file dialogs and help pages.
+#include "app/frmMain.h"
+
+#include "app/FBDataProvider.h"
+#include "app/FileFetch.h"
+#include "app/ReportOutput.h"
+#include "platform/report/Report.h"
+#include "app/Mensagens.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QUrl>
+
+bool frmMain::DefineImpressora(int copias, bool padrao, int flags)
+{
+    // The choice becomes the program's current printer, never the system's
+    // default; without padrao it serves only the print that asked for it.
+    QPrinter *alvo = mImpressora.get();
+    if (!padrao) {
+        mEscolhida = std::make_unique<QPrinter>();
+        mEscolhida->setPrinterName(mImpressora->printerName());
+        alvo = mEscolhida.get();
+    }
+    alvo->setCopyCount(qMax(1, copias));
+    QPrintDialog dialogo(alvo, this);
+    dialogo.setOptions(dialogo.options() | QAbstractPrintDialog::PrintDialogOptions(flags));
+    mUltimaEscolhida = alvo;
+    return dialogo.exec() == QDialog::Accepted;
+}
+
+QPrinter *frmMain::impressora()
+{
+    return mUltimaEscolhida ? mUltimaEscolhida : mImpressora.get();
+}
+
+bool frmMain::BaixaArquivo(const QString &arquivo, const QString &url, const QString &local)
+{
+    const QString pasta = local.isEmpty() ? AppTemp::folder() : local;
+    const QString destino = QDir(pasta).filePath(arquivo);
+    QString endereco = url;
+    if (!endereco.endsWith(QLatin1Char('/')))
+        endereco += QLatin1Char('/');
+    endereco += arquivo;
+
+    const QString erroTransferencia = QStringLiteral("Ocorreu um erro durante a transferência do arquivo:");
+    QString descricao;
+    QByteArray corpo;
+    QString detalhe;
+    if (QFile::exists(destino))
+        QFile::remove(destino);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool baixou = FileFetch::fetch(endereco, &corpo, &detalhe);
+    QGuiApplication::restoreOverrideCursor();
+    if (!baixou) {
+        descricao = erroTransferencia + QLatin1Char(' ') + detalhe;
+    } else if (corpo.isEmpty()) {
+        descricao = erroTransferencia;
+    } else {
+        const qsizetype fim = corpo.indexOf('\n');
+        const QByteArray primeiraLinha = fim < 0 ? corpo : corpo.left(fim);
+        if (primeiraLinha.left(14).toUpper() == "<!DOCTYPE HTML") {
+            descricao = erroTransferencia;
+        } else {
+            QFile saida(destino);
+            if (!saida.open(QIODevice::WriteOnly) || saida.write(corpo) != corpo.size() || !saida.flush())
+                descricao = saida.errorString();
+        }
+    }
+    if (descricao.isEmpty())
+        return true;
+    // A page or a truncated file under the expected name must not be used later.
+    QFile::remove(destino);
+    Mensagens::show(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                    descricao + QLatin1Char('\n') + url);
+    return false;
+}
+
+bool frmMain::DefineArquivo(const QString &titulo, QString &arquivo, const QString &tipo, bool abrir)
+{
+    QString padroes = tipo;
+    padroes.replace(QLatin1Char(';'), QLatin1Char(' '));
+    QFileDialog dialogo(this, titulo, QString(), QStringLiteral("Todos os documentos (%1)").arg(padroes));
+    dialogo.setObjectName(QStringLiteral("cmdPrincipal"));
+    dialogo.setAcceptMode(abrir ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialogo.setFileMode(abrir ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!arquivo.isEmpty())
+        dialogo.selectFile(arquivo);
+    if (dialogo.exec() != QDialog::Accepted)
+        return false;
+    const QStringList escolhidos = dialogo.selectedFiles();
+    if (escolhidos.isEmpty() || escolhidos.first().isEmpty())
+        return false;
+    arquivo = QDir::toNativeSeparators(escolhidos.first());
+    return true;
+}
+
+QString frmMain::enderecoAjuda(const QString &token) const
+{
+    return lerIni(QStringLiteral("Others"), QStringLiteral("ZelboUrl")) + QStringLiteral("/help.php/?token=")
+           + token.toUpper();
+}
+
+void frmMain::Help(const QString &token)
+{
+    QDesktopServices::openUrl(QUrl(enderecoAjuda(token)));
+}
+
+void frmMain::ImprimePerguntasTriagem(DbConnection *conexao)
+{
+    FBDataProvider dados;
+    dados.setFBConexao(conexao);
+    const RecordsetPtr perguntas = dados.dsOpen(QStringLiteral(
+        "SELECT GRUPO_QUESTIONARIO.ORDEM AS GORDEM, GRUPO_QUESTIONARIO.TITULO, QUESTIONARIO.ORDEM AS QORDEM, "
+        "QUESTIONARIO.QUESTAO FROM GRUPO_QUESTIONARIO INNER JOIN QUESTIONARIO ON "
+        "QUESTIONARIO.GRUPO_QUESTIONARIO = GRUPO_QUESTIONARIO.CODIGO WHERE GRUPO_QUESTIONARIO.SITUACAO='Ativo' "
+        "AND QUESTIONARIO.SITUACAO='Ativo' ORDER BY GRUPO_QUESTIONARIO.ORDEM ASC, QUESTIONARIO.ORDEM ASC"));
+    if (!perguntas)
+        return;
+    if (perguntas->RecordCount() == 0) {
+        Mensagens::show(this, QMessageBox::Information, windowTitle(),
+                        QStringLiteral("Não existem dados para serem apresentados!"));
+        return;
+    }
+    if (!DefineImpressora(1, true, 0))
+        return;
+    QPrinter *destino = impressora();
+    Report relatorio;
+    bool impresso = relatorio.load(QStringLiteral("crpPerguntaTriagem"));
+    if (impresso) {
+        relatorio.setDataSource(perguntas);
+        impresso = outputReport(relatorio, ReportOutput::Direct, this, destino, destino->copyCount(), true);
+    }
+    if (!impresso)
+        Mensagens::show(this, QMessageBox::Critical, windowTitle(), relatorio.errorString());
+}

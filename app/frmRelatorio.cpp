@@ -1,0 +1,139 @@
+#include "app/frmRelatorio.h"
+
+#include "platform/report/Report.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QToolBar>
+
+frmRelatorio::frmRelatorio(QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      mPrinter(QPrinter::HighResolution)
+{
+    setObjectName(QStringLiteral("frmRelatorio"));
+    setModal(true);
+    mToolBar = new QToolBar(this);
+    actImprimir = mToolBar->addAction(QStringLiteral("Imprimir"));
+    mToolBar->addSeparator();
+    actAnterior = mToolBar->addAction(QStringLiteral("Página anterior"));
+    actProxima = mToolBar->addAction(QStringLiteral("Próxima página"));
+    mToolBar->addSeparator();
+    actAjustar = mToolBar->addAction(QStringLiteral("Ajustar à largura"));
+    actAmpliar = mToolBar->addAction(QStringLiteral("Ampliar"));
+    actReduzir = mToolBar->addAction(QStringLiteral("Reduzir"));
+    actImprimir->setShortcut(QKeySequence::Print);
+
+    CRViewer1 = new QPrintPreviewWidget(&mPrinter, this);
+    CRViewer1->setObjectName(QStringLiteral("CRViewer1"));
+
+    connect(CRViewer1, &QPrintPreviewWidget::paintRequested, this, &frmRelatorio::CRViewer1_paintRequested);
+    connect(actImprimir, &QAction::triggered, this, &frmRelatorio::actImprimir_triggered);
+    connect(actAnterior, &QAction::triggered, this, &frmRelatorio::actAnterior_triggered);
+    connect(actProxima, &QAction::triggered, this, &frmRelatorio::actProxima_triggered);
+    connect(actAjustar, &QAction::triggered, this, &frmRelatorio::actAjustar_triggered);
+    connect(actAmpliar, &QAction::triggered, this, &frmRelatorio::actAmpliar_triggered);
+    connect(actReduzir, &QAction::triggered, this, &frmRelatorio::actReduzir_triggered);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+frmRelatorio::~frmRelatorio() = default;
+
+void frmRelatorio::MontaRelatorio(Report &report)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    mReport = &report;
+    const ReportLayout &l = report.layout();
+    mPrinter.setPageLayout(QPageLayout(QPageSize(l.pageSize, QPageSize::Millimeter),
+                                       l.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                       QMarginsF(0, 0, 0, 0)));
+    mPrinter.setFullPage(true);
+    CRViewer1->updatePreview();
+    // The one display option switched on: the page fits the window's width.
+    CRViewer1->fitToWidth();
+    QApplication::restoreOverrideCursor();
+}
+
+void frmRelatorio::preview(Report &report, QWidget *caller)
+{
+    QWidget *callerWindow = caller;
+    if (caller && qobject_cast<QMdiSubWindow *>(caller->parentWidget()))
+        callerWindow = caller->parentWidget();
+    if (callerWindow)
+        callerWindow->showMinimized();
+    frmRelatorio viewer;
+    viewer.setWindowTitle(report.Title());
+    viewer.MontaRelatorio(report);
+    viewer.exec();
+    if (callerWindow)
+        callerWindow->showNormal();
+}
+
+void frmRelatorio::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isMaximized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
+void frmRelatorio::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placeViewer();
+}
+
+void frmRelatorio::placeViewer()
+{
+    const int top = mToolBar->sizeHint().height();
+    mToolBar->setGeometry(0, 0, width(), top);
+    CRViewer1->setGeometry(0, top, width(), qMax(0, height() - top));
+}
+
+void frmRelatorio::CRViewer1_paintRequested(QPrinter *printer)
+{
+    if (mReport)
+        mReport->render(printer);
+}
+
+void frmRelatorio::actImprimir_triggered()
+{
+    if (!mReport)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, 9999);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!mReport->print(printer, printer.copyCount(), printer.collateCopies()))
+        QMessageBox::critical(this, windowTitle(), mReport->errorString());
+}
+
+void frmRelatorio::actAnterior_triggered()
+{
+    CRViewer1->setCurrentPage(CRViewer1->currentPage() - 1);
+}
+
+void frmRelatorio::actProxima_triggered()
+{
+    CRViewer1->setCurrentPage(CRViewer1->currentPage() + 1);
+}
+
+void frmRelatorio::actAjustar_triggered()
+{
+    CRViewer1->fitToWidth();
+}
+
+void frmRelatorio::actAmpliar_triggered()
+{
+    CRViewer1->zoomIn();
+}
+
+void frmRelatorio::actReduzir_triggered()
+{
+    CRViewer1->zoomOut();
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "app/Config.h"
+#include "controls/DataSource.h"
+#include "platform/db/DbConnection.h"
+
+#include <QVariantList>
+
+/** Runs one query on a worker thread with a connection of its own and hands
+ *  back a read-only copy of the rows on the GUI thread. */
+class AsyncQuery : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~AsyncQuery() override;
+
+    /** Starts sql on a new connection opened with params; a query still
+     *  running is abandoned (its result is dropped). */
+    void start(const DbConnectParams &params, const QString &sql);
+    bool running() const { return mThread != nullptr; }
+
+signals:
+    void finished(bool ok, const RecordsetPtr &rows, const QString &error);
+
+private:
+    QThread *mThread = nullptr;
+    quint64 mGeneration = 0;
+};
+
+/** Shared by the asynchronous sources: a started query, the kept result and
+ *  the hand-over to the bound boxes (they get the kept rows once). */
+class AsyncSourceBase : public DataSource
+{
+    Q_OBJECT
+public:
+    explicit AsyncSourceBase(QObject *parent = nullptr);
+
+    /** True between a completion and the hand-over of its rows. */
+    bool EndProcessing() const { return mFinished; }
+    RecordsetPtr Recordset() const { return mKept; }
+    QString DataMember() const { return mDataMember; }
+
+    RecordsetPtr SolicitaDataMember(const QString &member) override;
+
+    /** The INI access the connection settings come from. */
+    Config &config() { return mConfig; }
+
+protected:
+    /** Starts the query of member on the database group; false with the
+     *  failure shown. */
+    bool startQuery(const QString &group, const QString &member);
+    virtual QString buildSql(const QString &member) = 0;
+    virtual void completed(bool ok, const RecordsetPtr &rows, const QString &error) = 0;
+
+    AsyncQuery *mQuery;
+    Config mConfig;
+    QString mDataMember;
+    RecordsetPtr mKept;
+    bool mStarted = false;
+    bool mFinished = false;
+};
+
+/** Asynchronous table picker source. */
+class DataAsync : public AsyncSourceBase
+{
+    Q_OBJECT
+public:
+    using AsyncSourceBase::AsyncSourceBase;
+    QString sqlWhere() const { return mSqlWhere; }
+    void setSqlWhere(const QString &where) { mSqlWhere = where; }
+    QString sqlOrderBy() const { return mSqlOrderBy; }
+    void setSqlOrderBy(const QString &orderBy) { mSqlOrderBy = orderBy; }
+    /** Starts the query of DataMember on the database group. */
+    void Refresh(const QString &group);
+    /** Records the member the boxes ask for, without querying. */
+    void setDataMember(const QString &member) { mDataMember = member.toUpper(); }
+
+signals:
+    void SucessProcessing();
+
+protected:
+    QString buildSql(const QString &member) override;
+    void completed(bool ok, const RecordsetPtr &rows, const QString &error) override;
+
+private:
+    QString mSqlWhere;
+    QString mSqlOrderBy;
+};
+
+/** Asynchronous value-list picker source. */
+class ListAsync : public AsyncSourceBase
+{
+    Q_OBJECT
+public:
+    using AsyncSourceBase::AsyncSourceBase;
+    QString sqlWhere() const { return mSqlWhere; }
+    void setSqlWhere(const QString &where) { mSqlWhere = where; }
+    QString sqlOrderBy() const { return mSqlOrderBy; }
+    void setSqlOrderBy(const QString &orderBy) { mSqlOrderBy = orderBy; }
+    void Refresh(const QString &group);
+    void setDataMember(const QString &member) { mDataMember = member.toUpper(); }
+
+protected:
+    QString buildSql(const QString &member) override;
+    void completed(bool ok, const RecordsetPtr &rows, const QString &error) override;
+
+private:
+    QString mSqlWhere;
+    QString mSqlOrderBy;
+};
+
+/** Asynchronous clsDataSource: RecordsetAsync answers nothing; the rows come
+ *  with ExecuteComplete and to the bound boxes. */
+class clsDataSourceAsync : public AsyncSourceBase
+{
+    Q_OBJECT
+public:
+    explicit clsDataSourceAsync(QObject *parent = nullptr);
+    QString Id() const { return mId; }
+    void setId(const QString &id) { mId = id; }
+    QString Modo() const { return mModo; }
+    void setModo(const QString &modo) { if (!modo.isEmpty()) mModo = modo; }
+    void RecordsetAsync(const QString &member, const QString &label);
+
+signals:
+    void ExecuteComplete(const QString &Id, float adStatus, const RecordsetPtr &pRecordset);
+
+protected:
+    QString buildSql(const QString &member) override;
+    void completed(bool ok, const RecordsetPtr &rows, const QString &error) override;
+    QString mId;
+    QString mModo;
+};
+
+/** Asynchronous clsListSource (production database by default). */
+class clsListSourceAsync : public clsDataSourceAsync
+{
+    Q_OBJECT
+public:
+    explicit clsListSourceAsync(QObject *parent = nullptr);
+
+protected:
+    QString buildSql(const QString &member) override;
+};

@@ -1,0 +1,98 @@
+#include "DataCombo.h"
+
+#include "controls/DataSource.h"
+
+#include <QItemSelectionModel>
+
+DataBinding::DataBinding(QObject *owner) : mModel(new RecordsetListModel(owner)), mOwner(owner) {}
+
+void DataBinding::setRowSource(DataSource *source, const QString &member)
+{
+    QObject::disconnect(mConnection);
+    mSource = source;
+    mMember = member;
+    if (source) {
+        mConnection = QObject::connect(source, &DataSource::dataMemberChanged, mOwner,
+                                       [this](const QString &changed) {
+            if (changed.compare(mMember, Qt::CaseInsensitive) == 0)
+                ReFill();
+        });
+    }
+    ReFill();
+}
+
+void DataBinding::ReFill()
+{
+    mModel->setRecordset(mSource && !mMember.isEmpty() ? mSource->SolicitaDataMember(mMember)
+                                                      : RecordsetPtr());
+    reselect();
+}
+
+QVariant DataBinding::BoundText() const
+{
+    const int row = currentRow();
+    return row >= 0 ? mModel->boundAt(row) : mBound;
+}
+
+void DataBinding::setBoundText(const QVariant &value)
+{
+    mBound = value;
+    reselect();
+}
+
+void DataBinding::rowChosen(int row)
+{
+    mBound = row >= 0 ? mModel->boundAt(row) : QVariant();
+}
+
+void DataBinding::reselect()
+{
+    setCurrentRow(mModel->rowOfBound(mBound));
+}
+
+DataCombo::DataCombo(QWidget *parent) : QComboBox(parent), DataBinding(this)
+{
+    setModel(mModel);
+    setEditable(false);
+    connect(this, &QComboBox::activated, this, [this](int row) {
+        rowChosen(row);
+        emit Change();
+    });
+}
+
+void DataCombo::setCurrentRow(int row)
+{
+    const QSignalBlocker block(this);
+    setCurrentIndex(row);
+}
+
+DataList::DataList(QWidget *parent) : QListView(parent), DataBinding(this)
+{
+    setModel(mModel);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+        if (signalsBlocked())
+            return;
+        rowChosen(current.isValid() ? current.row() : -1);
+        emit Change();
+    });
+}
+
+int DataList::currentRow() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void DataList::setCurrentRow(int row)
+{
+    const QSignalBlocker block(this);
+    if (row < 0) {
+        selectionModel()->clear();
+        return;
+    }
+    const QModelIndex i = mModel->index(row);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "controls/RecordsetListModel.h"
+
+#include <QComboBox>
+#include <QListView>
+#include <QPointer>
+
+class DataSource;
+
+/** What a data-bound box shares: the row source and member it lists, the
+ *  list and bound columns, and the bound value the window reads and writes. */
+class DataBinding
+{
+public:
+    virtual ~DataBinding() = default;
+
+    /** Names the source and the member; the box asks for the rows at once
+     *  and again whenever the source announces the member. */
+    void setRowSource(DataSource *source, const QString &member);
+    DataSource *RowSource() const { return mSource; }
+    QString DataMember() const { return mMember; }
+    void setListField(const QString &field) { mModel->setListField(field); reselect(); }
+    void setBoundColumn(const QString &field) { mModel->setBoundColumn(field); reselect(); }
+    QString ListField() const { return mModel->listField(); }
+    QString BoundColumn() const { return mModel->boundColumn(); }
+
+    /** The bound value of the chosen row; null when none is chosen. */
+    QVariant BoundText() const;
+    /** Chooses the row holding value (none when it is not listed). */
+    void setBoundText(const QVariant &value);
+
+    /** The record set the box lists (the source's very object). */
+    RecordsetPtr Recordset() const { return mModel->recordset(); }
+    RecordsetListModel *listModel() const { return mModel; }
+
+    /** Asks the source for the member again, keeping the choice. */
+    void ReFill();
+
+protected:
+    explicit DataBinding(QObject *owner);
+    virtual int currentRow() const = 0;
+    virtual void setCurrentRow(int row) = 0;
+    void rowChosen(int row);
+    void reselect();
+
+    RecordsetListModel *mModel;
+    QPointer<DataSource> mSource;
+    QString mMember;
+    QVariant mBound;
+    QMetaObject::Connection mConnection;
+    QObject *mOwner;
+};
+
+/** Data-bound combo box (dcb…). */
+class DataCombo : public QComboBox, public DataBinding
+{
+    Q_OBJECT
+public:
+    explicit DataCombo(QWidget *parent = nullptr);
+
+signals:
+    /** The user chose another row. */
+    void Change();
+
+protected:
+    int currentRow() const override { return currentIndex(); }
+    void setCurrentRow(int row) override;
+};
+
+/** Data-bound list box (dls…). */
+class DataList : public QListView, public DataBinding
+{
+    Q_OBJECT
+public:
+    explicit DataList(QWidget *parent = nullptr);
+
+signals:
+    void Change();
+
+protected:
+    int currentRow() const override;
+    void setCurrentRow(int row) override;
+};

@@ -1,0 +1,99 @@
+#include "RecordsetListModel.h"
+
+RecordsetListModel::RecordsetListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void RecordsetListModel::setRecordset(const RecordsetPtr &rs)
+{
+    beginResetModel();
+    mSource = rs;
+    mCursor = rs ? rs->Clone() : RecordsetPtr();
+    mRows = mCursor ? mCursor->RecordCount() : 0;
+    resolveColumns();
+    endResetModel();
+}
+
+void RecordsetListModel::setListField(const QString &field)
+{
+    beginResetModel();
+    mListField = field;
+    resolveColumns();
+    endResetModel();
+}
+
+void RecordsetListModel::setBoundColumn(const QString &field)
+{
+    beginResetModel();
+    mBoundColumn = field;
+    resolveColumns();
+    endResetModel();
+}
+
+void RecordsetListModel::resolveColumns()
+{
+    mListIndex = -1;
+    mBoundIndex = -1;
+    if (!mCursor)
+        return;
+    // Without names the box shows the second column and binds the first, as
+    // every fixed picker key answers CODIGO first.
+    mListIndex = mListField.isEmpty() ? (mCursor->FieldCount() > 1 ? 1 : 0)
+                                      : mCursor->fieldIndex(mListField);
+    mBoundIndex = mBoundColumn.isEmpty() ? 0 : mCursor->fieldIndex(mBoundColumn);
+}
+
+QVariant RecordsetListModel::valueAt(int row, int column) const
+{
+    if (!mCursor || column < 0 || row < 0 || row >= mRows)
+        return {};
+    mCursor->setAbsolutePosition(row + 1);
+    return mCursor->value(column);
+}
+
+QVariant RecordsetListModel::boundAt(int row) const
+{
+    return valueAt(row, mBoundIndex);
+}
+
+QString RecordsetListModel::textAt(int row) const
+{
+    return valueAt(row, mListIndex).toString();
+}
+
+int RecordsetListModel::rowOfBound(const QVariant &value) const
+{
+    if (value.isNull() || !value.isValid())
+        return -1;
+    bool numeric = false;
+    const double number = value.toString().trimmed().toDouble(&numeric);
+    const QString text = value.toString().trimmed();
+    for (int row = 0; row < mRows; ++row) {
+        const QVariant v = boundAt(row);
+        if (v.isNull())
+            continue;
+        if (numeric) {
+            bool ok = false;
+            const double other = v.toString().trimmed().toDouble(&ok);
+            if (ok && other == number)
+                return row;
+        } else if (v.toString().trimmed().compare(text, Qt::CaseInsensitive) == 0) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+int RecordsetListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : mRows;
+}
+
+QVariant RecordsetListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return textAt(index.row());
+    if (role == BoundRole)
+        return boundAt(index.row());
+    return {};
+}

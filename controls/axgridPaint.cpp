@@ -1,0 +1,668 @@
+// Drawing of the grid: every paint draws the whole view from the grid's state
+// (cells, selection block, focus mark); the same pass without a painter finds
+// what the view needs (scroll bars, page sizes, row growth, bound values).
+
+#include "controls/axgrid.h"
+
+#include "controls/axgridEditor.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QColor kFace(0xC0, 0xC0, 0xC0);
+const QColor kHighlight(0xFF, 0xFF, 0xFF);
+const QColor kLight(0xE3, 0xE3, 0xE3);
+const QColor kShadow(0x80, 0x80, 0x80);
+const QColor kDarkShadow(0x40, 0x40, 0x40);
+}
+
+struct axgrid::Pass
+{
+    int sw = 0;
+    int sh = 0;
+    int glw = 0;
+};
+
+QColor axgrid::toQColor(qint32 colour) const
+{
+    if (colour < 0) {
+        // System colours, as the classic desktop scheme paints them, so that
+        // a grid looks the same on every workstation.
+        switch (colour & 0xFF) {
+        case 0x05: return Qt::white;            // window
+        case 0x08: return Qt::black;            // window text
+        case 0x0D: return QColor(0, 0, 0x80);   // selection
+        case 0x0E: return Qt::white;            // selected text
+        case 0x0F: return kFace;                // button face
+        case 0x10: return kShadow;              // button shadow
+        case 0x12: return Qt::black;            // button text
+        case 0x14: return kHighlight;           // 3D highlight
+        default: return Qt::black;
+        }
+    }
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+int axgrid::surfaceWidth() const
+{
+    return viewport()->width();
+}
+
+int axgrid::surfaceHeight() const
+{
+    return viewport()->height();
+}
+
+void axgrid::Refresh()
+{
+    if (!mRedraw)
+        return;
+    paintPass(nullptr);
+    layoutScrollBars();
+    CollectSizingEdges();
+    viewport()->update();
+}
+
+void axgrid::showSurface()
+{
+    if (!mRedraw)
+        return;
+    paintPass(nullptr);
+    CollectSizingEdges();
+    viewport()->update();
+}
+
+void axgrid::layoutScrollBars()
+{
+    const int sw = surfaceWidth();
+    const int sh = surfaceHeight();
+    if (mVScrollNeeded) {
+        mScrV->setGeometry(sw - 18, 0, 18, mHScrollNeeded ? sh - 18 : sh);
+        mScrV->show();
+    } else {
+        mScrV->hide();
+    }
+    if (mHScrollNeeded) {
+        mScrH->setGeometry(0, sh - 18, mVScrollNeeded ? sw - 18 : sw, 18);
+        mScrH->show();
+    } else {
+        mScrH->hide();
+    }
+}
+
+void axgrid::paintEvent(QPaintEvent *)
+{
+    QPainter p(viewport());
+    if (!mRedraw) {
+        p.fillRect(viewport()->rect(), kFace);
+        if (!mFrozen.isNull())
+            p.drawPixmap(0, 0, mFrozen);
+        return;
+    }
+    // Row growth found while painting applies to the rows below it, so the
+    // view is measured first and then drawn in one consistent layout.
+    paintPass(nullptr);
+    paintPass(&p);
+}
+
+void axgrid::paintPass(QPainter *p)
+{
+    Pass pass;
+    pass.sw = surfaceWidth();
+    pass.sh = surfaceHeight();
+    pass.glw = gridLineWidth();
+    const int sw = pass.sw;
+    const int sh = pass.sh;
+
+    if (p)
+        p->fillRect(0, 0, sw, sh, kFace);
+    mPaintedRight = 0;
+
+    int y;
+    if (mColHeader) {
+        passRow(pass, p, 0, 1);
+        y = RowHeight(0) + pass.glw + 1;
+        mPaintedBottom = RowHeight(0) + 1;
+    } else {
+        y = 1;
+        mPaintedBottom = 0;
+    }
+    for (int r = std::max(1, mTopRow); r <= mRows; ++r) {
+        passRow(pass, p, r, y);
+        y += RowHeight(r) + pass.glw;
+        if (y > sh - 1) {
+            // The page is found once, at the first paint of the grid on screen
+            // that holds at least one whole row.
+            if (mPageRows == 0 && isVisible() && r - mTopRow - 1 >= 1) {
+                mPageRows = r - mTopRow - 1;
+                mScrV->setPageStep(mPageRows);
+            }
+            mPaintedBottom = y - 1;
+            break;
+        }
+        if (r == mRows)
+            mPaintedBottom = y - 1;
+    }
+
+    if (mPaintedBottom < sh - 1) {
+        mVScrollNeeded = mTopRow > 1;
+    } else {
+        mVScrollNeeded = true;
+        mPaintedBottom = sh - 1;
+    }
+    if (mPaintedRight < sw - 1) {
+        mHScrollNeeded = mLeftCol > 1;
+    } else {
+        mHScrollNeeded = true;
+        mPaintedRight = sw - 1;
+    }
+
+    if (!p)
+        return;
+    const QColor bkg = toQColor(mBackColorBkg);
+    p->fillRect(QRect(1, mPaintedBottom + 1, sw - 1, sh - 1), bkg);
+    p->fillRect(QRect(mPaintedRight + 1, 1, sw, sh - 1), bkg);
+
+    if (mRows > 0) {
+        drawGridLines(*p);
+        drawSelection(*p);
+        drawFocusRect(*p);
+    }
+}
+
+void axgrid::passRow(Pass &pass, QPainter *p, int row, int y)
+{
+    const int h = RowHeight(row);
+    int x = 1;
+    if (mDAOMode && row >= 1)
+        fetchBoundRow(row);
+    if (mRowHeader) {
+        passCell(p, row, 0, 1, y, ColWidth(0), h);
+        x += ColWidth(0) + pass.glw;
+    }
+    for (int c = std::max(1, mLeftCol); c <= mCols; ++c) {
+        passCell(p, row, c, x, y, ColWidth(c), h);
+        x += ColWidth(c) + pass.glw;
+        if (x > pass.sw - 1) {
+            if (mPageCols == 0 && isVisible() && c - mLeftCol >= 1) {
+                mPageCols = c - mLeftCol;
+                mScrH->setPageStep(mPageCols);
+            }
+            break;
+        }
+    }
+    mPaintedRight = std::min(x - 1, pass.sw - 1);
+}
+
+QString axgrid::boundText(const QVariant &v)
+{
+    // Values show as the workstation writes them: day first, time only when set.
+    if (v.isNull() || !v.isValid())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
+        return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+    default:
+        return v.toString();
+    }
+}
+
+void axgrid::fetchBoundRow(int row)
+{
+    if (!mRecordset || row > mRecordset->RecordCount())
+        return;
+    mRecordset->setAbsolutePosition(row);
+    const int fields = std::min(mRecordset->FieldCount(), mCols);
+    for (int k = 0; k < fields; ++k) {
+        const QString text = boundText(mRecordset->value(k)).trimmed();
+        if (mCells.Text(k + 1, row) != text)
+            mCells.setText(k + 1, row, text);
+    }
+}
+
+void axgrid::growRow(int row, int col)
+{
+    QString text = mCells.Text(col, row);
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    const int width = ColWidth(col);
+    const QFontMetrics fm(font());
+    int lines = 0;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
+        const int n = int(lf - start + 1);
+        start = lf + 1;
+        auto it = mMWidthCache.constFind(n);
+        int m;
+        if (it != mMWidthCache.constEnd()) {
+            m = it.value();
+        } else {
+            m = fm.horizontalAdvance(QString(n, QLatin1Char('M')));
+            mMWidthCache.insert(n, m);
+        }
+        if (width <= 0 || width >= m / 2.0)
+            lines += 1;
+        else
+            lines += int(m / 2.0 / width + 1);
+    }
+    const int need = std::min(15 * lines, 32767);
+    if (RowHeight(row) < need)
+        mRowHeights[size_t(row)] = qint16(need);
+}
+
+void axgrid::passCell(QPainter *p, int row, int col, int x, int y, int w, int h)
+{
+    const axgridCell cell = mCells.cell(col, row);
+    const bool data = row >= 1 && col >= 1;
+    const int mask = (col >= 0 && size_t(col) < mColMasks.size()) ? mColMasks[size_t(col)] : 0;
+
+    if (p) {
+        if (cell.Style != 1) {
+            const qint32 bc = cell.BackColor < 0 ? mBackColor : cell.BackColor;
+            p->fillRect(QRect(x, y, w, h), toQColor(bc));
+        } else if (mFixedStyle != 0 || (row != 0 && col != 0)) {
+            drawButtonFace(*p, x, y, w + 1, h + 1, cell.value);
+        } else {
+            p->fillRect(QRect(x, y, w, h), toQColor(mBackColorFixed));
+        }
+    }
+
+    if (mAutoHeightRow && data)
+        growRow(row, col);
+    if (!p)
+        return;
+
+    const axgridCell &c = cell;
+    if (mask == 4 && data) {
+        QStyleOptionButton opt;
+        const int left = int(std::nearbyint(x + w / 2.0 - 7));
+        opt.rect = QRect(left, y + 1, 15, 15);
+        opt.state = QStyle::State_Enabled | (c.Text == QLatin1String("1") ? QStyle::State_On : QStyle::State_Off);
+        opt.palette = palette();
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, this);
+    }
+
+    QColor fg;
+    QFont f;
+    if (data) {
+        fg = toQColor(c.ForeColor < 0 ? mForeColor : c.ForeColor);
+        f = mFont;
+    } else {
+        fg = toQColor(mForeColorFixed);
+        f = mFontFixed;
+    }
+    if (!c.FontName.isEmpty()) {
+        f = QFont(c.FontName);
+        f.setPointSize(std::max<int>(1, c.FontSize));
+        f.setBold(c.FontBold);
+        f.setItalic(c.FontItalic);
+        f.setUnderline(c.FontUnderline);
+        f.setStrikeOut(c.FontStrikethru);
+    }
+    if (data && (mask == 4 || c.Text.isEmpty()))
+        return;
+    if (c.Text.isEmpty())
+        return;
+
+    const int align = (col >= 0 && size_t(col) < mColAligns.size()) ? mColAligns[size_t(col)] : 0;
+    int flags = Qt::TextWordWrap | Qt::AlignTop;
+    flags |= align == 1 ? Qt::AlignHCenter : align == 2 ? Qt::AlignRight : Qt::AlignLeft;
+    p->setFont(f);
+    p->setPen(fg);
+    p->drawText(QRect(x + 2, y, w - 4, h), flags, c.Text);
+}
+
+void axgrid::drawButtonFace(QPainter &p, int x, int y, int w, int h, int state) const
+{
+    p.fillRect(QRect(x, y, w, h), kFace);
+    if (w <= 0 || h <= 0)
+        return;
+    QColor topLeft;
+    QColor bottomRight;
+    if (state == 0) {
+        topLeft = kHighlight;
+        bottomRight = kDarkShadow;
+    } else if (state == -1) {
+        topLeft = kDarkShadow;
+        bottomRight = kHighlight;
+    } else {
+        return;
+    }
+    const int r = x + w - 1;
+    const int b = y + h - 1;
+    p.setPen(topLeft);
+    p.drawLine(x, y, r, y);
+    p.drawLine(x, y, x, b);
+    p.setPen(bottomRight);
+    p.drawLine(x, b, r, b);
+    p.drawLine(r, y, r, b);
+}
+
+void axgrid::drawGridLines(QPainter &p)
+{
+    const int sw = surfaceWidth();
+    const int sh = surfaceHeight();
+    const int glw = gridLineWidth();
+    if (mShowGrid) {
+        QPen pen(toQColor(mGridLineColor));
+        pen.setWidth(0);
+        if (!mGridSolid)
+            pen.setStyle(Qt::DotLine);
+        p.setPen(pen);
+        const QPoint origin = CellOrigin(mTopRow, mLeftCol);
+        int x = mRowHeader ? ColWidth(0) + glw : 0;
+        for (int c = std::max(1, mLeftCol); c <= mCols; ++c) {
+            x += glw + ColWidth(c);
+            if (x > sw)
+                break;
+            p.drawLine(x, origin.y(), x, mPaintedBottom);
+        }
+        int y = mColHeader ? RowHeight(0) + glw : 0;
+        for (int r = std::max(1, mTopRow); r <= mRows; ++r) {
+            y += glw + RowHeight(r);
+            if (y > sh)
+                break;
+            p.drawLine(origin.x(), y, mPaintedRight, y);
+        }
+    }
+    drawFixedEdges(p);
+    const bool bothVisible = mScrH->isVisible() && mScrV->isVisible();
+    if ((mHScrollNeeded && mVScrollNeeded) || bothVisible)
+        p.fillRect(QRect(sw - 20, sh - 20, 20, 20), kFace);
+}
+
+void axgrid::drawFixedEdges(QPainter &p)
+{
+    const QPoint first = CellOrigin(mTopRow, mLeftCol);
+    const QPoint last = CellOrigin(mRows, mCols);
+    const int x1 = first.x();
+    const int y1 = first.y();
+    const int bottom = last.y() + RowHeight(mRows);
+    const int right = last.x() + ColWidth(mCols);
+    p.setPen(Qt::black);
+    if (mFixedStyle == 0)
+        p.drawLine(x1, y1, right, y1);
+    p.drawLine(x1, bottom, right, bottom);
+    if (!mRowHeader)
+        p.drawLine(x1, y1, x1, bottom);
+    p.drawLine(right, y1, right, bottom);
+    if (mFixedStyle == 0)
+        p.drawRect(QRect(QPoint(x1, y1 - RowHeight(0) - 1), QPoint(right, y1)));
+}
+
+QRect axgrid::hilightRect(int r1, int c1, int r2, int c2) const
+{
+    if (mRows <= 0 || mCols <= 0)
+        return {};
+    if (r1 < mTopRow && r2 < mTopRow)
+        return {};
+    if (c1 < mLeftCol && c2 < mLeftCol)
+        return {};
+    const int rmin = std::min(r1, r2);
+    const int rmax = std::max(r1, r2);
+    const int cmin = std::min(c1, c2);
+    const int cmax = std::max(c1, c2);
+    const QPoint a = CellOrigin(rmin, cmin);
+    const QPoint b = CellOrigin(rmax, cmax);
+    int left = a.x();
+    int top = a.y();
+    int right = b.x() + ColWidth(cmax);
+    int bottom = b.y() + RowHeight(rmax);
+    if (cmin > mLeftCol)
+        left -= 2;
+    if (rmin > mTopRow)
+        top -= 2;
+    if (mShowGrid) {
+        right += 2;
+        bottom += 2;
+    }
+    if (right <= left || bottom <= top)
+        return {};
+    return QRect(left, top, right - left, bottom - top);
+}
+
+void axgrid::drawSelection(QPainter &p)
+{
+    // The block is shown inverted except its anchor cell, which keeps the
+    // focus mark; a one-cell block therefore shows nothing.
+    const QRect block = hilightRect(mRow1, mCol1, mRow2, mCol2);
+    const QRect anchor = hilightRect(mRow1, mCol1, mRow1, mCol1);
+    if (block.isEmpty() || block == anchor)
+        return;
+    p.save();
+    p.setCompositionMode(QPainter::RasterOp_NotDestination);
+    p.fillRect(block, Qt::black);
+    if (!anchor.isEmpty())
+        p.fillRect(anchor, Qt::black);
+    p.restore();
+}
+
+void axgrid::drawFocusRect(QPainter &p)
+{
+    if (mRows == 0 || mCols == 0 || mEditing)
+        return;
+    if (mRow < mTopRow || mCol < mLeftCol || mRow < 1 || mCol < 1 || mRow > mRows || mCol > mCols)
+        return;
+    bool outside = false;
+    const QPoint o = CellOrigin(mRow, mCol, &outside);
+    if (outside)
+        return;
+    QPen pen(Qt::black);
+    pen.setWidth(0);
+    pen.setDashPattern({1.0, 1.0});
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(o.x(), o.y(), ColWidth(mCol) - 1, RowHeight(mRow) - 1));
+}
+
+// --- geometry
+
+int axgrid::RowFromY(int y) const
+{
+    const int glw = gridLineWidth();
+    const int header = mColHeader ? RowHeight(0) + glw + 1 : 1;
+    if (y > 0 && y <= header)
+        return 0;
+    if (y <= 0)
+        return -1;
+    int top = header;
+    for (int r = std::max(1, mTopRow); r <= mRows; ++r) {
+        const int h = RowHeight(r);
+        if (y >= top && y <= top + h)
+            return r;
+        top += h + glw;
+        if (top > y)
+            break;
+    }
+    return -1;
+}
+
+int axgrid::ColFromX(int x) const
+{
+    const int glw = gridLineWidth();
+    const int header = mRowHeader ? ColWidth(0) + glw + 1 : 1;
+    if (x > 0 && x <= header)
+        return 0;
+    if (x <= 0)
+        return -1;
+    int left = header;
+    for (int c = std::max(1, mLeftCol); c <= mCols; ++c) {
+        const int w = ColWidth(c);
+        if (x >= left && x <= left + w)
+            return c;
+        left += w + glw;
+        if (left > x)
+            break;
+    }
+    return -1;
+}
+
+QPoint axgrid::CellOrigin(int row, int col, bool *outside) const
+{
+    const int glw = gridLineWidth();
+    const int sw = surfaceWidth();
+    const int sh = surfaceHeight();
+    int y = mColHeader ? RowHeight(0) + glw + 1 : 1;
+    int x = mRowHeader ? ColWidth(0) + glw + 1 : 1;
+    bool out = false;
+    for (int i = mTopRow; i <= std::min(row, mRows); ++i) {
+        if (y > sh - 1) {
+            out = true;
+            break;
+        }
+        if (i < row)
+            y += RowHeight(i) + glw;
+    }
+    for (int i = mLeftCol; i <= std::min(col, mCols); ++i) {
+        if (x > sw - 1) {
+            out = true;
+            break;
+        }
+        if (i < col)
+            x += ColWidth(i) + glw;
+    }
+    if (outside)
+        *outside = out;
+    return QPoint(x, y);
+}
+
+int axgrid::lastRowInView() const
+{
+    const int sh = surfaceHeight();
+    const int glw = gridLineWidth();
+    int y = mColHeader ? RowHeight(0) + glw + 1 : 1;
+    int last = std::max(1, mTopRow);
+    for (int r = std::max(1, mTopRow); r <= mRows && y < sh; ++r) {
+        last = r;
+        y += RowHeight(r) + glw;
+    }
+    return std::min(last, mRows);
+}
+
+int axgrid::lastColInView() const
+{
+    const int sw = surfaceWidth();
+    const int glw = gridLineWidth();
+    int x = mRowHeader ? ColWidth(0) + glw + 1 : 1;
+    int last = std::max(1, mLeftCol);
+    for (int c = std::max(1, mLeftCol); c <= mCols && x < sw; ++c) {
+        last = c;
+        x += ColWidth(c) + glw;
+    }
+    return std::min(last, mCols);
+}
+
+// --- scrolling
+
+void axgrid::HChange()
+{
+    if (mEditing && mEdit->isVisible()) {
+        mCells.setText(mCol, mRow, mEdit->text());
+        mEditing = false;
+        hideEditorBehind();
+        int r = mRow;
+        int c = mCol;
+        QString t = Text();
+        emit AfterEdit(r, c, t);
+    }
+    mLeftCol = mScrH->value();
+    showSurface();
+    CollectSizingEdges();
+}
+
+void axgrid::VChange()
+{
+    if (mEditing && mEdit->isVisible()) {
+        mCells.setText(mCol, mRow, mEdit->text());
+        mEditing = false;
+        hideEditorBehind();
+        int r = mRow;
+        int c = mCol;
+        QString t = Text();
+        emit AfterEdit(r, c, t);
+    }
+    mTopRow = mScrV->value();
+    showSurface();
+    CollectSizingEdges();
+}
+
+// --- border of the control
+
+bool axgrid::event(QEvent *e)
+{
+    const bool done = QAbstractScrollArea::event(e);
+    if (e->type() == QEvent::Paint)
+        drawBorder();
+    return done;
+}
+
+void axgrid::drawBorder()
+{
+    QPainter p(this);
+    const QRect r = rect();
+    auto ring = [&p](QRect rc, const QColor &tl, const QColor &br) {
+        p.setPen(tl);
+        p.drawLine(rc.left(), rc.top(), rc.right(), rc.top());
+        p.drawLine(rc.left(), rc.top(), rc.left(), rc.bottom());
+        p.setPen(br);
+        p.drawLine(rc.left(), rc.bottom(), rc.right(), rc.bottom());
+        p.drawLine(rc.right(), rc.top(), rc.right(), rc.bottom());
+    };
+    const QRect inner = r.adjusted(1, 1, -1, -1);
+    switch (mBorderStyle) {
+    case 1:
+        ring(r, Qt::black, Qt::black);
+        break;
+    case 2:
+        ring(r, kHighlight, kDarkShadow);
+        break;
+    case 3:
+        ring(r, kLight, kDarkShadow);
+        ring(inner, kHighlight, kShadow);
+        break;
+    case 4:
+        ring(r, kDarkShadow, kHighlight);
+        break;
+    case 5:
+        ring(r, kShadow, kHighlight);
+        ring(inner, kDarkShadow, kLight);
+        break;
+    case 6:
+        ring(r, kShadow, kHighlight);
+        ring(inner, kHighlight, kShadow);
+        break;
+    case 7:
+        ring(r, kLight, kDarkShadow);
+        ring(inner, kDarkShadow, kLight);
+        break;
+    default:
+        break;
+    }
+}
+
+void axgrid::resizeEvent(QResizeEvent *e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    Refresh();
+    update();
+}

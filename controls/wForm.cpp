@@ -1,0 +1,186 @@
+#include "controls/wForm.h"
+
+#include "platform/docs/MergeData.h"
+#include "platform/docs/OdtDocument.h"
+#include "platform/docs/OfficeSuite.h"
+#include "platform/docs/PrintSpooler.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+
+const QString tituloDocumento = QStringLiteral("Impressão de documento");
+const QString tituloMala = QStringLiteral("Impressão da mala direta");
+
+wForm::Hooks defaultHooks()
+{
+    wForm::Hooks h;
+    h.information = [](QWidget *parent, const QString &title, const QString &text) {
+        QMessageBox::information(parent, title, text);
+    };
+    h.askYesNo = [](QWidget *parent, const QString &title, const QString &text) {
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No)
+               == QMessageBox::Yes;
+    };
+    h.clock = [] { return QDateTime::currentDateTime(); };
+    h.openForUser = [](const QString &path) {
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            return true;
+        const QString office = OfficeSuite::program();
+        return !office.isEmpty() && QProcess::startDetached(office, {path});
+    };
+    return h;
+}
+
+} // namespace
+
+wForm::Hooks &wForm::hooks()
+{
+    static Hooks h = defaultHooks();
+    return h;
+}
+
+void wForm::resetHooks()
+{
+    hooks() = defaultHooks();
+}
+
+wForm::wForm(QObject *parent) : QObject(parent)
+{
+}
+
+QWidget *wForm::window() const
+{
+    QWidget *w = qobject_cast<QWidget *>(parent());
+    return w ? w->window() : nullptr;
+}
+
+bool wForm::Imprimir(bool loImprime, int loCopias, int loPage, bool loCollate,
+                     bool loCheckNumberFields)
+{
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/zelbo-documento-XXXXXX"));
+    OdtDocument doc;
+    QString error;
+    bool gaveUp = false;
+    bool ok = work.isValid() && openTemplate(work.path(), &doc, &error)
+              && doc.fill(mDados, loCheckNumberFields, &error);
+    if (ok) {
+        ok = loImprime ? ImprimeDocumento(doc, work.path(), loCopias, loCollate, loPage, &error,
+                                          &gaveUp)
+                       : show(doc, &error);
+    }
+    if (!ok && !gaveUp)
+        hooks().information(window(), tituloDocumento,
+                            QStringLiteral("Ocorreu erro ao imprimir o documento!\n") + error);
+    return ok;
+}
+
+bool wForm::ImprimeMalaDireta(const QString &sDados, bool loImprime, int loCopias, bool loCollate)
+{
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/zelbo-mala-XXXXXX"));
+    OdtDocument doc;
+    MergeData data;
+    QString error;
+    bool gaveUp = false;
+    bool ok = work.isValid() && openTemplate(work.path(), &doc, &error)
+              && MergeData::read(sDados, &data, &error) && doc.merge(data, &error);
+    if (ok) {
+        ok = loImprime ? ImprimeDocumento(doc, work.path(), loCopias, loCollate, 0, &error, &gaveUp)
+                       : show(doc, &error);
+    }
+    if (!ok && !gaveUp)
+        hooks().information(window(), tituloMala,
+                            QStringLiteral("Ocorreu erro ao imprimir a mala direta!\n") + error);
+    return ok;
+}
+
+bool wForm::openTemplate(const QString &workDir, OdtDocument *doc, QString *error) const
+{
+    const QFileInfo info(mDocumento);
+    if (!info.isFile()) {
+        *error = QStringLiteral("O arquivo %1 não existe.").arg(mDocumento);
+        return false;
+    }
+    QString odt = info.absoluteFilePath();
+    const QString suffix = info.suffix().toLower();
+    if (suffix != QLatin1String("odt") && suffix != QLatin1String("ott")) {
+        const QString converted = QDir(workDir).filePath(QStringLiteral("modelo"));
+        if (!QDir().mkpath(converted)
+            || !OfficeSuite::convert(odt, QStringLiteral("odt"), converted, &odt, error))
+            return false;
+    }
+    if (!doc->load(odt, error))
+        return false;
+    // Templates come from the network: nothing in them may run.
+    doc->removeMacros();
+    return true;
+}
+
+bool wForm::ImprimeDocumento(const OdtDocument &doc, const QString &workDir, int copies,
+                             bool collate, int page, QString *error, bool *gaveUp)
+{
+    const QString base = QFileInfo(mDocumento).completeBaseName();
+    const QString odt = QDir(workDir).filePath(base + QStringLiteral(".odt"));
+    const QString pdfDir = QDir(workDir).filePath(QStringLiteral("pdf"));
+    QString pdf;
+    if (!doc.save(odt, error) || !QDir().mkpath(pdfDir)
+        || !OfficeSuite::convert(odt, QStringLiteral("pdf"), pdfDir, &pdf, error))
+        return false;
+
+    PrintSpooler::Options options;
+    options.printer = mImpressora;
+    options.copies = copies;
+    options.collate = collate;
+    options.page = page;
+    QString job;
+    if (!PrintSpooler::submit(pdf, options, &job, error))
+        return false;
+
+    PrintSpooler::Wait wait;
+    wait.intervalMs = hooks().pollIntervalMs;
+    wait.clock = hooks().clock;
+    wait.giveUp = [this] {
+        return hooks().askYesNo(window(), tituloDocumento,
+                                QStringLiteral("O sistema está demorando para imprimir o documento! "
+                                               "Deseja Cancelar a impressão?"));
+    };
+    if (PrintSpooler::waitFor(job, wait))
+        return true;
+    // The user asked to cancel the printing, so the job does not print later.
+    PrintSpooler::cancel(job);
+    *gaveUp = true;
+    return false;
+}
+
+bool wForm::show(const OdtDocument &doc, QString *error) const
+{
+    const QString folder = QDir::temp().filePath(QStringLiteral("zelbo-documentos"));
+    QDir().mkpath(folder);
+    QTemporaryFile file(QDir(folder).filePath(QFileInfo(mDocumento).completeBaseName()
+                                              + QStringLiteral("-XXXXXX.odt")));
+    // The user works on this file after we are gone.
+    file.setAutoRemove(false);
+    if (!file.open()) {
+        *error = QStringLiteral("Não foi possível criar o arquivo do documento: %1")
+                     .arg(file.errorString());
+        return false;
+    }
+    const QString path = file.fileName();
+    file.close();
+    if (!doc.save(path, error))
+        return false;
+    if (!hooks().openForUser(path)) {
+        *error = QStringLiteral("Não foi possível abrir o documento %1 no processador de texto.")
+                     .arg(path);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,258 @@
+#include "platform/docs/XmlTree.h"
+
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+bool XmlNode::hasAttribute(const QString &namespaceUri, const QString &localName) const
+{
+    for (const Attribute &a : mAttributes) {
+        if (a.localName == localName && a.namespaceUri == namespaceUri)
+            return true;
+    }
+    return false;
+}
+
+QString XmlNode::attribute(const QString &namespaceUri, const QString &localName) const
+{
+    for (const Attribute &a : mAttributes) {
+        if (a.localName == localName && a.namespaceUri == namespaceUri)
+            return a.value;
+    }
+    return {};
+}
+
+void XmlNode::setAttribute(const QString &namespaceUri, const QString &localName,
+                           const QString &value, const QString &defaultPrefix)
+{
+    for (Attribute &a : mAttributes) {
+        if (a.localName == localName && a.namespaceUri == namespaceUri) {
+            a.value = value;
+            return;
+        }
+    }
+    const QString prefix = namespaceUri.isEmpty() ? QString() : prefixFor(namespaceUri, defaultPrefix);
+    mAttributes.append({prefix.isEmpty() ? localName : prefix + u':' + localName, namespaceUri,
+                        localName, value});
+}
+
+void XmlNode::removeAttribute(const QString &namespaceUri, const QString &localName)
+{
+    mAttributes.removeIf([&](const Attribute &a) {
+        return a.localName == localName && a.namespaceUri == namespaceUri;
+    });
+}
+
+int XmlNode::indexInParent() const
+{
+    if (!mParent)
+        return -1;
+    for (size_t i = 0; i < mParent->mChildren.size(); ++i) {
+        if (mParent->mChildren[i].get() == this)
+            return int(i);
+    }
+    return -1;
+}
+
+XmlNode *XmlNode::nextSkippingChildren() const
+{
+    const XmlNode *n = this;
+    while (n->mParent) {
+        const size_t i = size_t(n->indexInParent());
+        if (i + 1 < n->mParent->mChildren.size())
+            return n->mParent->mChildren[i + 1].get();
+        n = n->mParent;
+    }
+    return nullptr;
+}
+
+XmlNode *XmlNode::next() const
+{
+    return mChildren.empty() ? nextSkippingChildren() : mChildren.front().get();
+}
+
+bool XmlNode::isAncestorOf(const XmlNode *node) const
+{
+    for (const XmlNode *p = node ? node->mParent : nullptr; p; p = p->mParent) {
+        if (p == this)
+            return true;
+    }
+    return false;
+}
+
+XmlNode *XmlNode::insertChild(int index, std::unique_ptr<XmlNode> child)
+{
+    child->mParent = this;
+    XmlNode *raw = child.get();
+    mChildren.insert(mChildren.begin() + qBound(0, index, int(mChildren.size())), std::move(child));
+    return raw;
+}
+
+XmlNode *XmlNode::appendChild(std::unique_ptr<XmlNode> child)
+{
+    return insertChild(int(mChildren.size()), std::move(child));
+}
+
+std::unique_ptr<XmlNode> XmlNode::take()
+{
+    if (!mParent)
+        return {};
+    const int i = indexInParent();
+    std::unique_ptr<XmlNode> self = std::move(mParent->mChildren[size_t(i)]);
+    mParent->mChildren.erase(mParent->mChildren.begin() + i);
+    mParent = nullptr;
+    return self;
+}
+
+std::unique_ptr<XmlNode> XmlNode::clone() const
+{
+    auto copy = std::make_unique<XmlNode>(mKind);
+    copy->mQualifiedName = mQualifiedName;
+    copy->mNamespaceUri = mNamespaceUri;
+    copy->mLocalName = mLocalName;
+    copy->mNamespaces = mNamespaces;
+    copy->mAttributes = mAttributes;
+    copy->mText = mText;
+    for (const auto &c : mChildren)
+        copy->appendChild(c->clone());
+    return copy;
+}
+
+QString XmlNode::prefixFor(const QString &namespaceUri, const QString &defaultPrefix)
+{
+    XmlNode *top = this;
+    for (XmlNode *n = this; n; n = n->mParent) {
+        for (const auto &decl : n->mNamespaces) {
+            if (decl.second == namespaceUri)
+                return decl.first;
+        }
+        top = n;
+    }
+    top->declare(defaultPrefix, namespaceUri);
+    return defaultPrefix;
+}
+
+void XmlNode::declare(const QString &prefix, const QString &namespaceUri)
+{
+    mNamespaces.append({prefix, namespaceUri});
+}
+
+std::unique_ptr<XmlNode> XmlNode::createElement(const QString &namespaceUri,
+                                                const QString &localName,
+                                                const QString &defaultPrefix)
+{
+    auto e = std::make_unique<XmlNode>(Kind::Element);
+    const QString prefix = prefixFor(namespaceUri, defaultPrefix);
+    e->mQualifiedName = prefix.isEmpty() ? localName : prefix + u':' + localName;
+    e->mNamespaceUri = namespaceUri;
+    e->mLocalName = localName;
+    return e;
+}
+
+std::unique_ptr<XmlNode> XmlNode::createText(const QString &text)
+{
+    auto t = std::make_unique<XmlNode>(Kind::Text);
+    t->mText = text;
+    return t;
+}
+
+QList<XmlNode *> XmlNode::elements(const QString &namespaceUri, const QString &localName) const
+{
+    QList<XmlNode *> found;
+    const XmlNode *stop = nextSkippingChildren();
+    for (XmlNode *n = firstChild(); n && n != stop; n = n->next()) {
+        if (n->is(namespaceUri, localName))
+            found.append(n);
+    }
+    return found;
+}
+
+XmlNode *XmlNode::childElement(const QString &namespaceUri, const QString &localName) const
+{
+    for (const auto &c : mChildren) {
+        if (c->is(namespaceUri, localName))
+            return c.get();
+    }
+    return nullptr;
+}
+
+bool XmlTree::parse(const QByteArray &xml, QString *error)
+{
+    mRoot.reset();
+    QXmlStreamReader r(xml);
+    std::unique_ptr<XmlNode> root;
+    XmlNode *current = nullptr;
+    while (!r.atEnd()) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            auto e = std::make_unique<XmlNode>(XmlNode::Kind::Element);
+            e->mQualifiedName = r.qualifiedName().toString();
+            e->mNamespaceUri = r.namespaceUri().toString();
+            e->mLocalName = r.name().toString();
+            for (const QXmlStreamNamespaceDeclaration &d : r.namespaceDeclarations())
+                e->mNamespaces.append({d.prefix().toString(), d.namespaceUri().toString()});
+            for (const QXmlStreamAttribute &a : r.attributes())
+                e->mAttributes.append({a.qualifiedName().toString(), a.namespaceUri().toString(),
+                                       a.name().toString(), a.value().toString()});
+            if (current) {
+                current = current->appendChild(std::move(e));
+            } else {
+                root = std::move(e);
+                current = root.get();
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            current = current->mParent;
+            break;
+        case QXmlStreamReader::Characters:
+            if (current) {
+                XmlNode *last = current->mChildren.empty() ? nullptr : current->mChildren.back().get();
+                if (last && last->isText())
+                    last->mText += r.text();
+                else
+                    current->appendChild(XmlNode::createText(r.text().toString()));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (r.hasError() || !root) {
+        if (error)
+            *error = QStringLiteral("XML inválido (linha %1): %2")
+                         .arg(r.lineNumber())
+                         .arg(r.errorString());
+        return false;
+    }
+    mRoot = std::move(root);
+    return true;
+}
+
+QByteArray XmlTree::toXml() const
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.setAutoFormatting(false);
+    w.writeStartDocument();
+    if (mRoot)
+        writeNode(w, mRoot.get());
+    w.writeEndDocument();
+    return out;
+}
+
+void XmlTree::writeNode(QXmlStreamWriter &w, const XmlNode *n)
+{
+    if (n->isText()) {
+        w.writeCharacters(n->mText);
+        return;
+    }
+    w.writeStartElement(n->mQualifiedName);
+    for (const auto &decl : n->mNamespaces)
+        w.writeAttribute(decl.first.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + decl.first,
+                         decl.second);
+    for (const XmlNode::Attribute &a : n->mAttributes)
+        w.writeAttribute(a.qualifiedName, a.value);
+    for (const auto &c : n->mChildren)
+        writeNode(w, c.get());
+    w.writeEndElement();
+}

@@ -1,0 +1,156 @@
+#include "app/ReportOutput.h"
+#include "app/frmRelatorio.h"
+#include "platform/report/Report.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+/** The report viewer and the output modes of the printing windows. */
+class tst_frmRelatorio : public QObject
+{
+    Q_OBJECT
+private:
+    static void fill(Report &r, int rows)
+    {
+        RecordsetPtr rs = Recordset::create({{QStringLiteral("CODIGO"), FieldTypes::adInteger},
+                                             {QStringLiteral("NOME"), FieldTypes::adVarChar},
+                                             {QStringLiteral("CODIGO_SHT"), FieldTypes::adVarChar}});
+        for (int i = 1; i <= rows; ++i) {
+            rs->AddNew();
+            rs->setValue(0, i);
+            rs->setValue(1, QStringLiteral("Agência %1").arg(i));
+            rs->Update();
+        }
+        r.setDataSource(rs);
+    }
+
+    struct Seen
+    {
+        bool found = false, modal = false, maximised = false, topLevel = false, callerMinimised = false;
+        QString title;
+        int pages = 0;
+    };
+
+    /** Inspects the viewer while it runs modally, then closes it. */
+    static void inspectViewer(Seen *seen, QWidget *callerWindow)
+    {
+        QTimer::singleShot(0, [seen, callerWindow] {
+            auto *viewer = qobject_cast<frmRelatorio *>(QApplication::activeModalWidget());
+            if (!viewer)
+                return;
+            seen->found = true;
+            seen->modal = viewer->isModal();
+            seen->maximised = viewer->windowState().testFlag(Qt::WindowMaximized);
+            seen->topLevel = viewer->isWindow() && !viewer->parentWidget();
+            seen->title = viewer->windowTitle();
+            seen->pages = viewer->CRViewer1->pageCount();
+            seen->callerMinimised = callerWindow->isMinimized();
+            viewer->accept();
+        });
+    }
+
+private slots:
+    void previewMinimisesTheCallerAndRestoresIt()
+    {
+        Report r;
+        QVERIFY(r.load(QStringLiteral("crpListagem")));
+        fill(r, 120);
+        r.setTitle(QStringLiteral("Lista de Agências"));
+        QWidget caller;
+        caller.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&caller));
+        Seen seen;
+        inspectViewer(&seen, &caller);
+        QVERIFY(outputReport(r, ReportOutput::Preview, &caller));
+        QVERIFY(seen.found);
+        QVERIFY(seen.modal);
+        QVERIFY(seen.maximised);
+        QVERIFY(seen.topLevel);
+        QCOMPARE(seen.title, QStringLiteral("Lista de Agências"));
+        QCOMPARE(seen.pages, r.pageCount());
+        QVERIFY(seen.pages >= 2);
+        QVERIFY(seen.callerMinimised);
+        QVERIFY(!caller.isMinimized());
+    }
+
+    void previewFromAnMdiChildMinimisesItsSubWindow()
+    {
+        Report r;
+        QVERIFY(r.load(QStringLiteral("crpProfissao")));
+        fill(r, 3);
+        QMdiArea area;
+        auto *child = new QWidget;
+        QMdiSubWindow *sub = area.addSubWindow(child);
+        area.show();
+        sub->show();
+        Seen seen;
+        inspectViewer(&seen, sub);
+        frmRelatorio::preview(r, child);
+        QVERIFY(seen.found);
+        QVERIFY(seen.callerMinimised);
+        QVERIFY(!sub->isMinimized());
+        // The stored title is the caption when the caller sets none.
+        QCOMPARE(seen.title, r.Title());
+    }
+
+    void viewerFollowsTheWindowSize()
+    {
+        Report r;
+        QVERIFY(r.load(QStringLiteral("crpListagem")));
+        fill(r, 5);
+        frmRelatorio viewer;
+        viewer.MontaRelatorio(r);
+        viewer.setWindowState(Qt::WindowNoState);
+        viewer.show();
+        for (const QSize &size : {QSize(640, 480), QSize(900, 700)}) {
+            viewer.resize(size);
+            QCoreApplication::processEvents();
+            QCOMPARE(viewer.CRViewer1->geometry().right(), viewer.width() - 1);
+            QCOMPARE(viewer.CRViewer1->geometry().bottom(), viewer.height() - 1);
+            QCOMPARE(viewer.CRViewer1->x(), 0);
+        }
+    }
+
+    void promptCancelledPrintsNothing()
+    {
+        Report r;
+        QVERIFY(r.load(QStringLiteral("crpListagem")));
+        fill(r, 2);
+        bool dialogShown = false;
+        QTimer::singleShot(0, [&dialogShown] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                dialogShown = true;
+                dialog->reject();
+            }
+        });
+        QVERIFY(!outputReport(r, ReportOutput::Prompt, nullptr));
+        QVERIFY(dialogShown);
+    }
+
+    void directPrintsTheCopies()
+    {
+        QTemporaryDir dir;
+        Report r;
+        QVERIFY(r.load(QStringLiteral("crpListagem")));
+        fill(r, 3);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("direct.pdf")));
+        QVERIFY(outputReport(r, ReportOutput::Direct, nullptr, &printer, 3));
+        QString info;
+        TestEnv::run(QStringLiteral("pdfinfo"), {printer.outputFileName()}, &info);
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b"))), qPrintable(info));
+    }
+};
+
+QTEST_MAIN(tst_frmRelatorio)
+#include "tst_frmRelatorio.moc"

@@ -1,0 +1,258 @@
+#include "controls/DataCombo.h"
+#include "controls/SelectData.h"
+#include "app/Mensagens.h"
+#include "platform/db/DbConnection.h"
+#include "tests/support/TestEnv.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+/** Picker sources: the SQL each one builds, and boxes bound to them over a
+ *  real database. */
+class tst_SelectData : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir mDir;
+    DbConnection mDb;
+    QStringList mMessages;
+
+private slots:
+    void buildsSql_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("hostOrder");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("orderAfter");
+
+        QTest::newRow("table name")
+            << "MEDICO" << "" << "" << "SELECT * FROM MEDICO" << "";
+        QTest::newRow("table name with where and order")
+            << "MEDICO" << "SITUACAO='Ativo'" << "NOME"
+            << "SELECT * FROM MEDICO WHERE SITUACAO='Ativo' ORDER BY NOME" << "NOME";
+        QTest::newRow("FUNCIONARIO overrides the host's order")
+            << "FUNCIONARIO" << "SITUACAO='Ativo'" << "CODIGO"
+            << "SELECT CODIGO, NOME FROM FUNCIONARIO  WHERE SITUACAO='Ativo' ORDER BY NOME ASC "
+            << "NOME ASC ";
+        QTest::newRow("key in lower case")
+            << "profissao" << "" << ""
+            << "SELECT CODIGO, PROFISSAO.NOME AS PROFISSAO FROM PROFISSAO  ORDER BY PROFISSAO.NOME "
+            << "PROFISSAO.NOME ";
+        QTest::newRow("RECEPTOR keeps its order")
+            << "RECEPTOR" << "" << " RECEPTOR.NOME "
+            << "SELECT RECEPTOR.CODIGO AS CODIGO, CASE WHEN CIDADE.CODIGO IS NULL OR CIDADE.CODIGO = 1 "
+               "THEN RECEPTOR.NOME ELSE RECEPTOR.NOME || ' - ' || COALESCE(CIDADE.NOME, '') || ' - ' || "
+               "COALESCE(ESTADO.DESCRICAO, '') END AS RECEPTOR FROM RECEPTOR LEFT JOIN (CIDADE LEFT JOIN "
+               "ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO) ON CIDADE.CODIGO=RECEPTOR.CIDADE  ORDER BY "
+               "RECEPTOR.NOME, CIDADE.NOME "
+            << "RECEPTOR.NOME, CIDADE.NOME ";
+        QTest::newRow("CIDADE with where: one WHERE only")
+            << "cidade" << "CIDADE.ESTADO = 26" << ""
+            << "SELECT CIDADE.CODIGO AS CODIGO, CASE CIDADE.CODIGO WHEN 1 THEN ' ' ELSE "
+               "COALESCE(CIDADE.NOME, '') || ' - ' || COALESCE(ESTADO.SIGLA, '') END AS CIDADE, "
+               "CIDADE.MUNICIPIO_SHT FROM CIDADE INNER JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO "
+               "WHERE CIDADE.SITUACAO='Ativo' AND CIDADE.ESTADO = 26 ORDER BY CIDADE.NOME, ESTADO.SIGLA "
+            << "CIDADE.NOME, ESTADO.SIGLA ";
+        QTest::newRow("SELECT with its own order runs unchanged, literals keep their case")
+            << "SELECT CODIGO, NOME FROM FILTRO WHERE SITUACAO='Ativo' ORDER BY NOME" << "" << ""
+            << "SELECT CODIGO, NOME FROM FILTRO WHERE SITUACAO='Ativo' ORDER BY NOME" << "";
+        QTest::newRow("ORGAO_EMISSOR_SIGLA")
+            << "ORGAO_EMISSOR_SIGLA" << "" << ""
+            << "SELECT CODIGO, SIGLA FROM ORGAO_EMISSOR ORDER BY SIGLA ASC" << "SIGLA ASC";
+    }
+
+    void buildsSql()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, where);
+        QFETCH(QString, hostOrder);
+        QFETCH(QString, sql);
+        QFETCH(QString, orderAfter);
+        SelectData source;
+        source.setSqlWhere(where);
+        source.setSqlOrderBy(hostOrder);
+        QCOMPARE(source.BuildSql(member), sql);
+        QCOMPARE(source.sqlOrderBy(), orderAfter);
+    }
+
+    void listSql_data()
+    {
+        QTest::addColumn<QString>("savedWhere");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("whereAfter");
+        const QString head = QStringLiteral("SELECT VALOR AS BOUNDVALUE, VALOR AS LISTVALUE FROM LIST_SOURCE  WHERE ");
+        QTest::newRow("first request") << "" << QStringList{"sexo"}
+            << head + "ITEM='SEXO' ORDER BY ITEM,VALOR" << "ITEM='SEXO'";
+        QTest::newRow("saved condition kept") << "ITEM='SEXO'" << QStringList{"SEXO", "SEXO"}
+            << head + "ITEM='SEXO' ORDER BY ITEM,VALOR" << "ITEM='SEXO'";
+        QTest::newRow("second key is joined") << "" << QStringList{"SEXO", "RACA"}
+            << head + "ITEM='SEXO' AND ITEM='RACA' ORDER BY ITEM,VALOR" << "ITEM='SEXO' AND ITEM='RACA'";
+        QTest::newRow("trailing blank kept") << "" << QStringList{"SITUACAO "}
+            << head + "ITEM='SITUACAO ' ORDER BY ITEM,VALOR" << "ITEM='SITUACAO '";
+        QTest::newRow("prefix condition") << "ITEM='DOCUMENTO_TIPO' OR ITEM LIKE 'DOCUMENTO_TIPO%'"
+            << QStringList{"DOCUMENTO_TIPO"}
+            << head + "ITEM='DOCUMENTO_TIPO' OR ITEM LIKE 'DOCUMENTO_TIPO%' ORDER BY ITEM,VALOR"
+            << "ITEM='DOCUMENTO_TIPO' OR ITEM LIKE 'DOCUMENTO_TIPO%'";
+    }
+
+    void listSql()
+    {
+        QFETCH(QString, savedWhere);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, sql);
+        QFETCH(QString, whereAfter);
+        SelectList source;
+        source.setSqlWhere(savedWhere);
+        source.setSqlOrderBy(QStringLiteral("VALOR DESC"));
+        QString last;
+        for (const QString &k : keys)
+            last = source.BuildSql(k);
+        QCOMPARE(last, sql);
+        QCOMPARE(source.sqlWhere(), whereAfter);
+        QCOMPARE(source.sqlOrderBy(), QStringLiteral("ITEM,VALOR"));
+    }
+
+    void initTestCase()
+    {
+        Mensagens::setHook([this](QMessageBox::Icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons) {
+            mMessages << title + QLatin1Char('|') + text;
+            return QMessageBox::Ok;
+        });
+        TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mDir.path());
+        QVERIFY2(mDb.open(TestEnv::embedded(mDir.filePath(QStringLiteral("Zelbo.fdb")))),
+                 qPrintable(mDb.lastError()));
+        const char *rows[] = {
+            "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (10, 'Recife', 17, 2611606, 'Ativo')",
+            "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (11, 'Olinda', 17, 2609600, 'Ativo')",
+            "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (12, 'Abreu e Lima', 17, 2600054, 'Inativo')",
+            "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (13, 'São João d''Água', 17, 1, 'Ativo')",
+            "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (901, 'Zuleica', 1)",
+            "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (902, 'Ana', 10)",
+        };
+        for (const char *sql : rows)
+            QVERIFY2(mDb.Execute(QString::fromUtf8(sql)), qPrintable(mDb.lastError()));
+    }
+
+    void init() { mMessages.clear(); }
+
+    void comboListsFixedKeys_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QStringList>("firstTexts");
+        QTest::newRow("CIDADE: blank city 1 first, inactive left out")
+            << "CIDADE" << QStringList{" ", "Olinda - PE", "Recife - PE", "São João d'Água - PE"};
+        QTest::newRow("TIPO_SANGUINEO") << "tipo_sanguineo"
+            << QStringList{"A - Negativo", "A - Positivo", "AB - Negativo", "AB - Positivo"};
+        QTest::newRow("RECEPTOR: city 1 shows the name alone")
+            << "RECEPTOR" << QStringList{"Ana - Recife - PERNAMBUCO", "Zuleica"};
+    }
+
+    void comboListsFixedKeys()
+    {
+        QFETCH(QString, member);
+        QFETCH(QStringList, firstTexts);
+        SelectData source;
+        source.setConexao(&mDb);
+        DataCombo combo;
+        combo.setRowSource(&source, member);
+        QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+        // Seeded rows sort among ours: compare the order of the ones we know.
+        QStringList texts;
+        for (int i = 0; i < combo.count(); ++i)
+            if (firstTexts.contains(combo.itemText(i)))
+                texts << combo.itemText(i);
+        if (member == QLatin1String("CIDADE"))
+            QCOMPARE(combo.itemText(0), QStringLiteral(" "));
+        QCOMPARE(texts, firstTexts);
+        QVERIFY(combo.Recordset() == source.Recordset());
+    }
+
+    void choosingSetsTheBoundValueAndFindReachesTheRow()
+    {
+        SelectData source;
+        source.setConexao(&mDb);
+        DataCombo combo;
+        combo.setRowSource(&source, QStringLiteral("CIDADE"));
+        const int row = combo.findText(QStringLiteral("Recife - PE"));
+        QVERIFY(row >= 0);
+        emit combo.activated(row);
+        QCOMPARE(combo.BoundText().toInt(), 10);
+        RecordsetPtr rs = source.Recordset();
+        rs->MoveFirst();
+        QVERIFY(rs->Find(QStringLiteral("CODIGO=") + combo.BoundText().toString()));
+        QCOMPARE(rs->value(QStringLiteral("MUNICIPIO_SHT")).toInt(), 2611606);
+
+        combo.setBoundText(11);
+        QCOMPARE(combo.currentText(), QStringLiteral("Olinda - PE"));
+        // Refresh keeps the choice while the rows are read again.
+        QVERIFY(mDb.Execute(QStringLiteral("INSERT INTO CIDADE (CODIGO, NOME, ESTADO, SITUACAO) VALUES (14, 'Aaa', 17, 'Ativo')")));
+        const int before = combo.count();
+        source.Refresh();
+        QCOMPARE(combo.count(), before + 1);
+        QCOMPARE(combo.currentText(), QStringLiteral("Olinda - PE"));
+        QCOMPARE(combo.BoundText().toInt(), 11);
+    }
+
+    void whereWithBoundValues()
+    {
+        SelectData source;
+        source.setConexao(&mDb);
+        source.setSqlWhere(QStringLiteral("CIDADE.NOME = ?"), {QStringLiteral("São João d'Água")});
+        DataList list;
+        list.setRowSource(&source, QStringLiteral("CIDADE"));
+        QCOMPARE(list.model()->rowCount(), 1);
+        QCOMPARE(list.listModel()->boundAt(0).toInt(), 13);
+    }
+
+    void valueListStoresTheText()
+    {
+        SelectList source;
+        source.setConexao(&mDb);
+        DataCombo combo;
+        combo.setRowSource(&source, QStringLiteral("sexo"));
+        combo.setListField(QStringLiteral("listvalue"));
+        combo.setBoundColumn(QStringLiteral("boundvalue"));
+        QVERIFY(combo.count() >= 2);
+        QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+        emit combo.activated(1);
+        QCOMPARE(combo.BoundText().toString(), combo.itemText(1));
+    }
+
+    void failingQueryShowsMemberAndSqlThenRecovers()
+    {
+        QWidget host;
+        host.setWindowTitle(QStringLiteral("Cadastro de Teste"));
+        auto *source = new SelectData(&host);
+        source->setConexao(&mDb);
+        source->setSqlWhere(QStringLiteral("NAO_EXISTE = 1"));
+        DataCombo combo(&host);
+        combo.setRowSource(source, QStringLiteral("PROFISSAO"));
+        QCOMPARE(combo.count(), 0);
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY(mMessages.first().startsWith(QStringLiteral("Cadastro de Teste|")));
+        QVERIFY(mMessages.first().contains(QStringLiteral("Não foi possível estabelecer uma conexão com DataMember:PROFISSAO\nSELECT CODIGO")));
+        source->setSqlWhere(QString());
+        source->Refresh();
+        QVERIFY(combo.count() >= 0);
+        QCOMPARE(mMessages.size(), 1);
+    }
+
+    void noConnectionAnswersNothing()
+    {
+        SelectData source;
+        QVERIFY(!source.SolicitaDataMember(QStringLiteral("CIDADE")));
+        QCOMPARE(source.DataMember(), QStringLiteral("CIDADE"));
+        QSignalSpy spy(&source, &DataSource::dataMemberChanged);
+        SelectData never;
+        QSignalSpy neverSpy(&never, &DataSource::dataMemberChanged);
+        never.Refresh();
+        QCOMPARE(neverSpy.count(), 0);
+        source.Refresh();
+        QCOMPARE(spy.count(), 1);
+    }
+};
+
+QTEST_MAIN(tst_SelectData)
+#include "tst_SelectData.moc"

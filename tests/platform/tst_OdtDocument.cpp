@@ -1,0 +1,383 @@
+#include "platform/docs/DadosForm.h"
+#include "platform/docs/MergeData.h"
+#include "platform/docs/OdtDocument.h"
+#include "platform/docs/ZipArchive.h"
+#include "tests/support/OdtTemplates.h"
+#include "tests/support/TestEnv.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+using namespace OdtTemplates;
+
+namespace {
+
+// A Basic module and its binding to the document's load event.
+const char *const module = "<script:module xmlns:script='http://openoffice.org/2000/script' "
+                           "script:name='Module1'>Sub Main\nShell(\"rm -rf ~\")\nEnd Sub</script:module>";
+const char *const loadMacro =
+    "<office:scripts><office:event-listeners><script:event-listener script:language='ooo:script' "
+    "script:event-name='dom:load' xlink:href='vnd.sun.star.script:Standard.Module1.Main?"
+    "language=Basic&amp;location=document'/></office:event-listeners></office:scripts>";
+const char *const links =
+    "<text:a xlink:type='simple' xlink:href='vnd.sun.star.script:Standard.Module1.Main?"
+    "language=Basic&amp;location=document'>Clique</text:a> "
+    "<text:a xlink:type='simple' xlink:href='https://exemplo.org/'>site</text:a> ";
+
+} // namespace
+
+/** Templates filled by form-field name, form letters merged from a data
+ *  file, macros taken out, and the zip packages they travel in. */
+class tst_OdtDocument : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir mDir;
+
+    QString path(const QString &name) const { return mDir.filePath(name); }
+
+    /** Saves and reads the document back, so every check sees what a reader
+     *  of the file would. */
+    static bool reload(OdtDocument &doc, const QString &file)
+    {
+        QString error;
+        if (!doc.save(file, &error) || !doc.load(file, &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return true;
+    }
+
+private slots:
+    void zipReadsWhatZipWrites()
+    {
+        const QString folder = path(QStringLiteral("z"));
+        QDir().mkpath(folder + QStringLiteral("/META-INF"));
+        const QByteArray big = QByteArray("Doação de sangue. ").repeated(2000);
+        QFile a(folder + QStringLiteral("/content.xml"));
+        QVERIFY(a.open(QIODevice::WriteOnly));
+        a.write(big);
+        a.close();
+        QFile b(folder + QStringLiteral("/META-INF/manifest.xml"));
+        QVERIFY(b.open(QIODevice::WriteOnly));
+        b.write("<m/>");
+        b.close();
+        QString out;
+        QCOMPARE(TestEnv::run(QStringLiteral("sh"),
+                              {QStringLiteral("-c"), QStringLiteral("cd '%1' && zip -q -r ../z.zip .").arg(folder)},
+                              &out),
+                 0);
+
+        ZipArchive zip;
+        QString error;
+        QVERIFY2(zip.load(path(QStringLiteral("z.zip")), &error), qPrintable(error));
+        QCOMPARE(zip.file(QStringLiteral("content.xml")), big);
+        QCOMPARE(zip.file(QStringLiteral("META-INF/manifest.xml")), QByteArray("<m/>"));
+
+        QFile raw(path(QStringLiteral("z.zip")));
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        QByteArray bytes = raw.readAll();
+        bytes[bytes.indexOf("<m/>") + 1] = 'x';
+        QVERIFY(!zip.loadData(bytes, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void zipWritesWhatUnzipReads()
+    {
+        ZipArchive zip;
+        zip.setFile(QStringLiteral("content.xml"), QByteArray("<a>Endereço</a>").repeated(500));
+        zip.setFile(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text");
+        const QString file = path(QStringLiteral("w.odt"));
+        QString error;
+        QVERIFY2(zip.save(file, &error), qPrintable(error));
+
+        QString out;
+        QCOMPARE(TestEnv::run(QStringLiteral("unzip"), {QStringLiteral("-tq"), file}, &out), 0);
+        QCOMPARE(TestEnv::run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), file}, &out), 0);
+        QCOMPARE(out.split(u'\n', Qt::SkipEmptyParts).first(), QStringLiteral("mimetype"));
+        // OpenDocument readers find the type uncompressed at a fixed offset.
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.read(77).mid(30), QByteArray("mimetypeapplication/vnd.oasis.opendocument.text"));
+        QCOMPARE(TestEnv::run(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("content.xml")}, &out), 0);
+        QCOMPARE(out, QString::fromUtf8(QByteArray("<a>Endereço</a>").repeated(500)));
+    }
+
+    void fill_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("pairs");
+        QTest::addColumn<bool>("checkCount");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("text");
+
+        const QString none;
+        QTest::newRow("every field") << QStringList{"Nome", "Sexo"}
+                                     << QStringList{"Nome=José da Conceição", "Sexo=M"} << true
+                                     << none << "Nome: José da Conceição.\nSexo: M.\n";
+        QTest::newRow("later value wins, first field only")
+            << QStringList{"Nome", "Nome"} << QStringList{"Nome=Ana", "Nome=Maria"} << false << none
+            << "Nome: Maria.\nNome: XXXXX.\n";
+        QTest::newRow("extra fields keep their text unchecked")
+            << QStringList{"Nome", "Sexo"} << QStringList{"Nome=Ana"} << false << none
+            << "Nome: Ana.\nSexo: XXXXX.\n";
+        QTest::newRow("count differs while checked")
+            << QStringList{"Nome", "Sexo"} << QStringList{"Nome=Ana"} << true
+            << "A quantidade de campos no documento não confere com os inseridos!" << QString();
+        QTest::newRow("value without field")
+            << QStringList{"Nome"} << QStringList{"Nome=Ana", "Idade=30"} << false
+            << "O campo Idade não existe no documento!" << QString();
+        QTest::newRow("letter case counts")
+            << QStringList{"Nome"} << QStringList{"nome=Ana"} << false
+            << "O campo nome não existe no documento!" << QString();
+        QTest::newRow("same count, unknown name")
+            << QStringList{"Nome", "Sexo"} << QStringList{"Nome=Ana", "Cidade=Recife"} << true
+            << "O campo Cidade não existe no documento!" << QString();
+        QTest::newRow("line breaks, tabs and blanks kept")
+            << QStringList{"Endereço"} << QStringList{"Endereço=Rua A  nº 5\r\nBloco\t2"} << true
+            << none << "Endereço: Rua A  nº 5\nBloco\t2.\n";
+    }
+
+    void fill()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, pairs);
+        QFETCH(bool, checkCount);
+        QFETCH(QString, error);
+        QFETCH(QString, text);
+
+        QString body;
+        for (const QString &f : fields)
+            body += paragraph(f + QStringLiteral(": ") + formField(f) + u'.');
+        const QString file = path(QStringLiteral("fill.odt"));
+        write(file, body);
+
+        DadosForm dados;
+        for (const QString &p : pairs)
+            QVERIFY(dados.Add(p.section(u'=', 0, 0), p.section(u'=', 1)));
+        OdtDocument doc;
+        QString why;
+        QVERIFY2(doc.load(file, &why), qPrintable(why));
+        QCOMPARE(doc.formFieldNames(), fields);
+        const bool ok = doc.fill(dados, checkCount, &why);
+        QCOMPARE(why, error);
+        QCOMPARE(ok, error.isEmpty());
+        if (!ok)
+            return;
+        QVERIFY(reload(doc, path(QStringLiteral("filled.odt"))));
+        QCOMPARE(doc.plainText(), text);
+        QCOMPARE(doc.formFieldNames(), fields);
+    }
+
+    void fieldShapes_data()
+    {
+        QTest::addColumn<QString>("field");
+        const QString start = QStringLiteral(
+            R"(<field:fieldmark-start text:name="Nome" field:type="vnd.oasis.opendocument.field.FORMTEXT">)"
+            R"(<field:param field:name="Description" field:value="nome"/></field:fieldmark-start>)");
+        QTest::newRow("plain") << formField(QStringLiteral("Nome"));
+        QTest::newRow("no separator")
+            << start + QStringLiteral("XXXXX<field:fieldmark-end/>");
+        QTest::newRow("shown text in runs")
+            << start + QStringLiteral(R"(<field:fieldmark-separator/><text:span text:style-name="T1">XX</text:span>X<text:s text:c="2"/>X<field:fieldmark-end/>)");
+        QTest::newRow("marks inside a run")
+            << start + QStringLiteral(R"(<text:span text:style-name="T1"><field:fieldmark-separator/>XXXXX<field:fieldmark-end/></text:span>)");
+        QTest::newRow("run ends inside the field")
+            << start + QStringLiteral(R"(<text:span text:style-name="T1"><field:fieldmark-separator/>XX</text:span>XXX<field:fieldmark-end/>)");
+    }
+
+    void fieldShapes()
+    {
+        QFETCH(QString, field);
+        const QString file = path(QStringLiteral("shape.odt"));
+        write(file, paragraph(QStringLiteral("Nome: ") + field + QStringLiteral(".")
+                              + formField(QStringLiteral("Sexo"))));
+        OdtDocument doc;
+        QString error;
+        QVERIFY2(doc.load(file, &error), qPrintable(error));
+        QVERIFY(doc.setFormField(QStringLiteral("Nome"), QStringLiteral("Ana Lúcia")));
+        QVERIFY(reload(doc, path(QStringLiteral("shape-filled.odt"))));
+        QCOMPARE(doc.plainText(), QStringLiteral("Nome: Ana Lúcia.XXXXX\n"));
+        QCOMPARE(doc.formFieldText(QStringLiteral("Nome")), QStringLiteral("Ana Lúcia"));
+        QCOMPARE(doc.formFieldNames(), (QStringList{"Nome", "Sexo"}));
+    }
+
+    void dadosForm()
+    {
+        DadosForm dados;
+        QString error;
+        QVERIFY(dados.Add(QStringLiteral("Nome"), QStringLiteral("Ana"), QStringLiteral("k1")));
+        QVERIFY(dados.Add(QStringLiteral("Nome"), QStringLiteral("Bia")));
+        QVERIFY(!dados.Add(QStringLiteral("Sexo"), QStringLiteral("F"), QStringLiteral("K1"), &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(dados.Count(), 2);
+        QCOMPARE(dados.item(QStringLiteral("K1"))->Valor(), QStringLiteral("Ana"));
+        QCOMPARE(dados.item(2)->Valor(), QStringLiteral("Bia"));
+        QVERIFY(!dados.item(3));
+        QVERIFY(dados.Remove(QStringLiteral("k1")));
+        QCOMPARE(dados.item(1)->Valor(), QStringLiteral("Bia"));
+        QVERIFY(!dados.Remove(5));
+    }
+
+    void mergeDataFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray latin = "Nome\tCidade\r\nJos\xe9\tS\xe3o Paulo\r\nMar\x87o \x80\tBel\xe9m\r\n";
+        QTest::newRow("windows-1252") << latin;
+        QTest::newRow("utf-8") << QString::fromUtf8("Nome\tCidade\r\nJosé\tSão Paulo\r\nMar‡o €\tBelém\r\n").toUtf8();
+        QTest::newRow("utf-8 with mark, LF, trailing blank lines")
+            << QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("Nome\tCidade\nJosé\tSão Paulo\nMar‡o €\tBelém\n\n\n").toUtf8();
+    }
+
+    void mergeDataFile()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString file = path(QStringLiteral("dados.txt"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        MergeData data;
+        QString error;
+        QVERIFY2(MergeData::read(file, &data, &error), qPrintable(error));
+        QCOMPARE(data.fields, (QStringList{"Nome", "Cidade"}));
+        QCOMPARE(data.records.size(), 2);
+        QCOMPARE(data.value(0, QStringLiteral("Cidade")), QStringLiteral("São Paulo"));
+        QCOMPARE(data.value(1, QStringLiteral("Nome")), QStringLiteral("Mar‡o €"));
+        QCOMPARE(data.value(1, QStringLiteral("Bairro")), QString());
+        QCOMPARE(data.value(0, QStringLiteral("CIDADE")), QStringLiteral("São Paulo"));
+    }
+
+    void mergeDataWrite()
+    {
+        MergeData data;
+        data.fields = {QStringLiteral("Nome"), QStringLiteral("Endereço")};
+        data.records = {{QStringLiteral("Conceição"), QStringLiteral("Rua\tA\r\nnº 5 – fundos ✓")}};
+        const QString file = path(QStringLiteral("saida.txt"));
+        QString error;
+        QVERIFY2(data.write(file, &error), qPrintable(error));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("Nome\tEndere\xe7o\r\nConcei\xe7\xe3o\tRua A n\xba 5 \x96 fundos ?\r\n"));
+    }
+
+    void merge()
+    {
+        const QString file = path(QStringLiteral("carta.odt"));
+        write(file,
+              paragraph(QStringLiteral("Prezado(a) ") + mergeField(QStringLiteral("Nome")) + u',')
+                  + paragraph(mergeField(QStringLiteral("Endereço")) + QStringLiteral(" - ")
+                              + mergeField(QStringLiteral("Bairro")))
+                  + QStringLiteral(R"(<table:table table:name="T"><table:table-column/><table:table-row><table:table-cell>)")
+                  + paragraph(QStringLiteral("Doação em ") + mergeField(QStringLiteral("DataDoação")))
+                  + QStringLiteral("</table:table-cell></table:table-row></table:table>"));
+        MergeData data;
+        data.fields = {QStringLiteral("Nome"), QStringLiteral("Endereço"), QStringLiteral("Bairro"),
+                       QStringLiteral("DataDoação")};
+        data.records = {{QStringLiteral("José Antônio"), QStringLiteral("Rua Ç, 1"),
+                         QStringLiteral("Boa Viagem"), QStringLiteral("01/02/2026")},
+                        {QStringLiteral("Maria  Inês"), QStringLiteral("Av. Três"), QString(),
+                         QStringLiteral("03/04/2026")},
+                        {QStringLiteral("Zé"), QStringLiteral("Travessa")}};
+
+        OdtDocument doc;
+        QString error;
+        QVERIFY2(doc.load(file, &error), qPrintable(error));
+        QCOMPARE(doc.mergeFieldNames(), (QStringList{"Nome", "Endereço", "Bairro", "DataDoação"}));
+        QVERIFY2(doc.merge(data, &error), qPrintable(error));
+        const QString merged = path(QStringLiteral("cartas.odt"));
+        QVERIFY(reload(doc, merged));
+        QCOMPARE(doc.plainText(),
+                 QStringLiteral("Prezado(a) José Antônio,\nRua Ç, 1 - Boa Viagem\nDoação em 01/02/2026\n"
+                                "Prezado(a) Maria  Inês,\nAv. Três - \nDoação em 03/04/2026\n"
+                                "Prezado(a) Zé,\nTravessa - \nDoação em \n"));
+        QVERIFY(doc.mergeFieldNames().isEmpty());
+
+        // Letters two and three start on a new page: their first paragraph
+        // takes a style that breaks before it, made from the original one.
+        ZipArchive zip;
+        QVERIFY(zip.load(merged));
+        QXmlStreamReader xml(zip.file(QStringLiteral("content.xml")));
+        QStringList breaking;
+        QStringList firstStyles;
+        QString style;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("style")) {
+                style = xml.attributes().value(QStringLiteral("style:name")).toString();
+                if (xml.attributes().value(QStringLiteral("style:parent-style-name")) != QLatin1String("Standard"))
+                    style.clear();
+            } else if (xml.name() == QLatin1String("paragraph-properties")
+                       && xml.attributes().value(QStringLiteral("fo:break-before")) == QLatin1String("page")) {
+                breaking.append(style);
+            } else if (xml.name() == QLatin1String("p")) {
+                firstStyles.append(xml.attributes().value(QStringLiteral("text:style-name")).toString());
+            }
+        }
+        QCOMPARE(breaking.size(), 1);
+        QVERIFY(!breaking.first().isEmpty());
+        QCOMPARE(firstStyles, (QStringList{"Standard", "Standard", "Standard", breaking.first(), "Standard",
+                                           "Standard", breaking.first(), "Standard", "Standard"}));
+
+        MergeData empty;
+        empty.fields = data.fields;
+        QVERIFY(doc.load(file));
+        QVERIFY(!doc.merge(empty, &error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    void macrosRemoved()
+    {
+        const QString file = path(QStringLiteral("macro.odt"));
+        write(file,
+              paragraph(QString::fromLatin1(links)
+                        + formField(QStringLiteral("Nome"))),
+              {},
+              {{QStringLiteral("Basic/Standard/Module1.xml"), module},
+               {QStringLiteral("Basic/script-lc.xml"), "<library/>"}},
+              QString::fromLatin1(loadMacro));
+        OdtDocument doc;
+        QString error;
+        QVERIFY2(doc.load(file, &error), qPrintable(error));
+        QVERIFY(doc.hasMacros());
+        doc.removeMacros();
+        QVERIFY(reload(doc, path(QStringLiteral("sem-macro.odt"))));
+        QVERIFY(!doc.hasMacros());
+        QCOMPARE(doc.plainText(), QStringLiteral("Clique site XXXXX\n"));
+        QCOMPARE(doc.formFieldNames(), QStringList{"Nome"});
+
+        ZipArchive zip;
+        QVERIFY(zip.load(path(QStringLiteral("sem-macro.odt"))));
+        for (const QString &name : zip.names())
+            QVERIFY2(!name.startsWith(QLatin1String("Basic/")), qPrintable(name));
+        const QByteArray manifest = zip.file(QStringLiteral("META-INF/manifest.xml"));
+        QVERIFY(!manifest.contains("Basic/"));
+        QVERIFY(manifest.contains("content.xml"));
+        const QByteArray content = zip.file(QStringLiteral("content.xml"));
+        QVERIFY(!content.contains("vnd.sun.star.script"));
+        QVERIFY(content.contains("https://exemplo.org/"));
+    }
+
+    void notADocument()
+    {
+        const QString file = path(QStringLiteral("texto.odt"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("isto não é um documento");
+        f.close();
+        OdtDocument doc;
+        QString error;
+        QVERIFY(!doc.load(file, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!doc.load(path(QStringLiteral("nao-existe.odt")), &error));
+        QVERIFY(error.contains(QStringLiteral("nao-existe.odt")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_OdtDocument)
+#include "tst_OdtDocument.moc"
