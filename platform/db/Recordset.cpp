@@ -887,6 +887,10 @@ bool Recordset::Data::load(QString *error, int *code)
         *error = QStringLiteral("Conexão com o banco de dados não está aberta.");
         return false;
     }
+    if (const QString bad = DbInternal::checkParams(sql, params.size()); !bad.isEmpty()) {
+        *error = bad;
+        return false;
+    }
     QSqlQuery q(conn->database());
     q.setForwardOnly(true);
     QList<DbInternal::ColumnInfo> info;
