@@ -65,7 +65,10 @@ public:
     QByteArray toBytes() const;     ///< BLOB bytes
 
     /** Assigns the current row's value (marks the row changed). False when the
-     *  record set is read-only or a program-built text field would overflow. */
+     *  record set is read-only or a program-built text field would overflow.
+     *  The value is converted to the field's type ("12" to a number, "12,5"
+     *  or "12.5" to a decimal, "dd/MM/yyyy" or ISO text to a date, "" to NULL
+     *  for non-text fields); false when it cannot be. */
     bool setValue(const QVariant &value);
 
     int index() const { return mIndex; }

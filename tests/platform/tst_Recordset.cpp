@@ -272,6 +272,47 @@ private slots:
         QCOMPARE(rs->value(QStringLiteral("NOME")).toString(), QStringLiteral("Bruno Lima"));
     }
 
+    void valuesTakeTheFieldType_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("input");
+        QTest::addColumn<QVariant>("stored"); // invalid = refused
+        QTest::newRow("decimal comma") << "PESO" << QVariant(QStringLiteral("72,5")) << QVariant(72.5);
+        QTest::newRow("decimal point") << "PESO" << QVariant(QStringLiteral("72.25")) << QVariant(72.25);
+        QTest::newRow("date dd/MM/yyyy") << "NASCIMENTO" << QVariant(QStringLiteral("02/03/1990"))
+                                        << QVariant(QDate(1990, 3, 2));
+        QTest::newRow("date from date-time") << "NASCIMENTO" << QVariant(QDateTime(QDate(1990, 3, 2), QTime(10, 0)))
+                                            << QVariant(QDate(1990, 3, 2));
+        QTest::newRow("number text") << "CODIGO" << QVariant(QStringLiteral(" 7 ")) << QVariant(7);
+        QTest::newRow("not a number") << "CODIGO" << QVariant(QStringLiteral("sete")) << QVariant();
+        QTest::newRow("not a date") << "NASCIMENTO" << QVariant(QStringLiteral("31/02/1990")) << QVariant();
+    }
+
+    void valuesTakeTheFieldType()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, input);
+        QFETCH(QVariant, stored);
+        auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, NASCIMENTO, PESO FROM PESSOA WHERE CODIGO = 3"));
+        QVERIFY(rs);
+        const QVariant before = rs->value(field);
+        QCOMPARE(rs->setValue(field, input), stored.isValid());
+        if (!stored.isValid()) {
+            QCOMPARE(rs->value(field), before);
+            QVERIFY(!rs->lastError().isEmpty());
+            return;
+        }
+        QCOMPARE(rs->value(field), stored);
+        if (field == QLatin1String("CODIGO"))
+            return;
+        QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        QCOMPARE(mConn->scalar(QStringLiteral("SELECT %1 FROM PESSOA WHERE CODIGO = 3").arg(field)), stored);
+
+        // An empty text clears a non-text field to NULL.
+        QVERIFY(rs->setValue(field, QString()));
+        QVERIFY(rs->value(field).isNull());
+    }
+
     void deleteAndCancel()
     {
         auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, NOME FROM PESSOA ORDER BY CODIGO"));
