@@ -1,22 +1,15 @@
 #include "app/FileFetch.h"
 
+#include "platform/net/CurlFetch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <curl/curl.h>
-
-#include <memory>
 
 namespace {
-
-size_t appendBody(char *data, size_t size, size_t count, void *target)
-{
-    static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
-    return size * count;
-}
 
 bool isLocal(const QString &address, QString *path)
 {
@@ -32,12 +25,6 @@ bool isLocal(const QString &address, QString *path)
     }
     return false;
 }
-
-struct CurlGlobal
-{
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    ~CurlGlobal() { curl_global_cleanup(); }
-};
 
 } // namespace
 
@@ -57,41 +44,10 @@ bool fetch(const QString &address, QByteArray *body, QString *error)
         return true;
     }
 
-    static CurlGlobal global;
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl) {
-        *error = QStringLiteral("libcurl");
-        return false;
-    }
-    const QByteArray url = address.toUtf8();
-    char curlError[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
-    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp,ftps");
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    // A server that stops answering must not hold the program for ever.
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, curlError);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, body);
-
-    const CURLcode rc = curl_easy_perform(curl.get());
-    if (rc != CURLE_OK) {
-        *error = QString::fromUtf8(curlError[0] ? curlError : curl_easy_strerror(rc));
-        return false;
-    }
-    long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    const bool http = address.startsWith(QLatin1String("http"), Qt::CaseInsensitive);
-    if (http && status >= 400) {
-        *error = QStringLiteral("HTTP %1").arg(status);
-        return false;
-    }
-    return true;
+    const CurlFetch::Result r = CurlFetch::fetch(address, body);
+    if (!r.ok)
+        *error = r.errorText;
+    return r.ok;
 }
 
 } // namespace FileFetch

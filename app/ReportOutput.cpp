@@ -1,5 +1,6 @@
 #include "app/ReportOutput.h"
 
+#include "app/frmMain.h"
 #include "app/frmRelatorio.h"
 #include "platform/report/Report.h"
 
@@ -24,8 +25,22 @@ bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *
     case ReportOutput::Direct:
         break;
     }
+    if (!printer && frmMain::instance())
+        printer = frmMain::instance()->impressora();
     if (printer)
         return report.print(*printer, copies, collate);
     QPrinter standard(QPrinter::HighResolution);
     return report.print(standard, copies, collate);
+}
+
+bool outputReportWithPrinterDialog(Report &report, bool preview, QWidget *caller)
+{
+    frmMain *frame = frmMain::instance();
+    if (frame && !frame->DefineImpressora())
+        return false;
+    if (preview)
+        return outputReport(report, ReportOutput::Preview, caller);
+    QPrinter *printer = frame ? frame->impressora() : nullptr;
+    const int copies = printer ? printer->copyCount() : 1;
+    return outputReport(report, ReportOutput::Direct, caller, printer, copies, true);
 }

@@ -12,8 +12,13 @@ enum class ReportOutput {
 };
 
 /** Prints or previews report the way every printing window does. printer is
- *  the application's current printer for Direct (a default printer when
- *  null); copies and collate apply to Direct. Answers false when nothing was
+ *  the printer for Direct (the program's current printer, chosen with the
+ *  frame's printer dialog, when null); copies and collate apply to Direct. Answers false when nothing was
  *  printed (dialog cancelled or a printing failure: report.errorString()). */
 bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *printer = nullptr,
                   int copies = 1, bool collate = true);
+
+/** The frame's printer dialog first (cancel stops silently, before a preview
+ *  too), then the report printed on the chosen printer with the dialog's
+ *  copies, collated, or previewed. */
+bool outputReportWithPrinterDialog(Report &report, bool preview, QWidget *caller);

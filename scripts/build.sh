@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${ZELBO_BUILD_DIR:-build}"
+# Paths below the checkout are hashed relative to it: clones share the cache.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 JOBS="${ZELBO_JOBS:-$(nproc)}"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${ZELBO_BUILD_TYPE:-RelWithDebInfo}" "$@"
 # AUTOMOC may miss a header added after its last run; its scan is cheap.

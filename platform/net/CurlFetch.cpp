@@ -66,6 +66,8 @@ Result fetch(const QString &url, QByteArray *body, const Progress &progress,
     headers = curl_slist_append(headers, "Pragma: no-cache");
     curl_easy_setopt(curl, CURLOPT_URL, address.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp,ftps");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
@@ -79,6 +81,9 @@ Result fetch(const QString &url, QByteArray *body, const Progress &progress,
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
     if (connectTimeoutSeconds > 0)
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(connectTimeoutSeconds));
+    // A server that stops sending must not hold the program for ever.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.httpStatus);
     char *ctype = nullptr;
@@ -87,8 +92,10 @@ Result fetch(const QString &url, QByteArray *body, const Progress &progress,
     if (rc == CURLE_OK) {
         r.ok = true;
     } else {
-        r.errorCode = rc == CURLE_HTTP_RETURNED_ERROR && r.httpStatus ? int(r.httpStatus) : int(rc);
-        r.errorText = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
+        const bool httpError = rc == CURLE_HTTP_RETURNED_ERROR && r.httpStatus;
+        r.errorCode = httpError ? int(r.httpStatus) : int(rc);
+        r.errorText = httpError ? QStringLiteral("HTTP %1").arg(r.httpStatus)
+                                : QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
         body->clear();
     }
     curl_slist_free_all(headers);

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <functional>
 
-/** Blocking fetch of one address (http, https, ftp) with libcurl, for use on
+/** Blocking fetch of one address (http, https, ftp, ftps) with libcurl, for use on
  *  a worker thread. Backslashes in the address are taken as path separators. */
 namespace CurlFetch {
 
