@@ -245,6 +245,8 @@ bool DbConnection::Execute(const QString &sql, const QVariantList &params, int *
     bool ok = false;
     if (!isOpen()) {
         setLastError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+    } else if (const QString bad = DbInternal::checkParams(sql, params.size()); !bad.isEmpty()) {
+        setLastError(bad);
     } else {
         QSqlQuery q(database());
         q.setForwardOnly(true);
@@ -272,6 +274,8 @@ QVariant DbConnection::scalar(const QString &sql, const QVariantList &params, bo
     bool success = false;
     if (!isOpen()) {
         setLastError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+    } else if (const QString bad = DbInternal::checkParams(sql, params.size()); !bad.isEmpty()) {
+        setLastError(bad);
     } else {
         QSqlQuery q(database());
         q.setForwardOnly(true);

@@ -16,7 +16,49 @@ QString errorText(const QSqlError &error)
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("Falha ao executar a instrução no banco de dados.");
     return text;
+}
+
+int placeholderCount(const QString &sql)
+{
+    const qsizetype n = sql.size();
+    int count = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = sql.at(i);
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            // Doubled quotes inside are two adjacent literals: same count.
+            const qsizetype end = sql.indexOf(ch, i + 1);
+            if (end < 0)
+                return count;
+            i = end;
+        } else if (ch == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            if (end < 0)
+                return count;
+            i = end;
+        } else if (ch == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                return count;
+            i = end + 1;
+        } else if (ch == QLatin1Char('?')) {
+            ++count;
+        } else if (ch == QLatin1Char(':') && i + 1 < n
+                   && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+            return -1;
+        }
+    }
+    return count;
+}
+
+QString checkParams(const QString &sql, qsizetype params)
+{
+    const int expected = placeholderCount(sql);
+    if (expected < 0 || expected == params)
+        return QString();
+    return QStringLiteral("A instrução espera %1 parâmetro(s) e recebeu %2.").arg(expected).arg(params);
 }
 
 int errorCode(const QSqlError &error)

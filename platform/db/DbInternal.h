@@ -32,6 +32,14 @@ struct ColumnInfo
  *  statement handle. False when the handle cannot be read. */
 bool describe(const QSqlQuery &query, QList<ColumnInfo> *columns);
 
+/** Number of '?' placeholders outside literals, quoted names and comments;
+ *  -1 when the text also holds ":name" forms, which the driver rewrites. */
+int placeholderCount(const QString &sql);
+
+/** Empty when params fit the placeholders of sql, else the error text. The
+ *  driver would bind too few values as garbage and refuse too many silently. */
+QString checkParams(const QString &sql, qsizetype params);
+
 /** Maximum bytes per character of a Firebird character set. */
 int bytesPerChar(int charsetId);
 

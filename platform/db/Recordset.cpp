@@ -1,5 +1,6 @@
 #include "Recordset.h"
 
+#include "ColumnData.h"
 #include "DbConnection.h"
 #include "DbInternal.h"
 
@@ -94,6 +95,40 @@ QMetaType metaTypeOf(int type)
         return QMetaType::fromType<QByteArray>();
     default:
         return QMetaType::fromType<QString>();
+    }
+}
+
+ColumnData::Kind kindOf(int type)
+{
+    switch (type) {
+    case FieldTypes::adSmallInt:
+    case FieldTypes::adInteger:
+        return ColumnData::Int;
+    case FieldTypes::adBigInt:
+        return ColumnData::Long;
+    case FieldTypes::adSingle:
+    case FieldTypes::adDouble:
+    case FieldTypes::adCurrency:
+    case FieldTypes::adDecimal:
+    case FieldTypes::adNumeric:
+        return ColumnData::Double;
+    case FieldTypes::adBoolean:
+        return ColumnData::Bool;
+    case FieldTypes::adDBDate:
+        return ColumnData::Date;
+    case FieldTypes::adDBTime:
+        return ColumnData::Time;
+    case FieldTypes::adDBTimeStamp:
+        return ColumnData::DateTime;
+    case FieldTypes::adChar:
+    case FieldTypes::adVarChar:
+    case FieldTypes::adLongVarChar:
+        return ColumnData::String;
+    case FieldTypes::adBinary:
+    case FieldTypes::adLongVarBinary:
+        return ColumnData::Bytes;
+    default:
+        return ColumnData::Any;
     }
 }
 
@@ -539,7 +574,7 @@ struct Recordset::Data
 
     QList<Column> cols;
     int visible = 0;                  ///< fields offered; hidden keys follow them
-    QList<QVariant> values;           ///< row-major, cols.size() values per row
+    std::vector<ColumnData> store;    ///< one per column, hidden keys included
     std::vector<quint8> state;        ///< RowState per row
     std::vector<int> order;           ///< visible rows, ascending
     QHash<int, Edit> edits;
@@ -556,8 +591,14 @@ struct Recordset::Data
 
     int ncols() const { return int(cols.size()); }
     int rowCount() const { return int(state.size()); }
-    QVariant &at(int row, int col) { return values[qsizetype(row) * cols.size() + col]; }
-    const QVariant &at(int row, int col) const { return values[qsizetype(row) * cols.size() + col]; }
+    QVariant at(int row, int col) const { return store[size_t(col)].get(size_t(row)); }
+    void put(int row, int col, const QVariant &v) { store[size_t(col)].set(size_t(row), v); }
+    void appendRow()
+    {
+        for (int i = 0; i < ncols(); ++i)
+            store[size_t(i)].append(nullOf(cols[i].type));
+        state.push_back(New);
+    }
 
     bool isShown(int row) const
     {
@@ -594,7 +635,7 @@ struct Recordset::Data
         else
             edits.remove(u.row);
         for (const auto &[col, v] : u.returned)
-            at(u.row, col) = v;
+            put(u.row, col, v);
         syncShown(u.row);
     }
 
@@ -620,7 +661,7 @@ struct Recordset::Data
         }
         for (const auto &[col, v] : u.returned) {
             if (!after || !after->changed[size_t(col)])
-                at(u.row, col) = v;
+                put(u.row, col, v);
         }
         // Deleted since the save (by the user, or by a later batch of the
         // same transaction): the delete stays pending, or the never-written
@@ -697,6 +738,10 @@ bool Recordset::Data::load(QString *error, int *code)
     *code = 0;
     if (!conn || !conn->isOpen()) {
         *error = QStringLiteral("Conexão com o banco de dados não está aberta.");
+        return false;
+    }
+    if (const QString bad = DbInternal::checkParams(sql, params.size()); !bad.isEmpty()) {
+        *error = bad;
         return false;
     }
     QSqlQuery q(conn->database());
@@ -781,22 +826,44 @@ bool Recordset::Data::load(QString *error, int *code)
     }
 
     const int n = int(newCols.size());
-    std::vector<int> textBlobs;
+    // What a fetched value needs before it is kept.
+    enum Post : quint8 { Keep, TextBlob, FixedText };
+    std::vector<Post> post(size_t(n), Keep);
+    std::vector<ColumnData> newStore;
+    newStore.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
-        if (newCols[i].type == FieldTypes::adLongVarChar)
-            textBlobs.push_back(i);
+        const Column &col = newCols[i];
+        if (col.type == FieldTypes::adLongVarChar)
+            post[size_t(i)] = TextBlob;
+        else if (col.type == FieldTypes::adChar && !info.isEmpty() && col.definedSize < info.value(i).length)
+            post[size_t(i)] = FixedText; // CHAR(n): the driver pads to n * bytes per character
+        newStore.emplace_back(kindOf(col.type), metaTypeOf(col.type));
     }
-    QList<QVariant> rows;
-    rows.reserve(qsizetype(n) * 64);
-    qsizetype base = 0;
+    int count = 0;
     while (q.next()) {
-        for (int i = 0; i < n; ++i)
-            rows.append(q.value(i));
-        for (int i : textBlobs) {
-            QVariant &v = rows[base + i];
-            v = v.isNull() ? nullOf(FieldTypes::adLongVarChar) : QVariant(QString::fromUtf8(v.toByteArray()));
+        for (int i = 0; i < n; ++i) {
+            ColumnData &column = newStore[size_t(i)];
+            switch (post[size_t(i)]) {
+            case Keep:
+                column.append(q.value(i));
+                break;
+            case TextBlob: {
+                const QVariant v = q.value(i);
+                column.append(v.isNull() ? v : QVariant(QString::fromUtf8(v.toByteArray())));
+                break;
+            }
+            case FixedText: {
+                const QVariant v = q.value(i);
+                const qsizetype size = newCols[i].definedSize;
+                if (!v.isNull() && v.toString().size() > size)
+                    column.append(QVariant(v.toString().left(size)));
+                else
+                    column.append(v);
+                break;
+            }
+            }
         }
-        base += n;
+        ++count;
     }
     if (q.lastError().isValid()) {
         *error = DbInternal::errorText(q.lastError());
@@ -807,8 +874,7 @@ bool Recordset::Data::load(QString *error, int *code)
 
     cols = newCols;
     visible = info.isEmpty() ? n : shown;
-    values = std::move(rows);
-    const int count = n ? int(values.size() / n) : 0;
+    store = std::move(newStore);
     state.assign(size_t(count), Unchanged);
     order.resize(size_t(count));
     std::iota(order.begin(), order.end(), 0);
@@ -958,6 +1024,8 @@ RecordsetPtr Recordset::create(const QList<FieldDef> &fields)
         rs->d->cols.append(c);
     }
     rs->d->visible = int(rs->d->cols.size());
+    for (const Column &c : std::as_const(rs->d->cols))
+        rs->d->store.emplace_back(kindOf(c.type), metaTypeOf(c.type));
     return rs;
 }
 
@@ -1020,12 +1088,17 @@ bool Recordset::setValue(int index, const QVariant &value)
     }
     QVariant v;
     QString error;
-    if (!coerce(d->cols[index], value, &v, &error)) {
+    // Only a program-built set holds its texts to their size; an opened one
+    // is checked when it is written.
+    Column target = d->cols[index];
+    if (!d->programBuilt)
+        target.definedSize = 0;
+    if (!coerce(target, value, &v, &error)) {
         d->lastError = error;
         return false;
     }
     const int row = c->row;
-    QVariant &cell = d->at(row, index);
+    const QVariant cell = d->at(row, index);
     const bool same = cell.isNull() ? v.isNull() : (!v.isNull() && cell == v);
     Edit *edit = nullptr;
     auto it = d->edits.find(row);
@@ -1056,7 +1129,7 @@ bool Recordset::setValue(int index, const QVariant &value)
     edit->changed[size_t(index)] = true;
     if (d->state[size_t(row)] == Unchanged)
         d->state[size_t(row)] = Modified;
-    cell = v;
+    d->put(row, index, v);
     return true;
 }
 
@@ -1231,7 +1304,7 @@ bool Recordset::findFirst(const QString &column, const QVariant &value)
     const QString wantedText = text ? wanted.toString() : QString();
     const double wantedNumber = number ? wanted.toDouble() : 0.0;
     for (int row : d->order) {
-        const QVariant &v = d->at(row, index);
+        const QVariant v = d->at(row, index);
         bool match;
         if (wantNull || v.isNull())
             match = wantNull && v.isNull();
@@ -1279,11 +1352,19 @@ bool Recordset::Requery()
         d->lastError = QStringLiteral("Conexão com o banco de dados não está aberta.");
         return false;
     }
+    // The new rows go to this handle only; clones keep the rows they show.
+    auto fresh = std::make_shared<Data>();
+    fresh->conn = d->conn;
+    fresh->sql = d->sql;
+    fresh->params = d->params;
+    fresh->updTable = d->updTable;
+    fresh->updKeys = d->updKeys;
+    fresh->readOnly = d->readOnly;
     QString error;
     int code = 0;
-    const bool ok = d->load(&error, &code);
+    const bool ok = fresh->load(&error, &code);
     if (ok) {
-        d->lastError.clear();
+        d = fresh;
         d->conn->clearError();
     } else {
         d->lastError = error;
@@ -1307,9 +1388,7 @@ void Recordset::AddNew()
     c->endEdit();
     const int n = d->ncols();
     const int row = d->rowCount();
-    for (int i = 0; i < n; ++i)
-        d->values.append(nullOf(d->cols[i].type));
-    d->state.push_back(New);
+    d->appendRow();
     Edit e;
     e.changed.assign(size_t(n), false);
     d->edits.insert(row, std::move(e));
@@ -1348,7 +1427,7 @@ void Recordset::CancelUpdate()
         return;
     }
     for (const auto &[col, v] : c->bufPrev)
-        d->at(row, col) = v;
+        d->put(row, col, v);
     d->state[size_t(row)] = c->bufState;
     if (c->bufEdit)
         d->edits.insert(row, *c->bufEdit);
@@ -1389,7 +1468,7 @@ void Recordset::CancelBatch()
             d->state[size_t(row)] = Gone;
         } else if (!e.original.empty()) {
             for (int i = 0; i < d->ncols(); ++i)
-                d->at(row, i) = e.original[size_t(i)];
+                d->put(row, i, e.original[size_t(i)]);
         }
     }
     d->edits.clear();
@@ -1549,7 +1628,6 @@ bool Recordset::UpdateBatch()
         const Column &col = d->cols[i];
         return !col.hidden && col.baseTable == table && !col.baseColumn.isEmpty();
     };
-
     QSqlDatabase db = conn->database();
     const bool ownTransaction = !conn->inTransaction();
     if (ownTransaction) {
@@ -1569,6 +1647,20 @@ bool Recordset::UpdateBatch()
     std::vector<RowUndo> undo;
     QString error;
     bool ok = true;
+    // The driver cuts a text longer than its buffer without a word; refuse it
+    // here instead of writing part of it.
+    auto fits = [&](int row, int i) {
+        const Column &col = d->cols[i];
+        if ((col.type != FieldTypes::adChar && col.type != FieldTypes::adVarChar) || col.definedSize <= 0)
+            return true;
+        const QVariant v = d->at(row, i);
+        if (v.isNull() || v.toString().size() <= col.definedSize)
+            return true;
+        error = QStringLiteral("O valor excede o tamanho do campo %1 (%2 caracteres).")
+                    .arg(col.name).arg(col.definedSize);
+        return false;
+    };
+
     // Deletes first, so that a row put in place of a deleted one does not
     // meet its old key or unique values.
     std::stable_partition(pending.begin(), pending.end(),
@@ -1612,12 +1704,15 @@ bool Recordset::UpdateBatch()
                 sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdent(table), where);
             } else {
                 QStringList sets;
-                for (int i = 0; i < d->ncols(); ++i) {
+                for (int i = 0; i < d->ncols() && ok; ++i) {
                     if (edit && edit->changed[size_t(i)] && writable(i)) {
+                        ok = fits(row, i);
                         sets << quoteIdent(d->cols[i].baseColumn) + QStringLiteral(" = ?");
                         params << d->at(row, i);
                     }
                 }
+                if (!ok)
+                    break;
                 if (!sets.isEmpty())
                     sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                               .arg(quoteIdent(table), sets.join(QStringLiteral(", ")), where);
@@ -1644,13 +1739,16 @@ bool Recordset::UpdateBatch()
             QStringList names;
             QStringList marks;
             QVariantList params;
-            for (int i = 0; i < d->ncols(); ++i) {
+            for (int i = 0; i < d->ncols() && ok; ++i) {
                 if (edit && edit->changed[size_t(i)] && writable(i)) {
+                    ok = fits(row, i);
                     names << quoteIdent(d->cols[i].baseColumn);
                     marks << QStringLiteral("?");
                     params << d->at(row, i);
                 }
             }
+            if (!ok)
+                break;
             QStringList returning;
             std::vector<int> returnedCols;
             for (int k = 0; k < keys.size(); ++k) {
@@ -1677,7 +1775,7 @@ bool Recordset::UpdateBatch()
                 if (!coerce(d->cols[col], back.at(qsizetype(k)), &v, &ignored))
                     v = back.at(qsizetype(k));
                 u.returned.emplace_back(col, d->at(row, col));
-                d->at(row, col) = v;
+                d->put(row, col, v);
             }
             d->state[size_t(row)] = Unchanged;
             d->edits.remove(row);

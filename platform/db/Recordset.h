@@ -65,7 +65,10 @@ public:
     QByteArray toBytes() const;     ///< BLOB bytes
 
     /** Assigns the current row's value (marks the row changed). False when the
-     *  record set is read-only or a program-built text field would overflow. */
+     *  record set is read-only or a program-built text field would overflow.
+     *  The value is converted to the field's type ("12" to a number, "12,5"
+     *  or "12.5" to a decimal, "dd/MM/yyyy" or ISO text to a date, "" to NULL
+     *  for non-text fields); false when it cannot be. */
     bool setValue(const QVariant &value);
 
     int index() const { return mIndex; }
@@ -85,7 +88,17 @@ private:
  *  in it is new again and the user's edits are kept, so a retry writes it
  *  again.
  *
- *  Clones share the rows and have their own cursor. */
+ *  Until that commit or rollback the rows read as the transaction sees them
+ *  (an inserted row holds its generated key and is no longer new), so a
+ *  second UpdateBatch in the same transaction updates rather than inserts.
+ *  A failed UpdateBatch writes nothing: inside a transaction it undoes its
+ *  own statements (a savepoint) and leaves the caller's to the caller.
+ *
+ *  The key of the written table, when the select leaves it out, is read as a
+ *  hidden column (not among the fields) for plain single-table selects.
+ *
+ *  Clones share the rows and have their own cursor; Requery gives new rows
+ *  to the record set it is called on, and its clones keep the old ones. */
 class Recordset : public std::enable_shared_from_this<Recordset>
 {
 public:

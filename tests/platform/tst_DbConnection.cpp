@@ -125,6 +125,15 @@ private slots:
                  qPrintable(conn.lastError()));
         QVERIFY(conn.lastErrorCode() != 0);
 
+        // Too few values would be bound as garbage, too many ignored: refused.
+        QVERIFY(!conn.Execute(QStringLiteral("INSERT INTO T VALUES (?, ?)"), {5}));
+        QVERIFY(!conn.lastError().isEmpty());
+        QVERIFY(!conn.Execute(QStringLiteral("UPDATE T SET NOME = '?' WHERE CODIGO = ?"), {1, 2}));
+        QVERIFY(conn.Execute(QStringLiteral("UPDATE T SET NOME = 'um?' /* ? */ WHERE CODIGO = ? -- ?\n"), {1}));
+        QVERIFY(!conn.openRecordset(QStringLiteral("SELECT * FROM T WHERE CODIGO = ?")));
+        QCOMPARE(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE NOME = 'um?'")).toInt(), 1);
+        QVERIFY(conn.Execute(QStringLiteral("UPDATE T SET NOME = 'um' WHERE CODIGO = 1")));
+
         bool ok = true;
         QVERIFY(!conn.scalar(QStringLiteral("SELECT NOME FROM T WHERE CODIGO = 42"), {}, &ok).isValid());
         QVERIFY(ok);

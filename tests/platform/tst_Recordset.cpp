@@ -99,6 +99,7 @@ private slots:
         QCOMPARE(rs->value(QStringLiteral("NASCIMENTO")).toDate(), QDate(1980, 5, 17));
         QCOMPARE(rs->value(QStringLiteral("PESO")).toDouble(), 61.5);
         QCOMPARE(rs->value(QStringLiteral("DOBRO")).toInt(), 2);
+        QCOMPARE(rs->value(QStringLiteral("SIGLA")).toString(), QStringLiteral("SP"));
         QVERIFY(rs->Fields(QStringLiteral("OBS")).isNull());
         QCOMPARE(rs->Fields(QStringLiteral("OBS")).toString(), QString());
         rs->MoveLast();
@@ -130,6 +131,11 @@ private slots:
         rs->MoveFirst();
         QVERIFY(rs->setBookmark(mark));
         QCOMPARE(rs->value(0).toInt(), 2);
+
+        auto blank = mConn->openRecordset(QStringLiteral("SELECT ' ' FROM RDB$DATABASE"));
+        QVERIFY(blank);
+        QCOMPARE(blank->value(0).toString(), QStringLiteral(" "));
+        QCOMPARE(blank->Fields(0).DefinedSize(), 1);
 
         auto empty = mConn->openRecordset(QStringLiteral("SELECT CODIGO FROM PESSOA WHERE CODIGO < 0"));
         QVERIFY(empty);
@@ -186,10 +192,23 @@ private slots:
                                        {2});
         QVERIFY(rs);
         QCOMPARE(rs->RecordCount(), 2);
+        auto copy = rs->Clone();
+        copy->MoveLast();
         QVERIFY(mConn->Execute(QStringLiteral("INSERT INTO PESSOA (CODIGO, NOME) VALUES (4, 'Davi')")));
         QVERIFY(rs->Requery());
         QCOMPARE(rs->RecordCount(), 3);
         QCOMPARE(rs->AbsolutePosition(), 1);
+        // A clone keeps the rows it was showing.
+        QCOMPARE(copy->RecordCount(), 2);
+        QCOMPARE(copy->value(0).toInt(), 3);
+
+        QVERIFY(mConn->Execute(QStringLiteral("ALTER TABLE FONE ADD EXTRA INTEGER")));
+        auto gone = mConn->openRecordset(QStringLiteral("SELECT EXTRA FROM FONE"));
+        QVERIFY(gone);
+        QVERIFY(mConn->Execute(QStringLiteral("ALTER TABLE FONE DROP EXTRA")));
+        QVERIFY(!gone->Requery());
+        QVERIFY(!gone->lastError().isEmpty());
+        QCOMPARE(gone->FieldCount(), 1); // the old rows stay
     }
 
     void failedOpenIsNullWithText()
@@ -251,6 +270,47 @@ private slots:
         QVERIFY(!rs->lastError().isEmpty());
         QVERIFY(rs->isRowChanged()); // still pending, the edit kept
         QCOMPARE(rs->value(QStringLiteral("NOME")).toString(), QStringLiteral("Bruno Lima"));
+    }
+
+    void valuesTakeTheFieldType_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("input");
+        QTest::addColumn<QVariant>("stored"); // invalid = refused
+        QTest::newRow("decimal comma") << "PESO" << QVariant(QStringLiteral("72,5")) << QVariant(72.5);
+        QTest::newRow("decimal point") << "PESO" << QVariant(QStringLiteral("72.25")) << QVariant(72.25);
+        QTest::newRow("date dd/MM/yyyy") << "NASCIMENTO" << QVariant(QStringLiteral("02/03/1990"))
+                                        << QVariant(QDate(1990, 3, 2));
+        QTest::newRow("date from date-time") << "NASCIMENTO" << QVariant(QDateTime(QDate(1990, 3, 2), QTime(10, 0)))
+                                            << QVariant(QDate(1990, 3, 2));
+        QTest::newRow("number text") << "CODIGO" << QVariant(QStringLiteral(" 7 ")) << QVariant(7);
+        QTest::newRow("not a number") << "CODIGO" << QVariant(QStringLiteral("sete")) << QVariant();
+        QTest::newRow("not a date") << "NASCIMENTO" << QVariant(QStringLiteral("31/02/1990")) << QVariant();
+    }
+
+    void valuesTakeTheFieldType()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, input);
+        QFETCH(QVariant, stored);
+        auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, NASCIMENTO, PESO FROM PESSOA WHERE CODIGO = 3"));
+        QVERIFY(rs);
+        const QVariant before = rs->value(field);
+        QCOMPARE(rs->setValue(field, input), stored.isValid());
+        if (!stored.isValid()) {
+            QCOMPARE(rs->value(field), before);
+            QVERIFY(!rs->lastError().isEmpty());
+            return;
+        }
+        QCOMPARE(rs->value(field), stored);
+        if (field == QLatin1String("CODIGO"))
+            return;
+        QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        QCOMPARE(mConn->scalar(QStringLiteral("SELECT %1 FROM PESSOA WHERE CODIGO = 3").arg(field)), stored);
+
+        // An empty text clears a non-text field to NULL.
+        QVERIFY(rs->setValue(field, QString()));
+        QVERIFY(rs->value(field).isNull());
     }
 
     void deleteAndCancel()
@@ -324,16 +384,21 @@ private slots:
         // Reads inside the transaction see its writes.
         QCOMPARE(count(), 3);
         QCOMPARE(count(QStringLiteral("NOME = 'Eva'")), 1);
+        // Edited again in the same transaction: an update of the inserted row.
+        QVERIFY(!rs->isNewRow());
+        QVERIFY(rs->setValue(1, QStringLiteral("Eva Maria")));
+        QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        QCOMPARE(count(QStringLiteral("NOME LIKE 'Eva%'")), 1);
         QVERIFY(mConn->RollbackTrans());
         QCOMPARE(count(), 3);
-        QCOMPARE(count(QStringLiteral("NOME = 'Eva'")), 0);
+        QCOMPARE(count(QStringLiteral("NOME LIKE 'Eva%'")), 0);
 
         // Every row is as before the save, with the user's edits.
         QVERIFY(rs->hasPendingChanges());
         QVERIFY(rs->setBookmark(newRow));
         QVERIFY(rs->isNewRow());
         QVERIFY(rs->value(0).isNull());
-        QCOMPARE(rs->value(1).toString(), QStringLiteral("Eva"));
+        QCOMPARE(rs->value(1).toString(), QStringLiteral("Eva Maria"));
         QCOMPARE(rs->RecordCount(), 3);
         rs->MoveFirst();
         QVERIFY(rs->isRowChanged());
@@ -345,7 +410,7 @@ private slots:
         QVERIFY(mConn->CommitTrans());
         QVERIFY(!rs->hasPendingChanges());
         QCOMPARE(count(), 3);
-        QCOMPARE(count(QStringLiteral("NOME = 'Eva'")), 1);
+        QCOMPARE(count(QStringLiteral("NOME = 'Eva Maria'")), 1);
         QCOMPARE(count(QStringLiteral("NOME = 'Ana Maria'")), 1);
         QCOMPARE(count(QStringLiteral("CODIGO = 3")), 0);
         QVERIFY(rs->setBookmark(newRow));
@@ -377,6 +442,11 @@ private slots:
         QVERIFY(mConn->RollbackTrans());
         QCOMPARE(count(QStringLiteral("PESO = 1")), 0);
 
+        // A text longer than its column is refused, never cut.
+        QVERIFY(rs->setValue(1, QString(101, QLatin1Char('x'))));
+        QVERIFY(!rs->UpdateBatch());
+        QVERIFY2(rs->lastError().contains(QStringLiteral("100")), qPrintable(rs->lastError()));
+
         // Fixed by the user, the retry succeeds.
         QVERIFY(rs->isNewRow());
         QVERIFY(rs->setValue(1, QStringLiteral("Bruna")));
@@ -402,6 +472,36 @@ private slots:
         QVERIFY(col->setValue(0, 450));
         QVERIFY2(col->UpdateBatch(), qPrintable(col->lastError()));
         QCOMPARE(mConn->scalar(QStringLiteral("SELECT VOLUME FROM COLETA WHERE DOACAO = 5")).toInt(), 450);
+    }
+
+    void hiddenKeyForms_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("lower case") << QStringLiteral("select nome from pessoa where codigo = 2") << 1 << true;
+        QTest::newRow("alias with AS") << QStringLiteral("SELECT x.NOME FROM PESSOA AS x WHERE x.CODIGO = 2") << 1 << true;
+        QTest::newRow("quoted table") << QStringLiteral("SELECT NOME FROM \"PESSOA\" WHERE CODIGO = 2") << 1 << true;
+        QTest::newRow("sub-select column")
+            << QStringLiteral("SELECT NOME, (SELECT COUNT(*) FROM FONE F WHERE F.PESSOA = P.CODIGO) AS N "
+                              "FROM PESSOA P WHERE P.CODIGO = 2") << 2 << true;
+        QTest::newRow("FROM in a comment and a literal")
+            << QStringLiteral("SELECT NOME /* FROM FONE */, 'FROM' AS W FROM PESSOA WHERE CODIGO = 2") << 2 << true;
+        QTest::newRow("distinct") << QStringLiteral("SELECT DISTINCT NOME FROM PESSOA WHERE CODIGO = 2") << 1 << false;
+    }
+
+    void hiddenKeyForms()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, fields);
+        QFETCH(bool, writable);
+        auto rs = mConn->openRecordset(sql);
+        QVERIFY2(rs, qPrintable(mConn->lastError()));
+        QCOMPARE(rs->FieldCount(), fields);
+        QCOMPARE(rs->RecordCount(), 1);
+        QVERIFY(rs->setValue(QStringLiteral("NOME"), QStringLiteral("Bruno Reis")));
+        QCOMPARE(rs->UpdateBatch(), writable);
+        QCOMPARE(count(QStringLiteral("NOME = 'Bruno Reis'")), writable ? 1 : 0);
     }
 
     void joinedAndReadOnlySetsAreNotWritten()
