@@ -123,20 +123,24 @@ QString DataAsync::buildSql(const QString &member)
     return sql;
 }
 
-void DataAsync::Refresh(const QString &group)
+void AsyncPickerSource::Refresh(const QString &group)
 {
     if (!mDataMember.isEmpty())
         startQuery(group, mDataMember);
 }
 
-void DataAsync::completed(bool ok, const RecordsetPtr &, const QString &error)
+void AsyncPickerSource::showFailure(const QString &error) const
 {
-    if (ok) {
-        emit SucessProcessing();
-        return;
-    }
     Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Controle: ") + objectName(),
                     QStringLiteral("Falha de acesso a dados!\n") + error);
+}
+
+void DataAsync::completed(bool ok, const RecordsetPtr &, const QString &error)
+{
+    if (ok)
+        emit SucessProcessing();
+    else
+        showFailure(error);
 }
 
 QString ListAsync::buildSql(const QString &member)
@@ -149,17 +153,10 @@ QString ListAsync::buildSql(const QString &member)
         + mSqlWhere + QStringLiteral(" ORDER BY ") + mSqlOrderBy;
 }
 
-void ListAsync::Refresh(const QString &group)
-{
-    if (!mDataMember.isEmpty())
-        startQuery(group, mDataMember);
-}
-
 void ListAsync::completed(bool ok, const RecordsetPtr &, const QString &error)
 {
     if (!ok)
-        Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Controle: ") + objectName(),
-                        QStringLiteral("Falha de acesso a dados!\n") + error);
+        showFailure(error);
 }
 
 clsDataSourceAsync::clsDataSourceAsync(QObject *parent)

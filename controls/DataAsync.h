@@ -61,8 +61,9 @@ protected:
     bool mFinished = false;
 };
 
-/** Asynchronous table picker source. */
-class DataAsync : public AsyncSourceBase
+/** What the two asynchronous picker sources share: the condition and order,
+ *  the member the boxes ask for, and the query started by Refresh. */
+class AsyncPickerSource : public AsyncSourceBase
 {
     Q_OBJECT
 public:
@@ -76,38 +77,39 @@ public:
     /** Records the member the boxes ask for, without querying. */
     void setDataMember(const QString &member) { mDataMember = member.toUpper(); }
 
+protected:
+    /** Shows the failure of a query, titled with the control's name. */
+    void showFailure(const QString &error) const;
+
+    QString mSqlWhere;
+    QString mSqlOrderBy;
+};
+
+/** Asynchronous table picker source. */
+class DataAsync : public AsyncPickerSource
+{
+    Q_OBJECT
+public:
+    using AsyncPickerSource::AsyncPickerSource;
+
 signals:
     void SucessProcessing();
 
 protected:
     QString buildSql(const QString &member) override;
     void completed(bool ok, const RecordsetPtr &rows, const QString &error) override;
-
-private:
-    QString mSqlWhere;
-    QString mSqlOrderBy;
 };
 
 /** Asynchronous value-list picker source. */
-class ListAsync : public AsyncSourceBase
+class ListAsync : public AsyncPickerSource
 {
     Q_OBJECT
 public:
-    using AsyncSourceBase::AsyncSourceBase;
-    QString sqlWhere() const { return mSqlWhere; }
-    void setSqlWhere(const QString &where) { mSqlWhere = where; }
-    QString sqlOrderBy() const { return mSqlOrderBy; }
-    void setSqlOrderBy(const QString &orderBy) { mSqlOrderBy = orderBy; }
-    void Refresh(const QString &group);
-    void setDataMember(const QString &member) { mDataMember = member.toUpper(); }
+    using AsyncPickerSource::AsyncPickerSource;
 
 protected:
     QString buildSql(const QString &member) override;
     void completed(bool ok, const RecordsetPtr &rows, const QString &error) override;
-
-private:
-    QString mSqlWhere;
-    QString mSqlOrderBy;
 };
 
 /** Asynchronous clsDataSource: RecordsetAsync answers nothing; the rows come

@@ -64,6 +64,15 @@ const QList<FixedKey> &fixedKeys()
 
 } // namespace
 
+void condicaoDaLista(QString *where, const QString &key)
+{
+    const QString condition = QStringLiteral("ITEM='%1'").arg(key);
+    if (where->isEmpty())
+        *where = condition;
+    else if (!where->contains(condition))
+        *where += QStringLiteral(" AND ") + condition;
+}
+
 QString hostCaption(const QObject *obj)
 {
     for (const QObject *o = obj; o; o = o->parent()) {
@@ -73,7 +82,7 @@ QString hostCaption(const QObject *obj)
     return {};
 }
 
-SelectData::SelectData(QObject *parent) : DataSource(parent) {}
+SelectData::SelectData(QObject *parent) : PickerSource(parent) {}
 
 void SelectData::setSqlWhere(const QString &where, const QVariantList &params)
 {
@@ -116,61 +125,55 @@ QString SelectData::BuildSql(const QString &member)
     return sql;
 }
 
-RecordsetPtr SelectData::SolicitaDataMember(const QString &member)
+QString SelectData::requestSql(const QString &member, QVariantList *params)
+{
+    *params = mWhereParams;
+    return BuildSql(member);
+}
+
+QString SelectData::failureText(const QString &sql, const QString &error) const
+{
+    return QStringLiteral("%1\nNão foi possível estabelecer uma conexão com DataMember:%2\n%3")
+        .arg(error, mDataMember, sql);
+}
+
+RecordsetPtr PickerSource::SolicitaDataMember(const QString &member)
 {
     mDataMember = member.toUpper();
     if (mDataMember.isEmpty() || !mConexao || !mConexao->isOpen())
         return {};
-    const QString sql = BuildSql(member);
-    mRecordset = mConexao->openRecordset(sql, mWhereParams);
-    if (!mRecordset) {
+    QVariantList params;
+    const QString sql = requestSql(member, &params);
+    mRecordset = mConexao->openRecordset(sql, params);
+    if (!mRecordset)
         Mensagens::show(nullptr, QMessageBox::NoIcon, hostCaption(this),
-                        QStringLiteral("%1\nNão foi possível estabelecer uma conexão com DataMember:%2\n%3")
-                            .arg(mConexao->lastError(), mDataMember, sql));
-        return {};
-    }
+                        failureText(sql, mConexao->lastError()));
     return mRecordset;
 }
 
-void SelectData::Refresh()
+void PickerSource::Refresh()
 {
     if (!mDataMember.isEmpty())
         emit dataMemberChanged(mDataMember);
 }
 
-SelectList::SelectList(QObject *parent) : DataSource(parent) {}
+SelectList::SelectList(QObject *parent) : PickerSource(parent) {}
 
 QString SelectList::BuildSql(const QString &key)
 {
     mDataMember = key.toUpper();
-    const QString condition = QStringLiteral("ITEM='%1'").arg(mDataMember);
-    if (mSqlWhere.isEmpty())
-        mSqlWhere = condition;
-    else if (!mSqlWhere.contains(condition))
-        mSqlWhere += QStringLiteral(" AND ITEM='%1'").arg(mDataMember);
+    condicaoDaLista(&mSqlWhere, mDataMember);
     mSqlOrderBy = QStringLiteral("ITEM,VALOR");
     return QStringLiteral("SELECT VALOR AS BOUNDVALUE, VALOR AS LISTVALUE FROM LIST_SOURCE  WHERE ")
         + mSqlWhere + QStringLiteral(" ORDER BY ") + mSqlOrderBy;
 }
 
-RecordsetPtr SelectList::SolicitaDataMember(const QString &member)
+QString SelectList::requestSql(const QString &member, QVariantList *)
 {
-    mDataMember = member.toUpper();
-    if (mDataMember.isEmpty() || !mConexao || !mConexao->isOpen())
-        return {};
-    const QString sql = BuildSql(member);
-    mRecordset = mConexao->openRecordset(sql);
-    if (!mRecordset) {
-        Mensagens::show(nullptr, QMessageBox::NoIcon, hostCaption(this),
-                        QStringLiteral("Não foi possível estabelecer uma conexão com DataMember:%1\n%2")
-                            .arg(mDataMember, sql));
-        return {};
-    }
-    return mRecordset;
+    return BuildSql(member);
 }
 
-void SelectList::Refresh()
+QString SelectList::failureText(const QString &sql, const QString &) const
 {
-    if (!mDataMember.isEmpty())
-        emit dataMemberChanged(mDataMember);
+    return QStringLiteral("Não foi possível estabelecer uma conexão com DataMember:%1\n%2").arg(mDataMember, sql);
 }

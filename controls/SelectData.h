@@ -8,34 +8,54 @@
 
 class QWidget;
 
-/** Table picker source: rows of a fixed key (CIDADE, FUNCIONARIO …), of a
- *  table or of a SELECT, with an optional condition and order, for
- *  data-bound combo and list boxes. Every request refills the record set that
- *  Recordset() answers, which is the one the boxes list. */
-class SelectData : public DataSource
+/** What the table and value-list picker sources share: the connection
+ *  handed by the host, the member last asked for, the condition and order,
+ *  and the one record set every request refills (the one the boxes list). */
+class PickerSource : public DataSource
 {
     Q_OBJECT
 public:
-    explicit SelectData(QObject *parent = nullptr);
+    using DataSource::DataSource;
 
     /** The connection the queries run on (the host hands gConexao's). */
     void setConexao(DbConnection *connection) { mConexao = connection; }
     DbConnection *Conexao() const { return mConexao; }
-
     QString sqlWhere() const { return mSqlWhere; }
-    /** A condition added to the query. Values typed or read from outside go
-     *  as '?' placeholders with params, never into the text. */
-    void setSqlWhere(const QString &where, const QVariantList &params = {});
     QString sqlOrderBy() const { return mSqlOrderBy; }
     void setSqlOrderBy(const QString &orderBy) { mSqlOrderBy = orderBy; }
     QString DataMember() const { return mDataMember; }
-
     RecordsetPtr Recordset() const { return mRecordset; }
 
     /** Announces DataMember to the bound boxes (they ask again). */
     void Refresh();
 
     RecordsetPtr SolicitaDataMember(const QString &member) override;
+
+protected:
+    /** The SQL of a request for member and the values of its placeholders. */
+    virtual QString requestSql(const QString &member, QVariantList *params) = 0;
+    /** The text of the message shown when the request fails. */
+    virtual QString failureText(const QString &sql, const QString &error) const = 0;
+
+    QPointer<DbConnection> mConexao;
+    QString mDataMember;
+    QString mSqlWhere;
+    QString mSqlOrderBy;
+    RecordsetPtr mRecordset;
+};
+
+/** Table picker source: rows of a fixed key (CIDADE, FUNCIONARIO …), of a
+ *  table or of a SELECT, with an optional condition and order, for
+ *  data-bound combo and list boxes. */
+class SelectData : public PickerSource
+{
+    Q_OBJECT
+public:
+    explicit SelectData(QObject *parent = nullptr);
+
+    /** A condition added to the query. Values typed or read from outside go
+     *  as '?' placeholders with params, never into the text. */
+    void setSqlWhere(const QString &where, const QVariantList &params = {});
 
     /** The SQL a request for member runs (sets sqlOrderBy for fixed keys). */
     QString BuildSql(const QString &member);
@@ -45,47 +65,37 @@ public:
     static bool fixedKey(const QString &upperMember, QString *sql, QString *order,
                          bool *endsInWhere);
 
+protected:
+    QString requestSql(const QString &member, QVariantList *params) override;
+    QString failureText(const QString &sql, const QString &error) const override;
+
 private:
-    QPointer<DbConnection> mConexao;
-    QString mDataMember;
-    QString mSqlWhere;
     QVariantList mWhereParams;
-    QString mSqlOrderBy;
-    RecordsetPtr mRecordset;
 };
 
 /** Value-list picker source: one list of LIST_SOURCE (ITEM, VALOR); the box
  *  lists and stores the text itself (BOUNDVALUE and LISTVALUE both hold
  *  VALOR). */
-class SelectList : public DataSource
+class SelectList : public PickerSource
 {
     Q_OBJECT
 public:
     explicit SelectList(QObject *parent = nullptr);
 
-    void setConexao(DbConnection *connection) { mConexao = connection; }
-    DbConnection *Conexao() const { return mConexao; }
-    QString sqlWhere() const { return mSqlWhere; }
     void setSqlWhere(const QString &where) { mSqlWhere = where; }
-    QString sqlOrderBy() const { return mSqlOrderBy; }
-    void setSqlOrderBy(const QString &orderBy) { mSqlOrderBy = orderBy; }
-    QString DataMember() const { return mDataMember; }
-    RecordsetPtr Recordset() const { return mRecordset; }
-
-    void Refresh();
-    RecordsetPtr SolicitaDataMember(const QString &member) override;
 
     /** The SQL a request for key runs; updates sqlWhere and sqlOrderBy as a
      *  request does. Keys are the program's own constants. */
     QString BuildSql(const QString &key);
 
-private:
-    QPointer<DbConnection> mConexao;
-    QString mDataMember;
-    QString mSqlWhere;
-    QString mSqlOrderBy;
-    RecordsetPtr mRecordset;
+protected:
+    QString requestSql(const QString &member, QVariantList *params) override;
+    QString failureText(const QString &sql, const QString &error) const override;
 };
+
+/** Makes a value list's condition name key: ITEM='key' when where is empty,
+ *  joined with " AND " when where does not name it yet. */
+void condicaoDaLista(QString *where, const QString &key);
 
 /** The caption of the window that holds obj, for the titles of its messages. */
 QString hostCaption(const QObject *obj);

@@ -109,11 +109,7 @@ QString clsListSource::BuildListSql(const QString &key)
 {
     if (key.isEmpty())
         return {};
-    const QString condition = QStringLiteral("ITEM='%1'").arg(key);
-    if (mSqlWhere.isEmpty())
-        mSqlWhere = condition;
-    else if (!mSqlWhere.contains(condition))
-        mSqlWhere += QStringLiteral(" AND ITEM='%1'").arg(key);
+    condicaoDaLista(&mSqlWhere, key);
     return QStringLiteral("SELECT VALOR AS BOUNDVALUE, VALOR AS LISTVALUE FROM LIST_SOURCE WHERE ")
         + mSqlWhere + QStringLiteral(" ORDER BY ITEM,VALOR ");
 }
