@@ -15,7 +15,7 @@ INI="$BUILD_DIR/Zelbo.ini"
 if [[ ! -f "$INI" ]]; then
     printf '%s\r\n' \
         "[File]" "Version=1.0.2" "" \
-        "[System]" "OptionsName =No" "Name        =%" "Modo        =Prod" "" \
+        "[System]" "OptionsName =No" "Name        =ZelboRecepção" "Modo        =Prod" "" \
         "[MainServer]" "Directory      =$DATA_DIR" "UserName       =SYSDBA" "Server         =" \
         "UserPassword   =Kumbarelodi" "Connect        =ODBCFirebird" "ConnectTimeout =30" "" \
         "[Security]" "Name        =Kq.fdb" "" \
