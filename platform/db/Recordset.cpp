@@ -223,6 +223,13 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
         *error = QStringLiteral("Valor inválido para o campo %1: %2").arg(c.name, in.toString());
         return false;
     };
+    // A date or time read from the value, refused when it is not one.
+    const auto valid = [&](const auto &value) {
+        if (!value.isValid())
+            return invalid();
+        *out = QVariant(value);
+        return true;
+    };
     if (!in.isValid() || in.isNull()) {
         *out = nullOf(c.type);
         return true;
@@ -294,10 +301,7 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
             d = in.toDateTime().date();
         else if (inText)
             d = parseDateTime(text).date();
-        if (!d.isValid())
-            return invalid();
-        *out = QVariant(d);
-        return true;
+        return valid(d);
     }
     case FieldTypes::adDBTime: {
         QTime t;
@@ -307,10 +311,7 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
             t = in.toDateTime().time();
         else if (inText)
             t = parseTime(text);
-        if (!t.isValid())
-            return invalid();
-        *out = QVariant(t);
-        return true;
+        return valid(t);
     }
     case FieldTypes::adDBTimeStamp: {
         QDateTime dt;
@@ -320,10 +321,7 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
             dt = QDateTime(in.toDate(), QTime(0, 0));
         else if (inText)
             dt = parseDateTime(text);
-        if (!dt.isValid())
-            return invalid();
-        *out = QVariant(dt);
-        return true;
+        return valid(dt);
     }
     case FieldTypes::adBinary:
     case FieldTypes::adLongVarBinary:
