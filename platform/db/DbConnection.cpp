@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTcpSocket>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -57,6 +58,53 @@ struct DbConnection::Private
         if (params.password.size() >= 3)
             text.replace(params.password, QStringLiteral("****"));
         return text;
+    }
+
+    // A driver error as the connection's last error.
+    void setError(DbConnection *conn, const QSqlError &error) const
+    {
+        conn->setLastError(scrub(DbInternal::errorText(error)), DbInternal::errorCode(error));
+    }
+
+    // Commits or rolls back the open transaction and tells the hooks.
+    bool endTransaction(DbConnection *conn, bool commit)
+    {
+        if (!inTrans) {
+            conn->setLastError(QStringLiteral("Não há transação aberta nesta conexão."));
+            return false;
+        }
+        QSqlDatabase db = conn->database();
+        const bool ok = commit ? db.commit() : db.rollback();
+        if (!ok)
+            setError(conn, db.lastError());
+        // The driver drops its transaction even when the commit fails; the server
+        // then rolls it back, so the hooks hear that nothing was written.
+        inTrans = false;
+        auto ended = std::move(hooks);
+        hooks.clear();
+        for (auto &hook : ended)
+            hook(commit && ok);
+        return ok;
+    }
+
+    // The executed query, or none with the last error set when the connection
+    // is closed, params do not fit sql, or Firebird refuses it.
+    std::optional<QSqlQuery> run(DbConnection *conn, const QString &sql, const QVariantList &params) const
+    {
+        if (!conn->isOpen()) {
+            conn->setLastError(DbInternal::notOpenText());
+            return std::nullopt;
+        }
+        if (const QString bad = DbInternal::checkParams(sql, params.size()); !bad.isEmpty()) {
+            conn->setLastError(bad);
+            return std::nullopt;
+        }
+        QSqlQuery q(conn->database());
+        if (!DbInternal::exec(q, sql, params)) {
+            setError(conn, q.lastError());
+            return std::nullopt;
+        }
+        return q;
     }
 };
 
@@ -168,7 +216,7 @@ QSqlDatabase DbConnection::database() const
 bool DbConnection::BeginTrans()
 {
     if (!isOpen()) {
-        setLastError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+        setLastError(DbInternal::notOpenText());
         return false;
     }
     if (d->inTrans) {
@@ -177,7 +225,7 @@ bool DbConnection::BeginTrans()
     }
     QSqlDatabase db = database();
     if (!db.transaction()) {
-        setLastError(d->scrub(DbInternal::errorText(db.lastError())), DbInternal::errorCode(db.lastError()));
+        d->setError(this, db.lastError());
         return false;
     }
     d->inTrans = true;
@@ -186,40 +234,12 @@ bool DbConnection::BeginTrans()
 
 bool DbConnection::CommitTrans()
 {
-    if (!d->inTrans) {
-        setLastError(QStringLiteral("Não há transação aberta nesta conexão."));
-        return false;
-    }
-    QSqlDatabase db = database();
-    const bool ok = db.commit();
-    if (!ok)
-        setLastError(d->scrub(DbInternal::errorText(db.lastError())), DbInternal::errorCode(db.lastError()));
-    // The driver drops its transaction even when the commit fails; the server
-    // then rolls it back, so the hooks hear that nothing was written.
-    d->inTrans = false;
-    auto hooks = std::move(d->hooks);
-    d->hooks.clear();
-    for (auto &hook : hooks)
-        hook(ok);
-    return ok;
+    return d->endTransaction(this, true);
 }
 
 bool DbConnection::RollbackTrans()
 {
-    if (!d->inTrans) {
-        setLastError(QStringLiteral("Não há transação aberta nesta conexão."));
-        return false;
-    }
-    QSqlDatabase db = database();
-    const bool ok = db.rollback();
-    if (!ok)
-        setLastError(d->scrub(DbInternal::errorText(db.lastError())), DbInternal::errorCode(db.lastError()));
-    d->inTrans = false;
-    auto hooks = std::move(d->hooks);
-    d->hooks.clear();
-    for (auto &hook : hooks)
-        hook(false);
-    return ok;
+    return d->endTransaction(this, false);
 }
 
 bool DbConnection::inTransaction() const
@@ -243,26 +263,11 @@ bool DbConnection::Execute(const QString &sql, const QVariantList &params, int *
     if (rowsAffected)
         *rowsAffected = -1;
     bool ok = false;
-    if (!isOpen()) {
-        setLastError(QStringLiteral("Conexão com o banco de dados não está aberta."));
-    } else if (const QString bad = DbInternal::checkParams(sql, params.size()); !bad.isEmpty()) {
-        setLastError(bad);
-    } else {
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant &v : params)
-                q.addBindValue(v);
-            ok = q.exec();
-        }
-        if (ok) {
-            clearError();
-            if (rowsAffected)
-                *rowsAffected = q.numRowsAffected();
-        } else {
-            setLastError(d->scrub(DbInternal::errorText(q.lastError())), DbInternal::errorCode(q.lastError()));
-        }
+    if (const auto q = d->run(this, sql, params)) {
+        ok = true;
+        clearError();
+        if (rowsAffected)
+            *rowsAffected = q->numRowsAffected();
     }
     emit ExecuteComplete(ok, sql);
     return ok;
@@ -272,29 +277,14 @@ QVariant DbConnection::scalar(const QString &sql, const QVariantList &params, bo
 {
     QVariant result;
     bool success = false;
-    if (!isOpen()) {
-        setLastError(QStringLiteral("Conexão com o banco de dados não está aberta."));
-    } else if (const QString bad = DbInternal::checkParams(sql, params.size()); !bad.isEmpty()) {
-        setLastError(bad);
-    } else {
-        QSqlQuery q(database());
-        q.setForwardOnly(true);
-        success = q.prepare(sql);
-        if (success) {
-            for (const QVariant &v : params)
-                q.addBindValue(v);
-            success = q.exec();
-        }
-        if (success) {
-            clearError();
-            if (q.next())
-                result = q.value(0);
-            else if (q.lastError().isValid()) {
-                success = false;
-                setLastError(d->scrub(DbInternal::errorText(q.lastError())), DbInternal::errorCode(q.lastError()));
-            }
-        } else {
-            setLastError(d->scrub(DbInternal::errorText(q.lastError())), DbInternal::errorCode(q.lastError()));
+    if (auto q = d->run(this, sql, params)) {
+        success = true;
+        clearError();
+        if (q->next()) {
+            result = q->value(0);
+        } else if (q->lastError().isValid()) {
+            success = false;
+            d->setError(this, q->lastError());
         }
     }
     if (ok)

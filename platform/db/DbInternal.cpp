@@ -21,6 +21,21 @@ QString errorText(const QSqlError &error)
     return text;
 }
 
+QString notOpenText()
+{
+    return QStringLiteral("Conexão com o banco de dados não está aberta.");
+}
+
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &params)
+{
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        return false;
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    return q.exec();
+}
+
 int placeholderCount(const QString &sql)
 {
     const qsizetype n = sql.size();

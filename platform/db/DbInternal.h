@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSqlError>
 #include <QString>
+#include <QVariant>
 
 class QSqlQuery;
 
@@ -14,6 +15,13 @@ namespace DbInternal {
 QString errorText(const QSqlError &error);
 /** Firebird's SQL code of an error, 0 when none. */
 int errorCode(const QSqlError &error);
+
+/** The text of a call on a connection that is not open. */
+QString notOpenText();
+
+/** Prepares sql on q (forward only), binds params to its placeholders and
+ *  runs it; false with q.lastError() when a step fails. */
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &params);
 
 /** One output column of a prepared statement as Firebird describes it. */
 struct ColumnInfo

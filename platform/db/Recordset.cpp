@@ -68,36 +68,6 @@ struct RowUndo
     std::vector<std::pair<int, QVariant>> returned; ///< key values the insert filled in
 };
 
-QMetaType metaTypeOf(int type)
-{
-    switch (type) {
-    case FieldTypes::adSmallInt:
-    case FieldTypes::adInteger:
-        return QMetaType::fromType<int>();
-    case FieldTypes::adBigInt:
-        return QMetaType::fromType<qlonglong>();
-    case FieldTypes::adSingle:
-    case FieldTypes::adDouble:
-    case FieldTypes::adCurrency:
-    case FieldTypes::adDecimal:
-    case FieldTypes::adNumeric:
-        return QMetaType::fromType<double>();
-    case FieldTypes::adBoolean:
-        return QMetaType::fromType<bool>();
-    case FieldTypes::adDBDate:
-        return QMetaType::fromType<QDate>();
-    case FieldTypes::adDBTime:
-        return QMetaType::fromType<QTime>();
-    case FieldTypes::adDBTimeStamp:
-        return QMetaType::fromType<QDateTime>();
-    case FieldTypes::adBinary:
-    case FieldTypes::adLongVarBinary:
-        return QMetaType::fromType<QByteArray>();
-    default:
-        return QMetaType::fromType<QString>();
-    }
-}
-
 ColumnData::Kind kindOf(int type)
 {
     switch (type) {
@@ -132,23 +102,60 @@ ColumnData::Kind kindOf(int type)
     }
 }
 
+QMetaType metaTypeOf(int type)
+{
+    switch (kindOf(type)) {
+    case ColumnData::Int:
+        return QMetaType::fromType<int>();
+    case ColumnData::Long:
+        return QMetaType::fromType<qlonglong>();
+    case ColumnData::Double:
+        return QMetaType::fromType<double>();
+    case ColumnData::Bool:
+        return QMetaType::fromType<bool>();
+    case ColumnData::Date:
+        return QMetaType::fromType<QDate>();
+    case ColumnData::Time:
+        return QMetaType::fromType<QTime>();
+    case ColumnData::DateTime:
+        return QMetaType::fromType<QDateTime>();
+    case ColumnData::Bytes:
+        return QMetaType::fromType<QByteArray>();
+    case ColumnData::String:
+    case ColumnData::Any:
+        break;
+    }
+    return QMetaType::fromType<QString>();
+}
+
 bool isTextType(int type)
 {
-    return type == FieldTypes::adChar || type == FieldTypes::adVarChar
-        || type == FieldTypes::adLongVarChar;
+    return kindOf(type) == ColumnData::String;
 }
 
 bool isIntegerType(int type)
 {
-    return type == FieldTypes::adSmallInt || type == FieldTypes::adInteger
-        || type == FieldTypes::adBigInt;
+    const ColumnData::Kind kind = kindOf(type);
+    return kind == ColumnData::Int || kind == ColumnData::Long;
 }
 
 bool isRealType(int type)
 {
-    return type == FieldTypes::adSingle || type == FieldTypes::adDouble
-        || type == FieldTypes::adCurrency || type == FieldTypes::adDecimal
-        || type == FieldTypes::adNumeric;
+    return kindOf(type) == ColumnData::Double;
+}
+
+// Digits a column of the type holds in full; 0 for non-numbers and for
+// NUMERIC/DECIMAL, whose precision is declared.
+int precisionOf(int type)
+{
+    switch (type) {
+    case FieldTypes::adSmallInt: return 5;
+    case FieldTypes::adInteger: return 10;
+    case FieldTypes::adBigInt: return 19;
+    case FieldTypes::adSingle: return 7;
+    case FieldTypes::adDouble: return 15;
+    default: return 0;
+    }
 }
 
 QVariant nullOf(int type)
@@ -201,12 +208,27 @@ QTime parseTime(const QString &text)
     return parseDateTime(s).time();
 }
 
+const QString readOnlyText = QStringLiteral("O registro é somente para leitura.");
+const QString noRowText = QStringLiteral("Não há registro atual.");
+
+QString tooLongText(const Column &c)
+{
+    return QStringLiteral("O valor excede o tamanho do campo %1 (%2 caracteres).").arg(c.name).arg(c.definedSize);
+}
+
 /** Converts a value given by the program to the column's type. */
 bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
 {
     const auto invalid = [&] {
         *error = QStringLiteral("Valor inválido para o campo %1: %2").arg(c.name, in.toString());
         return false;
+    };
+    // A date or time read from the value, refused when it is not one.
+    const auto valid = [&](const auto &value) {
+        if (!value.isValid())
+            return invalid();
+        *out = QVariant(value);
+        return true;
     };
     if (!in.isValid() || in.isNull()) {
         *out = nullOf(c.type);
@@ -227,8 +249,7 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
         else
             s = in.toString();
         if (c.definedSize > 0 && s.size() > c.definedSize) {
-            *error = QStringLiteral("O valor excede o tamanho do campo %1 (%2 caracteres).")
-                         .arg(c.name).arg(c.definedSize);
+            *error = tooLongText(c);
             return false;
         }
         *out = s;
@@ -280,10 +301,7 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
             d = in.toDateTime().date();
         else if (inText)
             d = parseDateTime(text).date();
-        if (!d.isValid())
-            return invalid();
-        *out = QVariant(d);
-        return true;
+        return valid(d);
     }
     case FieldTypes::adDBTime: {
         QTime t;
@@ -293,10 +311,7 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
             t = in.toDateTime().time();
         else if (inText)
             t = parseTime(text);
-        if (!t.isValid())
-            return invalid();
-        *out = QVariant(t);
-        return true;
+        return valid(t);
     }
     case FieldTypes::adDBTimeStamp: {
         QDateTime dt;
@@ -306,10 +321,7 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
             dt = QDateTime(in.toDate(), QTime(0, 0));
         else if (inText)
             dt = parseDateTime(text);
-        if (!dt.isValid())
-            return invalid();
-        *out = QVariant(dt);
-        return true;
+        return valid(dt);
     }
     case FieldTypes::adBinary:
     case FieldTypes::adLongVarBinary:
@@ -332,25 +344,20 @@ Column columnFrom(const DbInternal::ColumnInfo &ci)
     c.definedSize = ci.length;
     switch (ci.sqlType) {
     case SQL_SHORT:
-        c.type = scaled ? FieldTypes::adNumeric : FieldTypes::adSmallInt;
-        c.precision = scaled ? 4 : 5;
+        c.type = FieldTypes::adSmallInt;
         break;
     case SQL_LONG:
-        c.type = scaled ? FieldTypes::adNumeric : FieldTypes::adInteger;
-        c.precision = scaled ? 9 : 10;
+        c.type = FieldTypes::adInteger;
         break;
     case SQL_INT64:
-        c.type = scaled ? FieldTypes::adNumeric : FieldTypes::adBigInt;
-        c.precision = scaled ? 18 : 19;
+        c.type = FieldTypes::adBigInt;
         break;
     case SQL_FLOAT:
         c.type = FieldTypes::adSingle;
-        c.precision = 7;
         break;
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
         c.type = FieldTypes::adDouble;
-        c.precision = 15;
         break;
     case SQL_TEXT:
     case SQL_VARYING:
@@ -376,6 +383,12 @@ Column columnFrom(const DbInternal::ColumnInfo &ci)
     default:
         c.type = FieldTypes::adVarChar;
         break;
+    }
+    c.precision = precisionOf(c.type);
+    // A scaled integer holds a NUMERIC/DECIMAL, a digit short of the integer.
+    if (scaled && isIntegerType(c.type)) {
+        c.type = FieldTypes::adNumeric;
+        --c.precision;
     }
     return c;
 }
@@ -440,6 +453,36 @@ bool isIdentChar(QChar ch)
     return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch == QLatin1Char('$');
 }
 
+// Past the literal or quoted name opening at i, where a doubled quote stands
+// for one inside it; past the end of sql when it is not closed.
+qsizetype skipQuoted(const QString &sql, qsizetype i)
+{
+    const QChar quote = sql.at(i);
+    const qsizetype n = sql.size();
+    ++i;
+    while (i < n) {
+        if (sql.at(i) == quote) {
+            if (i + 1 < n && sql.at(i + 1) == quote) {
+                i += 2;
+                continue;
+            }
+            break;
+        }
+        ++i;
+    }
+    return i + 1;
+}
+
+// The first column read from table.column; -1 when none is.
+int indexOfBase(const QList<Column> &cols, const QString &table, const QString &column)
+{
+    for (int i = 0; i < int(cols.size()); ++i) {
+        if (cols[i].baseTable == table && cols[i].baseColumn == column)
+            return i;
+    }
+    return -1;
+}
+
 /** The top level of a SELECT as far as adding a hidden key needs it. */
 struct SelectShape
 {
@@ -460,32 +503,10 @@ bool analyseSelect(const QString &sql, const QString &table, SelectShape *shape)
     while (i < n) {
         const QChar ch = sql.at(i);
         if (ch == QLatin1Char('\'')) {
-            ++i;
-            while (i < n) {
-                if (sql.at(i) == QLatin1Char('\'')) {
-                    if (i + 1 < n && sql.at(i + 1) == QLatin1Char('\'')) {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
-            ++i;
+            i = skipQuoted(sql, i);
         } else if (ch == QLatin1Char('"')) {
             const qsizetype start = i;
-            ++i;
-            while (i < n) {
-                if (sql.at(i) == QLatin1Char('"')) {
-                    if (i + 1 < n && sql.at(i + 1) == QLatin1Char('"')) {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
-            ++i;
+            i = skipQuoted(sql, i);
             if (depth == 0)
                 top.push_back({sql.mid(start, i - start), start, true});
         } else if (ch == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
@@ -615,14 +636,33 @@ struct Recordset::Data
     }
     void syncShown(int row) { setShown(row, isVisibleState(state[row])); }
 
+    bool fail(const QString &error)
+    {
+        lastError = error;
+        return false;
+    }
+
+    std::optional<Edit> editOf(int row) const
+    {
+        const auto it = edits.constFind(row);
+        if (it == edits.constEnd())
+            return std::nullopt;
+        return *it;
+    }
+    void setEdit(int row, const std::optional<Edit> &edit)
+    {
+        if (edit)
+            edits.insert(row, *edit);
+        else
+            edits.remove(row);
+    }
+
     RowUndo undoFor(int row) const
     {
         RowUndo u;
         u.row = row;
         u.state = state[row];
-        const auto it = edits.constFind(row);
-        if (it != edits.constEnd())
-            u.edit = *it;
+        u.edit = editOf(row);
         return u;
     }
 
@@ -630,10 +670,7 @@ struct Recordset::Data
     void restore(const RowUndo &u)
     {
         state[u.row] = u.state;
-        if (u.edit)
-            edits.insert(u.row, *u.edit);
-        else
-            edits.remove(u.row);
+        setEdit(u.row, u.edit);
         for (const auto &[col, v] : u.returned)
             put(u.row, col, v);
         syncShown(u.row);
@@ -643,10 +680,7 @@ struct Recordset::Data
     // edits the user made since.
     void restoreKeepingEdits(const RowUndo &u)
     {
-        std::optional<Edit> after;
-        const auto it = edits.constFind(u.row);
-        if (it != edits.constEnd())
-            after = *it;
+        const std::optional<Edit> after = editOf(u.row);
         const quint8 now = state[u.row];
         state[u.row] = u.state;
         if (u.edit) {
@@ -684,6 +718,15 @@ struct Recordset::Data
 
     QStringList keysFor(const QString &table) const;
     bool load(QString *error, int *code);
+    // Tells the connection how a load went, as any execution on it does.
+    void report(bool ok, const QString &error, int code)
+    {
+        if (ok)
+            conn->clearError();
+        else
+            conn->setLastError(error, code);
+        emit conn->ExecuteComplete(ok, sql);
+    }
     bool prepareSelect(QSqlQuery &q, const QString &sql, QList<DbInternal::ColumnInfo> *info,
                        QString *error, int *code);
 };
@@ -704,6 +747,8 @@ struct Recordset::Cursor
     int addFromRow = -1;
 
     void endEdit() { bufRow = -1; bufPrev.clear(); bufEdit.reset(); bufAdded = false; }
+    void onRow(int r) { where = OnRow; row = r; }
+    void off(Where w) { where = w; row = -1; }
 };
 
 QStringList Recordset::Data::keysFor(const QString &table) const
@@ -720,14 +765,23 @@ QStringList Recordset::Data::keysFor(const QString &table) const
     return {QStringLiteral("CODIGO")};
 }
 
+namespace {
+
+// Takes a failed query's error into the caller's out-parameters.
+bool queryFailed(const QSqlQuery &q, QString *error, int *code)
+{
+    *error = DbInternal::errorText(q.lastError());
+    *code = DbInternal::errorCode(q.lastError());
+    return false;
+}
+
+} // namespace
+
 bool Recordset::Data::prepareSelect(QSqlQuery &q, const QString &text,
                                     QList<DbInternal::ColumnInfo> *info, QString *error, int *code)
 {
-    if (!q.prepare(text)) {
-        *error = DbInternal::errorText(q.lastError());
-        *code = DbInternal::errorCode(q.lastError());
-        return false;
-    }
+    if (!q.prepare(text))
+        return queryFailed(q, error, code);
     if (!DbInternal::describe(q, info))
         info->clear();
     return true;
@@ -737,7 +791,7 @@ bool Recordset::Data::load(QString *error, int *code)
 {
     *code = 0;
     if (!conn || !conn->isOpen()) {
-        *error = QStringLiteral("Conexão com o banco de dados não está aberta.");
+        *error = DbInternal::notOpenText();
         return false;
     }
     if (const QString bad = DbInternal::checkParams(sql, params.size()); !bad.isEmpty()) {
@@ -776,10 +830,7 @@ bool Recordset::Data::load(QString *error, int *code)
         const QStringList keys = updTable.isEmpty() || updKeys.isEmpty() ? keysFor(writeTable) : updKeys;
         QStringList missing;
         for (const QString &k : keys) {
-            const bool present = std::any_of(newCols.cbegin(), newCols.cend(), [&](const Column &c) {
-                return c.baseTable == writeTable && c.baseColumn == k;
-            });
-            if (!present)
+            if (indexOfBase(newCols, writeTable, k) < 0)
                 missing << k;
         }
         SelectShape shape;
@@ -812,11 +863,8 @@ bool Recordset::Data::load(QString *error, int *code)
 
     for (const QVariant &p : std::as_const(params))
         q.addBindValue(p);
-    if (!q.exec()) {
-        *error = DbInternal::errorText(q.lastError());
-        *code = DbInternal::errorCode(q.lastError());
-        return false;
-    }
+    if (!q.exec())
+        return queryFailed(q, error, code);
     if (info.isEmpty()) {
         // Not described by the client library: take what the driver tells.
         newCols.clear();
@@ -865,11 +913,8 @@ bool Recordset::Data::load(QString *error, int *code)
         }
         ++count;
     }
-    if (q.lastError().isValid()) {
-        *error = DbInternal::errorText(q.lastError());
-        *code = DbInternal::errorCode(q.lastError());
-        return false;
-    }
+    if (q.lastError().isValid())
+        return queryFailed(q, error, code);
     q.finish();
 
     cols = newCols;
@@ -992,11 +1037,7 @@ RecordsetPtr Recordset::open(DbConnection &conn, const QString &sql, const QVari
     QString error;
     int code = 0;
     const bool ok = rs->d->load(&error, &code);
-    if (ok)
-        conn.clearError();
-    else
-        conn.setLastError(error, code);
-    emit conn.ExecuteComplete(ok, sql);
+    rs->d->report(ok, error, code);
     if (!ok)
         return nullptr;
     rs->MoveFirst();
@@ -1013,14 +1054,7 @@ RecordsetPtr Recordset::create(const QList<FieldDef> &fields)
         c.name = f.name;
         c.type = f.type;
         c.definedSize = f.definedSize;
-        switch (f.type) {
-        case FieldTypes::adSmallInt: c.precision = 5; break;
-        case FieldTypes::adInteger: c.precision = 10; break;
-        case FieldTypes::adBigInt: c.precision = 19; break;
-        case FieldTypes::adSingle: c.precision = 7; break;
-        case FieldTypes::adDouble: c.precision = 15; break;
-        default: break;
-        }
+        c.precision = precisionOf(f.type);
         rs->d->cols.append(c);
     }
     rs->d->visible = int(rs->d->cols.size());
@@ -1065,27 +1099,19 @@ QVariant Recordset::value(int index) const
 bool Recordset::setValue(const QString &name, const QVariant &value)
 {
     const int index = d->visibleIndex(name);
-    if (index < 0) {
-        d->lastError = QStringLiteral("Campo inexistente: %1").arg(name);
-        return false;
-    }
+    if (index < 0)
+        return d->fail(QStringLiteral("Campo inexistente: %1").arg(name));
     return setValue(index, value);
 }
 
 bool Recordset::setValue(int index, const QVariant &value)
 {
-    if (d->readOnly) {
-        d->lastError = QStringLiteral("O registro é somente para leitura.");
-        return false;
-    }
-    if (index < 0 || index >= d->visible) {
-        d->lastError = QStringLiteral("Campo inexistente: %1").arg(index);
-        return false;
-    }
-    if (c->where != Cursor::OnRow || !isVisibleState(d->state[size_t(c->row)])) {
-        d->lastError = QStringLiteral("Não há registro atual.");
-        return false;
-    }
+    if (d->readOnly)
+        return d->fail(readOnlyText);
+    if (index < 0 || index >= d->visible)
+        return d->fail(QStringLiteral("Campo inexistente: %1").arg(index));
+    if (c->where != Cursor::OnRow || !isVisibleState(d->state[size_t(c->row)]))
+        return d->fail(noRowText);
     QVariant v;
     QString error;
     // Only a program-built set holds its texts to their size; an opened one
@@ -1093,10 +1119,8 @@ bool Recordset::setValue(int index, const QVariant &value)
     Column target = d->cols[index];
     if (!d->programBuilt)
         target.definedSize = 0;
-    if (!coerce(target, value, &v, &error)) {
-        d->lastError = error;
-        return false;
-    }
+    if (!coerce(target, value, &v, &error))
+        return d->fail(error);
     const int row = c->row;
     const QVariant cell = d->at(row, index);
     const bool same = cell.isNull() ? v.isNull() : (!v.isNull() && cell == v);
@@ -1153,25 +1177,19 @@ bool Recordset::Bof() const
 void Recordset::MoveFirst()
 {
     c->endEdit();
-    if (d->order.empty()) {
-        c->where = Cursor::AfterLast;
-        c->row = -1;
-        return;
-    }
-    c->where = Cursor::OnRow;
-    c->row = d->order.front();
+    if (d->order.empty())
+        c->off(Cursor::AfterLast);
+    else
+        c->onRow(d->order.front());
 }
 
 void Recordset::MoveLast()
 {
     c->endEdit();
-    if (d->order.empty()) {
-        c->where = Cursor::AfterLast;
-        c->row = -1;
-        return;
-    }
-    c->where = Cursor::OnRow;
-    c->row = d->order.back();
+    if (d->order.empty())
+        c->off(Cursor::AfterLast);
+    else
+        c->onRow(d->order.back());
 }
 
 void Recordset::MoveNext()
@@ -1187,11 +1205,9 @@ void Recordset::MoveNext()
             ++idx;
     }
     if (idx < d->order.size()) {
-        c->where = Cursor::OnRow;
-        c->row = d->order[idx];
+        c->onRow(d->order[idx]);
     } else {
-        c->where = Cursor::AfterLast;
-        c->row = -1;
+        c->off(Cursor::AfterLast);
     }
 }
 
@@ -1205,11 +1221,9 @@ void Recordset::MovePrevious()
         idx = std::lower_bound(d->order.begin(), d->order.end(), c->row) - d->order.begin();
     --idx;
     if (idx >= 0) {
-        c->where = Cursor::OnRow;
-        c->row = d->order[size_t(idx)];
+        c->onRow(d->order[size_t(idx)]);
     } else {
-        c->where = Cursor::BeforeFirst;
-        c->row = -1;
+        c->off(Cursor::BeforeFirst);
     }
 }
 
@@ -1227,12 +1241,10 @@ void Recordset::setAbsolutePosition(int position)
 {
     c->endEdit();
     if (position < 1 || position > int(d->order.size())) {
-        c->where = position < 1 ? Cursor::BeforeFirst : Cursor::AfterLast;
-        c->row = -1;
+        c->off(position < 1 ? Cursor::BeforeFirst : Cursor::AfterLast);
         return;
     }
-    c->where = Cursor::OnRow;
-    c->row = d->order[size_t(position - 1)];
+    c->onRow(d->order[size_t(position - 1)]);
 }
 
 Recordset::Bookmark Recordset::bookmark() const
@@ -1245,8 +1257,7 @@ bool Recordset::setBookmark(Bookmark mark)
     if (mark < 0 || mark >= d->rowCount() || !d->isShown(int(mark)))
         return false;
     c->endEdit();
-    c->where = Cursor::OnRow;
-    c->row = int(mark);
+    c->onRow(int(mark));
     return true;
 }
 
@@ -1256,8 +1267,7 @@ bool Recordset::Find(const QString &criterion)
     if (eq <= 0) {
         d->lastError = QStringLiteral("Critério de busca inválido: %1").arg(criterion);
         c->endEdit();
-        c->where = Cursor::AfterLast;
-        c->row = -1;
+        c->off(Cursor::AfterLast);
         return false;
     }
     const QString column = criterion.left(eq).trimmed();
@@ -1281,8 +1291,7 @@ bool Recordset::findFirst(const QString &column, const QVariant &value)
     const int index = d->visibleIndex(column);
     if (index < 0) {
         d->lastError = QStringLiteral("Campo inexistente: %1").arg(column);
-        c->where = Cursor::AfterLast;
-        c->row = -1;
+        c->off(Cursor::AfterLast);
         return false;
     }
     const Column &col = d->cols[index];
@@ -1293,8 +1302,7 @@ bool Recordset::findFirst(const QString &column, const QVariant &value)
         Column loose = col;
         loose.definedSize = 0;
         if (!coerce(loose, value, &wanted, &error)) {
-            c->where = Cursor::AfterLast;
-            c->row = -1;
+            c->off(Cursor::AfterLast);
             return false;
         }
         wantNull = wanted.isNull();
@@ -1323,13 +1331,11 @@ bool Recordset::findFirst(const QString &column, const QVariant &value)
         else
             match = v == wanted;
         if (match) {
-            c->where = Cursor::OnRow;
-            c->row = row;
+            c->onRow(row);
             return true;
         }
     }
-    c->where = Cursor::AfterLast;
-    c->row = -1;
+    c->off(Cursor::AfterLast);
     return false;
 }
 
@@ -1344,14 +1350,10 @@ RecordsetPtr Recordset::Clone()
 bool Recordset::Requery()
 {
     c->endEdit();
-    if (d->programBuilt) {
-        d->lastError = QStringLiteral("Conjunto de registros sem consulta.");
-        return false;
-    }
-    if (!d->conn) {
-        d->lastError = QStringLiteral("Conexão com o banco de dados não está aberta.");
-        return false;
-    }
+    if (d->programBuilt)
+        return d->fail(QStringLiteral("Conjunto de registros sem consulta."));
+    if (!d->conn)
+        return d->fail(DbInternal::notOpenText());
     // The new rows go to this handle only; clones keep the rows they show.
     auto fresh = std::make_shared<Data>();
     fresh->conn = d->conn;
@@ -1363,14 +1365,11 @@ bool Recordset::Requery()
     QString error;
     int code = 0;
     const bool ok = fresh->load(&error, &code);
-    if (ok) {
+    if (ok)
         d = fresh;
-        d->conn->clearError();
-    } else {
+    else
         d->lastError = error;
-        d->conn->setLastError(error, code);
-    }
-    emit d->conn->ExecuteComplete(ok, d->sql);
+    d->report(ok, error, code);
     MoveFirst();
     return ok;
 }
@@ -1380,7 +1379,7 @@ bool Recordset::Requery()
 void Recordset::AddNew()
 {
     if (d->readOnly) {
-        d->lastError = QStringLiteral("O registro é somente para leitura.");
+        d->lastError = readOnlyText;
         return;
     }
     const Cursor::Where fromWhere = c->where;
@@ -1393,8 +1392,7 @@ void Recordset::AddNew()
     e.changed.assign(size_t(n), false);
     d->edits.insert(row, std::move(e));
     d->order.push_back(row);
-    c->where = Cursor::OnRow;
-    c->row = row;
+    c->onRow(row);
     c->bufRow = row;
     c->bufState = New;
     c->bufAdded = true;
@@ -1429,23 +1427,16 @@ void Recordset::CancelUpdate()
     for (const auto &[col, v] : c->bufPrev)
         d->put(row, col, v);
     d->state[size_t(row)] = c->bufState;
-    if (c->bufEdit)
-        d->edits.insert(row, *c->bufEdit);
-    else
-        d->edits.remove(row);
+    d->setEdit(row, c->bufEdit);
     c->endEdit();
 }
 
 bool Recordset::Delete()
 {
-    if (d->readOnly) {
-        d->lastError = QStringLiteral("O registro é somente para leitura.");
-        return false;
-    }
-    if (c->where != Cursor::OnRow || !isVisibleState(d->state[size_t(c->row)])) {
-        d->lastError = QStringLiteral("Não há registro atual.");
-        return false;
-    }
+    if (d->readOnly)
+        return d->fail(readOnlyText);
+    if (c->where != Cursor::OnRow || !isVisibleState(d->state[size_t(c->row)]))
+        return d->fail(noRowText);
     c->endEdit();
     const int row = c->row;
     if (d->state[size_t(row)] == New) {
@@ -1548,13 +1539,7 @@ bool runStatement(QSqlDatabase db, const QString &sql, const QVariantList &param
                   QString *error, int *affected = nullptr, QVariantList *returned = nullptr)
 {
     QSqlQuery q(db);
-    q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant &p : params)
-            q.addBindValue(p);
-        ok = q.exec();
-    }
+    const bool ok = DbInternal::exec(q, sql, params);
     if (ok && returned) {
         returned->clear();
         if (q.next()) {
@@ -1577,10 +1562,8 @@ bool Recordset::UpdateBatch()
 {
     c->endEdit();
     d->lastError.clear();
-    if (d->readOnly) {
-        d->lastError = QStringLiteral("O registro é somente para leitura.");
-        return false;
-    }
+    if (d->readOnly)
+        return d->fail(readOnlyText);
 
     std::vector<int> pending;
     for (int row = 0; row < d->rowCount(); ++row) {
@@ -1601,10 +1584,8 @@ bool Recordset::UpdateBatch()
     }
 
     DbConnection *conn = d->conn.data();
-    if (!conn || !conn->isOpen()) {
-        d->lastError = QStringLiteral("Conexão com o banco de dados não está aberta.");
-        return false;
-    }
+    if (!conn || !conn->isOpen())
+        return d->fail(DbInternal::notOpenText());
     const QString table = updateTable();
     if (table.isEmpty()) {
         d->lastError = QStringLiteral("O conjunto de registros não pode ser gravado: "
@@ -1614,15 +1595,8 @@ bool Recordset::UpdateBatch()
     }
     const QStringList keys = d->updKeys.isEmpty() ? d->keysFor(table) : d->updKeys;
     std::vector<int> keyIndex;
-    for (const QString &k : keys) {
-        int found = -1;
-        for (int i = 0; i < d->ncols() && found < 0; ++i) {
-            const Column &col = d->cols[i];
-            if (col.baseTable == table && col.baseColumn == k)
-                found = i;
-        }
-        keyIndex.push_back(found);
-    }
+    for (const QString &k : keys)
+        keyIndex.push_back(indexOfBase(d->cols, table, k));
     const bool keysKnown = std::none_of(keyIndex.cbegin(), keyIndex.cend(), [](int i) { return i < 0; });
     auto writable = [&](int i) {
         const Column &col = d->cols[i];
@@ -1631,10 +1605,8 @@ bool Recordset::UpdateBatch()
     QSqlDatabase db = conn->database();
     const bool ownTransaction = !conn->inTransaction();
     if (ownTransaction) {
-        if (!conn->BeginTrans()) {
-            d->lastError = conn->lastError();
-            return false;
-        }
+        if (!conn->BeginTrans())
+            return d->fail(conn->lastError());
     } else {
         QString error;
         if (!runStatement(db, QStringLiteral("SAVEPOINT ZELBO_RS_BATCH"), {}, &error)) {
@@ -1656,9 +1628,21 @@ bool Recordset::UpdateBatch()
         const QVariant v = d->at(row, i);
         if (v.isNull() || v.toString().size() <= col.definedSize)
             return true;
-        error = QStringLiteral("O valor excede o tamanho do campo %1 (%2 caracteres).")
-                    .arg(col.name).arg(col.definedSize);
+        error = tooLongText(col);
         return false;
+    };
+    // The row's edited columns that go to the table, quoted, and their
+    // values; false when a text does not fit.
+    auto editedColumns = [&](int row, const Edit *edit, QStringList *names, QVariantList *values) {
+        for (int i = 0; edit && i < d->ncols(); ++i) {
+            if (!edit->changed[size_t(i)] || !writable(i))
+                continue;
+            if (!fits(row, i))
+                return false;
+            *names << quoteIdent(d->cols[i].baseColumn);
+            *values << d->at(row, i);
+        }
+        return true;
     };
 
     // Deletes first, so that a row put in place of a deleted one does not
@@ -1703,19 +1687,14 @@ bool Recordset::UpdateBatch()
             if (s == Deleted) {
                 sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdent(table), where);
             } else {
-                QStringList sets;
-                for (int i = 0; i < d->ncols() && ok; ++i) {
-                    if (edit && edit->changed[size_t(i)] && writable(i)) {
-                        ok = fits(row, i);
-                        sets << quoteIdent(d->cols[i].baseColumn) + QStringLiteral(" = ?");
-                        params << d->at(row, i);
-                    }
-                }
-                if (!ok)
+                QStringList names;
+                if (!editedColumns(row, edit, &names, &params)) {
+                    ok = false;
                     break;
-                if (!sets.isEmpty())
-                    sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                              .arg(quoteIdent(table), sets.join(QStringLiteral(", ")), where);
+                }
+                if (!names.isEmpty())
+                    sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
+                              .arg(quoteIdent(table), names.join(QStringLiteral(" = ?, ")), where);
             }
             if (!sql.isEmpty()) {
                 params += keyParams;
@@ -1737,18 +1716,11 @@ bool Recordset::UpdateBatch()
             d->syncShown(row);
         } else { // New
             QStringList names;
-            QStringList marks;
             QVariantList params;
-            for (int i = 0; i < d->ncols() && ok; ++i) {
-                if (edit && edit->changed[size_t(i)] && writable(i)) {
-                    ok = fits(row, i);
-                    names << quoteIdent(d->cols[i].baseColumn);
-                    marks << QStringLiteral("?");
-                    params << d->at(row, i);
-                }
-            }
-            if (!ok)
+            if (!editedColumns(row, edit, &names, &params)) {
+                ok = false;
                 break;
+            }
             QStringList returning;
             std::vector<int> returnedCols;
             for (int k = 0; k < keys.size(); ++k) {
@@ -1760,7 +1732,8 @@ bool Recordset::UpdateBatch()
             QString sql = names.isEmpty()
                 ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table))
                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteIdent(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                      .arg(quoteIdent(table), names.join(QStringLiteral(", ")),
+                           QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
             if (!returning.isEmpty())
                 sql += QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
             QVariantList back;
@@ -1821,10 +1794,8 @@ bool Recordset::UpdateBatch()
     }
 
     if (ownTransaction) {
-        if (!conn->CommitTrans()) {
-            d->lastError = conn->lastError();
-            return false;
-        }
+        if (!conn->CommitTrans())
+            return d->fail(conn->lastError());
     } else {
         QString ignored;
         runStatement(db, QStringLiteral("RELEASE SAVEPOINT ZELBO_RS_BATCH ONLY"), {}, &ignored);
