@@ -6,6 +6,7 @@
 #include "app/Funcoes.h"
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
+#include "tests/support/MessageLog.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>
@@ -31,12 +32,7 @@ void writeText(const QString &path, const QString &text)
     f.write(Cp1252::encode(text));
 }
 
-struct Message
-{
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-};
+using TestEnv::Message;
 
 } // namespace
 
@@ -58,16 +54,11 @@ private slots:
 
     void init()
     {
-        mMessages.clear();
-        Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
-                                  QMessageBox::StandardButtons) {
-            mMessages.append({icon, title, text});
-            return QMessageBox::Ok;
-        });
+        mMessages.capture();
         mIni = mDir.filePath(QStringLiteral("Zelbo.ini"));
         writeIni(QString());
     }
-    void cleanup() { Mensagens::setHook({}); }
+    void cleanup() { mMessages.release(); }
 
     void keysOfAGroup_data()
     {
@@ -403,7 +394,7 @@ private:
 
     QTemporaryDir mDir;
     QString mIni;
-    QList<Message> mMessages;
+    TestEnv::MessageLog mMessages;
 };
 
 QTEST_MAIN(tst_Conexao)
