@@ -72,6 +72,16 @@ void writeAll(const QString &path, const QByteArray &data)
     f.write(data);
 }
 
+/** A port of 127.0.0.1 that nothing listens on. */
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
 } // namespace
 
 /** The update at start: only a newer, correctly signed executable replaces the
@@ -97,6 +107,22 @@ private:
         dlg.setVersion(running);
         dlg.setTempDir(mTempDir.path());
         dlg.setTickInterval(20);
+    }
+
+    /** Runs the update against url as a program of version running. */
+    void runUpdate(const QString &url, const QString &running = QStringLiteral("1.0.000"))
+    {
+        frmUpdate dlg;
+        configure(dlg, url, running);
+        dlg.exec();
+    }
+
+    /** The update gave up: the running executable is untouched and no partial download is left. */
+    void verifyOldProgramKept()
+    {
+        QVERIFY(!gAtualizado);
+        QCOMPARE(readAll(exePath()), mOldExe);
+        QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
     }
 
     void publish(FakeServer &server, const QByteArray &version, const QByteArray &exe,
@@ -148,9 +174,7 @@ private slots:
         FakeServer server;
         const QByteArray exe = "#!/bin/sh\necho new\n";
         publish(server, offered, exe, Assinatura::sign(exe, mKeys.secretKey));
-        frmUpdate dlg;
-        configure(dlg, server.url(), running);
-        dlg.exec();
+        runUpdate(server.url(), running);
         QCOMPARE(gAtualizado, updates);
         QCOMPARE(readAll(exePath()), updates ? exe : mOldExe);
         QCOMPARE(QFile::exists(exePath() + QStringLiteral("old")), updates);
@@ -166,9 +190,7 @@ private slots:
         publish(server, "9.0.000", exe, Assinatura::sign(exe, mKeys.secretKey));
         writeAll(exePath() + QStringLiteral("old"), "an older copy");
 
-        frmUpdate probe;
-        configure(probe, server.url());
-        probe.exec();
+        runUpdate(server.url());
         QVERIFY(gAtualizado);
         QCOMPARE(readAll(exePath()), exe);
         QCOMPARE(readAll(exePath() + QStringLiteral("old")), mOldExe);
@@ -193,12 +215,8 @@ private slots:
         QFETCH(QByteArray, signature);
         FakeServer server;
         publish(server, "9.0.000", "#!/bin/sh\necho evil\n", signature);
-        frmUpdate dlg;
-        configure(dlg, server.url());
-        dlg.exec();
-        QVERIFY(!gAtualizado);
-        QCOMPARE(readAll(exePath()), mOldExe);
-        QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
+        runUpdate(server.url());
+        verifyOldProgramKept();
         QCOMPARE(mMessages.size(), 1);
         QVERIFY(mMessages.first().contains(QStringLiteral("Falha de Update do Sistema.")));
         QVERIFY(mMessages.first().contains(QStringLiteral("assinatura")));
@@ -209,12 +227,8 @@ private slots:
         FakeServer server;
         publish(server, "9.0.000", "#!/bin/sh\necho new\n", {});
         server.files.remove("Zelbo.sig");
-        frmUpdate dlg;
-        configure(dlg, server.url());
-        dlg.exec();
-        QVERIFY(!gAtualizado);
-        QCOMPARE(readAll(exePath()), mOldExe);
-        QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
+        runUpdate(server.url());
+        verifyOldProgramKept();
     }
 
     void stalledServerGivesUpAtTheSixteenthTick()
@@ -236,13 +250,7 @@ private slots:
 
     void unreachableServerStartsNormally()
     {
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost);
-        const quint16 port = closed.serverPort();
-        closed.close();
-        frmUpdate dlg;
-        configure(dlg, QStringLiteral("http://127.0.0.1:%1/pub").arg(port));
-        dlg.exec();
+        runUpdate(QStringLiteral("http://127.0.0.1:%1/pub").arg(freePort()));
         QVERIFY(!gAtualizado);
         QCOMPARE(readAll(exePath()), mOldExe);
         QCOMPARE(mMessages.size(), 1);
@@ -255,12 +263,8 @@ private slots:
         const QByteArray exe(4096, 'x');
         publish(server, "9.0.000", exe, Assinatura::sign(exe, mKeys.secretKey));
         server.files["Zelbo"].mode = FakeServer::Truncate;
-        frmUpdate dlg;
-        configure(dlg, server.url());
-        dlg.exec();
-        QVERIFY(!gAtualizado);
-        QCOMPARE(readAll(exePath()), mOldExe);
-        QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
+        runUpdate(server.url());
+        verifyOldProgramKept();
         QCOMPARE(mMessages.size(), 1);
         QVERIFY(mMessages.first().contains(QStringLiteral("Erro na cópia do arquivo")));
     }
@@ -275,10 +279,7 @@ private slots:
         writeAll(pub.filePath(QStringLiteral("versaoZelbo.txt")), "9.0.000\r\n");
         writeAll(pub.filePath(QStringLiteral("Zelbo")), exe);
         writeAll(pub.filePath(QStringLiteral("Zelbo.sig")), Assinatura::sign(exe, mKeys.secretKey));
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = freePort();
         QProcess ftp;
         ftp.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("pyftpdlib"),
                   QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
@@ -286,9 +287,7 @@ private slots:
         QVERIFY(ftp.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT([&] { QTcpSocket s; s.connectToHost(QHostAddress::LocalHost, port);
                                        return s.waitForConnected(200); }(), 10000);
-        frmUpdate dlg;
-        configure(dlg, QStringLiteral("ftp://127.0.0.1:%1").arg(port));
-        dlg.exec();
+        runUpdate(QStringLiteral("ftp://127.0.0.1:%1").arg(port));
         ftp.kill();
         ftp.waitForFinished();
         QVERIFY2(gAtualizado, qPrintable(mMessages.join(QLatin1Char('\n'))));
