@@ -27,9 +27,7 @@ QString derived(const QString &password)
 
 void writeText(const QString &path, const QString &text)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(Cp1252::encode(text));
+    TestEnv::writeFile(path, Cp1252::encode(text));
 }
 
 using TestEnv::Message;

@@ -59,18 +59,8 @@ private:
     }
 };
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
+using TestEnv::readFile;
+using TestEnv::writeFile;
 
 /** A port of 127.0.0.1 that nothing listens on. */
 quint16 freePort()
@@ -121,7 +111,7 @@ private:
     void verifyOldProgramKept()
     {
         QVERIFY(!gAtualizado);
-        QCOMPARE(readAll(exePath()), mOldExe);
+        QCOMPARE(readFile(exePath()), mOldExe);
         QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
     }
 
@@ -148,7 +138,7 @@ private slots:
     {
         mMessages.clear();
         gAtualizado = false;
-        writeAll(exePath(), mOldExe);
+        writeFile(exePath(), mOldExe);
         QFile::setPermissions(exePath(), QFile::permissions(exePath()) | QFileDevice::ExeOwner);
         QFile::remove(exePath() + QStringLiteral("old"));
     }
@@ -176,7 +166,7 @@ private slots:
         publish(server, offered, exe, Assinatura::sign(exe, mKeys.secretKey));
         runUpdate(server.url(), running);
         QCOMPARE(gAtualizado, updates);
-        QCOMPARE(readAll(exePath()), updates ? exe : mOldExe);
+        QCOMPARE(readFile(exePath()), updates ? exe : mOldExe);
         QCOMPARE(QFile::exists(exePath() + QStringLiteral("old")), updates);
         QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
     }
@@ -188,12 +178,12 @@ private slots:
         const QString marker = markerDir.filePath(QStringLiteral("started"));
         const QByteArray exe = "#!/bin/sh\necho started > '" + marker.toUtf8() + "'\n";
         publish(server, "9.0.000", exe, Assinatura::sign(exe, mKeys.secretKey));
-        writeAll(exePath() + QStringLiteral("old"), "an older copy");
+        writeFile(exePath() + QStringLiteral("old"), "an older copy");
 
         runUpdate(server.url());
         QVERIFY(gAtualizado);
-        QCOMPARE(readAll(exePath()), exe);
-        QCOMPARE(readAll(exePath() + QStringLiteral("old")), mOldExe);
+        QCOMPARE(readFile(exePath()), exe);
+        QCOMPARE(readFile(exePath() + QStringLiteral("old")), mOldExe);
         QVERIFY(QFile::permissions(exePath()) & QFileDevice::ExeOwner);
         QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
 
@@ -244,7 +234,7 @@ private slots:
         QCOMPARE(labels.size(), 16);
         QCOMPARE(labels.at(0), QStringLiteral("Aguardando o servidor... 1s"));
         QCOMPARE(labels.at(14), QStringLiteral("Aguardando o servidor... 15s"));
-        QCOMPARE(readAll(exePath()), mOldExe);
+        QCOMPARE(readFile(exePath()), mOldExe);
         QVERIFY(mMessages.isEmpty());
     }
 
@@ -252,7 +242,7 @@ private slots:
     {
         runUpdate(QStringLiteral("http://127.0.0.1:%1/pub").arg(freePort()));
         QVERIFY(!gAtualizado);
-        QCOMPARE(readAll(exePath()), mOldExe);
+        QCOMPARE(readFile(exePath()), mOldExe);
         QCOMPARE(mMessages.size(), 1);
         QVERIFY(mMessages.first().contains(QStringLiteral("Erro na cópia do arquivo")));
     }
@@ -276,9 +266,9 @@ private slots:
             QSKIP("python3-pyftpdlib is not installed");
         QTemporaryDir pub;
         const QByteArray exe = "#!/bin/sh\necho ftp\n";
-        writeAll(pub.filePath(QStringLiteral("versaoZelbo.txt")), "9.0.000\r\n");
-        writeAll(pub.filePath(QStringLiteral("Zelbo")), exe);
-        writeAll(pub.filePath(QStringLiteral("Zelbo.sig")), Assinatura::sign(exe, mKeys.secretKey));
+        writeFile(pub.filePath(QStringLiteral("versaoZelbo.txt")), "9.0.000\r\n");
+        writeFile(pub.filePath(QStringLiteral("Zelbo")), exe);
+        writeFile(pub.filePath(QStringLiteral("Zelbo.sig")), Assinatura::sign(exe, mKeys.secretKey));
         const quint16 port = freePort();
         QProcess ftp;
         ftp.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("pyftpdlib"),
@@ -291,7 +281,7 @@ private slots:
         ftp.kill();
         ftp.waitForFinished();
         QVERIFY2(gAtualizado, qPrintable(mMessages.join(QLatin1Char('\n'))));
-        QCOMPARE(readAll(exePath()), exe);
+        QCOMPARE(readFile(exePath()), exe);
     }
 };
 
