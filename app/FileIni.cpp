@@ -1,9 +1,7 @@
 #include "app/FileIni.h"
 
 #include "app/IniKeys.h"
-#include "platform/Cp1252.h"
-
-#include <QSaveFile>
+#include "platform/IniFile.h"
 
 namespace {
 const QString kVersion = QStringLiteral("1.0.2");
@@ -58,25 +56,24 @@ void FileIni::Inicialization()
     AddKey(MainServer, Connect, 15, QStringLiteral("ODBCFirebird"));
     AddKey(MainServer, ConnectTimeout, 15, QStringLiteral("30"));
 
-    AddSection(Security);
-    AddKey(Security, Description, 12, QStringLiteral("Base de dados de usuários"));
-    AddKey(Security, Name, 12, QStringLiteral("Kq.fdb"));
-
-    AddSection(Prod);
-    AddKey(Prod, Description, 12, QStringLiteral("Base de dados principal"));
-    AddKey(Prod, Name, 12, QStringLiteral("Zelbo.fdb"));
-
-    AddSection(Foto);
-    AddKey(Foto, Description, 12, QStringLiteral("Base de dados de fotos"));
-    AddKey(Foto, Name, 12, QStringLiteral("ZelboFoto.fdb"));
-
-    AddSection(CEP);
-    AddKey(CEP, Description, 12, QStringLiteral("Base de dados de CEPs"));
-    AddKey(CEP, Name, 12, QStringLiteral("KqCep.fdb"));
-
-    AddSection(Test);
-    AddKey(Test, Description, 12, QStringLiteral("Base de dados de Testes"));
-    AddKey(Test, Name, 12, QStringLiteral("ZelboTeste.fdb"));
+    // The database groups: what each holds and its file's name.
+    const struct
+    {
+        QString grupo;
+        QString descricao;
+        QString arquivo;
+    } bases[] = {
+        {Security, QStringLiteral("Base de dados de usuários"), QStringLiteral("Kq.fdb")},
+        {Prod, QStringLiteral("Base de dados principal"), QStringLiteral("Zelbo.fdb")},
+        {Foto, QStringLiteral("Base de dados de fotos"), QStringLiteral("ZelboFoto.fdb")},
+        {CEP, QStringLiteral("Base de dados de CEPs"), QStringLiteral("KqCep.fdb")},
+        {Test, QStringLiteral("Base de dados de Testes"), QStringLiteral("ZelboTeste.fdb")},
+    };
+    for (const auto &base : bases) {
+        AddSection(base.grupo);
+        AddKey(base.grupo, Description, 12, base.descricao);
+        AddKey(base.grupo, Name, 12, base.arquivo);
+    }
 
     AddSection(Others);
     AddKey(Others, Description, 15, QStringLiteral("Outras configurações"));
@@ -89,17 +86,8 @@ void FileIni::Inicialization()
 
 bool FileIni::CreateFile(const QString &sFile, QString *error) const
 {
-    QByteArray bytes;
-    for (const modelParametro &line : mBody) {
-        bytes += Cp1252::encode(line.Parametro());
-        bytes += "\r\n";
-    }
-    QSaveFile f(sFile);
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    QStringList lines;
+    for (const modelParametro &line : mBody)
+        lines << line.Parametro();
+    return IniFile::writeLines(sFile, lines, error);
 }

@@ -248,33 +248,37 @@ const BotaoDef kBotoes[] = {
     {"Doação", "botDoacao", nullptr, QStyle::SP_DialogApplyButton},
 };
 
-// File items that go to the active child, and their toolbar counterparts.
-const QHash<QString, DocCommand> &comandosArquivo()
+/** A command the active child carries out, and whether it prints (or previews). */
+struct ComandoFilho
 {
-    static const QHash<QString, DocCommand> t = {
-        {QStringLiteral("mnuArqNovo"), DocCommand::Novo},
-        {QStringLiteral("mnuArqAbrir"), DocCommand::Abrir},
-        {QStringLiteral("mnuArqExcluir"), DocCommand::Excluir},
-        {QStringLiteral("mnuArqSalvar"), DocCommand::Salvar},
-        {QStringLiteral("mnuArqAtestado"), DocCommand::EmitirAtestado},
-        {QStringLiteral("mnuArqCarDoacao"), DocCommand::EmitirCarteira},
-        {QStringLiteral("mnuArqCarEnvCarDoacao"), DocCommand::EmitirCarEnvCarDoacao},
-        {QStringLiteral("mnuArqLaudo"), DocCommand::EmitirLaudo},
-        {QStringLiteral("mnuArqHistorico"), DocCommand::ConsultarHistorico},
-    };
-    return t;
-}
+    DocCommand comando;
+    bool imprimir = true;
+};
 
-const QHash<QString, DocCommand> &comandosBarra()
+// File items and toolbar buttons that go to the active child.
+const QHash<QString, ComandoFilho> &comandosFilho()
 {
-    static const QHash<QString, DocCommand> t = {
-        {QStringLiteral("botAbrir"), DocCommand::Abrir},
-        {QStringLiteral("botLaudo"), DocCommand::EmitirLaudo},
-        {QStringLiteral("botAtestado"), DocCommand::EmitirAtestado},
-        {QStringLiteral("botCarDoacao"), DocCommand::EmitirCarteira},
-        {QStringLiteral("botCarEnvCarDoacao"), DocCommand::EmitirCarEnvCarDoacao},
-        {QStringLiteral("botHistorico"), DocCommand::ConsultarHistorico},
-        {QStringLiteral("botTraCedencia"), DocCommand::ImprimirCedencia},
+    static const QHash<QString, ComandoFilho> t = {
+        {QStringLiteral("mnuArqNovo"), {DocCommand::Novo}},
+        {QStringLiteral("mnuArqAbrir"), {DocCommand::Abrir}},
+        {QStringLiteral("mnuArqExcluir"), {DocCommand::Excluir}},
+        {QStringLiteral("mnuArqSalvar"), {DocCommand::Salvar}},
+        {QStringLiteral("mnuArqAtestado"), {DocCommand::EmitirAtestado}},
+        {QStringLiteral("mnuArqCarDoacao"), {DocCommand::EmitirCarteira}},
+        {QStringLiteral("mnuArqCarEnvCarDoacao"), {DocCommand::EmitirCarEnvCarDoacao}},
+        {QStringLiteral("mnuArqLaudo"), {DocCommand::EmitirLaudo}},
+        {QStringLiteral("mnuArqHistorico"), {DocCommand::ConsultarHistorico}},
+        {QStringLiteral("mnuArqVisImpressao"), {DocCommand::Imprimir, false}},
+        {QStringLiteral("mnuArqImprimir"), {DocCommand::Imprimir}},
+        {QStringLiteral("botAbrir"), {DocCommand::Abrir}},
+        {QStringLiteral("botLaudo"), {DocCommand::EmitirLaudo}},
+        {QStringLiteral("botAtestado"), {DocCommand::EmitirAtestado}},
+        {QStringLiteral("botCarDoacao"), {DocCommand::EmitirCarteira}},
+        {QStringLiteral("botCarEnvCarDoacao"), {DocCommand::EmitirCarEnvCarDoacao}},
+        {QStringLiteral("botHistorico"), {DocCommand::ConsultarHistorico}},
+        {QStringLiteral("botTraCedencia"), {DocCommand::ImprimirCedencia}},
+        {QStringLiteral("botVisualizar"), {DocCommand::Imprimir, false}},
+        {QStringLiteral("botImprimir"), {DocCommand::Imprimir}},
     };
     return t;
 }
@@ -483,14 +487,6 @@ void frmMain::defineItem(const QString &nome, bool habilitado)
         a->setEnabled(habilitado);
 }
 
-void frmMain::defineBotao(const QString &chave, bool habilitado, bool visivel)
-{
-    if (QAction *a = mBotoes.value(chave)) {
-        a->setEnabled(habilitado);
-        a->setVisible(visivel);
-    }
-}
-
 void frmMain::Load()
 {
     restauraEstadoInicial();
@@ -570,19 +566,26 @@ void frmMain::PermissaoMenuBotoes(const QString &modulo)
     const bool consultar = tem(modulo, "C");
     const bool imprimir = tem(modulo, "P");
 
-    defineItem(QStringLiteral("mnuArqNovo"), incluir);
-    mBotoes.value(QStringLiteral("botNovo"))->setEnabled(incluir);
-    defineItem(QStringLiteral("mnuArqSalvar"), alterar);
-    mBotoes.value(QStringLiteral("botSalvar"))->setEnabled(alterar);
-    defineItem(QStringLiteral("mnuArqExcluir"), excluir);
-    mBotoes.value(QStringLiteral("botExcluir"))->setEnabled(excluir);
-    defineItem(QStringLiteral("mnuArqAbrir"), consultar);
-    mBotoes.value(QStringLiteral("botAbrir"))->setEnabled(consultar);
-    defineItem(QStringLiteral("mnuArqFechar"), consultar);
-    defineItem(QStringLiteral("mnuArqImprimir"), imprimir);
-    mBotoes.value(QStringLiteral("botImprimir"))->setEnabled(imprimir);
-    defineItem(QStringLiteral("mnuArqVisImpressao"), imprimir);
-    mBotoes.value(QStringLiteral("botVisualizar"))->setEnabled(imprimir);
+    // The commands every register offers, each with its button where the bar has one.
+    const struct
+    {
+        const char *item;
+        const char *botao;
+        bool permitido;
+    } comandos[] = {
+        {"mnuArqNovo", "botNovo", incluir},
+        {"mnuArqSalvar", "botSalvar", alterar},
+        {"mnuArqExcluir", "botExcluir", excluir},
+        {"mnuArqAbrir", "botAbrir", consultar},
+        {"mnuArqFechar", nullptr, consultar},
+        {"mnuArqImprimir", "botImprimir", imprimir},
+        {"mnuArqVisImpressao", "botVisualizar", imprimir},
+    };
+    for (const auto &c : comandos) {
+        defineItem(QString::fromLatin1(c.item), c.permitido);
+        if (c.botao)
+            mBotoes.value(QString::fromLatin1(c.botao))->setEnabled(c.permitido);
+    }
 
     for (const char *nome : {"mnuArqAtestado", "mnuArqCarDoacao", "mnuArqCarEnvCarDoacao",
                              "mnuArqLaudo", "mnuArqHistorico"})
@@ -698,19 +701,15 @@ bool frmMain::abre(const QString &nomeItem)
 
 void frmMain::mnu_Click(const QString &nome)
 {
-    const auto documento = comandosArquivo().constFind(nome);
-    if (documento != comandosArquivo().constEnd()) {
-        comandoDocumento(documento.value());
+    const auto filho = comandosFilho().constFind(nome);
+    if (filho != comandosFilho().constEnd()) {
+        comandoDocumento(filho->comando, filho->imprimir);
         return;
     }
     QAction *acao = mItens.value(nome);
     if (nome == QLatin1String("mnuArqFechar")) {
         if (janelaAtiva())
             mdiArea->currentSubWindow()->close();
-    } else if (nome == QLatin1String("mnuArqVisImpressao")) {
-        comandoDocumento(DocCommand::Imprimir, false);
-    } else if (nome == QLatin1String("mnuArqImprimir")) {
-        comandoDocumento(DocCommand::Imprimir, true);
     } else if (nome == QLatin1String("mnuArqCDI")) {
         if (janelaAtiva())
             comandoDocumento(DocCommand::ConsultarCDI);
@@ -738,9 +737,9 @@ void frmMain::mnu_Click(const QString &nome)
     } else if (nome == QLatin1String("mnuWindowCascade")) {
         mdiArea->cascadeSubWindows();
     } else if (nome == QLatin1String("mnuWindowTileHorizontal")) {
-        tileHorizontal();
+        organiza(Qt::Horizontal);
     } else if (nome == QLatin1String("mnuWindowTileVertical")) {
-        tileVertical();
+        organiza(Qt::Vertical);
     } else if (nome == QLatin1String("mnuAjuOperacao")) {
         QWidget *ativa = janelaAtiva();
         if (!ativa) {
@@ -761,13 +760,9 @@ void frmMain::mnu_Click(const QString &nome)
 
 void frmMain::tbBarra_ButtonClick(const QString &chave)
 {
-    const auto documento = comandosBarra().constFind(chave);
-    if (documento != comandosBarra().constEnd()) {
-        comandoDocumento(documento.value());
-    } else if (chave == QLatin1String("botVisualizar")) {
-        comandoDocumento(DocCommand::Imprimir, false);
-    } else if (chave == QLatin1String("botImprimir")) {
-        comandoDocumento(DocCommand::Imprimir, true);
+    const auto filho = comandosFilho().constFind(chave);
+    if (filho != comandosFilho().constEnd()) {
+        comandoDocumento(filho->comando, filho->imprimir);
     } else if (chave == QLatin1String("botCDI")) {
         mnu_Click(QStringLiteral("mnuArqCDI"));
     } else if (chave == QLatin1String("botEstoque")) {
@@ -780,7 +775,7 @@ void frmMain::tbBarra_ButtonClick(const QString &chave)
     }
 }
 
-void frmMain::tileHorizontal()
+void frmMain::organiza(Qt::Orientation direcao)
 {
     QList<QMdiSubWindow *> janelas;
     for (QMdiSubWindow *sub : mdiArea->subWindowList())
@@ -789,26 +784,16 @@ void frmMain::tileHorizontal()
     if (janelas.isEmpty())
         return;
     const QRect area = mdiArea->viewport()->rect();
-    const int altura = area.height() / int(janelas.size());
-    for (int i = 0; i < janelas.size(); ++i) {
+    const int n = int(janelas.size());
+    for (int i = 0; i < n; ++i) {
         janelas[i]->showNormal();
-        janelas[i]->setGeometry(0, i * altura, area.width(), altura);
-    }
-}
-
-void frmMain::tileVertical()
-{
-    QList<QMdiSubWindow *> janelas;
-    for (QMdiSubWindow *sub : mdiArea->subWindowList())
-        if (sub->isVisible() && !sub->isMinimized())
-            janelas << sub;
-    if (janelas.isEmpty())
-        return;
-    const QRect area = mdiArea->viewport()->rect();
-    const int largura = area.width() / int(janelas.size());
-    for (int i = 0; i < janelas.size(); ++i) {
-        janelas[i]->showNormal();
-        janelas[i]->setGeometry(i * largura, 0, largura, area.height());
+        if (direcao == Qt::Horizontal) {
+            const int altura = area.height() / n;
+            janelas[i]->setGeometry(0, i * altura, area.width(), altura);
+        } else {
+            const int largura = area.width() / n;
+            janelas[i]->setGeometry(i * largura, 0, largura, area.height());
+        }
     }
 }
 

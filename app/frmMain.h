@@ -128,8 +128,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    struct ItemMenu;
-
     void montaMenus();
     void montaBarra();
     void montaStatus();
@@ -137,13 +135,12 @@ private:
     bool fechaFilhos();
     void aplicaAlcance();
     void defineItem(const QString &nome, bool habilitado);
-    void defineBotao(const QString &chave, bool habilitado, bool visivel);
     QString lerIni(const QString &secao, const QString &chave) const;
     void comandoDocumento(DocCommand comando, bool imprimir = true);
     void mostraModal(QWidget *janela);
     void mostraAgradecimento();
-    void tileHorizontal();
-    void tileVertical();
+    /** Tiles the visible children one under another (Horizontal) or side by side. */
+    void organiza(Qt::Orientation direcao);
 
     // One handler per control event.
     void mnu_Click(const QString &nome);

@@ -23,47 +23,27 @@ QString trimBlanks(QStringView s)
     return s.mid(b, e - b).toString();
 }
 
-/** The lines of the file, without their line ends. An absent file has no
- *  lines; one that exists but cannot be read sets error (a writer must not
- *  replace it with its few new lines). */
-QStringList readLines(const QString &fileName, bool *exists = nullptr, QString *error = nullptr)
+/** Reads the file's lines, without their line ends, into lines. An absent
+ *  file has no lines; one that exists but cannot be read answers false with
+ *  error (a writer must not replace it with its few new lines). */
+bool readLines(const QString &fileName, QStringList *lines, QString *error = nullptr)
 {
+    lines->clear();
     QFile f(fileName);
-    const bool present = f.exists();
-    if (exists)
-        *exists = present;
-    if (!present)
-        return {};
+    if (!f.exists())
+        return true;
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = f.errorString();
-        return {};
+        return false;
     }
     const QString text = Cp1252::decode(f.readAll());
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast(); // the file's final line end
-    for (QString &line : lines) {
+    *lines = text.split(QLatin1Char('\n'));
+    if (!lines->isEmpty() && lines->constLast().isEmpty())
+        lines->removeLast(); // the file's final line end
+    for (QString &line : *lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-    }
-    return lines;
-}
-
-bool writeLines(const QString &fileName, const QStringList &lines, QString *error)
-{
-    QByteArray bytes;
-    for (const QString &line : lines) {
-        bytes += Cp1252::encode(line);
-        bytes += "\r\n";
-    }
-    QSaveFile f(fileName);
-    // a locked or read-only folder still lets us rewrite the file itself
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
     }
     return true;
 }
@@ -139,18 +119,41 @@ qsizetype findKey(const QStringList &lines, const SectionSpan &span, const QStri
     return -1;
 }
 
+/** The line of key in section, or -1 when the section or the key is absent. */
+qsizetype findKey(const QStringList &lines, const QString &section, const QString &key)
+{
+    const SectionSpan span = findSection(lines, section);
+    return span.header < 0 ? -1 : findKey(lines, span, key);
+}
+
 } // namespace
+
+bool IniFile::writeLines(const QString &fileName, const QStringList &lines, QString *error)
+{
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += Cp1252::encode(line);
+        bytes += "\r\n";
+    }
+    QSaveFile f(fileName);
+    // a locked or read-only folder still lets us rewrite the file itself
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
 
 QString IniFile::value(const QString &fileName, const QString &section, const QString &key,
                        const QString &defaultValue, bool *found)
 {
     if (found)
         *found = false;
-    const QStringList lines = readLines(fileName);
-    const SectionSpan span = findSection(lines, section);
-    if (span.header < 0)
-        return defaultValue;
-    const qsizetype at = findKey(lines, span, key);
+    QStringList lines;
+    readLines(fileName, &lines);
+    const qsizetype at = findKey(lines, section, key);
     if (at < 0)
         return defaultValue;
     if (found)
@@ -160,7 +163,8 @@ QString IniFile::value(const QString &fileName, const QString &section, const QS
 
 QStringList IniFile::keys(const QString &fileName, const QString &section)
 {
-    const QStringList lines = readLines(fileName);
+    QStringList lines;
+    readLines(fileName, &lines);
     const SectionSpan span = findSection(lines, section);
     QStringList out;
     for (qsizetype i = span.header + 1; span.header >= 0 && i < span.end; ++i) {
@@ -174,13 +178,9 @@ QStringList IniFile::keys(const QString &fileName, const QString &section)
 bool IniFile::setValue(const QString &fileName, const QString &section, const QString &key,
                        const QString &value, QString *error)
 {
-    QString readError;
-    QStringList lines = readLines(fileName, nullptr, &readError);
-    if (!readError.isEmpty()) {
-        if (error)
-            *error = readError;
+    QStringList lines;
+    if (!readLines(fileName, &lines, error))
         return false;
-    }
     const QString sectionName = trimBlanks(section);
     const QString keyName = trimBlanks(key);
     const QString newValue = trimBlanks(value);
@@ -211,20 +211,10 @@ bool IniFile::setValue(const QString &fileName, const QString &section, const QS
 bool IniFile::removeKey(const QString &fileName, const QString &section, const QString &key,
                         QString *error)
 {
-    bool exists = false;
-    QString readError;
-    QStringList lines = readLines(fileName, &exists, &readError);
-    if (!readError.isEmpty()) {
-        if (error)
-            *error = readError;
+    QStringList lines;
+    if (!readLines(fileName, &lines, error))
         return false;
-    }
-    if (!exists)
-        return true;
-    const SectionSpan span = findSection(lines, section);
-    if (span.header < 0)
-        return true;
-    const qsizetype at = findKey(lines, span, key);
+    const qsizetype at = findKey(lines, section, key);
     if (at < 0)
         return true;
     lines.removeAt(at);

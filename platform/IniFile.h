@@ -33,4 +33,9 @@ public:
     /** Removes the key's line; an absent file, section or key is no error. */
     static bool removeKey(const QString &fileName, const QString &section, const QString &key,
                           QString *error = nullptr);
+
+    /** Replaces the file with lines, Windows-1252, each ending in CR LF. False
+     *  with error when the file cannot be written. */
+    static bool writeLines(const QString &fileName, const QStringList &lines,
+                           QString *error = nullptr);
 };

@@ -6,6 +6,7 @@
 #include "app/Funcoes.h"
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
+#include "tests/support/MessageLog.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>
@@ -26,17 +27,10 @@ QString derived(const QString &password)
 
 void writeText(const QString &path, const QString &text)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(Cp1252::encode(text));
+    TestEnv::writeFile(path, Cp1252::encode(text));
 }
 
-struct Message
-{
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-};
+using TestEnv::Message;
 
 } // namespace
 
@@ -58,16 +52,11 @@ private slots:
 
     void init()
     {
-        mMessages.clear();
-        Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
-                                  QMessageBox::StandardButtons) {
-            mMessages.append({icon, title, text});
-            return QMessageBox::Ok;
-        });
+        mMessages.capture();
         mIni = mDir.filePath(QStringLiteral("Zelbo.ini"));
         writeIni(QString());
     }
-    void cleanup() { Mensagens::setHook({}); }
+    void cleanup() { mMessages.release(); }
 
     void keysOfAGroup_data()
     {
@@ -403,7 +392,7 @@ private:
 
     QTemporaryDir mDir;
     QString mIni;
-    QList<Message> mMessages;
+    TestEnv::MessageLog mMessages;
 };
 
 QTEST_MAIN(tst_Conexao)

@@ -1,6 +1,7 @@
 #include "app/Mensagens.h"
 #include "app/FBDataProvider.h"
 #include "platform/Cp1252.h"
+#include "tests/support/MessageLog.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -11,12 +12,7 @@
 #include <QTest>
 
 namespace {
-struct Message
-{
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-};
+using TestEnv::Message;
 } // namespace
 
 /** The SQL helper: the texts it sends, how it reports a failed read, how a
@@ -39,15 +35,10 @@ private slots:
 
     void init()
     {
-        mMessages.clear();
-        Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
-                                  QMessageBox::StandardButtons) {
-            mMessages.append({icon, title, text});
-            return QMessageBox::Ok;
-        });
+        mMessages.capture();
         mConn.Execute(QStringLiteral("DELETE FROM PROFISSAO WHERE CODIGO > 3"));
     }
-    void cleanup() { Mensagens::setHook({}); }
+    void cleanup() { mMessages.release(); }
 
     void cleanupTestCase()
     {
@@ -243,7 +234,7 @@ private:
     QTemporaryDir mDir;
     QString mPath;
     DbConnection mConn;
-    QList<Message> mMessages;
+    TestEnv::MessageLog mMessages;
 };
 
 QTEST_MAIN(tst_FBDataProvider)

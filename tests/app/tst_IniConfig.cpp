@@ -4,6 +4,7 @@
 #include "app/SCInitial.h"
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
+#include "tests/support/TestEnv.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,20 +12,8 @@
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using TestEnv::readFile;
+using TestEnv::writeFile;
 
 QByteArray cp(const QString &text)
 {
@@ -135,7 +124,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, expected);
         QFETCH(bool, found);
-        writeBytes(mFile, content);
+        writeFile(mFile, content);
         bool wasFound = !found;
         QCOMPARE(IniFile::value(mFile, section, key, QStringLiteral("dflt"), &wasFound), expected);
         QCOMPARE(wasFound, found);
@@ -181,23 +170,23 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, after);
         if (!before.isNull())
-            writeBytes(mFile, cp(before));
+            writeFile(mFile, cp(before));
         QVERIFY(SCInitial::GravaIni(value, key, section, mFile));
-        QCOMPARE(readBytes(mFile), cp(after));
+        QCOMPARE(readFile(mFile), cp(after));
     }
 
     void emptyValueRemovesKey()
     {
-        writeBytes(mFile, "[A]\r\nk=1\r\nj=2\r\n\r\n[B]\r\nk=3\r\n");
+        writeFile(mFile, "[A]\r\nk=1\r\nj=2\r\n\r\n[B]\r\nk=3\r\n");
         QVERIFY(SCInitial::GravaIni(QString(), QStringLiteral("K"), QStringLiteral("a"), mFile));
-        QCOMPARE(readBytes(mFile), QByteArray("[A]\r\nj=2\r\n\r\n[B]\r\nk=3\r\n"));
+        QCOMPARE(readFile(mFile), QByteArray("[A]\r\nj=2\r\n\r\n[B]\r\nk=3\r\n"));
         QVERIFY(SCInitial::GravaIni(QString(), QStringLiteral("absent"), QStringLiteral("a"), mFile));
-        QCOMPARE(readBytes(mFile), QByteArray("[A]\r\nj=2\r\n\r\n[B]\r\nk=3\r\n"));
+        QCOMPARE(readFile(mFile), QByteArray("[A]\r\nj=2\r\n\r\n[B]\r\nk=3\r\n"));
     }
 
     void leIniRemembersSectionAndFile()
     {
-        writeBytes(mFile, cp(QStringLiteral("[A]\r\nk=1\r\nbar=\u00A6\r\n[B]\r\nk=2\r\n")));
+        writeFile(mFile, cp(QStringLiteral("[A]\r\nk=1\r\nbar=\u00A6\r\n[B]\r\nk=2\r\n")));
         QCOMPARE(SCInitial::LeIni(QStringLiteral("k"), QStringLiteral("B"), mFile), QStringLiteral("2"));
         QCOMPARE(SCInitial::LeIni(QStringLiteral("k")), QStringLiteral("2"));
         QCOMPARE(SCInitial::LeIni(QStringLiteral("k"), QStringLiteral("A")), QStringLiteral("1"));
@@ -254,24 +243,24 @@ private slots:
         ParConfig p = configFor(mFile);
         QVERIFY(!QFile::exists(mFile));
         QVERIFY(p.VerifyUpdate());
-        QCOMPARE(readBytes(mFile), cp(kTemplate));
+        QCOMPARE(readFile(mFile), cp(kTemplate));
         QCOMPARE(p.Ler(QStringLiteral("Modo"), QStringLiteral("System")), QStringLiteral("Prod"));
         QCOMPARE(p.Ler(QStringLiteral("Name"), QStringLiteral("FOTO")), QStringLiteral("ZelboFoto.fdb"));
 
         // the next start finds version 1.0.2 and leaves the file, edits included
         p.Gravar(QStringLiteral("Test"), QStringLiteral("Modo"), QStringLiteral("System"));
-        const QByteArray edited = readBytes(mFile);
+        const QByteArray edited = readFile(mFile);
         QVERIFY(p.VerifyUpdate());
-        QCOMPARE(readBytes(mFile), edited);
+        QCOMPARE(readFile(mFile), edited);
         QVERIFY(!QFile::exists(mFile + QStringLiteral(".old")));
     }
 
     void fileWithoutVersionIsOverwritten()
     {
-        writeBytes(mFile, "[System]\r\nModo=Test\r\n[File]\r\nOther=1\r\n");
+        writeFile(mFile, "[System]\r\nModo=Test\r\n[File]\r\nOther=1\r\n");
         ParConfig p = configFor(mFile);
         QVERIFY(p.VerifyUpdate());
-        QCOMPARE(readBytes(mFile), cp(kTemplate));
+        QCOMPARE(readFile(mFile), cp(kTemplate));
         QVERIFY(!QFile::exists(mFile + QStringLiteral(".old")));
     }
 
@@ -280,27 +269,27 @@ private slots:
         const QByteArray old101 = cp(QStringLiteral(
             "[File]\r\nVersion=1.0.1\r\n\r\n[System]\r\noptionsname=YES\r\nName = Agência%\r\nModo=Test\r\n\r\n"
             "[MainServer]\r\nServer=10.0.0.9\r\nUserPassword=Outra\r\n\r\n[Prod]\r\nName=Outra.fdb\r\n"));
-        writeBytes(mFile, old101);
-        writeBytes(mFile + QStringLiteral(".old"), "older copy");
+        writeFile(mFile, old101);
+        writeFile(mFile + QStringLiteral(".old"), "older copy");
         ParConfig p = configFor(mFile);
         QVERIFY(p.VerifyUpdate());
 
         QString expected = kTemplate;
         expected.replace(QStringLiteral("OptionsName =No"), QStringLiteral("OptionsName =YES"));
         expected.replace(QStringLiteral("Name        =ZelboRecepção"), QStringLiteral("Name        =Agência%"));
-        QCOMPARE(readBytes(mFile), cp(expected));
-        QCOMPARE(readBytes(mFile + QStringLiteral(".old")), old101);
+        QCOMPARE(readFile(mFile), cp(expected));
+        QCOMPARE(readFile(mFile + QStringLiteral(".old")), old101);
     }
 
     void upgradeFrom101WithoutPreservedKey()
     {
-        writeBytes(mFile, "[File]\r\nVersion=1.0.1\r\n[System]\r\nName=X\r\n");
+        writeFile(mFile, "[File]\r\nVersion=1.0.1\r\n[System]\r\nName=X\r\n");
         ParConfig p = configFor(mFile);
         QVERIFY(p.VerifyUpdate());
         QString expected = kTemplate;
         expected.replace(QStringLiteral("OptionsName =No\r\n"), QStringLiteral("OptionsName \r\n"));
         expected.replace(QStringLiteral("Name        =ZelboRecepção"), QStringLiteral("Name        =X"));
-        QCOMPARE(readBytes(mFile), cp(expected));
+        QCOMPARE(readFile(mFile), cp(expected));
         QCOMPARE(p.Ler(QStringLiteral("OptionsName"), QStringLiteral("System")), QString());
     }
 
@@ -314,10 +303,10 @@ private slots:
     {
         QFETCH(QString, version);
         const QByteArray content = cp(QStringLiteral("[File]\r\nVersion=%1\r\n[System]\r\nName=X\r\n").arg(version));
-        writeBytes(mFile, content);
+        writeFile(mFile, content);
         ParConfig p = configFor(mFile);
         QVERIFY(p.VerifyUpdate());
-        QCOMPARE(readBytes(mFile), content);
+        QCOMPARE(readFile(mFile), content);
         QVERIFY(!QFile::exists(mFile + QStringLiteral(".old")));
     }
 

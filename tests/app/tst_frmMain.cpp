@@ -110,6 +110,17 @@ void entra(frmMain &frame, int usuario, const QString &texto)
     frame.Load();
 }
 
+/** Makes another window active and then the frame again, as a user coming back to it. */
+void reativa(frmMain &frame)
+{
+    QWidget outra;
+    outra.show();
+    QVERIFY(QTest::qWaitForWindowActive(&outra));
+    outra.hide();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+}
+
 QToolButton *botao(frmMain &frame, const QString &chave)
 {
     return qobject_cast<QToolButton *>(frame.barraFerramentas()->widgetForAction(frame.Botao(chave)));
@@ -787,18 +798,9 @@ void tst_frmMain::agradecimento()
     });
     // After the first login the frame's activation shows it once.
     gAgradecimento = true;
-    QWidget outra;
-    outra.show();
-    QVERIFY(QTest::qWaitForWindowActive(&outra));
-    outra.hide();
-    frame->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    reativa(*frame);
     QTRY_COMPARE(mostrado, 1);
-    outra.show();
-    QVERIFY(QTest::qWaitForWindowActive(&outra));
-    outra.hide();
-    frame->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    reativa(*frame);
     QCoreApplication::processEvents();
     QCOMPARE(mostrado, 1);
 
@@ -858,12 +860,7 @@ void tst_frmMain::ativacaoMostraStatus()
     ini.insert("Test/Name", "/dados/ZelboTeste.fdb");
     entra(*frame, 5, "");
     gUsuarioNome = "Joana";
-    QWidget outra;
-    outra.show();
-    outra.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&outra));
-    frame->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    reativa(*frame);
     QCOMPARE(frame->painel(2)->text(), QStringLiteral("Joana"));
     QCOMPARE(frame->painel(3)->text(), QStringLiteral("Srv: servidor-principal"));
     QCOMPARE(frame->painel(4)->text(), QStringLiteral("Prod: /dados/Zelbo.fdb"));
@@ -1144,12 +1141,7 @@ void tst_frmMain::retrato()
     QCoreApplication::processEvents();
     QCOMPARE(doc->size(), QSize(300, 200));
     sub->move(40, 30);
-    QWidget outra;
-    outra.show();
-    QVERIFY(QTest::qWaitForWindowActive(&outra));
-    outra.hide();
-    frame->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+    reativa(*frame);
     QCoreApplication::processEvents();
     QCOMPARE(frame->painel(2)->text(), QStringLiteral("Administrador"));
 

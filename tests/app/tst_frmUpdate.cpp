@@ -59,17 +59,17 @@ private:
     }
 };
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestEnv::readFile;
+using TestEnv::writeFile;
 
-void writeAll(const QString &path, const QByteArray &data)
+/** A port of 127.0.0.1 that nothing listens on. */
+quint16 freePort()
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
 }
 
 } // namespace
@@ -99,6 +99,22 @@ private:
         dlg.setTickInterval(20);
     }
 
+    /** Runs the update against url as a program of version running. */
+    void runUpdate(const QString &url, const QString &running = QStringLiteral("1.0.000"))
+    {
+        frmUpdate dlg;
+        configure(dlg, url, running);
+        dlg.exec();
+    }
+
+    /** The update gave up: the running executable is untouched and no partial download is left. */
+    void verifyOldProgramKept()
+    {
+        QVERIFY(!gAtualizado);
+        QCOMPARE(readFile(exePath()), mOldExe);
+        QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
+    }
+
     void publish(FakeServer &server, const QByteArray &version, const QByteArray &exe,
                  const QByteArray &signature)
     {
@@ -122,7 +138,7 @@ private slots:
     {
         mMessages.clear();
         gAtualizado = false;
-        writeAll(exePath(), mOldExe);
+        writeFile(exePath(), mOldExe);
         QFile::setPermissions(exePath(), QFile::permissions(exePath()) | QFileDevice::ExeOwner);
         QFile::remove(exePath() + QStringLiteral("old"));
     }
@@ -148,11 +164,9 @@ private slots:
         FakeServer server;
         const QByteArray exe = "#!/bin/sh\necho new\n";
         publish(server, offered, exe, Assinatura::sign(exe, mKeys.secretKey));
-        frmUpdate dlg;
-        configure(dlg, server.url(), running);
-        dlg.exec();
+        runUpdate(server.url(), running);
         QCOMPARE(gAtualizado, updates);
-        QCOMPARE(readAll(exePath()), updates ? exe : mOldExe);
+        QCOMPARE(readFile(exePath()), updates ? exe : mOldExe);
         QCOMPARE(QFile::exists(exePath() + QStringLiteral("old")), updates);
         QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
     }
@@ -164,14 +178,12 @@ private slots:
         const QString marker = markerDir.filePath(QStringLiteral("started"));
         const QByteArray exe = "#!/bin/sh\necho started > '" + marker.toUtf8() + "'\n";
         publish(server, "9.0.000", exe, Assinatura::sign(exe, mKeys.secretKey));
-        writeAll(exePath() + QStringLiteral("old"), "an older copy");
+        writeFile(exePath() + QStringLiteral("old"), "an older copy");
 
-        frmUpdate probe;
-        configure(probe, server.url());
-        probe.exec();
+        runUpdate(server.url());
         QVERIFY(gAtualizado);
-        QCOMPARE(readAll(exePath()), exe);
-        QCOMPARE(readAll(exePath() + QStringLiteral("old")), mOldExe);
+        QCOMPARE(readFile(exePath()), exe);
+        QCOMPARE(readFile(exePath() + QStringLiteral("old")), mOldExe);
         QVERIFY(QFile::permissions(exePath()) & QFileDevice::ExeOwner);
         QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
 
@@ -193,12 +205,8 @@ private slots:
         QFETCH(QByteArray, signature);
         FakeServer server;
         publish(server, "9.0.000", "#!/bin/sh\necho evil\n", signature);
-        frmUpdate dlg;
-        configure(dlg, server.url());
-        dlg.exec();
-        QVERIFY(!gAtualizado);
-        QCOMPARE(readAll(exePath()), mOldExe);
-        QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
+        runUpdate(server.url());
+        verifyOldProgramKept();
         QCOMPARE(mMessages.size(), 1);
         QVERIFY(mMessages.first().contains(QStringLiteral("Falha de Update do Sistema.")));
         QVERIFY(mMessages.first().contains(QStringLiteral("assinatura")));
@@ -209,12 +217,8 @@ private slots:
         FakeServer server;
         publish(server, "9.0.000", "#!/bin/sh\necho new\n", {});
         server.files.remove("Zelbo.sig");
-        frmUpdate dlg;
-        configure(dlg, server.url());
-        dlg.exec();
-        QVERIFY(!gAtualizado);
-        QCOMPARE(readAll(exePath()), mOldExe);
-        QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
+        runUpdate(server.url());
+        verifyOldProgramKept();
     }
 
     void stalledServerGivesUpAtTheSixteenthTick()
@@ -230,21 +234,15 @@ private slots:
         QCOMPARE(labels.size(), 16);
         QCOMPARE(labels.at(0), QStringLiteral("Aguardando o servidor... 1s"));
         QCOMPARE(labels.at(14), QStringLiteral("Aguardando o servidor... 15s"));
-        QCOMPARE(readAll(exePath()), mOldExe);
+        QCOMPARE(readFile(exePath()), mOldExe);
         QVERIFY(mMessages.isEmpty());
     }
 
     void unreachableServerStartsNormally()
     {
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost);
-        const quint16 port = closed.serverPort();
-        closed.close();
-        frmUpdate dlg;
-        configure(dlg, QStringLiteral("http://127.0.0.1:%1/pub").arg(port));
-        dlg.exec();
+        runUpdate(QStringLiteral("http://127.0.0.1:%1/pub").arg(freePort()));
         QVERIFY(!gAtualizado);
-        QCOMPARE(readAll(exePath()), mOldExe);
+        QCOMPARE(readFile(exePath()), mOldExe);
         QCOMPARE(mMessages.size(), 1);
         QVERIFY(mMessages.first().contains(QStringLiteral("Erro na cópia do arquivo")));
     }
@@ -255,12 +253,8 @@ private slots:
         const QByteArray exe(4096, 'x');
         publish(server, "9.0.000", exe, Assinatura::sign(exe, mKeys.secretKey));
         server.files["Zelbo"].mode = FakeServer::Truncate;
-        frmUpdate dlg;
-        configure(dlg, server.url());
-        dlg.exec();
-        QVERIFY(!gAtualizado);
-        QCOMPARE(readAll(exePath()), mOldExe);
-        QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
+        runUpdate(server.url());
+        verifyOldProgramKept();
         QCOMPARE(mMessages.size(), 1);
         QVERIFY(mMessages.first().contains(QStringLiteral("Erro na cópia do arquivo")));
     }
@@ -272,13 +266,10 @@ private slots:
             QSKIP("python3-pyftpdlib is not installed");
         QTemporaryDir pub;
         const QByteArray exe = "#!/bin/sh\necho ftp\n";
-        writeAll(pub.filePath(QStringLiteral("versaoZelbo.txt")), "9.0.000\r\n");
-        writeAll(pub.filePath(QStringLiteral("Zelbo")), exe);
-        writeAll(pub.filePath(QStringLiteral("Zelbo.sig")), Assinatura::sign(exe, mKeys.secretKey));
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 port = probe.serverPort();
-        probe.close();
+        writeFile(pub.filePath(QStringLiteral("versaoZelbo.txt")), "9.0.000\r\n");
+        writeFile(pub.filePath(QStringLiteral("Zelbo")), exe);
+        writeFile(pub.filePath(QStringLiteral("Zelbo.sig")), Assinatura::sign(exe, mKeys.secretKey));
+        const quint16 port = freePort();
         QProcess ftp;
         ftp.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("pyftpdlib"),
                   QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
@@ -286,13 +277,11 @@ private slots:
         QVERIFY(ftp.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT([&] { QTcpSocket s; s.connectToHost(QHostAddress::LocalHost, port);
                                        return s.waitForConnected(200); }(), 10000);
-        frmUpdate dlg;
-        configure(dlg, QStringLiteral("ftp://127.0.0.1:%1").arg(port));
-        dlg.exec();
+        runUpdate(QStringLiteral("ftp://127.0.0.1:%1").arg(port));
         ftp.kill();
         ftp.waitForFinished();
         QVERIFY2(gAtualizado, qPrintable(mMessages.join(QLatin1Char('\n'))));
-        QCOMPARE(readAll(exePath()), exe);
+        QCOMPARE(readFile(exePath()), exe);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "app/RunState.h"
 #include "controls/frmSearch.h"
 #include "platform/db/DbConnection.h"
+#include "tests/support/MessageLog.h"
 #include "tests/support/TestEnv.h"
 
 #include <QComboBox>
@@ -16,13 +17,6 @@
 #include <QTest>
 
 namespace {
-struct Message
-{
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-};
-
 const QString Cidades = QStringLiteral(
     "SELECT CIDADE.CODIGO, CIDADE.NOME AS Nome, ESTADO.SIGLA AS UF FROM CIDADE LEFT JOIN ESTADO ON "
     "CIDADE.ESTADO=ESTADO.CODIGO");
@@ -82,14 +76,9 @@ private slots:
 
     void init()
     {
-        mMessages.clear();
-        Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
-                                  QMessageBox::StandardButtons) {
-            mMessages.append({icon, title, text});
-            return QMessageBox::Ok;
-        });
+        mMessages.capture();
     }
-    void cleanup() { Mensagens::setHook({}); }
+    void cleanup() { mMessages.release(); }
     void cleanupTestCase() { mConn.close(); }
 
     void setSQLPreparesChooserAndBase_data()
@@ -545,7 +534,7 @@ private:
 
     QTemporaryDir mDir;
     DbConnection mConn;
-    QList<Message> mMessages;
+    TestEnv::MessageLog mMessages;
 };
 
 QTEST_MAIN(tst_frmSearch)

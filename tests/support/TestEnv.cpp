@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 #include <QTextStream>
 
 namespace TestEnv {
@@ -85,6 +86,19 @@ DbConnectParams embedded(const QString &path)
     p.path = path;
     p.user = QStringLiteral("SYSDBA");
     return p;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    f.write(bytes);
 }
 
 QString writeIni(const QString &destDir, const QString &dbDir)

@@ -38,6 +38,12 @@ DbConnectParams embedded(const QString &path);
  *  databases in dbDir with the embedded engine (empty Server). Answers its path. */
 QString writeIni(const QString &destDir, const QString &dbDir);
 
+/** The file's bytes; empty when it cannot be read. */
+QByteArray readFile(const QString &path);
+
+/** Replaces the file's content with bytes; fails the test when it cannot. */
+void writeFile(const QString &path, const QByteArray &bytes);
+
 /** Runs an external command; answers its exit code (-1 when it cannot start)
  *  and, when given, its standard output and error together. */
 int run(const QString &program, const QStringList &args, QString *output = nullptr,
