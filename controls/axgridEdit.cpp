@@ -119,10 +119,7 @@ void axgrid::ToggleFocusRect()
             mEdit->show();
         } else if (mEdit->isVisible()) {
             hideEditorBehind();
-            int r = mRow;
-            int c = mCol;
-            QString t = Text();
-            emit AfterEdit(r, c, t);
+            raiseAfterEdit();
         }
     }
     if (mRedraw)
@@ -134,6 +131,14 @@ void axgrid::hideEditorBehind()
     if (mEdit->hasFocus())
         setFocus(Qt::OtherFocusReason);
     mEdit->hide();
+}
+
+void axgrid::raiseAfterEdit()
+{
+    int r = mRow;
+    int c = mCol;
+    QString t = Text();
+    emit AfterEdit(r, c, t);
 }
 
 void axgrid::redrawCell()
@@ -148,10 +153,7 @@ void axgrid::editorClosingStep()
         return;
     hideEditorBehind();
     mEditing = false;
-    int r = mRow;
-    int c = mCol;
-    QString t = Text();
-    emit AfterEdit(r, c, t);
+    raiseAfterEdit();
 }
 
 void axgrid::toggleCheckCell()
@@ -281,10 +283,7 @@ void axgrid::listTake()
     mList->hide();
     setFocus(Qt::OtherFocusReason);
     redrawCell();
-    int r = mRow;
-    int c = mCol;
-    QString t = Text();
-    emit AfterEdit(r, c, t);
+    raiseAfterEdit();
 }
 
 void axgrid::listClose()
@@ -344,10 +343,7 @@ bool axgrid::onEditKeyDown(int keyCode, int shift)
             QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
             QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
         }
-        int r = mRow;
-        int c = mCol;
-        QString t = Text();
-        emit AfterEdit(r, c, t);
+        raiseAfterEdit();
         return true;
     }
     case vbKeyEscape:
@@ -386,10 +382,7 @@ void axgrid::CommitEdit()
     }
     if (mEdit->isVisible()) {
         hideEditorBehind();
-        int r = mRow;
-        int c = mCol;
-        QString t = Text();
-        emit AfterEdit(r, c, t);
+        raiseAfterEdit();
     }
     mEdit->hide();
     mEditing = false;
