@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/OrigemConexao.h"
 #include "platform/db/Recordset.h"
 
 #include <QDialog>
@@ -87,8 +88,7 @@ private:
     void enter(Lista &lista, int &KeyCode);
     void digita(Lista &lista, int &KeyAscii);
 
-    Conexao *mConexao = nullptr;
-    DbConnection *mAtiva = nullptr;
+    OrigemConexao mOrigem;
     Lista mLista1;
     Lista mLista2;
     bool mListagem2 = false;

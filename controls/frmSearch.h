@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/OrigemConexao.h"
 #include "platform/db/Recordset.h"
 
 #include <QDialog>
@@ -98,8 +99,7 @@ private:
     void mostraResultado(const RecordsetPtr &rs);
     void escolheLinha(int row);
 
-    Conexao *mConexao = nullptr;
-    DbConnection *mAtiva = nullptr;
+    OrigemConexao mOrigem;
     RecordsetTableModel *mModelo;
     RecordsetPtr mRs;
     QString mSqlBase;
