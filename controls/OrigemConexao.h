@@ -5,16 +5,16 @@ class DbConnection;
 
 /** Where a dialog reads its records from: a connection object, an open
  *  database connection (neither owned), or, when neither was given, the
- *  global connection of the run. */
+ *  global connection of the run. Dialogs inherit it as their setCon/con. */
 class OrigemConexao
 {
 public:
-    void set(Conexao *conexao)
+    void setCon(Conexao *conexao)
     {
         mConexao = conexao;
         mAtiva = nullptr;
     }
-    void set(DbConnection *conexao)
+    void setCon(DbConnection *conexao)
     {
         mAtiva = conexao;
         mConexao = nullptr;

@@ -93,23 +93,6 @@ int frmListagem::twips(int valor) const
     return valor * logicalDpiX() / 1440;
 }
 
-// --- connection
-
-void frmListagem::setCon(Conexao *conexao)
-{
-    mOrigem.set(conexao);
-}
-
-void frmListagem::setCon(DbConnection *conexao)
-{
-    mOrigem.set(conexao);
-}
-
-DbConnection *frmListagem::con() const
-{
-    return mOrigem.con();
-}
-
 // --- settings
 
 void frmListagem::setListagem2(bool bValor)

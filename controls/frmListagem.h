@@ -8,8 +8,6 @@
 
 #include <array>
 
-class Conexao;
-class DbConnection;
 class QLabel;
 class QTimer;
 class axgrid;
@@ -18,8 +16,9 @@ class axgrid;
  *  two lists one above the other. The user picks a row by a click or by
  *  Enter, optionally after finding it by typing; xCodigo answers the picked
  *  row's code (the SELECT's first column), below 1 when nothing was picked.
- *  The lists are loaded each time the dialog becomes active. */
-class frmListagem : public QDialog
+ *  The lists are loaded each time the dialog becomes active, from the
+ *  connection given by setCon (not owned); unset, the global connection. */
+class frmListagem : public QDialog, public OrigemConexao
 {
     Q_OBJECT
 public:
@@ -36,12 +35,6 @@ public:
     void Atualiza();
     /** Loads list 2 from sql2. */
     void Atualiza2();
-
-    /** The connection the lists are read from (not owned); unset, the global
-     *  connection. */
-    void setCon(Conexao *conexao);
-    void setCon(DbConnection *conexao);
-    DbConnection *con() const;
 
     QString sql;
     QString sql2;
@@ -88,7 +81,6 @@ private:
     void enter(Lista &lista, int &KeyCode);
     void digita(Lista &lista, int &KeyAscii);
 
-    OrigemConexao mOrigem;
     Lista mLista1;
     Lista mLista2;
     bool mListagem2 = false;

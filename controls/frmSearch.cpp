@@ -150,23 +150,6 @@ frmSearch::frmSearch(QWidget *parent)
 
 frmSearch::~frmSearch() = default;
 
-// --- connection
-
-void frmSearch::setCon(Conexao *conexao)
-{
-    mOrigem.set(conexao);
-}
-
-void frmSearch::setCon(DbConnection *conexao)
-{
-    mOrigem.set(conexao);
-}
-
-DbConnection *frmSearch::con() const
-{
-    return mOrigem.con();
-}
-
 // --- settings
 
 void frmSearch::ColWidth(quint8 i, double NewValue)
