@@ -282,7 +282,6 @@ private:
     void passRow(Pass &pass, QPainter *p, int row, int y);
     void passCell(QPainter *p, int row, int col, int x, int y, int w, int h);
     void fetchBoundRow(int row);
-    static QString boundText(const QVariant &v);
     void growRow(int row, int col);
     void drawButtonFace(QPainter &p, int x, int y, int w, int h, int state) const;
     void drawGridLines(QPainter &p);

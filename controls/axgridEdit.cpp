@@ -4,6 +4,7 @@
 
 #include "controls/axgrid.h"
 
+#include "controls/RecordsetTableModel.h"
 #include "controls/axgridCheck.h"
 #include "controls/axgridEditor.h"
 #include "controls/axgridKeys.h"
@@ -201,7 +202,7 @@ void axgrid::BeginEdit(int keyAscii)
             QString text;
             if (mDAOMode && mRow >= 1 && mCol >= 1 && mRecordset) {
                 mRecordset->setAbsolutePosition(mRow);
-                text = boundText(mRecordset->value(mCol - 1));
+                text = RecordsetTableModel::texto(mRecordset->value(mCol - 1));
             } else {
                 text = mCells.Text(mCol, mRow);
             }

@@ -4,10 +4,10 @@
 
 #include "controls/axgrid.h"
 
+#include "controls/RecordsetTableModel.h"
 #include "controls/axgridEditor.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPaintEvent>
@@ -205,27 +205,6 @@ void axgrid::passRow(Pass &pass, QPainter *p, int row, int y)
     mPaintedRight = std::min(x - 1, pass.sw - 1);
 }
 
-QString axgrid::boundText(const QVariant &v)
-{
-    // Values show as the workstation writes them: day first, time only when set.
-    if (v.isNull() || !v.isValid())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        if (dt.time() == QTime(0, 0))
-            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
-        return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    }
-    default:
-        return v.toString();
-    }
-}
-
 void axgrid::fetchBoundRow(int row)
 {
     if (!mRecordset || row > mRecordset->RecordCount())
@@ -233,7 +212,7 @@ void axgrid::fetchBoundRow(int row)
     mRecordset->setAbsolutePosition(row);
     const int fields = std::min(mRecordset->FieldCount(), mCols);
     for (int k = 0; k < fields; ++k) {
-        const QString text = boundText(mRecordset->value(k)).trimmed();
+        const QString text = RecordsetTableModel::texto(mRecordset->value(k)).trimmed();
         if (mCells.Text(k + 1, row) != text)
             mCells.setText(k + 1, row, text);
     }
