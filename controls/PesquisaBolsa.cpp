@@ -208,35 +208,52 @@ private:
         return !valor->isNull();
     }
 
-    Resultado doacaoPorEtiqueta(const QString &etiqueta)
+    // The first row's first column of sql, or the message when there is none.
+    Resultado valorUnico(const QString &sql, const QVariant &chave, const QString &mensagem,
+                         const QString &titulo)
     {
-        RecordsetPtr rs = abrir(QStringLiteral("SELECT DOACAO FROM COLETA WHERE ETIQUETA_BOLSA=?"), {etiqueta});
+        RecordsetPtr rs = abrir(sql, {chave});
         if (!rs)
             return falha();
-        QVariant doacao;
-        if (!primeiro(rs, &doacao))
-            return avisar(QStringLiteral("Etiqueta bolsa não existe!"), tituloPesquisaDoacao);
-        return achado(doacao);
+        QVariant valor;
+        if (!primeiro(rs, &valor))
+            return avisar(mensagem, titulo);
+        return achado(valor);
+    }
+
+    // How many rows a COUNT(*) of sql finds; -1 when the read failed.
+    int contar(const QString &sql, const QVariant &chave)
+    {
+        RecordsetPtr rs = abrir(sql, {chave});
+        if (!rs)
+            return -1;
+        QVariant quantos;
+        return primeiro(rs, &quantos) ? quantos.toInt() : 0;
+    }
+
+    Resultado doacaoPorEtiqueta(const QString &etiqueta)
+    {
+        return valorUnico(QStringLiteral("SELECT DOACAO FROM COLETA WHERE ETIQUETA_BOLSA=?"), etiqueta,
+                          QStringLiteral("Etiqueta bolsa não existe!"), tituloPesquisaDoacao);
     }
 
     Resultado componentesPorEtiqueta(const QString &etiqueta)
     {
-        RecordsetPtr rs = abrir(QStringLiteral(
+        const int coletadas = contar(QStringLiteral(
             "SELECT COUNT(*) FROM BOLSA_ESTOQUE INNER JOIN COLETA ON COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO "
-            "WHERE COLETA.ETIQUETA_BOLSA=?"), {etiqueta});
-        if (!rs)
+            "WHERE COLETA.ETIQUETA_BOLSA=?"), etiqueta);
+        if (coletadas < 0)
             return falha();
-        QVariant quantos;
-        if (primeiro(rs, &quantos) && quantos.toInt() > 0)
+        if (coletadas > 0)
             return escolher(listaBolsaColetada, etiqueta);
 
-        rs = abrir(QStringLiteral(
+        const int recebidas = contar(QStringLiteral(
             "SELECT COUNT(*) FROM BOLSA_ESTOQUE "
             "INNER JOIN BOLSA_EMPRESTIMO ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO "
-            "WHERE BOLSA_EMPRESTIMO.ETIQUETA_BOLSA=?"), {etiqueta});
-        if (!rs)
+            "WHERE BOLSA_EMPRESTIMO.ETIQUETA_BOLSA=?"), etiqueta);
+        if (recebidas < 0)
             return falha();
-        if (primeiro(rs, &quantos) && quantos.toInt() > 0)
+        if (recebidas > 0)
             return escolher(listaBolsaRecebida, etiqueta);
         return avisar(QStringLiteral("Bolsa solicitada não existe! Verifique o número digitado!"), tituloSelecaoBolsa);
     }
@@ -247,17 +264,11 @@ private:
         if (!soDigitos(pool))
             return avisar(mensagem, tituloSelecaoBolsa);
         // A pool made only of received bags has no donation to answer.
-        RecordsetPtr rs = abrir(QStringLiteral(
+        return valorUnico(QStringLiteral(
             "SELECT FIRST 1 BOLSA_ESTOQUE.DOACAO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE "
             "INNER JOIN BOLSA_ESTOQUE ON BOLSA_ESTOQUE.CODIGO=BM_BE.BOLSA_ESTOQUE "
             "WHERE BM_BE.POOL=? AND BOLSA_ESTOQUE.DOACAO IS NOT NULL ORDER BY BM_BE.CODIGO"),
-            {pool.trimmed().toLongLong()});
-        if (!rs)
-            return falha();
-        QVariant doacao;
-        if (!primeiro(rs, &doacao))
-            return avisar(mensagem, tituloSelecaoBolsa);
-        return achado(doacao);
+            pool.trimmed().toLongLong(), mensagem, tituloSelecaoBolsa);
     }
 
     Resultado componentesPorPool(const QString &pool)
@@ -265,12 +276,11 @@ private:
         const QString mensagem = QStringLiteral("Bolsa com o Pool solicitado não existe!");
         if (!soDigitos(pool))
             return avisar(mensagem, tituloSelecaoBolsa);
-        RecordsetPtr rs = abrir(QStringLiteral(
-            "SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE POOL=?"), {pool.trimmed().toLongLong()});
-        if (!rs)
+        const int componentes = contar(QStringLiteral(
+            "SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE POOL=?"), pool.trimmed().toLongLong());
+        if (componentes < 0)
             return falha();
-        QVariant quantos;
-        if (!primeiro(rs, &quantos) || quantos.toInt() == 0)
+        if (componentes == 0)
             return avisar(mensagem, tituloSelecaoBolsa);
         return escolher(listaPool, pool.trimmed().toLongLong());
     }
@@ -280,13 +290,8 @@ private:
         const QString mensagem = QStringLiteral("Número da doação não existe!");
         if (!soDigitos(numero))
             return avisar(mensagem, tituloPesquisaDoacao);
-        RecordsetPtr rs = abrir(QStringLiteral("SELECT CODIGO FROM DOACAO WHERE NUMERO=?"), {numero.trimmed().toInt()});
-        if (!rs)
-            return falha();
-        QVariant doacao;
-        if (!primeiro(rs, &doacao))
-            return avisar(mensagem, tituloPesquisaDoacao);
-        return achado(doacao);
+        return valorUnico(QStringLiteral("SELECT CODIGO FROM DOACAO WHERE NUMERO=?"), numero.trimmed().toInt(),
+                          mensagem, tituloPesquisaDoacao);
     }
 
     Resultado componentesPorTriagem(const QString &numero)

@@ -282,7 +282,6 @@ private:
     void passRow(Pass &pass, QPainter *p, int row, int y);
     void passCell(QPainter *p, int row, int col, int x, int y, int w, int h);
     void fetchBoundRow(int row);
-    static QString boundText(const QVariant &v);
     void growRow(int row, int col);
     void drawButtonFace(QPainter &p, int x, int y, int w, int h, int state) const;
     void drawGridLines(QPainter &p);
@@ -297,6 +296,23 @@ private:
     int gridLineWidth() const { return mShowGrid ? 1 : 0; }
     int lastRowInView() const;
     int lastColInView() const;
+
+    // One direction of the grid, so that rows and columns are measured by
+    // the same code: its sizes, whether it has a header, the first index in
+    // view and the last index.
+    struct Axis
+    {
+        int (axgrid::*size)(int) const;
+        bool header;
+        int first;
+        int count;
+    };
+    Axis rowAxis() const { return {&axgrid::RowHeight, mColHeader, mTopRow, mRows}; }
+    Axis colAxis() const { return {&axgrid::ColWidth, mRowHeader, mLeftCol, mCols}; }
+    int dataStart(const Axis &axis) const;
+    int indexAt(const Axis &axis, int pos) const;
+    int originAlong(const Axis &axis, int index, int extent, bool *outside) const;
+    int lastInView(const Axis &axis, int extent) const;
     void showSurface();
 
     // focus mark and editor placement (the state is painted, this places and closes)
@@ -304,6 +320,9 @@ private:
     void redrawCell();
 
     // input
+    /** Acts on a mouse event (grid first), then raises its signal. */
+    void mouseAct(QMouseEvent *e, void (axgrid::*act)(int, int, int, int),
+                  void (axgrid::*raise)(int &, int &, float &, float &));
     void onMouseDown(int button, int shift, int x, int y);
     void onMouseMove(int button, int shift, int x, int y);
     void onMouseUp(int button, int shift, int x, int y);
@@ -328,6 +347,10 @@ private:
     void listTake();
     void listClose();
     void hideEditorBehind();
+    /** AfterEdit for the current cell with its text. */
+    void raiseAfterEdit();
+    /** An edit open when the view scrolls keeps what was typed. */
+    void commitBeforeScroll();
     void bindRecordset();
 
     // state (defaults of a grid placed new on a form)

@@ -4,6 +4,7 @@
 
 #include "controls/axgrid.h"
 
+#include "controls/RecordsetTableModel.h"
 #include "controls/axgridCheck.h"
 #include "controls/axgridEditor.h"
 #include "controls/axgridKeys.h"
@@ -119,10 +120,7 @@ void axgrid::ToggleFocusRect()
             mEdit->show();
         } else if (mEdit->isVisible()) {
             hideEditorBehind();
-            int r = mRow;
-            int c = mCol;
-            QString t = Text();
-            emit AfterEdit(r, c, t);
+            raiseAfterEdit();
         }
     }
     if (mRedraw)
@@ -134,6 +132,14 @@ void axgrid::hideEditorBehind()
     if (mEdit->hasFocus())
         setFocus(Qt::OtherFocusReason);
     mEdit->hide();
+}
+
+void axgrid::raiseAfterEdit()
+{
+    int r = mRow;
+    int c = mCol;
+    QString t = Text();
+    emit AfterEdit(r, c, t);
 }
 
 void axgrid::redrawCell()
@@ -148,10 +154,7 @@ void axgrid::editorClosingStep()
         return;
     hideEditorBehind();
     mEditing = false;
-    int r = mRow;
-    int c = mCol;
-    QString t = Text();
-    emit AfterEdit(r, c, t);
+    raiseAfterEdit();
 }
 
 void axgrid::toggleCheckCell()
@@ -199,7 +202,7 @@ void axgrid::BeginEdit(int keyAscii)
             QString text;
             if (mDAOMode && mRow >= 1 && mCol >= 1 && mRecordset) {
                 mRecordset->setAbsolutePosition(mRow);
-                text = boundText(mRecordset->value(mCol - 1));
+                text = RecordsetTableModel::texto(mRecordset->value(mCol - 1));
             } else {
                 text = mCells.Text(mCol, mRow);
             }
@@ -281,10 +284,7 @@ void axgrid::listTake()
     mList->hide();
     setFocus(Qt::OtherFocusReason);
     redrawCell();
-    int r = mRow;
-    int c = mCol;
-    QString t = Text();
-    emit AfterEdit(r, c, t);
+    raiseAfterEdit();
 }
 
 void axgrid::listClose()
@@ -344,10 +344,7 @@ bool axgrid::onEditKeyDown(int keyCode, int shift)
             QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
             QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
         }
-        int r = mRow;
-        int c = mCol;
-        QString t = Text();
-        emit AfterEdit(r, c, t);
+        raiseAfterEdit();
         return true;
     }
     case vbKeyEscape:
@@ -386,10 +383,7 @@ void axgrid::CommitEdit()
     }
     if (mEdit->isVisible()) {
         hideEditorBehind();
-        int r = mRow;
-        int c = mCol;
-        QString t = Text();
-        emit AfterEdit(r, c, t);
+        raiseAfterEdit();
     }
     mEdit->hide();
     mEditing = false;

@@ -22,39 +22,33 @@ using namespace axgridKeys;
 
 // --- Qt events of the drawing surface
 
+void axgrid::mouseAct(QMouseEvent *e, void (axgrid::*act)(int, int, int, int),
+                      void (axgrid::*raise)(int &, int &, float &, float &))
+{
+    int button = buttonMask(e);
+    int shift = shiftMask(e);
+    const QPointF pos = e->position();
+    (this->*act)(button, shift, int(std::floor(pos.x())), int(std::floor(pos.y())));
+    float x = float(pos.x());
+    float y = float(pos.y());
+    emit (this->*raise)(button, shift, x, y);
+}
+
 void axgrid::mousePressEvent(QMouseEvent *e)
 {
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
-    int button = buttonMask(e);
-    int shift = shiftMask(e);
-    const QPointF pos = e->position();
-    onMouseDown(button, shift, int(std::floor(pos.x())), int(std::floor(pos.y())));
-    float x = float(pos.x());
-    float y = float(pos.y());
-    emit MouseDown(button, shift, x, y);
+    mouseAct(e, &axgrid::onMouseDown, &axgrid::MouseDown);
 }
 
 void axgrid::mouseMoveEvent(QMouseEvent *e)
 {
-    int button = buttonMask(e);
-    int shift = shiftMask(e);
-    const QPointF pos = e->position();
-    onMouseMove(button, shift, int(std::floor(pos.x())), int(std::floor(pos.y())));
-    float x = float(pos.x());
-    float y = float(pos.y());
-    emit MouseMove(button, shift, x, y);
+    mouseAct(e, &axgrid::onMouseMove, &axgrid::MouseMove);
 }
 
 void axgrid::mouseReleaseEvent(QMouseEvent *e)
 {
-    int button = buttonMask(e);
-    int shift = shiftMask(e);
-    const QPointF pos = e->position();
-    onMouseUp(button, shift, int(std::floor(pos.x())), int(std::floor(pos.y())));
-    float x = float(pos.x());
-    float y = float(pos.y());
-    emit MouseUp(button, shift, x, y);
+    mouseAct(e, &axgrid::onMouseUp, &axgrid::MouseUp);
     const bool afterDouble = mDoubleClickRelease;
     mDoubleClickRelease = false;
     if (e->button() == Qt::LeftButton && !afterDouble)

@@ -4,10 +4,10 @@
 
 #include "controls/axgrid.h"
 
+#include "controls/RecordsetTableModel.h"
 #include "controls/axgridEditor.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPaintEvent>
@@ -205,27 +205,6 @@ void axgrid::passRow(Pass &pass, QPainter *p, int row, int y)
     mPaintedRight = std::min(x - 1, pass.sw - 1);
 }
 
-QString axgrid::boundText(const QVariant &v)
-{
-    // Values show as the workstation writes them: day first, time only when set.
-    if (v.isNull() || !v.isValid())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case QMetaType::QTime:
-        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        if (dt.time() == QTime(0, 0))
-            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
-        return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    }
-    default:
-        return v.toString();
-    }
-}
-
 void axgrid::fetchBoundRow(int row)
 {
     if (!mRecordset || row > mRecordset->RecordCount())
@@ -233,7 +212,7 @@ void axgrid::fetchBoundRow(int row)
     mRecordset->setAbsolutePosition(row);
     const int fields = std::min(mRecordset->FieldCount(), mCols);
     for (int k = 0; k < fields; ++k) {
-        const QString text = boundText(mRecordset->value(k)).trimmed();
+        const QString text = RecordsetTableModel::texto(mRecordset->value(k)).trimmed();
         if (mCells.Text(k + 1, row) != text)
             mCells.setText(k + 1, row, text);
     }
@@ -477,70 +456,73 @@ void axgrid::drawFocusRect(QPainter &p)
 
 // --- geometry
 
-int axgrid::RowFromY(int y) const
+int axgrid::dataStart(const Axis &axis) const
+{
+    return axis.header ? (this->*axis.size)(0) + gridLineWidth() + 1 : 1;
+}
+
+int axgrid::indexAt(const Axis &axis, int pos) const
 {
     const int glw = gridLineWidth();
-    const int header = mColHeader ? RowHeight(0) + glw + 1 : 1;
-    if (y > 0 && y <= header)
+    const int header = dataStart(axis);
+    if (pos > 0 && pos <= header)
         return 0;
-    if (y <= 0)
+    if (pos <= 0)
         return -1;
-    int top = header;
-    for (int r = std::max(1, mTopRow); r <= mRows; ++r) {
-        const int h = RowHeight(r);
-        if (y >= top && y <= top + h)
-            return r;
-        top += h + glw;
-        if (top > y)
+    int start = header;
+    for (int i = std::max(1, axis.first); i <= axis.count; ++i) {
+        const int size = (this->*axis.size)(i);
+        if (pos >= start && pos <= start + size)
+            return i;
+        start += size + glw;
+        if (start > pos)
             break;
     }
     return -1;
+}
+
+int axgrid::originAlong(const Axis &axis, int index, int extent, bool *outside) const
+{
+    const int glw = gridLineWidth();
+    int pos = dataStart(axis);
+    for (int i = axis.first; i <= std::min(index, axis.count); ++i) {
+        if (pos > extent - 1) {
+            *outside = true;
+            break;
+        }
+        if (i < index)
+            pos += (this->*axis.size)(i) + glw;
+    }
+    return pos;
+}
+
+int axgrid::lastInView(const Axis &axis, int extent) const
+{
+    const int glw = gridLineWidth();
+    int pos = dataStart(axis);
+    int last = std::max(1, axis.first);
+    for (int i = std::max(1, axis.first); i <= axis.count && pos < extent; ++i) {
+        last = i;
+        pos += (this->*axis.size)(i) + glw;
+    }
+    return std::min(last, axis.count);
+}
+
+int axgrid::RowFromY(int y) const
+{
+    return indexAt(rowAxis(), y);
 }
 
 int axgrid::ColFromX(int x) const
 {
-    const int glw = gridLineWidth();
-    const int header = mRowHeader ? ColWidth(0) + glw + 1 : 1;
-    if (x > 0 && x <= header)
-        return 0;
-    if (x <= 0)
-        return -1;
-    int left = header;
-    for (int c = std::max(1, mLeftCol); c <= mCols; ++c) {
-        const int w = ColWidth(c);
-        if (x >= left && x <= left + w)
-            return c;
-        left += w + glw;
-        if (left > x)
-            break;
-    }
-    return -1;
+    return indexAt(colAxis(), x);
 }
 
 QPoint axgrid::CellOrigin(int row, int col, bool *outside) const
 {
-    const int glw = gridLineWidth();
-    const int sw = surfaceWidth();
-    const int sh = surfaceHeight();
-    int y = mColHeader ? RowHeight(0) + glw + 1 : 1;
-    int x = mRowHeader ? ColWidth(0) + glw + 1 : 1;
     bool out = false;
-    for (int i = mTopRow; i <= std::min(row, mRows); ++i) {
-        if (y > sh - 1) {
-            out = true;
-            break;
-        }
-        if (i < row)
-            y += RowHeight(i) + glw;
-    }
-    for (int i = mLeftCol; i <= std::min(col, mCols); ++i) {
-        if (x > sw - 1) {
-            out = true;
-            break;
-        }
-        if (i < col)
-            x += ColWidth(i) + glw;
-    }
+    const int y = originAlong(rowAxis(), row, surfaceHeight(), &out);
+    const int x = originAlong(colAxis(), col, surfaceWidth(), &out);
     if (outside)
         *outside = out;
     return QPoint(x, y);
@@ -548,43 +530,29 @@ QPoint axgrid::CellOrigin(int row, int col, bool *outside) const
 
 int axgrid::lastRowInView() const
 {
-    const int sh = surfaceHeight();
-    const int glw = gridLineWidth();
-    int y = mColHeader ? RowHeight(0) + glw + 1 : 1;
-    int last = std::max(1, mTopRow);
-    for (int r = std::max(1, mTopRow); r <= mRows && y < sh; ++r) {
-        last = r;
-        y += RowHeight(r) + glw;
-    }
-    return std::min(last, mRows);
+    return lastInView(rowAxis(), surfaceHeight());
 }
 
 int axgrid::lastColInView() const
 {
-    const int sw = surfaceWidth();
-    const int glw = gridLineWidth();
-    int x = mRowHeader ? ColWidth(0) + glw + 1 : 1;
-    int last = std::max(1, mLeftCol);
-    for (int c = std::max(1, mLeftCol); c <= mCols && x < sw; ++c) {
-        last = c;
-        x += ColWidth(c) + glw;
-    }
-    return std::min(last, mCols);
+    return lastInView(colAxis(), surfaceWidth());
 }
 
 // --- scrolling
 
-void axgrid::HChange()
+void axgrid::commitBeforeScroll()
 {
     if (mEditing && mEdit->isVisible()) {
         mCells.setText(mCol, mRow, mEdit->text());
         mEditing = false;
         hideEditorBehind();
-        int r = mRow;
-        int c = mCol;
-        QString t = Text();
-        emit AfterEdit(r, c, t);
+        raiseAfterEdit();
     }
+}
+
+void axgrid::HChange()
+{
+    commitBeforeScroll();
     mLeftCol = mScrH->value();
     showSurface();
     CollectSizingEdges();
@@ -592,15 +560,7 @@ void axgrid::HChange()
 
 void axgrid::VChange()
 {
-    if (mEditing && mEdit->isVisible()) {
-        mCells.setText(mCol, mRow, mEdit->text());
-        mEditing = false;
-        hideEditorBehind();
-        int r = mRow;
-        int c = mCol;
-        QString t = Text();
-        emit AfterEdit(r, c, t);
-    }
+    commitBeforeScroll();
     mTopRow = mScrV->value();
     showSurface();
     CollectSizingEdges();

@@ -5,13 +5,13 @@
 #include "app/Mensagens.h"
 #include "app/RunState.h"
 #include "controls/CodeBar128Nox.h"
+#include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
 #include "controls/PosicaoFormulario.h"
 #include "controls/SelectData.h"
 #include "platform/db/DbConnection.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -71,13 +71,6 @@ QString oitoDigitos(const QString &caixa)
     const QString escrito = frmConCEP::FormataCEP(caixa);
     return escrito.mid(0, 2) + escrito.mid(3, 3) + escrito.mid(7, 3);
 }
-
-/** The wait cursor for one scope. */
-struct CursorEspera
-{
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

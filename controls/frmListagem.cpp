@@ -1,15 +1,12 @@
 #include "controls/frmListagem.h"
 
-#include "app/Conexao.h"
 #include "app/FBDataProvider.h"
-#include "app/RunState.h"
+#include "controls/CursorEspera.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
 
-
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
@@ -26,13 +23,6 @@ constexpr int AlturaLegenda = 285;
 constexpr int EspacoLista2 = 20;
 
 constexpr qint32 CinzaClaro = 0xC0C0C0;
-
-/** The wait cursor for the span of a load. */
-struct CursorEspera
-{
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -101,29 +91,6 @@ void frmListagem::configuraGrade(axgrid *grade)
 int frmListagem::twips(int valor) const
 {
     return valor * logicalDpiX() / 1440;
-}
-
-// --- connection
-
-void frmListagem::setCon(Conexao *conexao)
-{
-    mConexao = conexao;
-    mAtiva = nullptr;
-}
-
-void frmListagem::setCon(DbConnection *conexao)
-{
-    mAtiva = conexao;
-    mConexao = nullptr;
-}
-
-DbConnection *frmListagem::con() const
-{
-    if (mAtiva)
-        return mAtiva;
-    if (mConexao)
-        return mConexao->Ativa();
-    return gConexao ? gConexao->Ativa() : nullptr;
 }
 
 // --- settings

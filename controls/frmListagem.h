@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/OrigemConexao.h"
 #include "platform/db/Recordset.h"
 
 #include <QDialog>
@@ -7,8 +8,6 @@
 
 #include <array>
 
-class Conexao;
-class DbConnection;
 class QLabel;
 class QTimer;
 class axgrid;
@@ -17,8 +16,9 @@ class axgrid;
  *  two lists one above the other. The user picks a row by a click or by
  *  Enter, optionally after finding it by typing; xCodigo answers the picked
  *  row's code (the SELECT's first column), below 1 when nothing was picked.
- *  The lists are loaded each time the dialog becomes active. */
-class frmListagem : public QDialog
+ *  The lists are loaded each time the dialog becomes active, from the
+ *  connection given by setCon (not owned); unset, the global connection. */
+class frmListagem : public QDialog, public OrigemConexao
 {
     Q_OBJECT
 public:
@@ -35,12 +35,6 @@ public:
     void Atualiza();
     /** Loads list 2 from sql2. */
     void Atualiza2();
-
-    /** The connection the lists are read from (not owned); unset, the global
-     *  connection. */
-    void setCon(Conexao *conexao);
-    void setCon(DbConnection *conexao);
-    DbConnection *con() const;
 
     QString sql;
     QString sql2;
@@ -87,8 +81,6 @@ private:
     void enter(Lista &lista, int &KeyCode);
     void digita(Lista &lista, int &KeyAscii);
 
-    Conexao *mConexao = nullptr;
-    DbConnection *mAtiva = nullptr;
     Lista mLista1;
     Lista mLista2;
     bool mListagem2 = false;

@@ -1,15 +1,13 @@
 #include "controls/frmSearch.h"
 
-#include "app/Conexao.h"
 #include "app/FBDataProvider.h"
 #include "app/Mensagens.h"
-#include "app/RunState.h"
 #include "controls/CodeBar128Nox.h"
+#include "controls/CursorEspera.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"
 #include "platform/db/DbConnection.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QFrame>
@@ -72,13 +70,6 @@ QString parametro(const QString &padrao)
 {
     return QStringLiteral("CAST(? AS VARCHAR(%1))").arg(qMax(qsizetype(1), padrao.size()));
 }
-
-/** The wait cursor for the span of a search. */
-struct CursorEspera
-{
-    CursorEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorEspera() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -158,29 +149,6 @@ frmSearch::frmSearch(QWidget *parent)
 }
 
 frmSearch::~frmSearch() = default;
-
-// --- connection
-
-void frmSearch::setCon(Conexao *conexao)
-{
-    mConexao = conexao;
-    mAtiva = nullptr;
-}
-
-void frmSearch::setCon(DbConnection *conexao)
-{
-    mAtiva = conexao;
-    mConexao = nullptr;
-}
-
-DbConnection *frmSearch::con() const
-{
-    if (mAtiva)
-        return mAtiva;
-    if (mConexao)
-        return mConexao->Ativa();
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
 
 // --- settings
 

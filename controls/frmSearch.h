@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/OrigemConexao.h"
 #include "platform/db/Recordset.h"
 
 #include <QDialog>
@@ -8,8 +9,6 @@
 
 #include <array>
 
-class Conexao;
-class DbConnection;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -23,8 +22,9 @@ class RecordsetTableModel;
  *  first column is a record's code; the user picks a column (or all of them)
  *  and types a key, the dialog adds the matching condition to the SELECT,
  *  shows at most 100 rows and answers the code of the row picked (xCodigo).
- *  Typed keys reach the database only as bound values. */
-class frmSearch : public QDialog
+ *  Typed keys reach the database only as bound values. It searches on the
+ *  connection given by setCon; unset, the global connection. */
+class frmSearch : public QDialog, public OrigemConexao
 {
     Q_OBJECT
 public:
@@ -49,12 +49,6 @@ public:
     bool setSQL(const QString &sqlValor, const QString &sqlFieldsAdd = QString());
     /** Searches with the current key and field; true when a row was found. */
     bool Procurar();
-
-    /** The connection to search on: a connection object, or an open database
-     *  connection (not owned). Unset, the global connection is used. */
-    void setCon(Conexao *conexao);
-    void setCon(DbConnection *conexao);
-    DbConnection *con() const;
 
     /** The record set of the last search (null before the first). */
     RecordsetPtr rsResultado() const { return mRs; }
@@ -98,8 +92,6 @@ private:
     void mostraResultado(const RecordsetPtr &rs);
     void escolheLinha(int row);
 
-    Conexao *mConexao = nullptr;
-    DbConnection *mAtiva = nullptr;
     RecordsetTableModel *mModelo;
     RecordsetPtr mRs;
     QString mSqlBase;

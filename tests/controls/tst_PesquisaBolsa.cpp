@@ -5,13 +5,12 @@
 #include "app/ParConfig.h"
 #include "app/RunState.h"
 #include "platform/db/DbConnection.h"
+#include "tests/controls/BaseDeTeste.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QTest>
 #include <QTimer>
@@ -127,14 +126,8 @@ void tst_PesquisaBolsa::initTestCase()
     QVERIFY(mDir.isValid());
     // Only the main database is needed: made from its script, without the
     // other template databases.
-    QFile schema(TestEnv::sourceDir() + QStringLiteral("/db/main.sql"));
-    QVERIFY(schema.open(QIODevice::ReadOnly));
     const QString path = mDir.path() + QStringLiteral("/Zelbo.fdb");
-    // The rows go in with the schema, in the same script and transaction.
-    QString script = QString::fromUtf8(schema.readAll());
-    for (const char *sql : fixture)
-        script += QString::fromUtf8(sql) + QStringLiteral(";\n");
-    TestEnv::createDatabase(path, script);
+    QVERIFY(BaseDeTeste::criar(path, QStringLiteral("main.sql"), fixture));
     QVERIFY2(mConexao.open(TestEnv::embedded(path)), qPrintable(mConexao.lastError()));
 }
 
@@ -384,10 +377,7 @@ void tst_PesquisaBolsa::pelaConexaoGlobal()
 {
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), true, QStringLiteral("20120000012")), QStringLiteral("0"));
 
-    const QString ini = TestEnv::writeIni(mDir.path(), mDir.path());
-    auto par = std::make_shared<ParConfig>();
-    par->setPathConf(mDir.path());
-    par->setArqConf(QFileInfo(ini).fileName());
+    const auto par = BaseDeTeste::parDoIni(TestEnv::writeIni(mDir.path(), mDir.path()));
     Conexao con;
     con.setParSist(par);
     QVERIFY(con.Abrir(QStringLiteral("Prod")));

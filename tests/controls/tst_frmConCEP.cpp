@@ -5,11 +5,10 @@
 #include "app/RunState.h"
 #include "app/ParConfig.h"
 #include "platform/db/DbConnection.h"
+#include "tests/controls/BaseDeTeste.h"
 #include "tests/support/TestEnv.h"
 
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -92,14 +91,8 @@ void tst_frmConCEP::initTestCase()
     QVERIFY(mDir.isValid());
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mDir.path());
-    QFile schema(TestEnv::sourceDir() + QStringLiteral("/db/postcode.sql"));
-    QVERIFY(schema.open(QIODevice::ReadOnly));
     const QString path = mDir.path() + QStringLiteral("/KqCep.fdb");
-    // The rows go in with the schema, in the same script and transaction.
-    QString script = QString::fromUtf8(schema.readAll());
-    for (const char *sql : fixture)
-        script += QString::fromUtf8(sql) + QStringLiteral(";\n");
-    TestEnv::createDatabase(path, script);
+    QVERIFY(BaseDeTeste::criar(path, QStringLiteral("postcode.sql"), fixture));
     QVERIFY2(mConexao.open(TestEnv::embedded(path)), qPrintable(mConexao.lastError()));
 }
 
@@ -355,10 +348,7 @@ void tst_frmConCEP::bancoFechado()
 // in the folder of MainServer).
 void tst_frmConCEP::conexaoPropriaPeloIni()
 {
-    const QString ini = TestEnv::writeIni(mDir.path(), mDir.path());
-    auto par = std::make_shared<ParConfig>();
-    par->setPathConf(QFileInfo(ini).path());
-    par->setArqConf(QFileInfo(ini).fileName());
+    const auto par = BaseDeTeste::parDoIni(TestEnv::writeIni(mDir.path(), mDir.path()));
     CEP cep;
     cep.setZipPostal(QStringLiteral("37.000-000"));
     {
@@ -374,10 +364,7 @@ void tst_frmConCEP::conexaoPropriaPeloIni()
 void tst_frmConCEP::conexaoPropriaQueNaoAbre()
 {
     QTemporaryDir vazio;
-    const QString ini = TestEnv::writeIni(vazio.path(), vazio.path());
-    auto par = std::make_shared<ParConfig>();
-    par->setPathConf(QFileInfo(ini).path());
-    par->setArqConf(QFileInfo(ini).fileName());
+    const auto par = BaseDeTeste::parDoIni(TestEnv::writeIni(vazio.path(), vazio.path()));
     frmConCEP dlg(par);
     QCOMPARE(mMensagens.size(), 1);
     QCOMPARE(mMensagens.at(0).titulo, QStringLiteral("Conexão com o arquivo de dados"));
@@ -392,10 +379,7 @@ void tst_frmConCEP::conexaoPropriaQueNaoAbre()
 // As the windows create it: through the INI access of gConexao.
 void tst_frmConCEP::iniDaConexaoGlobal()
 {
-    const QString ini = TestEnv::writeIni(mDir.path(), mDir.path());
-    auto par = std::make_shared<ParConfig>();
-    par->setPathConf(QFileInfo(ini).path());
-    par->setArqConf(QFileInfo(ini).fileName());
+    const auto par = BaseDeTeste::parDoIni(TestEnv::writeIni(mDir.path(), mDir.path()));
     Conexao global;
     global.setParSist(par);
     gConexao = &global;
