@@ -24,21 +24,21 @@ void Conexao::Fechar()
 
 bool Conexao::Abrir(const QString &grupo)
 {
-    const ConexaoSpec spec = Config::build(*mParSist, grupo, false);
-    mStrConexao = spec.driver;
-    if (!spec.ok()) {
-        Config::showFailure(spec.failureMessage(spec.errorCode, spec.errorText));
+    const ConexaoSpec destino = Config::build(*mParSist, grupo, false);
+    mStrConexao = destino.driver;
+    if (!destino.ok()) {
+        Config::showFailure(destino.failureMessage(destino.errorCode, destino.errorText));
         return false;
     }
     auto fresh = std::make_unique<DbConnection>();
-    if (!fresh->open(spec.params)) {
-        Config::showFailure(spec.failureMessage(fresh->lastErrorCode(), fresh->lastError()));
+    if (!fresh->open(destino.params)) {
+        Config::showFailure(destino.failureMessage(fresh->lastErrorCode(), fresh->lastError()));
         return false;
     }
     if (mAberta)
         mAtiva->close();
     mAtiva = std::move(fresh);
     mAberta = true;
-    mStrConexao = spec.connectionString();
+    mStrConexao = destino.connectionString();
     return true;
 }

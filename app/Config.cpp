@@ -55,12 +55,12 @@ Config::Config() = default;
 
 ConexaoSpec Config::build(ParConfig &par, const QString &group, bool withDialect)
 {
-    ConexaoSpec spec;
+    ConexaoSpec destino;
     par.setGrupo(group);
     if (groupKey(par, group, IniKeys::Connect) != kConnectKind) {
-        spec.errorCode = 1;
-        spec.errorText = QStringLiteral("String de conexão vazia!");
-        return spec;
+        destino.errorCode = 1;
+        destino.errorText = QStringLiteral("String de conexão vazia!");
+        return destino;
     }
 
     QString user = groupKey(par, group, IniKeys::UserName);
@@ -77,27 +77,27 @@ ConexaoSpec Config::build(ParConfig &par, const QString &group, bool withDialect
     if (userPassword == QLatin1String("Default")) {
         password = groupKey(par, group, IniKeys::DefaultPassword);
         if (password.isEmpty()) {
-            spec.errorCode = 2;
-            spec.errorText = QStringLiteral("Senha padrão não definida: informe a chave %1 "
+            destino.errorCode = 2;
+            destino.errorText = QStringLiteral("Senha padrão não definida: informe a chave %1 "
                                             "no arquivo de configuração!").arg(IniKeys::DefaultPassword);
         }
     } else {
         password = Funcoes::Calcula(userPassword, QStringLiteral("C"), QStringLiteral("#"));
     }
 
-    spec.driver = kDriverClause;
-    spec.user = QStringLiteral("UID=") + user + QStringLiteral("; ");
-    spec.password = QStringLiteral("PWD=***; ");
+    destino.driver = kDriverClause;
+    destino.user = QStringLiteral("UID=") + user + QStringLiteral("; ");
+    destino.password = QStringLiteral("PWD=***; ");
     if (withDialect)
-        spec.password += QStringLiteral("Dialect=3; ");
-    spec.database = QStringLiteral("dbname=") + server + QLatin1Char(':') + path;
+        destino.password += QStringLiteral("Dialect=3; ");
+    destino.database = QStringLiteral("dbname=") + server + QLatin1Char(':') + path;
 
-    spec.params.host = server;
-    spec.params.path = path;
-    spec.params.user = user;
-    spec.params.password = password;
-    spec.params.connectTimeout = timeoutSeconds(groupKey(par, group, IniKeys::ConnectTimeout));
-    return spec;
+    destino.params.host = server;
+    destino.params.path = path;
+    destino.params.user = user;
+    destino.params.password = password;
+    destino.params.connectTimeout = timeoutSeconds(groupKey(par, group, IniKeys::ConnectTimeout));
+    return destino;
 }
 
 void Config::showFailure(const QString &text)
@@ -108,14 +108,14 @@ void Config::showFailure(const QString &text)
 QString Config::strConexao(const QString &DatabaseKey, DbConnectParams *params)
 {
     const QString group = DatabaseKey.isEmpty() ? Modo() : DatabaseKey;
-    const ConexaoSpec spec = build(mParSist, group, true);
-    if (!spec.ok()) {
-        showFailure(spec.failureMessage(spec.errorCode, spec.errorText));
+    const ConexaoSpec destino = build(mParSist, group, true);
+    if (!destino.ok()) {
+        showFailure(destino.failureMessage(destino.errorCode, destino.errorText));
         return QString();
     }
     if (params)
-        *params = spec.params;
-    return spec.connectionString();
+        *params = destino.params;
+    return destino.connectionString();
 }
 
 QString Config::Modo()

@@ -113,14 +113,14 @@ private slots:
         QFETCH(QString, database);
         writeIni(extra);
         ParConfig par = parConfig();
-        const ConexaoSpec spec = Config::build(par, group, false);
-        QVERIFY2(spec.ok(), qPrintable(spec.errorText));
-        QCOMPARE(spec.params.host, host);
-        QCOMPARE(spec.params.path, path);
-        QCOMPARE(spec.params.user, user);
-        QVERIFY(spec.params.password == password);
-        QCOMPARE(spec.params.connectTimeout, timeout);
-        QCOMPARE(spec.connectionString(),
+        const ConexaoSpec destino = Config::build(par, group, false);
+        QVERIFY2(destino.ok(), qPrintable(destino.errorText));
+        QCOMPARE(destino.params.host, host);
+        QCOMPARE(destino.params.path, path);
+        QCOMPARE(destino.params.user, user);
+        QVERIFY(destino.params.password == password);
+        QCOMPARE(destino.params.connectTimeout, timeout);
+        QCOMPARE(destino.connectionString(),
                  kDriver + "UID=" + user + "; PWD=***; " + database);
         QCOMPARE(par.Grupo(), group);
     }
