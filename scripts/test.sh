@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
 scripts/build.sh -DZELBO_WERROR=ON -DZELBO_TESTS=ON
-scripts/start-fbserver.sh || echo "warning: the Firebird server did not start; the network test will be skipped"
+# The network test makes its server user while the server is down, then
+# starts the server itself (scripts/start-fbserver.sh).
 BUILD_DIR="${ZELBO_BUILD_DIR:-build}"
 cd "$BUILD_DIR"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "${ZELBO_JOBS:-$(nproc)}" "$@"
