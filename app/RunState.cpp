@@ -12,3 +12,4 @@ std::unique_ptr<Permissao> gPermissao;
 QString gDocumentReport;
 QString gReportPath;
 bool gAgradecimento = false;
+bool gAtualizado = false;

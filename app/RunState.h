@@ -31,3 +31,5 @@ extern QString gDocumentReport;
 extern QString gReportPath;
 /** The acknowledgements window is still to be shown after the first login. */
 extern bool gAgradecimento;
+/** A newer executable was installed by the update at start. */
+extern bool gAtualizado;

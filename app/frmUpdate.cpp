@@ -16,8 +16,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-bool gAtualizado = false;
-
 namespace {
 QString defaultTempDir()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RunState.h"
 #include "app/Update.h"
 #include "app/ctlDownload.h"
 
@@ -9,9 +10,6 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 
-/** Set by frmUpdate when a newer executable was installed: start-up then
- *  starts it and ends. */
-extern bool gAtualizado;
 
 /** The update window shown modally at every start: fetches the version file,
  *  and when it offers a newer version fetches the executable and its
