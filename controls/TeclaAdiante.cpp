@@ -1,6 +1,7 @@
 #include "controls/TeclaAdiante.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -20,4 +21,14 @@ void TeclaAdiante(QWidget *dono, int key)
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QCoreApplication::sendEvent(alvo, &release);
     });
+}
+
+bool FechaPorTecla(QDialog *dialogo, QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape && event->key() != Qt::Key_F12)
+        return false;
+    dialogo->reject();
+    if (event->key() == Qt::Key_F12)
+        TeclaAdiante(dialogo->parentWidget(), Qt::Key_F12);
+    return true;
 }

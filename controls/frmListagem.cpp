@@ -293,17 +293,7 @@ void frmListagem::grdLista2_KeyPress(int &KeyAscii)
 
 bool frmListagem::Form_KeyDown(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        reject();
-        return true;
-    case Qt::Key_F12:
-        reject();
-        TeclaAdiante(parentWidget(), Qt::Key_F12);
-        return true;
-    default:
-        return false;
-    }
+    return FechaPorTecla(this, event);
 }
 
 void frmListagem::keyPressEvent(QKeyEvent *event)

@@ -378,14 +378,9 @@ void frmSearch::txtChave_LostFocus()
 
 bool frmSearch::Form_KeyDown(QKeyEvent *event)
 {
+    if (FechaPorTecla(this, event))
+        return true;
     switch (event->key()) {
-    case Qt::Key_Escape:
-        reject();
-        return true;
-    case Qt::Key_F12:
-        reject();
-        TeclaAdiante(parentWidget(), Qt::Key_F12);
-        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (grdResultado->hasFocus())
