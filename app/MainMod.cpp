@@ -1,9 +1,9 @@
 #include "app/MainMod.h"
 
-#include "app/Conexao.h"
-#include "app/IniKeys.h"
-#include "app/Mensagens.h"
-#include "app/RunState.h"
+#include "session/Conexao.h"
+#include "session/IniKeys.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
 #include "app/frmLogin.h"
 #include "app/frmMain.h"
 #include "app/frmNewAbout.h"

@@ -1,6 +1,6 @@
 #include "Update.h"
 
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 #include "platform/Assinatura.h"
 #include "platform/Versao.h"
 

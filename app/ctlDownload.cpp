@@ -1,6 +1,6 @@
 #include "ctlDownload.h"
 
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 #include "platform/net/CurlFetch.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Config.h"
+#include "session/Config.h"
 #include "platform/db/Recordset.h"
 
 #include <QDialog>

@@ -1,11 +1,11 @@
 #include "app/frmMain.h"
 
-#include "app/Conexao.h"
-#include "app/FileFetch.h"
+#include "session/Conexao.h"
+#include "session/FileFetch.h"
 #include "app/MdiArea.h"
-#include "app/Mensagens.h"
-#include "app/Permissao.h"
-#include "app/RunState.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
 #include "app/WindowRegistry.h"
 
 #include <QAction>
@@ -297,6 +297,7 @@ frmMain::frmMain(QWidget *parent)
         WindowRegistry::registerAll();
     }
     gFrame = this;
+    FrameServices::setInstance(this);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(legendaProjeto());
 
@@ -691,12 +692,21 @@ bool frmMain::abre(const QString &nomeItem)
         return true;
     }
     QPointer<QWidget> guarda(janela);
+    mUltimaAberta = janela;
     adicionaFilho(janela);
     if (guarda && doc
         && (modo == WindowRegistry::OpenMode::LoadedThenNovo
             || modo == WindowRegistry::OpenMode::ShownThenNovo))
         doc->Novo();
     return true;
+}
+
+QWidget *frmMain::abreJanela(const QString &nomeItem)
+{
+    mUltimaAberta.clear();
+    if (!abre(nomeItem))
+        return nullptr;
+    return mUltimaAberta.data();
 }
 
 void frmMain::mnu_Click(const QString &nome)

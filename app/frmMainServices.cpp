@@ -2,11 +2,11 @@
 // file dialogs and help pages.
 #include "app/frmMain.h"
 
-#include "app/FBDataProvider.h"
-#include "app/FileFetch.h"
-#include "app/ReportOutput.h"
+#include "session/FBDataProvider.h"
+#include "session/FileFetch.h"
+#include "controls/ReportOutput.h"
 #include "platform/report/Report.h"
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "frmUpdate.h"
 
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 #include "platform/Versao.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RunState.h"
+#include "session/RunState.h"
 #include "app/Update.h"
 #include "app/ctlDownload.h"
 

@@ -1,6 +1,6 @@
-#include "app/Conexao.h"
+#include "session/Conexao.h"
 #include "app/MainMod.h"
-#include "app/RunState.h"
+#include "session/RunState.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
 #include "controls/PesquisaBolsa.h"
 
-#include "app/Conexao.h"
-#include "app/FBDataProvider.h"
-#include "app/RunState.h"
-#include "app/Mensagens.h"
+#include "session/Conexao.h"
+#include "session/FBDataProvider.h"
+#include "session/RunState.h"
+#include "session/Mensagens.h"
 #include "platform/db/DbConnection.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "SelectData.h"
 
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 #include "platform/db/DbConnection.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "controls/frmSearch.h"
 
-#include "app/FBDataProvider.h"
-#include "app/Mensagens.h"
+#include "session/FBDataProvider.h"
+#include "session/Mensagens.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
 #include "controls/RecordsetTableModel.h"

@@ -1,5 +1,5 @@
-#include "app/Mensagens.h"
-#include "app/FBDataProvider.h"
+#include "session/Mensagens.h"
+#include "session/FBDataProvider.h"
 #include "platform/Cp1252.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TestEnv.h"

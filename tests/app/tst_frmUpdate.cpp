@@ -1,4 +1,4 @@
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 #include "app/frmUpdate.h"
 #include "platform/Assinatura.h"
 #include "tests/support/TestEnv.h"

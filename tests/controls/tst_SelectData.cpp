@@ -1,6 +1,6 @@
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/TestEnv.h"
 

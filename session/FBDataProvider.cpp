@@ -1,7 +1,7 @@
-#include "app/FBDataProvider.h"
+#include "session/FBDataProvider.h"
 
-#include "app/Config.h"
-#include "app/Mensagens.h"
+#include "session/Config.h"
+#include "session/Mensagens.h"
 
 FBDataProvider::FBDataProvider() = default;
 FBDataProvider::~FBDataProvider() = default;

@@ -1,6 +1,6 @@
-#include "app/DocumentWindow.h"
+#include "controls/DocumentWindow.h"
 
-#include "app/frmMain.h"
+#include "session/FrameServices.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>
@@ -70,7 +70,7 @@ void DataWindow::acompanhaSubJanela()
 void DataWindow::subJanelaMudou(Qt::WindowStates antes, Qt::WindowStates depois)
 {
     if (!(antes & Qt::WindowActive) && (depois & Qt::WindowActive)) {
-        if (frmMain *frame = frmMain::instance())
+        if (FrameServices *frame = FrameServices::instance())
             frame->PermissaoMenuBotoes(chavePermissao());
         aoAtivar();
     }
@@ -83,7 +83,7 @@ void DataWindow::closeEvent(QCloseEvent *event)
         return;
     }
     aoFechar();
-    if (frmMain *frame = frmMain::instance())
+    if (FrameServices *frame = FrameServices::instance())
         frame->PermissaoMenuBotoes(QString());
     event->accept();
 }

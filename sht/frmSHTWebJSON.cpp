@@ -1,4 +1,4 @@
-#include "app/frmSHTWebJSON.h"
+#include "sht/frmSHTWebJSON.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>

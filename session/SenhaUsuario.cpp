@@ -1,4 +1,4 @@
-#include "app/SenhaUsuario.h"
+#include "session/SenhaUsuario.h"
 
 #include <sodium.h>
 

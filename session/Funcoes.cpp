@@ -1,4 +1,4 @@
-#include "app/Funcoes.h"
+#include "session/Funcoes.h"
 
 #include "platform/Cp1252.h"
 
