@@ -311,6 +311,11 @@ frmMain::frmMain(QWidget *parent)
     montaStatus();
 
     connect(mdiArea, &MdiArea::fundoDuploClique, this, &frmMain::mdiArea_DblClick);
+    // The last child gone: no window offers commands.
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        if (!sub)
+            PermissaoMenuBotoes(QString());
+    });
     connect(timRelogio, &QTimer::timeout, this, &frmMain::timRelogio_Timer);
     connect(mMenus.value(QStringLiteral("mnuWindow")), &QMenu::aboutToShow, this,
             &frmMain::mnuWindow_AboutToShow);
@@ -644,10 +649,30 @@ QMdiSubWindow *frmMain::adicionaFilho(QWidget *janela)
     const QSize tamanho = janela->size();
     QMdiSubWindow *sub = mdiArea->addSubWindow(janela);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Each time the child becomes active (again), its commands are set anew
+    // and then the window re-applies what depends on its record.
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this, sub](Qt::WindowStates antes, Qt::WindowStates depois) {
+        if (!(antes & Qt::WindowActive) && (depois & Qt::WindowActive))
+            filhoAtivado(sub);
+    });
+    if (temTamanho) {
+        // The design size goes on before the window shows, so that a data
+        // window's saved placement, restored when it shows, wins.
+        // (The sub-window's margins hold its border and title bar.)
+        const QMargins borda = sub->contentsMargins();
+        sub->resize(tamanho + QSize(borda.left() + borda.right(), borda.top() + borda.bottom()));
+    }
     janela->show();
-    if (temTamanho)
-        sub->resize(tamanho + sub->size() - janela->size());
     return sub;
+}
+
+void frmMain::filhoAtivado(QMdiSubWindow *sub)
+{
+    auto *doc = sub ? dynamic_cast<DocumentWindow *>(sub->widget()) : nullptr;
+    PermissaoMenuBotoes(doc ? doc->chavePermissao() : QString());
+    if (doc)
+        doc->aoAtivar();
 }
 
 void frmMain::mostraModal(QWidget *janela)

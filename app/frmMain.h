@@ -101,6 +101,8 @@ public:
     QWidget *abreJanela(const QString &nomeItem) override;
     /** Adds a window as a child of the frame and shows it. */
     QMdiSubWindow *adicionaFilho(QWidget *janela);
+    /** A child became the active one: its key's commands, then its own. */
+    void filhoAtivado(QMdiSubWindow *sub);
 
     // Services the windows call.
     /** The printer dialog on the program's current printer; false only when cancelled. */

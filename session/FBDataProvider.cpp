@@ -67,9 +67,10 @@ bool FBDataProvider::rsSQL(const QString &sql)
 
 bool FBDataProvider::rsSQL(const QString &sql, const QVariantList &params, QString *error)
 {
+    mRecordsAffected = -1;
     if (!mConexao)
         return false;
-    if (mConexao->Execute(sql, params))
+    if (mConexao->Execute(sql, params, &mRecordsAffected))
         return true;
     if (error)
         *error = mConexao->lastError();

@@ -165,6 +165,24 @@ private slots:
         QCOMPARE(count(QStringLiteral("CODIGO = 7")), 0);
     }
 
+    void rowsAffectedTellWhoWon()
+    {
+        FBDataProvider data;
+        data.setFBConexao(&mConn);
+        QVERIFY(data.rsSQL(QStringLiteral("INSERT INTO PROFISSAO VALUES (20, 'Vidraceiro')")));
+        QCOMPARE(data.RecordsAffected(), 1);
+        // A guarded change: the second workstation finds the row already taken.
+        const QString guarded = QStringLiteral("UPDATE PROFISSAO SET NOME = ? WHERE CODIGO = 20 AND NOME = ?");
+        QVERIFY(data.rsSQL(guarded, {QStringLiteral("Vidreiro"), QStringLiteral("Vidraceiro")}));
+        QCOMPARE(data.RecordsAffected(), 1);
+        QVERIFY(data.rsSQL(guarded, {QStringLiteral("Outro"), QStringLiteral("Vidraceiro")}));
+        QCOMPARE(data.RecordsAffected(), 0);
+        QVERIFY(!data.rsSQL(QStringLiteral("DELETE FROM NAO_EXISTE")));
+        QCOMPARE(data.RecordsAffected(), -1);
+        QVERIFY(data.rsSQL(QStringLiteral("DELETE FROM PROFISSAO WHERE CODIGO = 20")));
+        QCOMPARE(data.RecordsAffected(), 1);
+    }
+
     void boundValues()
     {
         FBDataProvider data;

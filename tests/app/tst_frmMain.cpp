@@ -18,7 +18,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
@@ -133,6 +137,7 @@ class tst_frmMain : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -153,6 +158,8 @@ private slots:
     void comandosOpcionais();
     void shtWebSemJanela();
     void fechamentoDaJanelaDesabilita();
+    void reativacaoReaplicaComandosDaJanela();
+    void posicaoNaMoldura();
 
     void aberturaPeloRegistro();
     void aberturaModal();
@@ -171,14 +178,25 @@ private slots:
     void retrato();
 
 private:
+    QTemporaryDir mConfig;
     std::unique_ptr<frmMain> frame;
     QHash<QString, QString> ini;
     QHash<QString, bool> inicial;
     int aberturas = 0;
 };
 
+void tst_frmMain::initTestCase()
+{
+    // The windows keep their placement in the user's settings: a folder of ours.
+    QVERIFY(mConfig.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mConfig.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mConfig.path());
+}
+
 void tst_frmMain::init()
 {
+    QSettings(QStringLiteral("Zelbo"), QStringLiteral("Zelbo")).clear();
     ini.clear();
     aberturas = 0;
     gAgradecimento = false;
@@ -714,6 +732,80 @@ void tst_frmMain::fechamentoDaJanelaDesabilita()
     QCoreApplication::processEvents();
     QVERIFY(!frame->Item("mnuArqImprimir")->isEnabled());
     QVERIFY(!frame->Item("mnuArqAbrir")->isEnabled());
+}
+
+void tst_frmMain::reativacaoReaplicaComandosDaJanela()
+{
+    int ativacoes = 0;
+    WindowRegistry::registerWindow("mnuDadDoacao", WindowRegistry::OpenMode::Shown, [&](const QString &) {
+        auto *doc = new FakeDoc;
+        // A command that only this window's record allows.
+        doc->ativacao = [&ativacoes] {
+            ++ativacoes;
+            frmMain::instance()->Item("mnuArqHistorico")->setEnabled(true);
+        };
+        return doc;
+    });
+    WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown,
+                                   [](const QString &) { return new FakeDoc; });
+    entra(*frame, 5, "mnuParametros:C,mnuParTransfusao:C,mnuParTraAgencia:C,mnuDados:C,mnuDadDoacao:C");
+    QVERIFY(frame->abre("mnuDadDoacao"));
+    QMdiSubWindow *doacao = frame->areaTrabalho()->currentSubWindow();
+    QCOMPARE(ativacoes, 1);
+    QVERIFY(frame->Item("mnuArqHistorico")->isEnabled());
+
+    QVERIFY(frame->abre("mnuParTraAgencia"));
+    QVERIFY(!frame->Item("mnuArqHistorico")->isEnabled());
+
+    frame->areaTrabalho()->setActiveSubWindow(doacao);
+    QCOMPARE(ativacoes, 2);
+    QVERIFY(frame->Item("mnuArqHistorico")->isEnabled());
+}
+
+void tst_frmMain::posicaoNaMoldura()
+{
+    WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown,
+                                   [](const QString &) { return new FakeDoc; });
+    entra(*frame, 5, "mnuParametros:C,mnuParTransfusao:C,mnuParTraAgencia:C");
+    auto abre = [this]() -> QMdiSubWindow * {
+        if (!frame->abre("mnuParTraAgencia"))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return frame->areaTrabalho()->currentSubWindow();
+    };
+    auto fecha = [](QMdiSubWindow *sub) {
+        QPointer<QMdiSubWindow> guarda(sub);
+        sub->close();
+        QTRY_VERIFY(!guarda);
+    };
+
+    // First opening: the design size.
+    QMdiSubWindow *sub = abre();
+    QVERIFY(sub);
+    QCOMPARE(sub->widget()->size(), QSize(300, 200));
+    const QRect lugar(40, 50, 420, 330);
+    sub->move(lugar.topLeft());
+    sub->resize(lugar.size());
+    fecha(sub);
+
+    // Reopened, twice: same place, same size (no frame border added).
+    for (int vez = 0; vez < 2; ++vez) {
+        sub = abre();
+        QCOMPARE(sub->geometry(), lugar);
+        fecha(sub);
+    }
+
+    // Closed maximised: reopens maximised over the remembered normal place.
+    sub = abre();
+    sub->showMaximized();
+    fecha(sub);
+    sub = abre();
+    QVERIFY(sub->isMaximized());
+    sub->showNormal();
+    QCOMPARE(sub->geometry(), lugar);
+    fecha(sub);
+    sub = abre();
+    QCOMPARE(sub->geometry(), lugar);
 }
 
 void tst_frmMain::aberturaPeloRegistro()
