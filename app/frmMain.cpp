@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -297,6 +298,7 @@ frmMain::frmMain(QWidget *parent)
         WindowRegistry::registerAll();
     }
     gFrame = this;
+    qApp->installEventFilter(this);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(legendaProjeto());
 
@@ -854,6 +856,22 @@ bool frmMain::event(QEvent *e)
             });
     }
     return QMainWindow::event(e);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *tecla = static_cast<QKeyEvent *>(e);
+        const QAction *visualizar = mItens.value(QStringLiteral("mnuArqVisImpressao"));
+        auto *alvo = qobject_cast<QWidget *>(watched);
+        if (tecla->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_A) && visualizar
+            && visualizar->isEnabled() && alvo && mdiArea->isAncestorOf(alvo)) {
+            // Not overridden: the shortcut map then gives the key to the menu item.
+            tecla->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void frmMain::closeEvent(QCloseEvent *e)
