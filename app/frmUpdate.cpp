@@ -172,9 +172,14 @@ void frmUpdate::downFile_Finished(const DownloadInfo &info, bool success)
     switch (mEtapa) {
     case Etapa::Versao:
         labFile->setText(QStringLiteral("Verificando versão......"));
-        if (!mUpdate.NovaVersao(mTempDir)) {
-            Encerra(false);
-            return;
+        {
+            const bool nova = mUpdate.NovaVersao(mTempDir);
+            // Read once; nothing of it is left behind in the temporary folder.
+            QFile::remove(QDir(mTempDir).filePath(QStringLiteral("versaoZelbo.txt")));
+            if (!nova) {
+                Encerra(false);
+                return;
+            }
         }
         // From here on only the overall time limit holds.
         mEtapa = Etapa::Executavel;

@@ -371,7 +371,8 @@ private slots:
         QVERIFY(execClosesByItself(dlg));
         qputenv("TEMP", oldTemp);
         QVERIFY2(gAtualizado, qPrintable(mMessages.join(QLatin1Char('\n'))));
-        QVERIFY(QFile::exists(QDir(AppTemp::folder()).filePath(QStringLiteral("versaoZelbo.txt"))));
+        // Read and removed: nothing is left in the private folder either.
+        QVERIFY(!QFile::exists(QDir(AppTemp::folder()).filePath(QStringLiteral("versaoZelbo.txt"))));
         AppTemp::cleanUp();
     }
 
