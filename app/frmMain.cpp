@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -298,6 +299,7 @@ frmMain::frmMain(QWidget *parent)
     }
     gFrame = this;
     FrameServices::setInstance(this);
+    qApp->installEventFilter(this);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(legendaProjeto());
 
@@ -889,6 +891,22 @@ bool frmMain::event(QEvent *e)
             });
     }
     return QMainWindow::event(e);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *tecla = static_cast<QKeyEvent *>(e);
+        const QAction *visualizar = mItens.value(QStringLiteral("mnuArqVisImpressao"));
+        auto *alvo = qobject_cast<QWidget *>(watched);
+        if (tecla->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_A) && visualizar
+            && visualizar->isEnabled() && alvo && mdiArea->isAncestorOf(alvo)) {
+            // Not overridden: the shortcut map then gives the key to the menu item.
+            tecla->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void frmMain::closeEvent(QCloseEvent *e)

@@ -129,6 +129,9 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    /** Lets Ctrl+A reach "Visualizar impressão" from a text box of a data
+     *  window, which would otherwise take it as select-all. */
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:

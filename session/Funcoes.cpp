@@ -5,8 +5,9 @@
 #include <cmath>
 
 namespace {
-// Stored user passwords and the database passwords set up on the servers
-// follow from this pair: changing either invalidates them all.
+// The database passwords set up on the servers, and SENHA values carried
+// over from before users' passwords were hashed, follow from this pair:
+// changing either invalidates them all.
 constexpr double kExpoente = 1.35;
 constexpr double kParcela = 2.718;
 } // namespace

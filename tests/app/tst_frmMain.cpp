@@ -6,6 +6,7 @@
 #include "session/RunState.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
+#include "app/frmSHTWebJSON.h"
 #include "platform/db/Recordset.h"
 #include "tests/support/TestEnv.h"
 
@@ -14,6 +15,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -166,6 +168,10 @@ private slots:
     void menuJanela();
     void agradecimento();
     void itemSemJanela();
+    void cepPeloMenu();
+    void ctrlAVisualizaDaCaixaDeTexto();
+    void mensagensTamanhoMinimo();
+    void ajudaSemEndereco();
     void exibirEModo();
     void ativacaoMostraStatus();
     void ajuda();
@@ -910,6 +916,68 @@ void tst_frmMain::itemSemJanela()
     frame->Item("mnuFerSistema")->trigger();
     QCOMPARE(mensagens.textos, QStringList{"Função ainda não disponível nesta versão."});
     QVERIFY(frame->areaTrabalho()->subWindowList().isEmpty());
+}
+
+void tst_frmMain::cepPeloMenu()
+{
+    // The menu item opens the postcode lookup (the toolbar button stays off: comandosOpcionais).
+    Caixas mensagens;
+    entra(*frame, 5, "mnuArqCEP:C");
+    QString aberta;
+    QTimer::singleShot(0, frame.get(), [&] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            aberta = m->objectName();
+            m->close();
+        }
+    });
+    frame->Item("mnuArqCEP")->trigger();
+    QCOMPARE(aberta, QStringLiteral("frmConCEP"));
+    QVERIFY(!mensagens.textos.contains("Função ainda não disponível nesta versão."));
+}
+
+void tst_frmMain::ctrlAVisualizaDaCaixaDeTexto()
+{
+    WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown, [](const QString &) {
+        auto *doc = new FakeDoc;
+        auto *caixa = new QLineEdit(QStringLiteral("texto"), doc);
+        caixa->setObjectName(QStringLiteral("txtCampo"));
+        return doc;
+    });
+    for (const QString letras : {"CP", "C"}) {
+        entra(*frame, 5, "mnuParametros:C,mnuParTransfusao:C,mnuParTraAgencia:" + letras);
+        QVERIFY(frame->abre("mnuParTraAgencia"));
+        auto *doc = qobject_cast<FakeDoc *>(frame->janelaAtiva());
+        QVERIFY(doc);
+        auto *caixa = doc->findChild<QLineEdit *>(QStringLiteral("txtCampo"));
+        caixa->setFocus();
+        QTRY_VERIFY(caixa->hasFocus());
+        QTest::keyClick(caixa, Qt::Key_A, Qt::ControlModifier);
+        if (letras.contains('P')) {
+            QCOMPARE(doc->chamadas, QStringList{"Visualizar"});
+        } else {
+            // Without the print right the box keeps its select-all.
+            QVERIFY(doc->chamadas.isEmpty());
+            QCOMPARE(caixa->selectedText(), QStringLiteral("texto"));
+        }
+        frame->areaTrabalho()->closeAllSubWindows();
+    }
+}
+
+void tst_frmMain::mensagensTamanhoMinimo()
+{
+    auto *log = new frmSHTWebJSON;
+    QMdiSubWindow *sub = frame->adicionaFilho(log);
+    sub->resize(60, 40);
+    QTRY_VERIFY(log->width() >= 367 && log->height() >= 267);
+}
+
+void tst_frmMain::ajudaSemEndereco()
+{
+    Caixas mensagens;
+    entra(*frame, 5, "");
+    frame->Item("mnuAjuOperacao")->trigger();
+    QCOMPARE(mensagens.textos.size(), 1);
+    QVERIFY2(mensagens.textos.first().contains("ZelboUrl"), qPrintable(mensagens.textos.first()));
 }
 
 void tst_frmMain::exibirEModo()
