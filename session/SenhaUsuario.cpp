@@ -1,6 +1,6 @@
 #include "session/SenhaUsuario.h"
 
-#include "app/Funcoes.h"
+#include "session/Funcoes.h"
 
 #include <sodium.h>
 

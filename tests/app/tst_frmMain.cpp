@@ -6,7 +6,7 @@
 #include "session/RunState.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
-#include "app/frmSHTWebJSON.h"
+#include "sht/frmSHTWebJSON.h"
 #include "platform/db/Recordset.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,4 +1,4 @@
-#include "app/SenhaUsuario.h"
+#include "session/SenhaUsuario.h"
 #include "tests/support/TestEnv.h"
 #include "tst_Schema_tables.h"
 
