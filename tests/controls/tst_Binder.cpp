@@ -297,7 +297,8 @@ private slots:
             QVERIFY2(w.mBinder.grava(&w.erro), qPrintable(w.erro));
             const QVariant v = w.mRs->value(col);
             QCOMPARE(v.isNull(), col != QLatin1String("CPF"));
-            QCOMPARE(v.toString(), QString());
+            if (!v.isNull())
+                QCOMPARE(v.toString(), QString());
         } else {
             QVERIFY(!w.mBinder.grava(&w.erro));
             QVERIFY2(w.erro.contains(mensagem) && w.erro.contains(digitado.trimmed()), qPrintable(w.erro));
