@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QSettings>
@@ -162,6 +164,7 @@ private slots:
     void fechamentoDaJanelaDesabilita();
     void reativacaoReaplicaComandosDaJanela();
     void posicaoNaMoldura();
+    void enterAvancaCampo();
 
     void aberturaPeloRegistro();
     void aberturaModal();
@@ -805,6 +808,35 @@ void tst_frmMain::posicaoNaMoldura()
     fecha(sub);
     sub = abre();
     QCOMPARE(sub->geometry(), lugar);
+}
+
+void tst_frmMain::enterAvancaCampo()
+{
+    auto *doc = new FakeDoc;
+    auto *primeiro = new QLineEdit(doc);
+    auto *memo = new QPlainTextEdit(doc);
+    auto *ultimo = new QLineEdit(doc);
+    memo->move(0, 30);
+    ultimo->move(0, 120);
+    frame->adicionaFilho(doc);
+    QApplication::setActiveWindow(frame.get());
+
+    // Off by default: Enter stays in the field.
+    primeiro->setFocus();
+    QTest::keyClick(primeiro, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), primeiro);
+
+    doc->setEnterAvanca(true);
+    QTest::keyClick(primeiro, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), memo);
+    // A multi-line box keeps Enter for its lines.
+    QTest::keyClick(memo, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), memo);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("\n"));
+    memo->clearFocus();
+    ultimo->setFocus();
+    QTest::keyClick(ultimo, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(QApplication::focusWidget() != ultimo);
 }
 
 void tst_frmMain::aberturaPeloRegistro()

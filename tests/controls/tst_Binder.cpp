@@ -450,6 +450,25 @@ private slots:
         QCOMPARE(coluna(2, QStringLiteral("PESO")).toDouble(), 72.5);
     }
 
+    void bindsByTag()
+    {
+        QWidget janela;
+        auto *nome = new QLineEdit(&janela);
+        nome->setProperty("Tag", QStringLiteral("pessoa"));
+        nome->setProperty("DataField", QStringLiteral("NOME"));
+        auto *foto = new QLineEdit(&janela);
+        foto->setProperty("Tag", QStringLiteral("FOTO"));
+        foto->setProperty("DataField", QStringLiteral("NOME"));
+        Binder binder;
+        binder.ligaPorMarca(&janela, QStringLiteral("PESSOA"));
+        QCOMPARE(binder.campo(nome), QStringLiteral("NOME"));
+        QCOMPARE(binder.campo(foto), QString());
+        binder.setRecordset(mDb.openRecordset(QStringLiteral("SELECT * FROM PESSOA WHERE CODIGO = 2")));
+        QVERIFY(binder.carrega());
+        QCOMPARE(nome->text(), QStringLiteral("Ana"));
+        QCOMPARE(foto->text(), QString());
+    }
+
     void rebindsWhenTheSetIsReplacedAndKeepsStoredTime()
     {
         linhaNova();
