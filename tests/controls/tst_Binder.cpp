@@ -463,10 +463,21 @@ private slots:
         binder.ligaPorMarca(&janela, QStringLiteral("PESSOA"));
         QCOMPARE(binder.campo(nome), QStringLiteral("NOME"));
         QCOMPARE(binder.campo(foto), QString());
+        // A month box (bags' expiry months): shown and typed as "mar/2024".
+        auto *mes = new QLineEdit(&janela);
+        binder.liga(mes, QStringLiteral("NASCIMENTO"), QStringLiteral("Mês"), QStringLiteral("MMM/yyyy"));
         binder.setRecordset(mDb.openRecordset(QStringLiteral("SELECT * FROM PESSOA WHERE CODIGO = 2")));
         QVERIFY(binder.carrega());
         QCOMPARE(nome->text(), QStringLiteral("Ana"));
         QCOMPARE(foto->text(), QString());
+        QCOMPARE(mes->text(), QStringLiteral("mar/1980"));
+        mes->setText(QStringLiteral("Dez/2025"));
+        QVERIFY(binder.grava());
+        QCOMPARE(binder.recordset()->value(QStringLiteral("NASCIMENTO")).toDate(), QDate(2025, 12, 1));
+        mes->setText(QStringLiteral("13/2025"));
+        QString erro;
+        QVERIFY(!binder.grava(&erro));
+        QVERIFY2(erro.contains(QStringLiteral("Mês")), qPrintable(erro));
     }
 
     void rebindsWhenTheSetIsReplacedAndKeepsStoredTime()
