@@ -327,6 +327,11 @@ frmMain::~frmMain()
 {
     if (gFrame == this)
         gFrame = nullptr;
+    // The children go after this object's members: their last activations
+    // must not reach it.
+    mdiArea->disconnect(this);
+    for (QMdiSubWindow *sub : mdiArea->subWindowList())
+        sub->disconnect(this);
 }
 
 frmMain *frmMain::instance()
