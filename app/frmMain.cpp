@@ -7,6 +7,7 @@
 #include "app/Permissao.h"
 #include "app/RunState.h"
 #include "app/WindowRegistry.h"
+#include "sht/ShtHooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -313,12 +314,15 @@ frmMain::frmMain(QWidget *parent)
     connect(timRelogio, &QTimer::timeout, this, &frmMain::timRelogio_Timer);
     connect(mMenus.value(QStringLiteral("mnuWindow")), &QMenu::aboutToShow, this,
             &frmMain::mnuWindow_AboutToShow);
+    ShtHooks::setLog([this](const QString &entrada) { registraLogSHT(entrada); });
 }
 
 frmMain::~frmMain()
 {
-    if (gFrame == this)
+    if (gFrame == this) {
         gFrame = nullptr;
+        ShtHooks::setLog({});
+    }
 }
 
 frmMain *frmMain::instance()
