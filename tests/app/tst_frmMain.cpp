@@ -6,6 +6,8 @@
 #include "app/RunState.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
+#include "app/frmSHTWebJSON.h"
+#include "sht/ShtHooks.h"
 #include "platform/db/Recordset.h"
 #include "tests/support/TestEnv.h"
 
@@ -15,6 +17,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -161,6 +164,7 @@ private slots:
     void itemSemJanela();
     void exibirEModo();
     void ativacaoMostraStatus();
+    void logDoSHTCarregaOculto();
     void ajuda();
     void defineArquivo();
     void defineImpressoraCancelada();
@@ -867,6 +871,19 @@ void tst_frmMain::ativacaoMostraStatus()
     frame->mostraServidor("Test");
     QCOMPARE(frame->painel(3)->text(), QStringLiteral("Srv: servidor-teste"));
     QCOMPARE(frame->painel(4)->text(), QStringLiteral("Test: /dados/ZelboTeste.fdb"));
+}
+
+void tst_frmMain::logDoSHTCarregaOculto()
+{
+    // The client's first entry loads the log hidden; entries go in as they stand.
+    QVERIFY(!frmSHTWebJSON::instancia());
+    ShtHooks::log(QStringLiteral("\n\r\nInicio: 10:00:00\n\r{}\n\r"));
+    ShtHooks::log(QStringLiteral("Termino: 10:00:01\n{\"a\":1}"));
+    frmSHTWebJSON *log = frmSHTWebJSON::instancia();
+    QVERIFY(log);
+    QVERIFY(!log->parentWidget()->isVisible());
+    QCOMPARE(log->txtMensagem->toPlainText(),
+             QStringLiteral("\n\nInicio: 10:00:00\n\n{}\n\nTermino: 10:00:01\n{\"a\":1}"));
 }
 
 class Navegador : public QObject
