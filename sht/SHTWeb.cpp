@@ -211,7 +211,8 @@ void SHTWeb::trataRecusa(const Envio &envio, int iCodigo, const QString &respost
         erroEnvio(envio, envio.erroFalha, envio.rotuloFalha + QLatin1Char('\n') + testado);
         return;
     }
-    QString msg = primeiraMensagem(lista);
+    // The stored row is listed later: no credential goes into it either.
+    QString msg = limpa(primeiraMensagem(lista));
     if (envio.semApostrofos)
         msg.remove(QLatin1Char('\''));
     if (envio.ligaVerErros)

@@ -181,6 +181,10 @@ private slots:
             << FakeShtServer::status(400, "Bad Request", "{\"mensagem\":[\"Doador d'ela inválido\",\"outra\"]}")
             << false << false << QStringLiteral("Coleta-Doador dela inválido")
             << QStringLiteral("6: Não foi possível enviar dados da DOACÃO!\nDoador dela inválido");
+        QTest::newRow("refusal echoing the token")
+            << FakeShtServer::status(401, "Unauthorized", QByteArray("{\"mensagem\":[\"Token ") + ShtAmbiente::token + " expirado\"]}")
+            << true << false << QStringLiteral("Coleta-Token *** expirado")
+            << QStringLiteral("6: Não foi possível enviar dados da DOACÃO!\nToken *** expirado");
         QTest::newRow("non-200 without message")
             << FakeShtServer::status(500, "Internal Server Error") << true << false << ""
             << QStringLiteral("1: Falha no envio da doação: \n\r\nInternal Server Error");
