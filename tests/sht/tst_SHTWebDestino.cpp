@@ -42,6 +42,9 @@ const char *const kSementes[] = {
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, BOLSA_EMPRESTIMO, COMPONENTE_SANGUINEO) VALUES (4, 1, 6)",
     "INSERT INTO RECEPTOR (CODIGO, NOME, SEXO, NASCIMENTO, CPF, CNS, TIPO_SANGUINEO) "
     "VALUES (10, 'JOAO', 'Masculino', '2012-05-10', '12345678900', '700', 11)",
+    "CREATE EXCEPTION E_MARCA_RECUSADA 'marca recusada'",
+    "CREATE TRIGGER T_MARCA_RECUSADA FOR BOLSA_MOVIMENTO_BOLSA_ESTOQUE BEFORE UPDATE AS BEGIN "
+    "IF (NEW.WS_CODDESTINO = 'RECUSA' AND NEW.BOLSA_ESTOQUE = 4) THEN EXCEPTION E_MARCA_RECUSADA; END",
     "INSERT INTO RECEPTOR (CODIGO, NOME, NOME_MAE, SEXO, NASCIMENTO, CPF, TIPO_SANGUINEO) "
     "VALUES (11, 'RN DE MARIA', 'MARIA', 'Feminino', '2024-05-01', '999', 11)",
 };
@@ -214,6 +217,26 @@ private slots:
                      QStringLiteral("Transfusao - Pool d'ele recusado"));
             QVERIFY(w.Avisos().isEmpty());
         }
+    }
+
+    void poolMarksRefused()
+    {
+        // One bag of the pool cannot be marked: none of them is.
+        movimento(1, 1, 10, 1, 1, {}, {}, QStringLiteral("Negativo"), -4, -4);
+        const int b1 = bolsa(1, 1, 500, QString(), {});
+        bolsa(1, 2, 500, QString(), {});
+        bolsa(1, 4, 500, QString(), {});
+        mAmb.servidor().reset();
+        mAmb.tokenOk();
+        mAmb.servidor().script(ShtAmbiente::api("/destino/v2/dados"),
+                               FakeShtServer::json("{\"codReceptor\":\"R1\",\"codDestino\":\"RECUSA\"}"));
+        SHTWeb w;
+        w.setModulo(QStringLiteral("Transfusao"));
+        w.setPool(QStringLiteral("500"));
+        w.enviarDestino(b1);
+        QVERIFY(!w.Retorno());
+        QCOMPARE(avisos(w), QStringLiteral("3: Não foi possível atualizar dados no SHT!"));
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE DATA_BMTS IS NOT NULL")).toInt(), 0);
     }
 
     void aliquot_data()
