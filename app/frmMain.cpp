@@ -315,6 +315,7 @@ frmMain::frmMain(QWidget *parent)
     connect(mMenus.value(QStringLiteral("mnuWindow")), &QMenu::aboutToShow, this,
             &frmMain::mnuWindow_AboutToShow);
     ShtHooks::setLog([this](const QString &entrada) { registraLogSHT(entrada); });
+    ShtHooks::setMensagensAtivas([this] { return Item(QStringLiteral("mnuVieModMenAtivas"))->isChecked(); });
 }
 
 frmMain::~frmMain()
@@ -322,6 +323,7 @@ frmMain::~frmMain()
     if (gFrame == this) {
         gFrame = nullptr;
         ShtHooks::setLog({});
+        ShtHooks::setMensagensAtivas({});
     }
 }
 

@@ -7,6 +7,11 @@ Log &hook()
     static Log h;
     return h;
 }
+Check &marca()
+{
+    static Check c;
+    return c;
+}
 } // namespace
 
 void setLog(Log log)
@@ -18,6 +23,16 @@ void log(const QString &entry)
 {
     if (hook())
         hook()(entry);
+}
+
+void setMensagensAtivas(Check check)
+{
+    marca() = std::move(check);
+}
+
+bool mensagensAtivas()
+{
+    return marca() && marca()();
 }
 
 } // namespace ShtHooks

@@ -4,10 +4,10 @@
 
 #include <functional>
 
-/** What the state-system client needs from the frame, set by the frame at
- *  start (the client must not know the frame's windows): the log of the
- *  exchanges shown while "Mensagens ativas" is on. Unset, entries go
- *  nowhere. */
+/** What the state-system client and its callers need from the frame, set by
+ *  the frame at start (they must not know the frame's windows): the log of
+ *  the exchanges and the "Mensagens ativas" check that callers copy into
+ *  SHTWeb::setMensagem. Unset, entries go nowhere and the check reads false. */
 namespace ShtHooks {
 
 /** Appends an entry to the log exactly as given (no line break added). */
@@ -15,5 +15,10 @@ using Log = std::function<void(const QString &entry)>;
 
 void setLog(Log log);
 void log(const QString &entry);
+
+using Check = std::function<bool()>;
+void setMensagensAtivas(Check check);
+/** Whether the frame's "Mensagens ativas" item is checked. */
+bool mensagensAtivas();
 
 } // namespace ShtHooks

@@ -852,8 +852,10 @@ void tst_frmMain::exibirEModo()
     QVERIFY(!frame->Item("mnuVieModProducao")->isChecked());
     QVERIFY(frame->Item("mnuVieModTeste")->isChecked());
 
+    QVERIFY(!ShtHooks::mensagensAtivas());
     frame->Item("mnuVieModMenAtivas")->trigger();
     QVERIFY(frame->Item("mnuVieModMenAtivas")->isChecked());
+    QVERIFY(ShtHooks::mensagensAtivas());
 }
 
 void tst_frmMain::ativacaoMostraStatus()
