@@ -13,6 +13,8 @@
 #include <QTime>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QString lerIni(const QString &chave)
@@ -155,8 +157,11 @@ bool SHTWeb::getToken(const QString &escopo)
     QString codigo;
     if (HttpRequest(url, cabecalhos, resposta, QString(), QStringLiteral("POST"))) {
         const JsonValue r = Json::parse(resposta);
-        if (r.isObject()) {
-            mToken = r.value(QStringLiteral("access_token")).text();
+        const QString token = r.value(QStringLiteral("access_token")).text();
+        // The token goes into a header: a line break in it would add headers of the peer's choosing.
+        const bool legivel = std::none_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() < 32; });
+        if (r.isObject() && legivel) {
+            mToken = token;
             return !mToken.isEmpty();
         }
         // An unreadable answer is never shown: it may hold the token.

@@ -142,6 +142,8 @@ private slots:
         QTest::newRow("200 without token") << FakeShtServer::json("{\"expires_in\":1}") << false << QString();
         QTest::newRow("200 not json, token inside")
             << FakeShtServer::json(QByteArray("access_token=") + ShtAmbiente::token) << false << caixa.arg(200);
+        QTest::newRow("token with a line break")
+            << FakeShtServer::json("{\"access_token\":\"abc\\r\\nX-Injected: 1\"}") << false << caixa.arg(200);
         QTest::newRow("401 with body")
             << FakeShtServer::status(401, "Unauthorized", "{\"error\":\"invalid_client\"}") << false << caixa.arg(401);
         QTest::newRow("500 without body") << FakeShtServer::status(500, "Internal Server Error") << false << caixa.arg(500);
