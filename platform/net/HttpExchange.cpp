@@ -13,9 +13,15 @@ struct Transfer
     QByteArray statusLine;
 };
 
+// No answer of the services we call comes near this; a larger one is refused.
+constexpr qsizetype kMaxBody = 16 * 1024 * 1024;
+
 size_t onBody(char *data, size_t size, size_t count, void *user)
 {
-    static_cast<Transfer *>(user)->body.append(data, qsizetype(size * count));
+    auto *t = static_cast<Transfer *>(user);
+    if (t->body.size() + qsizetype(size * count) > kMaxBody)
+        return 0;
+    t->body.append(data, qsizetype(size * count));
     return size * count;
 }
 
