@@ -296,7 +296,7 @@ private slots:
         QTest::newRow("CR line ends") << cp(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\r")));
         QTest::newRow("NUL in [File]")
             << cp(text).replace("[File]\r\nVersion=1.0.2",
-                             QByteArray("[File]") + '\0' + "\r\nVersion=1.0.2" + '\0' + '\0');
+                             QByteArray(1, '\0') + "[File]\r\n" + '\0' + "Version=1.0.2" + '\0');
     }
     void otherFormsAreRead()
     {

@@ -446,10 +446,15 @@ private slots:
             << paragraph(QStringLiteral(R"(<text:database-display text:column-name="Nome">)") + nome
                          + QStringLiteral("</text:database-display>!"))
             << "Ana!\nBia!\n";
-        QTest::newRow("next record inside a field")
-            << paragraph(QStringLiteral(R"(<text:database-display text:column-name="Nome">)") + next
-                         + QStringLiteral("</text:database-display>."))
+        QTest::newRow("next record inside next record")
+            << paragraph(nome + QStringLiteral(R"(<text:database-next text:condition="">)") + next
+                         + QStringLiteral("</text:database-next>."))
             << "Ana.\nBia.\n";
+        QTest::newRow("row selection inside row selection")
+            << paragraph(QStringLiteral(R"(<text:database-row-select text:row-number="1">)"
+                                        R"(<text:database-row-select text:row-number="2"/></text:database-row-select>)")
+                         + nome)
+            << "Ana\nBia\n";
         QTest::newRow("field inside next record")
             << paragraph(QStringLiteral(R"(Oi <text:database-next text:condition="">)") + nome
                          + QStringLiteral("</text:database-next>") + nome)
