@@ -48,13 +48,22 @@ struct FileCloser
  *  header to the end of its data. Empty when sound, else why not. */
 QString overlappingEntries(const QByteArray &b)
 {
+    // The end record is the one whose comment reaches the archive's end (a
+    // comment may itself hold the record's signature); failing that, the last.
     qsizetype end = -1;
+    qsizetype last = -1;
     for (qsizetype at = b.size() - 22; at >= 0 && at >= b.size() - 22 - 65535; --at) {
-        if (u32(b, at) == endRecordSig) {
+        if (u32(b, at) != endRecordSig)
+            continue;
+        if (last < 0)
+            last = at;
+        if (at + 22 + u16(b, at + 20) == b.size()) {
             end = at;
             break;
         }
     }
+    if (end < 0)
+        end = last;
     if (end < 0)
         return QStringLiteral("fim do diretório não encontrado");
     const int count = u16(b, end + 10);
