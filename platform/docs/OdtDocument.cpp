@@ -561,8 +561,11 @@ void OdtDocument::removeMacros()
         if (inMacroFolder(name)) {
             mPackage.remove(name);
         } else if (isEmbeddedXml(name)) {
+            // What cannot be read here cannot be cleaned: it goes.
             XmlTree embedded;
-            if (embedded.parse(mPackage.file(name)) && hasMacroBindings(embedded.root())) {
+            if (!embedded.parse(mPackage.file(name))) {
+                mPackage.remove(name);
+            } else if (hasMacroBindings(embedded.root())) {
                 removeMacroBindings(embedded.root());
                 mPackage.setFile(name, embedded.toXml());
             }
@@ -591,8 +594,8 @@ bool OdtDocument::hasMacros() const
         if (inMacroFolder(name))
             return true;
         XmlTree embedded;
-        if (isEmbeddedXml(name) && embedded.parse(mPackage.file(name))
-            && hasMacroBindings(embedded.root()))
+        if (isEmbeddedXml(name)
+            && (!embedded.parse(mPackage.file(name)) || hasMacroBindings(embedded.root())))
             return true;
     }
     return hasMacroBindings(mContent.root()) || hasMacroBindings(mStyles.root());

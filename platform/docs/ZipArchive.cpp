@@ -192,6 +192,8 @@ QByteArray ZipArchive::toData(QString *error) const
             *error = QStringLiteral("Não foi possível compactar o documento: %1").arg(why);
         return QByteArray();
     };
+    if (mEntries.isEmpty())
+        return fail(QStringLiteral("nenhum arquivo no pacote"));
     QList<const Entry *> order;
     for (const Entry &e : mEntries) {
         if (e.name == QLatin1String("mimetype"))

@@ -501,6 +501,11 @@ private slots:
             << plain << Files{{"Object 1/Basic/Standard/Module1.xml", module}};
         QTest::newRow("events of an embedded object")
             << plain << Files{{"Object 1/content.xml", events}};
+        QByteArray deep = events;
+        deep.replace("<office:body/>", "<office:body>" + QByteArray("<a>").repeated(300)
+                                           + QByteArray("</a>").repeated(300) + "</office:body>");
+        QTest::newRow("events of an embedded object too deep to read")
+            << plain << Files{{"Object 1/content.xml", deep}};
         QTest::newRow("script link after blanks")
             << paragraph(QStringLiteral("<text:a xlink:href=' \t%1'>Texto</text:a>").arg(QLatin1String(scriptUrl)))
             << Files{};
