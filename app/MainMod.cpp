@@ -1,9 +1,9 @@
 #include "app/MainMod.h"
 
-#include "app/Conexao.h"
-#include "app/IniKeys.h"
-#include "app/Mensagens.h"
-#include "app/RunState.h"
+#include "session/Conexao.h"
+#include "session/IniKeys.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
 #include "app/frmLogin.h"
 #include "app/frmMain.h"
 #include "app/frmNewAbout.h"
@@ -11,6 +11,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QScreen>
 #include <QFileInfo>
 #include <QVersionNumber>
 
@@ -63,6 +68,33 @@ void usaIniDoPrograma(ParConfig &par)
     par.setAppNome(gConexao->parSist().AppNome());
 }
 
+bool carregaTraducoesQt()
+{
+    static QTranslator *traducao = nullptr;
+    if (traducao)
+        return true;
+    auto *t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    traducao = t;
+    return true;
+}
+
+QPoint posicaoLogin(const QRect &splash, const QSize &frameSize, const QRect &tela)
+{
+    QPoint canto(splash.x() + splash.width() - frameSize.width() - px(100),
+                 splash.y() + splash.height() - frameSize.height() - px(100));
+    if (tela.isValid()) {
+        canto.setX(qBound(tela.left(), canto.x(), qMax(tela.left(), tela.right() + 1 - frameSize.width())));
+        canto.setY(qBound(tela.top(), canto.y(), qMax(tela.top(), tela.bottom() + 1 - frameSize.height())));
+    }
+    return canto;
+}
+
 frmMain *Inicia(const QString &programa, const QString &executavel)
 {
     const QString pasta = programa.isEmpty() ? QCoreApplication::applicationDirPath() : programa;
@@ -95,7 +127,8 @@ frmMain *Inicia(const QString &programa, const QString &executavel)
     gAtualizado = false;
     const bool terminar = ExecutaAtualizacao(splash.get(), par.Ler(IniKeys::UpdatePath, IniKeys::Others),
                                              par.Ler(IniKeys::UpdatePublicKey, IniKeys::Others).toLatin1(),
-                                             pasta);
+                                             pasta, par.Ler(IniKeys::UpdateMaxSize, IniKeys::Others).toInt(),
+                                             par.Ler(IniKeys::UpdateTimeLimit, IniKeys::Others).toInt());
     if (terminar || gAtualizado)
         return nullptr;
 
@@ -107,9 +140,11 @@ frmMain *Inicia(const QString &programa, const QString &executavel)
     frmMain *principal = nullptr;
     {
         frmLogin login(splash.get());
-        const QRect s = splash->frameGeometry();
-        login.move(s.x() + s.width() - login.frameGeometry().width() - px(100),
-                   s.y() + s.height() - login.frameGeometry().height() - px(100));
+        // The window manager's border is known only once shown: the login
+        // then keeps itself on the screen (frmLogin::showEvent).
+        const QScreen *tela = splash->screen() ? splash->screen() : QGuiApplication::primaryScreen();
+        login.move(posicaoLogin(splash->frameGeometry(), login.frameGeometry().size(),
+                                tela ? tela->availableGeometry() : QRect()));
         login.exec();
         if (login.OK()) {
             gAgradecimento = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
 class ParConfig;
@@ -20,6 +22,16 @@ QString VersaoSemZeros();
 /** Points par at the INI file of the shared connection (gConexao), so that
  *  the classes opening connections of their own read the same file. */
 void usaIniDoPrograma(ParConfig &par);
+
+/** Installs Qt's own Portuguese (Brazil) translations, so that its dialogs
+ *  and standard buttons say "Sim" and "Não". False when they are missing
+ *  (Debian package qt6-translations-l10n). */
+bool carregaTraducoesQt();
+
+/** Where the login window goes: its frame's bottom-right corner 100 twips
+ *  inside the splash's, but moved so that the whole frame (frameSize, with
+ *  the window manager's border) lies on the screen's available area. */
+QPoint posicaoLogin(const QRect &splash, const QSize &frameSize, const QRect &tela);
 
 /** Runs the start-up. Answers the main window, shown, when a user logged in;
  *  null when the program is to end (no connection, a new executable was

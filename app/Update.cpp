@@ -1,6 +1,6 @@
 #include "Update.h"
 
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 #include "platform/Assinatura.h"
 #include "platform/Versao.h"
 
@@ -33,7 +33,8 @@ bool Update::NovaVersao(const QString &mPathOrigem)
         return false;
     }
     const QString first = QString::fromUtf8(f.readLine()).trimmed();
-    if (first.isEmpty())
+    // Only numbers can be ordered: "abc" or "1.0.0-rc1" must not pass for newer.
+    if (first.isEmpty() || !Versao::valida(first))
         return false;
     mOffered = first;
     return Versao::compare(mVersion, first) < 0;
@@ -51,14 +52,15 @@ bool Update::Instala(const QString &downloaded, const QByteArray &signature,
     if (publicKey.trimmed().isEmpty())
         return fail(QStringLiteral("A chave pública de atualização não está configurada "
                                    "(chave UpdatePublicKey da seção Others)."));
-    QFile f(downloaded);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(f.errorString());
-    const QByteArray data = f.readAll();
-    f.close();
-    if (data.isEmpty())
+    const QFileInfo received(downloaded);
+    if (!received.isFile() || received.size() == 0)
         return fail(QStringLiteral("O arquivo recebido está vazio."));
-    if (!Assinatura::verify(data, signature, publicKey))
+    const QByteArray hash = Assinatura::sha256Arquivo(downloaded);
+    if (hash.isEmpty())
+        return fail(QStringLiteral("Não foi possível ler o arquivo recebido."));
+    // The signature binds the executable to the version it is offered as.
+    if (!Versao::valida(mOffered)
+        || !Assinatura::verify(Assinatura::conteudoVersao(mOffered, hash), signature, publicKey))
         return fail(QStringLiteral("A assinatura da nova versão não confere."));
 
     QString steps = QStringLiteral("Passo 1 - Apagando versão antigo...");
@@ -78,4 +80,12 @@ bool Update::Instala(const QString &downloaded, const QByteArray &signature,
     if (std::rename(QFile::encodeName(downloaded).constData(), QFile::encodeName(exe).constData()) != 0)
         return fail(steps);
     return true;
+}
+
+bool Update::RestauraAnterior()
+{
+    if (!QFile::exists(PreviousPath()))
+        return false;
+    return std::rename(QFile::encodeName(PreviousPath()).constData(),
+                       QFile::encodeName(ExecutablePath()).constData()) == 0;
 }

@@ -18,19 +18,25 @@ public:
     QString ProgramDir() const { return mProgramDir; }
     bool Updated() const { return false; }
 
-    /** True when mPathOrigem/versao<AppEXEName>.txt names a newer version
-     *  than the running one (compared part by part as numbers). */
+    /** True when mPathOrigem/versao<AppEXEName>.txt names a version strictly
+     *  newer than the running one (compared part by part as numbers); a
+     *  version that is not made of numbers is never newer. */
     bool NovaVersao(const QString &mPathOrigem);
     /** The version read by the last NovaVersao. */
     QString VersaoOferecida() const { return mOffered; }
 
     /** Installs downloaded (the new executable, a file beside the running
-     *  one) when signature verifies with publicKey: the running executable is
+     *  one) when signature verifies with publicKey over the offered version
+     *  and the file's SHA-256 (Assinatura::conteudoVersao): the running executable is
      *  kept as <AppEXEName>old, the new one gets the run bit and takes the
      *  program's name. On failure nothing changes but downloaded is removed;
      *  error says why (in Portuguese, for the user). */
     bool Instala(const QString &downloaded, const QByteArray &signature,
                  const QByteArray &publicKey, QString *error);
+
+    /** Puts the previous executable back under the program's name (after
+     *  the installed one failed to start). */
+    bool RestauraAnterior();
 
     QString ExecutablePath() const;
     QString PreviousPath() const;

@@ -1,6 +1,6 @@
 #include "ctlDownload.h"
 
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 #include "platform/net/CurlFetch.h"
 
 #include <QCoreApplication>
@@ -13,7 +13,8 @@ struct ctlDownload::Job
 {
     QString url;
     QString file;
-    QByteArray body;
+    qint64 maxBytes = 0;
+    qint64 bytes = 0;
     CurlFetch::Result result;
     std::atomic<bool> cancel{false};
     QThread *thread = nullptr;
@@ -34,7 +35,42 @@ ctlDownload::~ctlDownload()
     }
 }
 
-bool ctlDownload::Download(const QString &xurlfile, const QString &xfilesave)
+namespace {
+
+/** Fetches into a file beside target, which takes target's name only when
+ *  the whole body arrived; runs on the worker thread. */
+CurlFetch::Result fetchToFile(const QString &url, const QString &target, qint64 maxBytes,
+                              const CurlFetch::Progress &progress, const std::atomic<bool> *cancel,
+                              qint64 *bytes)
+{
+    CurlFetch::Result r;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        r.errorCode = int(out.error());
+        r.errorText = out.errorString();
+        return r;
+    }
+    QString writeError;
+    const CurlFetch::Sink sink = [&](const char *data, qint64 size) {
+        if (out.write(data, size) != size) {
+            writeError = out.errorString();
+            return false;
+        }
+        *bytes += size;
+        return true;
+    };
+    r = CurlFetch::fetch(url, sink, progress, cancel, maxBytes, 30, &writeError);
+    if (r.ok && !out.commit()) {
+        r.ok = false;
+        r.errorCode = int(out.error());
+        r.errorText = out.errorString();
+    }
+    return r; // without commit the partial file is discarded
+}
+
+} // namespace
+
+bool ctlDownload::Download(const QString &xurlfile, const QString &xfilesave, qint64 maxBytes)
 {
     if (QFile::exists(xfilesave) && !QFile::remove(xfilesave)) {
         mLastError = QStringLiteral("Não foi possível apagar %1").arg(xfilesave);
@@ -44,11 +80,12 @@ bool ctlDownload::Download(const QString &xurlfile, const QString &xfilesave)
     auto job = std::make_shared<Job>();
     job->url = xurlfile;
     job->file = xfilesave;
+    job->maxBytes = maxBytes;
     mJobs.insert(xurlfile, job);
 
     QPointer<ctlDownload> self(this);
     job->thread = QThread::create([job, self] {
-        job->result = CurlFetch::fetch(job->url, &job->body,
+        job->result = fetchToFile(job->url, job->file, job->maxBytes,
             [job, self](qint64 received, qint64 total) {
                 if (job->cancel)
                     return;
@@ -56,7 +93,7 @@ bool ctlDownload::Download(const QString &xurlfile, const QString &xfilesave)
                     if (self)
                         self->onProgress(url, received, total);
                 }, Qt::QueuedConnection);
-            }, &job->cancel);
+            }, &job->cancel, &job->bytes);
     });
     connect(job->thread, &QThread::finished, this, [this, job] {
         job->thread->deleteLater();
@@ -95,18 +132,10 @@ void ctlDownload::onDone(const std::shared_ptr<Job> &job)
     if (mJobs.value(job->url) != job)
         return; // cancelled or replaced meanwhile
     mJobs.remove(job->url);
-    const DownloadInfo info{job->url, job->body.size(), job->body.size()};
-    int code = job->result.errorCode;
-    QString error = job->result.errorText;
-    bool ok = job->result.ok;
-    if (ok) {
-        QSaveFile out(job->file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(job->body) != job->body.size() || !out.commit()) {
-            ok = false;
-            code = int(out.error());
-            error = out.errorString();
-        }
-    }
+    const DownloadInfo info{job->url, job->bytes, job->bytes};
+    const int code = job->result.errorCode;
+    const QString error = job->result.errorText;
+    const bool ok = job->result.ok;
     if (!ok) {
         mLastError = error;
         if (mShowErrors)

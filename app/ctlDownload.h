@@ -16,8 +16,9 @@ struct DownloadInfo
 };
 
 /** Asynchronous downloads of addresses (http, https, ftp) into files, with
- *  progress and completion events delivered on the GUI thread. A file is
- *  written only once its whole content has arrived. */
+ *  progress and completion events delivered on the GUI thread. The content
+ *  goes straight to disk as it arrives (never whole in memory); the file
+ *  takes its name only once the whole content has arrived. */
 class ctlDownload : public QObject
 {
     Q_OBJECT
@@ -26,8 +27,9 @@ public:
     ~ctlDownload() override;
 
     /** Starts fetching xurlfile into xfilesave and returns at once. False when
-     *  an existing xfilesave cannot be deleted (error in lastError()). */
-    bool Download(const QString &xurlfile, const QString &xfilesave);
+     *  an existing xfilesave cannot be deleted (error in lastError()); then no
+     *  Finished follows. A body larger than maxBytes (0: no cap) fails. */
+    bool Download(const QString &xurlfile, const QString &xfilesave, qint64 maxBytes = 0);
     /** Cancels a download and forgets it. */
     void CancelDownload(const QString &xurl);
 

@@ -48,6 +48,14 @@ frmAbout::frmAbout(QWidget *parent)
 
     lblVersion->setText(QStringLiteral("Version: ") + MainMod::VersaoSemZeros());
     lblTitle->setText(MainMod::DescricaoArquivo());
+    // The title is shown whole: the window widens for a long one or a large font.
+    const int largura = lblTitle->fontMetrics().horizontalAdvance(lblTitle->text()) + 8;
+    if (largura > lblTitle->width()) {
+        const int extra = largura - lblTitle->width();
+        lblTitle->resize(largura, lblTitle->height());
+        cmdOK->move(cmdOK->x() + extra, cmdOK->y());
+        setFixedSize(width() + extra, height());
+    }
 }
 
 void frmAbout::cmdOK_Click()

@@ -1,9 +1,9 @@
 #include "app/frmAgradecimento.h"
 
-#include "app/IniKeys.h"
+#include "session/IniKeys.h"
 #include "app/MainMod.h"
-#include "app/ParConfig.h"
-#include "app/RunState.h"
+#include "session/ParConfig.h"
+#include "session/RunState.h"
 
 #include <QCollator>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "app/frmAnaInformacoes.h"
 
-#include "app/IniKeys.h"
+#include "session/IniKeys.h"
 #include "app/MainMod.h"
-#include "app/Mensagens.h"
-#include "app/ParConfig.h"
+#include "session/Mensagens.h"
+#include "session/ParConfig.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,12 +1,12 @@
 #include "app/frmLogin.h"
 
-#include "app/Conexao.h"
-#include "app/IniKeys.h"
+#include "session/Conexao.h"
+#include "session/IniKeys.h"
 #include "app/MainMod.h"
-#include "app/Mensagens.h"
-#include "app/Permissao.h"
-#include "app/RunState.h"
-#include "app/SenhaUsuario.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "session/SenhaUsuario.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
 #include "controls/clsDataSource.h"
@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -40,6 +42,9 @@ const QString kSqlDireitosUsuario = QStringLiteral(
     "PERMISSAO.USUARIO=?");
 
 constexpr int kAdministrador = 1;
+/** Width of USUARIO.LOGIN: a longer login names nobody. */
+constexpr int kTamanhoLogin = 20;
+const QString kNaoCadastrado = QStringLiteral("Usuário não cadastrado, tente novamente!");
 
 int px(int twips)
 {
@@ -154,6 +159,23 @@ void frmLogin::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
+void frmLogin::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The border arrives with the window manager's first answer.
+    QTimer::singleShot(100, this, [this] {
+        const QScreen *tela = screen();
+        if (!tela || !isVisible())
+            return;
+        const QRect area = tela->availableGeometry();
+        const QRect moldura = frameGeometry();
+        if (area.contains(moldura))
+            return;
+        move(qBound(area.left(), moldura.left(), qMax(area.left(), area.right() + 1 - moldura.width())),
+             qBound(area.top(), moldura.top(), qMax(area.top(), area.bottom() + 1 - moldura.height())));
+    });
+}
+
 void frmLogin::recusa(const QString &mensagem, QWidget *foco)
 {
     Mensagens::show(this, QMessageBox::Information, kTitulo, mensagem);
@@ -175,7 +197,12 @@ void frmLogin::cmdOK_Click()
         return;
     }
 
-    myDS->setParametros(kSqlUsuario, {RemoveAcentos(txtUserName->text(), CodeBar128Nox::vbLowerCase)});
+    const QString login = RemoveAcentos(txtUserName->text().trimmed(), CodeBar128Nox::vbLowerCase);
+    if (login.isEmpty() || login.size() > kTamanhoLogin) {
+        recusa(kNaoCadastrado, txtUserName);
+        return;
+    }
+    myDS->setParametros(kSqlUsuario, {login});
     myDS->Recordset(kSqlUsuario, QStringLiteral("User"));
     // Only a user accepted by this very attempt goes on to the rights.
     if (!mAceito)
@@ -226,22 +253,38 @@ void frmLogin::confereUsuario(const RecordsetPtr &rs)
 {
     rs->MoveFirst();
     if (rs->Eof()) {
-        recusa(QStringLiteral("Usuário não cadastrado, tente novamente!"), txtUserName);
+        recusa(kNaoCadastrado, txtUserName);
         return;
     }
     if (rs->value(QStringLiteral("SITUACAO")).toString().trimmed() == QLatin1String("Inativo")) {
         recusa(QStringLiteral("Usuário inativo, consulte o Administrador do sistema!"), txtUserName);
         return;
     }
-    if (!ConfereSenha(txtPassword->text(), rs->value(QStringLiteral("SENHA")).toString())) {
+    const QString armazenada = rs->value(QStringLiteral("SENHA")).toString();
+    const SenhaUsuario::Conferencia conferencia =
+        SenhaUsuario::ConfereSenhaArmazenada(txtPassword->text(), armazenada);
+    if (conferencia == SenhaUsuario::Conferencia::Recusada) {
         recusa(QStringLiteral("Senha inválida, tente novamente!"), txtPassword);
         return;
     }
     mAceito = std::make_unique<Aceito>();
     mAceito->codigo = rs->value(QStringLiteral("CODIGO")).toInt();
+    if (conferencia == SenhaUsuario::Conferencia::AceitaRefazer)
+        refazHash(mAceito->codigo, armazenada);
     mAceito->nome = rs->value(QStringLiteral("NOME")).toString();
     const QVariant funcionario = rs->value(QStringLiteral("FUNCIONARIO"));
     mAceito->funcionario = funcionario.isNull() ? 0 : funcionario.toInt();
+}
+
+void frmLogin::refazHash(int codigo, const QString &armazenada)
+{
+    // An older form is accepted this once: the hash takes its place. Only the
+    // value just checked is replaced; a failure leaves it for the next login.
+    const QString hash = GeraHashSenha(txtPassword->text());
+    if (hash.isEmpty())
+        return;
+    myDS->connection().Execute(QStringLiteral("UPDATE USUARIO SET SENHA=? WHERE CODIGO=? AND SENHA=?"),
+                               {hash, codigo, armazenada});
 }
 
 void frmLogin::carregaPermissao(const RecordsetPtr &rs)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Config.h"
+#include "session/Config.h"
 #include "platform/db/Recordset.h"
 
 #include <QDialog>
@@ -45,6 +45,9 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    /** Once the window manager has added its border, moves the window back
+     *  onto the screen if the border took it past an edge. */
+    void showEvent(QShowEvent *event) override;
 
 private:
     /** The user accepted by the current attempt, not yet in the run state. */
@@ -64,6 +67,8 @@ private:
     void myDS_ExecuteComplete(const QString &Id, float adStatus, const RecordsetPtr &pRecordset);
 
     void confereUsuario(const RecordsetPtr &rs);
+    /** Stores the Argon2id hash of the typed password in place of an older form. */
+    void refazHash(int codigo, const QString &armazenada);
     void carregaPermissao(const RecordsetPtr &rs);
 
     clsDataSource *myDS = nullptr;

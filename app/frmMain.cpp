@@ -1,11 +1,11 @@
 #include "app/frmMain.h"
 
-#include "app/Conexao.h"
-#include "app/FileFetch.h"
+#include "session/Conexao.h"
+#include "session/FileFetch.h"
 #include "app/MdiArea.h"
-#include "app/Mensagens.h"
-#include "app/Permissao.h"
-#include "app/RunState.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
 #include "app/WindowRegistry.h"
 
 #include <QAction>
@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -297,6 +298,8 @@ frmMain::frmMain(QWidget *parent)
         WindowRegistry::registerAll();
     }
     gFrame = this;
+    FrameServices::setInstance(this);
+    qApp->installEventFilter(this);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(legendaProjeto());
 
@@ -310,6 +313,11 @@ frmMain::frmMain(QWidget *parent)
     montaStatus();
 
     connect(mdiArea, &MdiArea::fundoDuploClique, this, &frmMain::mdiArea_DblClick);
+    // The last child gone: no window offers commands.
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        if (!sub)
+            PermissaoMenuBotoes(QString());
+    });
     connect(timRelogio, &QTimer::timeout, this, &frmMain::timRelogio_Timer);
     connect(mMenus.value(QStringLiteral("mnuWindow")), &QMenu::aboutToShow, this,
             &frmMain::mnuWindow_AboutToShow);
@@ -319,6 +327,11 @@ frmMain::~frmMain()
 {
     if (gFrame == this)
         gFrame = nullptr;
+    // The children go after this object's members: their last activations
+    // must not reach it.
+    mdiArea->disconnect(this);
+    for (QMdiSubWindow *sub : mdiArea->subWindowList())
+        sub->disconnect(this);
 }
 
 frmMain *frmMain::instance()
@@ -643,10 +656,30 @@ QMdiSubWindow *frmMain::adicionaFilho(QWidget *janela)
     const QSize tamanho = janela->size();
     QMdiSubWindow *sub = mdiArea->addSubWindow(janela);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Each time the child becomes active (again), its commands are set anew
+    // and then the window re-applies what depends on its record.
+    connect(sub, &QMdiSubWindow::windowStateChanged, this,
+            [this, sub](Qt::WindowStates antes, Qt::WindowStates depois) {
+        if (!(antes & Qt::WindowActive) && (depois & Qt::WindowActive))
+            filhoAtivado(sub);
+    });
+    if (temTamanho) {
+        // The design size goes on before the window shows, so that a data
+        // window's saved placement, restored when it shows, wins.
+        // (The sub-window's margins hold its border and title bar.)
+        const QMargins borda = sub->contentsMargins();
+        sub->resize(tamanho + QSize(borda.left() + borda.right(), borda.top() + borda.bottom()));
+    }
     janela->show();
-    if (temTamanho)
-        sub->resize(tamanho + sub->size() - janela->size());
     return sub;
+}
+
+void frmMain::filhoAtivado(QMdiSubWindow *sub)
+{
+    auto *doc = sub ? dynamic_cast<DocumentWindow *>(sub->widget()) : nullptr;
+    PermissaoMenuBotoes(doc ? doc->chavePermissao() : QString());
+    if (doc)
+        doc->aoAtivar();
 }
 
 void frmMain::mostraModal(QWidget *janela)
@@ -691,12 +724,21 @@ bool frmMain::abre(const QString &nomeItem)
         return true;
     }
     QPointer<QWidget> guarda(janela);
+    mUltimaAberta = janela;
     adicionaFilho(janela);
     if (guarda && doc
         && (modo == WindowRegistry::OpenMode::LoadedThenNovo
             || modo == WindowRegistry::OpenMode::ShownThenNovo))
         doc->Novo();
     return true;
+}
+
+QWidget *frmMain::abreJanela(const QString &nomeItem)
+{
+    mUltimaAberta.clear();
+    if (!abre(nomeItem))
+        return nullptr;
+    return mUltimaAberta.data();
 }
 
 void frmMain::mnu_Click(const QString &nome)
@@ -854,6 +896,22 @@ bool frmMain::event(QEvent *e)
             });
     }
     return QMainWindow::event(e);
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *tecla = static_cast<QKeyEvent *>(e);
+        const QAction *visualizar = mItens.value(QStringLiteral("mnuArqVisImpressao"));
+        auto *alvo = qobject_cast<QWidget *>(watched);
+        if (tecla->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_A) && visualizar
+            && visualizar->isEnabled() && alvo && mdiArea->isAncestorOf(alvo)) {
+            // Not overridden: the shortcut map then gives the key to the menu item.
+            tecla->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void frmMain::closeEvent(QCloseEvent *e)

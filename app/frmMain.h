@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/DocumentWindow.h"
+#include "controls/DocumentWindow.h"
+#include "session/FrameServices.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -26,7 +27,7 @@ class QToolBar;
  *  menu items (through WindowRegistry) and routes the document commands to
  *  the active child through DocumentWindow. It also offers the services the
  *  windows call: printer, file and download dialogs and the help pages. */
-class frmMain : public QMainWindow
+class frmMain : public QMainWindow, public FrameServices
 {
     Q_OBJECT
 public:
@@ -60,9 +61,9 @@ public:
     void setSemConfirmacao(bool sem) { mSemConfirmacao = sem; }
 
     /** A menu item (or a menu) by name, a toolbar button by key; null when unknown. */
-    QAction *Item(const QString &nome) const;
+    QAction *Item(const QString &nome) const override;
     QMenu *Menu(const QString &nome) const;
-    QAction *Botao(const QString &chave) const;
+    QAction *Botao(const QString &chave) const override;
     QStringList nomesItens() const { return mOrdemItens; }
     QStringList chavesBotoes() const { return mOrdemBotoes; }
 
@@ -77,7 +78,7 @@ public:
 
     /** Sets the File items and toolbar buttons for a permission key (empty:
      *  no active window). */
-    void PermissaoMenuBotoes(const QString &modulo);
+    void PermissaoMenuBotoes(const QString &modulo) override;
 
     /** Puts the check mark on the item of the mode ("Prod" or "Test"). */
     void marcaModo(const QString &modo);
@@ -97,22 +98,25 @@ public:
     /** Opens what the registry holds for an item; answers false when the
      *  item has no entry (the user was told) or its window did not open. */
     bool abre(const QString &nomeItem);
+    QWidget *abreJanela(const QString &nomeItem) override;
     /** Adds a window as a child of the frame and shows it. */
     QMdiSubWindow *adicionaFilho(QWidget *janela);
+    /** A child became the active one: its key's commands, then its own. */
+    void filhoAtivado(QMdiSubWindow *sub);
 
     // Services the windows call.
     /** The printer dialog on the program's current printer; false only when cancelled. */
-    bool DefineImpressora(int copias = 1, bool padrao = true, int flags = 0);
+    bool DefineImpressora(int copias = 1, bool padrao = true, int flags = 0) override;
     /** The printer of the last printer dialog: the program's current printer
      *  when the choice was to become the default. */
-    QPrinter *impressora();
+    QPrinter *impressora() override;
     /** Fetches url/arquivo into local (empty: the program's temporary folder);
      *  on failure shows why and answers false. */
-    bool BaixaArquivo(const QString &arquivo, const QString &url, const QString &local = {});
+    bool BaixaArquivo(const QString &arquivo, const QString &url, const QString &local = {}) override;
     /** Open-file (abrir) or save-file dialog; on a choice sets arquivo to the full path. */
-    bool DefineArquivo(const QString &titulo, QString &arquivo, const QString &tipo, bool abrir);
+    bool DefineArquivo(const QString &titulo, QString &arquivo, const QString &tipo, bool abrir) override;
     /** Opens a help page in the web browser. */
-    void Help(const QString &token);
+    void Help(const QString &token) override;
     /** The address Help opens for a token. */
     QString enderecoAjuda(const QString &token) const;
 
@@ -125,6 +129,9 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    /** Lets Ctrl+A reach "Visualizar impressão" from a text box of a data
+     *  window, which would otherwise take it as select-all. */
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -170,4 +177,5 @@ private:
     std::unique_ptr<QPrinter> mEscolhida;
     QPrinter *mUltimaEscolhida = nullptr;
     bool mSemConfirmacao = false;
+    QPointer<QWidget> mUltimaAberta;
 };

@@ -2,11 +2,11 @@
 // file dialogs and help pages.
 #include "app/frmMain.h"
 
-#include "app/FBDataProvider.h"
-#include "app/FileFetch.h"
-#include "app/ReportOutput.h"
+#include "session/FBDataProvider.h"
+#include "session/FileFetch.h"
+#include "controls/ReportOutput.h"
 #include "platform/report/Report.h"
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -128,7 +128,15 @@ QString frmMain::enderecoAjuda(const QString &token) const
 
 void frmMain::Help(const QString &token)
 {
-    QDesktopServices::openUrl(QUrl(enderecoAjuda(token)));
+    if (lerIni(QStringLiteral("Others"), QStringLiteral("ZelboUrl")).trimmed().isEmpty()) {
+        Mensagens::show(this, QMessageBox::Information, windowTitle(),
+                        QStringLiteral("O endereço da ajuda não está configurado "
+                                       "(chave ZelboUrl da seção Others do arquivo INI)."));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl(enderecoAjuda(token))))
+        Mensagens::show(this, QMessageBox::Information, windowTitle(),
+                        QStringLiteral("Não foi possível abrir a ajuda em %1.").arg(enderecoAjuda(token)));
 }
 
 void frmMain::ImprimePerguntasTriagem(DbConnection *conexao)

@@ -1,10 +1,10 @@
 #include "app/frmMain.h"
 
-#include "app/Conexao.h"
+#include "session/Conexao.h"
 #include "app/MdiArea.h"
-#include "app/RunState.h"
+#include "session/RunState.h"
 #include "app/frmLogin.h"
-#include "app/frmSHTWebJSON.h"
+#include "sht/frmSHTWebJSON.h"
 
 #include <QAction>
 #include <QMdiSubWindow>

@@ -1,6 +1,7 @@
 #include "frmUpdate.h"
 
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
+#include "session/FileFetch.h"
 #include "platform/Versao.h"
 
 #include <QCoreApplication>
@@ -16,14 +17,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-QString defaultTempDir()
-{
-    const QByteArray temp = qgetenv("TEMP");
-    return temp.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(temp);
-}
-} // namespace
-
 frmUpdate::frmUpdate(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , pbarDownload(new QProgressBar(this))
@@ -31,7 +24,7 @@ frmUpdate::frmUpdate(QWidget *parent)
     , labBytes(new QLabel(QStringLiteral("0 / 0 bytes"), this))
     , timSleep(new QTimer(this))
     , downFile(new ctlDownload(this))
-    , mTempDir(defaultTempDir())
+    , mLimite(new QTimer(this))
 {
     setObjectName(QStringLiteral("frmUpdate"));
     setWindowTitle(QStringLiteral("Atualizando o sistema"));
@@ -62,7 +55,10 @@ frmUpdate::frmUpdate(QWidget *parent)
     mUpdate.setVersion(Versao::current());
 
     timSleep->setInterval(1000);
+    mLimite->setSingleShot(true);
+    mLimite->setInterval(kDefaultTimeLimitMs);
     connect(timSleep, &QTimer::timeout, this, &frmUpdate::timSleep_Timer);
+    connect(mLimite, &QTimer::timeout, this, &frmUpdate::timLimite_Timer);
     connect(downFile, &ctlDownload::Progress, this, &frmUpdate::downFile_Progress);
     connect(downFile, &ctlDownload::Finished, this, &frmUpdate::downFile_Finished);
 }
@@ -70,6 +66,11 @@ frmUpdate::frmUpdate(QWidget *parent)
 void frmUpdate::setTickInterval(int ms)
 {
     timSleep->setInterval(ms);
+}
+
+void frmUpdate::setTimeLimit(int ms)
+{
+    mLimite->setInterval(ms);
 }
 
 QString frmUpdate::urlOf(const QString &name) const
@@ -92,10 +93,52 @@ void frmUpdate::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, [this] { Encerra(false); });
         return;
     }
+    // Nothing is worth fetching when nothing could be verified.
+    if (mPublicKey.trimmed().isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            Falha(QStringLiteral("A chave pública de atualização não está configurada "
+                                 "(chave UpdatePublicKey da seção Others)."));
+        });
+        return;
+    }
+    if (mTempDir.isEmpty())
+        mTempDir = AppTemp::folder();
     mEtapa = Etapa::Versao;
-    downFile->Download(urlOf(QStringLiteral("versaoZelbo.txt")),
-                       QDir(mTempDir).filePath(QStringLiteral("versaoZelbo.txt")));
+    mLimite->start();
     timSleep->start();
+    Baixa(QStringLiteral("versaoZelbo.txt"), QDir(mTempDir).filePath(QStringLiteral("versaoZelbo.txt")),
+          kMaxVersionBytes);
+}
+
+void frmUpdate::Baixa(const QString &name, const QString &target, qint64 maxBytes)
+{
+    if (mTempDir.isEmpty() || !downFile->Download(urlOf(name), target, maxBytes)) {
+        const QString why = downFile->lastError();
+        QTimer::singleShot(0, this, [this, why] {
+            Falha(why.isEmpty() ? QStringLiteral("Não foi possível criar a pasta temporária.") : why);
+        });
+    }
+}
+
+void frmUpdate::timLimite_Timer()
+{
+    // Start-up goes on without the update, whatever is still arriving.
+    const QStringList pending = downFile->CurrentDownloads();
+    for (const QString &url : pending)
+        downFile->CancelDownload(url);
+    Encerra(false);
+}
+
+void frmUpdate::Falha(const QString &why)
+{
+    if (mEtapa == Etapa::Fim)
+        return;
+    mEtapa = Etapa::Fim;
+    timSleep->stop();
+    mLimite->stop();
+    Mensagens::show(this, QMessageBox::Information, QStringLiteral("Atualização de versão."),
+                    QStringLiteral("Falha de Update do Sistema.\nO sistema continuará normalmente.\n%1").arg(why));
+    Encerra(false);
 }
 
 void frmUpdate::timSleep_Timer()
@@ -129,18 +172,23 @@ void frmUpdate::downFile_Finished(const DownloadInfo &info, bool success)
     switch (mEtapa) {
     case Etapa::Versao:
         labFile->setText(QStringLiteral("Verificando versão......"));
-        if (!mUpdate.NovaVersao(mTempDir)) {
-            Encerra(false);
-            return;
+        {
+            const bool nova = mUpdate.NovaVersao(mTempDir);
+            // Read once; nothing of it is left behind in the temporary folder.
+            QFile::remove(QDir(mTempDir).filePath(QStringLiteral("versaoZelbo.txt")));
+            if (!nova) {
+                Encerra(false);
+                return;
+            }
         }
-        // No time limit from here on: the executable may be large.
+        // From here on only the overall time limit holds.
         mEtapa = Etapa::Executavel;
-        downFile->Download(urlOf(mUpdate.AppEXEName()), downloaded);
+        Baixa(mUpdate.AppEXEName(), downloaded, mMaxExeBytes);
         return;
     case Etapa::Executavel:
         mEtapa = Etapa::Assinatura;
-        downFile->Download(urlOf(mUpdate.AppEXEName() + QStringLiteral(".sig")),
-                           downloaded + QStringLiteral(".sig"));
+        Baixa(mUpdate.AppEXEName() + QStringLiteral(".sig"), downloaded + QStringLiteral(".sig"),
+              kMaxSignatureBytes);
         return;
     case Etapa::Assinatura: {
         mEtapa = Etapa::Fim;
@@ -151,6 +199,7 @@ void frmUpdate::downFile_Finished(const DownloadInfo &info, bool success)
         sigFile.close();
         sigFile.remove();
         QString error;
+        mLimite->stop();
         if (!mUpdate.Instala(downloaded, signature, mPublicKey, &error)) {
             Mensagens::show(this, QMessageBox::Information, QStringLiteral("Atualização de versão."),
                             QStringLiteral("Falha de Update do Sistema.\nO sistema continuará normalmente.\n"
@@ -170,22 +219,49 @@ void frmUpdate::downFile_Finished(const DownloadInfo &info, bool success)
 
 void frmUpdate::Encerra(bool atualizado)
 {
+    timSleep->stop();
+    mLimite->stop();
+    mEtapa = Etapa::Fim;
     gAtualizado = atualizado;
-    if (!atualizado)
+    if (!atualizado) {
         QFile::remove(mUpdate.ExecutablePath() + QStringLiteral(".download"));
+        QFile::remove(mUpdate.ExecutablePath() + QStringLiteral(".download.sig"));
+    }
     done(atualizado ? QDialog::Accepted : QDialog::Rejected);
 }
 
+bool frmUpdate::IniciaNovaVersao()
+{
+    QProcess process;
+    process.setProgram(mUpdate.ExecutablePath());
+    process.setArguments(QCoreApplication::arguments().mid(1));
+    if (process.startDetached())
+        return true;
+    // A broken executable must not stay under the program's name.
+    const bool restored = mUpdate.RestauraAnterior();
+    gAtualizado = false;
+    Mensagens::show(this, QMessageBox::Warning, QStringLiteral("Atualização de versão."),
+                    QStringLiteral("A nova versão %1 não pôde ser iniciada.\n%2")
+                        .arg(mUpdate.VersaoOferecida(),
+                             restored ? QStringLiteral("A versão anterior foi restaurada e continuará em uso.")
+                                      : QStringLiteral("A versão anterior continuará em uso.")));
+    return false;
+}
+
 bool ExecutaAtualizacao(QWidget *parent, const QString &updatePath, const QByteArray &publicKey,
-                        const QString &programDir)
+                        const QString &programDir, int maxSizeMB, int timeLimitSeconds)
 {
     frmUpdate dlg(parent);
     if (!programDir.isEmpty())
         dlg.setProgramDir(programDir);
     dlg.setUpdatePath(updatePath);
     dlg.setPublicKey(publicKey);
+    if (maxSizeMB > 0)
+        dlg.setMaxExeBytes(qint64(maxSizeMB) * 1024 * 1024);
+    if (timeLimitSeconds > 0)
+        dlg.setTimeLimit(timeLimitSeconds * 1000);
     dlg.exec();
     if (!gAtualizado)
         return false;
-    return QProcess::startDetached(dlg.update().ExecutablePath(), QCoreApplication::arguments().mid(1));
+    return dlg.IniciaNovaVersao();
 }

@@ -1,6 +1,6 @@
-#include "app/Conexao.h"
+#include "session/Conexao.h"
 #include "app/MainMod.h"
-#include "app/RunState.h"
+#include "session/RunState.h"
 
 #include <QApplication>
 
@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelbo"));
     QApplication::setApplicationVersion(QStringLiteral(ZELBO_VERSION));
+    MainMod::carregaTraducoesQt();
     int resultado = 0;
     if (MainMod::Inicia())
         resultado = app.exec();

@@ -8,7 +8,9 @@ function(zelbo_library folder)
     list(FILTER srcs EXCLUDE REGEX "/${folder}/main\\.cpp$")
     if(NOT srcs)
         set(srcs ${CMAKE_BINARY_DIR}/empty_${folder}.cpp)
-        file(WRITE ${srcs} "// no sources yet\n")
+        # Written only when it changes: a rewrite at every configure would
+        # rebuild the library and relink every program.
+        file(CONFIGURE OUTPUT ${srcs} CONTENT "// no sources yet\n")
     endif()
     add_library(zelbo_${folder} STATIC ${srcs})
     target_link_libraries(zelbo_${folder} PUBLIC zelbo_options ${ARGN})

@@ -1,7 +1,7 @@
 #include "DataAsync.h"
 
-#include "app/Config.h"
-#include "app/Mensagens.h"
+#include "session/Config.h"
+#include "session/Mensagens.h"
 #include "controls/SelectData.h"
 #include "controls/clsDataSource.h"
 #include "platform/db/Recordset.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Config.h"
+#include "session/Config.h"
 #include "controls/DataSource.h"
 #include "platform/db/DbConnection.h"
 

@@ -37,6 +37,11 @@ public:
     /** Asks the source for the member again, keeping the choice. */
     void ReFill();
 
+    /** Raises the box's Change, as a user's choice does: a window that
+     *  follows the choice (a city's state, a cause's group) follows a value
+     *  the binding loaded too. */
+    virtual void avisaMudanca() = 0;
+
 protected:
     explicit DataBinding(QObject *owner);
     virtual int currentRow() const = 0;
@@ -59,8 +64,10 @@ class DataCombo : public QComboBox, public DataBinding
 public:
     explicit DataCombo(QWidget *parent = nullptr);
 
+    void avisaMudanca() override { emit Change(); }
+
 signals:
-    /** The user chose another row. */
+    /** The user chose another row, or the binding loaded one. */
     void Change();
 
 protected:
@@ -74,6 +81,8 @@ class DataList : public QListView, public DataBinding
     Q_OBJECT
 public:
     explicit DataList(QWidget *parent = nullptr);
+
+    void avisaMudanca() override { emit Change(); }
 
 signals:
     void Change();

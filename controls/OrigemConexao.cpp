@@ -1,7 +1,7 @@
 #include "controls/OrigemConexao.h"
 
-#include "app/Conexao.h"
-#include "app/RunState.h"
+#include "session/Conexao.h"
+#include "session/RunState.h"
 
 DbConnection *OrigemConexao::con() const
 {

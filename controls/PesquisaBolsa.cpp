@@ -1,9 +1,9 @@
 #include "controls/PesquisaBolsa.h"
 
-#include "app/Conexao.h"
-#include "app/FBDataProvider.h"
-#include "app/RunState.h"
-#include "app/Mensagens.h"
+#include "session/Conexao.h"
+#include "session/FBDataProvider.h"
+#include "session/RunState.h"
+#include "session/Mensagens.h"
 #include "platform/db/DbConnection.h"
 
 #include <QApplication>
@@ -55,6 +55,18 @@ const QString listaTriagem = QStringLiteral(
     "INNER JOIN DOACAO ON DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO "
     "LEFT JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO "
     "WHERE DOACAO.NUMERO=? ORDER BY BOLSA_ESTOQUE.CODIGO");
+// An 8- or 9-digit number that is both a screening number and a component
+// code: the screening's components and that component, side by side.
+const QString listaTriagemOuComponente = QStringLiteral(
+    "SELECT BOLSA_ESTOQUE.CODIGO, DOACAO.NUMERO AS \"Triagem\", "
+    "COALESCE(COLETA.ETIQUETA_BOLSA, BOLSA_EMPRESTIMO.ETIQUETA_BOLSA) AS \"Nº Etiqueta Bolsa\", "
+    "COMPONENTE_SANGUINEO.DESCRICAO AS \"Componente Sanguineo\" "
+    "FROM BOLSA_ESTOQUE "
+    "INNER JOIN COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO "
+    "LEFT JOIN DOACAO ON DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO "
+    "LEFT JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO "
+    "LEFT JOIN BOLSA_EMPRESTIMO ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO "
+    "WHERE DOACAO.NUMERO=? OR BOLSA_ESTOQUE.CODIGO=? ORDER BY BOLSA_ESTOQUE.CODIGO");
 
 /** The chooser shown when several components match: the rows of the list
  *  query, picked with Enter or a double click, cancelled with Escape. */
@@ -177,7 +189,7 @@ public:
         if (n == 10)
             return porDoacao ? doacaoPorPool(trabalho) : componentesPorPool(trabalho);
         if (n >= 8)
-            return porDoacao ? doacaoPorTriagem(trabalho) : componentesPorTriagem(trabalho);
+            return triagemOuComponente(trabalho, porDoacao);
         return porDoacao ? doacaoPorComponente(trabalho) : componente(trabalho);
     }
 
@@ -245,7 +257,7 @@ private:
         if (coletadas < 0)
             return falha();
         if (coletadas > 0)
-            return escolher(listaBolsaColetada, etiqueta);
+            return escolher(listaBolsaColetada, {etiqueta});
 
         const int recebidas = contar(QStringLiteral(
             "SELECT COUNT(*) FROM BOLSA_ESTOQUE "
@@ -254,7 +266,7 @@ private:
         if (recebidas < 0)
             return falha();
         if (recebidas > 0)
-            return escolher(listaBolsaRecebida, etiqueta);
+            return escolher(listaBolsaRecebida, {etiqueta});
         return avisar(QStringLiteral("Bolsa solicitada não existe! Verifique o número digitado!"), tituloSelecaoBolsa);
     }
 
@@ -282,34 +294,66 @@ private:
             return falha();
         if (componentes == 0)
             return avisar(mensagem, tituloSelecaoBolsa);
-        return escolher(listaPool, pool.trimmed().toLongLong());
+        return escolher(listaPool, {pool.trimmed().toLongLong()});
     }
 
-    Resultado doacaoPorTriagem(const QString &numero)
+    // Component codes pass 9 999 999 in a large blood bank: 8 or 9 digits
+    // may be a screening number or a component code. The screening number
+    // is looked up first, then the code; when both name bags, the chooser
+    // lists both.
+    Resultado triagemOuComponente(const QString &numero, bool porDoacao)
     {
-        const QString mensagem = QStringLiteral("Número da doação não existe!");
+        const QString naoExiste = QStringLiteral("Número da doação não existe!");
         if (!soDigitos(numero))
-            return avisar(mensagem, tituloPesquisaDoacao);
-        return valorUnico(QStringLiteral("SELECT CODIGO FROM DOACAO WHERE NUMERO=?"), numero.trimmed().toInt(),
-                          mensagem, tituloPesquisaDoacao);
-    }
-
-    Resultado componentesPorTriagem(const QString &numero)
-    {
-        if (!soDigitos(numero))
-            return avisar(QStringLiteral("Número da doação não existe!"), tituloPesquisaDoacao);
-        RecordsetPtr rs = abrir(QStringLiteral(
+            return avisar(naoExiste, tituloPesquisaDoacao);
+        const int valor = numero.trimmed().toInt();
+        RecordsetPtr triagem = abrir(QStringLiteral(
             "SELECT DOACAO.CODIGO, BOLSA_ESTOQUE.CODIGO FROM DOACAO "
             "LEFT JOIN BOLSA_ESTOQUE ON BOLSA_ESTOQUE.DOACAO=DOACAO.CODIGO "
-            "WHERE DOACAO.NUMERO=?"), {numero.trimmed().toInt()});
-        if (!rs)
+            "WHERE DOACAO.NUMERO=?"), {valor});
+        if (!triagem)
             return falha();
-        if (rs->RecordCount() == 0)
-            return avisar(QStringLiteral("Número da doação não existe!"), tituloPesquisaDoacao);
-        rs->MoveFirst();
-        if (rs->value(1).isNull())
+        RecordsetPtr componente = abrir(QStringLiteral("SELECT CODIGO, DOACAO FROM BOLSA_ESTOQUE WHERE CODIGO=?"),
+                                        {valor});
+        if (!componente)
+            return falha();
+
+        const bool haTriagem = triagem->RecordCount() > 0;
+        QVariant doacao;
+        bool triagemComBolsas = false;
+        if (haTriagem) {
+            triagem->MoveFirst();
+            doacao = triagem->value(0);
+            triagemComBolsas = !triagem->value(1).isNull();
+        }
+        const bool haComponente = componente->RecordCount() > 0;
+        QVariant doacaoDoComponente;
+        if (haComponente) {
+            componente->MoveFirst();
+            doacaoDoComponente = componente->value(1);
+        }
+
+        if (porDoacao) {
+            const bool outraDoacao = haComponente && doacaoDoComponente.toInt() != doacao.toInt();
+            if (haTriagem && triagemComBolsas && outraDoacao) {
+                const Resultado escolhido = escolher(listaTriagemOuComponente, {valor, valor});
+                if (escolhido.desfecho != Desfecho::Achado)
+                    return escolhido;
+                return doacaoPorComponente(escolhido.codigo);
+            }
+            if (haTriagem)
+                return achado(doacao);
+            if (haComponente)
+                return doacaoPorComponente(numero);
+            return avisar(naoExiste, tituloPesquisaDoacao);
+        }
+        if (haTriagem && triagemComBolsas)
+            return haComponente ? escolher(listaTriagemOuComponente, {valor, valor}) : escolher(listaTriagem, {valor});
+        if (haComponente)
+            return {Desfecho::Achado, QString::number(valor)};
+        if (haTriagem)
             return avisar(QStringLiteral("Bolsa solicitada não existe!"), tituloPesquisaBolsa);
-        return escolher(listaTriagem, numero.trimmed().toInt());
+        return avisar(naoExiste, tituloPesquisaDoacao);
     }
 
     Resultado doacaoPorComponente(const QString &codigo)
@@ -342,9 +386,9 @@ private:
         return {Desfecho::Achado, codigo.trimmed()};
     }
 
-    Resultado escolher(const QString &sqlLista, const QVariant &chave)
+    Resultado escolher(const QString &sqlLista, const QVariantList &chaves)
     {
-        RecordsetPtr rs = abrir(sqlLista, {chave});
+        RecordsetPtr rs = abrir(sqlLista, chaves);
         if (!rs)
             return falha();
         if (rs->RecordCount() == 0)

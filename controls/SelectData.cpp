@@ -1,6 +1,6 @@
 #include "SelectData.h"
 
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 #include "platform/db/DbConnection.h"
 
 #include <QWidget>
@@ -144,8 +144,8 @@ RecordsetPtr PickerSource::SolicitaDataMember(const QString &member)
         return {};
     QVariantList params;
     const QString sql = requestSql(member, &params);
-    mRecordset = mConexao->openRecordset(sql, params);
-    if (!mRecordset)
+    // The boxes and the window hold this very object: refill it in place.
+    if (!mRecordset->Open(*mConexao, sql, params))
         Mensagens::show(nullptr, QMessageBox::NoIcon, hostCaption(this),
                         failureText(sql, mConexao->lastError()));
     return mRecordset;

@@ -2,6 +2,7 @@
 
 #include "controls/DataSource.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
 
 #include <QPointer>
 #include <QVariantList>
@@ -24,6 +25,8 @@ public:
     QString sqlOrderBy() const { return mSqlOrderBy; }
     void setSqlOrderBy(const QString &orderBy) { mSqlOrderBy = orderBy; }
     QString DataMember() const { return mDataMember; }
+    /** The one record set of the picker, for its whole life: every request
+     *  refills it, a failed one leaves it empty; never null. */
     RecordsetPtr Recordset() const { return mRecordset; }
 
     /** Announces DataMember to the bound boxes (they ask again). */
@@ -41,7 +44,7 @@ protected:
     QString mDataMember;
     QString mSqlWhere;
     QString mSqlOrderBy;
-    RecordsetPtr mRecordset;
+    RecordsetPtr mRecordset = Recordset::create({});
 };
 
 /** Table picker source: rows of a fixed key (CIDADE, FUNCIONARIO …), of a
@@ -56,6 +59,11 @@ public:
     /** A condition added to the query. Values typed or read from outside go
      *  as '?' placeholders with params, never into the text. */
     void setSqlWhere(const QString &where, const QVariantList &params = {});
+    /** The values bound to the condition's placeholders. */
+    QVariantList sqlWhereParams() const { return mWhereParams; }
+    /** Takes another picker's condition with its bound values (a window that
+     *  lists what another one chose). */
+    void copiaCondicao(const SelectData &origem) { setSqlWhere(origem.sqlWhere(), origem.sqlWhereParams()); }
 
     /** The SQL a request for member runs (sets sqlOrderBy for fixed keys). */
     QString BuildSql(const QString &member);

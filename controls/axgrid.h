@@ -87,6 +87,10 @@ public:
     void setRow(int r);
     int Col() const { return mCol; }
     void setCol(int c);
+    /** Makes (row, col) the current cell and opens its editor, as a double
+     *  click would (BeforeEdit may still cancel). A cell whose column does not
+     *  allow editing opens nothing. */
+    void EditCell(int row, int col);
     QString Text() const;
     void setText(const QString &text);
     QString TextMatrix(int row, int col) const;
@@ -341,6 +345,11 @@ private:
     bool onEditKeyDown(int keyCode, int shift);
     void BeginEdit(int keyAscii);
     void CommitEdit();
+    /** Whether the current cell shows a field of the bound record set. */
+    bool celulaLigada() const;
+    /** Writes typed into the current cell's field; false, after telling the
+     *  user why, when the field refuses it. */
+    bool guardaNoRegistro(const QString &typed);
     void PlaceCellButtons();
     void FillLookupList(int col);
     void ClearLookups();

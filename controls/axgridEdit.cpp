@@ -4,6 +4,8 @@
 
 #include "controls/axgrid.h"
 
+#include "session/Mensagens.h"
+#include "controls/Binder.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/axgridCheck.h"
 #include "controls/axgridEditor.h"
@@ -174,6 +176,18 @@ void axgrid::toggleCheckCell()
 
 // --- starting an edit
 
+void axgrid::EditCell(int row, int col)
+{
+    if (mEditing)
+        CommitEdit();
+    if (row < 0 || row > mRows || col < 0 || col > mCols)
+        return;
+    setRow(row);
+    setCol(col);
+    PlaceCellButtons();
+    onDblClick();
+}
+
 void axgrid::BeginEdit(int keyAscii)
 {
     int r = mRow;
@@ -333,7 +347,13 @@ bool axgrid::onEditKeyDown(int keyCode, int shift)
     case vbKeyReturn:
     case vbKeyUp:
     case vbKeyDown: {
-        mCells.setText(mCol, mRow, mEdit->text());
+        if (celulaLigada()) {
+            // Refused: the editor stays open with what was typed, to be mended.
+            if (!guardaNoRegistro(mEdit->text()))
+                return true;
+        } else {
+            mCells.setText(mCol, mRow, mEdit->text());
+        }
         mEditing = false;
         hideEditorBehind();
         redrawCell();
@@ -360,6 +380,34 @@ bool axgrid::onEditKeyDown(int keyCode, int shift)
 
 // --- commit
 
+bool axgrid::celulaLigada() const
+{
+    return mDAOMode && mRow >= 1 && mCol >= 1 && mRecordset;
+}
+
+bool axgrid::guardaNoRegistro(const QString &typed)
+{
+    // The whole typed text goes to the field, or none of it: what the field
+    // cannot hold is refused with a message, never cut.
+    mRecordset->setAbsolutePosition(mRow);
+    Field field = mRecordset->Fields(mCol - 1);
+    QString error;
+    if (Binder::cabeNoCampo(field, typed, field.Name(), &error)) {
+        if (field.setValue(typed)) {
+            mRecordset->Update();
+            mCells.setText(mCol, mRow, typed.trimmed());
+            return true;
+        }
+        error = mRecordset->lastError();
+    }
+    // The box takes the focus from the editor: that is no commit.
+    const bool emCommit = mInCommit;
+    mInCommit = true;
+    Mensagens::show(this, QMessageBox::Warning, window()->windowTitle(), error);
+    mInCommit = emCommit;
+    return false;
+}
+
 void axgrid::CommitEdit()
 {
     if (mInCommit)
@@ -367,16 +415,12 @@ void axgrid::CommitEdit()
     mInCommit = true;
     const QString typed = mEdit->text();
     if (mDAOMode) {
-        if (mRow < 1 || mCol < 1 || !mRecordset) {
+        if (!celulaLigada()) {
             mCells.setText(mCol, mRow, typed);
-        } else {
-            // The whole typed text goes to the field: the record set refuses
-            // what its field cannot hold instead of the grid cutting it.
+        } else if (!guardaNoRegistro(typed)) {
+            // Leaving the cell ends the edit: the cell shows the record's value again.
             mRecordset->setAbsolutePosition(mRow);
-            if (mRecordset->Fields(mCol - 1).setValue(typed)) {
-                mRecordset->Update();
-                mCells.setText(mCol, mRow, typed.trimmed());
-            }
+            mCells.setText(mCol, mRow, RecordsetTableModel::texto(mRecordset->value(mCol - 1)).trimmed());
         }
     } else if (mDAOSwitchedOff || !ColHasLookup(mCol)) {
         mCells.setText(mCol, mRow, typed);

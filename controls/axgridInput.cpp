@@ -57,8 +57,12 @@ void axgrid::mouseReleaseEvent(QMouseEvent *e)
 
 void axgrid::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    // The second press of a double click has already come as a press (a check
-    // box toggles once per click); this is the double click itself.
+    // Qt delivers the second press of a double click as this event alone:
+    // act on it as a press first (a check box toggles once per click), then
+    // as the double click.
+    if (!hasFocus())
+        setFocus(Qt::MouseFocusReason);
+    mouseAct(e, &axgrid::onMouseDown, &axgrid::MouseDown);
     if (e->button() != Qt::LeftButton)
         return;
     mDoubleClickRelease = true;

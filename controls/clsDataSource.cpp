@@ -1,6 +1,6 @@
 #include "clsDataSource.h"
 
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 #include "controls/SelectData.h"
 
 namespace {

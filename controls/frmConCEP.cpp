@@ -1,9 +1,9 @@
 #include "controls/frmConCEP.h"
 
-#include "app/Conexao.h"
-#include "app/FBDataProvider.h"
-#include "app/Mensagens.h"
-#include "app/RunState.h"
+#include "session/Conexao.h"
+#include "session/FBDataProvider.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"

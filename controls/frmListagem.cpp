@@ -1,6 +1,6 @@
 #include "controls/frmListagem.h"
 
-#include "app/FBDataProvider.h"
+#include "session/FBDataProvider.h"
 #include "controls/CursorEspera.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"

@@ -1,7 +1,7 @@
 #include "controls/frmSearch.h"
 
-#include "app/FBDataProvider.h"
-#include "app/Mensagens.h"
+#include "session/FBDataProvider.h"
+#include "session/Mensagens.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
 #include "controls/RecordsetTableModel.h"
@@ -31,13 +31,36 @@ const QString TituloPadrao = QStringLiteral("Pesquisa de informações");
 
 // The registers store an apostrophe as a blank, other sources keep it: the
 // one-character wildcard finds the name either way.
+// "%" and "_" typed in a key are themselves, not wildcards.
+const QString kEscape = QStringLiteral(" ESCAPE '\\'");
+
+QString escapaCuringas(QString texto)
+{
+    texto.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    texto.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    texto.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return texto;
+}
+
+// The key as the column would hold it: accents removed, upper case; an
+// apostrophe stands for any one character.
+QString chaveTexto(const QString &chave)
+{
+    return RemoveAcentos(chave, CodeBar128Nox::vbUpperCase);
+}
+
 QString padraoTexto(const QString &chave)
 {
     QStringList partes = chave.split(QLatin1Char('\''));
     for (QString &parte : partes)
-        parte = RemoveAcentos(parte, CodeBar128Nox::vbUpperCase);
+        parte = escapaCuringas(RemoveAcentos(parte, CodeBar128Nox::vbUpperCase));
     return QLatin1Char('%') + partes.join(QLatin1Char('_')) + QLatin1Char('%');
 }
+
+// Longest text form of a column that is not text (numbers, dates, times).
+constexpr int kTamanhoNaoTexto = 64;
+// A key longer than this never matches a column whose size is not known.
+constexpr int kTamanhoDesconhecido = 1000;
 
 // The key read as a day-first date and written as Firebird prints dates; a
 // key that is no date is searched as typed.
@@ -60,7 +83,7 @@ QString padraoData(const QString &chave)
             data = data.addYears(100);
         return QLatin1Char('%') + data.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('%');
     }
-    return QLatin1Char('%') + chave + QLatin1Char('%');
+    return QLatin1Char('%') + escapaCuringas(chave) + QLatin1Char('%');
 }
 
 // Firebird gives a bare placeholder the type of the column it is compared
@@ -193,11 +216,13 @@ bool frmSearch::setSQL(const QString &sqlValor, const QString &sqlFieldsAdd)
 
     cboCampo->clear();
     mExpressao.fill(QString());
+    std::array<int, MaxColunas> colunaDaEntrada{};
     if (bKeysALL)
         cboCampo->addItem(QStringLiteral("Todos os campos"));
     int entrada = cboCampo->count();
     const QStringList pecas = campos.split(QLatin1Char(','));
     for (int p = 1; p < pecas.size() && entrada < MaxColunas; ++p, ++entrada) {
+        colunaDaEntrada[size_t(entrada)] = p;
         const QString peca = pecas.at(p).trimmed();
         const int as = peca.indexOf(QLatin1String(" AS "));
         QString nome = peca;
@@ -221,6 +246,7 @@ bool frmSearch::setSQL(const QString &sqlValor, const QString &sqlFieldsAdd)
         mSqlBase = sql;
     else
         mSqlBase = QStringLiteral("SELECT FIRST 100 SKIP 0 ") + sql.mid(6);
+    conheceTamanhos(colunaDaEntrada);
     return true;
 }
 
@@ -229,12 +255,25 @@ bool frmSearch::setSQL(const QString &sqlValor, const QString &sqlFieldsAdd)
 QString frmSearch::condicao(QVariantList *params) const
 {
     const QString chave = txtChave->text();
+    // A key longer than its column's text can never match: no statement
+    // gets a parameter the column could not hold.
+    auto cabe = [&](size_t i, const QString &texto) {
+        const int limite = mTamanho[i] > 0 ? mTamanho[i] : kTamanhoDesconhecido;
+        return texto.size() <= limite;
+    };
+    const QString nunca = QStringLiteral(" 1=0");
     const int indice = cboCampo->currentIndex();
     if (bKeysALL && indice <= 0) {
         const QString padrao = padraoTexto(chave);
+        const QString texto = chaveTexto(chave);
         QStringList partes;
         for (int i = 1; i < cboCampo->count() && i < MaxColunas; ++i) {
-            partes << QStringLiteral(" UPPER(") + mExpressao[size_t(i)] + QStringLiteral(") LIKE ") + parametro(padrao);
+            if (!cabe(size_t(i), texto)) {
+                partes << nunca;
+                continue;
+            }
+            partes << QStringLiteral(" UPPER(") + mExpressao[size_t(i)] + QStringLiteral(") LIKE ") + parametro(padrao)
+                          + kEscape;
             params->append(padrao);
         }
         return partes.join(QLatin1String(" OR "));
@@ -244,12 +283,56 @@ QString frmSearch::condicao(QVariantList *params) const
         return QString();
     if (mTipo[i] == QLatin1String("Date")) {
         const QString padrao = padraoData(chave);
+        if (!cabe(i, padrao.mid(1, padrao.size() - 2)))
+            return nunca;
         params->append(padrao);
-        return mExpressao[i] + QStringLiteral(" LIKE ") + parametro(padrao);
+        return mExpressao[i] + QStringLiteral(" LIKE ") + parametro(padrao) + kEscape;
     }
+    if (!cabe(i, chaveTexto(chave)))
+        return nunca;
     const QString padrao = padraoTexto(chave);
     params->append(padrao);
-    return QStringLiteral(" UPPER(") + mExpressao[i] + QStringLiteral(") LIKE ") + parametro(padrao);
+    return QStringLiteral(" UPPER(") + mExpressao[i] + QStringLiteral(") LIKE ") + parametro(padrao) + kEscape;
+}
+
+QString frmSearch::comCondicao(const QString &cond) const
+{
+    if (cond.isEmpty())
+        return mSqlBase;
+    const QString juncao = mSqlBase.contains(QLatin1String("WHERE"))
+                               ? QStringLiteral(" AND (") + cond + QLatin1Char(')')
+                               : QStringLiteral(" WHERE ") + cond;
+    const int ordem = mSqlBase.indexOf(QLatin1String("ORDER BY"));
+    return ordem >= 0 ? mSqlBase.left(ordem) + juncao + mSqlBase.mid(ordem) : mSqlBase + juncao;
+}
+
+void frmSearch::conheceTamanhos(const std::array<int, MaxColunas> &colunaDaEntrada)
+{
+    mTamanho.fill(0);
+    txtChave->setMaxLength(32767);
+    DbConnection *conexao = con();
+    if (!conexao || !conexao->isOpen())
+        return;
+    // The columns of the query, without its rows; a failure here is left for
+    // the search itself to report.
+    const RecordsetPtr rs = conexao->openRecordset(comCondicao(QStringLiteral("1=0")));
+    if (!rs)
+        return;
+    int maior = 0;
+    for (int e = 0; e < MaxColunas; ++e) {
+        const int c = colunaDaEntrada[size_t(e)];
+        if (c <= 0 || c >= rs->FieldCount())
+            continue;
+        const Field campo = rs->Fields(c);
+        const bool texto = campo.Type() == FieldTypes::adVarChar || campo.Type() == FieldTypes::adChar;
+        mTamanho[size_t(e)] = texto ? campo.DefinedSize()
+                              : campo.Type() == FieldTypes::adLongVarChar ? 0
+                                                                          : kTamanhoNaoTexto;
+        maior = mTamanho[size_t(e)] > 0 && maior >= 0 ? qMax(maior, mTamanho[size_t(e)]) : -1;
+    }
+    // The key box takes no more than the widest column holds.
+    if (maior > 0)
+        txtChave->setMaxLength(maior);
 }
 
 bool frmSearch::Procurar()
@@ -259,15 +342,7 @@ bool frmSearch::Procurar()
     CursorEspera espera;
 
     QVariantList params;
-    const QString cond = condicao(&params);
-    QString sql = mSqlBase;
-    if (!cond.isEmpty()) {
-        const QString juncao = mSqlBase.contains(QLatin1String("WHERE"))
-                                   ? QStringLiteral(" AND (") + cond + QLatin1Char(')')
-                                   : QStringLiteral(" WHERE ") + cond;
-        const int ordem = mSqlBase.indexOf(QLatin1String("ORDER BY"));
-        sql = ordem >= 0 ? mSqlBase.left(ordem) + juncao + mSqlBase.mid(ordem) : mSqlBase + juncao;
-    }
+    const QString sql = comCondicao(condicao(&params));
 
     FBDataProvider dados;
     dados.setFBConexao(con());

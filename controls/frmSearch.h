@@ -98,5 +98,11 @@ private:
     std::array<qint16, MaxColunas> mLargura{};
     std::array<QString, MaxColunas> mTipo;
     std::array<QString, MaxColunas> mExpressao;
+    /** Longest text each chooser entry's column can hold (0: unknown). */
+    std::array<int, MaxColunas> mTamanho{};
+    /** Learns the entries' column sizes from the query's columns. */
+    void conheceTamanhos(const std::array<int, MaxColunas> &colunaDaEntrada);
+    /** The base query with cond added to its WHERE, before its ORDER BY. */
+    QString comCondicao(const QString &cond) const;
     bool mArmado = false;
 };

@@ -1,5 +1,8 @@
 #include "Assinatura.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
 #include <sodium.h>
 
 namespace Assinatura {
@@ -52,6 +55,22 @@ bool verify(const QByteArray &data, const QByteArray &signatureBase64, const QBy
                                        reinterpret_cast<const unsigned char *>(data.constData()),
                                        size_t(data.size()),
                                        reinterpret_cast<const unsigned char *>(pk.constData())) == 0;
+}
+
+QByteArray conteudoVersao(const QString &version, const QByteArray &sha256)
+{
+    return "Zelbo release\nversion " + version.trimmed().toUtf8() + "\nsha256 " + sha256.toHex() + '\n';
+}
+
+QByteArray sha256Arquivo(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return {};
+    return hash.result();
 }
 
 } // namespace Assinatura

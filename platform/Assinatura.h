@@ -22,4 +22,12 @@ QByteArray sign(const QByteArray &data, const QByteArray &secretKeyBase64);
 bool verify(const QByteArray &data, const QByteArray &signatureBase64,
             const QByteArray &publicKeyBase64);
 
+/** What a release signature covers: the version it is published as and the
+ *  SHA-256 of its executable, so a signed older build cannot be offered
+ *  again as a newer one. */
+QByteArray conteudoVersao(const QString &version, const QByteArray &sha256);
+
+/** SHA-256 of a file, read piece by piece; empty when it cannot be read. */
+QByteArray sha256Arquivo(const QString &path);
+
 } // namespace Assinatura

@@ -1,5 +1,6 @@
 #include "Versao.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QVersionNumber>
 
@@ -28,6 +29,12 @@ int compare(const QString &a, const QString &b)
             return c < 0 ? -1 : 1;
     }
     return 0;
+}
+
+bool valida(const QString &v)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
+    return form.match(v).hasMatch();
 }
 
 QString current()

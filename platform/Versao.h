@@ -10,6 +10,10 @@ namespace Versao {
  *  number compares as text after the numeric ones. Answers <0, 0 or >0. */
 int compare(const QString &a, const QString &b);
 
+/** True when v is a version made only of numbers separated by dots
+ *  ("2.4.008"); "abc", "-1", "1.0.0-rc1" or blanks inside are not. */
+bool valida(const QString &v);
+
 /** The version text of this build: major.minor.revision, the revision with at
  *  least three digits. */
 QString current();

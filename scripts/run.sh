@@ -6,8 +6,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
 scripts/setup.sh
-scripts/build.sh -DZELBO_TESTS=OFF
 BUILD_DIR="${ZELBO_BUILD_DIR:-build}"
+# Only the program is built, and a configured folder keeps its options (the
+# test command's are the same but for the tests): nothing changed, nothing
+# is rebuilt or relinked.
+if [[ -f "$BUILD_DIR/CMakeCache.txt" ]]; then
+    ZELBO_TARGET=Zelbo scripts/build.sh
+else
+    ZELBO_TARGET=Zelbo scripts/build.sh -DZELBO_WERROR=ON -DZELBO_TESTS=OFF
+fi
 DATA_DIR="$ROOT/run/data"
 mkdir -p "$DATA_DIR"
 bash db/create "$DATA_DIR"

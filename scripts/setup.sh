@@ -9,10 +9,11 @@ PACKAGES=(
     firebird3.0-server-core firebird3.0-utils firebird-dev
     libsodium-dev libcurl4-openssl-dev argon2
     libzip-dev libreoffice-writer-nogui cups-client
-    poppler-utils zbar-tools fonts-liberation2
+    poppler-utils zbar-tools fonts-liberation2 qt6-translations-l10n
 )
 if [[ "${1:-}" == "--tests" ]]; then
-    # A real server for the network configuration test.
+    # The server program for the network configuration test, which runs an
+    # instance of its own (the package also installs the system service).
     PACKAGES+=(firebird3.0-server python3-pyftpdlib)
 fi
 

@@ -1,7 +1,10 @@
 // Release signing: zelbo-sign keygen <secret-key-file> <public-key-file>
-//                  zelbo-sign sign <secret-key-file> <file>   (writes <file>.sig)
-//                  zelbo-sign verify <public-key-file> <file> (reads <file>.sig)
+//                  zelbo-sign sign <secret-key-file> <file> <version>   (writes <file>.sig)
+//                  zelbo-sign verify <public-key-file> <file> <version> (reads <file>.sig)
+// The signature covers the version together with the file's SHA-256, so an
+// older build cannot be offered again under a newer version.
 #include "platform/Assinatura.h"
+#include "platform/Versao.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,8 +46,8 @@ bool writeFile(const QString &path, const QByteArray &data, bool secret)
 int usage()
 {
     std::fprintf(stderr, "usage: zelbo-sign keygen <secret-key-file> <public-key-file>\n"
-                         "       zelbo-sign sign <secret-key-file> <file>\n"
-                         "       zelbo-sign verify <public-key-file> <file>\n");
+                         "       zelbo-sign sign <secret-key-file> <file> <version>\n"
+                         "       zelbo-sign verify <public-key-file> <file> <version>\n");
     return 2;
 }
 } // namespace
@@ -53,11 +56,13 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() != 3)
+    if (args.size() < 3)
         return usage();
     const QString cmd = args.at(0);
     bool ok = false;
     if (cmd == QLatin1String("keygen")) {
+        if (args.size() != 3)
+            return usage();
         if (QFileInfo(args.at(1)).exists() || QFileInfo(args.at(1)).isSymLink()) {
             std::fprintf(stderr, "refusing to overwrite %s\n", qPrintable(args.at(1)));
             return 1;
@@ -71,10 +76,16 @@ int main(int argc, char *argv[])
         std::printf("public key (UpdatePublicKey): %s\n", k.publicKey.constData());
         return 0;
     }
+    if ((cmd == QLatin1String("sign") || cmd == QLatin1String("verify"))
+        && (args.size() != 4 || !Versao::valida(args.at(3)))) {
+        std::fprintf(stderr, "the version must be numbers separated by dots (2.4.008)\n");
+        return usage();
+    }
     if (cmd == QLatin1String("sign")) {
         const QByteArray sk = readFile(args.at(1), &ok);
-        const QByteArray data = ok ? readFile(args.at(2), &ok) : QByteArray();
-        const QByteArray sig = ok ? Assinatura::sign(data, sk) : QByteArray();
+        const QByteArray hash = ok ? Assinatura::sha256Arquivo(args.at(2)) : QByteArray();
+        const QByteArray sig = hash.isEmpty() ? QByteArray()
+                                              : Assinatura::sign(Assinatura::conteudoVersao(args.at(3), hash), sk);
         if (sig.isEmpty() || !writeFile(args.at(2) + QStringLiteral(".sig"), sig, false)) {
             std::fprintf(stderr, "cannot sign %s\n", qPrintable(args.at(2)));
             return 1;
@@ -83,9 +94,10 @@ int main(int argc, char *argv[])
     }
     if (cmd == QLatin1String("verify")) {
         const QByteArray pk = readFile(args.at(1), &ok);
-        const QByteArray data = ok ? readFile(args.at(2), &ok) : QByteArray();
+        const QByteArray hash = ok ? Assinatura::sha256Arquivo(args.at(2)) : QByteArray();
         const QByteArray sig = ok ? readFile(args.at(2) + QStringLiteral(".sig"), &ok) : QByteArray();
-        const bool good = ok && Assinatura::verify(data, sig, pk);
+        const bool good = ok && !hash.isEmpty()
+                          && Assinatura::verify(Assinatura::conteudoVersao(args.at(3), hash), sig, pk);
         std::printf("%s\n", good ? "ok" : "BAD signature");
         return good ? 0 : 1;
     }

@@ -1044,6 +1044,32 @@ RecordsetPtr Recordset::open(DbConnection &conn, const QString &sql, const QVari
     return rs;
 }
 
+bool Recordset::Open(DbConnection &conn, const QString &sql, const QVariantList &params)
+{
+    c->endEdit();
+    // The rows go to this handle only; clones keep the rows they show.
+    auto fresh = std::make_shared<Data>();
+    fresh->conn = &conn;
+    fresh->sql = sql;
+    fresh->params = params;
+    QString error;
+    int code = 0;
+    const bool ok = fresh->load(&error, &code);
+    if (!ok) {
+        // Empty rather than stale: nothing of an earlier request stays listed.
+        fresh = std::make_shared<Data>();
+        fresh->conn = &conn;
+        fresh->sql = sql;
+        fresh->params = params;
+        fresh->readOnly = true;
+        fresh->lastError = error;
+    }
+    d = fresh;
+    d->report(ok, error, code);
+    MoveFirst();
+    return ok;
+}
+
 RecordsetPtr Recordset::create(const QList<FieldDef> &fields)
 {
     RecordsetPtr rs(new Recordset());

@@ -109,6 +109,11 @@ public:
      *  DbConnection::openRecordset, which is the same. */
     static RecordsetPtr open(DbConnection &conn, const QString &sql, const QVariantList &params = {});
 
+    /** Refills this very object with the result of sql on conn, so that
+     *  whoever holds it sees the new rows. On error it is left empty (no
+     *  fields, no rows) and answers false with lastError(). */
+    bool Open(DbConnection &conn, const QString &sql, const QVariantList &params = {});
+
     /** A record set built by the program (labels, reports, in-memory lists). */
     static RecordsetPtr create(const QList<FieldDef> &fields);
 

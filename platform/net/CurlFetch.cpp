@@ -10,15 +10,29 @@ namespace {
 
 struct Transfer
 {
-    QByteArray *body;
+    const Sink *sink;
     const Progress *progress;
     const std::atomic<bool> *cancel;
+    qint64 maxBytes;
+    qint64 received = 0;
+    bool tooLarge = false;
+    bool sinkRefused = false;
 };
 
 size_t writeBody(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
-    t->body->append(data, qsizetype(size * count));
+    const qint64 n = qint64(size * count);
+    t->received += n;
+    // A server may send more than it announced, or announce nothing.
+    if (t->maxBytes > 0 && t->received > t->maxBytes) {
+        t->tooLarge = true;
+        return 0;
+    }
+    if (!(*t->sink)(data, n)) {
+        t->sinkRefused = true;
+        return 0;
+    }
     return size * count;
 }
 
@@ -47,19 +61,38 @@ QString normalizeUrl(const QString &url)
     return u;
 }
 
+QString tooLargeText(qint64 maxBytes)
+{
+    return QStringLiteral("O arquivo excede o tamanho máximo de %1 bytes.").arg(maxBytes);
+}
+
 Result fetch(const QString &url, QByteArray *body, const Progress &progress,
-             const std::atomic<bool> *cancel, int connectTimeoutSeconds)
+             const std::atomic<bool> *cancel, qint64 maxBytes, int connectTimeoutSeconds)
+{
+    body->clear();
+    const Sink sink = [body](const char *data, qint64 size) {
+        body->append(data, qsizetype(size));
+        return true;
+    };
+    const Result r = fetch(url, sink, progress, cancel, maxBytes, connectTimeoutSeconds);
+    if (!r.ok)
+        body->clear();
+    return r;
+}
+
+Result fetch(const QString &url, const Sink &sink, const Progress &progress,
+             const std::atomic<bool> *cancel, qint64 maxBytes, int connectTimeoutSeconds,
+             QString *writeError)
 {
     globalInit();
     Result r;
-    body->clear();
     CURL *curl = curl_easy_init();
     if (!curl) {
         r.errorCode = CURLE_FAILED_INIT;
         r.errorText = QStringLiteral("libcurl");
         return r;
     }
-    Transfer t{body, &progress, cancel};
+    Transfer t{&sink, &progress, cancel, maxBytes};
     const QByteArray address = normalizeUrl(url).toUtf8();
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_slist *headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
@@ -79,6 +112,8 @@ Result fetch(const QString &url, QByteArray *body, const Progress &progress,
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    if (maxBytes > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
     if (connectTimeoutSeconds > 0)
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(connectTimeoutSeconds));
     // A server that stops sending must not hold the program for ever.
@@ -96,7 +131,10 @@ Result fetch(const QString &url, QByteArray *body, const Progress &progress,
         r.errorCode = httpError ? int(r.httpStatus) : int(rc);
         r.errorText = httpError ? QStringLiteral("HTTP %1").arg(r.httpStatus)
                                 : QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
-        body->clear();
+        if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+            r.errorText = tooLargeText(maxBytes);
+        else if (t.sinkRefused && writeError && !writeError->isEmpty())
+            r.errorText = *writeError;
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);

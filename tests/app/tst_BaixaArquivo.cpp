@@ -1,5 +1,5 @@
-#include "app/FileFetch.h"
-#include "app/Mensagens.h"
+#include "session/FileFetch.h"
+#include "session/Mensagens.h"
 #include "app/frmMain.h"
 #include "tests/support/TestEnv.h"
 

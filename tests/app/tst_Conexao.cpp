@@ -1,20 +1,23 @@
-#include "app/Conexao.h"
-#include "app/Config.h"
-#include "app/Mensagens.h"
-#include "app/Controle.h"
-#include "app/FBDataProvider.h"
-#include "app/Funcoes.h"
+#include "session/Conexao.h"
+#include "session/Config.h"
+#include "session/Mensagens.h"
+#include "session/Controle.h"
+#include "session/FBDataProvider.h"
+#include "session/Funcoes.h"
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -279,34 +282,37 @@ private slots:
                  QStringLiteral("001800"));
     }
 
+    /** Through a Firebird server instance of the test's own (its own
+     *  configuration, security database and port, under the build folder),
+     *  stopped and removed afterwards: the system's Firebird is not touched. */
     void opensThroughAFirebirdServer()
     {
-        if (geteuid() != 0)
-            QSKIP("setting up the server's test user needs root");
+        if (!QFileInfo(QStringLiteral("/usr/sbin/firebird")).isExecutable())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
         const QString user = QStringLiteral("ZELBO_TESTE");
         const QString word = QStringLiteral("Servidor-Teste");
-        // A running server keeps its security database to itself, so the test
-        // user is made (or its password set) only while the server is down; a
-        // later run finds it made.
-        if (!serverListening()) {
-            QString out;
-            TestEnv::run(QStringLiteral("isql-fb"),
-                         {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                          QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb")},
-                         &out,
-                         QStringLiteral("create or alter user %1 password '%2';\ncommit;\n")
-                             .arg(user, derived(word)).toUtf8(), 30000);
-            TestEnv::run(QStringLiteral("bash"),
-                         {TestEnv::sourceDir() + QStringLiteral("/scripts/start-fbserver.sh")});
-            if (!serverListening())
-                QSKIP("no Firebird server on 127.0.0.1");
-        }
+        const QString build = qEnvironmentVariable("ZELBO_BINARY_DIR", QDir::tempPath());
+        QTemporaryDir served(build + QStringLiteral("/fbserver-XXXXXX"));
+        QVERIFY(served.isValid());
+        const QString instance = served.filePath(QStringLiteral("instance"));
+        const quint16 port = freePort();
+        QProcess server;
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/scripts/start-fbserver.sh"),
+                                              instance, QString::number(port), user, derived(word)});
+        // Stopped however the test ends.
+        const auto stop = qScopeGuard([&] {
+            server.terminate();
+            if (!server.waitForFinished(15000)) {
+                server.kill();
+                server.waitForFinished(5000);
+            }
+        });
+        QVERIFY(server.waitForStarted());
+        QTRY_VERIFY2_WITH_TIMEOUT(listening(port) || server.state() == QProcess::NotRunning,
+                                  "the server did not start", 20000);
+        QVERIFY2(listening(port), server.readAll().constData());
 
-        QTemporaryDir served(QStringLiteral("/tmp/zelbo-fbserver-XXXXXX"));
-        QFile::setPermissions(served.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                  | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup
-                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                  | QFileDevice::WriteOther | QFileDevice::ExeOther);
         const QString db = served.filePath(QStringLiteral("Servidor.fdb"));
         QVERIFY(QFile::copy(mDir.filePath(QStringLiteral("Zelbo.fdb")), db));
         QVERIFY(execute(db, QStringLiteral("UPDATE T SET N = 7")));
@@ -316,21 +322,20 @@ private slots:
 
         const QString ini = served.filePath(QStringLiteral("Zelbo.ini"));
         writeText(ini, QStringLiteral("[MainServer]\r\nDirectory      =%1\r\nUserName       =%2\r\n"
-                                      "Server         =127.0.0.1\r\nUserPassword   =%3\r\n"
+                                      "Server         =127.0.0.1/%4\r\nUserPassword   =%3\r\n"
                                       "Connect        =ODBCFirebird\r\nConnectTimeout =10\r\n\r\n"
                                       "[Prod]\r\nName        =Servidor.fdb\r\n")
-                           .arg(served.path(), user, word));
+                           .arg(served.path(), user, word, QString::number(port)));
         auto par = std::make_shared<ParConfig>();
         par->setPathConf(served.path());
         par->setArqConf(QStringLiteral("Zelbo.ini"));
         Conexao con;
         con.setParSist(par);
-        if (!con.Abrir(QStringLiteral("Prod"))) {
-            const QString text = mMessages.isEmpty() ? QString() : mMessages.constFirst().text;
-            QVERIFY(!text.contains(derived(word)));
-            QSKIP(qPrintable(QStringLiteral("the server's test user could not be set up: ") + text));
-        }
-        QCOMPARE(con.Ativa()->params().host, QStringLiteral("127.0.0.1"));
+        const bool opened = con.Abrir(QStringLiteral("Prod"));
+        const QString text = mMessages.isEmpty() ? QString() : mMessages.constFirst().text;
+        QVERIFY(!text.contains(derived(word)));
+        QVERIFY2(opened, qPrintable(text));
+        QCOMPARE(con.Ativa()->params().host, QStringLiteral("127.0.0.1/%1").arg(port));
         QCOMPARE(readN(con), 7);
 
         // a wrong password fails, keeps the open connection and shows no secret
@@ -375,11 +380,19 @@ private:
         return db.open(TestEnv::embedded(path)) && db.Execute(sql);
     }
 
-    static bool serverListening()
+    static bool listening(quint16 port)
     {
         QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), 3050);
-        return socket.waitForConnected(2000);
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        return socket.waitForConnected(500);
+    }
+
+    /** A port of 127.0.0.1 that nothing listens on now. */
+    static quint16 freePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        return probe.serverPort();
     }
 
     static int readN(Conexao &con)

@@ -1,5 +1,5 @@
-#include "app/Mensagens.h"
-#include "app/FBDataProvider.h"
+#include "session/Mensagens.h"
+#include "session/FBDataProvider.h"
 #include "platform/Cp1252.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TestEnv.h"
@@ -163,6 +163,24 @@ private slots:
         QVERIFY(data.RollbackTrans());
         QVERIFY(!data.inTransaction());
         QCOMPARE(count(QStringLiteral("CODIGO = 7")), 0);
+    }
+
+    void rowsAffectedTellWhoWon()
+    {
+        FBDataProvider data;
+        data.setFBConexao(&mConn);
+        QVERIFY(data.rsSQL(QStringLiteral("INSERT INTO PROFISSAO VALUES (20, 'Vidraceiro')")));
+        QCOMPARE(data.RecordsAffected(), 1);
+        // A guarded change: the second workstation finds the row already taken.
+        const QString guarded = QStringLiteral("UPDATE PROFISSAO SET NOME = ? WHERE CODIGO = 20 AND NOME = ?");
+        QVERIFY(data.rsSQL(guarded, {QStringLiteral("Vidreiro"), QStringLiteral("Vidraceiro")}));
+        QCOMPARE(data.RecordsAffected(), 1);
+        QVERIFY(data.rsSQL(guarded, {QStringLiteral("Outro"), QStringLiteral("Vidraceiro")}));
+        QCOMPARE(data.RecordsAffected(), 0);
+        QVERIFY(!data.rsSQL(QStringLiteral("DELETE FROM NAO_EXISTE")));
+        QCOMPARE(data.RecordsAffected(), -1);
+        QVERIFY(data.rsSQL(QStringLiteral("DELETE FROM PROFISSAO WHERE CODIGO = 20")));
+        QCOMPARE(data.RecordsAffected(), 1);
     }
 
     void boundValues()

@@ -1,8 +1,8 @@
-#include "app/Conexao.h"
+#include "session/Conexao.h"
 #include "app/MainMod.h"
 #include "app/MdiArea.h"
-#include "app/Mensagens.h"
-#include "app/RunState.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
 #include "app/frmAbout.h"
 #include "app/frmAgradecimento.h"
 #include "app/frmAnaInformacoes.h"
@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -215,6 +216,11 @@ private slots:
         frmAbout sobre;
         QCOMPARE(sobre.lblVersion->text(), QStringLiteral("Version: ") + versao);
         QVERIFY(sobre.cmdOK->isDefault());
+        // The title is not cut, and stays inside the window.
+        QVERIFY(sobre.lblTitle->fontMetrics().horizontalAdvance(sobre.lblTitle->text())
+                <= sobre.lblTitle->contentsRect().width());
+        QVERIFY(sobre.rect().contains(sobre.lblTitle->geometry()));
+        QVERIFY(sobre.rect().contains(sobre.cmdOK->geometry()));
 
         gAgradecimento = true;
         {
@@ -234,6 +240,37 @@ private slots:
         QTest::mouseClick(analise.imgAnalise[0], Qt::LeftButton);
         QCOMPARE(mMensagens, (QStringList{QStringLiteral("Zelbo|Em construção..."),
                                           QStringLiteral("Zelbo|Em construção...")}));
+    }
+
+    /** Qt's own dialogs speak Portuguese. */
+    void qtDialogsInPortuguese()
+    {
+        QVERIFY(MainMod::carregaTraducoesQt());
+        QMessageBox caixa(QMessageBox::Question, QStringLiteral("Zelbo"),
+                          QStringLiteral("Deseja realmente sair do sistema?"), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(caixa.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Sim"));
+        QCOMPARE(caixa.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Não"));
+    }
+
+    /** The login window lies wholly on the screen, wherever the splash is. */
+    void loginWindowOnScreen_data()
+    {
+        QTest::addColumn<QRect>("splash"); // on a screen of 1280 by 800
+        QTest::newRow("centred") << QRect(340, 200, 600, 400);
+        QTest::newRow("top-left corner, smaller than the login") << QRect(0, 0, 150, 100);
+        QTest::newRow("beyond the right edge") << QRect(1200, 700, 600, 400);
+    }
+
+    void loginWindowOnScreen()
+    {
+        QFETCH(QRect, splash);
+        const QRect tela(0, 0, 1280, 800);
+        const QSize moldura(235, 200);
+        const QPoint canto = MainMod::posicaoLogin(splash, moldura, tela);
+        QVERIFY2(tela.contains(QRect(canto, moldura)),
+                 qPrintable(QStringLiteral("%1,%2").arg(canto.x()).arg(canto.y())));
+        if (splash.width() > 400 && tela.contains(splash))
+            QVERIFY(splash.contains(QRect(canto, moldura)));
     }
 
     void splashWithoutPicture()

@@ -1,4 +1,4 @@
-#include "app/Permissao.h"
+#include "session/Permissao.h"
 
 #include <QtTest>
 

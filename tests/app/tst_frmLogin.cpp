@@ -1,11 +1,12 @@
-#include "app/Conexao.h"
-#include "app/Mensagens.h"
-#include "app/Permissao.h"
-#include "app/RunState.h"
-#include "app/SenhaUsuario.h"
+#include "session/Conexao.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "session/SenhaUsuario.h"
+#include "session/Funcoes.h"
 #include "app/frmLogin.h"
 #include "app/frmMain.h"
-#include "app/frmSHTWebJSON.h"
+#include "sht/frmSHTWebJSON.h"
 #include "controls/DataSource.h"
 #include "controls/DataCombo.h"
 #include "platform/IniFile.h"
@@ -193,13 +194,17 @@ private slots:
                                   << "Usuário inativo, consulte o Administrador do sistema!" << 0 << 0 << 0 << QStringList();
         QTest::newRow("wrong password") << 1 << "maria" << "errada" << "Senha inválida, tente novamente!"
                                         << 0 << 0 << 0 << QStringList();
-        QTest::newRow("password in other letter case") << 1 << "maria" << "SEGREDO1"
-                                                       << "Senha inválida, tente novamente!" << 0 << 0 << 0 << QStringList();
+        QTest::newRow("password in other letter case") << 1 << "maria" << "sEGREDO1" << "" << 2 << 7 << 2
+                                                       << QStringList{"mnuFerTroUsuario=C", "mnuHelpAbout=CP"};
         QTest::newRow("password with blanks around") << 1 << "maria" << "  Segredo1 " << "" << 2 << 7 << 2
                                                      << QStringList{"mnuFerTroUsuario=C", "mnuHelpAbout=CP", "mnuFerTroUsuario=-I"};
         QTest::newRow("login in capitals") << 1 << "MARIA" << "Segredo1" << "" << 2 << 7 << 2
                                            << QStringList{"MNUHELPABOUT=P", "mnuFerManSenha=-C"};
-        QTest::newRow("login with a blank") << 1 << " maria" << "Segredo1" << naoCadastrado << 0 << 0 << 0 << QStringList();
+        QTest::newRow("login with blanks around") << 1 << " maria  " << "Segredo1" << "" << 2 << 7 << 2
+                                                  << QStringList{"mnuHelpAbout=CP"};
+        QTest::newRow("login longer than the column") << 1 << QString(25, QLatin1Char('m')) << "x" << naoCadastrado
+                                                      << 0 << 0 << 0 << QStringList();
+        QTest::newRow("blanks only") << 1 << "   " << "x" << naoCadastrado << 0 << 0 << 0 << QStringList();
         QTest::newRow("accent typed, stored without") << 1 << "JOSÉ" << "senhaJose" << "" << 3 << 0 << 1
                                                       << QStringList{"mnuHelpAbout=C", "mnuHelpAbout=-P"};
         QTest::newRow("accent stored") << 1 << "andré" << "x" << naoCadastrado << 0 << 0 << 0 << QStringList();
@@ -265,6 +270,43 @@ private slots:
                     QVERIFY2(gPermissao->Verifica(modulo, {QString(c)}), qPrintable(d));
             }
         }
+    }
+
+    /** A SENHA carried over from before hashing (the numeric digest) lets its
+     *  user in once, and is replaced by the hash at that login. */
+    void olderDigestIsRehashed()
+    {
+        DbConnection db;
+        QVERIFY2(db.open(TestEnv::embedded(mDir.filePath(QStringLiteral("Kq.fdb")))), qPrintable(db.lastError()));
+        // Stored without its leading zeros, as a number column once kept it.
+        const QString digesto = QString::number(
+            Funcoes::Calcula(QStringLiteral("Antiga9"), QStringLiteral("C"), QStringLiteral("00000#")).toLongLong());
+        executa(db, QStringLiteral("INSERT INTO USUARIO (CODIGO, LOGIN, SENHA, NOME, SITUACAO) "
+                                   "VALUES (7, 'antigo', ?, 'Nome antigo', 'Ativo')"), {digesto});
+        permissao(db, 7, 151, QStringLiteral("C"));
+        auto senha = [&] { return db.scalar(QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO=7")).toString(); };
+
+        {
+            frmLogin janela;
+            tenta(&janela, QStringLiteral("antigo"), QStringLiteral("errada"));
+            QCOMPARE(mMensagens, QStringList{QStringLiteral("Login|Senha inválida, tente novamente!")});
+            QCOMPARE(senha(), digesto);
+        }
+        mMensagens.clear();
+        {
+            frmLogin janela;
+            tenta(&janela, QStringLiteral("antigo"), QStringLiteral(" antiga9"));
+            QVERIFY2(janela.OK(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+            QCOMPARE(gUsuario, 7);
+        }
+        QVERIFY(senha().startsWith(QStringLiteral("$argon2id$")));
+        QVERIFY(ConfereSenha(QStringLiteral("ANTIGA9"), senha()));
+        {
+            frmLogin janela;
+            tenta(&janela, QStringLiteral("antigo"), QStringLiteral("Antiga9"));
+            QVERIFY(janela.OK());
+        }
+        QVERIFY(mMensagens.isEmpty());
     }
 
     void refusedAfterAnAcceptedAttempt()

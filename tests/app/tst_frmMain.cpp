@@ -1,11 +1,12 @@
-#include "app/DocumentWindow.h"
-#include "app/FileFetch.h"
+#include "controls/DocumentWindow.h"
+#include "session/FileFetch.h"
 #include "app/MdiArea.h"
-#include "app/Mensagens.h"
-#include "app/Permissao.h"
-#include "app/RunState.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
+#include "sht/frmSHTWebJSON.h"
 #include "platform/db/Recordset.h"
 #include "tests/support/TestEnv.h"
 
@@ -14,11 +15,18 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinter>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
@@ -133,6 +141,7 @@ class tst_frmMain : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -144,6 +153,8 @@ private slots:
 
     void direitos_data();
     void direitos();
+    void cadaItemECadaBotao_data();
+    void cadaItemECadaBotao();
     void novoLoadVoltaAoInicial();
     void atalhosInalcancaveis();
 
@@ -153,12 +164,19 @@ private slots:
     void comandosOpcionais();
     void shtWebSemJanela();
     void fechamentoDaJanelaDesabilita();
+    void reativacaoReaplicaComandosDaJanela();
+    void posicaoNaMoldura();
+    void enterAvancaCampo();
 
     void aberturaPeloRegistro();
     void aberturaModal();
     void menuJanela();
     void agradecimento();
     void itemSemJanela();
+    void cepPeloMenu();
+    void ctrlAVisualizaDaCaixaDeTexto();
+    void mensagensTamanhoMinimo();
+    void ajudaSemEndereco();
     void exibirEModo();
     void ativacaoMostraStatus();
     void ajuda();
@@ -171,14 +189,25 @@ private slots:
     void retrato();
 
 private:
+    QTemporaryDir mConfig;
     std::unique_ptr<frmMain> frame;
     QHash<QString, QString> ini;
     QHash<QString, bool> inicial;
     int aberturas = 0;
 };
 
+void tst_frmMain::initTestCase()
+{
+    // The windows keep their placement in the user's settings: a folder of ours.
+    QVERIFY(mConfig.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mConfig.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mConfig.path());
+}
+
 void tst_frmMain::init()
 {
+    QSettings(QStringLiteral("Zelbo"), QStringLiteral("Zelbo")).clear();
     ini.clear();
     aberturas = 0;
     gAgradecimento = false;
@@ -416,60 +445,57 @@ void tst_frmMain::direitos()
     for (const QString &k : botoesOcultos)
         QVERIFY2(!frame->Botao(k)->isVisible(), qPrintable(k + " should be hidden"));
 
-    // Every item and button against the rule as the user sees it: an item
-    // under the rights menus is enabled when the user holds "C" on it and on
-    // every menu above it; the items that stand for rights follow their own
-    // right; the document items wait for a window; the query and postcode
-    // items follow their modules; any other item keeps its design state
-    // unless the user holds a module of its name.
-    const QStringList direitoMenus{"mnuDados", "mnuParametros", "mnuFerramentas"};
-    const QStringList ocultos{"mnuDadProLibGraResultado", "mnuDadSorLibGraResultado", "mnuDadLibLibPriConferencia"};
-    const QStringList documento{"mnuArqNovo", "mnuArqAbrir", "mnuArqFechar", "mnuArqExcluir", "mnuArqSalvar",
-                                "mnuArqAtestado", "mnuArqCarDoacao", "mnuArqCarEnvCarDoacao", "mnuArqLaudo",
-                                "mnuArqHistorico", "mnuArqVisImpressao", "mnuArqImprimir"};
-    auto consulta = [](const QString &n) { return gPermissao->Verifica(n, {"C"}); };
-    for (const QString &n : frame->nomesItens()) {
-        QAction *a = frame->Item(n);
-        QStringList cadeia{n};
-        for (QObject *p = a->parent(); p; p = p->parent())
-            if (auto *menu = qobject_cast<QMenu *>(p))
-                cadeia << menu->objectName();
-        if (auto *menu = frame->Menu(n)) // a menu's own action: start above it
-            for (QObject *p = menu->parent(); p; p = p->parent())
-                if (auto *acima = qobject_cast<QMenu *>(p))
-                    cadeia << acima->objectName();
-        cadeia.removeDuplicates();
-        bool esperado;
-        if (ocultos.contains(n))
-            esperado = consulta(n);
-        else if (std::any_of(cadeia.begin(), cadeia.end(), [&](const QString &c) { return direitoMenus.contains(c); }))
-            esperado = std::all_of(cadeia.begin(), cadeia.end(), consulta);
-        else if (documento.contains(n))
-            esperado = false;
-        else if (n == "mnuArqCDI" || n == "mnuArqCEP" || n == "mnuArqEstoque" || gPermissao->item(n))
-            esperado = consulta(n);
-        else
-            esperado = inicial.value(n);
-        QVERIFY2(a->isEnabled() == esperado, qPrintable(n + (esperado ? " should be enabled" : " should be disabled")));
-    }
-    for (const QString &k : frame->chavesBotoes()) {
-        QAction *b = frame->Botao(k);
-        bool visivel = true;
-        bool habilitado = false;
-        if (k == "botCDI" || k == "botCEP")
-            visivel = habilitado = consulta(k == "botCDI" ? "mnuArqCDI" : "mnuArqCEP");
-        else if (k == "botEstoque")
-            habilitado = consulta("mnuArqEstoque");
-        else if (!QStringList{"botNovo", "botAbrir", "botSalvar", "botExcluir", "botVisualizar", "botImprimir"}.contains(k))
-            visivel = false;
-        QVERIFY2(b->isVisible() == visivel, qPrintable(k));
-        QVERIFY2(b->isEnabled() == habilitado, qPrintable(k));
-    }
     for (const char *n : {"mnuDadProLibGraResultado", "mnuDadSorLibGraResultado", "mnuDadLibLibPriConferencia"})
         QVERIFY(frame->Item(n)->associatedObjects().isEmpty());
 
     if (usuario == 1 && gPermissao->item("mnuFerManSenha"))
         QVERIFY(gPermissao->Verifica("mnuFerManSenha", {"C", "I", "A", "E"}));
+}
+
+void tst_frmMain::cadaItemECadaBotao_data()
+{
+    // Written out by hand, item by item: not worked out from the frame's rule.
+    QTest::addColumn<QString>("modulos");
+    QTest::addColumn<QStringList>("habilitados"); // every other item is disabled
+    QTest::addColumn<QStringList>("botoesVisiveis");
+    QTest::addColumn<QStringList>("botoesHabilitados");
+
+    const QStringList livres{"mnuArquivo", "mnuArqConImpressora", "mnuArqSair", "mnuView", "mnuViewToolbar",
+                             "mnuViewStatusBar", "mnuVieModProducao", "mnuVieModTeste", "mnuVieModMenAtivas",
+                             "mnuWindow", "mnuWindowCascade", "mnuWindowTileHorizontal", "mnuWindowTileVertical",
+                             "mnuHelp", "mnuAjuOperacao", "mnuAjuPerFrequentes", "mnuAjuInstalacao",
+                             "mnuAjuManutencao", "mnuHelpAbout"};
+    const QStringList botoesDeRegistro{"botNovo", "botAbrir", "botSalvar", "botExcluir", "botVisualizar",
+                                       "botImprimir", "botEstoque"};
+
+    QTest::newRow("no module") << "" << livres << botoesDeRegistro << QStringList{};
+    // Ferramentas is not held, so its stock item stays off; the query and the
+    // stock items follow their own modules; the document items wait for a window.
+    QTest::newRow("some modules")
+        << "mnuDados:C,mnuDadDoacao:C,mnuDadTriagem:CIAEP,mnuParametros:C,mnuParTransfusao:C,"
+           "mnuParTraAgencia:C,mnuArqCDI:C,mnuFerEstHemocomponentes:C,mnuArqEstoque:C"
+        << livres + QStringList{"mnuArqEstoque", "mnuArqCDI", "mnuDados", "mnuDadDoacao", "mnuDadTriagem",
+                                "mnuParametros", "mnuParTransfusao", "mnuParTraAgencia"}
+        << botoesDeRegistro + QStringList{"botCDI"} << QStringList{"botCDI", "botEstoque"};
+}
+
+void tst_frmMain::cadaItemECadaBotao()
+{
+    QFETCH(QString, modulos);
+    QFETCH(QStringList, habilitados);
+    QFETCH(QStringList, botoesVisiveis);
+    QFETCH(QStringList, botoesHabilitados);
+    entra(*frame, 5, modulos);
+    const QStringList nomes = frame->nomesItens();
+    for (const QString &n : habilitados)
+        QVERIFY2(nomes.contains(n), qPrintable(n));
+    for (const QString &n : nomes)
+        QVERIFY2(frame->Item(n)->isEnabled() == habilitados.contains(n),
+                 qPrintable(n + (habilitados.contains(n) ? " should be enabled" : " should be disabled")));
+    for (const QString &k : frame->chavesBotoes()) {
+        QVERIFY2(frame->Botao(k)->isVisible() == botoesVisiveis.contains(k), qPrintable(k));
+        QVERIFY2(frame->Botao(k)->isEnabled() == botoesHabilitados.contains(k), qPrintable(k));
+    }
 }
 
 void tst_frmMain::novoLoadVoltaAoInicial()
@@ -716,6 +742,109 @@ void tst_frmMain::fechamentoDaJanelaDesabilita()
     QVERIFY(!frame->Item("mnuArqAbrir")->isEnabled());
 }
 
+void tst_frmMain::reativacaoReaplicaComandosDaJanela()
+{
+    int ativacoes = 0;
+    WindowRegistry::registerWindow("mnuDadDoacao", WindowRegistry::OpenMode::Shown, [&](const QString &) {
+        auto *doc = new FakeDoc;
+        // A command that only this window's record allows.
+        doc->ativacao = [&ativacoes] {
+            ++ativacoes;
+            frmMain::instance()->Item("mnuArqHistorico")->setEnabled(true);
+        };
+        return doc;
+    });
+    WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown,
+                                   [](const QString &) { return new FakeDoc; });
+    entra(*frame, 5, "mnuParametros:C,mnuParTransfusao:C,mnuParTraAgencia:C,mnuDados:C,mnuDadDoacao:C");
+    QVERIFY(frame->abre("mnuDadDoacao"));
+    QMdiSubWindow *doacao = frame->areaTrabalho()->currentSubWindow();
+    QCOMPARE(ativacoes, 1);
+    QVERIFY(frame->Item("mnuArqHistorico")->isEnabled());
+
+    QVERIFY(frame->abre("mnuParTraAgencia"));
+    QVERIFY(!frame->Item("mnuArqHistorico")->isEnabled());
+
+    frame->areaTrabalho()->setActiveSubWindow(doacao);
+    QCOMPARE(ativacoes, 2);
+    QVERIFY(frame->Item("mnuArqHistorico")->isEnabled());
+}
+
+void tst_frmMain::posicaoNaMoldura()
+{
+    WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown,
+                                   [](const QString &) { return new FakeDoc; });
+    entra(*frame, 5, "mnuParametros:C,mnuParTransfusao:C,mnuParTraAgencia:C");
+    auto abre = [this]() -> QMdiSubWindow * {
+        if (!frame->abre("mnuParTraAgencia"))
+            return nullptr;
+        QCoreApplication::processEvents();
+        return frame->areaTrabalho()->currentSubWindow();
+    };
+    auto fecha = [](QMdiSubWindow *sub) {
+        QPointer<QMdiSubWindow> guarda(sub);
+        sub->close();
+        QTRY_VERIFY(!guarda);
+    };
+
+    // First opening: the design size.
+    QMdiSubWindow *sub = abre();
+    QVERIFY(sub);
+    QCOMPARE(sub->widget()->size(), QSize(300, 200));
+    const QRect lugar(40, 50, 420, 330);
+    sub->move(lugar.topLeft());
+    sub->resize(lugar.size());
+    fecha(sub);
+
+    // Reopened, twice: same place, same size (no frame border added).
+    for (int vez = 0; vez < 2; ++vez) {
+        sub = abre();
+        QCOMPARE(sub->geometry(), lugar);
+        fecha(sub);
+    }
+
+    // Closed maximised: reopens maximised over the remembered normal place.
+    sub = abre();
+    sub->showMaximized();
+    fecha(sub);
+    sub = abre();
+    QVERIFY(sub->isMaximized());
+    sub->showNormal();
+    QCOMPARE(sub->geometry(), lugar);
+    fecha(sub);
+    sub = abre();
+    QCOMPARE(sub->geometry(), lugar);
+}
+
+void tst_frmMain::enterAvancaCampo()
+{
+    auto *doc = new FakeDoc;
+    auto *primeiro = new QLineEdit(doc);
+    auto *memo = new QPlainTextEdit(doc);
+    auto *ultimo = new QLineEdit(doc);
+    memo->move(0, 30);
+    ultimo->move(0, 120);
+    frame->adicionaFilho(doc);
+    QApplication::setActiveWindow(frame.get());
+
+    // Off by default: Enter stays in the field.
+    primeiro->setFocus();
+    QTest::keyClick(primeiro, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), primeiro);
+
+    doc->setEnterAvanca(true);
+    QTest::keyClick(primeiro, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), memo);
+    // A multi-line box keeps Enter for its lines.
+    QTest::keyClick(memo, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), memo);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("\n"));
+    memo->clearFocus();
+    ultimo->setFocus();
+    QTest::keyClick(ultimo, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(QApplication::focusWidget() != ultimo);
+}
+
 void tst_frmMain::aberturaPeloRegistro()
 {
     WindowRegistry::registerWindow("mnuDadProcessamento", WindowRegistry::OpenMode::ShownThenNovo,
@@ -818,6 +947,68 @@ void tst_frmMain::itemSemJanela()
     frame->Item("mnuFerSistema")->trigger();
     QCOMPARE(mensagens.textos, QStringList{"Função ainda não disponível nesta versão."});
     QVERIFY(frame->areaTrabalho()->subWindowList().isEmpty());
+}
+
+void tst_frmMain::cepPeloMenu()
+{
+    // The menu item opens the postcode lookup (the toolbar button stays off: comandosOpcionais).
+    Caixas mensagens;
+    entra(*frame, 5, "mnuArqCEP:C");
+    QString aberta;
+    QTimer::singleShot(0, frame.get(), [&] {
+        if (QWidget *m = QApplication::activeModalWidget()) {
+            aberta = m->objectName();
+            m->close();
+        }
+    });
+    frame->Item("mnuArqCEP")->trigger();
+    QCOMPARE(aberta, QStringLiteral("frmConCEP"));
+    QVERIFY(!mensagens.textos.contains("Função ainda não disponível nesta versão."));
+}
+
+void tst_frmMain::ctrlAVisualizaDaCaixaDeTexto()
+{
+    WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown, [](const QString &) {
+        auto *doc = new FakeDoc;
+        auto *caixa = new QLineEdit(QStringLiteral("texto"), doc);
+        caixa->setObjectName(QStringLiteral("txtCampo"));
+        return doc;
+    });
+    for (const QString letras : {"CP", "C"}) {
+        entra(*frame, 5, "mnuParametros:C,mnuParTransfusao:C,mnuParTraAgencia:" + letras);
+        QVERIFY(frame->abre("mnuParTraAgencia"));
+        auto *doc = qobject_cast<FakeDoc *>(frame->janelaAtiva());
+        QVERIFY(doc);
+        auto *caixa = doc->findChild<QLineEdit *>(QStringLiteral("txtCampo"));
+        caixa->setFocus();
+        QTRY_VERIFY(caixa->hasFocus());
+        QTest::keyClick(caixa, Qt::Key_A, Qt::ControlModifier);
+        if (letras.contains('P')) {
+            QCOMPARE(doc->chamadas, QStringList{"Visualizar"});
+        } else {
+            // Without the print right the box keeps its select-all.
+            QVERIFY(doc->chamadas.isEmpty());
+            QCOMPARE(caixa->selectedText(), QStringLiteral("texto"));
+        }
+        frame->areaTrabalho()->closeAllSubWindows();
+    }
+}
+
+void tst_frmMain::mensagensTamanhoMinimo()
+{
+    auto *log = new frmSHTWebJSON;
+    QMdiSubWindow *sub = frame->adicionaFilho(log);
+    sub->resize(60, 40);
+    QTRY_VERIFY(log->width() >= 367 && log->height() >= 267);
+}
+
+void tst_frmMain::ajudaSemEndereco()
+{
+    Caixas mensagens;
+    entra(*frame, 5, "");
+    frame->Item("mnuAjuOperacao")->trigger();
+    QCOMPARE(mensagens.textos.size(), 1);
+    QVERIFY2(mensagens.textos.first().contains("ZelboUrl"), qPrintable(mensagens.textos.first()));
 }
 
 void tst_frmMain::exibirEModo()

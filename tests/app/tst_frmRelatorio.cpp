@@ -1,5 +1,5 @@
-#include "app/ReportOutput.h"
-#include "app/frmRelatorio.h"
+#include "controls/ReportOutput.h"
+#include "controls/frmRelatorio.h"
 #include "platform/report/Report.h"
 #include "tests/support/TestEnv.h"
 

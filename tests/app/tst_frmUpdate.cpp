@@ -1,9 +1,13 @@
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
+#include "session/FileFetch.h"
 #include "app/frmUpdate.h"
 #include "platform/Assinatura.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QTcpServer>
@@ -23,6 +27,7 @@ public:
     struct Entry { QByteArray body; Mode mode = Serve; };
     QHash<QByteArray, Entry> files;
     QList<QTcpSocket *> held;
+    int requests = 0;
 
     FakeServer()
     {
@@ -38,6 +43,7 @@ private:
     void answer(QTcpSocket *s)
     {
         const QByteArray request = s->readAll();
+        ++requests;
         const QByteArray path = request.split(' ').value(1);
         const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
         if (!files.contains(name)) {
@@ -104,7 +110,26 @@ private:
     {
         frmUpdate dlg;
         configure(dlg, url, running);
+        QVERIFY(execClosesByItself(dlg));
+    }
+
+    /** Runs dlg; false when it had to be closed from outside after 20 s. */
+    static bool execClosesByItself(frmUpdate &dlg)
+    {
+        bool forced = false;
+        QTimer::singleShot(20000, &dlg, [&] { forced = true; dlg.reject(); });
         dlg.exec();
+        return !forced;
+    }
+
+    /** The signature a publisher makes for exe published as version. */
+    QByteArray sign(const QByteArray &version, const QByteArray &exe,
+                    const QByteArray &secretKey = {}) const
+    {
+        return Assinatura::sign(
+            Assinatura::conteudoVersao(QString::fromLatin1(version),
+                                       QCryptographicHash::hash(exe, QCryptographicHash::Sha256)),
+            secretKey.isEmpty() ? mKeys.secretKey : secretKey);
     }
 
     /** The update gave up: the running executable is untouched and no partial download is left. */
@@ -154,6 +179,10 @@ private slots:
         QTest::newRow("empty first line") << "1.0.000" << QByteArray("") << false;
         QTest::newRow("numeric, not text: 2.10 > 2.4") << "2.4.007" << QByteArray("2.10.001") << true;
         QTest::newRow("next revision") << "2.4.007" << QByteArray("2.4.008") << true;
+        QTest::newRow("not a number") << "1.0.000" << QByteArray("abc") << false;
+        QTest::newRow("negative") << "1.0.000" << QByteArray("-1") << false;
+        QTest::newRow("pre-release suffix") << "1.0.000" << QByteArray("1.0.0-rc1") << false;
+        QTest::newRow("suffix on a higher number") << "1.0.000" << QByteArray("9.0.0-rc1") << false;
     }
 
     void versions()
@@ -163,7 +192,7 @@ private slots:
         QFETCH(bool, updates);
         FakeServer server;
         const QByteArray exe = "#!/bin/sh\necho new\n";
-        publish(server, offered, exe, Assinatura::sign(exe, mKeys.secretKey));
+        publish(server, offered, exe, sign(offered, exe));
         runUpdate(server.url(), running);
         QCOMPARE(gAtualizado, updates);
         QCOMPARE(readFile(exePath()), updates ? exe : mOldExe);
@@ -177,7 +206,7 @@ private slots:
         QTemporaryDir markerDir;
         const QString marker = markerDir.filePath(QStringLiteral("started"));
         const QByteArray exe = "#!/bin/sh\necho started > '" + marker.toUtf8() + "'\n";
-        publish(server, "9.0.000", exe, Assinatura::sign(exe, mKeys.secretKey));
+        publish(server, "9.0.000", exe, sign("9.0.000", exe));
         writeFile(exePath() + QStringLiteral("old"), "an older copy");
 
         runUpdate(server.url());
@@ -195,9 +224,13 @@ private slots:
     void badSignatureKeepsTheProgram_data()
     {
         QTest::addColumn<QByteArray>("signature");
-        QTest::newRow("other key") << Assinatura::sign("#!/bin/sh\necho evil\n", Assinatura::generate().secretKey);
-        QTest::newRow("of other content") << Assinatura::sign("something else", mKeys.secretKey);
+        const QByteArray evil = "#!/bin/sh\necho evil\n";
+        QTest::newRow("other key") << sign("9.0.000", evil, Assinatura::generate().secretKey);
+        QTest::newRow("of other content") << sign("9.0.000", "something else");
         QTest::newRow("garbage") << QByteArray("not a signature");
+        // An older signed build offered again as newer: the downgrade attack.
+        QTest::newRow("of an older version") << sign("0.9.000", evil);
+        QTest::newRow("of the executable alone") << Assinatura::sign(evil, mKeys.secretKey);
     }
 
     void badSignatureKeepsTheProgram()
@@ -251,12 +284,162 @@ private slots:
     {
         FakeServer server;
         const QByteArray exe(4096, 'x');
-        publish(server, "9.0.000", exe, Assinatura::sign(exe, mKeys.secretKey));
+        publish(server, "9.0.000", exe, sign("9.0.000", exe));
         server.files["Zelbo"].mode = FakeServer::Truncate;
         runUpdate(server.url());
         verifyOldProgramKept();
         QCOMPARE(mMessages.size(), 1);
         QVERIFY(mMessages.first().contains(QStringLiteral("Erro na cópia do arquivo")));
+    }
+
+    /** Oversized files are refused as they arrive: the version file beyond a
+     *  few KB, the executable beyond its setting. */
+    void oversizedFilesAreRefused_data()
+    {
+        QTest::addColumn<bool>("bigVersionFile");
+        QTest::addColumn<qint64>("maxExe");
+        QTest::newRow("version file of 64 KB") << true << qint64(0);
+        QTest::newRow("executable over its cap") << false << qint64(1000);
+    }
+
+    void oversizedFilesAreRefused()
+    {
+        QFETCH(bool, bigVersionFile);
+        QFETCH(qint64, maxExe);
+        FakeServer server;
+        const QByteArray exe(4096, 'x');
+        publish(server, "9.0.000", exe, sign("9.0.000", exe));
+        if (bigVersionFile)
+            server.files["versaoZelbo.txt"].body += QByteArray(64 * 1024, ' ');
+        frmUpdate dlg;
+        configure(dlg, server.url());
+        if (maxExe)
+            dlg.setMaxExeBytes(maxExe);
+        QVERIFY(execClosesByItself(dlg));
+        verifyOldProgramKept();
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY2(mMessages.first().contains(QStringLiteral("tamanho máximo")), qPrintable(mMessages.first()));
+    }
+
+    /** An executable that never arrives does not hold the start: the whole
+     *  update has a time limit. */
+    void stalledExecutableGivesUpAtTheTimeLimit()
+    {
+        FakeServer server;
+        const QByteArray exe = "#!/bin/sh\necho new\n";
+        publish(server, "9.0.000", exe, sign("9.0.000", exe));
+        server.files["Zelbo"].mode = FakeServer::Stall;
+        frmUpdate dlg;
+        configure(dlg, server.url());
+        dlg.setTimeLimit(500);
+        QVERIFY(execClosesByItself(dlg));
+        verifyOldProgramKept();
+        QVERIFY(mMessages.isEmpty());
+    }
+
+    /** A download that cannot even start (its target cannot be replaced) is a
+     *  failed step, said and closed, never a window waiting for ever. */
+    void refusedDownloadIsAFailedStep()
+    {
+        FakeServer server;
+        const QByteArray exe = "#!/bin/sh\necho new\n";
+        publish(server, "9.0.000", exe, sign("9.0.000", exe));
+        const QString blocker = exePath() + QStringLiteral(".download");
+        QVERIFY(QDir().mkpath(blocker + QStringLiteral("/inside")));
+        runUpdate(server.url());
+        QDir(blocker).removeRecursively();
+        QVERIFY(!gAtualizado);
+        QCOMPARE(readFile(exePath()), mOldExe);
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY(mMessages.first().contains(QStringLiteral("Falha de Update do Sistema.")));
+    }
+
+    /** The version file goes to the program's private temporary folder: what
+     *  another user left in a shared one does not block the update. */
+    void versionFileGoesToThePrivateFolder()
+    {
+        QTemporaryDir shared;
+        QVERIFY(QDir().mkpath(shared.filePath(QStringLiteral("versaoZelbo.txt/of-another-user"))));
+        const QByteArray oldTemp = qgetenv("TEMP");
+        qputenv("TEMP", shared.path().toLocal8Bit());
+        FakeServer server;
+        const QByteArray exe = "#!/bin/sh\necho new\n";
+        publish(server, "9.0.000", exe, sign("9.0.000", exe));
+        frmUpdate dlg;
+        configure(dlg, server.url());
+        dlg.setTempDir({}); // the program's own choice
+        QVERIFY(execClosesByItself(dlg));
+        qputenv("TEMP", oldTemp);
+        QVERIFY2(gAtualizado, qPrintable(mMessages.join(QLatin1Char('\n'))));
+        // Read and removed: nothing is left in the private folder either.
+        QVERIFY(!QFile::exists(QDir(AppTemp::folder()).filePath(QStringLiteral("versaoZelbo.txt"))));
+        AppTemp::cleanUp();
+    }
+
+    /** Without the publisher's key nothing could be verified: nothing is
+     *  fetched, and the start says why. */
+    void missingPublicKeyIsFoundFirst()
+    {
+        FakeServer server;
+        const QByteArray exe = "#!/bin/sh\necho new\n";
+        publish(server, "9.0.000", exe, sign("9.0.000", exe));
+        frmUpdate dlg;
+        configure(dlg, server.url());
+        dlg.setPublicKey({});
+        QVERIFY(execClosesByItself(dlg));
+        verifyOldProgramKept();
+        QCOMPARE(server.requests, 0);
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY(mMessages.first().contains(QStringLiteral("UpdatePublicKey")));
+    }
+
+    /** A signed executable that cannot be started is reported, the previous
+     *  one goes back under the program's name and this start goes on. */
+    void newExecutableThatFailsToStart()
+    {
+        FakeServer server;
+        const QByteArray exe("\x7f" "ELF but not really", 20);
+        publish(server, "9.0.000", exe, sign("9.0.000", exe));
+        frmUpdate dlg;
+        configure(dlg, server.url());
+        QVERIFY(execClosesByItself(dlg));
+        QVERIFY(gAtualizado);
+        QCOMPARE(readFile(exePath()), exe);
+        QVERIFY(!dlg.IniciaNovaVersao());
+        QVERIFY(!gAtualizado);
+        QCOMPARE(readFile(exePath()), mOldExe);
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY2(mMessages.first().contains(QStringLiteral("não pôde ser iniciada")), qPrintable(mMessages.first()));
+    }
+
+    /** The publisher's steps: zelbo-sign signs the executable with its
+     *  version; the update installs it, and verify refuses another version. */
+    void releaseSignedWithTheTool()
+    {
+        const QString tool = qEnvironmentVariable("ZELBO_BINARY_DIR") + QStringLiteral("/tools/zelbo-sign");
+        if (!QFileInfo(tool).isExecutable())
+            QSKIP("tools/zelbo-sign is not built");
+        QTemporaryDir release;
+        const QString sk = release.filePath(QStringLiteral("release.key"));
+        const QString pk = release.filePath(QStringLiteral("release.pub"));
+        const QString exe = release.filePath(QStringLiteral("Zelbo"));
+        const QByteArray body = "#!/bin/sh\necho released\n";
+        writeFile(exe, body);
+        QString out;
+        QCOMPARE(TestEnv::run(tool, {QStringLiteral("keygen"), sk, pk}, &out), 0);
+        QCOMPARE(TestEnv::run(tool, {QStringLiteral("sign"), sk, exe, QStringLiteral("9.1.002")}, &out), 0);
+        QCOMPARE(TestEnv::run(tool, {QStringLiteral("verify"), pk, exe, QStringLiteral("9.1.002")}, &out), 0);
+        QVERIFY(TestEnv::run(tool, {QStringLiteral("verify"), pk, exe, QStringLiteral("9.1.003")}, &out) != 0);
+        QVERIFY(TestEnv::run(tool, {QStringLiteral("sign"), sk, exe, QStringLiteral("9.1.0-rc1")}, &out) != 0);
+
+        FakeServer server;
+        publish(server, "9.1.002", body, readFile(exe + QStringLiteral(".sig")));
+        frmUpdate dlg;
+        configure(dlg, server.url());
+        dlg.setPublicKey(readFile(pk));
+        QVERIFY(execClosesByItself(dlg));
+        QVERIFY2(gAtualizado, qPrintable(mMessages.join(QLatin1Char('\n'))));
+        QCOMPARE(readFile(exePath()), body);
     }
 
     void ftpSource()
@@ -268,7 +451,7 @@ private slots:
         const QByteArray exe = "#!/bin/sh\necho ftp\n";
         writeFile(pub.filePath(QStringLiteral("versaoZelbo.txt")), "9.0.000\r\n");
         writeFile(pub.filePath(QStringLiteral("Zelbo")), exe);
-        writeFile(pub.filePath(QStringLiteral("Zelbo.sig")), Assinatura::sign(exe, mKeys.secretKey));
+        writeFile(pub.filePath(QStringLiteral("Zelbo.sig")), sign("9.0.000", exe));
         const quint16 port = freePort();
         QProcess ftp;
         ftp.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("pyftpdlib"),

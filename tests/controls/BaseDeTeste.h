@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ParConfig.h"
+#include "session/ParConfig.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "controls/PesquisaBolsa.h"
 
-#include "app/Conexao.h"
-#include "app/Mensagens.h"
-#include "app/ParConfig.h"
-#include "app/RunState.h"
+#include "session/Conexao.h"
+#include "session/Mensagens.h"
+#include "session/ParConfig.h"
+#include "session/RunState.h"
 #include "platform/db/DbConnection.h"
 #include "tests/controls/BaseDeTeste.h"
 #include "tests/support/TestEnv.h"
@@ -22,7 +22,9 @@ namespace {
 // (a screening number that holds 13's digits);
 // a received bag (label 99999999999, component 201); pools 3000000001 (a
 // received and an own component), 3000000002 (the received one only) and
-// 3000000003 (one own component).
+// 3000000003 (one own component); donation 15 whose components' codes pass
+// 9 999 999: 23456789 (no screening number reads so) and 112345678 (the
+// digits of donation 14's screening number).
 const char *const fixture[] = {
     "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR TESTE')",
     "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE) VALUES (10, 1, 202400001, '2024-01-10', 'Encerrada')",
@@ -38,6 +40,9 @@ const char *const fixture[] = {
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (111, 11, 6)",
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (131, 13, 2)",
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (141, 14, 2)",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE) VALUES (15, 1, 202400005, '2024-01-15', 'Encerrada')",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (23456789, 15, 2)",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (112345678, 15, 3)",
     "INSERT INTO BANCO_SANGUE (CODIGO, NOME) VALUES (1, 'HEMOCENTRO VIZINHO')",
     "INSERT INTO EMPRESTIMO (CODIGO, DATA, DOCUMENTO, BANCO_SANGUE) VALUES (1, '2024-01-05', 'DOC-1', 1)",
     "INSERT INTO BOLSA_EMPRESTIMO (CODIGO, EMPRESTIMO, ETIQUETA_BOLSA, DATA_COLETA, INICIAIS, SEGMENTO_BOLSA, "
@@ -105,6 +110,7 @@ private slots:
     void numeroDigitado();
     void escolhaEntreComponentes_data();
     void escolhaEntreComponentes();
+    void triagemOuComponentePorDoacao();
     void padraoOuCancelarNaoAvisa_data();
     void padraoOuCancelarNaoAvisa();
     void naoEncontradoPergunteDeNovo();
@@ -176,6 +182,7 @@ void tst_PesquisaBolsa::numeroDigitado_data()
     QTest::newRow("triagem inexistente") << "99999999" << true << "0"
         << "Número da doação não existe! | Pesquisa de doação";
     QTest::newRow("componente -> doação") << "102" << true << "10" << "";
+    QTest::newRow("componente de 8 dígitos -> doação") << "23456789" << true << "15" << "";
     QTest::newRow("componente de bolsa recebida não tem doação") << "201" << true << "0" << "";
     QTest::newRow("componente inexistente, por doação") << "999" << true << "0"
         << "Componente solicitado não existe! | Seleção de Bolsa";
@@ -196,6 +203,7 @@ void tst_PesquisaBolsa::numeroDigitado_data()
     QTest::newRow("triagem inexistente, por componente") << "99999999" << false << "0"
         << "Número da doação não existe! | Pesquisa de doação";
     QTest::newRow("componente de bolsa recebida responde a si") << "201" << false << "201" << "";
+    QTest::newRow("componente de 8 dígitos") << "23456789" << false << "23456789" << "";
     QTest::newRow("componente inexistente") << "999" << false << "0"
         << "Componente solicitado não existe! | Seleção de Bolsa";
     QTest::newRow("brancos em volta") << " 111 " << false << "111" << "";
@@ -235,6 +243,11 @@ void tst_PesquisaBolsa::escolhaEntreComponentes_data()
         << "CODIGO|Pool|Nº Etiqueta Bolsa|Componente Sanguineo";
     QTest::newRow("triagem") << "202400001" << 101 << "101,102" << "101"
         << "CODIGO|Triagem|Nº Etiqueta Bolsa|Componente Sanguineo";
+    // Both a screening number and a component code: both are offered.
+    QTest::newRow("triagem e componente, escolhe o componente") << "112345678" << 112345678 << "141,112345678"
+        << "112345678" << "CODIGO|Triagem|Nº Etiqueta Bolsa|Componente Sanguineo";
+    QTest::newRow("triagem e componente, escolhe da triagem") << "112345678" << 141 << "141,112345678"
+        << "141" << "CODIGO|Triagem|Nº Etiqueta Bolsa|Componente Sanguineo";
 }
 
 void tst_PesquisaBolsa::escolhaEntreComponentes()
@@ -250,6 +263,21 @@ void tst_PesquisaBolsa::escolhaEntreComponentes()
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), false, digitado, mConexao, ui), esperado);
     QCOMPARE(ui.escolhas, QStringList{listados});
     QCOMPARE(ui.colunas.join(QLatin1Char('|')), colunas);
+    QVERIFY(mMensagens.isEmpty());
+}
+
+// By donation, a number that is a screening number and another donation's
+// component code offers both; the choice gives its donation.
+void tst_PesquisaBolsa::triagemOuComponentePorDoacao()
+{
+    DialogoRoteiro ui;
+    ui.escolha = 112345678;
+    QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), true, QStringLiteral("112345678"), mConexao, ui),
+             QStringLiteral("15"));
+    QCOMPARE(ui.escolhas, QStringList{QStringLiteral("141,112345678")});
+    ui.escolha = 141;
+    QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), true, QStringLiteral("112345678"), mConexao, ui),
+             QStringLiteral("14"));
     QVERIFY(mMensagens.isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "session/Mensagens.h"
 #include "controls/axgrid.h"
 #include "axgridRecorder.h"
 #include "platform/db/DbConnection.h"
@@ -5,6 +6,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -38,6 +40,7 @@ private slots:
     void emptyAndRepeatedBinding();
     void rowsFetchedWhenPainted();
     void unbindKeepsCache();
+    void refusedEditOfAnOpenedSetIsTold();
     void commitWritesWholeText();
     void selectAliases();
 };
@@ -177,12 +180,78 @@ void tst_axgridBinding::commitWritesWholeText()
     QCOMPARE(rs->value(1).toString(), QStringLiteral("abcdef"));
     QVERIFY(rec.log.contains(QStringLiteral("AfterEdit(1,2,abcdef)")));
 
-    // A text the field cannot hold is refused by the record set, not cut.
+    // A text the field cannot hold is refused, not cut, and the user is told.
+    QStringList mensagens;
+    Mensagens::setHook([&](QMessageBox::Icon, const QString &, const QString &text, QMessageBox::StandardButtons) {
+        mensagens << text;
+        return QMessageBox::Ok;
+    });
     QTest::keyClick(g, 'x');
     QTest::keyClicks(QApplication::focusWidget(), QString(40, QLatin1Char('y')));
     QTest::mouseClick(g->picGrid(), Qt::LeftButton, {}, cellPos(3, 2));
+    Mensagens::setHook({});
     rs->setAbsolutePosition(2);
     QCOMPARE(rs->value(1).toString(), QStringLiteral("  nome 2  "));
+    QCOMPARE(mensagens.size(), 1);
+    QVERIFY2(mensagens.first().contains(QStringLiteral("Nome")) && mensagens.first().contains(QStringLiteral("30")),
+             qPrintable(mensagens.first()));
+    QCOMPARE(g->TextMatrix(2, 2), QStringLiteral("nome 2"));
+}
+
+void tst_axgridBinding::refusedEditOfAnOpenedSetIsTold()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grid.fdb"));
+    TestEnv::createDatabase(path, QStringLiteral(
+        "CREATE TABLE MOV (CODIGO INTEGER NOT NULL PRIMARY KEY, RESP VARCHAR(7));\n"
+        "INSERT INTO MOV VALUES (1, 'Ana');\n"));
+    DbConnection conn;
+    QVERIFY2(conn.open(TestEnv::embedded(path)), qPrintable(conn.lastError()));
+    RecordsetPtr rs = conn.openRecordset(QStringLiteral("SELECT CODIGO, RESP FROM MOV"));
+    QVERIFY2(rs, qPrintable(conn.lastError()));
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Movimentos"));
+    axgrid *g = new axgrid(&window);
+    g->resize(400, 200);
+    window.resize(420, 220);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    g->setRecordset(rs);
+    g->setDAO(true);
+    g->setColAllowEdit(2, true);
+    g->Refresh();
+    QStringList mensagens;
+    Mensagens::setHook([&](QMessageBox::Icon, const QString &title, const QString &text,
+                           QMessageBox::StandardButtons) {
+        mensagens << title + QLatin1Char('|') + text;
+        return QMessageBox::Ok;
+    });
+
+    // Opened by code, as the bag grids open their label cell.
+    g->EditCell(1, 2);
+    QVERIFY(g->Editing());
+    QCOMPARE(static_cast<QLineEdit *>(g->txtEdit())->text(), QStringLiteral("Ana"));
+    static_cast<QLineEdit *>(g->txtEdit())->setText(QStringLiteral("Anabela!"));
+    QTest::keyClick(g->txtEdit(), Qt::Key_Return);
+    QCOMPARE(mensagens.size(), 1);
+    QVERIFY2(mensagens.first().startsWith(QStringLiteral("Movimentos|")) && mensagens.first().contains(QStringLiteral("RESP")),
+             qPrintable(mensagens.first()));
+    // Enter refused: the editor stays with the text, to be mended or dropped.
+    QVERIFY(g->Editing());
+    QCOMPARE(static_cast<QLineEdit *>(g->txtEdit())->text(), QStringLiteral("Anabela!"));
+    QTest::keyClick(g->txtEdit(), Qt::Key_Escape);
+    Mensagens::setHook({});
+    QVERIFY(!g->Editing());
+    QVERIFY(!rs->hasPendingChanges());
+    QCOMPARE(g->TextMatrix(1, 2), QStringLiteral("Ana"));
+
+    // What fits is taken and written.
+    g->EditCell(1, 2);
+    static_cast<QLineEdit *>(g->txtEdit())->setText(QStringLiteral("Anabela"));
+    QTest::keyClick(g->txtEdit(), Qt::Key_Return);
+    QVERIFY(rs->UpdateBatch());
+    QCOMPARE(conn.scalar(QStringLiteral("SELECT RESP FROM MOV WHERE CODIGO = 1")).toString(), QStringLiteral("Anabela"));
 }
 
 void tst_axgridBinding::selectAliases()

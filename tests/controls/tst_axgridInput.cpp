@@ -41,14 +41,14 @@ private:
                        Qt::NoModifier);
         QApplication::sendEvent(surface(), &ev);
     }
-    // As the window system delivers it: press, release, press, double click, release.
+    // As Qt delivers it: press, release, double click (in place of the
+    // second press), release.
     void dclick(int row, int col)
     {
         const QPoint pos = cellPos(row, col);
         const QPoint global = surface()->mapToGlobal(pos);
         for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                               QEvent::MouseButtonPress, QEvent::MouseButtonDblClick,
-                               QEvent::MouseButtonRelease}) {
+                               QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
             const Qt::MouseButtons held = t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
             QMouseEvent ev(t, pos, global, Qt::LeftButton, held, Qt::NoModifier);
             QApplication::sendEvent(surface(), &ev);

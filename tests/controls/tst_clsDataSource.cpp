@@ -1,4 +1,4 @@
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 #include "controls/DataAsync.h"
 #include "controls/DataCombo.h"
 #include "controls/clsDataSource.h"

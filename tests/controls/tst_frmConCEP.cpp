@@ -1,9 +1,9 @@
 #include "controls/frmConCEP.h"
 
-#include "app/Conexao.h"
-#include "app/Mensagens.h"
-#include "app/RunState.h"
-#include "app/ParConfig.h"
+#include "session/Conexao.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
+#include "session/ParConfig.h"
 #include "platform/db/DbConnection.h"
 #include "tests/controls/BaseDeTeste.h"
 #include "tests/support/TestEnv.h"

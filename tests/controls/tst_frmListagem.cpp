@@ -1,4 +1,4 @@
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 #include "controls/axgrid.h"
 #include "controls/frmListagem.h"
 #include "platform/db/DbConnection.h"

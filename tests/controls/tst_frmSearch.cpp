@@ -1,6 +1,6 @@
-#include "app/Conexao.h"
-#include "app/Mensagens.h"
-#include "app/RunState.h"
+#include "session/Conexao.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
 #include "controls/frmSearch.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/MessageLog.h"
@@ -150,23 +150,28 @@ private slots:
         QTest::addColumn<QList<int>>("codes");
 
         QTest::newRow("all fields, worked example")
+            << Cidades << true << 0 << "sã"
+            << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(4)) ESCAPE '\\' OR  UPPER(ESTADO.SIGLA) LIKE CAST(? AS VARCHAR(4)) ESCAPE '\\'"
+            << QList<int>{11, 12, 15};
+        // A key longer than a column cannot be in it: that column is not asked.
+        QTest::newRow("all fields, key longer than UF")
             << Cidades << true << 0 << "são"
-            << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(5)) OR  UPPER(ESTADO.SIGLA) LIKE CAST(? AS VARCHAR(5))"
+            << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(5)) ESCAPE '\\' OR  1=0"
             << QList<int>{11, 12};
         QTest::newRow("one field")
-            << Cidades << true << 2 << "mg" << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(ESTADO.SIGLA) LIKE CAST(? AS VARCHAR(4))"
+            << Cidades << true << 2 << "mg" << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(ESTADO.SIGLA) LIKE CAST(? AS VARCHAR(4)) ESCAPE '\\'"
             << QList<int>{13};
         QTest::newRow("WHERE and ORDER BY")
             << Cidades + " WHERE CIDADE.CODIGO BETWEEN 11 AND 999 ORDER BY CIDADE.NOME" << true << 0 << "s"
-            << "WHERE CIDADE.CODIGO BETWEEN 11 AND 999  AND ( UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(3)) OR  UPPER(ESTADO.SIGLA) LIKE CAST(? AS VARCHAR(3)))ORDER BY "
+            << "WHERE CIDADE.CODIGO BETWEEN 11 AND 999  AND ( UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(3)) ESCAPE '\\' OR  UPPER(ESTADO.SIGLA) LIKE CAST(? AS VARCHAR(3)) ESCAPE '\\')ORDER BY "
                "CIDADE.NOME"
             << QList<int>{14, 13, 16, 15, 12, 11};
         QTest::newRow("ORDER BY without WHERE")
             << Cidades + " ORDER BY CIDADE.CODIGO DESC" << true << 1 << "pin"
-            << "CIDADE.ESTADO=ESTADO.CODIGO  WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(5))ORDER BY CIDADE.CODIGO DESC"
+            << "CIDADE.ESTADO=ESTADO.CODIGO  WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(5)) ESCAPE '\\'ORDER BY CIDADE.CODIGO DESC"
             << QList<int>{16, 14};
         QTest::newRow("no all-fields entry: entry 0 is the first column")
-            << Cidades << false << 0 << "sp" << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(4))"
+            << Cidades << false << 0 << "sp" << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(4)) ESCAPE '\\'"
             << QList<int>{};
     }
     void searchSendsQuery()
@@ -209,6 +214,11 @@ private slots:
         QTest::newRow("quote injection") << "x' OR '1'='1" << QList<int>{};
         QTest::newRow("comment injection") << "SANTOS%') --" << QList<int>{};
         QTest::newRow("empty key finds every row") << "" << QList<int>{11, 12, 13, 14, 15, 16};
+        // "%" and "_" typed are themselves, not wildcards.
+        QTest::newRow("percent alone") << "%" << QList<int>{};
+        QTest::newRow("percent inside") << "SAO%PAULO" << QList<int>{};
+        QTest::newRow("underscore") << "SAO_PAULO" << QList<int>{};
+        QTest::newRow("backslash") << "SAO\\ PAULO" << QList<int>{};
     }
     void searchKeys()
     {
@@ -228,6 +238,34 @@ private slots:
         } else {
             QVERIFY(mMessages.isEmpty());
         }
+    }
+
+    // A key longer than its column finds nothing, without a database error.
+    void longKeyIsCapped_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::newRow("all fields") << 0;
+        QTest::newRow("one field") << 1;
+    }
+    void longKeyIsCapped()
+    {
+        QFETCH(int, field);
+        frmSearch dlg;
+        dlg.setCon(&mConn);
+        QVERIFY(dlg.setSQL(Cidades));
+        dlg.cboCampo->setCurrentIndex(field);
+        dlg.txtChave->setText(QString(8000, QLatin1Char('A')));
+        QVERIFY(dlg.txtChave->text().size() < 8000);
+        QVERIFY(!dlg.Procurar());
+        QCOMPARE(mMessages.size(), 1);
+        QCOMPARE(mMessages.at(0).text, NaoEncontrada);
+        // Set past the box (as a caller may), the key still reaches no statement.
+        mMessages.clear();
+        dlg.txtChave->setMaxLength(32767);
+        dlg.txtChave->setText(QString(8000, QLatin1Char('A')));
+        QVERIFY(!dlg.Procurar());
+        QCOMPARE(mMessages.size(), 1);
+        QCOMPARE(mMessages.at(0).text, NaoEncontrada);
     }
 
     void dateSearch_data()

@@ -1,3 +1,4 @@
+#include "session/SenhaUsuario.h"
 #include "tests/support/TestEnv.h"
 #include "tst_Schema_tables.h"
 
@@ -664,8 +665,11 @@ private slots:
                                        QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO = 1"))
                                     .toString().toLatin1();
         QVERIFY(hash.startsWith("$argon2id$v=19$m=65536,t=2,p=1$"));
-        const QByteArray right(TestEnv::adminPassword);
+        // Hashed as the program hashes a typed password: trimmed, in capitals.
+        const QByteArray right = SenhaUsuario::NormalizaSenha(QString::fromLatin1(TestEnv::adminPassword)).toUtf8();
         QCOMPARE(crypto_pwhash_str_verify(hash.constData(), right.constData(), size_t(right.size())), 0);
+        QVERIFY(SenhaUsuario::ConfereSenha(QStringLiteral("  ") + QString::fromLatin1(TestEnv::adminPassword).toLower(),
+                                           QString::fromLatin1(hash)));
         const QByteArray wrong = right + "x";
         QCOMPARE(crypto_pwhash_str_verify(hash.constData(), wrong.constData(), size_t(wrong.size())), -1);
         QVERIFY(!hash.contains(right));
@@ -682,6 +686,9 @@ private slots:
         QString out;
         // No password at hand: the security database exists, so none is needed.
         QCOMPARE(runCreate(dir.path(), &out), 0);
+        QVERIFY2(out.contains(QStringLiteral("bancos criados em")) && out.contains(QStringLiteral("ZelboFoto.fdb")),
+                 qPrintable(out));
+        QVERIFY2(runCreate(dir.path(), &out) == 0 && out.contains(QStringLiteral("nada foi criado")), qPrintable(out));
         const QFileInfoList after = QDir(dir.path()).entryInfoList(QDir::Files);
         QCOMPARE(after.size(), before.size());
         for (const QFileInfo &fi : after) {
@@ -716,8 +723,7 @@ private slots:
             d.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("cache"));
-        QCOMPARE(crypto_pwhash_str_verify(hash.constData(), TestEnv::adminPassword,
-                                          strlen(TestEnv::adminPassword)), 0);
+        QVERIFY(SenhaUsuario::ConfereSenha(QString::fromLatin1(TestEnv::adminPassword), QString::fromLatin1(hash)));
         QVERIFY(hash != scalar(db(QStringLiteral("Kq.fdb")),
                                QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO = 1")).toString().toLatin1());
     }
@@ -728,6 +734,7 @@ private slots:
         QString out;
         QVERIFY(runCreate(dir.path(), &out) != 0);
         QVERIFY2(out.contains(QLatin1String("ZELBO_ADMIN_PASSWORD")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("precisa da senha do administrador")), qPrintable(out));
         QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 };

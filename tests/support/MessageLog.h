@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Mensagens.h"
+#include "session/Mensagens.h"
 
 #include <QList>
 #include <QString>

@@ -37,8 +37,8 @@ private slots:
         // Signing and verifying work with the pair.
         const QString data = dir.filePath(QStringLiteral("Zelbo"));
         TestEnv::writeFile(data, "binary");
-        QCOMPARE(TestEnv::run(tool(), {QStringLiteral("sign"), secret, data}), 0);
-        QCOMPARE(TestEnv::run(tool(), {QStringLiteral("verify"), pub, data}), 0);
+        QCOMPARE(TestEnv::run(tool(), {QStringLiteral("sign"), secret, data, QStringLiteral("1.0.3")}), 0);
+        QCOMPARE(TestEnv::run(tool(), {QStringLiteral("verify"), pub, data, QStringLiteral("1.0.3")}), 0);
     }
 
     void keygenMakesANewFileOnly_data()

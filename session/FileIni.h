@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/modelParametro.h"
+#include "session/modelParametro.h"
 
 #include <QList>
 #include <QString>

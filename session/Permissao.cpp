@@ -1,4 +1,4 @@
-#include "app/Permissao.h"
+#include "session/Permissao.h"
 
 bool Modulo::direito(const QString &letra) const
 {

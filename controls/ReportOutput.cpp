@@ -1,7 +1,7 @@
-#include "app/ReportOutput.h"
+#include "controls/ReportOutput.h"
 
-#include "app/frmMain.h"
-#include "app/frmRelatorio.h"
+#include "session/FrameServices.h"
+#include "controls/frmRelatorio.h"
 #include "platform/report/Report.h"
 
 #include <QPrintDialog>
@@ -25,8 +25,8 @@ bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *
     case ReportOutput::Direct:
         break;
     }
-    if (!printer && frmMain::instance())
-        printer = frmMain::instance()->impressora();
+    if (!printer && FrameServices::instance())
+        printer = FrameServices::instance()->impressora();
     if (printer)
         return report.print(*printer, copies, collate);
     QPrinter standard(QPrinter::HighResolution);
@@ -35,7 +35,7 @@ bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *
 
 bool outputReportWithPrinterDialog(Report &report, bool preview, QWidget *caller)
 {
-    frmMain *frame = frmMain::instance();
+    FrameServices *frame = FrameServices::instance();
     if (frame && !frame->DefineImpressora())
         return false;
     if (preview)

@@ -41,6 +41,11 @@ inline const QString ReportPath = QStringLiteral("ReportPath");
 /** The publisher's key that the self-update checks signatures with; not in
  *  the template, the site adds it. */
 inline const QString UpdatePublicKey = QStringLiteral("UpdatePublicKey");
+/** Largest executable the self-update accepts, in MB (default 200), and the
+ *  time the whole update may take, in seconds (default 300); not in the
+ *  template, the site adds them. */
+inline const QString UpdateMaxSize = QStringLiteral("UpdateMaxSize");
+inline const QString UpdateTimeLimit = QStringLiteral("UpdateTimeLimit");
 /** Site texts of the acknowledgements window (section Others, names
  *  separated by ";"), and the three dashboard addresses of the analysis
  *  window; not in the template, empty unless the site adds them. */

@@ -1,7 +1,7 @@
-#include "app/FBDataProvider.h"
+#include "session/FBDataProvider.h"
 
-#include "app/Config.h"
-#include "app/Mensagens.h"
+#include "session/Config.h"
+#include "session/Mensagens.h"
 
 FBDataProvider::FBDataProvider() = default;
 FBDataProvider::~FBDataProvider() = default;
@@ -67,9 +67,10 @@ bool FBDataProvider::rsSQL(const QString &sql)
 
 bool FBDataProvider::rsSQL(const QString &sql, const QVariantList &params, QString *error)
 {
+    mRecordsAffected = -1;
     if (!mConexao)
         return false;
-    if (mConexao->Execute(sql, params))
+    if (mConexao->Execute(sql, params, &mRecordsAffected))
         return true;
     if (error)
         *error = mConexao->lastError();

@@ -1,9 +1,9 @@
-#include "app/ParConfig.h"
+#include "session/ParConfig.h"
 
-#include "app/FileIni.h"
-#include "app/IniKeys.h"
-#include "app/Mensagens.h"
-#include "app/SCInitial.h"
+#include "session/FileIni.h"
+#include "session/IniKeys.h"
+#include "session/Mensagens.h"
+#include "session/SCInitial.h"
 #include "platform/Versao.h"
 
 #include <QCoreApplication>

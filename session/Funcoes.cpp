@@ -1,12 +1,13 @@
-#include "app/Funcoes.h"
+#include "session/Funcoes.h"
 
 #include "platform/Cp1252.h"
 
 #include <cmath>
 
 namespace {
-// Stored user passwords and the database passwords set up on the servers
-// follow from this pair: changing either invalidates them all.
+// The database passwords set up on the servers, and SENHA values carried
+// over from before users' passwords were hashed, follow from this pair:
+// changing either invalidates them all.
 constexpr double kExpoente = 1.35;
 constexpr double kParcela = 2.718;
 } // namespace

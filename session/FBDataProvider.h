@@ -44,6 +44,10 @@ public:
     /** Executes a statement with bound values; false on error, whose text goes
      *  to error when given and is then cleared from the connection. */
     bool rsSQL(const QString &sql, const QVariantList &params, QString *error = nullptr);
+    /** Rows the last rsSQL inserted, changed or deleted; -1 after a failure.
+     *  A guarded UPDATE ("… WHERE SITUACAO = ?") tells by 0 that another
+     *  workstation got there first. */
+    int RecordsAffected() const { return mRecordsAffected; }
 
     /** Opens the text unchanged. */
     RecordsetPtr dsOpen(const QString &sql, bool Alias = true, bool OnlyFields = false);
@@ -62,4 +66,5 @@ private:
     DbConnection *mConexao = nullptr;
     std::unique_ptr<DbConnection> mOwn;
     bool mInTransaction = false;
+    int mRecordsAffected = -1;
 };

@@ -1,4 +1,4 @@
-#include "app/frmRelatorio.h"
+#include "controls/frmRelatorio.h"
 
 #include "platform/report/Report.h"
 

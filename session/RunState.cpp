@@ -1,6 +1,6 @@
-#include "app/RunState.h"
+#include "session/RunState.h"
 
-#include "app/Permissao.h"
+#include "session/Permissao.h"
 
 Conexao *gConexao = nullptr;
 QString gModo;

@@ -1,4 +1,4 @@
-#include "app/frmSHTWebJSON.h"
+#include "sht/frmSHTWebJSON.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -19,6 +19,8 @@ frmSHTWebJSON::frmSHTWebJSON(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(txtMensagem);
+    // 5500 by 4000 twips: the log stays readable however the frame tiles it.
+    setMinimumSize(367, 267);
     resize(600, 400);
     gLog = this;
 }

@@ -1,6 +1,6 @@
-#include "app/FileIni.h"
+#include "session/FileIni.h"
 
-#include "app/IniKeys.h"
+#include "session/IniKeys.h"
 #include "platform/IniFile.h"
 
 namespace {

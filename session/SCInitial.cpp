@@ -1,4 +1,4 @@
-#include "app/SCInitial.h"
+#include "session/SCInitial.h"
 
 #include "platform/IniFile.h"
 

@@ -1,8 +1,8 @@
-#include "app/Config.h"
+#include "session/Config.h"
 
-#include "app/Funcoes.h"
-#include "app/IniKeys.h"
-#include "app/Mensagens.h"
+#include "session/Funcoes.h"
+#include "session/IniKeys.h"
+#include "session/Mensagens.h"
 
 #include <QRegularExpression>
 

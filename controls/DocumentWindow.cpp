@@ -1,8 +1,9 @@
-#include "app/DocumentWindow.h"
+#include "controls/DocumentWindow.h"
 
-#include "app/frmMain.h"
+#include "controls/PosicaoFormulario.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
 
 DocumentWindow::~DocumentWindow() = default;
@@ -48,31 +49,15 @@ DataWindow::DataWindow(QWidget *parent)
 
 DataWindow::~DataWindow() = default;
 
-bool DataWindow::event(QEvent *event)
+void DataWindow::showEvent(QShowEvent *event)
 {
-    if (event->type() == QEvent::ParentChange)
-        acompanhaSubJanela();
-    return QWidget::event(event);
-}
-
-void DataWindow::acompanhaSubJanela()
-{
-    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (sub == mSubJanela)
-        return;
-    if (mSubJanela)
-        disconnect(mSubJanela, nullptr, this, nullptr);
-    mSubJanela = sub;
-    if (mSubJanela)
-        connect(mSubJanela, &QMdiSubWindow::windowStateChanged, this, &DataWindow::subJanelaMudou);
-}
-
-void DataWindow::subJanelaMudou(Qt::WindowStates antes, Qt::WindowStates depois)
-{
-    if (!(antes & Qt::WindowActive) && (depois & Qt::WindowActive)) {
-        if (frmMain *frame = frmMain::instance())
-            frame->PermissaoMenuBotoes(chavePermissao());
-        aoAtivar();
+    QWidget::showEvent(event);
+    // Only inside its sub-window is the saved placement (the sub-window's,
+    // frame included) the one to apply; restoring earlier would lose the
+    // position and grow the size by the frame on every reopening.
+    if (!mPosicaoRestaurada && mGuardaPosicao && qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        mPosicaoRestaurada = true;
+        PosicaoFormulario(this, false);
     }
 }
 
@@ -83,7 +68,19 @@ void DataWindow::closeEvent(QCloseEvent *event)
         return;
     }
     aoFechar();
-    if (frmMain *frame = frmMain::instance())
-        frame->PermissaoMenuBotoes(QString());
+    if (mPosicaoRestaurada)
+        PosicaoFormulario(this, true);
     event->accept();
+}
+
+void DataWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Reaches here only when the field with the focus did not take the key.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (mEnterAvanca && enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        focusNextChild();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

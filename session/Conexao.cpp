@@ -1,6 +1,6 @@
-#include "app/Conexao.h"
+#include "session/Conexao.h"
 
-#include "app/Config.h"
+#include "session/Config.h"
 
 Conexao::Conexao()
     : mParSist(std::make_shared<ParConfig>()),

@@ -6,7 +6,8 @@
 namespace Funcoes {
 
 /** The numeric digest of a text, used to derive the database password from
- *  the INI value ("#"); users' passwords are hashed by SenhaUsuario instead.
+ *  the INI value ("#"); users' passwords are hashed by SenhaUsuario instead
+ *  (which reads it only to accept an older SENHA once).
  *  The text is trimmed and upper-cased first, so case and surrounding blanks
  *  do not change the result. Tipo "N" takes each character's digit value (0
  *  for a non-digit); any other Tipo its Windows-1252 code. Formato "00000#"

@@ -63,6 +63,12 @@ public:
     /** Runs the command when the window offers it; answers whether it ran. */
     bool executa(DocCommand comando, bool imprimir = true);
 
+    /** Called by the frame every time the window becomes the active child,
+     *  right after the frame set the commands for its key (which undoes what
+     *  the window switched itself): a window whose commands depend on its
+     *  record's state switches them again here. */
+    virtual void aoAtivar() {}
+
 protected:
     void defineComandos(std::initializer_list<DocCommand> comandos);
 
@@ -72,10 +78,11 @@ private:
     unsigned mComandos = 0;
 };
 
-/** Base of the frame's data windows: when it becomes the active child it asks
- *  the frame to set the document commands for its key (then calls
- *  aoAtivar() so that it can switch items for its record's state), and when
- *  it closes it asks with the empty key. */
+/** Base of the frame's data windows. The frame sets the document commands
+ *  for its key whenever it becomes the active child and then calls
+ *  aoAtivar(). The window opens where the user last closed it: its placement
+ *  is restored when it is first shown inside its sub-window (the sub-window's
+ *  frame is then known) and saved when it closes. */
 class DataWindow : public QWidget, public DocumentWindow
 {
     Q_OBJECT
@@ -83,20 +90,28 @@ public:
     explicit DataWindow(QWidget *parent = nullptr);
     ~DataWindow() override;
 
+    /** Enter (outside multi-line boxes and controls that take it) moves the
+     *  focus to the next field, as Tab does. Off by default. */
+    void setEnterAvanca(bool on) { mEnterAvanca = on; }
+    bool enterAvanca() const { return mEnterAvanca; }
+
+    /** Whether the placement is kept in the user's settings (on by default). */
+    void setGuardaPosicao(bool on) { mGuardaPosicao = on; }
+    bool guardaPosicao() const { return mGuardaPosicao; }
+
 protected:
-    /** Called after the frame set the commands for this window's key. */
-    virtual void aoAtivar() {}
     /** Asked before closing; false keeps the window open (unsaved changes). */
     virtual bool podeFechar() { return true; }
-    /** Called once the window has agreed to close (placement is saved here). */
+    /** Called once the window has agreed to close, before its placement is
+     *  saved. */
     virtual void aoFechar() {}
 
-    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void acompanhaSubJanela();
-    void subJanelaMudou(Qt::WindowStates antes, Qt::WindowStates depois);
-
-    QMdiSubWindow *mSubJanela = nullptr;
+    bool mEnterAvanca = false;
+    bool mGuardaPosicao = true;
+    bool mPosicaoRestaurada = false;
 };

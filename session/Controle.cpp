@@ -1,6 +1,6 @@
-#include "app/Controle.h"
+#include "session/Controle.h"
 
-#include "app/Funcoes.h"
+#include "session/Funcoes.h"
 
 QString Controle::Calcula(const QString &str, const QString &Tipo, const QString &Formato) const
 {

@@ -1,4 +1,4 @@
-#include "app/FileFetch.h"
+#include "session/FileFetch.h"
 
 #include "platform/net/CurlFetch.h"
 

@@ -1,0 +1,458 @@
+#include "controls/Binder.h"
+
+#include "controls/DataCombo.h"
+#include "controls/DataSource.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <climits>
+
+namespace {
+
+using namespace FieldTypes;
+
+const QString kFormatoData = QStringLiteral("dd/MM/yyyy");
+// Keeps the picture's own bytes with the label, so that an unchanged picture
+// is written back as it was read (no new encoding).
+const char *const kBytesImagem = "zelboBytesImagem";
+const char *const kChaveImagem = "zelboChaveImagem";
+
+bool ehTexto(int t) { return t == adChar || t == adVarChar || t == adLongVarChar; }
+bool ehData(int t) { return t == adDBDate || t == adDBTimeStamp; }
+bool ehInteiro(int t) { return t == adSmallInt || t == adInteger || t == adBigInt; }
+bool ehDecimal(int t)
+{
+    return t == adSingle || t == adDouble || t == adCurrency || t == adDecimal || t == adNumeric;
+}
+bool ehBinario(int t) { return t == adLongVarBinary || t == adBinary; }
+
+QLocale localeBr() { return QLocale(QLocale::Portuguese, QLocale::Brazil); }
+
+QString formatoDe(const QString &formato) { return formato.isEmpty() ? kFormatoData : formato; }
+
+const QString kFormatoMes = QStringLiteral("MMM/yyyy");
+
+// "mar/2024": the month's short name without the locale's period.
+QString abreviaMes(int mes)
+{
+    return localeBr().monthName(mes, QLocale::ShortFormat).remove(QLatin1Char('.')).toLower();
+}
+
+QDate leMes(const QString &texto)
+{
+    const QString mes = texto.section(QLatin1Char('/'), 0, 0).trimmed().remove(QLatin1Char('.')).toLower();
+    bool ok = false;
+    const int ano = texto.section(QLatin1Char('/'), 1).trimmed().toInt(&ok);
+    for (int m = 1; ok && m <= 12; ++m)
+        if (mes == abreviaMes(m))
+            return QDate(ano, m, 1);
+    return {};
+}
+
+QDate leData(const QString &texto, const QString &formato)
+{
+    const QString f = formatoDe(formato);
+    if (f == kFormatoMes)
+        return leMes(texto);
+    QDate d = localeBr().toDate(texto, f);
+    if (!d.isValid() && f == kFormatoData)
+        d = QDate::fromString(texto, QStringLiteral("d/M/yyyy"));
+    return d;
+}
+
+QString textoData(const QVariant &v, const QString &formato)
+{
+    const QString f = formatoDe(formato);
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        // A stored time shows with the date, so that it is seen and kept.
+        if (f == kFormatoData && dt.time() != QTime(0, 0))
+            return dt.toString(f + QStringLiteral(" HH:mm:ss"));
+        return textoData(QVariant(dt.date()), f);
+    }
+    const QDate d = v.toDate();
+    if (f == kFormatoMes)
+        return abreviaMes(d.month()) + QLatin1Char('/') + QString::number(d.year());
+    return localeBr().toString(d, f);
+}
+
+QString textoDecimal(const QVariant &v, int escala)
+{
+    QString s = escala > 0 ? QString::number(v.toDouble(), 'f', qMin(escala, 15))
+                           : QString::number(v.toDouble(), 'g', 15);
+    return s.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+/** The text a value shows in a box. */
+QString textoDe(const Field &f, const QVariant &v, const QString &formato)
+{
+    if (v.isNull() || !v.isValid())
+        return QString();
+    const int t = f.Type();
+    if (ehData(t))
+        return textoData(v, formato);
+    if (ehDecimal(t))
+        return textoDecimal(v, f.NumericScale());
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+QString mascaraVazia(const QLineEdit *box)
+{
+    QLineEdit vazia;
+    vazia.setInputMask(box->inputMask());
+    return vazia.text();
+}
+
+QString textoDoControle(QWidget *w, bool *vazio)
+{
+    QString texto;
+    if (auto *le = qobject_cast<QLineEdit *>(w)) {
+        texto = le->text();
+        // A masked box holds its literals when nothing was typed.
+        *vazio = texto.trimmed().isEmpty()
+                 || (!le->inputMask().isEmpty() && texto == mascaraVazia(le));
+        return texto;
+    }
+    if (auto *pe = qobject_cast<QPlainTextEdit *>(w))
+        texto = pe->toPlainText();
+    else if (auto *te = qobject_cast<QTextEdit *>(w))
+        texto = te->toPlainText();
+    else if (auto *lb = qobject_cast<QLabel *>(w))
+        texto = lb->text();
+    *vazio = texto.trimmed().isEmpty();
+    return texto;
+}
+
+void mostraTexto(QWidget *w, const QString &texto)
+{
+    if (auto *le = qobject_cast<QLineEdit *>(w))
+        le->setText(texto);
+    else if (auto *pe = qobject_cast<QPlainTextEdit *>(w))
+        pe->setPlainText(texto);
+    else if (auto *te = qobject_cast<QTextEdit *>(w))
+        te->setPlainText(texto);
+    else if (auto *lb = qobject_cast<QLabel *>(w))
+        lb->setText(texto);
+}
+
+/** The typed value of a box's text for field f; false with erro when the
+ *  text is not one. */
+bool valorDoTexto(const Field &f, const QString &texto, bool vazio, const QString &legenda,
+                  const QString &formato, QVariant *valor, bool *grava, QString *erro)
+{
+    const int t = f.Type();
+    const QVariant atual = f.Value();
+    const QString limpo = texto.trimmed();
+    if (ehTexto(t)) {
+        if (vazio) {
+            *valor = atual.isNull() ? QVariant() : QVariant(QString());
+            return true;
+        }
+        if (!Binder::cabeNoCampo(f, texto, legenda, erro))
+            return false;
+        *valor = texto;
+        return true;
+    }
+    if (vazio) {
+        *valor = QVariant();
+        return true;
+    }
+    if (ehData(t)) {
+        QDate d = leData(limpo, formato);
+        QDateTime dt;
+        if (!d.isValid() && t == adDBTimeStamp) {
+            for (const char *f2 : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm"}) {
+                dt = QDateTime::fromString(limpo, QString::fromLatin1(f2));
+                if (dt.isValid())
+                    break;
+            }
+        }
+        if (!d.isValid() && !dt.isValid()) {
+            *erro = QStringLiteral("A data informada em %1 não é válida: %2").arg(legenda, limpo);
+            return false;
+        }
+        if (t == adDBDate) {
+            *valor = d;
+            return true;
+        }
+        if (dt.isValid()) {
+            *valor = dt;
+            return true;
+        }
+        // The box shows the date only: the same date keeps the stored time.
+        if (!atual.isNull() && atual.toDateTime().date() == d) {
+            *grava = false;
+            return true;
+        }
+        *valor = QDateTime(d, QTime(0, 0));
+        return true;
+    }
+    if (ehInteiro(t)) {
+        bool ok = false;
+        const qlonglong n = limpo.toLongLong(&ok);
+        if (!ok) {
+            *erro = QStringLiteral("O valor informado em %1 não é um número inteiro: %2").arg(legenda, limpo);
+            return false;
+        }
+        *valor = n;
+        return true;
+    }
+    if (ehDecimal(t)) {
+        QString s = limpo;
+        // Typed with a decimal comma; points before it group the thousands.
+        if (s.contains(QLatin1Char(','))) {
+            s.remove(QLatin1Char('.'));
+            s.replace(QLatin1Char(','), QLatin1Char('.'));
+        }
+        bool ok = false;
+        const double n = s.toDouble(&ok);
+        if (!ok) {
+            *erro = QStringLiteral("O valor informado em %1 não é um número: %2").arg(legenda, limpo);
+            return false;
+        }
+        *valor = n;
+        return true;
+    }
+    *valor = texto;
+    return true;
+}
+
+} // namespace
+
+bool Binder::cabeNoCampo(const Field &field, const QString &text, const QString &legenda, QString *erro)
+{
+    const int tamanho = field.DefinedSize();
+    if (!ehTexto(field.Type()) || tamanho <= 0 || tamanho == INT_MAX || text.size() <= tamanho)
+        return true;
+    if (erro)
+        *erro = QStringLiteral("O texto informado em %1 tem %2 caracteres; o campo aceita no máximo %3. "
+                               "Nada foi gravado: encurte o texto.")
+                    .arg(legenda.isEmpty() ? field.Name() : legenda)
+                    .arg(text.size())
+                    .arg(tamanho);
+    return false;
+}
+
+void Binder::liga(QWidget *controle, const QString &campo, const QString &legenda, const QString &formato)
+{
+    if (!controle)
+        return;
+    desliga(controle);
+    mLigacoes.append({controle, campo, legenda, formato});
+}
+
+void Binder::ligaPorMarca(QWidget *janela, const QString &marca)
+{
+    const QList<QWidget *> filhos = janela->findChildren<QWidget *>();
+    for (QWidget *w : filhos) {
+        const QString tag = w->property("Tag").toString();
+        const QString campo = w->property("DataField").toString();
+        if (!campo.isEmpty() && tag.compare(marca, Qt::CaseInsensitive) == 0)
+            liga(w, campo);
+    }
+}
+
+void Binder::desliga(QWidget *controle)
+{
+    mLigacoes.removeIf([controle](const Ligacao &l) { return l.controle == controle || !l.controle; });
+}
+
+QString Binder::campo(const QWidget *controle) const
+{
+    for (const Ligacao &l : mLigacoes)
+        if (l.controle == controle)
+            return l.campo;
+    return {};
+}
+
+bool Binder::setImagem(QLabel *label, const QByteArray &bytes)
+{
+    QPixmap imagem;
+    if (!bytes.isEmpty() && !imagem.loadFromData(bytes))
+        return false;
+    label->setPixmap(imagem);
+    label->setProperty(kBytesImagem, bytes);
+    label->setProperty(kChaveImagem, imagem.cacheKey());
+    return true;
+}
+
+void Binder::mostra(const Ligacao &l, const Field &f) const
+{
+    QWidget *w = l.controle;
+    const QVariant v = f.isValid() ? f.Value() : QVariant();
+    const bool nulo = v.isNull() || !v.isValid();
+
+    if (auto *ligada = dynamic_cast<DataBinding *>(w)) {
+        ligada->setBoundText(nulo ? QVariant() : v);
+        ligada->avisaMudanca();
+        return;
+    }
+    if (auto *caixa = qobject_cast<QCheckBox *>(w)) {
+        const QSignalBlocker bloqueio(caixa);
+        caixa->setTristate(nulo);
+        if (nulo)
+            caixa->setCheckState(Qt::PartiallyChecked);
+        else
+            caixa->setCheckState(v.toDouble() != 0 ? Qt::Checked : Qt::Unchecked);
+        return;
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        if (nulo) {
+            combo->setCurrentIndex(-1);
+            if (combo->isEditable())
+                combo->setEditText(QString());
+            return;
+        }
+        const QString texto = v.toString();
+        int i = combo->findText(texto);
+        // A stored text the list no longer offers is shown, not lost.
+        if (i < 0 && !combo->isEditable()) {
+            combo->addItem(texto);
+            i = combo->count() - 1;
+        }
+        if (i >= 0)
+            combo->setCurrentIndex(i);
+        else
+            combo->setEditText(texto);
+        return;
+    }
+    auto *label = qobject_cast<QLabel *>(w);
+    if (label && f.isValid() && ehBinario(f.Type())) {
+        if (!setImagem(label, nulo ? QByteArray() : f.toBytes()))
+            setImagem(label, QByteArray());
+        return;
+    }
+    mostraTexto(w, f.isValid() ? textoDe(f, v, l.formato) : QString());
+}
+
+bool Binder::carrega(QString *erro)
+{
+    QStringList erros;
+    const bool temLinha = mRs && !mRs->Eof() && !mRs->Bof();
+    for (const Ligacao &l : std::as_const(mLigacoes)) {
+        if (!l.controle)
+            continue;
+        Field f = mRs ? mRs->Fields(l.campo) : Field(nullptr, -1);
+        if (mRs && !f.isValid())
+            erros << QStringLiteral("O campo %1 não existe no registro.").arg(l.campo);
+        mostra(l, temLinha ? f : Field(nullptr, -1));
+    }
+    if (erro)
+        *erro = erros.join(QLatin1Char('\n'));
+    return erros.isEmpty();
+}
+
+bool Binder::valorDo(const Ligacao &l, const Field &f, QVariant *valor, bool *grava, QString *erro) const
+{
+    QWidget *w = l.controle;
+    const QString legenda = l.legenda.isEmpty() ? f.Name() : l.legenda;
+    const QVariant atual = f.Value();
+    *grava = true;
+
+    if (auto *ligada = dynamic_cast<DataBinding *>(w)) {
+        *valor = ligada->BoundText();
+        return true;
+    }
+    if (auto *caixa = qobject_cast<QCheckBox *>(w)) {
+        switch (caixa->checkState()) {
+        case Qt::PartiallyChecked:
+            *valor = QVariant();
+            break;
+        case Qt::Checked:
+            // Any stored non-zero (-1 too) already reads as checked.
+            if (!atual.isNull() && atual.toDouble() != 0)
+                *grava = false;
+            *valor = 1;
+            break;
+        case Qt::Unchecked:
+            *valor = 0;
+            break;
+        }
+        return true;
+    }
+    if (auto *combo = qobject_cast<QComboBox *>(w)) {
+        const QString texto = combo->currentText();
+        if (texto.isEmpty() && (combo->currentIndex() < 0 || atual.isNull())) {
+            *valor = QVariant();
+            return true;
+        }
+        if (!cabeNoCampo(f, texto, legenda, erro))
+            return false;
+        *valor = texto;
+        return true;
+    }
+    auto *label = qobject_cast<QLabel *>(w);
+    if (label && ehBinario(f.Type())) {
+        const QPixmap imagem = label->pixmap();
+        if (imagem.isNull()) {
+            *valor = QVariant();
+        } else if (label->property(kChaveImagem).toLongLong() == imagem.cacheKey()) {
+            *valor = label->property(kBytesImagem).toByteArray();
+        } else {
+            // A picture put on the label by hand: stored as a BMP file.
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            imagem.save(&buffer, "BMP");
+            *valor = bytes;
+        }
+        return true;
+    }
+    bool vazio = false;
+    const QString texto = textoDoControle(w, &vazio);
+    return valorDoTexto(f, texto, vazio, legenda, l.formato, valor, grava, erro);
+}
+
+bool Binder::grava(QString *erro)
+{
+    mControleComErro = nullptr;
+    auto falha = [&](QWidget *w, const QString &texto) {
+        mControleComErro = w;
+        if (erro)
+            *erro = texto;
+        return false;
+    };
+    if (!mRs || mRs->Eof() || mRs->Bof())
+        return falha(nullptr, QStringLiteral("Não há registro para gravar."));
+
+    struct Escrita
+    {
+        QWidget *controle;
+        int indice;
+        QVariant valor;
+        QString legenda;
+    };
+    QList<Escrita> escritas;
+    for (const Ligacao &l : std::as_const(mLigacoes)) {
+        if (!l.controle)
+            continue;
+        const Field f = mRs->Fields(l.campo);
+        if (!f.isValid())
+            return falha(l.controle, QStringLiteral("O campo %1 não existe no registro.").arg(l.campo));
+        QVariant valor;
+        bool gravar = true;
+        QString texto;
+        if (!valorDo(l, f, &valor, &gravar, &texto))
+            return falha(l.controle, texto);
+        if (gravar)
+            escritas.append({l.controle, f.index(), valor, l.legenda.isEmpty() ? f.Name() : l.legenda});
+    }
+    for (const Escrita &e : std::as_const(escritas)) {
+        if (!mRs->setValue(e.indice, e.valor))
+            return falha(e.controle, QStringLiteral("%1: %2").arg(e.legenda, mRs->lastError()));
+    }
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+class QAction;
+class QPrinter;
+class QWidget;
+
+/** What the windows ask of the application's frame. The frame implements it
+ *  and registers itself; windows and controls reach the frame only through
+ *  here, so they never include the frame itself. */
+class FrameServices
+{
+public:
+    virtual ~FrameServices();
+
+    /** The registered frame, or null (tests that run a window alone). */
+    static FrameServices *instance();
+    static void setInstance(FrameServices *frame);
+
+    /** Sets the document commands and toolbar buttons for a window's key
+     *  (the empty key clears them). */
+    virtual void PermissaoMenuBotoes(const QString &modulo) = 0;
+    /** A menu item by name, a toolbar button by key; null when unknown. */
+    virtual QAction *Item(const QString &nome) const = 0;
+    virtual QAction *Botao(const QString &chave) const = 0;
+    /** The printer dialog on the program's current printer; false only when cancelled. */
+    virtual bool DefineImpressora(int copias = 1, bool padrao = true, int flags = 0) = 0;
+    /** The program's current printer. */
+    virtual QPrinter *impressora() = 0;
+    /** Fetches url/arquivo into local (empty: the program's temporary folder). */
+    virtual bool BaixaArquivo(const QString &arquivo, const QString &url, const QString &local = {}) = 0;
+    /** Open-file (abrir) or save-file dialog; on a choice sets arquivo to the full path. */
+    virtual bool DefineArquivo(const QString &titulo, QString &arquivo, const QString &tipo, bool abrir) = 0;
+    virtual void Help(const QString &token) = 0;
+    /** Opens the window of a menu item as the menu would (rights are the
+     *  caller's to check); answers the window when one opened. */
+    virtual QWidget *abreJanela(const QString &nomeItem) = 0;
+
+protected:
+    FrameServices() = default;
+};
