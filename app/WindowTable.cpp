@@ -6,6 +6,19 @@
 #include "app/frmMain.h"
 #include "controls/frmConCEP.h"
 #include "registers/frmAgencia.h"
+#include "registers/frmBanSangue.h"
+#include "registers/frmCauRejeicao.h"
+#include "registers/frmCidade.h"
+#include "registers/frmConvenio.h"
+#include "registers/frmDestino.h"
+#include "registers/frmIndReceptora.h"
+#include "registers/frmIntercorrencia.h"
+#include "registers/frmMedico.h"
+#include "registers/frmMotInutilizacao.h"
+#include "registers/frmOcorrencia.h"
+#include "registers/frmProfissao.h"
+#include "registers/frmReaTransfusional.h"
+#include "registers/frmReacaoAdversa.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -39,6 +52,19 @@ void registerAll()
 
     // registers/
     registerWindow(QStringLiteral("mnuParTraAgencia"), OpenMode::Shown, make<frmAgencia>);
+    registerWindow(QStringLiteral("mnuParDoaBanSangue"), OpenMode::Shown, make<frmBanSangue>);
+    registerWindow(QStringLiteral("mnuParTraConvenio"), OpenMode::Shown, make<frmConvenio>);
+    registerWindow(QStringLiteral("mnuParTraDestino"), OpenMode::Shown, make<frmDestino>);
+    registerWindow(QStringLiteral("mnuParLibMotInutilizacao"), OpenMode::Shown, make<frmMotInutilizacao>);
+    registerWindow(QStringLiteral("mnuParProOcorrencia"), OpenMode::Shown, make<frmOcorrencia>);
+    registerWindow(QStringLiteral("mnuDadCadProfissao"), OpenMode::Shown, make<frmProfissao>);
+    registerWindow(QStringLiteral("mnuParTraReaTransfusional"), OpenMode::Shown, make<frmReaTransfusional>);
+    registerWindow(QStringLiteral("mnuParDoaCauRejeicao"), OpenMode::Shown, make<frmCauRejeicao>);
+    registerWindow(QStringLiteral("mnuParColIntercorrencia"), OpenMode::Shown, make<frmIntercorrencia>);
+    registerWindow(QStringLiteral("mnuDadCadCidade"), OpenMode::Shown, make<frmCidade>);
+    registerWindow(QStringLiteral("mnuParTraMedico"), OpenMode::Shown, make<frmMedico>);
+    registerWindow(QStringLiteral("mnuParColReaAdversa"), OpenMode::Shown, make<frmReacaoAdversa>);
+    registerWindow(QStringLiteral("mnuParLibIndReceptora"), OpenMode::Shown, make<frmIndReceptora>);
 }
 
 } // namespace WindowRegistry

@@ -1,9 +1,20 @@
 #include "app/WindowRegistry.h"
+#include "controls/CodeBar128Nox.h"
+#include "controls/DataCombo.h"
+#include "controls/SelectData.h"
 #include "registers/RegisterWindow.h"
+#include "registers/frmCauRejeicao.h"
+#include "registers/frmCidade.h"
+#include "registers/frmConvenio.h"
+#include "registers/frmIndReceptora.h"
+#include "registers/frmIntercorrencia.h"
+#include "registers/frmMedico.h"
+#include "registers/frmReacaoAdversa.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -25,6 +36,7 @@ struct Registro
     std::function<void(RegisterWindow &, const QString &)> preenche;
     std::function<QString(const QString &)> gravado;   ///< the stored form of a typed name
     int campoPesquisa = 0;                             ///< the search chooser's entry for the name
+    bool imprime = true;
 };
 
 void digita(RegisterWindow &w, int indice, const QString &texto)
@@ -36,15 +48,82 @@ void digita(RegisterWindow &w, int indice, const QString &texto)
 }
 
 
+QString maiusculas(const QString &t) { return t.toUpper(); }
+QString semAcentos(const QString &t) { return RemoveAcentos(t.trimmed(), CodeBar128Nox::vbUpperCase); }
+QString comoDigitado(const QString &t) { return t; }
+
+void escolhe(DataCombo *combo, const QVariant &valor)
+{
+    QVERIFY(combo);
+    combo->setBoundText(valor);
+    QVERIFY2(combo->currentIndex() >= 0, qPrintable(valor.toString()));
+}
+
+template <typename W>
+W &como(RegisterWindow &w)
+{
+    return dynamic_cast<W &>(w);
+}
+
 QList<Registro> registros()
 {
+    using W = RegisterWindow;
     return {
-        {QStringLiteral("mnuParTraAgencia"), QStringLiteral("AGENCIA"), QStringLiteral("NOME"),
-         [](RegisterWindow &w, const QString &nome) {
-             digita(w, 0, QStringLiteral("1234"));
+        {"mnuParTraAgencia", "AGENCIA", "NOME",
+         [](W &w, const QString &nome) { digita(w, 0, "1234"); digita(w, 1, nome); }, &W::nomeProprio},
+        {"mnuParDoaBanSangue", "BANCO_SANGUE", "NOME",
+         [](W &w, const QString &nome) { digita(w, 0, "7001"); digita(w, 1, nome); }, &W::nomeProprio},
+        {"mnuParTraConvenio", "CONVENIO", "DESCRICAO",
+         [](W &w, const QString &nome) {
+             escolhe(como<frmConvenio>(w).DataCombo1, QStringLiteral("2 - Convênio"));
              digita(w, 1, nome);
          },
-         &RegisterWindow::nomeProprio},
+         &maiusculas},
+        {"mnuParTraDestino", "DESTINO", "DESCRICAO",
+         [](W &w, const QString &nome) { digita(w, 0, "02"); digita(w, 1, nome); digita(w, 2, "9"); },
+         &comoDigitado},
+        {"mnuParLibMotInutilizacao", "MOTIVO_INUTILIZACAO", "DESCRICAO",
+         [](W &w, const QString &nome) { digita(w, 0, "77"); digita(w, 1, nome); }, &W::nomeProprio},
+        {"mnuParProOcorrencia", "OCORRENCIA", "DESCRICAO",
+         [](W &w, const QString &nome) { digita(w, 0, nome); }, &comoDigitado},
+        {"mnuDadCadProfissao", "PROFISSAO", "NOME",
+         [](W &w, const QString &nome) { digita(w, 0, nome); }, &comoDigitado},
+        {"mnuParTraReaTransfusional", "REACAO_TRANSFUSIONAL", "DESCRICAO",
+         [](W &w, const QString &nome) { digita(w, 0, "12"); digita(w, 1, nome); }, &W::nomeProprio},
+        {"mnuParDoaCauRejeicao", "CAUSA_REJEICAO", "DESCRICAO",
+         [](W &w, const QString &nome) {
+             auto &c = como<frmCauRejeicao>(w);
+             digita(w, 0, "55");
+             escolhe(c.dbcTempo, QStringLiteral("Temporário"));
+             escolhe(c.dbcGrupo, QStringLiteral("Coleta"));
+             c.chkCampo->setCheckState(Qt::Checked);
+             digita(w, 1, nome);
+         },
+         &comoDigitado},
+        {"mnuParColIntercorrencia", "INTERCORRENCIA", "DESCRICAO",
+         [](W &w, const QString &nome) {
+             escolhe(como<frmIntercorrencia>(w).dcbCausaRejeicao, 9);
+             digita(w, 0, nome);
+         },
+         &comoDigitado},
+        {"mnuDadCadCidade", "CIDADE", "NOME",
+         [](W &w, const QString &nome) { digita(w, 0, nome); }, &semAcentos},
+        {"mnuParTraMedico", "MEDICO", "NOME",
+         [](W &w, const QString &nome) { digita(w, 0, "12.345-6"); escolhe(como<frmMedico>(w).dacCampo, 13);
+                                         digita(w, 1, nome); },
+         &semAcentos},
+        {"mnuParColReaAdversa", "REACAO_ADVERSA", "DESCRICAO",
+         [](W &w, const QString &nome) {
+             escolhe(como<frmReacaoAdversa>(w).dcbReacaoVagal, QStringLiteral("Sim"));
+             digita(w, 0, nome);
+         },
+         &comoDigitado},
+        {"mnuParLibIndReceptora", "INDUSTRIA_RECEPTORA", "NOME",
+         [](W &w, const QString &nome) {
+             escolhe(como<frmIndReceptora>(w).dacCampo_0, 2);
+             digita(w, 0, nome);
+         },
+         &semAcentos, 0, false},
     };
 }
 
@@ -129,10 +208,14 @@ void tst_Cadastros::cicloDeVida()
     QCOMPARE(s.valor(contagem, {r.gravado(primeiro)}).toInt(), 0);
 
     // Printed: the listing holds the record under its title.
+    if (!r.imprime) {
+        QVERIFY(!w->oferece(DocCommand::Imprimir));
+    } else {
     const QString texto = TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/lista.pdf"));
     QVERIFY2(texto.contains(QStringLiteral("Lista de ") + legenda), qPrintable(texto));
     QVERIFY2(texto.contains(r.gravado(segundo)), qPrintable(texto));
     QCOMPARE(TestEnv::visualiza(*w), QStringLiteral("Lista de ") + legenda);
+    }
 
     // Deleted after the question.
     w->Excluir();
