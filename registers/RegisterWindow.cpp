@@ -205,8 +205,15 @@ void RegisterWindow::Salvar()
     if (!ValidaDados())
         return;
     QString erro;
-    bool ok = mBinder.grava(&erro);
-    if (ok) {
+    // The binder's refusal (a text too long) is the window's own message.
+    if (!mBinder.grava(&erro)) {
+        aviso(erro);
+        if (QWidget *controle = mBinder.controleComErro())
+            controle->setFocus();
+        return;
+    }
+    bool ok = true;
+    {
         aoGravar();
         DbConnection *db = conexao();
         if (!db) {

@@ -46,6 +46,13 @@ QWidget *FrameDeTeste::abreJanela(const QString &nomeItem)
         doc->setChavePermissao(nomeItem);
     QMdiSubWindow *sub = area.addSubWindow(janela);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // As the frame does: a child made active again re-applies what it needs.
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub,
+                     [sub](Qt::WindowStates antes, Qt::WindowStates depois) {
+        if (!(antes & Qt::WindowActive) && (depois & Qt::WindowActive))
+            if (auto *doc = dynamic_cast<DocumentWindow *>(sub->widget()))
+                doc->aoAtivar();
+    });
     area.show();
     janela->show();
     return janela;
