@@ -5,7 +5,9 @@
 #include "controls/SelectData.h"
 #include "platform/report/Report.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPlainTextEdit>
 
 namespace {
@@ -122,6 +124,7 @@ frmQuestao::frmQuestao(QWidget *parent)
     txtQuestao = new QPlainTextEdit(this);
     txtQuestao->setObjectName(QStringLiteral("txtCampo_1"));
     txtQuestao->setTabChangesFocus(true);
+    txtQuestao->installEventFilter(this);
     liga(txtQuestao, QStringLiteral("QUESTAO"));
     poe(txtQuestao, QStringLiteral("Questão"), 1, 0, 3);
     dcbCampo[3] = combo(this, QStringLiteral("dcbCampo_3"), selResposta, QStringLiteral("SIM_NAO"),
@@ -151,4 +154,16 @@ void frmGruQuestao::preparaRelatorio(Report &relatorio, bool)
 void frmQuestao::preparaRelatorio(Report &relatorio, bool)
 {
     relatorio.setTitle(kTituloQuestionario);
+}
+
+bool frmQuestao::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter reaches the question first and then moves on, as in every box.
+    if (watched == txtQuestao && event->type() == QEvent::KeyPress) {
+        const auto *tecla = static_cast<QKeyEvent *>(event);
+        if ((tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter)
+            && !(tecla->modifiers() & ~Qt::KeypadModifier))
+            QTimer::singleShot(0, this, [this] { focusNextChild(); });
+    }
+    return RegisterWindow::eventFilter(watched, event);
 }

@@ -26,4 +26,5 @@ public:
 
 protected:
     void preparaRelatorio(Report &relatorio, bool imprimir) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };

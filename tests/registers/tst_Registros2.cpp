@@ -187,6 +187,7 @@ private slots:
 
     void questionarioImpresso();
     void questionarioVazioRecusado();
+    void enterNaQuestaoAvanca();
 
     void exameSemRegistroNaoGrava();
     void listagemDeExames();
@@ -370,6 +371,19 @@ void tst_Registros2::questionarioVazioRecusado()
     QCOMPARE(s.caixas.size(), 1);
     QCOMPARE(s.caixas.at(0).text, QStringLiteral("Não existem dados para serem apresentados!"));
     questoes->close();
+}
+
+void tst_Registros2::enterNaQuestaoAvanca()
+{
+    QPointer<frmQuestao> w = dynamic_cast<frmQuestao *>(abre(mSessao->frame, QStringLiteral("mnuParTriQuestao")));
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowActive(w->window()));
+    w->txtQuestao->setFocus();
+    QTest::keyClicks(w->txtQuestao, QStringLiteral("Doou sangue?"));
+    QTest::keyClick(w->txtQuestao, Qt::Key_Return);
+    QTRY_VERIFY(!w->txtQuestao->hasFocus());
+    QCOMPARE(w->txtQuestao->toPlainText(), QStringLiteral("Doou sangue?\n"));
+    w->close();
 }
 
 void tst_Registros2::exameSemRegistroNaoGrava()
