@@ -182,6 +182,8 @@ void frmComSanguineo::aoGravar()
     // A generator kept at least at the greatest code: two workstations never
     // take the same one, and the codes go on after the greatest.
     DbConnection *db = conexao();
+    if (!db)
+        return;
     bool ok = false;
     const qlonglong maior =
         db->scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM COMPONENTE_SANGUINEO"), {}, &ok).toLongLong();

@@ -173,6 +173,8 @@ bool frmLoteInsumo::ValidaDados()
         return recusa(mesInvalido, txtMesAno);
     if (codigoAtual() > 0)
         return true;
+    if (!conexao())
+        return false;
     bool ok = false;
     const int qtde = conexao()
                          ->scalar(QStringLiteral("SELECT COUNT(*) AS QTDE FROM %1 WHERE FABRICANTE_CODIGO=? AND "

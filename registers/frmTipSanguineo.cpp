@@ -95,6 +95,8 @@ bool frmTipSanguineo::ValidaDados()
         return false;
     }
     DbConnection *db = conexao();
+    if (!db)
+        return false;
     const int codigo = codigoAtual();
     if (codigoFixo(codigo)) {
         RecordsetPtr atual =
