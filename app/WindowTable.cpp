@@ -5,6 +5,29 @@
 #include "app/frmAnaInformacoes.h"
 #include "app/frmMain.h"
 #include "controls/frmConCEP.h"
+#include "registers/frmAgencia.h"
+#include "registers/frmBanSangue.h"
+#include "registers/frmCauRejeicao.h"
+#include "registers/frmCidade.h"
+#include "registers/frmConvenio.h"
+#include "registers/frmDestino.h"
+#include "registers/frmIndReceptora.h"
+#include "registers/frmIntercorrencia.h"
+#include "registers/frmMedico.h"
+#include "registers/frmMotInutilizacao.h"
+#include "registers/frmOcorrencia.h"
+#include "registers/frmProfissao.h"
+#include "registers/frmReaTransfusional.h"
+#include "registers/frmReacaoAdversa.h"
+// registers/: components, supplies, rules, questionnaire, exams, employees, blood types
+#include "registers/frmComSanguineo.h"
+#include "registers/frmExame.h"
+#include "registers/frmFuncionario.h"
+#include "registers/frmGruQuestao.h"
+#include "registers/frmLoteInsumo.h"
+#include "registers/frmQuestao.h"
+#include "registers/frmRestricao.h"
+#include "registers/frmTipSanguineo.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -35,6 +58,36 @@ void registerAll()
     registerWindow(QStringLiteral("mnuArqCEP"), OpenMode::Modal, make<frmConCEP>);
     registerWindow(QStringLiteral("mnuFerAnaInformacoes"), OpenMode::Modal, make<frmAnaInformacoes>);
     registerWindow(QStringLiteral("frmAgradecimento"), OpenMode::Modal, make<frmAgradecimento>);
+
+    // registers/
+    registerWindow(QStringLiteral("mnuParTraAgencia"), OpenMode::Shown, make<frmAgencia>);
+    registerWindow(QStringLiteral("mnuParDoaBanSangue"), OpenMode::Shown, make<frmBanSangue>);
+    registerWindow(QStringLiteral("mnuParTraConvenio"), OpenMode::Shown, make<frmConvenio>);
+    registerWindow(QStringLiteral("mnuParTraDestino"), OpenMode::Shown, make<frmDestino>);
+    registerWindow(QStringLiteral("mnuParLibMotInutilizacao"), OpenMode::Shown, make<frmMotInutilizacao>);
+    registerWindow(QStringLiteral("mnuParProOcorrencia"), OpenMode::Shown, make<frmOcorrencia>);
+    registerWindow(QStringLiteral("mnuDadCadProfissao"), OpenMode::Shown, make<frmProfissao>);
+    registerWindow(QStringLiteral("mnuParTraReaTransfusional"), OpenMode::Shown, make<frmReaTransfusional>);
+    registerWindow(QStringLiteral("mnuParDoaCauRejeicao"), OpenMode::Shown, make<frmCauRejeicao>);
+    registerWindow(QStringLiteral("mnuParColIntercorrencia"), OpenMode::Shown, make<frmIntercorrencia>);
+    registerWindow(QStringLiteral("mnuDadCadCidade"), OpenMode::Shown, make<frmCidade>);
+    registerWindow(QStringLiteral("mnuParTraMedico"), OpenMode::Shown, make<frmMedico>);
+    registerWindow(QStringLiteral("mnuParColReaAdversa"), OpenMode::Shown, make<frmReacaoAdversa>);
+    registerWindow(QStringLiteral("mnuParLibIndReceptora"), OpenMode::Shown, make<frmIndReceptora>);
+
+    // registers/: components, supplies, rules, questionnaire, exams, employees, blood types
+    registerWindow(QStringLiteral("mnuParProComSanguineo"), OpenMode::LoadedThenNovo, make<frmComSanguineo>);
+    registerWindow(QStringLiteral("mnuParColAntCoagulante"), OpenMode::Shown, make<frmAntCoagulante>);
+    registerWindow(QStringLiteral("mnuParColSolFisiologica"), OpenMode::Shown, make<frmSolFisiologica>);
+    registerWindow(QStringLiteral("mnuParColAgulha"), OpenMode::Shown, make<frmAgulha>);
+    registerWindow(QStringLiteral("mnuParTraFiltro"), OpenMode::Shown, make<frmFiltro>);
+    registerWindow(QStringLiteral("mnuParTriBolsa"), OpenMode::Shown, make<frmBolsa>);
+    registerWindow(QStringLiteral("mnuParRestricoes"), OpenMode::Shown, make<frmRestricao>);
+    registerWindow(QStringLiteral("mnuParTriGruQuestao"), OpenMode::Shown, make<frmGruQuestao>);
+    registerWindow(QStringLiteral("mnuParTriQuestao"), OpenMode::Shown, make<frmQuestao>);
+    registerWindow(QStringLiteral("mnuParSorExame"), OpenMode::Shown, make<frmExame>);
+    registerWindow(QStringLiteral("mnuDadCadFuncionario"), OpenMode::Shown, make<frmFuncionario>);
+    registerWindow(QStringLiteral("mnuParDoaTipSanguineo"), OpenMode::Shown, make<frmTipSanguineo>);
 }
 
 } // namespace WindowRegistry

@@ -330,9 +330,10 @@ void frmSearch::conheceTamanhos(const std::array<int, MaxColunas> &colunaDaEntra
                                                                           : kTamanhoNaoTexto;
         maior = mTamanho[size_t(e)] > 0 && maior >= 0 ? qMax(maior, mTamanho[size_t(e)]) : -1;
     }
-    // The key box takes no more than the widest column holds.
+    // The key box takes no more than the widest column holds, but always the
+    // placeholder: cut short, it would be searched as a key.
     if (maior > 0)
-        txtChave->setMaxLength(maior);
+        txtChave->setMaxLength(qMax(maior, int(Placeholder.size())));
 }
 
 bool frmSearch::Procurar()

@@ -268,6 +268,17 @@ private slots:
         QCOMPARE(mMessages.at(0).text, NaoEncontrada);
     }
 
+    void placeholderFitsNarrowColumns()
+    {
+        frmSearch dlg;
+        dlg.setCon(&mConn);
+        QVERIFY(dlg.setSQL(QStringLiteral("SELECT CODIGO, SIGLA AS UF FROM ESTADO")));
+        dlg.txtChave->setText(frmSearch::Placeholder);
+        QCOMPARE(dlg.txtChave->text(), frmSearch::Placeholder);
+        QVERIFY(!dlg.Procurar());
+        QVERIFY(mMessages.isEmpty());
+    }
+
     void dateSearch_data()
     {
         QTest::addColumn<QString>("key");

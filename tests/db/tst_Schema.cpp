@@ -252,6 +252,7 @@ private slots:
             {"Zelbo.fdb", "SOROLOGIA_REAGENTE_GEN", 1, 1000},
             {"Zelbo.fdb", "QUESTIONARIO_DOACAO_GEN", 1, 1000},
             {"Zelbo.fdb", "COMPATIBILIDADE_CS_GEN", 1, 1000},
+            {"Zelbo.fdb", "COMPONENTE_SANGUINEO_GEN", 11, 1000},
             {"Zelbo.fdb", "AGULHA_GEN", 1, 1000},
             {"Zelbo.fdb", "ANTI_COAGULANTE_GEN", 1, 1000},
             {"Zelbo.fdb", "BOLSA_GEN", 1, 1000},

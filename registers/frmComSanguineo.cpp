@@ -1,0 +1,309 @@
+#include "registers/frmComSanguineo.h"
+
+#include "controls/DataCombo.h"
+#include "controls/SelectData.h"
+#include "controls/axgrid.h"
+#include "platform/db/DbConnection.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTeclaDelete = 46;
+
+RegisterWindow::Definicao definicaoComponente()
+{
+    RegisterWindow::Definicao d;
+    d.legenda = QStringLiteral("Componente Sanguineo");
+    d.tabela = QStringLiteral("COMPONENTE_SANGUINEO");
+    d.marca = QStringLiteral("COM_SANGUINEO");
+    d.colunas = QStringLiteral("SELECT * FROM COMPONENTE_SANGUINEO ");
+    d.carregaPorCodigo = true;
+    d.transacao = true;
+    d.mostraGravado = true;
+    d.pesquisa = QStringLiteral("SELECT CODIGO, DESCRICAO AS \"Descrição\", CODIGO_SHT AS \"Código\" "
+                                "FROM COMPONENTE_SANGUINEO");
+    d.listagem = QStringLiteral("SELECT CODIGO,DESCRICAO,CODIGO_SHT FROM COMPONENTE_SANGUINEO");
+    return d;
+}
+
+} // namespace
+
+frmComSanguineo::frmComSanguineo(QWidget *parent)
+    : RegisterWindow(definicaoComponente(), parent)
+{
+    setObjectName(QStringLiteral("frmComSanguineo"));
+    selCompatibilidade = new SelectList(this);
+    selCompatibilidade->setObjectName(QStringLiteral("selCompatibilidade"));
+    selCompatibilidade->setConexao(conexao());
+    selCompatibilidade->Refresh();
+
+    const char *const campos[9][2] = {
+        {"CODIGO_SHT", "Código SHT"},
+        {"DESCRICAO", "Descrição"},
+        {"PRAZO_VALIDADE", "Prazo de Validade(dias)"},
+        {"ARMAZENAMENTO", "Armazenamento"},
+        {"DENSIDADE", "Densidade(g/ml)"},
+        {"DOADOR_REPOSICAO", "Nr. Doadores Reposição"},
+        {"PESO_BOLSA_VAZIA", "Peso Bolsa Vazia(g)"},
+        {"SIGLA", "Sigla"},
+        {"CODIGO_SHTW", "Código SHTWeb"},
+    };
+    const int posicao[9][3] = {{0, 0, 1}, {0, 1, 2}, {1, 0, 1}, {1, 1, 2}, {2, 0, 1},
+                               {2, 1, 1}, {2, 2, 1}, {3, 0, 1}, {3, 1, 1}};
+    for (int i = 0; i < 9; ++i) {
+        const bool numero = i == 2 || i == 4 || i == 5 || i == 6 || i == 8;
+        QLineEdit *caixa = criaCampo(i, QString::fromLatin1(campos[i][0]), RegraTexto::Nenhuma, numero);
+        poe(caixa, QString::fromUtf8(campos[i][1]), posicao[i][0], posicao[i][1], posicao[i][2]);
+    }
+    connect(txtCampo(1), &QLineEdit::returnPressed, this, &frmComSanguineo::txtCampo1_Enter);
+
+    dcbConclusao = new DataCombo(this);
+    dcbConclusao->setObjectName(QStringLiteral("dcbConclusao"));
+    dcbConclusao->setRowSource(selCompatibilidade, QStringLiteral("SIM_NAO"));
+    dcbConclusao->setListField(QStringLiteral("LISTVALUE"));
+    dcbConclusao->setBoundColumn(QStringLiteral("BOUNDVALUE"));
+    liga(dcbConclusao, QStringLiteral("COMPATIBILIDADE_RECEPTOR"));
+    poe(dcbConclusao, QStringLiteral("Testar Compatibilidade"), 3, 2);
+
+    auto *quadro = new QGroupBox(QStringLiteral("Compatibilidade na Transfusão do Componente"), this);
+    quadro->setObjectName(QStringLiteral("fraCompatibilidade"));
+    auto *vl = new QVBoxLayout(quadro);
+    axgCompatibilidade = new axgrid(quadro);
+    axgCompatibilidade->setObjectName(QStringLiteral("axgCompatibilidade"));
+    axgCompatibilidade->setToolTip(
+        QStringLiteral("Pressione DELETE para excluir a compatibilidade da llinha selecionada."));
+    axgCompatibilidade->setMinimumHeight(160);
+    axgCompatibilidade->installEventFilter(this);
+    vl->addWidget(axgCompatibilidade);
+    grade()->addWidget(quadro, 8, 0, 1, 3);
+    connect(axgCompatibilidade, &axgrid::AfterAddRow, this, &frmComSanguineo::axgCompatibilidade_AfterAddRow);
+    connect(axgCompatibilidade, &axgrid::BeforeDeleteRow, this,
+            &frmComSanguineo::axgCompatibilidade_BeforeDeleteRow);
+    connect(axgCompatibilidade, &axgrid::KeyDown, this, &frmComSanguineo::axgCompatibilidade_KeyDown);
+    carrega();
+}
+
+// --- loading
+
+void frmComSanguineo::CarregaDados(int codigo)
+{
+    RegisterWindow::CarregaDados(codigo);
+    carregaGrade(codigoAtual());
+}
+
+void frmComSanguineo::carregaGrade(int componente)
+{
+    axgrid *g = axgCompatibilidade;
+    mExcluidos.clear();
+    for (int r = 1; r <= g->rows(); ++r)
+        g->setRowBookmark(r, 0);
+    g->Clear();
+    g->AutoSetup(0, 2, true, true, QStringLiteral("Tipo sangüineo RECEPTOR|Tipo sangüineo DOADOR "));
+    g->setColWidth(1, 170);
+    g->setColWidth(2, 150);
+    g->setUseItemData(true);
+    DbConnection *db = conexao();
+    if (!db)
+        return;
+    g->AddLookup(1, QString(), 0);
+    g->AddLookup(2, QString(), 0);
+    if (RecordsetPtr tipos = db->openRecordset(QStringLiteral(
+            "SELECT CODIGO, GRUPO || ' - ' ||FATOR_RH AS NOME FROM TIPO_SANGUINEO ORDER BY GRUPO, FATOR_RH"))) {
+        for (tipos->MoveFirst(); !tipos->Eof(); tipos->MoveNext()) {
+            g->AddLookup(1, tipos->value(1).toString(), tipos->value(0));
+            g->AddLookup(2, tipos->value(1).toString(), tipos->value(0));
+        }
+    }
+    g->setAutoNewRow(false);
+    if (RecordsetPtr pares = db->openRecordset(
+            QStringLiteral("SELECT CODIGO, TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR FROM COMPATIBILIDADE_CS "
+                           "WHERE COMPONENTE_SANGUINEO=? ORDER BY CODIGO"),
+            {componente})) {
+        for (pares->MoveFirst(); !pares->Eof(); pares->MoveNext()) {
+            g->AddItem(pares->value(1).toString() + QLatin1Char('\t') + pares->value(2).toString());
+            g->setRowBookmark(g->rows(), pares->value(0).toInt());
+        }
+    }
+    // The empty row in which a new pair is entered.
+    g->AddItem(QString());
+    g->setRowBookmark(g->rows(), 0);
+    g->setAutoNewRow(true);
+    g->setRow(1);
+    g->setCol(1);
+}
+
+int frmComSanguineo::linhasAGravar() const
+{
+    const int n = axgCompatibilidade->rows();
+    if (n > 0 && axgCompatibilidade->TextMatrix(n, 1).toInt() <= 0)
+        return n - 1;
+    return n;
+}
+
+// --- saving
+
+bool frmComSanguineo::ValidaDados()
+{
+    // The transfusion accepts every pair unless the test is asked for: the
+    // choice must be made.
+    const QString teste = dcbConclusao->BoundText().toString();
+    if (teste.compare(QStringLiteral("Sim"), Qt::CaseInsensitive) != 0
+        && teste.compare(QStringLiteral("Não"), Qt::CaseInsensitive) != 0) {
+        aviso(QStringLiteral("Informe em Testar Compatibilidade se a transfusão do componente deve testar a "
+                             "compatibilidade (Sim ou Não)!"),
+              QMessageBox::Critical);
+        dcbConclusao->setFocus();
+        return false;
+    }
+    const int n = linhasAGravar();
+    for (int r = 1; r <= n; ++r) {
+        if (axgCompatibilidade->TextMatrix(r, 1).toInt() <= 0 || axgCompatibilidade->TextMatrix(r, 2).toInt() <= 0) {
+            aviso(QStringLiteral("Informe o tipo sanguíneo do receptor e o do doador na linha %1 da "
+                                 "compatibilidade!")
+                      .arg(r),
+                  QMessageBox::Critical);
+            axgCompatibilidade->SetFocus();
+            return false;
+        }
+    }
+    return true;
+}
+
+void frmComSanguineo::aoGravar()
+{
+    if (codigoAtual() >= 1)
+        return;
+    // A generator kept at least at the greatest code: two workstations never
+    // take the same one, and the codes go on after the greatest.
+    DbConnection *db = conexao();
+    if (!db)
+        return;
+    bool ok = false;
+    const qlonglong maior =
+        db->scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM COMPONENTE_SANGUINEO"), {}, &ok).toLongLong();
+    const qlonglong atual =
+        db->scalar(QStringLiteral("SELECT GEN_ID(COMPONENTE_SANGUINEO_GEN, 0) FROM RDB$DATABASE")).toLongLong();
+    if (ok && atual < maior)
+        db->scalar(QStringLiteral("SELECT GEN_ID(COMPONENTE_SANGUINEO_GEN, %1) FROM RDB$DATABASE").arg(maior - atual));
+    const QVariant codigo = db->scalar(QStringLiteral("SELECT GEN_ID(COMPONENTE_SANGUINEO_GEN, 1) FROM RDB$DATABASE"));
+    registro()->setValue(QStringLiteral("CODIGO"), codigo);
+}
+
+bool frmComSanguineo::gravaOutrasLinhas(DbConnection &db, QString *erro)
+{
+    const int componente = registro()->value(QStringLiteral("CODIGO")).toInt();
+    for (int codigo : std::as_const(mExcluidos)) {
+        if (!db.Execute(QStringLiteral("DELETE FROM COMPATIBILIDADE_CS WHERE CODIGO=? AND COMPONENTE_SANGUINEO=?"),
+                        {codigo, componente})) {
+            *erro = QStringLiteral("Não foi possível excluir a compatibilidade! ");
+            return false;
+        }
+    }
+    const int n = linhasAGravar();
+    for (int r = 1; r <= n; ++r) {
+        const int receptor = axgCompatibilidade->TextMatrix(r, 1).toInt();
+        const int doador = axgCompatibilidade->TextMatrix(r, 2).toInt();
+        const int marca = axgCompatibilidade->RowBookmark(r).toInt();
+        if (marca <= 0) {
+            if (!db.Execute(QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO,"
+                                           "TIPO_SANGUINEO_RECEPTOR,TIPO_SANGUINEO_DOADOR) VALUES(?,?,?)"),
+                            {componente, receptor, doador})) {
+                *erro = QStringLiteral("Não foi possível incluir a compatibilidade!");
+                return false;
+            }
+        } else if (!db.Execute(QStringLiteral("UPDATE COMPATIBILIDADE_CS SET TIPO_SANGUINEO_RECEPTOR=?, "
+                                              "TIPO_SANGUINEO_DOADOR=? WHERE CODIGO=?"),
+                               {receptor, doador, marca})) {
+            *erro = QStringLiteral("Não foi possível atualizar a tabela de compatibilidade!");
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- keys and the grid
+
+void frmComSanguineo::txtCampo1_Enter()
+{
+    txtCampo(1)->setText(txtCampo(1)->text().toUpper());
+}
+
+bool frmComSanguineo::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == axgCompatibilidade) {
+        if (event->type() == QEvent::FocusIn)
+            mGradeComFoco = true;
+        else if (event->type() == QEvent::FocusOut)
+            mGradeComFoco = false;
+    }
+    return RegisterWindow::eventFilter(watched, event);
+}
+
+void frmComSanguineo::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && mGradeComFoco) {
+        event->accept();
+        return;
+    }
+    RegisterWindow::keyPressEvent(event);
+}
+
+void frmComSanguineo::axgCompatibilidade_AfterAddRow(int &Row)
+{
+    axgCompatibilidade->setRowBookmark(Row, 0);
+}
+
+void frmComSanguineo::axgCompatibilidade_BeforeDeleteRow(int &Row, bool &Cancel)
+{
+    // A stored pair leaves the database with the component's save, not now:
+    // closing the window unsaved keeps it.
+    const int marca = axgCompatibilidade->RowBookmark(Row).toInt();
+    if (marca > 0 && !mExcluidos.contains(marca))
+        mExcluidos.append(marca);
+    Cancel = false;
+}
+
+void frmComSanguineo::axgCompatibilidade_KeyDown(int &KeyCode, int &Shift)
+{
+    if (KeyCode != kTeclaDelete)
+        return;
+    KeyCode = 0;
+    axgrid *g = axgCompatibilidade;
+    if (g->Row() == g->rows()) {
+        aviso(QStringLiteral("A última linha da tabela não pode ser eliminada!"));
+        g->SetFocus();
+        g->setRow(g->rows());
+        g->setCol(1);
+        return;
+    }
+    const int coluna = g->Col();
+    g->setCol(2);
+    if (aviso(QStringLiteral("Deseja realmente excluir a compatibilidade? "), QMessageBox::Question,
+              QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes) {
+        g->setCol(coluna);
+        return;
+    }
+    const int linha = g->Row();
+    QList<QVariant> marcas;
+    for (int r = 0; r <= g->rows(); ++r)
+        marcas << g->RowBookmark(r);
+    const int antes = g->rows();
+    g->RemoveItem(linha);
+    if (g->rows() < antes) {
+        // The grid moves the cells up but not the bookmarks.
+        for (int r = linha; r <= g->rows(); ++r)
+            g->setRowBookmark(r, r + 1 < marcas.size() ? marcas.at(r + 1) : QVariant(0));
+        g->setRowBookmark(g->rows(), 0);
+    }
+    g->SetFocus();
+    g->setRow(1);
+    g->setCol(1);
+}

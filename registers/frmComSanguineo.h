@@ -1,0 +1,47 @@
+#pragma once
+
+#include "registers/RegisterWindow.h"
+
+class DataCombo;
+class SelectList;
+class axgrid;
+
+/** The blood components and, per component, the recipient and donor blood
+ *  types a transfusion of it accepts. The pairs are written with the
+ *  component in one transaction; a pair removed from the grid leaves the
+ *  database only when the component is saved. */
+class frmComSanguineo : public RegisterWindow
+{
+    Q_OBJECT
+public:
+    explicit frmComSanguineo(QWidget *parent = nullptr);
+
+    /** Codes of the stored pairs removed from the grid, deleted at the save. */
+    QList<int> paresExcluidos() const { return mExcluidos; }
+
+    DataCombo *dcbConclusao;
+    SelectList *selCompatibilidade;
+    axgrid *axgCompatibilidade;
+
+protected:
+    void CarregaDados(int codigo) override;
+    bool ValidaDados() override;
+    void aoGravar() override;
+    bool gravaOutrasLinhas(DbConnection &db, QString *erro) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void txtCampo1_Enter();
+    void axgCompatibilidade_AfterAddRow(int &Row);
+    void axgCompatibilidade_BeforeDeleteRow(int &Row, bool &Cancel);
+    void axgCompatibilidade_KeyDown(int &KeyCode, int &Shift);
+
+private:
+    void carregaGrade(int componente);
+    /** The grid rows that hold a pair: all but an empty last row. */
+    int linhasAGravar() const;
+
+    QList<int> mExcluidos;
+    bool mGradeComFoco = false;
+};

@@ -1,0 +1,215 @@
+#include "registers/frmFuncionario.h"
+
+#include "controls/DataCombo.h"
+#include "controls/SelectData.h"
+#include "platform/report/Report.h"
+#include "session/Conexao.h"
+#include "session/FBDataProvider.h"
+#include "session/FrameServices.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+RegisterWindow::Definicao definicaoFuncionario()
+{
+    RegisterWindow::Definicao d;
+    d.legenda = QStringLiteral("Funcionário");
+    d.tabela = QStringLiteral("FUNCIONARIO");
+    d.marca = QStringLiteral("FUNCIONARIO");
+    d.colunas = QStringLiteral("SELECT CODIGO, NOME, NUMERO, ASSINATURA, SITUACAO FROM FUNCIONARIO ");
+    d.carregaPorCodigo = true;
+    d.pesquisa = QStringLiteral("SELECT CODIGO, NOME AS Nome, NUMERO AS \"Número\" FROM FUNCIONARIO");
+    d.listagem = QStringLiteral(
+        "SELECT CODIGO, NOME, NUMERO, SITUACAO FROM FUNCIONARIO ORDER BY NOME ASC, SITUACAO ASC ");
+    d.relatorio = QStringLiteral("crpFuncionario");
+    d.recusaListagemVazia = true;
+    // Employee 0 is the blank choice of the workflow windows.
+    d.fixos = {0};
+    return d;
+}
+
+QString nomes(const QList<QString> &logins) { return QStringList(logins).join(QStringLiteral(", ")); }
+
+} // namespace
+
+frmFuncionario::frmFuncionario(QWidget *parent)
+    : RegisterWindow(definicaoFuncionario(), parent)
+{
+    setObjectName(QStringLiteral("frmFuncionario"));
+    // Its own connection to the security database, for the employee's users.
+    mSeguranca = std::make_unique<Conexao>();
+    if (gConexao) {
+        mSeguranca->parSist().setPathConf(gConexao->parSist().PathConf());
+        mSeguranca->parSist().setArqConf(gConexao->parSist().ArqConf());
+        mSeguranca->Abrir(QStringLiteral("Security"));
+    }
+    selSituacao = new SelectList(this);
+    selSituacao->setObjectName(QStringLiteral("selSituacao"));
+    selSituacao->setConexao(conexao());
+    selSituacao->Refresh();
+
+    poe(criaCampo(0, QStringLiteral("NOME"), RegraTexto::NomeProprio), QStringLiteral("Nome"), 0, 0, 2);
+    mskCampo = new QLineEdit(this);
+    mskCampo->setObjectName(QStringLiteral("mskCampo"));
+    mskCampo->setMaxLength(64);
+    liga(mskCampo, QStringLiteral("NUMERO"));
+    poe(mskCampo, QStringLiteral("Número"), 1, 0);
+    dcbSituacao = new DataCombo(this);
+    dcbSituacao->setObjectName(QStringLiteral("dcbSituacao"));
+    dcbSituacao->setRowSource(selSituacao, QStringLiteral("SITUACAO"));
+    dcbSituacao->setListField(QStringLiteral("LISTVALUE"));
+    dcbSituacao->setBoundColumn(QStringLiteral("BOUNDVALUE"));
+    liga(dcbSituacao, QStringLiteral("SITUACAO"));
+    poe(dcbSituacao, QStringLiteral("Situação"), 1, 1);
+    imgCampo = new QLabel(this);
+    imgCampo->setObjectName(QStringLiteral("imgCampo"));
+    imgCampo->setFrameShape(QFrame::Box);
+    imgCampo->setScaledContents(true);
+    imgCampo->setFixedSize(360, 60);
+    imgCampo->setToolTip(QStringLiteral("Clique aqui para alterar a imagem"));
+    imgCampo->installEventFilter(this);
+    liga(imgCampo, QStringLiteral("ASSINATURA"));
+    poe(imgCampo, QStringLiteral("Assintura digital"), 2, 0, 2);
+    carrega();
+}
+
+frmFuncionario::~frmFuncionario() = default;
+
+bool frmFuncionario::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == imgCampo && event->type() == QEvent::MouseButtonRelease)
+        imgCampo_Click();
+    return RegisterWindow::eventFilter(watched, event);
+}
+
+void frmFuncionario::imgCampo_Click()
+{
+    FrameServices *frame = FrameServices::instance();
+    QString arquivo;
+    if (!frame
+        || !frame->DefineArquivo(QStringLiteral("Abrir.."), arquivo, QStringLiteral("*.bmp;*.png;*.jpg;*.jpeg"),
+                                 true))
+        return;
+    carregaAssinatura(arquivo);
+}
+
+bool frmFuncionario::carregaAssinatura(const QString &arquivo)
+{
+    if (QFileInfo(arquivo).size() > kTamanhoMaximoAssinatura) {
+        aviso(QStringLiteral("A imagem da assinatura deve ter no máximo 1 MB!"), QMessageBox::Critical);
+        return false;
+    }
+    QFile f(arquivo);
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly))
+        bytes = f.read(kTamanhoMaximoAssinatura + 1);
+    QImageReader leitor(arquivo);
+    if (bytes.isEmpty() || bytes.size() > kTamanhoMaximoAssinatura || !leitor.canRead() || leitor.read().isNull()) {
+        aviso(QStringLiteral("O arquivo escolhido não é uma imagem válida!"), QMessageBox::Critical);
+        return false;
+    }
+    // Shown at once; stored with the record at the next save.
+    return Binder::setImagem(imgCampo, bytes);
+}
+
+bool frmFuncionario::usuariosDo(int funcionario, QList<Usuario> *usuarios)
+{
+    usuarios->clear();
+    if (!mSeguranca->Aberta() && gConexao) {
+        mSeguranca->parSist().setPathConf(gConexao->parSist().PathConf());
+        mSeguranca->parSist().setArqConf(gConexao->parSist().ArqConf());
+        mSeguranca->Abrir(QStringLiteral("Security"));
+    }
+    if (!mSeguranca->Aberta())
+        return false;
+    RecordsetPtr rs = mSeguranca->Ativa()->openRecordset(
+        QStringLiteral("SELECT CODIGO, LOGIN FROM USUARIO WHERE FUNCIONARIO=? ORDER BY CODIGO"), {funcionario});
+    if (!rs)
+        return false;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        usuarios->append({rs->value(0).toInt(), rs->value(1).toString()});
+    return true;
+}
+
+void frmFuncionario::Excluir()
+{
+    mUsuariosAExcluir.clear();
+    const int codigo = codigoAtual();
+    if (codigo > 0) {
+        auto recusa = [this](const QString &texto) {
+            aviso(texto);
+            if (txtCampo(0))
+                txtCampo(0)->setFocus();
+        };
+        QList<Usuario> usuarios;
+        if (!usuariosDo(codigo, &usuarios)) {
+            recusa(QStringLiteral("Não foi possível ler os usuários do funcionário no banco de dados de "
+                                  "segurança: nada foi excluído!"));
+            return;
+        }
+        if (!usuarios.isEmpty()) {
+            QList<QString> logins;
+            for (const Usuario &u : usuarios)
+                logins << u.login;
+            if (!gPermissao || !gPermissao->Verifica(QStringLiteral("mnuFerManSenha"), {QStringLiteral("E")})) {
+                recusa(QStringLiteral("O funcionário tem os usuários %1, e você não tem o direito de excluir "
+                                      "usuários: nada foi excluído!")
+                           .arg(nomes(logins)));
+                return;
+            }
+            for (const Usuario &u : usuarios) {
+                if (u.codigo == 1 || u.codigo == gUsuario) {
+                    recusa(QStringLiteral("O funcionário tem o usuário %1, que não pode ser excluído (%2): nada "
+                                          "foi excluído!")
+                               .arg(u.login, u.codigo == 1 ? QStringLiteral("administrador")
+                                                           : QStringLiteral("usuário em uso")));
+                    return;
+                }
+            }
+        }
+        mUsuariosAExcluir = usuarios;
+    }
+    RegisterWindow::Excluir();
+    mUsuariosAExcluir.clear();
+}
+
+bool frmFuncionario::excluiRegistro(FBDataProvider &dados, int codigo, QString *erro, int *linhas)
+{
+    // The employee first: workflow rows that refer to him refuse it, and
+    // then his users stay.
+    if (!RegisterWindow::excluiRegistro(dados, codigo, erro, linhas) || *linhas == 0)
+        return false;
+    if (mUsuariosAExcluir.isEmpty())
+        return true;
+    // Only the users checked above: one linked meanwhile is left, and told.
+    DbConnection *seguranca = mSeguranca->Aberta() ? mSeguranca->Ativa() : nullptr;
+    for (const Usuario &u : std::as_const(mUsuariosAExcluir)) {
+        if (seguranca)
+            seguranca->Execute(QStringLiteral("DELETE FROM USUARIO WHERE CODIGO=? AND FUNCIONARIO=? AND CODIGO<>1 "
+                                              "AND CODIGO<>?"),
+                               {u.codigo, codigo, gUsuario});
+    }
+    QList<Usuario> restantes;
+    const bool lidos = usuariosDo(codigo, &restantes);
+    if (!lidos || !restantes.isEmpty()) {
+        QList<QString> logins;
+        for (const Usuario &u : lidos ? restantes : mUsuariosAExcluir)
+            logins << u.login;
+        aviso(QStringLiteral("O funcionário foi excluído, mas não foi possível excluir os usuários: %1!")
+                  .arg(nomes(logins)));
+    }
+    return true;
+}
+
+void frmFuncionario::preparaRelatorio(Report &relatorio, bool)
+{
+    relatorio.setTitle(QStringLiteral("Listagem de Funcionários"));
+}

@@ -1,0 +1,744 @@
+#include "app/WindowRegistry.h"
+#include "controls/CodeBar128Nox.h"
+#include "controls/DataCombo.h"
+#include "controls/SelectData.h"
+#include "registers/RegisterWindow.h"
+#include "registers/frmCauRejeicao.h"
+#include "registers/frmCidade.h"
+#include "registers/frmConvenio.h"
+#include "registers/frmIndReceptora.h"
+#include "registers/frmIntercorrencia.h"
+#include "registers/frmMedico.h"
+#include "registers/frmReacaoAdversa.h"
+#include "session/RunState.h"
+#include "tests/support/RegisterDriver.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTest>
+
+#include <functional>
+
+using TestEnv::SessaoDeTeste;
+
+namespace {
+
+/** How the life-cycle test fills one register: the texts typed (the same
+ *  text both times but for a suffix), where the name lands and how it is
+ *  stored after the window's text rule. */
+struct Registro
+{
+    QString item;
+    QString tabela;
+    QString coluna;                                    ///< the column the name is stored in
+    std::function<void(RegisterWindow &, const QString &)> preenche;
+    std::function<QString(const QString &)> gravado;   ///< the stored form of a typed name
+    int campoPesquisa = 0;                             ///< the search chooser's entry for the name
+    bool imprime = true;
+};
+
+void digita(RegisterWindow &w, int indice, const QString &texto)
+{
+    QLineEdit *caixa = w.txtCampo(indice);
+    QVERIFY(caixa);
+    caixa->setFocus();
+    caixa->setText(texto);
+}
+
+
+QString maiusculas(const QString &t) { return t.toUpper(); }
+QString semAcentos(const QString &t) { return RemoveAcentos(t.trimmed(), CodeBar128Nox::vbUpperCase); }
+QString comoDigitado(const QString &t) { return t; }
+
+void escolhe(DataCombo *combo, const QVariant &valor)
+{
+    QVERIFY(combo);
+    combo->setBoundText(valor);
+    QVERIFY2(combo->currentIndex() >= 0, qPrintable(valor.toString()));
+}
+
+template <typename W>
+W &como(RegisterWindow &w)
+{
+    return dynamic_cast<W &>(w);
+}
+
+QList<Registro> registros()
+{
+    using W = RegisterWindow;
+    return {
+        {"mnuParTraAgencia", "AGENCIA", "NOME",
+         [](W &w, const QString &nome) { digita(w, 0, "1234"); digita(w, 1, nome); }, &W::nomeProprio},
+        {"mnuParDoaBanSangue", "BANCO_SANGUE", "NOME",
+         [](W &w, const QString &nome) { digita(w, 0, "7001"); digita(w, 1, nome); }, &W::nomeProprio},
+        {"mnuParTraConvenio", "CONVENIO", "DESCRICAO",
+         [](W &w, const QString &nome) {
+             escolhe(como<frmConvenio>(w).DataCombo1, QStringLiteral("2 - Convênio"));
+             digita(w, 1, nome);
+         },
+         &maiusculas},
+        {"mnuParTraDestino", "DESTINO", "DESCRICAO",
+         [](W &w, const QString &nome) { digita(w, 0, "02"); digita(w, 1, nome); digita(w, 2, "9"); },
+         &comoDigitado},
+        {"mnuParLibMotInutilizacao", "MOTIVO_INUTILIZACAO", "DESCRICAO",
+         [](W &w, const QString &nome) { digita(w, 0, "77"); digita(w, 1, nome); }, &W::nomeProprio},
+        {"mnuParProOcorrencia", "OCORRENCIA", "DESCRICAO",
+         [](W &w, const QString &nome) { digita(w, 0, nome); }, &comoDigitado},
+        {"mnuDadCadProfissao", "PROFISSAO", "NOME",
+         [](W &w, const QString &nome) { digita(w, 0, nome); }, &comoDigitado},
+        {"mnuParTraReaTransfusional", "REACAO_TRANSFUSIONAL", "DESCRICAO",
+         [](W &w, const QString &nome) { digita(w, 0, "12"); digita(w, 1, nome); }, &W::nomeProprio},
+        {"mnuParDoaCauRejeicao", "CAUSA_REJEICAO", "DESCRICAO",
+         [](W &w, const QString &nome) {
+             auto &c = como<frmCauRejeicao>(w);
+             digita(w, 0, "55");
+             escolhe(c.dbcTempo, QStringLiteral("Temporário"));
+             escolhe(c.dbcGrupo, QStringLiteral("Coleta"));
+             c.chkCampo->setCheckState(Qt::Checked);
+             digita(w, 1, nome);
+         },
+         &comoDigitado},
+        {"mnuParColIntercorrencia", "INTERCORRENCIA", "DESCRICAO",
+         [](W &w, const QString &nome) {
+             escolhe(como<frmIntercorrencia>(w).dcbCausaRejeicao, 9);
+             digita(w, 0, nome);
+         },
+         &comoDigitado},
+        {"mnuDadCadCidade", "CIDADE", "NOME",
+         [](W &w, const QString &nome) { digita(w, 0, nome); }, &semAcentos},
+        {"mnuParTraMedico", "MEDICO", "NOME",
+         [](W &w, const QString &nome) { digita(w, 0, "12.345-6"); escolhe(como<frmMedico>(w).dacCampo, 13);
+                                         digita(w, 1, nome); },
+         &semAcentos},
+        {"mnuParColReaAdversa", "REACAO_ADVERSA", "DESCRICAO",
+         [](W &w, const QString &nome) {
+             escolhe(como<frmReacaoAdversa>(w).dcbReacaoVagal, QStringLiteral("Sim"));
+             digita(w, 0, nome);
+         },
+         &comoDigitado},
+        {"mnuParLibIndReceptora", "INDUSTRIA_RECEPTORA", "NOME",
+         [](W &w, const QString &nome) {
+             escolhe(como<frmIndReceptora>(w).dacCampo_0, 2);
+             digita(w, 0, nome);
+         },
+         &semAcentos, 0, false},
+    };
+}
+
+
+/** One check or text rule: what is typed (by user usuario) and either the
+ *  message shown, with its icon, or the value stored. */
+struct Verificacao
+{
+    const char *nome;
+    QString item;
+    std::function<void(SessaoDeTeste &, RegisterWindow &)> prepara;
+    QString mensagem;                   ///< empty: saved without a message
+    QMessageBox::Icon icone = QMessageBox::Critical;
+    QString consulta{};                 ///< SELECT of the stored value
+    QVariant gravado{};
+    int usuario = 1;
+};
+
+/** The provider's description of the refusal of sql on another connection. */
+QString recusa(SessaoDeTeste &s, const QString &sql, const QVariantList &params)
+{
+    auto outra = s.outraEstacao();
+    if (outra->Execute(sql, params))
+        return {};
+    return outra->lastError();
+}
+
+QList<Verificacao> verificacoes()
+{
+    using W = RegisterWindow;
+    using S = SessaoDeTeste;
+    const auto info = QMessageBox::Information;
+    return {
+        {"ocorrência em branco", "mnuParProOcorrencia", [](S &, W &w) { digita(w, 0, "   "); },
+         "Descrição não pode ser vazia!", info},
+        {"ocorrência guarda os brancos", "mnuParProOcorrencia", [](S &, W &w) { digita(w, 0, "  Hemólise  "); },
+         {}, info, "SELECT DESCRICAO FROM OCORRENCIA WHERE DESCRICAO LIKE '%Hemólise%'", "  Hemólise  "},
+        {"profissão em branco", "mnuDadCadProfissao", [](S &, W &w) { digita(w, 0, "   "); },
+         "Nome da profissão não pode ser vazio!"},
+        {"profissão aparada", "mnuDadCadProfissao", [](S &, W &w) { digita(w, 0, "  pedreiro  "); },
+         {}, info, "SELECT NOME FROM PROFISSAO WHERE NOME LIKE '%pedreiro%'", "pedreiro"},
+        {"profissão com Enter", "mnuDadCadProfissao",
+         [](S &, W &w) {
+             digita(w, 0, "mestre DE obras");
+             QTest::keyClick(w.txtCampo(0), Qt::Key_Return);
+         },
+         {}, info, "SELECT NOME FROM PROFISSAO WHERE UPPER(NOME) LIKE '%MESTRE%'", "Mestre De Obras"},
+        {"convênio em maiúsculas", "mnuParTraConvenio",
+         [](S &, W &w) {
+             digita(w, 1, "plano bom");
+             como<frmConvenio>(w).DataCombo1->setFocus();
+             escolhe(como<frmConvenio>(w).DataCombo1, QStringLiteral("1 - SUS"));
+         },
+         {}, info, "SELECT DESCRICAO || '|' || CODIGO_SHT FROM CONVENIO WHERE DESCRICAO LIKE '%BOM%'",
+         "PLANO BOM|1 - SUS"},
+        {"destino como digitado", "mnuParTraDestino",
+         [](S &, W &w) { digita(w, 0, "05"); digita(w, 2, "44"); digita(w, 1, "destino qualquer"); },
+         {}, info, "SELECT DESCRICAO || '|' || CODIGO_SHT || '|' || CODIGO_WSHT FROM DESTINO WHERE CODIGO_WSHT=44",
+         "destino qualquer|05|44"},
+        {"banco com número já usado", "mnuParDoaBanSangue",
+         [](S &s, W &w) {
+             s.executa("INSERT INTO BANCO_SANGUE (CODIGO, NOME) VALUES (8001, 'Primeiro')");
+             digita(w, 0, "8001");
+             digita(w, 1, "Segundo");
+         },
+         "*8001", info},
+        {"causa sem código SHT", "mnuParDoaCauRejeicao",
+         [](S &, W &w) { digita(w, 1, "Febre"); digita(w, 0, "  "); }, "Código SHT inválido!"},
+        {"causa sem descrição", "mnuParDoaCauRejeicao",
+         [](S &, W &w) { digita(w, 0, "12"); digita(w, 1, "  "); }, "Descrição não pode ser vazia!"},
+        {"causa sem tempo", "mnuParDoaCauRejeicao",
+         [](S &, W &w) { digita(w, 0, "12"); digita(w, 1, "Febre"); }, "Tempo não escolhido!"},
+        {"causa sem grupo", "mnuParDoaCauRejeicao",
+         [](S &, W &w) {
+             digita(w, 0, "12");
+             digita(w, 1, "Febre");
+             escolhe(como<frmCauRejeicao>(w).dbcTempo, QStringLiteral("Definitivo"));
+         },
+         "Grupo não escolhido!"},
+        {"causa indefinida ao abrir", "mnuParDoaCauRejeicao",
+         [](S &, W &w) {
+             auto &c = como<frmCauRejeicao>(w);
+             QCOMPARE(c.chkCampo->checkState(), Qt::PartiallyChecked);
+             digita(w, 0, "12");
+             escolhe(c.dbcTempo, QStringLiteral("Definitivo"));
+             escolhe(c.dbcGrupo, QStringLiteral("Triagem"));
+             digita(w, 1, "Febre");
+         },
+         "Individualiza não definido!"},
+        {"causa após Novo", "mnuParDoaCauRejeicao",
+         [](S &, W &w) {
+             auto &c = como<frmCauRejeicao>(w);
+             w.Novo();
+             QCOMPARE(c.chkCampo->checkState(), Qt::Unchecked);
+             digita(w, 0, "12");
+             escolhe(c.dbcTempo, QStringLiteral("Definitivo"));
+             escolhe(c.dbcGrupo, QStringLiteral("Triagem"));
+             digita(w, 1, "Febre alta");
+         },
+         {}, info, "SELECT INDIVIDUALIZA_RELATORIO FROM CAUSA_REJEICAO WHERE DESCRICAO='Febre alta'", 0},
+        {"intercorrência sem causa", "mnuParColIntercorrencia",
+         [](S &, W &w) { digita(w, 0, "Desmaio leve"); },
+         {}, info, "SELECT CAUSA_REJEICAO FROM INTERCORRENCIA WHERE DESCRICAO='Desmaio leve'", 0},
+        {"cidade sem acentos", "mnuDadCadCidade",
+         [](S &, W &w) { digita(w, 0, "  são joão d'aliança àgua "); },
+         {}, info, "SELECT NOME || '|' || ESTADO || '|' || SITUACAO FROM CIDADE WHERE NOME LIKE 'SAO JOAO%'",
+         "SAO JOAO D ALIANCA ÀGUA|20|Ativo"},
+        {"cidade sem nome", "mnuDadCadCidade", [](S &, W &w) { digita(w, 0, "   "); },
+         "Nome da cidade não pode ser vazio!"},
+        {"cidade sem estado, usuário", "mnuDadCadCidade",
+         [](S &, W &w) {
+             como<frmCidade>(w).dacCampo->setBoundText(QVariant());
+             digita(w, 0, "Lugar");
+         },
+         "Estado não selecionado", QMessageBox::Critical, {}, {}, 2},
+        {"cidade sem município, usuário", "mnuDadCadCidade", [](S &, W &w) { digita(w, 0, "Lugar"); },
+         "Município SHT da não pode ser vazio!", QMessageBox::Critical, {}, {}, 2},
+        {"cidade com município, usuário", "mnuDadCadCidade",
+         [](S &, W &w) {
+             escolhe(como<frmCidade>(w).dcbMunicipio, 2400208);
+             digita(w, 0, "Lugar Certo");
+         },
+         {}, info, "SELECT MUNICIPIO_SHT FROM CIDADE WHERE NOME='LUGAR CERTO'", 2400208, 2},
+        {"cidade sem município, administrador", "mnuDadCadCidade",
+         [](S &, W &w) { digita(w, 0, "Lugar do Administrador"); },
+         {}, info, "SELECT COUNT(*) FROM CIDADE WHERE NOME='LUGAR DO ADMINISTRADOR' AND MUNICIPIO_SHT IS NULL", 1},
+        {"médico com C.R.M. sem estado", "mnuParTraMedico",
+         [](S &, W &w) { digita(w, 0, "123"); digita(w, 1, ""); }, "Estado do C.R.M. não selecionado"},
+        {"médico de nome em branco", "mnuParTraMedico",
+         [](S &, W &w) { digita(w, 1, "    "); }, "Nome não pode ser vazio!"},
+        {"médico normalizado", "mnuParTraMedico",
+         [](S &, W &w) {
+             digita(w, 0, "12.345-6");
+             escolhe(como<frmMedico>(w).dacCampo, 13);
+             digita(w, 1, "  joão d'ávila ");
+         },
+         {}, info, "SELECT CRM || '|' || CRM_ESTADO FROM MEDICO WHERE NOME='JOAO D AVILA'", "123456|13"},
+        {"médico sem C.R.M.", "mnuParTraMedico", [](S &, W &w) { digita(w, 1, "Sem Registro"); },
+         {}, info, "SELECT COUNT(*) FROM MEDICO WHERE NOME='SEM REGISTRO' AND CRM_ESTADO IS NULL", 1},
+        {"reação sem descrição", "mnuParColReaAdversa",
+         [](S &, W &w) {
+             escolhe(como<frmReacaoAdversa>(w).dcbReacaoVagal, QStringLiteral("Não"));
+             digita(w, 0, "  ");
+         },
+         "Descrição inválida!"},
+        {"reação sem vagal", "mnuParColReaAdversa", [](S &, W &w) { digita(w, 0, "Tontura"); },
+         "Reação Vagal não selecionada!"},
+        {"indústria sem nome", "mnuParLibIndReceptora",
+         [](S &, W &w) { escolhe(como<frmIndReceptora>(w).dacCampo_0, 2); digita(w, 0, " "); },
+         "Nome não pode ser vazio!", info},
+        {"indústria sem cidade", "mnuParLibIndReceptora", [](S &, W &w) { digita(w, 0, "Fábrica"); },
+         "Cidade não selecionada!", info},
+        {"indústria em maiúsculas sem aparar", "mnuParLibIndReceptora",
+         [](S &, W &w) { escolhe(como<frmIndReceptora>(w).dacCampo_0, 2); digita(w, 0, "indústria são paulo "); },
+         {}, info, "SELECT NOME FROM INDUSTRIA_RECEPTORA WHERE NOME LIKE 'INDUSTRIA SAO%'", "INDUSTRIA SAO PAULO "},
+        {"indústria de cidade apagada", "mnuParLibIndReceptora",
+         [](S &s, W &w) {
+             s.executa("INSERT INTO CIDADE (CODIGO, NOME, ESTADO) VALUES (9001, 'EFEMERA', 20)");
+             como<frmIndReceptora>(w).datCidade->Refresh();
+             escolhe(como<frmIndReceptora>(w).dacCampo_0, 9001);
+             s.executa("DELETE FROM CIDADE WHERE CODIGO=9001");
+             digita(w, 0, "Fabrica Orfa");
+         },
+         "=9001", info},
+    };
+}
+
+/** Loads a record as the window's own routine does (rows a search cannot
+ *  offer: code 0). */
+struct Carrega : RegisterWindow
+{
+    static void codigo(RegisterWindow &w, int codigo) { (w.*(&Carrega::CarregaDados))(codigo); }
+};
+
+QList<QVariant> valoresDaLista(DataCombo *combo)
+{
+    QList<QVariant> valores;
+    for (int i = 0; i < combo->count(); ++i)
+        valores << combo->listModel()->boundAt(i);
+    return valores;
+}
+
+void ativa(QMdiArea &area, RegisterWindow *w)
+{
+    area.setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w->parentWidget()));
+}
+
+RegisterWindow *abre(TestEnv::FrameDeTeste &frame, const QString &item)
+{
+    return dynamic_cast<RegisterWindow *>(frame.abreJanela(item));
+}
+
+} // namespace
+
+/** Every register of the lookup tables driven as a user does, over a fresh
+ *  database: a new record saved, searched, opened, changed, saved again,
+ *  printed and deleted; the pattern's faults mended on the way. */
+class tst_Cadastros : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        mSessao = std::make_unique<SessaoDeTeste>();
+        WindowRegistry::registerAll();
+    }
+    void cleanupTestCase()
+    {
+        mSessao->frame.area.closeAllSubWindows();
+        mSessao.reset();
+    }
+    void init() { mSessao->caixas.clear(); mSessao->resposta = QMessageBox::Yes; }
+
+    void cicloDeVida_data();
+    void cicloDeVida();
+    void verificacao_data();
+    void verificacao();
+    void linhasFixas_data();
+    void linhasFixas();
+    void intercorrenciaZeroSemCausa();
+    void bancoComNumeroTrocado();
+    void causasDaIntercorrencia();
+    void pickersRelidosAoReativar();
+    void cidades();
+    void cabecalhosDasListagens();
+    void listagensVaziasRecusadas();
+    void textoMaiorQueACampoRecusado();
+    void registroApagadoPorOutraEstacao();
+    void regraDaCaixaComFocoAntesDeSalvar();
+
+private:
+    std::unique_ptr<SessaoDeTeste> mSessao;
+};
+
+void tst_Cadastros::cicloDeVida_data()
+{
+    QTest::addColumn<int>("indice");
+    const QList<Registro> lista = registros();
+    for (int i = 0; i < lista.size(); ++i)
+        QTest::newRow(qPrintable(lista.at(i).item)) << i;
+}
+
+void tst_Cadastros::cicloDeVida()
+{
+    QFETCH(int, indice);
+    const Registro r = registros().at(indice);
+    SessaoDeTeste &s = *mSessao;
+    QPointer<RegisterWindow> w = abre(s.frame, r.item);
+    QVERIFY(w);
+    QCOMPARE(w->codigoAtual(), -1);
+    const QString legenda = w->windowTitle();
+    const QString contagem = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(r.tabela, r.coluna);
+
+    // New, then saved: a fresh empty record stays on screen.
+    const QString primeiro = QStringLiteral("zulu CICLO primeiro");
+    r.preenche(*w, primeiro);
+    w->Salvar();
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+    QCOMPARE(w->codigoAtual(), -1);
+    QCOMPARE(s.valor(contagem, {r.gravado(primeiro)}).toInt(), 1);
+    const int codigo = s.valor(QStringLiteral("SELECT CODIGO FROM %1 WHERE %2=?").arg(r.tabela, r.coluna),
+                               {r.gravado(primeiro)}).toInt();
+
+    // Searched and opened.
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("ZULU CICLO"), r.campoPesquisa));
+    QCOMPARE(w->codigoAtual(), codigo);
+    QCOMPARE(w->ultimaChave(), QStringLiteral("ZULU CICLO"));
+    QVERIFY(w->isVisible());
+
+    // Changed and saved: the same record stays on screen.
+    const QString segundo = QStringLiteral("zulu CICLO segundo");
+    r.preenche(*w, segundo);
+    w->Salvar();
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+    QCOMPARE(w->codigoAtual(), codigo);
+    QCOMPARE(s.valor(contagem, {r.gravado(segundo)}).toInt(), 1);
+    QCOMPARE(s.valor(contagem, {r.gravado(primeiro)}).toInt(), 0);
+
+    // Printed: the listing holds the record under its title.
+    if (!r.imprime) {
+        QVERIFY(!w->oferece(DocCommand::Imprimir));
+    } else {
+    const QString texto = TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/lista.pdf"));
+    QVERIFY2(texto.contains(QStringLiteral("Lista de ") + legenda), qPrintable(texto));
+    QVERIFY2(texto.contains(r.gravado(segundo)), qPrintable(texto));
+    QCOMPARE(TestEnv::visualiza(*w), QStringLiteral("Lista de ") + legenda);
+    }
+
+    // Deleted after the question.
+    w->Excluir();
+    QCOMPARE(s.caixas.size(), 1);
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Deseja realmente excluir a informação!"));
+    QCOMPARE(s.caixas.at(0).title, legenda);
+    QCOMPARE(w->codigoAtual(), -1);
+    QCOMPARE(s.valor(contagem, {r.gravado(segundo)}).toInt(), 0);
+    w->close();
+}
+
+void tst_Cadastros::verificacao_data()
+{
+    QTest::addColumn<int>("indice");
+    const QList<Verificacao> lista = verificacoes();
+    for (int i = 0; i < lista.size(); ++i)
+        QTest::newRow(lista.at(i).nome) << i;
+}
+
+void tst_Cadastros::verificacao()
+{
+    QFETCH(int, indice);
+    const Verificacao v = verificacoes().at(indice);
+    SessaoDeTeste &s = *mSessao;
+    s.executa(QStringLiteral("UPDATE OR INSERT INTO MUNICIPIO_SHT (CODIGO, NOME, ESTADO) VALUES (2400208, 'ACARI', 20)"));
+    gUsuario = v.usuario;
+    QPointer<RegisterWindow> w = abre(s.frame, v.item);
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowActive(w->window()));
+    v.prepara(s, *w);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The provider's refusal: "*" expects it after its first ":", "=" whole.
+    QString esperada = v.mensagem;
+    if (esperada.startsWith(QLatin1Char('*')) || esperada.startsWith(QLatin1Char('='))) {
+        const bool inteira = esperada.startsWith(QLatin1Char('='));
+        const QString descricao = inteira
+            ? recusa(s, QStringLiteral("INSERT INTO INDUSTRIA_RECEPTORA (NOME, CIDADE) VALUES ('X', ?)"),
+                     {esperada.mid(1).toInt()})
+            : recusa(s, QStringLiteral("INSERT INTO BANCO_SANGUE (CODIGO, NOME) VALUES (?, 'X')"),
+                     {esperada.mid(1).toInt()});
+        QVERIFY(!descricao.isEmpty());
+        esperada = inteira ? descricao : descricao.mid(descricao.indexOf(QLatin1Char(':')) + 1);
+    }
+    s.caixas.clear();
+    w->Salvar();
+    gUsuario = 1;
+    if (!esperada.isEmpty()) {
+        QCOMPARE(s.caixas.size(), 1);
+        QCOMPARE(s.caixas.at(0).text, esperada);
+        QCOMPARE(s.caixas.at(0).icon, v.icone);
+        QCOMPARE(s.caixas.at(0).title, w->windowTitle());
+    } else {
+        QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+        QCOMPARE(s.valor(v.consulta).toString(), v.gravado.toString());
+    }
+    w->close();
+}
+
+void tst_Cadastros::linhasFixas_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<int>("codigo");
+    QTest::newRow("causa 0") << "mnuParDoaCauRejeicao" << "CAUSA_REJEICAO" << 0;
+    QTest::newRow("intercorrência 0") << "mnuParColIntercorrencia" << "INTERCORRENCIA" << 0;
+    QTest::newRow("reação adversa 0") << "mnuParColReaAdversa" << "REACAO_ADVERSA" << 0;
+    QTest::newRow("cidade 1") << "mnuDadCadCidade" << "CIDADE" << 1;
+}
+
+void tst_Cadastros::linhasFixas()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, tabela);
+    QFETCH(int, codigo);
+    SessaoDeTeste &s = *mSessao;
+    QPointer<RegisterWindow> w = abre(s.frame, item);
+    Carrega::codigo(*w, codigo);
+    QCOMPARE(w->codigoAtual(), codigo);
+    w->Excluir();
+    QCOMPARE(s.caixas.size(), 1);
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Este registro é usado pelo sistema e não pode ser excluído!"));
+    QCOMPARE(w->codigoAtual(), codigo);
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODIGO=?").arg(tabela), {codigo}).toInt(), 1);
+    w->close();
+}
+
+void tst_Cadastros::intercorrenciaZeroSemCausa()
+{
+    SessaoDeTeste &s = *mSessao;
+    QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuParColIntercorrencia"));
+    Carrega::codigo(*w, 0);
+    escolhe(como<frmIntercorrencia>(*w).dcbCausaRejeicao, 9);
+    w->Salvar();
+    QCOMPARE(s.caixas.size(), 1);
+    QCOMPARE(s.caixas.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(s.valor(QStringLiteral("SELECT CAUSA_REJEICAO FROM INTERCORRENCIA WHERE CODIGO=0")).toInt(), 0);
+    // Its name may still change.
+    s.caixas.clear();
+    escolhe(como<frmIntercorrencia>(*w).dcbCausaRejeicao, 0);
+    digita(*w, 0, QStringLiteral("Nenhuma intercorrência"));
+    w->Salvar();
+    QVERIFY(s.caixas.isEmpty());
+    QCOMPARE(s.valor(QStringLiteral("SELECT DESCRICAO FROM INTERCORRENCIA WHERE CODIGO=0")).toString(),
+             QStringLiteral("Nenhuma intercorrência"));
+
+    // One saved without a cause is found by the search.
+    w->Novo();
+    digita(*w, 0, QStringLiteral("Hematoma pequeno"));
+    w->Salvar();
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("HEMATOMA PEQ")));
+    QVERIFY(w->codigoAtual() > 0);
+    w->close();
+}
+
+void tst_Cadastros::bancoComNumeroTrocado()
+{
+    SessaoDeTeste &s = *mSessao;
+    QVERIFY(s.executa(QStringLiteral("INSERT INTO BANCO_SANGUE (CODIGO, NOME) VALUES (8101, 'Trocavel')")));
+    QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuParDoaBanSangue"));
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("TROCAVEL")));
+    QCOMPARE(w->codigoAtual(), 8101);
+    digita(*w, 0, QStringLiteral("8102"));
+    w->Salvar();
+    QVERIFY(s.caixas.isEmpty());
+    QCOMPARE(w->codigoAtual(), 8102);
+    w->Excluir();
+    QCOMPARE(s.caixas.size(), 1);
+    QCOMPARE(w->codigoAtual(), -1);
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM BANCO_SANGUE WHERE CODIGO IN (8101, 8102)")).toInt(), 0);
+    w->close();
+}
+
+void tst_Cadastros::causasDaIntercorrencia()
+{
+    SessaoDeTeste &s = *mSessao;
+    QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuParColIntercorrencia"));
+    const QList<QVariant> causas = valoresDaLista(como<frmIntercorrencia>(*w).dcbCausaRejeicao);
+    for (int triagemColetaTodos : {0, 4, 9})
+        QVERIFY(causas.contains(QVariant(triagemColetaTodos)));
+    for (int sistemaSorologia : {1, 101})
+        QVERIFY(!causas.contains(QVariant(sistemaSorologia)));
+    QCOMPARE(como<frmIntercorrencia>(*w).dcbCausaRejeicao->itemText(causas.indexOf(QVariant(0))),
+             QStringLiteral(" "));
+    w->close();
+}
+
+void tst_Cadastros::pickersRelidosAoReativar()
+{
+    SessaoDeTeste &s = *mSessao;
+    s.frame.area.show();
+    QVERIFY(QTest::qWaitForWindowActive(&s.frame.area));
+    QPointer<RegisterWindow> intercorrencia = abre(s.frame, QStringLiteral("mnuParColIntercorrencia"));
+    QPointer<RegisterWindow> industria = abre(s.frame, QStringLiteral("mnuParLibIndReceptora"));
+    escolhe(como<frmIntercorrencia>(*intercorrencia).dcbCausaRejeicao, 9);
+
+    // A cause added in the cause window, a city in the city window.
+    QPointer<RegisterWindow> causa = abre(s.frame, QStringLiteral("mnuParDoaCauRejeicao"));
+    registros().at(8).preenche(*causa, QStringLiteral("Causa Nova de Coleta"));
+    causa->Salvar();
+    QPointer<RegisterWindow> cidade = abre(s.frame, QStringLiteral("mnuDadCadCidade"));
+    digita(*cidade, 0, QStringLiteral("Cidade Nova"));
+    cidade->Salvar();
+    QVERIFY(s.caixas.isEmpty());
+    const QVariant novaCausa = s.valor(QStringLiteral("SELECT CODIGO FROM CAUSA_REJEICAO WHERE DESCRICAO='Causa Nova de Coleta'"));
+    const QVariant novaCidade = s.valor(QStringLiteral("SELECT CODIGO FROM CIDADE WHERE NOME='CIDADE NOVA'"));
+    QVERIFY(!valoresDaLista(como<frmIntercorrencia>(*intercorrencia).dcbCausaRejeicao).contains(novaCausa));
+    QVERIFY(!valoresDaLista(como<frmIndReceptora>(*industria).dacCampo_0).contains(novaCidade));
+
+    ativa(s.frame.area, intercorrencia);
+    QVERIFY(valoresDaLista(como<frmIntercorrencia>(*intercorrencia).dcbCausaRejeicao).contains(novaCausa));
+    QCOMPARE(como<frmIntercorrencia>(*intercorrencia).dcbCausaRejeicao->BoundText().toInt(), 9);
+    ativa(s.frame.area, industria);
+    QVERIFY(valoresDaLista(como<frmIndReceptora>(*industria).dacCampo_0).contains(novaCidade));
+    s.frame.area.closeAllSubWindows();
+}
+
+void tst_Cadastros::cidades()
+{
+    SessaoDeTeste &s = *mSessao;
+    s.executa(QStringLiteral("UPDATE OR INSERT INTO MUNICIPIO_SHT (CODIGO, NOME, ESTADO) VALUES (2400208, 'ACARI', 20)"));
+    s.executa(QStringLiteral("INSERT INTO MUNICIPIO_SHT (CODIGO, NOME, ESTADO) VALUES (3106200, 'BELO HORIZONTE', 13)"));
+    s.executa(QStringLiteral("INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (9100, 'CONTAGEM', 13, 3106200)"));
+    QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuDadCadCidade"));
+    auto &c = como<frmCidade>(*w);
+
+    // A new city: state 20 and its municipalities, none chosen.
+    QCOMPARE(c.dacCampo->BoundText().toInt(), 20);
+    QVERIFY(valoresDaLista(c.dcbMunicipio).contains(QVariant(2400208)));
+    QVERIFY(!valoresDaLista(c.dcbMunicipio).contains(QVariant(3106200)));
+    QCOMPARE(c.dcbMunicipio->currentIndex(), -1);
+
+    // Another state lists its own municipalities and empties the choice.
+    escolhe(c.dcbMunicipio, 2400208);
+    const int mg = c.dacCampo->findText(QStringLiteral("MINAS GERAIS"));
+    QVERIFY(mg >= 0);
+    c.dacCampo->setCurrentIndex(mg);
+    emit c.dacCampo->activated(mg);
+    QCOMPARE(valoresDaLista(c.dcbMunicipio), QList<QVariant>{QVariant(3106200)});
+    QCOMPARE(c.dcbMunicipio->currentIndex(), -1);
+
+    // A city loaded shows its state and municipality.
+    c.AtualizaDados(9100);
+    QCOMPARE(w->codigoAtual(), 9100);
+    QCOMPARE(c.dacCampo->BoundText().toInt(), 13);
+    QCOMPARE(c.dcbMunicipio->currentText(), QStringLiteral("BELO HORIZONTE"));
+
+    // A code that matches no city (the reception's empty picker) is a new city.
+    c.AtualizaDados(0);
+    QVERIFY(s.caixas.isEmpty());
+    QCOMPARE(w->codigoAtual(), -1);
+    QCOMPARE(w->txtCampo(0)->text(), QString());
+    QCOMPARE(c.dacCampo->BoundText().toInt(), 20);
+    digita(*w, 0, QStringLiteral("Cidade Sem Par"));
+    w->Salvar();
+    QVERIFY(s.caixas.isEmpty());
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM CIDADE WHERE NOME='CIDADE SEM PAR'")).toInt(), 1);
+
+    // The printout: municipality, "-" and the city; state and description.
+    const QString texto = TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/cidades.pdf"));
+    QVERIFY2(texto.contains(QStringLiteral("BELO HORIZONTE-CONTAGEM")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("MG - MINAS GERAIS")), qPrintable(texto));
+    w->close();
+}
+
+void tst_Cadastros::cabecalhosDasListagens()
+{
+    SessaoDeTeste &s = *mSessao;
+    QVERIFY(s.executa(QStringLiteral("INSERT INTO MEDICO (NOME, CRM, CRM_ESTADO) VALUES ('DOUTOR LISTADO', '4321', 13)")));
+    QPointer<RegisterWindow> medico = abre(s.frame, QStringLiteral("mnuParTraMedico"));
+    QString texto = TestEnv::imprimeTexto(*medico, s.frame, s.dir() + QStringLiteral("/medicos.pdf"));
+    QVERIFY2(texto.contains(QStringLiteral("C.R.M.")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("4321")), qPrintable(texto));
+    medico->close();
+    QPointer<RegisterWindow> reacao = abre(s.frame, QStringLiteral("mnuParColReaAdversa"));
+    texto = TestEnv::imprimeTexto(*reacao, s.frame, s.dir() + QStringLiteral("/reacoes.pdf"));
+    QVERIFY2(texto.contains(QStringLiteral("Reação Vagal")), qPrintable(texto));
+    reacao->close();
+}
+
+void tst_Cadastros::listagensVaziasRecusadas()
+{
+    SessaoDeTeste &s = *mSessao;
+    for (const char *tabela : {"PROFISSAO", "DESTINO", "OCORRENCIA"})
+        QVERIFY(s.executa(QStringLiteral("DELETE FROM ") + QLatin1String(tabela)));
+    for (const char *item : {"mnuDadCadProfissao", "mnuParTraDestino"}) {
+        s.caixas.clear();
+        QPointer<RegisterWindow> w = abre(s.frame, QLatin1String(item));
+        const QString pdf = s.dir() + QStringLiteral("/vazia.pdf");
+        QCOMPARE(TestEnv::imprimeTexto(*w, s.frame, pdf), QString());
+        QCOMPARE(s.caixas.size(), 1);
+        QCOMPARE(s.caixas.at(0).text, QStringLiteral("Não existem dados para serem apresentados!"));
+        w->close();
+    }
+    // The others print a listing without rows.
+    s.caixas.clear();
+    QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuParProOcorrencia"));
+    const QString texto = TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/ocorrencias.pdf"));
+    QVERIFY(s.caixas.isEmpty());
+    QVERIFY2(texto.contains(QStringLiteral("Lista de Ocorrência")), qPrintable(texto));
+    w->close();
+}
+
+void tst_Cadastros::textoMaiorQueACampoRecusado()
+{
+    SessaoDeTeste &s = *mSessao;
+    QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuParTraAgencia"));
+    // A name longer than the column is refused by the binder before the database.
+    digita(*w, 1, QString(81, QLatin1Char('a')));
+    w->Salvar();
+    QCOMPARE(s.caixas.size(), 1);
+    QCOMPARE(s.caixas.at(0).icon, QMessageBox::Information);
+    QCOMPARE(w->codigoAtual(), -1);
+    QCOMPARE(w->txtCampo(1)->text().size(), 81);
+    w->close();
+}
+
+void tst_Cadastros::registroApagadoPorOutraEstacao()
+{
+    SessaoDeTeste &s = *mSessao;
+    QVERIFY(s.executa(QStringLiteral("INSERT INTO AGENCIA (CODIGO, NOME, CODIGO_SHT) VALUES (901, 'Apagada', '9')")));
+    QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuParTraAgencia"));
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("APAGADA")));
+    QCOMPARE(w->codigoAtual(), 901);
+    {
+        auto outra = s.outraEstacao();
+        QVERIFY(outra->Execute(QStringLiteral("DELETE FROM AGENCIA WHERE CODIGO=901")));
+    }
+    // Saved here: the row is gone, said so, and the record stays.
+    digita(*w, 1, QStringLiteral("Ainda Aqui"));
+    w->Salvar();
+    QCOMPARE(s.caixas.size(), 1);
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("O registro a alterar não foi encontrado na tabela AGENCIA."));
+    QCOMPARE(w->codigoAtual(), 901);
+    QCOMPARE(w->txtCampo(1)->text(), QStringLiteral("Ainda Aqui"));
+
+    // Deleted here: nothing matched, said so, and the record stays.
+    s.caixas.clear();
+    w->Excluir();
+    QCOMPARE(s.caixas.size(), 2);
+    QVERIFY(s.caixas.at(1).text.startsWith(QStringLiteral("O registro não foi encontrado")));
+    QCOMPARE(w->codigoAtual(), 901);
+    QCOMPARE(w->txtCampo(1)->text(), QStringLiteral("Ainda Aqui"));
+    w->close();
+}
+
+void tst_Cadastros::regraDaCaixaComFocoAntesDeSalvar()
+{
+    SessaoDeTeste &s = *mSessao;
+    QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuParTraAgencia"));
+    QVERIFY(QTest::qWaitForWindowActive(w->window()));
+    // Leaving the box for another of the window applies the rule.
+    w->txtCampo(0)->setFocus();
+    w->txtCampo(0)->setText(QStringLiteral("99"));
+    QTest::keyClick(w->txtCampo(0), Qt::Key_Return);
+    QVERIFY(w->txtCampo(1)->hasFocus());
+    w->txtCampo(1)->setText(QStringLiteral("hOSPITAL  sÃO jOSÉ d'ávila"));
+    // Saved from the toolbar with the focus still in the box.
+    w->Salvar();
+    QVERIFY(s.caixas.isEmpty());
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM AGENCIA WHERE NOME=?"),
+                     {QStringLiteral("Hospital  São José D'ávila")}).toInt(), 1);
+    w->close();
+}
+
+QTEST_MAIN(tst_Cadastros)
+#include "tst_Cadastros.moc"

@@ -1,0 +1,295 @@
+#include "app/WindowRegistry.h"
+#include "controls/DataCombo.h"
+#include "controls/DataSource.h"
+#include "controls/axgrid.h"
+#include "registers/frmComSanguineo.h"
+#include "tests/support/RegisterDriver.h"
+#include "tests/support/TestEnv.h"
+
+#include <QListWidget>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+using TestEnv::SessaoDeTeste;
+
+namespace {
+
+/** Chooses a blood type in a grid cell as the user does: the cell's list,
+ *  the entry, Enter. */
+void escolhe(axgrid *g, int linha, int coluna, const QString &tipo)
+{
+    g->EditCell(linha, coluna);
+    QListWidget *lista = g->List1();
+    QVERIFY(lista->isVisible());
+    const QList<QListWidgetItem *> achados = lista->findItems(tipo, Qt::MatchExactly);
+    QVERIFY2(!achados.isEmpty(), qPrintable(tipo));
+    lista->setCurrentItem(achados.first());
+    QTest::keyClick(lista, Qt::Key_Return);
+    QVERIFY(!lista->isVisible());
+}
+
+void preenche(frmComSanguineo &w, const QString &descricao, const QString &teste)
+{
+    w.txtCampo(0)->setText(QStringLiteral("77"));
+    w.txtCampo(1)->setText(descricao);
+    w.txtCampo(2)->setText(QStringLiteral("30"));
+    w.dcbConclusao->setCurrentIndex(teste.isEmpty() ? -1 : w.dcbConclusao->findText(teste));
+}
+
+void teclaDelete(frmComSanguineo &w, int linha)
+{
+    w.axgCompatibilidade->setRow(linha);
+    w.axgCompatibilidade->setCol(1);
+    w.axgCompatibilidade->SetFocus();
+    QTest::keyClick(w.axgCompatibilidade, Qt::Key_Delete);
+}
+
+} // namespace
+
+/** The component register with its compatibility grid, over a fresh
+ *  database: pairs added, changed and removed, saved with the component in
+ *  one transaction; the code of a new component; the test's choice. */
+class tst_frmComSanguineo : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        mSessao = std::make_unique<SessaoDeTeste>();
+        WindowRegistry::registerAll();
+    }
+    void cleanupTestCase()
+    {
+        mSessao->frame.area.closeAllSubWindows();
+        mSessao.reset();
+    }
+    void init()
+    {
+        mSessao->caixas.clear();
+        mSessao->resposta = QMessageBox::Yes;
+    }
+
+    void abreNovoComUmaLinhaVazia();
+    void gradeAdicionaAlteraExcluiEGrava();
+    void excluidaSemGravarFicaNoBanco();
+    void parRecusadoDesfazOComponente();
+    void testarCompatibilidadeVazioRecusado();
+    void codigoNovoEmDuasEstacoes();
+    void enterNaDescricaoMaiusculas();
+
+private:
+    frmComSanguineo *abre()
+    {
+        auto *w = dynamic_cast<frmComSanguineo *>(mSessao->frame.abreJanela(QStringLiteral("mnuParProComSanguineo")));
+        return w;
+    }
+    int pares(int componente) const
+    {
+        return mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM COMPATIBILIDADE_CS WHERE COMPONENTE_SANGUINEO=?"),
+                              {componente})
+            .toInt();
+    }
+    QString par(int codigo) const
+    {
+        return mSessao->valor(QStringLiteral("SELECT TIPO_SANGUINEO_RECEPTOR || '>' || TIPO_SANGUINEO_DOADOR FROM "
+                                             "COMPATIBILIDADE_CS WHERE CODIGO=?"),
+                              {codigo})
+            .toString();
+    }
+
+    std::unique_ptr<SessaoDeTeste> mSessao;
+};
+
+void tst_frmComSanguineo::abreNovoComUmaLinhaVazia()
+{
+    QPointer<frmComSanguineo> w = abre();
+    QVERIFY(w);
+    QCOMPARE(w->codigoAtual(), -1);
+    QCOMPARE(w->axgCompatibilidade->rows(), 1);
+    teclaDelete(*w, 1);
+    QCOMPARE(mSessao->caixas.size(), 1);
+    QCOMPARE(mSessao->caixas.at(0).text, QStringLiteral("A última linha da tabela não pode ser eliminada!"));
+    QCOMPARE(w->axgCompatibilidade->rows(), 1);
+    w->close();
+}
+
+void tst_frmComSanguineo::gradeAdicionaAlteraExcluiEGrava()
+{
+    SessaoDeTeste &s = *mSessao;
+    QPointer<frmComSanguineo> w = abre();
+    QVERIFY(w);
+    preenche(*w, QStringLiteral("CONCENTRADO TESTE"), QStringLiteral("Sim"));
+    axgrid *g = w->axgCompatibilidade;
+    const QStringList receptores = {"O - Positivo", "A - Positivo", "A - Positivo", "AB - Positivo"};
+    const QStringList doadores = {"O - Positivo", "O - Positivo", "A - Positivo", "AB - Negativo"};
+    for (int i = 0; i < receptores.size(); ++i) {
+        escolhe(g, i + 1, 1, receptores.at(i));
+        escolhe(g, i + 1, 2, doadores.at(i));
+    }
+    QCOMPARE(g->rows(), 5);
+    w->Salvar();
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+    // The first new component of the database follows the ten shipped.
+    const int codigo = w->codigoAtual();
+    QCOMPARE(codigo, 11);
+    QCOMPARE(s.valor(QStringLiteral("SELECT DESCRICAO FROM COMPONENTE_SANGUINEO WHERE CODIGO=11")).toString(),
+             QStringLiteral("CONCENTRADO TESTE"));
+    QCOMPARE(pares(codigo), 4);
+    // Shown again with the pairs' own codes, and the empty row below.
+    QCOMPARE(g->rows(), 5);
+    QList<int> marcas;
+    for (int r = 1; r <= 4; ++r) {
+        marcas << g->RowBookmark(r).toInt();
+        QVERIFY(marcas.last() > 0);
+    }
+    QCOMPARE(par(marcas.at(1)), QStringLiteral("21>11"));
+    QCOMPARE(g->RowBookmark(5).toInt(), 0);
+
+    // Change the second pair, remove the third (a middle row) and the last.
+    escolhe(g, 2, 2, QStringLiteral("O - Negativo"));
+    teclaDelete(*w, 3);
+    QCOMPARE(s.caixas.size(), 1);
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Deseja realmente excluir a compatibilidade? "));
+    QCOMPARE(s.caixas.at(0).icon, QMessageBox::Question);
+    QCOMPARE(g->rows(), 4);
+    QCOMPARE(g->RowBookmark(3).toInt(), marcas.at(3));
+    QCOMPARE(g->RowBookmark(4).toInt(), 0);
+    // Nothing leaves the database before the save.
+    QCOMPARE(pares(codigo), 4);
+    teclaDelete(*w, 3);
+    QCOMPARE(g->rows(), 3);
+    QCOMPARE(g->RowBookmark(3).toInt(), 0);
+    // "No" keeps the row.
+    s.resposta = QMessageBox::No;
+    teclaDelete(*w, 1);
+    QCOMPARE(g->rows(), 3);
+    s.resposta = QMessageBox::Yes;
+    s.caixas.clear();
+    w->Salvar();
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+    QCOMPARE(pares(codigo), 2);
+    QCOMPARE(par(marcas.at(0)), QStringLiteral("11>11"));
+    QCOMPARE(par(marcas.at(1)), QStringLiteral("21>12"));
+    QCOMPARE(par(marcas.at(2)), QString());
+    QCOMPARE(par(marcas.at(3)), QString());
+    QCOMPARE(g->rows(), 3);
+    QCOMPARE(w->paresExcluidos(), QList<int>());
+
+    // Deleting the component takes its pairs.
+    s.caixas.clear();
+    w->Excluir();
+    QCOMPARE(s.caixas.size(), 1);
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Deseja realmente excluir a informação!"));
+    QCOMPARE(w->codigoAtual(), -1);
+    QCOMPARE(pares(codigo), 0);
+    w->close();
+}
+
+void tst_frmComSanguineo::excluidaSemGravarFicaNoBanco()
+{
+    SessaoDeTeste &s = *mSessao;
+    QVERIFY(s.executa(QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
+                                     "TIPO_SANGUINEO_DOADOR) VALUES (2, 11, 11)")));
+    QVERIFY(s.executa(QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
+                                     "TIPO_SANGUINEO_DOADOR) VALUES (2, 21, 11)")));
+    QPointer<frmComSanguineo> w = abre();
+    QVERIFY(w);
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("CONCENTRADO DE HEM")));
+    QCOMPARE(w->codigoAtual(), 2);
+    QCOMPARE(w->axgCompatibilidade->rows(), 3);
+    teclaDelete(*w, 1);
+    QCOMPARE(w->axgCompatibilidade->rows(), 2);
+    QCOMPARE(w->paresExcluidos().size(), 1);
+    w->close();
+    QCoreApplication::processEvents();
+    QCOMPARE(pares(2), 2);
+}
+
+void tst_frmComSanguineo::parRecusadoDesfazOComponente()
+{
+    SessaoDeTeste &s = *mSessao;
+    QVERIFY(s.executa(QStringLiteral("INSERT INTO TIPO_SANGUINEO (CODIGO, GRUPO, FATOR_RH) VALUES (50, 'NR teste', 'NR')")));
+    QPointer<frmComSanguineo> w = abre();
+    QVERIFY(w);
+    preenche(*w, QStringLiteral("COMPONENTE DESFEITO"), QStringLiteral("Não"));
+    escolhe(w->axgCompatibilidade, 1, 1, QStringLiteral("O - Positivo"));
+    escolhe(w->axgCompatibilidade, 1, 2, QStringLiteral("NR teste - NR"));
+    // Another workstation removes the type meanwhile: the pair is refused.
+    QVERIFY(s.executa(QStringLiteral("DELETE FROM TIPO_SANGUINEO WHERE CODIGO=50")));
+    const int antes = s.valor(QStringLiteral("SELECT COUNT(*) FROM COMPONENTE_SANGUINEO")).toInt();
+    w->Salvar();
+    QCOMPARE(s.caixas.size(), 1);
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Não foi possível incluir a compatibilidade!"));
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM COMPONENTE_SANGUINEO")).toInt(), antes);
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM COMPONENTE_SANGUINEO WHERE DESCRICAO=?"),
+                     {QStringLiteral("COMPONENTE DESFEITO")})
+                 .toInt(),
+             0);
+    // The window keeps what was typed, and a corrected save goes through.
+    QCOMPARE(w->codigoAtual(), -1);
+    QCOMPARE(w->txtCampo(1)->text(), QStringLiteral("COMPONENTE DESFEITO"));
+    QCOMPARE(w->axgCompatibilidade->rows(), 2);
+    escolhe(w->axgCompatibilidade, 1, 2, QStringLiteral("O - Negativo"));
+    s.caixas.clear();
+    w->Salvar();
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+    QVERIFY(w->codigoAtual() > 0);
+    QCOMPARE(pares(w->codigoAtual()), 1);
+    w->close();
+}
+
+void tst_frmComSanguineo::testarCompatibilidadeVazioRecusado()
+{
+    SessaoDeTeste &s = *mSessao;
+    QPointer<frmComSanguineo> w = abre();
+    QVERIFY(w);
+    preenche(*w, QStringLiteral("SEM TESTE"), QString());
+    QCOMPARE(w->dcbConclusao->currentIndex(), -1);
+    w->Salvar();
+    QCOMPARE(s.caixas.size(), 1);
+    QCOMPARE(s.caixas.at(0).icon, QMessageBox::Critical);
+    QVERIFY(s.caixas.at(0).text.contains(QStringLiteral("Testar Compatibilidade")));
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM COMPONENTE_SANGUINEO WHERE DESCRICAO='SEM TESTE'")).toInt(), 0);
+    w->close();
+}
+
+void tst_frmComSanguineo::codigoNovoEmDuasEstacoes()
+{
+    SessaoDeTeste &s = *mSessao;
+    // Another workstation stored a component by the greatest code plus one.
+    auto outra = s.outraEstacao();
+    QVERIFY(outra->Execute(QStringLiteral("INSERT INTO COMPONENTE_SANGUINEO (CODIGO, DESCRICAO, "
+                                          "COMPATIBILIDADE_RECEPTOR) VALUES (40, 'OUTRA ESTACAO', 'Não')")));
+    QPointer<frmComSanguineo> a = abre();
+    QPointer<frmComSanguineo> b = abre();
+    QVERIFY(a && b);
+    preenche(*a, QStringLiteral("ESTACAO A"), QStringLiteral("Não"));
+    preenche(*b, QStringLiteral("ESTACAO B"), QStringLiteral("Não"));
+    a->Salvar();
+    b->Salvar();
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+    QCOMPARE(a->codigoAtual(), 41);
+    QCOMPARE(b->codigoAtual(), 42);
+    a->close();
+    b->close();
+}
+
+void tst_frmComSanguineo::enterNaDescricaoMaiusculas()
+{
+    QPointer<frmComSanguineo> w = abre();
+    QVERIFY(w);
+    w->txtCampo(1)->setFocus();
+    w->txtCampo(1)->setText(QStringLiteral("plasma comum"));
+    QTest::keyClick(w->txtCampo(1), Qt::Key_Return);
+    QCOMPARE(w->txtCampo(1)->text(), QStringLiteral("PLASMA COMUM"));
+    // Leaving the box another way keeps the text as typed.
+    w->txtCampo(3)->setFocus();
+    w->txtCampo(3)->setText(QStringLiteral("geladeira"));
+    w->txtCampo(4)->setFocus();
+    QCOMPARE(w->txtCampo(3)->text(), QStringLiteral("geladeira"));
+    w->close();
+}
+
+QTEST_MAIN(tst_frmComSanguineo)
+#include "tst_frmComSanguineo.moc"

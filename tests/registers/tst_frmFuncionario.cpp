@@ -1,0 +1,277 @@
+#include "app/WindowRegistry.h"
+#include "platform/db/DbConnection.h"
+#include "registers/frmFuncionario.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "tests/support/RegisterDriver.h"
+#include "tests/support/TestEnv.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+using TestEnv::SessaoDeTeste;
+
+/** The employee register over fresh main and security databases: deleting
+ *  an employee with his users (rights, the administrator, the user logged
+ *  in, a security database out of reach, a user that cannot go), the
+ *  signature file and the printout. */
+class tst_frmFuncionario : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        mSessao = std::make_unique<SessaoDeTeste>();
+        WindowRegistry::registerAll();
+        mSeguranca = std::make_unique<DbConnection>();
+        QVERIFY2(mSeguranca->open(TestEnv::embedded(mSessao->dir() + QStringLiteral("/Kq.fdb"))),
+                 qPrintable(mSeguranca->lastError()));
+    }
+    void cleanupTestCase()
+    {
+        mSessao->frame.area.closeAllSubWindows();
+        mSeguranca.reset();
+        gPermissao.reset();
+        mSessao.reset();
+    }
+    void init()
+    {
+        mSessao->caixas.clear();
+        mSessao->resposta = QMessageBox::Yes;
+        gUsuario = 1;
+        direitoDeExcluirUsuarios(true);
+    }
+
+    void excluiComUsuarios_data();
+    void excluiComUsuarios();
+    void usuarioQueNaoSaiERelatado();
+    void segurancaInacessivel();
+    void assinatura_data();
+    void assinatura();
+    void assinaturaNaoGravadaAoFechar();
+    void impressao();
+
+private:
+    void direitoDeExcluirUsuarios(bool sim)
+    {
+        gPermissao = std::make_unique<Permissao>();
+        gPermissao->Add(QStringLiteral("mnuDadCadFuncionario"), true, true, true, true, true,
+                        QStringLiteral("mnuDadCadFuncionario"));
+        gPermissao->Add(QStringLiteral("mnuFerManSenha"), true, sim, true, true, true, QStringLiteral("mnuFerManSenha"));
+    }
+    int novoFuncionario(const QString &nome)
+    {
+        const int codigo = ++mUltimo;
+        mSessao->executa(QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (?, ?, 'Ativo')"),
+                         {codigo, nome});
+        return codigo;
+    }
+    void usuario(int codigo, const QString &login, int funcionario)
+    {
+        if (!mSeguranca->Execute(QStringLiteral("UPDATE OR INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, "
+                                                "SITUACAO) VALUES (?, ?, ?, ?, 'Ativo') MATCHING (CODIGO)"),
+                                 {codigo, login, login, funcionario}))
+            qWarning("%s", qPrintable(mSeguranca->lastError()));
+    }
+    int usuariosDo(int funcionario)
+    {
+        return mSeguranca->scalar(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE FUNCIONARIO=?"), {funcionario})
+            .toInt();
+    }
+    int funcionarios(int codigo)
+    {
+        return mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM FUNCIONARIO WHERE CODIGO=?"), {codigo}).toInt();
+    }
+    frmFuncionario *abre()
+    {
+        return dynamic_cast<frmFuncionario *>(mSessao->frame.abreJanela(QStringLiteral("mnuDadCadFuncionario")));
+    }
+
+    std::unique_ptr<SessaoDeTeste> mSessao;
+    std::unique_ptr<DbConnection> mSeguranca;
+    int mUltimo = 100;
+};
+
+void tst_frmFuncionario::excluiComUsuarios_data()
+{
+    QTest::addColumn<int>("usuarios");
+    QTest::addColumn<bool>("direito");
+    QTest::addColumn<int>("usuarioUm");        ///< 1: user 1 is one of them
+    QTest::addColumn<int>("logado");           ///< the user logged in
+    QTest::addColumn<QString>("recusa");       ///< part of the refusal; empty: deleted
+    QTest::newRow("sem usuários") << 0 << false << 0 << 1 << "";
+    QTest::newRow("dois usuários") << 2 << true << 0 << 1 << "";
+    QTest::newRow("sem o direito") << 2 << false << 0 << 1 << "direito de excluir usuários";
+    QTest::newRow("um deles é o usuário 1") << 2 << true << 1 << 1 << "administrador";
+    QTest::newRow("um deles está logado") << 2 << true << 0 << 31 << "usuário em uso";
+}
+
+void tst_frmFuncionario::excluiComUsuarios()
+{
+    QFETCH(int, usuarios);
+    QFETCH(bool, direito);
+    QFETCH(int, usuarioUm);
+    QFETCH(int, logado);
+    QFETCH(QString, recusa);
+    SessaoDeTeste &s = *mSessao;
+    direitoDeExcluirUsuarios(direito);
+    gUsuario = logado;
+    const int codigo = novoFuncionario(QStringLiteral("Zeca Exclusao ") + QString::fromLatin1(QTest::currentDataTag()));
+    for (int i = 0; i < usuarios; ++i)
+        usuario(30 + i + 1, QStringLiteral("zeca%1").arg(i + 1), codigo);
+    if (usuarioUm)
+        usuario(1, QStringLiteral("admin"), codigo);
+    QPointer<frmFuncionario> w = abre();
+    QVERIFY(w);
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("ZECA EXCLUSAO")));
+    QCOMPARE(w->codigoAtual(), codigo);
+    w->Excluir();
+    if (recusa.isEmpty()) {
+        QCOMPARE(s.caixas.size(), 1);
+        QCOMPARE(s.caixas.at(0).text, QStringLiteral("Deseja realmente excluir a informação!"));
+        QCOMPARE(funcionarios(codigo), 0);
+        QCOMPARE(usuariosDo(codigo), 0);
+        QCOMPARE(w->codigoAtual(), -1);
+    } else {
+        QCOMPARE(s.caixas.size(), 1);
+        QVERIFY2(s.caixas.at(0).text.contains(recusa), qPrintable(s.caixas.at(0).text));
+        QCOMPARE(funcionarios(codigo), 1);
+        QCOMPARE(usuariosDo(codigo), usuarios + usuarioUm);
+        QCOMPARE(w->codigoAtual(), codigo);
+        // Left as they were for the next rows.
+        QVERIFY(s.executa(QStringLiteral("DELETE FROM FUNCIONARIO WHERE CODIGO=?"), {codigo}));
+    }
+    if (usuarioUm)
+        usuario(1, QStringLiteral("admin"), 0);
+    QVERIFY(mSeguranca->Execute(QStringLiteral("DELETE FROM USUARIO WHERE CODIGO > 30")));
+    w->close();
+}
+
+void tst_frmFuncionario::usuarioQueNaoSaiERelatado()
+{
+    SessaoDeTeste &s = *mSessao;
+    const int codigo = novoFuncionario(QStringLiteral("Zeca Trava"));
+    usuario(41, QStringLiteral("livre"), codigo);
+    usuario(42, QStringLiteral("preso"), codigo);
+    // Something of the security database holds on to user 42.
+    QVERIFY(mSeguranca->Execute(QStringLiteral("CREATE TABLE TRAVA_TESTE (U INTEGER REFERENCES USUARIO (CODIGO))")));
+    QVERIFY(mSeguranca->Execute(QStringLiteral("INSERT INTO TRAVA_TESTE (U) VALUES (42)")));
+    QPointer<frmFuncionario> w = abre();
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("ZECA TRAVA")));
+    w->Excluir();
+    QCOMPARE(funcionarios(codigo), 0);
+    QCOMPARE(usuariosDo(codigo), 1);
+    QCOMPARE(s.caixas.size(), 2);
+    QCOMPARE(s.caixas.at(1).text,
+             QStringLiteral("O funcionário foi excluído, mas não foi possível excluir os usuários: preso!"));
+    w->close();
+    QVERIFY(mSeguranca->Execute(QStringLiteral("DELETE FROM TRAVA_TESTE")));
+    QVERIFY(mSeguranca->Execute(QStringLiteral("DELETE FROM USUARIO WHERE CODIGO > 30")));
+}
+
+void tst_frmFuncionario::segurancaInacessivel()
+{
+    SessaoDeTeste &s = *mSessao;
+    const int codigo = novoFuncionario(QStringLiteral("Zeca Longe"));
+    // The security database of the INI file is not there.
+    const QString ini = s.dir() + QStringLiteral("/Zelbo.ini");
+    QByteArray texto = TestEnv::readFile(ini);
+    TestEnv::writeFile(ini, QByteArray(texto).replace("Name        =Kq.fdb", "Name        =Ausente.fdb"));
+    QPointer<frmFuncionario> w = abre();
+    QVERIFY(w);
+    QVERIFY(!s.caixas.isEmpty()); // the connection said it could not open
+    s.caixas.clear();
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("ZECA LONGE")));
+    w->Excluir();
+    QCOMPARE(funcionarios(codigo), 1);
+    QVERIFY(!s.caixas.isEmpty());
+    QVERIFY2(s.caixas.last().text.contains(QStringLiteral("nada foi excluído")), qPrintable(s.caixas.last().text));
+    w->close();
+    TestEnv::writeFile(ini, texto);
+}
+
+void tst_frmFuncionario::assinatura_data()
+{
+    QTest::addColumn<QString>("arquivo");
+    QTest::addColumn<bool>("aceita");
+    QTest::newRow("png") << "assinatura.png" << true;
+    QTest::newRow("bmp") << "assinatura.bmp" << true;
+    QTest::newRow("texto com nome de bmp") << "falsa.bmp" << false;
+    QTest::newRow("maior que 1 MB") << "grande.bmp" << false;
+}
+
+void tst_frmFuncionario::assinatura()
+{
+    QFETCH(QString, arquivo);
+    QFETCH(bool, aceita);
+    SessaoDeTeste &s = *mSessao;
+    const QString caminho = s.dir() + QLatin1Char('/') + arquivo;
+    if (arquivo == QLatin1String("falsa.bmp")) {
+        TestEnv::writeFile(caminho, "isto nao e uma imagem");
+    } else {
+        const QSize tamanho = arquivo == QLatin1String("grande.bmp") ? QSize(800, 600) : QSize(120, 20);
+        QImage imagem(tamanho, QImage::Format_RGB32);
+        imagem.fill(Qt::white);
+        QVERIFY(imagem.save(caminho));
+    }
+    const int codigo = novoFuncionario(QStringLiteral("Zeca Assina"));
+    QPointer<frmFuncionario> w = abre();
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("ZECA ASSINA")));
+    QCOMPARE(w->carregaAssinatura(caminho), aceita);
+    w->Salvar();
+    const QByteArray gravada =
+        s.valor(QStringLiteral("SELECT ASSINATURA FROM FUNCIONARIO WHERE CODIGO=?"), {codigo}).toByteArray();
+    if (aceita) {
+        QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+        QCOMPARE(gravada, TestEnv::readFile(caminho));
+    } else {
+        QCOMPARE(s.caixas.size(), 1);
+        QCOMPARE(s.caixas.at(0).icon, QMessageBox::Critical);
+        QVERIFY(gravada.isEmpty());
+    }
+    w->close();
+    QVERIFY(s.executa(QStringLiteral("DELETE FROM FUNCIONARIO WHERE CODIGO=?"), {codigo}));
+}
+
+void tst_frmFuncionario::assinaturaNaoGravadaAoFechar()
+{
+    SessaoDeTeste &s = *mSessao;
+    const int codigo = novoFuncionario(QStringLiteral("Zeca Fecha"));
+    const QString caminho = s.dir() + QStringLiteral("/fecha.png");
+    QImage imagem(40, 10, QImage::Format_RGB32);
+    imagem.fill(Qt::black);
+    QVERIFY(imagem.save(caminho));
+    QPointer<frmFuncionario> w = abre();
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("ZECA FECHA")));
+    QVERIFY(w->carregaAssinatura(caminho));
+    QVERIFY(!w->imgCampo->pixmap().isNull());
+    w->close();
+    QVERIFY(s.valor(QStringLiteral("SELECT ASSINATURA FROM FUNCIONARIO WHERE CODIGO=?"), {codigo}).isNull());
+}
+
+void tst_frmFuncionario::impressao()
+{
+    SessaoDeTeste &s = *mSessao;
+    novoFuncionario(QStringLiteral("Beatriz Lima"));
+    novoFuncionario(QStringLiteral("Alberto Souza"));
+    QPointer<frmFuncionario> w = abre();
+    QString texto = TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/funcionarios.pdf"));
+    QVERIFY2(texto.contains(QStringLiteral("Listagem de Funcionários")), qPrintable(texto));
+    const qsizetype alberto = texto.indexOf(QStringLiteral("Alberto Souza"));
+    QVERIFY2(alberto >= 0 && alberto < texto.indexOf(QStringLiteral("Beatriz Lima")), qPrintable(texto));
+    // An empty table is not printed.
+    QVERIFY(s.executa(QStringLiteral("DELETE FROM FUNCIONARIO")));
+    s.caixas.clear();
+    QVERIFY(TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/vazia.pdf")).isEmpty());
+    QCOMPARE(s.caixas.size(), 1);
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Não existem dados para serem apresentados!"));
+    w->close();
+}
+
+QTEST_MAIN(tst_frmFuncionario)
+#include "tst_frmFuncionario.moc"
