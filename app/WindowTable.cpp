@@ -5,6 +5,9 @@
 #include "app/frmAnaInformacoes.h"
 #include "app/frmMain.h"
 #include "controls/frmConCEP.h"
+#include "sht/frmArqBDDS.h"
+#include "sht/frmArqBMTSInutilizado.h"
+#include "sht/frmArqBMTSTransfundido.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -35,6 +38,11 @@ void registerAll()
     registerWindow(QStringLiteral("mnuArqCEP"), OpenMode::Modal, make<frmConCEP>);
     registerWindow(QStringLiteral("mnuFerAnaInformacoes"), OpenMode::Modal, make<frmAnaInformacoes>);
     registerWindow(QStringLiteral("frmAgradecimento"), OpenMode::Modal, make<frmAgradecimento>);
+
+    // sht/: the state-system batch sending windows (Tools menu), a new one per click.
+    registerWindow(QStringLiteral("mnuFerArqBDDS"), OpenMode::Shown, make<frmArqBDDS>);
+    registerWindow(QStringLiteral("mnuFerBMTSTransfundidos"), OpenMode::Shown, make<frmArqBMTSTransfundido>);
+    registerWindow(QStringLiteral("mnuFerBMTSInutilizado"), OpenMode::Shown, make<frmArqBMTSInutilizado>);
 }
 
 } // namespace WindowRegistry
