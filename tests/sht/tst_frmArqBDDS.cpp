@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -265,6 +266,31 @@ private slots:
         const QString logs = a.rtbBDDS->toPlainText() + b.rtbBDDS->toPlainText();
         QCOMPARE(logs.count(QLatin1String("Sucesso")), 6);
         QCOMPARE(logs.count(QStringLiteral("Já enviado")), 6);
+    }
+
+    void closingEndsTheRunAfterTheCurrentRecord()
+    {
+        for (int i = 1; i <= 3; ++i)
+            doacao(i, "2024-05-01", Triagem);
+        frmArqLote::setEscalaPausas(1);
+        frmArqBDDS w;
+        periodo(w, "01/05/2024", "31/05/2024");
+        w.cmdGravarArquivo->setEnabled(true);
+        w.cmdGravarArquivo->click();
+        // The window stays alive during the pause that follows a send.
+        const bool umEnviado = QTest::qWaitFor([&w] { return w.lblNrRegistros->text() == QLatin1String("1/3"); }, 10000);
+        frmArqLote::setEscalaPausas(0);
+        QVERIFY(umEnviado);
+        QVERIFY(w.emEnvio());
+        QVERIFY(!w.cmdGerar->isEnabled() && !w.cmdBDDS->isEnabled() && !w.cmdGravarArquivo->isEnabled());
+        QVERIFY(!w.oferece(DocCommand::Imprimir));
+        QSignalSpy fim(&w, &frmArqLote::envioTerminado);
+        w.close();
+        QVERIFY(!w.emEnvio());
+        QCOMPARE(fim.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(contagem("/doacao/v2/dados"), 1);
+        QVERIFY(w.oferece(DocCommand::Imprimir));
     }
 
     void printedListing()
