@@ -28,6 +28,9 @@
 #include "registers/frmQuestao.h"
 #include "registers/frmRestricao.h"
 #include "registers/frmTipSanguineo.h"
+#include "sht/frmArqBDDS.h"
+#include "sht/frmArqBMTSInutilizado.h"
+#include "sht/frmArqBMTSTransfundido.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -88,6 +91,10 @@ void registerAll()
     registerWindow(QStringLiteral("mnuParSorExame"), OpenMode::Shown, make<frmExame>);
     registerWindow(QStringLiteral("mnuDadCadFuncionario"), OpenMode::Shown, make<frmFuncionario>);
     registerWindow(QStringLiteral("mnuParDoaTipSanguineo"), OpenMode::Shown, make<frmTipSanguineo>);
+    // sht/: the state-system batch sending windows (Tools menu), a new one per click.
+    registerWindow(QStringLiteral("mnuFerArqBDDS"), OpenMode::Shown, make<frmArqBDDS>);
+    registerWindow(QStringLiteral("mnuFerBMTSTransfundidos"), OpenMode::Shown, make<frmArqBMTSTransfundido>);
+    registerWindow(QStringLiteral("mnuFerBMTSInutilizado"), OpenMode::Shown, make<frmArqBMTSInutilizado>);
 }
 
 } // namespace WindowRegistry

@@ -728,6 +728,13 @@ CREATE TABLE TEMP_SHT (
     DATA                           DATE DEFAULT CURRENT_DATE NOT NULL
 );
 
+-- Claims of the batch sends: a row lives only inside the uncommitted
+-- transaction of the workstation sending that record (never committed)
+CREATE TABLE SHT_ENVIO_TRAVA (
+    CHAVE                          VARCHAR(40) NOT NULL,
+    CONSTRAINT PK_SHT_ENVIO_TRAVA PRIMARY KEY (CHAVE)
+);
+
 -- Blood types
 CREATE TABLE TIPO_SANGUINEO (
     CODIGO                         INTEGER NOT NULL,

@@ -119,6 +119,8 @@ void SHTWeb::mostraCorpo(const QString &corpo)
 
 DbConnection *SHTWeb::banco() const
 {
+    if (mConexao)
+        return mConexao;
     return gConexao ? gConexao->Ativa() : nullptr;
 }
 

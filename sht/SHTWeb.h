@@ -68,6 +68,9 @@ public:
     bool getNumeroSUS(const QString &sCodigo);
 
     void setAvisar(Avisar avisar) { mAvisar = std::move(avisar); }
+    /** The connection its reads and marks go through (gConexao's active one
+     *  when unset); a batch window sending on a connection of its own. */
+    void setConexao(DbConnection *conexao) { mConexao = conexao; }
     /** Avisar that shows each Aviso as a message box over parent. */
     static Avisar mostrarEm(QWidget *parent);
     QList<Aviso> Avisos() const { return mAvisos; }
@@ -126,4 +129,5 @@ private:
 
     Avisar mAvisar;
     QList<Aviso> mAvisos;
+    DbConnection *mConexao = nullptr;
 };

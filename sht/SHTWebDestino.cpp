@@ -59,6 +59,15 @@ QString campo(const RecordsetPtr &rs, const char *nome)
     return v.isNull() ? QString() : v.toString();
 }
 
+/** An answered code as stored: an empty one stays an empty text, never
+ *  NULL, so the batch window still tells a cession whose transfusion is to
+ *  follow (blank recipient code) from a bag never sent (NULL). */
+QString textoGravado(const JsonValue &valor)
+{
+    const QString t = valor.text();
+    return t.isNull() ? QStringLiteral("") : t;
+}
+
 int numero(const QString &codigo)
 {
     bool ok = false;
@@ -357,7 +366,8 @@ void SHTWeb::enviarDestino(int iCodigo)
         QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET DATA_BMTS = CURRENT_DATE, WS_CODRECEPTOR = ?, "
                        "WS_CODDESTINO = ? WHERE ")
             + (porPool ? QStringLiteral("POOL = ?") : QStringLiteral("CODIGO = ?")),
-        {resposta.value(QStringLiteral("codReceptor")).text(), resposta.value(QStringLiteral("codDestino")).text(),
+        {textoGravado(resposta.value(QStringLiteral("codReceptor"))),
+         textoGravado(resposta.value(QStringLiteral("codDestino"))),
          porPool ? QVariant(mPool.toLongLong()) : QVariant(iCodigo)},
         &linhas);
     if (gravou && linhas > 0)
