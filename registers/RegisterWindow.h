@@ -189,6 +189,7 @@ private:
     QGridLayout *mGrade;
     QList<QLineEdit *> mCampos;
     QHash<QLineEdit *, RegraTexto> mRegras;
+    QHash<QWidget *, QString> mLegendas;
     QPointer<QWidget> mFocoNovo;
     QPointer<QWidget> mFocoExcluir;
     bool mFocoNovoDefinido = false;

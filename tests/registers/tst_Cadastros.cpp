@@ -731,6 +731,9 @@ void tst_Cadastros::textoMaiorQueACampoRecusado()
     w->Salvar();
     QCOMPARE(s.caixas.size(), 1);
     QCOMPARE(s.caixas.at(0).icon, QMessageBox::Information);
+    // Shown whole, naming the field by its label.
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("O texto informado em Nome tem 81 caracteres; o campo aceita no "
+                                                 "máximo 80. Nada foi gravado: encurte o texto."));
     QCOMPARE(w->codigoAtual(), -1);
     QCOMPARE(w->txtCampo(1)->text().size(), 81);
     w->close();
