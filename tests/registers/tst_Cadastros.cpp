@@ -488,6 +488,14 @@ void tst_Cadastros::pesquisaLembraAChave()
     w->Excluir();
     QVERIFY(s.caixas.isEmpty());
     QCOMPARE(w->ultimaChave(), frmSearch::Placeholder);
+    // A record left by Novo is dropped: the next save writes only the one on screen.
+    digita(*w, 1, QStringLiteral("Abandonada"));
+    w->Novo();
+    QCOMPARE(w->txtCampo(1)->text(), QString());
+    digita(*w, 1, QStringLiteral("Mantida"));
+    w->Salvar();
+    QVERIFY(s.caixas.isEmpty());
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM AGENCIA WHERE NOME IN ('Abandonada', 'Mantida')")).toInt(), 1);
 
     QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("LEMBRADA"), 1));
     QCOMPARE(w->codigoAtual(), 950);
