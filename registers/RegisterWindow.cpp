@@ -85,6 +85,7 @@ QLabel *RegisterWindow::poe(QWidget *controle, const QString &legenda, int linha
     auto *rotulo = new QLabel(legenda, this);
     rotulo->setObjectName(QStringLiteral("lbl") + controle->objectName());
     rotulo->setBuddy(controle);
+    mLegendas.insert(controle, legenda);
     mGrade->addWidget(rotulo, 2 * linha, coluna, 1, largura);
     mGrade->addWidget(controle, 2 * linha + 1, coluna, 1, largura);
     return rotulo;
@@ -104,6 +105,12 @@ void RegisterWindow::carrega()
     mUltimaChave = frmSearch::Placeholder;
     mUltimoCampo = 0;
     mBinder.ligaPorMarca(this, mDef.marca);
+    // Messages of the binder name a field by its label.
+    for (auto it = mLegendas.cbegin(); it != mLegendas.cend(); ++it) {
+        const QString campo = mBinder.campo(it.key());
+        if (!campo.isEmpty() && !it.value().isEmpty())
+            mBinder.liga(it.key(), campo, it.value());
+    }
     CarregaDados(-1);
 }
 
@@ -212,35 +219,31 @@ void RegisterWindow::Salvar()
             controle->setFocus();
         return;
     }
-    bool ok = true;
-    {
-        aoGravar();
-        DbConnection *db = conexao();
-        if (!db) {
+    aoGravar();
+    DbConnection *db = conexao();
+    bool ok = db != nullptr;
+    if (ok && mDef.transacao) {
+        ok = db->BeginTrans();
+        if (!ok)
+            erro = db->lastError();
+        if (ok && !mRs->UpdateBatch()) {
             ok = false;
-        } else if (mDef.transacao) {
-            ok = db->BeginTrans();
-            if (!ok)
-                erro = db->lastError();
-            if (ok && !mRs->UpdateBatch()) {
-                ok = false;
-                erro = mRs->lastError();
-            }
-            if (ok)
-                ok = gravaOutrasLinhas(*db, &erro);
-            if (ok && !db->CommitTrans()) {
-                ok = false;
-                erro = db->lastError();
-            }
-            if (!ok && db->inTransaction())
-                db->RollbackTrans();
-        } else {
-            ok = mRs->UpdateBatch();
-            if (!ok)
-                erro = mRs->lastError();
-            else
-                ok = gravaOutrasLinhas(*db, &erro);
+            erro = mRs->lastError();
         }
+        if (ok)
+            ok = gravaOutrasLinhas(*db, &erro);
+        if (ok && !db->CommitTrans()) {
+            ok = false;
+            erro = db->lastError();
+        }
+        if (!ok && db->inTransaction())
+            db->RollbackTrans();
+    } else if (ok) {
+        ok = mRs->UpdateBatch();
+        if (!ok)
+            erro = mRs->lastError();
+        else
+            ok = gravaOutrasLinhas(*db, &erro);
     }
     if (!ok) {
         erro = erroDeGravacao(erro);

@@ -59,7 +59,12 @@ class frmSearch;
  *    null leaves the focus where it is);
  *  - further rows or a transaction (Definicao::transacao, gravaOutrasLinhas(),
  *    excluiRegistro());
- *  - rows the workflow relies on (Definicao::fixos) are never deleted.
+ *  - rows the workflow relies on (Definicao::fixos) are never deleted;
+ *  - another database: setConexao(own Conexao) first in the constructor,
+ *    before any picker and carrega() (search, pickers, saves follow it).
+ *
+ *  The window is reached from its menu item by one line in
+ *  app/WindowTable.cpp; tests drive it with tests/support/RegisterDriver.h.
  *
  *  Codes go to the database as bound values. A save or delete that matches
  *  no row (another workstation deleted it) is reported and the record stays
@@ -193,6 +198,7 @@ private:
     QGridLayout *mGrade;
     QList<QLineEdit *> mCampos;
     QHash<QLineEdit *, RegraTexto> mRegras;
+    QHash<QWidget *, QString> mLegendas;
     QPointer<QWidget> mFocoNovo;
     QPointer<QWidget> mFocoExcluir;
     bool mFocoNovoDefinido = false;

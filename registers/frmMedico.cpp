@@ -31,6 +31,7 @@ frmMedico::frmMedico(QWidget *parent)
     datEstado->setObjectName(QStringLiteral("datEstado"));
     datEstado->setConexao(conexao());
     dacCampo->setObjectName(QStringLiteral("dacCampo"));
+    dacCampo->setMinimumWidth(70);
     dacCampo->setRowSource(datEstado, QStringLiteral("SELECT CODIGO, SIGLA FROM ESTADO"));
     liga(dacCampo, QStringLiteral("CRM_ESTADO"));
 

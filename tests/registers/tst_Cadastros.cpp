@@ -2,6 +2,7 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
+#include "controls/frmSearch.h"
 #include "registers/RegisterWindow.h"
 #include "registers/frmCauRejeicao.h"
 #include "registers/frmCidade.h"
@@ -21,6 +22,9 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTest>
+#include <QPushButton>
+#include <QComboBox>
+#include <QTimer>
 
 #include <functional>
 
@@ -344,6 +348,7 @@ private slots:
     void cicloDeVida();
     void verificacao_data();
     void verificacao();
+    void pesquisaLembraAChave();
     void linhasFixas_data();
     void linhasFixas();
     void intercorrenciaZeroSemCausa();
@@ -471,6 +476,53 @@ void tst_Cadastros::verificacao()
         QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
         QCOMPARE(s.valor(v.consulta).toString(), v.gravado.toString());
     }
+    w->close();
+}
+
+void tst_Cadastros::pesquisaLembraAChave()
+{
+    SessaoDeTeste &s = *mSessao;
+    QVERIFY(s.executa(QStringLiteral("INSERT INTO AGENCIA (CODIGO, NOME) VALUES (950, 'Lembrada')")));
+    QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuParTraAgencia"));
+    // A new record is not deleted and nothing is asked.
+    w->Excluir();
+    QVERIFY(s.caixas.isEmpty());
+    QCOMPARE(w->ultimaChave(), frmSearch::Placeholder);
+    // A record left by Novo is dropped: the next save writes only the one on screen.
+    digita(*w, 1, QStringLiteral("Abandonada"));
+    w->Novo();
+    QCOMPARE(w->txtCampo(1)->text(), QString());
+    digita(*w, 1, QStringLiteral("Mantida"));
+    w->Salvar();
+    QVERIFY(s.caixas.isEmpty());
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM AGENCIA WHERE NOME IN ('Abandonada', 'Mantida')")).toInt(), 1);
+
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("LEMBRADA"), 1));
+    QCOMPARE(w->codigoAtual(), 950);
+    QCOMPARE(w->ultimoCampo(), 1);
+
+    // The next search opens with the same key and field, its rows listed;
+    // cancelled, it changes nothing.
+    QString chave;
+    int campo = -1;
+    int linhas = -1;
+    QTimer::singleShot(0, w, [&] {
+        auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Pesquisa de Agência"));
+        chave = dlg->txtChave->text();
+        campo = dlg->cboCampo->currentIndex();
+        linhas = dlg->CountRows();
+        dlg->cmdCancelar->click();
+    });
+    w->Abrir();
+    QCOMPARE(chave, QStringLiteral("LEMBRADA"));
+    QCOMPARE(campo, 1);
+    QCOMPARE(linhas, 1);
+    QCOMPARE(w->codigoAtual(), 950);
+    QVERIFY(!TestEnv::pesquisa(*w, QString()));
+    QCOMPARE(w->codigoAtual(), 950);
+    QCOMPARE(w->ultimaChave(), QStringLiteral("LEMBRADA"));
     w->close();
 }
 
@@ -687,6 +739,9 @@ void tst_Cadastros::textoMaiorQueACampoRecusado()
     w->Salvar();
     QCOMPARE(s.caixas.size(), 1);
     QCOMPARE(s.caixas.at(0).icon, QMessageBox::Information);
+    // Shown whole, naming the field by its label.
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("O texto informado em Nome tem 81 caracteres; o campo aceita no "
+                                                 "máximo 80. Nada foi gravado: encurte o texto."));
     QCOMPARE(w->codigoAtual(), -1);
     QCOMPARE(w->txtCampo(1)->text().size(), 81);
     w->close();
