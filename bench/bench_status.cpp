@@ -22,6 +22,8 @@ namespace {
 
 double medir(const std::function<void()> &f)
 {
+    // Once unmeasured, so both sides find the same pages in the cache.
+    f();
     QElapsedTimer t;
     t.start();
     f();
@@ -131,6 +133,11 @@ int main(int argc, char **argv)
         }
     });
     linha("MatchTransfusao", classe, nua, n);
+    nua = medir([&] {
+        for (const QString &c : codigos)
+            con.openRecordset(componente, {c.toInt(), c.toInt()});
+    });
+    linha("MatchTransfusao (bare again)", classe, nua, n);
 
     const QString liberacao = ConsultaBolsa::componentesPropriosComUltimoMovimento(false);
     nua = medir([&] {
