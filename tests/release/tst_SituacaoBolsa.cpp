@@ -137,6 +137,8 @@ void tst_SituacaoBolsa::classifica_data()
     // Safety: released only with both release checks.
     QTest::newRow("sem segunda conferencia") << L([](LinhaBolsa &l) { l.conferencia2 = 0; }) << 1 << -1 << 11
                                              << "(AGUARDANDO LIBERAÇÃO)";
+    QTest::newRow("duas conferencias da mesma pessoa") << L([](LinhaBolsa &l) { l.conferencia2 = 5; }) << 1 << -1
+                                                       << 11 << "(AGUARDANDO LIBERAÇÃO)";
     QTest::newRow("sem conferencias") << L([](LinhaBolsa &l) { l.conferencia1 = l.conferencia2 = 0; }) << 1 << -1
                                       << 11 << "(AGUARDANDO LIBERAÇÃO)";
     QTest::newRow("autologa sem conferencias")
