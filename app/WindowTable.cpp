@@ -31,6 +31,7 @@
 #include "sht/frmArqBDDS.h"
 #include "sht/frmArqBMTSInutilizado.h"
 #include "sht/frmArqBMTSTransfundido.h"
+#include "release/frmEstoque.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -95,6 +96,17 @@ void registerAll()
     registerWindow(QStringLiteral("mnuFerArqBDDS"), OpenMode::Shown, make<frmArqBDDS>);
     registerWindow(QStringLiteral("mnuFerBMTSTransfundidos"), OpenMode::Shown, make<frmArqBMTSTransfundido>);
     registerWindow(QStringLiteral("mnuFerBMTSInutilizado"), OpenMode::Shown, make<frmArqBMTSInutilizado>);
+    // release/: the stock view, visual (with the toolbar's botEstoque) or as a table.
+    const auto estoque = [](bool visual) {
+        return [visual](const QString &) -> QWidget * {
+            auto *w = new frmEstoque;
+            w->TipoVisual = visual;
+            w->AtualizaEstoque();
+            return w;
+        };
+    };
+    registerWindow(QStringLiteral("mnuArqEstoque"), OpenMode::Modal, estoque(true));
+    registerWindow(QStringLiteral("mnuFerEstHemocomponentes"), OpenMode::Modal, estoque(false));
 }
 
 } // namespace WindowRegistry
