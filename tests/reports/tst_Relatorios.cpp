@@ -1,5 +1,6 @@
 #include "session/Conexao.h"
 #include "session/FileFetch.h"
+#include "session/Permissao.h"
 #include "session/RunState.h"
 #include "reports/Estatisticas.h"
 #include "reports/ExecucaoRelatorio.h"
@@ -13,6 +14,7 @@
 #include "tests/support/MessageLog.h"
 #include "tests/support/TestEnv.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -145,6 +147,7 @@ private slots:
     void ranking_data();
     void ranking();
     void fecharDescartaResultado();
+    void abrirSegueNovo();
 
 private:
     QStringList roda(const Consulta &c);
@@ -552,6 +555,34 @@ void tst_Relatorios::fecharDescartaResultado()
     QTest::qWait(2000);
     QVERIFY(mPdf.isEmpty());
     QVERIFY(mLog.isEmpty());
+}
+
+// The open button follows the new button when the key is set and on every
+// activation, after another child's key changed both.
+void tst_Relatorios::abrirSegueNovo()
+{
+    auto p = std::make_unique<Permissao>();
+    p->Add(QStringLiteral("mnuFerEstColGenDoadores"), true, false, false, true, false,
+           QStringLiteral("mnuFerEstColGenDoadores"));
+    p->Add(QStringLiteral("outro"), false, false, true, false, false, QStringLiteral("outro"));
+    gPermissao = std::move(p);
+    QAction *novo = mFrame->Botao(QStringLiteral("botNovo"));
+    QAction *abrir = mFrame->Botao(QStringLiteral("botAbrir"));
+
+    frmEstIntDatas w;
+    w.setGuardaPosicao(false);
+    w.setModulo(QStringLiteral("mnuFerEstColGenDoadores"));
+    QVERIFY(novo->isEnabled());
+    QVERIFY(abrir->isEnabled());
+
+    mFrame->PermissaoMenuBotoes(QStringLiteral("outro"));
+    QVERIFY(!novo->isEnabled());
+    QVERIFY(abrir->isEnabled());
+    mFrame->PermissaoMenuBotoes(w.chavePermissao());
+    QVERIFY(!abrir->isEnabled());
+    static_cast<DocumentWindow &>(w).aoAtivar();
+    QVERIFY(abrir->isEnabled());
+    gPermissao.reset();
 }
 
 QTEST_MAIN(tst_Relatorios)
