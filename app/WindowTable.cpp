@@ -32,6 +32,12 @@
 #include "sht/frmArqBMTSInutilizado.h"
 #include "sht/frmArqBMTSTransfundido.h"
 #include "release/frmEstoque.h"
+#include "reports/frmEstIntDatas.h"
+#include "reports/frmLisIntDatas.h"
+#include "reports/frmLivro2.h"
+#include "reports/Estatisticas.h"
+
+#include <QGroupBox>
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -107,6 +113,49 @@ void registerAll()
     };
     registerWindow(QStringLiteral("mnuArqEstoque"), OpenMode::Modal, estoque(true));
     registerWindow(QStringLiteral("mnuFerEstHemocomponentes"), OpenMode::Modal, estoque(false));
+    // reports/: statistics between dates, record books, date-interval listings.
+    {
+        auto estatistica = [](const QString &item) -> QWidget * {
+            auto *w = new frmEstIntDatas;
+            w->setModulo(item);
+            return w;
+        };
+        for (const Estatistica *e : Estatisticas::todas())
+            registerWindow(e->modulo, OpenMode::Shown, estatistica);
+        registerWindow(QStringLiteral("mnuFerEstColTipDoador"), OpenMode::Shown, estatistica);
+        for (const char *item : {"mnuFerLisReaAdversas", "mnuFerLisCarPendentes", "mnuFerLisFreDoacoes",
+                                 "mnuFerLisRanDoadores", "mnuFerLisAutoexclusao"}) {
+            registerWindow(QString::fromLatin1(item), OpenMode::Shown, [](const QString &nome) -> QWidget * {
+                auto *w = new frmLisIntDatas;
+                w->setModulo(nome);
+                return w;
+            });
+        }
+        const QList<std::pair<QString, std::pair<QString, QString>>> livros = {
+            {QStringLiteral("mnuFerLivColeta"), {QStringLiteral("Livro de Coleta"), QStringLiteral("Coleta")}},
+            {QStringLiteral("mnuFerLivProcessamento"),
+             {QStringLiteral("Livro de Processamento"), QStringLiteral("Processamento")}},
+            {QStringLiteral("mnuFerLivLiberacao"), {QStringLiteral("Livro de Liberação"), QStringLiteral("Liberacao")}},
+            {QStringLiteral("mnuFerLivInutilizado"),
+             {QStringLiteral("Livro de Inutilizado"), QStringLiteral("Inutilizado")}},
+            {QStringLiteral("mnuFerLivDesComponente"),
+             {QStringLiteral("Livro de Destino de Componente"), QStringLiteral("Destino de Componente")}},
+            {QStringLiteral("mnuFerLivTransfusao"), {QStringLiteral("Livro de Transfusão"), QStringLiteral("Transfusão")}},
+        };
+        for (const auto &[item, livro] : livros) {
+            registerWindow(item, OpenMode::Shown, [livro](const QString &nome) -> QWidget * {
+                auto *w = new frmLivro2;
+                w->setWindowTitle(livro.first);
+                w->setChavePermissao(nome);
+                w->setLivro(livro.second);
+                if (livro.second == QStringLiteral("Transfusão")) {
+                    w->resize(5265 / 15, 3645 / 15);   // twips at 96 dots per inch
+                    w->fraLivros->show();
+                }
+                return w;
+            });
+        }
+    }
 }
 
 } // namespace WindowRegistry

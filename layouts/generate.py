@@ -854,6 +854,42 @@ add(listing('crpLisTraAgencia', 'DATA d, MEDICO t40, CONVENIO t30, PRONTUARIO t1
             sums=('RESERVADO', 'RESERVA_DEVOLVIDA', 'TRANSFUNDIDO')))
 
 
+# --- layout files the statistics window fetches at run time (served from
+# the program's folder by default; not compiled in) -------------------------------
+FILES = []
+
+
+def stat_file(name, t1, title, formulas=0, sums=('QTDE',), group=None):
+    fl = []
+    if formulas:
+        fl = [('Formula%d' % i, "''") for i in range(1, formulas)] + [('AgruparMeses', "'Não'")]
+    L = listing(name, t1, CS, title=title, group=group, sums=sums, formulas=fl)
+    FILES.append(L)
+    return L
+
+
+for plain, monthly, cols, title, group, nf in [
+    ('crpEstInaDoacao', 'crpEstInaDoaResumido', 'DESCRICAO t100, DATA %s, SEXO t20, QTDE n',
+     'Inaptidões para doação de sangue', ('DESCRICAO', 'Causa'), 2),
+    ('crpEstTipBolsa', 'crpEstTipBolResumido', 'TIPO t60, DATA %s, QTDE n', 'Tipo de bolsa coletada',
+     ('TIPO', 'Tipo de bolsa'), 0),
+    ('crpEstVolHomogeneizador', 'crpEstVolHomResumido', 'HEMOMIX t20, DATA %s, QTDE n',
+     'Volume coletado por homogeneizador', ('HEMOMIX', 'Homogeneizador'), 0),
+    ('crpEstHemProduzidos', 'crpEstHemProResumido', 'DESCRICAO t80, DATA %s, QTDE n',
+     'Hemocomponentes produzidos', ('DESCRICAO', 'Hemocomponente'), 0),
+    ('crpEstProFuncionario', 'crpEstProFunResumido', 'NOME t80, DATA %s, QTDE n', 'Produção dos funcionários',
+     ('NOME', 'Funcionário'), 0),
+    ('crpEstImuHemTipagem', 'crpEstImuHemTipResumido', 'DESCRICAO t40, DATA %s, QTDE n',
+     'Tipagem sanguínea de doadores', ('DESCRICAO', 'Tipagem'), 0),
+    ('crpEstProHemPlaProcessados', 'crpEstProHemPlaProResumido', 'DESCRICAO t100, DATA %s, QTDE n',
+     'Unidades de plasma produzidas', ('DESCRICAO', 'Classe'), 0),
+]:
+    stat_file(plain, cols % 'd', title, nf, group=group)
+    stat_file(monthly, cols % 't20', title + ' (por mês)', 0, group=group)
+stat_file('crpEstHemInutilizados', 'COMPONENTE t80, MOTIVO t80, QTDE n', 'Hemocomponentes inutilizados',
+          group=('COMPONENTE', 'Hemocomponente'))
+
+
 def main():
     names_ = []
     for L in LAYOUTS:
@@ -866,7 +902,11 @@ def main():
         for n in sorted(names_):
             f.write('    <file alias="%s.xml">../../layouts/%s.xml</file>\n' % (n, n))
         f.write('</qresource>\n</RCC>\n')
-    print('%d layouts' % len(names_))
+    os.makedirs(os.path.join(HERE, 'files'), exist_ok=True)
+    for L in FILES:
+        with open(os.path.join(HERE, 'files', L.name + '.rpt'), 'w', encoding='utf-8') as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\n' + L.xml() + '\n')
+    print('%d layouts, %d layout files' % (len(names_), len(FILES)))
 
 
 if __name__ == '__main__':

@@ -1,0 +1,589 @@
+#include "session/Conexao.h"
+#include "session/FileFetch.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "reports/Estatisticas.h"
+#include "reports/ExecucaoRelatorio.h"
+#include "reports/frmEstIntDatas.h"
+#include "reports/frmLisIntDatas.h"
+#include "reports/frmLivro2.h"
+#include "app/frmMain.h"
+#include "platform/report/Report.h"
+#include "tests/controls/BaseDeTeste.h"
+#include "tests/reports/tst_Relatorios_seed.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TestEnv.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+const QDate Marco(2010, 3, 1);
+const QDate Abril(2010, 4, 30);
+
+/** Rows as "a|b|c" texts (dates as yyyy-MM-dd, numbers plain). */
+QStringList linhas(const RecordsetPtr &rs)
+{
+    QStringList out;
+    if (!rs)
+        return {QStringLiteral("<no rows>")};
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        QStringList cols;
+        for (int i = 0; i < rs->FieldCount(); ++i) {
+            const QVariant v = rs->value(i);
+            if (v.isNull())
+                cols << QString();
+            else if (v.typeId() == QMetaType::QDate)
+                cols << v.toDate().toString(Qt::ISODate);
+            else if (v.typeId() == QMetaType::Double)
+                cols << QString::number(v.toDouble(), 'f', 2);
+            else
+                cols << v.toString().trimmed();
+        }
+        out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+/** A cell without blanks; a list aggregate's items sorted (its order is the engine's). */
+QString normaliza(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(Qt::ISODateWithMs);
+    QStringList partes = v.toString().remove(QLatin1Char(' ')).split(QLatin1Char(','));
+    partes.sort();
+    return partes.join(QLatin1Char(','));
+}
+
+/** Serves fixed paths on 127.0.0.1 from a thread (the fetch blocks the GUI thread). */
+class ServidorHttp : public QThread
+{
+public:
+    ~ServidorHttp() override
+    {
+        mParar = true;
+        wait();
+    }
+    void inicia(const QHash<QByteArray, QByteArray> &rotas)
+    {
+        mRotas = rotas;
+        start();
+        mPronto.acquire();
+    }
+    quint16 porta() const { return mPorta; }
+
+protected:
+    void run() override
+    {
+        QTcpServer servidor;
+        servidor.listen(QHostAddress::LocalHost, 0);
+        mPorta = servidor.serverPort();
+        mPronto.release();
+        while (!mParar) {
+            if (!servidor.waitForNewConnection(50))
+                continue;
+            std::unique_ptr<QTcpSocket> s(servidor.nextPendingConnection());
+            QByteArray pedido;
+            while (!pedido.contains("\r\n\r\n") && s->waitForReadyRead(2000))
+                pedido += s->readAll();
+            const QByteArray caminho = pedido.split(' ').value(1);
+            const bool existe = mRotas.contains(caminho);
+            const QByteArray corpo = existe ? mRotas.value(caminho) : QByteArray("Not Found");
+            s->write((existe ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") + QByteArray("\r\nContent-Length: ")
+                     + QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
+            s->waitForBytesWritten(2000);
+            s->disconnectFromHost();
+            if (s->state() != QAbstractSocket::UnconnectedState)
+                s->waitForDisconnected(2000);
+        }
+    }
+
+private:
+    QHash<QByteArray, QByteArray> mRotas;
+    std::atomic<quint16> mPorta{0};
+    std::atomic<bool> mParar{false};
+    QSemaphore mPronto;
+};
+
+} // namespace
+
+/** The statistics, record books and listings against a seeded database:
+ *  every statement runs on Firebird 3 and gives the expected rows, and the
+ *  windows print them through their layouts (read back from PDF). */
+class tst_Relatorios : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void estatisticas_data();
+    void estatisticas();
+    void todasExecutam();
+    void janelaEstatisticaEmbutida();
+    void arquivosDeLayout_data();
+    void arquivosDeLayout();
+    void livros_data();
+    void livros();
+    void janelaLivro();
+    void listagens_data();
+    void listagens();
+    void ranking_data();
+    void ranking();
+    void fecharDescartaResultado();
+    void abrirSegueNovo();
+
+private:
+    QStringList roda(const Consulta &c);
+    QString imprime(frmPeriodo &w, const QString &de, const QString &ate, bool *impresso = nullptr);
+
+    QTemporaryDir mDir;
+    std::unique_ptr<Conexao> mConexao;
+    std::unique_ptr<frmMain> mFrame;
+    ServidorHttp mServidor;
+    TestEnv::MessageLog mLog;
+    QString mPdf;
+    QString mTitulo;
+};
+
+void tst_Relatorios::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Zelbo"));
+    QVERIFY(mDir.isValid());
+    TestEnv::copyAllDatabases(mDir.path());
+    const QString ini = TestEnv::writeIni(mDir.path(), mDir.path());
+    mConexao = std::make_unique<Conexao>();
+    mConexao->setParSist(BaseDeTeste::parDoIni(ini));
+    QVERIFY(mConexao->Abrir(QStringLiteral("Prod")));
+    for (const char *sql : kSemente)
+        QVERIFY2(mConexao->Ativa()->Execute(QString::fromUtf8(sql)),
+                 qPrintable(QString::fromUtf8(sql) + QLatin1Char('\n') + mConexao->Ativa()->lastError()));
+    gConexao = mConexao.get();
+    gUnidade = 1;
+    gUsuarioNome = QStringLiteral("Operador Teste");
+
+    QHash<QByteArray, QByteArray> rotas;
+    const QDir files(TestEnv::sourceDir() + QStringLiteral("/layouts/files"));
+    for (const QString &f : files.entryList({QStringLiteral("*.rpt")}))
+        rotas.insert("/layouts/" + f.toUtf8(), TestEnv::readFile(files.filePath(f)));
+    rotas.insert("/html/crpEstTipBolsa.rpt", "<!DOCTYPE html>\n<html><body>login</body></html>\n");
+    rotas.insert("/lixo/crpEstTipBolsa.rpt", "isto nao e um layout\n");
+    mServidor.inicia(rotas);
+    mFrame = std::make_unique<frmMain>();
+}
+
+void tst_Relatorios::cleanupTestCase()
+{
+    mFrame.reset();
+    gConexao = nullptr;
+    mConexao.reset();
+    AppTemp::cleanUp();
+}
+
+void tst_Relatorios::init()
+{
+    mLog.capture();
+    mPdf.clear();
+    mTitulo.clear();
+    SaidaRelatorio::setHook([this](Report &r, bool, QWidget *, const QString &legenda) {
+        mTitulo = legenda;
+        mPdf = mDir.filePath(QStringLiteral("saida.pdf"));
+        QVERIFY(r.exportPdf(mPdf));
+    });
+}
+
+void tst_Relatorios::cleanup()
+{
+    SaidaRelatorio::setHook({});
+    frmLisIntDatas::setPergunta({});
+    mLog.release();
+}
+
+QStringList tst_Relatorios::roda(const Consulta &c)
+{
+    QString erro;
+    RecordsetPtr rs = ExecucaoRelatorio::executa(*gConexao->Ativa(), c, &erro);
+    if (!rs)
+        qWarning().noquote() << erro << '\n' << c.sql;
+    return linhas(rs);
+}
+
+/** Prints the window over the period and answers the PDF's text. */
+QString tst_Relatorios::imprime(frmPeriodo &w, const QString &de, const QString &ate, bool *impresso)
+{
+    w.mskDataInicial->setText(de);
+    w.mskDataFinal->setText(ate);
+    QSignalSpy fim(&w, &frmPeriodo::execucaoConcluida);
+    w.Imprimir(false);
+    if (fim.isEmpty() && !fim.wait(60000))
+        return QStringLiteral("<no end>");
+    if (impresso)
+        *impresso = !mPdf.isEmpty();
+    if (mPdf.isEmpty())
+        return {};
+    QString out;
+    TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), mPdf, QStringLiteral("-")}, &out);
+    return out;
+}
+
+void tst_Relatorios::estatisticas_data()
+{
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<bool>("mensal");
+    QTest::addColumn<QStringList>("esperado");
+
+    QTest::newRow("gender, done and not done") << "mnuFerEstColGenDoadores" << false
+        << QStringList{"2010-03-01|1|0|0|1", "2010-03-15|0|0|1|0", "2010-04-02|1|0|0|0"};
+    QTest::newRow("gender per month") << "mnuFerEstColGenDoadores" << true
+        << QStringList{"3/2010|1|0|1|1", "4/2010|1|0|0|0"};
+    QTest::newRow("ages 29 and 30") << "mnuFerEstColIdaDoador" << false
+        << QStringList{"2010-03-01|1|0|0|1", "2010-03-15|0|0|1|0", "2010-04-02|0|1|0|0"};
+    // No "Nenhuma" row: intercurrence 0 is none; an unused one still counts all collections.
+    QTest::newRow("intercurrences") << "mnuFerEstColIntercorrencias" << false
+        << QStringList{"Fluxo interrompido|2010-03-01|2|0|0", "Fluxo interrompido|2010-04-02|0|1|0",
+                       "Fluxo interrompido|2010-04-02|1|0|0", "Hematoma|2010-03-01|0|0|1",
+                       "Hematoma|2010-03-01|2|0|0", "Hematoma|2010-04-02|1|0|0", "Sem uso|2010-03-01|2|0|0",
+                       "Sem uso|2010-04-02|1|0|0"};
+    QTest::newRow("adverse reactions per month") << "mnuFerEstColReaAdversas" << true
+        << QStringList{"Desmaio|3/2010|2|0|0", "Desmaio|4/2010|0|1|0", "Desmaio|4/2010|1|0|0"};
+    QTest::newRow("unfit, Outras") << "mnuFerEstColInaDoacao" << false
+        << QStringList{"Anemia|2010-03-01|Feminino|1", "Outras|2010-03-01|Masculino|0",
+                       "Outras|2010-03-15|Masculino|1", "Outras|2010-04-02|Masculino|0"};
+    QTest::newRow("unfit per month (file)") << "mnuFerEstColInaDoacao" << true
+        << QStringList{"Anemia|1/3/2010|Feminino|1", "Outras|1/3/2010|Masculino|1", "Outras|1/4/2010|Masculino|0"};
+    // A null classification is not "SIM".
+    QTest::newRow("interviewer") << "mnuFerEstTriReiEnfermeira" << true
+        << QStringList{"ANA ENTREVISTA|3/2010|3|1", "ANA ENTREVISTA|4/2010|1|1"};
+    QTest::newRow("phlebotomist") << "mnuFerEstColFluIntFlebotomista" << false
+        << QStringList{"BRUNO FLEBO|2010-03-01|2|0", "BRUNO FLEBO|2010-04-02|1|1"};
+    QTest::newRow("kind of donation") << "mnuFerEstColTipDoacao" << true
+        << QStringList{"HEMOCENTRO DE TESTE LTDA|2010-03-01|1|0|0|1|0|0",
+                       "HEMOCENTRO DE TESTE LTDA|2010-03-15|0|0|0|1|0|0",
+                       "HEMOCENTRO DE TESTE LTDA|2010-04-02|0|0|0|0|1|0"};
+    QTest::newRow("bag type") << "mnuFerEstColTipBolsa" << true << QStringList{"Tripla|1/3/2010|2", "Tripla|1/4/2010|1"};
+    QTest::newRow("HEMOMIX:07 and 12") << "mnuFerEstColVolHomogeneizador" << false
+        << QStringList{"HEMOMIX:07|2010-03-01|388.53", "HEMOMIX:12|2010-04-02|483.49"};
+    QTest::newRow("produced") << "mnuFerEstProHemProduzidos" << true
+        << QStringList{"CONCENTRADO DE HEMÁCIAS|1/3/2010|1", "CONCENTRADO DE HEMÁCIAS|1/4/2010|1",
+                       "CONCENTRADO DE PLAQUETAS|1/4/2010|1", "CRIOPRECIPITADO|1/3/2010|1",
+                       "CRIOPRECIPITADO|1/4/2010|1", "PLASMA FRESCO CONGELADO|1/3/2010|1",
+                       "PLASMA FRESCO CONGELADO|1/4/2010|1", "PLASMA ISENTO DE CRIO|1/3/2010|1",
+                       "PLASMA NORMAL|1/3/2010|1"};
+    QTest::newRow("discarded") << "mnuFerEstProHemInutilizados" << false
+        << QStringList{"CONCENTRADO DE HEMÁCIAS|Sorologia reagente|1", "CRIOPRECIPITADO|Sorologia reagente|1",
+                       "PLASMA FRESCO CONGELADO|Sorologia reagente|1"};
+    QTest::newRow("employees") << "mnuFerEstProProFuncionario" << false << QStringList{"CARLA CONFERE|2010-03-02|1"};
+    QTest::newRow("blood types, 99 left out") << "mnuFerEstImuTipSanguinea" << false
+        << QStringList{"A - Positivo|2010-03-01|1", "O - Positivo|2010-03-01|1", "O - Positivo|2010-04-02|1"};
+    QTest::newRow("plasma classes 40/140/150") << "mnuFerEstProUniPlasmas" << false
+        << QStringList{"CRIOPRECIPITADO 10 A 40ml|2010-03-02|1", "CRIOPRECIPITADO 10 A 40ml|2010-04-03|1",
+                       "PLASMA FRESCO CONGELADO >= 150ml|2010-03-02|1", "PLASMA FRESCO CONGELADO >= 150ml|2010-04-03|1",
+                       "PLASMA ISENTO DE CRIO >= 140ml|2010-03-02|1", "PLASMA NORMAL < 150ml|2010-03-02|1"};
+}
+
+void tst_Relatorios::estatisticas()
+{
+    QFETCH(QString, modulo);
+    QFETCH(bool, mensal);
+    QFETCH(QStringList, esperado);
+    const Estatistica *e = Estatisticas::busca(modulo);
+    QVERIFY(e);
+    QStringList obtido = roda(Estatisticas::consulta(*e, mensal, Marco, Abril, 1));
+    obtido.sort();
+    esperado.sort();
+    QCOMPARE(obtido, esperado);
+}
+
+void tst_Relatorios::todasExecutam()
+{
+    for (const Estatistica *e : Estatisticas::todas())
+        for (bool mensal : {false, true}) {
+            const QStringList r = roda(Estatisticas::consulta(*e, mensal, Marco, Abril, 1));
+            QVERIFY2(r.value(0) != QStringLiteral("<no rows>"), qPrintable(e->modulo));
+        }
+}
+
+void tst_Relatorios::janelaEstatisticaEmbutida()
+{
+    frmEstIntDatas w;
+    w.setGuardaPosicao(false);
+    w.setModulo(QStringLiteral("mnuFerEstColGenDoadores"));
+    w.chkMes->setChecked(true);
+    const QString texto = imprime(w, QStringLiteral("01/03/2010"), QStringLiteral("30/04/2010"));
+    QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+    QCOMPARE(mTitulo, QStringLiteral("Estatística: GÊNERO DOS DOADORES"));
+    for (const char *parte : {"HEMOCENTRO DE TESTE LTDA", "Período de 01/03/2010 à 30/04/2010", "Agrupado por mês",
+                              "3/2010", "4/2010", "Operador Teste"})
+        QVERIFY2(texto.contains(QString::fromUtf8(parte)), parte);
+
+    w.chkMes->setChecked(false);
+    const QString simples = imprime(w, QStringLiteral("01/03/2010"), QStringLiteral("31/03/2010"));
+    QVERIFY(!simples.contains(QStringLiteral("Agrupado por mês")));
+    QVERIFY(simples.contains(QStringLiteral("01/03/2010")));
+    QVERIFY(!simples.contains(QStringLiteral("02/04/2010")));
+
+    mPdf.clear();
+    imprime(w, QStringLiteral("01/01/2011"), QStringLiteral("31/01/2011"));
+    QVERIFY(mPdf.isEmpty());
+    QCOMPARE(mLog.last().text, QStringLiteral("Não existem dados para o período selecionado!"));
+}
+
+void tst_Relatorios::arquivosDeLayout_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<bool>("impresso");
+    QTest::newRow("served") << "layouts" << true;
+    QTest::newRow("404") << "nada" << false;
+    QTest::newRow("HTML page") << "html" << false;
+    QTest::newRow("not a layout") << "lixo" << false;
+}
+
+void tst_Relatorios::arquivosDeLayout()
+{
+    QFETCH(QString, base);
+    QFETCH(bool, impresso);
+    gReportPath = QStringLiteral("http://127.0.0.1:%1/%2").arg(mServidor.porta()).arg(base);
+    frmEstIntDatas w;
+    w.setGuardaPosicao(false);
+    w.setModulo(QStringLiteral("mnuFerEstColTipBolsa"));
+    w.chkMes->setChecked(true);
+    bool saiu = false;
+    const QString texto = imprime(w, QStringLiteral("01/03/2010"), QStringLiteral("30/04/2010"), &saiu);
+    QCOMPARE(saiu, impresso);
+    if (impresso) {
+        QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+        QVERIFY(texto.contains(QStringLiteral("Tripla")));
+        QVERIFY(texto.contains(QStringLiteral("1/4/2010")));
+        QVERIFY(texto.contains(QStringLiteral("Estatística: TIPO DE BOLSA COLETADA")));
+        QVERIFY(QFile::exists(QDir(AppTemp::folder()).filePath(QStringLiteral("crpEstTipBolResumido.rpt"))));
+    } else {
+        QVERIFY(!mLog.isEmpty());
+        QCOMPARE(mLog.last().text,
+                 QStringLiteral("Não foi possível fazer download do arquivo: crpEstTipBolResumido.rpt"));
+        QVERIFY(!QFile::exists(QDir(AppTemp::folder()).filePath(QStringLiteral("crpEstTipBolResumido.rpt"))));
+    }
+}
+
+void tst_Relatorios::livros_data()
+{
+    QTest::addColumn<QString>("livro");
+    QTest::addColumn<int>("opcao");
+    QTest::addColumn<int>("coluna");
+    QTest::addColumn<QStringList>("esperado");
+
+    // Column lists of one column per row keep the cases readable.
+    QTest::newRow("collection: every donation, no collection included") << "Coleta" << 1 << 3
+        << QStringList{"1001", "1002", "", "1004"};
+    QTest::newRow("processing without employees") << "Processamento" << 1 << 18
+        << QStringList{"CARLACONFERE", ""};
+    QTest::newRow("release needs both checks") << "Liberacao" << 1 << 6 << QStringList{"14"};
+    QTest::newRow("three components in one discard") << "Inutilizado" << 1 << 11 << QStringList{"CH,CRIO,PFC"};
+    QTest::newRow("transfusion option 1: agency 1 and above 5, NR.AA") << "Transfusão" << 1 << 21
+        << QStringList{"55.09"};
+    QTest::newRow("transfusion option 2: negative return and received bag") << "Transfusão" << 2 << 23
+        << QStringList{"9001", "1001"};
+    QTest::newRow("transfusion option 3: none") << "Transfusão" << 3 << 23 << QStringList{};
+    QTest::newRow("transfusion option 5: agency 4 in no option") << "Transfusão" << 5 << 23 << QStringList{};
+}
+
+void tst_Relatorios::livros()
+{
+    QFETCH(QString, livro);
+    QFETCH(int, opcao);
+    QFETCH(int, coluna);
+    QFETCH(QStringList, esperado);
+    const Consulta c = frmLivro2::MontaSQL(livro, opcao, Marco, Abril);
+    QString erro;
+    RecordsetPtr rs = ExecucaoRelatorio::executa(*gConexao->Ativa(), c, &erro);
+    QVERIFY2(rs, qPrintable(erro + QLatin1Char('\n') + c.sql));
+    QStringList obtido;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        obtido << normaliza(rs->value(coluna));
+    QCOMPARE(obtido, esperado);
+}
+
+void tst_Relatorios::janelaLivro()
+{
+    // Destination book: a component without a movement keeps a date column.
+    const Consulta c = frmLivro2::MontaSQL(QStringLiteral("Destino de Componente"), 1, Marco, Abril);
+    QString erro;
+    RecordsetPtr rs = ExecucaoRelatorio::executa(*gConexao->Ativa(), c, &erro);
+    QVERIFY2(rs, qPrintable(erro));
+    QStringList destinos;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        const QVariant data = rs->value(3);
+        QVERIFY(data.isNull() || data.typeId() == QMetaType::QDate);
+        destinos << rs->value(1).toString() + QLatin1Char(':') + rs->value(5).toString() + QLatin1Char(':')
+                        + rs->value(6).toString();
+    }
+    QVERIFY2(destinos.contains(QStringLiteral("1001:Liberado para uso:")), qPrintable(destinos.join(u',')));
+    QVERIFY2(destinos.contains(QStringLiteral("1001:Reseva:PACIENTE UM")), qPrintable(destinos.join(u',')));
+    QVERIFY(destinos.contains(QStringLiteral("1004:INUTILIZAÇÃO:Sorologia reagente")));
+    QVERIFY(destinos.contains(QStringLiteral("9001:TRANSFUSÃO:PACIENTE UM")));
+
+    frmLivro2 w;
+    w.setGuardaPosicao(false);
+    w.setWindowTitle(QStringLiteral("Livro de Transfusão"));
+    w.setLivro(QStringLiteral("Transfusão"));
+    w.optLivro.value(2)->click();
+    QCOMPARE(w.opcao(), 2);
+    const QString texto = imprime(w, QStringLiteral("01/03/2010"), QStringLiteral("30/04/2010"));
+    QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+    QCOMPARE(mTitulo, QStringLiteral("Livro de Transfusão"));
+    QVERIFY(texto.contains(QStringLiteral("9001")));
+    QVERIFY(texto.contains(QStringLiteral("HEMOCENTRO DE TESTE LTDA")));
+
+    mPdf.clear();
+    imprime(w, QStringLiteral("01/01/2011"), QStringLiteral("31/01/2011"));
+    QVERIFY(mPdf.isEmpty());
+    QCOMPARE(mLog.last().text, QStringLiteral("Não existem dados para serem apresentados!"));
+}
+
+void tst_Relatorios::listagens_data()
+{
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<int>("unidade");
+    QTest::addColumn<int>("coluna");
+    QTest::addColumn<QStringList>("esperado");
+    QTest::newRow("adverse reactions") << "mnuFerLisReaAdversas" << 1 << 9 << QStringList{"JOAOSILVA"};
+    QTest::newRow("card printed twice, one never") << "mnuFerLisCarPendentes" << 1 << 10
+        << QStringList{"2010-03-02T10:00:00.000", "2010-03-05T10:00:00.000", ""};
+    QTest::newRow("frequency LIST") << "mnuFerLisFreDoacoes" << 1 << 10
+        << QStringList{"101(1/3/2010),103(15/3/2010)", "104(2/4/2010)", "102(1/3/2010)"};
+    QTest::newRow("unit without settings row") << "mnuFerLisFreDoacoes" << 7 << 1
+        << QStringList{"", "", ""};
+    QTest::newRow("self-exclusion without collection") << "mnuFerLisAutoexclusao" << 1 << 5
+        << QStringList{"1002", "1001", "", "1004"};
+}
+
+void tst_Relatorios::listagens()
+{
+    QFETCH(QString, modulo);
+    QFETCH(int, unidade);
+    QFETCH(int, coluna);
+    QFETCH(QStringList, esperado);
+    const Consulta c = frmLisIntDatas::MontaSQL(modulo, Marco, Abril, unidade);
+    QString erro;
+    RecordsetPtr rs = ExecucaoRelatorio::executa(*gConexao->Ativa(), c, &erro);
+    QVERIFY2(rs, qPrintable(erro + QLatin1Char('\n') + c.sql));
+    QStringList obtido;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        obtido << normaliza(rs->value(coluna));
+    }
+    obtido.sort();
+    esperado.sort();
+    QCOMPARE(obtido, esperado);
+}
+
+void tst_Relatorios::ranking_data()
+{
+    QTest::addColumn<QString>("resposta");
+    QTest::addColumn<bool>("cancela");
+    QTest::addColumn<QStringList>("linhas");
+    // Namesakes are two lines; the donor with more closed donations first.
+    QTest::newRow("20") << "20" << false << QStringList{"JOAO SILVA 1", "JOAO SILVA 1"};
+    QTest::newRow("1") << "1" << false << QStringList{"JOAO SILVA 1"};
+    QTest::newRow("0 prints nothing") << "0" << false << QStringList{};
+    QTest::newRow("40000 prints nothing") << "40000" << false << QStringList{};
+    QTest::newRow("text prints nothing") << "vinte" << false << QStringList{};
+    QTest::newRow("cancel prints nothing") << "20" << true << QStringList{};
+}
+
+void tst_Relatorios::ranking()
+{
+    QFETCH(QString, resposta);
+    QFETCH(bool, cancela);
+    QFETCH(QStringList, linhas);
+    QString prompt;
+    frmLisIntDatas::setPergunta([&](const QString &titulo, const QString &p, QString &r) {
+        prompt = titulo + QLatin1Char('/') + p + QLatin1Char('/') + r;
+        r = resposta;
+        return !cancela;
+    });
+    frmLisIntDatas w;
+    w.setGuardaPosicao(false);
+    w.setModulo(QStringLiteral("mnuFerLisRanDoadores"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Listagem de Ranking de Doadores"));
+    bool saiu = false;
+    const QString texto = imprime(w, QStringLiteral("01/03/2010"), QStringLiteral("30/04/2010"), &saiu);
+    QCOMPARE(prompt, QStringLiteral("Ranking de Doadores/Digite a Quantidade de Doadores a ser listada/20"));
+    QCOMPARE(saiu, !linhas.isEmpty());
+    QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+    if (saiu) {
+        QStringList achadas;
+        for (QString l : texto.split(QLatin1Char('\n'))) {
+            l = l.simplified();
+            if (l.contains(QStringLiteral("JOAO SILVA")) || l.contains(QStringLiteral("MARIA SOUZA")))
+                achadas << l;
+        }
+        QCOMPARE(achadas.size(), linhas.size());
+        for (int i = 0; i < linhas.size(); ++i)
+            QVERIFY2(achadas[i].endsWith(linhas[i]), qPrintable(achadas.join(u'/')));
+        QVERIFY2(texto.contains(QStringLiteral("Nr.")) && texto.contains(QStringLiteral("Doações")), qPrintable(texto));
+        QVERIFY(texto.contains(QStringLiteral("Nome do Doador")));
+    }
+}
+
+void tst_Relatorios::fecharDescartaResultado()
+{
+    auto *w = new frmEstIntDatas;
+    w->setGuardaPosicao(false);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setModulo(QStringLiteral("mnuFerEstColGenDoadores"));
+    w->show();
+    w->mskDataInicial->setText(QStringLiteral("01/03/2010"));
+    w->mskDataFinal->setText(QStringLiteral("30/04/2010"));
+    w->Imprimir(true);
+    QVERIFY(w->executando());
+    QVERIFY(w->close());
+    QTest::qWait(2000);
+    QVERIFY(mPdf.isEmpty());
+    QVERIFY(mLog.isEmpty());
+}
+
+// The open button follows the new button when the key is set and on every
+// activation, after another child's key changed both.
+void tst_Relatorios::abrirSegueNovo()
+{
+    auto p = std::make_unique<Permissao>();
+    p->Add(QStringLiteral("mnuFerEstColGenDoadores"), true, false, false, true, false,
+           QStringLiteral("mnuFerEstColGenDoadores"));
+    p->Add(QStringLiteral("outro"), false, false, true, false, false, QStringLiteral("outro"));
+    gPermissao = std::move(p);
+    QAction *novo = mFrame->Botao(QStringLiteral("botNovo"));
+    QAction *abrir = mFrame->Botao(QStringLiteral("botAbrir"));
+
+    frmEstIntDatas w;
+    w.setGuardaPosicao(false);
+    w.setModulo(QStringLiteral("mnuFerEstColGenDoadores"));
+    QVERIFY(novo->isEnabled());
+    QVERIFY(abrir->isEnabled());
+
+    mFrame->PermissaoMenuBotoes(QStringLiteral("outro"));
+    QVERIFY(!novo->isEnabled());
+    QVERIFY(abrir->isEnabled());
+    mFrame->PermissaoMenuBotoes(w.chavePermissao());
+    QVERIFY(!abrir->isEnabled());
+    static_cast<DocumentWindow &>(w).aoAtivar();
+    QVERIFY(abrir->isEnabled());
+    gPermissao.reset();
+}
+
+QTEST_MAIN(tst_Relatorios)
+#include "tst_Relatorios.moc"
