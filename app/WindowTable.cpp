@@ -5,6 +5,21 @@
 #include "app/frmAnaInformacoes.h"
 #include "app/frmMain.h"
 #include "controls/frmConCEP.h"
+#include "registers/frmAgencia.h"
+#include "registers/frmBanSangue.h"
+#include "registers/frmCauRejeicao.h"
+#include "registers/frmCidade.h"
+#include "registers/frmConvenio.h"
+#include "registers/frmDestino.h"
+#include "registers/frmIndReceptora.h"
+#include "registers/frmIntercorrencia.h"
+#include "registers/frmMedico.h"
+#include "registers/frmMotInutilizacao.h"
+#include "registers/frmOcorrencia.h"
+#include "registers/frmProfissao.h"
+#include "registers/frmReaTransfusional.h"
+#include "registers/frmReacaoAdversa.h"
+
 #include "admin/frmConGerais.h"
 #include "admin/frmSenha.h"
 
@@ -37,6 +52,22 @@ void registerAll()
     registerWindow(QStringLiteral("mnuArqCEP"), OpenMode::Modal, make<frmConCEP>);
     registerWindow(QStringLiteral("mnuFerAnaInformacoes"), OpenMode::Modal, make<frmAnaInformacoes>);
     registerWindow(QStringLiteral("frmAgradecimento"), OpenMode::Modal, make<frmAgradecimento>);
+
+    // registers/
+    registerWindow(QStringLiteral("mnuParTraAgencia"), OpenMode::Shown, make<frmAgencia>);
+    registerWindow(QStringLiteral("mnuParDoaBanSangue"), OpenMode::Shown, make<frmBanSangue>);
+    registerWindow(QStringLiteral("mnuParTraConvenio"), OpenMode::Shown, make<frmConvenio>);
+    registerWindow(QStringLiteral("mnuParTraDestino"), OpenMode::Shown, make<frmDestino>);
+    registerWindow(QStringLiteral("mnuParLibMotInutilizacao"), OpenMode::Shown, make<frmMotInutilizacao>);
+    registerWindow(QStringLiteral("mnuParProOcorrencia"), OpenMode::Shown, make<frmOcorrencia>);
+    registerWindow(QStringLiteral("mnuDadCadProfissao"), OpenMode::Shown, make<frmProfissao>);
+    registerWindow(QStringLiteral("mnuParTraReaTransfusional"), OpenMode::Shown, make<frmReaTransfusional>);
+    registerWindow(QStringLiteral("mnuParDoaCauRejeicao"), OpenMode::Shown, make<frmCauRejeicao>);
+    registerWindow(QStringLiteral("mnuParColIntercorrencia"), OpenMode::Shown, make<frmIntercorrencia>);
+    registerWindow(QStringLiteral("mnuDadCadCidade"), OpenMode::Shown, make<frmCidade>);
+    registerWindow(QStringLiteral("mnuParTraMedico"), OpenMode::Shown, make<frmMedico>);
+    registerWindow(QStringLiteral("mnuParColReaAdversa"), OpenMode::Shown, make<frmReacaoAdversa>);
+    registerWindow(QStringLiteral("mnuParLibIndReceptora"), OpenMode::Shown, make<frmIndReceptora>);
 
     // admin/: users and rights, unit settings
     registerWindow(QStringLiteral("mnuFerManSenha"), OpenMode::Shown, make<frmSenha>);

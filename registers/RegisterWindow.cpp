@@ -1,0 +1,374 @@
+#include "registers/RegisterWindow.h"
+
+#include "controls/CodeBar128Nox.h"
+#include "controls/ReportOutput.h"
+#include "controls/frmSearch.h"
+#include "platform/report/Report.h"
+#include "session/Conexao.h"
+#include "session/FBDataProvider.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+namespace {
+const QString kApagado = QStringLiteral(
+    "O registro não foi encontrado: outra estação pode tê-lo excluído ou alterado. "
+    "Nada foi gravado.");
+} // namespace
+
+RegisterWindow::RegisterWindow(const Definicao &definicao, QWidget *parent)
+    : DataWindow(parent), mDef(definicao), mGrade(new QGridLayout)
+{
+    setWindowTitle(mDef.legenda);
+    setEnterAvanca(true);
+    defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir,
+                    DocCommand::Imprimir});
+    auto *coluna = new QVBoxLayout(this);
+    coluna->addLayout(mGrade);
+    coluna->addStretch(1);
+    mGrade->setHorizontalSpacing(8);
+    mGrade->setVerticalSpacing(2);
+    connect(qApp, &QApplication::focusChanged, this, &RegisterWindow::focoMudou);
+}
+
+RegisterWindow::~RegisterWindow() = default;
+
+DbConnection *RegisterWindow::conexao() const
+{
+    Conexao *c = mConexao ? mConexao : gConexao;
+    return c ? c->Ativa() : nullptr;
+}
+
+QLineEdit *RegisterWindow::txtCampo(int indice) const
+{
+    return indice >= 0 && indice < mCampos.size() ? mCampos.at(indice) : nullptr;
+}
+
+// --- building the window
+
+QLineEdit *RegisterWindow::criaCampo(int indice, const QString &campo, RegraTexto rule, bool direita)
+{
+    auto *caixa = new QLineEdit(this);
+    caixa->setObjectName(QStringLiteral("txtCampo_%1").arg(indice));
+    if (direita)
+        caixa->setAlignment(Qt::AlignRight);
+    while (mCampos.size() <= indice)
+        mCampos.append(nullptr);
+    mCampos[indice] = caixa;
+    liga(caixa, campo);
+    regra(caixa, rule);
+    return caixa;
+}
+
+void RegisterWindow::liga(QWidget *controle, const QString &campo)
+{
+    controle->setProperty("Tag", mDef.marca);
+    controle->setProperty("DataField", campo);
+}
+
+void RegisterWindow::regra(QLineEdit *caixa, RegraTexto rule)
+{
+    mRegras.insert(caixa, rule);
+    if (rule == RegraTexto::NomeProprioNoEnter)
+        connect(caixa, &QLineEdit::returnPressed, this, &RegisterWindow::txtCampo_Enter);
+}
+
+QLabel *RegisterWindow::poe(QWidget *controle, const QString &legenda, int linha, int coluna, int largura)
+{
+    auto *rotulo = new QLabel(legenda, this);
+    rotulo->setObjectName(QStringLiteral("lbl") + controle->objectName());
+    rotulo->setBuddy(controle);
+    mGrade->addWidget(rotulo, 2 * linha, coluna, 1, largura);
+    mGrade->addWidget(controle, 2 * linha + 1, coluna, 1, largura);
+    return rotulo;
+}
+
+QMessageBox::StandardButton RegisterWindow::aviso(const QString &texto, QMessageBox::Icon icone,
+                                                  QMessageBox::StandardButtons botoes,
+                                                  QMessageBox::StandardButton padrao) const
+{
+    return Mensagens::show(const_cast<RegisterWindow *>(this), icone, mDef.legenda, texto, botoes, padrao);
+}
+
+// --- loading
+
+void RegisterWindow::carrega()
+{
+    mUltimaChave = frmSearch::Placeholder;
+    mUltimoCampo = 0;
+    mBinder.ligaPorMarca(this, mDef.marca);
+    CarregaDados(-1);
+}
+
+void RegisterWindow::CarregaDados(int codigo)
+{
+    mCodigo = codigo;
+    FBDataProvider dados;
+    dados.setFBConexao(conexao());
+    const QString porCodigo = mDef.colunas + QStringLiteral(" WHERE CODIGO=?");
+    if (codigo < 0) {
+        if (!mRs) {
+            mRs = mDef.carregaPorCodigo ? dados.rsOpen(porCodigo, QVariantList{-1})
+                                        : dados.rsOpen(mDef.colunas, true, true);
+        } else {
+            // A new record starts clean: edits left in the set must not be
+            // written by the next save.
+            mRs->CancelBatch();
+        }
+    } else {
+        RecordsetPtr lido = dados.rsOpen(porCodigo, QVariantList{codigo});
+        if (!lido)
+            return;
+        mRs = lido;
+        if (mRs->RecordCount() == 0)
+            mCodigo = -1;
+    }
+    if (!mRs)
+        return;
+    if (mCodigo < 0) {
+        mRs->AddNew();
+        novoRegistro();
+    } else {
+        mRs->MoveFirst();
+    }
+    mostra();
+}
+
+void RegisterWindow::mostra()
+{
+    mBinder.setRecordset(mRs);
+    QString erro;
+    if (!mBinder.carrega(&erro))
+        aviso(erro, QMessageBox::Critical);
+    registroMostrado();
+}
+
+void RegisterWindow::focaApos(QWidget *w)
+{
+    if (w)
+        w->setFocus();
+}
+
+// --- commands
+
+void RegisterWindow::Novo()
+{
+    CarregaDados(-1);
+    focaApos(mFocoNovoDefinido ? mFocoNovo.data() : txtCampo(0));
+}
+
+void RegisterWindow::Abrir()
+{
+    auto *moldura = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (moldura)
+        moldura->showMinimized();
+    {
+        frmSearch dlg(this);
+        dlg.setWindowTitle(QStringLiteral("Pesquisa de ") + mDef.legenda);
+        if (mConexao)
+            dlg.setCon(mConexao);
+        preparaPesquisa(dlg);
+        if (!dlg.setSQL(mDef.pesquisa, QString())) {
+            Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de registro"),
+                            QStringLiteral("Não foi possível montar pesquisa!"));
+        } else {
+            dlg.txtChave->setText(mUltimaChave);
+            dlg.cboCampo->setCurrentIndex(mUltimoCampo);
+            dlg.Procurar();
+            dlg.exec();
+            if (dlg.xCodigo > 0) {
+                mUltimaChave = dlg.txtChave->text();
+                mUltimoCampo = dlg.cboCampo->currentIndex();
+                CarregaDados(dlg.xCodigo);
+            }
+        }
+    }
+    if (moldura)
+        moldura->showNormal();
+}
+
+void RegisterWindow::Salvar()
+{
+    if (!mRs)
+        return;
+    // A command from the frame's menu or toolbar leaves the focus in the box:
+    // its rule applies as if the user had left it.
+    if (auto *caixa = qobject_cast<QLineEdit *>(focusWidget()))
+        aplicaRegraDaCaixa(caixa);
+    if (!ValidaDados())
+        return;
+    QString erro;
+    bool ok = mBinder.grava(&erro);
+    if (ok) {
+        aoGravar();
+        DbConnection *db = conexao();
+        if (!db) {
+            ok = false;
+        } else if (mDef.transacao) {
+            ok = db->BeginTrans();
+            if (!ok)
+                erro = db->lastError();
+            if (ok && !mRs->UpdateBatch()) {
+                ok = false;
+                erro = mRs->lastError();
+            }
+            if (ok)
+                ok = gravaOutrasLinhas(*db, &erro);
+            if (ok && !db->CommitTrans()) {
+                ok = false;
+                erro = db->lastError();
+            }
+            if (!ok && db->inTransaction())
+                db->RollbackTrans();
+        } else {
+            ok = mRs->UpdateBatch();
+            if (!ok)
+                erro = mRs->lastError();
+            else
+                ok = gravaOutrasLinhas(*db, &erro);
+        }
+    }
+    if (!ok) {
+        const qsizetype doisPontos = erro.indexOf(QLatin1Char(':'));
+        aviso(mDef.erroInteiro || doisPontos < 0 ? erro : erro.mid(doisPontos + 1));
+        return;
+    }
+    if (mCodigo < 0) {
+        CarregaDados(-1);
+        return;
+    }
+    // A typed key changed and saved is the record's code from now on, so a
+    // later delete finds it.
+    const int campo = mRs->fieldIndex(QStringLiteral("CODIGO"));
+    if (campo >= 0 && !mRs->value(campo).isNull())
+        mCodigo = mRs->value(campo).toInt();
+}
+
+bool RegisterWindow::excluiRegistro(FBDataProvider &dados, int codigo, QString *erro, int *linhas)
+{
+    const bool ok = dados.rsSQL(QStringLiteral("DELETE FROM ") + mDef.tabela + QStringLiteral(" WHERE CODIGO=?"),
+                                {codigo}, erro);
+    *linhas = dados.RecordsAffected();
+    return ok;
+}
+
+void RegisterWindow::Excluir()
+{
+    if (mCodigo >= 0 && mDef.fixos.contains(mCodigo)) {
+        aviso(QStringLiteral("Este registro é usado pelo sistema e não pode ser excluído!"));
+    } else if (mCodigo > 0
+               && aviso(QStringLiteral("Deseja realmente excluir a informação!"), QMessageBox::Information,
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes) {
+        FBDataProvider dados;
+        DbConnection *db = conexao();
+        dados.setFBConexao(db);
+        QString erro;
+        int linhas = -1;
+        bool ok = db && (!mDef.transacao || db->BeginTrans());
+        ok = ok && excluiRegistro(dados, mCodigo, &erro, &linhas);
+        const bool achou = ok && linhas != 0;
+        if (db && mDef.transacao && db->inTransaction()) {
+            if (achou)
+                ok = db->CommitTrans();
+            else
+                db->RollbackTrans();
+        }
+        if (!ok)
+            aviso(QStringLiteral("Não foi possível excluir os dados!"));
+        else if (!achou)
+            aviso(kApagado);
+        else
+            CarregaDados(-1);
+    }
+    focaApos(mFocoExcluirDefinido ? mFocoExcluir.data() : txtCampo(0));
+}
+
+void RegisterWindow::Imprimir(bool imprimir)
+{
+    if (mDef.listagem.isEmpty())
+        return;
+    FBDataProvider dados;
+    dados.setFBConexao(conexao());
+    const RecordsetPtr linhas = dados.dsOpen(mDef.listagem);
+    if (!linhas)
+        return;
+    if (mDef.recusaListagemVazia && linhas->RecordCount() == 0) {
+        aviso(QStringLiteral("Não existem dados para serem apresentados!"));
+        return;
+    }
+    Report relatorio;
+    if (!relatorio.load(mDef.relatorio)) {
+        aviso(relatorio.errorString(), QMessageBox::Critical);
+        return;
+    }
+    relatorio.setDataSource(linhas);
+    relatorio.setTitle(QStringLiteral("Lista de ") + mDef.legenda);
+    relatorio.setAuthor(gUsuarioNome);
+    preparaRelatorio(relatorio, imprimir);
+    relatorio.prepare();
+    const bool ok = imprimir ? outputReportWithPrinterDialog(relatorio, false, this)
+                             : outputReport(relatorio, ReportOutput::Preview, this);
+    if (!ok && !relatorio.errorString().isEmpty())
+        aviso(relatorio.errorString(), QMessageBox::Critical);
+}
+
+// --- text rules
+
+QString RegisterWindow::nomeProprio(const QString &texto)
+{
+    QString s = texto;
+    bool inicio = true;
+    for (QChar &c : s) {
+        if (c.isSpace()) {
+            inicio = true;
+            continue;
+        }
+        c = inicio ? c.toUpper() : c.toLower();
+        inicio = false;
+    }
+    return s;
+}
+
+QString RegisterWindow::aplicaRegra(RegraTexto rule, const QString &texto)
+{
+    switch (rule) {
+    case RegraTexto::NomeProprio: return nomeProprio(texto);
+    case RegraTexto::Maiusculas: return texto.toUpper();
+    case RegraTexto::MaiusculasSemAcentos: return RemoveAcentos(texto, CodeBar128Nox::vbUpperCase);
+    case RegraTexto::AparaSemAcentos: return RemoveAcentos(texto.trimmed(), CodeBar128Nox::vbUpperCase);
+    case RegraTexto::Nenhuma:
+    case RegraTexto::NomeProprioNoEnter:
+        break;
+    }
+    return texto;
+}
+
+void RegisterWindow::aplicaRegraDaCaixa(QLineEdit *caixa)
+{
+    const auto it = mRegras.constFind(caixa);
+    if (it == mRegras.constEnd())
+        return;
+    const QString novo = aplicaRegra(*it, caixa->text());
+    if (novo != caixa->text())
+        caixa->setText(novo);
+}
+
+void RegisterWindow::focoMudou(QWidget *antes, QWidget *agora)
+{
+    auto *caixa = qobject_cast<QLineEdit *>(antes);
+    if (caixa && agora && agora != caixa && isAncestorOf(caixa) && isAncestorOf(agora))
+        aplicaRegraDaCaixa(caixa);
+}
+
+void RegisterWindow::txtCampo_Enter()
+{
+    if (auto *caixa = qobject_cast<QLineEdit *>(sender()))
+        caixa->setText(nomeProprio(caixa->text()));
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "registers/RegisterWindow.h"
+
+class DataCombo;
+class SelectData;
+
+/** The industries that receive bags of plasma (INDUSTRIA_RECEPTORA): the
+ *  name and the city. It has no printout. */
+class frmIndReceptora : public RegisterWindow
+{
+    Q_OBJECT
+public:
+    explicit frmIndReceptora(QWidget *parent = nullptr);
+
+    SelectData *datCidade;
+    DataCombo *dacCampo_0;
+
+protected:
+    void aoAtivar() override;
+    bool ValidaDados() override;
+};

@@ -1,0 +1,171 @@
+#include "tests/support/RegisterDriver.h"
+
+#include "app/WindowRegistry.h"
+#include "controls/frmRelatorio.h"
+#include "controls/frmSearch.h"
+#include "controls/DocumentWindow.h"
+#include "platform/db/DbConnection.h"
+#include "registers/RegisterWindow.h"
+#include "session/Conexao.h"
+#include "session/RunState.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+namespace TestEnv {
+
+FrameDeTeste::FrameDeTeste()
+{
+    FrameServices::setInstance(this);
+    area.resize(1000, 700);
+}
+
+FrameDeTeste::~FrameDeTeste()
+{
+    if (FrameServices::instance() == this)
+        FrameServices::setInstance(nullptr);
+}
+
+QWidget *FrameDeTeste::abreJanela(const QString &nomeItem)
+{
+    const WindowRegistry::Entry *entrada = WindowRegistry::find(nomeItem);
+    if (!entrada || !entrada->factory)
+        return nullptr;
+    QWidget *janela = entrada->factory(nomeItem);
+    if (!janela)
+        return nullptr;
+    if (auto *doc = dynamic_cast<DocumentWindow *>(janela); doc && doc->chavePermissao().isEmpty())
+        doc->setChavePermissao(nomeItem);
+    QMdiSubWindow *sub = area.addSubWindow(janela);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    area.show();
+    janela->show();
+    return janela;
+}
+
+void FrameDeTeste::imprimeEm(const QString &pdf)
+{
+    QFile::remove(pdf);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+}
+
+SessaoDeTeste::SessaoDeTeste()
+{
+    copyAllDatabases(mDir.path());
+    writeIni(mDir.path(), mDir.path());
+    gConexao = new Conexao;
+    gConexao->parSist().setPathConf(mDir.path());
+    gConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
+    if (!gConexao->Abrir(QStringLiteral("Prod")))
+        qFatal("cannot open the test database in %s", qPrintable(mDir.path()));
+    gModo = QStringLiteral("Prod");
+    gUsuario = 1;
+    gUsuarioNome = QStringLiteral("Administrador");
+    gUnidade = 1;
+    Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                              QMessageBox::StandardButtons botoes) {
+        caixas.append({icon, title, text});
+        if (botoes & resposta)
+            return resposta;
+        return botoes & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::StandardButton(int(botoes));
+    });
+}
+
+SessaoDeTeste::~SessaoDeTeste()
+{
+    Mensagens::setHook({});
+    delete gConexao;
+    gConexao = nullptr;
+}
+
+DbConnection &SessaoDeTeste::db() const
+{
+    return *gConexao->Ativa();
+}
+
+std::unique_ptr<DbConnection> SessaoDeTeste::outraEstacao() const
+{
+    auto outra = std::make_unique<DbConnection>();
+    if (!outra->open(embedded(mDir.path() + QStringLiteral("/Zelbo.fdb"))))
+        qFatal("second connection: %s", qPrintable(outra->lastError()));
+    return outra;
+}
+
+bool SessaoDeTeste::executa(const QString &sql, const QVariantList &params) const
+{
+    if (db().Execute(sql, params))
+        return true;
+    qWarning("%s: %s", qPrintable(sql), qPrintable(db().lastError()));
+    return false;
+}
+
+QVariant SessaoDeTeste::valor(const QString &sql, const QVariantList &params) const
+{
+    bool ok = false;
+    const QVariant v = db().scalar(sql, params, &ok);
+    if (!ok)
+        qWarning("%s: %s", qPrintable(sql), qPrintable(db().lastError()));
+    return v;
+}
+
+bool pesquisa(RegisterWindow &janela, const QString &chave, int campo)
+{
+    bool escolheu = false;
+    QTimer::singleShot(0, &janela, [&] {
+        auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        if (chave.isEmpty()) {
+            dlg->cmdCancelar->click();
+            return;
+        }
+        dlg->txtChave->setText(chave);
+        dlg->cboCampo->setCurrentIndex(campo);
+        dlg->cmdPesquisar->click();
+        QTableView *grade = dlg->grdResultado;
+        if (dlg->isVisible() && grade->model() && grade->model()->rowCount() > 0) {
+            const QPoint ponto = grade->visualRect(grade->model()->index(0, 1)).center();
+            QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, ponto);
+            escolheu = dlg->result() == QDialog::Accepted;
+        }
+        if (dlg->isVisible())
+            dlg->cmdCancelar->click();
+    });
+    janela.Abrir();
+    return escolheu;
+}
+
+QString imprimeTexto(RegisterWindow &janela, FrameDeTeste &frame, const QString &pdf)
+{
+    frame.imprimeEm(pdf);
+    janela.Imprimir(true);
+    if (!QFile::exists(pdf))
+        return {};
+    QString texto;
+    run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &texto);
+    return texto;
+}
+
+QString visualiza(RegisterWindow &janela)
+{
+    QString titulo;
+    QTimer::singleShot(0, &janela, [&] {
+        if (auto *viewer = qobject_cast<frmRelatorio *>(QApplication::activeModalWidget())) {
+            titulo = viewer->windowTitle();
+            viewer->reject();
+        }
+    });
+    janela.Imprimir(false);
+    return titulo;
+}
+
+} // namespace TestEnv
