@@ -21,7 +21,9 @@
 #include "registers/frmReacaoAdversa.h"
 
 #include "admin/frmConGerais.h"
+#include "admin/frmModulo.h"
 #include "admin/frmSenha.h"
+#include "admin/frmSistema.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -69,8 +71,10 @@ void registerAll()
     registerWindow(QStringLiteral("mnuParColReaAdversa"), OpenMode::Shown, make<frmReacaoAdversa>);
     registerWindow(QStringLiteral("mnuParLibIndReceptora"), OpenMode::Shown, make<frmIndReceptora>);
 
-    // admin/: users and rights, unit settings
+    // admin/: users and rights, modules, units, unit settings
     registerWindow(QStringLiteral("mnuFerManSenha"), OpenMode::Shown, make<frmSenha>);
+    registerWindow(QStringLiteral("mnuFerModSistema"), OpenMode::Shown, make<frmModulo>);
+    registerWindow(QStringLiteral("mnuFerSistema"), OpenMode::Shown, make<frmSistema>);
     registerWindow(QStringLiteral("mnuParConGerais"), OpenMode::Shown, make<frmConGerais>);
 }
 
