@@ -7,6 +7,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "app/WindowRegistry.h"
+#include "sht/ShtHooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -321,12 +322,22 @@ frmMain::frmMain(QWidget *parent)
     connect(timRelogio, &QTimer::timeout, this, &frmMain::timRelogio_Timer);
     connect(mMenus.value(QStringLiteral("mnuWindow")), &QMenu::aboutToShow, this,
             &frmMain::mnuWindow_AboutToShow);
+    ShtHooks::setLog([this](const QString &entrada) { registraLogSHT(entrada); });
+    ShtHooks::setMensagensAtivas([this] { return Item(QStringLiteral("mnuVieModMenAtivas"))->isChecked(); });
 }
 
 frmMain::~frmMain()
 {
-    if (gFrame == this)
+    if (gFrame == this) {
         gFrame = nullptr;
+        ShtHooks::setLog({});
+        ShtHooks::setMensagensAtivas({});
+    }
+    // The children go after this object's members: their last activations
+    // must not reach it.
+    mdiArea->disconnect(this);
+    for (QMdiSubWindow *sub : mdiArea->subWindowList())
+        sub->disconnect(this);
 }
 
 frmMain *frmMain::instance()

@@ -40,8 +40,27 @@ QPrinter *frmMain::impressora()
     return mUltimaEscolhida ? mUltimaEscolhida : mImpressora.get();
 }
 
+namespace {
+
+/** A name that stays inside the folder it is joined to: no folder or drive
+ *  part, not "." or "..". What is written there, and deleted on failure,
+ *  must be that folder's own file. */
+bool nomeSimples(const QString &arquivo)
+{
+    return !arquivo.isEmpty() && arquivo != QLatin1String(".") && arquivo != QLatin1String("..")
+        && !arquivo.contains(QLatin1Char('/')) && !arquivo.contains(QLatin1Char('\\'))
+        && !arquivo.contains(QLatin1Char(':')) && !arquivo.contains(QChar(0));
+}
+
+} // namespace
+
 bool frmMain::BaixaArquivo(const QString &arquivo, const QString &url, const QString &local)
 {
+    if (!nomeSimples(arquivo)) {
+        Mensagens::show(this, QMessageBox::Critical, QCoreApplication::applicationName(),
+                        QStringLiteral("Nome de arquivo inválido: %1").arg(arquivo) + QLatin1Char('\n') + url);
+        return false;
+    }
     const QString pasta = local.isEmpty() ? AppTemp::folder() : local;
     const QString destino = QDir(pasta).filePath(arquivo);
     QString endereco = url;

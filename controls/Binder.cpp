@@ -41,9 +41,30 @@ QLocale localeBr() { return QLocale(QLocale::Portuguese, QLocale::Brazil); }
 
 QString formatoDe(const QString &formato) { return formato.isEmpty() ? kFormatoData : formato; }
 
+const QString kFormatoMes = QStringLiteral("MMM/yyyy");
+
+// "mar/2024": the month's short name without the locale's period.
+QString abreviaMes(int mes)
+{
+    return localeBr().monthName(mes, QLocale::ShortFormat).remove(QLatin1Char('.')).toLower();
+}
+
+QDate leMes(const QString &texto)
+{
+    const QString mes = texto.section(QLatin1Char('/'), 0, 0).trimmed().remove(QLatin1Char('.')).toLower();
+    bool ok = false;
+    const int ano = texto.section(QLatin1Char('/'), 1).trimmed().toInt(&ok);
+    for (int m = 1; ok && m <= 12; ++m)
+        if (mes == abreviaMes(m))
+            return QDate(ano, m, 1);
+    return {};
+}
+
 QDate leData(const QString &texto, const QString &formato)
 {
     const QString f = formatoDe(formato);
+    if (f == kFormatoMes)
+        return leMes(texto);
     QDate d = localeBr().toDate(texto, f);
     if (!d.isValid() && f == kFormatoData)
         d = QDate::fromString(texto, QStringLiteral("d/M/yyyy"));
@@ -58,9 +79,12 @@ QString textoData(const QVariant &v, const QString &formato)
         // A stored time shows with the date, so that it is seen and kept.
         if (f == kFormatoData && dt.time() != QTime(0, 0))
             return dt.toString(f + QStringLiteral(" HH:mm:ss"));
-        return localeBr().toString(dt.date(), f);
+        return textoData(QVariant(dt.date()), f);
     }
-    return localeBr().toString(v.toDate(), f);
+    const QDate d = v.toDate();
+    if (f == kFormatoMes)
+        return abreviaMes(d.month()) + QLatin1Char('/') + QString::number(d.year());
+    return localeBr().toString(d, f);
 }
 
 QString textoDecimal(const QVariant &v, int escala)

@@ -4,6 +4,10 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,12 +27,75 @@ QString trimBlanks(QStringView s)
     return s.mid(b, e - b).toString();
 }
 
-/** Reads the file's lines, without their line ends, into lines. An absent
- *  file has no lines; one that exists but cannot be read answers false with
- *  error (a writer must not replace it with its few new lines). */
-bool readLines(const QString &fileName, QStringList *lines, QString *error = nullptr)
+/** How a file's text is stored, so that a rewrite keeps it. */
+enum class Encoding { Cp1252, Utf8, Utf8Bom, Utf16Le, Utf16Be };
+
+/** The file's text. Besides Windows-1252, editors save these files as
+ *  UTF-8 (with or without the mark) and UTF-16; a file whose settings were
+ *  read as garbage would look versionless and be replaced by the template.
+ *  NUL characters (a file padded after a crash) are dropped. */
+QString decodeText(const QByteArray &bytes, Encoding *encoding)
+{
+    // UTF-16 without its mark shows as text with every other byte zero.
+    const bool zeroOdd = bytes.size() >= 4 && bytes[0] != 0 && bytes[1] == 0 && bytes[2] != 0 && bytes[3] == 0;
+    const bool zeroEven = bytes.size() >= 4 && bytes[0] == 0 && bytes[1] != 0 && bytes[2] == 0 && bytes[3] != 0;
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        *encoding = Encoding::Utf8Bom;
+        text = QString::fromUtf8(bytes.mid(3));
+    } else if (bytes.startsWith("\xFF\xFE") || zeroOdd) {
+        *encoding = Encoding::Utf16Le;
+        QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+        text = decoder.decode(bytes.startsWith("\xFF\xFE") ? bytes.mid(2) : bytes);
+    } else if (bytes.startsWith("\xFE\xFF") || zeroEven) {
+        *encoding = Encoding::Utf16Be;
+        QStringDecoder decoder(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
+        text = decoder.decode(bytes.startsWith("\xFE\xFF") ? bytes.mid(2) : bytes);
+    } else {
+        // Windows-1252 text with accents is almost never valid UTF-8.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString asUtf8 = utf8.decode(bytes);
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+        if (!ascii && !utf8.hasError()) {
+            *encoding = Encoding::Utf8;
+            text = asUtf8;
+        } else {
+            *encoding = Encoding::Cp1252;
+            text = Cp1252::decode(bytes);
+        }
+    }
+    text.remove(QChar(0));
+    return text;
+}
+
+QByteArray encodeText(const QString &text, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8:
+        return text.toUtf8();
+    case Encoding::Utf8Bom:
+        return "\xEF\xBB\xBF" + text.toUtf8();
+    case Encoding::Utf16Le:
+        return "\xFF\xFE" + QByteArray(QStringEncoder(QStringEncoder::Utf16LE).encode(text));
+    case Encoding::Utf16Be:
+        return "\xFE\xFF" + QByteArray(QStringEncoder(QStringEncoder::Utf16BE).encode(text));
+    case Encoding::Cp1252:
+        break;
+    }
+    return Cp1252::encode(text);
+}
+
+/** Reads the file's lines, without their line ends (CR LF, LF or CR alone),
+ *  into lines. An absent file has no lines; one that exists but cannot be
+ *  read answers false with error (a writer must not replace it with its few
+ *  new lines). */
+bool readLines(const QString &fileName, QStringList *lines, QString *error = nullptr,
+               Encoding *encoding = nullptr)
 {
     lines->clear();
+    Encoding found = Encoding::Cp1252;
+    if (encoding)
+        *encoding = found;
     QFile f(fileName);
     if (!f.exists())
         return true;
@@ -37,15 +104,45 @@ bool readLines(const QString &fileName, QStringList *lines, QString *error = nul
             *error = f.errorString();
         return false;
     }
-    const QString text = Cp1252::decode(f.readAll());
-    *lines = text.split(QLatin1Char('\n'));
-    if (!lines->isEmpty() && lines->constLast().isEmpty())
-        lines->removeLast(); // the file's final line end
-    for (QString &line : *lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    const QString text = decodeText(f.readAll(), &found);
+    if (encoding)
+        *encoding = found;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\r' && text[i] != u'\n')
+            continue;
+        lines->append(text.mid(start, i - start));
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines->append(text.mid(start)); // a last line without its line end
+    return true;
+}
+
+bool writeText(const QString &fileName, const QStringList &lines, Encoding encoding, QString *error)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + QLatin1String("\r\n");
+    const QByteArray bytes = encodeText(text, encoding);
+    QSaveFile f(fileName);
+    // a locked or read-only folder still lets us rewrite the file itself
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
     }
     return true;
+}
+
+/** A line break in a name or value would start a line of its own: another
+ *  key, or another section, written by whoever chose the value. */
+bool breaksLine(const QString &text)
+{
+    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar(0));
 }
 
 /** The section name of a "[name]" line, or a null string for any other line. */
@@ -130,20 +227,7 @@ qsizetype findKey(const QStringList &lines, const QString &section, const QStrin
 
 bool IniFile::writeLines(const QString &fileName, const QStringList &lines, QString *error)
 {
-    QByteArray bytes;
-    for (const QString &line : lines) {
-        bytes += Cp1252::encode(line);
-        bytes += "\r\n";
-    }
-    QSaveFile f(fileName);
-    // a locked or read-only folder still lets us rewrite the file itself
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return writeText(fileName, lines, Encoding::Cp1252, error);
 }
 
 QString IniFile::value(const QString &fileName, const QString &section, const QString &key,
@@ -178,8 +262,15 @@ QStringList IniFile::keys(const QString &fileName, const QString &section)
 bool IniFile::setValue(const QString &fileName, const QString &section, const QString &key,
                        const QString &value, QString *error)
 {
+    if (breaksLine(section) || breaksLine(key) || breaksLine(value)) {
+        if (error)
+            *error = QStringLiteral("Seção, chave ou valor com quebra de linha não pode ser gravado em %1")
+                         .arg(fileName);
+        return false;
+    }
     QStringList lines;
-    if (!readLines(fileName, &lines, error))
+    Encoding encoding;
+    if (!readLines(fileName, &lines, error, &encoding))
         return false;
     const QString sectionName = trimBlanks(section);
     const QString keyName = trimBlanks(key);
@@ -190,7 +281,7 @@ bool IniFile::setValue(const QString &fileName, const QString &section, const QS
             lines << QString();
         lines << QLatin1Char('[') + sectionName + QLatin1Char(']');
         lines << keyName + QLatin1Char('=') + newValue;
-        return writeLines(fileName, lines, error);
+        return writeText(fileName, lines, encoding, error);
     }
     const qsizetype at = findKey(lines, span, keyName);
     if (at >= 0) {
@@ -205,18 +296,19 @@ bool IniFile::setValue(const QString &fileName, const QString &section, const QS
             --insertAt;
         lines.insert(insertAt, keyName + QLatin1Char('=') + newValue);
     }
-    return writeLines(fileName, lines, error);
+    return writeText(fileName, lines, encoding, error);
 }
 
 bool IniFile::removeKey(const QString &fileName, const QString &section, const QString &key,
                         QString *error)
 {
     QStringList lines;
-    if (!readLines(fileName, &lines, error))
+    Encoding encoding;
+    if (!readLines(fileName, &lines, error, &encoding))
         return false;
     const qsizetype at = findKey(lines, section, key);
     if (at < 0)
         return true;
     lines.removeAt(at);
-    return writeLines(fileName, lines, error);
+    return writeText(fileName, lines, encoding, error);
 }

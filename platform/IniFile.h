@@ -7,7 +7,9 @@
  *  program's configuration relies on: section and key names match without
  *  regard to case, blanks around names and values are ignored, a missing key
  *  reads as the caller's default, a value is cut at 1,023 characters, the text
- *  is Windows-1252 with CR LF line ends.
+ *  is Windows-1252 with CR LF line ends. Files that editors saved as UTF-8
+ *  (with or without its mark) or UTF-16, with LF or CR line ends, or with NUL
+ *  characters are read too, and rewritten in their own encoding.
  *
  *  Writing edits the file in place: every other line keeps its text and its
  *  place; a changed key keeps its own spelling and padding before the "=". */
@@ -26,7 +28,8 @@ public:
 
     /** Writes key=value, creating the file, the section or the key when absent.
      *  An existing key's line is rewritten in place. False with error when the
-     *  file cannot be written. */
+     *  file cannot be written, or when the section, key or value holds a line
+     *  break (it would add lines of its own). */
     static bool setValue(const QString &fileName, const QString &section, const QString &key,
                          const QString &value, QString *error = nullptr);
 

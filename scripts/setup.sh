@@ -8,7 +8,7 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libgl-dev
     firebird3.0-server-core firebird3.0-utils firebird-dev
     libsodium-dev libcurl4-openssl-dev argon2
-    zlib1g-dev libreoffice-writer-nogui cups-client
+    libzip-dev libreoffice-writer-nogui cups-client
     poppler-utils zbar-tools fonts-liberation2 qt6-translations-l10n
 )
 if [[ "${1:-}" == "--tests" ]]; then

@@ -66,14 +66,69 @@ void ParConfig::Gravar(const QString &sValor, const QString &sChave, const QStri
                         sGrupo.isEmpty() ? mGrupo : sGrupo, fileName());
 }
 
+namespace {
+
+/** Moves file aside to file + ".old" (replacing an older copy there). */
+bool keepAsOld(const QString &file, QString *error)
+{
+    const QString old = file + QStringLiteral(".old");
+    if (QFile::exists(old) && !QFile::remove(old)) {
+        if (error)
+            *error = QStringLiteral("Não foi possível remover %1").arg(old);
+        return false;
+    }
+    if (!QFile::rename(file, old)) {
+        if (error)
+            *error = QStringLiteral("Não foi possível renomear %1 para %2").arg(file, old);
+        return false;
+    }
+    return true;
+}
+
+/** Writes the template over a file that holds something: the file is kept
+ *  as ".old" first, put back when the template cannot be written, and the
+ *  user is told where it went (the server, keys and passwords were in it). */
+bool replaceKeepingOld(const FileIni &ini, const QString &file, const QString &why, QString *error)
+{
+    if (!keepAsOld(file, error))
+        return false;
+    const QString old = file + QStringLiteral(".old");
+    if (!ini.CreateFile(file, error)) {
+        QFile::remove(file);
+        QFile::rename(old, file);
+        return false;
+    }
+    Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Leitura de parâmetros"),
+                    QStringLiteral("%1 O arquivo de configuração foi refeito pelo modelo e o anterior "
+                                   "foi guardado em %2.")
+                        .arg(why, QDir::toNativeSeparators(old)));
+    return true;
+}
+
+} // namespace
+
 bool ParConfig::VerifyUpdate(QString *error)
 {
     const QString file = fileName();
+    const QFileInfo info(file);
+    // A file that cannot be read reads as versionless: it must not be replaced.
+    QFile probe(file);
+    if (info.exists() && !probe.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Não foi possível ler %1: %2").arg(file, probe.errorString());
+        return false;
+    }
+    probe.close();
     const QString version = SCInitial::LeIni(IniKeys::Version, IniKeys::File, file);
     FileIni ini;
     if (version.isEmpty()) {
         ini.Inicialization();
-        return ini.CreateFile(file, error);
+        if (!info.exists() || info.size() == 0)
+            return ini.CreateFile(file, error);
+        return replaceKeepingOld(ini, file,
+                                 QStringLiteral("O arquivo %1 não informa a versão (chave Version da seção File).")
+                                     .arg(QDir::toNativeSeparators(file)),
+                                 error);
     }
     const QString templateVersion = ini.Version().toString();
     // compared part by part as numbers, so "1.0.10" counts as newer than "1.0.2"
@@ -87,16 +142,8 @@ bool ParConfig::VerifyUpdate(QString *error)
         if (line.Preservar())
             line.setValor(SCInitial::LeIni(line.Chave().trimmed(), line.Grupo(), file));
     }
-    const QString old = file + QStringLiteral(".old");
-    if (QFile::exists(old) && !QFile::remove(old)) {
-        if (error)
-            *error = QStringLiteral("Não foi possível remover %1").arg(old);
-        return false;
-    }
-    if (!QFile::rename(file, old)) {
-        if (error)
-            *error = QStringLiteral("Não foi possível renomear %1 para %2").arg(file, old);
-        return false;
-    }
-    return ini.CreateFile(file, error);
+    return replaceKeepingOld(ini, file,
+                             QStringLiteral("O arquivo %1 era da versão %2 e passou à versão %3.")
+                                 .arg(QDir::toNativeSeparators(file), version, templateVersion),
+                             error);
 }

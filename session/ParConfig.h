@@ -12,8 +12,9 @@ public:
     ParConfig();
 
     /** Writes the template when the file has no version, or upgrades a file
-     *  of version "1.0.1" keeping its preserved keys (the old file stays with
-     *  ".old" appended). False with error when a file could not be written. */
+     *  of version "1.0.1" keeping its preserved keys. A file that held
+     *  anything stays with ".old" appended, and a message says so. False with
+     *  error when a file could not be read or written. */
     bool VerifyUpdate(QString *error = nullptr);
 
     /** Writes one value; each empty argument takes Valor, Chave or Grupo. An

@@ -8,9 +8,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 QByteArray readFile(const QString &path, bool *ok)
@@ -23,11 +27,20 @@ QByteArray readFile(const QString &path, bool *ok)
 bool writeFile(const QString &path, const QByteArray &data, bool secret)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (secret) {
+        // Made new, owner-only from its first byte: a file or link already
+        // there (perhaps planted) is refused rather than followed or reused.
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 || !f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+    } else if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return false;
-    if (secret)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return f.write(data + '\n') == data.size() + 1;
+    }
+    return f.write(data + '\n') == data.size() + 1 && f.flush();
 }
 
 int usage()
@@ -50,7 +63,7 @@ int main(int argc, char *argv[])
     if (cmd == QLatin1String("keygen")) {
         if (args.size() != 3)
             return usage();
-        if (QFile::exists(args.at(1))) {
+        if (QFileInfo(args.at(1)).exists() || QFileInfo(args.at(1)).isSymLink()) {
             std::fprintf(stderr, "refusing to overwrite %s\n", qPrintable(args.at(1)));
             return 1;
         }

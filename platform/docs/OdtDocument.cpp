@@ -23,22 +23,43 @@ const QString nsXml = QStringLiteral("http://www.w3.org/XML/1998/namespace");
 const QString nsField = QStringLiteral("urn:openoffice:names:experimental:ooo-ms-interop:xmlns:field:1.0");
 const QString formTextType = QStringLiteral("vnd.oasis.opendocument.field.FORMTEXT");
 
-const QStringList macroFolders = {QStringLiteral("Basic/"), QStringLiteral("Scripts/"),
-                                  QStringLiteral("Dialogs/")};
+/** Folders that hold macro libraries, dialogs and the bindings of keys,
+ *  menus and toolbars, in the package or in an embedded object (any letter
+ *  case: the office suite finds them so). */
+const QStringList macroFolders = {QStringLiteral("basic"), QStringLiteral("scripts"),
+                                  QStringLiteral("dialogs"), QStringLiteral("configurations2")};
 
 bool inMacroFolder(const QString &path)
 {
-    for (const QString &folder : macroFolders) {
-        if (path.startsWith(folder))
+    const QStringList parts = path.split(u'/');
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (macroFolders.contains(parts[i].toLower()))
             return true;
     }
     return false;
 }
 
+/** An address that runs code when followed. Blanks and control characters
+ *  before the scheme do not stop the office suite from following it. */
 bool isMacroUrl(const QString &href)
 {
-    return href.startsWith(QLatin1String("vnd.sun.star.script:"), Qt::CaseInsensitive)
-        || href.startsWith(QLatin1String("macro:"), Qt::CaseInsensitive);
+    qsizetype start = 0;
+    while (start < href.size() && (href[start].isSpace() || href[start] < u' '))
+        ++start;
+    const QStringView h = QStringView(href).mid(start);
+    for (const char *scheme : {"vnd.sun.star.script:", "macro:", "service:", ".uno:", "slot:"}) {
+        if (h.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+/** Package files, besides content.xml and styles.xml, whose XML may bind
+ *  macros: those of embedded objects. */
+bool isEmbeddedXml(const QString &path)
+{
+    return path.contains(u'/')
+        && (path.endsWith(QLatin1String("/content.xml")) || path.endsWith(QLatin1String("/styles.xml")));
 }
 
 void appendPlain(const XmlNode *n, QString &out)
@@ -138,6 +159,11 @@ void unwrap(XmlNode *e)
         parent->insertChild(index++, child->take());
 }
 
+bool isMacroLink(const XmlNode *e)
+{
+    return isMacroUrl(e->attribute(nsXlink, QStringLiteral("href")));
+}
+
 void removeMacroBindings(XmlNode *root)
 {
     if (!root)
@@ -158,15 +184,16 @@ void removeMacroBindings(XmlNode *root)
     }
     for (XmlNode *e : root->elements(nsText, QStringLiteral("execute-macro")))
         unwrap(e);
-    for (const QString &link : {QStringLiteral("a")}) {
-        for (XmlNode *e : root->elements(nsText, link)) {
-            if (isMacroUrl(e->attribute(nsXlink, QStringLiteral("href"))))
-                unwrap(e);
-        }
-        for (XmlNode *e : root->elements(nsDraw, link)) {
-            if (isMacroUrl(e->attribute(nsXlink, QStringLiteral("href"))))
-                unwrap(e);
-        }
+    // Text and drawing links keep what they show; any other element that
+    // points at code (image-map areas, buttons) goes. From the last one back,
+    // so a link inside another is handled before its container.
+    const QList<XmlNode *> links = root->elementsWhere(isMacroLink);
+    for (auto it = links.crbegin(); it != links.crend(); ++it) {
+        XmlNode *e = *it;
+        if (e->is(nsText, QStringLiteral("a")) || e->is(nsDraw, QStringLiteral("a")))
+            unwrap(e);
+        else
+            removed.push_back(e->take());
     }
 }
 
@@ -174,15 +201,13 @@ bool hasMacroBindings(const XmlNode *root)
 {
     if (!root)
         return false;
-    if (!root->elements(nsOffice, QStringLiteral("scripts")).isEmpty()
-        || !root->elements(nsOffice, QStringLiteral("event-listeners")).isEmpty()
-        || !root->elements(nsText, QStringLiteral("execute-macro")).isEmpty())
-        return true;
-    for (const XmlNode *e : root->elements(nsText, QStringLiteral("a"))) {
-        if (isMacroUrl(e->attribute(nsXlink, QStringLiteral("href"))))
-            return true;
-    }
-    return false;
+    return !root->elementsWhere([](const XmlNode *e) {
+                    return e->is(nsOffice, QStringLiteral("scripts"))
+                        || e->is(nsOffice, QStringLiteral("event-listeners"))
+                        || e->is(nsScript, QStringLiteral("event-listener"))
+                        || e->is(nsPresentation, QStringLiteral("event-listener"))
+                        || e->is(nsText, QStringLiteral("execute-macro")) || isMacroLink(e);
+                }).isEmpty();
 }
 
 void removeXmlIds(XmlNode *n)
@@ -210,6 +235,32 @@ bool isPrelude(const XmlNode *n)
     if (n->namespaceUri() == nsTable)
         return tableDecls.contains(n->localName());
     return n->is(nsOffice, QStringLiteral("forms"));
+}
+
+/** Replaces the merge fields of one copy of the letter by the record's
+ *  values and drops its record controls. They are handled from the last in
+ *  document order back, so one nested in another is handled (and then
+ *  dropped with its container) before the container, never after it. */
+void fillCopy(XmlNode *copy, const MergeData &data, int record)
+{
+    const QList<XmlNode *> found = copy->elementsWhere([](const XmlNode *e) {
+        return e->namespaceUri() == nsText
+            && (e->localName() == QLatin1String("database-display")
+                || e->localName() == QLatin1String("database-next")
+                || e->localName() == QLatin1String("database-row-select"));
+    });
+    for (auto it = found.crbegin(); it != found.crend(); ++it) {
+        XmlNode *e = *it;
+        if (e->localName() == QLatin1String("database-display")) {
+            XmlNode *parent = e->parent();
+            const int at = e->indexInParent();
+            const QString column = e->attribute(nsText, QStringLiteral("column-name"));
+            e->take();
+            insertText(parent, at, data.value(record, column));
+        } else {
+            e->take();
+        }
+    }
 }
 
 /** Makes the copies of the body start on new pages by giving their first
@@ -470,58 +521,55 @@ bool OdtDocument::merge(const MergeData &data, QString *error)
             *error = QStringLiteral("O arquivo de dados não tem registros.");
         return false;
     }
+    // The letter is the body without its declarations, which stay once.
     std::vector<std::unique_ptr<XmlNode>> letter;
-    for (int i = int(b->children().size()) - 1; i >= 0; --i) {
-        XmlNode *c = b->children()[size_t(i)].get();
-        if (!isPrelude(c))
-            letter.insert(letter.begin(), c->take());
+    for (auto &c : b->takeChildren()) {
+        if (isPrelude(c.get()))
+            b->appendChild(std::move(c));
+        else
+            letter.push_back(std::move(c));
     }
 
+    // Each copy is filled in a holder before it joins the body, so its work
+    // does not grow with the copies made before it. The holder is the body's
+    // first child while in use: new elements find the document's namespace
+    // prefixes through it, and it is found at once among the body's children.
+    XmlNode *holder = b->insertChild(
+        0, b->createElement(nsText, QStringLiteral("section"), QStringLiteral("text")));
     PageBreaker breaker(mContent.root());
     for (int r = 0; r < data.records.size(); ++r) {
-        const int firstIndex = int(b->children().size());
         for (const auto &node : letter) {
-            XmlNode *copy = b->appendChild(node->clone());
+            XmlNode *copy = holder->appendChild(node->clone());
             if (r > 0)
                 removeXmlIds(copy);
         }
-        if (firstIndex >= int(b->children().size()))
-            break;
-        XmlNode *first = b->children()[size_t(firstIndex)].get();
-        for (int i = firstIndex; i < int(b->children().size()); ++i) {
-            XmlNode *top = b->children()[size_t(i)].get();
-            QList<XmlNode *> fields = top->elements(nsText, QStringLiteral("database-display"));
-            if (top->is(nsText, QStringLiteral("database-display")))
-                fields.prepend(top);
-            for (XmlNode *f : fields) {
-                XmlNode *parent = f->parent();
-                const int at = f->indexInParent();
-                const QString column = f->attribute(nsText, QStringLiteral("column-name"));
-                if (f == first)
-                    first = nullptr;
-                f->take();
-                insertText(parent, at, data.value(r, column));
-            }
-            for (const QString &control : {QStringLiteral("database-next"),
-                                           QStringLiteral("database-row-select")}) {
-                for (XmlNode *e : top->elements(nsText, control))
-                    e->take();
-            }
-        }
-        if (r > 0) {
-            if (!first)
-                first = b->children()[size_t(firstIndex)].get();
-            breaker.breakBefore(first, nullptr);
-        }
+        fillCopy(holder, data, r);
+        if (!holder->firstChild())
+            continue;
+        if (r > 0)
+            breaker.breakBefore(holder->firstChild(), holder->nextSkippingChildren());
+        for (auto &c : holder->takeChildren())
+            b->appendChild(std::move(c));
     }
+    holder->take();
     return true;
 }
 
 void OdtDocument::removeMacros()
 {
     for (const QString &name : mPackage.names()) {
-        if (inMacroFolder(name))
+        if (inMacroFolder(name)) {
             mPackage.remove(name);
+        } else if (isEmbeddedXml(name)) {
+            // What cannot be read here cannot be cleaned: it goes.
+            XmlTree embedded;
+            if (!embedded.parse(mPackage.file(name))) {
+                mPackage.remove(name);
+            } else if (hasMacroBindings(embedded.root())) {
+                removeMacroBindings(embedded.root());
+                mPackage.setFile(name, embedded.toXml());
+            }
+        }
     }
     const QString manifestPath = QStringLiteral("META-INF/manifest.xml");
     XmlTree manifest;
@@ -544,6 +592,10 @@ bool OdtDocument::hasMacros() const
 {
     for (const QString &name : mPackage.names()) {
         if (inMacroFolder(name))
+            return true;
+        XmlTree embedded;
+        if (isEmbeddedXml(name)
+            && (!embedded.parse(mPackage.file(name)) || hasMacroBindings(embedded.root())))
             return true;
     }
     return hasMacroBindings(mContent.root()) || hasMacroBindings(mStyles.root());

@@ -103,6 +103,15 @@ std::unique_ptr<XmlNode> XmlNode::take()
     return self;
 }
 
+std::vector<std::unique_ptr<XmlNode>> XmlNode::takeChildren()
+{
+    std::vector<std::unique_ptr<XmlNode>> children = std::move(mChildren);
+    mChildren.clear();
+    for (auto &c : children)
+        c->mParent = nullptr;
+    return children;
+}
+
 std::unique_ptr<XmlNode> XmlNode::clone() const
 {
     auto copy = std::make_unique<XmlNode>(mKind);
@@ -157,11 +166,27 @@ std::unique_ptr<XmlNode> XmlNode::createText(const QString &text)
 
 QList<XmlNode *> XmlNode::elements(const QString &namespaceUri, const QString &localName) const
 {
+    return elementsWhere([&](const XmlNode *n) { return n->is(namespaceUri, localName); });
+}
+
+QList<XmlNode *> XmlNode::elementsWhere(const std::function<bool(const XmlNode *)> &match) const
+{
+    // Each node's place among its siblings is kept on a stack: asking a node
+    // for its index would cost a scan of its siblings, and a merged body has
+    // thousands of them.
     QList<XmlNode *> found;
-    const XmlNode *stop = nextSkippingChildren();
-    for (XmlNode *n = firstChild(); n && n != stop; n = n->next()) {
-        if (n->is(namespaceUri, localName))
+    std::vector<std::pair<const XmlNode *, size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        auto &[parent, index] = stack.back();
+        if (index >= parent->mChildren.size()) {
+            stack.pop_back();
+            continue;
+        }
+        XmlNode *n = parent->mChildren[index++].get();
+        if (n->isElement() && match(n))
             found.append(n);
+        if (!n->mChildren.empty())
+            stack.emplace_back(n, 0);
     }
     return found;
 }
@@ -181,9 +206,17 @@ bool XmlTree::parse(const QByteArray &xml, QString *error)
     QXmlStreamReader r(xml);
     std::unique_ptr<XmlNode> root;
     XmlNode *current = nullptr;
+    int depth = 0;
     while (!r.atEnd()) {
         switch (r.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (++depth > MaxDepth) {
+                if (error)
+                    *error = QStringLiteral("XML inválido (linha %1): elementos aninhados em mais de %2 níveis")
+                                 .arg(r.lineNumber())
+                                 .arg(MaxDepth);
+                return false;
+            }
             auto e = std::make_unique<XmlNode>(XmlNode::Kind::Element);
             e->mQualifiedName = r.qualifiedName().toString();
             e->mNamespaceUri = r.namespaceUri().toString();
@@ -202,6 +235,7 @@ bool XmlTree::parse(const QByteArray &xml, QString *error)
             break;
         }
         case QXmlStreamReader::EndElement:
+            --depth;
             current = current->mParent;
             break;
         case QXmlStreamReader::Characters:

@@ -6,6 +6,7 @@
 
 class QXmlStreamWriter;
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,8 @@ public:
     XmlNode *insertChild(int index, std::unique_ptr<XmlNode> child);
     XmlNode *appendChild(std::unique_ptr<XmlNode> child);
     std::unique_ptr<XmlNode> take();
+    /** Removes and answers every child, in order. */
+    std::vector<std::unique_ptr<XmlNode>> takeChildren();
     std::unique_ptr<XmlNode> clone() const;
 
     /** A new element in namespaceUri, named with the prefix in scope here
@@ -70,6 +73,8 @@ public:
 
     /** Every descendant element with that name, in document order. */
     QList<XmlNode *> elements(const QString &namespaceUri, const QString &localName) const;
+    /** Every descendant element that match accepts, in document order. */
+    QList<XmlNode *> elementsWhere(const std::function<bool(const XmlNode *)> &match) const;
     /** The first child element with that name, or nullptr. */
     XmlNode *childElement(const QString &namespaceUri, const QString &localName) const;
 
@@ -90,10 +95,14 @@ private:
 };
 
 /** A whole XML document held as an editable tree. Comments and processing
- *  instructions are not kept. */
+ *  instructions are not kept. Writing, copying and freeing a tree recurse
+ *  once per level, so parsing refuses elements nested deeper than MaxDepth
+ *  (real documents stay far below it). */
 class XmlTree
 {
 public:
+    static constexpr int MaxDepth = 256;
+
     bool parse(const QByteArray &xml, QString *error = nullptr);
     QByteArray toXml() const;
     XmlNode *root() const { return mRoot.get(); }

@@ -1,17 +1,20 @@
 #include "platform/docs/ZipArchive.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 
-#include <zlib.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr quint32 localHeaderSig = 0x04034b50;
 constexpr quint32 centralHeaderSig = 0x02014b50;
 constexpr quint32 endRecordSig = 0x06054b50;
-constexpr quint16 utf8NameFlag = 0x0800;
 
 quint16 u16(const QByteArray &b, qsizetype at)
 {
@@ -23,55 +26,74 @@ quint32 u32(const QByteArray &b, qsizetype at)
     return quint32(u16(b, at)) | (quint32(u16(b, at + 2)) << 16);
 }
 
-void put16(QByteArray &b, quint16 v)
+QString megabytes(qint64 bytes)
 {
-    b.append(char(v & 0xff));
-    b.append(char(v >> 8));
+    return QString::number(bytes >> 20);
 }
 
-void put32(QByteArray &b, quint32 v)
+struct ZipCloser
 {
-    put16(b, quint16(v & 0xffff));
-    put16(b, quint16(v >> 16));
-}
+    void operator()(zip_t *z) const { zip_discard(z); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
 
-bool inflateRaw(const QByteArray &in, qsizetype expected, QByteArray *out)
+struct FileCloser
 {
-    z_stream zs{};
-    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
-        return false;
-    out->resize(expected);
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-    zs.avail_in = uInt(in.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out->data());
-    zs.avail_out = uInt(out->size());
-    const int rc = inflate(&zs, Z_FINISH);
-    const bool ok = rc == Z_STREAM_END && qsizetype(zs.total_out) == expected;
-    inflateEnd(&zs);
-    return ok;
-}
+    void operator()(zip_file_t *f) const { zip_fclose(f); }
+};
 
-QByteArray deflateRaw(const QByteArray &in)
+/** Checks that no two entries share stored bytes: libzip reads each entry
+ *  where the central directory points, so one deflated payload listed under
+ *  many names would inflate once per name. The spans run from each local
+ *  header to the end of its data. Empty when sound, else why not. */
+QString overlappingEntries(const QByteArray &b)
 {
-    z_stream zs{};
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                     Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    QByteArray out(qsizetype(deflateBound(&zs, uLong(in.size()))), Qt::Uninitialized);
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-    zs.avail_in = uInt(in.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    const int rc = deflate(&zs, Z_FINISH);
-    out.resize(rc == Z_STREAM_END ? qsizetype(zs.total_out) : 0);
-    deflateEnd(&zs);
-    return out;
-}
+    // The end record is the one whose comment reaches the archive's end (a
+    // comment may itself hold the record's signature); failing that, the last.
+    qsizetype end = -1;
+    qsizetype last = -1;
+    for (qsizetype at = b.size() - 22; at >= 0 && at >= b.size() - 22 - 65535; --at) {
+        if (u32(b, at) != endRecordSig)
+            continue;
+        if (last < 0)
+            last = at;
+        if (at + 22 + u16(b, at + 20) == b.size()) {
+            end = at;
+            break;
+        }
+    }
+    if (end < 0)
+        end = last;
+    if (end < 0)
+        return QStringLiteral("fim do diretório não encontrado");
+    const int count = u16(b, end + 10);
+    const qint64 cdOffset = u32(b, end + 16);
+    if (count == 0xffff || cdOffset == 0xffffffff)
+        return QStringLiteral("formato zip64 não suportado");
 
-quint32 crcOf(const QByteArray &data)
-{
-    return quint32(crc32(crc32(0L, Z_NULL, 0),
-                         reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+    std::vector<std::pair<qint64, qint64>> spans;
+    qsizetype at = qsizetype(cdOffset);
+    for (int i = 0; i < count; ++i) {
+        if (at < 0 || at + 46 > end || u32(b, at) != centralHeaderSig)
+            return QStringLiteral("diretório corrompido");
+        const qint64 csize = u32(b, at + 20);
+        const qint64 local = u32(b, at + 42);
+        if (csize == 0xffffffff || local == 0xffffffff)
+            return QStringLiteral("formato zip64 não suportado");
+        at += 46 + u16(b, at + 28) + u16(b, at + 30) + u16(b, at + 32);
+        if (local + 30 > b.size() || u32(b, local) != localHeaderSig)
+            return QStringLiteral("cabeçalho local corrompido");
+        const qint64 dataEnd = local + 30 + u16(b, local + 26) + u16(b, local + 28) + csize;
+        if (dataEnd > cdOffset)
+            return QStringLiteral("dados fora do arquivo");
+        spans.emplace_back(local, dataEnd);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].first < spans[i - 1].second)
+            return QStringLiteral("entradas sobrepostas");
+    }
+    return {};
 }
 
 } // namespace
@@ -85,79 +107,93 @@ bool ZipArchive::load(const QString &path, QString *error)
                          .arg(path, f.errorString());
         return false;
     }
+    // The compressed archive is capped too: it is read whole into memory.
+    if (f.size() > MaxTotalSize) {
+        if (error)
+            *error = QStringLiteral("O arquivo %1 passa de %2 MB.").arg(path, megabytes(MaxTotalSize));
+        return false;
+    }
     return loadData(f.readAll(), error);
 }
 
 bool ZipArchive::loadData(const QByteArray &b, QString *error)
 {
-    auto fail = [error](const QString &why) {
+    auto fail = [this, error](const QString &why) {
+        mEntries.clear();
         if (error)
             *error = QStringLiteral("Arquivo compactado inválido: %1").arg(why);
         return false;
     };
     mEntries.clear();
-    // The end record sits in the last 22 bytes plus at most 64 KiB of comment.
-    qsizetype end = -1;
-    for (qsizetype at = b.size() - 22; at >= 0 && at >= b.size() - 22 - 65535; --at) {
-        if (u32(b, at) == endRecordSig) {
-            end = at;
-            break;
-        }
+    if (const QString why = overlappingEntries(b); !why.isEmpty())
+        return fail(why);
+
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t *src = zip_source_buffer_create(b.constData(), zip_uint64_t(b.size()), 0, &zerr);
+    if (!src) {
+        const QString why = QString::fromUtf8(zip_error_strerror(&zerr));
+        zip_error_fini(&zerr);
+        return fail(why);
     }
-    if (end < 0)
-        return fail(QStringLiteral("fim do diretório não encontrado"));
-    const int count = u16(b, end + 10);
-    const quint32 cdSize = u32(b, end + 12);
-    const quint32 cdOffset = u32(b, end + 16);
-    if (cdOffset == 0xffffffffu || qsizetype(cdOffset) + qsizetype(cdSize) > end)
-        return fail(QStringLiteral("diretório fora do arquivo"));
+    ZipHandle zip(zip_open_from_source(src, ZIP_RDONLY, &zerr));
+    if (!zip) {
+        zip_source_free(src);
+        const QString why = QString::fromUtf8(zip_error_strerror(&zerr));
+        zip_error_fini(&zerr);
+        return fail(why);
+    }
+    zip_error_fini(&zerr);
 
-    qsizetype at = cdOffset;
-    for (int i = 0; i < count; ++i) {
-        if (at + 46 > end || u32(b, at) != centralHeaderSig)
-            return fail(QStringLiteral("diretório corrompido"));
-        const quint16 flags = u16(b, at + 8);
-        const quint16 method = u16(b, at + 10);
-        const quint32 csize = u32(b, at + 20);
-        const quint32 usize = u32(b, at + 24);
-        const quint16 nameLen = u16(b, at + 28);
-        const quint16 extraLen = u16(b, at + 30);
-        const quint16 commentLen = u16(b, at + 32);
-        const quint32 local = u32(b, at + 42);
-        const quint32 crc = u32(b, at + 16);
-        const QByteArray rawName = b.mid(at + 46, nameLen);
-        at += 46 + nameLen + extraLen + commentLen;
-
-        if (flags & 0x0001)
-            return fail(QStringLiteral("arquivo criptografado"));
-        if (csize == 0xffffffffu || usize == 0xffffffffu || local == 0xffffffffu)
-            return fail(QStringLiteral("formato zip64 não suportado"));
-        if (qsizetype(local) + 30 > b.size() || u32(b, local) != localHeaderSig)
-            return fail(QStringLiteral("cabeçalho local corrompido"));
-        const qsizetype dataAt = qsizetype(local) + 30 + u16(b, local + 26) + u16(b, local + 28);
-        if (dataAt + qsizetype(csize) > b.size())
-            return fail(QStringLiteral("dados truncados"));
-        const QByteArray raw = b.mid(dataAt, csize);
-
+    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char *rawName = zip_get_name(zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!rawName)
+            return fail(QString::fromUtf8(zip_strerror(zip.get())));
         Entry e;
-        e.name = (flags & utf8NameFlag) ? QString::fromUtf8(rawName) : QString::fromLatin1(rawName);
-        if (method == 0) {
-            e.data = raw;
-        } else if (method == 8) {
-            if (!inflateRaw(raw, qsizetype(usize), &e.data))
-                return fail(QStringLiteral("falha ao descompactar %1").arg(e.name));
-        } else {
-            return fail(QStringLiteral("método de compactação %1 não suportado").arg(method));
+        e.name = QString::fromUtf8(rawName);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip.get(), zip_uint64_t(i), 0, &st) != 0)
+            return fail(QString::fromUtf8(zip_strerror(zip.get())));
+        // The declared size is checked first and the inflated bytes counted
+        // again while reading, since the declaration may lie.
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(MaxEntrySize))
+            return fail(QStringLiteral("%1 passa de %2 MB descompactado").arg(e.name, megabytes(MaxEntrySize)));
+        if ((st.valid & ZIP_STAT_SIZE) && total + qint64(st.size) > MaxTotalSize)
+            return fail(QStringLiteral("o conteúdo passa de %1 MB descompactado").arg(megabytes(MaxTotalSize)));
+        std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(zip.get(), zip_uint64_t(i), 0));
+        if (!file)
+            return fail(QStringLiteral("%1: %2").arg(e.name, QString::fromUtf8(zip_strerror(zip.get()))));
+        char buffer[65536];
+        for (;;) {
+            const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+            if (n < 0)
+                return fail(QStringLiteral("%1: %2").arg(e.name, QString::fromUtf8(zip_file_strerror(file.get()))));
+            if (n == 0)
+                break;
+            total += n;
+            if (e.data.size() + n > MaxEntrySize)
+                return fail(QStringLiteral("%1 passa de %2 MB descompactado").arg(e.name, megabytes(MaxEntrySize)));
+            if (total > MaxTotalSize)
+                return fail(QStringLiteral("o conteúdo passa de %1 MB descompactado").arg(megabytes(MaxTotalSize)));
+            e.data.append(buffer, qsizetype(n));
         }
-        if (crcOf(e.data) != crc)
-            return fail(QStringLiteral("soma de verificação errada em %1").arg(e.name));
-        mEntries.append(e);
+        mEntries.append(std::move(e));
     }
     return true;
 }
 
-QByteArray ZipArchive::toData() const
+QByteArray ZipArchive::toData(QString *error) const
 {
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = QStringLiteral("Não foi possível compactar o documento: %1").arg(why);
+        return QByteArray();
+    };
+    if (mEntries.isEmpty())
+        return fail(QStringLiteral("nenhum arquivo no pacote"));
     QList<const Entry *> order;
     for (const Entry &e : mEntries) {
         if (e.name == QLatin1String("mimetype"))
@@ -166,73 +202,65 @@ QByteArray ZipArchive::toData() const
             order.append(&e);
     }
 
-    const QDateTime now = QDateTime::currentDateTime();
-    const quint16 dosTime = quint16((now.time().hour() << 11) | (now.time().minute() << 5)
-                                    | (now.time().second() / 2));
-    const quint16 dosDate = quint16(((qMax(now.date().year(), 1980) - 1980) << 9)
-                                    | (now.date().month() << 5) | now.date().day());
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t *out = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+    if (!out) {
+        const QString why = QString::fromUtf8(zip_error_strerror(&zerr));
+        zip_error_fini(&zerr);
+        return fail(why);
+    }
+    // The archive's bytes are read back from the buffer after closing.
+    zip_source_keep(out);
+    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> outOwner(out, &zip_source_free);
+    zip_t *zip = zip_open_from_source(out, ZIP_TRUNCATE, &zerr);
+    if (!zip) {
+        zip_source_free(out); // the reference zip_open_from_source did not take
+        const QString why = QString::fromUtf8(zip_error_strerror(&zerr));
+        zip_error_fini(&zerr);
+        return fail(why);
+    }
+    zip_error_fini(&zerr);
 
-    QByteArray out;
-    QByteArray central;
     for (const Entry *e : order) {
         const QByteArray name = e->name.toUtf8();
+        zip_source_t *data = zip_source_buffer(zip, e->data.constData(), zip_uint64_t(e->data.size()), 0);
+        const zip_int64_t index = data ? zip_file_add(zip, name.constData(), data, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (data)
+                zip_source_free(data);
+            const QString why = QString::fromUtf8(zip_strerror(zip));
+            zip_discard(zip);
+            return fail(why);
+        }
         const bool stored = e->name == QLatin1String("mimetype") || e->data.isEmpty();
-        const QByteArray body = stored ? e->data : deflateRaw(e->data);
-        const quint16 method = stored ? 0 : 8;
-        const quint16 flags = name == e->name.toLatin1() ? 0 : utf8NameFlag;
-        const quint32 crc = crcOf(e->data);
-        const quint32 offset = quint32(out.size());
-
-        put32(out, localHeaderSig);
-        put16(out, 20);
-        put16(out, flags);
-        put16(out, method);
-        put16(out, dosTime);
-        put16(out, dosDate);
-        put32(out, crc);
-        put32(out, quint32(body.size()));
-        put32(out, quint32(e->data.size()));
-        put16(out, quint16(name.size()));
-        put16(out, 0);
-        out.append(name);
-        out.append(body);
-
-        put32(central, centralHeaderSig);
-        put16(central, 20);
-        put16(central, 20);
-        put16(central, flags);
-        put16(central, method);
-        put16(central, dosTime);
-        put16(central, dosDate);
-        put32(central, crc);
-        put32(central, quint32(body.size()));
-        put32(central, quint32(e->data.size()));
-        put16(central, quint16(name.size()));
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put16(central, 0);
-        put32(central, 0);
-        put32(central, offset);
-        central.append(name);
+        zip_set_file_compression(zip, zip_uint64_t(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
     }
-    const quint32 cdOffset = quint32(out.size());
-    out.append(central);
-    put32(out, endRecordSig);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, quint16(order.size()));
-    put16(out, quint16(order.size()));
-    put32(out, quint32(central.size()));
-    put32(out, cdOffset);
-    put16(out, 0);
-    return out;
+    if (zip_close(zip) != 0) {
+        const QString why = QString::fromUtf8(zip_strerror(zip));
+        zip_discard(zip);
+        return fail(why);
+    }
+
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(out, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(out) != 0)
+        return fail(QString::fromUtf8(zip_error_strerror(zip_source_error(out))));
+    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+    const zip_int64_t read = zip_source_read(out, bytes.data(), st.size);
+    zip_source_close(out);
+    if (read != zip_int64_t(st.size))
+        return fail(QString::fromUtf8(zip_error_strerror(zip_source_error(out))));
+    return bytes;
 }
 
 bool ZipArchive::save(const QString &path, QString *error) const
 {
+    const QByteArray bytes = toData(error);
+    if (bytes.isEmpty())
+        return false;
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toData()) < 0 || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         if (error)
             *error = QStringLiteral("Não foi possível gravar o arquivo %1: %2")
                          .arg(path, f.errorString());

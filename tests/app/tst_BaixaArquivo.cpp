@@ -1,6 +1,7 @@
 #include "session/FileFetch.h"
 #include "session/Mensagens.h"
 #include "app/frmMain.h"
+#include "tests/support/TestEnv.h"
 
 #include <QtTest>
 #include <QMutex>
@@ -204,6 +205,8 @@ private slots:
     void servidorInacessivel();
     void caminhoLocal();
     void ftp();
+    void nomesForaDaPasta_data();
+    void nomesForaDaPasta();
 
 private:
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/modelos").arg(mServidor.porta()); }
@@ -377,6 +380,40 @@ void tst_BaixaArquivo::ftp()
     QVERIFY(!mFrame->BaixaArquivo("falta.dot", url));
     QCOMPARE(mMensagens.size(), 1);
     QVERIFY(mMensagens.first().endsWith("\n" + url));
+}
+
+void tst_BaixaArquivo::nomesForaDaPasta_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::newRow("parent folder") << "../vitima.dot";
+    QTest::newRow("absolute path") << "%RAIZ%/vitima.dot";
+    QTest::newRow("folder part") << "sub/../../vitima.dot";
+    QTest::newRow("Windows folder part") << "..\\vitima.dot";
+    QTest::newRow("drive") << "C:vitima.dot";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("empty") << "";
+}
+
+void tst_BaixaArquivo::nomesForaDaPasta()
+{
+    // Only a plain file name is joined to the folder: nothing outside it is
+    // written, nor deleted when the download fails, and nothing is asked.
+    QFETCH(QString, nome);
+    QTemporaryDir raiz;
+    QVERIFY(QDir(raiz.path()).mkpath("pasta/sub"));
+    nome.replace("%RAIZ%", raiz.path());
+    const QString vitima = raiz.filePath("vitima.dot");
+    QFile f(vitima);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("meu");
+    f.close();
+    const qsizetype pedidos = mServidor.pedidos().size();
+
+    QVERIFY(!mFrame->BaixaArquivo(nome, base(), raiz.filePath("pasta")));
+    QCOMPARE(mMensagens, QStringList{"Nome de arquivo inválido: " + nome + "\n" + base()});
+    QCOMPARE(TestEnv::readFile(vitima), QByteArray("meu"));
+    QCOMPARE(mServidor.pedidos().size(), pedidos);
+    QCOMPARE(QDir(raiz.filePath("pasta")).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_MAIN(tst_BaixaArquivo)

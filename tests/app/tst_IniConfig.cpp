@@ -7,6 +7,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -257,11 +258,91 @@ private slots:
 
     void fileWithoutVersionIsOverwritten()
     {
-        writeFile(mFile, "[System]\r\nModo=Test\r\n[File]\r\nOther=1\r\n");
+        // What the file held is kept as ".old", and the user is told so.
+        const QByteArray handMade = "[System]\r\nModo=Test\r\n[File]\r\nOther=1\r\n";
+        writeFile(mFile, handMade);
+        writeFile(mFile + QStringLiteral(".old"), "older copy");
         ParConfig p = configFor(mFile);
         QVERIFY(p.VerifyUpdate());
         QCOMPARE(readFile(mFile), cp(kTemplate));
+        QCOMPARE(readFile(mFile + QStringLiteral(".old")), handMade);
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY(mMessages.first().startsWith(QStringLiteral("%1|Leitura de parâmetros|").arg(int(QMessageBox::Information))));
+        QVERIFY(mMessages.first().contains(mFile + QStringLiteral(".old")));
+
+        // An empty file holds nothing to keep.
+        QFile::remove(mFile + QStringLiteral(".old"));
+        mMessages.clear();
+        writeFile(mFile, QByteArray());
+        QVERIFY(p.VerifyUpdate());
+        QCOMPARE(readFile(mFile), cp(kTemplate));
         QVERIFY(!QFile::exists(mFile + QStringLiteral(".old")));
+        QVERIFY(mMessages.isEmpty());
+    }
+
+    void otherFormsAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QString text = QStringLiteral(
+            "[File]\r\nVersion=1.0.2\r\n\r\n[System]\r\nName        =Agência Cêntrica\r\n\r\n"
+            "[MainServer]\r\nServer         =10.0.0.9\r\n");
+        QStringEncoder le(QStringEncoder::Utf16LE);
+        QStringEncoder be(QStringEncoder::Utf16BE);
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        QTest::newRow("UTF-8 without mark") << text.toUtf8();
+        QTest::newRow("UTF-16 LE with its mark") << QByteArray("\xFF\xFE") + QByteArray(le.encode(text));
+        QTest::newRow("UTF-16 BE with its mark") << QByteArray("\xFE\xFF") + QByteArray(be.encode(text));
+        QTest::newRow("UTF-16 LE without mark") << QByteArray(le.encode(text));
+        QTest::newRow("CR line ends") << cp(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\r")));
+        QTest::newRow("NUL in [File]")
+            << cp(text).replace("[File]\r\nVersion=1.0.2",
+                             QByteArray(1, '\0') + "[File]\r\n" + '\0' + "Version=1.0.2" + '\0');
+    }
+    void otherFormsAreRead()
+    {
+        QFETCH(QByteArray, content);
+        writeFile(mFile, content);
+        ParConfig p = configFor(mFile);
+        QVERIFY(p.VerifyUpdate());
+        QCOMPARE(readFile(mFile), content);
+        QVERIFY(!QFile::exists(mFile + QStringLiteral(".old")));
+        QVERIFY(mMessages.isEmpty());
+        QCOMPARE(p.Ler(QStringLiteral("Name"), QStringLiteral("System")), QStringLiteral("Agência Cêntrica"));
+        QCOMPARE(p.Ler(QStringLiteral("Server"), QStringLiteral("MainServer")), QStringLiteral("10.0.0.9"));
+
+        // A write keeps the file's encoding and its other lines.
+        p.Gravar(QStringLiteral("Teste ção"), QStringLiteral("Modo"), QStringLiteral("System"));
+        QCOMPARE(p.Ler(QStringLiteral("Modo"), QStringLiteral("System")), QStringLiteral("Teste ção"));
+        QCOMPARE(p.Ler(QStringLiteral("Name"), QStringLiteral("System")), QStringLiteral("Agência Cêntrica"));
+        for (const QByteArray &mark : {QByteArray("\xEF\xBB\xBF"), QByteArray("\xFF\xFE"), QByteArray("\xFE\xFF")}) {
+            if (content.startsWith(mark))
+                QVERIFY(readFile(mFile).startsWith(mark));
+        }
+    }
+
+    void lineBreaksAreRefused_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("CR LF in a value") << "System" << "Name" << "x\r\n[File]\r\nVersion=9";
+        QTest::newRow("LF in a value") << "System" << "Name" << "x\nUserPassword=y";
+        QTest::newRow("CR in a value") << "System" << "Name" << "x\rModo=Test";
+        QTest::newRow("LF in a key") << "System" << "Name\nModo" << "Test";
+        QTest::newRow("CR in a section") << "System]\r[MainServer" << "Server" << "x";
+    }
+    void lineBreaksAreRefused()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        const QByteArray before = "[System]\r\nName=Zelbo\r\n";
+        writeFile(mFile, before);
+        QString error;
+        QVERIFY(!IniFile::setValue(mFile, section, key, value, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!SCInitial::GravaIni(value, key, section, mFile));
+        QCOMPARE(readFile(mFile), before);
     }
 
     void upgradeFrom101KeepsPreservedKeys()

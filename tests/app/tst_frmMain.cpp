@@ -7,6 +7,7 @@
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "sht/frmSHTWebJSON.h"
+#include "sht/ShtHooks.h"
 #include "platform/db/Recordset.h"
 #include "tests/support/TestEnv.h"
 
@@ -17,9 +18,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
 #include <QSettings>
@@ -151,6 +155,8 @@ private slots:
 
     void direitos_data();
     void direitos();
+    void cadaItemECadaBotao_data();
+    void cadaItemECadaBotao();
     void novoLoadVoltaAoInicial();
     void atalhosInalcancaveis();
 
@@ -162,6 +168,7 @@ private slots:
     void fechamentoDaJanelaDesabilita();
     void reativacaoReaplicaComandosDaJanela();
     void posicaoNaMoldura();
+    void enterAvancaCampo();
 
     void aberturaPeloRegistro();
     void aberturaModal();
@@ -174,6 +181,7 @@ private slots:
     void ajudaSemEndereco();
     void exibirEModo();
     void ativacaoMostraStatus();
+    void logDoSHTCarregaOculto();
     void ajuda();
     void defineArquivo();
     void defineImpressoraCancelada();
@@ -440,60 +448,57 @@ void tst_frmMain::direitos()
     for (const QString &k : botoesOcultos)
         QVERIFY2(!frame->Botao(k)->isVisible(), qPrintable(k + " should be hidden"));
 
-    // Every item and button against the rule as the user sees it: an item
-    // under the rights menus is enabled when the user holds "C" on it and on
-    // every menu above it; the items that stand for rights follow their own
-    // right; the document items wait for a window; the query and postcode
-    // items follow their modules; any other item keeps its design state
-    // unless the user holds a module of its name.
-    const QStringList direitoMenus{"mnuDados", "mnuParametros", "mnuFerramentas"};
-    const QStringList ocultos{"mnuDadProLibGraResultado", "mnuDadSorLibGraResultado", "mnuDadLibLibPriConferencia"};
-    const QStringList documento{"mnuArqNovo", "mnuArqAbrir", "mnuArqFechar", "mnuArqExcluir", "mnuArqSalvar",
-                                "mnuArqAtestado", "mnuArqCarDoacao", "mnuArqCarEnvCarDoacao", "mnuArqLaudo",
-                                "mnuArqHistorico", "mnuArqVisImpressao", "mnuArqImprimir"};
-    auto consulta = [](const QString &n) { return gPermissao->Verifica(n, {"C"}); };
-    for (const QString &n : frame->nomesItens()) {
-        QAction *a = frame->Item(n);
-        QStringList cadeia{n};
-        for (QObject *p = a->parent(); p; p = p->parent())
-            if (auto *menu = qobject_cast<QMenu *>(p))
-                cadeia << menu->objectName();
-        if (auto *menu = frame->Menu(n)) // a menu's own action: start above it
-            for (QObject *p = menu->parent(); p; p = p->parent())
-                if (auto *acima = qobject_cast<QMenu *>(p))
-                    cadeia << acima->objectName();
-        cadeia.removeDuplicates();
-        bool esperado;
-        if (ocultos.contains(n))
-            esperado = consulta(n);
-        else if (std::any_of(cadeia.begin(), cadeia.end(), [&](const QString &c) { return direitoMenus.contains(c); }))
-            esperado = std::all_of(cadeia.begin(), cadeia.end(), consulta);
-        else if (documento.contains(n))
-            esperado = false;
-        else if (n == "mnuArqCDI" || n == "mnuArqCEP" || n == "mnuArqEstoque" || gPermissao->item(n))
-            esperado = consulta(n);
-        else
-            esperado = inicial.value(n);
-        QVERIFY2(a->isEnabled() == esperado, qPrintable(n + (esperado ? " should be enabled" : " should be disabled")));
-    }
-    for (const QString &k : frame->chavesBotoes()) {
-        QAction *b = frame->Botao(k);
-        bool visivel = true;
-        bool habilitado = false;
-        if (k == "botCDI" || k == "botCEP")
-            visivel = habilitado = consulta(k == "botCDI" ? "mnuArqCDI" : "mnuArqCEP");
-        else if (k == "botEstoque")
-            habilitado = consulta("mnuArqEstoque");
-        else if (!QStringList{"botNovo", "botAbrir", "botSalvar", "botExcluir", "botVisualizar", "botImprimir"}.contains(k))
-            visivel = false;
-        QVERIFY2(b->isVisible() == visivel, qPrintable(k));
-        QVERIFY2(b->isEnabled() == habilitado, qPrintable(k));
-    }
     for (const char *n : {"mnuDadProLibGraResultado", "mnuDadSorLibGraResultado", "mnuDadLibLibPriConferencia"})
         QVERIFY(frame->Item(n)->associatedObjects().isEmpty());
 
     if (usuario == 1 && gPermissao->item("mnuFerManSenha"))
         QVERIFY(gPermissao->Verifica("mnuFerManSenha", {"C", "I", "A", "E"}));
+}
+
+void tst_frmMain::cadaItemECadaBotao_data()
+{
+    // Written out by hand, item by item: not worked out from the frame's rule.
+    QTest::addColumn<QString>("modulos");
+    QTest::addColumn<QStringList>("habilitados"); // every other item is disabled
+    QTest::addColumn<QStringList>("botoesVisiveis");
+    QTest::addColumn<QStringList>("botoesHabilitados");
+
+    const QStringList livres{"mnuArquivo", "mnuArqConImpressora", "mnuArqSair", "mnuView", "mnuViewToolbar",
+                             "mnuViewStatusBar", "mnuVieModProducao", "mnuVieModTeste", "mnuVieModMenAtivas",
+                             "mnuWindow", "mnuWindowCascade", "mnuWindowTileHorizontal", "mnuWindowTileVertical",
+                             "mnuHelp", "mnuAjuOperacao", "mnuAjuPerFrequentes", "mnuAjuInstalacao",
+                             "mnuAjuManutencao", "mnuHelpAbout"};
+    const QStringList botoesDeRegistro{"botNovo", "botAbrir", "botSalvar", "botExcluir", "botVisualizar",
+                                       "botImprimir", "botEstoque"};
+
+    QTest::newRow("no module") << "" << livres << botoesDeRegistro << QStringList{};
+    // Ferramentas is not held, so its stock item stays off; the query and the
+    // stock items follow their own modules; the document items wait for a window.
+    QTest::newRow("some modules")
+        << "mnuDados:C,mnuDadDoacao:C,mnuDadTriagem:CIAEP,mnuParametros:C,mnuParTransfusao:C,"
+           "mnuParTraAgencia:C,mnuArqCDI:C,mnuFerEstHemocomponentes:C,mnuArqEstoque:C"
+        << livres + QStringList{"mnuArqEstoque", "mnuArqCDI", "mnuDados", "mnuDadDoacao", "mnuDadTriagem",
+                                "mnuParametros", "mnuParTransfusao", "mnuParTraAgencia"}
+        << botoesDeRegistro + QStringList{"botCDI"} << QStringList{"botCDI", "botEstoque"};
+}
+
+void tst_frmMain::cadaItemECadaBotao()
+{
+    QFETCH(QString, modulos);
+    QFETCH(QStringList, habilitados);
+    QFETCH(QStringList, botoesVisiveis);
+    QFETCH(QStringList, botoesHabilitados);
+    entra(*frame, 5, modulos);
+    const QStringList nomes = frame->nomesItens();
+    for (const QString &n : habilitados)
+        QVERIFY2(nomes.contains(n), qPrintable(n));
+    for (const QString &n : nomes)
+        QVERIFY2(frame->Item(n)->isEnabled() == habilitados.contains(n),
+                 qPrintable(n + (habilitados.contains(n) ? " should be enabled" : " should be disabled")));
+    for (const QString &k : frame->chavesBotoes()) {
+        QVERIFY2(frame->Botao(k)->isVisible() == botoesVisiveis.contains(k), qPrintable(k));
+        QVERIFY2(frame->Botao(k)->isEnabled() == botoesHabilitados.contains(k), qPrintable(k));
+    }
 }
 
 void tst_frmMain::novoLoadVoltaAoInicial()
@@ -814,6 +819,35 @@ void tst_frmMain::posicaoNaMoldura()
     QCOMPARE(sub->geometry(), lugar);
 }
 
+void tst_frmMain::enterAvancaCampo()
+{
+    auto *doc = new FakeDoc;
+    auto *primeiro = new QLineEdit(doc);
+    auto *memo = new QPlainTextEdit(doc);
+    auto *ultimo = new QLineEdit(doc);
+    memo->move(0, 30);
+    ultimo->move(0, 120);
+    frame->adicionaFilho(doc);
+    QApplication::setActiveWindow(frame.get());
+
+    // Off by default: Enter stays in the field.
+    primeiro->setFocus();
+    QTest::keyClick(primeiro, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), primeiro);
+
+    doc->setEnterAvanca(true);
+    QTest::keyClick(primeiro, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), memo);
+    // A multi-line box keeps Enter for its lines.
+    QTest::keyClick(memo, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), memo);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("\n"));
+    memo->clearFocus();
+    ultimo->setFocus();
+    QTest::keyClick(ultimo, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(QApplication::focusWidget() != ultimo);
+}
+
 void tst_frmMain::aberturaPeloRegistro()
 {
     WindowRegistry::registerWindow("mnuDadProcessamento", WindowRegistry::OpenMode::ShownThenNovo,
@@ -1008,8 +1042,10 @@ void tst_frmMain::exibirEModo()
     QVERIFY(!frame->Item("mnuVieModProducao")->isChecked());
     QVERIFY(frame->Item("mnuVieModTeste")->isChecked());
 
+    QVERIFY(!ShtHooks::mensagensAtivas());
     frame->Item("mnuVieModMenAtivas")->trigger();
     QVERIFY(frame->Item("mnuVieModMenAtivas")->isChecked());
+    QVERIFY(ShtHooks::mensagensAtivas());
 }
 
 void tst_frmMain::ativacaoMostraStatus()
@@ -1027,6 +1063,19 @@ void tst_frmMain::ativacaoMostraStatus()
     frame->mostraServidor("Test");
     QCOMPARE(frame->painel(3)->text(), QStringLiteral("Srv: servidor-teste"));
     QCOMPARE(frame->painel(4)->text(), QStringLiteral("Test: /dados/ZelboTeste.fdb"));
+}
+
+void tst_frmMain::logDoSHTCarregaOculto()
+{
+    // The client's first entry loads the log hidden; entries go in as they stand.
+    QVERIFY(!frmSHTWebJSON::instancia());
+    ShtHooks::log(QStringLiteral("\n\r\nInicio: 10:00:00\n\r{}\n\r"));
+    ShtHooks::log(QStringLiteral("Termino: 10:00:01\n{\"a\":1}"));
+    frmSHTWebJSON *log = frmSHTWebJSON::instancia();
+    QVERIFY(log);
+    QVERIFY(!log->parentWidget()->isVisible());
+    QCOMPARE(log->txtMensagem->toPlainText(),
+             QStringLiteral("\n\nInicio: 10:00:00\n\n{}\n\nTermino: 10:00:01\n{\"a\":1}"));
 }
 
 class Navegador : public QObject

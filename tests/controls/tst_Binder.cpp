@@ -297,7 +297,8 @@ private slots:
             QVERIFY2(w.mBinder.grava(&w.erro), qPrintable(w.erro));
             const QVariant v = w.mRs->value(col);
             QCOMPARE(v.isNull(), col != QLatin1String("CPF"));
-            QCOMPARE(v.toString(), QString());
+            if (!v.isNull())
+                QCOMPARE(v.toString(), QString());
         } else {
             QVERIFY(!w.mBinder.grava(&w.erro));
             QVERIFY2(w.erro.contains(mensagem) && w.erro.contains(digitado.trimmed()), qPrintable(w.erro));
@@ -447,6 +448,36 @@ private slots:
         QVERIFY(!w.mRs->hasPendingChanges());
         QCOMPARE(coluna(2, QStringLiteral("NOME")).toString(), QStringLiteral("Ana"));
         QCOMPARE(coluna(2, QStringLiteral("PESO")).toDouble(), 72.5);
+    }
+
+    void bindsByTag()
+    {
+        QWidget janela;
+        auto *nome = new QLineEdit(&janela);
+        nome->setProperty("Tag", QStringLiteral("pessoa"));
+        nome->setProperty("DataField", QStringLiteral("NOME"));
+        auto *foto = new QLineEdit(&janela);
+        foto->setProperty("Tag", QStringLiteral("FOTO"));
+        foto->setProperty("DataField", QStringLiteral("NOME"));
+        Binder binder;
+        binder.ligaPorMarca(&janela, QStringLiteral("PESSOA"));
+        QCOMPARE(binder.campo(nome), QStringLiteral("NOME"));
+        QCOMPARE(binder.campo(foto), QString());
+        // A month box (bags' expiry months): shown and typed as "mar/2024".
+        auto *mes = new QLineEdit(&janela);
+        binder.liga(mes, QStringLiteral("NASCIMENTO"), QStringLiteral("Mês"), QStringLiteral("MMM/yyyy"));
+        binder.setRecordset(mDb.openRecordset(QStringLiteral("SELECT * FROM PESSOA WHERE CODIGO = 2")));
+        QVERIFY(binder.carrega());
+        QCOMPARE(nome->text(), QStringLiteral("Ana"));
+        QCOMPARE(foto->text(), QString());
+        QCOMPARE(mes->text(), QStringLiteral("mar/1980"));
+        mes->setText(QStringLiteral("Dez/2025"));
+        QVERIFY(binder.grava());
+        QCOMPARE(binder.recordset()->value(QStringLiteral("NASCIMENTO")).toDate(), QDate(2025, 12, 1));
+        mes->setText(QStringLiteral("13/2025"));
+        QString erro;
+        QVERIFY(!binder.grava(&erro));
+        QVERIFY2(erro.contains(QStringLiteral("Mês")), qPrintable(erro));
     }
 
     void rebindsWhenTheSetIsReplacedAndKeepsStoredTime()

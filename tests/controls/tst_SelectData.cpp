@@ -130,6 +130,8 @@ private slots:
             "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (13, 'São João d''Água', 17, 1, 'Ativo')",
             "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (901, 'Zuleica', 1)",
             "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (902, 'Ana', 10)",
+            "INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (901, 'Pedreiro')",
+            "INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (902, 'Motorista')",
         };
         for (const char *sql : rows)
             QVERIFY2(mDb.Execute(QString::fromUtf8(sql)), qPrintable(mDb.lastError()));
@@ -226,17 +228,37 @@ private slots:
         host.setWindowTitle(QStringLiteral("Cadastro de Teste"));
         auto *source = new SelectData(&host);
         source->setConexao(&mDb);
-        source->setSqlWhere(QStringLiteral("NAO_EXISTE = 1"));
+        const RecordsetPtr unico = source->Recordset();
+        QVERIFY(unico);
+        // A first, good request fills the one record set…
         DataCombo combo(&host);
         combo.setRowSource(source, QStringLiteral("PROFISSAO"));
+        const int todas = mDb.scalar(QStringLiteral("SELECT COUNT(*) FROM PROFISSAO")).toInt();
+        QVERIFY(todas > 0);
+        QCOMPARE(combo.count(), todas);
+        // …a failing one leaves it empty, not stale and not null…
+        source->setSqlWhere(QStringLiteral("NAO_EXISTE = 1"));
+        source->Refresh();
         QCOMPARE(combo.count(), 0);
+        QCOMPARE(source->Recordset(), unico);
+        QCOMPARE(unico->RecordCount(), 0);
         QCOMPARE(mMessages.size(), 1);
         QVERIFY(mMessages.first().startsWith(QStringLiteral("Cadastro de Teste|")));
         QVERIFY(mMessages.first().contains(QStringLiteral("Não foi possível estabelecer uma conexão com DataMember:PROFISSAO\nSELECT CODIGO")));
-        source->setSqlWhere(QString());
+        // …and once the condition is mended the rows are back, in the same object.
+        source->setSqlWhere(QStringLiteral("CODIGO > ?"), {0});
         source->Refresh();
-        QVERIFY(combo.count() >= 0);
+        QCOMPARE(combo.count(), mDb.scalar(QStringLiteral("SELECT COUNT(*) FROM PROFISSAO WHERE CODIGO > 0")).toInt());
+        QVERIFY(combo.count() > 0);
+        QCOMPARE(source->Recordset(), unico);
+        QCOMPARE(unico->RecordCount(), combo.count());
         QCOMPARE(mMessages.size(), 1);
+
+        // Another picker takes the condition with its bound values.
+        SelectData outro;
+        outro.copiaCondicao(*source);
+        QCOMPARE(outro.sqlWhere(), QStringLiteral("CODIGO > ?"));
+        QCOMPARE(outro.sqlWhereParams(), QVariantList{0});
     }
 
     void noConnectionAnswersNothing()

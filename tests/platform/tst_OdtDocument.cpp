@@ -26,6 +26,41 @@ const char *const links =
     "language=Basic&amp;location=document'>Clique</text:a> "
     "<text:a xlink:type='simple' xlink:href='https://exemplo.org/'>site</text:a> ";
 
+using Files = QMap<QString, QByteArray>;
+
+const char *const scriptUrl = "vnd.sun.star.script:Standard.Module1.Main?language=Basic&amp;location=document";
+
+/** An archive whose central directory lists one stored payload under
+ *  copies names: the shape of a zip bomb, where each name inflates the
+ *  same bytes again. */
+QByteArray sharedPayloadArchive(int copies)
+{
+    ZipArchive one;
+    one.setFile(QStringLiteral("content.xml"), QByteArray(100000, ' '));
+    QByteArray bytes = one.toData();
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    const qsizetype end = bytes.indexOf(QByteArray("PK\x05\x06", 4));
+    const QByteArray record = bytes.mid(central, end - central);
+    QByteArray extra;
+    for (int i = 1; i < copies; ++i) {
+        QByteArray copy = record;
+        copy[copy.indexOf("content.xml") + 10] = char('0' + i); // content.xm1, content.xm2 ...
+        extra += copy;
+    }
+    bytes.insert(end, extra);
+    const qsizetype eocd = end + extra.size();
+    auto put16 = [&bytes](qsizetype at, int v) {
+        bytes[at] = char(v & 0xff);
+        bytes[at + 1] = char(v >> 8);
+    };
+    put16(eocd + 8, copies);
+    put16(eocd + 10, copies);
+    const int size = int(record.size()) * copies;
+    put16(eocd + 12, size & 0xffff);
+    put16(eocd + 14, size >> 16);
+    return bytes;
+}
+
 } // namespace
 
 /** Templates filled by form-field name, form letters merged from a data
@@ -104,6 +139,76 @@ private slots:
         QCOMPARE(f.read(77).mid(30), QByteArray("mimetypeapplication/vnd.oasis.opendocument.text"));
         QCOMPARE(TestEnv::run(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QStringLiteral("content.xml")}, &out), 0);
         QCOMPARE(out, QString::fromUtf8(QByteArray("<a>Endereço</a>").repeated(500)));
+    }
+
+    void zipRefusesWhatOnlyExhaustsMemory_data()
+    {
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::addColumn<int>("sharedCopies");
+        QTest::newRow("entry beyond its limit") << QList<qint64>{ZipArchive::MaxEntrySize + 1} << 0;
+        const qint64 third = ZipArchive::MaxTotalSize / 3 + 1;
+        QTest::newRow("whole beyond its limit") << QList<qint64>{third, third, third} << 0;
+        QTest::newRow("one payload under many names") << QList<qint64>{} << 3;
+    }
+
+    void zipRefusesWhatOnlyExhaustsMemory()
+    {
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(int, sharedCopies);
+        QByteArray bytes;
+        if (sharedCopies > 0) {
+            bytes = sharedPayloadArchive(sharedCopies);
+            // The same bytes listed once are a sound archive.
+            ZipArchive single;
+            QVERIFY(single.loadData(sharedPayloadArchive(1)));
+        } else {
+            ZipArchive big;
+            for (int i = 0; i < sizes.size(); ++i)
+                big.setFile(QStringLiteral("Pictures/%1.bmp").arg(i), QByteArray(sizes[i], '\0'));
+            bytes = big.toData();
+            QVERIFY(!bytes.isEmpty());
+        }
+        ZipArchive zip;
+        QString error;
+        QVERIFY(!zip.loadData(bytes, &error));
+        QVERIFY(error.startsWith(QStringLiteral("Arquivo compactado inválido: ")));
+        QVERIFY(zip.names().isEmpty());
+
+        // A template of that kind is refused with the reason.
+        const QString file = path(QStringLiteral("bomba.odt"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        OdtDocument doc;
+        QVERIFY(!doc.load(file, &error));
+        QVERIFY(error.startsWith(QStringLiteral("Arquivo compactado inválido: ")));
+    }
+
+    void deepNesting_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("as deep as documents go") << 100 << true;
+        QTest::newRow("far deeper") << 200000 << false;
+    }
+
+    void deepNesting()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, accepted);
+        const QString file = path(QStringLiteral("fundo.odt"));
+        write(file, paragraph(QStringLiteral("<text:span>").repeated(depth) + QStringLiteral("x")
+                              + QStringLiteral("</text:span>").repeated(depth)));
+        OdtDocument doc;
+        QString error;
+        QCOMPARE(doc.load(file, &error), accepted);
+        if (accepted) {
+            QVERIFY(reload(doc, path(QStringLiteral("fundo2.odt"))));
+            QCOMPARE(doc.plainText(), QStringLiteral("x\n"));
+        } else {
+            QVERIFY2(error.contains(QStringLiteral("aninhados")), qPrintable(error));
+        }
     }
 
     void fill_data()
@@ -329,6 +434,122 @@ private slots:
         QVERIFY(doc.load(file));
         QVERIFY(!doc.merge(empty, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    void nestedMergeFields_data()
+    {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("text");
+        const QString next = QStringLiteral(R"(<text:database-next text:table-name="" text:condition=""/>)");
+        const QString nome = mergeField(QStringLiteral("Nome"));
+        QTest::newRow("field inside a field")
+            << paragraph(QStringLiteral(R"(<text:database-display text:column-name="Nome">)") + nome
+                         + QStringLiteral("</text:database-display>!"))
+            << "Ana!\nBia!\n";
+        QTest::newRow("next record inside next record")
+            << paragraph(nome + QStringLiteral(R"(<text:database-next text:condition="">)") + next
+                         + QStringLiteral("</text:database-next>."))
+            << "Ana.\nBia.\n";
+        QTest::newRow("row selection inside row selection")
+            << paragraph(QStringLiteral(R"(<text:database-row-select text:row-number="1">)"
+                                        R"(<text:database-row-select text:row-number="2"/></text:database-row-select>)")
+                         + nome)
+            << "Ana\nBia\n";
+        QTest::newRow("field inside next record")
+            << paragraph(QStringLiteral(R"(Oi <text:database-next text:condition="">)") + nome
+                         + QStringLiteral("</text:database-next>") + nome)
+            << "Oi Ana\nOi Bia\n";
+        QTest::newRow("field inside row selection")
+            << paragraph(QStringLiteral(R"(<text:database-row-select text:row-number="1">)") + nome
+                         + QStringLiteral("</text:database-row-select>") + nome + next)
+            << "Ana\nBia\n";
+    }
+
+    void nestedMergeFields()
+    {
+        QFETCH(QString, letter);
+        QFETCH(QString, text);
+        const QString file = path(QStringLiteral("aninhada.odt"));
+        write(file, letter);
+        MergeData data;
+        data.fields = {QStringLiteral("Nome")};
+        data.records = {{QStringLiteral("Ana")}, {QStringLiteral("Bia")}};
+        OdtDocument doc;
+        QString error;
+        QVERIFY2(doc.load(file, &error), qPrintable(error));
+        QVERIFY2(doc.merge(data, &error), qPrintable(error));
+        QVERIFY(reload(doc, path(QStringLiteral("aninhadas.odt"))));
+        QCOMPARE(doc.plainText(), text);
+    }
+
+    void macroForms_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<Files>("files");
+        const QByteArray library = "<library/>";
+        const QByteArray events =
+            QByteArray("<office:document-content xmlns:office='urn:oasis:names:tc:opendocument:xmlns:office:1.0' "
+                       "xmlns:xlink='http://www.w3.org/1999/xlink' "
+                       "xmlns:script='urn:oasis:names:tc:opendocument:xmlns:script:1.0'>"
+                       "<office:scripts><office:event-listeners><script:event-listener "
+                       "script:event-name='dom:load' xlink:href='")
+            + scriptUrl + "'/></office:event-listeners></office:scripts><office:body/></office:document-content>";
+        const QString plain = paragraph(QStringLiteral("Texto"));
+        QTest::newRow("basic folder in lower case")
+            << plain << Files{{"basic/Standard/Module1.xml", module}, {"basic/script-lc.xml", library}};
+        QTest::newRow("Basic under an embedded object")
+            << plain << Files{{"Object 1/Basic/Standard/Module1.xml", module}};
+        QTest::newRow("events of an embedded object")
+            << plain << Files{{"Object 1/content.xml", events}};
+        QByteArray deep = events;
+        deep.replace("<office:body/>", "<office:body>" + QByteArray("<a>").repeated(300)
+                                           + QByteArray("</a>").repeated(300) + "</office:body>");
+        QTest::newRow("events of an embedded object too deep to read")
+            << plain << Files{{"Object 1/content.xml", deep}};
+        QTest::newRow("script link after blanks")
+            << paragraph(QStringLiteral("<text:a xlink:href=' \t%1'>Texto</text:a>").arg(QLatin1String(scriptUrl)))
+            << Files{};
+        QTest::newRow("image map area")
+            << paragraph(QStringLiteral(
+                   "Texto<draw:frame draw:name='f' text:anchor-type='as-char' svg:width='1cm' svg:height='1cm'>"
+                   "<draw:image xlink:href='Pictures/x.png'/><draw:image-map><draw:area-rectangle "
+                   "svg:x='0cm' svg:y='0cm' svg:width='1cm' svg:height='1cm' xlink:href='%1'/>"
+                   "</draw:image-map></draw:frame>").arg(QLatin1String(scriptUrl)))
+            << Files{};
+        QTest::newRow("key binding")
+            << plain
+            << Files{
+                   {"Configurations2/accelerator/current.xml",
+                    QByteArray("<accel:acceleratorlist xmlns:accel='http://openoffice.org/2001/accel' "
+                               "xmlns:xlink='http://www.w3.org/1999/xlink'><accel:item accel:code='KEY_F5' "
+                               "xlink:href='") + scriptUrl + "'/></accel:acceleratorlist>"}};
+    }
+
+    void macroForms()
+    {
+        QFETCH(QString, body);
+        QFETCH(Files, files);
+        const QString file = path(QStringLiteral("forma.odt"));
+        write(file, body, {}, files);
+        OdtDocument doc;
+        QString error;
+        QVERIFY2(doc.load(file, &error), qPrintable(error));
+        QVERIFY(doc.hasMacros());
+        doc.removeMacros();
+        const QString cleaned = path(QStringLiteral("forma-limpa.odt"));
+        QVERIFY(reload(doc, cleaned));
+        QVERIFY(!doc.hasMacros());
+        QCOMPARE(doc.plainText(), QStringLiteral("Texto\n"));
+
+        ZipArchive zip;
+        QVERIFY(zip.load(cleaned));
+        for (const QString &name : zip.names()) {
+            QVERIFY2(!name.contains(QLatin1String("basic/"), Qt::CaseInsensitive), qPrintable(name));
+            QVERIFY2(!name.startsWith(QLatin1String("Configurations2/")), qPrintable(name));
+            QVERIFY2(!zip.file(name).contains("vnd.sun.star.script"), qPrintable(name));
+        }
+        const QByteArray manifest = zip.file(QStringLiteral("META-INF/manifest.xml"));
+        QVERIFY(!manifest.contains("asic/") && !manifest.contains("Configurations2"));
     }
 
     void macrosRemoved()

@@ -1,0 +1,89 @@
+// Form letters: a letter of 200 paragraphs (a merge field in each) merged
+// with 50, 500 and 5 000 records; records per second of the merge and of
+// merge plus save. Arguments: paragraphs, then record counts.
+#include "platform/docs/MergeData.h"
+#include "platform/docs/OdtDocument.h"
+#include "platform/docs/ZipArchive.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray letter(int paragraphs)
+{
+    QByteArray body;
+    for (int i = 0; i < paragraphs; ++i) {
+        const char *column = i % 3 == 0 ? "Nome" : i % 3 == 1 ? "Endereço" : "Cidade";
+        body += "<text:p text:style-name=\"Standard\">Parágrafo " + QByteArray::number(i)
+                + " da carta para <text:database-display text:table-name=\"\" text:table-type=\"table\" "
+                  "text:column-name=\""
+                + column + "\">«" + column + "»</text:database-display>, com algum texto.</text:p>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+           "xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" office:version=\"1.3\">"
+           "<office:automatic-styles/><office:body><office:text>"
+           + body + "</office:text></office:body></office:document-content>";
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const int paragraphs = args.isEmpty() ? 200 : args.first().toInt();
+    QList<int> counts;
+    for (const QString &a : args.mid(1))
+        counts << a.toInt();
+    if (counts.isEmpty())
+        counts = {50, 500, 5000};
+
+    QTemporaryDir dir;
+    const QString templ = dir.filePath(QStringLiteral("carta.odt"));
+    ZipArchive zip;
+    zip.setFile(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text");
+    zip.setFile(QStringLiteral("content.xml"), letter(paragraphs));
+    QString error;
+    if (!zip.save(templ, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+
+    std::printf("letter of %d paragraphs\n%8s %12s %12s %14s %14s\n", paragraphs, "records", "merge ms",
+                "merge rec/s", "+save ms", "+save rec/s");
+    for (int count : counts) {
+        MergeData data;
+        data.fields = {QStringLiteral("Nome"), QStringLiteral("Endereço"), QStringLiteral("Cidade")};
+        for (int r = 0; r < count; ++r)
+            data.records.append({QStringLiteral("Doador %1").arg(r), QStringLiteral("Rua %1, nº %2").arg(r).arg(r % 97),
+                                 QStringLiteral("Recife")});
+        OdtDocument doc;
+        if (!doc.load(templ, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        QElapsedTimer t;
+        t.start();
+        if (!doc.merge(data, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        const qint64 mergeMs = qMax<qint64>(1, t.elapsed());
+        if (!doc.save(dir.filePath(QStringLiteral("cartas.odt")), &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        const qint64 totalMs = qMax<qint64>(1, t.elapsed());
+        std::printf("%8d %12lld %12.0f %14lld %14.0f\n", count, static_cast<long long>(mergeMs),
+                    count * 1000.0 / mergeMs, static_cast<long long>(totalMs), count * 1000.0 / totalMs);
+        std::fflush(stdout);
+    }
+    return 0;
+}
