@@ -5,11 +5,13 @@
 #include "controls/DataSource.h"
 #include "platform/IniFile.h"
 #include "session/Conexao.h"
+#include "session/FrameServices.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "session/SenhaUsuario.h"
 #include "tests/admin/tst_frmSenha_apoio.h"
+#include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCheckBox>
@@ -34,6 +36,18 @@ constexpr int kGestor = 2;
 constexpr int kDestituido = 3;
 constexpr int kAlvo = 4;
 constexpr int kModelo = 5;
+
+/** A frame that notes the windows asked of it. */
+class FrameQueAnota : public TestEnv::FrameDeTeste
+{
+public:
+    QWidget *abreJanela(const QString &nomeItem) override
+    {
+        pedidas << nomeItem;
+        return nullptr;
+    }
+    QStringList pedidas;
+};
 
 } // namespace
 
@@ -451,6 +465,52 @@ private slots:
         w.Salvar();
         QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE LOGIN='sem'")).toInt(), 0);
         QCOMPARE(w.usuarioAtual(), -1);
+    }
+
+    /** Choosing an employee names a new user after him and links him;
+     *  choosing none gives the name back to the editor. */
+    void funcionarioDoNovoUsuario()
+    {
+        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
+            "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (40, 'Ana Lima', 'Ativo') MATCHING (CODIGO)")));
+        entra(1);
+        frmSenha w;
+        w.Novo();
+        w.DCFuncionario->setBoundText(40);
+        emit w.DCFuncionario->Change();
+        QCOMPARE(w.txtCampo[3]->text(), QStringLiteral("Ana Lima"));
+        QVERIFY(!w.txtCampo[3]->isEnabled());
+        w.DCFuncionario->setBoundText(QVariant());
+        emit w.DCFuncionario->Change();
+        QVERIFY(w.txtCampo[3]->text().isEmpty());
+        QVERIFY(w.txtCampo[3]->isEnabled());
+
+        w.DCFuncionario->setBoundText(40);
+        emit w.DCFuncionario->Change();
+        w.txtCampo[4]->setText(QStringLiteral("ana"));
+        Piloto p({Piloto::senha(QStringLiteral("x"), QStringLiteral("x"))});
+        w.Salvar();
+        QCOMPARE(valor(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE LOGIN='ana'")).toInt(), 40);
+        QCOMPARE(valor(QStringLiteral("SELECT NOME FROM USUARIO WHERE LOGIN='ana'")).toString(), QStringLiteral("Ana Lima"));
+    }
+
+    /** "..." asks the frame for the employee register; back in the window,
+     *  an employee added there can be chosen, and the choice made stays. */
+    void cadastroDeFuncionario()
+    {
+        entra(1);
+        FrameQueAnota frame;
+        FrameServices::setInstance(&frame);
+        frmSenha w;
+        w.Novo();
+        w.cmdFuncionario->click();
+        QCOMPARE(frame.pedidas, QStringList{QStringLiteral("mnuDadCadFuncionario")});
+        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
+            "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (41, 'Bruno Reis', 'Ativo') MATCHING (CODIGO)")));
+        QCOMPARE(w.DCFuncionario->findText(QStringLiteral("Bruno Reis")), -1);
+        w.aoAtivar();
+        FrameServices::setInstance(nullptr);
+        QVERIFY(w.DCFuncionario->findText(QStringLiteral("Bruno Reis")) >= 0);
     }
 
     void administradorProtegido()
