@@ -39,6 +39,11 @@
 
 #include <QGroupBox>
 
+#include "admin/frmConGerais.h"
+#include "admin/frmModulo.h"
+#include "admin/frmSenha.h"
+#include "admin/frmSistema.h"
+
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
 //   registerWindow("mnuDadDoacao", OpenMode::LoadedThenNovo, make<frmDoacao>);
@@ -156,6 +161,11 @@ void registerAll()
             });
         }
     }
+    // admin/: users and rights, modules, units, unit settings
+    registerWindow(QStringLiteral("mnuFerManSenha"), OpenMode::Shown, make<frmSenha>);
+    registerWindow(QStringLiteral("mnuFerModSistema"), OpenMode::Shown, make<frmModulo>);
+    registerWindow(QStringLiteral("mnuFerSistema"), OpenMode::Shown, make<frmSistema>);
+    registerWindow(QStringLiteral("mnuParConGerais"), OpenMode::Shown, make<frmConGerais>);
 }
 
 } // namespace WindowRegistry

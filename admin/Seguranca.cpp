@@ -1,0 +1,66 @@
+#include "admin/Seguranca.h"
+
+#include "platform/db/Recordset.h"
+#include "session/RunState.h"
+
+namespace Seguranca {
+
+std::unique_ptr<Conexao> abreConexao()
+{
+    auto conexao = std::make_unique<Conexao>();
+    if (gConexao) {
+        conexao->parSist().setPathConf(gConexao->parSist().PathConf());
+        conexao->parSist().setArqConf(gConexao->parSist().ArqConf());
+    }
+    conexao->Abrir(QStringLiteral("Security"));
+    return conexao;
+}
+
+bool Direitos::tem(const QString &letras) const
+{
+    for (const QChar c : letras) {
+        const bool ok = c == QLatin1Char('C') ? consultar
+                      : c == QLatin1Char('I') ? incluir
+                      : c == QLatin1Char('A') ? alterar
+                      : c == QLatin1Char('E') ? excluir
+                      : c == QLatin1Char('P') ? imprimir
+                                              : false;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool concedido(const QVariant &valor)
+{
+    return valor.isValid() && !valor.isNull() && valor.toInt() != 0;
+}
+
+Direitos direitosDoEditor(DbConnection &db, const QString &modulo)
+{
+    Direitos d;
+    if (gUsuario == Administrador) {
+        d.consultar = d.incluir = d.alterar = d.excluir = d.imprimir = true;
+        return d;
+    }
+    // Only a module that the unit still offers, held by a user still active.
+    const RecordsetPtr rs = db.openRecordset(
+        QStringLiteral("SELECT PERMISSAO.CONSULTAR, PERMISSAO.INCLUIR, PERMISSAO.ALTERAR, PERMISSAO.EXCLUIR, "
+                       "PERMISSAO.IMPRIMIR FROM PERMISSAO "
+                       "INNER JOIN MODULO ON MODULO.CODIGO=PERMISSAO.MODULO AND MODULO.NOME=? "
+                       "INNER JOIN MODULO_SISTEMA ON MODULO_SISTEMA.MODULO=MODULO.CODIGO AND MODULO_SISTEMA.SISTEMA=? "
+                       "INNER JOIN USUARIO ON USUARIO.CODIGO=PERMISSAO.USUARIO AND USUARIO.SITUACAO='Ativo' "
+                       "WHERE PERMISSAO.USUARIO=?"),
+        {modulo, int(gUnidade), gUsuario});
+    if (!rs || rs->RecordCount() == 0)
+        return d;
+    rs->MoveFirst();
+    d.consultar = concedido(rs->value(0));
+    d.incluir = concedido(rs->value(1));
+    d.alterar = concedido(rs->value(2));
+    d.excluir = concedido(rs->value(3));
+    d.imprimir = concedido(rs->value(4));
+    return d;
+}
+
+} // namespace Seguranca

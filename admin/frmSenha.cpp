@@ -1,0 +1,698 @@
+#include "admin/frmSenha.h"
+
+#include "admin/FonteRecordset.h"
+#include "admin/Seguranca.h"
+#include "admin/frmDefineSenha.h"
+#include "controls/CodeBar128Nox.h"
+#include "controls/DataCombo.h"
+#include "controls/frmSearch.h"
+#include "session/Conexao.h"
+#include "session/FrameServices.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "session/SenhaUsuario.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kChave = QStringLiteral("mnuFerManSenha");
+const QString kCaption = QStringLiteral("Manutenção de Usuários/Senhas");
+const QString kTituloGravacao = QStringLiteral("Manutenção de Senhas");
+const QString kPlaceholder = QStringLiteral("Click aqui e digite o texto para pesquisa!");
+
+constexpr int kTamanhoSenha = 25;
+constexpr int kTamanhoLogin = 20;
+
+/** The rights in the order of chkPermis: the row's column, the module's
+ *  default and the editor's own right. */
+struct Direito
+{
+    const char *coluna;
+    const char *padrao;
+    const char *editor;
+};
+constexpr std::array<Direito, 5> kDireitos{{
+    {"CONSULTAR", "MC", "EC"},
+    {"INCLUIR", "MI", "EI"},
+    {"ALTERAR", "MA", "EA"},
+    {"EXCLUIR", "ME", "EE"},
+    {"IMPRIMIR", "MP", "EP"},
+}};
+
+QString colunas(const char *c)
+{
+    return QString::fromLatin1(c);
+}
+
+/** A typed NULL for an integer column. */
+QVariant nuloInteiro()
+{
+    return QVariant(QMetaType::fromType<int>());
+}
+
+/** The next user code. A generator left behind the codes in use (users
+ *  created with their codes, the administrator among them) moves past them. */
+int novoCodigo(DbConnection &db, bool *ok)
+{
+    auto gera = [&](int passo) {
+        return db.scalar(QStringLiteral("SELECT GEN_ID(\"USUARIO_CODIGO_GEN\",%1) AS NEW_VALUE FROM RDB$DATABASE")
+                             .arg(passo),
+                         {}, ok).toInt();
+    };
+    int codigo = gera(1);
+    const int maior = db.scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO),0) FROM USUARIO")).toInt();
+    if (*ok && codigo <= maior)
+        codigo = gera(maior - codigo + 1);
+    return codigo;
+}
+
+bool loginDuplicado(const QString &erro)
+{
+    return erro.contains(QLatin1String("UQ_USUARIO_LOGIN"), Qt::CaseInsensitive);
+}
+
+/** A refusal inside the save's transaction: rolls back and tells why. */
+class Transacao
+{
+public:
+    explicit Transacao(DbConnection &db) : mDb(db) { mAberta = mDb.BeginTrans(); }
+    ~Transacao()
+    {
+        if (mAberta)
+            mDb.RollbackTrans();
+    }
+    bool aberta() const { return mAberta; }
+    bool confirma()
+    {
+        mAberta = false;
+        if (mDb.CommitTrans())
+            return true;
+        mDb.RollbackTrans();
+        return false;
+    }
+
+private:
+    DbConnection &mDb;
+    bool mAberta = false;
+};
+
+} // namespace
+
+frmSenha::frmSenha(QWidget *parent)
+    : DataWindow(parent)
+    , mFonteFuncionarios(new FonteRecordset(QStringLiteral("FUNCIONARIO"), this))
+    , mFonteUsuarios(new FonteRecordset(QStringLiteral("USUARIO"), this))
+    , mFonteModulos(new FonteRecordset(QStringLiteral("MODULO"), this))
+    , mUltimaChave(kPlaceholder)
+{
+    setObjectName(QStringLiteral("frmSenha"));
+    setWindowTitle(kCaption);
+    setChavePermissao(kChave);
+    defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir});
+    setEnterAvanca(true);
+    montaTela();
+
+    connect(DCFuncionario, &DataCombo::Change, this, &frmSenha::DCFuncionario_Change);
+    connect(DCUsuarios, &DataCombo::Change, this, &frmSenha::DCUsuarios_Change);
+    connect(DLModulos, &DataList::Change, this, &frmSenha::DLModulos_Change);
+    connect(botDefinirSenha, &QPushButton::clicked, this, &frmSenha::botDefinirSenha_Click);
+    connect(cmdFuncionario, &QPushButton::clicked, this, &frmSenha::cmdFuncionario_Click);
+    for (int i = 0; i < int(chkPermis.size()); ++i)
+        connect(chkPermis[i], &QCheckBox::clicked, this, [this, i] { chkPermis_Click(i); });
+
+    mSeguranca = Seguranca::abreConexao();
+    leFuncionarios();
+    CarregaDados(gUsuario);
+    tabSenhas->setCurrentIndex(0);
+    AtualizaBotoes();
+}
+
+frmSenha::~frmSenha() = default;
+
+void frmSenha::montaTela()
+{
+    tabSenhas = new QTabWidget(this);
+    tabSenhas->setObjectName(QStringLiteral("tabSenhas"));
+    for (int i = 0; i < int(txtCampo.size()); ++i) {
+        txtCampo[i] = new QLineEdit(this);
+        txtCampo[i]->setObjectName(QStringLiteral("txtCampo_%1").arg(i));
+    }
+    for (int i = 0; i < 3; ++i) {
+        txtCampo[i]->setEchoMode(QLineEdit::Password);
+        txtCampo[i]->setMaxLength(kTamanhoSenha);
+    }
+    txtCampo[4]->setMaxLength(kTamanhoLogin);
+
+    auto *pagSenha = new QWidget;
+    auto *gSenha = new QGridLayout(pagSenha);
+    const char *rotulos[] = {"Senha atual", "Nova senha", "Digite para verificar"};
+    for (int i = 0; i < 3; ++i) {
+        gSenha->addWidget(new QLabel(QString::fromUtf8(rotulos[i])), i, 0);
+        gSenha->addWidget(txtCampo[i], i, 1);
+    }
+    gSenha->setRowStretch(3, 1);
+    tabSenhas->addTab(pagSenha, QStringLiteral("Senha"));
+
+    auto *pagUsuario = new QWidget;
+    auto *vUsuario = new QVBoxLayout(pagUsuario);
+    fraUsuario = new QGroupBox(pagUsuario);
+    fraUsuario->setObjectName(QStringLiteral("fraUsuario"));
+    DCFuncionario = new DataCombo(fraUsuario);
+    DCFuncionario->setObjectName(QStringLiteral("DCFuncionario"));
+    cmdFuncionario = new QPushButton(QStringLiteral("..."), fraUsuario);
+    cmdFuncionario->setObjectName(QStringLiteral("cmdFuncionario"));
+    cmdFuncionario->setToolTip(QStringLiteral("Clique aqui para acessar o cadastro de funcionário"));
+    cboCampo = new QComboBox(fraUsuario);
+    cboCampo->setObjectName(QStringLiteral("cboCampo"));
+    cboCampo->addItems({QStringLiteral("Ativo"), QStringLiteral("Inativo")});
+    DCUsuarios = new DataCombo(fraUsuario);
+    DCUsuarios->setObjectName(QStringLiteral("DCUsuarios"));
+    botDefinirSenha = new QPushButton(QStringLiteral("Definir senha"), fraUsuario);
+    botDefinirSenha->setObjectName(QStringLiteral("botDefinirSenha"));
+    auto *gUsuario_ = new QGridLayout(fraUsuario);
+    gUsuario_->addWidget(new QLabel(QStringLiteral("Funcionário correspondente")), 0, 0);
+    gUsuario_->addWidget(DCFuncionario, 0, 1);
+    gUsuario_->addWidget(cmdFuncionario, 0, 2);
+    gUsuario_->addWidget(new QLabel(QStringLiteral("Nome usuário")), 1, 0);
+    gUsuario_->addWidget(txtCampo[3], 1, 1, 1, 2);
+    gUsuario_->addWidget(new QLabel(QStringLiteral("Login")), 2, 0);
+    gUsuario_->addWidget(txtCampo[4], 2, 1);
+    gUsuario_->addWidget(new QLabel(QStringLiteral("Situação")), 3, 0);
+    gUsuario_->addWidget(cboCampo, 3, 1);
+    gUsuario_->addWidget(new QLabel(QStringLiteral("Copiar permissões do usuário")), 4, 0);
+    gUsuario_->addWidget(DCUsuarios, 4, 1);
+    gUsuario_->addWidget(botDefinirSenha, 5, 1);
+    vUsuario->addWidget(fraUsuario);
+
+    fraModulos = new QGroupBox(QStringLiteral("Módulos"), pagUsuario);
+    fraModulos->setObjectName(QStringLiteral("fraModulos"));
+    DLModulos = new DataList(fraModulos);
+    DLModulos->setObjectName(QStringLiteral("DLModulos"));
+    auto *gModulos = new QGridLayout(fraModulos);
+    gModulos->addWidget(DLModulos, 0, 0, 6, 1);
+    const char *direitos[] = {"Consultar", "Incluir", "Alterar", "Excluir", "Imprimir"};
+    for (int i = 0; i < int(chkPermis.size()); ++i) {
+        chkPermis[i] = new QCheckBox(QString::fromLatin1(direitos[i]), fraModulos);
+        chkPermis[i]->setObjectName(QStringLiteral("chkPermis_%1").arg(i));
+        gModulos->addWidget(chkPermis[i], i, 1);
+    }
+    vUsuario->addWidget(fraModulos, 1);
+    tabSenhas->addTab(pagUsuario, QStringLiteral("Usuário"));
+
+    auto *raiz = new QVBoxLayout(this);
+    raiz->addWidget(tabSenhas);
+    resize(560, 520);
+
+    DCFuncionario->setListField(QStringLiteral("NOME"));
+    DCFuncionario->setBoundColumn(QStringLiteral("CODIGO"));
+    DCFuncionario->setRowSource(mFonteFuncionarios, mFonteFuncionarios->membro());
+    DCUsuarios->setListField(QStringLiteral("NOME"));
+    DCUsuarios->setBoundColumn(QStringLiteral("CODIGO"));
+    DCUsuarios->setRowSource(mFonteUsuarios, mFonteUsuarios->membro());
+    DLModulos->setListField(QStringLiteral("DESCRICAO"));
+    DLModulos->setBoundColumn(QStringLiteral("NOME"));
+    DLModulos->setRowSource(mFonteModulos, mFonteModulos->membro());
+}
+
+void frmSenha::leFuncionarios()
+{
+    if (!gConexao)
+        return;
+    RecordsetPtr rs = gConexao->Ativa()->openRecordset(QStringLiteral(
+        "SELECT CODIGO, NOME FROM FUNCIONARIO WHERE SITUACAO='Ativo' AND CODIGO>1 ORDER BY NOME ASC "));
+    mFonteFuncionarios->setRecordset(rs);
+}
+
+void frmSenha::CarregaDados(int codigo)
+{
+    mUsuario = codigo;
+    int mostrado = codigo;
+    DbConnection *db = mSeguranca->Aberta() ? mSeguranca->Ativa() : nullptr;
+    if (codigo < 0) {
+        for (QLineEdit *t : txtCampo)
+            t->clear();
+        cboCampo->setCurrentIndex(0);
+        DCFuncionario->setBoundText(QVariant());
+        txtCampo[3]->setEnabled(true);
+        DCFuncionario->setEnabled(true);
+        leFuncionarios();
+        mostrado = gUsuario;
+    } else {
+        RecordsetPtr rs = db ? db->openRecordset(QStringLiteral(
+                                   "SELECT NOME, LOGIN, SITUACAO, FUNCIONARIO FROM USUARIO WHERE CODIGO=?"),
+                               {codigo})
+                             : RecordsetPtr();
+        const bool achou = rs && rs->RecordCount() > 0;
+        if (achou)
+            rs->MoveFirst();
+        txtCampo[3]->setText(achou ? rs->value(QStringLiteral("NOME")).toString() : QString());
+        txtCampo[4]->setText(achou ? rs->value(QStringLiteral("LOGIN")).toString() : QString());
+        const bool ativo = achou && rs->value(QStringLiteral("SITUACAO")).toString().trimmed() == QLatin1String("Ativo");
+        cboCampo->setCurrentIndex(ativo ? 0 : 1);
+        DCFuncionario->setBoundText(achou ? rs->value(QStringLiteral("FUNCIONARIO")) : QVariant());
+        txtCampo[3]->setEnabled(false);
+        DCFuncionario->setEnabled(false);
+    }
+
+    abreModulos(mostrado);
+
+    RecordsetPtr outros = db ? db->openRecordset(
+                                   QStringLiteral("SELECT CODIGO, NOME FROM USUARIO WHERE SITUACAO='Ativo' AND "
+                                                  "CODIGO>1 AND CODIGO<>? ORDER BY NOME ASC "),
+                                   {mUsuario})
+                             : RecordsetPtr();
+    mFonteUsuarios->setRecordset(outros);
+    DCUsuarios->setBoundText(QVariant());
+    mCopia = false;
+}
+
+void frmSenha::abreModulos(int usuario)
+{
+    // An editor other than the administrator sees only the modules he may
+    // consult himself, with his own rights beside the shown user's.
+    const bool administrador = gUsuario == Seguranca::Administrador;
+    QString sql = QStringLiteral(
+        "SELECT MODULO.CODIGO AS MCOD, PERMISSAO.USUARIO AS PCOD, MODULO.NOME, MODULO.DESCRICAO, "
+        "MODULO.CONSULTAR AS MC,MODULO.EXCLUIR AS ME,MODULO.ALTERAR AS MA,MODULO.INCLUIR AS MI,MODULO.IMPRIMIR AS MP, "
+        "PERMISSAO.CONSULTAR, PERMISSAO.EXCLUIR, PERMISSAO.ALTERAR, PERMISSAO.INCLUIR, PERMISSAO.IMPRIMIR, ");
+    sql += administrador
+        ? QStringLiteral("1 AS EC, 1 AS EE, 1 AS EA, 1 AS EI, 1 AS EP ")
+        : QStringLiteral("EDITOR.CONSULTAR AS EC, EDITOR.EXCLUIR AS EE, EDITOR.ALTERAR AS EA, "
+                         "EDITOR.INCLUIR AS EI, EDITOR.IMPRIMIR AS EP ");
+    sql += QStringLiteral(
+        "FROM MODULO INNER JOIN MODULO_SISTEMA ON MODULO_SISTEMA.MODULO=MODULO.CODIGO AND MODULO_SISTEMA.SISTEMA=? "
+        "LEFT JOIN PERMISSAO ON MODULO.CODIGO=PERMISSAO.MODULO AND PERMISSAO.USUARIO=? ");
+    QVariantList valores{int(gUnidade), usuario};
+    if (!administrador) {
+        sql += QStringLiteral("INNER JOIN PERMISSAO EDITOR ON EDITOR.MODULO=MODULO.CODIGO AND EDITOR.USUARIO=? "
+                              "AND EDITOR.CONSULTAR<>0 ");
+        valores << gUsuario;
+    }
+    sql += QStringLiteral("ORDER BY MODULO.DESCRICAO");
+    mModulos = mSeguranca->Aberta() ? mSeguranca->Ativa()->openRecordset(sql, valores) : RecordsetPtr();
+    mFonteModulos->setRecordset(mModulos);
+    AtualizaPermissoes(QString());
+}
+
+void frmSenha::AtualizaPermissoes(const QString &nome)
+{
+    bool naLinha = mModulos && mModulos->RecordCount() > 0;
+    if (naLinha) {
+        mModulos->MoveFirst();
+        if (!nome.isEmpty()) {
+            while (!mModulos->Eof() && mModulos->value(QStringLiteral("NOME")).toString() != nome)
+                mModulos->MoveNext();
+            naLinha = !mModulos->Eof();
+        }
+    }
+    for (int i = 0; i < int(chkPermis.size()); ++i) {
+        QCheckBox *caixa = chkPermis[i];
+        if (!naLinha) {
+            caixa->setChecked(false);
+            caixa->setEnabled(false);
+            continue;
+        }
+        const Direito &d = kDireitos[i];
+        caixa->setChecked(Seguranca::concedido(mModulos->value(colunas(d.coluna))));
+        caixa->setEnabled(Seguranca::concedido(mModulos->value(colunas(d.editor)))
+                          && (gUsuario == Seguranca::Administrador
+                              || Seguranca::concedido(mModulos->value(colunas(d.padrao)))));
+    }
+}
+
+void frmSenha::AtualizaBotoes()
+{
+    const bool podeEditar = gUsuario == Seguranca::Administrador
+        || (gPermissao && gPermissao->Verifica(kChave, {QStringLiteral("I")}));
+    if (FrameServices *frame = FrameServices::instance()) {
+        // The toolbar's open button follows "I": only editors look users up.
+        QAction *novo = frame->Botao(QStringLiteral("botNovo"));
+        if (QAction *abrir = frame->Botao(QStringLiteral("botAbrir")); abrir && novo)
+            abrir->setEnabled(novo->isEnabled());
+    }
+    fraUsuario->setEnabled(podeEditar);
+    fraModulos->setEnabled(podeEditar);
+    if (mRetornando) {
+        const QVariant escolhido = DCFuncionario->BoundText();
+        leFuncionarios();
+        DCFuncionario->setBoundText(escolhido);
+    }
+    mRetornando = false;
+}
+
+void frmSenha::aoAtivar()
+{
+    AtualizaBotoes();
+}
+
+void frmSenha::aoFechar()
+{
+    if (FrameServices *frame = FrameServices::instance())
+        frame->PermissaoMenuBotoes(QString());
+}
+
+bool frmSenha::podeMexerEm(int alvo, const QString &titulo)
+{
+    if (alvo == Seguranca::Administrador && gUsuario != Seguranca::Administrador) {
+        Mensagens::show(this, QMessageBox::Information, titulo,
+                        QStringLiteral("Somente o administrador pode alterar o usuário administrador!"));
+        return false;
+    }
+    return true;
+}
+
+void frmSenha::carregaUsuario(int codigo)
+{
+    if (!podeMexerEm(codigo, kCaption))
+        return;
+    CarregaDados(codigo);
+}
+
+void frmSenha::Novo()
+{
+    tabSenhas->setCurrentIndex(1);
+    CarregaDados(-1);
+    botDefinirSenha->setEnabled(false);
+    DCUsuarios->setEnabled(false);
+    txtCampo[3]->setFocus();
+}
+
+void frmSenha::Abrir()
+{
+    QWidget *quadro = qobject_cast<QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    quadro->showMinimized();
+    {
+        frmSearch dlg(this);
+        if (mSeguranca->Aberta())
+            dlg.setCon(mSeguranca->Ativa());
+        // Only the administrator looks himself up.
+        QString sql = QStringLiteral("SELECT USUARIO.CODIGO, USUARIO.NOME AS Nome,USUARIO.LOGIN AS Login FROM USUARIO");
+        if (gUsuario != Seguranca::Administrador)
+            sql += QStringLiteral(" WHERE USUARIO.CODIGO>1");
+        if (!dlg.setSQL(sql, QString())) {
+            Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de registro"),
+                            QStringLiteral("Não foi possível setar montar pesquisa!"));
+        } else {
+            dlg.txtChave->setText(mUltimaChave);
+            dlg.cboCampo->setCurrentIndex(mUltimoCampo);
+            dlg.Procurar();
+            dlg.exec();
+            if (dlg.xCodigo > 0) {
+                mUltimaChave = dlg.txtChave->text();
+                mUltimoCampo = dlg.cboCampo->currentIndex();
+                carregaUsuario(dlg.xCodigo);
+            }
+        }
+    }
+    quadro->showNormal();
+}
+
+void frmSenha::Salvar()
+{
+    if (tabSenhas->currentIndex() == 0 || !fraUsuario->isEnabled())
+        salvaSenhaPropria();
+    else
+        salvaUsuario();
+}
+
+void frmSenha::salvaSenhaPropria()
+{
+    auto recusa = [this](const QString &texto, int foco) {
+        Mensagens::show(this, QMessageBox::Information, QString(), texto);
+        if (foco >= 0)
+            txtCampo[foco]->setFocus();
+    };
+    if (txtCampo[0]->text().isEmpty())
+        return recusa(QStringLiteral("A senha atual não pode ser vazia!"), 0);
+    // Blanks alone are no password: the hash ignores them.
+    if (SenhaUsuario::NormalizaSenha(txtCampo[1]->text()).isEmpty())
+        return recusa(QStringLiteral("A nova senha não pode ser vazia!"), 1);
+    if (txtCampo[2]->text().isEmpty())
+        return recusa(QStringLiteral("A confirmação da senha não pode ser vazia!"), 2);
+    if (txtCampo[1]->text() != txtCampo[2]->text())
+        return recusa(QStringLiteral("A nova senha e a confirmação da senha são diferentes!"), 1);
+    if (!mSeguranca->Aberta())
+        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"), -1);
+
+    DbConnection &db = *mSeguranca->Ativa();
+    bool ok = false;
+    const QString armazenada =
+        db.scalar(QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO=?"), {gUsuario}, &ok).toString();
+    if (!ok || !ConfereSenha(txtCampo[0]->text(), armazenada))
+        return recusa(QStringLiteral("A senha atual não confere!"), 0);
+    const QString hash = GeraHashSenha(txtCampo[1]->text());
+    int linhas = 0;
+    // Only over the password just checked: a change made meanwhile elsewhere wins.
+    if (hash.isEmpty()
+        || !db.Execute(QStringLiteral("UPDATE USUARIO SET SENHA=? WHERE CODIGO=? AND SENHA=?"),
+                       {hash, gUsuario, armazenada}, &linhas)
+        || linhas != 1)
+        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"), -1);
+    for (int i = 0; i < 3; ++i)
+        txtCampo[i]->clear();
+    Mensagens::show(this, QMessageBox::Information, QString(), QStringLiteral("Senha alterada com sucesso!"));
+}
+
+void frmSenha::salvaUsuario()
+{
+    auto recusa = [this](const QString &texto, QWidget *foco = nullptr) {
+        Mensagens::show(this, QMessageBox::Information, kTituloGravacao, texto);
+        if (foco)
+            foco->setFocus();
+    };
+    if (!podeMexerEm(mUsuario, kTituloGravacao))
+        return;
+    const QString nome = txtCampo[3]->text().trimmed();
+    // Stored as the login window looks it up, so "João " logs in as typed.
+    const QString login = RemoveAcentos(txtCampo[4]->text().trimmed(), CodeBar128Nox::vbLowerCase);
+    const bool inativo = cboCampo->currentIndex() == 1;
+    const QString situacao = inativo ? QStringLiteral("Inativo") : QStringLiteral("Ativo");
+    if (login.isEmpty())
+        return recusa(QStringLiteral("Login não pode ser vazio!"), txtCampo[4]);
+    if (inativo && mUsuario == Seguranca::Administrador)
+        return recusa(QStringLiteral("O administrador não pode ser inativado!"), cboCampo);
+    if (inativo && mUsuario == gUsuario)
+        return recusa(QStringLiteral("Você não pode inativar o seu próprio usuário!"), cboCampo);
+    if (!mSeguranca->Aberta())
+        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
+
+    QString hash;
+    if (mUsuario < 0) {
+        QString senha;
+        if (!frmDefineSenha::pede(this, &senha))
+            return;
+        hash = GeraHashSenha(senha);
+        if (hash.isEmpty())
+            return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
+    }
+
+    DbConnection &db = *mSeguranca->Ativa();
+    Transacao tr(db);
+    if (!tr.aberta())
+        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
+    if (!Seguranca::direitosDoEditor(db, kChave).tem(QStringLiteral("IA")))
+        return recusa(QStringLiteral("Você não tem permissão para alterar usuários!"));
+    const QString jaUsado = QStringLiteral("O login \"%1\" já pertence a outro usuário!").arg(login);
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE LOWER(LOGIN)=? AND CODIGO<>?"),
+                  {login, mUsuario}).toInt() > 0)
+        return recusa(jaUsado, txtCampo[4]);
+
+    int codigo = mUsuario;
+    int linhas = 0;
+    bool ok = false;
+    if (mUsuario < 0) {
+        codigo = novoCodigo(db, &ok);
+        const QVariant funcionario = DCFuncionario->BoundText().toInt() > 0
+            ? QVariant(DCFuncionario->BoundText().toInt()) : nuloInteiro();
+        ok = ok && codigo > 0
+            && db.Execute(QStringLiteral("INSERT INTO USUARIO (CODIGO,NOME,LOGIN,SENHA,SITUACAO,FUNCIONARIO) "
+                                         "VALUES (?,?,?,?,?,?)"),
+                          {codigo, nome, login, hash, situacao, funcionario}, &linhas);
+    } else {
+        ok = db.Execute(QStringLiteral("UPDATE USUARIO SET NOME=?,LOGIN=?,SITUACAO=? WHERE CODIGO=?"),
+                        {nome, login, situacao, codigo}, &linhas);
+    }
+    if (!ok || linhas != 1) {
+        // Another workstation may have taken the login in the meantime.
+        if (loginDuplicado(db.lastError()))
+            return recusa(jaUsado, txtCampo[4]);
+        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
+    }
+    QString erro;
+    const bool gravou = gravaPermissoes(db, codigo, &erro) && tr.confirma();
+    if (gravou && mModulos) {
+        for (mModulos->MoveFirst(); !mModulos->Eof(); mModulos->MoveNext())
+            mModulos->setValue(QStringLiteral("PCOD"), codigo);
+    }
+    // The loops moved the rows' cursor: back to the module shown.
+    AtualizaPermissoes(DLModulos->BoundText().toString());
+    if (!gravou)
+        return recusa(QStringLiteral("Não foi possível atualizar as permissãoes de acesso!"));
+
+    mUsuario = codigo;
+    txtCampo[4]->setText(login);
+    botDefinirSenha->setEnabled(true);
+    DCUsuarios->setEnabled(true);
+    recusa(QStringLiteral("Dados gravados com sucesso!"));
+}
+
+bool frmSenha::gravaPermissoes(DbConnection &db, int usuario, QString *erro)
+{
+    if (!mModulos)
+        return true;
+    // Each module is read again here: the editor grants only the rights that
+    // he holds now and the module allows; any other right of the user stays
+    // as stored, and a module the editor no longer consults is left alone.
+    const QString leitura = QStringLiteral(
+        "SELECT M.CONSULTAR AS MC, M.INCLUIR AS MI, M.ALTERAR AS MA, M.EXCLUIR AS ME, M.IMPRIMIR AS MP, "
+        "A.CONSULTAR, A.INCLUIR, A.ALTERAR, A.EXCLUIR, A.IMPRIMIR, "
+        "E.CONSULTAR AS EC, E.INCLUIR AS EI, E.ALTERAR AS EA, E.EXCLUIR AS EE, E.IMPRIMIR AS EP "
+        "FROM MODULO M INNER JOIN MODULO_SISTEMA MS ON MS.MODULO=M.CODIGO AND MS.SISTEMA=? "
+        "LEFT JOIN PERMISSAO A ON A.MODULO=M.CODIGO AND A.USUARIO=? "
+        "LEFT JOIN PERMISSAO E ON E.MODULO=M.CODIGO AND E.USUARIO=? WHERE M.CODIGO=?");
+    const bool administrador = gUsuario == Seguranca::Administrador;
+    for (mModulos->MoveFirst(); !mModulos->Eof(); mModulos->MoveNext()) {
+        const int modulo = mModulos->value(QStringLiteral("MCOD")).toInt();
+        const RecordsetPtr atual = db.openRecordset(leitura, {int(gUnidade), usuario, gUsuario, modulo});
+        if (!atual) {
+            *erro = db.lastError();
+            return false;
+        }
+        if (atual->RecordCount() == 0)
+            continue;
+        atual->MoveFirst();
+        if (!administrador && !Seguranca::concedido(atual->value(QStringLiteral("EC"))))
+            continue;
+        QVariantList valores{modulo, usuario};
+        for (const Direito &d : kDireitos) {
+            const bool concede = administrador
+                || (Seguranca::concedido(atual->value(colunas(d.editor)))
+                    && Seguranca::concedido(atual->value(colunas(d.padrao))));
+            const bool marcado = concede ? Seguranca::concedido(mModulos->value(colunas(d.coluna)))
+                                         : Seguranca::concedido(atual->value(colunas(d.coluna)));
+            valores << (marcado ? 1 : 0);
+        }
+        if (!db.Execute(QStringLiteral("UPDATE OR INSERT INTO PERMISSAO "
+                                       "(MODULO,USUARIO,CONSULTAR,INCLUIR,ALTERAR,EXCLUIR,IMPRIMIR) "
+                                       "VALUES (?,?,?,?,?,?,?) MATCHING (USUARIO,MODULO)"),
+                        valores)) {
+            *erro = db.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+void frmSenha::Excluir()
+{
+    if (mUsuario <= 0)
+        return;
+    auto recusa = [this](const QString &texto) {
+        Mensagens::show(this, QMessageBox::Information, kCaption, texto);
+    };
+    if (!podeMexerEm(mUsuario, kCaption))
+        return;
+    if (mUsuario == Seguranca::Administrador)
+        return recusa(QStringLiteral("O administrador não pode ser excluído!"));
+    if (mUsuario == gUsuario)
+        return recusa(QStringLiteral("Você não pode excluir o seu próprio usuário!"));
+    if (Mensagens::show(this, QMessageBox::Information, kCaption,
+                        QStringLiteral("Deseja realmente excluir a informação!"),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return;
+    if (!mSeguranca->Aberta())
+        return recusa(QStringLiteral("Não foi possível excluir os dados!"));
+
+    DbConnection &db = *mSeguranca->Ativa();
+    {
+        Transacao tr(db);
+        if (!tr.aberta())
+            return recusa(QStringLiteral("Não foi possível excluir os dados!"));
+        if (!Seguranca::direitosDoEditor(db, kChave).tem(QStringLiteral("IE")))
+            return recusa(QStringLiteral("Você não tem permissão para excluir usuários!"));
+        if (!db.Execute(QStringLiteral("DELETE FROM USUARIO WHERE CODIGO=?"), {mUsuario}) || !tr.confirma())
+            return recusa(QStringLiteral("Não foi possível excluir os dados!"));
+    }
+    tabSenhas->setCurrentIndex(1);
+    CarregaDados(-1);
+    botDefinirSenha->setEnabled(false);
+    DCUsuarios->setEnabled(false);
+    txtCampo[3]->setFocus();
+}
+
+void frmSenha::botDefinirSenha_Click()
+{
+    if (mUsuario <= 0 || !podeMexerEm(mUsuario, QString()))
+        return;
+    auto recusa = [this](const QString &texto) {
+        Mensagens::show(this, QMessageBox::Information, QString(), texto);
+    };
+    QString senha;
+    if (!frmDefineSenha::pede(this, &senha))
+        return;
+    const QString hash = GeraHashSenha(senha);
+    if (hash.isEmpty() || !mSeguranca->Aberta())
+        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
+    DbConnection &db = *mSeguranca->Ativa();
+    Transacao tr(db);
+    if (!tr.aberta())
+        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
+    if (!Seguranca::direitosDoEditor(db, kChave).tem(QStringLiteral("IA")))
+        return recusa(QStringLiteral("Você não tem permissão para alterar usuários!"));
+    int linhas = 0;
+    if (!db.Execute(QStringLiteral("UPDATE USUARIO SET SENHA=? WHERE CODIGO=?"), {hash, mUsuario}, &linhas)
+        || linhas != 1 || !tr.confirma())
+        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
+    recusa(QStringLiteral("Senha alterada com sucesso!"));
+}
+
+void frmSenha::DCFuncionario_Change()
+{
+    if (DCFuncionario->BoundText().toInt() > 0) {
+        txtCampo[3]->setText(DCFuncionario->currentText());
+        txtCampo[3]->setEnabled(false);
+    } else {
+        txtCampo[3]->clear();
+        txtCampo[3]->setEnabled(true);
+    }
+}
+
+void frmSenha::DCUsuarios_Change()
+{
+    if (DCUsuarios->currentText().isEmpty() || DCUsuarios->BoundText().toInt() <= 0)
+        return;
+    abreModulos(DCUsuarios->BoundText().toInt());
+    mCopia = true;
+}
+
+void frmSenha::DLModulos_Change()
+{
+    AtualizaPermissoes(DLModulos->BoundText().toString());
+}
+
+void frmSenha::cmdFuncionario_Click()
+{
+    mRetornando = true;
+    if (FrameServices *frame = FrameServices::instance())
+        frame->abreJanela(QStringLiteral("mnuDadCadFuncionario"));
+}
+
+void frmSenha::chkPermis_Click(int index)
+{
+    if (!mModulos || mModulos->Eof() || mModulos->Bof())
+        return;
+    mModulos->setValue(colunas(kDireitos[index].coluna), chkPermis[index]->isChecked() ? 1 : 0);
+}

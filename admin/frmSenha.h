@@ -1,0 +1,99 @@
+#pragma once
+
+#include "controls/DocumentWindow.h"
+#include "platform/db/Recordset.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class Conexao;
+class DataCombo;
+class DataList;
+class DbConnection;
+class FonteRecordset;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+/** Users and passwords: tab "Senha" changes the logged-in user's own
+ *  password; tab "Usuário" creates, changes and deletes users and sets their
+ *  rights on the modules of the logged-in unit, for editors holding "I" on
+ *  the window's module. Every change checks the editor's rights again as it
+ *  runs; an editor other than the administrator sees and grants only what he
+ *  holds himself. */
+class frmSenha : public DataWindow
+{
+    Q_OBJECT
+public:
+    explicit frmSenha(QWidget *parent = nullptr);
+    ~frmSenha() override;
+
+    void Novo() override;
+    void Abrir() override;
+    void Salvar() override;
+    void Excluir() override;
+    void aoAtivar() override;
+
+    /** USUARIO.CODIGO of the user on tab "Usuário"; -1 for a new user. */
+    int usuarioAtual() const { return mUsuario; }
+    bool modoCopia() const { return mCopia; }
+    /** The module rows with the shown user's rights. */
+    RecordsetPtr modulos() const { return mModulos; }
+    /** Loads a user as the search would (tests, and Abrir). */
+    void carregaUsuario(int codigo);
+
+    QTabWidget *tabSenhas;
+    std::array<QLineEdit *, 5> txtCampo;
+    QGroupBox *fraUsuario;
+    DataCombo *DCFuncionario;
+    QPushButton *cmdFuncionario;
+    QComboBox *cboCampo;
+    DataCombo *DCUsuarios;
+    QPushButton *botDefinirSenha;
+    QGroupBox *fraModulos;
+    DataList *DLModulos;
+    std::array<QCheckBox *, 5> chkPermis;
+
+private slots:
+    void DCFuncionario_Change();
+    void DCUsuarios_Change();
+    void DLModulos_Change();
+    void botDefinirSenha_Click();
+    void cmdFuncionario_Click();
+    void chkPermis_Click(int index);
+
+protected:
+    void aoFechar() override;
+
+private:
+    void montaTela();
+    void CarregaDados(int codigo);
+    void abreModulos(int usuario);
+    void AtualizaPermissoes(const QString &nome);
+    void AtualizaBotoes();
+    void leFuncionarios();
+
+    void salvaSenhaPropria();
+    void salvaUsuario();
+    /** Writes the module rows for usuario inside the open transaction. */
+    bool gravaPermissoes(DbConnection &db, int usuario, QString *erro);
+    /** Refuses (after its message) what no editor may do to user alvo. */
+    bool podeMexerEm(int alvo, const QString &titulo);
+
+    std::unique_ptr<Conexao> mSeguranca;
+    FonteRecordset *mFonteFuncionarios;
+    FonteRecordset *mFonteUsuarios;
+    FonteRecordset *mFonteModulos;
+    RecordsetPtr mModulos;
+    int mUsuario = -1;
+    bool mCopia = false;
+    bool mRetornando = false;
+    QString mUltimaChave;
+    int mUltimoCampo = 0;
+};

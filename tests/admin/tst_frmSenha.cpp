@@ -1,0 +1,535 @@
+#include "admin/frmDefineSenha.h"
+#include "admin/frmSenha.h"
+#include "app/frmLogin.h"
+#include "controls/DataCombo.h"
+#include "controls/DataSource.h"
+#include "platform/IniFile.h"
+#include "session/Conexao.h"
+#include "session/FrameServices.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "session/SenhaUsuario.h"
+#include "tests/admin/tst_frmSenha_apoio.h"
+#include "tests/support/RegisterDriver.h"
+#include "tests/support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+// Modules of the test: the window's own, one that grants no printing by
+// default, and one the restricted editor does not consult.
+constexpr int kManSenha = 141;
+constexpr int kTroUsuario = 140;
+constexpr int kAjuda = 151;
+
+// Users: 2 edits users, 3 held those rights at login but lost them since,
+// 4 and 5 are edited, 5 has rights to copy.
+constexpr int kGestor = 2;
+constexpr int kDestituido = 3;
+constexpr int kAlvo = 4;
+constexpr int kModelo = 5;
+
+/** A frame that notes the windows asked of it. */
+class FrameQueAnota : public TestEnv::FrameDeTeste
+{
+public:
+    QWidget *abreJanela(const QString &nomeItem) override
+    {
+        pedidas << nomeItem;
+        return nullptr;
+    }
+    QStringList pedidas;
+};
+
+} // namespace
+
+/** The users window on a security database: who may create, change, copy
+ *  rights, reset, delete; the rights written; the own password; logins. */
+class tst_frmSenha : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir mDir;
+    QStringList mMensagens;
+    DbConnection mSeg;
+
+    void executa(const QString &sql, const QVariantList &valores = {})
+    {
+        QVERIFY2(mSeg.Execute(sql, valores), qPrintable(mSeg.lastError() + QLatin1Char('\n') + sql));
+    }
+
+    QHash<QString, QString> mHashes;
+
+    void usuario(int codigo, const QString &login, const QString &senha)
+    {
+        // Hashing is slow on purpose: once per password for the whole run.
+        if (!mHashes.contains(senha))
+            mHashes.insert(senha, GeraHashSenha(senha));
+        executa(QStringLiteral("INSERT INTO USUARIO (CODIGO, LOGIN, SENHA, NOME, SITUACAO) VALUES (?, ?, ?, ?, 'Ativo')"),
+                {codigo, login, mHashes.value(senha), QStringLiteral("Nome ") + login});
+    }
+
+    void direito(int usuario, int modulo, const QString &letras)
+    {
+        auto f = [&](char c) { return letras.contains(QLatin1Char(c)) ? 1 : 0; };
+        executa(QStringLiteral("UPDATE OR INSERT INTO PERMISSAO (MODULO, USUARIO, CONSULTAR, ALTERAR, INCLUIR, "
+                               "EXCLUIR, IMPRIMIR) VALUES (?, ?, ?, ?, ?, ?, ?) MATCHING (USUARIO, MODULO)"),
+                {modulo, usuario, f('C'), f('A'), f('I'), f('E'), f('P')});
+    }
+
+    /** A user's rights on a module as letters; "-" without a row. */
+    QString letras(int usuario, int modulo)
+    {
+        RecordsetPtr rs = mSeg.openRecordset(
+            QStringLiteral("SELECT CONSULTAR, INCLUIR, ALTERAR, EXCLUIR, IMPRIMIR FROM PERMISSAO "
+                           "WHERE USUARIO=? AND MODULO=?"), {usuario, modulo});
+        if (!rs || rs->RecordCount() == 0)
+            return QStringLiteral("-");
+        rs->MoveFirst();
+        QString s;
+        const char *l = "CIAEP";
+        for (int i = 0; i < 5; ++i)
+            if (rs->value(i).toInt() != 0)
+                s += QLatin1Char(l[i]);
+        return s;
+    }
+
+    QVariant valor(const QString &sql, const QVariantList &valores = {})
+    {
+        return mSeg.scalar(sql, valores);
+    }
+
+    /** Logs editor in with the rights he had at login. */
+    void entra(int editor)
+    {
+        gUsuario = editor;
+        gUnidade = 1;
+        gPermissao = std::make_unique<Permissao>();
+        if (editor == 1) {
+            gPermissao->Add(QStringLiteral("x"), true, true, true, true, true, QStringLiteral("mnuFerManSenha"));
+            return;
+        }
+        gPermissao->Add(QStringLiteral("x"), true, true, true, false, true, QStringLiteral("mnuFerManSenha"));
+        gPermissao->Add(QStringLiteral("y"), true, false, true, false, false, QStringLiteral("mnuFerTroUsuario"));
+    }
+
+    bool mensagem(const QString &trecho) const
+    {
+        for (const QString &m : mMensagens)
+            if (m.contains(trecho))
+                return true;
+        return false;
+    }
+
+    void escolheModulo(frmSenha &w, int modulo)
+    {
+        const QString nome = valor(QStringLiteral("SELECT NOME FROM MODULO WHERE CODIGO=?"), {modulo}).toString();
+        w.DLModulos->setBoundText(nome);
+        emit w.DLModulos->Change();
+    }
+
+    void marca(frmSenha &w, int modulo, const QString &letras)
+    {
+        escolheModulo(w, modulo);
+        const char *l = "CIAEP";
+        for (int i = 0; i < 5; ++i) {
+            QCheckBox *c = w.chkPermis[i];
+            if (c->isEnabled() && c->isChecked() != letras.contains(QLatin1Char(l[i])))
+                c->click();
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        TestEnv::copyAllDatabases(mDir.path());
+        TestEnv::writeIni(mDir.path(), mDir.path());
+        IniFile::setValue(mDir.filePath(QStringLiteral("Zelbo.ini")), QStringLiteral("System"),
+                          QStringLiteral("OptionsName"), QStringLiteral("No"));
+        IniFile::setValue(mDir.filePath(QStringLiteral("Zelbo.ini")), QStringLiteral("System"),
+                          QStringLiteral("Name"), QStringLiteral("%"));
+        Mensagens::setHook([this](QMessageBox::Icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons botoes) {
+            mMensagens << title + QLatin1Char('|') + text;
+            return botoes.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+        QVERIFY2(mSeg.open(TestEnv::embedded(mDir.filePath(QStringLiteral("Kq.fdb")))), qPrintable(mSeg.lastError()));
+        // Printing on this module is not the module's to grant.
+        executa(QStringLiteral("UPDATE MODULO SET IMPRIMIR=0 WHERE CODIGO=?"), {kTroUsuario});
+
+        gConexao = new Conexao;
+        gConexao->parSist().setPathConf(mDir.path());
+        gConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
+        QVERIFY(gConexao->Abrir(QStringLiteral("Prod")));
+        gModo = QStringLiteral("Prod");
+    }
+
+    void cleanupTestCase()
+    {
+        Mensagens::setHook({});
+        delete gConexao;
+        gConexao = nullptr;
+    }
+
+    void init()
+    {
+        mMensagens.clear();
+        executa(QStringLiteral("DELETE FROM USUARIO WHERE CODIGO>1"));
+        usuario(kGestor, QStringLiteral("gestor"), QStringLiteral("g"));
+        usuario(kDestituido, QStringLiteral("destituido"), QStringLiteral("d"));
+        usuario(kAlvo, QStringLiteral("alvo"), QStringLiteral("a"));
+        usuario(kModelo, QStringLiteral("modelo"), QStringLiteral("m"));
+        direito(kGestor, kManSenha, QStringLiteral("CIAE"));
+        direito(kGestor, kTroUsuario, QStringLiteral("CI"));
+        direito(kDestituido, kManSenha, QStringLiteral("C"));
+        direito(kDestituido, kTroUsuario, QStringLiteral("CI"));
+        direito(kAlvo, kAjuda, QStringLiteral("C"));
+        direito(kModelo, kTroUsuario, QStringLiteral("CIAEP"));
+        direito(kModelo, kAjuda, QStringLiteral("CIAEP"));
+        direito(kModelo, kManSenha, QStringLiteral("C"));
+    }
+
+    /** Every change re-reads the editor's rights as it runs; nobody touches
+     *  the administrator but himself, nobody deletes or inactivates himself. */
+    void acoes_data()
+    {
+        QTest::addColumn<int>("editor");
+        QTest::addColumn<QString>("acao");
+        QTest::addColumn<bool>("permitido");
+        const struct { const char *nome; int codigo; bool temDireito; } editores[] = {
+            {"admin", 1, true}, {"editor", kGestor, true}, {"rights taken away", kDestituido, false}};
+        for (const auto &e : editores) {
+            for (const char *acao : {"create", "change", "copy", "reset", "delete"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(e.nome), QLatin1String(acao))))
+                    << e.codigo << QString::fromLatin1(acao) << e.temDireito;
+            QTest::newRow(qPrintable(QStringLiteral("%1 edits user 1").arg(QLatin1String(e.nome))))
+                << e.codigo << "user 1" << (e.codigo == 1);
+            QTest::newRow(qPrintable(QStringLiteral("%1 deletes self").arg(QLatin1String(e.nome))))
+                << e.codigo << "delete self" << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1 inactivates self").arg(QLatin1String(e.nome))))
+                << e.codigo << "inactivate self" << false;
+        }
+    }
+
+    void acoes()
+    {
+        QFETCH(int, editor);
+        QFETCH(QString, acao);
+        QFETCH(bool, permitido);
+        entra(editor);
+        frmSenha w;
+        QVERIFY(w.fraUsuario->isEnabled());
+        w.tabSenhas->setCurrentIndex(1);
+        const int usuarios = valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO")).toInt();
+
+        if (acao == QLatin1String("create")) {
+            w.Novo();
+            w.txtCampo[3]->setText(QStringLiteral("Novo Usuário"));
+            w.txtCampo[4]->setText(QStringLiteral("novo"));
+            Piloto p({Piloto::senha(QStringLiteral("segredo"), QStringLiteral("segredo"))});
+            w.Salvar();
+            QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE LOGIN='novo'")).toInt(), permitido ? 1 : 0);
+            QCOMPARE(w.usuarioAtual() > 0, permitido);
+        } else if (acao == QLatin1String("change")) {
+            w.carregaUsuario(kAlvo);
+            w.txtCampo[4]->setText(QStringLiteral("outro"));
+            w.Salvar();
+            QCOMPARE(valor(QStringLiteral("SELECT LOGIN FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toString(),
+                     permitido ? QStringLiteral("outro") : QStringLiteral("alvo"));
+        } else if (acao == QLatin1String("copy")) {
+            w.carregaUsuario(kAlvo);
+            w.DCUsuarios->setBoundText(kModelo);
+            emit w.DCUsuarios->Change();
+            QVERIFY(w.modoCopia());
+            w.Salvar();
+            QCOMPARE(letras(kAlvo, kTroUsuario) != QLatin1String("-"), permitido);
+        } else if (acao == QLatin1String("reset")) {
+            w.carregaUsuario(kAlvo);
+            Piloto p({Piloto::senha(QStringLiteral("Nova"), QStringLiteral("Nova"))});
+            w.botDefinirSenha->click();
+            const QString hash = valor(QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toString();
+            QCOMPARE(ConfereSenha(QStringLiteral("nova"), hash), permitido);
+            QCOMPARE(ConfereSenha(QStringLiteral("a"), hash), !permitido);
+        } else if (acao == QLatin1String("delete")) {
+            w.carregaUsuario(kAlvo);
+            w.Excluir();
+            QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO")).toInt(), usuarios - (permitido ? 1 : 0));
+            if (permitido)
+                QCOMPARE(letras(kAlvo, kAjuda), QStringLiteral("-"));
+        } else if (acao == QLatin1String("user 1")) {
+            w.carregaUsuario(1);
+            QCOMPARE(w.usuarioAtual() == 1, permitido);
+        } else if (acao == QLatin1String("delete self")) {
+            w.carregaUsuario(editor);
+            w.Excluir();
+            QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO")).toInt(), usuarios);
+        } else if (acao == QLatin1String("inactivate self")) {
+            w.carregaUsuario(editor);
+            w.cboCampo->setCurrentIndex(1);
+            w.Salvar();
+            QCOMPARE(valor(QStringLiteral("SELECT SITUACAO FROM USUARIO WHERE CODIGO=?"), {editor}).toString(),
+                     QStringLiteral("Ativo"));
+        }
+        QVERIFY2(permitido || !mMensagens.isEmpty(), "a refusal says why");
+        // The module the restricted editor does not see keeps its rights.
+        if (editor != 1 && acao != QLatin1String("delete"))
+            QCOMPARE(letras(kAlvo, kAjuda), QStringLiteral("C"));
+    }
+
+    /** What an editor other than the administrator writes: only the modules
+     *  he consults, only the rights he holds there and the module allows. */
+    void direitosGravados_data()
+    {
+        QTest::addColumn<int>("editor");
+        QTest::addColumn<bool>("copia");
+        QTest::addColumn<QString>("trocaUsuario"); // written on module 140
+        QTest::addColumn<QString>("manSenha");     // on module 141
+        QTest::addColumn<QString>("ajuda");        // on module 151
+        QTest::newRow("editor ticks all") << kGestor << false << "CI" << "CIAE" << "C";
+        QTest::newRow("editor copies") << kGestor << true << "CI" << "C" << "C";
+        QTest::newRow("admin ticks all") << 1 << false << "CIAEP" << "CIAEP" << "CIAEP";
+        QTest::newRow("admin copies") << 1 << true << "CIAEP" << "C" << "CIAEP";
+    }
+
+    void direitosGravados()
+    {
+        QFETCH(int, editor);
+        QFETCH(bool, copia);
+        entra(editor);
+        frmSenha w;
+        w.tabSenhas->setCurrentIndex(1);
+        w.carregaUsuario(kAlvo);
+        if (copia) {
+            w.DCUsuarios->setBoundText(kModelo);
+            emit w.DCUsuarios->Change();
+        } else {
+            for (int m : {kTroUsuario, kManSenha, kAjuda})
+                marca(w, m, QStringLiteral("CIAEP"));
+        }
+        w.Salvar();
+        QVERIFY2(mensagem(QStringLiteral("Dados gravados com sucesso!")), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        QTEST(letras(kAlvo, kTroUsuario), "trocaUsuario");
+        QTEST(letras(kAlvo, kManSenha), "manSenha");
+        QTEST(letras(kAlvo, kAjuda), "ajuda");
+        // Saved twice (copy mode stays on): the same rows, not new ones.
+        w.Salvar();
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM PERMISSAO WHERE USUARIO=? AND MODULO=?"),
+                       {kAlvo, kTroUsuario}).toInt(), 1);
+        QTEST(letras(kAlvo, kTroUsuario), "trocaUsuario");
+    }
+
+    void senhaPropria_data()
+    {
+        QTest::addColumn<QString>("atual");
+        QTest::addColumn<QString>("nova");
+        QTest::addColumn<QString>("confirma");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<bool>("trocou");
+        QTest::newRow("current empty") << "" << "x1" << "x1" << "A senha atual não pode ser vazia!" << false;
+        QTest::newRow("new empty") << "g" << "" << "x1" << "A nova senha não pode ser vazia!" << false;
+        QTest::newRow("new only blanks") << "g" << "  " << "  " << "A nova senha não pode ser vazia!" << false;
+        QTest::newRow("confirmation empty") << "g" << "x1" << "" << "A confirmação da senha não pode ser vazia!" << false;
+        QTest::newRow("mismatch") << "g" << "x1" << "x2" << "A nova senha e a confirmação da senha são diferentes!" << false;
+        QTest::newRow("wrong current") << "errada" << "x1" << "x1" << "A senha atual não confere!" << false;
+        QTest::newRow("success, current in capitals") << " G " << "x1" << "x1" << "Senha alterada com sucesso!" << true;
+    }
+
+    void senhaPropria()
+    {
+        QFETCH(QString, atual);
+        QFETCH(QString, nova);
+        QFETCH(QString, confirma);
+        QFETCH(bool, trocou);
+        entra(kGestor);
+        frmSenha w;
+        w.txtCampo[0]->setText(atual);
+        w.txtCampo[1]->setText(nova);
+        w.txtCampo[2]->setText(confirma);
+        w.Salvar();
+        QCOMPARE(mMensagens.size(), 1);
+        QTEST(mMensagens.first().section(QLatin1Char('|'), 1), "mensagem");
+        const QString hash = valor(QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO=?"), {kGestor}).toString();
+        QCOMPARE(ConfereSenha(QStringLiteral("X1"), hash), trocou);
+        QCOMPARE(ConfereSenha(QStringLiteral("g"), hash), !trocou);
+        QCOMPARE(w.txtCampo[0]->text().isEmpty(), trocou || atual.isEmpty());
+    }
+
+    void senhaPropriaSemDireitoDeEditar()
+    {
+        // Without "I" the user tab's save changes the own password.
+        entra(kDestituido);
+        gPermissao->item(QStringLiteral("mnuFerManSenha"))->setIncluir(false);
+        frmSenha w;
+        QVERIFY(!w.fraUsuario->isEnabled());
+        w.tabSenhas->setCurrentIndex(1);
+        w.txtCampo[0]->setText(QStringLiteral("d"));
+        w.txtCampo[1]->setText(QStringLiteral("nova"));
+        w.txtCampo[2]->setText(QStringLiteral("nova"));
+        w.Salvar();
+        QVERIFY(ConfereSenha(QStringLiteral("nova"),
+                             valor(QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO=?"), {kDestituido}).toString()));
+    }
+
+    void dialogoDeSenha_data()
+    {
+        QTest::addColumn<QString>("senha");
+        QTest::addColumn<QString>("confirma");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("empty") << "" << "" << false;
+        QTest::newRow("blanks") << "   " << "   " << false;
+        QTest::newRow("no confirmation") << "abc" << "" << false;
+        QTest::newRow("mismatch") << "abc" << "abd" << false;
+        QTest::newRow("typed twice") << "abc" << "abc" << true;
+    }
+
+    void dialogoDeSenha()
+    {
+        QFETCH(QString, senha);
+        QFETCH(QString, confirma);
+        QFETCH(bool, aceito);
+        frmDefineSenha d;
+        d.txtSenha->setText(senha);
+        d.txtConfirma->setText(confirma);
+        d.cmdOK->click();
+        QCOMPARE(d.result() == QDialog::Accepted, aceito);
+        QCOMPARE(mMensagens.isEmpty(), aceito);
+    }
+
+    void logins_data()
+    {
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("gravado"); // empty: refused
+        QTest::newRow("accents and blanks") << " João Conceição " << "joao conceicao";
+        QTest::newRow("capitals") << "MARIA" << "maria";
+        QTest::newRow("taken") << "Gestor" << "";
+        QTest::newRow("taken with accents") << "gêstor" << "";
+        QTest::newRow("empty") << "   " << "";
+    }
+
+    void logins()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(QString, gravado);
+        entra(1);
+        frmSenha w;
+        w.tabSenhas->setCurrentIndex(1);
+        w.carregaUsuario(kAlvo);
+        w.txtCampo[4]->setText(digitado);
+        w.Salvar();
+        const QString login = valor(QStringLiteral("SELECT LOGIN FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toString();
+        QCOMPARE(login, gravado.isEmpty() ? QStringLiteral("alvo") : gravado);
+        if (gravado.isEmpty())
+            QVERIFY(!mMensagens.isEmpty() && !mensagem(QStringLiteral("sucesso")));
+        if (digitado == QLatin1String("Gestor"))
+            QVERIFY(mensagem(QStringLiteral("já pertence a outro usuário")));
+    }
+
+    void novoUsuarioEntraPeloLogin()
+    {
+        entra(1);
+        {
+            frmSenha w;
+            w.Novo();
+            w.txtCampo[3]->setText(QStringLiteral("José Araújo"));
+            w.txtCampo[4]->setText(QStringLiteral("José "));
+            marca(w, kAjuda, QStringLiteral("C"));
+            Piloto p({Piloto::senha(QStringLiteral("Senha Forte"), QStringLiteral("Senha Forte"))});
+            w.Salvar();
+            QVERIFY2(w.usuarioAtual() > kModelo, qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        }
+        frmLogin login;
+        login.dcbUnidade->setBoundText(1);
+        login.txtUserName->setText(QStringLiteral("josé"));
+        login.txtPassword->setText(QStringLiteral("senha forte"));
+        QTest::mouseClick(login.cmdOK, Qt::LeftButton);
+        QVERIFY2(login.OK(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        QCOMPARE(gUsuarioNome, QStringLiteral("José Araújo"));
+        QVERIFY(gPermissao->Verifica(QStringLiteral("mnuHelpAbout"), {QStringLiteral("C")}));
+    }
+
+    void novoUsuarioSemSenhaNaoEGravado()
+    {
+        entra(1);
+        frmSenha w;
+        w.Novo();
+        w.txtCampo[4]->setText(QStringLiteral("sem"));
+        Piloto p({Piloto::senha(QString(), QString())});
+        w.Salvar();
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE LOGIN='sem'")).toInt(), 0);
+        QCOMPARE(w.usuarioAtual(), -1);
+    }
+
+    /** Choosing an employee names a new user after him and links him;
+     *  choosing none gives the name back to the editor. */
+    void funcionarioDoNovoUsuario()
+    {
+        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
+            "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (40, 'Ana Lima', 'Ativo') MATCHING (CODIGO)")));
+        entra(1);
+        frmSenha w;
+        w.Novo();
+        w.DCFuncionario->setBoundText(40);
+        emit w.DCFuncionario->Change();
+        QCOMPARE(w.txtCampo[3]->text(), QStringLiteral("Ana Lima"));
+        QVERIFY(!w.txtCampo[3]->isEnabled());
+        w.DCFuncionario->setBoundText(QVariant());
+        emit w.DCFuncionario->Change();
+        QVERIFY(w.txtCampo[3]->text().isEmpty());
+        QVERIFY(w.txtCampo[3]->isEnabled());
+
+        w.DCFuncionario->setBoundText(40);
+        emit w.DCFuncionario->Change();
+        w.txtCampo[4]->setText(QStringLiteral("ana"));
+        Piloto p({Piloto::senha(QStringLiteral("x"), QStringLiteral("x"))});
+        w.Salvar();
+        QCOMPARE(valor(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE LOGIN='ana'")).toInt(), 40);
+        QCOMPARE(valor(QStringLiteral("SELECT NOME FROM USUARIO WHERE LOGIN='ana'")).toString(), QStringLiteral("Ana Lima"));
+    }
+
+    /** "..." asks the frame for the employee register; back in the window,
+     *  an employee added there can be chosen, and the choice made stays. */
+    void cadastroDeFuncionario()
+    {
+        entra(1);
+        FrameQueAnota frame;
+        FrameServices::setInstance(&frame);
+        frmSenha w;
+        w.Novo();
+        w.cmdFuncionario->click();
+        QCOMPARE(frame.pedidas, QStringList{QStringLiteral("mnuDadCadFuncionario")});
+        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
+            "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (41, 'Bruno Reis', 'Ativo') MATCHING (CODIGO)")));
+        QCOMPARE(w.DCFuncionario->findText(QStringLiteral("Bruno Reis")), -1);
+        w.aoAtivar();
+        FrameServices::setInstance(nullptr);
+        QVERIFY(w.DCFuncionario->findText(QStringLiteral("Bruno Reis")) >= 0);
+    }
+
+    void administradorProtegido()
+    {
+        entra(1);
+        frmSenha w;
+        w.tabSenhas->setCurrentIndex(1);
+        QCOMPARE(w.usuarioAtual(), 1);
+        w.cboCampo->setCurrentIndex(1);
+        w.Salvar();
+        w.cboCampo->setCurrentIndex(0);
+        w.txtCampo[4]->clear();
+        w.Salvar();
+        w.Excluir();
+        QCOMPARE(valor(QStringLiteral("SELECT SITUACAO || LOGIN FROM USUARIO WHERE CODIGO=1")).toString(),
+                 QStringLiteral("Ativoadmin"));
+        QCOMPARE(mMensagens.size(), 3);
+    }
+};
+
+QTEST_MAIN(tst_frmSenha)
+#include "tst_frmSenha.moc"
