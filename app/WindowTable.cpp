@@ -5,6 +5,8 @@
 #include "app/frmAnaInformacoes.h"
 #include "app/frmMain.h"
 #include "controls/frmConCEP.h"
+#include "donation/frmConWSCDI.h"
+#include "donation/frmDoacao.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -35,6 +37,10 @@ void registerAll()
     registerWindow(QStringLiteral("mnuArqCEP"), OpenMode::Modal, make<frmConCEP>);
     registerWindow(QStringLiteral("mnuFerAnaInformacoes"), OpenMode::Modal, make<frmAnaInformacoes>);
     registerWindow(QStringLiteral("frmAgradecimento"), OpenMode::Modal, make<frmAgradecimento>);
+    // donation/: the reception, and the deferred-donor query opened with no
+    // window to hand its outcome to.
+    registerWindow(QStringLiteral("mnuDadDoacao"), OpenMode::LoadedThenNovo, make<frmDoacao>);
+    registerWindow(QStringLiteral("mnuArqCDI"), OpenMode::Modal, make<frmConWSCDI>);
 }
 
 } // namespace WindowRegistry
