@@ -7,6 +7,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "app/WindowRegistry.h"
+#include "sht/ShtHooks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -321,12 +322,17 @@ frmMain::frmMain(QWidget *parent)
     connect(timRelogio, &QTimer::timeout, this, &frmMain::timRelogio_Timer);
     connect(mMenus.value(QStringLiteral("mnuWindow")), &QMenu::aboutToShow, this,
             &frmMain::mnuWindow_AboutToShow);
+    ShtHooks::setLog([this](const QString &entrada) { registraLogSHT(entrada); });
+    ShtHooks::setMensagensAtivas([this] { return Item(QStringLiteral("mnuVieModMenAtivas"))->isChecked(); });
 }
 
 frmMain::~frmMain()
 {
-    if (gFrame == this)
+    if (gFrame == this) {
         gFrame = nullptr;
+        ShtHooks::setLog({});
+        ShtHooks::setMensagensAtivas({});
+    }
 }
 
 frmMain *frmMain::instance()

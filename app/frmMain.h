@@ -94,6 +94,8 @@ public:
     bool TrocaModo(const QString &modo);
     /** Turns the showing and logging of the state system's messages over. */
     void MensagensAtivas();
+    /** Adds an entry of the state-system client to its log window. */
+    void registraLogSHT(const QString &entrada);
 
     /** Opens what the registry holds for an item; answers false when the
      *  item has no entry (the user was told) or its window did not open. */

@@ -82,6 +82,18 @@ bool frmMain::TrocaModo(const QString &modo)
     return true;
 }
 
+void frmMain::registraLogSHT(const QString &entrada)
+{
+    // The first entry loads the log hidden; the "Mensagens ativas" item shows it.
+    frmSHTWebJSON *log = frmSHTWebJSON::instancia();
+    if (!log) {
+        log = new frmSHTWebJSON;
+        QMdiSubWindow *sub = adicionaFilho(log);
+        sub->hide();
+    }
+    log->Acrescenta(entrada);
+}
+
 void frmMain::MensagensAtivas()
 {
     // The item's check mark has already been turned over by the click.

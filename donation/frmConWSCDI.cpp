@@ -5,7 +5,10 @@
 #include "controls/TeclaAdiante.h"
 #include "donation/Elegibilidade.h"
 #include "session/Mensagens.h"
+#include "sht/SHTWeb.h"
+#include "sht/ShtHooks.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -32,7 +35,13 @@ bool dataValida(const QString &t)
 
 frmConWSCDI::Consulta &frmConWSCDI::consulta()
 {
-    static Consulta c;
+    // A new client for every search, with the frame's "Mensagens ativas".
+    static Consulta c = [](const QString &nascimento, const QString &sexo, const QString &nome, bool usarAno) {
+        SHTWeb sht;
+        sht.setMensagem(ShtHooks::mensagensAtivas());
+        sht.setAvisar(SHTWeb::mostrarEm(QApplication::activeWindow()));
+        return sht.getImpedidos(nascimento, sexo, nome, usarAno);
+    };
     return c;
 }
 

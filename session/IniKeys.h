@@ -16,6 +16,8 @@ inline const QString Foto = QStringLiteral("Foto");
 inline const QString CEP = QStringLiteral("CEP");
 inline const QString Test = QStringLiteral("Test");
 inline const QString Others = QStringLiteral("Others");
+/** The state blood system's client; not in the template, the site adds it. */
+inline const QString SHT = QStringLiteral("SHT");
 
 // keys
 inline const QString Version = QStringLiteral("Version");
@@ -54,5 +56,23 @@ inline const QString Colaboradores = QStringLiteral("Colaboradores");
 inline const QString Analise1 = QStringLiteral("Analise1");
 inline const QString Analise2 = QStringLiteral("Analise2");
 inline const QString Analise3 = QStringLiteral("Analise3");
+
+// section SHT: per environment (suffix Prod or Test) the client identifier
+// and secret at the authentication centre and the two base addresses
+// (scheme, host and port, e.g. https://auth.example:443); the paths
+// "/centralautenticacao" and "/sesa/shtnovo" are added by the client.
+inline const QString ShtClientId = QStringLiteral("ClientId");
+inline const QString ShtClientSecret = QStringLiteral("ClientSecret");
+inline const QString ShtAuthBase = QStringLiteral("AuthBase");
+inline const QString ShtApiBase = QStringLiteral("ApiBase");
+/** The blood bank's own code (two digits) and the site's agency code (four
+ *  digits) in the state system. */
+inline const QString CodigoBancoSHT = QStringLiteral("CodigoBancoSHT");
+inline const QString CodigoAgenciaSHT = QStringLiteral("CodigoAgenciaSHT");
+/** The consumerId header of every API call; default ShtConsumerIdDefault. */
+inline const QString ShtConsumerId = QStringLiteral("consumerId");
+inline const QString ShtConsumerIdDefault = QStringLiteral("VCPINRSAXLR");
+/** Seconds an exchange with the state system may take; default 30. */
+inline const QString ShtTimeout = QStringLiteral("Timeout");
 
 } // namespace IniKeys

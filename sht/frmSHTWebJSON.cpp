@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,6 +35,13 @@ frmSHTWebJSON::~frmSHTWebJSON()
 frmSHTWebJSON *frmSHTWebJSON::instancia()
 {
     return gLog;
+}
+
+void frmSHTWebJSON::Acrescenta(const QString &texto)
+{
+    QTextCursor fim(txtMensagem->document());
+    fim.movePosition(QTextCursor::End);
+    fim.insertText(texto);
 }
 
 void frmSHTWebJSON::Registra(const QString &texto)

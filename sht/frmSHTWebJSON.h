@@ -18,6 +18,9 @@ public:
     static frmSHTWebJSON *instancia();
     /** Appends a text to the loaded log window; nothing when none is loaded. */
     static void Registra(const QString &texto);
+    /** Adds text to the end of the log exactly as it stands (no line break
+     *  added). */
+    void Acrescenta(const QString &texto);
 
     QPlainTextEdit *txtMensagem;
 };

@@ -7,6 +7,7 @@
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "sht/frmSHTWebJSON.h"
+#include "sht/ShtHooks.h"
 #include "platform/db/Recordset.h"
 #include "tests/support/TestEnv.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -174,6 +176,7 @@ private slots:
     void ajudaSemEndereco();
     void exibirEModo();
     void ativacaoMostraStatus();
+    void logDoSHTCarregaOculto();
     void ajuda();
     void defineArquivo();
     void defineImpressoraCancelada();
@@ -1008,8 +1011,10 @@ void tst_frmMain::exibirEModo()
     QVERIFY(!frame->Item("mnuVieModProducao")->isChecked());
     QVERIFY(frame->Item("mnuVieModTeste")->isChecked());
 
+    QVERIFY(!ShtHooks::mensagensAtivas());
     frame->Item("mnuVieModMenAtivas")->trigger();
     QVERIFY(frame->Item("mnuVieModMenAtivas")->isChecked());
+    QVERIFY(ShtHooks::mensagensAtivas());
 }
 
 void tst_frmMain::ativacaoMostraStatus()
@@ -1027,6 +1032,19 @@ void tst_frmMain::ativacaoMostraStatus()
     frame->mostraServidor("Test");
     QCOMPARE(frame->painel(3)->text(), QStringLiteral("Srv: servidor-teste"));
     QCOMPARE(frame->painel(4)->text(), QStringLiteral("Test: /dados/ZelboTeste.fdb"));
+}
+
+void tst_frmMain::logDoSHTCarregaOculto()
+{
+    // The client's first entry loads the log hidden; entries go in as they stand.
+    QVERIFY(!frmSHTWebJSON::instancia());
+    ShtHooks::log(QStringLiteral("\n\r\nInicio: 10:00:00\n\r{}\n\r"));
+    ShtHooks::log(QStringLiteral("Termino: 10:00:01\n{\"a\":1}"));
+    frmSHTWebJSON *log = frmSHTWebJSON::instancia();
+    QVERIFY(log);
+    QVERIFY(!log->parentWidget()->isVisible());
+    QCOMPARE(log->txtMensagem->toPlainText(),
+             QStringLiteral("\n\nInicio: 10:00:00\n\n{}\n\nTermino: 10:00:01\n{\"a\":1}"));
 }
 
 class Navegador : public QObject

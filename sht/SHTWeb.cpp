@@ -1,0 +1,242 @@
+#include "sht/SHTWeb.h"
+
+#include "session/Conexao.h"
+#include "session/IniKeys.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
+#include "platform/json/Json.h"
+#include "platform/net/HttpExchange.h"
+#include "sht/SHTWebInterno.h"
+#include "sht/ShtHooks.h"
+
+#include <QCoreApplication>
+#include <QTime>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+QString lerIni(const QString &chave)
+{
+    if (!gConexao || !gConexao->ParSist())
+        return {};
+    return gConexao->parSist().Ler(chave, IniKeys::SHT).trimmed();
+}
+
+} // namespace
+
+namespace ShtInterno {
+
+QString aposDoisPontos(const QString &texto)
+{
+    const qsizetype i = texto.indexOf(QLatin1Char(':'));
+    return i < 0 ? texto : texto.mid(i + 1);
+}
+
+QString codificado(const QString &valor)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(valor));
+}
+
+QString primeiraMensagem(const JsonValue &valor)
+{
+    return valor.isArray() ? valor.at(0).text() : valor.text();
+}
+
+} // namespace ShtInterno
+
+using namespace ShtInterno;
+
+SHTWeb::SHTWeb()
+{
+    // The mode's item of the frame and gModo change together.
+    mTeste = gModo == QLatin1String("Test");
+    const QString sufixo = mTeste ? IniKeys::Test : IniKeys::Prod;
+    mClientId = lerIni(IniKeys::ShtClientId + sufixo);
+    mClientSecret = lerIni(IniKeys::ShtClientSecret + sufixo);
+    mAuthBase = lerIni(IniKeys::ShtAuthBase + sufixo);
+    mApiBase = lerIni(IniKeys::ShtApiBase + sufixo);
+    while (mAuthBase.endsWith(QLatin1Char('/')))
+        mAuthBase.chop(1);
+    while (mApiBase.endsWith(QLatin1Char('/')))
+        mApiBase.chop(1);
+    mConsumerId = lerIni(IniKeys::ShtConsumerId);
+    if (mConsumerId.isEmpty())
+        mConsumerId = IniKeys::ShtConsumerIdDefault;
+    mCodigoBanco = lerIni(IniKeys::CodigoBancoSHT);
+    mCodigoAgencia = lerIni(IniKeys::CodigoAgenciaSHT);
+    bool ok = false;
+    const int segundos = lerIni(IniKeys::ShtTimeout).toInt(&ok);
+    mTimeout = ok && segundos > 0 ? segundos : 30;
+}
+
+void SHTWeb::setAgencia(const QString &sValor)
+{
+    QString agencia = sValor.trimmed();
+    if (agencia.size() >= 2 && agencia.startsWith(QLatin1Char('\'')) && agencia.endsWith(QLatin1Char('\'')))
+        agencia = agencia.mid(1, agencia.size() - 2);
+    mAgencia = agencia;
+}
+
+SHTWeb::Avisar SHTWeb::mostrarEm(QWidget *parent)
+{
+    return [parent](const Aviso &aviso) { Mensagens::show(parent, aviso.icone, aviso.titulo, aviso.texto); };
+}
+
+QString SHTWeb::Base64EncodeText(const QString &texto)
+{
+    QByteArray bytes;
+    bytes.reserve(texto.size());
+    for (const QChar c : texto)
+        bytes.append(c.unicode() < 256 ? char(c.unicode()) : '?');
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QString SHTWeb::limpa(const QString &texto) const
+{
+    // A peer may echo what it was sent; the credentials must not reach a box or the log.
+    QString t = texto;
+    for (const QString &segredo : {mToken, mClientSecret, Base64EncodeText(mClientId + QLatin1Char(':') + mClientSecret)}) {
+        if (segredo.size() >= 4)
+            t.replace(segredo, QStringLiteral("***"));
+    }
+    return t;
+}
+
+void SHTWeb::avisa(QMessageBox::Icon icone, const QString &titulo, const QString &texto)
+{
+    const Aviso aviso{icone, titulo, limpa(texto)};
+    mAvisos.append(aviso);
+    if (mAvisar)
+        mAvisar(aviso);
+}
+
+void SHTWeb::mostraCorpo(const QString &corpo)
+{
+    avisa(QMessageBox::NoIcon, QCoreApplication::applicationName(), corpo);
+}
+
+DbConnection *SHTWeb::banco() const
+{
+    return gConexao ? gConexao->Ativa() : nullptr;
+}
+
+bool SHTWeb::HttpRequest(const QString &url, const QList<Campo> &cabecalhos, QString &resposta,
+                         const QString &corpo, const QString &metodo)
+{
+    const HttpExchange::Result r = HttpExchange::send(metodo, url, cabecalhos, corpo.toUtf8(), mTimeout);
+    if (!r.exchanged) {
+        resposta = QStringLiteral("Error") + (r.errorCode >= 0 ? QStringLiteral(" ") : QString())
+                   + QString::number(r.errorCode) + QStringLiteral(": ") + r.errorText;
+        return false;
+    }
+    if (r.status == 200) {
+        resposta = r.body;
+        return true;
+    }
+    resposta = QString::number(r.status) + QStringLiteral(":\r\n") + (r.body.isEmpty() ? r.statusText : r.body);
+    return false;
+}
+
+QString SHTWeb::escopoNaUrl(const QString &escopo) const
+{
+    return codificado(escopo);
+}
+
+bool SHTWeb::getToken(const QString &escopo)
+{
+    mToken.clear();
+    const QString url = mAuthBase + QStringLiteral("/centralautenticacao/api/v1/token/jwt")
+                        + QStringLiteral("?grant_type=client_credentials&scope=") + escopoNaUrl(escopo);
+    const QList<Campo> cabecalhos{
+        {QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")},
+        {QStringLiteral("Authorization"),
+         QStringLiteral("Basic ") + Base64EncodeText(mClientId + QLatin1Char(':') + mClientSecret)}};
+    QString resposta;
+    QString codigo;
+    if (HttpRequest(url, cabecalhos, resposta, QString(), QStringLiteral("POST"))) {
+        const JsonValue r = Json::parse(resposta);
+        const QString token = r.value(QStringLiteral("access_token")).text();
+        // The token goes into a header: a line break in it would add headers of the peer's choosing.
+        const bool legivel = std::none_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() < 32; });
+        if (r.isObject() && legivel) {
+            mToken = token;
+            return !mToken.isEmpty();
+        }
+        // An unreadable answer is never shown: it may hold the token.
+        codigo = QStringLiteral("200");
+    } else {
+        const qsizetype dois = resposta.indexOf(QLatin1Char(':'));
+        codigo = dois < 0 ? resposta : resposta.left(dois);
+    }
+    avisa(QMessageBox::Information, QStringLiteral("Acesso ao sistema SHT"),
+          QStringLiteral("Não foi possível obter chave(token) de acesso!\nCódigo: ") + codigo + QLatin1Char('\n'));
+    return false;
+}
+
+bool SHTWeb::enviarDados(const QString &caminho, QString &sDados, const QString &escopo)
+{
+    const QString escopoToken =
+        escopo == QLatin1String("shtnovo.ws.agencia") ? QStringLiteral("shtnovo.ws.banco") : escopo;
+    if (!getToken(escopoToken)) {
+        // No exchange took place: there is no answer to read as a refusal.
+        sDados.clear();
+        return false;
+    }
+    const QString url = mApiBase + QStringLiteral("/sesa/shtnovo") + caminho
+                        + QStringLiteral("?grant_type=client_credentials&scope=") + escopoNaUrl(escopo);
+    const QList<Campo> cabecalhos{{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+                                  {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + mToken},
+                                  {QStringLiteral("consumerId"), mConsumerId}};
+    const QString corpo = sDados;
+    return HttpRequest(url, cabecalhos, sDados, corpo, QStringLiteral("POST"));
+}
+
+QList<Campo> SHTWeb::cabecalhosConsulta() const
+{
+    return {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + mToken},
+            {QStringLiteral("consumerId"), mConsumerId}};
+}
+
+void SHTWeb::erroEnvio(const Envio &envio, int numero, const QString &descricao)
+{
+    if (mVerErros)
+        avisa(QMessageBox::Information, envio.titulo, QString::number(numero) + QStringLiteral(": ") + descricao);
+    mRetorno = false;
+}
+
+void SHTWeb::trataRecusa(const Envio &envio, int iCodigo, const QString &resposta)
+{
+    const QString cortado = aposDoisPontos(resposta);
+    const QString testado = envio.textoInteiro ? resposta : cortado;
+    const JsonValue recusa = Json::parse(cortado);
+    const JsonValue lista = recusa.value(QStringLiteral("mensagem"));
+    if (!testado.contains(QLatin1String("mensagem")) || !(lista.isArray() || lista.isString())) {
+        erroEnvio(envio, envio.erroFalha, envio.rotuloFalha + QLatin1Char('\n') + testado);
+        return;
+    }
+    // The stored row is listed later: no credential goes into it either.
+    QString msg = limpa(primeiraMensagem(lista));
+    if (envio.semApostrofos)
+        msg.remove(QLatin1Char('\''));
+    if (envio.ligaVerErros)
+        mVerErros = true;
+    const QString linha = (mModulo + envio.separador + msg).left(1000);
+    DbConnection *db = banco();
+    const bool gravou =
+        db && db->Execute(QStringLiteral("INSERT INTO TEMP_SHT (MENSAGEM, ") + envio.colunaChave
+                              + QStringLiteral(") VALUES (?, ?)"),
+                          {linha, iCodigo});
+    if (gravou)
+        erroEnvio(envio, envio.erroRecusa, envio.rotuloGravado + QLatin1Char('\n') + msg);
+    else
+        erroEnvio(envio, envio.erroRecusa,
+                  QStringLiteral("Não foi possível gravar mensagem de erro!\n") + msg + envio.fimGravacao);
+}
+
+QString SHTWeb::registra(const QString &entrada)
+{
+    ShtHooks::log(limpa(entrada));
+    return entrada;
+}

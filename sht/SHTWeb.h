@@ -1,0 +1,129 @@
+#pragma once
+
+#include "platform/db/Recordset.h"
+#include "platform/docs/Campo.h"
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class DbConnection;
+class JsonValue;
+
+/** The client of the state blood-transfusion system (SHT): asks the
+ *  authentication centre for a token before every operation, then sends a
+ *  donation, its component production or a bag's destination, or asks for
+ *  deferred donors or a range of SUS bag numbers.
+ *
+ *  One object per record: the environment (test or production, from the run
+ *  state's mode) is fixed when it is created. Requests block the caller until
+ *  the answer or the time-out.
+ *
+ *  The client shows nothing itself. Every message the user must see becomes
+ *  an Aviso: handed at once to the Avisar function when one is set (a window
+ *  sets mostrarEm(this)), and kept in Avisos(). Neither the secret nor the
+ *  token ever appears in an Aviso or a log entry. */
+class SHTWeb
+{
+public:
+    struct Aviso
+    {
+        QMessageBox::Icon icone = QMessageBox::Information;
+        QString titulo;
+        QString texto;
+    };
+    using Avisar = std::function<void(const Aviso &)>;
+
+    SHTWeb();
+
+    void setModulo(const QString &sValor) { mModulo = sValor; }
+    void setPool(const QString &sValor) { mPool = sValor; }
+    QString SUSInicial() const { return mSUSInicial; }
+    QString SUSFinal() const { return mSUSFinal; }
+    void setMensagem(bool sValor) { mMensagem = sValor; }
+    void setVerErros(bool sValor) { mVerErros = sValor; }
+    bool Retorno() const { return mRetorno; }
+    /** The own agency's state code; apostrophes around it (an SQL literal, as
+     *  callers hand it) are dropped. */
+    void setAgencia(const QString &sValor);
+
+    /** Deferred donors by name, sex and birth date ("dd/mm/yyyy"; only its
+     *  year with bUsarAno): a table of six text columns (Nascimento, Nome do
+     *  Doador, Impedimento, Tipo, Banco Impedimento, Detalhes), or null after
+     *  a failure (an Aviso tells it). */
+    RecordsetPtr getImpedidos(const QString &sDataNascimento, const QString &sSexo,
+                              const QString &sNome, bool bUsarAno);
+    /** Sends a donation and its donor; true when the state system accepted it
+     *  and the donation was marked as sent. */
+    bool enviarDoacao(int iCodigo);
+    /** Sends the component production of a donation; Retorno tells. */
+    void enviarProducao(int iCodigo);
+    /** Sends the destination of a movement bag (or of its whole pool);
+     *  Retorno tells. */
+    void enviarDestino(int iCodigo);
+    /** Asks for the SUS number range of an authorised request; on true the
+     *  range stands in SUSInicial and SUSFinal. */
+    bool getNumeroSUS(const QString &sCodigo);
+
+    void setAvisar(Avisar avisar) { mAvisar = std::move(avisar); }
+    /** Avisar that shows each Aviso as a message box over parent. */
+    static Avisar mostrarEm(QWidget *parent);
+    QList<Aviso> Avisos() const { return mAvisos; }
+
+    /** The test environment was chosen at creation. */
+    bool ambienteTeste() const { return mTeste; }
+
+    /** Standard Base64 of the text's characters taken as bytes (codes above
+     *  255 as "?"). */
+    static QString Base64EncodeText(const QString &texto);
+
+    /** How a send handles its answer (internal to the client). */
+    struct Envio;
+
+private:
+
+    bool getToken(const QString &escopo);
+    bool enviarDados(const QString &caminho, QString &sDados, const QString &escopo);
+    bool HttpRequest(const QString &url, const QList<Campo> &cabecalhos, QString &resposta,
+                     const QString &corpo, const QString &metodo);
+    QString escopoNaUrl(const QString &escopo) const;
+    QList<Campo> cabecalhosConsulta() const;
+
+    void avisa(QMessageBox::Icon icone, const QString &titulo, const QString &texto);
+    void mostraCorpo(const QString &corpo);
+    void erroEnvio(const Envio &envio, int numero, const QString &descricao);
+    void trataRecusa(const Envio &envio, int iCodigo, const QString &resposta);
+    QString limpa(const QString &texto) const;
+    /** Appends an entry to the frame's log; answers it. */
+    QString registra(const QString &entrada);
+    DbConnection *banco() const;
+
+    // The bodies, built from the database; false with the failure's text.
+    bool corpoDoacao(int iCodigo, JsonValue &doador, QString &erro);
+    bool corpoDestino(int iCodigo, JsonValue &destino, QString &erro);
+
+    bool mTeste = false;
+    QString mClientId;
+    QString mClientSecret;
+    QString mAuthBase;
+    QString mApiBase;
+    QString mConsumerId;
+    QString mCodigoBanco;
+    QString mCodigoAgencia;
+    int mTimeout = 30;
+
+    QString mToken;
+    QString mModulo;
+    QString mPool = QStringLiteral("False");
+    QString mAgencia;
+    bool mMensagem = false;
+    bool mVerErros = true;
+    bool mRetorno = false;
+    QString mSUSInicial;
+    QString mSUSFinal;
+
+    Avisar mAvisar;
+    QList<Aviso> mAvisos;
+};

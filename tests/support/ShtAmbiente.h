@@ -1,0 +1,67 @@
+#pragma once
+
+#include "tests/support/FakeShtServer.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantList>
+
+class DbConnection;
+
+namespace TestEnv {
+
+/** What a test of the state-system client needs: a fresh main database (the
+ *  template's, opened as the run state's gConexao in mode "Prod"), an INI
+ *  whose section SHT points both environments at a FakeShtServer, and that
+ *  server. The test environment uses its own client identifier and secret,
+ *  so a request tells which environment sent it.
+ *
+ *      TestEnv::ShtAmbiente amb;              // in the test class
+ *      QVERIFY(amb.preparar());               // initTestCase
+ *      amb.tokenOk();                         // the next tokens succeed
+ *      amb.servidor().script(amb.api("/doacao/v2/dados"), FakeShtServer::json(...));
+ */
+class ShtAmbiente
+{
+public:
+    static constexpr const char *clientIdProd = "0123456789abcdef0123456789abcdef";
+    static constexpr const char *secretProd = "Se5r3tPr";
+    static constexpr const char *clientIdTest = "fedcba9876543210fedcba9876543210";
+    static constexpr const char *secretTest = "Se5r3tTs";
+    static constexpr const char *token = "eyTOKEN.abc.123";
+    static constexpr const char *codigoBanco = "42";
+    static constexpr const char *codigoAgencia = "4242";
+
+    ShtAmbiente() = default;
+    ~ShtAmbiente();
+    ShtAmbiente(const ShtAmbiente &) = delete;
+    ShtAmbiente &operator=(const ShtAmbiente &) = delete;
+
+    /** Copies the database, writes the INI and opens gConexao; false with
+     *  the reason in erro. */
+    bool preparar(QString *erro = nullptr);
+
+    FakeShtServer &servidor() { return mServidor; }
+    DbConnection &db();
+    QString pasta() const { return mDir.path(); }
+
+    /** Writes a key of section SHT (an empty value removes it). */
+    void setIni(const QString &chave, const QString &valor);
+
+    /** The token path and an API path as the server sees them. */
+    static QByteArray caminhoToken();
+    static QByteArray api(const QByteArray &caminho);
+    /** Scripts the token path to answer the token. */
+    void tokenOk();
+
+    /** Runs a statement; false with the database's text in erro. */
+    bool exec(const QString &sql, const QVariantList &params = {}, QString *erro = nullptr);
+    /** The first column of the first row, or an invalid value. */
+    QVariant valor(const QString &sql, const QVariantList &params = {});
+
+private:
+    QTemporaryDir mDir;
+    FakeShtServer mServidor;
+};
+
+} // namespace TestEnv
