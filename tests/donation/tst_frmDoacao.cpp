@@ -424,6 +424,40 @@ private slots:
         QCOMPARE(w.lblCDI->text(), QStringLiteral("Apto"));
     }
 
+    void orgaoPeloTipoDeDocumento_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("orgao");
+        QTest::newRow("RG") << "1 - RG" << "SSP - SECRETARIA DE SEGURANCA PUBLICA";
+        QTest::newRow("RNE") << "6 - RNE" << "RMS - REGISTRO NO MINISTERIO DA SAUDE - PROGRAMA MAIS MEDICOS";
+        QTest::newRow("passport") << "3 - PASS" << "DPF - POLICIA FEDERAL";
+        QTest::newRow("military") << "4 - MIL" << "";
+        QTest::newRow("other") << "2 - CTPS" << "OUTROS - OUTROS EMISSORES";
+    }
+    void orgaoPeloTipoDeDocumento()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, orgao);
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        w.dcbTipoDocumento->setBoundText(tipo);
+        QFocusEvent saida(QEvent::FocusOut);
+        QCoreApplication::sendEvent(w.dcbTipoDocumento, &saida);
+        QCOMPARE(w.dcbOrgaoEmissor->currentText(), orgao);
+    }
+
+    // Leaving the name box formats it and makes the initials.
+    void nomeEIniciais()
+    {
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        w.txtCampo[0]->setText(QStringLiteral("maria das graças d'ávila"));
+        QFocusEvent saida(QEvent::FocusOut);
+        QCoreApplication::sendEvent(w.txtCampo[0], &saida);
+        QCOMPARE(w.txtCampo[0]->text(), QStringLiteral("MARIA DAS GRACAS D AVILA"));
+        QCOMPARE(w.lblIniciais->text(), QStringLiteral("MGDA"));
+    }
+
 private:
     void direitosDe(const QString &letras)
     {
