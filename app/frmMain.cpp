@@ -328,6 +328,10 @@ frmMain::frmMain(QWidget *parent)
 
 frmMain::~frmMain()
 {
+    // Children closing while the frame is being destroyed must not call back
+    // into it (its menus are already gone).
+    if (mdiArea)
+        disconnect(mdiArea, nullptr, this, nullptr);
     if (gFrame == this) {
         gFrame = nullptr;
         ShtHooks::setLog({});
