@@ -43,6 +43,8 @@
 #include "admin/frmModulo.h"
 #include "admin/frmSenha.h"
 #include "admin/frmSistema.h"
+#include "donation/frmConWSCDI.h"
+#include "donation/frmDoacao.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -166,6 +168,10 @@ void registerAll()
     registerWindow(QStringLiteral("mnuFerModSistema"), OpenMode::Shown, make<frmModulo>);
     registerWindow(QStringLiteral("mnuFerSistema"), OpenMode::Shown, make<frmSistema>);
     registerWindow(QStringLiteral("mnuParConGerais"), OpenMode::Shown, make<frmConGerais>);
+    // donation/: the reception, and the deferred-donor query opened with no
+    // window to hand its outcome to.
+    registerWindow(QStringLiteral("mnuDadDoacao"), OpenMode::LoadedThenNovo, make<frmDoacao>);
+    registerWindow(QStringLiteral("mnuArqCDI"), OpenMode::Modal, make<frmConWSCDI>);
 }
 
 } // namespace WindowRegistry

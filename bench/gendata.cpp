@@ -508,9 +508,9 @@ void generate(const Options &o)
 
     std::vector<signed char> donorType(size_t(donors) + 1);
     {
-        FbInsert ins(db, "INSERT INTO DOADOR (CODIGO, NOME, MAE, NASCIMENTO, SEXO, CIDADE, CODIGO_NR, CODIGO_ANO, "
+        FbInsert ins(db, "INSERT INTO DOADOR (CODIGO, NOME, MAE, NASCIMENTO, SEXO, CIDADE, NATURALIDADE, CODIGO_NR, CODIGO_ANO, "
                          "INICIAIS, NACIONALIDADE, PAIS, BLOQUEADO, FONE_CELULAR) "
-                         "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?, '1 - Brasileira', 1, 0, ?)");
+                         "VALUES (?, ?, ?, ?, ?, 1, 1, ?, ?, ?, '1 - Brasileira', 1, 0, ?)");
         for (int64_t i = 1; i <= donors; ++i) {
             const bool male = chance(0.55);
             donorType[size_t(i)] = static_cast<signed char>(kTypes[pick(13)]);

@@ -1,0 +1,308 @@
+#include "donation/Elegibilidade.h"
+
+#include "session/Conexao.h"
+#include "session/FBDataProvider.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace Elegibilidade {
+
+namespace {
+
+DbConnection *conexao()
+{
+    return gConexao ? gConexao->Ativa() : nullptr;
+}
+
+/** A number, or a text that reads wholly as one (either decimal mark). */
+bool comoNumero(const QVariant &valor, double *numero)
+{
+    switch (valor.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+        *numero = valor.toDouble();
+        return true;
+    default:
+        break;
+    }
+    if (valor.typeId() == QMetaType::QString) {
+        QString t = valor.toString().trimmed();
+        t.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (ok && !t.isEmpty()) {
+            *numero = d;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename T>
+int compara(const QString &condicao, const T &a, const T &b, bool *conhecido)
+{
+    *conhecido = true;
+    if (condicao == QLatin1String("="))
+        return a == b;
+    if (condicao == QLatin1String(">"))
+        return a > b;
+    if (condicao == QLatin1String(">="))
+        return a >= b;
+    if (condicao == QLatin1String("<"))
+        return a < b;
+    if (condicao == QLatin1String("<="))
+        return a <= b;
+    if (condicao == QLatin1String("<>"))
+        return a != b;
+    *conhecido = false;
+    return 0;
+}
+
+void falhaRestricao(const QString &variavel, const QString &descricao)
+{
+    Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Checagem de restrições à doação"),
+                    QStringLiteral("Não foi possível checar a restricao ") + variavel + QStringLiteral(" !") +
+                        QChar(10) + descricao);
+}
+
+} // namespace
+
+double leNumero(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    QString lido;
+    int i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        lido += t[i++];
+    bool ponto = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isDigit() && c.unicode() < 128)
+            lido += c;
+        else if (!ponto && (c == QLatin1Char('.') || c == QLatin1Char(','))) {
+            lido += QLatin1Char('.');
+            ponto = true;
+        } else
+            break;
+    }
+    bool ok = false;
+    const double d = lido.toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+int VerificaRestricao(const QString &variavel, const QVariant &valor)
+{
+    const QString nome = variavel.toUpper();
+    DbConnection *con = conexao();
+    if (!con) {
+        falhaRestricao(nome, QStringLiteral("Sem conexão com o banco de dados."));
+        return -1;
+    }
+    FBDataProvider dp;
+    dp.setFBConexao(con);
+    const RecordsetPtr rs = dp.rsOpen(QStringLiteral("SELECT RESTRICAO.VALOR, RESTRICAO.CONDICAO, "
+                                                     "RESTRICAO.CAUSA_REJEICAO FROM RESTRICAO WHERE "
+                                                     "RESTRICAO.VARIAVEL LIKE ?"),
+                                      QVariantList{nome});
+    if (!rs) {
+        falhaRestricao(nome, con->lastError());
+        return -1;
+    }
+    if (rs->Eof() || rs->value(0).isNull() || rs->value(2).isNull()) {
+        falhaRestricao(nome, QStringLiteral("Regra não cadastrada ou incompleta."));
+        return -1;
+    }
+    const QString limite = rs->value(0).toString();
+    const QString condicao = rs->value(1).toString().trimmed();
+    const int causa = rs->value(2).toInt();
+
+    bool conhecido = false;
+    bool vale = false;
+    double numero = 0;
+    if (comoNumero(valor, &numero))
+        vale = compara(condicao, numero, leNumero(limite), &conhecido);
+    else
+        vale = compara(condicao, valor.toString().toUpper(), limite.toUpper(), &conhecido);
+    return conhecido && vale ? causa : 0;
+}
+
+int Idade(const QDate &nascimento, const QDate &hoje)
+{
+    if (!nascimento.isValid() || !hoje.isValid())
+        return 0;
+    qint64 dias = nascimento.daysTo(hoje);
+    if (nascimento.day() == hoje.day() && nascimento.month() == hoje.month())
+        dias += 24;
+    return int(std::floor(double(dias) / 365.25));
+}
+
+int FrequenciaDoacoes(const QString &tipo, int doador)
+{
+    static const QString juncao = QStringLiteral(
+        "FROM DOACAO INNER JOIN (COLETA INNER JOIN INTERCORRENCIA ON INTERCORRENCIA.CODIGO=COLETA.INTERCORRENCIA) "
+        "ON COLETA.DOACAO=DOACAO.CODIGO WHERE NOT COLETA.ETIQUETA_BOLSA IS NULL AND "
+        "INTERCORRENCIA.CAUSA_REJEICAO<=0 AND DOADOR=? AND ");
+    QString sql;
+    if (tipo == QLatin1String("INTERVALO") || tipo == QLatin1String("INTERVALO_AFERESE")) {
+        sql = QStringLiteral("SELECT FIRST 1 SKIP 0 CASE WHEN DOACAO.DATA IS NULL THEN 999 ELSE "
+                             "CURRENT_DATE - DOACAO.DATA END AS INTERVALO ") +
+              juncao + (tipo == QLatin1String("INTERVALO") ? QStringLiteral(" NOT ") : QString()) +
+              QStringLiteral("UPPER(DOACAO.CATEGORIA) LIKE '%AFERESE%' ORDER BY DOACAO.DATA DESC ");
+    } else if (tipo == QLatin1String("INTERVALO_ANO") || tipo == QLatin1String("INTERVALO_ANO_AFERESE") ||
+               tipo == QLatin1String("INTERVALO_MES_AFERESE")) {
+        sql = QStringLiteral("SELECT COUNT(*) AS NRDOACOES ") + juncao +
+              (tipo == QLatin1String("INTERVALO_ANO") ? QStringLiteral(" NOT ") : QString()) +
+              QStringLiteral("UPPER(DOACAO.CATEGORIA) LIKE '%AFERESE%' ") + QStringLiteral(" AND DATA >= (CURRENT_DATE - ") +
+              (tipo == QLatin1String("INTERVALO_MES_AFERESE") ? QStringLiteral("30)") : QStringLiteral("365)"));
+    } else {
+        return 999;
+    }
+    DbConnection *con = conexao();
+    if (!con)
+        return -1;
+    FBDataProvider dp;
+    dp.setFBConexao(con);
+    const RecordsetPtr rs = dp.rsOpen(sql, QVariantList{doador});
+    if (!rs)
+        return -1;
+    if (rs->Eof())
+        return 999;
+    return rs->value(0).toInt();
+}
+
+bool VerificaIdade(const QString &nascimento, QString *categoria, const QDate &hoje)
+{
+    categoria->clear();
+    const int idade = Idade(QDate::fromString(nascimento, QStringLiteral("dd/MM/yyyy")), hoje);
+    int r = VerificaRestricao(QStringLiteral("IDADE_MINIMA"), idade);
+    if (r == 0)
+        r = VerificaRestricao(QStringLiteral("IDADE_MAXIMA"), idade);
+    // A rule that cannot be read must not let anyone through unchecked.
+    if (r < 0)
+        return false;
+    if (r > 0) {
+        const auto resposta = Mensagens::show(
+            nullptr, QMessageBox::Question, TituloRecepcao,
+            QStringLiteral("Esse doador só pode fazer doação AUTÓLOGA. Essa é uma doação AUTÓLOGA ?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (resposta != QMessageBox::Yes)
+            return false;
+        *categoria = Autologa;
+    }
+    return true;
+}
+
+namespace {
+
+/** Evaluates the rules of a chain in order while none holds; -1 ends it. */
+int cadeia(const QString &prefixo, const QStringList &tipos, int doador)
+{
+    int r = 0;
+    for (const QString &tipo : tipos) {
+        r = VerificaRestricao(prefixo + tipo, FrequenciaDoacoes(tipo, doador));
+        if (r != 0)
+            break;
+    }
+    return r;
+}
+
+} // namespace
+
+bool VerificaIntervalo(int doador, const QString &sexo, QString *categoria, const QString &nascimento,
+                       const QDate &hoje)
+{
+    const QString prefixo = sexo == QLatin1String("Masculino") ? QStringLiteral("HOMEM_") : QStringLiteral("MULHER_");
+    if (!VerificaIdade(nascimento, categoria, hoje))
+        return false;
+    if (!categoria->isEmpty())
+        return true;
+    if (doador < 1)
+        return true;
+
+    const int n = cadeia(prefixo, {QStringLiteral("INTERVALO"), QStringLiteral("INTERVALO_ANO")}, doador);
+    if (n < 0)
+        return false;
+    const int a = cadeia(prefixo,
+                         {QStringLiteral("INTERVALO_AFERESE"), QStringLiteral("INTERVALO_MES_AFERESE"),
+                          QStringLiteral("INTERVALO_ANO_AFERESE")},
+                         doador);
+    if (a < 0)
+        return false;
+    if (n <= 0 && a <= 0)
+        return true;
+
+    QVariantList codigos;
+    if (n > 0)
+        codigos << n;
+    if (a > 0)
+        codigos << a;
+    QString marcas = QStringLiteral("?");
+    if (codigos.size() > 1)
+        marcas += QStringLiteral(",?");
+    FBDataProvider dp;
+    dp.setFBConexao(conexao());
+    const RecordsetPtr rs =
+        dp.rsOpen(QStringLiteral("SELECT CODIGO, DESCRICAO FROM CAUSA_REJEICAO WHERE CODIGO IN(") + marcas +
+                      QStringLiteral(")"),
+                  codigos);
+    // Without the causes the receptionist cannot be told why: refuse.
+    if (!rs)
+        return false;
+    const QString lf2 = QStringLiteral("\n\n");
+    QString msg = QStringLiteral("Doação com a seguinte restrição:") + lf2;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        msg += rs->value(0).toInt() == n ? QStringLiteral("Doação normal: ") : QStringLiteral("Doação Aferese: ");
+        msg += rs->value(1).toString() + lf2;
+    }
+
+    if (n > 0 && a > 0) {
+        msg += QStringLiteral("Esse doador só pode fazer doação AUTÓLOGA. Essa é uma doação AUTÓLOGA ?");
+        if (Mensagens::show(nullptr, QMessageBox::Question, TituloRecepcao, msg, QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No) != QMessageBox::Yes)
+            return false;
+        *categoria = Autologa;
+        return true;
+    }
+    if (a > 0) {
+        msg += QStringLiteral("Esse doador só pode fazer doação normal. Essa é uma doação normal ?");
+        return Mensagens::show(nullptr, QMessageBox::Question, TituloRecepcao, msg,
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    }
+    msg += QStringLiteral("Esse doador só pode fazer doação AUTÓLOGA ou AFERESE.") + lf2 +
+           QStringLiteral("Escolha uma das opções: ") + lf2 + QStringLiteral("SIM = para uma doação AUTÓLOGA\n") +
+           QStringLiteral("NÃO = para uma doação AFERESE\n") + QStringLiteral("CANCELAR = para Cancelar a doação.");
+    switch (Mensagens::show(nullptr, QMessageBox::Question, TituloRecepcao, msg,
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        *categoria = Autologa;
+        return true;
+    case QMessageBox::No:
+        *categoria = Aferese;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AvisoMenorIdade(const QDate &nascimento, const QDate &hoje)
+{
+    if (!nascimento.isValid() || Idade(nascimento, hoje) >= 18)
+        return;
+    while (Mensagens::show(nullptr, QMessageBox::Question, QStringLiteral("Idade do Doador"),
+                           QStringLiteral("Doador menor de 18 anos!") + QChar(10) +
+                               QStringLiteral("O DOADOR ESTÁ ACOMPANHADO DO RESPONSÁVEL ?"),
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                           QMessageBox::No) == QMessageBox::No) {
+    }
+}
+
+} // namespace Elegibilidade

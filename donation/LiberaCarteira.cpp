@@ -1,0 +1,59 @@
+#include "donation/LiberaCarteira.h"
+
+#include "session/Conexao.h"
+#include "session/FBDataProvider.h"
+#include "session/RunState.h"
+
+#include <QMap>
+#include <QString>
+
+namespace {
+
+bool resultadoAceito(const QString &resultado)
+{
+    const QString r = resultado.trimmed().toUpper();
+    return r.isEmpty() || r == QLatin1String("NR.") || r == QLatin1String("NEG") || r == QLatin1String("NOR");
+}
+
+} // namespace
+
+bool LiberaCarteira(int doacao)
+{
+    if (doacao <= 0 || !gConexao)
+        return false;
+    FBDataProvider dp;
+    dp.setFBConexao(gConexao->Ativa());
+    // Rows of one position in a fixed order, so that "and"/"or" joins the
+    // same exams every time.
+    const RecordsetPtr rs = dp.rsOpen(
+        QStringLiteral("SELECT EXAME.POSICAO_CARTEIRA, EXAME.UNIAO_TIPO_AND, EXAME.BLOQUEIA_CARTEIRA, "
+                       "TRIM(SOROLOGIA_REAGENTE.RESULTADO) FROM SOROLOGIA_REAGENTE INNER JOIN EXAME ON "
+                       "EXAME.CODIGO=SOROLOGIA_REAGENTE.EXAME WHERE SOROLOGIA_REAGENTE.DOACAO=? "
+                       "ORDER BY EXAME.POSICAO_CARTEIRA, EXAME.ORDEM, EXAME.CODIGO"),
+        QVariantList{doacao});
+    if (!rs)
+        return false;
+    struct Posicao
+    {
+        bool aceita = false;
+        QString ultimo;
+    };
+    QMap<int, Posicao> posicoes;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        const int pos = rs->value(0).toInt();
+        const bool uniaoE = rs->value(1).toInt() != 0;
+        const bool bloqueia = rs->value(2).toInt() != 0;
+        const QString resultado = rs->value(3).toString();
+        const bool veredito = resultadoAceito(resultado) || !bloqueia;
+        Posicao &p = posicoes[pos];
+        if (p.ultimo.isEmpty())
+            p.aceita = veredito;
+        else
+            p.aceita = uniaoE ? (p.aceita && veredito) : (p.aceita || veredito);
+        p.ultimo = resultado;
+    }
+    for (const Posicao &p : std::as_const(posicoes))
+        if (!p.aceita)
+            return false;
+    return true;
+}

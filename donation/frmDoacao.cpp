@@ -1,0 +1,931 @@
+#include "donation/frmDoacao.h"
+
+#include "controls/CEP.h"
+#include "controls/CodeBar128Nox.h"
+#include "controls/CursorEspera.h"
+#include "controls/DataCombo.h"
+#include "controls/ReportOutput.h"
+#include "controls/SelectData.h"
+#include "controls/frmConCEP.h"
+#include "donation/Elegibilidade.h"
+#include "donation/LiberaCarteira.h"
+#include "donation/frmConWSCDI.h"
+#include "donation/frmHisDoacao.h"
+#include "donation/frmSearchDoadorDoacao.h"
+#include "platform/report/Report.h"
+#include "session/Conexao.h"
+#include "session/FBDataProvider.h"
+#include "session/FrameServices.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDate>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+const QString frmDoacao::Chave = QStringLiteral("mnuDadDoacao");
+
+std::function<void(QDialog &)> frmDoacao::exibeModal = [](QDialog &dlg) { dlg.exec(); };
+
+namespace {
+
+const QString SqlDoacao = QStringLiteral(
+    "SELECT CODIGO, PRIMEIRA_VEZ, ENVIAR_CARTEIRA, FASE,DOADOR,NUMERO,DATA,RECEPTOR,CONSULTA_CDI,DOCUMENTO,"
+    "DOCUMENTO_TIPO,ORGAO_EMISSOR, DOCUMENTO_ESTADO, CATEGORIA, ALTURA FROM DOACAO  WHERE CODIGO=?");
+const QString SqlDoador = QStringLiteral("SELECT * FROM DOADOR  WHERE CODIGO=?");
+const QString SqlFoto = QStringLiteral("SELECT CODIGO,FOTO FROM DOADOR  WHERE CODIGO=?");
+const QString FaseInicial = QStringLiteral("Aguardando Entrevista");
+const QString Encerrada = QStringLiteral("Encerrada");
+const QString Formato = QStringLiteral("dd/MM/yyyy");
+
+const QString SqlPesquisaDoador = QStringLiteral(
+    "SELECT DOADOR.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
+    "DOADOR.CODIGO_NR || '.' || DOADOR.CODIGO_ANO AS \"Registro\" FROM DOADOR INNER JOIN CIDADE ON "
+    "CIDADE.CODIGO=DOADOR.NATURALIDADE ORDER BY DOADOR.NOME, DOADOR.NASCIMENTO, DOADOR.MAE ");
+const QString ExtrasPesquisaDoador = QStringLiteral(
+    " DOADOR.MAE AS \"Nome da mãe\", DOADOR.PAI AS \"Nome do Pai\", CIDADE.NOME AS \"Naturalidade\", "
+    "DOADOR.SEXO AS \"Sexo\" ");
+const QString SqlPesquisaDoacao = QStringLiteral(
+    "SELECT DOACAO.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
+    "DOACAO.NUMERO AS \"Nr. Triagem\", DOACAO.DATA AS \"Data Doação\" FROM DOACAO INNER JOIN CAUSA_REJEICAO ON "
+    "CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO ORDER BY "
+    "DOADOR.NOME, DOACAO.DATA DESC");
+const QString ExtrasPesquisaDoacao =
+    QStringLiteral("DOACAO.FASE AS \"Situação\", CAUSA_REJEICAO.DESCRICAO AS \"Causa de Rejeição\"");
+
+DbConnection *principal()
+{
+    return gConexao ? gConexao->Ativa() : nullptr;
+}
+
+DataCombo *novoCombo(QWidget *pai, const QString &nome)
+{
+    auto *c = new DataCombo(pai);
+    c->setObjectName(nome);
+    return c;
+}
+
+QLineEdit *novaCaixa(QWidget *pai, const QString &nome)
+{
+    auto *c = new QLineEdit(pai);
+    c->setObjectName(nome);
+    return c;
+}
+
+QLabel *novoRotulo(QWidget *pai, const QString &nome, const QString &texto = {})
+{
+    auto *c = new QLabel(texto, pai);
+    c->setObjectName(nome);
+    return c;
+}
+
+} // namespace
+
+frmDoacao::frmDoacao(QWidget *parent)
+    : DataWindow(parent),
+      txtNumero(novaCaixa(this, QStringLiteral("txtNumero"))),
+      mskDataDoacao(novaCaixa(this, QStringLiteral("mskDataDoacao"))),
+      dcbCategoria(novoCombo(this, QStringLiteral("dcbCategoria"))),
+      dcbEnviarCarteira(novoCombo(this, QStringLiteral("dcbEnviarCarteira"))),
+      dcbBeneficiario(novoCombo(this, QStringLiteral("dcbBeneficiario"))),
+      lblCDI(novoRotulo(this, QStringLiteral("lblCDI"))),
+      lblFase(novoRotulo(this, QStringLiteral("lblFase"), FaseInicial)),
+      labUltimaDoacao(novoRotulo(this, QStringLiteral("labUltimaDoacao"), QStringLiteral("00/00/0000"))),
+      dcbTipoDocumento(novoCombo(this, QStringLiteral("dcbTipoDocumento"))),
+      dcbDocumentoUF(novoCombo(this, QStringLiteral("dcbDocumentoUF"))),
+      dcbOrgaoEmissor(novoCombo(this, QStringLiteral("dcbOrgaoEmissor"))),
+      txtCodigoNr(novaCaixa(this, QStringLiteral("txtCodigoNr"))),
+      txtCodigoAno(novaCaixa(this, QStringLiteral("txtCodigoAno"))),
+      mskDataNascimento(novaCaixa(this, QStringLiteral("mskDataNascimento"))),
+      lblIniciais(novoRotulo(this, QStringLiteral("lblIniciais"))),
+      imgCampo(novoRotulo(this, QStringLiteral("imgCampo"))),
+      dcbNaturalidade(novoCombo(this, QStringLiteral("dcbNaturalidade"))),
+      dcbPais(novoCombo(this, QStringLiteral("dcbPais"))),
+      dcbProfissao(novoCombo(this, QStringLiteral("dcbProfissao"))),
+      dcbCidade(novoCombo(this, QStringLiteral("dcbCidade"))),
+      cmdCEP(new QPushButton(QStringLiteral("..."), this)),
+      datCidade(new SelectData(this)),
+      datBeneficiario(new SelectData(this)),
+      datProfissao(new SelectData(this)),
+      datDocumentoUF(new SelectData(this)),
+      datOrgaoEmissor(new SelectData(this)),
+      datNaturalidade(new SelectData(this)),
+      datPais(new SelectData(this)),
+      selEnviarCarteira(new SelectList(this)),
+      selCategoria(new SelectList(this)),
+      selRaca(new SelectList(this)),
+      selDocumentoTipo(new SelectList(this)),
+      selEscolaridade(new SelectList(this)),
+      selReligiao(new SelectList(this)),
+      selEstadoCivil(new SelectList(this)),
+      selSexo(new SelectList(this)),
+      selNacionalidade(new SelectList(this))
+{
+    setObjectName(QStringLiteral("frmDoacao"));
+    setWindowTitle(QStringLiteral("Recepção de Doadores"));
+    setChavePermissao(Chave);
+    setEnterAvanca(true);
+    defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir,
+                    DocCommand::Imprimir, DocCommand::ConsultarCDI, DocCommand::ConsultarHistorico});
+
+    for (int i = 0; i < int(txtCampo.size()); ++i)
+        txtCampo[size_t(i)] = novaCaixa(this, QStringLiteral("txtCampo(%1)").arg(i));
+    for (int i = 0; i < int(dcbCampo.size()); ++i)
+        dcbCampo[size_t(i)] = novoCombo(this, QStringLiteral("dcbCampo(%1)").arg(i));
+    const char *const dicas[] = {"Incluir BENEFICIÁRIO",   "Incluir PROFISSÃO", "Incluir CIDADE",
+                                 "Incluir CIDADE ",        "Alterar a CIDADE selecionada",
+                                 "Alterar CIDADE selecionada"};
+    for (int i = 0; i < int(cmdRefresh.size()); ++i) {
+        auto *b = new QPushButton(i == 4 || i == 5 ? QStringLiteral("...") : QStringLiteral("+"), this);
+        b->setObjectName(QStringLiteral("cmdRefresh(%1)").arg(i));
+        b->setToolTip(QString::fromUtf8(dicas[i]));
+        cmdRefresh[size_t(i)] = b;
+        connect(b, &QPushButton::clicked, this, [this, i] { cmdRefresh_Click(i); });
+    }
+    cmdCEP->setObjectName(QStringLiteral("cmdCEP"));
+    cmdCEP->setToolTip(QStringLiteral("Clique aqui para busca de CEP"));
+    txtNumero->setReadOnly(true);
+    imgCampo->setToolTip(QStringLiteral("Clique aqui para alterar a imagem"));
+    imgCampo->setScaledContents(true);
+    imgCampo->setMinimumSize(96, 120);
+    QFont negrito = lblFase->font();
+    negrito.setBold(true);
+    lblFase->setFont(negrito);
+    txtCodigoNr->setFont(negrito);
+    txtCodigoAno->setFont(negrito);
+
+    // Layout: donation on top, document, donor, address.
+    auto *grade = new QGridLayout(this);
+    int linha = 0;
+    auto par = [&](const QString &rotulo, QWidget *w, int col, int span = 1) {
+        grade->addWidget(new QLabel(rotulo, this), linha, col);
+        grade->addWidget(w, linha + 1, col, 1, span);
+    };
+    par(QStringLiteral("Número"), txtNumero, 0);
+    par(QStringLiteral("Data"), mskDataDoacao, 1);
+    par(QStringLiteral("Tipo da Doação"), dcbCategoria, 2);
+    par(QStringLiteral("Enviar carteira"), dcbEnviarCarteira, 3);
+    par(QStringLiteral("Última doação"), labUltimaDoacao, 4);
+    par(QStringLiteral("Consulta Impeditos SHT"), lblCDI, 5);
+    linha += 2;
+    par(QStringLiteral("Beneficiário"), dcbBeneficiario, 0, 4);
+    grade->addWidget(cmdRefresh[0], linha + 1, 4);
+    grade->addWidget(lblFase, linha + 1, 5);
+    linha += 2;
+    par(QStringLiteral("Tipo"), dcbTipoDocumento, 0);
+    par(QStringLiteral("Número"), txtCampo[6], 1);
+    par(QStringLiteral("UF"), dcbDocumentoUF, 2);
+    par(QStringLiteral("Orgão Expedidor"), dcbOrgaoEmissor, 3, 2);
+    linha += 2;
+    par(QStringLiteral("Nome"), txtCampo[0], 0, 3);
+    par(QStringLiteral("Registro"), txtCodigoNr, 3);
+    grade->addWidget(txtCodigoAno, linha + 1, 4);
+    grade->addWidget(imgCampo, linha, 5, 6, 1);
+    linha += 2;
+    par(QStringLiteral("Nome Social"), txtCampo[4], 0, 2);
+    par(QStringLiteral("Data Nascimento"), mskDataNascimento, 2);
+    par(QStringLiteral("Inicias do Nome"), lblIniciais, 3);
+    par(QStringLiteral("Sexo"), dcbCampo[0], 4);
+    linha += 2;
+    par(QStringLiteral("Pai"), txtCampo[1], 0, 2);
+    par(QStringLiteral("Mãe"), txtCampo[2], 2, 3);
+    linha += 2;
+    par(QStringLiteral("Naturalidade"), dcbNaturalidade, 0, 2);
+    grade->addWidget(cmdRefresh[3], linha + 1, 2);
+    grade->addWidget(cmdRefresh[4], linha + 1, 3);
+    par(QStringLiteral("Estado Civil"), dcbCampo[3], 4);
+    par(QStringLiteral("Religião"), dcbCampo[1], 5);
+    linha += 2;
+    par(QStringLiteral("Escolaridade"), dcbCampo[4], 0);
+    par(QStringLiteral("Nacionalidade"), dcbCampo[5], 1);
+    par(QStringLiteral("País de origem"), dcbPais, 2);
+    par(QStringLiteral("Raça"), dcbCampo[2], 3);
+    par(QStringLiteral("Profissão"), dcbProfissao, 4);
+    grade->addWidget(cmdRefresh[1], linha + 1, 5);
+    linha += 2;
+    par(QStringLiteral("CEP"), txtCampo[7], 0);
+    grade->addWidget(cmdCEP, linha + 1, 1);
+    par(QStringLiteral("Endereço"), txtCampo[8], 2, 2);
+    par(QStringLiteral("Bairro"), txtCampo[9], 4, 2);
+    linha += 2;
+    par(QStringLiteral("Cidade"), dcbCidade, 0, 2);
+    grade->addWidget(cmdRefresh[2], linha + 1, 2);
+    grade->addWidget(cmdRefresh[5], linha + 1, 3);
+    par(QStringLiteral("E-mail"), txtCampo[5], 4, 2);
+    linha += 2;
+    par(QStringLiteral("Fone Residencial"), txtCampo[10], 0);
+    par(QStringLiteral("Celular"), txtCampo[3], 1);
+    par(QStringLiteral("Fone Comercial"), txtCampo[11], 2);
+    par(QStringLiteral("Ramal"), txtCampo[12], 3);
+
+    // Pickers and their sources.
+    DbConnection *db = principal();
+    const std::pair<SelectData *, std::pair<DataCombo *, const char *>> dados[] = {
+        {datCidade, {dcbCidade, "CIDADE"}},
+        {datBeneficiario, {dcbBeneficiario, "RECEPTOR"}},
+        {datProfissao, {dcbProfissao, "PROFISSAO"}},
+        {datDocumentoUF, {dcbDocumentoUF, "ESTADO"}},
+        {datOrgaoEmissor, {dcbOrgaoEmissor, "ORGAO_EMISSOR"}},
+        {datNaturalidade, {dcbNaturalidade, "NATURALIDADE"}},
+        {datPais, {dcbPais, "PAIS"}},
+    };
+    datBeneficiario->setSqlOrderBy(QStringLiteral(" RECEPTOR.NOME "));
+    datPais->setSqlOrderBy(QStringLiteral("NOME ASC"));
+    dcbPais->setListField(QStringLiteral("NOME"));
+    for (const auto &[fonte, alvo] : dados) {
+        fonte->setConexao(db);
+        alvo.first->setRowSource(fonte, QLatin1String(alvo.second));
+    }
+    selDocumentoTipo->setSqlWhere(QStringLiteral("ITEM='DOCUMENTO_TIPO' OR ITEM LIKE 'DOCUMENTO_TIPO%'"));
+    const std::pair<SelectList *, std::pair<DataCombo *, const char *>> listas[] = {
+        {selEnviarCarteira, {dcbEnviarCarteira, "SIM_NAO"}}, {selCategoria, {dcbCategoria, "CATEGORIA"}},
+        {selRaca, {dcbCampo[2], "RACA"}}, {selDocumentoTipo, {dcbTipoDocumento, "DOCUMENTO_TIPO"}},
+        {selEscolaridade, {dcbCampo[4], "ESCOLARIDADE"}}, {selReligiao, {dcbCampo[1], "RELIGIAO"}},
+        {selEstadoCivil, {dcbCampo[3], "ESTADO_CIVIL"}}, {selSexo, {dcbCampo[0], "SEXO"}},
+        {selNacionalidade, {dcbCampo[5], "NACIONALIDADE"}},
+    };
+    for (const auto &[fonte, alvo] : listas) {
+        fonte->setConexao(db);
+        alvo.first->setRowSource(fonte, QLatin1String(alvo.second));
+    }
+
+    // Bindings: the donation, the donor and the photo rows.
+    mBDoacao.liga(mskDataDoacao, QStringLiteral("DATA"), QStringLiteral("Data"));
+    mBDoacao.liga(dcbCategoria, QStringLiteral("CATEGORIA"), QStringLiteral("Tipo da Doação"));
+    mBDoacao.liga(dcbEnviarCarteira, QStringLiteral("ENVIAR_CARTEIRA"), QStringLiteral("Enviar carteira"));
+    mBDoacao.liga(dcbBeneficiario, QStringLiteral("RECEPTOR"), QStringLiteral("Beneficiário"));
+    mBDoacao.liga(lblCDI, QStringLiteral("CONSULTA_CDI"));
+    mBDoacao.liga(dcbTipoDocumento, QStringLiteral("DOCUMENTO_TIPO"), QStringLiteral("Tipo"));
+    mBDoacao.liga(txtCampo[6], QStringLiteral("DOCUMENTO"), QStringLiteral("Documento"));
+    mBDoacao.liga(dcbDocumentoUF, QStringLiteral("DOCUMENTO_ESTADO"), QStringLiteral("UF"));
+    mBDoacao.liga(dcbOrgaoEmissor, QStringLiteral("ORGAO_EMISSOR"), QStringLiteral("Orgão Expedidor"));
+    const std::pair<QWidget *, const char *> doador[] = {
+        {txtCampo[0], "NOME"},          {txtCampo[4], "NOME_SOCIAL"},     {txtCodigoNr, "CODIGO_NR"},
+        {txtCodigoAno, "CODIGO_ANO"},   {mskDataNascimento, "NASCIMENTO"}, {lblIniciais, "INICIAIS"},
+        {dcbCampo[0], "SEXO"},          {txtCampo[1], "PAI"},             {txtCampo[2], "MAE"},
+        {dcbNaturalidade, "NATURALIDADE"}, {dcbCampo[3], "ESTADO_CIVIL"}, {dcbCampo[1], "RELIGIAO"},
+        {dcbCampo[4], "ESCOLARIDADE"},  {dcbCampo[5], "NACIONALIDADE"},   {dcbPais, "PAIS"},
+        {dcbCampo[2], "RACA"},          {dcbProfissao, "PROFISSAO"},      {txtCampo[7], "CEP"},
+        {txtCampo[8], "ENDERECO"},      {txtCampo[9], "BAIRRO"},          {txtCampo[5], "EMAIL"},
+        {dcbCidade, "CIDADE"},          {txtCampo[10], "FONE_RESIDENCIAL"}, {txtCampo[3], "FONE_CELULAR"},
+        {txtCampo[11], "FONE_COMERCIAL"}, {txtCampo[12], "RAMAL"},
+    };
+    for (const auto &[w, campo] : doador)
+        mBDoador.liga(w, QLatin1String(campo));
+    mBFoto.liga(imgCampo, QStringLiteral("FOTO"));
+
+    for (QLineEdit *caixa : txtCampo)
+        caixa->installEventFilter(this);
+    mskDataNascimento->installEventFilter(this);
+    dcbTipoDocumento->installEventFilter(this);
+    connect(mskDataNascimento, &QLineEdit::textChanged, this, &frmDoacao::mskDataNascimento_Change);
+    connect(cmdCEP, &QPushButton::clicked, this, &frmDoacao::cmdCEP_Click);
+
+    // The photo database has a connection of its own.
+    if (gConexao) {
+        mFoto = std::make_unique<Conexao>();
+        mFoto->setParSist(gConexao->ParSist());
+        if (!mFoto->Aberta())
+            mFoto->Abrir(QStringLiteral("FOTO"));
+    }
+    for (SelectData *s : {datCidade, datBeneficiario, datProfissao, datDocumentoUF, datOrgaoEmissor,
+                          datNaturalidade, datPais})
+        s->Refresh();
+    for (SelectList *s : {selEnviarCarteira, selCategoria, selRaca, selDocumentoTipo, selEscolaridade,
+                          selReligiao, selEstadoCivil, selSexo, selNacionalidade})
+        s->Refresh();
+}
+
+frmDoacao::~frmDoacao() = default;
+
+void frmDoacao::mensagem(const QString &texto)
+{
+    Mensagens::show(this, QMessageBox::Information, windowTitle(), texto);
+}
+
+bool frmDoacao::permite(const char *direito)
+{
+    // The frame enables every command of this window; each keeps its right.
+    if (gPermissao && gPermissao->Verifica(Chave, {QLatin1String(direito)}))
+        return true;
+    mensagem(QStringLiteral("Usuário sem permissão para esta operação!"));
+    return false;
+}
+
+int frmDoacao::FrequenciaDoacoes(const QString &Tipo, int Doador)
+{
+    return Elegibilidade::FrequenciaDoacoes(Tipo, Doador);
+}
+
+// --- loading
+
+void frmDoacao::AtualizaDados(int Codigo, int CodigoFK, const QString &Categoria)
+{
+    mCodigo = Codigo;
+    mCodigoFK = CodigoFK;
+    FBDataProvider dp;
+    dp.setFBConexao(principal());
+    mRsDoacao = dp.rsOpen(SqlDoacao, QVariantList{Codigo});
+    if (!mRsDoacao)
+        return;
+    if (Codigo < 0) {
+        mRsDoacao->AddNew();
+        mRsDoacao->setValue(QStringLiteral("DATA"), QDate(2001, 1, 1));
+    } else if (!mRsDoacao->Eof()) {
+        mCodigoFK = mRsDoacao->value(QStringLiteral("DOADOR")).toInt();
+    }
+    mRsDoador = dp.rsOpen(SqlDoador, QVariantList{mCodigoFK});
+    if (!mRsDoador)
+        return;
+    mRsFoto.reset();
+    if (mFoto && mFoto->Aberta()) {
+        FBDataProvider foto;
+        foto.setFBConexao(mFoto->Ativa());
+        mRsFoto = foto.rsOpen(SqlFoto, QVariantList{mCodigoFK});
+    }
+    if (mCodigoFK < 1) {
+        mRsDoador->AddNew();
+        mRsDoador->setValue(QStringLiteral("NASCIMENTO"), QDate(2001, 1, 1));
+        mRsDoador->setValue(QStringLiteral("NACIONALIDADE"), QStringLiteral("1 - Brasileira"));
+        if (mRsFoto)
+            mRsFoto->AddNew();
+    } else if (mRsFoto && mRsFoto->Eof()) {
+        mRsFoto->AddNew();
+        mRsFoto->setValue(QStringLiteral("CODIGO"), mCodigoFK);
+    }
+
+    mBDoacao.setRecordset(mRsDoacao);
+    mBDoador.setRecordset(mRsDoador);
+    mBFoto.setRecordset(mRsFoto ? mRsFoto : Recordset::create({}));
+    mBDoacao.carrega();
+    mBDoador.carrega();
+    if (mRsFoto)
+        mBFoto.carrega();
+    // The phase is the later stages' to change: shown, never written back
+    // from an open reception.
+    lblFase->setText(mRsDoacao->Eof() ? QString() : mRsDoacao->value(QStringLiteral("FASE")).toString());
+    // The screening number is the database's: shown, never written.
+    txtNumero->setText(mRsDoacao->Eof() ? QString() : mRsDoacao->value(QStringLiteral("NUMERO")).toString());
+
+    if (Codigo < 1) {
+        mskDataDoacao->setText(QDate::currentDate().toString(Formato));
+        dcbEnviarCarteira->setBoundText(QStringLiteral("Não"));
+        lblFase->setText(FaseInicial);
+    }
+    if (!Categoria.isEmpty())
+        dcbCategoria->setBoundText(Categoria);
+    dcbCategoria->setEnabled(Categoria.isEmpty());
+
+    if (mCodigoFK > 0) {
+        // LEFT JOIN: a latest donation without a cause row still counts.
+        const RecordsetPtr ultima = dp.rsOpen(
+            QStringLiteral("SELECT FIRST 1 SKIP 0 DATA, ALTURA, DOCUMENTO_TIPO, DOCUMENTO, ORGAO_EMISSOR, "
+                           "DOCUMENTO_ESTADO, CAUSA_REJEICAO.DESCRICAO FROM DOACAO LEFT JOIN CAUSA_REJEICAO ON "
+                           "CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO WHERE DOADOR=? ORDER BY DATA DESC"),
+            QVariantList{mCodigoFK});
+        if (ultima && !ultima->Eof()) {
+            labUltimaDoacao->setText(ultima->value(0).toDate().toString(Formato));
+            // An existing donation keeps its own document and height.
+            if (Codigo < 0) {
+                dcbTipoDocumento->setBoundText(ultima->value(2));
+                txtCampo[6]->setText(ultima->value(3).toString());
+                dcbOrgaoEmissor->setBoundText(ultima->value(4).isNull() ? QVariant(0) : ultima->value(4));
+                dcbDocumentoUF->setBoundText(ultima->value(5));
+                mRsDoacao->setValue(QStringLiteral("ALTURA"), ultima->value(1));
+                const QString causa = ultima->value(6).toString().trimmed();
+                if (!causa.isEmpty())
+                    mensagem(QStringLiteral("Doador com restrição na ÚLTIMA DOAÇÃO:\n\n") + causa);
+            }
+        }
+    } else {
+        mskDataNascimento->setText(mNascimentoPesquisa.isEmpty() ? QStringLiteral("__/__/____")
+                                                                 : mNascimentoPesquisa);
+        labUltimaDoacao->setText(QStringLiteral("00/00/0000"));
+    }
+    mNascimentoMudou = false;
+    if (lblIniciais->text().isEmpty())
+        lblIniciais->setText(Recepcao::MontaIniciais(txtCampo[0]->text()));
+    AtualizaBotoes();
+}
+
+// --- commands
+
+void frmDoacao::Novo()
+{
+    if (!permite("I"))
+        return;
+    frmSearchDoadorDoacao dlg(this);
+    dlg.txtTriagem->hide();
+    dlg.lblTriagem->hide();
+    dlg.setWindowTitle(QStringLiteral("Pesquisa de Doador"));
+    dlg.ColWidth(2, 280);
+    do {
+        dlg.xCodigo = 0;
+        if (!dlg.setSQL(SqlPesquisaDoador, ExtrasPesquisaDoador)) {
+            Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de doador"),
+                            QStringLiteral("Não foi possível montar pesquisa!"));
+            break;
+        }
+        dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
+        dlg.setSqlWhere({}, {});
+        dlg.Procurar();
+        mNascimentoPesquisa.clear();
+        exibeModal(dlg);
+        mNascimentoPesquisa = dlg.mskDataNascimento->text();
+        if (!Recepcao::dataValida(mNascimentoPesquisa))
+            mNascimentoPesquisa.clear();
+        QString categoria;
+        if (dlg.xCodigo < 1) {
+            if (mNascimentoPesquisa.isEmpty())
+                AtualizaDados(-1, -1, QString());
+            else if (Elegibilidade::VerificaIdade(mNascimentoPesquisa, &categoria))
+                AtualizaDados(-1, -1, categoria);
+            else
+                dlg.xCodigo = -1;
+        } else {
+            const int doador = dlg.getColValue(0).toInt();
+            const QString sexo = dlg.getColValue(7).toString();
+            const QString nascimento = dlg.getColValue(2).toDate().toString(Formato);
+            if (Elegibilidade::VerificaIntervalo(doador, sexo, &categoria, nascimento))
+                AtualizaDados(-1, doador, categoria);
+            else
+                dlg.xCodigo = -1;
+        }
+    } while (dlg.xCodigo < 0);
+    mskDataDoacao->setFocus();
+}
+
+void frmDoacao::Abrir()
+{
+    if (!permite("C"))
+        return;
+    frmSearchDoadorDoacao dlg(this);
+    dlg.setWindowTitle(QStringLiteral("Pesquisa de ") + windowTitle());
+    if (!dlg.setSQL(SqlPesquisaDoacao, ExtrasPesquisaDoacao)) {
+        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de registro"),
+                        QStringLiteral("Não foi possível montar pesquisa!"));
+    } else {
+        dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
+        dlg.setSqlWhere(mSqlWhereAbrir, mParamsAbrir);
+        dlg.Procurar();
+        exibeModal(dlg);
+        if (dlg.xCodigo > 0) {
+            mSqlWhereAbrir = dlg.sqlWhere;
+            mParamsAbrir = dlg.sqlWhereParams();
+            AtualizaDados(dlg.xCodigo, -1, QString());
+        }
+    }
+    mskDataDoacao->setFocus();
+}
+
+bool frmDoacao::gravaTudo(QString *erro)
+{
+    DbConnection *db = principal();
+    if (mCodigo > 0) {
+        // Re-read inside the transaction: another workstation may have
+        // closed or deleted the donation since it was loaded.
+        const RecordsetPtr fase = db->openRecordset(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"),
+                                                    {mCodigo});
+        if (!fase || fase->Eof()) {
+            *erro = fase ? QStringLiteral("A doação não existe mais!") : db->lastError();
+            return false;
+        }
+        if (fase->value(0).toString() == Encerrada) {
+            *erro = QStringLiteral("A doação foi encerrada e não pode mais ser alterada!");
+            return false;
+        }
+    }
+    if (mCodigoFK < 1) {
+        bool ok = false;
+        const QVariant codigo =
+            db->scalar(QStringLiteral("SELECT GEN_ID(DOADOR_CODIGO_GEN,1) AS CODIGO FROM RDB$DATABASE "), {}, &ok);
+        if (!ok) {
+            *erro = db->lastError();
+            return false;
+        }
+        mRsDoador->setValue(QStringLiteral("CODIGO"), codigo);
+        if (mRsFoto)
+            mRsFoto->setValue(QStringLiteral("CODIGO"), codigo);
+    }
+    if (!mRsDoador->UpdateBatch()) {
+        *erro = mRsDoador->lastError();
+        return false;
+    }
+    if (mCodigo < 1) {
+        bool ok = false;
+        const QVariant codigo =
+            db->scalar(QStringLiteral("SELECT GEN_ID(DOACAO_CODIGO_GEN,1) AS CODIGO FROM RDB$DATABASE "), {}, &ok);
+        if (!ok) {
+            *erro = db->lastError();
+            return false;
+        }
+        mRsDoacao->setValue(QStringLiteral("CODIGO"), codigo);
+        QString primeira = QStringLiteral("Não");
+        if (mCodigoFK < 1) {
+            const QString ano = txtCodigoAno->text().trimmed();
+            primeira = ano.isEmpty() || ano.toInt() == QDate::currentDate().year() - 2000 ? QStringLiteral("Sim")
+                                                                                          : QString();
+        }
+        mRsDoacao->setValue(QStringLiteral("PRIMEIRA_VEZ"), primeira);
+        mRsDoacao->setValue(QStringLiteral("FASE"), FaseInicial);
+    }
+    mRsDoacao->setValue(QStringLiteral("DOADOR"), mRsDoador->value(QStringLiteral("CODIGO")));
+    if (!mRsDoacao->UpdateBatch()) {
+        *erro = mRsDoacao->lastError();
+        return false;
+    }
+    return true;
+}
+
+void frmDoacao::Salvar()
+{
+    if (!mRsDoacao || !mRsDoador || lblFase->text() == Encerrada)
+        return;
+    if (!permite(mCodigo < 1 ? "I" : "A"))
+        return;
+    const QString falha = Recepcao::ValidaCampos(campos());
+    if (!falha.isEmpty()) {
+        Mensagens::show(this, QMessageBox::Critical, windowTitle(), falha);
+        return;
+    }
+    if (mCodigoFK < 1) {
+        QString categoria;
+        if (!Elegibilidade::VerificaIdade(mskDataNascimento->text(), &categoria))
+            return;
+        if (!categoria.isEmpty())
+            dcbCategoria->setBoundText(categoria);
+    }
+    QString erro;
+    for (Binder *b : {&mBDoador, &mBDoacao}) {
+        if (!b->grava(&erro)) {
+            mensagem(erro);
+            if (b->controleComErro())
+                b->controleComErro()->setFocus();
+            return;
+        }
+    }
+    if (mRsFoto && !mBFoto.grava(&erro)) {
+        mensagem(erro);
+        return;
+    }
+
+    CursorEspera espera;
+    DbConnection *db = principal();
+    const bool doadorNovo = mCodigoFK < 1;
+    const bool doacaoNova = mCodigo < 1;
+    if (!db->BeginTrans()) {
+        mensagem(db->lastError());
+        return;
+    }
+    if (!gravaTudo(&erro) || !db->CommitTrans()) {
+        if (erro.isEmpty())
+            erro = db->lastError();
+        db->RollbackTrans();
+        mensagem(erro);
+        return;
+    }
+    const int doacao = mRsDoacao->value(QStringLiteral("CODIGO")).toInt();
+    mCodigoFK = mRsDoador->value(QStringLiteral("CODIGO")).toInt();
+    mCodigo = doacao;
+    // The photo goes to its own database once the donor is surely there.
+    if (mRsFoto && mRsFoto->hasPendingChanges() && !mRsFoto->UpdateBatch())
+        mensagem(mRsFoto->lastError());
+
+    if (gFuncionario > 0) {
+        FBDataProvider dp;
+        dp.setFBConexao(db);
+        if (!dp.rsSQL(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
+                      {doadorNovo ? 16 : 2, gFuncionario, doacao})) {
+            mensagem(QStringLiteral("Não foi possível registrar  histórico !"));
+            return;
+        }
+    }
+    if (doacaoNova)
+        AtualizaDados(doacao, -1, QString());
+}
+
+void frmDoacao::Excluir()
+{
+    if (mCodigo > 0 && permite("E") &&
+        Mensagens::show(this, QMessageBox::Information, windowTitle(),
+                        QStringLiteral("Deseja realmente excluir a informação!"),
+                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+        FBDataProvider dp;
+        dp.setFBConexao(principal());
+        if (dp.rsSQL(QStringLiteral("DELETE FROM DOACAO WHERE CODIGO=?"), {mCodigo}) && dp.RecordsAffected() > 0)
+            AtualizaDados(-1, -1, QString());
+        else
+            mensagem(QStringLiteral("Não foi possível excluir os dados!"));
+    }
+    mskDataDoacao->setFocus();
+}
+
+bool frmDoacao::montaFicha(Report &report)
+{
+    FBDataProvider dp;
+    dp.setFBConexao(principal());
+    const RecordsetPtr rs = dp.rsOpen(
+        QStringLiteral(
+            "SELECT CONFIGURACAO.NOME_FANTASIA, CONFIGURACAO.RAZAO_SOCIAL, CONFIGURACAO.ENDERECO, "
+            "CIDCONF.NOME || ' - ' || ESTCONF.SIGLA AS CID_CONF, CONFIGURACAO.CEP, CONFIGURACAO.TELEFONE, "
+            "CONFIGURACAO.DECLARACAO_DOADOR, CONFIGURACAO.SLOGAN, CONFIGURACAO.FAX, CONFIGURACAO.E_MAIL, "
+            "CIDADE.NOME || ' - ' || ESTADO.SIGLA AS CID_DOADOR, PROFISSAO.NOME AS PROFISS, DOADOR.NOME, "
+            "COALESCE(DOADOR.NOME_SOCIAL, '') AS NOME_SOCIAL, DOADOR.ENDERECO, DOADOR.BAIRRO, DOADOR.CEP, "
+            "DOADOR.CODIGO_ANO, DOADOR.CODIGO_NR, DOADOR.SEXO, DOADOR.RACA, DOADOR.PAI, DOADOR.MAE, "
+            "DOADOR.NACIONALIDADE, NAT.NOME || ' - ' || ESTNAT.SIGLA AS NAT_DOADOR, DOADOR.ESTADO_CIVIL, "
+            "DOADOR.ESCOLARIDADE, DOADOR.FONE_RESIDENCIAL, DOADOR.FONE_CELULAR, DOADOR.FONE_COMERCIAL, "
+            "DOADOR.RAMAL, DOADOR.NASCIMENTO, DOADOR.RELIGIAO, DOACAO.DATA, DOACAO.CATEGORIA, "
+            "DOACAO.DOCUMENTO_TIPO || ': ' || COALESCE(DOACAO.DOCUMENTO, '') || ' - ' || COALESCE(ORGAO_EMISSOR.SIGLA, '') "
+            "|| ' - ' || DOCEST.SIGLA AS DOCUMENTO, DOACAO.NUMERO, "
+            "RECEPTOR.NOME || ' - ' || CIDREC.NOME || ' - ' || ESTREC.SIGLA AS BENEFICIARIO "
+            "FROM DOACAO INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
+            "INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE INNER JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO "
+            "INNER JOIN CIDADE NAT ON NAT.CODIGO=DOADOR.NATURALIDADE INNER JOIN ESTADO ESTNAT ON ESTNAT.CODIGO=NAT.ESTADO "
+            "INNER JOIN PROFISSAO ON PROFISSAO.CODIGO=DOADOR.PROFISSAO "
+            "INNER JOIN ORGAO_EMISSOR ON ORGAO_EMISSOR.CODIGO=DOACAO.ORGAO_EMISSOR "
+            "INNER JOIN RECEPTOR ON RECEPTOR.CODIGO=DOACAO.RECEPTOR "
+            "INNER JOIN CIDADE CIDREC ON CIDREC.CODIGO=RECEPTOR.CIDADE INNER JOIN ESTADO ESTREC ON ESTREC.CODIGO=CIDREC.ESTADO "
+            "INNER JOIN ESTADO DOCEST ON DOCEST.CODIGO=DOACAO.DOCUMENTO_ESTADO "
+            "LEFT JOIN CONFIGURACAO ON CONFIGURACAO.SISTEMA=? "
+            "LEFT JOIN CIDADE CIDCONF ON CIDCONF.CODIGO=CONFIGURACAO.CIDADE "
+            "LEFT JOIN ESTADO ESTCONF ON ESTCONF.CODIGO=CIDCONF.ESTADO "
+            "WHERE DOACAO.CODIGO=?"),
+        QVariantList{int(gUnidade), mCodigo});
+    if (!rs)
+        return false;
+    if (rs->Eof()) {
+        mensagem(QStringLiteral("Não existem dados para serem apresentados!"));
+        return false;
+    }
+    const RecordsetPtr questoes = dp.rsOpen(QStringLiteral(
+        "SELECT GRUPO_QUESTIONARIO.ORDEM AS GORDEM, GRUPO_QUESTIONARIO.TITULO, QUESTIONARIO.ORDEM AS QORDEM, "
+        "QUESTIONARIO.QUESTAO FROM GRUPO_QUESTIONARIO INNER JOIN QUESTIONARIO ON QUESTIONARIO.GRUPO_QUESTIONARIO "
+        "= GRUPO_QUESTIONARIO.CODIGO WHERE GRUPO_QUESTIONARIO.SITUACAO='Ativo' AND QUESTIONARIO.SITUACAO='Ativo' "
+        "ORDER BY GRUPO_QUESTIONARIO.ORDEM ASC, QUESTIONARIO.ORDEM ASC"));
+    if (!questoes)
+        return false;
+    if (!report.load(QStringLiteral("crpFichaDoacao"))) {
+        mensagem(report.errorString());
+        return false;
+    }
+    report.setDataSource(rs);
+    report.setSubreportData(questoes);
+    report.setAuthor(gUsuarioNome);
+    report.prepare();
+    return true;
+}
+
+void frmDoacao::Imprimir(bool loImprime)
+{
+    if (!permite("P"))
+        return;
+    Report report;
+    if (!montaFicha(report))
+        return;
+    outputReportWithPrinterDialog(report, !loImprime, this);
+}
+
+void frmDoacao::ConsultarHistorico()
+{
+    frmHisDoacao dlg(this);
+    dlg.Atualiza(mCodigo);
+    exibeModal(dlg);
+}
+
+void frmDoacao::ConsultarCDI()
+{
+    if (!permite("C"))
+        return;
+    frmConWSCDI dlg(this);
+    dlg.mskDataNascimento->setText(mskDataNascimento->text());
+    const QString nome = txtCampo[0]->text();
+    if (!nome.isEmpty()) {
+        dlg.setWindowTitle(frmConWSCDI::Titulo + QStringLiteral(": ") + nome);
+        // The first name; a name of one word is taken whole.
+        const int branco = nome.trimmed().indexOf(QLatin1Char(' '));
+        dlg.txtNome->setText(branco > 0 ? nome.trimmed().left(branco) : nome.trimmed());
+        dlg.cboSexo->setCurrentIndex(qMax(0, dlg.cboSexo->findText(dcbCampo[0]->currentText())));
+    }
+    exibeModal(dlg);
+    // Only a confirmed outcome is kept; Esc or closing leaves the label.
+    if (dlg.confirmado())
+        lblCDI->setText(dlg.resultado());
+}
+
+// --- frame commands
+
+void frmDoacao::aoAtivar()
+{
+    AtualizaBotoes();
+    if (mAtualizaCombo.isEmpty())
+        return;
+    DataCombo *combo = mAtualizaCombo == QLatin1String("Beneficiario") ? dcbBeneficiario
+                       : mAtualizaCombo == QLatin1String("Profissao")  ? dcbProfissao
+                       : mAtualizaCombo == QLatin1String("Cidade")     ? dcbCidade
+                                                                       : dcbNaturalidade;
+    const QString texto = combo->currentText();
+    combo->ReFill();
+    const int i = combo->findText(texto);
+    if (i >= 0)
+        combo->setCurrentIndex(i);
+    mAtualizaCombo.clear();
+}
+
+void frmDoacao::AtualizaBotoes()
+{
+    FrameServices *frame = FrameServices::instance();
+    if (!frame)
+        return;
+    frame->PermissaoMenuBotoes(Chave);
+    auto item = [frame](const char *nome, bool on) {
+        if (QAction *a = frame->Item(QLatin1String(nome)))
+            a->setEnabled(on);
+    };
+    auto botao = [frame](const char *chave, bool on) {
+        if (QAction *a = frame->Botao(QLatin1String(chave)))
+            a->setEnabled(on);
+    };
+    for (const char *b : {"botEtiquetaDoador", "botAtestado", "botCarDoacao", "botCarEnvCarDoacao", "botLaudo",
+                          "botHistorico", "botDoacao"})
+        if (QAction *a = frame->Botao(QLatin1String(b)))
+            a->setVisible(true);
+    for (const auto &[m, b] : {std::pair{"mnuArqNovo", "botNovo"}, std::pair{"mnuArqExcluir", "botExcluir"},
+                               std::pair{"mnuArqAbrir", "botAbrir"}, std::pair{"mnuArqImprimir", "botImprimir"},
+                               std::pair{"mnuArqVisImpressao", "botVisualizar"}}) {
+        item(m, true);
+        botao(b, true);
+    }
+    item("mnuArqAtestado", true);
+    item("mnuArqHistorico", true);
+    const QString fase = lblFase->text();
+    item("mnuArqSalvar", fase != Encerrada);
+    botao("botSalvar", fase != Encerrada);
+    const bool fechada = QStringLiteral("Encerrada, Aguardando Envio SHT").contains(fase);
+    const bool carteira = fechada && LiberaCarteira(mCodigo);
+    item("mnuArqCarDoacao", carteira);
+    botao("botCarDoacao", carteira);
+    item("mnuArqCarEnvCarDoacao", carteira);
+    botao("botCarEnvCarDoacao", carteira);
+    item("mnuArqLaudo", fechada && !carteira);
+    botao("botLaudo", fechada && !carteira);
+    item("mnuArqCDI", fase == FaseInicial);
+    botao("botCDI", fase == FaseInicial);
+}
+
+void frmDoacao::aoFechar()
+{
+    if (FrameServices *frame = FrameServices::instance())
+        frame->PermissaoMenuBotoes(QString());
+    mRsDoacao.reset();
+    mRsDoador.reset();
+    mRsFoto.reset();
+}
+
+// --- fields
+
+QVariant frmDoacao::municipio(const DataCombo *combo) const
+{
+    const RecordsetPtr rs = combo->Recordset();
+    const QVariant codigo = combo->BoundText();
+    if (!rs || codigo.isNull())
+        return {};
+    const RecordsetPtr c = rs->Clone();
+    if (!c->findFirst(QStringLiteral("CODIGO"), codigo))
+        return {};
+    return c->value(QStringLiteral("MUNICIPIO_SHT"));
+}
+
+Recepcao::CamposRecepcao frmDoacao::campos() const
+{
+    Recepcao::CamposRecepcao c;
+    c.dataDoacao = mskDataDoacao->text();
+    c.beneficiario = dcbBeneficiario->BoundText().toInt();
+    c.beneficiarioTexto = dcbBeneficiario->currentText();
+    c.categoria = dcbCategoria->BoundText().toString();
+    c.nome = txtCampo[0]->text();
+    c.cdi = lblCDI->text();
+    c.tipoDocumento = dcbTipoDocumento->BoundText().toString();
+    c.documentoUF = dcbDocumentoUF->BoundText().toInt();
+    c.documento = txtCampo[6]->text();
+    c.nascimento = mskDataNascimento->text();
+    c.profissao = dcbProfissao->BoundText().toInt();
+    c.sexo = dcbCampo[0]->BoundText().toString();
+    c.pais = dcbPais->BoundText().toInt();
+    c.paisTexto = dcbPais->currentText();
+    c.nacionalidade = dcbCampo[5]->BoundText().toString();
+    c.naturalidade = dcbNaturalidade->BoundText().toInt();
+    c.naturalidadeTexto = dcbNaturalidade->currentText();
+    c.naturalidadeMunicipio = municipio(dcbNaturalidade);
+    c.cidade = dcbCidade->BoundText().toInt();
+    c.cidadeTexto = dcbCidade->currentText();
+    c.cidadeMunicipio = municipio(dcbCidade);
+    return c;
+}
+
+bool frmDoacao::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        for (int i = 0; i < int(txtCampo.size()); ++i)
+            if (watched == txtCampo[size_t(i)])
+                txtCampo_LostFocus(i);
+        if (watched == mskDataNascimento)
+            mskDataNascimento_LostFocus();
+        if (watched == dcbTipoDocumento)
+            dcbTipoDocumento_LostFocus();
+    }
+    return DataWindow::eventFilter(watched, event);
+}
+
+void frmDoacao::txtCampo_LostFocus(int index)
+{
+    QLineEdit *caixa = txtCampo[size_t(index)];
+    const QString formatado = Recepcao::FormataCampo(index, caixa->text());
+    if (formatado != caixa->text())
+        caixa->setText(formatado);
+    if (index == Recepcao::Nome)
+        lblIniciais->setText(Recepcao::MontaIniciais(formatado));
+}
+
+void frmDoacao::mskDataNascimento_Change()
+{
+    mNascimentoMudou = true;
+}
+
+void frmDoacao::mskDataNascimento_LostFocus()
+{
+    const QDate data = QDate::fromString(mskDataNascimento->text(), Formato);
+    if (!data.isValid() || !mNascimentoMudou)
+        return;
+    Elegibilidade::AvisoMenorIdade(data);
+    mNascimentoMudou = false;
+}
+
+void frmDoacao::dcbTipoDocumento_LostFocus()
+{
+    const QString tipo = dcbTipoDocumento->currentText();
+    QString orgao;
+    if (tipo == QLatin1String("1 - RG"))
+        orgao = QStringLiteral("SSP - SECRETARIA DE SEGURANCA PUBLICA");
+    else if (tipo == QLatin1String("6 - RNE"))
+        orgao = QStringLiteral("RMS - REGISTRO NO MINISTERIO DA SAUDE - PROGRAMA MAIS MEDICOS");
+    else if (tipo == QLatin1String("3 - PASS"))
+        orgao = QStringLiteral("DPF - POLICIA FEDERAL");
+    else if (tipo != QLatin1String("7 - IP") && tipo != QLatin1String("4 - MIL"))
+        orgao = QStringLiteral("OUTROS - OUTROS EMISSORES");
+    dcbOrgaoEmissor->setCurrentIndex(orgao.isEmpty() ? -1 : dcbOrgaoEmissor->findText(orgao));
+}
+
+void frmDoacao::cmdRefresh_Click(int index)
+{
+    FrameServices *frame = FrameServices::instance();
+    if (!frame)
+        return;
+    static const char *const itens[] = {"mnuDadCadReceptor", "mnuDadCadProfissao", "mnuDadCadCidade",
+                                        "mnuDadCadCidade", "mnuDadCadCidade", "mnuDadCadCidade"};
+    static const char *const alvos[] = {"Beneficiario", "Profissao", "Cidade", "Naturalidade", "Naturalidade",
+                                        "Cidade"};
+    QWidget *janela = frame->abreJanela(QLatin1String(itens[index]));
+    mAtualizaCombo = QLatin1String(alvos[index]);
+    if (janela && (index == 4 || index == 5)) {
+        // The city register shows the chosen city for editing.
+        const int cidade = (index == 4 ? dcbNaturalidade : dcbCidade)->BoundText().toInt();
+        QMetaObject::invokeMethod(janela, "AtualizaDados", Q_ARG(int, cidade));
+    }
+}
+
+void frmDoacao::cmdCEP_Click()
+{
+    CursorEspera espera;
+    frmConCEP dlg(this);
+    CEP cep;
+    const QString postal = txtCampo[7]->text();
+    cep.setZipPostal(postal.trimmed() == QLatin1String("..") ? QString() : postal);
+    cep.setAdress(AbreviaLogradouro(txtCampo[8]->text().section(QLatin1Char(','), 0, 0), true));
+    cep.setAdress2(AbreviaLogradouro(txtCampo[9]->text(), true));
+    cep.setCity(dcbCidade->BoundText().toInt() > 1 ? dcbCidade->currentText() : QString());
+    dlg.setCEP(&cep);
+    if (dlg.Procurar(true) == 1) {
+        txtCampo[8]->setText(txtCampo[8]->text().isEmpty() ? cep.Adress()
+                                                           : AbreviaLogradouro(txtCampo[8]->text(), true));
+        txtCampo[9]->setText(cep.Adress2());
+    } else {
+        QApplication::restoreOverrideCursor();
+        exibeModal(dlg);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (txtCampo[8]->text().isEmpty())
+            txtCampo[8]->setText(cep.Adress());
+        if (txtCampo[9]->text().isEmpty())
+            txtCampo[9]->setText(cep.Adress2());
+    }
+    const int cidade = dcbCidade->findText(cep.City());
+    if (cidade >= 0)
+        dcbCidade->setCurrentIndex(cidade);
+    txtCampo[7]->setText(cep.ZipPostal());
+}

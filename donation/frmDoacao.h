@@ -1,0 +1,144 @@
+#pragma once
+
+#include "controls/Binder.h"
+#include "controls/DocumentWindow.h"
+#include "donation/Recepcao.h"
+#include "platform/db/Recordset.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class Conexao;
+class DataCombo;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Report;
+class SelectData;
+class SelectList;
+
+/** The reception of donors: find the donor (or start a new one), check that
+ *  the donor may give today, complete the donor's data and identity
+ *  document, choose the donation type and beneficiary, and save donor and
+ *  donation in one transaction (the photo right after it). Also opens an
+ *  earlier donation, deletes one, prints the donation record sheet and hosts
+ *  the deferred-donor query and the history. Every command checks its own
+ *  right on mnuDadDoacao, whatever the frame enabled. */
+class frmDoacao : public DataWindow
+{
+    Q_OBJECT
+public:
+    static const QString Chave;
+
+    explicit frmDoacao(QWidget *parent = nullptr);
+    ~frmDoacao() override;
+
+    void Novo() override;
+    void Abrir() override;
+    void Salvar() override;
+    void Excluir() override;
+    void Imprimir(bool loImprime) override;
+    void ConsultarCDI() override;
+    void ConsultarHistorico() override;
+    void aoAtivar() override;
+
+    /** Loads donation Codigo (-1: a new one) with its donor (CodigoFK below
+     *  1 with Codigo -1: a new donor); a non-empty Categoria is imposed and
+     *  locks the donation type. */
+    void AtualizaDados(int Codigo, int CodigoFK, const QString &Categoria);
+    /** The interval measurements of the eligibility rules. */
+    static int FrequenciaDoacoes(const QString &Tipo, int Doador);
+
+    /** Fills report with the donation record sheet of the donation on
+     *  screen; false (after its message) when there is nothing to print. */
+    bool montaFicha(Report &report);
+
+    int Codigo() const { return mCodigo; }
+    int CodigoFK() const { return mCodigoFK; }
+    /** The values the save's check reads, from the controls. */
+    Recepcao::CamposRecepcao campos() const;
+
+    /** Shows a modal dialog of this window (the searches, the query, the
+     *  history); tests replace it to act as the user. */
+    static std::function<void(QDialog &)> exibeModal;
+
+    QLineEdit *txtNumero;
+    QLineEdit *mskDataDoacao;
+    DataCombo *dcbCategoria;
+    DataCombo *dcbEnviarCarteira;
+    DataCombo *dcbBeneficiario;
+    QLabel *lblCDI;
+    QLabel *lblFase;
+    QLabel *labUltimaDoacao;
+    DataCombo *dcbTipoDocumento;
+    DataCombo *dcbDocumentoUF;
+    DataCombo *dcbOrgaoEmissor;
+    std::array<QLineEdit *, 13> txtCampo{};
+    QLineEdit *txtCodigoNr;
+    QLineEdit *txtCodigoAno;
+    QLineEdit *mskDataNascimento;
+    QLabel *lblIniciais;
+    std::array<DataCombo *, 6> dcbCampo{};
+    QLabel *imgCampo;
+    DataCombo *dcbNaturalidade;
+    DataCombo *dcbPais;
+    DataCombo *dcbProfissao;
+    DataCombo *dcbCidade;
+    std::array<QPushButton *, 6> cmdRefresh{};
+    QPushButton *cmdCEP;
+
+    SelectData *datCidade;
+    SelectData *datBeneficiario;
+    SelectData *datProfissao;
+    SelectData *datDocumentoUF;
+    SelectData *datOrgaoEmissor;
+    SelectData *datNaturalidade;
+    SelectData *datPais;
+    SelectList *selEnviarCarteira;
+    SelectList *selCategoria;
+    SelectList *selRaca;
+    SelectList *selDocumentoTipo;
+    SelectList *selEscolaridade;
+    SelectList *selReligiao;
+    SelectList *selEstadoCivil;
+    SelectList *selSexo;
+    SelectList *selNacionalidade;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void aoFechar() override;
+
+private slots:
+    void txtCampo_LostFocus(int index);
+    void mskDataNascimento_Change();
+    void mskDataNascimento_LostFocus();
+    void dcbTipoDocumento_LostFocus();
+    void cmdRefresh_Click(int index);
+    void cmdCEP_Click();
+
+private:
+    bool permite(const char *direito);
+    void AtualizaBotoes();
+    void mensagem(const QString &texto);
+    bool gravaTudo(QString *erro);
+    QVariant municipio(const DataCombo *combo) const;
+
+    int mCodigo = -1;
+    int mCodigoFK = -1;
+    RecordsetPtr mRsDoacao;
+    RecordsetPtr mRsDoador;
+    RecordsetPtr mRsFoto;
+    std::unique_ptr<Conexao> mFoto;
+    Binder mBDoacao;
+    Binder mBDoador;
+    Binder mBFoto;
+    QString mSqlWhereAbrir;
+    QVariantList mParamsAbrir;
+    QString mNascimentoPesquisa;
+    QString mAtualizaCombo;
+    bool mNascimentoMudou = false;
+};

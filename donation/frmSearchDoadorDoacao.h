@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/db/Recordset.h"
+
+#include <QDialog>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class RecordsetTableModel;
+
+/** The search through which the windows find a donor, a donation or a
+ *  recipient: the caller hands a SELECT whose first column is the record's
+ *  code; the user types a registration number ("NR" or "NR.AA"), a screening
+ *  number, a name or its beginning ("%" anywhere matches any run) and/or a
+ *  birth date; at most 100 rows are shown and the chosen row's code is
+ *  answered in xCodigo. Typed values reach the database only as bound
+ *  values: the condition (sqlWhere) holds '?' marks and sqlWhereParams()
+ *  their values, and a caller that remembers one remembers both. */
+class frmSearchDoadorDoacao : public QDialog
+{
+    Q_OBJECT
+public:
+    static const QString Placeholder;
+
+    explicit frmSearchDoadorDoacao(QWidget *parent = nullptr);
+    ~frmSearchDoadorDoacao() override;
+
+    /** Recipient mode: name and birth date of RECEPTOR, hospital record number. */
+    void setFindReceptor(bool bValor);
+    /** Widens result column i by percent at the next search. */
+    void ColWidth(quint8 i, qint16 percent);
+    /** Column col (0 is the code) of the current result row. */
+    QVariant getColValue(qint16 col) const;
+    /** Stores the base SELECT (extra columns inserted before its FROM);
+     *  false, after a message, for an empty base. */
+    bool setSQL(const QString &sqlValor, const QString &sqlFieldsAdd);
+    /** Searches with sqlWhere, or with a condition built from the boxes when
+     *  it is empty; true when rows were found. */
+    bool Procurar();
+
+    /** The base SELECT setSQL prepared. */
+    QString sqlBase() const { return mBase; }
+    /** The statement of the last search. */
+    QString sqlUltimo() const { return mUltimo; }
+    /** The condition's bound values. */
+    QVariantList sqlWhereParams() const { return mParams; }
+    void setSqlWhere(const QString &where, const QVariantList &params)
+    {
+        sqlWhere = where;
+        mParams = params;
+    }
+    RecordsetPtr rsResultado() const { return mRs; }
+
+    QString sqlWhere;
+    int xCodigo = 0;
+
+    QLabel *lblNome;
+    QLineEdit *txtNome;
+    QLabel *lblDataNascimento;
+    QLineEdit *mskDataNascimento;
+    QLabel *lblRegistro;
+    QLineEdit *txtRegistro;
+    QLabel *lblTriagem;
+    QLineEdit *txtTriagem;
+    QPushButton *botPesquisar;
+    QPushButton *botCancelar;
+    QTableView *dgPesquisa;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void botPesquisar_Click();
+    void botCancelar_Click();
+    void dgPesquisa_Click(const QModelIndex &index);
+
+private:
+    bool montaCondicao();
+    void escolhe(int row);
+
+    QString mBase;
+    QString mUltimo;
+    QVariantList mParams;
+    bool mReceptor = false;
+    std::array<qint16, 256> mLargura{};
+    RecordsetTableModel *mModelo;
+    RecordsetPtr mRs;
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "session/Conexao.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
+#include "tests/controls/BaseDeTeste.h"
+#include "tests/support/TestEnv.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+/** The donation tests' set-up: fresh main, photo and other databases with an
+ *  INI file, gConexao open on the main one, and scripted answers to the
+ *  message boxes (each box is recorded; questions take the next answer,
+ *  OK once the script is used up). */
+class BaseDoacao
+{
+public:
+    struct Caixa
+    {
+        QMessageBox::Icon icone;
+        QString titulo;
+        QString texto;
+        QMessageBox::StandardButtons botoes;
+    };
+
+    bool abre()
+    {
+        if (!mDir.isValid())
+            return false;
+        TestEnv::copyAllDatabases(mDir.path());
+        const auto par = BaseDeTeste::parDoIni(TestEnv::writeIni(mDir.path(), mDir.path()));
+        mCon = std::make_unique<Conexao>();
+        mCon->setParSist(par);
+        if (!mCon->Abrir(QStringLiteral("Prod")))
+            return false;
+        gConexao = mCon.get();
+        return true;
+    }
+    void fecha()
+    {
+        Mensagens::setHook({});
+        gConexao = nullptr;
+        mCon.reset();
+    }
+
+    /** Records every box from now on; answers from respostas in order. */
+    void captura(QList<QMessageBox::StandardButton> respostas = {})
+    {
+        caixas.clear();
+        mRespostas = respostas;
+        Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons buttons) {
+            caixas.append({icon, title, text, buttons});
+            if (!mRespostas.isEmpty())
+                return mRespostas.takeFirst();
+            return QMessageBox::Ok;
+        });
+    }
+    QStringList textos() const
+    {
+        QStringList t;
+        for (const Caixa &c : caixas)
+            t << c.texto;
+        return t;
+    }
+
+    /** Runs statements on the main database; fails the test on an error. */
+    bool executa(const QStringList &sqls)
+    {
+        for (const QString &sql : sqls)
+            if (!db()->Execute(sql)) {
+                qWarning("%s: %s", qPrintable(sql), qPrintable(db()->lastError()));
+                return false;
+            }
+        return true;
+    }
+    QVariant valor(const QString &sql, const QVariantList &params = {})
+    {
+        return db()->scalar(sql, params);
+    }
+    DbConnection *db() const { return mCon->Ativa(); }
+    QString pasta() const { return mDir.path(); }
+
+    QList<Caixa> caixas;
+
+private:
+    QTemporaryDir mDir;
+    std::unique_ptr<Conexao> mCon;
+    QList<QMessageBox::StandardButton> mRespostas;
+};

@@ -1,0 +1,91 @@
+#include "donation/LiberaCarteira.h"
+#include "tests/donation/BaseDoacao.h"
+
+#include <QTest>
+
+namespace {
+
+/** One serology result with its exam's card settings. */
+struct Resultado
+{
+    int posicao;
+    bool uniaoE;
+    bool bloqueia;
+    QString resultado;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Resultado>)
+
+/** The card rule over serology rows written for each case. */
+class tst_LiberaCarteira : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mBase.abre());
+        QVERIFY(mBase.executa({"INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR')"}));
+    }
+    void cleanupTestCase() { mBase.fecha(); }
+
+    void regra_data()
+    {
+        QTest::addColumn<QList<Resultado>>("resultados");
+        QTest::addColumn<bool>("libera");
+        QTest::newRow("no rows") << QList<Resultado>{} << true;
+        QTest::newRow("NR.") << QList<Resultado>{{1, false, true, "NR."}} << true;
+        QTest::newRow("neg, lower case") << QList<Resultado>{{1, false, true, "neg"}} << true;
+        QTest::newRow("NOR with blanks") << QList<Resultado>{{1, false, true, " NOR "}} << true;
+        QTest::newRow("empty") << QList<Resultado>{{1, false, true, ""}} << true;
+        QTest::newRow("R alone") << QList<Resultado>{{1, false, true, "R"}} << false;
+        QTest::newRow("N alone") << QList<Resultado>{{1, false, true, "N"}} << false;
+        QTest::newRow("E alone") << QList<Resultado>{{1, false, true, "E"}} << false;
+        QTest::newRow("INC") << QList<Resultado>{{1, false, true, "INC"}} << false;
+        QTest::newRow("POS") << QList<Resultado>{{1, false, true, "POS"}} << false;
+        QTest::newRow("POS, not blocking") << QList<Resultado>{{1, false, false, "POS"}} << true;
+        QTest::newRow("OR at one position")
+            << QList<Resultado>{{3, false, true, "NEG"}, {3, false, true, "REAGENTE"}} << true;
+        QTest::newRow("AND at one position")
+            << QList<Resultado>{{3, false, true, "NEG"}, {3, true, true, "REAGENTE"}} << false;
+        QTest::newRow("empty restarts the position")
+            << QList<Resultado>{{3, false, true, ""}, {3, true, true, "POS"}} << false;
+        QTest::newRow("other position fails")
+            << QList<Resultado>{{1, false, true, "NEG"}, {2, false, true, "POS"}} << false;
+        QTest::newRow("off the card, blocking") << QList<Resultado>{{0, false, true, "POS"}} << false;
+    }
+    void regra()
+    {
+        QFETCH(QList<Resultado>, resultados);
+        QFETCH(bool, libera);
+        const int doacao = ++mCaso;
+        QVERIFY(mBase.executa({QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE) VALUES (%1, 1, "
+                                              "CURRENT_DATE, 'Encerrada')")
+                                   .arg(doacao)}));
+        int ordem = 0;
+        for (const Resultado &r : resultados) {
+            const int exame = doacao * 100 + ++ordem;
+            QVERIFY(mBase.db()->Execute(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, "
+                                                       "UNIAO_TIPO_AND, BLOQUEIA_CARTEIRA) VALUES (?, ?, ?, ?, ?)"),
+                                        {exame, ordem, r.posicao, r.uniaoE ? -1 : 0, r.bloqueia ? 1 : 0}));
+            QVERIFY(mBase.db()->Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, "
+                                                       "RESULTADO) VALUES (?, ?, ?, ?)"),
+                                        {exame, doacao, exame, r.resultado}));
+        }
+        QCOMPARE(LiberaCarteira(doacao), libera);
+    }
+
+    void semDoacao()
+    {
+        QVERIFY(!LiberaCarteira(0));
+        QVERIFY(!LiberaCarteira(-1));
+    }
+
+private:
+    BaseDoacao mBase;
+    int mCaso = 0;
+};
+
+QTEST_MAIN(tst_LiberaCarteira)
+#include "tst_LiberaCarteira.moc"

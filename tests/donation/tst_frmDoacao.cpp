@@ -1,0 +1,504 @@
+#include "donation/frmConWSCDI.h"
+#include "donation/frmDoacao.h"
+#include "donation/frmSearchDoadorDoacao.h"
+#include "controls/DataCombo.h"
+#include "controls/DataSource.h"
+#include "platform/report/Report.h"
+#include "session/Permissao.h"
+#include "tests/donation/BaseDoacao.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+const QStringList fixture = {
+    "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (3, 'CURITIBA', 16, 4106902)",
+    "INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (1, 'PROFESSOR')",
+    "ALTER SEQUENCE DOADOR_CODIGO_GEN RESTART WITH 100",
+    "ALTER SEQUENCE DOACAO_CODIGO_GEN RESTART WITH 100",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (5, 'RECEPCIONISTA', 'Ativo')",
+    // Donor 1 gave normal blood 10 days ago; donor 2 long ago, with a rejection.
+    "INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, NATURALIDADE, CIDADE, PROFISSAO, PAIS, NACIONALIDADE) "
+    "VALUES (1, 'JOAO RECENTE', '1980-01-01', 'Masculino', 3, 3, 1, 1, '1 - Brasileira')",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, DOCUMENTO_TIPO, DOCUMENTO, DOCUMENTO_ESTADO, "
+    "ORGAO_EMISSOR, ALTURA) VALUES (10, 1, CURRENT_DATE - 10, 'Encerrada', 'VO - Voluntário', '2 - CTPS', "
+    "'555', 16, 4, 1.8)",
+    "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (10, '1001')",
+    "INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) VALUES (50, 'Anemia', '10', "
+    "'Temporário', 'Triagem')",
+    "INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, NATURALIDADE, CIDADE, PROFISSAO, PAIS, NACIONALIDADE) "
+    "VALUES (2, 'PEDRO ANTIGO', '1975-06-15', 'Masculino', 3, 3, 1, 1, '1 - Brasileira')",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, DOCUMENTO_TIPO, DOCUMENTO, DOCUMENTO_ESTADO, "
+    "ORGAO_EMISSOR, ALTURA, CAUSA_REJEICAO, RECEPTOR) VALUES (20, 2, CURRENT_DATE - 300, 'Encerrada', "
+    "'VO - Voluntário', '1 - RG', '777', 16, 1, 1.7, 50, 1)",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, DOCUMENTO_TIPO, DOCUMENTO, DOCUMENTO_ESTADO, "
+    "ORGAO_EMISSOR, ALTURA, RECEPTOR, CONSULTA_CDI) VALUES (21, 2, CURRENT_DATE - 500, 'Aguardando Entrevista', "
+    "'RE - Reposição', '2 - CTPS', '111', 16, 4, 1.6, 1, 'Apto')",
+    "INSERT INTO GRUPO_QUESTIONARIO (CODIGO, ORDEM, TITULO, SITUACAO) VALUES (1, 1, 'Saude geral', 'Ativo')",
+    "INSERT INTO QUESTIONARIO (CODIGO, GRUPO_QUESTIONARIO, ORDEM, QUESTAO, SITUACAO) VALUES (1, 1, 1, "
+    "'Esteve gripado nos ultimos dias?', 'Ativo')",
+};
+
+/** The search the test's user runs: a name to find and pick, or a birth
+ *  date typed before cancelling. */
+struct Usuario
+{
+    QStringList nomes;        // picked in turn ("" = cancel)
+    QStringList nascimentos;  // typed before cancelling, in turn
+    int pesquisas = 0;
+
+    void operator()(QDialog &d)
+    {
+        auto *dlg = qobject_cast<frmSearchDoadorDoacao *>(&d);
+        if (!dlg)
+            return;
+        ++pesquisas;
+        const QString nome = nomes.isEmpty() ? QString() : nomes.takeFirst();
+        if (nome.isEmpty()) {
+            dlg->mskDataNascimento->setText(nascimentos.isEmpty() ? QString() : nascimentos.takeFirst());
+            dlg->xCodigo = 0;
+            return;
+        }
+        dlg->txtNome->setText(nome);
+        dlg->sqlWhere.clear();
+        if (!dlg->Procurar())
+            return;
+        dlg->dgPesquisa->setCurrentIndex(dlg->dgPesquisa->model()->index(0, 1));
+        dlg->xCodigo = dlg->getColValue(0).toInt();
+    }
+};
+
+} // namespace
+
+/** The reception window on fresh main and photo databases. */
+class tst_frmDoacao : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mBase.abre());
+        QVERIFY(mBase.executa(fixture));
+        gFuncionario = 5;
+        gUnidade = 1;
+        direitosDe(QStringLiteral("IAECP"));
+    }
+    void cleanupTestCase()
+    {
+        frmDoacao::exibeModal = [](QDialog &d) { d.exec(); };
+        gPermissao.reset();
+        mBase.fecha();
+    }
+    void init() { mBase.captura(); }
+
+    void novoDoadorAposPesquisaCancelada()
+    {
+        Usuario u;
+        u.nascimentos = {QStringLiteral("01/01/1990")};
+        frmDoacao::exibeModal = std::ref(u);
+        frmDoacao w;
+        w.Novo();
+        QCOMPARE(u.pesquisas, 1);
+        QCOMPARE(w.Codigo(), -1);
+        QCOMPARE(w.CodigoFK(), -1);
+        QCOMPARE(w.mskDataNascimento->text(), QStringLiteral("01/01/1990"));
+        QCOMPARE(w.mskDataDoacao->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(w.lblFase->text(), QStringLiteral("Aguardando Entrevista"));
+        QCOMPARE(w.dcbEnviarCarteira->BoundText().toString(), QStringLiteral("Não"));
+        QCOMPARE(w.labUltimaDoacao->text(), QStringLiteral("00/00/0000"));
+        QVERIFY(w.dcbCategoria->isEnabled());
+        QVERIFY(mBase.caixas.isEmpty());
+    }
+
+    // A minor: the first answer No opens the search again; Yes imposes
+    // an autologous donation.
+    void menorDeIdade()
+    {
+        const QString menor = QDate::currentDate().addYears(-15).toString(QStringLiteral("dd/MM/yyyy"));
+        Usuario u;
+        u.nascimentos = {menor, menor};
+        frmDoacao::exibeModal = std::ref(u);
+        mBase.captura({QMessageBox::No, QMessageBox::Yes});
+        frmDoacao w;
+        w.Novo();
+        QCOMPARE(u.pesquisas, 2);
+        QCOMPARE(w.dcbCategoria->BoundText().toString(), QStringLiteral("AU - Autóloga"));
+        QVERIFY(!w.dcbCategoria->isEnabled());
+        QCOMPARE(w.mskDataNascimento->text(), menor);
+    }
+
+    // A known donor who gave 10 days ago: only apheresis or autologous.
+    void doadorConhecidoComIntervalo_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("resposta");
+        QTest::addColumn<int>("pesquisas");
+        QTest::addColumn<QString>("categoria");
+        QTest::newRow("apheresis") << QMessageBox::No << 1 << "AF - Aferese";
+        QTest::newRow("autologous") << QMessageBox::Yes << 1 << "AU - Autóloga";
+        QTest::newRow("cancelled, then new donor") << QMessageBox::Cancel << 2 << QString();
+    }
+    void doadorConhecidoComIntervalo()
+    {
+        QFETCH(QMessageBox::StandardButton, resposta);
+        QFETCH(int, pesquisas);
+        QFETCH(QString, categoria);
+        Usuario u;
+        u.nomes = {QStringLiteral("JOAO"), QString()};
+        frmDoacao::exibeModal = std::ref(u);
+        mBase.captura({resposta});
+        frmDoacao w;
+        w.Novo();
+        QCOMPARE(u.pesquisas, pesquisas);
+        QCOMPARE(w.dcbCategoria->BoundText().toString(), categoria);
+        if (pesquisas == 1) {
+            QCOMPARE(w.CodigoFK(), 1);
+            QCOMPARE(w.txtCampo[0]->text(), QStringLiteral("JOAO RECENTE"));
+            QCOMPARE(w.txtCampo[6]->text(), QStringLiteral("555"));
+            QCOMPARE(w.dcbDocumentoUF->BoundText().toInt(), 16);
+            QCOMPARE(w.labUltimaDoacao->text(),
+                     QDate::currentDate().addDays(-10).toString(QStringLiteral("dd/MM/yyyy")));
+        } else {
+            QCOMPARE(w.CodigoFK(), -1);
+        }
+    }
+
+    // The latest donation's rejection is told; a donation without a cause
+    // row still counts as the latest.
+    void restricaoNaUltimaDoacao()
+    {
+        Usuario u;
+        u.nomes = {QStringLiteral("PEDRO")};
+        frmDoacao::exibeModal = std::ref(u);
+        frmDoacao w;
+        w.Novo();
+        QCOMPARE(w.CodigoFK(), 2);
+        QCOMPARE(mBase.textos(), QStringList{QStringLiteral("Doador com restrição na ÚLTIMA DOAÇÃO:\n\nAnemia")});
+        QCOMPARE(w.txtCampo[6]->text(), QStringLiteral("777"));
+    }
+
+    // An existing donation keeps its own document and height.
+    void doacaoExistenteMantemDocumento()
+    {
+        frmDoacao w;
+        w.AtualizaDados(21, -1, QString());
+        QCOMPARE(w.CodigoFK(), 2);
+        QCOMPARE(w.txtCampo[6]->text(), QStringLiteral("111"));
+        QCOMPARE(w.dcbTipoDocumento->BoundText().toString(), QStringLiteral("2 - CTPS"));
+        QCOMPARE(w.lblCDI->text(), QStringLiteral("Apto"));
+        QVERIFY(mBase.caixas.isEmpty());
+    }
+
+    void primeiraVez_data()
+    {
+        QTest::addColumn<QString>("ano");
+        QTest::addColumn<int>("funcionario");
+        QTest::addColumn<QString>("primeira");
+        QTest::addColumn<int>("historico");
+        const QString atual = QString::number(QDate::currentDate().year() - 2000);
+        QTest::newRow("no year") << QString() << 5 << "Sim" << 16;
+        QTest::newRow("this year") << atual << 5 << "Sim" << 16;
+        QTest::newRow("other year") << QStringLiteral("3") << 5 << "" << 16;
+        QTest::newRow("no employee") << QString() << 0 << "Sim" << 0;
+    }
+    void primeiraVez()
+    {
+        QFETCH(QString, ano);
+        QFETCH(int, funcionario);
+        QFETCH(QString, primeira);
+        QFETCH(int, historico);
+        gFuncionario = funcionario;
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        const QString nome = QStringLiteral("NOVO %1").arg(QString::fromLatin1(QTest::currentDataTag()).toUpper());
+        preenche(w, nome);
+        w.txtCodigoAno->setText(ano);
+        w.Salvar();
+        gFuncionario = 5;
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QVERIFY(w.Codigo() > 0);
+        QVERIFY(w.CodigoFK() > 0);
+        QVERIFY(!w.txtNumero->text().isEmpty());
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT DOADOR.NOME FROM DOACAO JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
+                                            "WHERE DOACAO.CODIGO=?"),
+                             {w.Codigo()})
+                     .toString(),
+                 nome);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COALESCE(PRIMEIRA_VEZ, '') FROM DOACAO WHERE CODIGO=?"), {w.Codigo()})
+                     .toString(),
+                 primeira);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {w.Codigo()}).toString(),
+                 QStringLiteral("Aguardando Entrevista"));
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COALESCE(MAX(HISTORICO), 0) FROM HISTORICO_DOACAO WHERE DOACAO=?"),
+                             {w.Codigo()})
+                     .toInt(),
+                 historico);
+        QVERIFY(temFoto(w.CodigoFK()));
+
+        // A second save of the same donation writes history 2.
+        if (funcionario) {
+            w.Salvar();
+            QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=? AND HISTORICO=2"),
+                                 {w.Codigo()})
+                         .toInt(),
+                     1);
+        }
+    }
+
+    void doadorConhecidoGravaNao()
+    {
+        frmDoacao w;
+        w.AtualizaDados(-1, 2, QString());
+        preenche(w, QStringLiteral("PEDRO ANTIGO"));
+        mBase.captura();
+        w.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QCOMPARE(w.CodigoFK(), 2);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT PRIMEIRA_VEZ FROM DOACAO WHERE CODIGO=?"), {w.Codigo()}).toString(),
+                 QStringLiteral("Não"));
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT HISTORICO FROM HISTORICO_DOACAO WHERE DOACAO=?"), {w.Codigo()}).toInt(), 2);
+    }
+
+    // The database refuses the donation: nothing of the save stays, the
+    // typing does, and the next save goes through.
+    void gravacaoRecusada()
+    {
+        QVERIFY(mBase.executa({"CREATE EXCEPTION RECUSA 'Recusada pelo teste'",
+                               "CREATE TRIGGER DOACAO_RECUSA FOR DOACAO BEFORE INSERT POSITION 5 AS BEGIN "
+                               "IF (NEW.DOCUMENTO = 'FALHA') THEN EXCEPTION RECUSA; END"}));
+        const int doadores = mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt();
+        const int doacoes = mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO")).toInt();
+        const int fotos = contaFotos();
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        preenche(w, QStringLiteral("RECUSADO"));
+        w.txtCampo[6]->setText(QStringLiteral("FALHA"));
+        w.Salvar();
+        QCOMPARE(mBase.caixas.size(), 1);
+        QVERIFY(mBase.caixas.at(0).texto.contains(QStringLiteral("Recusada pelo teste")));
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt(), doadores);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO")).toInt(), doacoes);
+        QCOMPARE(contaFotos(), fotos);
+        QCOMPARE(w.Codigo(), -1);
+        QCOMPARE(w.txtCampo[0]->text(), QStringLiteral("RECUSADO"));
+
+        mBase.captura();
+        w.txtCampo[6]->setText(QStringLiteral("OK"));
+        w.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QVERIFY(w.Codigo() > 0);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt(), doadores + 1);
+        QCOMPARE(contaFotos(), fotos + 1);
+        QVERIFY(mBase.executa({"DROP TRIGGER DOACAO_RECUSA", "DROP EXCEPTION RECUSA"}));
+    }
+
+    void validacaoParaNaPrimeiraFalha()
+    {
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        preenche(w, QStringLiteral("SEM CDI"));
+        w.lblCDI->clear();
+        w.Salvar();
+        QCOMPARE(mBase.textos(), QStringList{QStringLiteral("Consulta ao cadastro de C.D.I. não realizado!")});
+        QCOMPARE(mBase.caixas.at(0).icone, QMessageBox::Critical);
+        QCOMPARE(mBase.caixas.at(0).titulo, QStringLiteral("Recepção de Doadores"));
+        QCOMPARE(w.Codigo(), -1);
+    }
+
+    void excluir()
+    {
+        frmDoacao w;
+        // Donation 10 has a collection: the database refuses.
+        w.AtualizaDados(10, -1, QString());
+        mBase.captura({QMessageBox::Yes, QMessageBox::Ok});
+        w.Excluir();
+        QCOMPARE(mBase.textos().last(), QStringLiteral("Não foi possível excluir os dados!"));
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO WHERE CODIGO=10")).toInt(), 1);
+
+        w.AtualizaDados(21, -1, QString());
+        mBase.captura({QMessageBox::Yes});
+        w.Excluir();
+        QCOMPARE(mBase.caixas.size(), 1);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO WHERE CODIGO=21")).toInt(), 0);
+        QCOMPARE(w.Codigo(), -1);
+
+        // A new, unsaved donation: nothing is asked.
+        mBase.captura();
+        w.Excluir();
+        QVERIFY(mBase.caixas.isEmpty());
+    }
+
+    void direitosPorComando_data()
+    {
+        QTest::addColumn<QString>("comando");
+        QTest::addColumn<QString>("direitos");
+        QTest::addColumn<bool>("recusado");
+        QTest::newRow("Novo without I") << "Novo" << "AECP" << true;
+        QTest::newRow("Abrir without C") << "Abrir" << "IAEP" << true;
+        QTest::newRow("Excluir without E") << "Excluir" << "IACP" << true;
+        QTest::newRow("Imprimir without P") << "Imprimir" << "IAEC" << true;
+        QTest::newRow("Salvar of a new one without I") << "Salvar" << "AECP" << true;
+        QTest::newRow("Abrir with C") << "Abrir" << "C" << false;
+    }
+    void direitosPorComando()
+    {
+        QFETCH(QString, comando);
+        QFETCH(QString, direitos);
+        QFETCH(bool, recusado);
+        Usuario u;
+        frmDoacao::exibeModal = std::ref(u);
+        frmDoacao w;
+        w.AtualizaDados(comando == QLatin1String("Excluir") ? 20 : -1, -1, QString());
+        preenche(w, QStringLiteral("SEM DIREITO"));
+        direitosDe(direitos);
+        mBase.captura({QMessageBox::No});
+        const int doacoes = mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO")).toInt();
+        if (comando == QLatin1String("Novo"))
+            w.Novo();
+        else if (comando == QLatin1String("Abrir"))
+            w.Abrir();
+        else if (comando == QLatin1String("Excluir"))
+            w.Excluir();
+        else if (comando == QLatin1String("Imprimir"))
+            w.Imprimir(false);
+        else
+            w.Salvar();
+        direitosDe(QStringLiteral("IAECP"));
+        const bool negado = mBase.textos().contains(QStringLiteral("Usuário sem permissão para esta operação!"));
+        QCOMPARE(negado, recusado);
+        if (recusado)
+            QCOMPARE(u.pesquisas, 0);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO")).toInt(), doacoes);
+    }
+
+    void fichaEmPdf()
+    {
+        frmDoacao w;
+        w.AtualizaDados(20, -1, QString());
+        QVERIFY(mBase.executa({"UPDATE DOADOR SET CIDADE=3, NATURALIDADE=3, PROFISSAO=1 WHERE CODIGO=2"}));
+        Report report;
+        QVERIFY2(w.montaFicha(report), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        const QString pdf = mBase.pasta() + QStringLiteral("/ficha.pdf");
+        QVERIFY2(report.exportPdf(pdf), qPrintable(report.errorString()));
+        QString texto;
+        QCOMPARE(TestEnv::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &texto), 0);
+        QVERIFY2(texto.contains(QStringLiteral("PEDRO ANTIGO")), qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral("Esteve gripado nos ultimos dias?")), qPrintable(texto));
+
+        // A donation missing a joined row has nothing to print.
+        frmDoacao vazio;
+        vazio.AtualizaDados(-1, -1, QString());
+        Report nada;
+        QVERIFY(!vazio.montaFicha(nada));
+        QCOMPARE(mBase.textos().last(), QStringLiteral("Não existem dados para serem apresentados!"));
+    }
+
+    // The query's confirmed outcome fills the label; Esc keeps it.
+    void consultaCDI()
+    {
+        frmDoacao w;
+        w.AtualizaDados(-1, 2, QString());
+        w.lblCDI->setText(QStringLiteral("anterior"));
+        const QString nascimento = w.mskDataNascimento->text();
+        QVERIFY(!nascimento.isEmpty());
+        frmDoacao::exibeModal = [nascimento](QDialog &d) {
+            auto *q = qobject_cast<frmConWSCDI *>(&d);
+            QVERIFY(q);
+            QCOMPARE(q->windowTitle(), QStringLiteral("Consulta de Impedimentos SHT : PEDRO ANTIGO"));
+            QCOMPARE(q->txtNome->text(), QStringLiteral("PEDRO"));
+            QCOMPARE(q->cboSexo->currentText(), QStringLiteral("Masculino"));
+            QCOMPARE(q->mskDataNascimento->text(), nascimento);
+            QTest::keyClick(q, Qt::Key_Escape);
+        };
+        w.ConsultarCDI();
+        QCOMPARE(w.lblCDI->text(), QStringLiteral("anterior"));
+        frmDoacao::exibeModal = [](QDialog &d) {
+            auto *q = static_cast<frmConWSCDI *>(&d);
+            q->cboAvaliacao->setCurrentIndex(q->cboAvaliacao->findText(QStringLiteral("Apto")));
+            q->cmdConfirmar->click();
+        };
+        w.ConsultarCDI();
+        QCOMPARE(w.lblCDI->text(), QStringLiteral("Apto"));
+    }
+
+    void orgaoPeloTipoDeDocumento_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("orgao");
+        QTest::newRow("RG") << "1 - RG" << "SSP - SECRETARIA DE SEGURANCA PUBLICA";
+        QTest::newRow("RNE") << "6 - RNE" << "RMS - REGISTRO NO MINISTERIO DA SAUDE - PROGRAMA MAIS MEDICOS";
+        QTest::newRow("passport") << "3 - PASS" << "DPF - POLICIA FEDERAL";
+        QTest::newRow("military") << "4 - MIL" << "";
+        QTest::newRow("other") << "2 - CTPS" << "OUTROS - OUTROS EMISSORES";
+    }
+    void orgaoPeloTipoDeDocumento()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, orgao);
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        w.dcbTipoDocumento->setBoundText(tipo);
+        QFocusEvent saida(QEvent::FocusOut);
+        QCoreApplication::sendEvent(w.dcbTipoDocumento, &saida);
+        QCOMPARE(w.dcbOrgaoEmissor->currentText(), orgao);
+    }
+
+    // Leaving the name box formats it and makes the initials.
+    void nomeEIniciais()
+    {
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        w.txtCampo[0]->setText(QStringLiteral("maria das graças d'ávila"));
+        QFocusEvent saida(QEvent::FocusOut);
+        QCoreApplication::sendEvent(w.txtCampo[0], &saida);
+        QCOMPARE(w.txtCampo[0]->text(), QStringLiteral("MARIA DAS GRACAS D AVILA"));
+        QCOMPARE(w.lblIniciais->text(), QStringLiteral("MGDA"));
+    }
+
+private:
+    void direitosDe(const QString &letras)
+    {
+        gPermissao = std::make_unique<Permissao>();
+        gPermissao->Add(QStringLiteral("Doação"), letras.contains(QLatin1Char('I')), letras.contains(QLatin1Char('E')),
+                        letras.contains(QLatin1Char('C')), letras.contains(QLatin1Char('P')),
+                        letras.contains(QLatin1Char('A')), frmDoacao::Chave);
+    }
+
+    static void preenche(frmDoacao &w, const QString &nome)
+    {
+        w.dcbBeneficiario->setBoundText(1);
+        w.dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
+        w.lblCDI->setText(QStringLiteral("Apto"));
+        w.dcbTipoDocumento->setBoundText(QStringLiteral("2 - CTPS"));
+        w.dcbDocumentoUF->setBoundText(16);
+        w.txtCampo[6]->setText(QStringLiteral("12345"));
+        w.txtCampo[0]->setText(nome);
+        w.mskDataNascimento->setText(QStringLiteral("01/01/1990"));
+        w.dcbProfissao->setBoundText(1);
+        w.dcbCampo[0]->setBoundText(QStringLiteral("Masculino"));
+        w.dcbPais->setBoundText(1);
+        w.dcbCampo[5]->setBoundText(QStringLiteral("1 - Brasileira"));
+        w.dcbNaturalidade->setBoundText(3);
+        w.dcbCidade->setBoundText(3);
+    }
+    DbConnection &foto()
+    {
+        if (!mFoto.isOpen())
+            mFoto.open(TestEnv::embedded(mBase.pasta() + QStringLiteral("/ZelboFoto.fdb")));
+        return mFoto;
+    }
+    bool temFoto(int doador)
+    {
+        return foto().scalar(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=?"), {doador}).toInt() == 1;
+    }
+    int contaFotos() { return foto().scalar(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt(); }
+
+    BaseDoacao mBase;
+    DbConnection mFoto;
+};
+
+QTEST_MAIN(tst_frmDoacao)
+#include "tst_frmDoacao.moc"
