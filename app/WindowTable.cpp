@@ -5,6 +5,7 @@
 #include "app/frmAnaInformacoes.h"
 #include "app/frmMain.h"
 #include "controls/frmConCEP.h"
+#include "release/frmEstoque.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -35,6 +36,18 @@ void registerAll()
     registerWindow(QStringLiteral("mnuArqCEP"), OpenMode::Modal, make<frmConCEP>);
     registerWindow(QStringLiteral("mnuFerAnaInformacoes"), OpenMode::Modal, make<frmAnaInformacoes>);
     registerWindow(QStringLiteral("frmAgradecimento"), OpenMode::Modal, make<frmAgradecimento>);
+
+    // release/: the stock view, visual (with the toolbar's botEstoque) or as a table.
+    const auto estoque = [](bool visual) {
+        return [visual](const QString &) -> QWidget * {
+            auto *w = new frmEstoque;
+            w->TipoVisual = visual;
+            w->AtualizaEstoque();
+            return w;
+        };
+    };
+    registerWindow(QStringLiteral("mnuArqEstoque"), OpenMode::Modal, estoque(true));
+    registerWindow(QStringLiteral("mnuFerEstHemocomponentes"), OpenMode::Modal, estoque(false));
 }
 
 } // namespace WindowRegistry

@@ -1,0 +1,122 @@
+#include "release/ConsultaBolsa.h"
+
+#include "platform/db/Recordset.h"
+
+namespace ConsultaBolsa {
+
+namespace {
+
+QString colunas(bool propria)
+{
+    QString s = QStringLiteral(
+        "BM_BE.CODIGO, BM_BE.POOL, BE.CODIGO AS CODIGOBOLSA, BE.COMPONENTE_SANGUINEO, CS.DESCRICAO, "
+        "CS.CODIGO_SHT AS COMPONENTE_SHT, ");
+    if (propria)
+        s += QStringLiteral(
+            "COLETA.ETIQUETA_BOLSA, BE.VENCIMENTO, BE.VOLUME, TS.GRUPO || ' - ' || TS.FATOR_RH AS TIPO_SANGUINEO, "
+            "D.CODIGO AS DOACAO, D.FASE, D.CAUSA_REJEICAO, D.RECEPTOR, D.DATA AS DATA_CO, D.CATEGORIA, "
+            "D.DIGITADOR, D.SOROLOGIA_CONFERENTE, 1 AS PROPRIA, ");
+    else
+        s += QStringLiteral(
+            "BEM.ETIQUETA_BOLSA, BE.VENCIMENTO, BE.VOLUME, TS.GRUPO || ' - ' || TS.FATOR_RH AS TIPO_SANGUINEO, "
+            "-1 AS DOACAO, 'Encerrada' AS FASE, 0 AS CAUSA_REJEICAO, 0 AS RECEPTOR, BEM.DATA_COLETA AS DATA_CO, "
+            "'Voluntário' AS CATEGORIA, 0 AS DIGITADOR, 0 AS SOROLOGIA_CONFERENTE, 0 AS PROPRIA, ");
+    s += QStringLiteral(
+        "DESTINO.DESCRICAO AS DESTINO, DESTINO.CODIGO_SHT AS DESTINO_SHT, BM_BE.CONFIRMADO, BM.AGENCIA, "
+        "BM_BE.DATA_DEVOLUCAO, BM.RESERVA, "
+        "CASE WHEN BM_BE.BENEFICIAMENTO IS NULL THEN '' ELSE UPPER(BM_BE.BENEFICIAMENTO) END AS BENEFICIAMENTO, "
+        "BE.SITUACAO, BE.CONFERENCIA1, BE.CONFERENCIA2 ");
+    return s;
+}
+
+const char *const origemPropria =
+    "FROM BOLSA_ESTOQUE BE INNER JOIN COMPONENTE_SANGUINEO CS ON CS.CODIGO=BE.COMPONENTE_SANGUINEO "
+    "INNER JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
+    "LEFT JOIN COLETA ON COLETA.DOACAO=D.CODIGO "
+    "LEFT JOIN TIPO_SANGUINEO TS ON TS.CODIGO=D.TIPO_SANGUINEO ";
+
+const char *const origemRecebida =
+    "FROM BOLSA_ESTOQUE BE INNER JOIN COMPONENTE_SANGUINEO CS ON CS.CODIGO=BE.COMPONENTE_SANGUINEO "
+    "INNER JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
+    "LEFT JOIN TIPO_SANGUINEO TS ON TS.CODIGO=BEM.TIPO_SANGUINEO ";
+
+const char *const todosMovimentos =
+    "LEFT JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE ON BM_BE.BOLSA_ESTOQUE=BE.CODIGO "
+    "LEFT JOIN BOLSA_MOVIMENTO BM ON BM.CODIGO=BM_BE.BOLSA_MOVIMENTO "
+    "LEFT JOIN DESTINO ON DESTINO.CODIGO=BM.DESTINO ";
+
+// The latest movement row: the greatest code of the component's rows, read
+// down the (BOLSA_ESTOQUE, CODIGO) descending index.
+const char *const ultimoMovimento =
+    "LEFT JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE ON BM_BE.CODIGO=(SELECT FIRST 1 X.CODIGO "
+    "FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE X WHERE X.BOLSA_ESTOQUE=BE.CODIGO "
+    "ORDER BY X.BOLSA_ESTOQUE DESC, X.CODIGO DESC) "
+    "LEFT JOIN BOLSA_MOVIMENTO BM ON BM.CODIGO=BM_BE.BOLSA_MOVIMENTO "
+    "LEFT JOIN DESTINO ON DESTINO.CODIGO=BM.DESTINO ";
+
+int inteiro(const Recordset &rs, const char *coluna)
+{
+    return rs.value(QLatin1String(coluna)).toInt();
+}
+
+} // namespace
+
+QString componente()
+{
+    return QStringLiteral("SELECT ") + colunas(true) + QLatin1String(origemPropria) + QLatin1String(todosMovimentos)
+           + QStringLiteral("WHERE BE.CODIGO=? UNION SELECT ") + colunas(false) + QLatin1String(origemRecebida)
+           + QLatin1String(todosMovimentos) + QStringLiteral("WHERE BE.CODIGO=? ORDER BY 1 DESC NULLS LAST");
+}
+
+QString componentesPropriosComUltimoMovimento(bool porEtiqueta)
+{
+    return QStringLiteral("SELECT ") + colunas(true) + QLatin1String(origemPropria) + QLatin1String(ultimoMovimento)
+           + (porEtiqueta ? QStringLiteral("WHERE COLETA.ETIQUETA_BOLSA=?") : QStringLiteral("WHERE BE.CODIGO=?"))
+           + QStringLiteral(" ORDER BY BE.CODIGO");
+}
+
+LinhaBolsa linha(const Recordset &rs)
+{
+    LinhaBolsa l;
+    l.propria = inteiro(rs, "PROPRIA") == 1;
+    l.descricao = rs.value(QStringLiteral("DESCRICAO")).toString();
+    l.vencimento = rs.value(QStringLiteral("VENCIMENTO")).toDate();
+    l.situacao = rs.value(QStringLiteral("SITUACAO")).toString();
+    l.conferencia1 = inteiro(rs, "CONFERENCIA1");
+    l.conferencia2 = inteiro(rs, "CONFERENCIA2");
+    l.fase = rs.value(QStringLiteral("FASE")).toString();
+    l.categoria = rs.value(QStringLiteral("CATEGORIA")).toString();
+    l.causaRejeicao = inteiro(rs, "CAUSA_REJEICAO");
+    l.receptor = inteiro(rs, "RECEPTOR");
+    l.dataDoacao = rs.value(QStringLiteral("DATA_CO")).toDate();
+    l.digitador = inteiro(rs, "DIGITADOR");
+    l.conferenteSorologia = inteiro(rs, "SOROLOGIA_CONFERENTE");
+    l.temMovimento = !rs.value(0).isNull();
+    l.destinoSht = rs.value(QStringLiteral("DESTINO_SHT"));
+    if (!l.destinoSht.isNull())
+        l.destinoSht = l.destinoSht.toString().trimmed();
+    l.destino = rs.value(QStringLiteral("DESTINO")).toString();
+    l.confirmado = rs.value(QStringLiteral("CONFIRMADO"));
+    l.agencia = rs.value(QStringLiteral("AGENCIA"));
+    l.devolvido = !rs.value(QStringLiteral("DATA_DEVOLUCAO")).isNull();
+    l.reserva = rs.value(QStringLiteral("RESERVA"));
+    l.beneficiamento = rs.value(QStringLiteral("BENEFICIAMENTO")).toString();
+    return l;
+}
+
+QString condicaoEmEstoque()
+{
+    // Mirrors RegraBolsa::classifica for a component that never moved, seen
+    // from the blood bank (own agency 1): code 1 and nothing else.
+    return QStringLiteral(
+        "NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO) "
+        "AND (BE.SITUACAO IS NULL OR TRIM(BE.SITUACAO)<>'Inutilizado') "
+        "AND BE.VENCIMENTO>=CAST(? AS DATE) "
+        "AND ((BE.DOACAO IS NULL AND BEM.CODIGO IS NOT NULL) "
+        " OR (D.FASE IN ('Encerrada','Aguardando Envio SHT') "
+        "  AND (D.CAUSA_REJEICAO<=0 OR POSITION('AU -' IN D.CATEGORIA)>0 OR POSITION('Autóloga' IN D.CATEGORIA)>0) "
+        "  AND (D.DATA<=CAST(? AS DATE) OR (D.DIGITADOR>0 AND D.SOROLOGIA_CONFERENTE>0 "
+        "   AND D.DIGITADOR<>D.SOROLOGIA_CONFERENTE AND BE.CONFERENCIA1>0 AND BE.CONFERENCIA2>0)))) ");
+}
+
+} // namespace ConsultaBolsa

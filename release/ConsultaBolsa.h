@@ -1,0 +1,34 @@
+#pragma once
+
+#include "release/SituacaoBolsa.h"
+
+#include <QString>
+
+class Recordset;
+
+/** The statements that read a component with its donation (or received bag)
+ *  and its movements, shared by the component status, the release status and
+ *  the stock view so that all three judge the same columns. Every value is
+ *  bound; '?' marks them. */
+namespace ConsultaBolsa {
+
+/** One row per movement of component ? (or one row with empty movement
+ *  columns when it never moved), the newest movement row first; own
+ *  components and received bags alike. Binds the code twice. Donations without
+ *  a collection row or a blood type yet are found too. */
+QString componente();
+
+/** Own components of a bag label (?) or a code (?), each with its latest
+ *  movement only; received bags are not found. */
+QString componentesPropriosComUltimoMovimento(bool porEtiqueta);
+
+/** The classifier's view of the current row of a statement above. */
+LinhaBolsa linha(const Recordset &rs);
+
+/** Condition (on BOLSA_ESTOQUE BE, DOACAO D left-joined, BOLSA_EMPRESTIMO BEM
+ *  left-joined) that holds exactly when a component is in stock and usable at
+ *  the blood bank: it never moved and the classifier calls it 1 there. Binds
+ *  the reference date, then the cut-off date. */
+QString condicaoEmEstoque();
+
+} // namespace ConsultaBolsa

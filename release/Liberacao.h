@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+class DbConnection;
+
+/** Release verdict of the components of a bag label, or of one component,
+ *  for the two-person release conference. Reads only, on the connection it
+ *  was given (the shared one by default), so inside the conference's save
+ *  transaction it judges what that transaction sees. One object per call. */
+class Liberacao
+{
+public:
+    explicit Liberacao(DbConnection *conexao = nullptr);
+
+    int pkCodigo() const { return mPkCodigo; }
+    quint32 CorTexto() const { return mCorTexto; }
+    bool Autologa() const { return mAutologa; }
+    bool Aferese() const { return mAferese; }
+    QString Fase() const { return mFase; }
+    bool Historico() const { return false; }
+    QString GrupoABO() const { return mGrupoABO; }
+    QString EtiquetaBolsa() const { return mEtiquetaBolsa; }
+    QString FkDoacao() const { return QString::number(mFkDoacao); }
+    quint8 Fonte() const { return mFonte; }
+
+    /** Judges every component of a label (more than 10 characters) or the
+     *  component of a code; false after a message. */
+    bool Processa(const QString &Codigo);
+
+    static const QString titulo;
+    static const QString msgInexistente;
+
+private:
+    bool falha(const QString &texto);
+
+    DbConnection *mConexao = nullptr;
+    int mPkCodigo = -1;
+    quint32 mCorTexto = 0;
+    bool mAutologa = false;
+    bool mAferese = false;
+    QString mFase;
+    QString mGrupoABO;
+    QString mEtiquetaBolsa;
+    int mFkDoacao = -1;
+    quint8 mFonte = 34;
+};

@@ -1,0 +1,190 @@
+#include "release/SituacaoBolsa.h"
+
+#include "session/Conexao.h"
+#include "session/IniKeys.h"
+#include "session/RunState.h"
+
+namespace RegraBolsa {
+
+QDate dataCortePadrao()
+{
+    return QDate(2017, 9, 26);
+}
+
+QDate dataCorte()
+{
+    if (!gConexao || !gConexao->ParSist())
+        return dataCortePadrao();
+    const QString texto = gConexao->parSist().Ler(IniKeys::DataCorteLiberacao, IniKeys::Others).trimmed();
+    const QDate data = QDate::fromString(texto, Qt::ISODate);
+    return data.isValid() ? data : dataCortePadrao();
+}
+
+namespace {
+QDate gHojeFixo;
+} // namespace
+
+QDate hoje()
+{
+    return gHojeFixo.isValid() ? gHojeFixo : QDate::currentDate();
+}
+
+void setHoje(const QDate &data)
+{
+    gHojeFixo = data;
+}
+
+bool codigoValido(const QString &texto, int *codigo)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty() || t.size() > 10)
+        return false;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    const qint64 valor = t.toLongLong();
+    if (valor > 2147483647LL)
+        return false;
+    if (codigo)
+        *codigo = int(valor);
+    return true;
+}
+
+bool encerrada(const QString &fase)
+{
+    return fase == QLatin1String("Encerrada") || fase == QLatin1String("Aguardando Envio SHT");
+}
+
+bool emSorologia(const QString &fase)
+{
+    return fase == QLatin1String("Aguardando Sorologia") || fase == QStringLiteral("Aguardando conferência");
+}
+
+bool autologa(const QString &categoria)
+{
+    return categoria.contains(QLatin1String("AU -")) || categoria.contains(QStringLiteral("Autóloga"));
+}
+
+bool inutilizada(const QString &situacao)
+{
+    return situacao.trimmed() == QLatin1String("Inutilizado");
+}
+
+bool vencida(const QDate &vencimento, const QDate &data)
+{
+    // A component without an expiry cannot be shown to be usable.
+    return !vencimento.isValid() || vencimento < data;
+}
+
+bool sorologiaConferida(int digitador, int conferente)
+{
+    return digitador > 0 && conferente > 0 && digitador != conferente;
+}
+
+bool liberadaConferencia(int conferencia1, int conferencia2)
+{
+    return conferencia1 > 0 && conferencia2 > 0;
+}
+
+bool exigeConferencias(const LinhaBolsa &linha, const QDate &corte)
+{
+    return linha.propria && !(linha.dataDoacao.isValid() && linha.dataDoacao <= corte);
+}
+
+namespace {
+
+bool agenciaVazia(const QVariant &agencia)
+{
+    return agencia.isNull() || agencia.toString().trimmed().isEmpty();
+}
+
+bool daAgencia(const QVariant &agencia, qint16 agenciaPropria)
+{
+    if (agenciaVazia(agencia))
+        return agenciaPropria == 1;
+    return agencia.toInt() == agenciaPropria;
+}
+
+} // namespace
+
+FaseBolsa etapaDoacao(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate &data, int receptor,
+                      const QDate &corte)
+{
+    // A self-excluded donation's bags are never usable, whatever the rest says.
+    if (inutilizada(linha.situacao))
+        return REJEITADA;
+    if (encerrada(linha.fase)) {
+        if (vencida(linha.vencimento, data))
+            return VENCIDA;
+        const bool exige = exigeConferencias(linha, corte);
+        // Closed without the serology signed off by a second person: closed at
+        // collection or processing, never tested.
+        if (exige && !sorologiaConferida(linha.digitador, linha.conferenteSorologia))
+            return AGUARDANDO_SOROLOGIA;
+        const bool conferida = !exige || liberadaConferencia(linha.conferencia1, linha.conferencia2);
+        if (autologa(linha.categoria)) {
+            if (receptor > 0 && receptor != linha.receptor)
+                return AUTOLOGA;
+            return conferida ? LIBERADA : AGUARDANDO_LIBERACAO;
+        }
+        if (linha.causaRejeicao > 0)
+            return REJEITADA;
+        if (!daAgencia(linha.agencia, agenciaPropria))
+            return INDISPONIVEL_AGENCIA;
+        return conferida ? LIBERADA : AGUARDANDO_LIBERACAO;
+    }
+    if (emSorologia(linha.fase))
+        return AGUARDANDO_SOROLOGIA;
+    return INDISPONIVEL;
+}
+
+FaseBolsa classifica(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate &data, int receptor,
+                     const QDate &corte)
+{
+    const FaseBolsa etapa1 = etapaDoacao(linha, agenciaPropria, data, receptor, corte);
+    if (!linha.temMovimento)
+        return etapa1;
+    const QString tipo = linha.destinoSht.isNull() ? QString() : linha.destinoSht.toString();
+    if (!linha.destinoSht.isNull() && tipo == QLatin1String("01")) {
+        // Back from the ward, or only a fraction given: judged as if in stock.
+        if (linha.devolvido || linha.beneficiamento.contains(QLatin1String("FRACIONADA")))
+            return etapa1;
+        return (!linha.reserva.isNull() && linha.reserva.toInt() == 0) ? TRANSFUNDIDA : RESERVADA;
+    }
+    if (!linha.destinoSht.isNull()
+        && (tipo == QLatin1String("02") || tipo == QLatin1String("06") || tipo.isEmpty())) {
+        if (!agenciaVazia(linha.agencia) && linha.agencia.toInt() != agenciaPropria)
+            return INDISPONIVEL_AGENCIA;
+        if (!linha.confirmado.isNull() && linha.confirmado.toInt() != -1)
+            return CEDENCIA_NAO_CONFIRMADA;
+        return etapa1;
+    }
+    return DESTINADA;
+}
+
+QString palavra(FaseBolsa fase, const LinhaBolsa &linha)
+{
+    switch (fase) {
+    case DESTINADA: return QLatin1Char('(') + linha.destino.toUpper() + QLatin1Char(')');
+    case LIBERADA:
+        return autologa(linha.categoria) ? QStringLiteral("(AUTÓLOGA/LIBERADA)") : QStringLiteral("(LIBERADA)");
+    case INDISPONIVEL_AGENCIA: return QStringLiteral("(INDISPONÍVEL PARA ESSA AGÊNCIA)");
+    case TRANSFUNDIDA: return QStringLiteral("(TRANSFUNDIDA)");
+    case CEDENCIA_NAO_CONFIRMADA: return QStringLiteral("(CEDÊNCIA/DEVOLUÇÃO NÃO CONFIRMADA)");
+    case RESERVADA: return QStringLiteral("(RESERVADA)");
+    case VENCIDA: return QStringLiteral("(VENCIDA)");
+    case AGUARDANDO_SOROLOGIA: return QStringLiteral("(AGUARDANDO SOROLOGIA)");
+    case AUTOLOGA: return QStringLiteral("(AUTÓLOGA)");
+    case REJEITADA: return QStringLiteral("(REJEITADA)");
+    case INDISPONIVEL: return QStringLiteral("(INDISPONÍVEL)");
+    case AGUARDANDO_LIBERACAO: return QStringLiteral("(AGUARDANDO LIBERAÇÃO)");
+    }
+    return {};
+}
+
+QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo)
+{
+    return linha.descricao.trimmed() + QLatin1Char('[') + codigo + QStringLiteral("]\n") + palavra(fase, linha);
+}
+
+} // namespace RegraBolsa

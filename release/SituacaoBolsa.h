@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+/** Status of a stock component, derived (never stored) from its donation, its
+ *  expiry, the unit's own agency and its latest movement. */
+enum FaseBolsa : quint8 {
+    DESTINADA = 0,
+    LIBERADA = 1,
+    INDISPONIVEL_AGENCIA = 2,
+    TRANSFUNDIDA = 3,
+    CEDENCIA_NAO_CONFIRMADA = 4,
+    RESERVADA = 5,
+    VENCIDA = 6,
+    AGUARDANDO_SOROLOGIA = 7,
+    AUTOLOGA = 8,
+    REJEITADA = 9,
+    INDISPONIVEL = 10,
+    /** Closed and signed off, but the two release checks are not both made:
+     *  it may be discarded, never transfused, ceded or labelled. */
+    AGUARDANDO_LIBERACAO = 11,
+};
+
+/** What the classifier reads of one component: its row with its donation (or
+ *  received bag) and its latest movement. Empty columns stay invalid/null. */
+struct LinhaBolsa
+{
+    // the component and where it came from
+    bool propria = true;          ///< made from one of our donations (false: a received bag)
+    QString descricao;            ///< COMPONENTE_SANGUINEO.DESCRICAO
+    QDate vencimento;             ///< invalid when not set
+    QString situacao;             ///< BOLSA_ESTOQUE.SITUACAO
+    int conferencia1 = 0;
+    int conferencia2 = 0;
+    // the donation (a received bag reads as a closed volunteer donation)
+    QString fase;
+    QString categoria;
+    int causaRejeicao = 0;
+    int receptor = 0;
+    QDate dataDoacao;
+    int digitador = 0;            ///< who typed the serology; 0 when nobody
+    int conferenteSorologia = 0;  ///< who checked it; 0 when nobody
+    // the latest movement row
+    bool temMovimento = false;
+    QVariant destinoSht;          ///< null when the destination has no kind
+    QString destino;              ///< its description as stored
+    QVariant confirmado;
+    QVariant agencia;             ///< null when the movement names no agency
+    bool devolvido = false;       ///< a return date is recorded
+    QVariant reserva;
+    QString beneficiamento;       ///< in capitals
+};
+
+/** The rules every judgement of a component shares: component status, release
+ *  status and the stock view's SQL say the same thing with these. */
+namespace RegraBolsa {
+
+/** Donations dated up to this day are spared the serology sign-off and the
+ *  release checks (they were released before both were recorded). Read from
+ *  the INI key once per call; 2017-09-26 when the key is empty or bad. */
+QDate dataCorte();
+/** The default of the cut-off date. */
+QDate dataCortePadrao();
+
+/** The reference "today" of every judgement: the system date unless a test
+ *  fixed another one (an invalid date goes back to the system date). */
+QDate hoje();
+void setHoje(const QDate &data);
+
+/** A component code as users type or scan it: digits only (blanks around
+ *  them ignored), fitting a 32-bit key. Anything else finds nothing. */
+bool codigoValido(const QString &texto, int *codigo = nullptr);
+
+bool encerrada(const QString &fase);        ///< "Encerrada" or "Aguardando Envio SHT", exactly
+bool emSorologia(const QString &fase);      ///< "Aguardando Sorologia" or "Aguardando conferência", exactly
+bool autologa(const QString &categoria);    ///< contains "AU -" or "Autóloga"
+bool inutilizada(const QString &situacao);  ///< self-excluded: "Inutilizado"
+bool vencida(const QDate &vencimento, const QDate &data); ///< expires before data
+bool sorologiaConferida(int digitador, int conferente);   ///< both recorded, by different people
+bool liberadaConferencia(int conferencia1, int conferencia2);
+/** Whether the sign-off and release checks are needed for this component. */
+bool exigeConferencias(const LinhaBolsa &linha, const QDate &corte);
+
+/** The result of step 1 alone: the donation and the component. */
+FaseBolsa etapaDoacao(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate &data, int receptor,
+                      const QDate &corte);
+
+/** The status of the component at data for receptor (0 or less: none). */
+FaseBolsa classifica(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate &data, int receptor,
+                     const QDate &corte);
+
+/** The status word of a code: "(LIBERADA)", "(AUTÓLOGA/LIBERADA)" … */
+QString palavra(FaseBolsa fase, const LinhaBolsa &linha);
+/** description trimmed, "[", codigo, "]", line feed, the status word. */
+QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo);
+
+/** Colours of the bag query (0x00BBGGRR). */
+inline constexpr quint32 azul = 16711680;
+inline constexpr quint32 preto = 0;
+inline constexpr quint32 vermelho = 255;
+
+} // namespace RegraBolsa

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "release/SituacaoBolsa.h"
+
+#include "platform/db/Recordset.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class DbConnection;
+
+/** One stock component and its current status, for the windows that accept or
+ *  refuse it (query, transfusion, discard, reaction, cession, return). Create
+ *  one per check. It reads on the connection it was given (the shared one by
+ *  default) and therefore inside that connection's open transaction: a save
+ *  reruns its check there, on what the transaction sees. Nothing is written. */
+class clsBolsa
+{
+public:
+    /** Chooses, among the fractions of a bag given in a transfusion, the
+     *  movement row to return: the statement lists them (first column the
+     *  movement row code; the codes in it are read from the database, never
+     *  typed); answers the chosen code, below 1 when cancelled, or -2 when
+     *  the statement could not be set up. */
+    using EscolhaFracao = std::function<int(const QString &sql)>;
+
+    explicit clsBolsa(DbConnection *conexao = nullptr);
+
+    quint32 CorTexto() const { return mCorTexto; }
+    bool Autologa() const { return mAutologa; }
+    bool Aferese() const { return mAferese; }
+    QString Fase() const { return mFase; }
+    bool Historico() const { return false; }
+    quint8 Fonte() const { return mFonte; }
+    QString msgErro() const { return mMsgErro; }
+    void setMsgErro(const QString &texto) { mMsgErro = texto; }
+    QString FkDoacao() const { return QString::number(mFkDoacao); }
+    int Pool() const { return mPool; }
+    QString EtiquetaBolsa() const { return mEtiquetaBolsa; }
+    QString ComponenteSanguineo() const { return mComponenteSanguineo; }
+    QString ComponenteSHT() const { return mComponenteSHT; }
+    qint16 ComponenteCodigo() const { return mComponenteCodigo; }
+    int MovimentoCodigo() const { return mMovimentoCodigo; }
+    QString TipoSanguineo() const { return mTipoSanguineo; }
+    QString Vencimento() const { return mVencimento; }
+    QString Volume() const { return mVolume; }
+    int Codigo() const { return mCodigo; }
+    void setCodigo(int codigo) { mCodigo = codigo; }
+    QVariant DataColeta() const { return mDataColeta; }
+    QVariant ImprimirEtiqueta() const { return mImprimirEtiqueta; }
+    /** The status code of the last classification; 255 before any. */
+    quint8 Situacao() const { return mSituacao; }
+    qint16 agenciaPropria() const { return mAgencia; }
+
+    bool MatchConsulta(const QString &Codigo);
+    bool MatchTransfusao(const QString &Data, const QString &Codigo, qint16 fkReceptor);
+    bool MatchInutilizacao(const QString &Codigo);
+    bool MatchReacaoTransfusional(const QString &Codigo);
+    bool MatchCedencia(const QString &Data, const QString &Codigo);
+    bool MatchDevolucaoTransfusao(const QString &Codigo);
+
+    /** The chooser of MatchDevolucaoTransfusao (the search dialog by default). */
+    void setEscolhaFracao(EscolhaFracao escolha) { mEscolha = std::move(escolha); }
+
+    static const QString msgInexistente;
+
+private:
+    /** Classifies a component at data for receptor; false (msgErro set) when
+     *  the code is not a component or the date is not one. */
+    bool classifica(const QString &codigo, const QDate &data, int receptor);
+    bool abre(const QString &codigo);
+    void CarregaCampos();
+    bool aceita(const QString &Data, const QString &Codigo, int receptor, std::initializer_list<int> aceitos);
+
+    DbConnection *mConexao = nullptr;
+    qint16 mAgencia = 0;
+    bool mAgenciaLida = false;
+    RecordsetPtr mRs;
+    QString mTexto;
+    EscolhaFracao mEscolha;
+
+    quint32 mCorTexto = 0;
+    bool mAutologa = false;
+    bool mAferese = false;
+    QString mFase;
+    quint8 mFonte = 34;
+    QString mMsgErro;
+    int mFkDoacao = -1;
+    int mPool = -1;
+    QString mEtiquetaBolsa;
+    QString mComponenteSanguineo;
+    QString mComponenteSHT;
+    qint16 mComponenteCodigo = 0;
+    int mMovimentoCodigo = -1;
+    QString mTipoSanguineo;
+    QString mVencimento;
+    QString mVolume;
+    int mCodigo = -1;
+    QVariant mDataColeta;
+    QVariant mImprimirEtiqueta = false;
+    quint8 mSituacao = 255;
+};

@@ -1,0 +1,262 @@
+#include "release/frmEstoque.h"
+
+#include "release/ConsultaBolsa.h"
+#include "release/SituacaoBolsa.h"
+
+#include "session/Conexao.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cmath>
+
+const QList<int> frmEstoque::tipos = {11, 12, 21, 22, 31, 32, 41, 42};
+
+namespace {
+
+// Twips at the usual 96 dpi.
+int px(int twips)
+{
+    return twips * 96 / 1440;
+}
+
+QPixmap desenhaNivel(int nivel)
+{
+    QPixmap p(px(1530), px(2175));
+    p.fill(Qt::white);
+    QPainter g(&p);
+    const QColor cor = nivel == 1 ? QColor(0, 160, 0) : nivel == 2 ? QColor(230, 180, 0) : QColor(200, 0, 0);
+    const int altura = (p.height() - 8) * (4 - nivel) / 3;
+    g.setPen(Qt::black);
+    g.drawRect(2, 2, p.width() - 5, p.height() - 5);
+    g.fillRect(4, p.height() - 4 - altura, p.width() - 8, altura, cor);
+    return p;
+}
+
+QString textoTipo(int tipo)
+{
+    static const char *const grupos[] = {"O", "A", "B", "AB"};
+    return QString::fromLatin1(grupos[tipo / 10 - 1]) + (tipo % 10 == 1 ? QStringLiteral(" positivo")
+                                                                         : QStringLiteral(" negativo"));
+}
+
+/** The stock condition over its joins: components of own donations or
+ *  received bags, with their blood type. */
+QString origemEstoque()
+{
+    return QStringLiteral("FROM BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
+                          "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO WHERE ")
+           + ConsultaBolsa::condicaoEmEstoque();
+}
+
+} // namespace
+
+frmEstoque::frmEstoque(QWidget *parent, DbConnection *conexao)
+    : QDialog(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint)
+    , fraEstoque(new QFrame(this))
+    , fraTabela(new QFrame(this))
+    , dbgEstoque(new QTableWidget(fraTabela))
+    , timAtualiza(new QTimer(this))
+    , mConexao(conexao ? conexao : (gConexao ? gConexao->Ativa() : nullptr))
+{
+    setObjectName(QStringLiteral("frmEstoque"));
+    setModal(true);
+    fraEstoque->setObjectName(QStringLiteral("fraEstoque"));
+    fraEstoque->setFrameShape(QFrame::NoFrame);
+    fraTabela->setObjectName(QStringLiteral("fraTabela"));
+    fraTabela->setFrameShape(QFrame::NoFrame);
+    dbgEstoque->setObjectName(QStringLiteral("dbgEstoque"));
+    dbgEstoque->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgEstoque->setGeometry(px(120), px(240), px(7615), px(4935));
+    dbgEstoque->setToolTip(QStringLiteral("Estoque de Hemocomponentes"));
+    timAtualiza->setObjectName(QStringLiteral("timAtualiza"));
+    timAtualiza->setInterval(60000);
+
+    for (int nivel = 1; nivel <= 3; ++nivel)
+        imgEstoque << desenhaNivel(nivel);
+    const int lefts[] = {120, 1800, 3480, 5160};
+    QFont negrito = font();
+    negrito.setPointSizeF(8.25);
+    negrito.setBold(true);
+    for (int i = 0; i < tipos.size(); ++i) {
+        const int left = px(lefts[i % 4]);
+        const int top = px(i < 4 ? 480 : 3000);
+        auto *titulo = new QLabel(textoTipo(tipos[i]), fraEstoque);
+        titulo->setFont(negrito);
+        titulo->setAlignment(Qt::AlignCenter);
+        titulo->setGeometry(left, top - px(240), px(1530), px(240));
+        auto *pic = new QLabel(fraEstoque);
+        pic->setObjectName(QStringLiteral("picEstoque_%1").arg(tipos[i]));
+        pic->setGeometry(left, top, px(1530), px(2175));
+        picEstoque.insert(tipos[i], pic);
+    }
+    fraEstoque->setGeometry(0, 0, px(7000), px(5900));
+    fraTabela->setGeometry(0, 0, px(8000), px(5900));
+
+    connect(timAtualiza, &QTimer::timeout, this, &frmEstoque::timAtualiza_Timer);
+    timAtualiza->start();
+}
+
+QString frmEstoque::sqlTabela()
+{
+    return QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO), COUNT(*) ")
+           + origemEstoque() + QStringLiteral("GROUP BY 1, 2");
+}
+
+QString frmEstoque::sqlVisual()
+{
+    return QStringLiteral("SELECT 0, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO), 0, 0, COUNT(*) ") + origemEstoque()
+            + QStringLiteral(
+                "GROUP BY 2 "
+                "UNION ALL SELECT 1, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO), EXTRACT(YEAR FROM BM.DATA), "
+                "EXTRACT(MONTH FROM BM.DATA), COUNT(*) FROM BOLSA_MOVIMENTO BM "
+                "INNER JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE ON BM_BE.BOLSA_MOVIMENTO=BM.CODIGO "
+                "INNER JOIN BOLSA_ESTOQUE BE ON BE.CODIGO=BM_BE.BOLSA_ESTOQUE "
+                "LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
+                "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
+                "WHERE BM.DESTINO IN (1,4) AND BM.DATA BETWEEN CAST(? AS DATE) AND CAST(? AS DATE) "
+                "GROUP BY 2, 3, 4");
+}
+
+int frmEstoque::Nivel(int estoque, double m, double s)
+{
+    if (estoque > m)
+        return 1;
+    if (estoque > m - s)
+        return 2;
+    return 3;
+}
+
+void frmEstoque::ConsumoSemanal(const QList<int> &meses, double *m, double *s)
+{
+    double total = 0;
+    for (int n : meses)
+        total += n;
+    const double media = total / 6.0;
+    double quadrados = 0;
+    for (int i = 0; i < 6; ++i) {
+        const double n = i < meses.size() ? meses[i] : 0;
+        quadrados += (n - media) * (n - media);
+    }
+    *m = 7.0 / 30.0 * media;
+    *s = 7.0 / 30.0 * std::sqrt(quadrados / 6.0);
+}
+
+void frmEstoque::Periodo(const QDate &hoje, QDate *inicio, QDate *fim)
+{
+    const QDate seis = hoje.addMonths(-6);
+    *inicio = QDate(seis.year(), seis.month(), 1);
+    *fim = hoje.addDays(-hoje.day());
+}
+
+void frmEstoque::AtualizaEstoque()
+{
+    if (TipoVisual)
+        MontaVisual();
+    else
+        MontaTabela();
+    AjustaLayout();
+}
+
+void frmEstoque::timAtualiza_Timer()
+{
+    AtualizaEstoque();
+}
+
+void frmEstoque::MontaTabela()
+{
+    dbgEstoque->clear();
+    dbgEstoque->setRowCount(0);
+    if (!mConexao)
+        return;
+    RecordsetPtr componentes = mConexao->openRecordset(
+        QStringLiteral("SELECT CODIGO, DESCRICAO FROM COMPONENTE_SANGUINEO ORDER BY CODIGO"));
+    // One grouped count for the whole table.
+    RecordsetPtr contagem = mConexao->openRecordset(sqlTabela(), {RegraBolsa::hoje(), RegraBolsa::dataCorte()});
+    if (!componentes || !contagem) {
+        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
+                        QStringLiteral("Falha de leitura de registros!\n") + mConexao->lastError());
+        return;
+    }
+    QMap<QPair<int, int>, int> n;
+    for (contagem->MoveFirst(); !contagem->Eof(); contagem->MoveNext())
+        n.insert({contagem->value(0).toInt(), contagem->value(1).toInt()}, contagem->value(2).toInt());
+
+    const QStringList titulos = {QStringLiteral("CODIGO"), QStringLiteral("Componente Saguineo"), QStringLiteral("O pos"),
+                                 QStringLiteral("O neg"), QStringLiteral("A pos"), QStringLiteral("A neg"),
+                                 QStringLiteral("B pos"), QStringLiteral("B neg"), QStringLiteral("AB pos"),
+                                 QStringLiteral("AB neg")};
+    dbgEstoque->setColumnCount(titulos.size());
+    dbgEstoque->setHorizontalHeaderLabels(titulos);
+    dbgEstoque->setRowCount(componentes->RecordCount());
+    int linha = 0;
+    for (componentes->MoveFirst(); !componentes->Eof(); componentes->MoveNext(), ++linha) {
+        const int codigo = componentes->value(0).toInt();
+        dbgEstoque->setItem(linha, 0, new QTableWidgetItem(QString::number(codigo)));
+        dbgEstoque->setItem(linha, 1, new QTableWidgetItem(componentes->value(1).toString()));
+        for (int t = 0; t < tipos.size(); ++t)
+            dbgEstoque->setItem(linha, 2 + t, new QTableWidgetItem(QString::number(n.value({codigo, tipos[t]}))));
+        dbgEstoque->setRowHeight(linha, px(500));
+    }
+    dbgEstoque->setColumnHidden(0, true);
+    dbgEstoque->setColumnWidth(1, px(2600));
+    for (int c = 2; c < titulos.size(); ++c)
+        dbgEstoque->setColumnWidth(c, px(580));
+}
+
+void frmEstoque::MontaVisual()
+{
+    if (!mConexao)
+        return;
+    QDate inicio, fim;
+    Periodo(RegraBolsa::hoje(), &inicio, &fim);
+    // Stock by type and consumption by type and month, in one statement.
+    RecordsetPtr rs = mConexao->openRecordset(sqlVisual(), {RegraBolsa::hoje(), RegraBolsa::dataCorte(), inicio, fim});
+    if (!rs) {
+        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
+                        QStringLiteral("Falha de leitura de registros!\n") + mConexao->lastError());
+        return;
+    }
+    QMap<int, int> estoque;
+    QMap<int, QList<int>> consumo;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        const int tipo = rs->value(1).toInt();
+        if (rs->value(0).toInt() == 0)
+            estoque[tipo] = rs->value(4).toInt();
+        else
+            consumo[tipo] << rs->value(4).toInt();
+    }
+    for (int tipo : tipos) {
+        double m = 0, s = 0;
+        ConsumoSemanal(consumo.value(tipo), &m, &s);
+        const int nivel = Nivel(estoque.value(tipo), m, s);
+        QLabel *pic = picEstoque.value(tipo);
+        pic->setPixmap(imgEstoque.at(nivel - 1));
+        pic->setProperty("nivel", nivel);
+        pic->setProperty("estoque", estoque.value(tipo));
+    }
+}
+
+void frmEstoque::AjustaLayout()
+{
+    fraEstoque->setVisible(TipoVisual);
+    fraTabela->setVisible(!TipoVisual);
+    if (TipoVisual) {
+        setFixedSize(px(7000), px(5900));
+        setWindowTitle(QStringLiteral("Estoque de Sangue Considerando o Consumo Semanal"));
+    } else {
+        setFixedSize(px(8000), px(5900));
+        setWindowTitle(QStringLiteral("Estoque de Sangue"));
+        fraTabela->move(0, fraTabela->y());
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QPixmap>
+
+class DbConnection;
+class QFrame;
+class QLabel;
+class QTableWidget;
+class QTimer;
+
+/** The stock of released components still at the blood bank: level pictures
+ *  per blood type against the weekly consumption (visual view), or a table of
+ *  component kinds by blood type. Modal; refreshed every minute. */
+class frmEstoque : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmEstoque(QWidget *parent = nullptr, DbConnection *conexao = nullptr);
+
+    /** True: the visual view; false: the table view. Set before the first refresh. */
+    bool TipoVisual = true;
+
+    /** Reads the chosen view again and lays the window out. */
+    void AtualizaEstoque();
+
+    /** Blood types in the order of both views. */
+    static const QList<int> tipos;
+    /** Level picture 1, 2 or 3 for a stock against a weekly mean m and
+     *  deviation s. */
+    static int Nivel(int estoque, double m, double s);
+    /** Weekly mean and deviation from the counts of the six months (missing
+     *  months count 0). */
+    static void ConsumoSemanal(const QList<int> &meses, double *m, double *s);
+    /** The table view's count by component kind and blood type; binds the
+     *  reference date and the cut-off date. */
+    static QString sqlTabela();
+    /** The visual view's stock by type and consumption by type and month, in
+     *  one statement; binds the reference date, the cut-off date and the
+     *  period's first and last day. */
+    static QString sqlVisual();
+    /** The six whole months before today's month: first and last day. */
+    static void Periodo(const QDate &hoje, QDate *inicio, QDate *fim);
+
+    QFrame *fraEstoque;
+    QMap<int, QLabel *> picEstoque;
+    QList<QPixmap> imgEstoque; ///< level pictures 1 to 3 at indexes 0 to 2
+    QFrame *fraTabela;
+    QTableWidget *dbgEstoque;
+    QTimer *timAtualiza;
+
+private slots:
+    void timAtualiza_Timer();
+
+private:
+    void MontaTabela();
+    void MontaVisual();
+    void AjustaLayout();
+
+    DbConnection *mConexao;
+};

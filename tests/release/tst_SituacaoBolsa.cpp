@@ -1,0 +1,210 @@
+#include "release/SituacaoBolsa.h"
+
+#include <QTest>
+
+#include <functional>
+
+Q_DECLARE_METATYPE(LinhaBolsa)
+
+namespace {
+
+const QDate hoje(2024, 6, 10);
+const QDate corte(2017, 9, 26);
+
+/** A released whole-blood component at the blood bank that never moved. */
+LinhaBolsa liberada()
+{
+    LinhaBolsa l;
+    l.descricao = QStringLiteral("  CONCENTRADO DE HEMÁCIAS ");
+    l.vencimento = hoje.addDays(10);
+    l.conferencia1 = 5;
+    l.conferencia2 = 6;
+    l.fase = QStringLiteral("Encerrada");
+    l.categoria = QStringLiteral("Voluntário");
+    l.dataDoacao = hoje.addDays(-5);
+    l.digitador = 5;
+    l.conferenteSorologia = 6;
+    return l;
+}
+
+LinhaBolsa com(std::function<void(LinhaBolsa &)> muda)
+{
+    LinhaBolsa l = liberada();
+    muda(l);
+    return l;
+}
+
+void movimento(LinhaBolsa &l, const QVariant &tipo, const QString &destino)
+{
+    l.temMovimento = true;
+    l.destinoSht = tipo;
+    l.destino = destino;
+    l.confirmado = 0;
+    l.reserva = 0;
+}
+
+const QString autologa = QStringLiteral("AU - Autóloga");
+
+} // namespace
+
+class tst_SituacaoBolsa : public QObject
+{
+    Q_OBJECT
+private slots:
+    void classifica_data();
+    void classifica();
+    void textoDoStatus();
+};
+
+void tst_SituacaoBolsa::classifica_data()
+{
+    QTest::addColumn<LinhaBolsa>("linha");
+    QTest::addColumn<int>("agencia");
+    QTest::addColumn<int>("receptor");
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("palavra");
+
+    const auto L = [](auto f) { return com(f); };
+    QTest::newRow("liberada no banco") << liberada() << 1 << -1 << 1 << "(LIBERADA)";
+    QTest::newRow("liberada vista de outra agencia") << liberada() << 3 << -1 << 2
+                                                     << "(INDISPONÍVEL PARA ESSA AGÊNCIA)";
+    QTest::newRow("aguardando envio SHT") << L([](LinhaBolsa &l) { l.fase = "Aguardando Envio SHT"; }) << 1 << -1
+                                          << 1 << "(LIBERADA)";
+    QTest::newRow("rejeitada mesmo aguardando envio")
+        << L([](LinhaBolsa &l) { l.fase = "Aguardando Envio SHT"; l.causaRejeicao = 4; }) << 1 << -1 << 9
+        << "(REJEITADA)";
+    QTest::newRow("vence hoje nao venceu") << L([](LinhaBolsa &l) { l.vencimento = hoje; }) << 1 << -1 << 1
+                                           << "(LIBERADA)";
+    QTest::newRow("venceu ontem") << L([](LinhaBolsa &l) { l.vencimento = hoje.addDays(-1); }) << 1 << -1 << 6
+                                  << "(VENCIDA)";
+    QTest::newRow("sem vencimento") << L([](LinhaBolsa &l) { l.vencimento = QDate(); }) << 1 << -1 << 6
+                                    << "(VENCIDA)";
+    QTest::newRow("recebida vencida")
+        << L([](LinhaBolsa &l) { l.propria = false; l.conferencia1 = l.conferencia2 = 0; l.digitador = 0;
+                                 l.vencimento = hoje.addDays(-3); })
+        << 1 << -1 << 6 << "(VENCIDA)";
+    QTest::newRow("recebida sem conferencias")
+        << L([](LinhaBolsa &l) { l.propria = false; l.conferencia1 = l.conferencia2 = 0; l.digitador = 0; })
+        << 1 << -1 << 1 << "(LIBERADA)";
+    QTest::newRow("autologa vencida") << L([](LinhaBolsa &l) { l.categoria = autologa; l.receptor = 7;
+                                                               l.vencimento = hoje.addDays(-1); })
+                                      << 1 << 8 << 6 << "(VENCIDA)";
+    QTest::newRow("autologa sem receptor") << L([](LinhaBolsa &l) { l.categoria = autologa; l.receptor = 7; })
+                                           << 1 << 0 << 1 << "(AUTÓLOGA/LIBERADA)";
+    QTest::newRow("autologa do seu receptor") << L([](LinhaBolsa &l) { l.categoria = autologa; l.receptor = 7; })
+                                              << 1 << 7 << 1 << "(AUTÓLOGA/LIBERADA)";
+    QTest::newRow("autologa de outro receptor") << L([](LinhaBolsa &l) { l.categoria = autologa; l.receptor = 7; })
+                                                << 1 << 8 << 8 << "(AUTÓLOGA)";
+    QTest::newRow("autologa rejeitada nunca 9")
+        << L([](LinhaBolsa &l) { l.categoria = autologa; l.receptor = 7; l.causaRejeicao = 3; }) << 1 << -1 << 1
+        << "(AUTÓLOGA/LIBERADA)";
+    QTest::newRow("so Autóloga na categoria") << L([](LinhaBolsa &l) { l.categoria = "Autóloga"; l.receptor = 7; })
+                                              << 1 << 8 << 8 << "(AUTÓLOGA)";
+    QTest::newRow("autologa inutilizada")
+        << L([](LinhaBolsa &l) { l.categoria = autologa; l.situacao = "Inutilizado"; }) << 1 << -1 << 9
+        << "(REJEITADA)";
+    QTest::newRow("inutilizada") << L([](LinhaBolsa &l) { l.situacao = "Inutilizado"; }) << 1 << -1 << 9
+                                 << "(REJEITADA)";
+    QTest::newRow("rejeitada") << L([](LinhaBolsa &l) { l.causaRejeicao = 1; }) << 1 << -1 << 9 << "(REJEITADA)";
+    QTest::newRow("aguardando conferencia") << L([](LinhaBolsa &l) { l.fase = "Aguardando conferência";
+                                                                     l.vencimento = hoje.addDays(-9); })
+                                            << 1 << -1 << 7 << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("aguardando sorologia") << L([](LinhaBolsa &l) { l.fase = "Aguardando Sorologia"; }) << 1 << -1
+                                          << 7 << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("processamento") << L([](LinhaBolsa &l) { l.fase = "Processamento"; }) << 1 << -1 << 10
+                                   << "(INDISPONÍVEL)";
+    QTest::newRow("encerrada minuscula") << L([](LinhaBolsa &l) { l.fase = "encerrada"; }) << 1 << -1 << 10
+                                         << "(INDISPONÍVEL)";
+    // Safety: closed without a serology signed off by a second person.
+    QTest::newRow("encerrada sem sorologia") << L([](LinhaBolsa &l) { l.digitador = 0; l.conferenteSorologia = 0; })
+                                             << 1 << -1 << 7 << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("sorologia sem conferente") << L([](LinhaBolsa &l) { l.conferenteSorologia = 0; }) << 1 << -1
+                                              << 7 << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("conferente igual ao digitador") << L([](LinhaBolsa &l) { l.conferenteSorologia = 5; }) << 1
+                                                   << -1 << 7 << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("autologa sem sorologia")
+        << L([](LinhaBolsa &l) { l.categoria = autologa; l.digitador = 0; }) << 1 << -1 << 7
+        << "(AGUARDANDO SOROLOGIA)";
+    // Safety: released only with both release checks.
+    QTest::newRow("sem segunda conferencia") << L([](LinhaBolsa &l) { l.conferencia2 = 0; }) << 1 << -1 << 11
+                                             << "(AGUARDANDO LIBERAÇÃO)";
+    QTest::newRow("sem conferencias") << L([](LinhaBolsa &l) { l.conferencia1 = l.conferencia2 = 0; }) << 1 << -1
+                                      << 11 << "(AGUARDANDO LIBERAÇÃO)";
+    QTest::newRow("autologa sem conferencias")
+        << L([](LinhaBolsa &l) { l.categoria = autologa; l.conferencia1 = 0; }) << 1 << -1 << 11
+        << "(AGUARDANDO LIBERAÇÃO)";
+    QTest::newRow("antes do corte sem nada")
+        << L([](LinhaBolsa &l) { l.dataDoacao = corte; l.conferencia1 = l.conferencia2 = 0; l.digitador = 0;
+                                 l.conferenteSorologia = 0; })
+        << 1 << -1 << 1 << "(LIBERADA)";
+    QTest::newRow("dia seguinte ao corte sem nada")
+        << L([](LinhaBolsa &l) { l.dataDoacao = corte.addDays(1); l.conferencia1 = l.conferencia2 = 0; })
+        << 1 << -1 << 11 << "(AGUARDANDO LIBERAÇÃO)";
+
+    // The latest movement.
+    QTest::newRow("transfundida") << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); }) << 1 << -1 << 3
+                                  << "(TRANSFUNDIDA)";
+    QTest::newRow("reservada -1") << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.reserva = -1; })
+                                  << 1 << -1 << 5 << "(RESERVADA)";
+    QTest::newRow("reservada vazia") << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.reserva = {}; })
+                                     << 1 << -1 << 5 << "(RESERVADA)";
+    QTest::newRow("fracionada fica etapa 1")
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.beneficiamento = "ALIQUOTA FRACIONADA"; })
+        << 1 << -1 << 1 << "(LIBERADA)";
+    QTest::newRow("fracionada vencida")
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.beneficiamento = "FRACIONADA";
+                                 l.vencimento = hoje.addDays(-1); })
+        << 1 << -1 << 6 << "(VENCIDA)";
+    QTest::newRow("devolvida da transfusao fica etapa 1")
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; }) << 1 << -1 << 1
+        << "(LIBERADA)";
+    QTest::newRow("devolvida sem conferencias")
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.conferencia1 = 0; })
+        << 1 << -1 << 11 << "(AGUARDANDO LIBERAÇÃO)";
+    QTest::newRow("cedida a esta agencia nao confirmada")
+        << L([](LinhaBolsa &l) { movimento(l, "02", "Cedido"); l.agencia = 3; }) << 3 << -1 << 4
+        << "(CEDÊNCIA/DEVOLUÇÃO NÃO CONFIRMADA)";
+    QTest::newRow("cedida a esta agencia confirmada")
+        << L([](LinhaBolsa &l) { movimento(l, "02", "Cedido"); l.agencia = 3; l.confirmado = -1; }) << 3 << -1 << 1
+        << "(LIBERADA)";
+    QTest::newRow("cedida a outra agencia")
+        << L([](LinhaBolsa &l) { movimento(l, "02", "Cedido"); l.agencia = 4; l.confirmado = -1; }) << 3 << -1 << 2
+        << "(INDISPONÍVEL PARA ESSA AGÊNCIA)";
+    QTest::newRow("cedida sem agencia nao confirmada")
+        << L([](LinhaBolsa &l) { movimento(l, "02", "Cedido a banco"); }) << 1 << -1 << 4
+        << "(CEDÊNCIA/DEVOLUÇÃO NÃO CONFIRMADA)";
+    QTest::newRow("devolucao 06 confirmada vazia")
+        << L([](LinhaBolsa &l) { movimento(l, "06", "Devolução"); l.confirmado = {}; }) << 1 << -1 << 1
+        << "(LIBERADA)";
+    QTest::newRow("tipo vazio como cedencia") << L([](LinhaBolsa &l) { movimento(l, "", "Outro"); }) << 1 << -1
+                                              << 4 << "(CEDÊNCIA/DEVOLUÇÃO NÃO CONFIRMADA)";
+    QTest::newRow("descarte") << L([](LinhaBolsa &l) { movimento(l, "03", "Inutilização"); }) << 1 << -1 << 0
+                              << "(INUTILIZAÇÃO)";
+    QTest::newRow("destino sem tipo") << L([](LinhaBolsa &l) { movimento(l, QVariant(), "Sem tipo"); }) << 1 << -1
+                                      << 0 << "(SEM TIPO)";
+    QTest::newRow("descarte de vencida") << L([](LinhaBolsa &l) { movimento(l, "03", "Inutilização");
+                                                                  l.vencimento = hoje.addDays(-20); })
+                                         << 1 << -1 << 0 << "(INUTILIZAÇÃO)";
+}
+
+void tst_SituacaoBolsa::classifica()
+{
+    QFETCH(LinhaBolsa, linha);
+    QFETCH(int, agencia);
+    QFETCH(int, receptor);
+    QFETCH(int, codigo);
+    QFETCH(QString, palavra);
+    const FaseBolsa fase = RegraBolsa::classifica(linha, qint16(agencia), hoje, receptor, corte);
+    QCOMPARE(int(fase), codigo);
+    QCOMPARE(RegraBolsa::palavra(fase, linha), palavra);
+}
+
+void tst_SituacaoBolsa::textoDoStatus()
+{
+    // The description trimmed, the code as passed, a line feed, the word.
+    QCOMPARE(RegraBolsa::texto(LIBERADA, liberada(), QStringLiteral("0042")),
+             QStringLiteral("CONCENTRADO DE HEMÁCIAS[0042]\n(LIBERADA)"));
+}
+
+QTEST_APPLESS_MAIN(tst_SituacaoBolsa)
+#include "tst_SituacaoBolsa.moc"

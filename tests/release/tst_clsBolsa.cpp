@@ -1,0 +1,341 @@
+#include "release/Liberacao.h"
+#include "release/clsBolsa.h"
+
+#include "tests/release/FixtureBolsas.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TestEnv.h"
+
+#include "platform/db/DbConnection.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_clsBolsa : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void consultaPorCodigo_data();
+    void consultaPorCodigo();
+    void consultaPorEtiqueta();
+    void consultaNaoEncontra_data();
+    void consultaNaoEncontra();
+    void verificacoes_data();
+    void verificacoes();
+    void transfusaoAutologa();
+    void devolucaoFracionada();
+    void naTransacaoDoChamador();
+    void liberacao_data();
+    void liberacao();
+    void liberacaoEtiqueta();
+
+private:
+    QTemporaryDir mDir;
+    DbConnection mCon;
+    TestEnv::MessageLog mLog;
+};
+
+void tst_clsBolsa::initTestCase()
+{
+    QVERIFY(FixtureBolsas::abre(mCon, mDir.path()));
+    RegraBolsa::setHoje(FixtureBolsas::hoje);
+}
+
+void tst_clsBolsa::init()
+{
+    mLog.capture();
+}
+
+void tst_clsBolsa::cleanup()
+{
+    mLog.release();
+}
+
+void tst_clsBolsa::cleanupTestCase()
+{
+    mCon.close();
+}
+
+void tst_clsBolsa::consultaPorCodigo_data()
+{
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<int>("situacao");
+    QTest::addColumn<QString>("palavra");
+    QTest::addColumn<quint32>("cor");
+    QTest::newRow("liberada") << "101" << 1 << "(LIBERADA)" << RegraBolsa::azul;
+    QTest::newRow("sem segunda conferencia") << "102" << 11 << "(AGUARDANDO LIBERAÇÃO)" << RegraBolsa::preto;
+    QTest::newRow("vencida ontem") << "103" << 6 << "(VENCIDA)" << RegraBolsa::vermelho;
+    QTest::newRow("aguardando conferencia") << "201" << 7 << "(AGUARDANDO SOROLOGIA)" << RegraBolsa::preto;
+    QTest::newRow("encerrada sem sorologia") << "301" << 7 << "(AGUARDANDO SOROLOGIA)" << RegraBolsa::preto;
+    QTest::newRow("rejeitada") << "401" << 9 << "(REJEITADA)" << RegraBolsa::vermelho;
+    QTest::newRow("autologa") << "501" << 1 << "(AUTÓLOGA/LIBERADA)" << RegraBolsa::azul;
+    QTest::newRow("inutilizada") << "601" << 9 << "(REJEITADA)" << RegraBolsa::vermelho;
+    QTest::newRow("antes do corte") << "701" << 1 << "(LIBERADA)" << RegraBolsa::azul;
+    QTest::newRow("processamento") << "801" << 10 << "(INDISPONÍVEL)" << RegraBolsa::vermelho;
+    QTest::newRow("transfundida") << "901" << 3 << "(TRANSFUNDIDA)" << RegraBolsa::vermelho;
+    QTest::newRow("reservada") << "902" << 5 << "(RESERVADA)" << RegraBolsa::vermelho;
+    QTest::newRow("descartada") << "903" << 0 << "(INUTILIZAÇÃO)" << RegraBolsa::vermelho;
+    QTest::newRow("devolvida da transfusao") << "904" << 1 << "(LIBERADA)" << RegraBolsa::azul;
+    QTest::newRow("cedida a outra agencia") << "905" << 2 << "(INDISPONÍVEL PARA ESSA AGÊNCIA)"
+                                            << RegraBolsa::vermelho;
+    QTest::newRow("so o ultimo movimento conta") << "906" << 1 << "(LIBERADA)" << RegraBolsa::azul;
+    QTest::newRow("fracionada") << "907" << 1 << "(LIBERADA)" << RegraBolsa::azul;
+    QTest::newRow("sem coleta nem tipo") << "1001" << 7 << "(AGUARDANDO SOROLOGIA)" << RegraBolsa::preto;
+    QTest::newRow("recebida") << "1101" << 1 << "(LIBERADA)" << RegraBolsa::azul;
+    QTest::newRow("recebida vencida") << "1102" << 6 << "(VENCIDA)" << RegraBolsa::vermelho;
+    QTest::newRow("brancos em volta") << " 101 " << 1 << "(LIBERADA)" << RegraBolsa::azul;
+}
+
+void tst_clsBolsa::consultaPorCodigo()
+{
+    QFETCH(QString, codigo);
+    QFETCH(int, situacao);
+    QFETCH(QString, palavra);
+    QFETCH(quint32, cor);
+    clsBolsa bolsa(&mCon);
+    QVERIFY(bolsa.MatchConsulta(codigo));
+    QCOMPARE(int(bolsa.Situacao()), situacao);
+    QVERIFY2(bolsa.Fase().endsWith(QStringLiteral("]\n") + palavra + QLatin1Char('\n')), qPrintable(bolsa.Fase()));
+    QCOMPARE(bolsa.CorTexto(), cor);
+    QCOMPARE(bolsa.Fonte(), quint8(34));
+    QCOMPARE(bolsa.ImprimirEtiqueta().toBool(), situacao == 1);
+    QCOMPARE(bolsa.Codigo(), codigo.trimmed().toInt());
+    QVERIFY(mLog.isEmpty());
+}
+
+void tst_clsBolsa::consultaPorEtiqueta()
+{
+    clsBolsa bolsa(&mCon);
+    QVERIFY(bolsa.MatchConsulta(QStringLiteral("10000000011")));
+    QCOMPARE(bolsa.Fase(), QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n(LIBERADA)\n"
+                                          "PLASMA FRESCO CONGELADO[102]\n(AGUARDANDO LIBERAÇÃO)\n"
+                                          "CONCENTRADO DE PLAQUETAS[103]\n(VENCIDA)\n"));
+    QCOMPARE(bolsa.Fonte(), quint8(28));
+    QCOMPARE(bolsa.ImprimirEtiqueta().toBool(), false);
+    QCOMPARE(bolsa.CorTexto(), RegraBolsa::vermelho); // the last line's
+    // The members describe the first component.
+    QCOMPARE(bolsa.Codigo(), 101);
+    QCOMPARE(bolsa.EtiquetaBolsa(), QStringLiteral("10000000011"));
+    QCOMPARE(bolsa.TipoSanguineo(), QStringLiteral("O - Positivo"));
+    QCOMPARE(bolsa.Vencimento(), QStringLiteral("01/07/2024"));
+    QCOMPARE(bolsa.DataColeta().toString(), QStringLiteral("01/06/2024"));
+    QCOMPARE(bolsa.FkDoacao(), QStringLiteral("1"));
+    QCOMPARE(bolsa.MovimentoCodigo(), -1);
+    QCOMPARE(bolsa.Pool(), -1);
+
+    clsBolsa recebida(&mCon);
+    QVERIFY(recebida.MatchConsulta(QStringLiteral("99999999999")));
+    QCOMPARE(recebida.Fonte(), quint8(28));
+    QCOMPARE(recebida.FkDoacao(), QStringLiteral("-1"));
+}
+
+void tst_clsBolsa::consultaNaoEncontra_data()
+{
+    QTest::addColumn<QString>("entrada");
+    QTest::newRow("codigo inexistente") << "4242";
+    QTest::newRow("aspas") << "1' OR '1'='1";
+    QTest::newRow("letras") << "10a";
+    QTest::newRow("etiqueta com aspas") << "1000000001'";
+    QTest::newRow("etiqueta inexistente") << "12345678901";
+    QTest::newRow("longo demais") << "100000000111";
+    QTest::newRow("passa de 32 bits") << "9999999999";
+    QTest::newRow("vazio") << "  ";
+}
+
+void tst_clsBolsa::consultaNaoEncontra()
+{
+    QFETCH(QString, entrada);
+    clsBolsa bolsa(&mCon);
+    QVERIFY(!bolsa.MatchConsulta(entrada));
+    QCOMPARE(mLog.size(), 1);
+    QCOMPARE(mLog.first().title, QStringLiteral("Consulta de Bolsas"));
+    QCOMPARE(mLog.first().text, clsBolsa::msgInexistente);
+    QCOMPARE(bolsa.Fase(), QString());
+    QCOMPARE(bolsa.Codigo(), -1);
+}
+
+// Every check against components of each status: accepted, or the refusal text.
+void tst_clsBolsa::verificacoes_data()
+{
+    QTest::addColumn<QString>("verificacao");
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("erro");
+    const struct { const char *cod; const char *palavra; } casos[] = {
+        {"101", nullptr}, {"102", "(AGUARDANDO LIBERAÇÃO)"}, {"103", "(VENCIDA)"},
+        {"201", "(AGUARDANDO SOROLOGIA)"}, {"401", "(REJEITADA)"}, {"901", "(TRANSFUNDIDA)"},
+        {"902", "(RESERVADA)"}, {"903", "(INUTILIZAÇÃO)"}, {"905", "(INDISPONÍVEL PARA ESSA AGÊNCIA)"},
+    };
+    const QMap<QString, QString> descricao = {
+        {"101", "CONCENTRADO DE HEMÁCIAS"}, {"102", "PLASMA FRESCO CONGELADO"}, {"103", "CONCENTRADO DE PLAQUETAS"},
+        {"201", "CONCENTRADO DE HEMÁCIAS"}, {"401", "CONCENTRADO DE HEMÁCIAS"}, {"901", "CONCENTRADO DE HEMÁCIAS"},
+        {"902", "PLASMA FRESCO CONGELADO"}, {"903", "PLASMA NORMAL"}, {"905", "CONCENTRADO DE PLAQUETAS"},
+    };
+    // accepted codes per check
+    const QMap<QString, QList<int>> aceitos = {
+        {"transfusao", {1}}, {"inutilizacao", {1, 6, 8, 9, 11}}, {"cedencia", {1, 8}}, {"reacao", {3}},
+    };
+    const QMap<QString, int> codigoDe = {{"101", 1}, {"102", 11}, {"103", 6}, {"201", 7}, {"401", 9},
+                                         {"901", 3}, {"902", 5}, {"903", 0}, {"905", 2}};
+    for (auto v = aceitos.cbegin(); v != aceitos.cend(); ++v)
+        for (const auto &c : casos) {
+            const QString cod = QString::fromLatin1(c.cod);
+            QString erro;
+            if (!v.value().contains(codigoDe.value(cod)))
+                erro = descricao.value(cod) + QLatin1Char('[') + cod + QStringLiteral("]\n")
+                       + ((v.key() == QLatin1String("reacao") && cod != QLatin1String("902")
+                           && cod != QLatin1String("903") && cod != QLatin1String("905"))
+                              ? QStringLiteral("(NÃO EXISTE TRANSFUSÃO)")
+                              : QString::fromUtf8(c.palavra));
+            QTest::newRow(qPrintable(v.key() + QLatin1Char(' ') + cod)) << v.key() << cod << erro;
+        }
+    QTest::newRow("transfusao codigo com letras") << "transfusao" << "10x" << clsBolsa::msgInexistente;
+    QTest::newRow("inutilizacao inexistente") << "inutilizacao" << "4242" << clsBolsa::msgInexistente;
+}
+
+void tst_clsBolsa::verificacoes()
+{
+    QFETCH(QString, verificacao);
+    QFETCH(QString, codigo);
+    QFETCH(QString, erro);
+    clsBolsa bolsa(&mCon);
+    bool aceito = false;
+    if (verificacao == QLatin1String("transfusao"))
+        aceito = bolsa.MatchTransfusao(QStringLiteral("10/06/2024"), codigo, 0);
+    else if (verificacao == QLatin1String("inutilizacao"))
+        aceito = bolsa.MatchInutilizacao(codigo);
+    else if (verificacao == QLatin1String("cedencia"))
+        aceito = bolsa.MatchCedencia(QStringLiteral("10/06/2024"), codigo);
+    else
+        aceito = bolsa.MatchReacaoTransfusional(codigo);
+    QCOMPARE(bolsa.msgErro(), erro);
+    QCOMPARE(aceito, erro.isEmpty());
+    QVERIFY(mLog.isEmpty());
+}
+
+void tst_clsBolsa::transfusaoAutologa()
+{
+    {
+        clsBolsa bolsa(&mCon);
+        QVERIFY(bolsa.MatchTransfusao(QStringLiteral("10/06/2024"), QStringLiteral("501"), 71));
+    }
+    {
+        clsBolsa bolsa(&mCon);
+        QVERIFY(!bolsa.MatchTransfusao(QStringLiteral("10/06/2024"), QStringLiteral("501"), 72));
+        QVERIFY(bolsa.msgErro().endsWith(QStringLiteral("(AUTÓLOGA)")));
+    }
+    {   // expires on 01/07/2024: accepted the day before, refused the day after
+        clsBolsa antes(&mCon);
+        QVERIFY(antes.MatchTransfusao(QStringLiteral("30/06/2024"), QStringLiteral("101"), 0));
+        clsBolsa depois(&mCon);
+        QVERIFY(!depois.MatchTransfusao(QStringLiteral("02/07/2024"), QStringLiteral("101"), 0));
+        QVERIFY(depois.msgErro().endsWith(QStringLiteral("(VENCIDA)")));
+        clsBolsa semData(&mCon);
+        QVERIFY(!semData.MatchTransfusao(QStringLiteral("31/02/2024"), QStringLiteral("101"), 0));
+    }
+}
+
+void tst_clsBolsa::devolucaoFracionada()
+{
+    // Two fractions given; the user picks the returned one.
+    clsBolsa bolsa(&mCon);
+    QString vista;
+    bolsa.setEscolhaFracao([&vista](const QString &sql) { vista = sql; return 9; });
+    QVERIFY(!bolsa.MatchDevolucaoTransfusao(QStringLiteral("907")));
+    QVERIFY(vista.contains(QStringLiteral("IN (9,8)")));
+    QCOMPARE(bolsa.msgErro(), QStringLiteral("PLASMA POR AFÉRESE[907]\n(DEVOLVIDO DA TRANSFUSÃO)"));
+    QCOMPARE(bolsa.MovimentoCodigo(), 9);
+
+    clsBolsa outra(&mCon);
+    outra.setEscolhaFracao([](const QString &) { return 8; });
+    QVERIFY(outra.MatchDevolucaoTransfusao(QStringLiteral("907")));
+    QCOMPARE(outra.MovimentoCodigo(), 8);
+
+    clsBolsa cancelada(&mCon);
+    cancelada.setEscolhaFracao([](const QString &) { return 0; });
+    QVERIFY(!cancelada.MatchDevolucaoTransfusao(QStringLiteral("907")));
+    QCOMPARE(cancelada.msgErro(), QStringLiteral("Pesquisa de Bolsas Fracionadas Cancelada pelo usuárioo!"));
+
+    clsBolsa transfundida(&mCon);
+    QVERIFY(transfundida.MatchDevolucaoTransfusao(QStringLiteral("901")));
+    clsBolsa nunca(&mCon);
+    QVERIFY(!nunca.MatchDevolucaoTransfusao(QStringLiteral("101")));
+    QVERIFY(nunca.msgErro().endsWith(QStringLiteral("(NÃO TRANSFUNDIDO)")));
+    clsBolsa devolvida(&mCon);
+    QVERIFY(devolvida.MatchDevolucaoTransfusao(QStringLiteral("906"))); // a confirmed return
+}
+
+void tst_clsBolsa::naTransacaoDoChamador()
+{
+    // A save reruns the check inside its transaction and sees its own writes.
+    QVERIFY(mCon.BeginTrans());
+    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, "
+                                        "BOLSA_ESTOQUE) VALUES (50, 1, 101)")));
+    clsBolsa dentro(&mCon);
+    QVERIFY(!dentro.MatchTransfusao(QStringLiteral("10/06/2024"), QStringLiteral("101"), 0));
+    QCOMPARE(int(dentro.Situacao()), 3);
+    QVERIFY(mCon.RollbackTrans());
+    clsBolsa depois(&mCon);
+    QVERIFY(depois.MatchTransfusao(QStringLiteral("10/06/2024"), QStringLiteral("101"), 0));
+}
+
+void tst_clsBolsa::liberacao_data()
+{
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("veredito");
+    QTest::addColumn<bool>("liberavel");
+    QTest::newRow("liberada") << "101" << "(LIBERADO)" << true;
+    QTest::newRow("sem segunda conferencia") << "102" << "(LIBERADO)" << true;
+    QTest::newRow("vencida") << "103" << "(VENCIDO)" << false;
+    QTest::newRow("aguardando conferencia") << "201" << "(AGUARDANDO SOROLOGIA)" << false;
+    QTest::newRow("encerrada sem sorologia") << "301" << "(AGUARDANDO SOROLOGIA)" << false;
+    QTest::newRow("rejeitada") << "401" << "(REJEITADO)" << false;
+    QTest::newRow("autologa rejeitada") << "501" << "(AUTÓLOGA)" << true;
+    QTest::newRow("inutilizada") << "601" << "(REJEITADO)" << false;
+    QTest::newRow("antes do corte") << "701" << "(LIBERADO)" << true;
+    QTest::newRow("processamento") << "801" << "(AGUARDANDO SOROLOGIA)" << false;
+    QTest::newRow("transfundida") << "901" << "(TRANSFUSÃO)" << false;
+    QTest::newRow("reservada") << "902" << "(TRANSFUSÃO)" << false;
+    QTest::newRow("descartada") << "903" << "(INUTILIZAÇÃO)" << false;
+    QTest::newRow("devolvida") << "904" << "(LIBERADO)" << true;
+    QTest::newRow("cedida a outra agencia") << "905" << "(CEDIDO À AGÊNCIA)" << false;
+    QTest::newRow("fracionada") << "907" << "(LIBERADO)" << true;
+}
+
+void tst_clsBolsa::liberacao()
+{
+    QFETCH(QString, codigo);
+    QFETCH(QString, veredito);
+    QFETCH(bool, liberavel);
+    Liberacao lib(&mCon);
+    QVERIFY(lib.Processa(codigo));
+    QVERIFY2(lib.Fase().endsWith(QStringLiteral("]\n") + veredito + QLatin1Char('\n')), qPrintable(lib.Fase()));
+    QCOMPARE(lib.pkCodigo(), liberavel ? codigo.toInt() : -1);
+    QVERIFY(mLog.isEmpty());
+}
+
+void tst_clsBolsa::liberacaoEtiqueta()
+{
+    Liberacao lib(&mCon);
+    QVERIFY(lib.Processa(QStringLiteral("10000000011")));
+    QCOMPARE(lib.Fonte(), quint8(28));
+    QCOMPARE(lib.pkCodigo(), 102); // the later releasable one
+    QCOMPARE(lib.GrupoABO(), QStringLiteral("O - Positivo"));
+    QCOMPARE(lib.EtiquetaBolsa(), QStringLiteral("10000000011"));
+    QCOMPARE(lib.CorTexto(), RegraBolsa::vermelho);
+
+    for (const QString &entrada : {QStringLiteral("99999999999"), QStringLiteral("1101"), QStringLiteral("1' OR 1=1")}) {
+        mLog.capture();
+        Liberacao recebida(&mCon);
+        QVERIFY(!recebida.Processa(entrada));
+        QCOMPARE(mLog.size(), 1);
+        QCOMPARE(mLog.first().title, Liberacao::titulo);
+        QCOMPARE(mLog.first().text, Liberacao::msgInexistente);
+    }
+}
+
+QTEST_MAIN(tst_clsBolsa)
+#include "tst_clsBolsa.moc"

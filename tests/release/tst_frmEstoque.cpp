@@ -1,0 +1,189 @@
+#include "release/ConsultaBolsa.h"
+#include "release/Liberacao.h"
+#include "release/clsBolsa.h"
+#include "release/frmEstoque.h"
+
+#include "tests/release/FixtureBolsas.h"
+#include "tests/support/MessageLog.h"
+#include "tests/support/TestEnv.h"
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+
+#include <QLabel>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class tst_frmEstoque : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void nivel_data();
+    void nivel();
+    void consumo();
+    void periodo();
+    void tabela();
+    void visual();
+    void concordancia();
+
+private:
+    QTemporaryDir mDir;
+    DbConnection mCon;
+    TestEnv::MessageLog mLog;
+};
+
+void tst_frmEstoque::initTestCase()
+{
+    QVERIFY(FixtureBolsas::abre(mCon, mDir.path()));
+    RegraBolsa::setHoje(FixtureBolsas::hoje);
+}
+
+void tst_frmEstoque::init()
+{
+    mLog.capture();
+}
+
+void tst_frmEstoque::cleanup()
+{
+    QVERIFY(mLog.isEmpty());
+    mLog.release();
+}
+
+void tst_frmEstoque::nivel_data()
+{
+    QTest::addColumn<int>("estoque");
+    QTest::addColumn<double>("m");
+    QTest::addColumn<double>("s");
+    QTest::addColumn<int>("nivel");
+    QTest::newRow("sem consumo, com estoque") << 1 << 0.0 << 0.0 << 1;
+    QTest::newRow("sem consumo, sem estoque") << 0 << 0.0 << 0.0 << 3;
+    QTest::newRow("estoque igual a m, s > 0") << 2 << 2.0 << 0.5 << 2;
+    QTest::newRow("estoque igual a m, s = 0") << 2 << 2.0 << 0.0 << 3;
+    QTest::newRow("acima de m") << 3 << 2.0 << 0.5 << 1;
+    QTest::newRow("igual a m - s") << 1 << 2.0 << 1.0 << 3;
+}
+
+void tst_frmEstoque::nivel()
+{
+    QFETCH(int, estoque);
+    QFETCH(double, m);
+    QFETCH(double, s);
+    QFETCH(int, nivel);
+    QCOMPARE(frmEstoque::Nivel(estoque, m, s), nivel);
+}
+
+void tst_frmEstoque::consumo()
+{
+    // Two months of six: the mean divides by 6 and the empty months count 0.
+    double m = 0, s = 0;
+    frmEstoque::ConsumoSemanal({30, 6}, &m, &s);
+    QCOMPARE(m, 7.0 / 30.0 * 6.0);
+    const double quadrados = 24.0 * 24.0 + 0.0 + 4 * 36.0;
+    QCOMPARE(s, 7.0 / 30.0 * std::sqrt(quadrados / 6.0));
+    frmEstoque::ConsumoSemanal({}, &m, &s);
+    QCOMPARE(m, 0.0);
+    QCOMPARE(s, 0.0);
+}
+
+void tst_frmEstoque::periodo()
+{
+    QDate inicio, fim;
+    frmEstoque::Periodo(QDate(2024, 6, 10), &inicio, &fim);
+    QCOMPARE(inicio, QDate(2023, 12, 1));
+    QCOMPARE(fim, QDate(2024, 5, 31));
+    frmEstoque::Periodo(QDate(2024, 3, 31), &inicio, &fim);
+    QCOMPARE(inicio, QDate(2023, 9, 1));
+    QCOMPARE(fim, QDate(2024, 2, 29));
+}
+
+void tst_frmEstoque::tabela()
+{
+    frmEstoque janela(nullptr, &mCon);
+    janela.TipoVisual = false;
+    janela.AtualizaEstoque();
+    QCOMPARE(janela.windowTitle(), QStringLiteral("Estoque de Sangue"));
+    QVERIFY(!janela.fraEstoque->isVisibleTo(&janela));
+    QVERIFY(janela.fraTabela->isVisibleTo(&janela));
+    QCOMPARE(janela.timAtualiza->interval(), 60000);
+    QTableWidget *g = janela.dbgEstoque;
+    QCOMPARE(g->rowCount(), 10);
+    QCOMPARE(g->horizontalHeaderItem(2)->text(), QStringLiteral("O pos"));
+    QMap<QString, int> celulas;
+    for (int r = 0; r < g->rowCount(); ++r)
+        for (int c = 2; c < g->columnCount(); ++c)
+            if (g->item(r, c)->text() != QLatin1String("0"))
+                celulas.insert(g->item(r, 0)->text() + QLatin1Char('/') + g->horizontalHeaderItem(c)->text(),
+                               g->item(r, c)->text().toInt());
+    // 101 and the received 1101 (O+), 701 before the cut-off (A+), the autologous 501 (A-).
+    const QMap<QString, int> esperado = {{"2/O pos", 2}, {"2/A pos", 1}, {"3/A neg", 1}};
+    QCOMPARE(celulas, esperado);
+}
+
+void tst_frmEstoque::visual()
+{
+    frmEstoque janela(nullptr, &mCon);
+    janela.TipoVisual = true;
+    janela.AtualizaEstoque();
+    QCOMPARE(janela.windowTitle(), QStringLiteral("Estoque de Sangue Considerando o Consumo Semanal"));
+    QVERIFY(janela.fraEstoque->isVisibleTo(&janela));
+    QCOMPARE(janela.picEstoque.value(11)->property("estoque").toInt(), 2);
+    QCOMPARE(janela.picEstoque.value(11)->property("nivel").toInt(), 1);
+    QCOMPARE(janela.picEstoque.value(21)->property("nivel").toInt(), 1);
+    QCOMPARE(janela.picEstoque.value(12)->property("nivel").toInt(), 3);
+    QVERIFY(!janela.picEstoque.value(12)->pixmap().isNull());
+}
+
+// The component status, the release status and both stock views tell the
+// same story for every component of the fixture.
+void tst_frmEstoque::concordancia()
+{
+    RecordsetPtr todos = mCon.openRecordset(QStringLiteral(
+        "SELECT BE.CODIGO, BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO), "
+        "(SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO), BE.DOACAO "
+        "FROM BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
+        "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO"));
+    QVERIFY(todos);
+    QMap<QPair<int, int>, int> esperado;
+    QMap<int, int> porTipo;
+    for (todos->MoveFirst(); !todos->Eof(); todos->MoveNext()) {
+        const QString codigo = todos->value(0).toString();
+        clsBolsa bolsa(&mCon);
+        QVERIFY(bolsa.MatchConsulta(codigo));
+        const int fase = bolsa.Situacao();
+        const bool nuncaMoveu = todos->value(3).toInt() == 0;
+        if (fase == LIBERADA && nuncaMoveu) {
+            ++esperado[{todos->value(1).toInt(), todos->value(2).toInt()}];
+            ++porTipo[todos->value(2).toInt()];
+        }
+        if (todos->value(4).isNull())
+            continue; // received bags are not released here
+        Liberacao lib(&mCon);
+        QVERIFY(lib.Processa(codigo));
+        const bool liberavel = lib.pkCodigo() == codigo.toInt();
+        // Releasable exactly when the status is released or awaiting the checks.
+        QVERIFY2(liberavel == (fase == LIBERADA || fase == AGUARDANDO_LIBERACAO), qPrintable(codigo));
+    }
+
+    frmEstoque tabela(nullptr, &mCon);
+    tabela.TipoVisual = false;
+    tabela.AtualizaEstoque();
+    for (int r = 0; r < tabela.dbgEstoque->rowCount(); ++r)
+        for (int t = 0; t < frmEstoque::tipos.size(); ++t) {
+            const int componente = tabela.dbgEstoque->item(r, 0)->text().toInt();
+            QCOMPARE(tabela.dbgEstoque->item(r, 2 + t)->text().toInt(),
+                     esperado.value({componente, frmEstoque::tipos[t]}));
+        }
+    frmEstoque visual(nullptr, &mCon);
+    visual.AtualizaEstoque();
+    for (int tipo : frmEstoque::tipos)
+        QCOMPARE(visual.picEstoque.value(tipo)->property("estoque").toInt(), porTipo.value(tipo));
+}
+
+QTEST_MAIN(tst_frmEstoque)
+#include "tst_frmEstoque.moc"
