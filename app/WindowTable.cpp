@@ -5,7 +5,9 @@
 #include "app/frmAnaInformacoes.h"
 #include "app/frmMain.h"
 #include "controls/frmConCEP.h"
+#include "release/frmBolConferencia.h"
 #include "release/frmEstoque.h"
+#include "release/frmLibConBolsa.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -48,6 +50,10 @@ void registerAll()
     };
     registerWindow(QStringLiteral("mnuArqEstoque"), OpenMode::Modal, estoque(true));
     registerWindow(QStringLiteral("mnuFerEstHemocomponentes"), OpenMode::Modal, estoque(false));
+
+    // release/: the two release checks and the bag query at the counter.
+    registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);
+    registerWindow(QStringLiteral("mnuDadLibConBolsa"), OpenMode::Shown, make<frmLibConBolsa>);
 }
 
 } // namespace WindowRegistry
