@@ -495,6 +495,9 @@ void generate(const Options &o)
     db.exec("INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'Vencimento', '1')");
     db.exec("INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (2, 'Sorologia reagente', '2')");
     db.exec("ALTER SEQUENCE MOTIVO_INUTILIZACAO_GEN RESTART WITH 2");
+    // The serology typist and checker, and the two release checkers.
+    db.exec("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (901, 'DIGITADOR SOROLOGIA')");
+    db.exec("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (902, 'CONFERENTE SOROLOGIA')");
 
     db.begin();
     Batch batch(db, batchRows);
@@ -542,11 +545,14 @@ void generate(const Options &o)
     const std::time_t now = std::time(nullptr);
     std::tm today{};
     gmtime_r(&now, &today);
-    const int lastDay = julian(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday) - 60;
+    // Donations run up to today, so the last weeks form a current stock:
+    // recent donations still in serology, checks not yet made, units unmoved.
+    const int todayDay = julian(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+    const int lastDay = todayDay;
     FbInsert doacao(db, "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, CATEGORIA, RECEPTOR, FASE, "
                         "CAUSA_REJEICAO, TIPO_SANGUINEO, PESO, IDADE, TIPO_BOLSA, ENVIAR_CARTEIRA, ENVIAR_CARTA, "
-                        "CONCLUSAO_TRIAGEM, DATA_BDDS, PRIMEIRA_VEZ) "
-                        "VALUES (?, ?, ?, ?, 'VO - Voluntário', 1, ?, ?, ?, ?, ?, 'Tripla', 'Não', 'Não', ?, ?, ?)");
+                        "CONCLUSAO_TRIAGEM, DATA_BDDS, PRIMEIRA_VEZ, DIGITADOR, SOROLOGIA_CONFERENTE) "
+                        "VALUES (?, ?, ?, ?, 'VO - Voluntário', 1, ?, ?, ?, ?, ?, 'Tripla', 'Não', 'Não', ?, ?, ?, ?, ?)");
     FbInsert coleta(db, "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, DATA_COLETA, INTERCORRENCIA, REACAO_ADVERSA, "
                         "HORA_INICIO, HORA_TERMINO, HEMOGLOBINA_PRE, BRACO, HOMOGENEIZADOR) "
                         "VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?, ?)");
@@ -554,7 +560,7 @@ void generate(const Options &o)
                       "HEMACIAS_PESO, PLASMA_PESO_PRE, SANGUE_TOTAL_UDS) VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?)");
     FbInsert estoque(db, "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, "
                          "CONFERENCIA1, DATA_CONFERENCIA1, CONFERENCIA2, DATA_CONFERENCIA2) "
-                         "VALUES (?, ?, ?, ?, ?, 0, ?, 0, ?)");
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     FbInsert mov(db, "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, HORA_TERMINO, RECEPTOR, AGENCIA, DESTINO, SISTEMA, "
                      "MOTIVO_INUTILIZACAO, PRONTUARIO) VALUES (?, ?, ?, ?, 1, ?, 1, ?, ?)");
     FbInsert bmbe(db, "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO, "
@@ -586,14 +592,28 @@ void generate(const Options &o)
         const int64_t donor = 1 + int64_t(rng() % uint64_t(donors));
         const bool refused = chance(0.12);
         ++screenings;
+        // The last week's donations are still on their way through serology.
+        const int age = todayDay - day;
+        const char *phase = age < 3 ? "Aguardando Sorologia" : age < 5 ? "Aguardando conferência"
+                          : age < 7 ? "Aguardando Envio SHT" : "Encerrada";
+        const bool typed = age >= 3;
+        const bool signedOff = age >= 5;
         doacao.integer(0, d).integer(1, donor).integer(2, int64_t(year) * 100000 + yearCount).date(3, day)
-            .text(4, "Encerrada").integer(5, refused ? 5 : 0);
+            .text(4, phase).integer(5, refused ? 5 : 0);
         if (refused)
             doacao.null(6);
         else
             doacao.integer(6, donorType[size_t(donor)]);
         doacao.num(7, 50 + pick(60)).integer(8, 18 + pick(50)).text(9, refused ? "Não" : "Sim").date(10, day + 3)
             .text(11, "Não");
+        if (typed)
+            doacao.integer(12, 901);
+        else
+            doacao.null(12);
+        if (signedOff)
+            doacao.integer(13, 902);
+        else
+            doacao.null(13);
         doacao.run();
         batch.row();
         // Every donation has its collection and processing rows; a refused
@@ -618,16 +638,20 @@ void generate(const Options &o)
             if (c.code == 5 && d % 5 == 0)
                 continue;
             ++stock;
+            // Signed-off donations are released by two checks, a few not yet.
+            const bool checked = signedOff && (age > 10 || !chance(0.3));
             estoque.integer(0, stock).integer(1, d).integer(2, c.code).num(3, c.volume + pick(40))
-                .date(4, day + c.days).date(5, day + 1).date(6, day + 1);
+                .date(4, day + c.days).integer(5, checked ? 901 : 0).date(6, day + 1)
+                .integer(7, checked ? 902 : 0).date(8, day + 1);
             estoque.run();
             batch.row();
             // Nine in ten components leave the stock: mostly transfused,
-            // some discarded, a few ceded to another service.
-            if (!chance(0.9))
+            // some discarded, a few ceded to another service; of the units of
+            // the last weeks most are still on the shelf.
+            if (!checked || !chance(age < 40 ? 0.3 : 0.9) || day + 1 > todayDay)
                 continue;
             const int r = pick(100);
-            const int moveDay = day + 1 + pick(std::max(1, std::min(c.days, 30)));
+            const int moveDay = std::min(todayDay, day + 1 + pick(std::max(1, std::min(c.days, 30))));
             int64_t doc;
             if (r < 10) {
                 doc = ++discards;

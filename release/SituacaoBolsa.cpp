@@ -83,7 +83,8 @@ bool sorologiaConferida(int digitador, int conferente)
 
 bool liberadaConferencia(int conferencia1, int conferencia2)
 {
-    return conferencia1 > 0 && conferencia2 > 0;
+    // Two checks by two people: one person twice is not a release.
+    return conferencia1 > 0 && conferencia2 > 0 && conferencia1 != conferencia2;
 }
 
 bool exigeConferencias(const LinhaBolsa &linha, const QDate &corte)

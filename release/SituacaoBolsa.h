@@ -79,7 +79,7 @@ bool autologa(const QString &categoria);    ///< contains "AU -" or "Autóloga"
 bool inutilizada(const QString &situacao);  ///< self-excluded: "Inutilizado"
 bool vencida(const QDate &vencimento, const QDate &data); ///< expires before data
 bool sorologiaConferida(int digitador, int conferente);   ///< both recorded, by different people
-bool liberadaConferencia(int conferencia1, int conferencia2);
+bool liberadaConferencia(int conferencia1, int conferencia2); ///< both checks, by different people
 /** Whether the sign-off and release checks are needed for this component. */
 bool exigeConferencias(const LinhaBolsa &linha, const QDate &corte);
 

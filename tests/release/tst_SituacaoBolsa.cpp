@@ -1,5 +1,13 @@
 #include "release/SituacaoBolsa.h"
 
+#include "session/Conexao.h"
+#include "session/IniKeys.h"
+#include "session/ParConfig.h"
+#include "session/RunState.h"
+#include "tests/controls/BaseDeTeste.h"
+#include "tests/support/TestEnv.h"
+
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -54,6 +62,7 @@ private slots:
     void classifica_data();
     void classifica();
     void textoDoStatus();
+    void dataCorteDoIni();
 };
 
 void tst_SituacaoBolsa::classifica_data()
@@ -128,6 +137,8 @@ void tst_SituacaoBolsa::classifica_data()
     // Safety: released only with both release checks.
     QTest::newRow("sem segunda conferencia") << L([](LinhaBolsa &l) { l.conferencia2 = 0; }) << 1 << -1 << 11
                                              << "(AGUARDANDO LIBERAÇÃO)";
+    QTest::newRow("duas conferencias da mesma pessoa") << L([](LinhaBolsa &l) { l.conferencia2 = 5; }) << 1 << -1
+                                                       << 11 << "(AGUARDANDO LIBERAÇÃO)";
     QTest::newRow("sem conferencias") << L([](LinhaBolsa &l) { l.conferencia1 = l.conferencia2 = 0; }) << 1 << -1
                                       << 11 << "(AGUARDANDO LIBERAÇÃO)";
     QTest::newRow("autologa sem conferencias")
@@ -204,6 +215,21 @@ void tst_SituacaoBolsa::textoDoStatus()
     // The description trimmed, the code as passed, a line feed, the word.
     QCOMPARE(RegraBolsa::texto(LIBERADA, liberada(), QStringLiteral("0042")),
              QStringLiteral("CONCENTRADO DE HEMÁCIAS[0042]\n(LIBERADA)"));
+}
+
+void tst_SituacaoBolsa::dataCorteDoIni()
+{
+    QTemporaryDir dir;
+    Conexao conexao;
+    auto par = BaseDeTeste::parDoIni(TestEnv::writeIni(dir.path(), dir.path()));
+    conexao.setParSist(par);
+    gConexao = &conexao;
+    QCOMPARE(RegraBolsa::dataCorte(), QDate(2017, 9, 26));
+    par->Gravar(QStringLiteral("2019-03-01"), IniKeys::DataCorteLiberacao, IniKeys::Others);
+    QCOMPARE(RegraBolsa::dataCorte(), QDate(2019, 3, 1));
+    par->Gravar(QStringLiteral("01/03/2019"), IniKeys::DataCorteLiberacao, IniKeys::Others);
+    QCOMPARE(RegraBolsa::dataCorte(), QDate(2017, 9, 26)); // not a date of the key's form
+    gConexao = nullptr;
 }
 
 QTEST_APPLESS_MAIN(tst_SituacaoBolsa)

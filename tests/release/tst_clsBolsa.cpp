@@ -68,6 +68,8 @@ void tst_clsBolsa::consultaPorCodigo_data()
     QTest::addColumn<quint32>("cor");
     QTest::newRow("liberada") << "101" << 1 << "(LIBERADA)" << RegraBolsa::azul;
     QTest::newRow("sem segunda conferencia") << "102" << 11 << "(AGUARDANDO LIBERAÇÃO)" << RegraBolsa::preto;
+    QTest::newRow("conferida duas vezes pela mesma pessoa") << "104" << 11 << "(AGUARDANDO LIBERAÇÃO)"
+                                                            << RegraBolsa::preto;
     QTest::newRow("vencida ontem") << "103" << 6 << "(VENCIDA)" << RegraBolsa::vermelho;
     QTest::newRow("aguardando conferencia") << "201" << 7 << "(AGUARDANDO SOROLOGIA)" << RegraBolsa::preto;
     QTest::newRow("encerrada sem sorologia") << "301" << 7 << "(AGUARDANDO SOROLOGIA)" << RegraBolsa::preto;
@@ -113,10 +115,11 @@ void tst_clsBolsa::consultaPorEtiqueta()
     QVERIFY(bolsa.MatchConsulta(QStringLiteral("10000000011")));
     QCOMPARE(bolsa.Fase(), QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n(LIBERADA)\n"
                                           "PLASMA FRESCO CONGELADO[102]\n(AGUARDANDO LIBERAÇÃO)\n"
-                                          "CONCENTRADO DE PLAQUETAS[103]\n(VENCIDA)\n"));
+                                          "CONCENTRADO DE PLAQUETAS[103]\n(VENCIDA)\n"
+                                          "PLASMA NORMAL[104]\n(AGUARDANDO LIBERAÇÃO)\n"));
     QCOMPARE(bolsa.Fonte(), quint8(28));
     QCOMPARE(bolsa.ImprimirEtiqueta().toBool(), false);
-    QCOMPARE(bolsa.CorTexto(), RegraBolsa::vermelho); // the last line's
+    QCOMPARE(bolsa.CorTexto(), RegraBolsa::preto); // the last line's
     // The members describe the first component.
     QCOMPARE(bolsa.Codigo(), 101);
     QCOMPARE(bolsa.EtiquetaBolsa(), QStringLiteral("10000000011"));
@@ -322,10 +325,10 @@ void tst_clsBolsa::liberacaoEtiqueta()
     Liberacao lib(&mCon);
     QVERIFY(lib.Processa(QStringLiteral("10000000011")));
     QCOMPARE(lib.Fonte(), quint8(28));
-    QCOMPARE(lib.pkCodigo(), 102); // the later releasable one
+    QCOMPARE(lib.pkCodigo(), 104); // the last releasable one
     QCOMPARE(lib.GrupoABO(), QStringLiteral("O - Positivo"));
     QCOMPARE(lib.EtiquetaBolsa(), QStringLiteral("10000000011"));
-    QCOMPARE(lib.CorTexto(), RegraBolsa::vermelho);
+    QCOMPARE(lib.CorTexto(), RegraBolsa::preto);
 
     for (const QString &entrada : {QStringLiteral("99999999999"), QStringLiteral("1101"), QStringLiteral("1' OR 1=1")}) {
         mLog.capture();
