@@ -1,5 +1,6 @@
 #include "release/frmBolConferencia.h"
 
+#include "tests/release/FakeFrame.h"
 #include "tests/release/FixtureEtiqueta.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TestEnv.h"
@@ -33,6 +34,7 @@ private slots:
     void enterECodigoSemEnter();
     void etiquetaLida();
     void primeiraESegundaPelaJanela();
+    void comandosPorDireitoEEstado();
 
 private:
     void repoe();
@@ -323,6 +325,36 @@ void tst_frmBolConferencia::primeiraESegundaPelaJanela()
     QCOMPARE(w.dcbFuncionario2->currentText(), QStringLiteral("BIA SEGUNDA"));
     QCOMPARE(historicos(19), 1);
     QCOMPARE(historicos(20), 1);
+}
+
+void tst_frmBolConferencia::comandosPorDireitoEEstado()
+{
+    FakeFrame frame;
+    frame.pdf = mDir.filePath(QStringLiteral("conferencia.pdf"));
+    gPermissao = std::make_unique<Permissao>();
+    gPermissao->Add(QStringLiteral("Liberação"), false, false, true, true, false, QStringLiteral("mnuDadLibConfBolsa"));
+    gPermissao->Add(QStringLiteral("1a"), false, false, true, false, false, QStringLiteral("mnuDadLibLibPriConferencia"));
+    frmBolConferencia w(nullptr, &mCon);
+    QVERIFY(!frame.Botao(QStringLiteral("botSalvar"))->isEnabled());   // no "A"
+    direitos(true);
+    w.Novo();
+    QVERIFY(frame.Botao(QStringLiteral("botSalvar"))->isEnabled());
+    QVERIFY(!frame.Item(QStringLiteral("mnuArqImprimir"))->isEnabled());   // nothing loaded
+
+    w.txtInput[0]->setText(QStringLiteral("10000000011"));
+    w.txtInput[1]->setText(QStringLiteral("43"));
+    w.txtInput[9]->setText(QStringLiteral("XYZ12345"));
+    w.txtInput[3]->setText(QStringLiteral("L77"));
+    w.txtInput[4]->setText(QStringLiteral("SEG1"));
+    w.Salvar();
+    QVERIFY(!frame.Botao(QStringLiteral("botSalvar"))->isEnabled());
+    QVERIFY(!frame.Item(QStringLiteral("mnuArqSalvar"))->isEnabled());
+    QVERIFY(frame.Item(QStringLiteral("mnuArqImprimir"))->isEnabled());
+    // One check is not a release: the label refuses it.
+    w.Imprimir(true);
+    QCOMPARE(mLog.size(), 1);
+    QVERIFY(mLog.first().text.startsWith(QStringLiteral("Etiqueta não impressa")));
+    QCOMPARE(frame.dialogos, 0);
 }
 
 QTEST_MAIN(tst_frmBolConferencia)
