@@ -45,6 +45,8 @@
 #include "admin/frmSistema.h"
 #include "donation/frmConWSCDI.h"
 #include "donation/frmDoacao.h"
+#include "release/frmBolConferencia.h"
+#include "release/frmLibConBolsa.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -172,6 +174,10 @@ void registerAll()
     // window to hand its outcome to.
     registerWindow(QStringLiteral("mnuDadDoacao"), OpenMode::LoadedThenNovo, make<frmDoacao>);
     registerWindow(QStringLiteral("mnuArqCDI"), OpenMode::Modal, make<frmConWSCDI>);
+
+    // release/: the two release checks and the bag query at the counter.
+    registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);
+    registerWindow(QStringLiteral("mnuDadLibConBolsa"), OpenMode::Shown, make<frmLibConBolsa>);
 }
 
 } // namespace WindowRegistry

@@ -120,6 +120,10 @@ inline bool abre(DbConnection &conexao, const QString &dir)
     const QString path = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir);
     if (!conexao.open(TestEnv::embedded(path)))
         return false;
+    // Component 104 stands for a row recorded before the database refused
+    // two checks by one employee.
+    if (!conexao.Execute(QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS")))
+        return false;
     for (const char *sql : linhas)
         if (!conexao.Execute(QString::fromUtf8(sql))) {
             qWarning() << sql << conexao.lastError();
