@@ -401,20 +401,10 @@ void frmSenha::Abrir()
         QString sql = QStringLiteral("SELECT USUARIO.CODIGO, USUARIO.NOME AS Nome,USUARIO.LOGIN AS Login FROM USUARIO");
         if (gUsuario != Seguranca::Administrador)
             sql += QStringLiteral(" WHERE USUARIO.CODIGO>1");
-        if (!dlg.setSQL(sql, QString())) {
-            Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de registro"),
-                            QStringLiteral("Não foi possível setar montar pesquisa!"));
-        } else {
-            dlg.txtChave->setText(mUltimaChave);
-            dlg.cboCampo->setCurrentIndex(mUltimoCampo);
-            dlg.Procurar();
-            dlg.exec();
-            if (dlg.xCodigo > 0) {
-                mUltimaChave = dlg.txtChave->text();
-                mUltimoCampo = dlg.cboCampo->currentIndex();
-                carregaUsuario(dlg.xCodigo);
-            }
-        }
+        const int codigo = dlg.escolheRegistro(sql, QStringLiteral("Não foi possível setar montar pesquisa!"),
+                                               mUltimaChave, mUltimoCampo);
+        if (codigo > 0)
+            carregaUsuario(codigo);
     }
     quadro->showNormal();
 }

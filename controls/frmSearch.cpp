@@ -336,6 +336,24 @@ void frmSearch::conheceTamanhos(const std::array<int, MaxColunas> &colunaDaEntra
         txtChave->setMaxLength(qMax(maior, int(Placeholder.size())));
 }
 
+int frmSearch::escolheRegistro(const QString &sqlValor, const QString &erroMontar, QString &ultimaChave,
+                               int &ultimoCampo)
+{
+    if (!setSQL(sqlValor, QString())) {
+        Mensagens::show(parentWidget(), QMessageBox::Information, QStringLiteral("Pesquisa de registro"), erroMontar);
+        return 0;
+    }
+    txtChave->setText(ultimaChave);
+    cboCampo->setCurrentIndex(ultimoCampo);
+    Procurar();
+    exec();
+    if (xCodigo <= 0)
+        return 0;
+    ultimaChave = txtChave->text();
+    ultimoCampo = cboCampo->currentIndex();
+    return xCodigo;
+}
+
 bool frmSearch::Procurar()
 {
     if (txtChave->text() == Placeholder)

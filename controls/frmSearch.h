@@ -49,6 +49,12 @@ public:
     bool setSQL(const QString &sqlValor, const QString &sqlFieldsAdd = QString());
     /** Searches with the current key and field; true when a row was found. */
     bool Procurar();
+    /** A record window's search: takes sqlValor (erroMontar shown when it has
+     *  no field list), starts from the key and field the window kept, shows
+     *  the dialog and, when a row is picked, keeps its key and field for the
+     *  next search. Answers the code picked, 0 when none. */
+    int escolheRegistro(const QString &sqlValor, const QString &erroMontar, QString &ultimaChave,
+                        int &ultimoCampo);
 
     /** The record set of the last search (null before the first). */
     RecordsetPtr rsResultado() const { return mRs; }

@@ -182,20 +182,10 @@ void RegisterWindow::Abrir()
         if (mConexao)
             dlg.setCon(mConexao);
         preparaPesquisa(dlg);
-        if (!dlg.setSQL(mDef.pesquisa, QString())) {
-            Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de registro"),
-                            QStringLiteral("Não foi possível montar pesquisa!"));
-        } else {
-            dlg.txtChave->setText(mUltimaChave);
-            dlg.cboCampo->setCurrentIndex(mUltimoCampo);
-            dlg.Procurar();
-            dlg.exec();
-            if (dlg.xCodigo > 0) {
-                mUltimaChave = dlg.txtChave->text();
-                mUltimoCampo = dlg.cboCampo->currentIndex();
-                CarregaDados(dlg.xCodigo);
-            }
-        }
+        const int codigo = dlg.escolheRegistro(mDef.pesquisa, QStringLiteral("Não foi possível montar pesquisa!"),
+                                               mUltimaChave, mUltimoCampo);
+        if (codigo > 0)
+            CarregaDados(codigo);
     }
     if (moldura)
         moldura->showNormal();

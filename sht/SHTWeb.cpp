@@ -44,6 +44,24 @@ QString primeiraMensagem(const JsonValue &valor)
     return valor.isArray() ? valor.at(0).text() : valor.text();
 }
 
+JsonValue texto(const QString &valor)
+{
+    return JsonValue::string(valor);
+}
+
+QString campo(const RecordsetPtr &rs, const char *nome)
+{
+    const QVariant v = rs->value(QString::fromLatin1(nome));
+    return v.isNull() ? QString() : v.toString();
+}
+
+int numero(const QString &codigo)
+{
+    bool ok = false;
+    const int n = codigo.trimmed().toInt(&ok);
+    return ok ? n : -1;
+}
+
 } // namespace ShtInterno
 
 using namespace ShtInterno;

@@ -42,21 +42,9 @@ Modo modoDe(const QString &modulo)
     return Modo::Nenhum;
 }
 
-JsonValue texto(const QString &valor)
-{
-    return JsonValue::string(valor);
-}
-
 JsonValue logico(bool valor)
 {
     return JsonValue::string(valor ? QStringLiteral("True") : QStringLiteral("False"));
-}
-
-QString campo(const RecordsetPtr &rs, const char *nome)
-{
-    // A null of a number column must read as empty, not "0".
-    const QVariant v = rs->value(QString::fromLatin1(nome));
-    return v.isNull() ? QString() : v.toString();
 }
 
 /** An answered code as stored: an empty one stays an empty text, never
@@ -66,13 +54,6 @@ QString textoGravado(const JsonValue &valor)
 {
     const QString t = valor.text();
     return t.isNull() ? QStringLiteral("") : t;
-}
-
-int numero(const QString &codigo)
-{
-    bool ok = false;
-    const int n = codigo.trimmed().toInt(&ok);
-    return ok ? n : -1;
 }
 
 /** Whole years between birth and day, a birthday counting as reached. */

@@ -44,29 +44,9 @@ SHTWeb::Envio envioProducao()
     return e;
 }
 
-JsonValue texto(const QString &valor)
-{
-    return JsonValue::string(valor);
-}
-
-QString campo(const RecordsetPtr &rs, const char *nome)
-{
-    // A null of a number column must read as empty, not "0".
-    const QVariant v = rs->value(QString::fromLatin1(nome));
-    return v.isNull() ? QString() : v.toString();
-}
-
 QString data(const QVariant &valor)
 {
     return valor.isNull() ? QString() : valor.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-}
-
-/** The numeric value of a state code ("13", 13), or -1. */
-int numero(const QString &codigo)
-{
-    bool ok = false;
-    const int n = codigo.trimmed().toInt(&ok);
-    return ok ? n : -1;
 }
 
 QString soNumeros(const QString &texto)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/Recordset.h"
 #include "sht/SHTWeb.h"
 
 #include <QString>
@@ -30,5 +31,11 @@ QString aposDoisPontos(const QString &texto);
 QString codificado(const QString &valor);
 /** The first text of a list, or the text of a single value. */
 QString primeiraMensagem(const JsonValue &valor);
+/** A text member of a message body. */
+JsonValue texto(const QString &valor);
+/** A column's text; a null (even of a number column) reads as empty, not "0". */
+QString campo(const RecordsetPtr &rs, const char *nome);
+/** The numeric value of a state code ("13", 13), or -1. */
+int numero(const QString &codigo);
 
 } // namespace ShtInterno

@@ -210,6 +210,24 @@ void frmArqLote::mostraLista(const RecordsetPtr &rs, bool pendentes)
     rtbBDDS->setPlainText(linhas.join(QLatin1Char('\n')));
 }
 
+// Keeps the list just read as the current one and shows it; an empty list is
+// announced and given back as none, so the buttons treat it as nothing read.
+RecordsetPtr frmArqLote::mostraResultado(RecordsetPtr rs, bool pendentes)
+{
+    mAtual = rs;
+    if (!rs) {
+        mListagem.reset();
+    } else if (rs->RecordCount() == 0) {
+        rtbBDDS->clear();
+        mListagem.reset();
+        aviso(kSemDados);
+        rs.reset();
+    } else {
+        mostraLista(rs, pendentes);
+    }
+    return rs;
+}
+
 void frmArqLote::cmdPendentes_Click()
 {
     botoes(false, false, false);
@@ -217,17 +235,7 @@ void frmArqLote::cmdPendentes_Click()
     RecordsetPtr rs;
     if (periodo(inicio, fim)) {
         rs = abrePendentes(inicio, fim);
-        mAtual = rs;
-        if (!rs)
-            mListagem.reset();
-        else if (rs->RecordCount() == 0) {
-            rtbBDDS->clear();
-            mListagem.reset();
-            aviso(kSemDados);
-            rs.reset();
-        } else {
-            mostraLista(rs, true);
-        }
+        rs = mostraResultado(rs, true);
     }
     if (rs)
         botoes(true, true, true);
@@ -245,17 +253,7 @@ void frmArqLote::cmdEnviados_Click()
         aviso(QStringLiteral("Data não selecionada!"));
     } else {
         rs = abreEnviados(dia);
-        mAtual = rs;
-        if (!rs)
-            mListagem.reset();
-        else if (rs->RecordCount() == 0) {
-            rtbBDDS->clear();
-            mListagem.reset();
-            aviso(kSemDados);
-            rs.reset();
-        } else {
-            mostraLista(rs, false);
-        }
+        rs = mostraResultado(rs, false);
     }
     if (rs)
         botoes(true, true, false);

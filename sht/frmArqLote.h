@@ -186,6 +186,7 @@ private:
     void botoes(bool pendentes, bool enviados, bool envio);
     bool periodo(QDate &inicio, QDate &fim);
     void mostraLista(const RecordsetPtr &rs, bool pendentes);
+    RecordsetPtr mostraResultado(RecordsetPtr rs, bool pendentes);
     void aoFechar() override;
 
     QGroupBox *mGrupoPeriodo = nullptr;

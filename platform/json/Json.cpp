@@ -337,15 +337,17 @@ private:
         return false;
     }
 
-    JsonValue readObject(int depth)
+    // Reads the members of an object or array up to its closing mark; a
+    // member that cannot be read ends the list, keeping what came before.
+    template<typename ReadItem>
+    void readItems(QChar close, ReadItem readItem)
     {
-        JsonValue obj = JsonValue::object();
         ++pos;
         for (;;) {
             skipBlank();
             if (pos >= n)
                 break;
-            if (s.at(pos) == QLatin1Char('}')) {
+            if (s.at(pos) == close) {
                 ++pos;
                 break;
             }
@@ -355,39 +357,34 @@ private:
                 if (pos >= n)
                     break;
             }
-            QString key;
-            if (!readKey(&key))
-                break;
-            JsonValue value;
-            if (!readValue(depth + 1, &value) || !obj.insert(key, value))
+            if (!readItem())
                 break;
         }
+    }
+
+    JsonValue readObject(int depth)
+    {
+        JsonValue obj = JsonValue::object();
+        readItems(QLatin1Char('}'), [&] {
+            QString key;
+            if (!readKey(&key))
+                return false;
+            JsonValue value;
+            return readValue(depth + 1, &value) && obj.insert(key, value);
+        });
         return obj;
     }
 
     JsonValue readArray(int depth)
     {
         JsonValue arr = JsonValue::array();
-        ++pos;
-        for (;;) {
-            skipBlank();
-            if (pos >= n)
-                break;
-            if (s.at(pos) == QLatin1Char(']')) {
-                ++pos;
-                break;
-            }
-            if (s.at(pos) == QLatin1Char(',')) {
-                ++pos;
-                skipBlank();
-                if (pos >= n)
-                    break;
-            }
+        readItems(QLatin1Char(']'), [&] {
             JsonValue value;
             if (!readValue(depth + 1, &value))
-                break;
+                return false;
             arr.append(value);
-        }
+            return true;
+        });
         return arr;
     }
 
