@@ -1,5 +1,7 @@
 #include "release/frmLibConBolsa.h"
 
+#include "donation/frmHisDoacao.h"
+
 #include "release/EtiquetaBolsa.h"
 #include "release/clsBolsa.h"
 
@@ -175,15 +177,18 @@ void frmLibConBolsa::ConsultarHistorico()
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
     if (escolha != QMessageBox::Yes && escolha != QMessageBox::No)
         return;
-    FrameServices *frame = FrameServices::instance();
-    QWidget *historico = frame ? frame->abreJanela(QStringLiteral("frmHisDoacao")) : nullptr;
-    if (!historico)
-        return;
-    if (escolha == QMessageBox::Yes)
-        QMetaObject::invokeMethod(historico, "Atualiza", Q_ARG(int, mDoacao));
-    else
-        QMetaObject::invokeMethod(historico, "AtualizaMovimentacao", Q_ARG(QString, txtEtiquetaBolsa->text()));
+    mostraHistorico(this, escolha == QMessageBox::Yes, mDoacao, txtEtiquetaBolsa->text());
 }
+
+std::function<void(QWidget *, bool, int, const QString &)> frmLibConBolsa::mostraHistorico =
+    [](QWidget *parent, bool daDoacao, int doacao, const QString &etiqueta) {
+        frmHisDoacao dlg(parent);
+        if (daDoacao)
+            dlg.Atualiza(doacao);
+        else
+            dlg.AtualizaMovimentacao(etiqueta);
+        dlg.exec();
+    };
 
 void frmLibConBolsa::resizeEvent(QResizeEvent *event)
 {

@@ -2,6 +2,7 @@
 
 #include "controls/DocumentWindow.h"
 
+#include <functional>
 #include <memory>
 
 class DbConnection;
@@ -22,6 +23,10 @@ public:
     ~frmLibConBolsa() override;
 
     static const QString caption;
+
+    /** Shows the history chosen (the donation's, or the bag label's
+     *  movements) in the donation history dialog, modally; tests replace it. */
+    static std::function<void(QWidget *parent, bool daDoacao, int doacao, const QString &etiqueta)> mostraHistorico;
 
     void Imprimir(bool loImprime) override;
     void ConsultarHistorico() override;

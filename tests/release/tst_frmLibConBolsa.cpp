@@ -15,17 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-/** The donation history window as the query asks for it. */
-class HistoricoFalso : public QWidget
-{
-    Q_OBJECT
-public:
-    QString pedido;
-public slots:
-    void Atualiza(int doacao) { pedido = QStringLiteral("doação %1").arg(doacao); }
-    void AtualizaMovimentacao(const QString &etiqueta) { pedido = QStringLiteral("movimentação ") + etiqueta; }
-};
-
 class tst_frmLibConBolsa : public QObject
 {
     Q_OBJECT
@@ -51,7 +40,6 @@ private:
     DbConnection mCon;
     TestEnv::MessageLog mLog;
     std::unique_ptr<FakeFrame> mFrame;
-    std::unique_ptr<HistoricoFalso> mHistorico;
 };
 
 void tst_frmLibConBolsa::initTestCase()
@@ -63,10 +51,6 @@ void tst_frmLibConBolsa::init()
 {
     mFrame = std::make_unique<FakeFrame>();
     mFrame->pdf = mDir.filePath(QStringLiteral("etiqueta.pdf"));
-    mFrame->abre = [this](const QString &) {
-        mHistorico = std::make_unique<HistoricoFalso>();
-        return mHistorico.get();
-    };
     direitos(true);
     mLog.capture();
 }
@@ -76,7 +60,6 @@ void tst_frmLibConBolsa::cleanup()
     Mensagens::setHook({});
     mLog.release();
     mFrame.reset();
-    mHistorico.reset();
 }
 
 void tst_frmLibConBolsa::cleanupTestCase()
@@ -192,14 +175,16 @@ void tst_frmLibConBolsa::historico()
         botoes = b;
         return QMessageBox::StandardButton(resposta);
     });
+    QStringList pedidos;
+    const auto mostraAntes = frmLibConBolsa::mostraHistorico;
+    frmLibConBolsa::mostraHistorico = [&](QWidget *, bool daDoacao, int doacao, const QString &etiqueta) {
+        pedidos << (daDoacao ? QStringLiteral("doação %1").arg(doacao) : QStringLiteral("movimentação ") + etiqueta);
+    };
     w.ConsultarHistorico();
+    frmLibConBolsa::mostraHistorico = mostraAntes;
     QVERIFY(pergunta.startsWith(QStringLiteral("Escolha uma das opções: \n\n SIM")));
     QCOMPARE(botoes, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    QCOMPARE(mFrame->abertas.size(), pedido.isEmpty() ? 0 : 1);
-    if (!pedido.isEmpty()) {
-        QCOMPARE(mFrame->abertas.first(), QStringLiteral("frmHisDoacao"));
-        QCOMPARE(mHistorico->pedido, pedido);
-    }
+    QCOMPARE(pedidos, pedido.isEmpty() ? QStringList() : QStringList{pedido});
 }
 
 void tst_frmLibConBolsa::imprimeLiberada()
