@@ -11,6 +11,7 @@
 #include "platform/report/Report.h"
 #include "tests/controls/BaseDeTeste.h"
 #include "tests/reports/tst_Relatorios_seed.h"
+#include "tests/support/FakeShtServer.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TestEnv.h"
 
@@ -20,15 +21,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSemaphore>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
-#include <atomic>
 
 namespace {
 
@@ -69,56 +65,6 @@ QString normaliza(const QVariant &v)
     return partes.join(QLatin1Char(','));
 }
 
-/** Serves fixed paths on 127.0.0.1 from a thread (the fetch blocks the GUI thread). */
-class ServidorHttp : public QThread
-{
-public:
-    ~ServidorHttp() override
-    {
-        mParar = true;
-        wait();
-    }
-    void inicia(const QHash<QByteArray, QByteArray> &rotas)
-    {
-        mRotas = rotas;
-        start();
-        mPronto.acquire();
-    }
-    quint16 porta() const { return mPorta; }
-
-protected:
-    void run() override
-    {
-        QTcpServer servidor;
-        servidor.listen(QHostAddress::LocalHost, 0);
-        mPorta = servidor.serverPort();
-        mPronto.release();
-        while (!mParar) {
-            if (!servidor.waitForNewConnection(50))
-                continue;
-            std::unique_ptr<QTcpSocket> s(servidor.nextPendingConnection());
-            QByteArray pedido;
-            while (!pedido.contains("\r\n\r\n") && s->waitForReadyRead(2000))
-                pedido += s->readAll();
-            const QByteArray caminho = pedido.split(' ').value(1);
-            const bool existe = mRotas.contains(caminho);
-            const QByteArray corpo = existe ? mRotas.value(caminho) : QByteArray("Not Found");
-            s->write((existe ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") + QByteArray("\r\nContent-Length: ")
-                     + QByteArray::number(corpo.size()) + "\r\nConnection: close\r\n\r\n" + corpo);
-            s->waitForBytesWritten(2000);
-            s->disconnectFromHost();
-            if (s->state() != QAbstractSocket::UnconnectedState)
-                s->waitForDisconnected(2000);
-        }
-    }
-
-private:
-    QHash<QByteArray, QByteArray> mRotas;
-    std::atomic<quint16> mPorta{0};
-    std::atomic<bool> mParar{false};
-    QSemaphore mPronto;
-};
-
 } // namespace
 
 /** The statistics, record books and listings against a seeded database:
@@ -156,7 +102,8 @@ private:
     QTemporaryDir mDir;
     std::unique_ptr<Conexao> mConexao;
     std::unique_ptr<frmMain> mFrame;
-    ServidorHttp mServidor;
+    // Serves the layout files (the fetch blocks the GUI thread: the server has its own).
+    TestEnv::FakeShtServer mServidor;
     TestEnv::MessageLog mLog;
     QString mPdf;
     QString mTitulo;
@@ -178,13 +125,14 @@ void tst_Relatorios::initTestCase()
     gUnidade = 1;
     gUsuarioNome = QStringLiteral("Operador Teste");
 
-    QHash<QByteArray, QByteArray> rotas;
+    const auto serve = [this](const QByteArray &caminho, const QByteArray &corpo) {
+        mServidor.script(caminho, TestEnv::FakeShtServer::status(200, "OK", corpo));
+    };
     const QDir files(TestEnv::sourceDir() + QStringLiteral("/layouts/files"));
     for (const QString &f : files.entryList({QStringLiteral("*.rpt")}))
-        rotas.insert("/layouts/" + f.toUtf8(), TestEnv::readFile(files.filePath(f)));
-    rotas.insert("/html/crpEstTipBolsa.rpt", "<!DOCTYPE html>\n<html><body>login</body></html>\n");
-    rotas.insert("/lixo/crpEstTipBolsa.rpt", "isto nao e um layout\n");
-    mServidor.inicia(rotas);
+        serve("/layouts/" + f.toUtf8(), TestEnv::readFile(files.filePath(f)));
+    serve("/html/crpEstTipBolsa.rpt", "<!DOCTYPE html>\n<html><body>login</body></html>\n");
+    serve("/lixo/crpEstTipBolsa.rpt", "isto nao e um layout\n");
     mFrame = std::make_unique<frmMain>();
 }
 
@@ -358,7 +306,7 @@ void tst_Relatorios::arquivosDeLayout()
 {
     QFETCH(QString, base);
     QFETCH(bool, impresso);
-    gReportPath = QStringLiteral("http://127.0.0.1:%1/%2").arg(mServidor.porta()).arg(base);
+    gReportPath = QStringLiteral("http://127.0.0.1:%1/%2").arg(mServidor.port()).arg(base);
     frmEstIntDatas w;
     w.setGuardaPosicao(false);
     w.setModulo(QStringLiteral("mnuFerEstColTipBolsa"));
