@@ -46,6 +46,7 @@
 #include "donation/frmConWSCDI.h"
 #include "donation/frmDoacao.h"
 #include "production/frmColeta.h"
+#include "production/frmEtiColeta.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 
@@ -178,6 +179,7 @@ void registerAll()
 
     // production/ (issue 23): the collection and the label ranges.
     registerWindow(QStringLiteral("mnuDadColeta"), OpenMode::Shown, make<frmColeta>);
+    registerWindow(QStringLiteral("mnuFerEtiColeta"), OpenMode::Shown, make<frmEtiColeta>);
 
     // release/: the two release checks and the bag query at the counter.
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);
