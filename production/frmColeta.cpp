@@ -797,7 +797,8 @@ void frmColeta::aoAtivar()
     }
     AtualizaBotoes();
     HabilitaQuadros();
-    if (!carregada() && mListaEspera)
+    // Only a user who may start a collection is offered the waiting list.
+    if (!carregada() && mListaEspera && gPermissao && gPermissao->Verifica(Chave, {QStringLiteral("I")}))
         Novo();
 }
 

@@ -15,6 +15,8 @@
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
@@ -92,6 +94,9 @@ private slots:
     void faseMudadaEmOutraEstacao();
     void duasEstacoesUmaEtiqueta();
     void encerradaEnviadaUmaVez();
+    void restricoes_data();
+    void restricoes();
+    void segmentoMaiusculas();
     void intercorrencia_data();
     void intercorrencia();
     void estados_data();
@@ -105,6 +110,8 @@ private slots:
     void listaDeEspera();
     void etiquetas_data();
     void etiquetas();
+    void etiquetasSemQuebrar_data();
+    void etiquetasSemQuebrar();
 
 private:
     int doacao(const QString &fase, const QString &tipo, int doador = 1, int causa = 0, int diasAtras = 0);
@@ -458,6 +465,69 @@ void tst_frmColeta::encerradaEnviadaUmaVez()
     QCOMPARE(historicos(d), 2);
 }
 
+void tst_frmColeta::restricoes_data()
+{
+    QTest::addColumn<int>("doador");
+    QTest::addColumn<QString>("hemato");
+    QTest::addColumn<QString>("hemoglobina");
+    QTest::addColumn<QString>("plaquetas");
+    QTest::addColumn<QString>("antes"); // a statement run first and undone after
+    QTest::addColumn<QMessageBox::StandardButton>("resposta");
+    QTest::addColumn<bool>("segue");
+    QTest::addColumn<int>("causa");
+    QTest::addColumn<int>("caixas");
+    QTest::newRow("man's low hematocrit, Yes") << 2 << "35" << "" << "" << "" << QMessageBox::Yes << true << 60 << 1;
+    QTest::newRow("man's low hematocrit, No") << 2 << "35" << "" << "" << "" << QMessageBox::No << false << 0 << 1;
+    QTest::newRow("man's high hematocrit") << 2 << "56" << "" << "" << "" << QMessageBox::Yes << true << 60 << 1;
+    QTest::newRow("man's low haemoglobin, cause of another group")
+        << 2 << "" << "12" << "" << "" << QMessageBox::Yes << true << 10 << 1;
+    QTest::newRow("woman within every rule") << 1 << "40" << "13" << "200" << "" << QMessageBox::Yes << true << 0
+                                             << 0;
+    QTest::newRow("no rule for women's platelets")
+        << 1 << "40" << "" << "100" << "MULHER_PLAQUETA_BAIXO" << QMessageBox::Yes << true << 0 << 1;
+}
+
+void tst_frmColeta::restricoes()
+{
+    QFETCH(int, doador);
+    QFETCH(QString, hemato);
+    QFETCH(QString, hemoglobina);
+    QFETCH(QString, plaquetas);
+    QFETCH(QString, antes);
+    QFETCH(QMessageBox::StandardButton, resposta);
+    QFETCH(bool, segue);
+    QFETCH(int, causa);
+    QFETCH(int, caixas);
+    if (!antes.isEmpty())
+        QVERIFY(mAmb.exec(QStringLiteral("UPDATE RESTRICAO SET VARIAVEL='X' || VARIAVEL WHERE VARIAVEL=?"), {antes}));
+    const int d = doacao(QStringLiteral("Hematócrito"), QStringLiteral("Plaquetaferese"), doador);
+    frmColeta w;
+    w.CarregaDados(d);
+    w.txtHematocrito->setText(hemato);
+    w.txtHemoglobina[0]->setText(hemoglobina);
+    w.txtPlaqueta[0]->setText(plaquetas);
+    responde({resposta});
+    const bool seguiu = w.VerificaRestricoes();
+    if (!antes.isEmpty())
+        QVERIFY(mAmb.exec(QStringLiteral("UPDATE RESTRICAO SET VARIAVEL=? WHERE VARIAVEL='X' || ?"), {antes, antes}));
+    QCOMPARE(seguiu, segue);
+    QCOMPARE(w.dcbCausaRejeicao->BoundText().toInt(), causa);
+    QCOMPARE(mCaixas.size(), caixas);
+    if (causa > 0)
+        QVERIFY2(mCaixas.first().texto.contains(w.dcbCausaRejeicao->currentText()), qPrintable(mCaixas.first().texto));
+}
+
+void tst_frmColeta::segmentoMaiusculas()
+{
+    const int d = doacao(QStringLiteral("Aguardando Coleta"), QStringLiteral("Tripla"));
+    frmColeta w;
+    w.CarregaDados(d);
+    w.txtCampo[2]->setText(QStringLiteral("ab12"));
+    QFocusEvent saida(QEvent::FocusOut);
+    QApplication::sendEvent(w.txtCampo[2], &saida);
+    QCOMPARE(w.txtCampo[2]->text(), QStringLiteral("AB12"));
+}
+
 void tst_frmColeta::intercorrencia_data()
 {
     QTest::addColumn<int>("intercorrencia");
@@ -681,7 +751,7 @@ void tst_frmColeta::etiquetas_data()
     QTest::newRow("stem cell before collection") << "Stem Cell" << "Específica" << 0 << false << L{}
                                                  << QStringList{"Coleta:", " NAT", "-ESPECÍFICA", "RUA XV, 100 - CURITIBA - PR"}
                                                  << QStringList{"HSC:"} << true;
-    QTest::newRow("autologous category printed") << "Tripla" << "AU - Autóloga" << 0 << true << L{}
+    QTest::newRow("AU category printed") << "Tripla" << "AU - Autóloga" << 0 << true << L{}
                                                  << QStringList{"-AU - AUTÓLOGA"} << QStringList{} << false;
 }
 
@@ -731,6 +801,47 @@ void tst_frmColeta::etiquetas()
     if (esperado.size() % 2)
         esperado.prepend(QLatin1Char('0'));
     QVERIFY2(barras.contains(esperado), qPrintable(barras + QStringLiteral(" / ") + esperado));
+}
+
+// A bad count, a cancelled one or a company name shorter than what is cut
+// from it never stop the window.
+void tst_frmColeta::etiquetasSemQuebrar_data()
+{
+    QTest::addColumn<QString>("quantidade");
+    QTest::addColumn<QString>("razao");
+    QTest::addColumn<QStringList>("mensagens");
+    QTest::addColumn<bool>("impresso");
+    QTest::newRow("count not a number") << "abc" << "" << QStringList{"Quantidade de etiquetas inválida!"} << false;
+    QTest::newRow("count cancelled") << "\x1b" << "" << QStringList{} << false;
+    QTest::newRow("short company name") << "2" << "ABC" << QStringList{} << true;
+}
+
+void tst_frmColeta::etiquetasSemQuebrar()
+{
+    QFETCH(QString, quantidade);
+    QFETCH(QString, razao);
+    QFETCH(QStringList, mensagens);
+    QFETCH(bool, impresso);
+    if (!razao.isEmpty())
+        QVERIFY(mAmb.exec(QStringLiteral("UPDATE CONFIGURACAO SET RAZAO_SOCIAL=? WHERE SISTEMA=1"), {razao}));
+    const int d = doacao(QStringLiteral("Aguardando Processamento"), QStringLiteral("Tripla"));
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (?, ?)"), {d, etiquetaDoAno(2000 + d)}));
+    mFrame->pdf = mAmb.pasta() + QStringLiteral("/limites.pdf");
+    QFile::remove(mFrame->pdf);
+    frmColeta w;
+    w.CarregaDados(d);
+    mEntradas = {quantidade};
+    w.Imprimir(true);
+    if (!razao.isEmpty())
+        QVERIFY(mAmb.exec(QStringLiteral("UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO ZELBO LTDA.' WHERE SISTEMA=1")));
+    QCOMPARE(textos(), mensagens);
+    QCOMPARE(QFile::exists(mFrame->pdf), impresso);
+    if (impresso) {
+        QString texto;
+        TestEnv::run(QStringLiteral("pdftotext"), {mFrame->pdf, QStringLiteral("-")}, &texto);
+        QVERIFY(texto.contains(QLatin1String("Segmento:")));
+        QVERIFY(!texto.contains(QLatin1String("ABC")));
+    }
 }
 
 QTEST_MAIN(tst_frmColeta)
