@@ -93,6 +93,7 @@ private slots:
     void historicoFalhaNadaGrava();
     void faseMudadaEmOutraEstacao();
     void duasEstacoesUmaEtiqueta();
+    void duasJanelasUmaDoacao();
     void encerradaEnviadaUmaVez();
     void restricoes_data();
     void restricoes();
@@ -438,6 +439,27 @@ void tst_frmColeta::duasEstacoesUmaEtiqueta()
              QStringLiteral("Aguardando Coleta"));
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM COLETA WHERE DOACAO=?"), {a}).toInt(), 0);
     QCOMPARE(historicos(a), 0);
+}
+
+// Two windows holding one donation: the second save finds the phase moved
+// on and writes nothing.
+void tst_frmColeta::duasJanelasUmaDoacao()
+{
+    const int d = doacao(QStringLiteral("Aguardando Coleta"), QStringLiteral("Tripla"));
+    frmColeta primeira;
+    frmColeta segunda;
+    primeira.CarregaDados(d);
+    segunda.CarregaDados(d);
+    for (frmColeta *w : {&primeira, &segunda}) {
+        w->txtHematocrito->setText(QStringLiteral("40"));
+        preencheBolsa(*w, etiquetaDoAno(w == &primeira ? 740 : 741));
+    }
+    primeira.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join('|')));
+    segunda.Salvar();
+    QCOMPARE(textos().size(), 1);
+    QCOMPARE(historicos(d), 1);
+    QCOMPARE(valor(QStringLiteral("SELECT ETIQUETA_BOLSA FROM COLETA WHERE DOACAO=?"), {d}).toString(), etiquetaDoAno(740));
 }
 
 // Closed at collection: reported once, after the commit; a later save of the
