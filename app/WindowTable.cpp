@@ -45,6 +45,7 @@
 #include "admin/frmSistema.h"
 #include "donation/frmConWSCDI.h"
 #include "donation/frmDoacao.h"
+#include "production/frmProcessamento.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 
@@ -174,6 +175,9 @@ void registerAll()
     // window to hand its outcome to.
     registerWindow(QStringLiteral("mnuDadDoacao"), OpenMode::LoadedThenNovo, make<frmDoacao>);
     registerWindow(QStringLiteral("mnuArqCDI"), OpenMode::Modal, make<frmConWSCDI>);
+
+    // production/ (issue 24): the processing of a collected bag, asking for its label at once.
+    registerWindow(QStringLiteral("mnuDadProcessamento"), OpenMode::LoadedThenNovo, make<frmProcessamento>);
 
     // release/: the two release checks and the bag query at the counter.
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);
