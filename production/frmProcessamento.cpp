@@ -207,6 +207,7 @@ frmProcessamento::frmProcessamento(QWidget *parent, DbConnection *conexao)
     for (QLineEdit *e : txtSTValor)
         e->installEventFilter(this);
     AtualizaBotoes();
+    HabilitaQuadros();
 }
 
 frmProcessamento::~frmProcessamento() = default;
@@ -383,7 +384,6 @@ void frmProcessamento::montaTela()
     cmdConferir->setEnabled(false);
     poe(fraProcessamento, QStringLiteral("Ocorrências"), dcbCampo[0], 2);
     poe(fraProcessamento, QStringLiteral("Responsável pelo processamento"), dcbResponsavelProcessamento, 2, 1);
-    poe(fraProcessamento, {}, cmdConferir, 2, 2);
 
     chkBolsaTripla = caixa(QStringLiteral("chkBolsaTripla"),
                            QStringLiteral("Considerar a bolsa DUPLA  como TRIPLA para gerar hemocomponentes"));
@@ -392,6 +392,8 @@ void frmProcessamento::montaTela()
     raiz->addWidget(fraColeta);
     raiz->addWidget(fraProcessamento);
     auto *rodape = new QHBoxLayout;
+    // Outside the processing frame: a close may come before the first save.
+    rodape->addWidget(cmdConferir);
     rodape->addWidget(chkBolsaTripla);
     rodape->addWidget(cmdLiberaGravacao);
     raiz->addLayout(rodape);
@@ -476,6 +478,11 @@ void frmProcessamento::AtualizaBotoes()
 
 void frmProcessamento::HabilitaQuadros()
 {
+    if (mCodigoDoacao < 1) {
+        fraColeta->setEnabled(false);
+        fraProcessamento->setEnabled(false);
+        return;
+    }
     const bool e = !(AguardandoSorologia.contains(fase()) && gUsuario != 1);
     fraColeta->setEnabled(e);
     fraColPlaquetas->setEnabled(e && mTipoColeta == 1);
@@ -979,16 +986,23 @@ bool frmProcessamento::Grava()
             informa(QStringLiteral("Hora inválida!"));
             return false;
         }
+    // A time is written only when its box changed: the boxes show minutes.
+    const auto poeHora = [](const RecordsetPtr &rs, const char *coluna, const QLineEdit *caixa, const QVariant &h) {
+        if (caixa->text().trimmed() != textoHora(rs->value(QLatin1String(coluna))))
+            rs->setValue(QLatin1String(coluna), h);
+    };
     if (!mRsColeta->isNewRow()) {
-        mRsColeta->setValue(QStringLiteral("HORA_INICIO"), horas[0]);
-        mRsColeta->setValue(QStringLiteral("HORA_TERMINO"), horas[1]);
+        poeHora(mRsColeta, "HORA_INICIO", txtHoraInicio, horas[0]);
+        poeHora(mRsColeta, "HORA_TERMINO", txtHoraTermino, horas[1]);
     }
-    mRsProcessamento->setValue(QStringLiteral("HORA"), horas[2]);
-    mRsProcessamento->setValue(QStringLiteral("HORA_FINAL"), horas[3]);
-    if (novo)
+    poeHora(mRsProcessamento, "HORA", txtHoraProcessamento, horas[2]);
+    poeHora(mRsProcessamento, "HORA_FINAL", txtHoraFinal, horas[3]);
+    if (novo) {
         mRsProcessamento->setValue(QStringLiteral("DOACAO"), mCodigoDoacao);
-    else if (mEncerrando && horas[3].isNull())
-        mRsProcessamento->setValue(QStringLiteral("HORA_FINAL"), QTime::currentTime());
+    } else if (mEncerrando && mRsProcessamento->value(QStringLiteral("HORA_FINAL")).isNull()) {
+        const QTime agora = QTime::currentTime();
+        mRsProcessamento->setValue(QStringLiteral("HORA_FINAL"), QTime(agora.hour(), agora.minute()));
+    }
 
     bool ok = con()->BeginTrans();
     if (!ok)
@@ -1161,14 +1175,14 @@ void frmProcessamento::CarregaAliquotas()
     for (int r = 0; r < axgBolsa->rows(); ++r)
         axgBolsa->setRowBookmark(r, 0);
     axgBolsa->Clear();
-    axgBolsa->setRows(1);
+    axgBolsa->setRows(0);
     axgBolsa->setCols(4);
     axgBolsa->setRowHeader(false);
     axgBolsa->setFormatString(QStringLiteral("Volume de DSMO|Volume de coleta|Volume final|Células CD34"));
     const int larguras[] = {105, 112, 92, 90};
     for (int c = 0; c < 4; ++c) {
-        axgBolsa->setColWidth(c, larguras[c]);
-        axgBolsa->setColAllowEdit(c, false);
+        axgBolsa->setColWidth(c + 1, larguras[c]);
+        axgBolsa->setColAllowEdit(c + 1, false);
     }
     double totais[4] = {0, 0, 0, 0};
     int linhas = 0;
@@ -1204,11 +1218,11 @@ void frmProcessamento::CarregaAliquotas()
 void frmProcessamento::axgBolsa_Click()
 {
     const int r = axgBolsa->Row();
-    if (r < 1 || r >= axgBolsa->rows())
+    if (r < 1 || r > axgBolsa->rows())
         return;
     mCodigoAliquota = axgBolsa->RowBookmark(r).toInt();
     for (int c = 0; c < 4; ++c)
-        txtSTValor[c]->setText(axgBolsa->TextMatrix(r, c));
+        txtSTValor[c]->setText(axgBolsa->TextMatrix(r, c + 1));
 }
 
 void frmProcessamento::cmdCancelar_Click()
