@@ -120,6 +120,7 @@ private slots:
 
     void fasesEHistorico();
     void fechamentoCelulaTronco();
+    void fechamentoFalhoNaoFecha();
     void causaConfirmadaEncerra();
     void falhaDeixaBancoETela_data();
     void falhaDeixaBancoETela();
@@ -270,6 +271,30 @@ void tst_frmProcessamento::fechamentoCelulaTronco()
     QCOMPARE(fase(4), QStringLiteral("Encerrada"));
     QCOMPARE(historicos(4, 14), 1);
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE WHERE DOACAO=4")).toInt(), 0);
+}
+
+void tst_frmProcessamento::fechamentoFalhoNaoFecha()
+{
+    QVERIFY(mCon.Execute(QStringLiteral("CREATE EXCEPTION E_FALHA 'falha forçada'")));
+    QVERIFY(mCon.Execute(QStringLiteral("CREATE TRIGGER T_FALHA FOR HISTORICO_DOACAO ACTIVE BEFORE INSERT POSITION 9 "
+                                        "AS BEGIN EXCEPTION E_FALHA; END")));
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(3));
+    responde(QMessageBox::Yes);
+    w.cmdConferir->click();
+    QCOMPARE(fase(3), QStringLiteral("Processamento"));
+    QVERIFY(!w.Encerrando());
+    // A later plain save is a plain save, not the close that failed.
+    QVERIFY(mCon.Execute(QStringLiteral("DROP TRIGGER T_FALHA")));
+    QVERIFY(w.Grava());
+    QCOMPARE(fase(3), QStringLiteral("Processamento"));
+    QCOMPARE(historicos(3, 4), 1);
+    QCOMPARE(historicos(3, 14), 0);
+    QVERIFY(valor(QStringLiteral("SELECT HORA_FINAL FROM PROCESSAMENTO WHERE DOACAO=3")).isNull());
+    // The saved weights produced the triple bag's components.
+    QCOMPARE(valor(QStringLiteral("SELECT LIST(COMPONENTE_SANGUINEO) FROM (SELECT COMPONENTE_SANGUINEO FROM "
+                                  "BOLSA_ESTOQUE WHERE DOACAO=3 ORDER BY COMPONENTE_SANGUINEO)")).toString(),
+             QStringLiteral("2,3,6"));
 }
 
 void tst_frmProcessamento::causaConfirmadaEncerra()
