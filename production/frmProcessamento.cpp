@@ -670,24 +670,23 @@ bool frmProcessamento::CarregaDados(int codigo)
 
 void frmProcessamento::mostraAferese(bool volume, bool contagem)
 {
-    if (volume && Inicial(txtCampo[6]->text()) > 0 && mRsComponente && !mRsComponente->Eof()) {
+    // The yield is worked out from the computed volume itself: the shown
+    // text carries the workstation's comma and would count only its whole part.
+    double calculado = -1;
+    if (Inicial(txtCampo[6]->text()) > 0 && mRsComponente && !mRsComponente->Eof()) {
         mRsComponente->MoveFirst();
         const double densidade = mRsComponente->value(QStringLiteral("DENSIDADE")).toDouble();
         if (densidade > 0)
-            labVolumeAferese->setText(
-                formata((valor(txtCampo[6]) - mRsComponente->value(QStringLiteral("PESO_BOLSA_VAZIA")).toDouble())
-                            / densidade,
-                        "###.00"));
+            calculado = (valor(txtCampo[6]) - mRsComponente->value(QStringLiteral("PESO_BOLSA_VAZIA")).toDouble())
+                / densidade;
     }
-    if (!contagem)
+    if (volume && calculado >= 0)
+        labVolumeAferese->setText(formata(calculado, "###.00"));
+    if (!contagem || calculado < 0)
         return;
     const double quantidade = Inicial(QString(txtCampo[8]->text()).remove(QLatin1Char('.')));
-    if (quantidade > 0) {
-        // The shown volume may hold the workstation's decimal comma: read it
-        // whole, not by its leading digits.
-        const double volumeMostrado = QLocale().toDouble(labVolumeAferese->text());
-        labContagemAferese->setText(formata(quantidade * volumeMostrado / 100000, "##0.00"));
-    }
+    if (quantidade > 0)
+        labContagemAferese->setText(formata(quantidade * calculado / 100000, "##0.00"));
 }
 
 // --- field events --------------------------------------------------------

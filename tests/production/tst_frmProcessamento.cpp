@@ -129,6 +129,7 @@ private slots:
     void faseMudadaEmOutraEstacao();
     void validaDados_data();
     void validaDados();
+    void aferese();
     void estados_data();
     void estados();
     void novo_data();
@@ -417,6 +418,22 @@ void tst_frmProcessamento::validaDados_data()
     QTest::newRow("pH em branco") << 5 << "txtCampo(7)" << "  " << "pH não pode ser vazio!";
     QTest::newRow("pH zero") << 5 << "txtCampo(7)" << "0" << "pH com valor inválido!";
     QTest::newRow("hemoglobina") << 4 << "txtCampo(10)" << "0" << "Hemoglobina com valor inválido";
+}
+
+void tst_frmProcessamento::aferese()
+{
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(5));
+    // 330 g, empty bag 30 g, density 1.03; 1.250 thousand platelets.
+    QCOMPARE(w.labVolumeAferese->text(), QStringLiteral("291,26"));
+    QCOMPARE(w.labContagemAferese->text(), QStringLiteral("3,64"));
+    w.dcbAfeDivisao->setCurrentText(QStringLiteral("Dupla"));
+    QCOMPARE(w.lblSangueTotalUDS->text(), QStringLiteral("2"));
+    QVERIFY(w.Grava());
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE WHERE DOACAO=5 AND COMPONENTE_SANGUINEO=7")).toInt(), 2);
+    const QVariant codigos = valor(QStringLiteral("SELECT LIST(CODIGO) FROM BOLSA_ESTOQUE WHERE DOACAO=5"));
+    QVERIFY(w.Grava());
+    QCOMPARE(valor(QStringLiteral("SELECT LIST(CODIGO) FROM BOLSA_ESTOQUE WHERE DOACAO=5")), codigos);
 }
 
 void tst_frmProcessamento::validaDados()
