@@ -130,6 +130,7 @@ private slots:
     void validaDados_data();
     void validaDados();
     void aferese();
+    void divisaoEComponentes();
     void estados_data();
     void estados();
     void novo_data();
@@ -452,6 +453,35 @@ void tst_frmProcessamento::validaDados()
     QCOMPARE(w.ValidaDados(), mensagem.isEmpty());
     if (!mensagem.isEmpty())
         QCOMPARE(mLog.last().text, mensagem);
+}
+
+void tst_frmProcessamento::divisaoEComponentes()
+{
+    QVERIFY(mCon.Execute(QStringLiteral("UPDATE BOLSA SET TIPO='Dupla' WHERE CODIGO=2")));
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(3));
+    QCOMPARE(w.DivisaoBolsa(), QStringLiteral("Dupla"));
+    QVERIFY(w.fraPlasma->isEnabled());
+    QVERIFY(!w.fraPlaquetas->isEnabled());
+    QVERIFY(!w.txtCampo[3]->isEnabled());
+    // Read at the load only: ticked, the next load takes the bag as triple.
+    w.chkBolsaTripla->setChecked(true);
+    QCOMPARE(w.DivisaoBolsa(), QStringLiteral("Dupla"));
+    QVERIFY(w.CarregaDados(3));
+    QCOMPARE(w.DivisaoBolsa(), QStringLiteral("Tripla"));
+    QVERIFY(w.fraPlaquetas->isEnabled());
+    QVERIFY(w.fraCrioprecipitado->isEnabled());
+
+    // Platelets or cryoprecipitate, never both.
+    w.txtCampo[4]->setText(QStringLiteral("60"));
+    QVERIFY(!w.fraCrioprecipitado->isEnabled());
+    w.txtCampo[4]->clear();
+    QVERIFY(w.fraCrioprecipitado->isEnabled() && w.fraPlaquetas->isEnabled());
+    w.txtCampo[5]->setText(QStringLiteral("40"));
+    QVERIFY(!w.fraPlaquetas->isEnabled());
+    // Units follow the weights on Enter.
+    QTest::keyClick(w.txtCampo[5], Qt::Key_Return);
+    QCOMPARE(w.lblSangueTotalUDS->text(), QStringLiteral("3"));
 }
 
 void tst_frmProcessamento::estados_data()
