@@ -47,6 +47,7 @@
 #include "donation/frmDoacao.h"
 #include "production/frmColeta.h"
 #include "production/frmEtiColeta.h"
+#include "production/frmProcessamento.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 
@@ -180,6 +181,8 @@ void registerAll()
     // production/ (issue 23): the collection and the label ranges.
     registerWindow(QStringLiteral("mnuDadColeta"), OpenMode::Shown, make<frmColeta>);
     registerWindow(QStringLiteral("mnuFerEtiColeta"), OpenMode::Shown, make<frmEtiColeta>);
+    // production/ (issue 24): the processing of a collected bag, asking for its label at once.
+    registerWindow(QStringLiteral("mnuDadProcessamento"), OpenMode::LoadedThenNovo, make<frmProcessamento>);
 
     // release/: the two release checks and the bag query at the counter.
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);

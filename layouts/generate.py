@@ -621,9 +621,15 @@ def coleta_extra(L, y):
 
 label('crpEtiquetaColeta', 'RAZAO_SOCIAL t80, ENDERECO t80, CODIGO t30 bc, DESCRICAO t30, DOADOR t60, '
                            'COLETA1 t50, COLETA2 t80', (80, 45), barcode_src='CODIGO', fsize=7, label_w=14)
+def registro_extra(L, y):
+    # The registration with its category is the longest text: one full line.
+    return [field(0, y + 0.5, L.width, 4.4, 'CATEGORIA', size=8)]
+
+
 label('crpEtiquetaProComponente', 'DESCRICAO t80, ANTI_COAGULANTE t20, VOLUME dbl, ARMAZENAMENTO t20, '
                                   'VENCIMENTO dt, CODIGO t20 bc, CATEGORIA t40', (100, 50), barcode_src='CODIGO',
-      fsize=8, cols=2, label_w=17, title='Etiquetas do Processamento de Bolsa')
+      fsize=8, cols=2, label_w=17, title='Etiquetas do Processamento de Bolsa', card_skip=('CATEGORIA',),
+      extra=registro_extra)
 
 
 # --- 10, 11, 12 ---------------------------------------------------------------------

@@ -1,0 +1,248 @@
+#include "production/GeraComponentes.h"
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+
+#include <QMap>
+
+#include <algorithm>
+
+namespace Producao {
+
+namespace {
+
+const QString Hemacias = QStringLiteral("HEMÁCIAS");
+
+bool deAferese(const QString &sigla)
+{
+    const QString s = sigla.trimmed().toUpper();
+    return s.startsWith(QLatin1String("PQAF")) || s.startsWith(QLatin1String("PLAF"))
+        || s.startsWith(QLatin1String("SC")) || s == QLatin1String("CPH");
+}
+
+struct Gerador
+{
+    const Entrada &e;
+    const QMap<int, QList<int>> &porComponente;
+    QList<Comando> *saida;
+    QString *erro;
+
+    // Inserts or updates the component's rows so that it has `unidades` of
+    // weight w, deleting any beyond them. A weight not given keeps nothing:
+    // a component without weight would get a negative volume.
+    bool mantem(const Componente &c, double w, int unidades = 1)
+    {
+        if (w <= 0)
+            return descarta(c);
+        if (c.densidade <= 0) {
+            *erro = QStringLiteral("Densidade não cadastrada para o componente!\n") + c.descricao;
+            return false;
+        }
+        double volume = (w - c.pesoBolsaVazia) / c.densidade;
+        if (e.aferese && e.unidades > 0)
+            volume /= e.unidades;
+        const bool tresDias = e.validade3Dias && c.descricao.contains(QStringLiteral("PLAQUETAS"));
+        QDate vencimento = e.dataDoacao.addDays(tresDias ? 3 : c.prazoValidade);
+        if (e.vencimentoBolsa.isValid() && vencimento > e.vencimentoBolsa)
+            vencimento = e.vencimentoBolsa;
+        const QList<int> linhas = porComponente.value(c.codigo);
+        for (int i = 0; i < std::max(unidades, int(linhas.size())); ++i) {
+            Comando cmd;
+            cmd.componente = c.codigo;
+            cmd.descricao = c.descricao;
+            cmd.volume = volume;
+            cmd.vencimento = vencimento;
+            if (i >= linhas.size()) {
+                cmd.tipo = Comando::Insere;
+            } else {
+                cmd.estoque = linhas.at(i);
+                cmd.tipo = i < unidades ? Comando::Atualiza : Comando::Exclui;
+            }
+            saida->append(cmd);
+        }
+        return true;
+    }
+
+    bool descarta(const Componente &c)
+    {
+        for (int codigo : porComponente.value(c.codigo)) {
+            Comando cmd;
+            cmd.tipo = Comando::Exclui;
+            cmd.estoque = codigo;
+            cmd.componente = c.codigo;
+            cmd.descricao = c.descricao;
+            saida->append(cmd);
+        }
+        return true;
+    }
+
+    bool fracionado(const Componente &c)
+    {
+        const QString &d = c.descricao;
+        const int n = e.unidades;
+        if (d.contains(Hemacias))
+            return mantem(c, e.hemacias);
+        if (n < 2)
+            return descarta(c);
+        if (d.contains(QStringLiteral("PLASMA"))) {
+            // An empty type would match every plasma component.
+            const QString tipo = e.plasmaTipo.trimmed().toUpper();
+            if (!tipo.isEmpty() && d.contains(tipo))
+                return mantem(c, e.plasmaPos > 0 ? e.plasmaPos : e.plasmaPre);
+            return descarta(c);
+        }
+        if (n < 3)
+            return descarta(c);
+        if (d.contains(QStringLiteral("PLAQUETAS")) && e.plaquetas > 0)
+            return mantem(c, e.plaquetas);
+        if (d.contains(QStringLiteral("CRIOPRECIPITADO")) && e.crio > 0)
+            return mantem(c, e.crio);
+        return descarta(c);
+    }
+};
+
+} // namespace
+
+bool GeraComponentes(const QList<Componente> &registro, const QList<Estoque> &existentes, const Entrada &entrada,
+                     QList<Comando> *comandos, QString *erro)
+{
+    comandos->clear();
+    QString semErro;
+    if (!erro)
+        erro = &semErro;
+    if (!entrada.dataDoacao.isValid()) {
+        *erro = QStringLiteral("Data da doação não informada!");
+        return false;
+    }
+    QList<Componente> ordem = registro;
+    std::stable_sort(ordem.begin(), ordem.end(),
+                     [](const Componente &a, const Componente &b) { return a.codigo < b.codigo; });
+    QMap<int, QList<int>> porComponente;
+    for (const Estoque &s : existentes)
+        porComponente[s.componente].append(s.codigo);
+    for (QList<int> &l : porComponente)
+        std::sort(l.begin(), l.end());
+
+    QList<Comando> saida;
+    Gerador g{entrada, porComponente, &saida, erro};
+
+    if (entrada.aferese) {
+        const QString sigla = entrada.siglaAferese.trimmed();
+        if (sigla.isEmpty()) {
+            *erro = QStringLiteral("Componente de aférese não cadastrado!");
+            return false;
+        }
+        const auto alvo = std::find_if(ordem.cbegin(), ordem.cend(),
+                                       [&](const Componente &c) { return c.sigla.trimmed() == sigla; });
+        if (alvo == ordem.cend())
+            return true;
+        // Rows of another component (a kind changed since) go; the chosen
+        // one keeps its rows, one per unit.
+        for (const Componente &c : std::as_const(ordem)) {
+            const bool ok = c.codigo == alvo->codigo ? g.mantem(c, entrada.aferesePeso, entrada.unidades == 2 ? 2 : 1)
+                                                     : g.descarta(c);
+            if (!ok)
+                return false;
+        }
+        *comandos = saida;
+        return true;
+    }
+
+    const bool inteira = entrada.hemacias <= 0
+        && (entrada.divisao == QLatin1String("Simples") || entrada.encerrando);
+    if (!inteira && entrada.hemacias <= 0)
+        return true;
+    for (const Componente &c : std::as_const(ordem)) {
+        // Apheresis and stem-cell components share words with whole-blood
+        // ones ("PLAQUETAS POR AFÉRESE") but never come from a whole-blood bag.
+        if (deAferese(c.sigla)) {
+            if (!g.descarta(c))
+                return false;
+            continue;
+        }
+        const bool ok = inteira ? (c.descricao.contains(QStringLiteral("SANGUE")) ? g.mantem(c, entrada.sangueTotal)
+                                                                                   : g.descarta(c))
+                                : g.fracionado(c);
+        if (!ok)
+            return false;
+    }
+    *comandos = saida;
+    return true;
+}
+
+bool GravaComponentes(DbConnection &conexao, int doacao, Entrada entrada, QString *erro)
+{
+    QList<Componente> registro;
+    RecordsetPtr rs = conexao.openRecordset(
+        QStringLiteral("SELECT CODIGO, DESCRICAO, SIGLA, DENSIDADE, PESO_BOLSA_VAZIA, PRAZO_VALIDADE "
+                       "FROM COMPONENTE_SANGUINEO WHERE CODIGO>0 ORDER BY CODIGO"));
+    if (!rs) {
+        *erro = conexao.lastError();
+        return false;
+    }
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        Componente c;
+        c.codigo = rs->value(0).toInt();
+        c.descricao = rs->value(1).toString();
+        c.sigla = rs->value(2).toString();
+        c.densidade = rs->value(3).toDouble();
+        c.pesoBolsaVazia = rs->value(4).toDouble();
+        c.prazoValidade = rs->value(5).toInt();
+        registro.append(c);
+    }
+    QList<Estoque> existentes;
+    rs = conexao.openRecordset(
+        QStringLiteral("SELECT CODIGO, COMPONENTE_SANGUINEO FROM BOLSA_ESTOQUE WHERE DOACAO=? ORDER BY CODIGO"),
+        {doacao});
+    if (!rs) {
+        *erro = conexao.lastError();
+        return false;
+    }
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        existentes.append({rs->value(0).toInt(), rs->value(1).toInt()});
+    rs = conexao.openRecordset(QStringLiteral("SELECT BOLSA.VENCIMENTO FROM COLETA INNER JOIN BOLSA ON "
+                                              "COLETA.BOLSA=BOLSA.CODIGO WHERE COLETA.DOACAO=?"),
+                               {doacao});
+    if (!rs) {
+        *erro = conexao.lastError();
+        return false;
+    }
+    entrada.vencimentoBolsa = rs->Eof() ? QDate() : (rs->MoveFirst(), rs->value(0).toDate());
+
+    QList<Comando> comandos;
+    if (!GeraComponentes(registro, existentes, entrada, &comandos, erro))
+        return false;
+    for (const Comando &c : std::as_const(comandos)) {
+        bool ok = false;
+        int linhas = 0;
+        switch (c.tipo) {
+        case Comando::Insere:
+            ok = conexao.Execute(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (DOACAO,COMPONENTE_SANGUINEO,VOLUME,"
+                                                "VENCIMENTO) VALUES (?,?,?,?)"),
+                                 {doacao, c.componente, c.volume, c.vencimento});
+            break;
+        case Comando::Atualiza:
+            ok = conexao.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=?, VENCIMENTO=? WHERE CODIGO=?"),
+                                 {c.volume, c.vencimento, c.estoque});
+            break;
+        case Comando::Exclui:
+            // A released or moved component stays: its label and checks are
+            // in use. Tested in the statement itself, inside the save's
+            // transaction, so a check recorded meanwhile is seen.
+            ok = conexao.Execute(
+                     QStringLiteral("DELETE FROM BOLSA_ESTOQUE WHERE CODIGO=? AND COALESCE(CONFERENCIA1,0)<=0 AND "
+                                    "COALESCE(CONFERENCIA2,0)<=0 AND NOT EXISTS (SELECT 1 FROM "
+                                    "BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE WHERE BM_BE.BOLSA_ESTOQUE=?)"),
+                     {c.estoque, c.estoque}, &linhas)
+                && linhas == 1;
+            break;
+        }
+        if (!ok) {
+            *erro = QString::fromUtf8(FalhaEstoque) + QLatin1Char('\n') + c.descricao;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace Producao

@@ -1,0 +1,336 @@
+#include "production/GeraComponentes.h"
+#include "production/LeituraNumero.h"
+
+#include "tests/support/TestEnv.h"
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Producao;
+
+Q_DECLARE_METATYPE(Producao::Entrada)
+Q_DECLARE_METATYPE(Producao::Estoque)
+
+namespace {
+
+// A register in an order other than the codes', as the database may return it.
+const QList<Componente> registro = {
+    {6, QStringLiteral("CONCENTRADO DE PLAQUETAS"), QStringLiteral("CP"), 1.03, 20, 5},
+    {1, QStringLiteral("SANGUE TOTAL"), QStringLiteral("ST"), 1.06, 60, 35},
+    {2, QStringLiteral("CONCENTRADO DE HEMÁCIAS"), QStringLiteral("CH"), 1.08, 50, 42},
+    {3, QStringLiteral("PLASMA FRESCO CONGELADO - PFC"), QStringLiteral("PFC"), 1.026, 30, 365},
+    {4, QStringLiteral("PLASMA ISENTO DE CRIO - PIC"), QStringLiteral("PIC"), 1.026, 30, 365},
+    {5, QStringLiteral("CRIOPRECIPITADO"), QStringLiteral("CRIO"), 1.026, 20, 365},
+    {7, QStringLiteral("PLAQUETAS POR AFÉRESE"), QStringLiteral("PQAF"), 1.03, 30, 5},
+    {8, QStringLiteral("PLASMA POR AFÉRESE"), QStringLiteral("PLAF"), 1.026, 30, 365},
+};
+
+Entrada base(const QString &divisao, int n)
+{
+    Entrada e;
+    e.divisao = divisao;
+    e.unidades = n;
+    e.dataDoacao = QDate(2024, 6, 1);
+    e.vencimentoBolsa = QDate(2025, 1, 1);
+    return e;
+}
+
+Entrada aferese(int n, double peso, const QString &sigla = QStringLiteral("PQAF"))
+{
+    Entrada e = base(QString(), n);
+    e.aferese = true;
+    e.aferesePeso = peso;
+    e.siglaAferese = sigla;
+    return e;
+}
+
+// "+comp volume expiry" insert, "~row comp volume expiry" update, "-row" delete.
+QStringList texto(const QList<Comando> &comandos)
+{
+    QStringList l;
+    for (const Comando &c : comandos) {
+        const QString valores = QStringLiteral("%1 %2 %3")
+                                    .arg(c.componente)
+                                    .arg(c.volume, 0, 'f', 2)
+                                    .arg(c.vencimento.toString(Qt::ISODate));
+        if (c.tipo == Comando::Insere)
+            l << QLatin1Char('+') + valores;
+        else if (c.tipo == Comando::Atualiza)
+            l << QStringLiteral("~%1 ").arg(c.estoque) + valores;
+        else
+            l << QStringLiteral("-%1").arg(c.estoque);
+    }
+    return l;
+}
+
+} // namespace
+
+class tst_GeraComponentes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void comandos_data();
+    void comandos();
+    void volumeSemArredondar();
+    void falhas_data();
+    void falhas();
+    void leitura_data();
+    void leitura();
+    void noBanco();
+
+private:
+    QTemporaryDir mDir;
+};
+
+void tst_GeraComponentes::comandos_data()
+{
+    QTest::addColumn<Entrada>("entrada");
+    QTest::addColumn<QList<Estoque>>("existentes");
+    QTest::addColumn<QStringList>("esperado");
+
+    Entrada e = base(QStringLiteral("Simples"), 1);
+    e.sangueTotal = 450;
+    QTest::newRow("simples: só sangue total, o resto sai")
+        << e << QList<Estoque>{{101, 2}} << QStringList{"+1 367.92 2024-07-06", "-101"};
+
+    e = base(QStringLiteral("Dupla"), 1);
+    e.sangueTotal = 450;
+    QTest::newRow("dupla sem hemácias: nada") << e << QList<Estoque>{{101, 2}} << QStringList{};
+    e.encerrando = true;
+    QTest::newRow("dupla sem hemácias encerrando: sangue total")
+        << e << QList<Estoque>{{101, 1}} << QStringList{"~101 1 367.92 2024-07-06"};
+
+    e = base(QStringLiteral("Dupla"), 1);
+    e.hemacias = 300;
+    QTest::newRow("n=1: só hemácias, plasma sai")
+        << e << QList<Estoque>{{201, 3}} << QStringList{"+2 231.48 2024-07-13", "-201"};
+
+    e = base(QStringLiteral("Dupla"), 2);
+    e.hemacias = 300;
+    e.plasmaPre = 250;
+    e.plasmaTipo = QStringLiteral("pic");
+    QTest::newRow("n=2 PIC, validade limitada pela bolsa")
+        << e << QList<Estoque>{} << QStringList{"+2 231.48 2024-07-13", "+4 214.42 2025-01-01"};
+    e.plasmaTipo = QStringLiteral("PFC");
+    QTest::newRow("troca do tipo de plasma")
+        << e << QList<Estoque>{{301, 4}} << QStringList{"+2 231.48 2024-07-13", "+3 214.42 2025-01-01", "-301"};
+    e.plasmaTipo.clear();
+    QTest::newRow("sem tipo de plasma: nenhum plasma")
+        << e << QList<Estoque>{{301, 4}} << QStringList{"+2 231.48 2024-07-13", "-301"};
+
+    e = base(QStringLiteral("Tripla"), 3);
+    e.hemacias = 300;
+    e.plasmaPre = 250;
+    e.plasmaPos = 200;
+    e.plaquetas = 60;
+    e.plasmaTipo = QStringLiteral("PFC");
+    QTest::newRow("n=3 plaquetas")
+        << e << QList<Estoque>{} << QStringList{"+2 231.48 2024-07-13", "+3 165.69 2025-01-01", "+6 38.83 2024-06-06"};
+    e.validade3Dias = true;
+    QTest::newRow("n=3 plaquetas de 3 dias")
+        << e << QList<Estoque>{} << QStringList{"+2 231.48 2024-07-13", "+3 165.69 2025-01-01", "+6 38.83 2024-06-04"};
+    e.vencimentoBolsa = QDate(2024, 6, 3);
+    QTest::newRow("bolsa que vence antes")
+        << e << QList<Estoque>{} << QStringList{"+2 231.48 2024-06-03", "+3 165.69 2024-06-03", "+6 38.83 2024-06-03"};
+
+    e = base(QStringLiteral("Quádrupla"), 3);
+    e.hemacias = 300;
+    e.plasmaPre = 250;
+    e.plasmaPos = 210;
+    e.crio = 40;
+    e.plasmaTipo = QStringLiteral("PIC");
+    QTest::newRow("n=3 crioprecipitado, plaquetas saem")
+        << e << QList<Estoque>{{601, 6}}
+        << QStringList{"+2 231.48 2024-07-13", "+4 175.44 2025-01-01", "+5 19.49 2025-01-01", "-601"};
+
+    e = base(QStringLiteral("Dupla"), 2);
+    e.hemacias = 310;
+    e.plasmaPre = 250;
+    e.plasmaTipo = QStringLiteral("PFC");
+    QTest::newRow("regravação mantém os códigos")
+        << e << QList<Estoque>{{402, 3}, {401, 2}} << QStringList{"~401 2 240.74 2024-07-13", "~402 3 214.42 2025-01-01"};
+
+    QTest::newRow("aférese 1 unidade") << aferese(1, 330) << QList<Estoque>{} << QStringList{"+7 291.26 2024-06-06"};
+    QTest::newRow("aférese 2 unidades")
+        << aferese(2, 330) << QList<Estoque>{} << QStringList{"+7 145.63 2024-06-06", "+7 145.63 2024-06-06"};
+    QTest::newRow("aférese regravada mantém os códigos")
+        << aferese(2, 330) << QList<Estoque>{{502, 7}, {501, 7}}
+        << QStringList{"~501 7 145.63 2024-06-06", "~502 7 145.63 2024-06-06"};
+    QTest::newRow("aférese de 2 para 1 unidade")
+        << aferese(1, 330) << QList<Estoque>{{501, 7}, {502, 7}} << QStringList{"~501 7 291.26 2024-06-06", "-502"};
+    QTest::newRow("aférese de 1 para 2 unidades")
+        << aferese(2, 330) << QList<Estoque>{{501, 7}} << QStringList{"~501 7 145.63 2024-06-06", "+7 145.63 2024-06-06"};
+    QTest::newRow("aférese de outro componente")
+        << aferese(1, 330) << QList<Estoque>{{701, 8}} << QStringList{"+7 291.26 2024-06-06", "-701"};
+    QTest::newRow("aférese de plasma")
+        << aferese(1, 330, QStringLiteral("PLAF")) << QList<Estoque>{} << QStringList{"+8 292.40 2025-01-01"};
+    QTest::newRow("aférese sem componente no cadastro")
+        << aferese(1, 330, QStringLiteral("XYZ")) << QList<Estoque>{{701, 8}} << QStringList{};
+}
+
+void tst_GeraComponentes::comandos()
+{
+    QFETCH(Entrada, entrada);
+    QFETCH(QList<Estoque>, existentes);
+    QFETCH(QStringList, esperado);
+    QList<Comando> saida;
+    QString erro;
+    QVERIFY2(GeraComponentes(registro, existentes, entrada, &saida, &erro), qPrintable(erro));
+    QCOMPARE(texto(saida), esperado);
+}
+
+void tst_GeraComponentes::volumeSemArredondar()
+{
+    Entrada e = base(QStringLiteral("Simples"), 1);
+    e.sangueTotal = 450;
+    QList<Comando> saida;
+    QVERIFY(GeraComponentes(registro, {}, e, &saida, nullptr));
+    QCOMPARE(QString::number(saida.value(0).volume, 'g', 15), QStringLiteral("367.924528301887"));
+}
+
+void tst_GeraComponentes::falhas_data()
+{
+    QTest::addColumn<Entrada>("entrada");
+    QTest::addColumn<double>("densidade");
+    QTest::addColumn<QString>("mensagem");
+    Entrada e = base(QStringLiteral("Simples"), 1);
+    e.sangueTotal = 450;
+    QTest::newRow("densidade zero") << e << 0.0
+                                    << "Densidade não cadastrada para o componente!\nSANGUE TOTAL";
+    Entrada semData = e;
+    semData.dataDoacao = QDate();
+    QTest::newRow("sem data da doação") << semData << 1.06 << "Data da doação não informada!";
+    QTest::newRow("aférese sem componente") << aferese(1, 300, QString()) << 1.06
+                                            << "Componente de aférese não cadastrado!";
+}
+
+void tst_GeraComponentes::falhas()
+{
+    QFETCH(Entrada, entrada);
+    QFETCH(double, densidade);
+    QFETCH(QString, mensagem);
+    QList<Componente> r = registro;
+    r[1].densidade = densidade;
+    QList<Comando> saida;
+    QString erro;
+    QVERIFY(!GeraComponentes(r, {}, entrada, &saida, &erro));
+    QCOMPARE(erro, mensagem);
+    QVERIFY(saida.isEmpty());
+}
+
+void tst_GeraComponentes::leitura_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<double>("inicial");
+    QTest::addColumn<bool>("valido");
+    QTest::addColumn<double>("estrito");
+    QTest::newRow("vírgula") << "0,50" << 0.0 << true << 0.5;
+    QTest::newRow("ponto") << " 12.5 " << 12.5 << true << 12.5;
+    QTest::newRow("inteiro com vírgula") << "250,75" << 250.0 << true << 250.75;
+    QTest::newRow("sufixo") << "12x" << 12.0 << false << 0.0;
+    QTest::newRow("milhar") << "1.250,5" << 1.25 << false << 0.0;
+    QTest::newRow("vazio") << "" << 0.0 << false << 0.0;
+    QTest::newRow("negativo") << "-3" << -3.0 << true << -3.0;
+}
+
+void tst_GeraComponentes::leitura()
+{
+    QFETCH(QString, texto);
+    QFETCH(double, inicial);
+    QFETCH(bool, valido);
+    QFETCH(double, estrito);
+    QCOMPARE(LeituraNumero::Inicial(texto), inicial);
+    double v = 0;
+    QCOMPARE(LeituraNumero::Estrito(texto, &v), valido);
+    if (valido)
+        QCOMPARE(v, estrito);
+}
+
+void tst_GeraComponentes::noBanco()
+{
+    DbConnection con;
+    QVERIFY(con.open(TestEnv::embedded(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mDir.path()))));
+    const char *const linhas[] = {
+        "UPDATE COMPONENTE_SANGUINEO SET DESCRICAO='PLASMA FRESCO CONGELADO - PFC' WHERE CODIGO=3",
+        "UPDATE COMPONENTE_SANGUINEO SET PESO_BOLSA_VAZIA=50 WHERE CODIGO=2",
+        "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'UM')",
+        "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'DOIS')",
+        "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR')",
+        "INSERT INTO BOLSA (CODIGO, TIPO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, FABRICANTE_DATA, "
+        "VENCIMENTO, ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (1, 'Dupla', 'F1', 'FAB', 'L1', '2024-01-01', "
+        "'2024-06-20', 'CPDA-1', 63)",
+        "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE) VALUES (1, 1, 1, '2024-06-01', 'Processamento')",
+        "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, BOLSA) VALUES (1, '20240000011', 1)",
+    };
+    for (const char *sql : linhas)
+        QVERIFY2(con.Execute(QString::fromUtf8(sql)), qPrintable(con.lastError()));
+
+    Entrada e = base(QStringLiteral("Dupla"), 2);
+    e.hemacias = 300;
+    e.plasmaPre = 250;
+    e.plasmaTipo = QStringLiteral("PFC");
+    const auto grava = [&](const Entrada &entrada, QString *erro) {
+        con.BeginTrans();
+        const bool ok = GravaComponentes(con, 1, entrada, erro);
+        if (ok)
+            con.CommitTrans();
+        else
+            con.RollbackTrans();
+        return ok;
+    };
+    const auto estoque = [&] {
+        QStringList l;
+        RecordsetPtr rs = con.openRecordset(QStringLiteral(
+            "SELECT CODIGO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO FROM BOLSA_ESTOQUE WHERE DOACAO=1 ORDER BY CODIGO"));
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+            l << QStringLiteral("%1:%2 %3 %4").arg(rs->value(0).toInt()).arg(rs->value(1).toInt())
+                     .arg(rs->value(2).toDouble(), 0, 'f', 2).arg(rs->value(3).toDate().toString(Qt::ISODate));
+        return l;
+    };
+    QString erro;
+    QVERIFY2(grava(e, &erro), qPrintable(erro));
+    const QStringList primeira = estoque();
+    QCOMPARE(primeira.size(), 2);
+    QVERIFY2(primeira.at(0).endsWith(QLatin1String(":2 231.48 2024-06-20")), qPrintable(primeira.at(0)));
+    QVERIFY2(primeira.at(1).endsWith(QLatin1String(":3 243.66 2024-06-20")), qPrintable(primeira.at(1)));
+
+    // A corrected weight keeps the codes.
+    e.hemacias = 310;
+    QVERIFY2(grava(e, &erro), qPrintable(erro));
+    const QStringList segunda = estoque();
+    QCOMPARE(segunda.size(), 2);
+    QCOMPARE(segunda.at(0).section(QLatin1Char(' '), 0, 0), primeira.at(0).section(QLatin1Char(' '), 0, 0));
+    QVERIFY(segunda.at(0).contains(QLatin1String("240.74")));
+
+    // A released plasma is not deleted: the save stops and nothing changes.
+    const int plasma = segunda.at(1).section(QLatin1Char(':'), 0, 0).toInt();
+    QVERIFY(con.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA1=5, CONFERENCIA2=6 WHERE CODIGO=?"),
+                        {plasma}));
+    Entrada so = e;
+    so.unidades = 1;
+    so.hemacias = 290;
+    QVERIFY(!grava(so, &erro));
+    QCOMPARE(erro, QStringLiteral("Não foi possível registrar bolsas no estoque! \nPLASMA FRESCO CONGELADO - PFC"));
+    QCOMPARE(estoque(), segunda);
+
+    // Nor one that moved.
+    QVERIFY(con.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA1=NULL, CONFERENCIA2=NULL")));
+    QVERIFY(con.Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) "
+                                       "VALUES (1, 3, 1, 0, '2024-06-05')")));
+    QVERIFY(con.Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) "
+                                       "VALUES (1, ?)"), {plasma}));
+    QVERIFY(!grava(so, &erro));
+    QCOMPARE(estoque(), segunda);
+
+    // Without the movement the plasma goes.
+    QVERIFY(con.Execute(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE")));
+    QVERIFY2(grava(so, &erro), qPrintable(erro));
+    QCOMPARE(estoque().size(), 1);
+    con.close();
+}
+
+QTEST_GUILESS_MAIN(tst_GeraComponentes)
+#include "tst_GeraComponentes.moc"
