@@ -45,6 +45,7 @@
 #include "admin/frmSistema.h"
 #include "donation/frmConWSCDI.h"
 #include "donation/frmDoacao.h"
+#include "donation/frmTriagem.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 
@@ -174,6 +175,9 @@ void registerAll()
     // window to hand its outcome to.
     registerWindow(QStringLiteral("mnuDadDoacao"), OpenMode::LoadedThenNovo, make<frmDoacao>);
     registerWindow(QStringLiteral("mnuArqCDI"), OpenMode::Modal, make<frmConWSCDI>);
+    // donation/ (issue 21): the screening interview (it lists the waiting
+    // donations itself when it becomes active) and the self-exclusion register.
+    registerWindow(QStringLiteral("mnuDadTriagem"), OpenMode::Shown, make<frmTriagem>);
 
     // release/: the two release checks and the bag query at the counter.
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);
