@@ -44,6 +44,7 @@
 #include "admin/frmSenha.h"
 #include "admin/frmSistema.h"
 #include "donation/frmConWSCDI.h"
+#include "donation/frmAutExcDoacao.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmTriagem.h"
 #include "release/frmBolConferencia.h"
@@ -178,6 +179,7 @@ void registerAll()
     // donation/ (issue 21): the screening interview (it lists the waiting
     // donations itself when it becomes active) and the self-exclusion register.
     registerWindow(QStringLiteral("mnuDadTriagem"), OpenMode::Shown, make<frmTriagem>);
+    registerWindow(QStringLiteral("mnuDadAutExcDoacao"), OpenMode::Shown, make<frmAutExcDoacao>);
 
     // release/: the two release checks and the bag query at the counter.
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);
