@@ -3,13 +3,17 @@
 #include "controls/axgrid.h"
 #include "controls/frmListagem.h"
 #include "donation/Triagem.h"
+#include "donation/frmConWSCDI.h"
 #include "donation/frmTriagem.h"
 #include "platform/IniFile.h"
 #include "session/IniKeys.h"
 #include "session/Permissao.h"
 #include "tests/donation/BaseDoacao.h"
+#include "tests/release/FakeFrame.h"
 #include "tests/support/FakeShtServer.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -61,6 +65,8 @@ const QStringList fixture = {
     "MAE) VALUES (1, 'MARIA TESTE', '1980-03-05', 'Feminino', 3, 3, 1, 1, '1 - Brasileira', 'ANA')",
     "INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, NATURALIDADE, CIDADE, PROFISSAO, PAIS, NACIONALIDADE, "
     "BLOQUEADO) VALUES (2, 'JOSE BLOQUEADO', '1970-01-01', 'Masculino', 3, 3, 1, 1, '1 - Brasileira', 1)",
+    "INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, NATURALIDADE, CIDADE, PROFISSAO, PAIS, NACIONALIDADE) "
+    "VALUES (3, 'PEDRO HISTORICO', '1975-01-01', 'Masculino', 3, 3, 1, 1, '1 - Brasileira')",
     "ALTER SEQUENCE DOACAO_CODIGO_GEN RESTART WITH 1000",
 };
 
@@ -170,6 +176,26 @@ private slots:
         QVERIFY(g->ColAllowEdit(2));
     }
 
+    void destaqueDaLinha()
+    {
+        frmTriagem w;
+        w.CarregaDados(doacao(QStringLiteral("Aguardando Entrevista")));
+        axgrid *g = w.axgQuestoes;
+        auto cor = [g](int r) { return g->CellBackColor(2, r); };
+        g->setRow(LinhaGripe);
+        QVERIFY(QMetaObject::invokeMethod(&w, "axgQuestoes_Click"));
+        QCOMPARE(cor(LinhaGripe), qint32(0xFFFF00));
+        QVERIFY(cor(LinhaLonga) != qint32(0xFFFF00));
+        g->setRow(1);
+        QVERIFY(QMetaObject::invokeMethod(&w, "axgQuestoes_Click"));
+        QCOMPARE(cor(LinhaGripe), qint32(0xFFFFFF));
+        QCOMPARE(cor(1), qint32(0xFFFF00));
+        g->setRow(LinhaLonga);
+        QVERIFY(QMetaObject::invokeMethod(&w, "axgQuestoes_Click"));
+        QCOMPARE(cor(1), qint32(0xFFFFFF));
+        QCOMPARE(cor(LinhaLonga), qint32(0xFFFF00));
+    }
+
     void entrevistador_data()
     {
         QTest::addColumn<QString>("fase");
@@ -191,6 +217,100 @@ private slots:
         w.CarregaDados(codigo);
         QCOMPARE(w.dcbCampo[8]->BoundText().toInt(), esperado);
         QVERIFY(!w.dcbCampo[8]->isEnabled());
+    }
+
+    void outrasDoacoes()
+    {
+        const int primeira = doacao(QStringLiteral("Encerrada"), 3);
+        const int atual = doacao(QStringLiteral("Aguardando Entrevista"), 3);
+        frmTriagem w;
+        w.CarregaDados(atual);
+        QVERIFY(!w.axgDoacoes->DAOMode());
+        QCOMPARE(w.axgDoacoes->Cols(), 5);
+        QVERIFY(mBase.db()->Execute(QStringLiteral("UPDATE DOACAO SET ENTREVISTADOR=6, CONCLUSAO_TRIAGEM='Não', "
+                                                   "CAUSA_REJEICAO=60, COMPANHEIRO='ANTIGO' WHERE CODIGO=?"),
+                                    {primeira}));
+        w.CarregaDados(atual);
+        QVERIFY(w.axgDoacoes->DAOMode());
+        const RecordsetPtr rs = w.axgDoacoes->Recordset();
+        QCOMPARE(rs->RecordCount(), 1);
+        rs->MoveFirst();
+        QCOMPARE(rs->value(QStringLiteral("Companheiro")).toString(), QStringLiteral("ANTIGO"));
+        QCOMPARE(rs->value(QStringLiteral("Conclusão da entrevista")).toString(), QStringLiteral("Aceito: Não - Anemia"));
+        QCOMPARE(rs->value(QStringLiteral("Entrevistador(a)")).toString(), QStringLiteral("OUTRA"));
+    }
+
+    void menuPorDireitos_data()
+    {
+        QTest::addColumn<QString>("letras");
+        QTest::addColumn<QString>("fase");
+        QTest::addColumn<int>("causa");
+        QTest::addColumn<QString>("ligados");
+        QTest::newRow("all rights") << "IACP" << "Aguardando Entrevista" << 0 << "Novo Abrir Salvar";
+        QTest::newRow("consult only") << "C" << "Aguardando Entrevista" << 0 << "Abrir";
+        QTest::newRow("closed by screening") << "IACP" << "Encerrada" << 60 << "Novo Abrir Salvar";
+        QTest::newRow("closed by the system") << "IACP" << "Encerrada" << 63 << "Novo Abrir";
+    }
+    void menuPorDireitos()
+    {
+        QFETCH(QString, letras);
+        QFETCH(QString, fase);
+        QFETCH(int, causa);
+        QFETCH(QString, ligados);
+        const int codigo = doacao(fase);
+        QVERIFY(mBase.db()->Execute(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=? WHERE CODIGO=?"), {causa, codigo}));
+        FakeFrame frame;
+        direitos(letras);
+        frmTriagem w;
+        w.CarregaDados(codigo);
+        direitos(QStringLiteral("IACP"));
+        QStringList on;
+        for (const char *c : {"Novo", "Abrir", "Salvar", "Excluir", "Imprimir"}) {
+            const QString nome = QLatin1String(c);
+            if (frame.Item(QStringLiteral("mnuArq") + nome)->isEnabled())
+                on << nome;
+            QCOMPARE(frame.Botao(QStringLiteral("bot") + nome)->isEnabled(),
+                     frame.Item(QStringLiteral("mnuArq") + nome)->isEnabled());
+        }
+        QCOMPARE(on.join(QLatin1Char(' ')), ligados);
+        QVERIFY(!frame.Item(QStringLiteral("mnuArqVisImpressao"))->isEnabled());
+        QVERIFY(frame.Item(QStringLiteral("mnuArqHistorico"))->isEnabled());
+    }
+
+    void consultaCDI_data()
+    {
+        QTest::addColumn<QString>("avaliacao");
+        QTest::addColumn<QString>("rotulo");
+        QTest::addColumn<QString>("veredito");
+        QTest::addColumn<int>("causa");
+        QTest::newRow("fit") << "Apto" << "Apto" << "Sim" << 0;
+        QTest::newRow("deferred") << "Inapto" << "Inapto - 10/01/2024 - HEMO X" << "Não" << 64;
+    }
+    void consultaCDI()
+    {
+        QFETCH(QString, avaliacao);
+        QFETCH(QString, rotulo);
+        QFETCH(QString, veredito);
+        QFETCH(int, causa);
+        const int codigo = doacao(QStringLiteral("Aguardando Entrevista"));
+        frmTriagem w;
+        w.CarregaDados(codigo);
+        frmTriagem::exibeModal = [&](QDialog &d) {
+            auto *c = qobject_cast<frmConWSCDI *>(&d);
+            QVERIFY(c);
+            QCOMPARE(c->txtNome->text(), QStringLiteral("MARIA"));
+            QCOMPARE(c->cboSexo->currentText(), QStringLiteral("Feminino"));
+            c->cboAvaliacao->setCurrentText(avaliacao);
+            if (avaliacao == QLatin1String("Inapto")) {
+                c->txtData->setText(QStringLiteral("10/01/2024"));
+                c->txtBanco->setText(QStringLiteral("HEMO X"));
+            }
+            c->cmdConfirmar->click();
+        };
+        w.ConsultarCDI();
+        QCOMPARE(w.lblCDI->text(), rotulo);
+        QCOMPARE(w.dcbConclusao->currentText(), veredito);
+        QCOMPARE(w.dcbCausaRejeicao->BoundText().toInt(), causa);
     }
 
     void bloqueadoEntraUmaVez()
