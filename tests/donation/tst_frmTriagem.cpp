@@ -588,6 +588,30 @@ private slots:
         }
     }
 
+    // The state system refuses: the donation stays unsent, the refusal is
+    // kept under the module "Triagem", and the save itself stands.
+    void recusaDoEstado()
+    {
+        mSht.reset();
+        mSht.script("/centralautenticacao/api/v1/token/jwt", FakeShtServer::json(R"({"access_token":"T"})"));
+        mSht.script("/sesa/shtnovo/doacao/v2/dados",
+                    FakeShtServer::status(400, "Bad Request", R"({"mensagem":["Documento inválido"]})"));
+        const int codigo = doacao(QStringLiteral("Aguardando Entrevista"));
+        frmTriagem w;
+        w.CarregaDados(codigo);
+        preenche(w, QStringLiteral("Não"), QString(), QString());
+        w.dcbCausaRejeicao->setBoundText(61);
+        mBase.captura({QMessageBox::Yes});
+        w.Salvar();
+        QCOMPARE(contaEnvios(), 1);
+        QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Encerrada"));
+        QVERIFY(valorDoacao(codigo, "DATA_BDDS").isNull());
+        const QString linha =
+            mBase.valor(QStringLiteral("SELECT MENSAGEM FROM TEMP_SHT WHERE DOACAO=?"), {codigo}).toString();
+        QVERIFY2(linha.startsWith(QStringLiteral("Triagem")), qPrintable(linha));
+        QVERIFY2(linha.contains(QStringLiteral("Documento inválido")), qPrintable(linha));
+    }
+
     void direitos_data()
     {
         QTest::addColumn<QString>("letras");
