@@ -633,7 +633,8 @@ void frmTriagem::aoAtivar()
 {
     AtualizaBotoes();
     refazPickers(true);
-    if (mCodigo <= 0 && mListaAoAtivar)
+    // Without the right to pick a donation the list is not offered at all.
+    if (mCodigo <= 0 && mListaAoAtivar && permite("I", false))
         Novo();
 }
 

@@ -633,6 +633,40 @@ private slots:
         QCOMPARE(valorDoacao(codigo, "FASE").toString() == QStringLiteral("Aguardando Hematócrito"), grava);
     }
 
+    // Two workstations interview the same donor: the second save finds the
+    // donation moved on and writes nothing.
+    void duasEstacoes()
+    {
+        const int codigo = doacao(QStringLiteral("Aguardando Entrevista"));
+        frmTriagem a;
+        frmTriagem b;
+        a.CarregaDados(codigo);
+        b.CarregaDados(codigo);
+        preenche(a, QStringLiteral("Sim"), QStringLiteral("60"), QStringLiteral("120/80"));
+        preenche(b, QStringLiteral("Não"), QString(), QString());
+        b.dcbCausaRejeicao->setBoundText(61);
+        a.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        mBase.captura({QMessageBox::Yes});
+        b.Salvar();
+        QVERIFY(mBase.textos().last().contains(QStringLiteral("alterada em outra estação")));
+        QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Aguardando Hematócrito"));
+        QCOMPARE(valorDoacao(codigo, "CAUSA_REJEICAO").toInt(), 0);
+        QCOMPARE(contaEnvios(), 0);
+    }
+
+    void semDireitoDeIncluirNaoLista()
+    {
+        int vezes = 0;
+        frmTriagem::exibeModal = [&](QDialog &) { ++vezes; };
+        direitos(QStringLiteral("C"));
+        frmTriagem w;
+        w.aoAtivar();
+        direitos(QStringLiteral("IACP"));
+        QCOMPARE(vezes, 0);
+        QVERIFY(mBase.caixas.isEmpty());
+    }
+
     void semDoacaoNadaFaz()
     {
         frmTriagem w;
