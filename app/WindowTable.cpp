@@ -44,10 +44,12 @@
 #include "admin/frmSenha.h"
 #include "admin/frmSistema.h"
 #include "donation/frmConWSCDI.h"
+#include "donation/frmAutExcDoacao.h"
 #include "donation/frmDoacao.h"
 #include "production/frmColeta.h"
 #include "production/frmEtiColeta.h"
 #include "production/frmProcessamento.h"
+#include "donation/frmTriagem.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 
@@ -177,6 +179,10 @@ void registerAll()
     // window to hand its outcome to.
     registerWindow(QStringLiteral("mnuDadDoacao"), OpenMode::LoadedThenNovo, make<frmDoacao>);
     registerWindow(QStringLiteral("mnuArqCDI"), OpenMode::Modal, make<frmConWSCDI>);
+    // donation/ (issue 21): the screening interview (it lists the waiting
+    // donations itself when it becomes active) and the self-exclusion register.
+    registerWindow(QStringLiteral("mnuDadTriagem"), OpenMode::Shown, make<frmTriagem>);
+    registerWindow(QStringLiteral("mnuDadAutExcDoacao"), OpenMode::Shown, make<frmAutExcDoacao>);
 
     // production/ (issue 23): the collection and the label ranges.
     registerWindow(QStringLiteral("mnuDadColeta"), OpenMode::Shown, make<frmColeta>);
