@@ -8,6 +8,8 @@
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "controls/PesquisaBolsa.h"
+#include "tests/release/FakeFrame.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
 
@@ -99,6 +101,9 @@ private slots:
     void avisoTipagem();
     void falhaEmCadaComando_data();
     void falhaEmCadaComando();
+    void falhaNaCarta();
+    void novoPorEtiqueta();
+    void menuPorEstadoEDireito();
     void envioAceito();
     void envioRecusado();
     void doacaoJaEnviada();
@@ -656,6 +661,83 @@ void tst_frmSorResultado::falhaEmCadaComando()
     QCOMPARE(fase(), AguardandoConferencia);
     QCOMPARE(valor(QStringLiteral("SELECT BLOQUEADO FROM DOADOR WHERE CODIGO=1")).toInt(), 1);
     QCOMPARE(valor(QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10")).toString(), QStringLiteral("S2"));
+}
+
+void tst_frmSorResultado::falhaNaCarta()
+{
+    doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, 'POS')")));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10")));
+    QVERIFY(mAmb.exec(QStringLiteral("ALTER TABLE DOACAO ADD CONSTRAINT CK_TESTE_CARTA CHECK (ENVIAR_CARTA IS NULL)")));
+    QString erro;
+    const bool ok = grava(Pedido::Envio, 7, false, &erro);
+    QVERIFY(mAmb.exec(QStringLiteral("ALTER TABLE DOACAO DROP CONSTRAINT CK_TESTE_CARTA")));
+    QVERIFY(!ok);
+    QCOMPARE(erro, QStringLiteral("Não foi possível atualizar Doação para Enviar Carta !"));
+    QCOMPARE(fase(), AguardandoEnvio);
+    QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE2 FROM DOACAO WHERE CODIGO=10")).isNull());
+    QVERIFY(historicos().isEmpty());
+}
+
+namespace {
+struct Digita : PesquisaBolsaDialogo
+{
+    QString numero;
+    bool pedirNumero(const QString &, QString *texto) override
+    {
+        *texto = numero;
+        return !numero.isEmpty();
+    }
+};
+} // namespace
+
+void tst_frmSorResultado::novoPorEtiqueta()
+{
+    doacao(AguardandoSorologia);
+    Digita digita;
+    PesquisaBolsaDialogo *antes = PesquisaBolsaDialogo::instalar(&digita);
+    frmSorResultado w;
+    digita.numero = QStringLiteral("10000000010");
+    w.Novo();
+    QCOMPARE(w.doacao(), D);
+    QCOMPARE(w.lblFase->text(), AguardandoSorologia);
+    // Cancelled: the donation on screen stays.
+    digita.numero.clear();
+    w.Novo();
+    QCOMPARE(w.doacao(), D);
+    QCOMPARE(w.labEtiquetaBolsa->text(), QStringLiteral("10000000010"));
+    PesquisaBolsaDialogo::instalar(antes);
+}
+
+void tst_frmSorResultado::menuPorEstadoEDireito()
+{
+    FakeFrame frame;
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    frmSorResultado w;
+    QAction *salvar = frame.Item(QStringLiteral("mnuArqSalvar"));
+    QAction *historico = frame.Item(QStringLiteral("mnuArqHistorico"));
+    frame.PermissaoMenuBotoes(frmSorResultado::Chave);
+    w.aoAtivar();
+    QVERIFY(!salvar->isEnabled());      // nothing loaded
+    QVERIFY(!historico->isEnabled());
+    w.CarregaDoacao(D);                 // the typist
+    QVERIFY(salvar->isEnabled());
+    QVERIFY(historico->isEnabled());
+    QVERIFY(frame.Botao(QStringLiteral("botDoacao"))->isVisible());
+    gFuncionario = 6;                   // another: the conference, not the save
+    w.CarregaDoacao(D);
+    QVERIFY(w.cmdConferir->isEnabled());
+    QVERIFY(!salvar->isEnabled());
+    gFuncionario = 5;                   // without the change right: nothing
+    gPermissao = std::make_unique<Permissao>();
+    gPermissao->Add(QStringLiteral("Sorologia"), false, false, true, false, false, frmSorResultado::Chave);
+    frame.PermissaoMenuBotoes(frmSorResultado::Chave);
+    w.CarregaDoacao(D);
+    QVERIFY(!salvar->isEnabled());
+    QVERIFY(frame.Item(QStringLiteral("mnuArqAbrir"))->isEnabled());
+    w.Salvar();
+    QCOMPARE(textos(), QStringList{QStringLiteral("Usuário sem permissão para esta operação!")});
+    QCOMPARE(fase(), AguardandoConferencia);
 }
 
 // --- the sends
