@@ -82,6 +82,9 @@ int historico(Pedido pedido, const QString &faseAnterior)
 
 bool ofereceConferencia(const Estado &estado, int funcionario)
 {
+    // A conference records its employee: a user without one cannot make it.
+    if (funcionario <= 0)
+        return false;
     if (estado.fase == AguardandoConferencia)
         return funcionario != estado.digitador;
     if (estado.fase == AguardandoHematocrito || estado.fase == AguardandoEnvio)

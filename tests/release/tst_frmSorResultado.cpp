@@ -9,6 +9,8 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "controls/PesquisaBolsa.h"
+#include "donation/frmHisDoacao.h"
+#include "donation/frmSearchDoadorDoacao.h"
 #include "tests/release/FakeFrame.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 using namespace Sorologia;
@@ -104,6 +107,7 @@ private slots:
     void falhaNaCarta();
     void novoPorEtiqueta();
     void menuPorEstadoEDireito();
+    void abrirEHistorico();
     void envioAceito();
     void envioRecusado();
     void doacaoJaEnviada();
@@ -738,6 +742,32 @@ void tst_frmSorResultado::menuPorEstadoEDireito()
     w.Salvar();
     QCOMPARE(textos(), QStringList{QStringLiteral("Usuário sem permissão para esta operação!")});
     QCOMPARE(fase(), AguardandoConferencia);
+}
+
+void tst_frmSorResultado::abrirEHistorico()
+{
+    doacao(AguardandoSorologia);
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO) VALUES (14, 5, 10)")));
+    int historicoLinhas = -1;
+    const auto antes = frmSorResultado::exibeModal;
+    frmSorResultado::exibeModal = [&](QDialog &d) {
+        if (auto *busca = qobject_cast<frmSearchDoadorDoacao *>(&d)) {
+            busca->txtNome->setText(QStringLiteral("MARIA"));
+            busca->sqlWhere.clear();
+            if (busca->Procurar()) {
+                busca->dgPesquisa->setCurrentIndex(busca->dgPesquisa->model()->index(0, 1));
+                busca->xCodigo = busca->getColValue(0).toInt();
+            }
+        } else if (auto *his = qobject_cast<frmHisDoacao *>(&d)) {
+            historicoLinhas = his->axgHistorico->rows();
+        }
+    };
+    frmSorResultado w;
+    w.Abrir();
+    QCOMPARE(w.doacao(), D);
+    w.ConsultarHistorico();
+    frmSorResultado::exibeModal = antes;
+    QCOMPARE(historicoLinhas, 1);
 }
 
 // --- the sends
