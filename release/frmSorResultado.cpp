@@ -317,15 +317,15 @@ void frmSorResultado::CarregaDoacao(int codigo)
     if (!db)
         return;
     CursorEspera espera;
-    mDoacao = codigo;
     const RecordsetPtr doacao = db->openRecordset(SqlDoacao, {codigo});
     if (!doacao || doacao->Eof()) {
+        // The donation on screen, if any, stays.
         Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
                         QStringLiteral("Falha de leitura de registros!\nSQL=") + SqlDoacao + QLatin1Char('\n')
                             + (doacao ? QStringLiteral("A doação não existe.") : db->lastError()));
-        mDoacao = -1;
         return;
     }
+    mDoacao = codigo;
     doacao->MoveFirst();
     mRsDoacao = doacao;
     mDoador = numero(doacao->value(QStringLiteral("DOADOR")));
