@@ -98,6 +98,7 @@ private slots:
     void regras();
     void digitadorComConferencia();
     void outraEstacao();
+    void duasConferencias();
     void bancoRecusaMesmaPessoa();
     void regraDaCarteira();
     void cartaEAutoExclusao();
@@ -551,6 +552,28 @@ void tst_frmSorResultado::outraEstacao()
     QCOMPARE(fase(), AguardandoSorologia);
     QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10")).isNull());
     QVERIFY(historicos().isEmpty());
+}
+
+void tst_frmSorResultado::duasConferencias()
+{
+    // Two checkers load the same typed donation; only the first one's
+    // conference is recorded.
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    gFuncionario = 6;
+    frmSorResultado a;
+    a.CarregaDoacao(D);
+    gFuncionario = 7;
+    frmSorResultado b;
+    b.CarregaDoacao(D);
+    gFuncionario = 6;
+    a.cmdConferir->click();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    gFuncionario = 7;
+    b.cmdConferir->click();
+    QCOMPARE(mCaixas.size(), 1);
+    QVERIFY(mCaixas.first().texto.startsWith(QStringLiteral("A doação foi alterada em outra estação")));
+    QCOMPARE(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10")).toInt(), 6);
+    QCOMPARE(historicos(), QList<int>{9});
 }
 
 void tst_frmSorResultado::bancoRecusaMesmaPessoa()
