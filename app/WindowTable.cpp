@@ -52,6 +52,7 @@
 #include "donation/frmTriagem.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
+#include "release/frmSorResultado.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -193,6 +194,9 @@ void registerAll()
     // release/: the two release checks and the bag query at the counter.
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);
     registerWindow(QStringLiteral("mnuDadLibConBolsa"), OpenMode::Shown, make<frmLibConBolsa>);
+
+    // release/ (issue 25): serology results, their conference and the send.
+    registerWindow(QStringLiteral("mnuDadSorResultado"), OpenMode::ShownThenNovo, make<frmSorResultado>);
 }
 
 } // namespace WindowRegistry

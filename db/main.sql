@@ -865,6 +865,10 @@ ALTER TABLE ETIQUETA ADD CONSTRAINT CK_ETIQUETA_NUMEROS
        AND NUMERO_FINAL > NUMERO_INICIAL);
 ALTER TABLE REACAO_TRANSFUSIONAL ADD CONSTRAINT CK_REACAO_TRANSFUSIONAL_CODIGO
     CHECK (CODIGO > 0);
+-- The serology is checked by someone other than who typed it.
+ALTER TABLE DOACAO ADD CONSTRAINT CK_DOACAO_CONFERENTE
+    CHECK (DIGITADOR IS NULL OR SOROLOGIA_CONFERENTE IS NULL OR DIGITADOR <= 0 OR SOROLOGIA_CONFERENTE <= 0
+        OR DIGITADOR <> SOROLOGIA_CONFERENTE);
 
 -- One row per maker's code and batch in each supply table, so that two
 -- workstations cannot store one batch twice; one blood type per group and

@@ -1,0 +1,301 @@
+#include "release/Sorologia.h"
+
+#include "release/SituacaoBolsa.h"
+
+#include "donation/LiberaCarteira.h"
+#include "platform/db/DbConnection.h"
+
+#include <QVariant>
+
+namespace Sorologia {
+
+namespace {
+
+int codigo(const QVariant &v)
+{
+    return v.isNull() ? 0 : v.toInt();
+}
+
+QVariant funcionarioOuNulo(int funcionario)
+{
+    return funcionario > 0 ? QVariant(funcionario) : QVariant();
+}
+
+const QString msgProcessamento = QStringLiteral("O Processamento não foi encerrado!\n");
+
+} // namespace
+
+bool mudou(const LinhaExame &linha)
+{
+    if (linha.celula(2).trimmed() != linha.padrao.trimmed())
+        return true;
+    for (int coluna = 3; coluna <= 11; ++coluna)
+        if (!linha.celula(coluna).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
+Acao acao(const LinhaExame &linha)
+{
+    if (linha.padrao.trimmed().isEmpty())
+        return linha.reagente > 0 ? Acao::Exclui : Acao::Nenhuma;
+    if (mudou(linha))
+        return linha.reagente > 0 ? Acao::Atualiza : Acao::Insere;
+    return linha.reagente > 0 ? Acao::Exclui : Acao::Nenhuma;
+}
+
+bool cph(const QString &categoria)
+{
+    return categoria.startsWith(QLatin1String("CPH"));
+}
+
+QString novaFase(Pedido pedido, bool categoriaCph)
+{
+    switch (pedido) {
+    case Pedido::Reabertura:
+    case Pedido::Digitacao:
+        return AguardandoConferencia;
+    case Pedido::Envio:
+        return categoriaCph ? AguardandoConferencia : Encerrada;
+    case Pedido::Conferencia:
+        return categoriaCph ? AguardandoColeta : AguardandoEnvio;
+    }
+    return AguardandoConferencia;
+}
+
+int historico(Pedido pedido, const QString &faseAnterior)
+{
+    switch (pedido) {
+    case Pedido::Reabertura:
+        return 6;
+    case Pedido::Envio:
+        return 18;
+    case Pedido::Conferencia:
+        return 9;
+    case Pedido::Digitacao:
+        break;
+    }
+    const bool digitada = faseAnterior == AguardandoConferencia || faseAnterior == AguardandoEnvio
+                          || faseAnterior == Encerrada;
+    return digitada ? 7 : 10;
+}
+
+bool ofereceConferencia(const Estado &estado, int funcionario)
+{
+    // A conference records its employee: a user without one cannot make it.
+    if (funcionario <= 0)
+        return false;
+    if (estado.fase == AguardandoConferencia)
+        return funcionario != estado.digitador;
+    if (estado.fase == AguardandoHematocrito || estado.fase == AguardandoEnvio)
+        return funcionario == estado.conferente;
+    return false;
+}
+
+bool ofereceEnvio(const Estado &estado)
+{
+    // A donation the state system already took whole (reopened and checked
+    // again) is offered the send too: it closes without a call.
+    return !estado.categoriaCph && estado.fase == AguardandoEnvio;
+}
+
+QString recusa(Pedido pedido, const Estado &e, int funcionario, bool direitoReabrir)
+{
+    if (!e.categoriaCph && !e.processamentoFechado) {
+        if (pedido == Pedido::Envio)
+            return msgProcessamento
+                   + QStringLiteral("Somente após o encerramento do processamento é possível enviar os dados!");
+        return msgProcessamento
+               + QStringLiteral("Somente após o encerramento do processamento é possível salvar a SOROLOGIA!");
+    }
+    switch (pedido) {
+    case Pedido::Conferencia:
+        if (funcionario <= 0)
+            return QStringLiteral("O usuário não está cadastrado como funcionário: a conferência não pode ser "
+                                  "registrada!");
+        if (funcionario == e.digitador)
+            return QStringLiteral("A conferência não pode ser registrada por quem digitou os resultados!");
+        if (!ofereceConferencia(e, funcionario))
+            return QStringLiteral("A conferência não pode ser registrada na fase ") + e.fase + QLatin1Char('!');
+        return {};
+    case Pedido::Envio:
+        if (e.categoriaCph)
+            return QStringLiteral("Doações da categoria CPH não são enviadas ao SHT!");
+        if (!ofereceEnvio(e))
+            return QStringLiteral("O envio ao SHT só é possível na fase Aguardando Envio SHT!");
+        return {};
+    case Pedido::Reabertura:
+        if (!direitoReabrir)
+            return QStringLiteral("Usuário sem permissão para liberar a gravação dos resultados!");
+        if (e.fase != AguardandoEnvio && e.fase != Encerrada)
+            return QStringLiteral("A liberação da gravação não é possível na fase ") + e.fase + QLatin1Char('!');
+        return {};
+    case Pedido::Digitacao:
+        break;
+    }
+    if (e.fase == Encerrada)
+        return QStringLiteral("A doação está encerrada: os resultados não podem ser alterados!");
+    // Once typed, only the typist corrects the results before the
+    // conference; after it, only the reopening opens them again.
+    if (e.fase == AguardandoConferencia && funcionario != e.digitador)
+        return QStringLiteral("Os resultados aguardam a conferência: somente quem os digitou pode alterá-los!");
+    if ((e.fase == AguardandoEnvio || e.fase == AguardandoHematocrito)
+        && (ofereceConferencia(e, funcionario) || ofereceEnvio(e)))
+        return QStringLiteral("Os resultados já foram conferidos: use a liberação da gravação para alterá-los!");
+    return {};
+}
+
+bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFaseEscrita)
+{
+    auto falha = [&](const QString &texto) {
+        if (erro)
+            *erro = texto;
+        return false;
+    };
+    if (!db || !g.rsDoacao || g.rsDoacao->Eof())
+        return falha(QStringLiteral("Nenhuma doação carregada!"));
+    // Every exam with a default result needs one: an emptied cell would
+    // store a blank result that no reader can tell from a clean one.
+    for (const LinhaExame &l : g.exames)
+        if (!l.padrao.trimmed().isEmpty() && l.celula(2).trimmed().isEmpty())
+            return falha(QStringLiteral("O resultado do exame ") + l.nome.trimmed()
+                         + QStringLiteral(" não pode ficar vazio!"));
+
+    if (!db->BeginTrans())
+        return falha(db->lastError());
+    auto desfaz = [&](const QString &texto) {
+        db->RollbackTrans();
+        return falha(texto);
+    };
+
+    // Read again under a lock: what was loaded may be stale, and of two
+    // workstations saving the same donation the second waits for the first.
+    const RecordsetPtr atual = db->openRecordset(
+        QStringLiteral("SELECT FASE, DIGITADOR, SOROLOGIA_CONFERENTE, CATEGORIA FROM DOACAO WHERE CODIGO=? WITH LOCK"),
+        {g.doacao});
+    if (!atual)
+        return desfaz(db->lastError());
+    if (atual->Eof())
+        return desfaz(QStringLiteral("A doação não existe mais!"));
+    Estado estado;
+    estado.fase = atual->value(0).toString();
+    estado.digitador = codigo(atual->value(1));
+    estado.conferente = codigo(atual->value(2));
+    const QString categoria = atual->value(3).toString();
+    estado.categoriaCph = cph(categoria);
+    if (estado.fase != g.faseCarregada)
+        return desfaz(QStringLiteral("A doação foi alterada em outra estação depois de carregada (fase atual: ")
+                      + estado.fase + QStringLiteral(").\nCarregue-a novamente antes de gravar."));
+    bool ok = false;
+    const QVariant horaFinal = db->scalar(
+        QStringLiteral("SELECT PROCESSAMENTO.HORA_FINAL FROM DOACAO LEFT JOIN PROCESSAMENTO ON "
+                       "PROCESSAMENTO.DOACAO=DOACAO.CODIGO WHERE DOACAO.CODIGO=?"),
+        {g.doacao}, &ok);
+    if (!ok)
+        return desfaz(db->lastError());
+    estado.processamentoFechado = !horaFinal.isNull();
+    const QString motivo = recusa(g.pedido, estado, g.funcionario, g.direitoReabrir);
+    if (!motivo.isEmpty())
+        return desfaz(motivo);
+
+    const QString fase = novaFase(g.pedido, estado.categoriaCph);
+    Recordset &rs = *g.rsDoacao;
+    rs.setValue(QStringLiteral("FASE"), fase);
+    // The people are who is logged in at each step, never a name picked.
+    switch (g.pedido) {
+    case Pedido::Digitacao:
+    case Pedido::Reabertura:
+        // New results: whatever was checked before is checked again.
+        rs.setValue(QStringLiteral("DIGITADOR"), funcionarioOuNulo(g.funcionario));
+        rs.setValue(QStringLiteral("SOROLOGIA_CONFERENTE"), QVariant());
+        break;
+    case Pedido::Conferencia:
+        rs.setValue(QStringLiteral("SOROLOGIA_CONFERENTE"), g.funcionario);
+        break;
+    case Pedido::Envio:
+        rs.setValue(QStringLiteral("SOROLOGIA_CONFERENTE2"), funcionarioOuNulo(g.funcionario));
+        break;
+    }
+    const int causa = codigo(rs.value(QStringLiteral("CAUSA_REJEICAO")));
+    if (causa > 0) {
+        const QVariant sht = db->scalar(QStringLiteral("SELECT CODIGO_SHT FROM CAUSA_REJEICAO WHERE CODIGO=?"),
+                                        {causa}, &ok);
+        if (!ok)
+            return desfaz(db->lastError());
+        if (sht.toString().trimmed() == QLatin1String("93"))
+            rs.setValue(QStringLiteral("AUTO_EXCLUSAO"), QStringLiteral("Sim"));
+    }
+    if (!rs.UpdateBatch())
+        return desfaz(rs.lastError());
+
+    if (!db->Execute(QStringLiteral("UPDATE DOADOR SET BLOQUEADO=? WHERE CODIGO=?"),
+                     {g.bloqueado ? 1 : 0, g.doador}))
+        return desfaz(QStringLiteral("Não foi possível BLOQUEAR o doador!"));
+    if (!db->Execute(QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA=? WHERE DOACAO=?"),
+                     {g.segmento.trimmed(), g.doacao}))
+        return desfaz(QStringLiteral("Não foi possível atualizar o Segmento da Bolsa!"));
+
+    static const char *const colunas[] = {"RESULTADO", "RESULTADO_DO", "RESULTADO_CO", "RESULTADO_ZC",
+                                          "REPETICAO_DO_BOLSA", "REPETICAO_DO_TUBO", "REPETICAO_CO",
+                                          "REPETICAO_ZC", "OUTROS", "LAUDO_RESULTADO"};
+    for (const LinhaExame &l : g.exames) {
+        QVariantList valores;
+        for (int coluna = 2; coluna <= 11; ++coluna)
+            valores << l.celula(coluna).trimmed();
+        bool escrito = true;
+        switch (acao(l)) {
+        case Acao::Nenhuma:
+            break;
+        case Acao::Exclui:
+            escrito = db->Execute(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE CODIGO=?"), {l.reagente});
+            break;
+        case Acao::Insere: {
+            QStringList nomes;
+            for (const char *c : colunas)
+                nomes << QLatin1String(c);
+            escrito = db->Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO,EXAME,%1) "
+                                                 "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)")
+                                      .arg(nomes.join(QLatin1Char(','))),
+                                  QVariantList{g.doacao, l.exame} + valores);
+            break;
+        }
+        case Acao::Atualiza: {
+            QStringList sets;
+            for (const char *c : colunas)
+                sets << QLatin1String(c) + QStringLiteral("=?");
+            escrito = db->Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET %1 WHERE CODIGO=?")
+                                      .arg(sets.join(QLatin1Char(','))),
+                                  valores + QVariantList{l.reagente});
+            break;
+        }
+        }
+        if (!escrito)
+            return desfaz(QStringLiteral("Não foi possível registrar sorologia do exame:") + l.nome + QLatin1Char('\n'));
+    }
+
+    if (g.funcionario > 0
+        && !db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
+                        {historico(g.pedido, estado.fase), g.funcionario, g.doacao}))
+        return desfaz(QStringLiteral("Não foi possível registrar  histórico !"));
+
+    // The card rule reads the results just written, in this transaction.
+    const bool carteira = LiberaCarteira(g.doacao);
+    if ((g.pedido == Pedido::Conferencia || g.pedido == Pedido::Envio) && !carteira
+        && !RegraBolsa::autologa(categoria) && causa <= 0)
+        return desfaz(QStringLiteral("Há exame que bloqueia a carteira com resultado alterado e nenhuma causa de "
+                                     "rejeição foi informada!\nInforme a causa da rejeição antes de ")
+                      + (g.pedido == Pedido::Envio ? QStringLiteral("enviar os dados.")
+                                                   : QStringLiteral("registrar a conferência.")));
+    if (fase == Encerrada && !carteira
+        && !db->Execute(QStringLiteral("UPDATE DOACAO SET ENVIAR_CARTA='Sim' WHERE ENVIAR_CARTA IS NULL AND CODIGO=?"),
+                        {g.doacao}))
+        return desfaz(QStringLiteral("Não foi possível atualizar Doação para Enviar Carta !"));
+
+    if (!db->CommitTrans())
+        return desfaz(db->lastError());
+    if (novaFaseEscrita)
+        *novaFaseEscrita = fase;
+    return true;
+}
+
+} // namespace Sorologia

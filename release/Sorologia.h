@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/db/Recordset.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class DbConnection;
+
+/** The rules of a donation's serology sign-off: which statement each exam row
+ *  of the result grid needs, the phase and history code each request leads
+ *  to, who may make which request in which phase, and the save itself (one
+ *  transaction that re-reads the donation under a lock and judges there). */
+namespace Sorologia {
+
+inline const QString AguardandoSorologia = QStringLiteral("Aguardando Sorologia");
+inline const QString AguardandoConferencia = QStringLiteral("Aguardando conferência");
+inline const QString AguardandoEnvio = QStringLiteral("Aguardando Envio SHT");
+inline const QString AguardandoColeta = QStringLiteral("Aguardando Coleta");
+inline const QString AguardandoHematocrito = QStringLiteral("Aguardando Hematócrito");
+inline const QString Encerrada = QStringLiteral("Encerrada");
+
+/** What a save was asked for: the typist's save, the conference, the send
+ *  to the state system or the reopening of a checked serology. */
+enum class Pedido { Digitacao, Conferencia, Envio, Reabertura };
+
+/** One row of the result grid: the exam and the texts of grid columns 2 to
+ *  11 (celulas[0] is the result, celulas[1] "DO" … celulas[9] "Laudo"). */
+struct LinhaExame
+{
+    int exame = 0;
+    QString nome;
+    QString padrao;   ///< the exam's default result; empty when it has none
+    int reagente = 0; ///< code of the stored result row; 0 when none was loaded
+    QStringList celulas;
+
+    QString celula(int coluna) const { return celulas.value(coluna - 2); }
+};
+
+enum class Acao { Nenhuma, Insere, Atualiza, Exclui };
+
+/** A row differs from its exam's default: a result other than the default,
+ *  or anything in columns 3 to 11. */
+bool mudou(const LinhaExame &linha);
+/** The statement a row needs: only exams with a default keep a row, and only
+ *  while it differs from the default. */
+Acao acao(const LinhaExame &linha);
+
+/** Stem-cell collections: their serology precedes the collection and they
+ *  never go to the state system from here. */
+bool cph(const QString &categoria);
+
+/** The phase a request leaves the donation in. */
+QString novaFase(Pedido pedido, bool categoriaCph);
+/** The history code of a request made in phase faseAnterior: 10 for the
+ *  first typing, 7 for a later typist's save. */
+int historico(Pedido pedido, const QString &faseAnterior);
+
+/** The state of the donation a request is judged on (read again inside the
+ *  save). Employee codes: 0 when nobody. */
+struct Estado
+{
+    QString fase;
+    int digitador = 0;
+    int conferente = 0;
+    bool categoriaCph = false;
+    bool processamentoFechado = false;
+};
+
+/** Why the request may not be made, or empty when it may. */
+QString recusa(Pedido pedido, const Estado &estado, int funcionario, bool direitoReabrir);
+
+/** Whether the conference is offered to the employee in that state, as the
+ *  window shows it. */
+bool ofereceConferencia(const Estado &estado, int funcionario);
+/** Whether the send is offered in that state. */
+bool ofereceEnvio(const Estado &estado);
+
+/** Everything a save writes besides the donation row's own fields. */
+struct Gravacao
+{
+    int doacao = 0;
+    int doador = 0;
+    Pedido pedido = Pedido::Digitacao;
+    QString faseCarregada;  ///< the phase the window loaded
+    int funcionario = 0;    ///< the logged-in user's employee (0: none)
+    bool direitoReabrir = false;
+    int bloqueado = 0;      ///< the donor's block flag (0 or 1)
+    QString segmento;
+    QList<LinhaExame> exames;
+    RecordsetPtr rsDoacao;  ///< the window's DOACAO row, its controls written into it
+};
+
+/** The save, in one transaction on db: re-reads the donation with a lock,
+ *  judges the request there, writes the donation row with its new phase and
+ *  people, the donor's block, the bag segment, the results, the history row
+ *  and the exam-report letter flag, and commits. False, rolled back, with
+ *  the message in erro; novaFase receives the phase written. db is the
+ *  shared connection (gConexao's), on which the card rule reads. */
+bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase = nullptr);
+
+} // namespace Sorologia

@@ -1,0 +1,810 @@
+#include "release/frmSorResultado.h"
+
+#include "controls/CursorEspera.h"
+#include "controls/DataCombo.h"
+#include "controls/PesquisaBolsa.h"
+#include "controls/SelectData.h"
+#include "controls/axgrid.h"
+#include "donation/frmHisDoacao.h"
+#include "donation/frmSearchDoadorDoacao.h"
+#include "platform/db/DbConnection.h"
+#include "session/Conexao.h"
+#include "session/FrameServices.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "sht/SHTWeb.h"
+#include "sht/ShtHooks.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Sorologia;
+
+const QString frmSorResultado::Chave = QStringLiteral("mnuDadSorResultado");
+const QString frmSorResultado::Caption = QStringLiteral("Resultado da Sorologia para BDDS e Carteira Doador");
+const QString frmSorResultado::FaseVazia = QStringLiteral("Aguardando...");
+
+std::function<void(QDialog &)> frmSorResultado::exibeModal = [](QDialog &dlg) { dlg.exec(); };
+
+namespace {
+
+const QString SqlDoacao = QStringLiteral(
+    "SELECT CODIGO, CATEGORIA, HEMATOCRITO, DATA_BDDS, WS_CODPRODUCAO,CLASSIFICACAO_TRIAGEM, USO_ESPECIFICO, "
+    "DIGITADOR, SOROLOGIA_CONFERENTE,SOROLOGIA_CONFERENTE2,FASE,DOADOR,NUMERO,DATA, TIPO_SANGUINEO, "
+    "CAUSA_REJEICAO, TIPAGEM_NR, AUTO_EXCLUSAO, WS_TEMPOIMPEDIMENTO FROM DOACAO  WHERE CODIGO=?");
+const QString SqlDoador = QStringLiteral(
+    "SELECT DOADOR.BLOQUEADO, DOADOR.CODIGO,INICIAIS,NASCIMENTO, CODIGO_NR, CODIGO_ANO, COLETA.ETIQUETA_BOLSA, "
+    "COLETA.SEGMENTO_BOLSA, CAST(CAST(DOACAO.HEMATOCRITO AS INTEGER) as varchar(4)) || '%' AS \"Hematócrito\" "
+    "FROM DOADOR INNER JOIN DOACAO ON DOACAO.DOADOR=DOADOR.CODIGO LEFT JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO "
+    " WHERE DOADOR.CODIGO=? AND DOACAO.CODIGO=?");
+const QString SqlExames = QStringLiteral(
+    "SELECT EXAME.CODIGO AS COD_EXAME, EXAME.DESCRICAO, EXAME.RESULTADO_PADRAO, EXAME.MULTIPLOS_RESULTADOS, "
+    "SOROLOGIA_REAGENTE.CODIGO AS COD_SOR_REAGENTE, SOROLOGIA_REAGENTE.RESULTADO_DO, SOROLOGIA_REAGENTE.RESULTADO_CO, "
+    "SOROLOGIA_REAGENTE.RESULTADO_ZC, SOROLOGIA_REAGENTE.REPETICAO_DO_BOLSA, SOROLOGIA_REAGENTE.REPETICAO_DO_TUBO, "
+    "SOROLOGIA_REAGENTE.REPETICAO_CO, SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS, "
+    "TRIM(SOROLOGIA_REAGENTE.RESULTADO) AS RESULTADO, SOROLOGIA_REAGENTE.LAUDO_RESULTADO "
+    "FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND SOROLOGIA_REAGENTE.DOACAO=?");
+// The earliest donation of the donor that has a phenotype stored.
+const QString SqlFenotipo = QStringLiteral(
+    "SELECT FIRST 1 SKIP 0 DOACAO.CODIGO, TRIM(SOROLOGIA_REAGENTE.OUTROS) FROM DOACAO "
+    "INNER JOIN SOROLOGIA_REAGENTE ON SOROLOGIA_REAGENTE.DOACAO=DOACAO.CODIGO INNER JOIN EXAME ON "
+    "EXAME.CODIGO=SOROLOGIA_REAGENTE.EXAME AND EXAME.LEGENDA_CARTEIRA='FENOTIPAGEM' "
+    "WHERE DOACAO.DOADOR=? AND TRIM(SOROLOGIA_REAGENTE.OUTROS)<>'' ORDER BY DOACAO.CODIGO ");
+const QString SqlProcessamento = QStringLiteral(
+    "SELECT CASE WHEN HORA_FINAL IS NULL THEN '' ELSE HORA_FINAL END AS HORA_FINAL FROM DOACAO LEFT JOIN "
+    "PROCESSAMENTO ON PROCESSAMENTO.DOACAO=DOACAO.CODIGO WHERE DOACAO.CODIGO=?");
+const QString Cabecalho = QStringLiteral("Exame|Resultado|DO|CO|ZC|DO Bolsa|DO Tubo|CO|ZC|Especificação|Laudo ");
+const int Larguras[11] = {115, 65, 50, 50, 50, 75, 75, 50, 50, 85, 140};
+constexpr qint32 Ciano = 0xFFFF00;  // &HBBGGRR of (0, 255, 255)
+constexpr qint32 Cinza = 0xC0C0C0;
+
+DbConnection *principal()
+{
+    return gConexao ? gConexao->Ativa() : nullptr;
+}
+
+int numero(const QVariant &v)
+{
+    return v.isNull() ? 0 : v.toInt();
+}
+
+template <typename T>
+T *novo(QWidget *pai, const QString &nome)
+{
+    auto *w = new T(pai);
+    w->setObjectName(nome);
+    return w;
+}
+
+QLabel *rotulo(QWidget *pai, const QString &nome, const QString &texto = {})
+{
+    auto *l = new QLabel(texto, pai);
+    l->setObjectName(nome);
+    return l;
+}
+
+void habilitaItem(FrameServices *frame, const char *item, const char *botao, bool on)
+{
+    if (QAction *a = frame->Item(QLatin1String(item)))
+        a->setEnabled(on);
+    if (botao)
+        if (QAction *b = frame->Botao(QLatin1String(botao)))
+            b->setEnabled(on);
+}
+
+} // namespace
+
+frmSorResultado::frmSorResultado(QWidget *parent)
+    : DataWindow(parent),
+      lblNumero(rotulo(this, QStringLiteral("lblNumero"))),
+      mskDataDoacao(novo<QLineEdit>(this, QStringLiteral("mskDataDoacao"))),
+      Label16(rotulo(this, QStringLiteral("Label16"))),
+      txtCodigoNr(novo<QLineEdit>(this, QStringLiteral("txtCodigoNr"))),
+      txtCodigoAno(novo<QLineEdit>(this, QStringLiteral("txtCodigoAno"))),
+      labEtiquetaBolsa(rotulo(this, QStringLiteral("labEtiquetaBolsa"))),
+      lblFase(rotulo(this, QStringLiteral("lblFase"), FaseVazia)),
+      fraSorologia(novo<QGroupBox>(this, QStringLiteral("fraSorologia"))),
+      dcbGrupoSanguineo(novo<DataCombo>(fraSorologia, QStringLiteral("dcbGrupoSanguineo"))),
+      lblMotivoTipagem(rotulo(fraSorologia, QStringLiteral("lblMotivoTipagem"), QStringLiteral("Motivo NR Tipagem"))),
+      dcbMotivoTipagem(novo<DataCombo>(fraSorologia, QStringLiteral("dcbMotivoTipagem"))),
+      axgResultados(novo<axgrid>(fraSorologia, QStringLiteral("axgResultados"))),
+      dcbCausaRejeicao(novo<DataCombo>(fraSorologia, QStringLiteral("dcbCausaRejeicao"))),
+      lblCampo19(rotulo(fraSorologia, QStringLiteral("lblCampo(19)"), QStringLiteral("Dias"))),
+      dbcCampo1(novo<DataCombo>(fraSorologia, QStringLiteral("dbcCampo(1)"))),
+      dcbDigitador(novo<DataCombo>(this, QStringLiteral("dcbDigitador"))),
+      dcbSorologiaConferente(novo<DataCombo>(this, QStringLiteral("dcbSorologiaConferente"))),
+      dcbSorologiaConferente2(novo<DataCombo>(this, QStringLiteral("dcbSorologiaConferente2"))),
+      Label14(rotulo(this, QStringLiteral("Label14"))),
+      Label13(rotulo(this, QStringLiteral("Label13"))),
+      cmdConferir(new QPushButton(QStringLiteral("Registrar conferência dos dados"), this)),
+      cmdReConferir(new QPushButton(QStringLiteral("Enviar dados para o SHT WEB"), this)),
+      cmdLiberaGravacao(new QPushButton(QStringLiteral("Liberar gravação"), this)),
+      datTipoSanguineo(new SelectData(this)),
+      selTipagemNR(new SelectList(this)),
+      datCausaRejeicao(new SelectData(this)),
+      selClassificacao(new SelectList(this)),
+      datDigitador(new SelectData(this)),
+      datSorologiaConferente(new SelectData(this)),
+      datSorologiaConferente2(new SelectData(this))
+{
+    setObjectName(QStringLiteral("frmSorResultado"));
+    setWindowTitle(Caption);
+    setChavePermissao(Chave);
+    setEnterAvanca(true);
+    defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Imprimir,
+                    DocCommand::ConsultarHistorico});
+    cmdConferir->setObjectName(QStringLiteral("cmdConferir"));
+    cmdReConferir->setObjectName(QStringLiteral("cmdReConferir"));
+    cmdLiberaGravacao->setObjectName(QStringLiteral("cmdLiberaGravacao"));
+    cmdLiberaGravacao->hide();
+    fraSorologia->setTitle(QStringLiteral("Sorologia"));
+    for (int i = 0; i < int(txtCampo.size()); ++i)
+        txtCampo[size_t(i)] = novo<QLineEdit>(i == 6 ? static_cast<QWidget *>(fraSorologia) : this,
+                                              QStringLiteral("txtCampo(%1)").arg(i));
+    for (int i = 0; i < int(chkCampo.size()); ++i)
+        chkCampo[size_t(i)] = novo<QCheckBox>(fraSorologia, QStringLiteral("chkCampo(%1)").arg(i));
+    chkCampo[0]->setText(QStringLiteral("Bolsa de uso específico"));
+    chkCampo[1]->setText(QStringLiteral("Bloquear doador para doações"));
+    for (QLineEdit *caixa : {txtCodigoNr, txtCodigoAno, txtCampo[0], txtCampo[3]})
+        caixa->setEnabled(false);
+    // The people are whoever is logged in at each step: shown, never picked.
+    for (DataCombo *c : {dcbDigitador, dcbSorologiaConferente, dcbSorologiaConferente2})
+        c->setEnabled(false);
+    QFont grande = labEtiquetaBolsa->font();
+    grande.setPointSize(grande.pointSize() + 6);
+    grande.setBold(true);
+    labEtiquetaBolsa->setFont(grande);
+
+    // Layout: the donation, the donor, the serology, the people.
+    auto *raiz = new QGridLayout(this);
+    auto grupo = [this](const QString &titulo) {
+        auto *g = new QGroupBox(titulo, this);
+        return g;
+    };
+    QGroupBox *fraDoacao = grupo(QStringLiteral("Doação"));
+    auto *gDoacao = new QGridLayout(fraDoacao);
+    const std::pair<const char *, QWidget *> doacao[] = {
+        {"Número da triagem", lblNumero}, {"Data", mskDataDoacao}, {"Nr. Segmento", txtCampo[1]},
+        {"Categoria:", Label16},          {"Hematócrito", txtCampo[2]}};
+    for (int i = 0; i < 5; ++i) {
+        gDoacao->addWidget(new QLabel(QString::fromUtf8(doacao[i].first), fraDoacao), 0, i);
+        gDoacao->addWidget(doacao[i].second, 1, i);
+    }
+    QGroupBox *fraDoador = grupo(QStringLiteral("Dados do Doador"));
+    auto *gDoador = new QGridLayout(fraDoador);
+    gDoador->addWidget(new QLabel(QStringLiteral("Número"), fraDoador), 0, 0);
+    gDoador->addWidget(txtCodigoNr, 1, 0);
+    gDoador->addWidget(txtCodigoAno, 1, 1);
+    gDoador->addWidget(new QLabel(QStringLiteral("Iniciais"), fraDoador), 0, 2);
+    gDoador->addWidget(txtCampo[0], 1, 2);
+    gDoador->addWidget(new QLabel(QStringLiteral("Data Nascimento"), fraDoador), 0, 3);
+    gDoador->addWidget(txtCampo[3], 1, 3);
+    gDoador->addWidget(new QLabel(QStringLiteral("Número da Etiqueta Bolsa"), fraDoador), 0, 4);
+    gDoador->addWidget(labEtiquetaBolsa, 1, 4);
+    gDoador->addWidget(lblFase, 1, 5);
+    auto *gSor = new QGridLayout(fraSorologia);
+    gSor->addWidget(new QLabel(QStringLiteral("Grupo Sanguineo"), fraSorologia), 0, 0);
+    gSor->addWidget(dcbGrupoSanguineo, 1, 0);
+    gSor->addWidget(lblMotivoTipagem, 0, 1);
+    gSor->addWidget(dcbMotivoTipagem, 1, 1);
+    gSor->addWidget(new QLabel(QStringLiteral("Repetições"), fraSorologia), 2, 2);
+    gSor->addWidget(axgResultados, 3, 0, 1, 4);
+    gSor->addWidget(new QLabel(QStringLiteral("Causa da rejeição"), fraSorologia), 4, 0);
+    gSor->addWidget(dcbCausaRejeicao, 5, 0, 1, 2);
+    gSor->addWidget(lblCampo19, 4, 2);
+    gSor->addWidget(txtCampo[6], 5, 2);
+    gSor->addWidget(new QLabel(QStringLiteral("Classificação"), fraSorologia), 4, 3);
+    gSor->addWidget(dbcCampo1, 5, 3);
+    gSor->addWidget(chkCampo[1], 6, 0);
+    gSor->addWidget(chkCampo[0], 6, 1);
+    QGroupBox *fraPessoas = grupo(QString());
+    auto *gPes = new QGridLayout(fraPessoas);
+    const std::pair<const char *, QWidget *> pessoas[] = {
+        {"Responsável pela digitação", dcbDigitador},
+        {"Responsável pela conferência", dcbSorologiaConferente},
+        {"Responsável pelo envio SHT", dcbSorologiaConferente2}};
+    for (int i = 0; i < 3; ++i) {
+        gPes->addWidget(new QLabel(QString::fromUtf8(pessoas[i].first), fraPessoas), 0, i);
+        gPes->addWidget(pessoas[i].second, 1, i);
+    }
+    gPes->addWidget(cmdConferir, 2, 0);
+    gPes->addWidget(cmdReConferir, 2, 1);
+    gPes->addWidget(cmdLiberaGravacao, 2, 2);
+    gPes->addWidget(new QLabel(QStringLiteral("Data de envio SHT"), fraPessoas), 3, 0);
+    gPes->addWidget(Label14, 4, 0);
+    gPes->addWidget(new QLabel(QStringLiteral("Código produção SHT"), fraPessoas), 3, 1);
+    gPes->addWidget(Label13, 4, 1);
+    raiz->addWidget(fraDoacao, 0, 0);
+    raiz->addWidget(fraDoador, 1, 0);
+    raiz->addWidget(fraSorologia, 2, 0);
+    raiz->addWidget(fraPessoas, 3, 0);
+
+    // Pickers and their sources, all on the shared connection.
+    DbConnection *db = principal();
+    for (PickerSource *s : std::initializer_list<PickerSource *>{
+             datTipoSanguineo, selTipagemNR, datCausaRejeicao, selClassificacao, datDigitador,
+             datSorologiaConferente, datSorologiaConferente2})
+        s->setConexao(db);
+    dcbGrupoSanguineo->setRowSource(
+        datTipoSanguineo, QStringLiteral("SELECT CODIGO, GRUPO ||  ' - ' || FATOR_RH AS TIPO FROM TIPO_SANGUINEO"));
+    dcbMotivoTipagem->setRowSource(selTipagemNR, QStringLiteral("TIPAGEM_NR"));
+    dcbCausaRejeicao->setRowSource(datCausaRejeicao, QStringLiteral("CAUSA_REJEICAO"));
+    dbcCampo1->setRowSource(selClassificacao, QStringLiteral("CLASSIFICACAO"));
+    dcbDigitador->setRowSource(datDigitador, QStringLiteral("FUNCIONARIO"));
+    dcbSorologiaConferente->setRowSource(datSorologiaConferente, QStringLiteral("FUNCIONARIO"));
+    dcbSorologiaConferente2->setRowSource(datSorologiaConferente2, QStringLiteral("FUNCIONARIO"));
+
+    mBDoacao.liga(mskDataDoacao, QStringLiteral("DATA"), QStringLiteral("Data"));
+    mBDoacao.liga(txtCampo[2], QStringLiteral("HEMATOCRITO"), QStringLiteral("Hematócrito"));
+    mBDoacao.liga(dcbGrupoSanguineo, QStringLiteral("TIPO_SANGUINEO"), QStringLiteral("Grupo Sanguineo"));
+    mBDoacao.liga(dcbMotivoTipagem, QStringLiteral("TIPAGEM_NR"), QStringLiteral("Motivo NR Tipagem"));
+    mBDoacao.liga(dcbCausaRejeicao, QStringLiteral("CAUSA_REJEICAO"), QStringLiteral("Causa da rejeição"));
+    mBDoacao.liga(txtCampo[6], QStringLiteral("WS_TEMPOIMPEDIMENTO"), QStringLiteral("Dias"));
+    mBDoacao.liga(dbcCampo1, QStringLiteral("CLASSIFICACAO_TRIAGEM"), QStringLiteral("Classificação"));
+    mBDoacao.liga(chkCampo[0], QStringLiteral("USO_ESPECIFICO"));
+    const std::pair<QWidget *, const char *> doador[] = {
+        {chkCampo[1], "BLOQUEADO"},    {txtCampo[0], "INICIAIS"},   {txtCampo[3], "NASCIMENTO"},
+        {txtCodigoNr, "CODIGO_NR"},    {txtCodigoAno, "CODIGO_ANO"}, {labEtiquetaBolsa, "ETIQUETA_BOLSA"},
+        {txtCampo[1], "SEGMENTO_BOLSA"}};
+    for (const auto &[w, campo] : doador)
+        mBDoador.liga(w, QLatin1String(campo));
+
+    connect(cmdConferir, &QPushButton::clicked, this, &frmSorResultado::cmdConferir_Click);
+    connect(cmdReConferir, &QPushButton::clicked, this, &frmSorResultado::cmdReConferir_Click);
+    connect(cmdLiberaGravacao, &QPushButton::clicked, this, &frmSorResultado::cmdLiberaGravacao_Click);
+    connect(axgResultados, &axgrid::GotFocus, this, &frmSorResultado::axgResultados_GotFocus);
+    connect(axgResultados, &axgrid::LostFocus, this, &frmSorResultado::axgResultados_LostFocus);
+    connect(axgResultados, &axgrid::AfterEdit, this, &frmSorResultado::axgResultados_AfterEdit);
+    connect(dcbCausaRejeicao, &DataCombo::Change, this, &frmSorResultado::dcbCausaRejeicao_Change);
+    connect(dcbGrupoSanguineo, &DataCombo::Change, this, &frmSorResultado::dcbGrupoSanguineo_Change);
+    connect(txtCampo[2], &QLineEdit::textChanged, this, &frmSorResultado::txtCampo2_Change);
+
+    for (PickerSource *s : std::initializer_list<PickerSource *>{
+             datTipoSanguineo, selTipagemNR, selClassificacao, datDigitador, datSorologiaConferente,
+             datSorologiaConferente2})
+        s->Refresh();
+    lblMotivoTipagem->hide();
+    dcbMotivoTipagem->hide();
+    lblCampo19->hide();
+    txtCampo[6]->hide();
+    cmdConferir->setEnabled(false);
+    cmdReConferir->setEnabled(false);
+}
+
+frmSorResultado::~frmSorResultado() = default;
+
+bool frmSorResultado::permite(const char *direito, bool avisa)
+{
+    if (gPermissao && gPermissao->Verifica(Chave, {QLatin1String(direito)}))
+        return true;
+    if (avisa)
+        Mensagens::show(this, QMessageBox::Information, Caption,
+                        QStringLiteral("Usuário sem permissão para esta operação!"));
+    return false;
+}
+
+bool frmSorResultado::direitoReabrir()
+{
+    return gPermissao && gPermissao->Verifica(QStringLiteral("mnuDadSorLibGraResultado"), {QStringLiteral("C")});
+}
+
+Estado frmSorResultado::estadoCarregado() const
+{
+    Estado e;
+    e.fase = mFase;
+    e.digitador = numero(dcbDigitador->BoundText());
+    e.conferente = numero(dcbSorologiaConferente->BoundText());
+    e.categoriaCph = cph(Label16->text());
+    return e;
+}
+
+void frmSorResultado::mostraFuncionario(DataCombo *combo, const QVariant &codigo)
+{
+    combo->setBoundText(numero(codigo) > 0 ? codigo : QVariant());
+}
+
+// --- loading
+
+void frmSorResultado::CarregaDoacao(int codigo)
+{
+    DbConnection *db = principal();
+    if (!db)
+        return;
+    CursorEspera espera;
+    const RecordsetPtr doacao = db->openRecordset(SqlDoacao, {codigo});
+    if (!doacao || doacao->Eof()) {
+        // The donation on screen, if any, stays.
+        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
+                        QStringLiteral("Falha de leitura de registros!\nSQL=") + SqlDoacao + QLatin1Char('\n')
+                            + (doacao ? QStringLiteral("A doação não existe.") : db->lastError()));
+        return;
+    }
+    mDoacao = codigo;
+    doacao->MoveFirst();
+    mRsDoacao = doacao;
+    mDoador = numero(doacao->value(QStringLiteral("DOADOR")));
+    mFase = doacao->value(QStringLiteral("FASE")).toString();
+    mRsDoador = db->openRecordset(SqlDoador, {mDoador, codigo});
+    if (!mRsDoador)
+        mRsDoador = Recordset::create({});
+    else if (!mRsDoador->Eof())
+        mRsDoador->MoveFirst();
+
+    const bool digitada = mFase == AguardandoConferencia || mFase == AguardandoEnvio || mFase == Encerrada;
+    // Typed donations list every exam, so that results of exams taken out
+    // of use since stay visible.
+    const RecordsetPtr exames = db->openRecordset(
+        SqlExames + (digitada ? QString() : QStringLiteral(" WHERE EXAME.SITUACAO='Ativo' "))
+            + QStringLiteral(" ORDER BY EXAME.ORDEM"),
+        {codigo});
+    montaGrade(exames);
+
+    datCausaRejeicao->setSqlWhere(mFase == AguardandoSorologia ? QStringLiteral("GRUPO IN ('Sorologia','Todos')")
+                                                               : QString());
+    datCausaRejeicao->Refresh();
+
+    mBDoacao.setRecordset(mRsDoacao);
+    mBDoador.setRecordset(mRsDoador);
+    mBDoacao.carrega();
+    mBDoador.carrega();
+    lblFase->setText(mFase);
+    lblNumero->setText(doacao->value(QStringLiteral("NUMERO")).toString());
+    Label16->setText(doacao->value(QStringLiteral("CATEGORIA")).toString());
+    const QVariant bdds = doacao->value(QStringLiteral("DATA_BDDS"));
+    Label14->setText(bdds.isNull() ? QString() : bdds.toDate().toString(QStringLiteral("dd/MM/yyyy")));
+    Label13->setText(doacao->value(QStringLiteral("WS_CODPRODUCAO")).toString());
+    if (!txtCodigoNr->text().isEmpty())
+        txtCodigoNr->setText(txtCodigoNr->text().rightJustified(5, QLatin1Char('0')));
+    mostraFuncionario(dcbDigitador, doacao->value(QStringLiteral("DIGITADOR")));
+    mostraFuncionario(dcbSorologiaConferente, doacao->value(QStringLiteral("SOROLOGIA_CONFERENTE")));
+    mostraFuncionario(dcbSorologiaConferente2, doacao->value(QStringLiteral("SOROLOGIA_CONFERENTE2")));
+
+    if (mFase == AguardandoSorologia
+        && doacao->value(QStringLiteral("AUTO_EXCLUSAO")).toString() == QLatin1String("Sim")) {
+        dcbCausaRejeicao->setBoundText(101);
+        dcbCausaRejeicao_Change();
+    }
+    // A donation back in "Aguardando Sorologia" starts its sign-off anew.
+    if (mFase == AguardandoSorologia && numero(dcbDigitador->BoundText()) > 0) {
+        for (const char *c : {"DIGITADOR", "SOROLOGIA_CONFERENTE", "SOROLOGIA_CONFERENTE2"})
+            mRsDoacao->setValue(QLatin1String(c), QVariant());
+        for (DataCombo *c : {dcbDigitador, dcbSorologiaConferente, dcbSorologiaConferente2})
+            c->setBoundText(QVariant());
+    }
+    if (numero(dcbDigitador->BoundText()) <= 0)
+        mostraFuncionario(dcbDigitador, gFuncionario);
+
+    fraSorologia->setEnabled(mFase != Encerrada);
+    const Estado estado = estadoCarregado();
+    const bool altera = permite("A", false);
+    cmdConferir->setEnabled(altera && ofereceConferencia(estado, gFuncionario));
+    if (cmdConferir->isEnabled())
+        mostraFuncionario(dcbSorologiaConferente, gFuncionario);
+    cmdReConferir->setEnabled(altera && ofereceEnvio(estado));
+    if (cmdReConferir->isEnabled()) {
+        mostraFuncionario(dcbSorologiaConferente2, gFuncionario);
+        fraSorologia->setEnabled(false);
+    }
+    mConferir = mEnviar = mLiberar = false;
+    AtualizaMenu();
+}
+
+void frmSorResultado::montaGrade(const RecordsetPtr &exames)
+{
+    mExames.clear();
+    axgResultados->Clear();
+    axgResultados->AutoSetup(0, 11, false, true, Cabecalho);
+    for (int c = 1; c <= 11; ++c)
+        axgResultados->setColWidth(c, Larguras[c - 1]);
+    axgResultados->setColAllowEdit(1, false);
+    if (!exames || exames->RecordCount() == 0)
+        return;
+    DbConnection *db = principal();
+    const RecordsetPtr listas = db->openRecordset(
+        QStringLiteral("SELECT ITEM, VALOR FROM LIST_SOURCE WHERE ITEM IN('RESULTADOS','LAUDO') ORDER BY VALOR"));
+    int n = 0;
+    if (listas)
+        listas->MoveFirst();
+    for (; listas && !listas->Eof(); listas->MoveNext()) {
+        ++n;
+        const bool resultado = listas->value(0).toString() == QLatin1String("RESULTADOS");
+        axgResultados->AddLookup(resultado ? 2 : 11, listas->value(1).toString(), n);
+    }
+    const RecordsetPtr fenotipo = db->openRecordset(SqlFenotipo, {mDoador});
+    const QString fenotipagem = fenotipo && !fenotipo->Eof() ? (fenotipo->MoveFirst(), fenotipo->value(1).toString())
+                                                              : QString();
+    static const char *const guardadas[] = {"RESULTADO_DO", "RESULTADO_CO", "RESULTADO_ZC", "REPETICAO_DO_BOLSA",
+                                            "REPETICAO_DO_TUBO", "REPETICAO_CO", "REPETICAO_ZC", "OUTROS",
+                                            "LAUDO_RESULTADO"};
+    for (exames->MoveFirst(); !exames->Eof(); exames->MoveNext()) {
+        Exame e;
+        e.codigo = numero(exames->value(QStringLiteral("COD_EXAME")));
+        e.nome = exames->value(QStringLiteral("DESCRICAO")).toString().trimmed();
+        e.padrao = exames->value(QStringLiteral("RESULTADO_PADRAO")).toString().trimmed();
+        e.reagente = numero(exames->value(QStringLiteral("COD_SOR_REAGENTE")));
+        const QVariant resultado = exames->value(QStringLiteral("RESULTADO"));
+        e.armazenado = !resultado.isNull();
+        QStringList celulas(10);
+        if (e.armazenado) {
+            celulas[0] = resultado.toString();
+            for (int i = 0; i < 9; ++i)
+                celulas[i + 1] = exames->value(QLatin1String(guardadas[i])).toString();
+        } else if (!e.padrao.isEmpty()) {
+            celulas[0] = e.padrao;
+            if (e.nome.contains(QLatin1String("fenotipagem"), Qt::CaseInsensitive))
+                celulas[8] = fenotipagem;
+        } else if (mRsDoador && !mRsDoador->Eof() && mRsDoador->fieldIndex(e.nome) >= 0) {
+            // Only "Hematócrito" is meant: a value of the donation shown in the grid.
+            celulas[0] = mRsDoador->value(e.nome).toString().trimmed();
+        }
+        e.carregado = celulas[0];
+        const int row = axgResultados->rows() + 1;
+        axgResultados->setRows(row);
+        axgResultados->setTextMatrix(row, 1, e.nome);
+        for (int c = 2; c <= 11; ++c)
+            axgResultados->setTextMatrix(row, c, celulas[c - 2]);
+        const bool multiplos = numero(exames->value(QStringLiteral("MULTIPLOS_RESULTADOS"))) < 0;
+        if (multiplos) {
+            for (int c = 6; c <= 9; ++c)
+                axgResultados->setCellBackColor(c, row, Ciano);
+            axgResultados->setCellBackColor(10, row, Cinza);
+        } else {
+            for (int c = 3; c <= 9; ++c)
+                axgResultados->setCellBackColor(c, row, Cinza);
+            if (e.padrao.isEmpty())
+                axgResultados->setCellBackColor(10, row, Cinza);
+        }
+        mExames.append(e);
+    }
+    axgResultados->Refresh();
+}
+
+QList<LinhaExame> frmSorResultado::linhasExame() const
+{
+    QList<LinhaExame> linhas;
+    for (int i = 0; i < mExames.size(); ++i) {
+        const Exame &e = mExames.at(i);
+        LinhaExame l;
+        l.exame = e.codigo;
+        l.nome = axgResultados->TextMatrix(i + 1, 1);
+        l.padrao = e.padrao;
+        l.reagente = e.reagente;
+        for (int c = 2; c <= 11; ++c)
+            l.celulas << axgResultados->TextMatrix(i + 1, c);
+        linhas << l;
+    }
+    return linhas;
+}
+
+// --- control events
+
+void frmSorResultado::axgResultados_GotFocus()
+{
+    setEnterAvanca(false);
+    if (mFase == AguardandoConferencia || mFase == AguardandoEnvio || mFase == Encerrada)
+        return;
+    int alvo = 1;
+    if (dcbGrupoSanguineo->currentText().startsWith(QLatin1Char('O'))) {
+        for (int i = 0; i < mExames.size(); ++i) {
+            Exame &e = mExames[i];
+            const QString nome = e.nome.toUpper();
+            if (nome.isEmpty() || !QStringLiteral("AGLUTININAS, HEMOLISINAS").contains(nome))
+                continue;
+            // Only a cell holding nothing typed or stored takes the preset.
+            const int row = i + 1;
+            if (!e.armazenado && !e.digitado && axgResultados->TextMatrix(row, 2) == e.carregado) {
+                axgResultados->setTextMatrix(row, 2, QStringLiteral("NEG"));
+                e.carregado = QStringLiteral("NEG");
+            }
+            if (QStringLiteral("AGLUTININAS").contains(nome))
+                alvo = row;
+        }
+        axgResultados->Refresh();
+    }
+    if (axgResultados->rows() >= alvo) {
+        axgResultados->setRow(alvo);
+        axgResultados->setCol(2);
+    }
+}
+
+void frmSorResultado::axgResultados_LostFocus()
+{
+    setEnterAvanca(true);
+}
+
+void frmSorResultado::axgResultados_AfterEdit(int &Row, int &Col, QString &NewValue)
+{
+    Q_UNUSED(NewValue);
+    if (Col == 2 && Row >= 1 && Row <= mExames.size())
+        mExames[Row - 1].digitado = true;
+}
+
+void frmSorResultado::dcbCausaRejeicao_Change()
+{
+    const QVariant causa = dcbCausaRejeicao->BoundText();
+    const RecordsetPtr fonte = datCausaRejeicao->Recordset();
+    if (causa.isNull() || !fonte)
+        return;
+    const RecordsetPtr rs = fonte->Clone();
+    if (!rs->findFirst(QStringLiteral("CODIGO"), causa))
+        return;
+    // The blank cause rejects nothing, so it never asks for days.
+    const bool temporaria =
+        numero(causa) > 0
+        && rs->value(QStringLiteral("TEMPO")).toString().contains(QLatin1String("temp"), Qt::CaseInsensitive);
+    const QString sht = QString::number(rs->value(QStringLiteral("CODIGO_SHT")).toString().trimmed().toInt());
+    const bool dias = temporaria && !QStringLiteral(",2,3,4,5,6,9,98,102,").contains(QLatin1Char(',') + sht + QLatin1Char(','));
+    lblCampo19->setVisible(dias);
+    txtCampo[6]->setVisible(dias);
+    if (!dias)
+        txtCampo[6]->clear();
+}
+
+void frmSorResultado::dcbGrupoSanguineo_Change()
+{
+    const bool nr = dcbGrupoSanguineo->currentText().startsWith(QLatin1String("NR"));
+    lblMotivoTipagem->setVisible(nr);
+    dcbMotivoTipagem->setVisible(nr);
+    if (!nr)
+        dcbMotivoTipagem->setBoundText(QVariant());
+}
+
+void frmSorResultado::txtCampo2_Change()
+{
+    const QString texto = txtCampo[2]->text().trimmed() + QLatin1Char('%');
+    if (mRsDoador && !mRsDoador->Eof() && mRsDoador->fieldIndex(QStringLiteral("Hematócrito")) >= 0)
+        mRsDoador->setValue(QStringLiteral("Hematócrito"), texto);
+    for (int row = 1; row <= axgResultados->rows(); ++row)
+        if (axgResultados->TextMatrix(row, 1).toUpper() == QStringLiteral("HEMATÓCRITO"))
+            axgResultados->setTextMatrix(row, 2, texto);
+    axgResultados->Refresh();
+}
+
+void frmSorResultado::cmdConferir_Click()
+{
+    mConferir = true;
+    Salvar();
+    cmdConferir->setEnabled(false);
+    AtualizaMenu();
+}
+
+void frmSorResultado::cmdReConferir_Click()
+{
+    if (!processamentoFechado()) {
+        Mensagens::show(this, QMessageBox::Information, Caption,
+                        QStringLiteral("O Processamento não foi encerrado!\nSomente após o encerramento do "
+                                       "processamento é possível enviar os dados!"));
+        return;
+    }
+    if (Mensagens::show(this, QMessageBox::Question, Caption,
+                        QStringLiteral("Após o envio dos dados não será possível fazer alterações! \nTEM CERTEZA DO "
+                                       "ENVIO?"),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    mEnviar = true;
+    cmdReConferir->setEnabled(false);
+    Salvar();
+}
+
+void frmSorResultado::cmdLiberaGravacao_Click()
+{
+    mLiberar = true;
+    fraSorologia->setEnabled(true);
+    if (FrameServices *frame = FrameServices::instance())
+        habilitaItem(frame, "mnuArqSalvar", "botSalvar", true);
+    cmdLiberaGravacao->hide();
+}
+
+// --- commands
+
+bool frmSorResultado::processamentoFechado()
+{
+    DbConnection *db = principal();
+    return db && !db->scalar(SqlProcessamento, {mDoacao}).toString().isEmpty();
+}
+
+bool frmSorResultado::ValidaDados()
+{
+    auto falha = [this](const QString &texto) {
+        Mensagens::show(this, QMessageBox::Critical, Caption, texto);
+        return false;
+    };
+    if (!cph(Label16->text()) && !processamentoFechado())
+        return falha(QStringLiteral("O Processamento não foi encerrado!\nSomente após o encerramento do "
+                                    "processamento é possível salvar a SOROLOGIA!"));
+    const QVariant tipo = dcbGrupoSanguineo->BoundText();
+    if (tipo.isNull())
+        return falha(QStringLiteral("Grupo Sanguíneo não pode ser vazio!"));
+    const RecordsetPtr anterior = principal()->openRecordset(
+        QStringLiteral("SELECT FIRST 1 SKIP 0 TIPO_SANGUINEO, GRUPO || ' - ' || FATOR_RH AS TIPAGEM FROM DOACAO "
+                       "INNER JOIN TIPO_SANGUINEO ON DOACAO.TIPO_SANGUINEO=TIPO_SANGUINEO.CODIGO WHERE "
+                       "TIPO_SANGUINEO<>99 AND DOADOR=? AND DOACAO.CODIGO < ? ORDER BY DOACAO.CODIGO DESC "),
+        {mDoador, mDoacao});
+    if (anterior && !anterior->Eof()) {
+        anterior->MoveFirst();
+        if (numero(anterior->value(0)) != tipo.toInt())
+            Mensagens::show(this, QMessageBox::Information, Caption,
+                            QStringLiteral("Tipagem sanguineo não confere com a anterior!\nTipagem anterior: ")
+                                + anterior->value(1).toString());
+    }
+    if (!txtCampo[6]->isHidden() && txtCampo[6]->text().trimmed().toDouble() <= 0
+        && txtCampo[6]->text().trimmed().toInt() <= 0)
+        return falha(QStringLiteral("O número de dias de Impedimento está incorreto!"));
+    return true;
+}
+
+void frmSorResultado::Salvar()
+{
+    if (!mRsDoacao || mDoacao <= 0 || !permite("A", true))
+        return;
+    if (!ValidaDados())
+        return;
+    if (numero(dcbCausaRejeicao->BoundText()) > 0) {
+        QString pergunta = QStringLiteral("Doação com a seguinte restrição:\n") + dcbCausaRejeicao->currentText()
+                           + QStringLiteral("\n\nConfirma essa restrição ? ");
+        if (mConferir)
+            pergunta += QStringLiteral("Após a gravação não será possível alterar os dados.");
+        if (Mensagens::show(this, QMessageBox::Question, Caption, pergunta, QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+    }
+    QString erro;
+    if (!mBDoacao.grava(&erro)) {
+        Mensagens::show(this, QMessageBox::Information, Caption, erro);
+        if (mBDoacao.controleComErro())
+            mBDoacao.controleComErro()->setFocus();
+        return;
+    }
+    Gravacao g;
+    g.doacao = mDoacao;
+    g.doador = mDoador;
+    g.pedido = mLiberar ? Pedido::Reabertura : mEnviar ? Pedido::Envio : mConferir ? Pedido::Conferencia
+                                                                                   : Pedido::Digitacao;
+    g.faseCarregada = mFase;
+    g.funcionario = gFuncionario;
+    g.direitoReabrir = direitoReabrir();
+    g.bloqueado = chkCampo[1]->checkState() == Qt::Checked ? 1 : 0;
+    g.segmento = txtCampo[1]->text();
+    g.exames = linhasExame();
+    g.rsDoacao = mRsDoacao;
+    QString fase;
+    {
+        CursorEspera espera;
+        if (!Grava(principal(), g, &erro, &fase)) {
+            QApplication::restoreOverrideCursor();
+            Mensagens::show(this, QMessageBox::Information, Caption, erro);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            return;
+        }
+        if (fase == Encerrada)
+            Envia();
+    }
+    CarregaDoacao(mDoacao);
+}
+
+void frmSorResultado::Envia()
+{
+    DbConnection *db = principal();
+    // The marks are read now, not as loaded: another workstation may have
+    // sent the donation meanwhile.
+    const RecordsetPtr marcas = db->openRecordset(
+        QStringLiteral("SELECT DATA_BDDS, WS_CODPRODUCAO FROM DOACAO WHERE CODIGO=?"), {mDoacao});
+    if (!marcas || marcas->Eof())
+        return;
+    marcas->MoveFirst();
+    SHTWeb sht;
+    sht.setModulo(QStringLiteral("Sorologia"));
+    sht.setMensagem(ShtHooks::mensagensAtivas());
+    sht.setAvisar(SHTWeb::mostrarEm(this));
+    bool aceito = true;
+    if (marcas->value(0).isNull()) {
+        aceito = sht.enviarDoacao(mDoacao);
+        if (aceito) {
+            sht.enviarProducao(mDoacao);
+            aceito = sht.Retorno();
+        }
+    } else if (marcas->value(1).isNull()) {
+        sht.enviarProducao(mDoacao);
+        aceito = sht.Retorno();
+    }
+    // Accepted whole earlier (a reopened donation): it closes without a call.
+    if (!aceito
+        && !db->Execute(QStringLiteral("UPDATE DOACAO SET FASE=? WHERE CODIGO=? AND FASE=?"),
+                        {AguardandoEnvio, mDoacao, Encerrada}))
+        Mensagens::show(this, QMessageBox::Information, Caption, db->lastError());
+}
+
+void frmSorResultado::Novo()
+{
+    mDoador = 0;
+    const int codigo =
+        PesquisaBolsa(QStringLiteral("Digite o Número da Etiqueta Bolsa ou Número da Triagem"), true).toInt();
+    if (codigo > 0)
+        CarregaDoacao(codigo);
+    AtualizaMenu();
+    if (lblFase->text() != Encerrada && !cmdReConferir->isEnabled())
+        dcbGrupoSanguineo->setFocus();
+}
+
+void frmSorResultado::Abrir()
+{
+    frmSearchDoadorDoacao dlg(this);
+    dlg.setWindowTitle(QStringLiteral("Pesquisa de ") + Caption);
+    if (!dlg.setSQL(QStringLiteral(
+                        "SELECT DOACAO.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
+                        "DOACAO.NUMERO AS \"Nr. Triagem\", DOACAO.DATA AS \"Data Doação\", DOACAO.FASE AS "
+                        "\"Situação\" FROM DOACAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO INNER JOIN COLETA "
+                        "ON COLETA.DOACAO=DOACAO.CODIGO AND NOT COLETA.ETIQUETA_BOLSA IS NULL ORDER BY DOADOR.NOME, "
+                        "DOACAO.DATA DESC"),
+                    QString())) {
+        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de registro"),
+                        QStringLiteral("Não foi possível montar pesquisa!"));
+        return;
+    }
+    dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
+    dlg.setSqlWhere(mFiltroPesquisa, mParamsPesquisa);
+    dlg.Procurar();
+    exibeModal(dlg);
+    if (dlg.xCodigo > 0) {
+        mFiltroPesquisa = dlg.sqlWhere;
+        mParamsPesquisa = dlg.sqlWhereParams();
+        CarregaDoacao(dlg.xCodigo);
+    }
+}
+
+void frmSorResultado::Imprimir(bool loImprime)
+{
+    Q_UNUSED(loImprime);
+}
+
+void frmSorResultado::ConsultarHistorico()
+{
+    frmHisDoacao dlg(this);
+    dlg.Atualiza(mDoacao);
+    exibeModal(dlg);
+}
+
+// --- frame
+
+void frmSorResultado::aoAtivar()
+{
+    datCausaRejeicao->Refresh();
+    AtualizaMenu();
+}
+
+void frmSorResultado::AtualizaMenu()
+{
+    cmdLiberaGravacao->setVisible(mDoacao > 0 && !mLiberar && direitoReabrir()
+                                  && (mFase == AguardandoEnvio || mFase == Encerrada));
+    FrameServices *frame = FrameServices::instance();
+    if (!frame)
+        return;
+    const bool consulta = permite("C", false);
+    habilitaItem(frame, "mnuArqNovo", "botNovo", consulta);
+    habilitaItem(frame, "mnuArqAbrir", "botAbrir", consulta);
+    const bool salva = mDoacao > 0 && permite("A", false)
+                       && (mLiberar || (mFase != Encerrada && !cmdConferir->isEnabled() && !cmdReConferir->isEnabled()));
+    habilitaItem(frame, "mnuArqSalvar", "botSalvar", salva);
+    const bool carregada = lblFase->text() != FaseVazia;
+    habilitaItem(frame, "mnuArqHistorico", nullptr, carregada);
+    if (QAction *b = frame->Botao(QStringLiteral("botHistorico")))
+        b->setVisible(carregada);
+    if (QAction *b = frame->Botao(QStringLiteral("botDoacao")))
+        b->setVisible(mDoacao > 0);
+}
+
+void frmSorResultado::aoFechar()
+{
+    if (FrameServices *frame = FrameServices::instance())
+        frame->PermissaoMenuBotoes(QString());
+    mRsDoacao.reset();
+    mRsDoador.reset();
+}

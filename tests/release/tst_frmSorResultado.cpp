@@ -1,0 +1,927 @@
+#include "release/Sorologia.h"
+#include "release/frmSorResultado.h"
+
+#include "controls/DataCombo.h"
+#include "controls/axgrid.h"
+#include "platform/db/DbConnection.h"
+#include "session/Conexao.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "controls/PesquisaBolsa.h"
+#include "donation/frmHisDoacao.h"
+#include "donation/frmSearchDoadorDoacao.h"
+#include "tests/release/FakeFrame.h"
+#include "tests/support/ShtAmbiente.h"
+#include "tests/support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include "controls/DataSource.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace Sorologia;
+using TestEnv::FakeShtServer;
+using TestEnv::ShtAmbiente;
+
+namespace {
+
+// Donations, collections, processing and stock rows are seeded directly in
+// the phases the serology meets them.
+const char *const kSementes[] = {
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'DIGITA')",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'CONFERE')",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (7, 'ENVIA')",
+    "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (10, 'CURITIBA', 16, 4106902, 'Ativo')",
+    "UPDATE TIPO_SANGUINEO SET CODIGO_SHT = '05' WHERE CODIGO = 11",
+    "UPDATE TIPO_SANGUINEO SET CODIGO_SHT = '01' WHERE CODIGO = 21",
+    "UPDATE COMPONENTE_SANGUINEO SET CODIGO_SHTW = CODIGO WHERE CODIGO IN (2, 3)",
+    "INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) VALUES (40, 'Sífilis', '40', "
+    "'Definitivo', 'Sorologia')",
+    "INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) VALUES (41, 'Gripe', '9', "
+    "'Temporário', 'Todos')",
+    "INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) VALUES (42, 'Viagem', '50', "
+    "'Temporário', 'Triagem')",
+    "INSERT INTO DOADOR (CODIGO, NOME, SEXO, NASCIMENTO, MAE, NACIONALIDADE, PAIS, NATURALIDADE, INICIAIS, "
+    "CODIGO_NR, CODIGO_ANO, BLOQUEADO) VALUES (1, 'MARIA', 'Feminino', '1980-03-05', 'ANA', '1 - Brasileira', 1, 10, "
+    "'M', 123, 24, 0)",
+    "UPDATE EXAME SET SITUACAO='Inativo' WHERE CODIGO=13",
+    "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, POSICAO_CARTEIRA, BLOQUEIA_CARTEIRA, SITUACAO) "
+    "VALUES (1, 1, 'HIV', 'NR.', 1, 1, 'Ativo')",
+    "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (2, 2, 'Aglutininas', 'NR.', 'Ativo')",
+    "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (3, 3, 'Hemolisinas', 'NR.', 'Ativo')",
+    "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, SITUACAO) VALUES (4, 4, 'Hematócrito', 'Ativo')",
+    "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, LEGENDA_CARTEIRA, MULTIPLOS_RESULTADOS, SITUACAO) "
+    "VALUES (5, 5, 'Fenotipagem', 'NR.', 'FENOTIPAGEM', -1, 'Ativo')",
+    "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (6, 6, 'Antigo', 'NR.', 'Inativo')",
+    // Earlier donations of the donor: the first has no phenotype, the second one.
+    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, TIPO_SANGUINEO) "
+    "VALUES (1, 1, 1, '2023-01-01', 'Encerrada', 'VO - Voluntário', 21)",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, TIPO_SANGUINEO) "
+    "VALUES (2, 1, 2, '2023-06-01', 'Encerrada', 'VO - Voluntário', 21)",
+    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO, OUTROS) VALUES (2, 5, 'NR.', 'Rh1 Kell- ')",
+};
+
+const int D = 10; // the donation under test
+
+struct Caixa
+{
+    QMessageBox::Icon icone;
+    QString texto;
+};
+
+} // namespace
+
+/** The serology window and its save on a fresh database and the local state
+ *  system: the grid, the row decisions, who may do what in which phase, a
+ *  second workstation, the sends and a failure at each statement. */
+class tst_frmSorResultado : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void carregaGrade();
+    void exameInativoDepoisDeDigitada();
+    void presetNegPoupaDigitado();
+    void decisoes_data();
+    void decisoes();
+    void gravaLinhas();
+    void resultadoEsvaziado();
+    void regras_data();
+    void regras();
+    void digitadorComConferencia();
+    void outraEstacao();
+    void duasConferencias();
+    void bancoRecusaMesmaPessoa();
+    void regraDaCarteira();
+    void cartaEAutoExclusao();
+    void avisoTipagem();
+    void falhaEmCadaComando_data();
+    void falhaEmCadaComando();
+    void falhaNaCarta();
+    void novoPorEtiqueta();
+    void menuPorEstadoEDireito();
+    void abrirEHistorico();
+    void envioAceito();
+    void envioRecusado();
+    void doacaoJaEnviada();
+    void reabertaJaAceita();
+    void envioSemProcessamento();
+    void botoesPorFase();
+
+private:
+    void doacao(const QString &fase, const QString &categoria = QStringLiteral("VO - Voluntário"),
+                const QVariant &digitador = {}, const QVariant &conferente = {}, bool fechado = true);
+    void respostas(QList<QMessageBox::StandardButton> r) { mRespostas = r; }
+    QVariant valor(const QString &sql) { return mAmb.valor(sql); }
+    QString fase() { return valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=10")).toString(); }
+    QList<int> historicos();
+    QStringList textos() const;
+    bool grava(Pedido pedido, int funcionario, bool direito = false, QString *erro = nullptr,
+               QString *nova = nullptr);
+    void scriptAceito();
+
+    ShtAmbiente mAmb;
+    QList<Caixa> mCaixas;
+    QList<QMessageBox::StandardButton> mRespostas;
+};
+
+void tst_frmSorResultado::initTestCase()
+{
+    QString erro;
+    QVERIFY2(mAmb.preparar(&erro), qPrintable(erro));
+    for (const char *sql : kSementes)
+        QVERIFY2(mAmb.exec(QString::fromUtf8(sql), {}, &erro), qPrintable(erro + QLatin1Char(' ') + QLatin1String(sql)));
+}
+
+void tst_frmSorResultado::init()
+{
+    for (const char *sql : {"DELETE FROM TEMP_SHT", "DELETE FROM HISTORICO_DOACAO", "DELETE FROM BOLSA_ESTOQUE",
+                            "DELETE FROM PROCESSAMENTO", "DELETE FROM COLETA",
+                            "DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=10", "DELETE FROM DOACAO WHERE CODIGO=10",
+                            "UPDATE DOADOR SET BLOQUEADO=0"})
+        QVERIFY(mAmb.exec(QString::fromLatin1(sql)));
+    mAmb.servidor().reset();
+    gModo = QStringLiteral("Prod");
+    gFuncionario = 5;
+    gPermissao = std::make_unique<Permissao>();
+    gPermissao->Add(QStringLiteral("Sorologia"), true, true, true, true, true, frmSorResultado::Chave);
+    mCaixas.clear();
+    mRespostas.clear();
+    Mensagens::setHook([this](QMessageBox::Icon icon, const QString &, const QString &text,
+                              QMessageBox::StandardButtons) {
+        mCaixas.append({icon, text});
+        return mRespostas.isEmpty() ? QMessageBox::Ok : mRespostas.takeFirst();
+    });
+}
+
+void tst_frmSorResultado::cleanup()
+{
+    Mensagens::setHook({});
+    gPermissao.reset();
+}
+
+void tst_frmSorResultado::doacao(const QString &fase, const QString &categoria, const QVariant &digitador,
+                                 const QVariant &conferente, bool fechado)
+{
+    QString erro;
+    QVERIFY2(mAmb.exec(QStringLiteral(
+                 "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, DOCUMENTO_TIPO, DOCUMENTO, "
+                 "ORGAO_EMISSOR, DOCUMENTO_ESTADO, CAUSA_REJEICAO, TIPO_SANGUINEO, HEMATOCRITO, DIGITADOR, "
+                 "SOROLOGIA_CONFERENTE) VALUES (10, 1, 10, '2024-03-07', ?, ?, '1 - RG', '123', 1, 16, 0, 21, 45, ?, ?)"),
+                 {fase, categoria, digitador, conferente}, &erro),
+             qPrintable(erro));
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA) "
+                                     "VALUES (10, '10000000010', 'S1')")));
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO PROCESSAMENTO (DOACAO, DATA, HORA, HORA_FINAL) "
+                                     "VALUES (10, '2024-03-07', '10:00', ?)"),
+                      {fechado ? QVariant(QStringLiteral("11:00")) : QVariant()}));
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO) "
+                                     "VALUES (10, 2, '2024-04-10')")));
+}
+
+QList<int> tst_frmSorResultado::historicos()
+{
+    QList<int> codigos;
+    const RecordsetPtr rs = mAmb.db().openRecordset(
+        QStringLiteral("SELECT HISTORICO FROM HISTORICO_DOACAO WHERE DOACAO=10 ORDER BY DATA"));
+    for (; rs && !rs->Eof(); rs->MoveNext())
+        codigos << rs->value(0).toInt();
+    return codigos;
+}
+
+QStringList tst_frmSorResultado::textos() const
+{
+    QStringList t;
+    for (const Caixa &c : mCaixas)
+        t << c.texto;
+    return t;
+}
+
+bool tst_frmSorResultado::grava(Pedido pedido, int funcionario, bool direito, QString *erro, QString *nova)
+{
+    Gravacao g;
+    g.doacao = D;
+    g.doador = 1;
+    g.pedido = pedido;
+    g.faseCarregada = fase();
+    g.funcionario = funcionario;
+    g.direitoReabrir = direito;
+    g.segmento = QStringLiteral("S1");
+    g.rsDoacao = mAmb.db().openRecordset(
+        QStringLiteral("SELECT CODIGO, FASE, DIGITADOR, SOROLOGIA_CONFERENTE, SOROLOGIA_CONFERENTE2, CAUSA_REJEICAO, "
+                       "AUTO_EXCLUSAO FROM DOACAO WHERE CODIGO=?"),
+        {D});
+    if (g.rsDoacao)
+        g.rsDoacao->MoveFirst();
+    QString e;
+    const bool ok = Sorologia::Grava(&mAmb.db(), g, &e, nova);
+    if (erro)
+        *erro = e;
+    return ok;
+}
+
+void tst_frmSorResultado::scriptAceito()
+{
+    mAmb.tokenOk();
+    mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"),
+                           FakeShtServer::json("{\"codDoador\":\"D1\",\"codDoacao\":\"99\"}"));
+    mAmb.servidor().script(ShtAmbiente::api("/producao/v2/dados"), FakeShtServer::json("{\"codProducao\":[\"P7\"]}"));
+}
+
+// --- loading and the grid
+
+void tst_frmSorResultado::carregaGrade()
+{
+    doacao(AguardandoSorologia, QStringLiteral("VO - Voluntário"), 6, 5);
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO, RESULTADO_DO) "
+                                     "VALUES (10, 1, 'POS ', '0,9 ')")));
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    axgrid *g = w.axgResultados;
+    QCOMPARE(g->Cols(), 11);
+    QCOMPARE(g->TextMatrix(0, 11), QStringLiteral("Laudo"));
+    // Active exams only, in their order; the stored result is trimmed, its
+    // other values shown as stored.
+    QCOMPARE(g->rows(), 5);
+    QCOMPARE(g->TextMatrix(1, 1), QStringLiteral("HIV"));
+    QCOMPARE(g->TextMatrix(1, 2), QStringLiteral("POS"));
+    QCOMPARE(g->TextMatrix(1, 3), QStringLiteral("0,9 "));
+    QCOMPARE(g->TextMatrix(2, 2), QStringLiteral("NR."));
+    QCOMPARE(g->TextMatrix(4, 1), QStringLiteral("Hematócrito"));
+    QCOMPARE(g->TextMatrix(4, 2), QStringLiteral("45,00%"));  // the box as bound
+    // The phenotype of the earliest donation that has one.
+    QCOMPARE(g->TextMatrix(5, 10), QStringLiteral("Rh1 Kell-"));
+    QCOMPARE(g->CellBackColor(6, 5), qint32(0xFFFF00));
+    QCOMPARE(g->CellBackColor(10, 5), qint32(0xC0C0C0));
+    QCOMPARE(g->CellBackColor(3, 1), qint32(0xC0C0C0));
+    QCOMPARE(g->CellBackColor(10, 4), qint32(0xC0C0C0));
+    QVERIFY(!g->ColAllowEdit(1));
+    QVERIFY(g->ColHasLookup(2));
+    QVERIFY(g->ColHasLookup(11));
+    // Back in "Aguardando Sorologia": the people start anew, the user types.
+    QCOMPARE(w.dcbDigitador->BoundText().toInt(), 5);
+    QVERIFY(w.dcbSorologiaConferente->BoundText().isNull());
+    QCOMPARE(w.lblFase->text(), AguardandoSorologia);
+    QCOMPARE(w.labEtiquetaBolsa->text(), QStringLiteral("10000000010"));
+    QCOMPARE(w.txtCodigoNr->text(), QStringLiteral("00123"));
+    // Typing the hematocrit changes its row at once.
+    w.txtCampo[2]->setText(QStringLiteral("47"));
+    QCOMPARE(g->TextMatrix(4, 2), QStringLiteral("47%"));
+    // A temporary cause asks for days unless its state code is excluded;
+    // no cause never does.
+    QVERIFY(w.txtCampo[6]->isHidden());
+    w.dcbCausaRejeicao->setBoundText(101);
+    w.dcbCausaRejeicao->avisaMudanca();
+    QVERIFY(!w.txtCampo[6]->isHidden());
+    w.dcbCausaRejeicao->setBoundText(41);
+    w.dcbCausaRejeicao->avisaMudanca();
+    QVERIFY(w.txtCampo[6]->isHidden());
+}
+
+void tst_frmSorResultado::exameInativoDepoisDeDigitada()
+{
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 6, 'POS')")));
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    QCOMPARE(w.axgResultados->rows(), 7);
+    QCOMPARE(w.axgResultados->TextMatrix(6, 1), QStringLiteral("Antigo"));
+    QCOMPARE(w.axgResultados->TextMatrix(6, 2), QStringLiteral("POS"));
+}
+
+void tst_frmSorResultado::presetNegPoupaDigitado()
+{
+    doacao(AguardandoSorologia);
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET TIPO_SANGUINEO=11 WHERE CODIGO=10")));
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 3, 'POS')")));
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    axgrid *g = w.axgResultados;
+    // Group O: the agglutinins take "NEG"; the stored haemolysin stays.
+    w.dcbGrupoSanguineo->setFocus();
+    g->setFocus();
+    QCOMPARE(g->TextMatrix(2, 2), QStringLiteral("NEG"));
+    QCOMPARE(g->TextMatrix(3, 2), QStringLiteral("POS"));
+    QCOMPARE(g->Row(), 2);
+    QCOMPARE(g->Col(), 2);
+    // A result typed afterwards survives the next focus.
+    g->setTextMatrix(2, 2, QStringLiteral("POS"));
+    w.dcbGrupoSanguineo->setFocus();
+    g->setFocus();
+    QCOMPARE(g->TextMatrix(2, 2), QStringLiteral("POS"));
+
+    // Group A: nothing changes and the first row is current.
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET TIPO_SANGUINEO=21 WHERE CODIGO=10")));
+    w.CarregaDoacao(D);
+    w.dcbGrupoSanguineo->setFocus();
+    g->setFocus();
+    QCOMPARE(g->TextMatrix(2, 2), QStringLiteral("NR."));
+    QCOMPARE(g->Row(), 1);
+}
+
+// --- the rows a save writes
+
+void tst_frmSorResultado::decisoes_data()
+{
+    QTest::addColumn<QString>("padrao");
+    QTest::addColumn<int>("reagente");
+    QTest::addColumn<int>("coluna");   // the column given texto (2 = the result)
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("acao");
+    const int I = int(Acao::Insere), U = int(Acao::Atualiza), X = int(Acao::Exclui), N = int(Acao::Nenhuma);
+    QTest::newRow("padrão, nada guardado") << "NR." << 0 << 2 << "NR." << N;
+    QTest::newRow("padrão guardado volta ao padrão") << "NR." << 9 << 2 << "NR." << X;
+    QTest::newRow("resultado diferente") << "NR." << 0 << 2 << "POS" << I;
+    QTest::newRow("resultado diferente guardado") << "NR." << 9 << 2 << "POS" << U;
+    QTest::newRow("DO") << "NR." << 0 << 3 << "0,8" << I;
+    QTest::newRow("CO da repetição") << "NR." << 0 << 8 << "1,1" << I;
+    QTest::newRow("ZC") << "NR." << 9 << 5 << "x" << U;
+    QTest::newRow("laudo") << "NR." << 0 << 11 << "Positivo" << I;
+    QTest::newRow("só brancos") << "NR." << 9 << 4 << "   " << X;
+    QTest::newRow("padrão com brancos") << "NR." << 0 << 2 << "NR. " << N;
+    QTest::newRow("sem padrão guardado") << "" << 9 << 2 << "POS" << X;
+    QTest::newRow("sem padrão") << "" << 0 << 2 << "45%" << N;
+}
+
+void tst_frmSorResultado::decisoes()
+{
+    QFETCH(QString, padrao);
+    QFETCH(int, reagente);
+    QFETCH(int, coluna);
+    QFETCH(QString, texto);
+    QFETCH(int, acao);
+    LinhaExame l;
+    l.padrao = padrao;
+    l.reagente = reagente;
+    l.celulas = QStringList(10);
+    l.celulas[0] = padrao;
+    l.celulas[coluna - 2] = texto;
+    QCOMPARE(int(Sorologia::acao(l)), acao);
+}
+
+void tst_frmSorResultado::gravaLinhas()
+{
+    doacao(AguardandoSorologia);
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 2, 'POS')")));
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 4, '40%')")));
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    axgrid *g = w.axgResultados;
+    g->setTextMatrix(1, 2, QStringLiteral(" POS "));              // HIV: inserted, trimmed
+    g->setTextMatrix(1, 10, QStringLiteral("d'Ávila"));         // an apostrophe
+    g->setTextMatrix(2, 2, QStringLiteral("NR."));              // back to the default: deleted
+    g->setTextMatrix(3, 7, QStringLiteral("1,2"));              // only a repeated run: inserted
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")).toString(),
+             QStringLiteral("POS"));
+    QCOMPARE(valor(QStringLiteral("SELECT OUTROS FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")).toString(),
+             QStringLiteral("d'Ávila"));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=2")).toInt(), 0);
+    QCOMPARE(valor(QStringLiteral("SELECT REPETICAO_DO_TUBO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=3"))
+                 .toString(),
+             QStringLiteral("1,2"));
+    QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=3")).toString(),
+             QStringLiteral("NR."));
+    // An exam without a default never keeps a row.
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=4")).toInt(), 0);
+    // Reloaded: the typist's first save, history 10.
+    QCOMPARE(w.lblFase->text(), AguardandoConferencia);
+    QCOMPARE(historicos(), QList<int>{10});
+    QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR FROM DOACAO WHERE CODIGO=10")).toInt(), 5);
+    QCOMPARE(w.axgResultados->TextMatrix(1, 10), QStringLiteral("d'Ávila"));
+    // Updated in place on the next save.
+    w.axgResultados->setTextMatrix(1, 2, QStringLiteral("INC"));
+    w.Salvar();
+    QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")).toString(),
+             QStringLiteral("INC"));
+    QCOMPARE(historicos(), (QList<int>{10, 7}));
+}
+
+void tst_frmSorResultado::resultadoEsvaziado()
+{
+    doacao(AguardandoSorologia);
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    w.axgResultados->setTextMatrix(3, 2, QStringLiteral("  "));
+    w.Salvar();
+    QCOMPARE(textos(), QStringList{QStringLiteral("O resultado do exame Hemolisinas não pode ficar vazio!")});
+    QCOMPARE(fase(), AguardandoSorologia);
+}
+
+// --- who may do what
+
+void tst_frmSorResultado::regras_data()
+{
+    QTest::addColumn<int>("pedido");
+    QTest::addColumn<QString>("faseInicial");
+    QTest::addColumn<QString>("categoria");
+    QTest::addColumn<int>("digitador");
+    QTest::addColumn<int>("conferente");
+    QTest::addColumn<int>("usuario");
+    QTest::addColumn<bool>("direito");
+    QTest::addColumn<bool>("fechado");
+    QTest::addColumn<QString>("faseFinal");  // empty: refused
+    QTest::addColumn<int>("historico");
+    const int T = int(Pedido::Digitacao), C = int(Pedido::Conferencia), E = int(Pedido::Envio),
+              R = int(Pedido::Reabertura);
+    const QString VO = QStringLiteral("VO - Voluntário"), CPH = QStringLiteral("CPH - Células");
+    QTest::newRow("digitação") << T << AguardandoSorologia << VO << 0 << 0 << 5 << false << true
+                               << AguardandoConferencia << 10;
+    QTest::newRow("digitação sem processamento") << T << AguardandoSorologia << VO << 0 << 0 << 5 << false << false
+                                                 << "" << 0;
+    QTest::newRow("digitação CPH sem processamento") << T << AguardandoHematocrito << CPH << 0 << 0 << 5 << false
+                                                     << false << AguardandoConferencia << 10;
+    QTest::newRow("correção pelo digitador") << T << AguardandoConferencia << VO << 5 << 0 << 5 << false << true
+                                             << AguardandoConferencia << 7;
+    QTest::newRow("correção por outro") << T << AguardandoConferencia << VO << 5 << 0 << 6 << false << true << "" << 0;
+    QTest::newRow("digitação sem funcionário") << T << AguardandoConferencia << VO << 0 << 0 << 0 << false << true
+                                               << AguardandoConferencia << 0;
+    QTest::newRow("digitação depois de conferida") << T << AguardandoEnvio << VO << 5 << 6 << 7 << false << true
+                                                   << "" << 0;
+    QTest::newRow("digitação encerrada") << T << Encerrada << VO << 5 << 6 << 5 << true << true << "" << 0;
+    QTest::newRow("conferência") << C << AguardandoConferencia << VO << 5 << 0 << 6 << false << true
+                                 << AguardandoEnvio << 9;
+    QTest::newRow("conferência pelo digitador") << C << AguardandoConferencia << VO << 5 << 0 << 5 << false << true
+                                                << "" << 0;
+    QTest::newRow("conferência sem funcionário") << C << AguardandoConferencia << VO << 5 << 0 << 0 << false << true
+                                                 << "" << 0;
+    QTest::newRow("conferência CPH") << C << AguardandoConferencia << CPH << 5 << 0 << 6 << false << false
+                                     << AguardandoColeta << 9;
+    QTest::newRow("conferência repetida") << C << AguardandoEnvio << VO << 5 << 6 << 6 << false << true
+                                          << AguardandoEnvio << 9;
+    QTest::newRow("conferência repetida por outro") << C << AguardandoEnvio << VO << 5 << 6 << 7 << false << true
+                                                    << "" << 0;
+    QTest::newRow("conferência em Aguardando Sorologia") << C << AguardandoSorologia << VO << 0 << 0 << 6 << false
+                                                         << true << "" << 0;
+    QTest::newRow("conferência encerrada") << C << Encerrada << VO << 5 << 6 << 6 << false << true << "" << 0;
+    QTest::newRow("envio") << E << AguardandoEnvio << VO << 5 << 6 << 7 << false << true << Encerrada << 18;
+    QTest::newRow("envio fora de fase") << E << AguardandoConferencia << VO << 5 << 0 << 7 << false << true << "" << 0;
+    QTest::newRow("envio CPH") << E << AguardandoEnvio << CPH << 5 << 6 << 7 << false << true << "" << 0;
+    QTest::newRow("envio sem processamento") << E << AguardandoEnvio << VO << 5 << 6 << 7 << false << false << "" << 0;
+    QTest::newRow("reabertura") << R << Encerrada << VO << 5 << 6 << 6 << true << true << AguardandoConferencia << 6;
+    QTest::newRow("reabertura antes do envio") << R << AguardandoEnvio << VO << 5 << 6 << 7 << true << true
+                                               << AguardandoConferencia << 6;
+    QTest::newRow("reabertura sem direito") << R << Encerrada << VO << 5 << 6 << 7 << false << true << "" << 0;
+    QTest::newRow("reabertura fora de fase") << R << AguardandoConferencia << VO << 5 << 0 << 7 << true << true
+                                             << "" << 0;
+}
+
+void tst_frmSorResultado::regras()
+{
+    QFETCH(int, pedido);
+    QFETCH(QString, faseInicial);
+    QFETCH(QString, categoria);
+    QFETCH(int, digitador);
+    QFETCH(int, conferente);
+    QFETCH(int, usuario);
+    QFETCH(bool, direito);
+    QFETCH(bool, fechado);
+    QFETCH(QString, faseFinal);
+    QFETCH(int, historico);
+    doacao(faseInicial, categoria, digitador > 0 ? QVariant(digitador) : QVariant(),
+           conferente > 0 ? QVariant(conferente) : QVariant(), fechado);
+    QString erro, nova;
+    const bool ok = grava(Pedido(pedido), usuario, direito, &erro, &nova);
+    QVERIFY(!mAmb.db().inTransaction());
+    if (faseFinal.isEmpty()) {
+        QVERIFY(!ok);
+        QVERIFY(!erro.isEmpty());
+        QCOMPARE(fase(), faseInicial);
+        QVERIFY(historicos().isEmpty());
+        return;
+    }
+    QVERIFY2(ok, qPrintable(erro));
+    QCOMPARE(nova, faseFinal);
+    QCOMPARE(fase(), faseFinal);
+    QCOMPARE(historicos(), historico ? QList<int>{historico} : QList<int>{});
+    // The step's person is the one logged in.
+    const char *coluna = pedido == int(Pedido::Conferencia) ? "SOROLOGIA_CONFERENTE"
+                         : pedido == int(Pedido::Envio)     ? "SOROLOGIA_CONFERENTE2"
+                                                            : "DIGITADOR";
+    const QVariant quem = valor(QStringLiteral("SELECT %1 FROM DOACAO WHERE CODIGO=10").arg(QLatin1String(coluna)));
+    QCOMPARE(quem.isNull() ? 0 : quem.toInt(), usuario);
+    if (pedido == int(Pedido::Reabertura) || pedido == int(Pedido::Digitacao))
+        QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10")).isNull());
+}
+
+void tst_frmSorResultado::digitadorComConferencia()
+{
+    // The typist's window offers no conference, but a save carrying the
+    // request is judged again in the save.
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    QVERIFY(!w.cmdConferir->isEnabled());
+    w.cmdConferir->setEnabled(true);
+    w.cmdConferir->click();
+    QCOMPARE(textos(), QStringList{QStringLiteral("A conferência não pode ser registrada por quem digitou os resultados!")});
+    QCOMPARE(fase(), AguardandoConferencia);
+    QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10")).isNull());
+    QVERIFY(historicos().isEmpty());
+}
+
+void tst_frmSorResultado::outraEstacao()
+{
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    gFuncionario = 6;
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    QVERIFY(w.cmdConferir->isEnabled());
+    QCOMPARE(w.dcbSorologiaConferente->BoundText().toInt(), 6);
+    // Meanwhile the typist reopens it on another workstation and corrects it.
+    DbConnection outra;
+    QVERIFY(outra.open(TestEnv::embedded(mAmb.db().params().path)));
+    QVERIFY(outra.Execute(QStringLiteral("UPDATE DOACAO SET FASE='Aguardando Sorologia' WHERE CODIGO=10")));
+    outra.close();
+    w.cmdConferir->click();
+    QCOMPARE(mCaixas.size(), 1);
+    QVERIFY2(mCaixas.first().texto.startsWith(QStringLiteral("A doação foi alterada em outra estação")),
+             qPrintable(mCaixas.first().texto));
+    QCOMPARE(fase(), AguardandoSorologia);
+    QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10")).isNull());
+    QVERIFY(historicos().isEmpty());
+}
+
+void tst_frmSorResultado::duasConferencias()
+{
+    // Two checkers load the same typed donation; only the first one's
+    // conference is recorded.
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    gFuncionario = 6;
+    frmSorResultado a;
+    a.CarregaDoacao(D);
+    gFuncionario = 7;
+    frmSorResultado b;
+    b.CarregaDoacao(D);
+    gFuncionario = 6;
+    a.cmdConferir->click();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    gFuncionario = 7;
+    b.cmdConferir->click();
+    QCOMPARE(mCaixas.size(), 1);
+    QVERIFY(mCaixas.first().texto.startsWith(QStringLiteral("A doação foi alterada em outra estação")));
+    QCOMPARE(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10")).toInt(), 6);
+    QCOMPARE(historicos(), QList<int>{9});
+}
+
+void tst_frmSorResultado::bancoRecusaMesmaPessoa()
+{
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    QVERIFY(!mAmb.exec(QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=5 WHERE CODIGO=10")));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6 WHERE CODIGO=10")));
+}
+
+void tst_frmSorResultado::regraDaCarteira()
+{
+    // A card-blocking exam reads positive: no conference without a cause.
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, 'POS')")));
+    QString erro;
+    QVERIFY(!grava(Pedido::Conferencia, 6, false, &erro));
+    QVERIFY2(erro.startsWith(QStringLiteral("Há exame que bloqueia a carteira")), qPrintable(erro));
+    QCOMPARE(fase(), AguardandoConferencia);
+    // Autologous donations pass; so does one with its cause.
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CATEGORIA='AU - Autóloga' WHERE CODIGO=10")));
+    QVERIFY2(grava(Pedido::Conferencia, 6, false, &erro), qPrintable(erro));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CATEGORIA='VO - Voluntário', FASE='Aguardando conferência', "
+                                     "SOROLOGIA_CONFERENTE=NULL, CAUSA_REJEICAO=40 WHERE CODIGO=10")));
+    QVERIFY2(grava(Pedido::Conferencia, 6, false, &erro), qPrintable(erro));
+}
+
+void tst_frmSorResultado::cartaEAutoExclusao()
+{
+    // The send closes it; the refused card asks for the report letter.
+    doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, 'POS')")));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=101 WHERE CODIGO=10")));
+    QString erro;
+    QVERIFY2(grava(Pedido::Envio, 7, false, &erro), qPrintable(erro));
+    QCOMPARE(valor(QStringLiteral("SELECT ENVIAR_CARTA FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Sim"));
+    QCOMPARE(valor(QStringLiteral("SELECT AUTO_EXCLUSAO FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Sim"));
+    // A flag already set is left alone.
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET ENVIAR_CARTA='Não', FASE='Aguardando Envio SHT' WHERE CODIGO=10")));
+    QVERIFY2(grava(Pedido::Envio, 7, false, &erro), qPrintable(erro));
+    QCOMPARE(valor(QStringLiteral("SELECT ENVIAR_CARTA FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Não"));
+}
+
+void tst_frmSorResultado::avisoTipagem()
+{
+    // Earlier donations were A+; this one is typed O+: a warning, then saved.
+    doacao(AguardandoSorologia);
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET TIPO_SANGUINEO=11 WHERE CODIGO=10")));
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    w.Salvar();
+    QCOMPARE(textos(), QStringList{QStringLiteral("Tipagem sanguineo não confere com a anterior!\nTipagem anterior: "
+                                                  "A - Positivo")});
+    QCOMPARE(fase(), AguardandoConferencia);
+    // The cause question answered No saves nothing and keeps the request.
+    w.dcbCausaRejeicao->setBoundText(40);
+    respostas({QMessageBox::Ok, QMessageBox::No});
+    mCaixas.clear();
+    w.cmdConferir->setEnabled(true);
+    gFuncionario = 6;
+    w.cmdConferir->click();
+    QCOMPARE(mCaixas.size(), 2);
+    QVERIFY(mCaixas.at(1).texto.endsWith(QStringLiteral("Após a gravação não será possível alterar os dados.")));
+    QCOMPARE(fase(), AguardandoConferencia);
+}
+
+void tst_frmSorResultado::falhaEmCadaComando_data()
+{
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("evento");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("doação") << "DOACAO" << "UPDATE" << "";
+    QTest::newRow("doador") << "DOADOR" << "UPDATE" << "Não foi possível BLOQUEAR o doador!";
+    QTest::newRow("coleta") << "COLETA" << "UPDATE" << "Não foi possível atualizar o Segmento da Bolsa!";
+    QTest::newRow("resultado") << "SOROLOGIA_REAGENTE" << "INSERT" << "Não foi possível registrar sorologia do exame:HIV\n";
+    QTest::newRow("histórico") << "HISTORICO_DOACAO" << "INSERT" << "Não foi possível registrar  histórico !";
+}
+
+void tst_frmSorResultado::falhaEmCadaComando()
+{
+    QFETCH(QString, tabela);
+    QFETCH(QString, evento);
+    QFETCH(QString, mensagem);
+    doacao(AguardandoSorologia);
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    w.chkCampo[0]->setChecked(true);
+    w.axgResultados->setTextMatrix(1, 2, QStringLiteral("POS"));
+    w.chkCampo[1]->setChecked(true);
+    w.txtCampo[1]->setText(QStringLiteral("S2"));
+    QVERIFY(mAmb.exec(QStringLiteral("CREATE EXCEPTION E_TESTE 'falha forçada'")));
+    QVERIFY(mAmb.exec(QStringLiteral("CREATE TRIGGER T_TESTE FOR %1 BEFORE %2 AS BEGIN EXCEPTION E_TESTE; END")
+                          .arg(tabela, evento)));
+    w.Salvar();
+    QVERIFY(mAmb.exec(QStringLiteral("DROP TRIGGER T_TESTE")));
+    QVERIFY(mAmb.exec(QStringLiteral("DROP EXCEPTION E_TESTE")));
+    QCOMPARE(mCaixas.size(), 1);
+    if (mensagem.isEmpty())
+        QVERIFY2(mCaixas.first().texto.contains(QStringLiteral("falha forçada")), qPrintable(mCaixas.first().texto));
+    else
+        QCOMPARE(mCaixas.first().texto, mensagem);
+    QVERIFY(!mAmb.db().inTransaction());
+    QCOMPARE(fase(), AguardandoSorologia);
+    QVERIFY(valor(QStringLiteral("SELECT USO_ESPECIFICO FROM DOACAO WHERE CODIGO=10")).isNull());
+    QCOMPARE(valor(QStringLiteral("SELECT BLOQUEADO FROM DOADOR WHERE CODIGO=1")).toInt(), 0);
+    QCOMPARE(valor(QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10")).toString(), QStringLiteral("S1"));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10")).toInt(), 0);
+    QVERIFY(historicos().isEmpty());
+    // The typed values stay: a retry saves them.
+    mCaixas.clear();
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(fase(), AguardandoConferencia);
+    QCOMPARE(valor(QStringLiteral("SELECT BLOQUEADO FROM DOADOR WHERE CODIGO=1")).toInt(), 1);
+    QCOMPARE(valor(QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10")).toString(), QStringLiteral("S2"));
+}
+
+void tst_frmSorResultado::falhaNaCarta()
+{
+    doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, 'POS')")));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10")));
+    QVERIFY(mAmb.exec(QStringLiteral("ALTER TABLE DOACAO ADD CONSTRAINT CK_TESTE_CARTA CHECK (ENVIAR_CARTA IS NULL)")));
+    QString erro;
+    const bool ok = grava(Pedido::Envio, 7, false, &erro);
+    QVERIFY(mAmb.exec(QStringLiteral("ALTER TABLE DOACAO DROP CONSTRAINT CK_TESTE_CARTA")));
+    QVERIFY(!ok);
+    QCOMPARE(erro, QStringLiteral("Não foi possível atualizar Doação para Enviar Carta !"));
+    QCOMPARE(fase(), AguardandoEnvio);
+    QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE2 FROM DOACAO WHERE CODIGO=10")).isNull());
+    QVERIFY(historicos().isEmpty());
+}
+
+namespace {
+struct Digita : PesquisaBolsaDialogo
+{
+    QString numero;
+    bool pedirNumero(const QString &, QString *texto) override
+    {
+        *texto = numero;
+        return !numero.isEmpty();
+    }
+};
+} // namespace
+
+void tst_frmSorResultado::novoPorEtiqueta()
+{
+    doacao(AguardandoSorologia);
+    Digita digita;
+    PesquisaBolsaDialogo *antes = PesquisaBolsaDialogo::instalar(&digita);
+    frmSorResultado w;
+    digita.numero = QStringLiteral("10000000010");
+    w.Novo();
+    QCOMPARE(w.doacao(), D);
+    QCOMPARE(w.lblFase->text(), AguardandoSorologia);
+    // Cancelled: the donation on screen stays.
+    digita.numero.clear();
+    w.Novo();
+    QCOMPARE(w.doacao(), D);
+    QCOMPARE(w.labEtiquetaBolsa->text(), QStringLiteral("10000000010"));
+    PesquisaBolsaDialogo::instalar(antes);
+}
+
+void tst_frmSorResultado::menuPorEstadoEDireito()
+{
+    FakeFrame frame;
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    frmSorResultado w;
+    QAction *salvar = frame.Item(QStringLiteral("mnuArqSalvar"));
+    QAction *historico = frame.Item(QStringLiteral("mnuArqHistorico"));
+    frame.PermissaoMenuBotoes(frmSorResultado::Chave);
+    w.aoAtivar();
+    QVERIFY(!salvar->isEnabled());      // nothing loaded
+    QVERIFY(!historico->isEnabled());
+    w.CarregaDoacao(D);                 // the typist
+    QVERIFY(salvar->isEnabled());
+    QVERIFY(historico->isEnabled());
+    QVERIFY(frame.Botao(QStringLiteral("botDoacao"))->isVisible());
+    gFuncionario = 6;                   // another: the conference, not the save
+    w.CarregaDoacao(D);
+    QVERIFY(w.cmdConferir->isEnabled());
+    QVERIFY(!salvar->isEnabled());
+    gFuncionario = 5;                   // without the change right: nothing
+    gPermissao = std::make_unique<Permissao>();
+    gPermissao->Add(QStringLiteral("Sorologia"), false, false, true, false, false, frmSorResultado::Chave);
+    frame.PermissaoMenuBotoes(frmSorResultado::Chave);
+    w.CarregaDoacao(D);
+    QVERIFY(!salvar->isEnabled());
+    QVERIFY(frame.Item(QStringLiteral("mnuArqAbrir"))->isEnabled());
+    w.Salvar();
+    QCOMPARE(textos(), QStringList{QStringLiteral("Usuário sem permissão para esta operação!")});
+    QCOMPARE(fase(), AguardandoConferencia);
+}
+
+void tst_frmSorResultado::abrirEHistorico()
+{
+    doacao(AguardandoSorologia);
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO) VALUES (14, 5, 10)")));
+    int historicoLinhas = -1;
+    const auto antes = frmSorResultado::exibeModal;
+    frmSorResultado::exibeModal = [&](QDialog &d) {
+        if (auto *busca = qobject_cast<frmSearchDoadorDoacao *>(&d)) {
+            busca->txtNome->setText(QStringLiteral("MARIA"));
+            busca->sqlWhere.clear();
+            if (busca->Procurar()) {
+                busca->dgPesquisa->setCurrentIndex(busca->dgPesquisa->model()->index(0, 1));
+                busca->xCodigo = busca->getColValue(0).toInt();
+            }
+        } else if (auto *his = qobject_cast<frmHisDoacao *>(&d)) {
+            historicoLinhas = his->axgHistorico->rows();
+        }
+    };
+    frmSorResultado w;
+    w.Abrir();
+    QCOMPARE(w.doacao(), D);
+    w.ConsultarHistorico();
+    frmSorResultado::exibeModal = antes;
+    QCOMPARE(historicoLinhas, 1);
+}
+
+// --- the sends
+
+void tst_frmSorResultado::envioAceito()
+{
+    doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
+    scriptAceito();
+    gFuncionario = 7;
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    QVERIFY(w.cmdReConferir->isEnabled());
+    QCOMPARE(w.dcbSorologiaConferente2->BoundText().toInt(), 7);
+    QVERIFY(!w.fraSorologia->isEnabled());
+    respostas({QMessageBox::Yes});
+    w.cmdReConferir->click();
+    QCOMPARE(textos().size(), 1); // the question
+    QCOMPARE(fase(), Encerrada);
+    QCOMPARE(w.lblFase->text(), Encerrada);
+    QCOMPARE(valor(QStringLiteral("SELECT WS_CODDOACAO FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("99"));
+    QCOMPARE(valor(QStringLiteral("SELECT WS_CODPRODUCAO FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("P7"));
+    QCOMPARE(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE2 FROM DOACAO WHERE CODIGO=10")).toInt(), 7);
+    QCOMPARE(historicos(), QList<int>{18});
+    QCOMPARE(w.Label13->text(), QStringLiteral("P7"));
+    QVERIFY(!w.cmdReConferir->isEnabled());
+}
+
+void tst_frmSorResultado::envioRecusado()
+{
+    doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
+    mAmb.tokenOk();
+    mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"),
+                           FakeShtServer::status(400, "Bad Request", "{\"mensagem\":[\"Doador inválido\"]}"));
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    respostas({QMessageBox::Yes});
+    w.cmdReConferir->click();
+    QCOMPARE(fase(), AguardandoEnvio);
+    QCOMPARE(w.lblFase->text(), AguardandoEnvio);
+    QCOMPARE(historicos(), QList<int>{18});
+    QCOMPARE(valor(QStringLiteral("SELECT MENSAGEM FROM TEMP_SHT WHERE DOACAO=10")).toString(),
+             QStringLiteral("Sorologia-Doador inválido"));
+    QVERIFY(valor(QStringLiteral("SELECT DATA_BDDS FROM DOACAO WHERE CODIGO=10")).isNull());
+    QVERIFY(w.cmdReConferir->isEnabled());
+}
+
+void tst_frmSorResultado::doacaoJaEnviada()
+{
+    doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET DATA_BDDS='2024-03-08', WS_CODDOACAO='88' WHERE CODIGO=10")));
+    scriptAceito();
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    respostas({QMessageBox::Yes});
+    w.cmdReConferir->click();
+    QCOMPARE(fase(), Encerrada);
+    QStringList caminhos;
+    for (const auto &r : mAmb.servidor().requests())
+        if (r.path() != ShtAmbiente::caminhoToken())
+            caminhos << QString::fromLatin1(r.path());
+    QCOMPARE(caminhos, QStringList{QStringLiteral("/sesa/shtnovo/producao/v2/dados")});
+    QCOMPARE(valor(QStringLiteral("SELECT WS_CODDOACAO FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("88"));
+}
+
+void tst_frmSorResultado::reabertaJaAceita()
+{
+    // Accepted whole, then reopened and checked again: the send closes it
+    // without calling the state system.
+    doacao(Encerrada, QStringLiteral("VO - Voluntário"), 5, 6);
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET DATA_BDDS='2024-03-08', WS_CODDOACAO='88', "
+                                     "WS_CODPRODUCAO='P1' WHERE CODIGO=10")));
+    gPermissao->Add(QStringLiteral("Reabrir"), false, false, true, false, false,
+                    QStringLiteral("mnuDadSorLibGraResultado"));
+    gFuncionario = 7;
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    QVERIFY(!w.cmdLiberaGravacao->isHidden());
+    QVERIFY(!w.fraSorologia->isEnabled());
+    w.cmdLiberaGravacao->click();
+    QVERIFY(w.fraSorologia->isEnabled());
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(fase(), AguardandoConferencia);
+    QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR FROM DOACAO WHERE CODIGO=10")).toInt(), 7);
+    gFuncionario = 6;
+    w.CarregaDoacao(D);
+    w.cmdConferir->click();
+    QCOMPARE(fase(), AguardandoEnvio);
+    gFuncionario = 5;
+    w.CarregaDoacao(D);
+    QVERIFY(w.cmdReConferir->isEnabled());
+    respostas({QMessageBox::Yes});
+    w.cmdReConferir->click();
+    QCOMPARE(fase(), Encerrada);
+    QVERIFY(mAmb.servidor().requests().isEmpty());
+    QCOMPARE(historicos(), (QList<int>{6, 9, 18}));
+}
+
+void tst_frmSorResultado::envioSemProcessamento()
+{
+    doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6, false);
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    w.cmdReConferir->click();
+    QCOMPARE(textos(), QStringList{QStringLiteral("O Processamento não foi encerrado!\nSomente após o encerramento do "
+                                                  "processamento é possível enviar os dados!")});
+    QCOMPARE(fase(), AguardandoEnvio);
+    QVERIFY(mAmb.servidor().requests().isEmpty());
+}
+
+void tst_frmSorResultado::botoesPorFase()
+{
+    doacao(AguardandoConferencia, QStringLiteral("CPH - Células"), 5);
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    QVERIFY(!w.cmdConferir->isEnabled());      // the typist
+    gFuncionario = 6;
+    w.CarregaDoacao(D);
+    QVERIFY(w.cmdConferir->isEnabled());
+    w.cmdConferir->click();
+    QCOMPARE(fase(), AguardandoColeta);
+    QCOMPARE(historicos(), QList<int>{9});
+    QVERIFY(!w.cmdReConferir->isEnabled());     // never sent from here
+    // Without the change right nothing is offered.
+    gPermissao = std::make_unique<Permissao>();
+    gPermissao->Add(QStringLiteral("Sorologia"), false, false, true, false, false, frmSorResultado::Chave);
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET FASE='Aguardando conferência', SOROLOGIA_CONFERENTE=NULL "
+                                     "WHERE CODIGO=10")));
+    w.CarregaDoacao(D);
+    QVERIFY(!w.cmdConferir->isEnabled());
+}
+
+QTEST_MAIN(tst_frmSorResultado)
+#include "tst_frmSorResultado.moc"
