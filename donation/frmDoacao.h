@@ -44,6 +44,11 @@ public:
     void Imprimir(bool loImprime) override;
     void ConsultarCDI() override;
     void ConsultarHistorico() override;
+    void EmitirCarteira() override;
+    void EmitirCarEnvCarDoacao() override;
+    void EmitirLaudo() override;
+    void EmitirAtestado() override;
+    void ImprimirEtiquetaDoador(bool loImprime) override;
     void aoAtivar() override;
 
     /** Loads donation Codigo (-1: a new one) with its donor (CodigoFK below
@@ -119,6 +124,7 @@ private slots:
     void dcbTipoDocumento_LostFocus();
     void cmdRefresh_Click(int index);
     void cmdCEP_Click();
+    void imgCampo_Click();
 
 private:
     bool permite(const char *direito);
