@@ -1,4 +1,6 @@
 #include "donation/DocumentosDoador.h"
+#include "donation/frmDoacao.h"
+#include "session/Permissao.h"
 #include "platform/report/Report.h"
 #include "session/RunState.h"
 #include "tests/donation/BaseDoacao.h"
@@ -348,6 +350,32 @@ private slots:
         QVERIFY(!ImprimirEtiquetaDoador(1, true, &mJanela));
         QVERIFY(!QFile::exists(mFrame->pdf));
         QVERIFY(mBase.caixas.isEmpty());
+    }
+
+    // The reception routes the documents of its donation, each behind the
+    // print right.
+    void comandosDaRecepcao()
+    {
+        frmDoacao w;
+        w.AtualizaDados(1, -1, QString());
+        gPermissao = std::make_unique<Permissao>();
+        gPermissao->Add(QStringLiteral("Doação"), false, false, true, false, false, frmDoacao::Chave);
+        w.EmitirCarteira();
+        w.EmitirCarEnvCarDoacao();
+        w.EmitirLaudo();
+        w.EmitirAtestado();
+        w.ImprimirEtiquetaDoador(true);
+        QCOMPARE(mBase.textos(), QStringList(5, QStringLiteral("Usuário sem permissão para esta operação!")));
+        QCOMPARE(mFrame->dialogos, 0);
+
+        mBase.captura();
+        gPermissao = std::make_unique<Permissao>();
+        gPermissao->Add(QStringLiteral("Doação"), false, false, true, true, false, frmDoacao::Chave);
+        gUsuario = 1;
+        w.EmitirAtestado();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QVERIFY(pdf().simplified().contains(QLatin1String("JOSE CARLOS DA SILVA SANTOS")));
+        gPermissao.reset();
     }
 
 private:

@@ -196,6 +196,9 @@ private slots:
         QVERIFY(!w.cmdStart->isEnabled() && w.cmdCaptura->isEnabled() && !w.cmdRetornar->isEnabled());
         QVERIFY(w.tmrMain->isActive());
         QCOMPARE(w.tmrMain->interval(), 100);
+        // The preview shows what will be taken.
+        QTRY_VERIFY(!w.img->pixmap().isNull());
+        QCOMPARE(w.img->pixmap().toImage().pixel(10, 10) & 0xFFFFFF, 0xC80A14u);
         w.cmdCaptura->click();
         QCOMPARE(mCena.conectadas, 0);
         QVERIFY(w.cmdStart->isEnabled() && !w.cmdCaptura->isEnabled() && w.cmdRetornar->isEnabled());
