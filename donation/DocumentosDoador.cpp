@@ -30,7 +30,8 @@ DbConnection *conexao(DbConnection *db)
 
 QString titulo(QWidget *parent)
 {
-    return parent ? parent->window()->windowTitle() : QCoreApplication::applicationName();
+    // The calling window's own caption (inside the frame, not the frame's).
+    return parent ? parent->windowTitle() : QCoreApplication::applicationName();
 }
 
 void informa(QWidget *parent, const QString &titulo, const QString &texto)

@@ -26,7 +26,8 @@ class SelectList;
  *  document, choose the donation type and beneficiary, and save donor and
  *  donation in one transaction (the photo right after it). Also opens an
  *  earlier donation, deletes one, prints the donation record sheet and hosts
- *  the deferred-donor query and the history. Every command checks its own
+ *  the donor's documents, the photo capture, the deferred-donor query and the
+ *  history. Every command checks its own
  *  right on mnuDadDoacao, whatever the frame enabled. */
 class frmDoacao : public DataWindow
 {
