@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -276,6 +277,24 @@ private slots:
         QCOMPARE(w->txtCampo[0]->text(), QStringLiteral("JOAO DOADOR"));
         QCOMPARE(w->txtCodigoNr->text(), QStringLiteral("4711"));
         QVERIFY(w->txtCodigoNr->isReadOnly());
+    }
+
+    // After a quick addition the picker keeps its choice and finds the new entry.
+    void inclusaoRapida()
+    {
+        FakeFrame frame;
+        frmDoador w;
+        w.AtualizaDados(1);
+        const QString antes = w.dcbProfissao->currentText();
+        w.cmdRefresh[1]->click();
+        w.cmdRefresh[3]->click();
+        QCOMPARE(frame.abertas, (QStringList{"mnuDadCadProfissao", "mnuDadCadCidade"}));
+        QVERIFY(mBase.executa({"INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (9, 'NOVA CIDADE', "
+                               "16, 1)"}));
+        w.aoAtivar();
+        QVERIFY(w.dcbNaturalidade->findText(QStringLiteral("NOVA CIDADE"), Qt::MatchStartsWith) >= 0);
+        QCOMPARE(w.dcbNaturalidade->BoundText().toInt(), 3);
+        QCOMPARE(w.dcbProfissao->currentText(), antes);
     }
 
 private:
