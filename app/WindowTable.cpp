@@ -50,6 +50,7 @@
 #include "production/frmEtiColeta.h"
 #include "production/frmProcessamento.h"
 #include "donation/frmTriagem.h"
+#include "donation/frmDoador.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 #include "release/frmSorResultado.h"
@@ -190,6 +191,8 @@ void registerAll()
     registerWindow(QStringLiteral("mnuFerEtiColeta"), OpenMode::Shown, make<frmEtiColeta>);
     // production/ (issue 24): the processing of a collected bag, asking for its label at once.
     registerWindow(QStringLiteral("mnuDadProcessamento"), OpenMode::LoadedThenNovo, make<frmProcessamento>);
+    // donation/ (issue 20): the donor register.
+    registerWindow(QStringLiteral("mnuParDoaDoador"), OpenMode::Shown, make<frmDoador>);
 
     // release/: the two release checks and the bag query at the counter.
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);

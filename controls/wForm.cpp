@@ -7,6 +7,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -38,6 +39,26 @@ wForm::Hooks defaultHooks()
         return !office.isEmpty() && QProcess::startDetached(office, {path});
     };
     return h;
+}
+
+/** Whether the file is an OpenDocument text package whatever its name: a
+ *  template re-authored in that format may keep the name the site has
+ *  always published (".doc"), and needs no conversion. */
+bool pacoteOdf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(512);
+    if (head.size() < 30 || !head.startsWith("PK\x03\x04"))
+        return false;
+    // The package's first entry is "mimetype", stored, its text right after
+    // the entry's name and extra field.
+    const auto le16 = [&head](int at) { return int(quint8(head[at])) | int(quint8(head[at + 1])) << 8; };
+    const int nome = le16(26);
+    const int extra = le16(28);
+    return head.mid(30, nome) == "mimetype"
+        && head.mid(30 + nome + extra).startsWith("application/vnd.oasis.opendocument.text");
 }
 
 } // namespace
@@ -111,7 +132,7 @@ bool wForm::openTemplate(const QString &workDir, OdtDocument *doc, QString *erro
     }
     QString odt = info.absoluteFilePath();
     const QString suffix = info.suffix().toLower();
-    if (suffix != QLatin1String("odt") && suffix != QLatin1String("ott")) {
+    if (suffix != QLatin1String("odt") && suffix != QLatin1String("ott") && !pacoteOdf(odt)) {
         const QString converted = QDir(workDir).filePath(QStringLiteral("modelo"));
         if (!QDir().mkpath(converted)
             || !OfficeSuite::convert(odt, QStringLiteral("odt"), converted, &odt, error))

@@ -7,11 +7,14 @@
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/frmConCEP.h"
+#include "donation/DocumentosDoador.h"
 #include "donation/Elegibilidade.h"
+#include "donation/LaudoDoador.h"
 #include "donation/LiberaCarteira.h"
 #include "donation/frmConWSCDI.h"
 #include "donation/frmHisDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
+#include "donation/frmWebCam.h"
 #include "platform/report/Report.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
@@ -133,7 +136,9 @@ frmDoacao::frmDoacao(QWidget *parent)
     setChavePermissao(Chave);
     setEnterAvanca(true);
     defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir,
-                    DocCommand::Imprimir, DocCommand::ConsultarCDI, DocCommand::ConsultarHistorico});
+                    DocCommand::Imprimir, DocCommand::ConsultarCDI, DocCommand::ConsultarHistorico,
+                    DocCommand::EmitirCarteira, DocCommand::EmitirCarEnvCarDoacao, DocCommand::EmitirLaudo,
+                    DocCommand::EmitirAtestado, DocCommand::ImprimirEtiquetaDoador});
 
     for (int i = 0; i < int(txtCampo.size()); ++i)
         txtCampo[size_t(i)] = novaCaixa(this, QStringLiteral("txtCampo(%1)").arg(i));
@@ -285,6 +290,7 @@ frmDoacao::frmDoacao(QWidget *parent)
         caixa->installEventFilter(this);
     mskDataNascimento->installEventFilter(this);
     dcbTipoDocumento->installEventFilter(this);
+    imgCampo->installEventFilter(this);
     connect(mskDataNascimento, &QLineEdit::textChanged, this, &frmDoacao::mskDataNascimento_Change);
     connect(cmdCEP, &QPushButton::clicked, this, &frmDoacao::cmdCEP_Click);
 
@@ -719,6 +725,49 @@ void frmDoacao::ConsultarCDI()
         lblCDI->setText(dlg.resultado());
 }
 
+// --- donor documents and photo
+
+void frmDoacao::EmitirCarteira()
+{
+    if (permite("P"))
+        DocumentosDoador::EmitirCarteira(mCodigo, this);
+}
+
+void frmDoacao::EmitirCarEnvCarDoacao()
+{
+    if (permite("P"))
+        LaudoDoador::EmitirCarEnvCarDoacao(mCodigo, this);
+}
+
+void frmDoacao::EmitirLaudo()
+{
+    if (permite("P"))
+        LaudoDoador::EmitirLaudo(mCodigo, this);
+}
+
+void frmDoacao::EmitirAtestado()
+{
+    if (permite("P"))
+        DocumentosDoador::EmitirAtestado(mCodigo, this);
+}
+
+void frmDoacao::ImprimirEtiquetaDoador(bool loImprime)
+{
+    if (permite("P"))
+        DocumentosDoador::ImprimirEtiquetaDoador(mCodigo, loImprime, this);
+}
+
+void frmDoacao::imgCampo_Click()
+{
+    if (!mRsFoto)
+        return mensagem(QStringLiteral("O banco de fotos não está disponível: a foto não pode ser gravada."));
+    frmWebCam dlg(this);
+    exibeModal(dlg);
+    // Stored with the next save, as any other field.
+    if (dlg.Retorno)
+        Binder::setImagem(imgCampo, dlg.Foto);
+}
+
 // --- frame commands
 
 void frmDoacao::aoAtivar()
@@ -840,6 +889,8 @@ bool frmDoacao::eventFilter(QObject *watched, QEvent *event)
         if (watched == dcbTipoDocumento)
             dcbTipoDocumento_LostFocus();
     }
+    if (event->type() == QEvent::MouseButtonRelease && watched == imgCampo)
+        imgCampo_Click();
     return DataWindow::eventFilter(watched, event);
 }
 

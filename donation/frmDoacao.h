@@ -26,7 +26,8 @@ class SelectList;
  *  document, choose the donation type and beneficiary, and save donor and
  *  donation in one transaction (the photo right after it). Also opens an
  *  earlier donation, deletes one, prints the donation record sheet and hosts
- *  the deferred-donor query and the history. Every command checks its own
+ *  the donor's documents, the photo capture, the deferred-donor query and the
+ *  history. Every command checks its own
  *  right on mnuDadDoacao, whatever the frame enabled. */
 class frmDoacao : public DataWindow
 {
@@ -44,6 +45,11 @@ public:
     void Imprimir(bool loImprime) override;
     void ConsultarCDI() override;
     void ConsultarHistorico() override;
+    void EmitirCarteira() override;
+    void EmitirCarEnvCarDoacao() override;
+    void EmitirLaudo() override;
+    void EmitirAtestado() override;
+    void ImprimirEtiquetaDoador(bool loImprime) override;
     void aoAtivar() override;
 
     /** Loads donation Codigo (-1: a new one) with its donor (CodigoFK below
@@ -119,6 +125,7 @@ private slots:
     void dcbTipoDocumento_LostFocus();
     void cmdRefresh_Click(int index);
     void cmdCEP_Click();
+    void imgCampo_Click();
 
 private:
     bool permite(const char *direito);

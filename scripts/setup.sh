@@ -10,6 +10,7 @@ PACKAGES=(
     libsodium-dev libcurl4-openssl-dev argon2
     libzip-dev libreoffice-writer-nogui cups-client
     poppler-utils zbar-tools fonts-liberation2 qt6-translations-l10n
+    qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 if [[ "${1:-}" == "--tests" ]]; then
     # The server program for the network configuration test, which runs an

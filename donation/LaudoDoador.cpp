@@ -1,0 +1,317 @@
+#include "donation/LaudoDoador.h"
+
+#include "controls/wForm.h"
+#include "donation/DocumentosDoador.h"
+#include "session/Conexao.h"
+#include "session/FBDataProvider.h"
+#include "session/FileFetch.h"
+#include "session/FrameServices.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QWidget>
+
+namespace LaudoDoador {
+
+namespace {
+
+const QString Formato = QStringLiteral("dd/MM/yyyy");
+
+QString textoData(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toDate().toString(Formato);
+}
+
+/** The word of a single-word exam: what was found, never a negative for a
+ *  result that is not one. */
+QString palavraSimples(const QString &resultado)
+{
+    const QString r = resultado.trimmed().toUpper();
+    if (r == QLatin1String("NR."))
+        return QStringLiteral("NÃO REALIZADA");
+    if (r == QLatin1String("POS"))
+        return QStringLiteral("POSITIVA");
+    if (r == QLatin1String("NEG") || r == QLatin1String("NOR"))
+        return QStringLiteral("NEGATIVA");
+    if (r == QLatin1String("INC"))
+        return QStringLiteral("INCONCLUSIVO");
+    return resultado.trimmed();
+}
+
+/** The words after a general exam's legend (two blanks stand before them). */
+QString palavraGeral(const QString &resultado)
+{
+    const QString r = resultado.trimmed().toUpper();
+    if (r == QLatin1String("NEG") || r == QLatin1String("NOR") || r == QLatin1String("NR."))
+        return QStringLiteral(" NÃO REAGENTE");
+    if (r == QLatin1String("INC"))
+        return QStringLiteral(" INCONCLUSIVO");
+    return r.isEmpty() ? QString() : QLatin1Char(' ') + resultado.trimmed();
+}
+
+void identidade(DadosForm &d, const Identificacao &id)
+{
+    d.Add(QStringLiteral("Sexo"), id.sexo);
+    d.Add(QStringLiteral("Nome"), id.nome);
+    d.Add(QStringLiteral("Registro"), id.registro);
+    d.Add(QStringLiteral("Nascimento"), id.nascimento);
+    d.Add(QStringLiteral("DataDoacao"), id.dataDoacao);
+}
+
+QString hoje()
+{
+    return QDate::currentDate().toString(Formato);
+}
+
+/** The copies and printer chosen in the frame's dialog. */
+struct Impressao
+{
+    int copias = 1;
+    QString impressora;
+};
+
+bool escolheImpressora(FrameServices *frame, Impressao *imp)
+{
+    if (!frame->DefineImpressora(1, true, 0))
+        return false;
+    if (QPrinter *p = frame->impressora()) {
+        imp->copias = qMax(1, p->copyCount());
+        if (p->outputFormat() == QPrinter::NativeFormat)
+            imp->impressora = p->printerName();
+    }
+    return true;
+}
+
+QString copiaLocal(const QString &modelo)
+{
+    return QDir(AppTemp::folder()).filePath(modelo);
+}
+
+} // namespace
+
+bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *db)
+{
+    FBDataProvider dp;
+    dp.setFBConexao(db ? db : (gConexao ? gConexao->Ativa() : nullptr));
+    const RecordsetPtr rs = dp.rsOpen(
+        QStringLiteral(
+            "SELECT DOADOR.SEXO, DOADOR.NOME, DOADOR.CODIGO_NR, DOADOR.CODIGO_ANO, DOADOR.NASCIMENTO, DOACAO.DATA, "
+            "DOADOR.ENDERECO, DOADOR.BAIRRO, DOADOR.CEP, CASE CIDADE.CODIGO WHEN 1 THEN ' ' ELSE "
+            "COALESCE(CIDADE.NOME, '') || ' - ' || COALESCE(ESTADO.SIGLA, '') END, TIPO_SANGUINEO.GRUPO, "
+            "TIPO_SANGUINEO.FATOR_RH FROM DOACAO INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
+            "LEFT JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE LEFT JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO "
+            "LEFT JOIN TIPO_SANGUINEO ON TIPO_SANGUINEO.CODIGO=DOACAO.TIPO_SANGUINEO WHERE DOACAO.CODIGO=?"),
+        QVariantList{doacao});
+    if (!rs || rs->Eof())
+        return false;
+    const auto t = [&rs](int i) { return rs->value(i).toString(); };
+    id->sexo = t(0);
+    id->nome = t(1);
+    id->registro = t(2) + QLatin1Char('.')
+                   + (rs->value(3).isNull() ? QString() : QStringLiteral("%1").arg(rs->value(3).toInt(), 2, 10, QLatin1Char('0')));
+    id->nascimento = textoData(rs->value(4));
+    id->dataDoacao = textoData(rs->value(5));
+    id->endereco = t(6);
+    id->bairro = t(7);
+    id->cep = t(8);
+    id->cidadeEstado = t(9);
+    id->grupo = t(10);
+    id->fator = t(11);
+
+    const RecordsetPtr ex = dp.rsOpen(
+        QStringLiteral(
+            "SELECT EXAME.LEGENDA_LAUDO, EXAME.LEGENDA_LAUDO_GERAL, EXAME.POSICAO_LAUDO, EXAME.CAMPO_LAUDO, "
+            "COALESCE(TRIM(SOROLOGIA_REAGENTE.RESULTADO), EXAME.RESULTADO_PADRAO), "
+            "SOROLOGIA_REAGENTE.LAUDO_RESULTADO, SOROLOGIA_REAGENTE.RESULTADO_DO, SOROLOGIA_REAGENTE.RESULTADO_CO, "
+            "SOROLOGIA_REAGENTE.RESULTADO_ZC, SOROLOGIA_REAGENTE.REPETICAO_DO_TUBO, SOROLOGIA_REAGENTE.REPETICAO_CO, "
+            "SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON "
+            "SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND SOROLOGIA_REAGENTE.DOACAO=? "
+            "WHERE TRIM(COALESCE(EXAME.LEGENDA_LAUDO, '')) <> '' ORDER BY EXAME.ORDEM, EXAME.CODIGO"),
+        QVariantList{doacao});
+    if (!ex)
+        return false;
+    exames->clear();
+    for (ex->MoveFirst(); !ex->Eof(); ex->MoveNext()) {
+        const auto c = [&ex](int i) { return ex->value(i).toString(); };
+        ExameLaudo e;
+        e.legendaLaudo = c(0);
+        e.legendaGeral = c(1);
+        e.posicaoLaudo = ex->value(2).toInt();
+        e.campo = c(3);
+        e.resultado = c(4).trimmed();
+        e.laudoResultado = c(5);
+        e.resultadoDO = c(6);
+        e.resultadoCO = c(7);
+        e.resultadoZC = c(8);
+        e.repeticaoDO = c(9);
+        e.repeticaoCO = c(10);
+        e.repeticaoZC = c(11);
+        e.outros = c(12);
+        exames->append(e);
+    }
+    return true;
+}
+
+DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, bool *confirmado)
+{
+    DadosForm d;
+    identidade(d, id);
+    d.Add(QStringLiteral("GRUPO_SANGUINEO"), id.grupo);
+    d.Add(QStringLiteral("FATOR_RH"),
+          (id.fator == QLatin1String("Positivo") ? QStringLiteral("(D): ") : QStringLiteral("(D fraco): "))
+              + id.fator.toUpper());
+    bool anexo = false;
+    for (const ExameLaudo &e : exames) {
+        const bool positivo = e.resultado.compare(QLatin1String("POS"), Qt::CaseInsensitive) == 0;
+        if (e.legendaGeral.trimmed().isEmpty()) {
+            QString valor;
+            if (e.campo == QLatin1String("ELETROFORESE"))
+                valor = e.resultado.isEmpty()                 ? QString()   // nothing found, nothing said
+                        : e.resultado == QLatin1String("NR.") ? QStringLiteral("NÃO REALIZADA")
+                        : e.resultado == QLatin1String("NOR") ? QStringLiteral("Hemoglobina")
+                                                              : e.outros + QStringLiteral(" (exame confirmado em duplicata)");
+            else
+                valor = palavraSimples(e.resultado);
+            d.Add(e.campo, valor);
+        } else if (positivo) {
+            d.Add(e.campo, QString());
+            d.Add(e.campo + QLatin1Char('P'), e.legendaGeral + QStringLiteral(": ") + e.laudoResultado + QStringLiteral("(*)"));
+        } else {
+            d.Add(e.campo, e.legendaGeral + QStringLiteral(": ") + palavraGeral(e.resultado));
+            d.Add(e.campo + QLatin1Char('P'), QString());
+        }
+        if (e.campo == QLatin1String("PAI"))
+            d.Add(QStringLiteral("PAI_ANTICORPO"), positivo ? QStringLiteral("Anticorpos: ") + e.outros : QString());
+        // A blank confirmation has no attachment page to point to.
+        if (!e.laudoResultado.trimmed().isEmpty())
+            anexo = true;
+    }
+    d.Add(QStringLiteral("LAUDO_ANEXO"),
+          anexo ? QStringLiteral("(*) Confirmado em duplicata (ver laudo em anexo).") : QString());
+    d.Add(QStringLiteral("DataLaudo"), hoje());
+    if (confirmado)
+        *confirmado = anexo;
+    return d;
+}
+
+DadosForm CamposAnexo(const Identificacao &id, const ExameLaudo &e)
+{
+    DadosForm d;
+    identidade(d, id);
+    d.Add(QStringLiteral("DataLaudo"), hoje());
+    d.Add(QStringLiteral("EXAME"), e.legendaLaudo);
+    const auto leituras = [&d, &e](const QString &fim) {
+        d.Add(QStringLiteral("LAUDO_RESULTADO") + fim, e.laudoResultado);
+        d.Add(QStringLiteral("RESULTADO_DO") + fim, e.resultadoDO);
+        d.Add(QStringLiteral("RESULTADO_CO") + fim, e.resultadoCO);
+        d.Add(QStringLiteral("RESULTADO_ZC") + fim, e.resultadoZC);
+        d.Add(QStringLiteral("REPETICAO_DO") + fim, e.repeticaoDO);
+        d.Add(QStringLiteral("REPETICAO_CO") + fim, e.repeticaoCO);
+        d.Add(QStringLiteral("REPETICAO_ZC") + fim, e.repeticaoZC);
+    };
+    switch (e.posicaoLaudo) {
+    case 1:
+        leituras(QString());
+        break;
+    case 2:
+    case 4:
+        d.Add(QStringLiteral("LAUDO_RESULTADO"), e.laudoResultado + QLatin1Char('(') + e.outros + QLatin1Char(')'));
+        break;
+    case 3:
+        leituras(e.campo == QLatin1String("AHIVK1") ? QString() : QStringLiteral("_K2"));
+        break;
+    default:
+        break;
+    }
+    return d;
+}
+
+DadosForm CamposCarta(const Identificacao &id)
+{
+    DadosForm d;
+    d.Add(QStringLiteral("Sexo"), id.sexo);
+    d.Add(QStringLiteral("Nome"), id.nome);
+    d.Add(QStringLiteral("Endereço"), id.endereco);
+    d.Add(QStringLiteral("Bairro"), id.bairro);
+    d.Add(QStringLiteral("CEP"), id.cep);
+    d.Add(QStringLiteral("CidadeEstado"), id.cidadeEstado);
+    d.Add(QStringLiteral("DataDoação"), id.dataDoacao);
+    d.Add(QStringLiteral("DataEnvio"), hoje());
+    return d;
+}
+
+void EmitirLaudo(int doacao, QWidget *parent)
+{
+    if (!DocumentosDoador::DoacaoEncerrada(doacao)) {
+        Mensagens::show(parent, QMessageBox::Information, parent ? parent->windowTitle() : QString(),
+                        QStringLiteral("O laudo de exames só é emitido para doações encerradas!"));
+        return;
+    }
+    FrameServices *frame = FrameServices::instance();
+    if (!frame || !frame->BaixaArquivo(ModeloLaudo, gDocumentReport))
+        return;
+    Impressao imp;
+    if (!escolheImpressora(frame, &imp))
+        return;
+    Identificacao id;
+    QList<ExameLaudo> exames;
+    if (!Le(doacao, &id, &exames))
+        return;
+    bool confirmado = false;
+    wForm laudo(parent);
+    laudo.setDocumento(copiaLocal(ModeloLaudo));
+    laudo.setImpressora(imp.impressora);
+    laudo.setDados(CamposLaudo(id, exames, &confirmado));
+    if (!laudo.Imprimir(true, imp.copias, 0, true, true))
+        return;
+    QFile::remove(copiaLocal(ModeloLaudo));
+    // No history for a report without confirmed results.
+    if (!confirmado || !frame->BaixaArquivo(ModeloAnexo, gDocumentReport))
+        return;
+    for (const ExameLaudo &e : std::as_const(exames)) {
+        if (e.laudoResultado.trimmed().isEmpty())
+            continue;
+        wForm anexo(parent);
+        anexo.setDocumento(copiaLocal(ModeloAnexo));
+        anexo.setImpressora(imp.impressora);
+        anexo.setDados(CamposAnexo(id, e));
+        if (!anexo.Imprimir(true, imp.copias, e.posicaoLaudo, true, false))
+            return;
+    }
+    QFile::remove(copiaLocal(ModeloAnexo));
+    FBDataProvider dp;
+    dp.setFBConexao(gConexao ? gConexao->Ativa() : nullptr);
+    QString erro;
+    if (!dp.rsSQL(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
+                  {13, gFuncionario, doacao}, &erro))
+        Mensagens::show(parent, QMessageBox::Information, QStringLiteral("Impressão do laudo de exames"),
+                        QStringLiteral("Não foi possível atualizar o histórico da doação!\n") + erro);
+}
+
+void EmitirCarEnvCarDoacao(int doacao, QWidget *parent)
+{
+    if (!DocumentosDoador::CarteiraLiberada(doacao, parent))
+        return;
+    FrameServices *frame = FrameServices::instance();
+    if (!frame || !frame->BaixaArquivo(ModeloCarta, gDocumentReport))
+        return;
+    Impressao imp;
+    if (!escolheImpressora(frame, &imp))
+        return;
+    Identificacao id;
+    QList<ExameLaudo> exames;
+    if (!Le(doacao, &id, &exames))
+        return;
+    wForm carta(parent);
+    carta.setDocumento(copiaLocal(ModeloCarta));
+    carta.setImpressora(imp.impressora);
+    carta.setDados(CamposCarta(id));
+    if (carta.Imprimir(true, imp.copias, 0, true, true))
+        QFile::remove(copiaLocal(ModeloCarta));
+}
+
+} // namespace LaudoDoador

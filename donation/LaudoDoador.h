@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/docs/DadosForm.h"
+
+#include <QList>
+#include <QString>
+
+class DbConnection;
+class QWidget;
+
+/** The word-processor documents of the reception for a closed donation:
+ *  the exam report with its attachment (one printed page per confirmed
+ *  exam) and the letter sent with the donor card. The templates are fetched
+ *  for every print from the document address and filled by form-field name. */
+namespace LaudoDoador {
+
+inline const QString ModeloLaudo = QStringLiteral("ovd_recepcao_laudo_geral_do_doador.doc");
+inline const QString ModeloAnexo = QStringLiteral("ovd_recepcao_laudo_exames.doc");
+inline const QString ModeloCarta = QStringLiteral("ovd_recepcao_carta_enviar_carteira_doacao.doc");
+
+/** One exam of the report as read for the donation. */
+struct ExameLaudo
+{
+    QString legendaLaudo;
+    QString legendaGeral;
+    int posicaoLaudo = 0;
+    QString campo;
+    QString resultado;        ///< trimmed; the exam's default when the donation has none
+    QString laudoResultado;   ///< the confirmation text
+    QString resultadoDO, resultadoCO, resultadoZC;
+    QString repeticaoDO, repeticaoCO, repeticaoZC;
+    QString outros;
+};
+
+/** The donor's and donation's identity fields the documents share. */
+struct Identificacao
+{
+    QString sexo, nome, registro, nascimento, dataDoacao;
+    QString endereco, bairro, cep, cidadeEstado;
+    QString grupo, fator;
+};
+
+/** Reads the identity and the exams (every exam with a report legend) of a
+ *  donation; false after a failed read (reported) or when it is not saved. */
+bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *db = nullptr);
+
+/** The general report's fields in the order they are filled, and whether
+ *  some result is confirmed (an attachment follows). */
+DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, bool *confirmado = nullptr);
+
+/** The attachment page of one confirmed exam. */
+DadosForm CamposAnexo(const Identificacao &id, const ExameLaudo &exame);
+
+/** The eight fields of the letter sent with the card. */
+DadosForm CamposCarta(const Identificacao &id);
+
+/** Fetches, fills and prints the exam report and its attachment; history 13
+ *  once every attachment page printed. */
+void EmitirLaudo(int doacao, QWidget *parent);
+
+/** Fetches, fills and prints the letter sent with the card. */
+void EmitirCarEnvCarDoacao(int doacao, QWidget *parent);
+
+} // namespace LaudoDoador
