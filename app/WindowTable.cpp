@@ -47,6 +47,8 @@
 #include "donation/frmDoacao.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
+#include "transfusion/frmBolReacao.h"
+#include "transfusion/frmReceptor.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -178,6 +180,10 @@ void registerAll()
     // release/: the two release checks and the bag query at the counter.
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);
     registerWindow(QStringLiteral("mnuDadLibConBolsa"), OpenMode::Shown, make<frmLibConBolsa>);
+
+    // transfusion/ (issue 29): recipients and transfusion reactions.
+    registerWindow(QStringLiteral("mnuDadCadReceptor"), OpenMode::Shown, make<frmReceptor>);
+    registerWindow(QStringLiteral("mnuDadLibReaBolsa"), OpenMode::LoadedThenNovo, make<frmBolReacao>);
 }
 
 } // namespace WindowRegistry
