@@ -49,6 +49,7 @@
 #include "release/frmLibConBolsa.h"
 #include "transfusion/frmBolReacao.h"
 #include "transfusion/frmReceptor.h"
+#include "transfusion/frmTraBolsa.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -180,6 +181,9 @@ void registerAll()
     // release/: the two release checks and the bag query at the counter.
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);
     registerWindow(QStringLiteral("mnuDadLibConBolsa"), OpenMode::Shown, make<frmLibConBolsa>);
+
+    // transfusion/ (issue 28): the transfusion document.
+    registerWindow(QStringLiteral("mnuDadLibTraBolsa"), OpenMode::LoadedThenNovo, make<frmTraBolsa>);
 
     // transfusion/ (issue 29): recipients and transfusion reactions.
     registerWindow(QStringLiteral("mnuDadCadReceptor"), OpenMode::Shown, make<frmReceptor>);
