@@ -15,6 +15,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "transfusion/GradeBolsas.h"
+#include "transfusion/PoolEnvioTraBolsa.h"
 #include "transfusion/frmTraFiltro.h"
 
 #include "platform/db/DbConnection.h"
@@ -374,6 +375,7 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     connect(dcbTipoSanguineo, &DataCombo::Change, this, &frmTraBolsa::dcbTipoSanguineo_Change);
     for (int i = 0; i < int(txtCampo.size()); ++i)
         connect(txtCampo[size_t(i)], &QLineEdit::editingFinished, this, [this, i] { txtCampo_Validate(i); });
+    LigaPoolEEnvio(*this);
 
     leResponsaveis();
     for (SelectData *s : {datAgencia, datConvenio, datMedico, datResponsavel, datFuncionario, datDestino,

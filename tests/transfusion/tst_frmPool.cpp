@@ -9,10 +9,12 @@
 #include "tests/transfusion/FixtureTransfusao.h"
 #include "transfusion/GradeBolsas.h"
 #include "transfusion/frmPool.h"
+#include "transfusion/frmTraBolsa.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 
 using TestEnv::SessaoDeTeste;
@@ -86,6 +88,7 @@ private slots:
     void falhaNaGravacaoNaoDeixaNada();
     void outraEstacaoLevouABolsa();
     void listaVazia();
+    void abertoPelaJanelaDeTransfusao();
 
 private:
     std::unique_ptr<frmPool> abre(const QString &pool = {})
@@ -300,6 +303,37 @@ void tst_frmPool::listaVazia()
     w->cmdOk_Click();
     QCOMPARE(mSessao->caixas.value(0).text, QStringLiteral("A lista de bolsas está vazia!"));
     QCOMPARE(w->labNrPool->text(), QString());
+}
+
+void tst_frmPool::abertoPelaJanelaDeTransfusao()
+{
+    frmTraBolsa janela;
+    janela.CarregaDados(kDocumento, 71);
+    QCOMPARE(janela.Documento(), kDocumento);
+    mSessao->caixas.clear();
+    const auto anterior = frmTraBolsa::exibeModal;
+    QString numeroAntes = QStringLiteral("?");
+    frmTraBolsa::exibeModal = [&](QDialog &dlg) {
+        auto *pool = qobject_cast<frmPool *>(&dlg);
+        QVERIFY(pool);
+        numeroAntes = pool->labNrPool->text();
+        pool->mskData->setText(QStringLiteral("10/06/2024 08:00"));
+        QVERIFY(pool->gradeBolsas()->entrada(1, QStringLiteral("2201")));
+        pool->dcbBeneficiamento->setBoundText(QStringLiteral("Irradiada"));
+        pool->cmdOk_Click();
+    };
+    axgrid *g = janela.axgPool;
+    g->setRow(g->rows());
+    int coluna = 1;
+    emit g->BtnClick(coluna);
+    frmTraBolsa::exibeModal = anterior;
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+    QCOMPARE(numeroAntes, QString());
+    // The grid shows the pool as stored.
+    const QString numero = g->TextMatrix(1, 1);
+    QVERIFY(numero.toLongLong() >= 1000000000);
+    QCOMPARE(linhas(numero), 1);
+    QVERIFY(janela.findChild<QProgressBar *>(QStringLiteral("pbarEnviar")));
 }
 
 QTEST_MAIN(tst_frmPool)
