@@ -1,5 +1,6 @@
 #include "app/WindowRegistry.h"
 #include "controls/DataCombo.h"
+#include "controls/PesquisaBolsa.h"
 #include "controls/SelectData.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
@@ -24,6 +25,25 @@ const char *const kSemente[] = {
     "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO, DIGITADOR, "
     "SOROLOGIA_CONFERENTE) VALUES (1, 1, 1, CURRENT_DATE - 5, 'Encerrada', 'Voluntário', 0, 11, 5, 0)",
     "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (1, '10000000011')",
+};
+
+/** Answers the bag prompts with the texts given, then cancels. */
+class Respostas : public PesquisaBolsaDialogo
+{
+public:
+    QStringList textos;
+    bool pedirNumero(const QString &, QString *texto) override
+    {
+        if (textos.isEmpty())
+            return false;
+        *texto = textos.takeFirst();
+        return true;
+    }
+    int escolherComponente(const RecordsetPtr &componentes) override
+    {
+        componentes->MoveFirst();
+        return componentes->value(0).toInt();
+    }
 };
 
 } // namespace
@@ -65,6 +85,7 @@ private slots:
     void segundaGravacaoNaoDuplicaVinculo();
     void paiIncoerenteRecusado();
     void semDireitoNaoGrava();
+    void novoPerguntaAteAceitar();
 
 private:
     /** A transfusion document with one bag row per component (all of pool
@@ -266,6 +287,31 @@ void tst_frmBolReacao::semDireitoNaoGrava()
     w->Salvar();
     QCOMPARE(mSessao->caixas.size(), 1);
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOV_REACAO_TRA WHERE BOLSA_MOVIMENTO=2012005")), 0);
+}
+
+void tst_frmBolReacao::novoPerguntaAteAceitar()
+{
+    const QList<int> linhas = transfusao(2012006, {161});
+    mSessao->executa(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, "
+                                    "CONFERENCIA1, CONFERENCIA2) VALUES (162, 1, 2, 250, CURRENT_DATE + 30, 5, 0)"));
+    Respostas respostas;
+    PesquisaBolsaDialogo::instalar(&respostas);
+    // A bag never transfused is refused and asked again; then the
+    // transfused one is taken.
+    respostas.textos = {QStringLiteral("162"), QStringLiteral("161")};
+    frmBolReacao w;
+    w.Novo();
+    QCOMPARE(mSessao->caixas.size(), 1);
+    QVERIFY2(mSessao->caixas.at(0).text.endsWith(QStringLiteral("\n(NÃO EXISTE TRANSFUSÃO)")),
+             qPrintable(mSessao->caixas.at(0).text));
+    QCOMPARE(w.codigoBolsaMovimento(), linhas.at(0));
+    QVERIFY(w.podeSalvar());
+    QCOMPARE(w.Text1->text(), QStringLiteral("2012006"));
+    // A cancelled prompt leaves the window empty, with nothing to save.
+    respostas.textos.clear();
+    w.Novo();
+    QVERIFY(!w.podeSalvar());
+    PesquisaBolsaDialogo::instalar(nullptr);
 }
 
 QTEST_MAIN(tst_frmBolReacao)

@@ -3,6 +3,7 @@
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
+#include "release/RetiradaBolsa.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/support/RegisterDriver.h"
@@ -275,12 +276,17 @@ void tst_frmPool::outraEstacaoLevouABolsa()
     auto w = abre();
     QVERIFY(w->gradeBolsas()->entrada(1, QStringLiteral("2201")));
     w->dcbBeneficiamento->setBoundText(QStringLiteral("Irradiada"));
-    // Another workstation transfuses the bag meanwhile.
+    // Another workstation pools the bag for its own document meanwhile, as
+    // this window's OK does: claimed and written in one transaction.
     std::unique_ptr<DbConnection> outra = mSessao->outraEstacao();
     QVERIFY(outra->Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, RECEPTOR) "
                                           "VALUES (2012101, 1, 1, 0, '2024-06-10', 72)")));
+    QVERIFY(outra->BeginTrans());
+    RetiradaBolsa primeira(*outra);
+    QVERIFY2(primeira.retira(2201, RetiradaBolsa::Transfusao, QDate(2024, 6, 10), 72), qPrintable(primeira.msgErro()));
     QVERIFY(outra->Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
-                                          "CONFIRMADO) VALUES (2012101, 2201, -1)")));
+                                          "POOL, CONFIRMADO) VALUES (2012101, 2201, 1999999999, 0)")));
+    QVERIFY(outra->CommitTrans());
     w->cmdOk_Click();
     QCOMPARE(mSessao->caixas.size(), 1);
     QVERIFY2(mSessao->caixas.at(0).text.contains(QStringLiteral("(TRANSFUNDIDA)")), qPrintable(mSessao->caixas.at(0).text));
