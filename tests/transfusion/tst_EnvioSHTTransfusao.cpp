@@ -2,9 +2,12 @@
 #include "session/RunState.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/ShtAmbiente.h"
+#include "session/Permissao.h"
 #include "transfusion/EnvioSHTTransfusao.h"
+#include "transfusion/frmTraBolsa.h"
 
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -82,6 +85,7 @@ private slots:
     void nadaAEnviar();
     void janelaRespondeDuranteOEnvio();
     void duasEstacoesEnviamUmaVez();
+    void peloBotaoDaJanela();
 
 private:
     /** Document 2012001 of agencia with the three bags (pool: all in it). */
@@ -282,6 +286,33 @@ void tst_EnvioSHTTransfusao::duasEstacoesEnviamUmaVez()
     // Three cessions and three transfusions, each once.
     QCOMPARE(chamadas(), 6);
     QCOMPARE(pendentes(), 0);
+}
+
+void tst_EnvioSHTTransfusao::peloBotaoDaJanela()
+{
+    gUnidade = 2;
+    documento(2);
+    mAmb.servidor().script(ShtAmbiente::api(kDestino), FakeShtServer::json(kTransfusaoAceita));
+    gPermissao = std::make_unique<Permissao>();
+    gPermissao->Add(frmTraBolsa::Chave, true, true, true, true, true, frmTraBolsa::Chave);
+    {
+        frmTraBolsa janela;
+        janela.CarregaDados(2012001, 10);
+        QVERIFY(janela.cmdEnviar->isEnabled());
+        auto *barra = janela.findChild<QProgressBar *>(QStringLiteral("pbarEnviar"));
+        QVERIFY(barra);
+        auto *envio = janela.findChild<EnvioSHTTransfusao *>();
+        QVERIFY(envio);
+        janela.cmdEnviar->click();
+        QVERIFY(envio->emAndamento());
+        QVERIFY(!barra->isHidden());
+        QVERIFY(QTest::qWaitFor([envio] { return !envio->emAndamento(); }, 30000));
+        QVERIFY(barra->isHidden());
+        QCOMPARE(chamadas(), 3);
+        // Reloaded: nothing is left to send.
+        QVERIFY(!janela.cmdEnviar->isEnabled());
+    }
+    gPermissao.reset();
 }
 
 QTEST_MAIN(tst_EnvioSHTTransfusao)
