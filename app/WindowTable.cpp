@@ -54,6 +54,9 @@
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 #include "release/frmSorResultado.h"
+#include "transfusion/frmBolReacao.h"
+#include "transfusion/frmReceptor.h"
+#include "transfusion/frmTraBolsa.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -200,6 +203,12 @@ void registerAll()
 
     // release/ (issue 25): serology results, their conference and the send.
     registerWindow(QStringLiteral("mnuDadSorResultado"), OpenMode::ShownThenNovo, make<frmSorResultado>);
+    // transfusion/ (issue 28): the transfusion document.
+    registerWindow(QStringLiteral("mnuDadLibTraBolsa"), OpenMode::LoadedThenNovo, make<frmTraBolsa>);
+
+    // transfusion/ (issue 29): recipients and transfusion reactions.
+    registerWindow(QStringLiteral("mnuDadCadReceptor"), OpenMode::Shown, make<frmReceptor>);
+    registerWindow(QStringLiteral("mnuDadLibReaBolsa"), OpenMode::LoadedThenNovo, make<frmBolReacao>);
 }
 
 } // namespace WindowRegistry

@@ -1,0 +1,314 @@
+// The transfusion window's paths against the same statements run bare, on a
+// database made by zelbo_gendata:
+//
+//   bench_transfusao --db PATH [--runs R]
+//
+// Cases: the recipient search of Novo by name prefix and by chart number
+// (the dialog's whole path: statement built, rows read, every cell asked for
+// its text), opening a document (CarregaDados: document, recipient, pickers,
+// bag and pool grids, reaction history) and entering a bag by its label in
+// the bag grid (PesquisaBolsa, the duplicate check, clsBolsa) followed by its
+// claim in a transaction that is rolled back (lock and check again). The bare
+// side runs each path's statements with forward-only QSqlQuery loops reading
+// every value. Prints the median CPU times of R runs and their ratio (the
+// goal is at most 2).
+
+#include "controls/PesquisaBolsa.h"
+#include "controls/axgrid.h"
+#include "donation/frmSearchDoadorDoacao.h"
+#include "platform/db/DbConnection.h"
+#include "release/ConsultaBolsa.h"
+#include "release/RetiradaBolsa.h"
+#include "release/SituacaoBolsa.h"
+#include "session/Conexao.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
+#include "transfusion/GradeBolsas.h"
+#include "transfusion/frmTraBolsa.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <time.h>
+
+namespace {
+
+qint64 cpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+qint64 mediana(QList<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+/** Reads every value of sql with params; answers the rows. */
+int nu(DbConnection &con, const QString &sql, const QVariantList &params = {})
+{
+    QSqlQuery q(con.database());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant &v : params)
+        q.addBindValue(v);
+    q.exec();
+    const int colunas = q.record().count();
+    int linhas = 0;
+    while (q.next()) {
+        ++linhas;
+        for (int c = 0; c < colunas; ++c)
+            q.value(c);
+    }
+    return linhas;
+}
+
+class Primeiro : public PesquisaBolsaDialogo
+{
+public:
+    bool pedirNumero(const QString &, QString *) override { return false; }
+    /** The bag meant when it is listed, else the first. */
+    int escolherComponente(const RecordsetPtr &componentes) override
+    {
+        for (componentes->MoveFirst(); !componentes->Eof(); componentes->MoveNext())
+            if (componentes->value(0).toInt() == preferido)
+                return preferido;
+        componentes->MoveFirst();
+        return componentes->value(0).toInt();
+    }
+    int preferido = 0;
+};
+
+const QString receptores = QStringLiteral(
+    "SELECT DISTINCT RECEPTOR.CODIGO, RECEPTOR.NOME AS \"Nome do Receptor\", RECEPTOR.NASCIMENTO AS \"Nascimento\", "
+    "BOLSA_MOVIMENTO.PRONTUARIO AS \"Prontuário\" FROM RECEPTOR LEFT JOIN BOLSA_MOVIMENTO ON "
+    "RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR ORDER BY RECEPTOR.NOME ");
+const QString extras =
+    QStringLiteral(" CASE WHEN RECEPTOR.FALECIDO=-1 THEN 'Sim' ELSE 'Não' END AS \"Falecido\"");
+
+// What opening a document reads, as the window reads it.
+const QStringList abertura = {
+    QStringLiteral("SELECT * FROM BOLSA_MOVIMENTO WHERE CODIGO=?"),
+    QStringLiteral("SELECT * FROM RECEPTOR WHERE CODIGO=?"),
+    QStringLiteral(
+        "SELECT BOLSA_ESTOQUE.CODIGO, CASE WHEN BOLSA_EMPRESTIMO IS NULL THEN COLETA.ETIQUETA_BOLSA ELSE "
+        "BOLSA_EMPRESTIMO.ETIQUETA_BOLSA END AS ETIQUETA_BOLSA, COMPONENTE_SANGUINEO.DESCRICAO AS "
+        "COMPONENTE_SANGUINEO, BOLSA_ESTOQUE.VENCIMENTO, CASE WHEN BOLSA_EMPRESTIMO IS NULL THEN TS_DO.GRUPO || ' - ' "
+        "|| TS_DO.FATOR_RH ELSE TS_BO.GRUPO || ' - ' || TS_BO.FATOR_RH END AS TIPO_SANGUINEO, "
+        "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.PROVA_CRUZADA, BOLSA_MOVIMENTO_BOLSA_ESTOQUE.FUNCIONARIO, "
+        "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BENEFICIAMENTO, BOLSA_MOVIMENTO_BOLSA_ESTOQUE.DATA_HORA_BENEFICIAMENTO, CASE "
+        "WHEN BOLSA_MOVIMENTO_BOLSA_ESTOQUE.VOLUME_FINAL IS NULL THEN BOLSA_ESTOQUE.VOLUME ELSE "
+        "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.VOLUME_FINAL END AS VOLUME_FINAL, FILTRO, DATA_BMTS, DATA_DEVOLUCAO FROM "
+        "BOLSA_MOVIMENTO_BOLSA_ESTOQUE INNER JOIN (BOLSA_ESTOQUE INNER JOIN COMPONENTE_SANGUINEO ON "
+        "COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO) ON "
+        "BOLSA_ESTOQUE.CODIGO=BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_ESTOQUE INNER JOIN BOLSA_MOVIMENTO ON "
+        "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=BOLSA_MOVIMENTO.CODIGO LEFT JOIN (DOACAO INNER JOIN "
+        "TIPO_SANGUINEO TS_DO ON TS_DO.CODIGO=DOACAO.TIPO_SANGUINEO INNER JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO) "
+        "ON DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO LEFT JOIN (BOLSA_EMPRESTIMO INNER JOIN TIPO_SANGUINEO TS_BO ON "
+        "TS_BO.CODIGO=BOLSA_EMPRESTIMO.TIPO_SANGUINEO) ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO  "
+        "WHERE BOLSA_MOVIMENTO_BOLSA_ESTOQUE.POOL IS NULL AND BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=? ORDER BY "
+        "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.CODIGO"),
+    QStringLiteral(
+        "SELECT DISTINCT POOL, COMPONENTE_SANGUINEO.DESCRICAO, BENEFICIAMENTO, VOLUME_FINAL, DATA_BMTS, DATA_DEVOLUCAO "
+        "FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE INNER JOIN BOLSA_ESTOQUE ON "
+        "BOLSA_ESTOQUE.CODIGO=BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_ESTOQUE INNER JOIN COMPONENTE_SANGUINEO ON "
+        "COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO WHERE NOT POOL IS NULL AND "
+        "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=?"),
+    QStringLiteral(
+        "SELECT BOLSA_MOVIMENTO.CODIGO, REACAO_TRANSFUSIONAL.CODIGO AS CODREACAO, COALESCE(COLETA.ETIQUETA_BOLSA, "
+        "BOLSA_EMPRESTIMO.ETIQUETA_BOLSA) AS ETIQUETA_BOLSA, DATA, COMPONENTE_SANGUINEO.DESCRICAO AS COMPONENTE, "
+        "REACAO_TRANSFUSIONAL.DESCRICAO AS REACAO FROM BOLSA_MOVIMENTO INNER JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE ON "
+        "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=BOLSA_MOVIMENTO.CODIGO INNER JOIN REACAO_TRANSFUSIONAL ON "
+        "REACAO_TRANSFUSIONAL.CODIGO=BOLSA_MOVIMENTO_BOLSA_ESTOQUE.REACAO_TRANSFUSIONAL INNER JOIN BOLSA_ESTOQUE ON "
+        "BOLSA_ESTOQUE.CODIGO=BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_ESTOQUE INNER JOIN COMPONENTE_SANGUINEO ON "
+        "COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO LEFT JOIN COLETA ON "
+        "COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO LEFT JOIN BOLSA_EMPRESTIMO ON "
+        "BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO WHERE BOLSA_MOVIMENTO.RECEPTOR=?"),
+};
+
+struct Resultado
+{
+    QList<qint64> caminho, nu;
+    int linhas = 0;
+};
+
+void imprime(const char *nome, const Resultado &r)
+{
+    const double a = mediana(r.caminho) / 1000.0;
+    const double b = mediana(r.nu) / 1000.0;
+    std::printf("%-22s %6d %12.2f %12.2f %7.2f\n", nome, r.linhas, a, b, b > 0 ? a / b : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString db;
+    int runs = 7;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
+            db = args.at(++i);
+        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
+            runs = qMax(1, args.at(++i).toInt());
+    }
+    if (db.isEmpty() || !QFile::exists(db)) {
+        std::fprintf(stderr, "usage: bench_transfusao --db DATABASE [--runs R]\n"
+                             "  DATABASE: a main database filled by zelbo_gendata\n");
+        return 2;
+    }
+    Conexao global;
+    DbConnectParams p;
+    p.path = db;
+    if (!global.Ativa()->open(p)) {
+        std::fprintf(stderr, "%s\n", qPrintable(global.Ativa()->lastError()));
+        return 1;
+    }
+    global.setAberta(true);
+    gConexao = &global;
+    gUnidade = 1;
+    DbConnection &con = *global.Ativa();
+    QString ultimaMensagem;
+    Mensagens::setHook([&](QMessageBox::Icon, const QString &, const QString &texto, QMessageBox::StandardButtons) {
+        ultimaMensagem = texto;
+        return QMessageBox::Ok;
+    });
+    Primeiro primeiro;
+    PesquisaBolsaDialogo::instalar(&primeiro);
+
+    // A transfusion document with several bags, its recipient and chart.
+    const RecordsetPtr doc = con.openRecordset(QStringLiteral(
+        "SELECT FIRST 1 SKIP 200 BM.CODIGO, BM.RECEPTOR, BM.PRONTUARIO, SUBSTRING(R.NOME FROM 1 FOR 6) FROM "
+        "BOLSA_MOVIMENTO BM JOIN RECEPTOR R ON R.CODIGO=BM.RECEPTOR JOIN DESTINO D ON D.CODIGO=BM.DESTINO WHERE "
+        "D.CODIGO_SHT='01' AND BM.PRONTUARIO IS NOT NULL AND (SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE X "
+        "WHERE X.BOLSA_MOVIMENTO=BM.CODIGO) > 1"));
+    // A bag of the current stock that never moved, with its label.
+    const RecordsetPtr bolsa = con.openRecordset(QStringLiteral(
+        "SELECT FIRST 1 SKIP 100 BE.CODIGO, COLETA.ETIQUETA_BOLSA, D.DATA FROM BOLSA_ESTOQUE BE JOIN DOACAO D ON "
+        "D.CODIGO=BE.DOACAO JOIN COLETA ON COLETA.DOACAO=BE.DOACAO WHERE D.FASE='Encerrada' AND D.CAUSA_REJEICAO=0 "
+        "AND BE.CONFERENCIA2 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE X WHERE "
+        "X.BOLSA_ESTOQUE=BE.CODIGO) ORDER BY BE.CODIGO DESC"));
+    if (!doc || doc->Eof() || !bolsa || bolsa->Eof()) {
+        std::fprintf(stderr, "no transfusion document or stock bag in %s\n", qPrintable(db));
+        return 1;
+    }
+    const int documento = doc->value(0).toInt();
+    const int receptor = doc->value(1).toInt();
+    const QString prontuario = doc->value(2).toString();
+    const QString prefixo = doc->value(3).toString().trimmed();
+    const int codigoBolsa = bolsa->value(0).toInt();
+    const QString etiqueta = bolsa->value(1).toString();
+    primeiro.preferido = codigoBolsa;
+    // Judged the day after its donation: released and not expired.
+    RegraBolsa::setHoje(bolsa->value(2).toDate().addDays(1));
+    const QString dia = RegraBolsa::hoje().toString(QStringLiteral("dd/MM/yyyy"));
+
+    std::printf("%-22s %6s %12s %12s %7s\n", "case", "rows", "window ms", "bare ms", "ratio");
+
+    const auto pesquisa = [&](const char *nome, const std::function<void(frmSearchDoadorDoacao &)> &chave) {
+        Resultado r;
+        for (int i = -1; i < runs; ++i) {
+            frmSearchDoadorDoacao dlg;
+            dlg.resize(900, 500);
+            const qint64 t0 = cpuUs();
+            dlg.setFindReceptor(true);
+            dlg.setSQL(receptores, extras);
+            dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
+            chave(dlg);
+            dlg.Procurar();
+            QAbstractItemModel *m = dlg.dgPesquisa->model();
+            for (int l = 0; l < m->rowCount(); ++l)
+                for (int c = 0; c < m->columnCount(); ++c)
+                    m->data(m->index(l, c));
+            const qint64 t = cpuUs() - t0;
+            r.linhas = m->rowCount();
+            const qint64 t1 = cpuUs();
+            nu(con, dlg.sqlUltimo(), dlg.sqlWhereParams());
+            if (i >= 0) {
+                r.caminho << t;
+                r.nu << cpuUs() - t1;
+            }
+        }
+        imprime(nome, r);
+    };
+    pesquisa("recipient name prefix", [&](frmSearchDoadorDoacao &d) { d.txtNome->setText(prefixo); });
+    pesquisa("recipient chart", [&](frmSearchDoadorDoacao &d) { d.txtRegistro->setText(prontuario); });
+
+    {
+        Resultado r;
+        frmTraBolsa janela;
+        for (int i = -1; i < runs; ++i) {
+            const qint64 t0 = cpuUs();
+            janela.CarregaDados(documento, -1);
+            const qint64 t = cpuUs() - t0;
+            r.linhas = janela.axgBolsa->rows() - 1;
+            const qint64 t1 = cpuUs();
+            nu(con, abertura.at(0), {documento});
+            nu(con, abertura.at(1), {receptor});
+            nu(con, abertura.at(2), {documento});
+            nu(con, abertura.at(3), {documento});
+            nu(con, abertura.at(4), {receptor});
+            if (i >= 0) {
+                r.caminho << t;
+                r.nu << cpuUs() - t1;
+            }
+        }
+        imprime("open document", r);
+    }
+
+    {
+        Resultado r;
+        frmTraBolsa janela;
+        bool aceita = false;
+        for (int i = -1; i < runs; ++i) {
+            janela.CarregaDados(-1, receptor);
+            janela.mskData->setText(dia);
+            const qint64 t0 = cpuUs();
+            aceita = janela.grade()->entrada(1, etiqueta);
+            con.BeginTrans();
+            RetiradaBolsa retirada(con);
+            retirada.retira(codigoBolsa, RetiradaBolsa::Transfusao, RegraBolsa::hoje(), receptor);
+            con.RollbackTrans();
+            const qint64 t = cpuUs() - t0;
+            r.linhas = aceita ? 1 : 0;
+            const qint64 t1 = cpuUs();
+            nu(con, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE INNER JOIN COLETA ON "
+                                   "COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO WHERE COLETA.ETIQUETA_BOLSA=?"),
+               {etiqueta});
+            nu(con, QStringLiteral("SELECT BOLSA_ESTOQUE.CODIGO, COMPONENTE_SANGUINEO.DESCRICAO FROM BOLSA_ESTOQUE "
+                                   "INNER JOIN COLETA ON COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO INNER JOIN "
+                                   "COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO "
+                                   "WHERE COLETA.ETIQUETA_BOLSA=?"),
+               {etiqueta});
+            nu(con, QStringLiteral("SELECT AGENCIA FROM CONFIGURACAO WHERE SISTEMA=?"), {1});
+            nu(con, ConsultaBolsa::componente(), {codigoBolsa, codigoBolsa});
+            con.BeginTrans();
+            nu(con, QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE CODIGO=? WITH LOCK"), {codigoBolsa});
+            nu(con, QStringLiteral("SELECT AGENCIA FROM CONFIGURACAO WHERE SISTEMA=?"), {1});
+            nu(con, ConsultaBolsa::componente(), {codigoBolsa, codigoBolsa});
+            con.RollbackTrans();
+            if (i >= 0) {
+                r.caminho << t;
+                r.nu << cpuUs() - t1;
+            }
+        }
+        imprime(aceita ? "bag entry + claim" : "bag entry (refused)", r);
+        if (!aceita)
+            std::printf("  refused: %s\n", qPrintable(ultimaMensagem.simplified()));
+    }
+    PesquisaBolsaDialogo::instalar(nullptr);
+    Mensagens::setHook({});
+    gConexao = nullptr;
+    return 0;
+}

@@ -1,0 +1,346 @@
+#include "controls/DataCombo.h"
+#include "controls/PesquisaBolsa.h"
+#include "controls/SelectData.h"
+#include "controls/axgrid.h"
+#include "platform/db/DbConnection.h"
+#include "release/RetiradaBolsa.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "tests/support/RegisterDriver.h"
+#include "tests/transfusion/FixtureTransfusao.h"
+#include "transfusion/GradeBolsas.h"
+#include "transfusion/frmPool.h"
+#include "transfusion/frmTraBolsa.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+using TestEnv::SessaoDeTeste;
+
+namespace {
+
+/** The first of several components, without a dialog. */
+class PrimeiroComponente : public PesquisaBolsaDialogo
+{
+public:
+    bool pedirNumero(const QString &, QString *) override { return false; }
+    int escolherComponente(const RecordsetPtr &componentes) override
+    {
+        componentes->MoveFirst();
+        return componentes->value(0).toInt();
+    }
+};
+
+const int kDocumento = 2012100;
+
+} // namespace
+
+/** The pool window over the transfusion fixture (judged on 10/06/2024): a
+ *  new pool, reopening one and adding a bag (its filter kept), removing a
+ *  written bag and cancelling (totals right), a replaced bag, an
+ *  incompatible bag refused, a failing insert that leaves nothing, and a bag
+ *  another workstation took first. Bags: 2201 (200 ml) and 2101 (50 ml) need
+ *  no compatibility, 2001 (red cells) does and has no allowed pair. */
+class tst_frmPool : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        mSessao = std::make_unique<SessaoDeTeste>();
+        QVERIFY(FixtureTransfusao::semeia(mSessao->db()));
+        for (const char *sql : {
+                 "UPDATE FUNCIONARIO SET SITUACAO='Ativo' WHERE CODIGO IN (5, 6)",
+                 "INSERT INTO FILTRO (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, VENCIMENTO, SITUACAO) "
+                 "VALUES (7, 'F1', 'FILTROS SA', 'L7', '2025-01-01', 'Ativo')",
+                 "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, CONFERENCIA1, "
+                 "CONFERENCIA2) VALUES (2301, 22, 3, 100, '2025-06-01', 5, 6)"})
+            QVERIFY(mSessao->executa(QString::fromLatin1(sql)));
+        PesquisaBolsaDialogo::instalar(&mDialogo);
+        gFuncionario = 5;
+    }
+    void cleanupTestCase()
+    {
+        PesquisaBolsaDialogo::instalar(nullptr);
+        gPermissao.reset();
+        mSessao.reset();
+    }
+    void init()
+    {
+        mSessao->caixas.clear();
+        mSessao->resposta = QMessageBox::Yes;
+        gPermissao = std::make_unique<Permissao>();
+        gPermissao->Add(QStringLiteral("mnuDadLibTraBolsa"), true, true, true, true, true,
+                        QStringLiteral("mnuDadLibTraBolsa"));
+        QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, "
+                                                "RECEPTOR) VALUES (?, 1, 1, 0, '2024-06-10', 71)"),
+                                 {kDocumento}));
+    }
+    void cleanup() { QVERIFY(mSessao->executa(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {kDocumento})); }
+
+    void novoPool();
+    void reabreEAdiciona();
+    void removeEscritaECancela();
+    void bolsaTrocadaSaiDoTotal();
+    void incompativelRecusada();
+    void falhaNaGravacaoNaoDeixaNada();
+    void outraEstacaoLevouABolsa();
+    void listaVazia();
+    void abertoPelaJanelaDeTransfusao();
+
+private:
+    std::unique_ptr<frmPool> abre(const QString &pool = {})
+    {
+        auto w = std::make_unique<frmPool>();
+        w->labNrPool->setText(pool);
+        w->AtualizaDados(kDocumento, 71);
+        if (pool.isEmpty())
+            w->mskData->setText(QStringLiteral("10/06/2024 08:00"));
+        return w;
+    }
+    /** A new pool of the bags, written; answers its number. */
+    QString escreve(const QList<int> &bolsas, const QString &beneficiamento = QStringLiteral("Irradiada"))
+    {
+        auto w = abre();
+        int linha = 1;
+        for (int b : bolsas)
+            w->gradeBolsas()->entrada(linha++, QString::number(b));
+        w->dcbBeneficiamento->setBoundText(beneficiamento);
+        if (beneficiamento == QLatin1String("Deleucotizada")) {
+            w->fraFiltro->setVisible(true);
+            w->dcbFiltro->setBoundText(7);
+        }
+        w->cmdOk_Click();
+        if (w->result() != QDialog::Accepted)
+            qWarning() << mSessao->caixas.value(0).text;
+        return w->labNrPool->text();
+    }
+    int linhas(const QString &pool)
+    {
+        return mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE POOL=?"),
+                              {pool.toLongLong()})
+            .toInt();
+    }
+    QVariant todas(const QString &coluna, const QString &pool)
+    {
+        // One value when every row of the pool agrees, else invalid.
+        const RecordsetPtr rs = mSessao->db().openRecordset(
+            QStringLiteral("SELECT DISTINCT %1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE POOL=?").arg(coluna),
+            {pool.toLongLong()});
+        if (!rs || rs->RecordCount() != 1)
+            return {};
+        rs->MoveFirst();
+        return rs->value(0);
+    }
+
+    std::unique_ptr<SessaoDeTeste> mSessao;
+    PrimeiroComponente mDialogo;
+};
+
+void tst_frmPool::novoPool()
+{
+    auto w = abre();
+    QCOMPARE(w->dcbResponsavel->BoundText().toInt(), 5);
+    QVERIFY(w->gradeBolsas()->entrada(1, QStringLiteral("2201")));
+    QVERIFY(w->gradeBolsas()->entrada(2, QStringLiteral("2101")));
+    QCOMPARE(w->volumeFinal(), 250.0);
+    QCOMPARE(w->txtVolume_Final->text(), QStringLiteral("250,00"));
+    w->dcbBeneficiamento->setBoundText(QStringLiteral("Irradiada"));
+    w->axgBolsa->setTextMatrix(1, 6, QStringLiteral("NEGATIVO"));
+    w->cmdOk_Click();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+    QCOMPARE(w->result(), int(QDialog::Accepted));
+    const QString pool = w->labNrPool->text();
+    QVERIFY(pool.toLongLong() >= 1000000000);
+    QCOMPARE(linhas(pool), 2);
+    QCOMPARE(todas(QStringLiteral("VOLUME_FINAL"), pool).toDouble(), 250.0);
+    QCOMPARE(todas(QStringLiteral("DATA_HORA_POOL"), pool).toDateTime(), QDateTime(QDate(2024, 6, 10), QTime(8, 0)));
+    QCOMPARE(todas(QStringLiteral("FUNCIONARIO"), pool).toInt(), 5);
+    QCOMPARE(todas(QStringLiteral("BENEFICIAMENTO"), pool).toString(), QStringLiteral("Irradiada"));
+    QCOMPARE(todas(QStringLiteral("BOLSA_MOVIMENTO"), pool).toInt(), kDocumento);
+    QCOMPARE(todas(QStringLiteral("CONFIRMADO"), pool).toInt(), 0);
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT PROVA_CRUZADA FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE "
+                                           "BOLSA_ESTOQUE=2201 AND POOL=?"),
+                            {pool.toLongLong()})
+                 .toString(),
+             QStringLiteral("NEGATIVO"));
+}
+
+void tst_frmPool::reabreEAdiciona()
+{
+    const QString pool = escreve({2201}, QStringLiteral("Deleucotizada"));
+    QCOMPARE(linhas(pool), 1);
+    QCOMPARE(todas(QStringLiteral("FILTRO"), pool).toInt(), 7);
+    auto w = abre(pool);
+    QCOMPARE(w->axgBolsa->TextMatrix(1, 1), QStringLiteral("20000000033"));
+    QVERIFY(w->fraFiltro->isVisibleTo(w.get()));
+    QCOMPARE(w->dcbFiltro->BoundText().toInt(), 7);
+    QCOMPARE(w->volumeFinal(), 200.0);
+    QVERIFY(w->gradeBolsas()->entrada(2, QStringLiteral("2301")));
+    QCOMPARE(w->volumeFinal(), 300.0);
+    w->mskData->setText(QStringLiteral("10/06/2024 09:30"));
+    w->cmdOk_Click();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+    QCOMPARE(w->labNrPool->text(), pool);
+    QCOMPARE(linhas(pool), 2);
+    QCOMPARE(todas(QStringLiteral("FILTRO"), pool).toInt(), 7);
+    QCOMPARE(todas(QStringLiteral("VOLUME_FINAL"), pool).toDouble(), 300.0);
+    QCOMPARE(todas(QStringLiteral("DATA_HORA_POOL"), pool).toDateTime(), QDateTime(QDate(2024, 6, 10), QTime(9, 30)));
+}
+
+void tst_frmPool::removeEscritaECancela()
+{
+    const QString pool = escreve({2201, 2101});
+    QCOMPARE(todas(QStringLiteral("VOLUME_FINAL"), pool).toDouble(), 250.0);
+    auto w = abre(pool);
+    w->axgBolsa->setRow(2);
+    w->gradeBolsas()->removeAtual();
+    QCOMPARE(mSessao->caixas.size(), 1);
+    QVERIFY(mSessao->caixas.at(0).text.startsWith(QStringLiteral("Deseja realmente excluir a bolsa: \nEtiqueta bolsa: ")));
+    QCOMPARE(linhas(pool), 1);
+    QCOMPARE(w->volumeFinal(), 200.0);
+    // Cancel: the bag is gone and the row left carries the new total.
+    w->cmdCancelar_Click();
+    QCOMPARE(w->result(), int(QDialog::Rejected));
+    QCOMPARE(todas(QStringLiteral("VOLUME_FINAL"), pool).toDouble(), 200.0);
+
+    // Without the right to change transfusions a written bag stays.
+    gPermissao = std::make_unique<Permissao>();
+    gPermissao->Add(QStringLiteral("mnuDadLibTraBolsa"), true, true, true, true, false,
+                    QStringLiteral("mnuDadLibTraBolsa"));
+    auto outra = abre(pool);
+    outra->axgBolsa->setRow(1);
+    outra->gradeBolsas()->removeAtual();
+    QCOMPARE(linhas(pool), 1);
+}
+
+void tst_frmPool::bolsaTrocadaSaiDoTotal()
+{
+    auto w = abre();
+    QVERIFY(w->gradeBolsas()->entrada(1, QStringLiteral("2201")));
+    QCOMPARE(w->volumeFinal(), 200.0);
+    QVERIFY(w->gradeBolsas()->entrada(1, QStringLiteral("2101")));
+    QCOMPARE(w->volumeFinal(), 50.0);
+    QVERIFY(w->gradeBolsas()->entrada(2, QStringLiteral("2301")));
+    QCOMPARE(w->volumeFinal(), 150.0);
+    w->axgBolsa->setRow(2);
+    w->gradeBolsas()->removeAtual();
+    QCOMPARE(w->volumeFinal(), 50.0);
+}
+
+void tst_frmPool::incompativelRecusada()
+{
+    auto w = abre();
+    QVERIFY(w->gradeBolsas()->entrada(1, QStringLiteral("2201")));
+    QVERIFY(w->gradeBolsas()->entrada(2, QStringLiteral("2001")));
+    w->dcbBeneficiamento->setBoundText(QStringLiteral("Irradiada"));
+    w->cmdOk_Click();
+    QCOMPARE(mSessao->caixas.size(), 1);
+    QCOMPARE(mSessao->caixas.at(0).text,
+             QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: 20000000011 não é compatível com o tipo sanguineo do "
+                            "Receptor!"));
+    QVERIFY(w->result() != QDialog::Accepted);
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
+                            {kDocumento})
+                 .toInt(),
+             0);
+}
+
+void tst_frmPool::falhaNaGravacaoNaoDeixaNada()
+{
+    QVERIFY(mSessao->executa(QStringLiteral("ALTER TABLE BOLSA_MOVIMENTO_BOLSA_ESTOQUE ADD CONSTRAINT CK_TESTE_POOL "
+                                            "CHECK (BOLSA_ESTOQUE <> 2101)")));
+    auto w = abre();
+    QVERIFY(w->gradeBolsas()->entrada(1, QStringLiteral("2201")));
+    QVERIFY(w->gradeBolsas()->entrada(2, QStringLiteral("2101")));
+    w->dcbBeneficiamento->setBoundText(QStringLiteral("Irradiada"));
+    w->cmdOk_Click();
+    QCOMPARE(mSessao->caixas.size(), 1);
+    QVERIFY(mSessao->caixas.at(0).text.startsWith(QStringLiteral("Não foi possível atualizar a tabela Bolsas movimento do POOL!")));
+    const QString pool = w->labNrPool->text();
+    QVERIFY(!pool.isEmpty());
+    QCOMPARE(linhas(pool), 0);
+    QVERIFY(mSessao->executa(QStringLiteral("ALTER TABLE BOLSA_MOVIMENTO_BOLSA_ESTOQUE DROP CONSTRAINT CK_TESTE_POOL")));
+    mSessao->caixas.clear();
+    w->cmdOk_Click();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+    QCOMPARE(w->labNrPool->text(), pool);
+    QCOMPARE(linhas(pool), 2);
+}
+
+void tst_frmPool::outraEstacaoLevouABolsa()
+{
+    auto w = abre();
+    QVERIFY(w->gradeBolsas()->entrada(1, QStringLiteral("2201")));
+    w->dcbBeneficiamento->setBoundText(QStringLiteral("Irradiada"));
+    // Another workstation pools the bag for its own document meanwhile, as
+    // this window's OK does: claimed and written in one transaction.
+    std::unique_ptr<DbConnection> outra = mSessao->outraEstacao();
+    QVERIFY(outra->Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, RECEPTOR) "
+                                          "VALUES (2012101, 1, 1, 0, '2024-06-10', 72)")));
+    QVERIFY(outra->BeginTrans());
+    RetiradaBolsa primeira(*outra);
+    QVERIFY2(primeira.retira(2201, RetiradaBolsa::Transfusao, QDate(2024, 6, 10), 72), qPrintable(primeira.msgErro()));
+    QVERIFY(outra->Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
+                                          "POOL, CONFIRMADO) VALUES (2012101, 2201, 1999999999, 0)")));
+    QVERIFY(outra->CommitTrans());
+    w->cmdOk_Click();
+    QCOMPARE(mSessao->caixas.size(), 1);
+    QVERIFY2(mSessao->caixas.at(0).text.contains(QStringLiteral("(TRANSFUNDIDA)")), qPrintable(mSessao->caixas.at(0).text));
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
+                            {kDocumento})
+                 .toInt(),
+             0);
+    QVERIFY(mSessao->executa(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=2012101")));
+}
+
+void tst_frmPool::listaVazia()
+{
+    auto w = abre();
+    w->dcbBeneficiamento->setBoundText(QStringLiteral("Irradiada"));
+    w->txtVolume_Final->setText(QStringLiteral("0,50"));
+    w->cmdOk_Click();
+    QCOMPARE(mSessao->caixas.value(0).text, QStringLiteral("Volume final incorreto!"));
+    mSessao->caixas.clear();
+    w->txtVolume_Final->setText(QStringLiteral("350,5"));
+    w->cmdOk_Click();
+    QCOMPARE(mSessao->caixas.value(0).text, QStringLiteral("A lista de bolsas está vazia!"));
+    QCOMPARE(w->labNrPool->text(), QString());
+}
+
+void tst_frmPool::abertoPelaJanelaDeTransfusao()
+{
+    frmTraBolsa janela;
+    janela.CarregaDados(kDocumento, 71);
+    QCOMPARE(janela.Documento(), kDocumento);
+    mSessao->caixas.clear();
+    const auto anterior = frmTraBolsa::exibeModal;
+    QString numeroAntes = QStringLiteral("?");
+    frmTraBolsa::exibeModal = [&](QDialog &dlg) {
+        auto *pool = qobject_cast<frmPool *>(&dlg);
+        QVERIFY(pool);
+        numeroAntes = pool->labNrPool->text();
+        pool->mskData->setText(QStringLiteral("10/06/2024 08:00"));
+        QVERIFY(pool->gradeBolsas()->entrada(1, QStringLiteral("2201")));
+        pool->dcbBeneficiamento->setBoundText(QStringLiteral("Irradiada"));
+        pool->cmdOk_Click();
+    };
+    axgrid *g = janela.axgPool;
+    g->setRow(g->rows());
+    int coluna = 1;
+    emit g->BtnClick(coluna);
+    frmTraBolsa::exibeModal = anterior;
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+    QCOMPARE(numeroAntes, QString());
+    // The grid shows the pool as stored.
+    const QString numero = g->TextMatrix(1, 1);
+    QVERIFY(numero.toLongLong() >= 1000000000);
+    QCOMPARE(linhas(numero), 1);
+    QVERIFY(janela.findChild<QProgressBar *>(QStringLiteral("pbarEnviar")));
+}
+
+QTEST_MAIN(tst_frmPool)
+#include "tst_frmPool.moc"

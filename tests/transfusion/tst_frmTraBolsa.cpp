@@ -1,0 +1,737 @@
+#include "transfusion/frmTraBolsa.h"
+
+#include "controls/DataCombo.h"
+#include "controls/DataSource.h"
+#include "controls/PesquisaBolsa.h"
+#include "controls/axgrid.h"
+#include "donation/frmSearchDoadorDoacao.h"
+#include "release/RetiradaBolsa.h"
+#include "session/Conexao.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "transfusion/GradeBolsas.h"
+#include "transfusion/frmTraFiltro.h"
+
+#include "tests/support/RegisterDriver.h"
+#include "tests/transfusion/FixtureTransfusao.h"
+
+#include "platform/db/DbConnection.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using TestEnv::SessaoDeTeste;
+
+namespace {
+
+class PrimeiroComponente : public PesquisaBolsaDialogo
+{
+public:
+    bool pedirNumero(const QString &, QString *) override { return false; }
+    int escolherComponente(const RecordsetPtr &componentes) override
+    {
+        componentes->MoveFirst();
+        return componentes->value(0).toInt();
+    }
+};
+
+/** The stand-in frame with the print items and buttons the window switches. */
+class FrameComItens : public TestEnv::FrameDeTeste
+{
+public:
+    FrameComItens()
+    {
+        for (const char *nome : {"mnuArqImprimir", "mnuArqVisImpressao", "botImprimir", "botVisualizar",
+                                 "botTraCedencia"})
+            acoes.insert(QLatin1String(nome), new QAction(QLatin1String(nome), &area));
+    }
+    QAction *Item(const QString &nome) const override { return acoes.value(nome); }
+    QAction *Botao(const QString &nome) const override { return acoes.value(nome); }
+    QHash<QString, QAction *> acoes;
+};
+
+void direitos(const QString &letras)
+{
+    gPermissao = std::make_unique<Permissao>();
+    gPermissao->Add(QStringLiteral("Transfusão"), letras.contains('I'), letras.contains('E'), letras.contains('C'),
+                    letras.contains('P'), letras.contains('A'), frmTraBolsa::Chave);
+}
+
+} // namespace
+
+/** The transfusion window over a fresh database: a new document for a new,
+ *  known or deceased recipient, bag entry, processing, the checks, the save
+ *  as one transaction with its claims, compatibility and rights. */
+class tst_frmTraBolsa : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void novo_data();
+    void novo();
+    void entrada_data();
+    void entrada();
+    void beneficiamento_data();
+    void beneficiamento();
+    void verificacoes_data();
+    void verificacoes();
+    void salvaNovoReceptor();
+    void vencidaNaDataDaTransfusao();
+    void falhaNaSegundaBolsaNadaGrava();
+    void prontuarioSoDoReceptor();
+    void reservaDesmarcadaConfirma();
+    void outraEstacao_data();
+    void outraEstacao();
+    void compatibilidade_data();
+    void compatibilidade();
+    void direitosComandos_data();
+    void direitosComandos();
+
+private:
+    frmTraBolsa *janela(int documento, int receptor);
+    void digita(int linha, const QString &texto);
+    void preenche();
+    /** Enters bag in the next free row with a cross-match. */
+    void entra(const QString &bolsa);
+    QStringList mensagens() const;
+    int conta(const QString &sql, const QVariantList &params = {}) const;
+
+    std::unique_ptr<SessaoDeTeste> mSessao;
+    std::unique_ptr<FrameComItens> mFrame;
+    std::unique_ptr<frmTraBolsa> mJanela;
+    PrimeiroComponente mDialogo;
+};
+
+void tst_frmTraBolsa::initTestCase()
+{
+    mSessao = std::make_unique<SessaoDeTeste>();
+    QVERIFY(FixtureTransfusao::semeia(mSessao->db()));
+    for (const char *sql : {
+             "UPDATE FUNCIONARIO SET SITUACAO='Ativo' WHERE CODIGO IN (5, 6)",
+             "UPDATE RECEPTOR SET TIPO_SANGUINEO=21 WHERE CODIGO IN (71, 72)",
+             // Red cells of an O+ donor may go to an A+ recipient.
+             "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) "
+             "VALUES (1, 2, 21, 11)",
+             "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, AGENCIA) VALUES (2, 2, 3)",
+             "INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO) VALUES (1, 'FEBRE')",
+             "INSERT INTO FILTRO (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, VENCIMENTO, SITUACAO) "
+             "VALUES (7, 'F7', 'FILTROS SA', 'L7', '2025-01-01', 'Ativo')",
+             // Recipient 71's earlier transfusion (chart 123, a reaction on a received bag);
+             // recipient 72 shares the chart number.
+             "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, RECEPTOR, PRONTUARIO, AGENCIA) "
+             "VALUES (300, 1, 1, 0, '2024-06-01', 71, '123', 1)",
+             "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, REACAO_TRANSFUSIONAL, CONFIRMADO) "
+             "VALUES (300, 1101, 1, -1)",
+             "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, RECEPTOR, PRONTUARIO, AGENCIA) "
+             "VALUES (301, 1, 1, 0, '2024-05-01', 72, '123', 1)",
+         })
+        QVERIFY(mSessao->executa(QString::fromUtf8(sql)));
+    // Employee 5 may be responsible: its user may add transfusions.
+    Conexao seguranca;
+    seguranca.parSist().setPathConf(gConexao->parSist().PathConf());
+    seguranca.parSist().setArqConf(gConexao->parSist().ArqConf());
+    QVERIFY(seguranca.Abrir(QStringLiteral("Security")));
+    QVERIFY(seguranca.Ativa()->Execute(QStringLiteral(
+        "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) VALUES (50, 'resp', 'RESP', 5, 'Ativo')")));
+    QVERIFY(seguranca.Ativa()->Execute(
+        QStringLiteral("INSERT INTO PERMISSAO (MODULO, USUARIO, INCLUIR) VALUES (43, 50, 1)")));
+    PesquisaBolsaDialogo::instalar(&mDialogo);
+}
+
+void tst_frmTraBolsa::init()
+{
+    mFrame = std::make_unique<FrameComItens>();
+    mSessao->caixas.clear();
+    mSessao->resposta = QMessageBox::Yes;
+    gUnidade = 1;
+    direitos(QStringLiteral("CIAEP"));
+}
+
+void tst_frmTraBolsa::cleanup()
+{
+    mJanela.reset();
+    mFrame.reset();
+    frmTraBolsa::exibeModal = [](QDialog &dlg) { dlg.exec(); };
+    gUnidade = 1;
+    for (const char *sql : {"DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO>=1000 OR CODIGO=500",
+                            "DELETE FROM RECEPTOR WHERE CODIGO NOT IN (71, 72, 73)",
+                            "DELETE FROM COMPATIBILIDADE_CS",
+                            "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
+                            "TIPO_SANGUINEO_DOADOR) VALUES (1, 2, 21, 11)",
+                            "UPDATE RECEPTOR SET TIPO_SANGUINEO=21 WHERE CODIGO IN (71, 72)",
+                            "UPDATE BOLSA_MOVIMENTO SET PRONTUARIO='123' WHERE CODIGO IN (300, 301)"})
+        QVERIFY(mSessao->executa(QString::fromUtf8(sql)));
+    if (conta(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME='FALHA_SEGUNDA'")) > 0)
+        QVERIFY(mSessao->executa(QStringLiteral("DROP TRIGGER FALHA_SEGUNDA")));
+}
+
+void tst_frmTraBolsa::cleanupTestCase()
+{
+    PesquisaBolsaDialogo::instalar(nullptr);
+    gPermissao.reset();
+    mSessao.reset();
+}
+
+frmTraBolsa *tst_frmTraBolsa::janela(int documento, int receptor)
+{
+    mJanela = std::make_unique<frmTraBolsa>();
+    mJanela->show();
+    mJanela->CarregaDados(documento, receptor);
+    // The stock is judged on 10/06/2024: a new document is dated so.
+    if (documento < 0)
+        for (QLineEdit *data : {mJanela->mskData, mJanela->mskDataTransfusao, mJanela->mskDataTermino})
+            data->setText(QStringLiteral("10/06/2024"));
+    return mJanela.get();
+}
+
+void tst_frmTraBolsa::digita(int linha, const QString &texto)
+{
+    axgrid *g = mJanela->axgBolsa;
+    QCoreApplication::processEvents();
+    g->EditCell(linha, 1);
+    auto *editor = static_cast<QLineEdit *>(g->txtEdit());
+    QVERIFY(editor->isVisible());
+    editor->setText(texto);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+void tst_frmTraBolsa::entra(const QString &bolsa)
+{
+    axgrid *g = mJanela->axgBolsa;
+    const int linha = g->rows();
+    digita(linha, bolsa);
+    QVERIFY2(mJanela->grade()->marca(linha) < 0, qPrintable(mensagens().join('|')));
+    g->setTextMatrix(linha, 8, QStringLiteral("NEGATIVO"));
+}
+
+void tst_frmTraBolsa::preenche()
+{
+    frmTraBolsa *w = mJanela.get();
+    if (w->txtCampo[0]->text().isEmpty())
+        w->txtCampo[0]->setText(QStringLiteral("RECEPTOR NOVO"));
+    w->mskNascimento->setText(QStringLiteral("01/01/1980"));
+    w->dcbSexo->setBoundText(QStringLiteral("Feminino"));
+    if (w->dcbTipoSanguineo->isEnabled())
+        w->dcbTipoSanguineo->setBoundText(21);
+    if (w->dcbAgencia->isEnabled())
+        w->dcbAgencia->setBoundText(1);
+    w->dcbResponsavel->setBoundText(5);
+    for (int i : {0, 1, 2})
+        w->dcbResultadosReceptor[size_t(i)]->setBoundText(QStringLiteral("NR."));
+    for (QLineEdit *data : {w->mskData, w->mskDataTransfusao, w->mskDataTermino})
+        data->setText(QStringLiteral("10/06/2024"));
+}
+
+QStringList tst_frmTraBolsa::mensagens() const
+{
+    QStringList textos;
+    for (const auto &c : mSessao->caixas)
+        textos << c.text;
+    return textos;
+}
+
+int tst_frmTraBolsa::conta(const QString &sql, const QVariantList &params) const
+{
+    return mSessao->valor(sql, params).toInt();
+}
+
+// --- Novo
+
+void tst_frmTraBolsa::novo_data()
+{
+    QTest::addColumn<int>("unidade");
+    QTest::addColumn<QStringList>("escolhas"); // recipient names chosen in turn; "" cancels
+    QTest::addColumn<int>("receptor");
+    QTest::addColumn<QString>("prontuario");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("novo receptor") << 1 << QStringList{""} << -1 << "" << "";
+    QTest::newRow("receptor conhecido") << 1 << QStringList{"RECEPTOR UM"} << 71 << "123" << "";
+    QTest::newRow("falecido recusado") << 1 << QStringList{"RECEPTOR FALECIDO", ""} << -1 << ""
+                                       << "Receptor FALECIDO não pode ser selecionado!";
+    QTest::newRow("falecido e depois outro") << 1 << QStringList{"RECEPTOR FALECIDO", "RECEPTOR DOIS"} << 72 << "123"
+                                             << "Receptor FALECIDO não pode ser selecionado!";
+    QTest::newRow("agencia: novo receptor") << 2 << QStringList{""} << -1 << "" << "";
+    QTest::newRow("agencia: receptor conhecido") << 2 << QStringList{"RECEPTOR UM"} << 71 << "123" << "";
+}
+
+void tst_frmTraBolsa::novo()
+{
+    QFETCH(int, unidade);
+    QFETCH(QStringList, escolhas);
+    QFETCH(int, receptor);
+    QFETCH(QString, prontuario);
+    QFETCH(QString, mensagem);
+    gUnidade = quint16(unidade);
+    int vez = 0;
+    frmTraBolsa::exibeModal = [&](QDialog &d) {
+        auto &dlg = static_cast<frmSearchDoadorDoacao &>(d);
+        const QString nome = escolhas.value(vez++);
+        if (nome.isEmpty()) {
+            dlg.xCodigo = 0;
+            return;
+        }
+        dlg.txtNome->setText(nome);
+        dlg.botPesquisar->click();
+        dlg.dgPesquisa->setCurrentIndex(dlg.dgPesquisa->model()->index(0, 1));
+        dlg.xCodigo = dlg.getColValue(0).toInt();
+    };
+    mJanela = std::make_unique<frmTraBolsa>();
+    mJanela->Novo();
+    QCOMPARE(vez, escolhas.size());
+    QCOMPARE(mJanela->Receptor(), receptor);
+    QCOMPARE(mJanela->Documento(), -1);
+    QCOMPARE(mJanela->txtCampo[2]->text(), prontuario);
+    QCOMPARE(mensagens(), mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
+    QCOMPARE(mJanela->dcbAgencia->isEnabled(), unidade == 1);
+    QCOMPARE(mJanela->dcbAgencia->BoundText().toInt(), unidade == 1 ? 0 : 3);
+    QCOMPARE(mJanela->dcbTipoSanguineo->isEnabled(), receptor < 1);
+    // Only active staff qualified at this unit may be responsible.
+    QCOMPARE(mJanela->responsaveis(), unidade == 1 ? QStringList{QStringLiteral("5")} : QStringList());
+    QCOMPARE(mJanela->dcbResponsavel->count(), unidade == 1 ? 1 : 0);
+}
+
+// --- bag entry
+
+void tst_frmTraBolsa::entrada_data()
+{
+    QTest::addColumn<QStringList>("textos"); // typed one after the other
+    QTest::addColumn<QList<int>>("marcas");
+    QTest::addColumn<QString>("mensagem"); // end of the only message; empty: none
+    QTest::newRow("etiqueta") << QStringList{"20000000011"} << QList<int>{-2001, 0} << "";
+    QTest::newRow("codigo") << QStringList{"2201"} << QList<int>{-2201, 0} << "";
+    QTest::newRow("numero de pool inexistente") << QStringList{"1000000099"} << QList<int>{0} << "*";
+    QTest::newRow("duplicada") << QStringList{"2001", "20000000011"} << QList<int>{-2001, 0}
+                               << "[20000000011] já incluída.";
+    QTest::newRow("transfundida") << QStringList{"901"} << QList<int>{0} << "(TRANSFUNDIDA)";
+    QTest::newRow("autologa de outro receptor") << QStringList{"501"} << QList<int>{0} << "(AUTÓLOGA)";
+}
+
+void tst_frmTraBolsa::entrada()
+{
+    QFETCH(QStringList, textos);
+    QFETCH(QList<int>, marcas);
+    QFETCH(QString, mensagem);
+    janela(-1, 72);
+    for (const QString &t : textos)
+        digita(mJanela->axgBolsa->rows(), t);
+    QList<int> obtidas;
+    for (int r = 1; r <= mJanela->axgBolsa->rows(); ++r)
+        obtidas << mJanela->grade()->marca(r);
+    QCOMPARE(obtidas, marcas);
+    if (mensagem.isEmpty())
+        QCOMPARE(mensagens(), QStringList());
+    else if (mensagem == QLatin1String("*"))
+        QCOMPARE(mensagens().size(), 1);
+    else
+        QVERIFY2(mensagens().size() == 1 && mensagens().first().endsWith(mensagem), qPrintable(mensagens().join('|')));
+}
+
+// --- processing
+
+void tst_frmTraBolsa::beneficiamento_data()
+{
+    QTest::addColumn<QString>("processamento");
+    QTest::addColumn<QString>("volume");   // typed in the dialog
+    QTest::addColumn<int>("filtro");       // chosen in the dialog
+    QTest::addColumn<bool>("porcao");      // the row is a further portion
+    QTest::addColumn<QString>("celula5");
+    QTest::addColumn<bool>("comData");
+    QTest::addColumn<QString>("celula7");
+    QTest::addColumn<int>("fracionada");
+    QTest::addColumn<int>("filtroLinha");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("irradiada") << "Irradiada" << "" << 0 << false << "Irradiada" << true << "300" << 0 << 0 << "";
+    QTest::newRow("fracionada") << "Fracionada" << "150" << 0 << false << "Fracionada" << true << "150" << 1 << 0
+                                << "";
+    QTest::newRow("fracionada igual ao volume") << "Fracionada" << "300" << 0 << false << "Fracionada" << true
+                                                << "300" << 1 << 0 << "";
+    QTest::newRow("fracionada acima do volume") << "Fracionada" << "301" << 0 << false << "" << false << "300" << 0
+                                                << 0 << "Volume final incorreto!";
+    QTest::newRow("deleucotizada") << "Deleucotizada" << "" << 7 << false << "Deleucotizada" << true << "300" << 0
+                                   << 7 << "";
+    QTest::newRow("deleucotizada sem filtro") << "Deleucotizada" << "" << 0 << false << "" << false << "300" << 0
+                                              << 0 << "Filtro não pode ser vazio!";
+    QTest::newRow("cancelada mantem a porcao") << "Fracionada" << "0" << 0 << true << "" << false << "300" << 1 << 0
+                                               << "Volume final incorreto!";
+    QTest::newRow("em branco limpa data e filtro") << "" << "" << 0 << false << "" << false << "300" << 0 << 0 << "";
+}
+
+void tst_frmTraBolsa::beneficiamento()
+{
+    QFETCH(QString, processamento);
+    QFETCH(QString, volume);
+    QFETCH(int, filtro);
+    QFETCH(bool, porcao);
+    QFETCH(QString, celula5);
+    QFETCH(bool, comData);
+    QFETCH(QString, celula7);
+    QFETCH(int, fracionada);
+    QFETCH(int, filtroLinha);
+    QFETCH(QString, mensagem);
+    janela(-1, 72);
+    axgrid *g = mJanela->axgBolsa;
+    entra(QStringLiteral("2001"));
+    int linha = 1;
+    if (porcao) {
+        mJanela->grade()->FracionadaLinha()[1] = 1;
+        entra(QStringLiteral("2001"));
+        linha = 2;
+    }
+    // An earlier processing left a date and a filter.
+    g->setTextMatrix(linha, 6, QStringLiteral("09/06/2024 08:00"));
+    mJanela->grade()->FiltroLinha()[linha] = 7;
+    frmTraBolsa::exibeModal = [&](QDialog &d) {
+        auto &dlg = static_cast<frmTraFiltro &>(d);
+        QCOMPARE(dlg.mskData->text(), QStringLiteral("09/06/2024 08:00"));
+        dlg.mskData->setText(QStringLiteral("10/06/2024 09:30"));
+        dlg.txtVolume_Final->setText(volume);
+        dlg.dcbFiltro->setBoundText(filtro > 0 ? QVariant(filtro) : QVariant());
+        dlg.cmdOk->click();
+        if (!dlg.ValidaCampos())
+            dlg.cmdCancelar->click();
+    };
+    mSessao->caixas.clear();
+    g->EditCell(linha, 5);
+    QListWidget *lista = g->List1();
+    QVERIFY(lista->isVisible());
+    const auto itens = lista->findItems(processamento, Qt::MatchExactly);
+    QVERIFY(!itens.isEmpty());
+    lista->setCurrentItem(itens.first());
+    QTest::keyClick(lista, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(g->TextMatrix(linha, 5), celula5);
+    QCOMPARE(g->TextMatrix(linha, 6), comData ? QStringLiteral("10/06/2024 09:30") : QString());
+    QCOMPARE(g->TextMatrix(linha, 7), celula7);
+    QCOMPARE(int(mJanela->grade()->FracionadaLinha().value(linha)), fracionada);
+    QCOMPARE(int(mJanela->grade()->FiltroLinha().value(linha)), filtroLinha);
+    QCOMPARE(mensagens(), mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
+}
+
+// --- checks
+
+void tst_frmTraBolsa::verificacoes_data()
+{
+    QTest::addColumn<bool>("reacao"); // the document with a reaction, else a new one
+    QTest::addColumn<QString>("pai");
+    QTest::addColumn<QString>("cd");
+    QTest::addColumn<QString>("aac");
+    QTest::addColumn<QString>("campo"); // another field spoilt: "nome", "sexo", "data", "responsavel", "porcao"
+    QTest::addColumn<QString>("mensagem"); // empty: passes
+    const QString nr = QStringLiteral("NR.");
+    QTest::newRow("tudo NR") << false << nr << nr << nr << "" << "";
+    QTest::newRow("PAI NR com reacao") << true << nr << nr << nr << ""
+                                       << "PAI com valor inconsistente!\nTransfusão com Reação Transfusional "
+                                          "cadastrada o PAI não pode ser Não Realizada!";
+    QTest::newRow("PAI NR, CD feito") << false << nr << "POSITIVO" << nr << ""
+                                      << "COOMBS com valor inconsistente!\nTransfusão com PAI não realizada o COOMBS "
+                                         "não pode ter valor diferente de Não Realizado!";
+    QTest::newRow("PAI NR, AAC feito") << false << nr << nr << "NEGATIVO" << ""
+                                       << "AAC com valor inconsistente!\nTransfusão com PAI não realizada o AAC não "
+                                          "pode ter valor diferente de Não Realizado!";
+    QTest::newRow("negativo com reacao, CD NR") << true << "NEGATIVO" << nr << nr << ""
+                                                << "COOMBS com valor inconsistente!\nTransfusão com Reação "
+                                                   "Transfusional cadastrada e PAI negativo o COOMBS não pode ser Não "
+                                                   "Realizado!";
+    QTest::newRow("negativo com reacao, CD feito") << true << "NEGATIVO, -20h" << "NEGATIVO" << nr << "" << "";
+    QTest::newRow("negativo sem reacao, CD feito") << false << "NEGATIVO" << "NEGATIVO" << nr << ""
+                                                   << "COOMBS com valor inconsistente!\nTransfusão com PAI negativo o "
+                                                      "COOMBS não pode ter valor diferente de Não Realizado!";
+    QTest::newRow("PAI vazio e negativo, AAC feito") << false << "" << nr << "POSITIVO" << ""
+                                                     << "AAC com valor inconsistente!\nTransfusão com PAI negativo ou "
+                                                        "com Reação Transfusional, o AAC não pode ter valor diferente "
+                                                        "de Não Realizado!";
+    QTest::newRow("positivo sem reacao, AAC NR") << false << "POSITIVO" << "POSITIVO" << nr << ""
+                                                 << "AAC com valor inconsistente!\nTransfusão com PAI positivo o AAC "
+                                                    "não pode ter valor Não Realizado!";
+    QTest::newRow("positivo com reacao, AAC feito") << true << "POSITIVO" << "POSITIVO" << "NEGATIVO" << ""
+                                                    << "AAC com valor inconsistente!\nTransfusão com Reação "
+                                                       "Transfusional cadastrada o AAC não pode ter valor diferente de "
+                                                       "Não Realizado!";
+    QTest::newRow("positivo, CD NR") << false << "POSITIVO" << nr << "NEGATIVO" << ""
+                                     << "COOMBS com valor inconsistente!\nTransfusão com PAI positivo ou com Reação "
+                                        "Transfusional, o COOMBS não pode ter valor Não Realizado!";
+    QTest::newRow("positivo completo") << false << "POSITIVO" << "POSITIVO" << "NEGATIVO" << "" << "";
+    QTest::newRow("sem nome") << false << nr << nr << nr << "nome" << "Nome do Receptor não pode ser vazio!";
+    QTest::newRow("sem sexo") << false << nr << nr << nr << "sexo" << "Sexo do Receptor não pode ser vazio!";
+    QTest::newRow("data vazia") << false << nr << nr << nr << "data" << "Data da transfusão inválida!";
+    QTest::newRow("sem responsavel") << false << nr << nr << nr << "responsavel" << "Responsavel não escolhido!";
+    QTest::newRow("porcao nao fracionada") << false << nr << nr << nr << "porcao"
+                                           << "Bolsa 20000000011 deve ser fracionada!";
+    QTest::newRow("sem prova cruzada") << false << nr << nr << nr << "prova"
+                                       << "Prova Cruzada da bolsa 20000000011 não pode ser vazia!";
+}
+
+void tst_frmTraBolsa::verificacoes()
+{
+    QFETCH(bool, reacao);
+    QFETCH(QString, pai);
+    QFETCH(QString, cd);
+    QFETCH(QString, aac);
+    QFETCH(QString, campo);
+    QFETCH(QString, mensagem);
+    janela(reacao ? 300 : -1, 71);
+    QCOMPARE(mJanela->marcaReacao(), reacao);
+    preenche();
+    mJanela->dcbResultadosReceptor[2]->setBoundText(pai);
+    mJanela->dcbResultadosReceptor[1]->setBoundText(cd);
+    mJanela->dcbResultadosReceptor[0]->setBoundText(aac);
+    entra(QStringLiteral("2001"));
+    if (campo == QLatin1String("nome"))
+        mJanela->txtCampo[0]->setText(QStringLiteral("  "));
+    else if (campo == QLatin1String("sexo"))
+        mJanela->dcbSexo->setBoundText(QVariant());
+    else if (campo == QLatin1String("data"))
+        mJanela->mskDataTermino->setText(QStringLiteral("__/__/____"));
+    else if (campo == QLatin1String("responsavel"))
+        mJanela->dcbResponsavel->setBoundText(QVariant());
+    else if (campo == QLatin1String("porcao"))
+        mJanela->grade()->FracionadaLinha()[1] = 1;
+    else if (campo == QLatin1String("prova"))
+        mJanela->axgBolsa->setTextMatrix(1, 8, QString());
+    mSessao->caixas.clear();
+    QCOMPARE(mJanela->ValidaDados(), mensagem.isEmpty());
+    QCOMPARE(mensagens(), mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
+    if (!mensagem.isEmpty())
+        QCOMPARE(mSessao->caixas.first().icon, QMessageBox::Critical);
+}
+
+// --- saving
+
+void tst_frmTraBolsa::salvaNovoReceptor()
+{
+    janela(-1, -1);
+    preenche();
+    entra(QStringLiteral("2001"));
+    entra(QStringLiteral("2201"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const int documento = mJanela->Documento();
+    QVERIFY(documento >= 2012000);
+    QVERIFY(mJanela->Receptor() > 0);
+    QCOMPARE(conta(QStringLiteral("SELECT RECEPTOR FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento}),
+             mJanela->Receptor());
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=? AND "
+                                  "CONFIRMADO=-1 AND PROVA_CRUZADA='NEGATIVO'"),
+                   {documento}),
+             2);
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT FALECIDO FROM RECEPTOR WHERE CODIGO=?"), {mJanela->Receptor()})
+                 .toInt(),
+             0);
+    // Reloaded as saved: both bags saved, one entry row.
+    QCOMPARE(mJanela->grade()->salvas(), (QList<int>{1, 2}));
+    QCOMPARE(mJanela->axgBolsa->rows(), 3);
+}
+
+void tst_frmTraBolsa::vencidaNaDataDaTransfusao()
+{
+    janela(-1, -1);
+    preenche();
+    entra(QStringLiteral("2101")); // expires on 12/06/2024
+    mJanela->mskDataTransfusao->setText(QStringLiteral("13/06/2024"));
+    mJanela->mskDataTermino->setText(QStringLiteral("13/06/2024"));
+    QVERIFY(!mJanela->salva());
+    QVERIFY2(mensagens().last().endsWith(QStringLiteral("(VENCIDA)")), qPrintable(mensagens().join('|')));
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR WHERE NOME='RECEPTOR NOVO'")), 0);
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO>=1000")), 0);
+    QCOMPARE(mJanela->grade()->novas(), QList<int>{1});
+}
+
+void tst_frmTraBolsa::falhaNaSegundaBolsaNadaGrava()
+{
+    // The second bag's row points at no document: its insert fails.
+    QVERIFY(mSessao->executa(QStringLiteral(
+        "CREATE TRIGGER FALHA_SEGUNDA FOR BOLSA_MOVIMENTO_BOLSA_ESTOQUE ACTIVE BEFORE INSERT POSITION 5 AS "
+        "BEGIN IF (NEW.BOLSA_ESTOQUE=2201) THEN NEW.BOLSA_MOVIMENTO=-1; END")));
+    janela(-1, -1);
+    preenche();
+    entra(QStringLiteral("2001"));
+    entra(QStringLiteral("2201"));
+    QVERIFY(!mJanela->salva());
+    QCOMPARE(mensagens().last(), QStringLiteral("Não foi possível atualizar a tabela Bolsas movimento do estoque!"));
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR WHERE NOME='RECEPTOR NOVO'")), 0);
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO>=1000")), 0);
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=2001")), 0);
+    QCOMPARE(mJanela->grade()->novas(), (QList<int>{1, 2}));
+
+    // Mended, the same save writes everything once.
+    QVERIFY(mSessao->executa(QStringLiteral("DROP TRIGGER FALHA_SEGUNDA")));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR WHERE NOME='RECEPTOR NOVO'")), 1);
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO>=1000")), 1);
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
+                   {mJanela->Documento()}),
+             2);
+}
+
+void tst_frmTraBolsa::prontuarioSoDoReceptor()
+{
+    janela(-1, 71);
+    QCOMPARE(mJanela->txtCampo[2]->text(), QStringLiteral("123"));
+    preenche();
+    mJanela->txtCampo[2]->setText(QStringLiteral("4.56"));
+    entra(QStringLiteral("2201"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    QCOMPARE(mensagens().first(), QStringLiteral("Prontuário 123 alterado para o valor 4.56\nConfirma essa alteração "
+                                                 "para TODAS as transfusões desse receptor ? "));
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT PRONTUARIO FROM BOLSA_MOVIMENTO WHERE CODIGO=?"),
+                            {mJanela->Documento()})
+                 .toString(),
+             QStringLiteral("456"));
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT PRONTUARIO FROM BOLSA_MOVIMENTO WHERE CODIGO=300")).toString(),
+             QStringLiteral("456"));
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT PRONTUARIO FROM BOLSA_MOVIMENTO WHERE CODIGO=301")).toString(),
+             QStringLiteral("123"));
+}
+
+void tst_frmTraBolsa::reservaDesmarcadaConfirma()
+{
+    janela(-1, 72);
+    preenche();
+    mJanela->chkReserva->setChecked(true);
+    entra(QStringLiteral("2001"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const int documento = mJanela->Documento();
+    const QString sql = QStringLiteral("SELECT CONFIRMADO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?");
+    QCOMPARE(conta(sql, {documento}), 0);
+    QVERIFY(mJanela->chkReserva->isChecked());
+    QVERIFY(!mJanela->cmdEnviar->isEnabled());
+    mJanela->chkReserva->setChecked(false);
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    QCOMPARE(conta(sql, {documento}), -1);
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
+                   {documento}),
+             1);
+    QVERIFY(mJanela->cmdEnviar->isEnabled());
+}
+
+void tst_frmTraBolsa::outraEstacao_data()
+{
+    QTest::addColumn<int>("destino");
+    QTest::addColumn<QString>("fim");
+    QTest::newRow("transfundida pela outra") << 1 << "(TRANSFUNDIDA)";
+    QTest::newRow("descartada pela outra") << 3 << "(INUTILIZAÇÃO)";
+}
+
+void tst_frmTraBolsa::outraEstacao()
+{
+    QFETCH(int, destino);
+    QFETCH(QString, fim);
+    janela(-1, 72);
+    preenche();
+    entra(QStringLiteral("2001"));
+    // Meanwhile the other workstation saves the same bag.
+    const auto outra = mSessao->outraEstacao();
+    QVERIFY(outra->BeginTrans());
+    RetiradaBolsa retirada(*outra);
+    QVERIFY(retirada.retira(2001, destino == 1 ? RetiradaBolsa::Transfusao : RetiradaBolsa::Inutilizacao,
+                            FixtureBolsas::hoje, 72));
+    QVERIFY(outra->Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) "
+                                          "VALUES (500, ?, 1, 0, '2024-06-10')"),
+                           {destino}));
+    QVERIFY(outra->Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
+                                          "CONFIRMADO) VALUES (500, 2001, -1)")));
+    QVERIFY(outra->CommitTrans());
+    outra->close();
+
+    QVERIFY(!mJanela->salva());
+    QVERIFY2(mensagens().last().endsWith(fim), qPrintable(mensagens().join('|')));
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=2001")), 1);
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO>=1000")), 0);
+}
+
+// --- compatibility
+
+void tst_frmTraBolsa::compatibilidade_data()
+{
+    QTest::addColumn<QString>("bolsa"); // 2001 red cells ("Sim"), 2201 plasma ("Não"); donor O+
+    QTest::addColumn<bool>("par");      // O+ to A+ allowed for red cells
+    QTest::addColumn<bool>("salva");    // the bag is a saved row when checked
+    QTest::addColumn<bool>("mudaTipo"); // the recipient became B+ meanwhile
+    QTest::addColumn<bool>("aceita");
+    QTest::newRow("sim, com par, nova") << "2001" << true << false << false << true;
+    QTest::newRow("sim, sem par, nova") << "2001" << false << false << false << false;
+    QTest::newRow("nao, sem par, nova") << "2201" << false << false << false << true;
+    QTest::newRow("sim, com par, tipo mudado, nova") << "2001" << true << false << true << false;
+    QTest::newRow("sim, com par, salva") << "2001" << true << true << false << true;
+    QTest::newRow("sim, com par, tipo mudado, salva") << "2001" << true << true << true << false;
+    QTest::newRow("nao, tipo mudado, salva") << "2201" << false << true << true << true;
+}
+
+void tst_frmTraBolsa::compatibilidade()
+{
+    QFETCH(QString, bolsa);
+    QFETCH(bool, par);
+    QFETCH(bool, salva);
+    QFETCH(bool, mudaTipo);
+    QFETCH(bool, aceita);
+    janela(-1, 72);
+    preenche();
+    entra(bolsa);
+    if (salva) {
+        QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+        QCOMPARE(mJanela->grade()->salvas(), QList<int>{1});
+    }
+    if (!par)
+        QVERIFY(mSessao->executa(QStringLiteral("DELETE FROM COMPATIBILIDADE_CS")));
+    if (mudaTipo)
+        QVERIFY(mSessao->executa(QStringLiteral("UPDATE RECEPTOR SET TIPO_SANGUINEO=31 WHERE CODIGO=72")));
+    mSessao->caixas.clear();
+    const int antes = conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE"));
+    QCOMPARE(mJanela->salva(), aceita);
+    if (!aceita) {
+        QCOMPARE(mensagens().last(), QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: ")
+                                         + mJanela->axgBolsa->TextMatrix(1, 1)
+                                         + QStringLiteral(" não é compatível com o tipo sanguineo do Receptor!"));
+        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE")), antes);
+    }
+}
+
+// --- rights
+
+void tst_frmTraBolsa::direitosComandos_data()
+{
+    QTest::addColumn<QString>("letras");
+    QTest::addColumn<bool>("imprime");
+    QTest::addColumn<bool>("envia");
+    QTest::addColumn<bool>("removeSalva");
+    QTest::newRow("todos") << "CIAEP" << true << true << true;
+    QTest::newRow("sem imprimir") << "CIAE" << false << true << true;
+    QTest::newRow("sem alterar") << "CIEP" << true << false << false;
+    QTest::newRow("so consulta") << "C" << false << false << false;
+}
+
+void tst_frmTraBolsa::direitosComandos()
+{
+    QFETCH(QString, letras);
+    QFETCH(bool, imprime);
+    QFETCH(bool, envia);
+    QFETCH(bool, removeSalva);
+    janela(-1, 72);
+    preenche();
+    entra(QStringLiteral("2001"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    direitos(letras);
+    mJanela->AtualizaBotoes();
+    for (const char *item : {"mnuArqImprimir", "mnuArqVisImpressao", "botImprimir", "botVisualizar"})
+        QCOMPARE(mFrame->acoes.value(QLatin1String(item))->isEnabled(), imprime);
+    QCOMPARE(mFrame->acoes.value(QStringLiteral("botTraCedencia"))->isVisible(), imprime);
+    QCOMPARE(mJanela->cmdEnviar->isEnabled(), envia);
+    mJanela->axgBolsa->setRow(1);
+    mJanela->grade()->removeAtual();
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
+                   {mJanela->Documento()}),
+             removeSalva ? 0 : 1);
+}
+
+QTEST_MAIN(tst_frmTraBolsa)
+#include "tst_frmTraBolsa.moc"

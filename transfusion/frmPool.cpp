@@ -1,0 +1,486 @@
+#include "transfusion/frmPool.h"
+
+#include "controls/DataCombo.h"
+#include "controls/SelectData.h"
+#include "controls/axgrid.h"
+#include "platform/db/DbConnection.h"
+#include "release/RetiradaBolsa.h"
+#include "release/clsBolsa.h"
+#include "session/Conexao.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "transfusion/GradeBolsas.h"
+#include "transfusion/frmTraBolsa.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Pool de Bolsas");
+const QString kFormato = QStringLiteral("dd/MM/yyyy HH:mm");
+
+const QString kLinhas = QStringLiteral(
+    "SELECT BOLSA_ESTOQUE.CODIGO, CASE WHEN BOLSA_ESTOQUE.BOLSA_EMPRESTIMO IS NULL THEN COLETA.ETIQUETA_BOLSA ELSE "
+    "BOLSA_EMPRESTIMO.ETIQUETA_BOLSA END AS ETIQUETA_BOLSA, COMPONENTE_SANGUINEO.DESCRICAO AS COMPONENTE_SANGUINEO, "
+    "BOLSA_ESTOQUE.VENCIMENTO, CASE WHEN BOLSA_ESTOQUE.BOLSA_EMPRESTIMO IS NULL THEN TSD.GRUPO || ' - ' || "
+    "TSD.FATOR_RH ELSE TSE.GRUPO || ' - ' || TSE.FATOR_RH END AS TIPO_SANGUINEO, BM_BE.BENEFICIAMENTO, "
+    "COALESCE(BM_BE.VOLUME_FINAL, 0) AS VOLUME_FINAL, BM_BE.FUNCIONARIO, BM_BE.DATA_HORA_POOL, BM_BE.PROVA_CRUZADA, "
+    "BOLSA_ESTOQUE.VOLUME AS VOLUME_BOLSA, BM_BE.FILTRO "
+    "FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE "
+    "INNER JOIN BOLSA_ESTOQUE ON BOLSA_ESTOQUE.CODIGO=BM_BE.BOLSA_ESTOQUE "
+    "INNER JOIN COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO "
+    "INNER JOIN BOLSA_MOVIMENTO ON BOLSA_MOVIMENTO.CODIGO=BM_BE.BOLSA_MOVIMENTO "
+    "LEFT JOIN (DOACAO INNER JOIN TIPO_SANGUINEO TSD ON TSD.CODIGO=DOACAO.TIPO_SANGUINEO "
+    "INNER JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO) ON DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO "
+    "LEFT JOIN (BOLSA_EMPRESTIMO INNER JOIN TIPO_SANGUINEO TSE ON TSE.CODIGO=BOLSA_EMPRESTIMO.TIPO_SANGUINEO) "
+    "ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO "
+    "WHERE BM_BE.POOL=? AND BM_BE.BOLSA_MOVIMENTO=? ORDER BY BM_BE.CODIGO");
+
+DbConnection *principal()
+{
+    return gConexao ? gConexao->Ativa() : nullptr;
+}
+
+/** A volume as shown ("280,60") or typed ("350,5", "350.5"). */
+double numeroDe(const QString &texto)
+{
+    QString t = texto.trimmed();
+    t.remove(QLatin1Char(' '));
+    if (t.contains(QLatin1Char(',')))
+        t = t.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.toDouble();
+}
+
+QString textoVolume(double v)
+{
+    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+} // namespace
+
+frmPool::frmPool(QWidget *parent)
+    : QDialog(parent),
+      labNrPool(new QLabel(this)),
+      mskData(new QLineEdit(this)),
+      txtVolume_Final(new QLineEdit(this)),
+      dcbBeneficiamento(new DataCombo(this)),
+      fraFiltro(new QGroupBox(QStringLiteral("Filtro"), this)),
+      dcbFiltro(new DataCombo(fraFiltro)),
+      dcbResponsavel(new DataCombo(this)),
+      axgBolsa(new axgrid(this)),
+      cmdCancelar(new QPushButton(QStringLiteral("&Cancelar"), this)),
+      cmdOk(new QPushButton(QStringLiteral("&Ok"), this)),
+      selBeneficiamento(new SelectList(this)),
+      datFiltro(new SelectData(this)),
+      datResponsavel(new SelectData(this))
+{
+    setObjectName(QStringLiteral("frmPool"));
+    setWindowTitle(kTitulo);
+    // Only OK and Cancel end it.
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
+    labNrPool->setObjectName(QStringLiteral("labNrPool"));
+    mskData->setObjectName(QStringLiteral("mskData"));
+    mskData->setInputMask(QStringLiteral("99/99/9999 99:99;_"));
+    txtVolume_Final->setObjectName(QStringLiteral("txtVolume_Final"));
+    txtVolume_Final->setAlignment(Qt::AlignCenter);
+    dcbBeneficiamento->setObjectName(QStringLiteral("dcbBeneficiamento"));
+    fraFiltro->setObjectName(QStringLiteral("fraFiltro"));
+    dcbFiltro->setObjectName(QStringLiteral("dcbFiltro"));
+    dcbResponsavel->setObjectName(QStringLiteral("dcbResponsavel"));
+    axgBolsa->setObjectName(QStringLiteral("axgBolsa"));
+    cmdCancelar->setObjectName(QStringLiteral("cmdCancelar"));
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    selBeneficiamento->setObjectName(QStringLiteral("selBeneficiamento"));
+    datFiltro->setObjectName(QStringLiteral("datFiltro"));
+    datResponsavel->setObjectName(QStringLiteral("datResponsavel"));
+    QFont grande = labNrPool->font();
+    grande.setPointSizeF(grande.pointSizeF() * 1.8);
+    grande.setBold(true);
+    labNrPool->setFont(grande);
+    labNrPool->setAlignment(Qt::AlignCenter);
+
+    DbConnection *db = principal();
+    for (PickerSource *f : std::initializer_list<PickerSource *>{selBeneficiamento, datFiltro, datResponsavel})
+        f->setConexao(db);
+    selBeneficiamento->setSqlOrderBy(QStringLiteral("ITEM, VALOR"));
+    dcbBeneficiamento->setRowSource(selBeneficiamento, QStringLiteral("BENEFICIAMENTO_BOLSA"));
+    dcbBeneficiamento->setListField(QStringLiteral("LISTVALUE"));
+    dcbBeneficiamento->setBoundColumn(QStringLiteral("BOUNDVALUE"));
+    datFiltro->setSqlWhere(QStringLiteral("SITUACAO='Ativo'"));
+    dcbFiltro->setRowSource(datFiltro, QStringLiteral("SELECT CODIGO, FABRICANTE_LOTE || '-' || VENCIMENTO || '-' || "
+                                                      "FABRICANTE_NOME AS DESCRICAO FROM FILTRO"));
+    dcbFiltro->setListField(QStringLiteral("DESCRICAO"));
+    dcbFiltro->setBoundColumn(QStringLiteral("CODIGO"));
+    datResponsavel->setSqlWhere(QStringLiteral("SITUACAO='Ativo'"));
+    dcbResponsavel->setRowSource(datResponsavel, QStringLiteral("FUNCIONARIO"));
+    dcbResponsavel->setListField(QStringLiteral("NOME"));
+    dcbResponsavel->setBoundColumn(QStringLiteral("CODIGO"));
+
+    auto *numero = new QGroupBox(QStringLiteral("Número do Pool"), this);
+    (new QVBoxLayout(numero))->addWidget(labNrPool);
+    auto *cabecalho = new QGridLayout;
+    cabecalho->addWidget(numero, 0, 0, 2, 1);
+    cabecalho->addWidget(new QLabel(QStringLiteral("Data/Hora de  preparo"), this), 0, 1);
+    cabecalho->addWidget(mskData, 1, 1);
+    cabecalho->addWidget(new QLabel(QStringLiteral("Volume final"), this), 0, 2);
+    cabecalho->addWidget(txtVolume_Final, 1, 2);
+    cabecalho->addWidget(new QLabel(QStringLiteral("Beneficiamento"), this), 2, 0);
+    cabecalho->addWidget(dcbBeneficiamento, 3, 0);
+    (new QVBoxLayout(fraFiltro))->addWidget(dcbFiltro);
+    cabecalho->addWidget(fraFiltro, 2, 1, 2, 1);
+    cabecalho->addWidget(new QLabel(QStringLiteral("Responsável:"), this), 2, 2);
+    cabecalho->addWidget(dcbResponsavel, 3, 2);
+    auto *abas = new QTabWidget(this);
+    abas->addTab(axgBolsa, QStringLiteral("Bolsas de Hemocomponentes"));
+    auto *botoes = new QHBoxLayout;
+    botoes->addStretch(1);
+    botoes->addWidget(cmdCancelar);
+    botoes->addWidget(cmdOk);
+    auto *principalLayout = new QVBoxLayout(this);
+    principalLayout->addLayout(cabecalho);
+    principalLayout->addWidget(abas, 1);
+    principalLayout->addLayout(botoes);
+    fraFiltro->setVisible(false);
+    resize(760, 460);
+
+    GradeBolsas::Regras regras;
+    regras.titulo = kTitulo;
+    regras.aceita = [this](clsBolsa &bolsa, const QString &codigo) {
+        return bolsa.MatchTransfusao(mskData->text().left(10), codigo, qint16(mReceptor));
+    };
+    regras.preenche = [this](int linha, const clsBolsa &bolsa) {
+        // A bag replaced in its row takes its volume out of the total.
+        const int anterior = mGrade->marca(linha);
+        if (anterior < 0)
+            somaVolume(-mVolumes.value(GradeBolsas::codigo(anterior)));
+        axgBolsa->setTextMatrix(linha, 2, bolsa.ComponenteSanguineo());
+        axgBolsa->setTextMatrix(linha, 3, bolsa.Vencimento());
+        axgBolsa->setTextMatrix(linha, 4, bolsa.TipoSanguineo());
+        axgBolsa->setTextMatrix(linha, 5, bolsa.Volume());
+        if (bolsa.ComponenteSHT().toInt() == 6)
+            axgBolsa->setTextMatrix(linha, 6, QStringLiteral("NR."));
+        mComponenteSHT = bolsa.ComponenteSHT();
+        mUltimoVolume = numeroDe(bolsa.Volume());
+        somaVolume(mUltimoVolume);
+    };
+    regras.excluiSalva = [this](int marca, QString *erro) { return excluiSalva(marca, erro); };
+    regras.pergunta = [this](int linha) {
+        return QStringLiteral("Deseja realmente excluir a bolsa: \nEtiqueta bolsa: ") + axgBolsa->TextMatrix(linha, 1)
+               + QStringLiteral("\n Componente: ") + axgBolsa->TextMatrix(linha, 2) + QStringLiteral("!");
+    };
+    mGrade = new GradeBolsas(axgBolsa, this, regras, this);
+    connect(mGrade, &GradeBolsas::focoNaGrade, this, [this](bool tem) { mEnterAvanca = !tem; });
+    connect(mGrade, &GradeBolsas::bolsaAceita, this, [this](int, int codigo) { mVolumes.insert(codigo, mUltimoVolume); });
+    connect(mGrade, &GradeBolsas::linhaRemovida, this, [this](int, int marca) {
+        if (marca < 0)
+            somaVolume(-mVolumes.value(GradeBolsas::codigo(marca)));
+    });
+    connect(cmdOk, &QPushButton::clicked, this, &frmPool::cmdOk_Click);
+    connect(cmdCancelar, &QPushButton::clicked, this, &frmPool::cmdCancelar_Click);
+    connect(dcbBeneficiamento, QOverload<int>::of(&QComboBox::activated), this, &frmPool::dcbBeneficiamento_Click);
+    connect(txtVolume_Final, &QLineEdit::editingFinished, this, &frmPool::txtVolume_Final_LostFocus);
+
+    for (PickerSource *f : std::initializer_list<PickerSource *>{selBeneficiamento, datFiltro, datResponsavel})
+        f->Refresh();
+}
+
+frmPool::~frmPool() = default;
+
+void frmPool::aviso(const QString &texto, int icone)
+{
+    Mensagens::show(this, QMessageBox::Icon(icone), kTitulo, texto);
+}
+
+void frmPool::mostraVolume()
+{
+    txtVolume_Final->setText(textoVolume(mVolumeFinal));
+}
+
+void frmPool::somaVolume(double delta)
+{
+    mVolumeFinal = qMax(0.0, mVolumeFinal + delta);
+    mostraVolume();
+}
+
+void frmPool::AtualizaDados(int movimento, int receptor)
+{
+    mMovimento = movimento;
+    mReceptor = receptor;
+    mVolumes.clear();
+    DbConnection *db = principal();
+    const qlonglong pool = labNrPool->text().trimmed().toLongLong();
+    const RecordsetPtr rs = db ? db->openRecordset(kLinhas, {pool, movimento}) : RecordsetPtr();
+    const bool existe = rs && rs->RecordCount() > 0;
+    if (!existe) {
+        mskData->setText(QDateTime::currentDateTime().toString(kFormato));
+        dcbResponsavel->setBoundText(gFuncionario);
+        mVolumeFinal = 0;
+        fraFiltro->setVisible(false);
+    } else {
+        rs->MoveFirst();
+        mskData->setText(rs->value(QStringLiteral("DATA_HORA_POOL")).toDateTime().toString(kFormato));
+        const QString beneficiamento = rs->value(QStringLiteral("BENEFICIAMENTO")).toString();
+        dcbBeneficiamento->setBoundText(beneficiamento);
+        dcbResponsavel->setBoundText(rs->value(QStringLiteral("FUNCIONARIO")));
+        mVolumeFinal = rs->value(QStringLiteral("VOLUME_FINAL")).toDouble();
+        // The stored filter is shown, so that bags added now carry it too.
+        const int filtro = rs->value(QStringLiteral("FILTRO")).toInt();
+        fraFiltro->setVisible(beneficiamento.toUpper().contains(QLatin1String("DELEUCOTIZADA")) || filtro > 0);
+        if (filtro > 0)
+            dcbFiltro->setBoundText(filtro);
+    }
+    mostraVolume();
+
+    axgBolsa->AutoSetup(0, 6, true, true,
+                        QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Tipo sanguineo|Volume|"
+                                       "Prova Cruzada "));
+    const int larguras[] = {80, 190, 80, 100, 80, 150};
+    for (int c = 1; c <= 6; ++c) {
+        axgBolsa->setColWidth(c, larguras[c - 1]);
+        axgBolsa->setColAllowEdit(c, c == 1 || c == 6);
+    }
+    axgBolsa->RemoveLookup(6);
+    axgBolsa->AddLookup(6, QString());
+    if (const RecordsetPtr lista = db ? db->openRecordset(QStringLiteral(
+                                            "SELECT VALOR AS CODIGO, VALOR AS NOME FROM LIST_SOURCE WHERE ITEM LIKE "
+                                            "'RESULTADOS_RECEPTOR' AND NOT VALOR LIKE 'INDETERMINADO' ORDER BY VALOR "))
+                                      : RecordsetPtr()) {
+        int i = 0;
+        for (lista->MoveFirst(); !lista->Eof(); lista->MoveNext())
+            axgBolsa->AddLookup(6, lista->value(0).toString(), ++i);
+    }
+    mGrade->inicia();
+    if (existe) {
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+            const int codigo = rs->value(0).toInt();
+            const double volume = rs->value(QStringLiteral("VOLUME_BOLSA")).toDouble();
+            mVolumes.insert(codigo, volume);
+            const QVariant vencimento = rs->value(QStringLiteral("VENCIMENTO"));
+            mGrade->adicionaSalva(QStringList{rs->value(QStringLiteral("ETIQUETA_BOLSA")).toString(),
+                                              rs->value(QStringLiteral("COMPONENTE_SANGUINEO")).toString(),
+                                              vencimento.isNull() ? QString()
+                                                                  : vencimento.toDate().toString(QStringLiteral("dd/MM/yyyy")),
+                                              rs->value(QStringLiteral("TIPO_SANGUINEO")).toString(),
+                                              textoVolume(volume), rs->value(QStringLiteral("PROVA_CRUZADA")).toString()}
+                                      .join(QLatin1Char('\t')),
+                                  codigo);
+        }
+    }
+    mGrade->terminaCarga();
+}
+
+bool frmPool::excluiSalva(int marca, QString *erro)
+{
+    if (!gPermissao || !gPermissao->Verifica(QStringLiteral("mnuDadLibTraBolsa"), {QStringLiteral("A")})) {
+        *erro = QStringLiteral("Usuário sem permissão para esta operação!");
+        return false;
+    }
+    DbConnection *db = principal();
+    const qlonglong pool = labNrPool->text().trimmed().toLongLong();
+    const double novoTotal = qMax(0.0, mVolumeFinal - mVolumes.value(marca));
+    bool ok = db && db->BeginTrans();
+    int linhas = 0;
+    // The bag goes, and the rows left keep the pool's total right.
+    ok = ok
+         && db->Execute(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=? AND POOL=? AND "
+                                       "BOLSA_MOVIMENTO=?"),
+                        {marca, pool, mMovimento}, &linhas)
+         && linhas > 0
+         && db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET VOLUME_FINAL=? WHERE POOL=? AND "
+                                       "BOLSA_MOVIMENTO=?"),
+                        {novoTotal, pool, mMovimento})
+         && db->CommitTrans();
+    if (!ok) {
+        if (db && db->inTransaction())
+            db->RollbackTrans();
+        *erro = QStringLiteral("Não foi possível excluir a bolsa! Verifique se a mesma foi utilizada em transfusão ou "
+                               "inutilizada!");
+        return false;
+    }
+    // linhaRemovida takes unsaved bags' volumes only: this one is taken here.
+    mVolumeFinal = novoTotal;
+    mostraVolume();
+    return true;
+}
+
+void frmPool::dcbBeneficiamento_Click()
+{
+    fraFiltro->setVisible(dcbBeneficiamento->currentText().toUpper().contains(QLatin1String("DELEUCOTIZADA")));
+}
+
+void frmPool::txtVolume_Final_LostFocus()
+{
+    mVolumeFinal = numeroDe(txtVolume_Final->text());
+}
+
+bool frmPool::ValidaDados()
+{
+    static const QRegularExpression inicio(QStringLiteral("^[0-9.]*"));
+    const QString lido = inicio.match(txtVolume_Final->text().trimmed()).captured(0);
+    QString falha;
+    if (lido.toDouble() <= 0)
+        falha = QStringLiteral("Volume final incorreto!");
+    else if (dcbBeneficiamento->BoundText().toString().isEmpty())
+        falha = QStringLiteral("Beneficiamento não escolhido!");
+    else if (dcbResponsavel->BoundText().toString().isEmpty())
+        falha = QStringLiteral("Responsável não pode ser vazio!");
+    else if (!QDateTime::fromString(mskData->text(), kFormato).isValid())
+        falha = QStringLiteral("Data/Hora inválida!");
+    else if (fraFiltro->isVisibleTo(this) && dcbFiltro->BoundText().toString().isEmpty())
+        falha = QStringLiteral("Filtro não pode ser vazio!");
+    else if (mGrade->novas().isEmpty() && mGrade->salvas().isEmpty())
+        falha = QStringLiteral("A lista de bolsas está vazia!");
+    if (!falha.isEmpty()) {
+        aviso(falha, QMessageBox::Critical);
+        return false;
+    }
+    return true;
+}
+
+bool frmPool::grava(QString *erro)
+{
+    DbConnection *db = principal();
+    if (!db || !db->BeginTrans()) {
+        *erro = db ? db->lastError() : QString();
+        return false;
+    }
+    const auto falha = [db, erro](const QString &texto) {
+        *erro = texto;
+        if (db->inTransaction())
+            db->RollbackTrans();
+        return false;
+    };
+    const QDateTime preparo = QDateTime::fromString(mskData->text(), kFormato);
+    const QVariant funcionario = dcbResponsavel->BoundText();
+    const QString beneficiamento = dcbBeneficiamento->BoundText().toString();
+    const QVariant filtro = fraFiltro->isVisibleTo(this) ? dcbFiltro->BoundText() : QVariant(0);
+
+    // Every bag against the recipient's blood type, as this transaction sees it.
+    bool lido = false;
+    const int tipoReceptor =
+        db->scalar(QStringLiteral("SELECT TIPO_SANGUINEO FROM RECEPTOR WHERE CODIGO=?"), {mReceptor}, &lido).toInt();
+    if (!lido)
+        return falha(db->lastError());
+    QList<int> linhas = mGrade->salvas();
+    linhas += mGrade->novas();
+    for (int linha : std::as_const(linhas)) {
+        const int bolsa = GradeBolsas::codigo(mGrade->marca(linha));
+        const RecordsetPtr rs = db->openRecordset(
+            QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO) FROM "
+                           "BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO LEFT JOIN BOLSA_EMPRESTIMO BEM ON "
+                           "BEM.CODIGO=BE.BOLSA_EMPRESTIMO WHERE BE.CODIGO=?"),
+            {bolsa});
+        if (!rs || rs->Eof())
+            return falha(rs ? QStringLiteral("Componente solicitado não existe!") : db->lastError());
+        QString motivo;
+        if (!frmTraBolsa::ValidaCompatibilidade(rs->value(0).toInt(), rs->value(1).toInt(), tipoReceptor, db, &motivo))
+            return falha(motivo.isEmpty() ? QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: ")
+                                                + axgBolsa->TextMatrix(linha, 1)
+                                                + QStringLiteral(" não é compatível com o tipo sanguineo do Receptor!")
+                                          : motivo);
+    }
+
+    qlonglong pool = labNrPool->text().trimmed().toLongLong();
+    if (pool <= 0) {
+        const QVariant numero = db->scalar(QStringLiteral("SELECT CODIGO FROM BM_BE_CODIGO_POOL(?)"), {mComponenteSHT},
+                                           &lido);
+        if (!lido || numero.isNull())
+            return falha(QStringLiteral("Não foi possível obter o número do Pool!\n") + db->lastError());
+        pool = numero.toLongLong();
+        // The number stays with the window: a retry writes the same pool.
+        labNrPool->setText(QString::number(pool));
+    }
+
+    const QDate dia = preparo.date();
+    RetiradaBolsa retirada(*db);
+    const QString gravacao = QStringLiteral("Não foi possível atualizar a tabela Bolsas movimento do POOL!\n");
+    for (int linha : mGrade->salvas()) {
+        const int bolsa = mGrade->marca(linha);
+        int alteradas = 0;
+        if (!db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET DATA_HORA_POOL=?, FUNCIONARIO=?, "
+                                        "BENEFICIAMENTO=?, VOLUME_FINAL=? WHERE BOLSA_MOVIMENTO=? AND BOLSA_ESTOQUE=? "
+                                        "AND POOL=?"),
+                         {preparo, funcionario, beneficiamento, mVolumeFinal, mMovimento, bolsa, pool}, &alteradas))
+            return falha(gravacao + db->lastError());
+        if (alteradas == 0)
+            return falha(gravacao + QStringLiteral("A bolsa ") + axgBolsa->TextMatrix(linha, 1)
+                         + QStringLiteral(" foi retirada do pool por outra estação."));
+    }
+    for (int linha : mGrade->novas()) {
+        const int bolsa = GradeBolsas::codigo(mGrade->marca(linha));
+        // Claimed here: of two workstations pooling one bag, one wins.
+        if (!retirada.retira(bolsa, RetiradaBolsa::Transfusao, dia, mReceptor))
+            return falha(retirada.msgErro());
+        if (!db->Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO,BOLSA_ESTOQUE,POOL,"
+                                        "DATA_HORA_POOL,FUNCIONARIO,BENEFICIAMENTO,VOLUME_FINAL,REACAO_TRANSFUSIONAL,"
+                                        "CONFIRMADO,PROVA_CRUZADA,FILTRO) VALUES (?,?,?,?,?,?,?,0,0,?,?)"),
+                         {mMovimento, bolsa, pool, preparo, funcionario, beneficiamento, mVolumeFinal,
+                          axgBolsa->TextMatrix(linha, 6), filtro.toString().isEmpty() ? QVariant(0) : filtro}))
+            return falha(gravacao + db->lastError());
+    }
+    if (!db->CommitTrans())
+        return falha(gravacao + db->lastError());
+    return true;
+}
+
+void frmPool::cmdOk_Click()
+{
+    if (!gPermissao || !gPermissao->Verifica(QStringLiteral("mnuDadLibTraBolsa"), {QStringLiteral("A")})) {
+        aviso(QStringLiteral("Usuário sem permissão para esta operação!"), QMessageBox::Information);
+        return;
+    }
+    if (!ValidaDados())
+        return;
+    QString erro;
+    if (!grava(&erro)) {
+        aviso(erro, QMessageBox::Information);
+        return;
+    }
+    mFechando = true;
+    accept();
+}
+
+void frmPool::cmdCancelar_Click()
+{
+    if (Mensagens::show(this, QMessageBox::Question, kTitulo,
+                        QStringLiteral("As alterações realizadas serão perdidas. Deseja continuar?"),
+                        QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    mFechando = true;
+    reject();
+}
+
+void frmPool::closeEvent(QCloseEvent *event)
+{
+    if (!mFechando)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void frmPool::keyPressEvent(QKeyEvent *event)
+{
+    const int k = event->key();
+    if (k == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter) && mEnterAvanca) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

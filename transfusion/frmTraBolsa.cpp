@@ -1,0 +1,1174 @@
+#include "transfusion/frmTraBolsa.h"
+
+#include "controls/CursorEspera.h"
+#include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
+#include "controls/SelectData.h"
+#include "controls/axgrid.h"
+#include "controls/frmSearch.h"
+#include "donation/frmSearchDoadorDoacao.h"
+#include "release/RetiradaBolsa.h"
+#include "release/clsBolsa.h"
+#include "session/Conexao.h"
+#include "session/FrameServices.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "transfusion/GradeBolsas.h"
+#include "transfusion/PoolEnvioTraBolsa.h"
+#include "transfusion/frmTraFiltro.h"
+
+#include "platform/db/DbConnection.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+const QString frmTraBolsa::Chave = QStringLiteral("mnuDadLibTraBolsa");
+
+std::function<void(QDialog &)> frmTraBolsa::exibeModal = [](QDialog &dlg) { dlg.exec(); };
+
+namespace {
+
+const QString Formato = QStringLiteral("dd/MM/yyyy");
+const QString NR = QStringLiteral("NR.");
+
+const QString SqlBolsas = QStringLiteral(
+    "SELECT BOLSA_ESTOQUE.CODIGO, CASE WHEN BOLSA_EMPRESTIMO IS NULL THEN COLETA.ETIQUETA_BOLSA ELSE "
+    "BOLSA_EMPRESTIMO.ETIQUETA_BOLSA END AS ETIQUETA_BOLSA, COMPONENTE_SANGUINEO.DESCRICAO AS COMPONENTE_SANGUINEO, "
+    "BOLSA_ESTOQUE.VENCIMENTO, CASE WHEN BOLSA_EMPRESTIMO IS NULL THEN TS_DO.GRUPO || ' - ' || TS_DO.FATOR_RH ELSE "
+    "TS_BO.GRUPO || ' - ' || TS_BO.FATOR_RH END AS TIPO_SANGUINEO, BOLSA_MOVIMENTO_BOLSA_ESTOQUE.PROVA_CRUZADA, "
+    "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.FUNCIONARIO, BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BENEFICIAMENTO, "
+    "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.DATA_HORA_BENEFICIAMENTO, CASE WHEN BOLSA_MOVIMENTO_BOLSA_ESTOQUE.VOLUME_FINAL IS "
+    "NULL THEN BOLSA_ESTOQUE.VOLUME ELSE BOLSA_MOVIMENTO_BOLSA_ESTOQUE.VOLUME_FINAL END AS VOLUME_FINAL, FILTRO, "
+    "DATA_BMTS, DATA_DEVOLUCAO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE INNER JOIN (BOLSA_ESTOQUE INNER JOIN "
+    "COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO) ON "
+    "BOLSA_ESTOQUE.CODIGO=BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_ESTOQUE INNER JOIN BOLSA_MOVIMENTO ON "
+    "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=BOLSA_MOVIMENTO.CODIGO LEFT JOIN (DOACAO INNER JOIN TIPO_SANGUINEO "
+    "TS_DO ON TS_DO.CODIGO=DOACAO.TIPO_SANGUINEO INNER JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO) ON "
+    "DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO LEFT JOIN (BOLSA_EMPRESTIMO INNER JOIN TIPO_SANGUINEO TS_BO ON "
+    "TS_BO.CODIGO=BOLSA_EMPRESTIMO.TIPO_SANGUINEO) ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO "
+    " WHERE BOLSA_MOVIMENTO_BOLSA_ESTOQUE.POOL IS NULL AND BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=? "
+    "ORDER BY BOLSA_MOVIMENTO_BOLSA_ESTOQUE.CODIGO");
+
+const QString SqlPools = QStringLiteral(
+    "SELECT DISTINCT POOL, COMPONENTE_SANGUINEO.DESCRICAO, BENEFICIAMENTO, VOLUME_FINAL, DATA_BMTS, DATA_DEVOLUCAO "
+    "FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE INNER JOIN BOLSA_ESTOQUE ON "
+    "BOLSA_ESTOQUE.CODIGO=BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_ESTOQUE INNER JOIN COMPONENTE_SANGUINEO ON "
+    "COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO WHERE NOT POOL IS NULL AND "
+    "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=?");
+
+// Received bags have no collection: their label comes from the receipt, and
+// their reactions show as well as those of own bags.
+const QString SqlHistorico = QStringLiteral(
+    "SELECT BOLSA_MOVIMENTO.CODIGO, REACAO_TRANSFUSIONAL.CODIGO AS CODREACAO, COALESCE(COLETA.ETIQUETA_BOLSA, "
+    "BOLSA_EMPRESTIMO.ETIQUETA_BOLSA) AS ETIQUETA_BOLSA, DATA, COMPONENTE_SANGUINEO.DESCRICAO AS COMPONENTE, "
+    "REACAO_TRANSFUSIONAL.DESCRICAO AS REACAO FROM BOLSA_MOVIMENTO INNER JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE ON "
+    "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=BOLSA_MOVIMENTO.CODIGO INNER JOIN REACAO_TRANSFUSIONAL ON "
+    "REACAO_TRANSFUSIONAL.CODIGO=BOLSA_MOVIMENTO_BOLSA_ESTOQUE.REACAO_TRANSFUSIONAL INNER JOIN BOLSA_ESTOQUE ON "
+    "BOLSA_ESTOQUE.CODIGO=BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_ESTOQUE INNER JOIN COMPONENTE_SANGUINEO ON "
+    "COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO LEFT JOIN COLETA ON "
+    "COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO LEFT JOIN BOLSA_EMPRESTIMO ON "
+    "BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO WHERE BOLSA_MOVIMENTO.RECEPTOR=?");
+
+const QString SqlPesquisaReceptor = QStringLiteral(
+    "SELECT DISTINCT RECEPTOR.CODIGO, RECEPTOR.NOME AS \"Nome do Receptor\", RECEPTOR.NASCIMENTO AS \"Nascimento\", "
+    "BOLSA_MOVIMENTO.PRONTUARIO AS \"Prontuário\" FROM RECEPTOR LEFT JOIN BOLSA_MOVIMENTO ON "
+    "RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR ORDER BY RECEPTOR.NOME ");
+const QString ExtrasPesquisaReceptor =
+    QStringLiteral(" CASE WHEN RECEPTOR.FALECIDO=-1 THEN 'Sim' ELSE 'Não' END AS \"Falecido\"");
+
+const QString SqlPesquisaDocumento = QStringLiteral(
+    "SELECT BOLSA_MOVIMENTO.CODIGO, BOLSA_MOVIMENTO.DATA AS Data, BOLSA_MOVIMENTO.CODIGO AS \"Documento\", "
+    "RECEPTOR.NOME AS \"Nome do Receptor\", AGENCIA.NOME AS \"Agência\", BOLSA_MOVIMENTO.PRONTUARIO AS "
+    "\"Prontuário\", BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_ESTOQUE AS \"Código do componente\", "
+    "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.POOL AS \"Pool\" FROM BOLSA_MOVIMENTO LEFT JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE ON "
+    "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=BOLSA_MOVIMENTO.CODIGO INNER JOIN RECEPTOR ON "
+    "RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR INNER JOIN AGENCIA ON AGENCIA.CODIGO=BOLSA_MOVIMENTO.AGENCIA ORDER BY "
+    "RECEPTOR.NOME ASC, AGENCIA.NOME ASC, BOLSA_MOVIMENTO.DATA DESC ");
+
+QString textoData(const QVariant &v, const QString &formato = Formato)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(formato);
+    return v.toDate().toString(formato);
+}
+
+bool ehData(const QString &texto)
+{
+    return QDate::fromString(texto.trimmed(), Formato).isValid();
+}
+
+double numero(const QString &texto)
+{
+    return QString(texto).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+}
+
+QString palavrasCapitalizadas(const QString &texto)
+{
+    QString r = texto.toLower();
+    bool inicio = true;
+    for (QChar &c : r) {
+        if (inicio && c.isLetter())
+            c = c.toUpper();
+        inicio = c.isSpace();
+    }
+    return r;
+}
+
+/** Digits of texto laid out in padrao ('#' a digit, '0' a digit shown even
+ *  when missing); a text with no digit stays as typed. */
+QString formataDigitos(const QString &texto, const QString &padrao)
+{
+    QString digitos;
+    for (QChar c : texto)
+        if (c.isDigit())
+            digitos += c;
+    if (digitos.isEmpty())
+        return texto;
+    QString r;
+    int i = 0;
+    for (QChar p : padrao) {
+        if (p == QLatin1Char('#') || p == QLatin1Char('0'))
+            r += i < digitos.size() ? digitos.at(i++) : QChar();
+        else
+            r += p;
+    }
+    r.remove(QChar());
+    return r;
+}
+
+template<class T>
+T *nomeia(T *w, const QString &nome)
+{
+    w->setObjectName(nome);
+    return w;
+}
+
+} // namespace
+
+frmTraBolsa::frmTraBolsa(QWidget *parent)
+    : DataWindow(parent)
+{
+    setObjectName(QStringLiteral("frmTraBolsa"));
+    setWindowTitle(QStringLiteral("Transfusão de Bolsa"));
+    setChavePermissao(Chave);
+    setEnterAvanca(true);
+    defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir});
+
+    txtDocumento = nomeia(new QLineEdit(this), QStringLiteral("txtDocumento"));
+    txtDocumento->setReadOnly(true);
+    mskData = nomeia(new QLineEdit(this), QStringLiteral("mskData"));
+    mskDataTransfusao = nomeia(new QLineEdit(this), QStringLiteral("mskDataTransfusao"));
+    mskDataTermino = nomeia(new QLineEdit(this), QStringLiteral("mskDataTermino"));
+    mskNascimento = nomeia(new QLineEdit(this), QStringLiteral("mskNascimento"));
+    for (size_t i = 0; i < txtCampo.size(); ++i)
+        txtCampo[i] = nomeia(new QLineEdit(this), QStringLiteral("txtCampo(%1)").arg(i));
+    dcbAgencia = nomeia(new DataCombo(this), QStringLiteral("dcbAgencia"));
+    dcbConvenio = nomeia(new DataCombo(this), QStringLiteral("dcbConvenio"));
+    dcbMedico = nomeia(new DataCombo(this), QStringLiteral("dcbMedico"));
+    dcbResponsavel = nomeia(new DataCombo(this), QStringLiteral("dcbResponsavel"));
+    dcbFuncionario = nomeia(new DataCombo(this), QStringLiteral("dcbFuncionario"));
+    dcbDestino = nomeia(new DataCombo(this), QStringLiteral("dcbDestino"));
+    dcbDestino->hide();
+    for (size_t i = 0; i < dcbResultadosReceptor.size(); ++i)
+        dcbResultadosReceptor[i] = nomeia(new DataCombo(this), QStringLiteral("dcbResultadosReceptor(%1)").arg(i));
+    dcbSexo = nomeia(new DataCombo(this), QStringLiteral("dcbSexo"));
+    dcbTipoSanguineo = nomeia(new DataCombo(this), QStringLiteral("dcbTipoSanguineo"));
+    dcbReligiao = nomeia(new DataCombo(this), QStringLiteral("dcbReligiao"));
+    dcbCidade = nomeia(new DataCombo(this), QStringLiteral("dcbCidade"));
+    chkReserva = nomeia(new QCheckBox(QStringLiteral("Reserva"), this), QStringLiteral("chkReserva"));
+    chkAmbulatorial = nomeia(new QCheckBox(QStringLiteral("Ambulatorial"), this), QStringLiteral("chkAmbulatorial"));
+    cmdEnviar = nomeia(new QPushButton(QStringLiteral("Enviar Dados para o SHT Web"), this), QStringLiteral("cmdEnviar"));
+    tabReceptor = nomeia(new QTabWidget(this), QStringLiteral("tabReceptor"));
+    tabBolsas = nomeia(new QTabWidget(this), QStringLiteral("tabBolsas"));
+    axgBolsa = nomeia(new axgrid(this), QStringLiteral("axgBolsa"));
+    axgPool = nomeia(new axgrid(this), QStringLiteral("axgPool"));
+    axgHistorico = nomeia(new axgrid(this), QStringLiteral("axgHistorico"));
+
+    // Layout: the document's two lines, the recipient, the results, the grids.
+    auto *grade = new QGridLayout(this);
+    int linha = 0;
+    auto par = [&](QGridLayout *g, int l, const QString &rotulo, QWidget *w, int col, int span = 1) {
+        g->addWidget(new QLabel(rotulo, this), l, col);
+        g->addWidget(w, l + 1, col, 1, span);
+    };
+    par(grade, linha, QStringLiteral("Documento"), txtDocumento, 0);
+    par(grade, linha, QStringLiteral("Data solicitação"), mskData, 1);
+    par(grade, linha, QStringLiteral("Hora sol."), txtCampo[3], 2);
+    par(grade, linha, QStringLiteral("Nr. Prontuário"), txtCampo[2], 3);
+    par(grade, linha, QStringLiteral("Agência"), dcbAgencia, 4);
+    par(grade, linha, QStringLiteral("Apto/Quarto/Enfermaria"), txtCampo[4], 5);
+    par(grade, linha, QStringLiteral("Leito"), txtCampo[5], 6);
+    grade->addWidget(cmdEnviar, linha, 7, 4, 1);
+    linha += 2;
+    par(grade, linha, QStringLiteral("Convênio"), dcbConvenio, 0);
+    par(grade, linha, QStringLiteral("Nr. Atendimento"), txtCampo[16], 1);
+    par(grade, linha, QStringLiteral("Médico"), dcbMedico, 2, 2);
+    grade->addWidget(chkReserva, linha + 1, 4);
+    par(grade, linha, QStringLiteral("Data transfusão"), mskDataTransfusao, 5);
+    par(grade, linha, QStringLiteral("Hora trans."), txtCampo[6], 6);
+    linha += 2;
+
+    auto *fraReceptor = new QGroupBox(QStringLiteral("Dados do Receptor"), this);
+    fraReceptor->setObjectName(QStringLiteral("fraReceptor"));
+    auto *vr = new QVBoxLayout(fraReceptor);
+    vr->addWidget(tabReceptor);
+    auto *pessoais = new QWidget(tabReceptor);
+    auto *gp = new QGridLayout(pessoais);
+    par(gp, 0, QStringLiteral("Nome"), txtCampo[0], 0, 3);
+    par(gp, 0, QStringLiteral("CNS - Cartão Nacional de Saúde  nº"), txtCampo[15], 3);
+    par(gp, 0, QStringLiteral("Tipo sanguineo"), dcbTipoSanguineo, 4);
+    par(gp, 0, QStringLiteral("Religião"), dcbReligiao, 5);
+    par(gp, 2, QStringLiteral("Nome da Mãe"), txtCampo[13], 0, 2);
+    par(gp, 2, QStringLiteral("Nascimento"), mskNascimento, 2);
+    par(gp, 2, QStringLiteral("C.P.F. nº"), txtCampo[14], 3);
+    par(gp, 2, QStringLiteral("Sexo"), dcbSexo, 4);
+    gp->addWidget(chkAmbulatorial, 3, 5);
+    par(gp, 4, QStringLiteral("CEP"), txtCampo[7], 0);
+    par(gp, 4, QStringLiteral("Endereço"), txtCampo[8], 1, 2);
+    par(gp, 4, QStringLiteral("Bairro"), txtCampo[9], 3);
+    par(gp, 4, QStringLiteral("Cidade"), dcbCidade, 4, 2);
+    par(gp, 6, QStringLiteral("Fone Residencial"), txtCampo[10], 0);
+    par(gp, 6, QStringLiteral("Celular"), txtCampo[11], 1);
+    tabReceptor->addTab(pessoais, QStringLiteral("Dados Pessoais"));
+    tabReceptor->addTab(txtCampo[1], QStringLiteral("Observações"));
+    tabReceptor->addTab(axgHistorico, QStringLiteral("Histórico de reações transfusionais"));
+    auto *resultados = new QGridLayout;
+    par(resultados, 0, QStringLiteral("P.A.I."), dcbResultadosReceptor[2], 0);
+    par(resultados, 0, QStringLiteral("Coombs Direto(CD)"), dcbResultadosReceptor[1], 1);
+    par(resultados, 0, QStringLiteral("Auto Anticorpo(AAC)"), dcbResultadosReceptor[0], 2);
+    par(resultados, 0, QStringLiteral("Identificação Anticorpos (IAC)"), dcbResultadosReceptor[3], 3);
+    resultados->addWidget(dcbResultadosReceptor[4], 1, 4);
+    par(resultados, 0, QStringLiteral("Data término"), mskDataTermino, 5);
+    par(resultados, 0, QStringLiteral("Hora término"), txtCampo[12], 6);
+    par(resultados, 0, QStringLiteral("Responsável"), dcbResponsavel, 7);
+    vr->addLayout(resultados);
+    grade->addWidget(fraReceptor, linha, 0, 1, 8);
+    ++linha;
+    tabBolsas->addTab(axgBolsa, QStringLiteral("Bolsas Transfundidas"));
+    tabBolsas->addTab(axgPool, QStringLiteral("Pools"));
+    grade->addWidget(tabBolsas, linha, 0, 1, 8);
+    ++linha;
+    par(grade, linha, QStringLiteral("Funcionário responsável"), dcbFuncionario, 0, 3);
+
+    // Pickers.
+    DbConnection *db = conexao();
+    auto fonte = [&](SelectData *&s, const QString &nome) {
+        s = nomeia(new SelectData(this), nome);
+        s->setConexao(db);
+    };
+    fonte(datAgencia, QStringLiteral("datAgencia"));
+    fonte(datConvenio, QStringLiteral("datConvenio"));
+    fonte(datMedico, QStringLiteral("datMedico"));
+    fonte(datResponsavel, QStringLiteral("datResponsavel"));
+    fonte(datFuncionario, QStringLiteral("datFuncionario"));
+    fonte(datDestino, QStringLiteral("datDestino"));
+    fonte(datAnticorpos, QStringLiteral("datAnticorpos"));
+    fonte(datTipoSanguineo, QStringLiteral("datTipoSanguineo"));
+    fonte(datCidade, QStringLiteral("datCidade"));
+    auto lista = [&](SelectList *&s, const QString &nome) {
+        s = nomeia(new SelectList(this), nome);
+        s->setConexao(db);
+    };
+    lista(selPAI, QStringLiteral("selPAI"));
+    lista(selResultados, QStringLiteral("selResultados"));
+    lista(selSexo, QStringLiteral("selSexo"));
+    lista(selReligiao, QStringLiteral("selReligiao"));
+
+    datAgencia->setSqlOrderBy(QStringLiteral("NOME"));
+    dcbAgencia->setRowSource(datAgencia,
+                             QStringLiteral("SELECT CODIGO, CODIGO_SHT || ' - ' || NOME AS NOME FROM AGENCIA"));
+    datConvenio->setSqlOrderBy(QStringLiteral("DESCRICAO"));
+    dcbConvenio->setRowSource(datConvenio, QStringLiteral("SELECT CODIGO, DESCRICAO FROM CONVENIO"));
+    datMedico->setSqlOrderBy(QStringLiteral("NOME ASC"));
+    dcbMedico->setRowSource(datMedico, QStringLiteral("SELECT CODIGO, NOME FROM MEDICO"));
+    datResponsavel->setSqlOrderBy(QStringLiteral("NOME ASC "));
+    datResponsavel->setSqlWhere(QStringLiteral("SITUACAO='Ativo'"));
+    dcbResponsavel->setRowSource(datResponsavel, QStringLiteral("SELECT CODIGO, NOME FROM FUNCIONARIO "));
+    datFuncionario->setSqlOrderBy(QStringLiteral("NOME ASC "));
+    dcbFuncionario->setRowSource(datFuncionario, QStringLiteral("SELECT CODIGO, NOME FROM FUNCIONARIO "));
+    datDestino->setSqlWhere(QStringLiteral("CODIGO_SHT='01'"));
+    dcbDestino->setRowSource(datDestino, QStringLiteral("SELECT CODIGO, DESCRICAO FROM DESTINO"));
+    const QString anticorpos = QStringLiteral(
+        "SELECT CODIGO, NOME || '  ' || TIPO || CASE WHEN SOBRESCRITO IS NULL THEN CASE WHEN SUBSCRITO IS NULL THEN "
+        "'' ELSE  '(' || SUBSCRITO || ')' END ELSE '(' || SOBRESCRITO || ')' END  AS DESCRICAO FROM ANTICORPOS");
+    for (int i : {3, 4}) {
+        dcbResultadosReceptor[size_t(i)]->setRowSource(datAnticorpos, anticorpos);
+        dcbResultadosReceptor[size_t(i)]->setListField(QStringLiteral("DESCRICAO"));
+    }
+    dcbResultadosReceptor[2]->setRowSource(selPAI, QStringLiteral("RESULTADOS_PAI"));
+    for (int i : {0, 1})
+        dcbResultadosReceptor[size_t(i)]->setRowSource(selResultados, QStringLiteral("RESULTADOS_RECEPTOR"));
+    datTipoSanguineo->setSqlOrderBy(QStringLiteral("CODIGO_SHT"));
+    dcbTipoSanguineo->setRowSource(
+        datTipoSanguineo,
+        QStringLiteral("SELECT CODIGO, GRUPO || '  -  ' || FATOR_RH AS DESCRICAO, COMPATIBILIDADE FROM TIPO_SANGUINEO"));
+    dcbTipoSanguineo->setListField(QStringLiteral("DESCRICAO"));
+    dcbSexo->setRowSource(selSexo, QStringLiteral("SEXO"));
+    dcbReligiao->setRowSource(selReligiao, QStringLiteral("RELIGIAO"));
+    dcbCidade->setRowSource(datCidade, QStringLiteral("CIDADE"));
+
+    // Bindings (times and check boxes are written by the save itself).
+    const std::pair<QWidget *, const char *> movimento[] = {
+        {mskData, "DATA_SOLICITACAO"},    {mskDataTransfusao, "DATA"},   {mskDataTermino, "DATA_TERMINO"},
+        {txtCampo[2], "PRONTUARIO"},      {dcbAgencia, "AGENCIA"},       {txtCampo[4], "AP_QUA_ENF"},
+        {txtCampo[5], "LEITO"},           {dcbConvenio, "CONVENIO"},     {txtCampo[16], "ATENDIMENTO"},
+        {dcbMedico, "MEDICO"},            {dcbResultadosReceptor[2], "PAI"},
+        {dcbResultadosReceptor[1], "COOMBS_DIRETA"}, {dcbResultadosReceptor[0], "AUTO_ANTICORPO"},
+        {dcbResultadosReceptor[3], "ANTICORPOS"},    {dcbResultadosReceptor[4], "ANTICORPOS2"},
+        {dcbResponsavel, "RESPONSAVEL"},  {dcbFuncionario, "FUNCIONARIO"}, {dcbDestino, "DESTINO"},
+    };
+    for (const auto &[w, campo] : movimento)
+        mBMovimento.liga(w, QLatin1String(campo));
+    const std::pair<QWidget *, const char *> receptor[] = {
+        {txtCampo[0], "NOME"},        {txtCampo[15], "CNS"},       {dcbTipoSanguineo, "TIPO_SANGUINEO"},
+        {dcbReligiao, "RELIGIAO"},    {txtCampo[13], "NOME_MAE"},  {mskNascimento, "NASCIMENTO"},
+        {txtCampo[14], "CPF"},        {dcbSexo, "SEXO"},           {txtCampo[7], "CEP"},
+        {txtCampo[8], "ENDERECO"},    {txtCampo[9], "BAIRRO"},     {dcbCidade, "CIDADE"},
+        {txtCampo[10], "FONE_RESIDENCIAL"}, {txtCampo[11], "FONE_CELULAR"}, {txtCampo[1], "OBSERVACOES"},
+    };
+    for (const auto &[w, campo] : receptor)
+        mBReceptor.liga(w, QLatin1String(campo));
+
+    // The bag grid.
+    GradeBolsas::Regras regras;
+    regras.titulo = windowTitle();
+    regras.fracionada = true;
+    regras.focoMinimizada = false;
+    regras.aceita = [this](clsBolsa &bolsa, const QString &codigo) {
+        return bolsa.MatchTransfusao(mskData->text(), codigo, mReceptor);
+    };
+    regras.preenche = [this](int l, const clsBolsa &bolsa) {
+        axgBolsa->setTextMatrix(l, 2, bolsa.ComponenteSanguineo());
+        axgBolsa->setTextMatrix(l, 3, bolsa.Vencimento());
+        axgBolsa->setTextMatrix(l, 4, bolsa.TipoSanguineo());
+        axgBolsa->setTextMatrix(l, 7, bolsa.Volume());
+    };
+    regras.excluiSalva = [this](int marca, QString *erro) {
+        if (!permite(QStringLiteral("A"))) {
+            *erro = QStringLiteral("Usuário sem permissão para esta operação!");
+            return false;
+        }
+        DbConnection *c = conexao();
+        if (!c || !c->Execute(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=? AND "
+                                             "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=? AND POOL IS NULL"),
+                              {marca, mDocumento})) {
+            *erro = QStringLiteral("Não foi possível excluir a bolsa! Verifique se a mesma foi utilizada em "
+                                   "transfusão ou inutilizada!");
+            return false;
+        }
+        return true;
+    };
+    mGrade = new GradeBolsas(axgBolsa, this, regras, this);
+    connect(mGrade, &GradeBolsas::focoNaGrade, this, [this](bool tem) { setEnterAvanca(!tem); });
+    connect(axgBolsa, &axgrid::AfterEdit, this, &frmTraBolsa::axgBolsa_AfterEdit);
+    connect(dcbTipoSanguineo, &DataCombo::Change, this, &frmTraBolsa::dcbTipoSanguineo_Change);
+    for (int i = 0; i < int(txtCampo.size()); ++i)
+        connect(txtCampo[size_t(i)], &QLineEdit::editingFinished, this, [this, i] { txtCampo_Validate(i); });
+    LigaPoolEEnvio(*this);
+
+    leResponsaveis();
+    for (SelectData *s : {datAgencia, datConvenio, datMedico, datResponsavel, datFuncionario, datDestino,
+                          datAnticorpos, datTipoSanguineo, datCidade})
+        s->Refresh();
+    for (SelectList *s : {selPAI, selResultados, selSexo, selReligiao})
+        s->Refresh();
+}
+
+frmTraBolsa::~frmTraBolsa() = default;
+
+DbConnection *frmTraBolsa::conexao() const
+{
+    return gConexao ? gConexao->Ativa() : nullptr;
+}
+
+void frmTraBolsa::aviso(const QString &texto, QMessageBox::Icon icone)
+{
+    Mensagens::show(this, icone, windowTitle(), texto);
+}
+
+bool frmTraBolsa::permite(const QString &direito) const
+{
+    return gPermissao && gPermissao->Verifica(Chave, {direito});
+}
+
+void frmTraBolsa::leResponsaveis()
+{
+    // The staff who may add transfusions at this unit; without the security
+    // database the list is empty and nobody qualifies.
+    mResponsaveis.clear();
+    if (!gConexao)
+        return;
+    Conexao seguranca;
+    seguranca.parSist().setPathConf(gConexao->parSist().PathConf());
+    seguranca.parSist().setArqConf(gConexao->parSist().ArqConf());
+    if (!seguranca.Abrir(QStringLiteral("Security")) || !seguranca.Ativa())
+        return;
+    const RecordsetPtr rs = seguranca.Ativa()->openRecordset(
+        QStringLiteral("SELECT FUNCIONARIO FROM USUARIO INNER JOIN PERMISSAO ON PERMISSAO.USUARIO=USUARIO.CODIGO "
+                       "INNER JOIN MODULO ON MODULO.CODIGO=PERMISSAO.MODULO INNER JOIN MODULO_SISTEMA ON "
+                       "MODULO_SISTEMA.MODULO=MODULO.CODIGO WHERE NOT USUARIO.FUNCIONARIO IS NULL AND "
+                       "PERMISSAO.INCLUIR<>0 AND MODULO_SISTEMA.SISTEMA=? AND MODULO.NOME LIKE ? ORDER BY FUNCIONARIO "),
+        {int(gUnidade), Chave});
+    for (rs ? rs->MoveFirst() : void(); rs && !rs->Eof(); rs->MoveNext())
+        mResponsaveis << QString::number(rs->value(0).toInt());
+}
+
+QVariant frmTraBolsa::hora(const QString &texto)
+{
+    const QTime t = QTime::fromString(texto.trimmed(), QStringLiteral("HH:mm"));
+    return t.isValid() ? QVariant(t) : QVariant();
+}
+
+QString frmTraBolsa::textoHora(const QVariant &valor)
+{
+    if (valor.isNull())
+        return {};
+    if (valor.typeId() == QMetaType::QDateTime)
+        return valor.toDateTime().time().toString(QStringLiteral("HH:mm"));
+    return valor.toTime().toString(QStringLiteral("HH:mm"));
+}
+
+// --- loading
+
+void frmTraBolsa::CarregaDados(int documento, int receptor)
+{
+    DbConnection *db = conexao();
+    if (!db)
+        return;
+    mCarregando = true;
+    mDocumento = documento;
+    mReceptor = receptor;
+    mRsMovimento = db->openRecordset(QStringLiteral("SELECT * FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento});
+    if (!mRsMovimento) {
+        mCarregando = false;
+        aviso(db->lastError());
+        return;
+    }
+    QString filtro = QStringLiteral("SITUACAO='Ativo' AND CODIGO IN (%1)");
+    QVariantList params;
+    QStringList marcas;
+    for (const QString &f : mResponsaveis) {
+        marcas << QStringLiteral("?");
+        params << f.toInt();
+    }
+    // An empty list names nobody (never "IN ()").
+    filtro = marcas.isEmpty() ? QStringLiteral("SITUACAO='Ativo' AND 1=0") : filtro.arg(marcas.join(QLatin1Char(',')));
+    const bool novo = documento < 0 || mRsMovimento->Eof();
+    if (novo) {
+        mDocumento = -1;
+        mRsMovimento->AddNew();
+        mRsMovimento->setValue(QStringLiteral("ANTICORPOS"), -4);
+        mRsMovimento->setValue(QStringLiteral("ANTICORPOS2"), -4);
+        mRsMovimento->setValue(QStringLiteral("SISTEMA"), int(gUnidade));
+        if (gUnidade > 1) {
+            mRsMovimento->setValue(QStringLiteral("AGENCIA"),
+                                   db->scalar(QStringLiteral("SELECT AGENCIA FROM CONFIGURACAO WHERE SISTEMA=?"),
+                                              {int(gUnidade)}));
+            dcbAgencia->setEnabled(false);
+        }
+        mRsMovimento->setValue(QStringLiteral("RESERVA"), 0);
+        mRsMovimento->setValue(QStringLiteral("AMBULATORIAL"), 0);
+        if (receptor > 0) {
+            const QVariant prontuario = db->scalar(
+                QStringLiteral("SELECT FIRST 1 SKIP 0 PRONTUARIO FROM BOLSA_MOVIMENTO WHERE RECEPTOR=? ORDER BY DATA DESC"),
+                {receptor});
+            if (prontuario.isValid())
+                mRsMovimento->setValue(QStringLiteral("PRONTUARIO"), prontuario);
+        }
+        const QDate hoje = QDate::currentDate();
+        for (const char *campo : {"DATA", "DATA_SOLICITACAO", "DATA_TERMINO"})
+            mRsMovimento->setValue(QLatin1String(campo), hoje);
+        mRsMovimento->setValue(QStringLiteral("FUNCIONARIO"), int(gFuncionario));
+        mRsMovimento->setValue(QStringLiteral("DESTINO"),
+                               db->scalar(QStringLiteral("SELECT FIRST 1 CODIGO FROM DESTINO WHERE CODIGO_SHT='01'")));
+    } else {
+        filtro = QLatin1Char('(') + filtro + QStringLiteral(") OR CODIGO=?");
+        params << mRsMovimento->value(QStringLiteral("RESPONSAVEL")).toInt();
+        mReceptor = mRsMovimento->value(QStringLiteral("RECEPTOR")).toInt();
+    }
+    datResponsavel->setSqlWhere(filtro, params);
+    datResponsavel->Refresh();
+    mProntuarioAntigo = mRsMovimento->value(QStringLiteral("PRONTUARIO")).toString();
+
+    mRsReceptor = db->openRecordset(QStringLiteral("SELECT * FROM RECEPTOR WHERE CODIGO=?"), {mReceptor});
+    if (!mRsReceptor) {
+        mCarregando = false;
+        aviso(db->lastError());
+        return;
+    }
+    const bool conhecido = mReceptor > 0 && !mRsReceptor->Eof();
+    if (!conhecido) {
+        mReceptor = -1;
+        mRsReceptor->AddNew();
+        mRsReceptor->setValue(QStringLiteral("CIDADE"), 1);
+    }
+    // A known recipient's blood type is the register's to change.
+    dcbTipoSanguineo->setEnabled(!conhecido);
+
+    mBMovimento.setRecordset(mRsMovimento);
+    mBReceptor.setRecordset(mRsReceptor);
+    QString erro;
+    if (!mBMovimento.carrega(&erro) || !mBReceptor.carrega(&erro)) {
+        mCarregando = false;
+        aviso(erro);
+        return;
+    }
+    txtDocumento->setText(novo ? QString() : QString::number(mDocumento));
+    txtCampo[3]->setText(textoHora(mRsMovimento->value(QStringLiteral("HORA_SOLICITACAO"))));
+    txtCampo[6]->setText(textoHora(mRsMovimento->value(QStringLiteral("HORA"))));
+    txtCampo[12]->setText(textoHora(mRsMovimento->value(QStringLiteral("HORA_TERMINO"))));
+    chkReserva->setChecked(mRsMovimento->value(QStringLiteral("RESERVA")).toInt() != 0);
+    chkAmbulatorial->setChecked(mRsMovimento->value(QStringLiteral("AMBULATORIAL")).toInt() != 0);
+    if (mskNascimento->text().isEmpty())
+        mskNascimento->setText(QStringLiteral("__/__/____"));
+
+    carregaBolsas();
+    carregaPools();
+    carregaHistorico();
+    mCompatibilidade = false;
+    tabReceptor->setCurrentIndex(novo ? 0 : 1);
+    mEnvioPendente = !novo && db->scalar(QStringLiteral(
+                                             "SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE DATA_DEVOLUCAO IS "
+                                             "NULL AND (DATA_BMTS IS NULL OR WS_CODRECEPTOR='') AND BOLSA_MOVIMENTO=?"),
+                                         {mDocumento})
+                                          .toInt() > 0;
+    mCarregando = false;
+    AtualizaBotoes();
+}
+
+void frmTraBolsa::carregaBolsas()
+{
+    axgrid *g = axgBolsa;
+    g->AutoSetup(0, 10, true, true,
+                 QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Tipo sanguineo|Beneficiamento|"
+                                "Data Benef.|Vol. Final|Prova Cruzada|Devolução|Envio SHT"));
+    const int larguras[] = {80, 190, 75, 100, 200, 95, 60, 90, 70, 70};
+    for (int c = 1; c <= 10; ++c) {
+        g->setColWidth(c, larguras[c - 1]);
+        g->setColAllowEdit(c, c == 1 || c == 5 || c == 8);
+    }
+    g->RemoveLookup(5);
+    g->RemoveLookup(8);
+    g->AddLookup(5, QString());
+    g->AddLookup(8, QString());
+    DbConnection *db = conexao();
+    if (const RecordsetPtr rs = db->openRecordset(QStringLiteral(
+            "SELECT VALOR FROM LIST_SOURCE WHERE ITEM LIKE 'BENEFICIAMENTO_BOLSA' ORDER BY VALOR")))
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+            g->AddLookup(5, rs->value(0).toString());
+    if (const RecordsetPtr rs = db->openRecordset(QStringLiteral(
+            "SELECT VALOR AS CODIGO, VALOR AS NOME FROM LIST_SOURCE WHERE ITEM LIKE 'RESULTADOS_RECEPTOR' AND NOT "
+            "VALOR LIKE 'INDETERMINADO' ORDER BY VALOR ")))
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+            g->AddLookup(8, rs->value(0).toString());
+
+    mGrade->inicia();
+    if (const RecordsetPtr rs = db->openRecordset(SqlBolsas, {mDocumento})) {
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+            const QString beneficiamento = rs->value(QStringLiteral("BENEFICIAMENTO")).toString();
+            QStringList textos{rs->value(QStringLiteral("ETIQUETA_BOLSA")).toString(),
+                               rs->value(QStringLiteral("COMPONENTE_SANGUINEO")).toString(),
+                               textoData(rs->value(QStringLiteral("VENCIMENTO"))),
+                               rs->value(QStringLiteral("TIPO_SANGUINEO")).toString(),
+                               beneficiamento,
+                               textoData(rs->value(QStringLiteral("DATA_HORA_BENEFICIAMENTO")),
+                                         QStringLiteral("dd/MM/yyyy HH:mm")),
+                               QLocale().toString(rs->value(QStringLiteral("VOLUME_FINAL")).toDouble()),
+                               rs->value(QStringLiteral("PROVA_CRUZADA")).toString(),
+                               textoData(rs->value(QStringLiteral("DATA_DEVOLUCAO"))),
+                               textoData(rs->value(QStringLiteral("DATA_BMTS")))};
+            const int l = mGrade->adicionaSalva(textos.join(QLatin1Char('\t')), rs->value(0).toInt());
+            mGrade->FracionadaLinha()[l] = qint16(beneficiamento.toUpper().indexOf(QLatin1String("FRACIONADA")) + 1);
+            mGrade->FiltroLinha()[l] = qint16(rs->value(QStringLiteral("FILTRO")).toInt());
+        }
+    }
+    mGrade->terminaCarga();
+}
+
+void frmTraBolsa::carregaPools()
+{
+    axgrid *g = axgPool;
+    g->Clear();
+    g->AutoSetup(0, 6, true, true,
+                 QStringLiteral("Nº Pool|Componente Sanguineo|Volume Final|Beneficiamento|Devolução|Envio SHT "));
+    const int larguras[] = {100, 250, 120, 200, 70, 70};
+    for (int c = 1; c <= 6; ++c) {
+        g->setColWidth(c, larguras[c - 1]);
+        g->setColAllowEdit(c, false);
+    }
+    g->AddButton(1);
+    g->setAutoNewRow(false);
+    if (const RecordsetPtr rs = conexao()->openRecordset(SqlPools, {mDocumento})) {
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+            g->AddItem(QStringList{rs->value(0).toString(), rs->value(1).toString(),
+                                   QString::number(rs->value(3).toDouble(), 'f', 2), rs->value(2).toString(),
+                                   textoData(rs->value(5)), textoData(rs->value(4))}
+                           .join(QLatin1Char('\t')));
+    }
+    g->AddItem(QString());
+}
+
+void frmTraBolsa::carregaHistorico()
+{
+    axgrid *g = axgHistorico;
+    g->Clear();
+    g->AutoSetup(0, 4, true, true,
+                 QStringLiteral("Etiqueta Bolsa|Data|Componente Sanguineo|Reação Transfusional "));
+    const int larguras[] = {100, 100, 300, 300};
+    for (int c = 1; c <= 4; ++c) {
+        g->setColWidth(c, larguras[c - 1]);
+        g->setColAllowEdit(c, false);
+    }
+    mReacao = false;
+    if (mReceptor < 1)
+        return;
+    const RecordsetPtr rs = conexao()->openRecordset(SqlHistorico, {mReceptor});
+    for (rs ? rs->MoveFirst() : void(); rs && !rs->Eof(); rs->MoveNext()) {
+        g->AddItem(QStringList{rs->value(2).toString(), textoData(rs->value(3)), rs->value(4).toString(),
+                               rs->value(5).toString()}
+                       .join(QLatin1Char('\t')));
+        if (rs->value(0).toInt() == mDocumento && rs->value(1).toInt() > 0)
+            mReacao = true;
+    }
+}
+
+void frmTraBolsa::AtualizaBotoes()
+{
+    FrameServices *frame = FrameServices::instance();
+    if (frame)
+        frame->PermissaoMenuBotoes(Chave);
+    const bool salvo = mDocumento > 0;
+    const bool imprime = salvo && permite(QStringLiteral("P"));
+    if (frame) {
+        for (const char *item : {"mnuArqImprimir", "mnuArqVisImpressao"})
+            if (QAction *a = frame->Item(QLatin1String(item)))
+                a->setEnabled(imprime);
+        for (const char *botao : {"botImprimir", "botVisualizar"})
+            if (QAction *a = frame->Botao(QLatin1String(botao)))
+                a->setEnabled(imprime);
+        if (QAction *a = frame->Botao(QStringLiteral("botTraCedencia")))
+            a->setVisible(imprime && !chkReserva->isChecked());
+    }
+    cmdEnviar->setEnabled(salvo && !chkReserva->isChecked() && mEnvioPendente && permite(QStringLiteral("A")));
+}
+
+void frmTraBolsa::aoAtivar()
+{
+    AtualizaBotoes();
+}
+
+void frmTraBolsa::aoFechar()
+{
+    if (FrameServices *frame = FrameServices::instance())
+        frame->PermissaoMenuBotoes(QString());
+    mRsMovimento.reset();
+    mRsReceptor.reset();
+}
+
+// --- commands
+
+void frmTraBolsa::Novo()
+{
+    if (!permite(QStringLiteral("I")))
+        return;
+    frmSearchDoadorDoacao dlg(this);
+    dlg.setWindowTitle(QStringLiteral("Pesquisa de Receptor"));
+    dlg.setFindReceptor(true);
+    bool escolhido = false;
+    for (;;) {
+        dlg.xCodigo = -1;
+        if (!dlg.setSQL(SqlPesquisaReceptor, ExtrasPesquisaReceptor))
+            break;
+        dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
+        dlg.setSqlWhere({}, {});
+        dlg.Procurar();
+        exibeModal(dlg);
+        if (dlg.xCodigo < 0)
+            continue;
+        if (dlg.xCodigo == 0)
+            break;
+        if (dlg.getColValue(4).toString() == QLatin1String("Sim")) {
+            aviso(QStringLiteral("Receptor FALECIDO não pode ser selecionado!"));
+            continue;
+        }
+        CarregaDados(-1, dlg.xCodigo);
+        escolhido = true;
+        break;
+    }
+    if (!escolhido)
+        CarregaDados(-1, -1);
+}
+
+void frmTraBolsa::Abrir()
+{
+    if (!permite(QStringLiteral("C")))
+        return;
+    frmSearch dlg(this);
+    dlg.setWindowTitle(QStringLiteral("Pesquisa de ") + windowTitle());
+    if (!dlg.setSQL(SqlPesquisaDocumento,
+                    QStringLiteral("BOLSA_MOVIMENTO.DATA AS \"Data Transfusão\"")))
+        return;
+    dlg.ColType(1, QStringLiteral("Date"));
+    dlg.txtChave->setText(mUltimaChave.isEmpty() ? frmSearch::Placeholder : mUltimaChave);
+    if (mUltimoCampo >= 0 && mUltimoCampo < dlg.cboCampo->count())
+        dlg.cboCampo->setCurrentIndex(mUltimoCampo);
+    dlg.Procurar();
+    exibeModal(dlg);
+    if (dlg.xCodigo > 0) {
+        mUltimaChave = dlg.txtChave->text();
+        mUltimoCampo = dlg.cboCampo->currentIndex();
+        CarregaDados(dlg.xCodigo, -1);
+    }
+}
+
+void frmTraBolsa::Excluir()
+{
+    if (mDocumento <= 0 || !permite(QStringLiteral("E")))
+        return;
+    if (Mensagens::show(this, QMessageBox::Information, windowTitle(),
+                        QStringLiteral("Deseja realmente excluir a informação!"), QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    DbConnection *db = conexao();
+    // What goes with the rows is said before it goes: the state system is
+    // not told of the deletion.
+    if (const RecordsetPtr rs = db->openRecordset(
+            QStringLiteral("SELECT SUM(CASE WHEN DATA_DEVOLUCAO IS NULL THEN 0 ELSE 1 END), SUM(CASE WHEN "
+                           "REACAO_TRANSFUSIONAL>0 THEN 1 ELSE 0 END), SUM(CASE WHEN DATA_BMTS IS NULL THEN 0 ELSE 1 "
+                           "END) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
+            {mDocumento})) {
+        QStringList perdas;
+        if (rs->value(0).toInt() > 0)
+            perdas << QStringLiteral("devoluções de bolsas");
+        if (rs->value(1).toInt() > 0)
+            perdas << QStringLiteral("reações transfusionais registradas");
+        if (rs->value(2).toInt() > 0)
+            perdas << QStringLiteral("envios aceitos pelo SHT Web (o SHT Web não será avisado da exclusão)");
+        if (!perdas.isEmpty()
+            && Mensagens::show(this, QMessageBox::Question, windowTitle(),
+                               QStringLiteral("Este documento possui ") + perdas.join(QStringLiteral(", "))
+                                   + QStringLiteral(".\nEsses registros serão perdidos. Confirma a exclusão?"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   != QMessageBox::Yes)
+            return;
+    }
+    if (!db->Execute(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {mDocumento})) {
+        aviso(QStringLiteral("Não foi possível excluir os dados!"), QMessageBox::Critical);
+        return;
+    }
+    CarregaDados(-1, -1);
+    txtCampo[0]->setFocus();
+}
+
+// --- grid and field events
+
+void frmTraBolsa::axgBolsa_AfterEdit(int &Row, int &Col, QString &NewValue)
+{
+    if (Col == 5)
+        beneficiamento(Row, NewValue);
+}
+
+void frmTraBolsa::beneficiamento(int linha, const QString &valor)
+{
+    axgrid *g = axgBolsa;
+    QVector<qint16> &fracionada = mGrade->FracionadaLinha();
+    QVector<qint16> &filtro = mGrade->FiltroLinha();
+    if (fracionada.size() <= linha) {
+        fracionada.resize(linha + 1);
+        filtro.resize(linha + 1);
+    }
+    // A further portion of a bag stays marked whatever its processing: the
+    // checks then ask for the split.
+    bool porcao = false;
+    const int codigo = GradeBolsas::codigo(mGrade->marca(linha));
+    for (int r = 1; r < linha && codigo != 0; ++r)
+        if (GradeBolsas::codigo(mGrade->marca(r)) == codigo && fracionada.value(r) > 0)
+            porcao = true;
+    const auto desfaz = [&] {
+        g->setTextMatrix(linha, 6, QString());
+        filtro[linha] = 0;
+        fracionada[linha] = porcao ? 1 : 0;
+    };
+    if (valor.isEmpty()) {
+        desfaz();
+        g->Refresh();
+        return;
+    }
+    const QString processamento = valor.toUpper();
+    frmTraFiltro dlg(this);
+    const QString data = g->TextMatrix(linha, 6);
+    dlg.mskData->setText(data.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+                                        : data);
+    dlg.fraVolume->setVisible(processamento.contains(QLatin1String("FRACIONADA")));
+    dlg.setVolume(numero(g->TextMatrix(linha, 7)));
+    dlg.fraFiltro->setVisible(processamento.contains(QLatin1String("DELEUCOTIZADA")));
+    dlg.dcbFiltro->setBoundText(filtro.value(linha));
+    dlg.txtVolume_Final->clear();
+    exibeModal(dlg);
+    if (dlg.ValidaCampos()) {
+        g->setTextMatrix(linha, 6, dlg.mskData->text());
+        // Only a depleted bag carries a filter.
+        filtro[linha] = dlg.fraFiltro->isHidden() ? 0 : qint16(dlg.dcbFiltro->BoundText().toInt());
+        if (!dlg.fraVolume->isHidden()) {
+            g->setTextMatrix(linha, 7, dlg.txtVolume_Final->text());
+            fracionada[linha] = 1;
+        }
+    } else {
+        g->setTextMatrix(linha, 5, QString());
+        desfaz();
+    }
+    g->Refresh();
+}
+
+void frmTraBolsa::dcbTipoSanguineo_Change()
+{
+    if (!mCarregando)
+        mCompatibilidade = axgBolsa->rows() > 1;
+}
+
+void frmTraBolsa::txtCampo_Validate(int index)
+{
+    QLineEdit *c = txtCampo[size_t(index)];
+    const QString t = c->text();
+    QString novo = t;
+    switch (index) {
+    case 0:
+        novo = t.toUpper().trimmed();
+        break;
+    case 1:
+        return;
+    case 7:
+        if (!t.isEmpty() && !t.contains(QLatin1Char('.')))
+            novo = formataDigitos(t, QStringLiteral("##.0##-###"));
+        break;
+    case 10:
+    case 11:
+        novo = formataDigitos(t, QStringLiteral("(##)-####-####"));
+        break;
+    default:
+        novo = palavrasCapitalizadas(t);
+        break;
+    }
+    if (novo != t)
+        c->setText(novo);
+}
+
+// --- checks
+
+bool frmTraBolsa::ValidaCompatibilidade(int CSDoador, int TSDoador, int TSReceptor, DbConnection *conexao,
+                                        QString *erro)
+{
+    DbConnection *db = conexao ? conexao : (gConexao ? gConexao->Ativa() : nullptr);
+    const RecordsetPtr rs = db ? db->openRecordset(
+                                     QStringLiteral("SELECT COMPONENTE_SANGUINEO.COMPATIBILIDADE_RECEPTOR, "
+                                                    "COMPATIBILIDADE_CS.TIPO_SANGUINEO_DOADOR FROM COMPONENTE_SANGUINEO "
+                                                    "LEFT JOIN COMPATIBILIDADE_CS ON "
+                                                    "COMPATIBILIDADE_CS.COMPONENTE_SANGUINEO=COMPONENTE_SANGUINEO.CODIGO "
+                                                    " AND COMPATIBILIDADE_CS.TIPO_SANGUINEO_DOADOR=? AND "
+                                                    "COMPATIBILIDADE_CS.TIPO_SANGUINEO_RECEPTOR=? WHERE "
+                                                    "COMPONENTE_SANGUINEO.CODIGO=?"),
+                                     {TSDoador, TSReceptor, CSDoador})
+                               : RecordsetPtr();
+    if (!rs) {
+        if (erro)
+            *erro = db ? db->lastError() : QStringLiteral("Sem conexão com o banco de dados.");
+        return false;
+    }
+    if (rs->RecordCount() == 0)
+        return true;
+    rs->MoveFirst();
+    if (rs->value(0).toString().trimmed().toUpper() == QLatin1String("SIM"))
+        return !rs->value(1).isNull();
+    return true;
+}
+
+bool frmTraBolsa::ValidaDados()
+{
+    const auto falha = [this](const QString &texto) {
+        aviso(texto, QMessageBox::Critical);
+        return false;
+    };
+    const QString prontuario = txtCampo[2]->text().trimmed();
+    if (prontuario != mProntuarioAntigo.trimmed()) {
+        const auto resposta = Mensagens::show(
+            this, QMessageBox::Question, windowTitle(),
+            QStringLiteral("Prontuário ") + mProntuarioAntigo + QStringLiteral(" alterado para o valor ")
+                + txtCampo[2]->text() + QStringLiteral("\nConfirma essa alteração para TODAS as transfusões desse "
+                                                        "receptor ? "),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (resposta != QMessageBox::Yes)
+            return falha(QStringLiteral("Prontuário inválido!"));
+    }
+    if (txtCampo[0]->text().trimmed().isEmpty())
+        return falha(QStringLiteral("Nome do Receptor não pode ser vazio!"));
+    if (!ehData(mskNascimento->text()))
+        return falha(QStringLiteral("Nascimento do Receptor inválido!"));
+    if (dcbSexo->BoundText().toString().isEmpty())
+        return falha(QStringLiteral("Sexo do Receptor não pode ser vazio!"));
+    if (!txtCampo[14]->text().trimmed().isEmpty() && !Funcoes::ValidaCPF(txtCampo[14]->text()))
+        return falha(QStringLiteral("C.P.F. inválido!"));
+    if (!txtCampo[15]->text().trimmed().isEmpty() && !Funcoes::ValidaCNS(txtCampo[15]->text()))
+        return falha(QStringLiteral("CNS inválida!"));
+    if (dcbTipoSanguineo->BoundText().toInt() <= 0)
+        return falha(QStringLiteral("Tipo sanguineo do Receptor não pode ser vazio!"));
+    if (!ehData(mskData->text()))
+        return falha(QStringLiteral("Data da transfusão inválida!"));
+    if (dcbAgencia->BoundText().toInt() <= 0)
+        return falha(QStringLiteral("Agência não escolhida!"));
+    if (dcbResultadosReceptor[3]->BoundText().isNull() || dcbResultadosReceptor[3]->BoundText().toInt() == 0)
+        return falha(QStringLiteral("Anticorpos I não escolhido!"));
+    if (!ehData(mskDataTransfusao->text()) || !ehData(mskDataTermino->text()))
+        return falha(QStringLiteral("Data da transfusão inválida!"));
+
+    const QString pai = dcbResultadosReceptor[2]->BoundText().toString();
+    const QString cd = dcbResultadosReceptor[1]->BoundText().toString();
+    const QString aac = dcbResultadosReceptor[0]->BoundText().toString();
+    const QString PAI = QStringLiteral("PAI com valor inconsistente!\n");
+    const QString COOMBS = QStringLiteral("COOMBS com valor inconsistente!\n");
+    const QString AAC = QStringLiteral("AAC com valor inconsistente!\n");
+    const bool negativo = pai != NR && QStringLiteral("NEGATIVO, -20h").contains(pai);
+    if (pai == NR) {
+        if (mReacao)
+            return falha(PAI + QStringLiteral("Transfusão com Reação Transfusional cadastrada o PAI não pode ser Não "
+                                              "Realizada!"));
+        if (cd != NR)
+            return falha(COOMBS + QStringLiteral("Transfusão com PAI não realizada o COOMBS não pode ter valor "
+                                                 "diferente de Não Realizado!"));
+        if (aac != NR)
+            return falha(AAC + QStringLiteral("Transfusão com PAI não realizada o AAC não pode ter valor diferente de "
+                                              "Não Realizado!"));
+    } else if (negativo) {
+        if (mReacao && cd == NR)
+            return falha(COOMBS + QStringLiteral("Transfusão com Reação Transfusional cadastrada e PAI negativo o "
+                                                 "COOMBS não pode ser Não Realizado!"));
+        if (!mReacao && cd != NR)
+            return falha(COOMBS + QStringLiteral("Transfusão com PAI negativo o COOMBS não pode ter valor diferente "
+                                                 "de Não Realizado!"));
+        if (aac != NR)
+            return falha(AAC + QStringLiteral("Transfusão com PAI negativo ou com Reação Transfusional, o AAC não "
+                                              "pode ter valor diferente de Não Realizado!"));
+    } else if (pai == QLatin1String("POSITIVO")) {
+        if (mReacao && aac != NR)
+            return falha(AAC + QStringLiteral("Transfusão com Reação Transfusional cadastrada o AAC não pode ter "
+                                              "valor diferente de Não Realizado!"));
+        if (!mReacao && aac == NR)
+            return falha(AAC + QStringLiteral("Transfusão com PAI positivo o AAC não pode ter valor Não Realizado!"));
+        if (cd == NR)
+            return falha(COOMBS + QStringLiteral("Transfusão com PAI positivo ou com Reação Transfusional, o COOMBS "
+                                                 "não pode ter valor Não Realizado!"));
+    }
+    if (txtCampo[12]->text().trimmed().isEmpty())
+        txtCampo[12]->setText(QTime::currentTime().toString(QStringLiteral("hh:mm")));
+    if (dcbResponsavel->BoundText().toInt() <= 0)
+        return falha(QStringLiteral("Responsavel não escolhido!"));
+
+    axgrid *g = axgBolsa;
+    for (int r = 1; r < g->rows(); ++r) {
+        if (mGrade->marca(r) >= 0)
+            continue;
+        const QString etiqueta = g->TextMatrix(r, 1);
+        if (g->TextMatrix(r, 8).trimmed().isEmpty())
+            return falha(QStringLiteral("Prova Cruzada da bolsa ") + etiqueta + QStringLiteral(" não pode ser vazia!"));
+        if (numero(g->TextMatrix(r, 7)) <= 0)
+            return falha(QStringLiteral("Volume final da bolsa ") + etiqueta + QStringLiteral(" incorreto!"));
+        if (mGrade->FracionadaLinha().value(r) > 0
+            && !g->TextMatrix(r, 5).toUpper().contains(QLatin1String("FRACIONADA")))
+            return falha(QStringLiteral("Bolsa ") + etiqueta + QStringLiteral(" deve ser fracionada!"));
+    }
+    return true;
+}
+
+// --- saving
+
+bool frmTraBolsa::salva()
+{
+    if (!mRsMovimento || !mRsReceptor)
+        return false;
+    if (!permite(QStringLiteral("A"))) {
+        aviso(QStringLiteral("Usuário sem permissão para esta operação!"));
+        return false;
+    }
+    if (!ValidaDados())
+        return false;
+    QString erro;
+    for (Binder *b : {&mBReceptor, &mBMovimento}) {
+        if (!b->grava(&erro)) {
+            aviso(erro);
+            if (b->controleComErro())
+                b->controleComErro()->setFocus();
+            return false;
+        }
+    }
+    DbConnection *db = conexao();
+    CursorEspera espera;
+    if (!db->BeginTrans()) {
+        aviso(db->lastError());
+        return false;
+    }
+    if (!gravaTudo(&erro) || !db->CommitTrans()) {
+        if (erro.isEmpty())
+            erro = db->lastError();
+        db->RollbackTrans();
+        aviso(erro);
+        return false;
+    }
+    CarregaDados(mRsMovimento->value(QStringLiteral("CODIGO")).toInt(), -1);
+    return true;
+}
+
+bool frmTraBolsa::gravaTudo(QString *erro)
+{
+    DbConnection *db = conexao();
+    // A retry after a failed save keeps the codes the failed attempt took:
+    // nothing of it was written.
+    if (mRsReceptor->value(QStringLiteral("CODIGO")).toInt() < 1) {
+        bool ok = false;
+        const QVariant codigo =
+            db->scalar(QStringLiteral("SELECT GEN_ID(RECEPTOR_CODIGO_GEN,1) AS CODIGO FROM RDB$DATABASE "), {}, &ok);
+        if (!ok) {
+            *erro = db->lastError();
+            return false;
+        }
+        mRsReceptor->setValue(QStringLiteral("CODIGO"), codigo);
+    }
+    if (mRsReceptor->value(QStringLiteral("CIDADE")).isNull())
+        mRsReceptor->setValue(QStringLiteral("CIDADE"), 1);
+    if (mRsReceptor->isNewRow() && mRsReceptor->value(QStringLiteral("FALECIDO")).isNull())
+        mRsReceptor->setValue(QStringLiteral("FALECIDO"), 0);
+    if (!mRsReceptor->UpdateBatch()) {
+        *erro = mRsReceptor->lastError();
+        return false;
+    }
+    const int receptor = mRsReceptor->value(QStringLiteral("CODIGO")).toInt();
+
+    if (mRsMovimento->value(QStringLiteral("CODIGO")).toInt() < 1) {
+        bool ok = false;
+        const QVariant codigo = db->scalar(QStringLiteral("SELECT CODIGO FROM BOLSA_MOVIMENTO_CODIGO_DOC "), {}, &ok);
+        if (!ok) {
+            *erro = db->lastError();
+            return false;
+        }
+        mRsMovimento->setValue(QStringLiteral("CODIGO"), codigo);
+    }
+    const int documento = mRsMovimento->value(QStringLiteral("CODIGO")).toInt();
+    mRsMovimento->setValue(QStringLiteral("RECEPTOR"), receptor);
+    const QVariant prontuario = mRsMovimento->value(QStringLiteral("PRONTUARIO"));
+    if (!prontuario.isNull())
+        mRsMovimento->setValue(QStringLiteral("PRONTUARIO"), prontuario.toString().remove(QLatin1Char('.')));
+    mRsMovimento->setValue(QStringLiteral("HORA_SOLICITACAO"), hora(txtCampo[3]->text()));
+    mRsMovimento->setValue(QStringLiteral("HORA"), hora(txtCampo[6]->text()));
+    mRsMovimento->setValue(QStringLiteral("HORA_TERMINO"), hora(txtCampo[12]->text()));
+    mRsMovimento->setValue(QStringLiteral("RESERVA"), chkReserva->isChecked() ? -1 : 0);
+    mRsMovimento->setValue(QStringLiteral("AMBULATORIAL"), chkAmbulatorial->isChecked() ? -1 : 0);
+    if (!mRsMovimento->UpdateBatch()) {
+        *erro = mRsMovimento->lastError();
+        return false;
+    }
+    if (!gravaBolsas(documento, receptor, erro) || !confereCompatibilidade(receptor, erro))
+        return false;
+
+    QString antigo = mProntuarioAntigo.trimmed();
+    antigo.remove(QLatin1Char('.'));
+    const QString novo = mRsMovimento->value(QStringLiteral("PRONTUARIO")).toString();
+    // Only this recipient's documents follow the new chart number.
+    if (!antigo.isEmpty() && novo != antigo
+        && !db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO SET PRONTUARIO=? WHERE PRONTUARIO=? AND RECEPTOR=?"),
+                        {novo, antigo, receptor})) {
+        *erro = QStringLiteral("Não foi possível atualizar o prontuário das transfusões!");
+        return false;
+    }
+    return true;
+}
+
+bool frmTraBolsa::gravaBolsas(int documento, int receptor, QString *erro)
+{
+    DbConnection *db = conexao();
+    axgrid *g = axgBolsa;
+    const int confirmado = chkReserva->isChecked() ? 0 : -1;
+    const QDate transfusao = QDate::fromString(mskDataTransfusao->text().trimmed(), Formato);
+    const QString falha = QStringLiteral("Não foi possível atualizar a tabela Bolsas movimento do estoque!");
+    RetiradaBolsa retirada(*db);
+    for (int r = 1; r < g->rows(); ++r) {
+        const int marca = mGrade->marca(r);
+        if (marca < 0) {
+            // Another workstation may have taken the bag since it was
+            // entered, or it expires before the transfusion.
+            if (!retirada.retira(-marca, RetiradaBolsa::Transfusao, transfusao, receptor)) {
+                *erro = retirada.msgErro();
+                return false;
+            }
+            const QString dataBenef = g->TextMatrix(r, 6).trimmed();
+            const QDateTime benef = QDateTime::fromString(dataBenef, QStringLiteral("dd/MM/yyyy HH:mm"));
+            if (!db->Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO,BOLSA_ESTOQUE,"
+                                            "PROVA_CRUZADA,FUNCIONARIO,BENEFICIAMENTO,DATA_HORA_BENEFICIAMENTO,"
+                                            "VOLUME_FINAL,REACAO_TRANSFUSIONAL,CONFIRMADO,FILTRO) "
+                                            "VALUES(?,?,?,?,?,?,?,0,?,?) "),
+                             {documento, -marca, g->TextMatrix(r, 8), mRsMovimento->value(QStringLiteral("RESPONSAVEL")),
+                              g->TextMatrix(r, 5), benef.isValid() ? QVariant(benef) : QVariant(),
+                              numero(g->TextMatrix(r, 7)), confirmado, int(mGrade->FiltroLinha().value(r))})) {
+                *erro = falha;
+                return false;
+            }
+        } else if (marca > 0) {
+            if (!db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=? WHERE "
+                                            "BOLSA_MOVIMENTO=? AND BOLSA_ESTOQUE=? AND POOL IS NULL"),
+                             {confirmado, documento, marca})) {
+                *erro = falha;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool frmTraBolsa::confereCompatibilidade(int receptor, QString *erro)
+{
+    // Every bag of the document, saved ones too, against the blood type the
+    // recipient has in this transaction.
+    DbConnection *db = conexao();
+    bool ok = false;
+    const int tipo = db->scalar(QStringLiteral("SELECT TIPO_SANGUINEO FROM RECEPTOR WHERE CODIGO=?"), {receptor}, &ok)
+                         .toInt();
+    if (!ok) {
+        *erro = db->lastError();
+        return false;
+    }
+    axgrid *g = axgBolsa;
+    for (int r = 1; r < g->rows(); ++r) {
+        const int bolsa = GradeBolsas::codigo(mGrade->marca(r));
+        if (bolsa == 0 || g->TextMatrix(r, 1).isEmpty())
+            continue;
+        const RecordsetPtr rs = db->openRecordset(
+            QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO) FROM "
+                           "BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO LEFT JOIN BOLSA_EMPRESTIMO BEM ON "
+                           "BEM.CODIGO=BE.BOLSA_EMPRESTIMO WHERE BE.CODIGO=?"),
+            {bolsa});
+        if (!rs) {
+            *erro = db->lastError();
+            return false;
+        }
+        if (rs->RecordCount() == 0)
+            continue;
+        rs->MoveFirst();
+        QString falha;
+        if (!ValidaCompatibilidade(rs->value(0).toInt(), rs->value(1).toInt(), tipo, db, &falha)) {
+            *erro = falha.isEmpty() ? QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: ") + g->TextMatrix(r, 1)
+                                          + QStringLiteral(" não é compatível com o tipo sanguineo do Receptor!")
+                                    : falha;
+            return false;
+        }
+    }
+    return true;
+}

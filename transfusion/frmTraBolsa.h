@@ -1,0 +1,164 @@
+#pragma once
+
+#include "controls/Binder.h"
+#include "controls/DocumentWindow.h"
+#include "platform/db/Recordset.h"
+
+#include <QString>
+#include <QMessageBox>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+class DataCombo;
+class DbConnection;
+class GradeBolsas;
+class QCheckBox;
+class QDialog;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class SelectData;
+class SelectList;
+class axgrid;
+class frmTraFiltro;
+
+/** The transfusion (or reservation) document: its recipient, edited in place
+ *  or created here, the document's fields, its single bags in the bag grid
+ *  and its pools, and the recipient's history of transfusion reactions.
+ *
+ *  The save is one transaction: recipient, document, bag rows and chart
+ *  number commit together or not at all. Inside it every bag newly entered is
+ *  claimed (locked and checked again at the transfusion date) and every bag
+ *  row, saved ones too, is checked against the recipient's blood type. */
+class frmTraBolsa : public DataWindow
+{
+    Q_OBJECT
+public:
+    static const QString Chave;
+
+    explicit frmTraBolsa(QWidget *parent = nullptr);
+    ~frmTraBolsa() override;
+
+    void Novo() override;
+    void Abrir() override;
+    void Salvar() override { salva(); }
+    void Excluir() override;
+    void aoAtivar() override;
+
+    /** The save; true when everything was written (the window then shows
+     *  the saved document). */
+    bool salva();
+    /** Loads document documento (-1: a new one) for recipient receptor (-1: a
+     *  new one; ignored for a saved document). */
+    void CarregaDados(int documento, int receptor);
+    /** The checks before saving; false after the first failure's message. */
+    bool ValidaDados();
+    /** Whether a bag of component CSDoador and blood type TSDoador may go to a
+     *  recipient of blood type TSReceptor; read on conexao (the shared one by
+     *  default). False with erro when the read fails. */
+    static bool ValidaCompatibilidade(int CSDoador, int TSDoador, int TSReceptor, DbConnection *conexao = nullptr,
+                                      QString *erro = nullptr);
+    void AtualizaBotoes();
+
+    int Documento() const { return mDocumento; }
+    int Receptor() const { return mReceptor; }
+    GradeBolsas *grade() const { return mGrade; }
+    bool marcaCompatibilidade() const { return mCompatibilidade; }
+    bool marcaReacao() const { return mReacao; }
+    bool marcaEnvio() const { return mEnvioPendente; }
+    QStringList responsaveis() const { return mResponsaveis; }
+
+    /** Shows a modal dialog of this window (the searches, the processing
+     *  dialog); tests replace it to act as the user. */
+    static std::function<void(QDialog &)> exibeModal;
+
+    // Document
+    QLineEdit *txtDocumento;
+    QLineEdit *mskData;             ///< "Data solicitação"
+    QLineEdit *mskDataTransfusao;   ///< "Data transfusão"
+    QLineEdit *mskDataTermino;      ///< "Data término"
+    DataCombo *dcbAgencia;
+    DataCombo *dcbConvenio;
+    DataCombo *dcbMedico;
+    DataCombo *dcbResponsavel;
+    DataCombo *dcbFuncionario;
+    DataCombo *dcbDestino;
+    /** 0 AAC, 1 CD, 2 PAI, 3 and 4 the two antibody identifications. */
+    std::array<DataCombo *, 5> dcbResultadosReceptor{};
+    QCheckBox *chkReserva;
+    QCheckBox *chkAmbulatorial;
+    QPushButton *cmdEnviar;
+    // Recipient
+    QTabWidget *tabReceptor;
+    /** 0 name, 1 notes, 2 chart number, 3 request time, 4 room, 5 bed,
+     *  6 transfusion time, 7 postcode, 8 address, 9 district, 10 home phone,
+     *  11 mobile, 12 end time, 13 mother's name, 14 CPF, 15 CNS,
+     *  16 attendance number. */
+    std::array<QLineEdit *, 17> txtCampo{};
+    QLineEdit *mskNascimento;
+    DataCombo *dcbSexo;
+    DataCombo *dcbTipoSanguineo;
+    DataCombo *dcbReligiao;
+    DataCombo *dcbCidade;
+    // Grids
+    QTabWidget *tabBolsas;
+    axgrid *axgBolsa;
+    axgrid *axgPool;
+    axgrid *axgHistorico;
+
+protected:
+    void aoFechar() override;
+
+private slots:
+    void axgBolsa_AfterEdit(int &Row, int &Col, QString &NewValue);
+    void dcbTipoSanguineo_Change();
+    void txtCampo_Validate(int index);
+
+private:
+    DbConnection *conexao() const;
+    void aviso(const QString &texto, QMessageBox::Icon icone = QMessageBox::Information);
+    bool permite(const QString &direito) const;
+    void leResponsaveis();
+    void carregaBolsas();
+    void carregaPools();
+    void carregaHistorico();
+    void beneficiamento(int linha, const QString &valor);
+    /** The writes of the save, inside its transaction; false with erro. */
+    bool gravaTudo(QString *erro);
+    bool gravaBolsas(int documento, int receptor, QString *erro);
+    bool confereCompatibilidade(int receptor, QString *erro);
+    static QVariant hora(const QString &texto);
+    static QString textoHora(const QVariant &valor);
+
+    int mDocumento = -1;
+    int mReceptor = -1;
+    RecordsetPtr mRsMovimento;
+    RecordsetPtr mRsReceptor;
+    Binder mBMovimento;
+    Binder mBReceptor;
+    GradeBolsas *mGrade = nullptr;
+    QString mProntuarioAntigo;
+    QStringList mResponsaveis;
+    bool mCompatibilidade = false;
+    bool mReacao = false;
+    bool mEnvioPendente = false;
+    bool mCarregando = false;
+    QString mUltimaChave;
+    int mUltimoCampo = 0;
+
+    SelectData *datAgencia;
+    SelectData *datConvenio;
+    SelectData *datMedico;
+    SelectData *datResponsavel;
+    SelectData *datFuncionario;
+    SelectData *datDestino;
+    SelectData *datAnticorpos;
+    SelectData *datTipoSanguineo;
+    SelectData *datCidade;
+    SelectList *selPAI;
+    SelectList *selResultados;
+    SelectList *selSexo;
+    SelectList *selReligiao;
+};
