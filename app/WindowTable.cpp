@@ -47,6 +47,7 @@
 #include "donation/frmDoacao.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
+#include "movements/frmEmpBolRecebida.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -178,6 +179,9 @@ void registerAll()
     // release/: the two release checks and the bag query at the counter.
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);
     registerWindow(QStringLiteral("mnuDadLibConBolsa"), OpenMode::Shown, make<frmLibConBolsa>);
+
+    // movements/ and transfusion/ (issue 30): received bags.
+    registerWindow(QStringLiteral("mnuDadEmpBolRecebida"), OpenMode::Shown, make<frmEmpBolRecebida>);
 }
 
 } // namespace WindowRegistry
