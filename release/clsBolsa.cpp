@@ -119,7 +119,7 @@ bool clsBolsa::aceita(const QString &Data, const QString &Codigo, int receptor, 
     return mMsgErro.isEmpty();
 }
 
-bool clsBolsa::MatchTransfusao(const QString &Data, const QString &Codigo, qint16 fkReceptor)
+bool clsBolsa::MatchTransfusao(const QString &Data, const QString &Codigo, int fkReceptor)
 {
     return aceita(Data.isNull() ? QStringLiteral("") : Data, Codigo, fkReceptor, {LIBERADA});
 }

@@ -55,7 +55,9 @@ public:
     qint16 agenciaPropria() const { return mAgencia; }
 
     bool MatchConsulta(const QString &Codigo);
-    bool MatchTransfusao(const QString &Data, const QString &Codigo, qint16 fkReceptor);
+    /** fkReceptor is the recipient's full code: a narrower type would let a
+     *  large code match another recipient's autologous bag. */
+    bool MatchTransfusao(const QString &Data, const QString &Codigo, int fkReceptor);
     bool MatchInutilizacao(const QString &Codigo);
     bool MatchReacaoTransfusional(const QString &Codigo);
     bool MatchCedencia(const QString &Data, const QString &Codigo);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "tests/release/FixtureBolsas.h"
+
+#include "platform/db/DbConnection.h"
+#include "release/SituacaoBolsa.h"
+
+#include <QDebug>
+
+/** The stock of the component tests plus bags of their own for the
+ *  transfusion tests, seeded into an open main database, judged on
+ *  10/06/2024. Own bags: 2001 (label 20000000011, red cells, O+, 300 ml,
+ *  expires 01/07/2024), 2101 (label 20000000022, plasma, A-, expires
+ *  12/06/2024), 2201 (label 20000000033, fresh frozen plasma, AB+). Recipients 71 and 72
+ *  of the component fixture, and 73 deceased. */
+namespace FixtureTransfusao {
+
+inline const char *const linhas[] = {
+    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO, "
+    "DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (20, 1, 20, '2024-06-01', 'Encerrada', 'Voluntário', 0, 11, 5, 6)",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO, "
+    "DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (21, 1, 21, '2024-06-05', 'Encerrada', 'Voluntário', 0, 22, 5, 6)",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO, "
+    "DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (22, 1, 22, '2024-06-05', 'Encerrada', 'Voluntário', 0, 41, 5, 6)",
+    "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (20, '20000000011')",
+    "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (21, '20000000022')",
+    "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (22, '20000000033')",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (2001, 20, 2, 300, '2024-07-01', 5, 6)",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (2101, 21, 4, 50, '2024-06-12', 5, 6)",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (2201, 22, 3, 200, '2025-06-01', 5, 6)",
+    "INSERT INTO RECEPTOR (CODIGO, NOME, FALECIDO, TIPO_SANGUINEO) VALUES (73, 'RECEPTOR FALECIDO', -1, 11)",
+};
+
+/** Seeds the component fixture and these rows on conexao. */
+inline bool semeia(DbConnection &conexao)
+{
+    if (!conexao.Execute(QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS")))
+        return false;
+    QList<const char *> todas(std::begin(FixtureBolsas::linhas), std::end(FixtureBolsas::linhas));
+    todas.append(QList<const char *>(std::begin(linhas), std::end(linhas)));
+    for (const char *sql : todas)
+        if (!conexao.Execute(QString::fromUtf8(sql))) {
+            qWarning() << sql << conexao.lastError();
+            return false;
+        }
+    RegraBolsa::setHoje(FixtureBolsas::hoje);
+    return true;
+}
+
+} // namespace FixtureTransfusao
