@@ -47,7 +47,9 @@
 #include "donation/frmDoacao.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
+#include "movements/frmBolInutilizacao.h"
 #include "movements/frmEmpBolRecebida.h"
+#include "movements/frmEnvBolRadiologia.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -180,8 +182,10 @@ void registerAll()
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);
     registerWindow(QStringLiteral("mnuDadLibConBolsa"), OpenMode::Shown, make<frmLibConBolsa>);
 
-    // movements/ and transfusion/ (issue 30): received bags.
+    // movements/ and transfusion/ (issue 30): received bags, irradiation, discard.
     registerWindow(QStringLiteral("mnuDadEmpBolRecebida"), OpenMode::Shown, make<frmEmpBolRecebida>);
+    registerWindow(QStringLiteral("mnuDadTraBolIrradiacao"), OpenMode::Shown, make<frmEnvBolRadiologia>);
+    registerWindow(QStringLiteral("mnuDadLibInuBolsa"), OpenMode::LoadedThenNovo, make<frmBolInutilizacao>);
 }
 
 } // namespace WindowRegistry

@@ -5,6 +5,7 @@
 #include "tests/support/TestEnv.h"
 
 #include "controls/CodeBar128Nox.h"
+#include "controls/PesquisaBolsa.h"
 #include "platform/db/DbConnection.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
@@ -13,6 +14,27 @@
 #include <QList>
 #include <QStringList>
 #include <QTest>
+
+/** The bag lookup without dialogs: no number is typed in a prompt (the
+ *  script gives numero, empty: cancelled) and of several components the
+ *  first is taken. */
+class PesquisaSemDialogo : public PesquisaBolsaDialogo
+{
+public:
+    bool pedirNumero(const QString &, QString *texto) override
+    {
+        if (numeros.isEmpty())
+            return false;
+        *texto = numeros.takeFirst();
+        return !texto->isEmpty();
+    }
+    int escolherComponente(const RecordsetPtr &componentes) override
+    {
+        componentes->MoveFirst();
+        return componentes->value(0).toInt();
+    }
+    QStringList numeros;
+};
 
 /** What the movement tests share: a fresh main database as gConexao with the
  *  local state-system server (ShtAmbiente), a frame for the windows, the
@@ -40,11 +62,13 @@ public:
         gUsuario = 2;
         gUsuarioNome = QStringLiteral("TESTE");
         gFuncionario = 5;
+        PesquisaBolsaDialogo::instalar(&pesquisa);
         return true;
     }
     void fecha()
     {
         Mensagens::setHook({});
+        PesquisaBolsaDialogo::instalar(nullptr);
         gPermissao.reset();
     }
 
@@ -103,6 +127,7 @@ public:
     }
 
     TestEnv::ShtAmbiente amb;
+    PesquisaSemDialogo pesquisa;
     FakeFrame frame;
     QList<Caixa> caixas;
 
