@@ -50,6 +50,7 @@
 #include "movements/frmBolInutilizacao.h"
 #include "movements/frmEmpBolRecebida.h"
 #include "movements/frmEnvBolRadiologia.h"
+#include "transfusion/frmBolDevTransfusao.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -182,10 +183,11 @@ void registerAll()
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);
     registerWindow(QStringLiteral("mnuDadLibConBolsa"), OpenMode::Shown, make<frmLibConBolsa>);
 
-    // movements/ and transfusion/ (issue 30): received bags, irradiation, discard.
+    // movements/ and transfusion/ (issue 30): received bags, irradiation, discard, return.
     registerWindow(QStringLiteral("mnuDadEmpBolRecebida"), OpenMode::Shown, make<frmEmpBolRecebida>);
     registerWindow(QStringLiteral("mnuDadTraBolIrradiacao"), OpenMode::Shown, make<frmEnvBolRadiologia>);
     registerWindow(QStringLiteral("mnuDadLibInuBolsa"), OpenMode::LoadedThenNovo, make<frmBolInutilizacao>);
+    registerWindow(QStringLiteral("mnuDadLibDevTransfusao"), OpenMode::LoadedThenNovo, make<frmBolDevTransfusao>);
 }
 
 } // namespace WindowRegistry
