@@ -48,6 +48,7 @@ private slots:
     void cleanupTestCase();
 
     void paraOEstoqueNoPool();
+    void poolRecusadoNadaFica();
     void semCondicaoComInutilizacao();
     void inutilizacaoRecusadaNadaFica_data();
     void inutilizacaoRecusadaNadaFica();
@@ -148,6 +149,17 @@ void tst_frmBolDevTransfusao::paraOEstoqueNoPool()
     QVERIFY(b.frame.acao(QStringLiteral("botExcluir"))->isEnabled());
     QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO")), 2);
     QCOMPARE(enviosDestino(), 0);
+}
+
+void tst_frmBolDevTransfusao::poolRecusadoNadaFica()
+{
+    W w;
+    w.CarregaDados(linhaDe(203));
+    b.captura({QMessageBox::No});
+    w.Salvar();
+    QCOMPARE(b.textos().last(), QStringLiteral("Operação de Devolução Cancelada!"));
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"), QStringLiteral("DATA_DEVOLUCAO IS NOT NULL")), 0);
+    QVERIFY(w.pendente());
 }
 
 void tst_frmBolDevTransfusao::semCondicaoComInutilizacao()
