@@ -57,6 +57,10 @@
 #include "transfusion/frmBolReacao.h"
 #include "transfusion/frmReceptor.h"
 #include "transfusion/frmTraBolsa.h"
+#include "movements/frmBolInutilizacao.h"
+#include "movements/frmEmpBolRecebida.h"
+#include "movements/frmEnvBolRadiologia.h"
+#include "transfusion/frmBolDevTransfusao.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -209,6 +213,11 @@ void registerAll()
     // transfusion/ (issue 29): recipients and transfusion reactions.
     registerWindow(QStringLiteral("mnuDadCadReceptor"), OpenMode::Shown, make<frmReceptor>);
     registerWindow(QStringLiteral("mnuDadLibReaBolsa"), OpenMode::LoadedThenNovo, make<frmBolReacao>);
+    // movements/ and transfusion/ (issue 30): received bags, irradiation, discard, return.
+    registerWindow(QStringLiteral("mnuDadEmpBolRecebida"), OpenMode::Shown, make<frmEmpBolRecebida>);
+    registerWindow(QStringLiteral("mnuDadTraBolIrradiacao"), OpenMode::Shown, make<frmEnvBolRadiologia>);
+    registerWindow(QStringLiteral("mnuDadLibInuBolsa"), OpenMode::LoadedThenNovo, make<frmBolInutilizacao>);
+    registerWindow(QStringLiteral("mnuDadLibDevTransfusao"), OpenMode::LoadedThenNovo, make<frmBolDevTransfusao>);
 }
 
 } // namespace WindowRegistry

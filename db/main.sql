@@ -922,6 +922,8 @@ CREATE SEQUENCE BOLSA_MOVIMENTO_CODIGO_GEN;
 CREATE SEQUENCE BOL_MOV_REA_TRA_CODIGO_GEN;
 CREATE SEQUENCE RADIOLOGIA_CODIGO_GEN;
 CREATE SEQUENCE EMPRESTIMO_CODIGO_GEN;
+-- Received-bag keys (the window keeps it at least at the greatest code).
+CREATE SEQUENCE BOLSA_EMPRESTIMO_CODIGO_GEN;
 
 -- Generators behind the document numbers, the pool numbers, the screening
 -- numbers and the keys the database assigns.

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "tests/release/FakeFrame.h"
+#include "tests/support/ShtAmbiente.h"
+#include "tests/support/TestEnv.h"
+
+#include "controls/CodeBar128Nox.h"
+#include "controls/PesquisaBolsa.h"
+#include "platform/db/DbConnection.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+
+#include <QList>
+#include <QStringList>
+#include <QTest>
+
+/** The bag lookup without dialogs: no number is typed in a prompt (the
+ *  script gives numero, empty: cancelled) and of several components the
+ *  first is taken. */
+class PesquisaSemDialogo : public PesquisaBolsaDialogo
+{
+public:
+    bool pedirNumero(const QString &, QString *texto) override
+    {
+        if (numeros.isEmpty())
+            return false;
+        *texto = numeros.takeFirst();
+        return !texto->isEmpty();
+    }
+    int escolherComponente(const RecordsetPtr &componentes) override
+    {
+        componentes->MoveFirst();
+        return componentes->value(0).toInt();
+    }
+    QStringList numeros;
+};
+
+/** What the movement tests share: a fresh main database as gConexao with the
+ *  local state-system server (ShtAmbiente), a frame for the windows, the
+ *  user's rights and scripted answers to the message boxes (each box is
+ *  recorded; questions take the next answer, OK once the script is used up). */
+class BaseMovimentos
+{
+public:
+    struct Caixa
+    {
+        QMessageBox::Icon icone;
+        QString titulo;
+        QString texto;
+        QMessageBox::StandardButtons botoes;
+    };
+
+    bool abre()
+    {
+        QString erro;
+        if (!amb.preparar(&erro)) {
+            qWarning("%s", qPrintable(erro));
+            return false;
+        }
+        gUnidade = 1;
+        gUsuario = 2;
+        gUsuarioNome = QStringLiteral("TESTE");
+        gFuncionario = 5;
+        PesquisaBolsaDialogo::instalar(&pesquisa);
+        return true;
+    }
+    void fecha()
+    {
+        Mensagens::setHook({});
+        PesquisaBolsaDialogo::instalar(nullptr);
+        gPermissao.reset();
+    }
+
+    /** The user holds letras on each module. */
+    static void direitos(const QStringList &modulos, const QString &letras = QStringLiteral("CIAEP"))
+    {
+        gPermissao = std::make_unique<Permissao>();
+        for (const QString &m : modulos)
+            gPermissao->Add(m, letras.contains(QLatin1Char('I')), letras.contains(QLatin1Char('E')),
+                            letras.contains(QLatin1Char('C')), letras.contains(QLatin1Char('P')),
+                            letras.contains(QLatin1Char('A')), m);
+    }
+
+    /** Records every box from now on; answers from respostas in order. */
+    void captura(QList<QMessageBox::StandardButton> respostas = {})
+    {
+        caixas.clear();
+        mRespostas = respostas;
+        Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                                  QMessageBox::StandardButtons buttons) {
+            caixas.append({icon, title, text, buttons});
+            if (!mRespostas.isEmpty())
+                return mRespostas.takeFirst();
+            return QMessageBox::Ok;
+        });
+    }
+    QStringList textos() const
+    {
+        QStringList t;
+        for (const Caixa &c : caixas)
+            t << c.texto;
+        return t;
+    }
+
+    bool executa(const QStringList &sqls)
+    {
+        for (const QString &sql : sqls)
+            if (!db().Execute(sql)) {
+                qWarning("%s: %s", qPrintable(sql), qPrintable(db().lastError()));
+                return false;
+            }
+        return true;
+    }
+    QVariant valor(const QString &sql, const QVariantList &params = {}) { return db().scalar(sql, params); }
+    int conta(const QString &tabela, const QString &condicao = QStringLiteral("1=1"))
+    {
+        return valor(QStringLiteral("SELECT COUNT(*) FROM ") + tabela + QStringLiteral(" WHERE ") + condicao).toInt();
+    }
+    DbConnection &db() { return amb.db(); }
+    QString caminho() const { return amb.pasta() + QStringLiteral("/Zelbo.fdb"); }
+
+    /** A valid bag label of that year. */
+    static QString etiqueta(int ano, int numero)
+    {
+        return DigitoEtiqueta(qint64(ano) * 1000000 + numero);
+    }
+
+    TestEnv::ShtAmbiente amb;
+    PesquisaSemDialogo pesquisa;
+    FakeFrame frame;
+    QList<Caixa> caixas;
+
+private:
+    QList<QMessageBox::StandardButton> mRespostas;
+};

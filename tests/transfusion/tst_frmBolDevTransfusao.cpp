@@ -1,0 +1,326 @@
+#include "transfusion/frmBolDevTransfusao.h"
+
+#include "tests/movements/BaseMovimentos.h"
+
+#include "controls/DataCombo.h"
+#include "controls/SelectData.h"
+#include "session/Conexao.h"
+
+#include <QLineEdit>
+#include <QRadioButton>
+
+using TestEnv::FakeShtServer;
+using TestEnv::ShtAmbiente;
+
+namespace {
+
+// Bags released before the release checks existed (spared them). Transfusion
+// document 10 gave 101 and 102 alone and pooled 201 to 203; discard 12 copied
+// the pool number for 204, which was never in document 10.
+const char *const kSementes[] = {
+    "UPDATE AGENCIA SET CODIGO_SHT = '0001' WHERE CODIGO = 1",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'RECEBE')",
+    "INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'CONTAMINADA', '07')",
+    "UPDATE TIPO_SANGUINEO SET CODIGO_SHT = '05' WHERE CODIGO = 11",
+    "UPDATE COMPONENTE_SANGUINEO SET CODIGO_SHTW = CODIGO WHERE CODIGO IN (2, 3, 4, 5, 6, 7, 8)",
+    "INSERT INTO DOADOR (CODIGO, NOME, INICIAIS) VALUES (1, 'DOADOR', 'DD')",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO, TIPO_BOLSA) "
+    "VALUES (1, 1, 1, '2017-01-10', 'Encerrada', 'Voluntário', 0, 11, 'Sangue Total')",
+    "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (1, '20170000011')",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO) VALUES (101, 1, 2, 280, '2030-01-01')",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO) VALUES (102, 1, 3, 200, '2030-01-01')",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO) VALUES (201, 1, 6, 50, '2030-01-01')",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO) VALUES (202, 1, 7, 50, '2030-01-01')",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO) VALUES (203, 1, 8, 50, '2030-01-01')",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO) VALUES (204, 1, 4, 50, '2030-01-01')",
+};
+
+constexpr qint64 kPool = 1000000088;
+
+} // namespace
+
+class tst_frmBolDevTransfusao : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void paraOEstoqueNoPool();
+    void poolRecusadoNadaFica();
+    void semCondicaoComInutilizacao();
+    void inutilizacaoRecusadaNadaFica_data();
+    void inutilizacaoRecusadaNadaFica();
+    void duasConexoesUmaDevolucao();
+    void semFuncionarioOuDireito_data();
+    void semFuncionarioOuDireito();
+    void excluiDevolucaoDoPool();
+    void novoPelaEtiqueta();
+
+private:
+    using W = frmBolDevTransfusao;
+    int linhaDe(int bolsa, int movimento = 10);
+    int enviosDestino();
+
+    BaseMovimentos b;
+};
+
+void tst_frmBolDevTransfusao::initTestCase()
+{
+    QVERIFY(b.abre());
+    QStringList sqls;
+    for (const char *s : kSementes)
+        sqls << QString::fromUtf8(s);
+    QVERIFY(b.executa(sqls));
+}
+
+void tst_frmBolDevTransfusao::init()
+{
+    QVERIFY(b.executa(
+        {QStringLiteral("DELETE FROM TEMP_SHT"), QStringLiteral("DELETE FROM BOLSA_MOVIMENTO"),
+         QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES (10, 1, 1, 0, "
+                        "'2024-05-15')"),
+         QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES (12, 3, 1, 0, "
+                        "'2024-05-10')"),
+         QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, POOL) VALUES (12, 204, %1)")
+             .arg(kPool),
+         QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO) VALUES "
+                        "(10, 101, -1)"),
+         QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO) VALUES "
+                        "(10, 102, -1)")}));
+    for (int bolsa : {201, 202, 203})
+        QVERIFY(b.db().Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
+                                              "POOL) VALUES (10, ?, ?)"),
+                               {bolsa, kPool}));
+    BaseMovimentos::direitos({QStringLiteral("mnuDadLibDevTransfusao")});
+    gFuncionario = 5;
+    b.amb.servidor().reset();
+    b.amb.tokenOk();
+    b.amb.servidor().script(ShtAmbiente::api("/destino/v2/dados"),
+                            FakeShtServer::json("{\"codReceptor\":\"\",\"codDestino\":\"D1\"}"));
+    b.captura({QMessageBox::Yes, QMessageBox::Yes});
+}
+
+void tst_frmBolDevTransfusao::cleanupTestCase()
+{
+    b.fecha();
+}
+
+int tst_frmBolDevTransfusao::linhaDe(int bolsa, int movimento)
+{
+    return b.valor(QStringLiteral("SELECT CODIGO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=? AND "
+                                  "BOLSA_MOVIMENTO=?"),
+                   {bolsa, movimento})
+        .toInt();
+}
+
+int tst_frmBolDevTransfusao::enviosDestino()
+{
+    int n = 0;
+    for (const auto &r : b.amb.servidor().requests())
+        if (r.path() == ShtAmbiente::api("/destino/v2/dados"))
+            ++n;
+    return n;
+}
+
+void tst_frmBolDevTransfusao::paraOEstoqueNoPool()
+{
+    W w;
+    w.CarregaDados(linhaDe(202));
+    QVERIFY(w.pendente());
+    QCOMPARE(w.txtCampo[0]->text(), QString::number(kPool));
+    w.txtDataDevolucao->setText(QStringLiteral("20/05/2024"));
+    w.Salvar();
+    QCOMPARE(b.caixas.size(), 1);
+    QVERIFY(b.textos().first().endsWith(QStringLiteral("Confirma a Devolução para todas as bolsas deste Pool?")));
+    // The whole pool of this document, with the date typed.
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"),
+                     QStringLiteral("BOLSA_MOVIMENTO=10 AND POOL=%1 AND DATA_DEVOLUCAO='2024-05-20' AND TIPO_DEVOLUCAO=0 "
+                                    "AND FUNCIONARIO_DEVOLUCAO=5")
+                         .arg(kPool)),
+             3);
+    // The discard that copied the pool number is another document.
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"),
+                     QStringLiteral("BOLSA_MOVIMENTO=12 AND DATA_DEVOLUCAO IS NULL")),
+             1);
+    QVERIFY(!w.pendente());
+    QVERIFY(!b.frame.acao(QStringLiteral("mnuArqSalvar"))->isEnabled());
+    QVERIFY(b.frame.acao(QStringLiteral("botExcluir"))->isEnabled());
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO")), 2);
+    QCOMPARE(enviosDestino(), 0);
+}
+
+void tst_frmBolDevTransfusao::poolRecusadoNadaFica()
+{
+    W w;
+    w.CarregaDados(linhaDe(203));
+    b.captura({QMessageBox::No});
+    w.Salvar();
+    QCOMPARE(b.textos().last(), QStringLiteral("Operação de Devolução Cancelada!"));
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"), QStringLiteral("DATA_DEVOLUCAO IS NOT NULL")), 0);
+    QVERIFY(w.pendente());
+}
+
+void tst_frmBolDevTransfusao::semCondicaoComInutilizacao()
+{
+    W w;
+    w.CarregaDados(linhaDe(101));
+    w.optTipo[1]->click();
+    w.dcbMotivoInutilizacao->setBoundText(1);
+    w.txtDataDevolucao->setText(QStringLiteral("21/05/2024"));
+    w.Salvar();
+    QCOMPARE(b.caixas.size(), 1);
+    QVERIFY(b.textos().first().startsWith(QStringLiteral("A bolsa será INUTILIZADA com o seguinte motivo:\nCONTAMINADA")));
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"),
+                     QStringLiteral("BOLSA_MOVIMENTO=10 AND BOLSA_ESTOQUE=101 AND TIPO_DEVOLUCAO=-1 AND "
+                                    "MOTIVO_DEVOLUCAO=1")),
+             1);
+    const int discarte = b.valor(QStringLiteral("SELECT BM.CODIGO FROM BOLSA_MOVIMENTO BM INNER JOIN "
+                                                "BOLSA_MOVIMENTO_BOLSA_ESTOQUE M ON M.BOLSA_MOVIMENTO=BM.CODIGO WHERE "
+                                                "BM.DESTINO=3 AND M.BOLSA_ESTOQUE=101 AND BM.DATA='2024-05-21' AND "
+                                                "BM.MOTIVO_INUTILIZACAO=1 AND BM.FUNCIONARIO=5"))
+                             .toInt();
+    QVERIFY(discarte > 0);
+    // Committed, then sent.
+    QCOMPARE(enviosDestino(), 1);
+    QVERIFY(!b.valor(QStringLiteral("SELECT DATA_BMTS FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
+                     {discarte})
+                 .isNull());
+}
+
+void tst_frmBolDevTransfusao::inutilizacaoRecusadaNadaFica_data()
+{
+    QTest::addColumn<bool>("falhaInsercao");
+    QTest::newRow("recusada pelo usuário") << false;
+    QTest::newRow("falha ao gravar") << true;
+}
+
+void tst_frmBolDevTransfusao::inutilizacaoRecusadaNadaFica()
+{
+    QFETCH(bool, falhaInsercao);
+    if (falhaInsercao)
+        QVERIFY(b.executa({QStringLiteral("ALTER TABLE BOLSA_MOVIMENTO ADD CONSTRAINT CK_TESTE_DESCARTE CHECK "
+                                          "(MOTIVO_INUTILIZACAO IS NULL OR MOTIVO_INUTILIZACAO <> 1)")}));
+    W w;
+    w.CarregaDados(linhaDe(203));
+    w.optTipo[1]->click();
+    w.dcbMotivoInutilizacao->setBoundText(1);
+    b.captura({QMessageBox::Yes, falhaInsercao ? QMessageBox::Yes : QMessageBox::No});
+    w.Salvar();
+    if (falhaInsercao)
+        QVERIFY(b.executa({QStringLiteral("ALTER TABLE BOLSA_MOVIMENTO DROP CONSTRAINT CK_TESTE_DESCARTE")}));
+    else
+        QCOMPARE(b.textos().last(), QStringLiteral("Operação de Devolução Cancelada!"));
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"), QStringLiteral("DATA_DEVOLUCAO IS NOT NULL")), 0);
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO")), 2);
+    QVERIFY(w.pendente());
+    QCOMPARE(enviosDestino(), 0);
+}
+
+void tst_frmBolDevTransfusao::duasConexoesUmaDevolucao()
+{
+    Conexao outra;
+    outra.parSist().setPathConf(b.amb.pasta());
+    outra.parSist().setArqConf(QStringLiteral("Zelbo.ini"));
+    QVERIFY(outra.Abrir(QStringLiteral("Prod")));
+    Conexao *principal = gConexao;
+    gConexao = &outra;
+    W wb;
+    wb.CarregaDados(linhaDe(102));
+    wb.optTipo[1]->click();
+    wb.dcbMotivoInutilizacao->setBoundText(1);
+    gConexao = principal;
+
+    W wa;
+    wa.CarregaDados(linhaDe(102));
+    wa.optTipo[1]->click();
+    wa.dcbMotivoInutilizacao->setBoundText(1);
+    wa.Salvar();
+    QVERIFY(!wa.pendente());
+
+    b.captura({QMessageBox::Yes});
+    gConexao = &outra;
+    wb.Salvar();
+    gConexao = principal;
+    QCOMPARE(b.caixas.size(), 2);
+    QCOMPARE(b.textos().last(), QStringLiteral("A devolução desta bolsa já foi registrada por outra estação de trabalho!"));
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"), QStringLiteral("BOLSA_ESTOQUE=102")), 2);
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO"), QStringLiteral("DESTINO=3")), 2);
+    QCOMPARE(enviosDestino(), 1);
+    outra.Fechar();
+}
+
+void tst_frmBolDevTransfusao::semFuncionarioOuDireito_data()
+{
+    QTest::addColumn<int>("funcionario");
+    QTest::addColumn<QString>("letras");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("sem funcionário") << 0 << "CIAE"
+                                     << "O usuário não está cadastrado como funcionário: a devolução não pode ser gravada!";
+    QTest::newRow("sem alterar") << 5 << "CIE" << "O usuário não tem permissão para gravar a devolução!";
+}
+
+void tst_frmBolDevTransfusao::semFuncionarioOuDireito()
+{
+    QFETCH(int, funcionario);
+    QFETCH(QString, letras);
+    QFETCH(QString, mensagem);
+    gFuncionario = funcionario;
+    BaseMovimentos::direitos({QStringLiteral("mnuDadLibDevTransfusao")}, letras);
+    W w;
+    w.CarregaDados(linhaDe(101));
+    w.Salvar();
+    QCOMPARE(b.textos(), QStringList{mensagem});
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"), QStringLiteral("DATA_DEVOLUCAO IS NOT NULL")), 0);
+}
+
+void tst_frmBolDevTransfusao::excluiDevolucaoDoPool()
+{
+    W w;
+    w.CarregaDados(linhaDe(201));
+    w.optTipo[1]->click();
+    w.dcbMotivoInutilizacao->setBoundText(1);
+    b.captura({QMessageBox::Yes, QMessageBox::Yes});
+    w.Salvar();
+    QVERIFY2(b.caixas.size() == 2, qPrintable(b.textos().join(QLatin1Char('|'))));
+    // Returned unfit: the pool of document 10 is discarded in one document.
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"),
+                     QStringLiteral("BOLSA_MOVIMENTO=10 AND TIPO_DEVOLUCAO=-1")),
+             3);
+    const int discarte =
+        b.valor(QStringLiteral("SELECT BOLSA_MOVIMENTO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=201 AND "
+                               "BOLSA_MOVIMENTO<>10")).toInt();
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"),
+                     QStringLiteral("BOLSA_MOVIMENTO=%1 AND POOL=%2").arg(discarte).arg(kPool)),
+             3);
+
+    b.captura({QMessageBox::Yes});
+    w.Excluir();
+    QCOMPARE(b.textos().last(), QStringLiteral("A devolução foi excluída, mas a inutilização da bolsa continua registrada!"));
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"),
+                     QStringLiteral("BOLSA_MOVIMENTO=10 AND DATA_DEVOLUCAO IS NOT NULL")),
+             0);
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"), QStringLiteral("BOLSA_MOVIMENTO=%1").arg(discarte)),
+             3);
+    QCOMPARE(w.linha(), -1);
+}
+
+void tst_frmBolDevTransfusao::novoPelaEtiqueta()
+{
+    W w;
+    b.pesquisa.numeros = {QStringLiteral("101")};
+    w.Novo();
+    QCOMPARE(w.linha(), linhaDe(101));
+    QCOMPARE(w.txtCampo[3]->text(), QStringLiteral("20170000011"));
+    QCOMPARE(w.Text1->text(), QStringLiteral("10"));
+    // A bag that never left the stock is refused, then the prompt is cancelled.
+    b.pesquisa.numeros = {QStringLiteral("204")};
+    b.captura();
+    w.Novo();
+    QCOMPARE(w.linha(), -1);
+    QCOMPARE(b.caixas.size(), 1);
+}
+
+QTEST_MAIN(tst_frmBolDevTransfusao)
+#include "tst_frmBolDevTransfusao.moc"
