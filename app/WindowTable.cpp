@@ -46,6 +46,7 @@
 #include "admin/viewAjustes.h"
 #include "donation/frmConWSCDI.h"
 #include "donation/frmDoacao.h"
+#include "donation/frmDoador.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 
@@ -177,6 +178,8 @@ void registerAll()
     // window to hand its outcome to.
     registerWindow(QStringLiteral("mnuDadDoacao"), OpenMode::LoadedThenNovo, make<frmDoacao>);
     registerWindow(QStringLiteral("mnuArqCDI"), OpenMode::Modal, make<frmConWSCDI>);
+    // donation/ (issue 20): the donor register.
+    registerWindow(QStringLiteral("mnuParDoaDoador"), OpenMode::Shown, make<frmDoador>);
 
     // release/: the two release checks and the bag query at the counter.
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);

@@ -552,10 +552,12 @@ def atestado():
     L.t1 = fields(H6 + ', FAX t20, CNPJ t25, SLOGAN p, TEXTO t200, DATA t40')
     items, y = company_header(L, L.t1)
     items.append(field(31, y, 60, 4, 'FAX', size=8, prefix='Fax: '))
-    items.append(field(91, y, 60, 4, 'CNPJ', size=8, prefix='CNPJ: '))
+    items.append(field(91, y, 60, 4, 'CNPJ', size=8))   # the record writes "CNPJ " itself
     L.section('pageHeader', y + 6, items + [line(0, y + 5, L.width, y + 5, 0.4)])
     L.section('detail', 110, [special(0, 20, L.width, 10, 'title', size=20, bold=True, align='center'),
                               field(10, 45, L.width - 20, 30, 'TEXTO', size=13, align='justify', grow=True),
+                              # The record's sentence stops at "para fins de ".
+                              text(10, 76, L.width - 20, 6, 'doação voluntária de sangue.', size=13),
                               field(10, 85, L.width - 20, 6, 'DATA', size=12, align='right'),
                               line(50, 105, L.width - 50, 105, 0.2),
                               text(50, 105.5, L.width - 100, 5, 'Assinatura e carimbo', size=9, align='center')])

@@ -1,0 +1,480 @@
+#include "donation/DocumentosDoador.h"
+
+#include "controls/ReportOutput.h"
+#include "donation/LiberaCarteira.h"
+#include "donation/Recepcao.h"
+#include "platform/report/Report.h"
+#include "session/Conexao.h"
+#include "session/FBDataProvider.h"
+#include "session/FrameServices.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QWidget>
+
+#include <array>
+
+namespace DocumentosDoador {
+
+namespace {
+
+const QString SemDados = QStringLiteral("Não existem dados para serem apresentados!");
+const QString FalhaHistorico = QStringLiteral("Não foi possível atualizar o histórico da doação!");
+
+DbConnection *conexao(DbConnection *db)
+{
+    return db ? db : (gConexao ? gConexao->Ativa() : nullptr);
+}
+
+QString titulo(QWidget *parent)
+{
+    return parent ? parent->window()->windowTitle() : QCoreApplication::applicationName();
+}
+
+void informa(QWidget *parent, const QString &titulo, const QString &texto)
+{
+    Mensagens::show(parent, QMessageBox::Information, titulo, texto);
+}
+
+QPrinter *impressora()
+{
+    FrameServices *frame = FrameServices::instance();
+    return frame ? frame->impressora() : nullptr;
+}
+
+/** A record set of one row, built by the program, for a layout. */
+RecordsetPtr registro(const QList<FieldDef> &campos, const QVariantList &valores)
+{
+    RecordsetPtr rs = Recordset::create(campos);
+    rs->AddNew();
+    for (int i = 0; i < valores.size(); ++i)
+        rs->setValue(i, valores.at(i));
+    rs->Update();
+    rs->MoveFirst();
+    return rs;
+}
+
+FieldDef texto(const char *nome, int tamanho)
+{
+    return {QLatin1String(nome), FieldTypes::adVarChar, tamanho};
+}
+
+FieldDef data(const char *nome)
+{
+    return {QLatin1String(nome), FieldTypes::adDBDate, 0};
+}
+
+FieldDef figura(const char *nome)
+{
+    return {QLatin1String(nome), FieldTypes::adLongVarBinary, 0};
+}
+
+// --- card
+
+const QString SqlCarteira = QStringLiteral(
+    "SELECT CIDADE.NOME || ' - ' || ESTADO.SIGLA AS CIDADE, DOADOR.NOME, DOADOR.ENDERECO, DOADOR.BAIRRO, "
+    "DOADOR.CODIGO_ANO, DOADOR.CODIGO_NR, DOADOR.NASCIMENTO, DOADOR.SEXO, DOADOR.FONE_RESIDENCIAL, "
+    "DOADOR.FONE_CELULAR, DOADOR.FONE_COMERCIAL, DOADOR.RAMAL, DOACAO.DATA, TIPO_SANGUINEO.GRUPO, "
+    "TIPO_SANGUINEO.FATOR_RH, DOACAO.CATEGORIA, DOACAO.HEMATOCRITO, DOACAO.DOADOR, "
+    "DIGITADOR.ASSINATURA AS ASS_DIGITADOR, CONFERENTE.ASSINATURA AS ASS_CONFERENTE, "
+    "CONFERENTE2.ASSINATURA AS ASS_CONFERENTE2 "
+    "FROM DOACAO INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
+    "INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE INNER JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO "
+    "INNER JOIN TIPO_SANGUINEO ON TIPO_SANGUINEO.CODIGO=DOACAO.TIPO_SANGUINEO "
+    // Left joins: a signature missing falls back to the next employee's.
+    "LEFT JOIN FUNCIONARIO DIGITADOR ON DIGITADOR.CODIGO=DOACAO.DIGITADOR "
+    "LEFT JOIN FUNCIONARIO CONFERENTE ON CONFERENTE.CODIGO=DOACAO.SOROLOGIA_CONFERENTE "
+    "LEFT JOIN FUNCIONARIO CONFERENTE2 ON CONFERENTE2.CODIGO=DOACAO.SOROLOGIA_CONFERENTE2 "
+    "WHERE DOACAO.CODIGO=?");
+
+QList<FieldDef> camposCarteira()
+{
+    QList<FieldDef> c{texto("CIDADE", 120),    texto("NOME", 80),      texto("Endereco", 80),
+                      texto("Bairro", 80),     {QStringLiteral("CODIGO_ANO"), FieldTypes::adInteger, 0},
+                      texto("CODIGO_NR", 5),   data("DATA_NASCIMENTO"), texto("SEXO", 20),
+                      texto("FONE_RES", 20),   texto("FONE_CEL", 20),  texto("FONE_COM", 20),
+                      texto("RAMAL", 20),      data("DATA_DOACAO"),    texto("GRUPO_SANGUINEO", 20),
+                      texto("FATOR_RH", 20)};
+    for (int i = 1; i <= 12; ++i)
+        c << FieldDef{QStringLiteral("EXAME%1").arg(i), FieldTypes::adVarChar, 0};
+    c << data("PROXIMA_DOACAO") << figura("ASSINATURA");
+    return c;
+}
+
+/** The exam rows of the card: every exam on the card, paired, while it was
+ *  active at the donation date, with each result of the donation that is
+ *  not "NR."; the text is the exam's own result over its default, or the
+ *  hematocrit for an exam without a default. */
+bool leExames(DbConnection *db, int doacao, const QDate &dataDoacao, const QVariant &hematocrito,
+              QList<LinhaExame> *linhas)
+{
+    FBDataProvider dp;
+    dp.setFBConexao(db);
+    const RecordsetPtr exames = dp.rsOpen(
+        QStringLiteral("SELECT CODIGO, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO, DATA_INATIVACAO "
+                       "FROM EXAME WHERE POSICAO_CARTEIRA > 0 ORDER BY POSICAO_CARTEIRA, CODIGO"),
+        QVariantList{});
+    const RecordsetPtr resultados = dp.rsOpen(
+        QStringLiteral("SELECT EXAME, TRIM(RESULTADO) FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND "
+                       "COALESCE(TRIM(RESULTADO), '') <> 'NR.' ORDER BY EXAME"),
+        QVariantList{doacao});
+    if (!exames || !resultados)
+        return false;
+    const QString htc = hematocrito.isNull() ? QString()
+                                             : QString::number(qRound(hematocrito.toDouble())) + QLatin1Char('%');
+    for (exames->MoveFirst(); !exames->Eof(); exames->MoveNext()) {
+        LinhaExame base;
+        const int exame = exames->value(0).toInt();
+        base.posicao = exames->value(1).toInt();
+        base.legenda = exames->value(2).toString();
+        base.padrao = exames->value(3).toString();
+        const bool temPadrao = !base.padrao.trimmed().isEmpty();
+        const QDate inativacao = exames->value(4).toDate();
+        const bool ativo = inativacao.isNull() || inativacao > dataDoacao;
+        base.texto = temPadrao ? base.padrao : htc;
+        if (!ativo || resultados->RecordCount() == 0) {
+            linhas->append(base);
+            continue;
+        }
+        for (resultados->MoveFirst(); !resultados->Eof(); resultados->MoveNext()) {
+            LinhaExame l = base;
+            if (temPadrao && resultados->value(0).toInt() == exame)
+                l.texto = resultados->value(1).toString();
+            linhas->append(l);
+        }
+    }
+    return true;
+}
+
+/** The date from which the donor may give again: a man 60 days after the
+ *  donation, a woman 90, apheresis 1; a donor over the yearly count of
+ *  labelled collections one year after the earliest of them; plus one. */
+QDate proximaDoacao(DbConnection *db, int doador, const QDate &dataDoacao, const QString &categoria,
+                    const QString &sexo, QString *sexoCartao, bool *ok)
+{
+    *ok = true;
+    if (categoria.contains(QLatin1String("Aferese"))) {
+        *sexoCartao = QStringLiteral("Aferese");
+        return dataDoacao.addDays(2);
+    }
+    qint64 intervalo = sexo == QLatin1String("Masculino") ? 60 : 90;
+    const QDate inicio = dataDoacao.addDays(intervalo - 365);
+    FBDataProvider dp;
+    dp.setFBConexao(db);
+    const RecordsetPtr coletas = dp.rsOpen(
+        QStringLiteral("SELECT DOACAO.DATA FROM DOACAO INNER JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO "
+                       "WHERE DOACAO.DOADOR=? AND COLETA.ETIQUETA_BOLSA IS NOT NULL AND DOACAO.DATA BETWEEN ? AND ? "
+                       "ORDER BY DOACAO.DATA"),
+        QVariantList{doador, inicio, dataDoacao});
+    if (!coletas) {
+        *ok = false;
+        return {};
+    }
+    const int n = coletas->RecordCount();
+    if ((n > 3 && *sexoCartao == QLatin1String("MASCULINO")) || (n > 2 && *sexoCartao == QLatin1String("FEMININO"))) {
+        coletas->MoveFirst();
+        intervalo += inicio.daysTo(coletas->value(0).toDate());
+    }
+    return dataDoacao.addDays(intervalo + 1);
+}
+
+bool gravaHistorico(int codigo, int doacao, QWidget *parent, const QString &tituloFalha)
+{
+    FBDataProvider dp;
+    dp.setFBConexao(conexao(nullptr));
+    QString erro;
+    if (dp.rsSQL(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
+                 {codigo, gFuncionario, doacao}, &erro))
+        return true;
+    informa(parent, tituloFalha, FalhaHistorico + QLatin1Char('\n') + erro);
+    return false;
+}
+
+} // namespace
+
+bool DoacaoEncerrada(int doacao, DbConnection *db)
+{
+    FBDataProvider dp;
+    dp.setFBConexao(conexao(db));
+    const RecordsetPtr rs = dp.rsOpen(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), QVariantList{doacao});
+    if (!rs || rs->Eof())
+        return false;
+    const QString fase = rs->value(0).toString();
+    return fase == QLatin1String("Encerrada") || fase == QLatin1String("Aguardando Envio SHT");
+}
+
+bool CarteiraLiberada(int doacao, QWidget *parent)
+{
+    // Whatever the menus enabled: a card says the donor's results allow it.
+    if (DoacaoEncerrada(doacao) && LiberaCarteira(doacao))
+        return true;
+    informa(parent, titulo(parent), QStringLiteral("A carteira de doação não está liberada para esta doação!"));
+    return false;
+}
+
+QString AbreviaNome(const QString &nome)
+{
+    static const char *const conectores[] = {" DA ", " DE ", " DO ", " DAS ", " DOS ", " E "};
+    const QString n = nome.trimmed().left(255);
+    QString out;
+    qsizetype i = 0;
+    while (i < n.size()) {
+        if (n.at(i) != QLatin1Char(' ')) {
+            out += n.at(i++);
+            continue;
+        }
+        bool conector = false;
+        for (const char *c : conectores)
+            conector = conector || QStringView(n).mid(i).startsWith(QLatin1String(c));
+        if (!conector && i + 1 < n.size() && n.at(i + 1) != QLatin1Char(' ')) {
+            // A word that is not the last one (a blank follows it): its initial.
+            const qsizetype fim = n.indexOf(QLatin1Char(' '), i + 1);
+            if (fim > 0) {
+                out += QLatin1Char(' ') + n.at(i + 1) + QLatin1Char('.');
+                i = fim;
+                continue;
+            }
+        }
+        out += QLatin1Char(' ');
+        ++i;
+    }
+    return out;
+}
+
+QStringList LinhasExames(const QList<LinhaExame> &linhas)
+{
+    struct Posicao
+    {
+        QString texto;
+        QString legenda;
+        bool usada = false;
+    };
+    std::array<Posicao, 13> posicoes;   // the thirteenth is never printed
+    for (const LinhaExame &l : linhas) {
+        if (l.posicao < 1)
+            continue;
+        Posicao &p = posicoes[size_t(qMin(l.posicao, 13) - 1)];
+        if (p.texto.isEmpty() || p.texto == l.padrao)
+            p.texto = l.texto;
+        p.legenda = l.legenda;
+        p.usada = true;
+    }
+    QStringList out;
+    for (int i = 0; i < 12; ++i) {
+        const Posicao &p = posicoes[size_t(i)];
+        out << (p.usada ? p.legenda.trimmed() + QLatin1Char(' ') + p.texto.trimmed() : QStringLiteral(" "));
+    }
+    return out;
+}
+
+RecordsetPtr RegistroCarteira(int doacao, DbConnection *db)
+{
+    db = conexao(db);
+    FBDataProvider dp;
+    dp.setFBConexao(db);
+    const RecordsetPtr rs = dp.rsOpen(SqlCarteira, QVariantList{doacao});
+    if (!rs)
+        return {};
+    RecordsetPtr cartao = Recordset::create(camposCarteira());
+    if (rs->Eof())
+        return cartao;
+
+    QString nome = rs->value(QStringLiteral("NOME")).toString();
+    if (Recepcao::MontaIniciais(nome).size() > 3)
+        nome = AbreviaNome(nome);
+    const QDate dataDoacao = rs->value(QStringLiteral("DATA")).toDate();
+    QList<LinhaExame> linhas;
+    if (!leExames(db, doacao, dataDoacao, rs->value(QStringLiteral("HEMATOCRITO")), &linhas))
+        return {};
+    const QString sexo = rs->value(QStringLiteral("SEXO")).toString();
+    QString sexoCartao = sexo.toUpper();
+    bool ok = false;
+    const QDate proxima = proximaDoacao(db, rs->value(QStringLiteral("DOADOR")).toInt(), dataDoacao,
+                                        rs->value(QStringLiteral("CATEGORIA")).toString(), sexo, &sexoCartao, &ok);
+    if (!ok)
+        return {};
+    QVariant assinatura;
+    for (const char *campo : {"ASS_DIGITADOR", "ASS_CONFERENTE", "ASS_CONFERENTE2"}) {
+        assinatura = rs->value(QLatin1String(campo));
+        if (!assinatura.isNull() && !assinatura.toByteArray().isEmpty())
+            break;
+    }
+
+    QVariantList valores{rs->value(0),
+                         nome,
+                         rs->value(QStringLiteral("ENDERECO")),
+                         rs->value(QStringLiteral("BAIRRO")),
+                         rs->value(QStringLiteral("CODIGO_ANO")),
+                         rs->value(QStringLiteral("CODIGO_NR")).isNull()
+                             ? QVariant()
+                             : QVariant(rs->value(QStringLiteral("CODIGO_NR")).toString().left(5)),
+                         rs->value(QStringLiteral("NASCIMENTO")),
+                         sexoCartao,
+                         rs->value(QStringLiteral("FONE_RESIDENCIAL")),
+                         rs->value(QStringLiteral("FONE_CELULAR")),
+                         rs->value(QStringLiteral("FONE_COMERCIAL")),
+                         rs->value(QStringLiteral("RAMAL")),
+                         dataDoacao,
+                         rs->value(QStringLiteral("GRUPO")),
+                         rs->value(QStringLiteral("FATOR_RH"))};
+    for (const QString &linha : LinhasExames(linhas))
+        valores << linha;
+    valores << proxima << assinatura;
+    return registro(camposCarteira(), valores);
+}
+
+bool ImprimeCarteira(int doacao, bool loImprime, QWidget *parent)
+{
+    if (!CarteiraLiberada(doacao, parent))
+        return false;
+    const RecordsetPtr rs = RegistroCarteira(doacao);
+    if (!rs)
+        return false;
+    if (rs->RecordCount() == 0) {
+        informa(parent, titulo(parent), SemDados);
+        return false;
+    }
+    Report report;
+    if (!report.load(QStringLiteral("crpCarteiraDoacao"))) {
+        informa(parent, titulo(parent), report.errorString());
+        return false;
+    }
+    report.setDataSource(rs);
+    report.setAuthor(gUsuarioNome);
+    if (!loImprime)
+        return outputReport(report, ReportOutput::Preview, parent);
+    if (!outputReport(report, ReportOutput::Direct, parent, impressora())) {
+        informa(parent, titulo(parent), report.errorString());
+        return false;
+    }
+    // Only a printed card was handed over.
+    gravaHistorico(12, doacao, parent, QStringLiteral("Impressão da carteira de doação"));
+    return true;
+}
+
+void EmitirCarteira(int doacao, QWidget *parent, bool loImprime)
+{
+    FrameServices *frame = FrameServices::instance();
+    if (frame && !frame->DefineImpressora(1, true, 0))
+        return;
+    // The administrator always looks at the card first.
+    ImprimeCarteira(doacao, loImprime && gUsuario != 1, parent);
+}
+
+// --- certificate and donor label
+
+RecordsetPtr RegistroAtestado(int doacao, DbConnection *db, QString *numero)
+{
+    FBDataProvider dp;
+    dp.setFBConexao(conexao(db));
+    const RecordsetPtr rs = dp.rsOpen(
+        QStringLiteral(
+            "SELECT DOADOR.NOME, DOADOR.SEXO, DOACAO.NUMERO, DOACAO.DOCUMENTO, DOACAO.DOCUMENTO_TIPO, DOACAO.DATA, "
+            "CONFIGURACAO.NOME_FANTASIA, CONFIGURACAO.RAZAO_SOCIAL, CONFIGURACAO.ENDERECO, "
+            "CIDADE.NOME || ' - ' || ESTADO.SIGLA AS CID_CONF, CONFIGURACAO.CEP, CONFIGURACAO.TELEFONE, "
+            "CONFIGURACAO.FAX, CONFIGURACAO.CNPJ, CONFIGURACAO.SLOGAN "
+            "FROM DOACAO INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
+            "LEFT JOIN CONFIGURACAO ON CONFIGURACAO.SISTEMA=? "
+            "LEFT JOIN CIDADE ON CIDADE.CODIGO=CONFIGURACAO.CIDADE "
+            "LEFT JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO WHERE DOACAO.CODIGO=?"),
+        QVariantList{int(gUnidade), doacao});
+    if (!rs)
+        return {};
+    const QList<FieldDef> campos{texto("NOME_FANTASIA", 80), texto("RAZAO_SOCIAL", 80), texto("ENDERECO", 80),
+                                 texto("CID_CONF", 80),      texto("CEP_C", 20),        texto("TELEFONE", 20),
+                                 texto("FAX", 20),           texto("CNPJ", 25),         figura("SLOGAN"),
+                                 texto("TEXTO", 200),        texto("DATA", 40)};
+    if (rs->Eof())
+        return Recordset::create(campos);
+    const auto v = [&rs](const char *nome) { return rs->value(QLatin1String(nome)); };
+    const QString frase =
+        QString(15, QLatin1Char(' ')) + QStringLiteral("Atestamos para os devidos fins que ") + v("NOME").toString().trimmed()
+        + QStringLiteral(", portador") + (v("SEXO").toString().startsWith(QLatin1Char('M')) ? QStringLiteral(" ") : QStringLiteral("a "))
+        + QStringLiteral("do documento de identificação ") + v("DOCUMENTO_TIPO").toString().mid(4) + QLatin1Char(' ')
+        + v("DOCUMENTO").toString() + QStringLiteral(", compareceu hoje em nosso serviço para fins de ");
+    const QString dataLonga =
+        QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v("DATA").toDate(), QLocale::LongFormat);
+    const QString cnpj = v("CNPJ").isNull() ? QString() : QStringLiteral("CNPJ ") + v("CNPJ").toString();
+    if (numero)
+        *numero = v("NUMERO").toString();
+    return registro(campos, {v("NOME_FANTASIA").toString().toUpper(), v("RAZAO_SOCIAL").toString().toUpper(),
+                                         v("ENDERECO"), v("CID_CONF"), v("CEP"), v("TELEFONE"), v("FAX"), cnpj,
+                                         v("SLOGAN"), frase, dataLonga});
+}
+
+bool EmitirAtestado(int doacao, QWidget *parent)
+{
+    QString numero;
+    const RecordsetPtr rs = RegistroAtestado(doacao, nullptr, &numero);
+    if (!rs)
+        return false;
+    if (rs->RecordCount() == 0) {
+        informa(parent, titulo(parent), SemDados);
+        return false;
+    }
+    Report report;
+    if (!report.load(QStringLiteral("crpAtestadoDoador"))) {
+        informa(parent, titulo(parent), report.errorString());
+        return false;
+    }
+    report.setTitle(QStringLiteral("A T E S T A D O"));
+    report.setComment(QStringLiteral("Emitido pelo sistema de ") + QCoreApplication::applicationName()
+                      + QStringLiteral(" - Número: ") + numero);
+    report.setDataSource(rs);
+    if (gUsuario != 1)
+        return outputReport(report, ReportOutput::Preview, parent);
+    if (outputReport(report, ReportOutput::Direct, parent, impressora()))
+        return true;
+    informa(parent, titulo(parent), report.errorString());
+    return false;
+}
+
+RecordsetPtr RegistroEtiqueta(int doacao, DbConnection *db)
+{
+    FBDataProvider dp;
+    dp.setFBConexao(conexao(db));
+    const RecordsetPtr rs = dp.rsOpen(
+        QStringLiteral("SELECT CONFIGURACAO.NOME_FANTASIA, CONFIGURACAO.SLOGAN, DOACAO.NUMERO, DOADOR.NOME, "
+                       "DOADOR.NASCIMENTO, SUBSTRING(DOADOR.SEXO FROM 1 FOR 1) "
+                       "FROM DOACAO INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
+                       "LEFT JOIN CONFIGURACAO ON CONFIGURACAO.SISTEMA=? WHERE DOACAO.CODIGO=?"),
+        QVariantList{int(gUnidade), doacao});
+    if (!rs)
+        return {};
+    const QList<FieldDef> campos{texto("NOME_FANTASIA", 80), figura("SLOGAN"),   texto("NUMERO", 30),
+                                 texto("DOADOR", 50),        data("NASCIMENTO"), texto("SEXO", 5)};
+    if (rs->Eof())
+        return Recordset::create(campos);
+    return registro(campos, {rs->value(0), rs->value(1), rs->value(2).toString(), rs->value(3), rs->value(4),
+                             rs->value(5)});
+}
+
+bool ImprimirEtiquetaDoador(int doacao, bool loImprime, QWidget *parent)
+{
+    const RecordsetPtr rs = RegistroEtiqueta(doacao);
+    if (!rs)
+        return false;
+    if (rs->RecordCount() == 0) {
+        informa(parent, parent ? parent->windowTitle() : QString(), SemDados);
+        return false;
+    }
+    FrameServices *frame = FrameServices::instance();
+    if (frame && !frame->DefineImpressora(1, true, 0))
+        return false;
+    Report report;
+    if (!report.load(QStringLiteral("crpEtiquetaDoador"))) {
+        informa(parent, titulo(parent), report.errorString());
+        return false;
+    }
+    report.setDataSource(rs);
+    if (!loImprime)
+        return outputReport(report, ReportOutput::Preview, parent);
+    if (outputReport(report, ReportOutput::Direct, parent, impressora()))
+        return true;
+    informa(parent, titulo(parent), report.errorString());
+    return false;
+}
+
+} // namespace DocumentosDoador

@@ -1,0 +1,491 @@
+#include "donation/frmDoador.h"
+
+#include "controls/CEP.h"
+#include "controls/CodeBar128Nox.h"
+#include "controls/CursorEspera.h"
+#include "controls/DataCombo.h"
+#include "controls/SelectData.h"
+#include "controls/frmConCEP.h"
+#include "donation/Recepcao.h"
+#include "donation/frmSearchDoadorDoacao.h"
+#include "session/Conexao.h"
+#include "session/FBDataProvider.h"
+#include "session/FrameServices.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+const QString frmDoador::Chave = QStringLiteral("mnuParDoaDoador");
+
+std::function<void(QDialog &)> frmDoador::exibeModal = [](QDialog &dlg) { dlg.exec(); };
+
+namespace {
+
+const QString SqlDoador = QStringLiteral("SELECT * FROM DOADOR  WHERE CODIGO=?");
+const QString SqlFoto = QStringLiteral("SELECT CODIGO,FOTO FROM DOADOR  WHERE CODIGO=?");
+const QString SqlPesquisa = QStringLiteral(
+    "SELECT DOADOR.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
+    "DOADOR.CODIGO_NR || '.' || DOADOR.CODIGO_ANO AS \"Registro\" FROM DOADOR INNER JOIN CIDADE ON "
+    "CIDADE.CODIGO=DOADOR.NATURALIDADE ORDER BY DOADOR.NOME, DOADOR.NASCIMENTO, DOADOR.MAE ");
+const QString ExtrasPesquisa = QStringLiteral(
+    " DOADOR.MAE AS \"Nome da mãe\", DOADOR.PAI AS \"Nome do Pai\", CIDADE.NOME AS \"Naturalidade\", "
+    "DOADOR.SEXO AS \"Sexo\" ");
+
+DbConnection *principal()
+{
+    return gConexao ? gConexao->Ativa() : nullptr;
+}
+
+DataCombo *novoCombo(QWidget *pai, const QString &nome)
+{
+    auto *c = new DataCombo(pai);
+    c->setObjectName(nome);
+    return c;
+}
+
+QLineEdit *novaCaixa(QWidget *pai, const QString &nome)
+{
+    auto *c = new QLineEdit(pai);
+    c->setObjectName(nome);
+    return c;
+}
+
+/** The reception's formatting rule for a box of this window: the two
+ *  windows number the social-name and e-mail boxes the other way round. */
+int regraDaRecepcao(int index)
+{
+    if (index == 4)
+        return Recepcao::Email;
+    if (index == 5)
+        return Recepcao::NomeSocial;
+    return index;
+}
+
+} // namespace
+
+frmDoador::frmDoador(QWidget *parent)
+    : DataWindow(parent),
+      chkCampo(new QCheckBox(QStringLiteral("Clube do doador"), this)),
+      mskDataNascimento(novaCaixa(this, QStringLiteral("mskDataNascimento"))),
+      lblIniciais(new QLabel(this)),
+      dcbNaturalidade(novoCombo(this, QStringLiteral("dcbNaturalidade"))),
+      dcbProfissao(novoCombo(this, QStringLiteral("dcbProfissao"))),
+      dcbPais(novoCombo(this, QStringLiteral("dcbPais"))),
+      dcbCidade(novoCombo(this, QStringLiteral("dcbCidade"))),
+      txtCodigoNr(novaCaixa(this, QStringLiteral("txtCodigoNr"))),
+      txtCodigoAno(novaCaixa(this, QStringLiteral("txtCodigoAno"))),
+      imgCampo(new QLabel(this)),
+      cmdCEP(new QPushButton(QStringLiteral("..."), this)),
+      datCidade(new SelectData(this)),
+      datNaturalidade(new SelectData(this)),
+      datProfissao(new SelectData(this)),
+      datPais(new SelectData(this)),
+      selRaca(new SelectList(this)),
+      selEscolaridade(new SelectList(this)),
+      selReligiao(new SelectList(this)),
+      selEstadoCivil(new SelectList(this)),
+      selSexo(new SelectList(this)),
+      selNacionalidade(new SelectList(this))
+{
+    setObjectName(QStringLiteral("frmDoador"));
+    setWindowTitle(QStringLiteral("Doador"));
+    setChavePermissao(Chave);
+    setEnterAvanca(true);
+    defineComandos({DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir});
+
+    for (int i = 0; i < int(txtCampo.size()); ++i)
+        if (i != 6)
+            txtCampo[size_t(i)] = novaCaixa(this, QStringLiteral("txtCampo(%1)").arg(i));
+    for (int i = 0; i < int(dcbCampo.size()); ++i)
+        dcbCampo[size_t(i)] = novoCombo(this, QStringLiteral("dcbCampo(%1)").arg(i));
+    for (int i = 1; i < int(cmdRefresh.size()); ++i) {
+        auto *b = new QPushButton(QStringLiteral("..."), this);
+        b->setObjectName(QStringLiteral("cmdRefresh(%1)").arg(i));
+        cmdRefresh[size_t(i)] = b;
+        connect(b, &QPushButton::clicked, this, [this, i] { cmdRefresh_Click(i); });
+    }
+    chkCampo->setObjectName(QStringLiteral("chkCampo"));
+    lblIniciais->setObjectName(QStringLiteral("lblIniciais"));
+    imgCampo->setObjectName(QStringLiteral("imgCampo"));
+    imgCampo->setScaledContents(true);
+    imgCampo->setFixedSize(1530 / 15, 2085 / 15);
+    imgCampo->setFrameShape(QFrame::Box);
+    cmdCEP->setObjectName(QStringLiteral("cmdCEP"));
+    cmdCEP->setToolTip(QStringLiteral("Clique aqui para busca de CEP"));
+    // The registration number is the reception's: shown large, never edited.
+    QFont grande = txtCodigoNr->font();
+    grande.setBold(true);
+    grande.setPointSizeF(grande.pointSizeF() * 1.5);
+    for (QLineEdit *c : {txtCodigoNr, txtCodigoAno}) {
+        c->setReadOnly(true);
+        c->setFont(grande);
+    }
+
+    auto *grade = new QGridLayout(this);
+    int linha = 0;
+    auto par = [&](const QString &rotulo, QWidget *w, int col, int span = 1) {
+        grade->addWidget(new QLabel(rotulo, this), linha, col);
+        grade->addWidget(w, linha + 1, col, 1, span);
+    };
+    par(QStringLiteral("Nome"), txtCampo[0], 0, 3);
+    par(QStringLiteral("Registro"), txtCodigoNr, 3);
+    grade->addWidget(txtCodigoAno, linha + 1, 4);
+    grade->addWidget(imgCampo, linha, 5, 6, 1);
+    linha += 2;
+    par(QStringLiteral("Nome Social"), txtCampo[5], 0, 2);
+    par(QStringLiteral("Data Nascimento"), mskDataNascimento, 2);
+    par(QStringLiteral("Inicias do Nome"), lblIniciais, 3);
+    par(QStringLiteral("Sexo"), dcbCampo[0], 4);
+    linha += 2;
+    par(QStringLiteral("Pai"), txtCampo[1], 0, 2);
+    par(QStringLiteral("Mãe"), txtCampo[2], 2, 2);
+    grade->addWidget(chkCampo, linha + 1, 4);
+    linha += 2;
+    par(QStringLiteral("Naturalidade"), dcbNaturalidade, 0, 2);
+    grade->addWidget(cmdRefresh[3], linha + 1, 2);
+    par(QStringLiteral("Estado Civil"), dcbCampo[3], 3);
+    par(QStringLiteral("Raça"), dcbCampo[2], 4);
+    linha += 2;
+    par(QStringLiteral("Escolaridade"), dcbCampo[4], 0);
+    par(QStringLiteral("Profissão"), dcbProfissao, 1);
+    grade->addWidget(cmdRefresh[1], linha + 1, 2);
+    par(QStringLiteral("Religião"), dcbCampo[1], 3);
+    par(QStringLiteral("Nacionalidade"), dcbCampo[5], 4);
+    par(QStringLiteral("País de origem"), dcbPais, 5);
+    linha += 2;
+    par(QStringLiteral("CEP"), txtCampo[7], 0);
+    grade->addWidget(cmdCEP, linha + 1, 1);
+    par(QStringLiteral("Endereço"), txtCampo[8], 2, 2);
+    par(QStringLiteral("Bairro"), txtCampo[9], 4, 2);
+    linha += 2;
+    par(QStringLiteral("Cidade"), dcbCidade, 0, 2);
+    grade->addWidget(cmdRefresh[2], linha + 1, 2);
+    par(QStringLiteral("E-mail"), txtCampo[4], 3, 3);
+    linha += 2;
+    par(QStringLiteral("Fone Residencial"), txtCampo[10], 0);
+    par(QStringLiteral("Celular"), txtCampo[3], 1);
+    par(QStringLiteral("Fone Comercial"), txtCampo[11], 2);
+    par(QStringLiteral("Ramal"), txtCampo[12], 3);
+
+    DbConnection *db = principal();
+    const std::pair<SelectData *, std::pair<DataCombo *, const char *>> dados[] = {
+        {datCidade, {dcbCidade, "CIDADE"}},
+        {datProfissao, {dcbProfissao, "PROFISSAO"}},
+        {datNaturalidade, {dcbNaturalidade, "NATURALIDADE"}},
+        {datPais, {dcbPais, "PAIS"}},
+    };
+    datPais->setSqlOrderBy(QStringLiteral("NOME ASC"));
+    dcbPais->setListField(QStringLiteral("NOME"));
+    for (const auto &[fonte, alvo] : dados) {
+        fonte->setConexao(db);
+        alvo.first->setRowSource(fonte, QLatin1String(alvo.second));
+    }
+    const std::pair<SelectList *, std::pair<DataCombo *, const char *>> listas[] = {
+        {selRaca, {dcbCampo[2], "RACA"}},           {selEscolaridade, {dcbCampo[4], "ESCOLARIDADE"}},
+        {selReligiao, {dcbCampo[1], "RELIGIAO"}},   {selEstadoCivil, {dcbCampo[3], "ESTADO_CIVIL"}},
+        {selSexo, {dcbCampo[0], "SEXO"}},           {selNacionalidade, {dcbCampo[5], "NACIONALIDADE"}},
+    };
+    for (const auto &[fonte, alvo] : listas) {
+        fonte->setConexao(db);
+        alvo.first->setRowSource(fonte, QLatin1String(alvo.second));
+    }
+
+    const std::pair<QWidget *, const char *> campos[] = {
+        {txtCampo[0], "NOME"},           {txtCampo[5], "NOME_SOCIAL"},      {chkCampo, "CLUBE_DOADOR"},
+        {mskDataNascimento, "NASCIMENTO"}, {lblIniciais, "INICIAIS"},       {dcbCampo[0], "SEXO"},
+        {txtCampo[1], "PAI"},            {txtCampo[2], "MAE"},              {dcbNaturalidade, "NATURALIDADE"},
+        {dcbCampo[3], "ESTADO_CIVIL"},   {dcbCampo[2], "RACA"},             {dcbCampo[4], "ESCOLARIDADE"},
+        {dcbProfissao, "PROFISSAO"},     {dcbCampo[1], "RELIGIAO"},         {dcbCampo[5], "NACIONALIDADE"},
+        {dcbPais, "PAIS"},               {txtCodigoNr, "CODIGO_NR"},        {txtCodigoAno, "CODIGO_ANO"},
+        {txtCampo[7], "CEP"},            {txtCampo[8], "ENDERECO"},         {txtCampo[9], "BAIRRO"},
+        {dcbCidade, "CIDADE"},           {txtCampo[4], "EMAIL"},            {txtCampo[10], "FONE_RESIDENCIAL"},
+        {txtCampo[3], "FONE_CELULAR"},   {txtCampo[11], "FONE_COMERCIAL"},  {txtCampo[12], "RAMAL"},
+    };
+    for (const auto &[w, campo] : campos) {
+        w->setProperty("Tag", QStringLiteral("DOADOR"));
+        mBDoador.liga(w, QLatin1String(campo));
+    }
+    imgCampo->setProperty("Tag", QStringLiteral("FOTO"));
+    mBFoto.liga(imgCampo, QStringLiteral("FOTO"));
+
+    for (QLineEdit *caixa : txtCampo)
+        if (caixa)
+            caixa->installEventFilter(this);
+    connect(cmdCEP, &QPushButton::clicked, this, &frmDoador::cmdCEP_Click);
+
+    // The photo database has a connection of its own, one per window.
+    if (gConexao) {
+        mFoto = std::make_unique<Conexao>();
+        mFoto->setParSist(gConexao->ParSist());
+        if (!mFoto->Aberta())
+            mFoto->Abrir(QStringLiteral("FOTO"));
+    }
+    for (SelectData *s : {datCidade, datProfissao, datNaturalidade, datPais})
+        s->Refresh();
+    for (SelectList *s : {selRaca, selEscolaridade, selReligiao, selEstadoCivil, selSexo, selNacionalidade})
+        s->Refresh();
+}
+
+frmDoador::~frmDoador() = default;
+
+frmDoador *frmDoador::AbreDoador(int Codigo)
+{
+    FrameServices *frame = FrameServices::instance();
+    auto *w = frame ? qobject_cast<frmDoador *>(frame->abreJanela(Chave)) : nullptr;
+    if (w)
+        w->AtualizaDados(Codigo);
+    return w;
+}
+
+void frmDoador::mensagem(const QString &texto)
+{
+    Mensagens::show(this, QMessageBox::Information, windowTitle(), texto);
+}
+
+bool frmDoador::permite(const char *direito)
+{
+    if (gPermissao && gPermissao->Verifica(Chave, {QLatin1String(direito)}))
+        return true;
+    mensagem(QStringLiteral("Usuário sem permissão para esta operação!"));
+    return false;
+}
+
+// --- loading
+
+void frmDoador::AtualizaDados(int Codigo)
+{
+    mCodigo = Codigo;
+    FBDataProvider dp;
+    dp.setFBConexao(principal());
+    mRsDoador = dp.rsOpen(SqlDoador, QVariantList{Codigo});
+    mBDoador.setRecordset(mRsDoador);
+    mBDoador.carrega();
+    carregaFoto();
+    AtualizaBotoes();
+}
+
+void frmDoador::carregaFoto()
+{
+    mRsFoto.reset();
+    if (mFoto && mFoto->Aberta()) {
+        FBDataProvider foto;
+        foto.setFBConexao(mFoto->Ativa());
+        mRsFoto = foto.rsOpen(SqlFoto, QVariantList{mCodigo});
+    }
+    // A donor without a photo row gets one at the next save.
+    const bool doador = mRsDoador && !mRsDoador->Eof();
+    if (mRsFoto && mRsFoto->Eof() && doador) {
+        mRsFoto->AddNew();
+        mRsFoto->setValue(QStringLiteral("CODIGO"), mCodigo);
+    }
+    mBFoto.setRecordset(mRsFoto);
+    mBFoto.carrega();
+}
+
+// --- commands
+
+void frmDoador::Abrir()
+{
+    if (!permite("C"))
+        return;
+    frmSearchDoadorDoacao dlg(this);
+    dlg.txtTriagem->hide();
+    dlg.lblTriagem->hide();
+    dlg.setWindowTitle(QStringLiteral("Pesquisa de Doador"));
+    dlg.ColWidth(2, 280);
+    dlg.xCodigo = 0;
+    if (!dlg.setSQL(SqlPesquisa, ExtrasPesquisa)) {
+        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de doador"),
+                        QStringLiteral("Não foi possível montar pesquisa!"));
+    } else {
+        dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
+        dlg.setSqlWhere(mSqlWhere, mParamsWhere);
+        dlg.Procurar();
+        exibeModal(dlg);
+        if (dlg.xCodigo > 0) {
+            mSqlWhere = dlg.sqlWhere;
+            mParamsWhere = dlg.sqlWhereParams();
+            AtualizaDados(dlg.xCodigo);
+        }
+    }
+    txtCampo[0]->setFocus();
+}
+
+bool frmDoador::ValidaDados()
+{
+    QString falha;
+    const int naturalidade = dcbNaturalidade->BoundText().toInt();
+    // City names are stored in capitals: the foreign entry is found in any case.
+    const bool outras = dcbNaturalidade->currentText().contains(QLatin1String("Outras"), Qt::CaseInsensitive);
+    const bool brasil = dcbCampo[5]->BoundText().toString().contains(QLatin1String("Brasil"));
+    if (!Recepcao::dataValida(mskDataNascimento->text()))
+        falha = QStringLiteral("Data de nascimento inválida!");
+    else if (dcbProfissao->BoundText().toInt() <= 0)
+        falha = QStringLiteral("Profissão não escolhido!");
+    else if (dcbCampo[0]->BoundText().toString().trimmed().isEmpty())
+        falha = QStringLiteral("Sexo não escolhido!");
+    else if (naturalidade <= 0)
+        falha = QStringLiteral("Naturalidade não escolhida!");
+    else if (!brasil && !outras)
+        falha = QStringLiteral(
+            "Naturalidade imcompatível com a Nacionalidade, escolha Naturalidade: Outras (Estrangeiro)");
+    else if (brasil && outras)
+        falha = QStringLiteral("Naturalidade incompatível com a nacionalidade Brasileira");
+    else if (dcbCidade->BoundText().toInt() <= 0)
+        falha = QStringLiteral("Cidade não escolhida!");
+    if (falha.isEmpty())
+        return true;
+    Mensagens::show(this, QMessageBox::Critical, windowTitle(), falha);
+    return false;
+}
+
+void frmDoador::Salvar()
+{
+    if (!permite("A") || !ValidaDados())
+        return;
+    if (!mRsDoador || mRsDoador->Eof()) {
+        mensagem(QStringLiteral("Nenhum doador carregado!"));
+        return;
+    }
+    QString erro;
+    if (!mBDoador.grava(&erro) || (mRsFoto && !mBFoto.grava(&erro))) {
+        mensagem(erro);
+        return;
+    }
+    CursorEspera espera;
+    if (!mRsDoador->UpdateBatch()) {
+        mensagem(mRsDoador->lastError());
+        return;
+    }
+    // The photo database shares no transaction with the main one: a photo
+    // that could not be written is told, and the window shows what that
+    // database holds.
+    if (mRsFoto && mRsFoto->hasPendingChanges() && !mRsFoto->UpdateBatch()) {
+        mensagem(QStringLiteral("Os dados do doador foram gravados, mas não foi possível gravar a foto:\n")
+                 + mRsFoto->lastError());
+        carregaFoto();
+    }
+}
+
+void frmDoador::Excluir()
+{
+    if (mCodigo <= 0 || !permite("E"))
+        return;
+    if (Mensagens::show(this, QMessageBox::Information, windowTitle(),
+                        QStringLiteral("Deseja realmente excluir a informação!"),
+                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    FBDataProvider dp;
+    dp.setFBConexao(principal());
+    if (!dp.rsSQL(QStringLiteral("DELETE FROM DOADOR WHERE CODIGO=?"), {mCodigo}) || dp.RecordsAffected() < 1) {
+        mensagem(QStringLiteral("Não foi possível excluir os dados!"));
+        return;
+    }
+    bool fotoExcluida = mFoto && mFoto->Aberta();
+    if (fotoExcluida) {
+        FBDataProvider foto;
+        foto.setFBConexao(mFoto->Ativa());
+        fotoExcluida = foto.rsSQL(QStringLiteral("DELETE FROM DOADOR WHERE CODIGO=?"), {mCodigo});
+    }
+    if (!fotoExcluida)
+        mensagem(QStringLiteral("Não foi possível excluir a Foto do Doador!"));
+    // The donor row is gone either way: the window shows what is stored.
+    AtualizaDados(-1);
+}
+
+// --- frame
+
+void frmDoador::AtualizaBotoes()
+{
+    if (FrameServices *frame = FrameServices::instance())
+        frame->PermissaoMenuBotoes(Chave);
+}
+
+void frmDoador::aoAtivar()
+{
+    if (mAtualizaCombo.isEmpty())
+        return;
+    DataCombo *combo = mAtualizaCombo == QLatin1String("Profissao") ? dcbProfissao
+                       : mAtualizaCombo == QLatin1String("Cidade")  ? dcbCidade
+                                                                    : dcbNaturalidade;
+    const QString texto = combo->currentText();
+    combo->ReFill();
+    const int i = combo->findText(texto);
+    if (i >= 0)
+        combo->setCurrentIndex(i);
+    mAtualizaCombo.clear();
+}
+
+void frmDoador::aoFechar()
+{
+    if (FrameServices *frame = FrameServices::instance())
+        frame->PermissaoMenuBotoes(QString());
+    mRsDoador.reset();
+    mRsFoto.reset();
+}
+
+// --- fields
+
+bool frmDoador::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut)
+        for (int i = 0; i < int(txtCampo.size()); ++i)
+            if (txtCampo[size_t(i)] && watched == txtCampo[size_t(i)])
+                txtCampo_LostFocus(i);
+    return DataWindow::eventFilter(watched, event);
+}
+
+void frmDoador::txtCampo_LostFocus(int index)
+{
+    QLineEdit *caixa = txtCampo[size_t(index)];
+    const QString formatado = Recepcao::FormataCampo(regraDaRecepcao(index), caixa->text());
+    if (formatado != caixa->text())
+        caixa->setText(formatado);
+    if (index == 0)
+        lblIniciais->setText(Recepcao::MontaIniciais(formatado));
+}
+
+void frmDoador::cmdCEP_Click()
+{
+    CursorEspera espera;
+    frmConCEP dlg(this);
+    CEP cep;
+    const QString postal = txtCampo[7]->text();
+    cep.setZipPostal(postal.trimmed() == QLatin1String("..") ? QString() : postal);
+    cep.setAdress(AbreviaLogradouro(txtCampo[8]->text().section(QLatin1Char(','), 0, 0), true));
+    cep.setAdress2(AbreviaLogradouro(txtCampo[9]->text(), true));
+    cep.setCity(dcbCidade->BoundText().toInt() > 1 ? dcbCidade->currentText() : QString());
+    dlg.setCEP(&cep);
+    if (dlg.Procurar(true) != 1) {
+        QApplication::restoreOverrideCursor();
+        exibeModal(dlg);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    if (txtCampo[8]->text().isEmpty())
+        txtCampo[8]->setText(cep.Adress());
+    if (txtCampo[9]->text().isEmpty())
+        txtCampo[9]->setText(cep.Adress2());
+    const int cidade = dcbCidade->findText(cep.City());
+    if (cidade >= 0)
+        dcbCidade->setCurrentIndex(cidade);
+    txtCampo[7]->setText(cep.ZipPostal());
+}
+
+void frmDoador::cmdRefresh_Click(int index)
+{
+    FrameServices *frame = FrameServices::instance();
+    if (!frame)
+        return;
+    frame->abreJanela(index == 1 ? QStringLiteral("mnuDadCadProfissao") : QStringLiteral("mnuDadCadCidade"));
+    mAtualizaCombo = index == 1 ? QStringLiteral("Profissao")
+                     : index == 2 ? QStringLiteral("Cidade")
+                                  : QStringLiteral("Naturalidade");
+}

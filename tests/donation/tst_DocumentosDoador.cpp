@@ -1,0 +1,384 @@
+#include "donation/DocumentosDoador.h"
+#include "platform/report/Report.h"
+#include "session/RunState.h"
+#include "tests/donation/BaseDoacao.h"
+#include "tests/release/FakeFrame.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
+
+using namespace DocumentosDoador;
+
+Q_DECLARE_METATYPE(DocumentosDoador::LinhaExame)
+
+namespace {
+
+const QDate Dia(2026, 3, 10);   // a Tuesday
+
+const QStringList fixture = {
+    "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (3, 'CURITIBA', 16, 4106902)",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, ASSINATURA) VALUES (5, 'DIGITADORA', 'Ativo', x'4449474954')",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (6, 'SEM ASSINATURA', 'Ativo')",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, ASSINATURA) VALUES (7, 'CONFERENTE', 'Ativo', x'434F4E46')",
+    // Card exams: own result over default, hematocrit, retired, above 12.
+    "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO) VALUES "
+    "(1, 1, 1, 'HIV', 'NEG')",
+    "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO) VALUES "
+    "(2, 2, 2, 'HBsAg', 'NEG')",
+    "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA) VALUES (3, 3, 3, 'Hematócrito')",
+    "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO, DATA_INATIVACAO) "
+    "VALUES (4, 4, 4, 'Chagas', 'NEG', '2020-01-01')",
+    "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO) VALUES "
+    "(5, 5, 13, 'OCULTO', 'NEG')",
+    "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO, BLOQUEIA_CARTEIRA) "
+    "VALUES (6, 6, 0, '', 'NEG', 1)",
+    "INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, CIDADE, ENDERECO, CODIGO_NR, CODIGO_ANO) VALUES "
+    "(1, 'JOSE CARLOS DA SILVA SANTOS', '1980-01-01', 'Masculino', 3, 'RUA XV, 10', 4711, 24)",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO, HEMATOCRITO, "
+    "SOROLOGIA_CONFERENTE, SOROLOGIA_CONFERENTE2, DOCUMENTO_TIPO, DOCUMENTO) VALUES (1, 1, '2026-03-10', "
+    "'Encerrada', 'VO - Voluntário', 11, 42.4, 6, 7, '1 - RG', '12.345')",
+    "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (1, '26000000011')",
+    "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (1, 1, 1, 'INC')",
+    "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (2, 1, 4, 'POS')",
+    "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (3, 1, 2, 'NR.')",
+    // A blocked card: a blocking exam with a reactive result.
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO) VALUES "
+    "(2, 1, '2025-01-10', 'Encerrada', 'VO - Voluntário', 11)",
+    "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (4, 2, 6, 'POS')",
+    // A donor without a city has no card record.
+    "INSERT INTO DOADOR (CODIGO, NOME, SEXO) VALUES (2, 'SEM CIDADE', 'Feminino')",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DOCUMENTO_TIPO, DOCUMENTO) VALUES "
+    "(3, 2, '2026-03-10', 'Encerrada', 11, '2 - CTPS', '99')",
+    // The unit's settings row is found by unit, not by the row's own code.
+    // The unit is 2: the row whose own code is 2 belongs to unit 3.
+    "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, NOME_FANTASIA, RAZAO_SOCIAL, CIDADE, CNPJ) VALUES "
+    "(2, 3, 'Outra Unidade', 'Outra', 3, '1')",
+    "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, NOME_FANTASIA, RAZAO_SOCIAL, ENDERECO, CIDADE, CNPJ) VALUES "
+    "(7, 2, 'Hemocentro Zelbo', 'Fundação Zelbo', 'Av. Central, 1', 3, '12.345.678/0001-90')",
+};
+
+/** The row of a one-row record set as texts by field name. */
+QString campo(const RecordsetPtr &rs, const char *nome)
+{
+    return rs->value(QLatin1String(nome)).toString();
+}
+
+} // namespace
+
+/** The donor card, attendance certificate and donor label on a seeded main
+ *  database, built as records and printed to PDF. */
+class tst_DocumentosDoador : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mBase.abre());
+        QVERIFY(mBase.executa(fixture));
+        gUnidade = 2;
+        gFuncionario = 5;
+        gUsuario = 2;
+        gUsuarioNome = QStringLiteral("Operador");
+        mJanela.setWindowTitle(QStringLiteral("Recepção de Doadores"));
+    }
+    void cleanupTestCase() { mBase.fecha(); }
+    void init()
+    {
+        mBase.captura();
+        mFrame = std::make_unique<FakeFrame>();
+        mFrame->pdf = mBase.pasta() + QStringLiteral("/saida.pdf");
+        QFile::remove(mFrame->pdf);
+        gUsuario = 2;
+    }
+    void cleanup() { mFrame.reset(); }
+
+    void abreviaNome_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("abreviado");
+        QTest::newRow("connector and middle names") << "MARIA APARECIDA DA SILVA SANTOS" << "MARIA A. DA S. SANTOS";
+        QTest::newRow("E and DE") << "JOSE E MARIA DE SOUZA LIMA" << "JOSE E M. DE S. LIMA";
+        QTest::newRow("DOS") << "JOAO DOS SANTOS" << "JOAO DOS SANTOS";
+        QTest::newRow("two words") << "ANA SOUZA" << "ANA SOUZA";
+        QTest::newRow("blanks around") << "  PEDRO PAULO ALVES " << "PEDRO P. ALVES";
+        QTest::newRow("lower-case connector is a word") << "LUIZ da COSTA NETO" << "LUIZ d. C. NETO";
+    }
+    void abreviaNome()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QString, abreviado);
+        QCOMPARE(AbreviaNome(nome), abreviado);
+    }
+
+    // The exam lines: the own result over the default, the hematocrit for
+    // an exam without default, a retired exam's default, position 13 never.
+    void linhasDeExame()
+    {
+        const RecordsetPtr rs = RegistroCarteira(1);
+        QVERIFY(rs);
+        QCOMPARE(rs->RecordCount(), 1);
+        QCOMPARE(rs->FieldCount(), 29);
+        QStringList exames;
+        for (int i = 1; i <= 12; ++i)
+            exames << rs->value(QStringLiteral("EXAME%1").arg(i)).toString();
+        QCOMPARE(exames, (QStringList{"HIV INC", "HBsAg NEG", "Hematócrito 42%", "Chagas NEG", " ", " ", " ", " ",
+                                      " ", " ", " ", " "}));
+        QCOMPARE(campo(rs, "NOME"), QStringLiteral("JOSE C. DA S. SANTOS"));
+        QCOMPARE(campo(rs, "CIDADE"), QStringLiteral("CURITIBA - PR"));
+        QCOMPARE(campo(rs, "SEXO"), QStringLiteral("MASCULINO"));
+        QCOMPARE(campo(rs, "CODIGO_NR"), QStringLiteral("4711"));
+        QCOMPARE(campo(rs, "GRUPO_SANGUINEO"), QStringLiteral("O"));
+        // No typist: the first checker has no signature either, the second's is taken.
+        QCOMPARE(rs->value(QStringLiteral("ASSINATURA")).toByteArray(), QByteArray("CONF"));
+    }
+
+    void linhasDeExameOrdem_data()
+    {
+        QTest::addColumn<QList<LinhaExame>>("linhas");
+        QTest::addColumn<QString>("primeira");
+        const LinhaExame a{QStringLiteral("NEG"), QStringLiteral("NEG"), QStringLiteral("A"), 1};
+        const LinhaExame aPropria{QStringLiteral("NEG"), QStringLiteral("REAG"), QStringLiteral("A"), 1};
+        const LinhaExame b{QStringLiteral("NR"), QStringLiteral("X"), QStringLiteral("B"), 1};
+        QTest::newRow("own result after the default") << QList<LinhaExame>{a, aPropria, a} << "A REAG";
+        QTest::newRow("first exam's text stays") << QList<LinhaExame>{aPropria, b} << "B REAG";
+        QTest::newRow("a later exam's default gives way") << QList<LinhaExame>{b, LinhaExame{"X", "Y", "C", 1}}
+                                                           << "C Y";
+    }
+    void linhasDeExameOrdem()
+    {
+        QFETCH(QList<LinhaExame>, linhas);
+        QFETCH(QString, primeira);
+        QCOMPARE(LinhasExames(linhas).value(0), primeira);
+    }
+
+    void proximaDoacao_data()
+    {
+        QTest::addColumn<QString>("sexo");
+        QTest::addColumn<QString>("categoria");
+        QTest::addColumn<QList<int>>("coletas");      // days before the donation, labelled
+        QTest::addColumn<QList<int>>("semEtiqueta");  // days before, without a label
+        QTest::addColumn<int>("dias");                // next date, days after the donation
+        QTest::addColumn<QString>("sexoCartao");
+        QTest::newRow("man") << "Masculino" << "VO - Voluntário" << QList<int>{0} << QList<int>{} << 61 << "MASCULINO";
+        QTest::newRow("woman") << "Feminino" << "VO - Voluntário" << QList<int>{0} << QList<int>{} << 91 << "FEMININO";
+        QTest::newRow("apheresis") << "Masculino" << "AF - Aferese" << QList<int>{0, 100, 200, 250} << QList<int>{}
+                                   << 2 << "Aferese";
+        QTest::newRow("man, four in the year") << "Masculino" << "VO - Voluntário" << QList<int>{0, 100, 200, 300}
+                                               << QList<int>{} << 66 << "MASCULINO";
+        QTest::newRow("man, three in the year") << "Masculino" << "VO - Voluntário" << QList<int>{0, 200, 300}
+                                                << QList<int>{} << 61 << "MASCULINO";
+        QTest::newRow("man, one before the window") << "Masculino" << "VO - Voluntário"
+                                                    << QList<int>{0, 100, 200, 306} << QList<int>{} << 61
+                                                    << "MASCULINO";
+        QTest::newRow("woman, three in the year") << "Feminino" << "VO - Voluntário" << QList<int>{0, 150, 270}
+                                                  << QList<int>{} << 96 << "FEMININO";
+        QTest::newRow("unlabelled collections") << "Masculino" << "VO - Voluntário" << QList<int>{0}
+                                                << QList<int>{100, 200, 300} << 61 << "MASCULINO";
+    }
+    void proximaDoacao()
+    {
+        QFETCH(QString, sexo);
+        QFETCH(QString, categoria);
+        QFETCH(QList<int>, coletas);
+        QFETCH(QList<int>, semEtiqueta);
+        QFETCH(int, dias);
+        QFETCH(QString, sexoCartao);
+        const int doador = ++mProximo;
+        QVERIFY(mBase.db()->Execute(
+            QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, SEXO, CIDADE) VALUES (?, 'ANA PAULA SOUZA', ?, 3)"),
+            {doador, sexo}));
+        int primeira = 0;
+        const auto doacao = [&](int antes, bool etiqueta) {
+            const int codigo = ++mProximo;
+            if (!primeira)
+                primeira = codigo;
+            QVERIFY(mBase.db()->Execute(QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, "
+                                                       "TIPO_SANGUINEO) VALUES (?, ?, ?, 'Encerrada', ?, 11)"),
+                                        {codigo, doador, Dia.addDays(-antes), categoria}));
+            QVERIFY(mBase.db()->Execute(QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (?, ?)"),
+                                        {codigo, etiqueta ? QVariant(QString::number(codigo)) : QVariant()}));
+        };
+        for (int antes : coletas)
+            doacao(antes, true);
+        for (int antes : semEtiqueta)
+            doacao(antes, false);
+        const RecordsetPtr rs = RegistroCarteira(primeira);
+        QVERIFY(rs && rs->RecordCount() == 1);
+        QCOMPARE(rs->value(QStringLiteral("PROXIMA_DOACAO")).toDate(), Dia.addDays(dias));
+        QCOMPARE(campo(rs, "SEXO"), sexoCartao);
+        QCOMPARE(campo(rs, "NOME"), QStringLiteral("ANA PAULA SOUZA"));
+    }
+
+    // Printed: read back from the PDF, history 12 written once.
+    void carteiraImpressa()
+    {
+        QVERIFY(ImprimeCarteira(1, true, &mJanela));
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        const QString texto = pdf();
+        for (const char *parte : {"JOSE C. DA S. SANTOS", "HIV INC", "Hematócrito 42%", "10/05/2026", "CURITIBA - PR"})
+            QVERIFY2(texto.contains(QString::fromUtf8(parte)), parte);
+        QVERIFY(!texto.contains(QLatin1String("OCULTO")));
+        QCOMPARE(historicos(1, 12), 1);
+    }
+
+    // A preview is no card handed over; the administrator always previews.
+    void carteiraVisualizadaSemHistorico()
+    {
+        const int antes = historicos(1, 12);
+        QString legenda;
+        fechaVisualizacao(&legenda);
+        gUsuario = 1;
+        EmitirCarteira(1, &mJanela);
+        QCOMPARE(mFrame->dialogos, 1);
+        QCOMPARE(legenda, QStringLiteral("Carteira de Doador"));
+        QVERIFY(!QFile::exists(mFrame->pdf));
+        QCOMPARE(historicos(1, 12), antes);
+
+        // Cancelled in the printer dialog: nothing.
+        gUsuario = 2;
+        mFrame->aceita = false;
+        EmitirCarteira(1, &mJanela);
+        QVERIFY(!QFile::exists(mFrame->pdf));
+        QCOMPARE(historicos(1, 12), antes);
+    }
+
+    void carteiraRecusada_data()
+    {
+        QTest::addColumn<int>("doacao");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("blocked by the serology") << 2 << "A carteira de doação não está liberada para esta doação!";
+        QTest::newRow("not saved") << -1 << "A carteira de doação não está liberada para esta doação!";
+        QTest::newRow("donor without city") << 3 << "Não existem dados para serem apresentados!";
+    }
+    void carteiraRecusada()
+    {
+        QFETCH(int, doacao);
+        QFETCH(QString, mensagem);
+        QVERIFY(!ImprimeCarteira(doacao, true, &mJanela));
+        QCOMPARE(mBase.textos(), QStringList{mensagem});
+        QCOMPARE(mBase.caixas.at(0).titulo, QStringLiteral("Recepção de Doadores"));
+        QVERIFY(!QFile::exists(mFrame->pdf));
+        QCOMPARE(historicos(doacao, 12), 0);
+    }
+
+    void fraseDoAtestado_data()
+    {
+        QTest::addColumn<int>("doacao");
+        QTest::addColumn<QString>("frase");
+        const QString inicio = QString(15, QLatin1Char(' ')) + QStringLiteral("Atestamos para os devidos fins que ");
+        QTest::newRow("man") << 1
+                             << inicio + "JOSE CARLOS DA SILVA SANTOS, portador do documento de identificação RG "
+                                         "12.345, compareceu hoje em nosso serviço para fins de ";
+        QTest::newRow("woman") << 3
+                               << inicio + "SEM CIDADE, portadora do documento de identificação CTPS 99, compareceu "
+                                           "hoje em nosso serviço para fins de ";
+    }
+    void fraseDoAtestado()
+    {
+        QFETCH(int, doacao);
+        QFETCH(QString, frase);
+        QString numero;
+        const RecordsetPtr rs = RegistroAtestado(doacao, nullptr, &numero);
+        QVERIFY(rs && rs->RecordCount() == 1);
+        QCOMPARE(campo(rs, "TEXTO"), frase);
+        QCOMPARE(campo(rs, "DATA"), QStringLiteral("terça-feira, 10 de março de 2026"));
+        QCOMPARE(campo(rs, "NOME_FANTASIA"), QStringLiteral("HEMOCENTRO ZELBO"));
+        QCOMPARE(campo(rs, "RAZAO_SOCIAL"), QStringLiteral("FUNDAÇÃO ZELBO"));
+        QCOMPARE(campo(rs, "CID_CONF"), QStringLiteral("CURITIBA - PR"));
+        QCOMPARE(campo(rs, "CNPJ"), QStringLiteral("CNPJ 12.345.678/0001-90"));
+        QVERIFY(!numero.isEmpty());
+    }
+
+    // The administrator's certificate goes to the printer, anyone else's to
+    // the preview; no printer dialog.
+    void atestadoEmPdf()
+    {
+        gUsuario = 1;
+        QVERIFY(EmitirAtestado(1, &mJanela));
+        QCOMPARE(mFrame->dialogos, 0);
+        const QString texto = pdf();
+        // The spaced title comes back from the PDF with its own spacing.
+        QVERIFY(QString(texto).remove(QLatin1Char(' ')).contains(QLatin1String("ATESTADO")));
+        for (const char *parte : {"HEMOCENTRO ZELBO", "Atestamos para os devidos fins que",
+                                  "10 de março de 2026", "CNPJ 12.345.678/0001-90"})
+            QVERIFY2(texto.contains(QString::fromUtf8(parte)), parte);
+        QVERIFY(!texto.contains(QLatin1String("Outra Unidade")));
+
+        QFile::remove(mFrame->pdf);
+        gUsuario = 2;
+        QString legenda;
+        fechaVisualizacao(&legenda);
+        QVERIFY(EmitirAtestado(1, &mJanela));
+        QCOMPARE(legenda, QStringLiteral("A T E S T A D O"));
+        QVERIFY(!QFile::exists(mFrame->pdf));
+
+        QVERIFY(!EmitirAtestado(-1, &mJanela));
+        QCOMPARE(mBase.textos(), QStringList{QStringLiteral("Não existem dados para serem apresentados!")});
+    }
+
+    void etiquetaDoador()
+    {
+        QVERIFY(ImprimirEtiquetaDoador(1, true, &mJanela));
+        QCOMPARE(mFrame->dialogos, 1);
+        const QString texto = pdf();
+        const QString numero = mBase.valor(QStringLiteral("SELECT NUMERO FROM DOACAO WHERE CODIGO=1")).toString();
+        for (const QString &parte : {QStringLiteral("Hemocentro Zelbo"), numero,
+                                     QStringLiteral("JOSE CARLOS DA SILVA SANTOS"), QStringLiteral("01/01/1980")})
+            QVERIFY2(texto.contains(parte), qPrintable(parte));
+        QVERIFY(texto.contains(QRegularExpression(QStringLiteral("Sexo:\\s*M\\b"))));
+
+        // Test mode previews; a unit without settings still has its label.
+        QFile::remove(mFrame->pdf);
+        gUnidade = 9;
+        const RecordsetPtr rs = RegistroEtiqueta(1);
+        QVERIFY(rs && rs->RecordCount() == 1);
+        QVERIFY(campo(rs, "NOME_FANTASIA").isEmpty());
+        QString legenda = QStringLiteral("nenhuma");
+        fechaVisualizacao(&legenda);
+        QVERIFY(ImprimirEtiquetaDoador(1, false, &mJanela));
+        gUnidade = 2;
+        QVERIFY(legenda != QLatin1String("nenhuma"));
+        QVERIFY(!QFile::exists(mFrame->pdf));
+
+        // The printer dialog cancelled: nothing.
+        mFrame->aceita = false;
+        QVERIFY(!ImprimirEtiquetaDoador(1, true, &mJanela));
+        QVERIFY(!QFile::exists(mFrame->pdf));
+        QVERIFY(mBase.caixas.isEmpty());
+    }
+
+private:
+    QString pdf() const
+    {
+        QString out;
+        TestEnv::run(QStringLiteral("pdftotext"), {mFrame->pdf, QStringLiteral("-")}, &out);
+        return out;
+    }
+    int historicos(int doacao, int codigo)
+    {
+        return mBase.valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=? AND HISTORICO=?"),
+                           {doacao, codigo})
+            .toInt();
+    }
+    /** Closes the next preview window and keeps its caption. */
+    void fechaVisualizacao(QString *legenda)
+    {
+        QTimer::singleShot(0, this, [legenda] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                *legenda = w->windowTitle();
+                w->close();
+            }
+        });
+    }
+
+    BaseDoacao mBase;
+    std::unique_ptr<FakeFrame> mFrame;
+    QWidget mJanela;
+    int mProximo = 1000;
+};
+
+QTEST_MAIN(tst_DocumentosDoador)
+#include "tst_DocumentosDoador.moc"
