@@ -6,6 +6,7 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
 #include "controls/clsDataSource.h"
+#include "donation/frmDoador.h"
 #include "platform/db/TransacaoSemEspera.h"
 #include "session/Conexao.h"
 #include "session/FrameServices.h"
@@ -306,15 +307,13 @@ void vmAjustes::DoadorVerMais(int index)
         informa(kTitulo, QStringLiteral("Nenhum doador encontrado para este registro."));
         return;
     }
-    FrameServices *frame = FrameServices::instance();
-    QWidget *janela = frame ? frame->abreJanela(QStringLiteral("mnuParDoaDoador")) : nullptr;
+    frmDoador *janela = frmDoador::AbreDoador(int(codigo));
     if (!janela)
         return;
     mDeslocamento += 250;
     const int px = mDeslocamento / 15; // twips at 96 dots per inch
     QWidget *moldura = qobject_cast<QMdiSubWindow *>(janela->parentWidget()) ? janela->parentWidget() : janela;
     moldura->move(px, px);
-    QMetaObject::invokeMethod(janela, "AtualizaDados", Q_ARG(qint32, qint32(codigo)));
     mUltimaJanelaDoador = janela;
 }
 

@@ -1,7 +1,9 @@
 #include "admin/FonteRecordset.h"
 #include "admin/viewAjustes.h"
+#include "app/WindowRegistry.h"
 #include "admin/vmAjustes.h"
 #include "controls/DataCombo.h"
+#include "donation/frmDoador.h"
 #include "platform/db/DbConnection.h"
 #include "session/RunState.h"
 #include "tests/support/RegisterDriver.h"
@@ -80,6 +82,7 @@ private slots:
     void initTestCase()
     {
         mSessao = std::make_unique<TestEnv::SessaoDeTeste>();
+        WindowRegistry::registerAll(); // "Ver mais..." opens the donor register by its item
         QVERIFY2(mFoto.open(TestEnv::embedded(mSessao->dir() + QStringLiteral("/ZelboFoto.fdb"))),
                  qPrintable(mFoto.lastError()));
     }
@@ -146,6 +149,26 @@ private slots:
         w->cmdVermais[1]->click();
         QCOMPARE(mSessao->caixas.size(), 1);
         QVERIFY(!w->viewModel()->ultimaJanelaDoador());
+    }
+
+    /** Each click opens another donor window, 250 twips further on. */
+    void verMais()
+    {
+        doador(1, QStringLiteral("ANA"), 1234, 19);
+        doador(2, QStringLiteral("BRUNO"), 1235, 19);
+        registro(0, QStringLiteral("1234.19"));
+        registro(1, QStringLiteral("1235.19"));
+        QList<QPoint> posicoes;
+        for (int i = 0; i < 3; ++i) {
+            w->cmdVermais[i % 2]->click();
+            QWidget *janela = w->viewModel()->ultimaJanelaDoador();
+            QVERIFY(janela);
+            QCOMPARE(qobject_cast<frmDoador *>(janela)->Codigo(), i % 2 + 1);
+            posicoes << janela->parentWidget()->pos();
+        }
+        QCOMPARE(posicoes, (QList<QPoint>{{16, 16}, {33, 33}, {50, 50}}));
+        QCOMPARE(mSessao->frame.area.subWindowList().size(), 3);
+        QVERIFY(mSessao->caixas.isEmpty());
     }
 
     void portaDaPesquisa_data()
