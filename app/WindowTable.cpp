@@ -43,6 +43,7 @@
 #include "admin/frmModulo.h"
 #include "admin/frmSenha.h"
 #include "admin/frmSistema.h"
+#include "admin/viewAjustes.h"
 #include "donation/frmConWSCDI.h"
 #include "donation/frmAutExcDoacao.h"
 #include "donation/frmDoacao.h"
@@ -184,6 +185,8 @@ void registerAll()
     registerWindow(QStringLiteral("mnuFerModSistema"), OpenMode::Shown, make<frmModulo>);
     registerWindow(QStringLiteral("mnuFerSistema"), OpenMode::Shown, make<frmSistema>);
     registerWindow(QStringLiteral("mnuParConGerais"), OpenMode::Shown, make<frmConGerais>);
+    // admin/: the data maintenance tool, a new one per click.
+    registerWindow(QStringLiteral("mnuFerAjuSistema"), OpenMode::Shown, make<viewAjustes>);
     // donation/: the reception, and the deferred-donor query opened with no
     // window to hand its outcome to.
     registerWindow(QStringLiteral("mnuDadDoacao"), OpenMode::LoadedThenNovo, make<frmDoacao>);

@@ -1,6 +1,8 @@
 #include "session/FBDataProvider.h"
 
+#include "session/Conexao.h"
 #include "session/Config.h"
+#include "session/RunState.h"
 #include "session/Mensagens.h"
 
 FBDataProvider::FBDataProvider() = default;
@@ -18,7 +20,12 @@ bool FBDataProvider::FBConnection(const QString &DatabaseKey, QString *error)
 
 DbConnection *FBDataProvider::Connection(const QString &DatabaseKey, QString *error)
 {
+    // The run's own INI file names the groups, wherever it was read from.
     Config config;
+    if (gConexao && gConexao->ParSist()) {
+        config.ParSist().setPathConf(gConexao->parSist().PathConf());
+        config.ParSist().setArqConf(gConexao->parSist().ArqConf());
+    }
     DbConnectParams params;
     if (config.strConexao(DatabaseKey, &params).isEmpty()) {
         if (error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/TransacaoSemEspera.h"
+
 #include <QString>
 
 class DbConnection;
@@ -28,10 +30,10 @@ public:
      *  database's text in erro() otherwise. */
     Resultado obtem(DbConnection &conn, const QString &chave);
     void libera();
-    bool obtida() const { return mTransacao != 0; }
+    bool obtida() const { return mTransacao.aberta(); }
     QString erro() const { return mErro; }
 
 private:
-    unsigned int mTransacao = 0;
+    TransacaoSemEspera mTransacao;
     QString mErro;
 };
