@@ -191,32 +191,32 @@ void registerAll()
     // window to hand its outcome to.
     registerWindow(QStringLiteral("mnuDadDoacao"), OpenMode::LoadedThenNovo, make<frmDoacao>);
     registerWindow(QStringLiteral("mnuArqCDI"), OpenMode::Modal, make<frmConWSCDI>);
-    // donation/ (issue 21): the screening interview (it lists the waiting
+    // donation/: the screening interview (it lists the waiting
     // donations itself when it becomes active) and the self-exclusion register.
     registerWindow(QStringLiteral("mnuDadTriagem"), OpenMode::Shown, make<frmTriagem>);
     registerWindow(QStringLiteral("mnuDadAutExcDoacao"), OpenMode::Shown, make<frmAutExcDoacao>);
 
-    // production/ (issue 23): the collection and the label ranges.
+    // production/: the collection and the label ranges.
     registerWindow(QStringLiteral("mnuDadColeta"), OpenMode::Shown, make<frmColeta>);
     registerWindow(QStringLiteral("mnuFerEtiColeta"), OpenMode::Shown, make<frmEtiColeta>);
-    // production/ (issue 24): the processing of a collected bag, asking for its label at once.
+    // production/: the processing of a collected bag, asking for its label at once.
     registerWindow(QStringLiteral("mnuDadProcessamento"), OpenMode::LoadedThenNovo, make<frmProcessamento>);
-    // donation/ (issue 20): the donor register.
+    // donation/: the donor register.
     registerWindow(QStringLiteral("mnuParDoaDoador"), OpenMode::Shown, make<frmDoador>);
 
     // release/: the two release checks and the bag query at the counter.
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);
     registerWindow(QStringLiteral("mnuDadLibConBolsa"), OpenMode::Shown, make<frmLibConBolsa>);
 
-    // release/ (issue 25): serology results, their conference and the send.
+    // release/: serology results, their conference and the send.
     registerWindow(QStringLiteral("mnuDadSorResultado"), OpenMode::ShownThenNovo, make<frmSorResultado>);
-    // transfusion/ (issue 28): the transfusion document.
+    // transfusion/: the transfusion document.
     registerWindow(QStringLiteral("mnuDadLibTraBolsa"), OpenMode::LoadedThenNovo, make<frmTraBolsa>);
 
-    // transfusion/ (issue 29): recipients and transfusion reactions.
+    // transfusion/: recipients and transfusion reactions.
     registerWindow(QStringLiteral("mnuDadCadReceptor"), OpenMode::Shown, make<frmReceptor>);
     registerWindow(QStringLiteral("mnuDadLibReaBolsa"), OpenMode::LoadedThenNovo, make<frmBolReacao>);
-    // movements/ and transfusion/ (issue 30): received bags, irradiation, discard, return.
+    // movements/ and transfusion/: received bags, irradiation, discard, return.
     registerWindow(QStringLiteral("mnuDadEmpBolRecebida"), OpenMode::Shown, make<frmEmpBolRecebida>);
     registerWindow(QStringLiteral("mnuDadTraBolIrradiacao"), OpenMode::Shown, make<frmEnvBolRadiologia>);
     registerWindow(QStringLiteral("mnuDadLibInuBolsa"), OpenMode::LoadedThenNovo, make<frmBolInutilizacao>);
