@@ -96,6 +96,8 @@ private slots:
     void compatibilidade();
     void direitosComandos_data();
     void direitosComandos();
+    void excluir_data();
+    void excluir();
 
 private:
     frmTraBolsa *janela(int documento, int receptor);
@@ -731,6 +733,63 @@ void tst_frmTraBolsa::direitosComandos()
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
                    {mJanela->Documento()}),
              removeSalva ? 0 : 1);
+}
+
+// --- deletion
+
+void tst_frmTraBolsa::excluir_data()
+{
+    QTest::addColumn<QString>("marca"); // what the bag row carries: "", "devolvida", "reacao", "aceita"
+    QTest::addColumn<QList<int>>("respostas"); // to the questions in turn
+    QTest::addColumn<int>("perguntas");
+    QTest::addColumn<bool>("excluido");
+    const int sim = QMessageBox::Yes;
+    const int nao = QMessageBox::No;
+    QTest::newRow("simples") << "" << QList<int>{sim} << 1 << true;
+    QTest::newRow("simples, nao") << "" << QList<int>{nao} << 1 << false;
+    QTest::newRow("devolvida, confirmada") << "devolvida" << QList<int>{sim, sim} << 2 << true;
+    QTest::newRow("devolvida, recusada") << "devolvida" << QList<int>{sim, nao} << 2 << false;
+    QTest::newRow("com reacao, recusada") << "reacao" << QList<int>{sim, nao} << 2 << false;
+    QTest::newRow("aceita pelo SHT, confirmada") << "aceita" << QList<int>{sim, sim} << 2 << true;
+}
+
+void tst_frmTraBolsa::excluir()
+{
+    QFETCH(QString, marca);
+    QFETCH(QList<int>, respostas);
+    QFETCH(int, perguntas);
+    QFETCH(bool, excluido);
+    janela(-1, 72);
+    preenche();
+    entra(QStringLiteral("2001"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const int documento = mJanela->Documento();
+    const QHash<QString, QString> marcas = {{QStringLiteral("devolvida"), QStringLiteral("DATA_DEVOLUCAO='2024-06-11'")},
+                                            {QStringLiteral("reacao"), QStringLiteral("REACAO_TRANSFUSIONAL=1")},
+                                            {QStringLiteral("aceita"), QStringLiteral("DATA_BMTS='2024-06-11'")}};
+    if (!marca.isEmpty())
+        QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET ") + marcas.value(marca)
+                                     + QStringLiteral(" WHERE BOLSA_MOVIMENTO=?"),
+                                 {documento}));
+    QStringList textos;
+    Mensagens::setHook([&](QMessageBox::Icon, const QString &, const QString &texto, QMessageBox::StandardButtons) {
+        textos << texto;
+        return QMessageBox::StandardButton(respostas.value(textos.size() - 1, QMessageBox::Ok));
+    });
+    mJanela->Excluir();
+    // The session's own answering again.
+    Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                              QMessageBox::StandardButtons botoes) {
+        mSessao->caixas.append({icon, title, text});
+        return botoes & mSessao->resposta ? mSessao->resposta : QMessageBox::Ok;
+    });
+    QCOMPARE(textos.size(), perguntas);
+    QCOMPARE(textos.first(), QStringLiteral("Deseja realmente excluir a informação!"));
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento}), excluido ? 0 : 1);
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
+                   {documento}),
+             excluido ? 0 : 1);
+    QCOMPARE(mJanela->Documento(), excluido ? -1 : documento);
 }
 
 QTEST_MAIN(tst_frmTraBolsa)
