@@ -4,6 +4,7 @@
 #include "controls/DataSource.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/axgrid.h"
+#include "controls/frmSearch.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "release/RetiradaBolsa.h"
 #include "session/Conexao.h"
@@ -98,6 +99,7 @@ private slots:
     void direitosComandos();
     void excluir_data();
     void excluir();
+    void abrir();
 
 private:
     frmTraBolsa *janela(int documento, int receptor);
@@ -790,6 +792,36 @@ void tst_frmTraBolsa::excluir()
                    {documento}),
              excluido ? 0 : 1);
     QCOMPARE(mJanela->Documento(), excluido ? -1 : documento);
+}
+
+void tst_frmTraBolsa::abrir()
+{
+    janela(-1, 72);
+    preenche();
+    entra(QStringLiteral("2001"));
+    entra(QStringLiteral("2201"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const int documento = mJanela->Documento();
+    int linhas = 0;
+    frmTraBolsa::exibeModal = [&](QDialog &d) {
+        auto &dlg = static_cast<frmSearch &>(d);
+        dlg.cboCampo->setCurrentIndex(dlg.cboCampo->findText(QStringLiteral("Documento")));
+        dlg.txtChave->setText(QString::number(documento));
+        QVERIFY(dlg.Procurar());
+        linhas = dlg.rsResultado()->RecordCount();
+        dlg.rsResultado()->MoveFirst();
+        dlg.xCodigo = dlg.rsResultado()->value(0).toInt();
+    };
+    mJanela->CarregaDados(-1, -1);
+    mJanela->Abrir();
+    // One line per bag of the document.
+    QCOMPARE(linhas, 2);
+    QCOMPARE(mJanela->Documento(), documento);
+    QCOMPARE(mJanela->Receptor(), 72);
+    QCOMPARE(mJanela->txtDocumento->text(), QString::number(documento));
+    QCOMPARE(mJanela->grade()->salvas(), (QList<int>{1, 2}));
+    QCOMPARE(mJanela->axgBolsa->TextMatrix(1, 1), QStringLiteral("20000000011"));
+    QCOMPARE(mJanela->axgBolsa->TextMatrix(1, 8), QStringLiteral("NEGATIVO"));
 }
 
 QTEST_MAIN(tst_frmTraBolsa)
