@@ -4,6 +4,7 @@
 #include "controls/DataSource.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/axgrid.h"
+#include "controls/frmSearch.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "release/RetiradaBolsa.h"
 #include "session/Conexao.h"
@@ -96,6 +97,9 @@ private slots:
     void compatibilidade();
     void direitosComandos_data();
     void direitosComandos();
+    void excluir_data();
+    void excluir();
+    void abrir();
 
 private:
     frmTraBolsa *janela(int documento, int receptor);
@@ -731,6 +735,93 @@ void tst_frmTraBolsa::direitosComandos()
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
                    {mJanela->Documento()}),
              removeSalva ? 0 : 1);
+}
+
+// --- deletion
+
+void tst_frmTraBolsa::excluir_data()
+{
+    QTest::addColumn<QString>("marca"); // what the bag row carries: "", "devolvida", "reacao", "aceita"
+    QTest::addColumn<QList<int>>("respostas"); // to the questions in turn
+    QTest::addColumn<int>("perguntas");
+    QTest::addColumn<bool>("excluido");
+    const int sim = QMessageBox::Yes;
+    const int nao = QMessageBox::No;
+    QTest::newRow("simples") << "" << QList<int>{sim} << 1 << true;
+    QTest::newRow("simples, nao") << "" << QList<int>{nao} << 1 << false;
+    QTest::newRow("devolvida, confirmada") << "devolvida" << QList<int>{sim, sim} << 2 << true;
+    QTest::newRow("devolvida, recusada") << "devolvida" << QList<int>{sim, nao} << 2 << false;
+    QTest::newRow("com reacao, recusada") << "reacao" << QList<int>{sim, nao} << 2 << false;
+    QTest::newRow("aceita pelo SHT, confirmada") << "aceita" << QList<int>{sim, sim} << 2 << true;
+}
+
+void tst_frmTraBolsa::excluir()
+{
+    QFETCH(QString, marca);
+    QFETCH(QList<int>, respostas);
+    QFETCH(int, perguntas);
+    QFETCH(bool, excluido);
+    janela(-1, 72);
+    preenche();
+    entra(QStringLiteral("2001"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const int documento = mJanela->Documento();
+    const QHash<QString, QString> marcas = {{QStringLiteral("devolvida"), QStringLiteral("DATA_DEVOLUCAO='2024-06-11'")},
+                                            {QStringLiteral("reacao"), QStringLiteral("REACAO_TRANSFUSIONAL=1")},
+                                            {QStringLiteral("aceita"), QStringLiteral("DATA_BMTS='2024-06-11'")}};
+    if (!marca.isEmpty())
+        QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET ") + marcas.value(marca)
+                                     + QStringLiteral(" WHERE BOLSA_MOVIMENTO=?"),
+                                 {documento}));
+    QStringList textos;
+    Mensagens::setHook([&](QMessageBox::Icon, const QString &, const QString &texto, QMessageBox::StandardButtons) {
+        textos << texto;
+        return QMessageBox::StandardButton(respostas.value(textos.size() - 1, QMessageBox::Ok));
+    });
+    mJanela->Excluir();
+    // The session's own answering again.
+    Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                              QMessageBox::StandardButtons botoes) {
+        mSessao->caixas.append({icon, title, text});
+        return botoes & mSessao->resposta ? mSessao->resposta : QMessageBox::Ok;
+    });
+    QCOMPARE(textos.size(), perguntas);
+    QCOMPARE(textos.first(), QStringLiteral("Deseja realmente excluir a informação!"));
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento}), excluido ? 0 : 1);
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
+                   {documento}),
+             excluido ? 0 : 1);
+    QCOMPARE(mJanela->Documento(), excluido ? -1 : documento);
+}
+
+void tst_frmTraBolsa::abrir()
+{
+    janela(-1, 72);
+    preenche();
+    entra(QStringLiteral("2001"));
+    entra(QStringLiteral("2201"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const int documento = mJanela->Documento();
+    int linhas = 0;
+    frmTraBolsa::exibeModal = [&](QDialog &d) {
+        auto &dlg = static_cast<frmSearch &>(d);
+        dlg.cboCampo->setCurrentIndex(dlg.cboCampo->findText(QStringLiteral("Documento")));
+        dlg.txtChave->setText(QString::number(documento));
+        QVERIFY(dlg.Procurar());
+        linhas = dlg.rsResultado()->RecordCount();
+        dlg.rsResultado()->MoveFirst();
+        dlg.xCodigo = dlg.rsResultado()->value(0).toInt();
+    };
+    mJanela->CarregaDados(-1, -1);
+    mJanela->Abrir();
+    // One line per bag of the document.
+    QCOMPARE(linhas, 2);
+    QCOMPARE(mJanela->Documento(), documento);
+    QCOMPARE(mJanela->Receptor(), 72);
+    QCOMPARE(mJanela->txtDocumento->text(), QString::number(documento));
+    QCOMPARE(mJanela->grade()->salvas(), (QList<int>{1, 2}));
+    QCOMPARE(mJanela->axgBolsa->TextMatrix(1, 1), QStringLiteral("20000000011"));
+    QCOMPARE(mJanela->axgBolsa->TextMatrix(1, 8), QStringLiteral("NEGATIVO"));
 }
 
 QTEST_MAIN(tst_frmTraBolsa)
