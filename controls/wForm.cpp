@@ -7,6 +7,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -111,7 +112,12 @@ bool wForm::openTemplate(const QString &workDir, OdtDocument *doc, QString *erro
     }
     QString odt = info.absoluteFilePath();
     const QString suffix = info.suffix().toLower();
-    if (suffix != QLatin1String("odt") && suffix != QLatin1String("ott")) {
+    // A site may keep an OpenDocument template under its old ".doc" name:
+    // the package's own mimetype says what it is.
+    QFile arquivo(odt);
+    const QByteArray inicio = arquivo.open(QIODevice::ReadOnly) ? arquivo.read(100) : QByteArray();
+    const bool pacoteOdt = inicio.startsWith("PK\x03\x04") && inicio.contains("application/vnd.oasis.opendocument.text");
+    if (!pacoteOdt && suffix != QLatin1String("odt") && suffix != QLatin1String("ott")) {
         const QString converted = QDir(workDir).filePath(QStringLiteral("modelo"));
         if (!QDir().mkpath(converted)
             || !OfficeSuite::convert(odt, QStringLiteral("odt"), converted, &odt, error))
