@@ -107,7 +107,7 @@ Consulta frmLisTraAgencia::MontaSQL(int agencia, const QDate &de, const QDate &a
     // A bag without processing text keeps its component's name.
     c.sql = QStringLiteral(
         "SELECT BM.DATA, MEDICO.NOME, CONVENIO.DESCRICAO , BM.PRONTUARIO, BM.ATENDIMENTO, BM.LEITO, BM.AP_QUA_ENF, "
-        "RE.NOME || ' - ' || BM.CODIGO || CASE WHEN BM.AMBULATORIAL=0 THEN '' ELSE ' - Ambulatorial' END AS NOME, "
+        "RE.NOME || ' - ' || BM.CODIGO || CASE WHEN BM.AMBULATORIAL=0 THEN '' ELSE CAST(' - Ambulatorial' AS VARCHAR(16)) END AS NOME, "
         "RE.NASCIMENTO, COMPONENTE_SANGUINEO.DESCRICAO || CASE WHEN COALESCE(BMBE.BENEFICIAMENTO, '')='' THEN '' "
         "ELSE '(' || BMBE.BENEFICIAMENTO || ')' END AS COMPONENTE,"
         "SUM(CASE WHEN BMBE.DATA_DEVOLUCAO IS NULL THEN CASE WHEN BM.RESERVA=0 THEN 0 ELSE 1 END ELSE 0 END) as RESERVADO, "
