@@ -34,6 +34,10 @@
 #include "release/frmEstoque.h"
 #include "reports/frmEstIntDatas.h"
 #include "reports/frmLisIntDatas.h"
+#include "reports/frmCarRecLaudo.h"
+#include "reports/frmLisConDoadores.h"
+#include "reports/frmLisReposicoes.h"
+#include "reports/frmLisTraAgencia.h"
 #include "reports/frmLivro2.h"
 #include "reports/Estatisticas.h"
 
@@ -180,6 +184,11 @@ void registerAll()
             });
         }
     }
+    // reports/: letters to donors, the call-up listing, replacement and agency listings.
+    registerWindow(QStringLiteral("mnuFerCarRecLaudo"), OpenMode::Shown, make<frmCarRecLaudo>);
+    registerWindow(QStringLiteral("mnuFerLisConDoadores"), OpenMode::Shown, make<frmLisConDoadores>);
+    registerWindow(QStringLiteral("mnuFerLisReposicoes"), OpenMode::Shown, make<frmLisReposicoes>);
+    registerWindow(QStringLiteral("mnuFerTraAgencia"), OpenMode::Shown, make<frmLisTraAgencia>);
     // admin/: users and rights, modules, units, unit settings
     registerWindow(QStringLiteral("mnuFerManSenha"), OpenMode::Shown, make<frmSenha>);
     registerWindow(QStringLiteral("mnuFerModSistema"), OpenMode::Shown, make<frmModulo>);

@@ -1,0 +1,492 @@
+#include "reports/frmLisConDoadores.h"
+
+#include "controls/DataCombo.h"
+#include "controls/SelectData.h"
+#include "donation/Elegibilidade.h"
+#include "platform/Cp1252.h"
+#include "platform/report/Report.h"
+#include "reports/PeriodoDatas.h"
+#include "session/Conexao.h"
+#include "session/FrameServices.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kChave = QStringLiteral("mnuFerLisConDoadores");
+const QString kSemDados = QStringLiteral("Não existem dados para o(s) filtro(s) selecionado(s)!");
+
+/** A box holding a whole number (or nothing): its value, 0 when empty. */
+bool inteiro(const QLineEdit *caixa, int *valor)
+{
+    const QString t = caixa->text().trimmed();
+    if (t.isEmpty()) {
+        *valor = 0;
+        return true;
+    }
+    static const QRegularExpression digitos(QStringLiteral("^\\d{1,6}$"));
+    if (!digitos.match(t).hasMatch())
+        return false;
+    *valor = t.toInt();
+    return true;
+}
+
+} // namespace
+
+struct frmLisConDoadores::Valores
+{
+    int qtde = 0;
+    int cidade = 0;
+    int idade0 = 0;
+    int idade1 = 0;
+    int tipo = 0;
+    int doacoes = 0;
+    int anos = 0;
+    QString sexo;
+    QStringList iniciais;
+};
+
+frmLisConDoadores::frmLisConDoadores(QWidget *parent)
+    : DataWindow(parent)
+{
+    setObjectName(QStringLiteral("frmLisConDoadores"));
+    setWindowTitle(QStringLiteral("Lista de Convocação de Doadores"));
+    setChavePermissao(kChave);
+    setEnterAvanca(true);
+
+    auto *raiz = new QVBoxLayout(this);
+    auto *filtros = new QFormLayout;
+    txtQtde = new QLineEdit(QStringLiteral("100"), this);
+    txtQtde->setObjectName(QStringLiteral("txtQtde"));
+    filtros->addRow(QStringLiteral("Quantidade de doadores"), txtQtde);
+
+    datCidade = new SelectData(this);
+    datCidade->setObjectName(QStringLiteral("datCidade"));
+    dcbCidade = new DataCombo(this);
+    dcbCidade->setObjectName(QStringLiteral("dcbCidade"));
+    filtros->addRow(QStringLiteral("Cidade do doador"), dcbCidade);
+
+    auto *idades = new QHBoxLayout;
+    for (int i = 0; i < 2; ++i) {
+        txtIdade[i] = new QLineEdit(this);
+        txtIdade[i]->setObjectName(QStringLiteral("txtIdade%1").arg(i));
+    }
+    idades->addWidget(txtIdade[0]);
+    idades->addWidget(new QLabel(QStringLiteral("e"), this));
+    idades->addWidget(txtIdade[1]);
+    filtros->addRow(QStringLiteral("Idade entre:"), idades);
+
+    chkClubeDoador = new QCheckBox(QStringLiteral("Clube do Doador"), this);
+    chkClubeDoador->setObjectName(QStringLiteral("chkClubeDoador"));
+    filtros->addRow(QString(), chkClubeDoador);
+
+    cboSexo = new QComboBox(this);
+    cboSexo->setObjectName(QStringLiteral("cboSexo"));
+    cboSexo->addItems({QString(), QStringLiteral("Feminino"), QStringLiteral("Masculino")});
+    cboSexo->setCurrentIndex(-1);
+    filtros->addRow(QStringLiteral("Sexo do doador"), cboSexo);
+
+    datTipoSanguineo = new SelectData(this);
+    datTipoSanguineo->setObjectName(QStringLiteral("datTipoSanguineo"));
+    dcbTipoSanguineo = new DataCombo(this);
+    dcbTipoSanguineo->setObjectName(QStringLiteral("dcbTipoSanguineo"));
+    filtros->addRow(QStringLiteral("Tipo sanguineo do doador"), dcbTipoSanguineo);
+
+    auto *quadroDoacoes = new QGroupBox(QStringLiteral("Número de doações"), this);
+    auto *doacoes = new QHBoxLayout(quadroDoacoes);
+    for (int i = 0; i < 2; ++i) {
+        txtDoacoes[i] = new QLineEdit(quadroDoacoes);
+        txtDoacoes[i]->setObjectName(QStringLiteral("txtDoacoes%1").arg(i));
+    }
+    doacoes->addWidget(txtDoacoes[0]);
+    doacoes->addWidget(new QLabel(QStringLiteral("doação(ções) no(s) último(s)"), quadroDoacoes));
+    doacoes->addWidget(txtDoacoes[1]);
+    doacoes->addWidget(new QLabel(QStringLiteral("ano(s)"), quadroDoacoes));
+    filtros->addRow(quadroDoacoes);
+
+    lisInicial = new QListWidget(this);
+    lisInicial->setObjectName(QStringLiteral("lisInicial"));
+    QStringList entradas{QStringLiteral("Todos")};
+    for (char c = 'A'; c <= 'Z'; ++c)
+        entradas << QString(QLatin1Char(c));
+    for (const QString &e : entradas) {
+        auto *item = new QListWidgetItem(e, lisInicial);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    filtros->addRow(QStringLiteral("Inicial do Nome"), lisInicial);
+    raiz->addLayout(filtros);
+
+    auto *csv = new QGroupBox(QStringLiteral("Arquivo CSV"), this);
+    auto *gc = new QVBoxLayout(csv);
+    auto *linha = new QHBoxLayout;
+    labArquivo = new QLabel(QStringLiteral("Doadores.csv"), csv);
+    labArquivo->setObjectName(QStringLiteral("labArquivo"));
+    cmdArquivo = new QPushButton(QStringLiteral("..."), csv);
+    cmdArquivo->setObjectName(QStringLiteral("cmdArquivo"));
+    linha->addWidget(labArquivo, 1);
+    linha->addWidget(cmdArquivo);
+    gc->addLayout(linha);
+    gc->addWidget(new QLabel(
+        QStringLiteral("O arquivo gravado contém o Nome e o Telefone disponível (Celular, Casa ou Trabalho)"), csv));
+    cmdGravarCSV = new QPushButton(QStringLiteral("Gravar dados da seleção em arquivo CSV "), csv);
+    cmdGravarCSV->setObjectName(QStringLiteral("cmdGravarCSV"));
+    labProgresso = new QLabel(csv);
+    labProgresso->setObjectName(QStringLiteral("labProgresso"));
+    labProgresso->hide();
+    pgbFile = new QProgressBar(csv);
+    pgbFile->setObjectName(QStringLiteral("pgbFile"));
+    pgbFile->hide();
+    gc->addWidget(cmdGravarCSV);
+    gc->addWidget(labProgresso);
+    gc->addWidget(pgbFile);
+    raiz->addWidget(csv);
+
+    if (gConexao) {
+        datCidade->setConexao(gConexao->Ativa());
+        datTipoSanguineo->setConexao(gConexao->Ativa());
+    }
+    dcbCidade->setRowSource(datCidade, QStringLiteral("CIDADE"));
+    dcbCidade->setListField(QStringLiteral("CIDADE"));
+    dcbCidade->setBoundColumn(QStringLiteral("CODIGO"));
+    dcbTipoSanguineo->setRowSource(datTipoSanguineo, QStringLiteral("TIPO_SANGUINEO"));
+    dcbTipoSanguineo->setListField(QStringLiteral("TIPO_SANGUINEO"));
+    dcbTipoSanguineo->setBoundColumn(QStringLiteral("CODIGO"));
+    datCidade->Refresh();
+    datTipoSanguineo->Refresh();
+    dcbCidade->setCurrentIndex(-1);
+    dcbTipoSanguineo->setCurrentIndex(-1);
+
+    connect(lisInicial, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem *item) { lisInicial_ItemCheck(lisInicial->row(item)); });
+    connect(cmdArquivo, &QPushButton::clicked, this, &frmLisConDoadores::cmdArquivo_Click);
+    connect(cmdGravarCSV, &QPushButton::clicked, this, &frmLisConDoadores::cmdGravarCSV_Click);
+}
+
+frmLisConDoadores::~frmLisConDoadores() = default;
+
+void frmLisConDoadores::aoAtivar()
+{
+    if (FrameServices *frame = FrameServices::instance()) {
+        frame->PermissaoMenuBotoes(kChave);
+        QAction *novo = frame->Botao(QStringLiteral("botNovo"));
+        if (QAction *abrir = frame->Botao(QStringLiteral("botAbrir")))
+            abrir->setEnabled(novo && novo->isEnabled());
+    }
+}
+
+void frmLisConDoadores::mensagem(const QString &texto)
+{
+    Mensagens::show(this, QMessageBox::Information, windowTitle(), texto);
+}
+
+void frmLisConDoadores::faixaNascimento(int menor, int maior, const QDate &hoje, QDate *de, QDate *ate)
+{
+    // Whole ages: someone aged maior is born after today minus maior+1 years.
+    *de = hoje.addYears(-(maior + 1));
+    *ate = hoje.addYears(-menor);
+}
+
+QString frmLisConDoadores::campoCsv(const QString &valor)
+{
+    if (!valor.contains(QLatin1Char(',')) && !valor.contains(QLatin1Char('"')) && !valor.contains(QLatin1Char('\n'))
+        && !valor.contains(QLatin1Char('\r')))
+        return valor;
+    QString v = valor;
+    v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + v + QLatin1Char('"');
+}
+
+void frmLisConDoadores::lisInicial_ItemCheck(int index)
+{
+    if (mAtualizandoIniciais)
+        return;
+    mAtualizandoIniciais = true;
+    if (index == 0) {
+        const Qt::CheckState estado = lisInicial->item(0)->checkState();
+        for (int i = 1; i < lisInicial->count(); ++i)
+            lisInicial->item(i)->setCheckState(estado);
+    } else {
+        lisInicial->item(0)->setCheckState(Qt::Unchecked);
+    }
+    mAtualizandoIniciais = false;
+}
+
+bool frmLisConDoadores::ValidaDados(Valores &v)
+{
+    // Whole numbers only: these values go into the statement.
+    if (!inteiro(txtQtde, &v.qtde) || v.qtde <= 0) {
+        mensagem(QStringLiteral("Quantidade de doadores inválida!"));
+        return false;
+    }
+    if (!inteiro(txtIdade[0], &v.idade0)) {
+        mensagem(QStringLiteral("Idade inicial inválida!"));
+        return false;
+    }
+    if (!inteiro(txtIdade[1], &v.idade1)) {
+        mensagem(QStringLiteral("Idade final inválida!"));
+        return false;
+    }
+    if (v.idade1 < v.idade0) {
+        mensagem(QStringLiteral("Intervalo de idades inválido!"));
+        return false;
+    }
+    if (!inteiro(txtDoacoes[0], &v.doacoes) || !inteiro(txtDoacoes[1], &v.anos)
+        || (v.doacoes + v.anos > 0 && v.doacoes * v.anos == 0)) {
+        mensagem(QStringLiteral("Número de doações inconsistentes!"));
+        return false;
+    }
+    v.cidade = dcbCidade->currentIndex() >= 0 ? dcbCidade->BoundText().toInt() : 0;
+    v.tipo = dcbTipoSanguineo->currentIndex() >= 0 ? dcbTipoSanguineo->BoundText().toInt() : 0;
+    v.sexo = cboSexo->currentIndex() > 0 ? cboSexo->currentText() : QString();
+    v.iniciais.clear();
+    if (lisInicial->item(0)->checkState() != Qt::Checked)
+        for (int i = 1; i < lisInicial->count(); ++i)
+            if (lisInicial->item(i)->checkState() == Qt::Checked)
+                v.iniciais << lisInicial->item(i)->text();
+    return true;
+}
+
+QString frmLisConDoadores::montaSql(const Valores &v, bool csv, QVariantList &p) const
+{
+    p.clear();
+    const QString vazio = csv ? QStringLiteral("''") : QStringLiteral("' '");
+    QString sql = QStringLiteral("SELECT FIRST (?) SKIP 0 DOADOR.NOME AS DOADOR,");
+    p << v.qtde;
+    for (const char *fone : {"FONE_COMERCIAL", "FONE_RESIDENCIAL", "FONE_CELULAR"})
+        sql += QStringLiteral("CASE WHEN DOADOR.%1 IS NULL THEN %2 ELSE DOADOR.%1 END AS %1,")
+                   .arg(QLatin1String(fone), vazio);
+    sql += csv ? QStringLiteral("SEXO AS SEXO,DOADOR.CODIGO AS CODIGO, COUNT(*) ")
+               : QStringLiteral("CIDADE.NOME AS CIDADE,SEXO AS SEXO,DOADOR.CODIGO AS CODIGO, COUNT(*) ");
+    sql += QStringLiteral(
+        "FROM DOADOR INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE "
+        "LEFT JOIN (DOACAO INNER JOIN COLETA ON DOACAO.CODIGO=COLETA.DOACAO "
+        "INNER JOIN CAUSA_REJEICAO ON CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO) ON DOADOR.CODIGO=DOACAO.DOADOR"
+        " WHERE CAUSA_REJEICAO.CODIGO_SHT='00' AND NOT COLETA.ETIQUETA_BOLSA IS NULL ");
+    if (v.cidade > 1) {
+        sql += QStringLiteral(" AND CIDADE.CODIGO=?");
+        p << v.cidade;
+    }
+    if (v.idade1 > 0) {
+        QDate de, ate;
+        faixaNascimento(v.idade0, v.idade1, QDate::currentDate(), &de, &ate);
+        sql += QStringLiteral(" AND DOADOR.NASCIMENTO > ? AND DOADOR.NASCIMENTO <= ? ");
+        p << de << ate;
+    }
+    if (chkClubeDoador->isChecked())
+        sql += QStringLiteral(" AND DOADOR.CLUBE_DOADOR<>0 ");
+    if (!v.sexo.isEmpty()) {
+        sql += QStringLiteral(" AND DOADOR.SEXO LIKE ? ");
+        p << v.sexo;
+    }
+    if (v.tipo > 0 && v.tipo < 99) {
+        sql += QStringLiteral(" AND DOACAO.TIPO_SANGUINEO=?");
+        p << v.tipo;
+    }
+    if (v.doacoes > 0) {
+        const QDate hoje = QDate::currentDate();
+        sql += QStringLiteral(" AND DOACAO.DATA BETWEEN ? AND ? ");
+        p << hoje.addDays(-365 * qint64(v.anos)) << hoje;
+    }
+    if (!v.iniciais.isEmpty()) {
+        QStringList marcas;
+        for (const QString &letra : v.iniciais) {
+            marcas << QStringLiteral("?");
+            p << letra;
+        }
+        sql += QStringLiteral(" AND LEFT(DOADOR.NOME,1) IN (") + marcas.join(QLatin1Char(',')) + QStringLiteral(") ");
+    }
+    sql += csv ? QStringLiteral(" GROUP BY 1,2,3,4,5,6 ") : QStringLiteral(" GROUP BY 1,2,3,4,5,6,7 ");
+    if (v.doacoes > 0) {
+        sql += QStringLiteral(" HAVING COUNT(*) >= ?");
+        p << v.doacoes;
+    }
+    return sql;
+}
+
+QString frmLisConDoadores::sentenca(const Valores &v) const
+{
+    QString s = QStringLiteral("Relação com os ") + txtQtde->text() + QStringLiteral(" primeiros Doadores ");
+    if (v.cidade > 1)
+        s += QStringLiteral(" de ") + dcbCidade->currentText() + QStringLiteral(", ");
+    if (v.idade1 > 0)
+        s += QStringLiteral(" com idade entre ") + txtIdade[0]->text() + QStringLiteral(" e ") + txtIdade[1]->text()
+             + QStringLiteral(", ");
+    if (chkClubeDoador->isChecked())
+        s += QStringLiteral(" pertencente ao Clube do Doador , ");
+    if (!v.sexo.isEmpty())
+        s += QStringLiteral(" do Sexo ") + v.sexo + QStringLiteral(", ");
+    if (v.tipo > 0 && v.tipo < 99)
+        s += QStringLiteral(" de tipo sanguíneo ") + dcbTipoSanguineo->currentText() + QStringLiteral(", ");
+    if (v.doacoes > 0)
+        s += QStringLiteral(" com o mínimo de ") + txtDoacoes[0]->text() + QStringLiteral(" doação(ões) no(s) último(s) ")
+             + txtDoacoes[1]->text() + QStringLiteral(" ano(s), ");
+    if (!v.iniciais.isEmpty()) {
+        QStringList q;
+        for (const QString &l : v.iniciais)
+            q << QLatin1Char('\'') + l + QLatin1Char('\'');
+        s += QStringLiteral(" e com o as iniciais ") + q.join(QLatin1Char(',')) + QStringLiteral("., ");
+    }
+    if (s.contains(QLatin1Char(',')))
+        s.chop(2);
+    return s;
+}
+
+bool frmLisConDoadores::filtra(const RecordsetPtr &rs, QList<int> &mantidas, QProgressBar *progresso)
+{
+    mantidas.clear();
+    int posicao = 0;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        ++posicao;
+        const QString prefixo = rs->value(QStringLiteral("SEXO")).toString() == QLatin1String("Masculino")
+                                    ? QStringLiteral("HOMEM_")
+                                    : QStringLiteral("MULHER_");
+        const int doador = rs->value(QStringLiteral("CODIGO")).toInt();
+        const int dias = Elegibilidade::FrequenciaDoacoes(QStringLiteral("INTERVALO"), doador);
+        const int noAno = Elegibilidade::FrequenciaDoacoes(QStringLiteral("INTERVALO_ANO"), doador);
+        const int anual = Elegibilidade::VerificaRestricao(prefixo + QStringLiteral("INTERVALO_ANO"), noAno);
+        const int intervalo = Elegibilidade::VerificaRestricao(prefixo + QStringLiteral("INTERVALO"), dias);
+        // A rule that cannot be read would let every donor through: stop at
+        // its one message instead.
+        if (anual < 0 || intervalo < 0)
+            return false;
+        if (anual == 0 && intervalo == 0)
+            mantidas << posicao;
+        if (progresso)
+            progresso->setValue(posicao);
+    }
+    return true;
+}
+
+void frmLisConDoadores::Imprimir(bool loImprime)
+{
+    Valores v;
+    if (!ValidaDados(v) || !gConexao || !gConexao->Ativa())
+        return;
+    QVariantList p;
+    const QString sql = montaSql(v, false, p);
+    DbConnection &db = *gConexao->Ativa();
+    const RecordsetPtr rs = db.openRecordset(sql, p);
+    if (!rs) {
+        mensagem(QStringLiteral("Não foi possível ler os doadores!\n") + db.lastError());
+        return;
+    }
+    QList<int> mantidas;
+    if (!filtra(rs, mantidas, nullptr))
+        return;
+    if (mantidas.isEmpty()) {
+        mensagem(kSemDados);
+        return;
+    }
+    RecordsetPtr linhas = Recordset::create({{QStringLiteral("DOADOR"), FieldTypes::adVarChar},
+                                             {QStringLiteral("FONE_COMERCIAL"), FieldTypes::adVarChar},
+                                             {QStringLiteral("FONE_RESIDENCIAL"), FieldTypes::adVarChar},
+                                             {QStringLiteral("FONE_CELULAR"), FieldTypes::adVarChar},
+                                             {QStringLiteral("CIDADE"), FieldTypes::adVarChar}});
+    for (const int posicao : std::as_const(mantidas)) {
+        rs->setAbsolutePosition(posicao);
+        linhas->AddNew();
+        for (int c = 0; c < 5; ++c)
+            linhas->setValue(c, rs->value(c));
+        linhas->Update();
+    }
+    const RecordsetPtr cabecalho = db.openRecordset(
+        QStringLiteral("SELECT UPPER(CONFIGURACAO.NOME_FANTASIA) AS NOME_FANTASIA FROM CONFIGURACAO "
+                       "WHERE CONFIGURACAO.SISTEMA=?"),
+        {int(gUnidade)});
+    Report relatorio;
+    if (!relatorio.load(QStringLiteral("crpConDoadores"))) {
+        mensagem(relatorio.errorString());
+        return;
+    }
+    relatorio.setDataSource(linhas, cabecalho);
+    relatorio.prepare();
+    relatorio.setComment(sentenca(v));
+    if (!loImprime)
+        relatorio.setAuthor(gUsuarioNome);
+    SaidaRelatorio::emite(relatorio, loImprime, this, relatorio.Title());
+}
+
+void frmLisConDoadores::cmdArquivo_Click()
+{
+    FrameServices *frame = FrameServices::instance();
+    QString arquivo = labArquivo->text();
+    if (frame && frame->DefineArquivo(QStringLiteral("Arquivo CSV"), arquivo, QStringLiteral("*.csv"), false))
+        labArquivo->setText(arquivo);
+}
+
+void frmLisConDoadores::cmdGravarCSV_Click()
+{
+    cmdGravarCSV->setEnabled(false);
+    labProgresso->hide();
+    pgbFile->hide();
+    const auto fim = qScopeGuard([this] { cmdGravarCSV->setEnabled(true); });
+    Valores v;
+    if (!ValidaDados(v) || !gConexao || !gConexao->Ativa())
+        return;
+    labProgresso->setText(QStringLiteral("Filtrando os dados ..."));
+    labProgresso->show();
+    pgbFile->setValue(0);
+    pgbFile->show();
+    QVariantList p;
+    DbConnection &db = *gConexao->Ativa();
+    const RecordsetPtr rs = db.openRecordset(montaSql(v, true, p), p);
+    if (!rs) {
+        labProgresso->hide();
+        pgbFile->hide();
+        mensagem(QStringLiteral("Não foi possível ler os doadores!\n") + db.lastError());
+        return;
+    }
+    pgbFile->setMaximum(qMax(1, rs->RecordCount()));
+    QList<int> mantidas;
+    const bool lidas = filtra(rs, mantidas, pgbFile);
+    if (!lidas || mantidas.isEmpty()) {
+        labProgresso->hide();
+        pgbFile->hide();
+        if (lidas)
+            mensagem(kSemDados);
+        return;
+    }
+    labProgresso->setText(QStringLiteral("Gerando arquivo CSV ..."));
+    pgbFile->setMaximum(int(mantidas.size()));
+    pgbFile->setValue(0);
+    QString texto = QStringLiteral("NOME,PHONE\r\n");
+    for (const int posicao : std::as_const(mantidas)) {
+        rs->setAbsolutePosition(posicao);
+        QString fone = rs->value(QStringLiteral("FONE_CELULAR")).toString();
+        if (fone.isEmpty())
+            fone = rs->value(QStringLiteral("FONE_RESIDENCIAL")).toString();
+        if (fone.isEmpty())
+            fone = rs->value(QStringLiteral("FONE_COMERCIAL")).toString();
+        texto += campoCsv(rs->value(QStringLiteral("DOADOR")).toString()) + QLatin1Char(',') + campoCsv(fone)
+                 + QStringLiteral("\r\n");
+        pgbFile->setValue(pgbFile->value() + 1);
+    }
+    // Written whole or not at all: a failure keeps the previous file.
+    QSaveFile arquivo(labArquivo->text());
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(Cp1252::encode(texto)) < 0 || !arquivo.commit()) {
+        labProgresso->hide();
+        pgbFile->hide();
+        mensagem(QStringLiteral("Não foi possível gravar o arquivo ") + labArquivo->text() + QStringLiteral("!\n")
+                 + arquivo.errorString());
+        return;
+    }
+    labProgresso->setText(QStringLiteral("Arquivo gerado com sucesso ..."));
+}

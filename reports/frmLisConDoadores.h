@@ -1,0 +1,75 @@
+#pragma once
+
+#include "controls/DocumentWindow.h"
+#include "platform/db/Recordset.h"
+
+#include <QDate>
+#include <QVariantList>
+
+#include <array>
+
+class DataCombo;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class SelectData;
+
+/** "Lista de Convocação de Doadores": donors with a valid collection,
+ *  narrowed by the filters, that the interval rules let donate again;
+ *  printed, previewed or written to a CSV file (name and one phone). Every
+ *  filter reaches the statement as a bound value. */
+class frmLisConDoadores : public DataWindow
+{
+    Q_OBJECT
+public:
+    explicit frmLisConDoadores(QWidget *parent = nullptr);
+    ~frmLisConDoadores() override;
+
+    void Imprimir(bool loImprime) override;
+    void aoAtivar() override;
+
+    /** The birth dates of ages from menor to maior whole years on hoje:
+     *  born after de, on or before ate. */
+    static void faixaNascimento(int menor, int maior, const QDate &hoje, QDate *de, QDate *ate);
+    /** One CSV field: quoted only when it holds a comma, a quote or a line
+     *  break (quotes doubled). */
+    static QString campoCsv(const QString &valor);
+
+    QLineEdit *txtQtde;
+    SelectData *datCidade;
+    DataCombo *dcbCidade;
+    std::array<QLineEdit *, 2> txtIdade{};
+    QCheckBox *chkClubeDoador;
+    QComboBox *cboSexo;
+    SelectData *datTipoSanguineo;
+    DataCombo *dcbTipoSanguineo;
+    std::array<QLineEdit *, 2> txtDoacoes{};
+    QListWidget *lisInicial;
+    QLabel *labArquivo;
+    QPushButton *cmdArquivo;
+    QPushButton *cmdGravarCSV;
+    QLabel *labProgresso;
+    QProgressBar *pgbFile;
+
+private slots:
+    void lisInicial_ItemCheck(int index);
+    void cmdArquivo_Click();
+    void cmdGravarCSV_Click();
+
+private:
+    struct Valores;
+    /** The filters read and checked; false after the first failure's message. */
+    bool ValidaDados(Valores &v);
+    /** The statement of the report (csv false) or of the CSV file. */
+    QString montaSql(const Valores &v, bool csv, QVariantList &parametros) const;
+    QString sentenca(const Valores &v) const;
+    /** Keeps the rows the interval rules let donate; false (after the rule's
+     *  message) when a rule cannot be read. */
+    bool filtra(const RecordsetPtr &rs, QList<int> &mantidas, QProgressBar *progresso);
+    void mensagem(const QString &texto);
+    bool mAtualizandoIniciais = false;
+};

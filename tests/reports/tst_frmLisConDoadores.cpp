@@ -1,0 +1,242 @@
+#include "controls/DataCombo.h"
+#include "controls/DataSource.h"
+#include "platform/Cp1252.h"
+#include "platform/report/Report.h"
+#include "reports/PeriodoDatas.h"
+#include "reports/frmLisConDoadores.h"
+#include "tests/support/RegisterDriver.h"
+#include "tests/support/TestEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+/** The call-up listing: filters as bound values and whole ages, the
+ *  interval rules checked once, the report's sentence and the CSV file. */
+class tst_frmLisConDoadores : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestEnv::SessaoDeTeste> mSessao;
+    int mDoacao = 0;
+
+    bool executa(const QString &sql, const QVariantList &v = {}) { return mSessao->executa(sql, v); }
+
+    void doador(int codigo, const QString &nome, const QString &sexo, const QDate &nascimento, int cidade = 1,
+                const QVariant &celular = {}, const QVariant &residencial = {}, const QVariant &comercial = {},
+                int clube = 0)
+    {
+        QVERIFY(executa(QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, SEXO, NASCIMENTO, CIDADE, FONE_CELULAR, "
+                                       "FONE_RESIDENCIAL, FONE_COMERCIAL, CLUBE_DOADOR) VALUES (?,?,?,?,?,?,?,?,?)"),
+                        {codigo, nome, sexo, nascimento, cidade, celular, residencial, comercial, clube}));
+    }
+    void coleta(int doador, int diasAtras, bool etiqueta = true, int tipo = 11)
+    {
+        ++mDoacao;
+        QVERIFY(executa(QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, TIPO_SANGUINEO, "
+                                       "CATEGORIA) VALUES (?, ?, ?, ?, 'Encerrada', ?, 'Voluntária')"),
+                        {mDoacao, doador, 202600000 + mDoacao, QDate::currentDate().addDays(-diasAtras), tipo}));
+        QVERIFY(executa(QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (?, ?)"),
+                        {mDoacao, etiqueta ? QVariant(QString::number(1000 + mDoacao)) : QVariant()}));
+    }
+    QStringList csv(frmLisConDoadores &w, const QString &arquivo)
+    {
+        w.labArquivo->setText(arquivo);
+        QFile::remove(arquivo);
+        w.cmdGravarCSV->click();
+        QStringList nomes;
+        const QStringList linhas = Cp1252::decode(TestEnv::readFile(arquivo)).split(QStringLiteral("\r\n"));
+        for (int i = 1; i < linhas.size(); ++i)
+            if (!linhas[i].isEmpty())
+                nomes << linhas[i].section(QLatin1Char(','), 0, 0);
+        std::sort(nomes.begin(), nomes.end());
+        return nomes;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        mSessao = std::make_unique<TestEnv::SessaoDeTeste>();
+        const QDate hoje = QDate::currentDate();
+        QVERIFY(executa(QStringLiteral("INSERT INTO CIDADE (CODIGO, NOME, ESTADO, SITUACAO) VALUES (3, 'CAMPINAS', 25, 'Ativo')")));
+        doador(1, QStringLiteral("ANA"), QStringLiteral("Feminino"), hoje.addYears(-30), 3, QStringLiteral("9999-0001"));
+        doador(2, QStringLiteral("BRUNO"), QStringLiteral("Masculino"), hoje.addYears(-60), 1, {}, QStringLiteral("3333-0002"),
+               {}, 1);
+        doador(3, QStringLiteral("CARLA"), QStringLiteral("Feminino"), hoje.addYears(-60).addDays(1));
+        doador(4, QStringLiteral("DIEGO"), QStringLiteral("Masculino"), hoje.addYears(-61).addDays(1));
+        doador(5, QStringLiteral("EDU"), QStringLiteral("Masculino"), hoje.addYears(-18));
+        doador(6, QStringLiteral("FABIO"), QStringLiteral("Masculino"), hoje.addYears(-40));
+        doador(7, QStringLiteral("GIL"), QStringLiteral("Masculino"), hoje.addYears(-40));
+        coleta(1, 100, true, 21);
+        coleta(2, 100);
+        coleta(3, 100);
+        coleta(3, 200);
+        coleta(4, 100);
+        coleta(5, 100);
+        coleta(6, 30);         // too recent: the interval rule holds him back
+        coleta(7, 100, false); // no bag label: never a counted donation
+    }
+
+    void init() { mSessao->caixas.clear(); }
+
+    void filtros_data()
+    {
+        QTest::addColumn<QString>("filtro");
+        QTest::addColumn<QStringList>("doadores");
+        QTest::addColumn<QString>("sentenca");
+        QTest::newRow("none") << "" << QStringList{"ANA", "BRUNO", "CARLA", "DIEGO", "EDU"}
+                              << "Relação com os 100 primeiros Doadores ";
+        QTest::newRow("ages 60 to 60") << "idade:60:60" << QStringList{"BRUNO", "DIEGO"}
+                                       << "Relação com os 100 primeiros Doadores  com idade entre 60 e 60";
+        QTest::newRow("ages 18 to 18") << "idade:18:18" << QStringList{"EDU"} << "";
+        QTest::newRow("ages 18 to 59") << "idade:18:59" << QStringList{"ANA", "CARLA", "EDU"} << "";
+        QTest::newRow("club") << "clube" << QStringList{"BRUNO"}
+                              << "Relação com os 100 primeiros Doadores  pertencente ao Clube do Doador ";
+        QTest::newRow("sex") << "sexo" << QStringList{"ANA", "CARLA"}
+                             << "Relação com os 100 primeiros Doadores  do Sexo Feminino";
+        QTest::newRow("city") << "cidade" << QStringList{"ANA"} << "";
+        QTest::newRow("type") << "tipo" << QStringList{"ANA"} << "";
+        QTest::newRow("two in a year") << "doacoes:2:1" << QStringList{"CARLA"}
+                                       << "Relação com os 100 primeiros Doadores  com o mínimo de 2 doação(ões) no(s) último(s) 1 ano(s)";
+        QTest::newRow("initials") << "iniciais" << QStringList{"ANA", "EDU"}
+                                  << "Relação com os 100 primeiros Doadores  e com o as iniciais 'A','E'.";
+    }
+
+    void filtros()
+    {
+        QFETCH(QString, filtro);
+        QFETCH(QStringList, doadores);
+        QFETCH(QString, sentenca);
+        frmLisConDoadores w;
+        const QStringList partes = filtro.split(QLatin1Char(':'));
+        if (partes[0] == QLatin1String("idade")) {
+            w.txtIdade[0]->setText(partes[1]);
+            w.txtIdade[1]->setText(partes[2]);
+        } else if (filtro == QLatin1String("clube")) {
+            w.chkClubeDoador->setChecked(true);
+        } else if (filtro == QLatin1String("sexo")) {
+            w.cboSexo->setCurrentIndex(1);
+        } else if (filtro == QLatin1String("cidade")) {
+            w.dcbCidade->setBoundText(3);
+        } else if (filtro == QLatin1String("tipo")) {
+            w.dcbTipoSanguineo->setBoundText(21);
+        } else if (partes[0] == QLatin1String("doacoes")) {
+            w.txtDoacoes[0]->setText(partes[1]);
+            w.txtDoacoes[1]->setText(partes[2]);
+        } else if (filtro == QLatin1String("iniciais")) {
+            w.lisInicial->item(1)->setCheckState(Qt::Checked);
+            w.lisInicial->item(5)->setCheckState(Qt::Checked);
+        }
+        QCOMPARE(csv(w, mSessao->dir() + QStringLiteral("/c.csv")), doadores);
+        QVERIFY(mSessao->caixas.isEmpty());
+
+        QString comentario;
+        int linhas = -1;
+        SaidaRelatorio::setHook([&](Report &r, bool, QWidget *, const QString &) {
+            comentario = r.Comment();
+            linhas = r.name().isEmpty() ? -1 : 0;
+        });
+        w.Imprimir(false);
+        SaidaRelatorio::setHook({});
+        QCOMPARE(linhas, 0);
+        if (!sentenca.isEmpty())
+            QCOMPARE(comentario, sentenca);
+    }
+
+    void faixaDeIdade_data()
+    {
+        QTest::addColumn<QDate>("hoje");
+        QTest::addColumn<int>("menor");
+        QTest::addColumn<int>("maior");
+        QTest::addColumn<QDate>("de");
+        QTest::addColumn<QDate>("ate");
+        QTest::newRow("18 to 60") << QDate(2024, 3, 15) << 18 << 60 << QDate(1963, 3, 15) << QDate(2006, 3, 15);
+        QTest::newRow("60 to 60") << QDate(2024, 3, 15) << 60 << 60 << QDate(1963, 3, 15) << QDate(1964, 3, 15);
+        QTest::newRow("29 February") << QDate(2024, 2, 29) << 18 << 18 << QDate(2005, 2, 28) << QDate(2006, 2, 28);
+    }
+
+    void faixaDeIdade()
+    {
+        QFETCH(QDate, hoje);
+        QFETCH(int, menor);
+        QFETCH(int, maior);
+        QFETCH(QDate, de);
+        QFETCH(QDate, ate);
+        QDate d, a;
+        frmLisConDoadores::faixaNascimento(menor, maior, hoje, &d, &a);
+        QCOMPARE(d, de);
+        QCOMPARE(a, ate);
+    }
+
+    void recusas_data()
+    {
+        QTest::addColumn<QString>("qtde");
+        QTest::addColumn<QString>("idade0");
+        QTest::addColumn<QString>("idade1");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("count with text") << "10 x" << "" << "" << "Quantidade de doadores inválida!";
+        QTest::newRow("count zero") << "0" << "" << "" << "Quantidade de doadores inválida!";
+        QTest::newRow("lowest age") << "10" << "1a" << "" << "Idade inicial inválida!";
+        QTest::newRow("lowest without highest") << "10" << "18" << "" << "Intervalo de idades inválido!";
+    }
+
+    void recusas()
+    {
+        QFETCH(QString, qtde);
+        QFETCH(QString, idade0);
+        QFETCH(QString, idade1);
+        QFETCH(QString, mensagem);
+        frmLisConDoadores w;
+        w.txtQtde->setText(qtde);
+        w.txtIdade[0]->setText(idade0);
+        w.txtIdade[1]->setText(idade1);
+        const QString arquivo = mSessao->dir() + QStringLiteral("/r.csv");
+        TestEnv::writeFile(arquivo, "antigo");
+        w.labArquivo->setText(arquivo);
+        w.cmdGravarCSV->click();
+        QCOMPARE(mSessao->caixas.size(), 1);
+        QCOMPARE(mSessao->caixas.first().text, mensagem);
+        QCOMPARE(TestEnv::readFile(arquivo), QByteArray("antigo"));
+        QVERIFY(w.cmdGravarCSV->isEnabled());
+    }
+
+    void regraAusente()
+    {
+        QVERIFY(executa(QStringLiteral("UPDATE RESTRICAO SET VARIAVEL='MULHER_INTERVALO_X' WHERE VARIAVEL='MULHER_INTERVALO'")));
+        frmLisConDoadores w;
+        const QString arquivo = mSessao->dir() + QStringLiteral("/m.csv");
+        TestEnv::writeFile(arquivo, "antigo");
+        w.labArquivo->setText(arquivo);
+        w.cmdGravarCSV->click();
+        QVERIFY(executa(QStringLiteral("UPDATE RESTRICAO SET VARIAVEL='MULHER_INTERVALO' WHERE VARIAVEL='MULHER_INTERVALO_X'")));
+        QCOMPARE(mSessao->caixas.size(), 1);
+        QVERIFY(mSessao->caixas.first().text.contains(QStringLiteral("MULHER_INTERVALO")));
+        QCOMPARE(TestEnv::readFile(arquivo), QByteArray("antigo"));
+    }
+
+    void arquivoByteAByte()
+    {
+        const QDate hoje = QDate::currentDate();
+        doador(20, QStringLiteral("SILVA, JOÃO"), QStringLiteral("Masculino"), hoje.addYears(-30), 1, {},
+               QStringLiteral("3333-2020"), QStringLiteral("4444-2020"));
+        doador(21, QStringLiteral("JOSÉ \"ZÉ\" ÇAR"), QStringLiteral("Masculino"), hoje.addYears(-30), 1, {}, {},
+               QStringLiteral("4444-2121"));
+        coleta(20, 100);
+        coleta(21, 100);
+        frmLisConDoadores w;
+        w.lisInicial->item(10)->setCheckState(Qt::Checked); // J
+        w.lisInicial->item(19)->setCheckState(Qt::Checked); // S
+        const QString arquivo = mSessao->dir() + QStringLiteral("/b.csv");
+        w.labArquivo->setText(arquivo);
+        w.cmdGravarCSV->click();
+        QCOMPARE(TestEnv::readFile(arquivo),
+                 QByteArray("NOME,PHONE\r\n\"JOS\xC9 \"\"Z\xC9\"\" \xC7" "AR\",4444-2121\r\n\"SILVA, JO\xC3O\",3333-2020\r\n"));
+        QCOMPARE(w.labProgresso->text(), QStringLiteral("Arquivo gerado com sucesso ..."));
+    }
+};
+
+QTEST_MAIN(tst_frmLisConDoadores)
+#include "tst_frmLisConDoadores.moc"
