@@ -6,7 +6,7 @@
 #include "controls/wForm.h"
 #include "platform/docs/MergeData.h"
 #include "session/Conexao.h"
-#include "session/FBDataProvider.h"
+#include "session/FileFetch.h"
 #include "session/FrameServices.h"
 #include "session/Mensagens.h"
 #include "session/RunState.h"
@@ -342,13 +342,14 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
 
     // The run's own connection: timers of other windows keep writing on the
     // shared one while the printer works, and must not go with a rollback.
-    FBDataProvider dados;
-    QString erro;
-    DbConnection *db = dados.Connection(gModo, &erro);
-    if (!db) {
-        mensagem(QStringLiteral("Não foi possível conectar ao banco de dados!\n") + erro);
+    // It opens the shared connection's own database with its parameters.
+    DbConnection propria;
+    DbConnection *db = &propria;
+    if (!gConexao || !gConexao->Ativa() || !propria.open(gConexao->Ativa()->params())) {
+        mensagem(QStringLiteral("Não foi possível conectar ao banco de dados!\n") + propria.lastError());
         return;
     }
+    QString erro;
     if (!db->BeginTrans()) {
         mensagem(db->lastError());
         return;
@@ -385,7 +386,8 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
     }
     const int copias = inteiro(nrCopias);
     FrameServices *frame = FrameServices::instance();
-    const QString caminhoModelo = QDir(QDir::tempPath()).filePath(modelo());
+    // The frame fetches into the program's own temporary folder when given no folder.
+    const QString caminhoModelo = QDir(AppTemp::folder()).filePath(modelo());
     if (copias < 1 || !carta.write(arquivoDados(), &erro) || !frame
         || !frame->BaixaArquivo(modelo(), gDocumentReport, QString())) {
         db->RollbackTrans();
