@@ -45,6 +45,8 @@
 #include "admin/frmSistema.h"
 #include "donation/frmConWSCDI.h"
 #include "donation/frmDoacao.h"
+#include "production/frmColeta.h"
+#include "production/frmEtiColeta.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 #include "release/frmSorResultado.h"
@@ -175,6 +177,10 @@ void registerAll()
     // window to hand its outcome to.
     registerWindow(QStringLiteral("mnuDadDoacao"), OpenMode::LoadedThenNovo, make<frmDoacao>);
     registerWindow(QStringLiteral("mnuArqCDI"), OpenMode::Modal, make<frmConWSCDI>);
+
+    // production/ (issue 23): the collection and the label ranges.
+    registerWindow(QStringLiteral("mnuDadColeta"), OpenMode::Shown, make<frmColeta>);
+    registerWindow(QStringLiteral("mnuFerEtiColeta"), OpenMode::Shown, make<frmEtiColeta>);
 
     // release/: the two release checks and the bag query at the counter.
     registerWindow(QStringLiteral("mnuDadLibConfBolsa"), OpenMode::Shown, make<frmBolConferencia>);

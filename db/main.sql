@@ -427,6 +427,8 @@ CREATE TABLE ETIQUETA (
     NUMERO_FINAL                   BIGINT NOT NULL,
     SITUACAO                       VARCHAR(10) DEFAULT 'Ativo' NOT NULL,
     FUNCIONARIO                    INTEGER,
+    -- The last number a draw claimed from the range (none yet: NULL).
+    ULTIMO_NUMERO                  BIGINT,
     CONSTRAINT PK_ETIQUETA PRIMARY KEY (CODIGO)
 );
 

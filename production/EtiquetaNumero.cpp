@@ -1,0 +1,172 @@
+#include "production/EtiquetaNumero.h"
+
+#include "controls/CodeBar128Nox.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+
+#include <algorithm>
+
+namespace EtiquetaNumero {
+
+namespace {
+
+// A draw that keeps losing its claim to other workstations gives up after
+// this many rounds rather than spin.
+constexpr int MaxTentativas = 50;
+
+bool soDigitos(const QString &texto)
+{
+    return !texto.isEmpty() && std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
+
+bool UltimoNumeroUsado(DbConnection &db, qint64 *ultimo, QString *erro)
+{
+    // Labels are eleven digits, so text order is number order and each range
+    // is a text interval the unique index of COLETA serves.
+    bool ok = false;
+    const QVariant maior = db.scalar(
+        QStringLiteral("SELECT MAX(C.ETIQUETA_BOLSA) FROM ETIQUETA E INNER JOIN COLETA C ON C.ETIQUETA_BOLSA "
+                       "BETWEEN CAST(E.NUMERO_INICIAL AS VARCHAR(10)) || '0' AND "
+                       "CAST(E.NUMERO_FINAL AS VARCHAR(10)) || '9' WHERE CHAR_LENGTH(C.ETIQUETA_BOLSA) = 11"),
+        {}, &ok);
+    if (!ok) {
+        if (erro)
+            *erro = db.lastError();
+        return false;
+    }
+    const QString texto = maior.toString().left(10);
+    *ultimo = soDigitos(texto) ? texto.toLongLong() : 0;
+    return true;
+}
+
+Sorteio GeraNumeroEtiqueta(DbConnection &db, const QString &caixa)
+{
+    Sorteio s;
+    if (caixa.size() > 10) {
+        s.mensagem = MsgJaGerado;
+        return s;
+    }
+    if (!caixa.isEmpty()) {
+        // A typed number is only completed with its check digit.
+        const QString digitos = caixa.trimmed();
+        if (!soDigitos(digitos) || digitos.toLongLong() <= 0) {
+            s.mensagem = MsgNaoNumero;
+            return s;
+        }
+        s.etiqueta = DigitoEtiqueta(digitos.toLongLong());
+        return s;
+    }
+
+    for (int tentativa = 0; tentativa < MaxTentativas; ++tentativa) {
+        qint64 usado = 0;
+        QString erro;
+        if (!UltimoNumeroUsado(db, &usado, &erro)) {
+            s.mensagem = QStringLiteral("Falha de leitura de registros!\n") + erro;
+            return s;
+        }
+        const RecordsetPtr faixas = db.openRecordset(QStringLiteral(
+            "SELECT CODIGO, NUMERO_INICIAL, NUMERO_FINAL, ULTIMO_NUMERO FROM ETIQUETA WHERE SITUACAO='Ativo' "
+            "ORDER BY NUMERO_FINAL"));
+        if (!faixas) {
+            s.mensagem = QStringLiteral("Falha de leitura de registros!\n") + db.lastError();
+            return s;
+        }
+        bool disputada = false;
+        for (faixas->MoveFirst(); !faixas->Eof(); faixas->MoveNext()) {
+            const int codigo = faixas->value(0).toInt();
+            const qint64 inicial = faixas->value(1).toLongLong();
+            const qint64 final = faixas->value(2).toLongLong();
+            const qint64 reservado = faixas->value(3).toLongLong();
+            const qint64 n = std::max({usado + 1, reservado + 1, inicial});
+            if (final < n) {
+                if (!db.Execute(QStringLiteral("UPDATE ETIQUETA SET SITUACAO='Inativo' WHERE CODIGO=? AND "
+                                               "SITUACAO='Ativo'"),
+                                {codigo}))
+                    s.avisos << MsgInativar;
+                continue;
+            }
+            // The claim only moves forward: of two workstations that read the
+            // same number, the second matches no row (or conflicts) and reads
+            // again.
+            int linhas = 0;
+            if (!db.Execute(QStringLiteral("UPDATE ETIQUETA SET ULTIMO_NUMERO=? WHERE CODIGO=? AND SITUACAO='Ativo' "
+                                           "AND COALESCE(ULTIMO_NUMERO, 0) < ?"),
+                            {n, codigo, n}, &linhas)
+                || linhas != 1) {
+                disputada = true;
+                break;
+            }
+            const QString etiqueta = DigitoEtiqueta(n);
+            bool ok = false;
+            const QVariant existe = db.scalar(
+                QStringLiteral("SELECT COUNT(*) FROM COLETA WHERE ETIQUETA_BOLSA=?"), {etiqueta}, &ok);
+            if (!ok || existe.toInt() > 0) {
+                // Typed by hand on some collection: this number stays claimed
+                // and the next round takes the one after it.
+                disputada = true;
+                break;
+            }
+            s.etiqueta = etiqueta;
+            return s;
+        }
+        if (!disputada) {
+            s.mensagem = MsgSemFaixa;
+            return s;
+        }
+    }
+    s.mensagem = MsgReserva;
+    return s;
+}
+
+qint64 SaldoFaixa(qint64 inicial, qint64 final, qint64 ultimo)
+{
+    return std::max<qint64>(0, final - std::max(ultimo, inicial - 1));
+}
+
+bool LeSaldos(DbConnection &db, int faixa, Saldos *saldos, QString *erro)
+{
+    *saldos = Saldos{};
+    qint64 usado = 0;
+    if (!UltimoNumeroUsado(db, &usado, erro))
+        return false;
+    const RecordsetPtr rs = db.openRecordset(QStringLiteral(
+        "SELECT CODIGO, NUMERO_INICIAL, NUMERO_FINAL, ULTIMO_NUMERO FROM ETIQUETA WHERE SITUACAO LIKE 'Ativo' "
+        "ORDER BY NUMERO_INICIAL"));
+    if (!rs) {
+        if (erro)
+            *erro = db.lastError();
+        return false;
+    }
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        // Numbers claimed by a draw whose collection was never saved are gone too.
+        const qint64 livre = SaldoFaixa(rs->value(1).toLongLong(), rs->value(2).toLongLong(),
+                                        std::max(usado, rs->value(3).toLongLong()));
+        saldos->total += livre;
+        if (faixa > 0 && rs->value(0).toInt() == faixa && livre > 0)
+            saldos->faixa = livre;
+    }
+    return true;
+}
+
+QString TextoSaldo(const QString &legenda, qint64 saldo)
+{
+    return legenda + (saldo > 0 ? QStringLiteral(" ") + QString::number(saldo) : QStringLiteral("Nenhuma"));
+}
+
+QString EtiquetaCelulaTronco(qint64 numeroTriagem)
+{
+    return DigitoEtiqueta(numeroTriagem * 10);
+}
+
+bool EtiquetaValida(const QString &etiqueta, const QDate &hoje)
+{
+    if (etiqueta.size() != 11 || !soDigitos(etiqueta) || etiqueta.at(0) == QLatin1Char('0'))
+        return false;
+    if (etiqueta.left(4).toInt() > hoje.year())
+        return false;
+    return DigitoEtiqueta(etiqueta.left(10).toLongLong()) == etiqueta;
+}
+
+} // namespace EtiquetaNumero

@@ -1,0 +1,283 @@
+#include "production/EtiquetaNumero.h"
+
+#include "controls/CodeBar128Nox.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+#include "tests/support/TestEnv.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+using namespace EtiquetaNumero;
+
+namespace {
+
+/** "ini-fin" or "ini-fin:I" (inactive) ranges, and labels stored on
+ *  collections. */
+struct Cenario
+{
+    QStringList faixas;
+    QStringList etiquetas;
+};
+
+} // namespace
+
+/** The label-number draw, the balances and the acceptance test on a fresh
+ *  main database per case. */
+class tst_EtiquetaNumero : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void sorteio_data();
+    void sorteio();
+    void duasConexoesSeguidas();
+    void duasConexoesAoMesmoTempo();
+    void saldos_data();
+    void saldos();
+    void etiquetaValida_data();
+    void etiquetaValida();
+    void celulaTronco();
+
+private:
+    void monta(const Cenario &c);
+    QStringList situacoes();
+    QString arquivo() const { return mDir->filePath(QStringLiteral("Zelbo.fdb")); }
+
+    std::unique_ptr<QTemporaryDir> mDir;
+    DbConnection mCon;
+};
+
+void tst_EtiquetaNumero::init()
+{
+    mDir = std::make_unique<QTemporaryDir>();
+    TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mDir->path());
+    QVERIFY2(mCon.open(TestEnv::embedded(arquivo())), qPrintable(mCon.lastError()));
+    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR')")));
+}
+
+void tst_EtiquetaNumero::cleanup()
+{
+    mCon.close();
+    mDir.reset();
+}
+
+void tst_EtiquetaNumero::monta(const Cenario &c)
+{
+    for (const QString &f : c.faixas) {
+        const QStringList partes = f.split(QLatin1Char(':'));
+        const QStringList numeros = partes.first().split(QLatin1Char('-'));
+        QVERIFY2(mCon.Execute(QStringLiteral("INSERT INTO ETIQUETA (SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL, "
+                                             "SITUACAO) VALUES ('1', CURRENT_DATE, ?, ?, ?)"),
+                              {numeros[0].toLongLong(), numeros[1].toLongLong(),
+                               partes.size() > 1 ? QStringLiteral("Inativo") : QStringLiteral("Ativo")}),
+                 qPrintable(mCon.lastError()));
+    }
+    int doacao = 0;
+    for (const QString &e : c.etiquetas) {
+        ++doacao;
+        QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE) VALUES (?, 1, "
+                                            "CURRENT_DATE, 'Aguardando Processamento')"),
+                             {doacao}));
+        QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (?, ?)"), {doacao, e}));
+    }
+}
+
+QStringList tst_EtiquetaNumero::situacoes()
+{
+    QStringList s;
+    const RecordsetPtr rs = mCon.openRecordset(QStringLiteral("SELECT SITUACAO FROM ETIQUETA ORDER BY CODIGO"));
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        s << rs->value(0).toString().left(1);
+    return s;
+}
+
+void tst_EtiquetaNumero::sorteio_data()
+{
+    QTest::addColumn<QStringList>("faixas");
+    QTest::addColumn<QStringList>("etiquetas");
+    QTest::addColumn<QString>("caixa");
+    QTest::addColumn<QString>("esperada");
+    QTest::addColumn<QString>("mensagem");
+    QTest::addColumn<QStringList>("depois");
+
+    const QStringList faixa2023{QStringLiteral("2023000001-2023001000")};
+    QTest::newRow("next in the range") << faixa2023 << QStringList{QStringLiteral("20230000018")} << QString()
+                                       << QStringLiteral("20230000026") << QString() << QStringList{"A"};
+    QTest::newRow("old range used up, new year's range")
+        << QStringList{QStringLiteral("2023000001-2023000500"), QStringLiteral("2024000001-2024000500")}
+        << QStringList{DigitoEtiqueta(2023000500)} << QString() << DigitoEtiqueta(2024000001) << QString()
+        << QStringList{"I", "A"};
+    QTest::newRow("last number used: range used up")
+        << QStringList{QStringLiteral("2023000001-2023000010")} << QStringList{DigitoEtiqueta(2023000010)}
+        << QString() << QString() << MsgSemFaixa << QStringList{"I"};
+    QTest::newRow("no active range") << QStringList{QStringLiteral("2023000001-2023001000:I")} << QStringList{}
+                                     << QString() << QString() << MsgSemFaixa << QStringList{"I"};
+    QTest::newRow("eleven characters") << faixa2023 << QStringList{} << QStringLiteral("20230000018") << QString()
+                                       << MsgJaGerado << QStringList{"A"};
+    QTest::newRow("typed number completed") << QStringList{} << QStringList{} << QStringLiteral("2023000005")
+                                            << QStringLiteral("20230000050") << QString() << QStringList{};
+    QTest::newRow("typed text not a number") << faixa2023 << QStringList{} << QStringLiteral("20A") << QString()
+                                             << MsgNaoNumero << QStringList{"A"};
+    QTest::newRow("empty database: first active number")
+        << QStringList{QStringLiteral("2023000001-2023000005:I"), QStringLiteral("2023000101-2023000200")}
+        << QStringList{} << QString() << DigitoEtiqueta(2023000101) << QString() << QStringList{"I", "A"};
+    QTest::newRow("stem-cell label above every range")
+        << faixa2023 << QStringList{DigitoEtiqueta(2023000007), EtiquetaCelulaTronco(999900001)} << QString()
+        << DigitoEtiqueta(2023000008) << QString() << QStringList{"A"};
+}
+
+void tst_EtiquetaNumero::sorteio()
+{
+    QFETCH(QStringList, faixas);
+    QFETCH(QStringList, etiquetas);
+    QFETCH(QString, caixa);
+    QFETCH(QString, esperada);
+    QFETCH(QString, mensagem);
+    QFETCH(QStringList, depois);
+    monta({faixas, etiquetas});
+    const Sorteio s = GeraNumeroEtiqueta(mCon, caixa);
+    QCOMPARE(s.mensagem, mensagem);
+    QCOMPARE(s.etiqueta, esperada);
+    QVERIFY(s.avisos.isEmpty());
+    QCOMPARE(situacoes(), depois);
+}
+
+// Two workstations drawing before either saves get different numbers; the
+// range runs out after its last one.
+void tst_EtiquetaNumero::duasConexoesSeguidas()
+{
+    monta({{QStringLiteral("2023000001-2023000004")}, {DigitoEtiqueta(2023000001)}});
+    DbConnection outra;
+    QVERIFY(outra.open(TestEnv::embedded(arquivo())));
+    QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000002));
+    QCOMPARE(GeraNumeroEtiqueta(outra, {}).etiqueta, DigitoEtiqueta(2023000003));
+    QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000004));
+    QCOMPARE(GeraNumeroEtiqueta(outra, {}).mensagem, MsgSemFaixa);
+    QCOMPARE(situacoes(), QStringList{"I"});
+}
+
+namespace {
+class Sorteador : public QThread
+{
+public:
+    Sorteador(QString arquivo, int vezes) : mArquivo(std::move(arquivo)), mVezes(vezes) {}
+    QStringList etiquetas;
+    QStringList falhas;
+
+protected:
+    void run() override
+    {
+        DbConnection con;
+        if (!con.open(TestEnv::embedded(mArquivo))) {
+            falhas << con.lastError();
+            return;
+        }
+        for (int i = 0; i < mVezes; ++i) {
+            const Sorteio s = GeraNumeroEtiqueta(con, {});
+            if (s.etiqueta.isEmpty())
+                falhas << s.mensagem;
+            else
+                etiquetas << s.etiqueta;
+        }
+        con.close();
+    }
+
+private:
+    QString mArquivo;
+    int mVezes;
+};
+} // namespace
+
+// Two connections drawing at once on their own threads: every number once.
+void tst_EtiquetaNumero::duasConexoesAoMesmoTempo()
+{
+    monta({{QStringLiteral("2023000001-2023001000")}, {}});
+    mCon.close();
+    Sorteador a(arquivo(), 20);
+    Sorteador b(arquivo(), 20);
+    a.start();
+    b.start();
+    QVERIFY(a.wait(120000));
+    QVERIFY(b.wait(120000));
+    QVERIFY2(a.falhas.isEmpty() && b.falhas.isEmpty(), qPrintable((a.falhas + b.falhas).join('\n')));
+    const QStringList todas = a.etiquetas + b.etiquetas;
+    QCOMPARE(QSet<QString>(todas.begin(), todas.end()).size(), 40);
+    for (const QString &e : todas)
+        QVERIFY2(EtiquetaValida(e, QDate(2023, 12, 31)) && e.left(10).toLongLong() <= 2023000040, qPrintable(e));
+    QVERIFY(mCon.open(TestEnv::embedded(arquivo())));
+}
+
+void tst_EtiquetaNumero::saldos_data()
+{
+    QTest::addColumn<QStringList>("faixas");
+    QTest::addColumn<QStringList>("etiquetas");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QList<qint64>>("porFaixa");
+
+    const QStringList duas{QStringLiteral("2023000001-2023000500"), QStringLiteral("2023000501-2023001000")};
+    QTest::newRow("first range in use") << duas << QStringList{DigitoEtiqueta(2023000100)} << qint64(900)
+                                        << QList<qint64>{400, 500};
+    QTest::newRow("no label yet: every range whole") << duas << QStringList{} << qint64(1000)
+                                                     << QList<qint64>{500, 500};
+    QTest::newRow("range below the last used, and an inactive one")
+        << QStringList{QStringLiteral("2023000001-2023000500"), QStringLiteral("2023000501-2023001000:I"),
+                       QStringLiteral("2023001001-2023001100")}
+        << QStringList{DigitoEtiqueta(2023000600)} << qint64(100) << QList<qint64>{-1, -1, 100};
+    QTest::newRow("a stem-cell label counts for nothing")
+        << duas << QStringList{EtiquetaCelulaTronco(999900001)} << qint64(1000) << QList<qint64>{500, 500};
+}
+
+void tst_EtiquetaNumero::saldos()
+{
+    QFETCH(QStringList, faixas);
+    QFETCH(QStringList, etiquetas);
+    QFETCH(qint64, total);
+    QFETCH(QList<qint64>, porFaixa);
+    monta({faixas, etiquetas});
+    for (int i = 0; i < porFaixa.size(); ++i) {
+        Saldos s;
+        QString erro;
+        QVERIFY2(LeSaldos(mCon, i + 1, &s, &erro), qPrintable(erro));
+        QCOMPARE(s.total, total);
+        QCOMPARE(s.faixa, porFaixa[i]);
+    }
+    QCOMPARE(TextoSaldo(QStringLiteral("Saldo Total em Estoque: "), total),
+             QStringLiteral("Saldo Total em Estoque:  ") + QString::number(total));
+    QCOMPARE(TextoSaldo(QStringLiteral("Saldo da solicitação: "), -1), QStringLiteral("Saldo da solicitação: Nenhuma"));
+}
+
+void tst_EtiquetaNumero::etiquetaValida_data()
+{
+    QTest::addColumn<QString>("etiqueta");
+    QTest::addColumn<bool>("valida");
+    QTest::newRow("right check digit") << "20230000018" << true;
+    QTest::newRow("wrong check digit") << "20230000019" << false;
+    QTest::newRow("next year") << DigitoEtiqueta(2024000001) << false;
+    QTest::newRow("ten digits") << "2023000001" << false;
+    QTest::newRow("leading zero") << "02300000180" << false;
+    QTest::newRow("not digits") << "2023000001A" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_EtiquetaNumero::etiquetaValida()
+{
+    QFETCH(QString, etiqueta);
+    QFETCH(bool, valida);
+    QCOMPARE(EtiquetaValida(etiqueta, QDate(2023, 6, 1)), valida);
+}
+
+void tst_EtiquetaNumero::celulaTronco()
+{
+    QCOMPARE(EtiquetaCelulaTronco(202300001), DigitoEtiqueta(2023000010));
+    QCOMPARE(EtiquetaCelulaTronco(202300001).size(), 11);
+}
+
+QTEST_GUILESS_MAIN(tst_EtiquetaNumero)
+#include "tst_EtiquetaNumero.moc"

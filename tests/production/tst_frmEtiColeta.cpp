@@ -1,0 +1,184 @@
+#include "production/frmEtiColeta.h"
+
+#include "controls/DataCombo.h"
+#include "controls/DataSource.h"
+#include "platform/db/DbConnection.h"
+#include "session/Mensagens.h"
+#include "session/RunState.h"
+#include "tests/release/FakeFrame.h"
+#include "tests/support/ShtAmbiente.h"
+#include "tests/support/TestEnv.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using TestEnv::FakeShtServer;
+using TestEnv::ShtAmbiente;
+
+namespace {
+QString numero(int ano, int n)
+{
+    return QString::number(qint64(ano) * 1000000 + n);
+}
+QByteArray faixa(int ano, int inicial, int final)
+{
+    return QStringLiteral("{\"numInicial\":\"%1\",\"numFinal\":\"%2\"}")
+        .arg(numero(ano, inicial), numero(ano, final))
+        .toUtf8();
+}
+} // namespace
+
+/** The label-range window against the local state-system server: the
+ *  request, its refusals, the balances and the listing. */
+class tst_frmEtiColeta : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QString erro;
+        QVERIFY2(mAmb.preparar(&erro), qPrintable(erro));
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (5, 'ROSA TECNICA', "
+                                         "'Ativo')")));
+        gFuncionario = 5;
+        Mensagens::setHook([this](QMessageBox::Icon, const QString &titulo, const QString &texto,
+                                  QMessageBox::StandardButtons) {
+            mTextos << texto;
+            mTitulos << titulo;
+            return QMessageBox::Yes;
+        });
+    }
+    void cleanupTestCase() { Mensagens::setHook({}); }
+    void init()
+    {
+        mTextos.clear();
+        mTitulos.clear();
+        QVERIFY(mAmb.exec(QStringLiteral("DELETE FROM ETIQUETA")));
+        mAmb.servidor().reset();
+        mAmb.tokenOk();
+    }
+
+    void solicita_data()
+    {
+        const int ano = QDate::currentDate().year();
+        QTest::addColumn<QString>("pedido");
+        QTest::addColumn<FakeShtServer::Response>("resposta");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<int>("gravadas");
+        QTest::addColumn<bool>("perguntou");
+        QTest::newRow("accepted") << "77" << FakeShtServer::json(faixa(ano, 1, 500))
+                                  << "Solicitação incluída com sucesso!\nSaldo do estoque atualizado!" << 1 << true;
+        QTest::newRow("refused") << "78"
+                                 << FakeShtServer::status(404, "Not Found", "{\"mensagem\":\"Solicitação inexistente\"}")
+                                 << "Solicitação da Faixa do SUS inválida no sistema SHT!\nSolicitação inexistente" << 0
+                                 << true;
+        QTest::newRow("previous year") << "79" << FakeShtServer::json(faixa(ano - 1, 1, 500))
+                                       << "O valor do Número Inicial esta incorreto!" << 0 << true;
+        QTest::newRow("not a range") << "80" << FakeShtServer::json(faixa(ano, 5, 5))
+                                     << "Os valores não constituem uma faixa!" << 0 << true;
+        QTest::newRow("zero") << "0" << FakeShtServer::json(faixa(ano, 1, 500))
+                              << "Número da Solicitação Autorizada é inválido!\nObtenha um número de solicitação "
+                                 "válido no sistema SHT!"
+                              << 0 << false;
+        QTest::newRow("not all digits") << "12a" << FakeShtServer::json(faixa(ano, 1, 500))
+                                        << "Número da Solicitação Autorizada é inválido!\nObtenha um número de "
+                                           "solicitação válido no sistema SHT!"
+                                        << 0 << false;
+    }
+    void solicita()
+    {
+        QFETCH(QString, pedido);
+        QFETCH(FakeShtServer::Response, resposta);
+        QFETCH(QString, mensagem);
+        QFETCH(int, gravadas);
+        QFETCH(bool, perguntou);
+        mAmb.servidor().script(ShtAmbiente::api("/numeroSus/v2/faixa"), resposta);
+        frmEtiColeta w;
+        QVERIFY(w.cmdFaixaSUS->isEnabled());
+        QCOMPARE(w.txtCampo(4)->text(), QStringLiteral("Ativo"));
+        QCOMPARE(w.dcbFuncionario->BoundText().toInt(), 5);
+        w.txtCampo(0)->setText(pedido);
+        w.cmdFaixaSUS->click();
+        QCOMPARE(mTextos.value(mTextos.size() - 1), mensagem);
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA")).toInt(), gravadas);
+        QCOMPARE(!mAmb.servidor().requests().isEmpty(), perguntou);
+        if (gravadas) {
+            QCOMPARE(mAmb.valor(QStringLiteral("SELECT SOLICITACAO || '/' || SITUACAO || '/' || FUNCIONARIO || '/' || "
+                                               "NUMERO_FINAL FROM ETIQUETA"))
+                         .toString(),
+                     QStringLiteral("%1/Ativo/5/%2").arg(pedido, numero(QDate::currentDate().year(), 500)));
+            // A new range is on screen and the total counts the one saved.
+            QCOMPARE(w.codigoAtual(), -1);
+            QCOMPARE(w.lblSaldoTotal->text(), QStringLiteral("Saldo Total em Estoque:  500"));
+            QCOMPARE(w.lblSaldo->text(), QStringLiteral("Saldo da solicitação: Nenhuma"));
+        } else {
+            QCOMPARE(w.codigoAtual(), -1);
+        }
+    }
+
+    // A request already recorded is not asked again.
+    void pedidoRepetido()
+    {
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO ETIQUETA (SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                                         "VALUES ('77', CURRENT_DATE, ?, ?)"),
+                          {numero(QDate::currentDate().year(), 1).toLongLong(),
+                           numero(QDate::currentDate().year(), 9).toLongLong()}));
+        frmEtiColeta w;
+        w.txtCampo(0)->setText(QStringLiteral("77"));
+        w.cmdFaixaSUS->click();
+        QCOMPARE(mTextos, QStringList{QStringLiteral("Esta solicitação já possui faixa registrada!")});
+        QVERIFY(mAmb.servidor().requests().isEmpty());
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA")).toInt(), 1);
+    }
+
+    // An old range is edited in a later year; its balance and the total are
+    // read again after the save.
+    void edicaoDeFaixaAntiga()
+    {
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, "
+                                         "NUMERO_FINAL, FUNCIONARIO) VALUES (40, '12', '2020-02-03', 2020000001, "
+                                         "2020000100, 5)")));
+        frmEtiColeta w;
+        w.AtualizaDados(40);
+        QVERIFY(!w.cmdFaixaSUS->isEnabled());
+        QCOMPARE(w.lblSaldo->text(), QStringLiteral("Saldo da solicitação:  100"));
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO ETIQUETA (SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                                         "VALUES ('13', CURRENT_DATE, 2021000001, 2021000050)")));
+        w.txtCampo(0)->setText(QStringLiteral("12345"));
+        w.Salvar();
+        QCOMPARE(mTextos, QStringList{QStringLiteral("Solicitação incluída com sucesso!\nSaldo do estoque atualizado!")});
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT SOLICITACAO FROM ETIQUETA WHERE CODIGO=40")).toString(),
+                 QStringLiteral("12345"));
+        QCOMPARE(w.lblSaldoTotal->text(), QStringLiteral("Saldo Total em Estoque:  150"));
+    }
+
+    void listagem()
+    {
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO ETIQUETA (SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL, "
+                                         "FUNCIONARIO, SITUACAO) VALUES ('4321', '2024-03-07', 2024000001, 2024000200, "
+                                         "5, 'Inativo')")));
+        FakeFrame frame;
+        frame.pdf = mAmb.pasta() + QStringLiteral("/faixas.pdf");
+        QFile::remove(frame.pdf);
+        frmEtiColeta w;
+        w.Imprimir(true);
+        QVERIFY2(QFile::exists(frame.pdf), qPrintable(mTextos.join('|')));
+        QString texto;
+        TestEnv::run(QStringLiteral("pdftotext"), {frame.pdf, QStringLiteral("-")}, &texto);
+        texto = texto.simplified();
+        for (const char *parte : {"Lista de Solicitação de Etiquetas", "Faixa da solicitação", "Nr da solicitação",
+                                  "2024000001-2024000200 - Inativo - ROSA TECNICA", "4321 - 7/3/2024"})
+            QVERIFY2(texto.contains(QString::fromUtf8(parte)), qPrintable(QString::fromUtf8(parte) + " in " + texto));
+    }
+
+private:
+    ShtAmbiente mAmb;
+    QStringList mTextos;
+    QStringList mTitulos;
+};
+
+QTEST_MAIN(tst_frmEtiColeta)
+#include "tst_frmEtiColeta.moc"
