@@ -20,8 +20,9 @@ DATA_DIR="$ROOT/run/data"
 mkdir -p "$DATA_DIR"
 # A main database made by this run is filled as a demo blood bank, once: a
 # later start finds it and keeps whatever was done in it since.
-DEMO=0
+DEMO=0 DEMO_KQ=0
 [[ -e "$DATA_DIR/Zelbo.fdb" ]] || DEMO=1
+[[ -e "$DATA_DIR/Kq.fdb" ]] || DEMO_KQ=1
 bash db/create "$DATA_DIR"
 if ((DEMO)); then
     # Filled under another name, so that a failed fill leaves the empty
@@ -31,6 +32,11 @@ if ((DEMO)); then
     cp "$DATA_DIR/Zelbo.fdb" "$DEMO_FDB"
     if "$BUILD_DIR/tools/zelbo-demo" --demo "$DEMO_FDB" >/dev/null; then
         mv "$DEMO_FDB" "$DATA_DIR/Zelbo.fdb"
+        # The new administrator is the demo's employee 1, so that the
+        # serology conference and the release checks can be tried.
+        if ((DEMO_KQ)); then
+            isql-fb -q "$DATA_DIR/Kq.fdb" <<<"UPDATE USUARIO SET FUNCIONARIO = 1 WHERE CODIGO = 1; COMMIT;"
+        fi
         echo "run.sh: banco de demonstração preenchido em $DATA_DIR/Zelbo.fdb"
     else
         rm -f "$DEMO_FDB"

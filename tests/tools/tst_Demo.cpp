@@ -128,6 +128,8 @@ private slots:
         QCOMPARE(w.lblFase->text(), QStringLiteral("Aguardando conferência"));
         QVERIFY(w.axgResultados->rows() >= 8);
         QCOMPARE(w.axgResultados->TextMatrix(1, 2), QStringLiteral("NEG"));
+        // Tall enough for the whole exam table.
+        w.resize(880, 600 + 14 * w.axgResultados->rows());
         salva(&w, QStringLiteral("sorologia.png"));
     }
 
@@ -143,6 +145,7 @@ private slots:
                 if (QTableWidgetItem *item = tabela.dbgEstoque->item(r, c))
                     bolsas += item->text().toInt();
         QVERIFY(bolsas > 0);
+        salva(&tabela, QStringLiteral("estoque-tabela.png"));
         frmEstoque visual(nullptr, gConexao->Ativa());
         visual.TipoVisual = true;
         visual.AtualizaEstoque();
