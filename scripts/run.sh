@@ -29,7 +29,7 @@ if ((DEMO)); then
     # database (the program starts on it all the same).
     ZELBO_TARGET=zelbo-demo scripts/build.sh
     DEMO_FDB="$DATA_DIR/.Zelbo.fdb.demo.$$"
-    cp "$DATA_DIR/Zelbo.fdb" "$DEMO_FDB"
+    cp --preserve=mode "$DATA_DIR/Zelbo.fdb" "$DEMO_FDB"
     if "$BUILD_DIR/tools/zelbo-demo" --demo "$DEMO_FDB" >/dev/null; then
         mv "$DEMO_FDB" "$DATA_DIR/Zelbo.fdb"
         # The new administrator is the demo's employee 1, so that the
