@@ -3,6 +3,14 @@
 // components and their movements, all consistent with the keys.
 //
 //   zelbo_gendata [--scale S] [--seed N] DATABASE
+//   zelbo_gendata --demo DATABASE
+//
+// --demo makes a small blood bank to explore (the run command's databases):
+// a few hundred donors over the last eighteen months, the registers a site
+// keeps (exams, employees, physicians), donations waiting in every phase of
+// the road today, serology results, released stock, transfusions, discards,
+// cessions, and recent sends still owed to the state system. It keeps the
+// keys in place and takes a few seconds.
 //
 // At scale 1: 1 M donors, 3 M donations (each with COLETA and PROCESSAMENTO),
 // 10 M components, 9 M movement rows in about 5.5 M documents, 300 k
@@ -457,6 +465,7 @@ struct Options
 {
     double scale = 1.0;
     unsigned seed = 20261213;
+    bool demo = false;
     std::string path;
 };
 
@@ -481,23 +490,49 @@ void generate(const Options &o)
     auto pick = [&rng](int n) { return int(rng() % uint64_t(n)); };
     auto chance = [&rng](double p) { return double(rng() % 1000000) < p * 1000000.0; };
 
-    const int64_t donors = std::max<int64_t>(10, std::llround(1000000 * o.scale));
-    const int64_t donations = std::max<int64_t>(30, std::llround(3000000 * o.scale));
-    const int64_t recipients = std::max<int64_t>(10, std::llround(300000 * o.scale));
+    const int64_t donors = o.demo ? 300 : std::max<int64_t>(10, std::llround(1000000 * o.scale));
+    const int64_t donations = o.demo ? 700 : std::max<int64_t>(30, std::llround(3000000 * o.scale));
+    const int64_t recipients = o.demo ? 80 : std::max<int64_t>(10, std::llround(300000 * o.scale));
     const int64_t batchRows = 200000;
 
     FbDatabase db(o.path, false);
-    for (const char *ix : kIndexes)
-        db.exec(std::string("ALTER INDEX ") + ix + " INACTIVE");
+    // A few hundred rows need neither the keys dropped nor the indexes idle.
     Constraints keys({"DOADOR", "RECEPTOR", "DOACAO", "COLETA", "PROCESSAMENTO", "BOLSA_ESTOQUE", "BOLSA_MOVIMENTO",
                       "BOLSA_MOVIMENTO_BOLSA_ESTOQUE"});
-    keys.drop(db);
+    if (!o.demo) {
+        for (const char *ix : kIndexes)
+            db.exec(std::string("ALTER INDEX ") + ix + " INACTIVE");
+        keys.drop(db);
+    }
     db.exec("INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'Vencimento', '1')");
     db.exec("INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (2, 'Sorologia reagente', '2')");
     db.exec("ALTER SEQUENCE MOTIVO_INUTILIZACAO_GEN RESTART WITH 2");
     // The serology typist and checker, and the two release checkers.
     db.exec("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (901, 'DIGITADOR SOROLOGIA')");
     db.exec("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (902, 'CONFERENTE SOROLOGIA')");
+    // The serology exams of a site; results are written for typed donations.
+    struct Exame { int code; const char *name, *standard; };
+    const Exame kExames[] = {{1, "HIV 1/2 (Anti-HIV)", "NEG"}, {2, "HBsAg", "NEG"}, {3, "Anti-HBc", "NEG"},
+                             {4, "Anti-HCV", "NEG"}, {5, "Doença de Chagas", "NEG"}, {6, "Sífilis", "NEG"},
+                             {7, "HTLV I/II", "NEG"}, {8, "Hemoglobina S", "NEG"}};
+    if (o.demo) {
+        for (const Exame &e : kExames)
+            db.exec("INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (" +
+                    std::to_string(e.code) + ", " + std::to_string(e.code) + ", '" + e.name + "', '" + e.standard +
+                    "', 'Ativo')");
+        db.exec("ALTER SEQUENCE EXAME_GEN RESTART WITH 13");
+        const char *staff[] = {"MARIA APARECIDA SOUZA", "JOSE CARLOS LIMA", "ANA PAULA FERREIRA", "PEDRO HENRIQUE COSTA"};
+        for (int i = 0; i < 4; ++i)
+            db.exec("INSERT INTO FUNCIONARIO (CODIGO, NOME, NUMERO, SITUACAO) VALUES (" + std::to_string(i + 1) +
+                    ", '" + staff[i] + "', " + std::to_string(1001 + i) + ", 'Ativo')");
+        db.exec("UPDATE FUNCIONARIO SET SITUACAO = 'Ativo' WHERE CODIGO IN (901, 902)");
+        db.exec("ALTER SEQUENCE FUNCIONARIO_GEN RESTART WITH 902");
+        const char *physicians[] = {"CLAUDIA REGINA MOURA", "ROBERTO ALVES PINTO", "LUCIANA DIAS SANTANA"};
+        for (int i = 0; i < 3; ++i)
+            db.exec("INSERT INTO MEDICO (CODIGO, CRM, NOME) VALUES (" + std::to_string(i + 1) + ", '" +
+                    std::to_string(4100 + 37 * i) + "', '" + physicians[i] + "')");
+        db.exec("ALTER SEQUENCE MEDICO_GEN RESTART WITH 3");
+    }
 
     db.begin();
     Batch batch(db, batchRows);
@@ -541,7 +576,6 @@ void generate(const Options &o)
 
     // Donations spread evenly from 1990 to today; the screening number is the
     // year followed by the count within the year.
-    const int firstDay = julian(1990, 1, 1);
     const std::time_t now = std::time(nullptr);
     std::tm today{};
     gmtime_r(&now, &today);
@@ -549,6 +583,13 @@ void generate(const Options &o)
     // recent donations still in serology, checks not yet made, units unmoved.
     const int todayDay = julian(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
     const int lastDay = todayDay;
+    const int firstDay = o.demo ? todayDay - 540 : julian(1990, 1, 1);
+    FbInsert reagente(db, "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (?, ?, ?, ?)");
+    int64_t reagentes = 0;
+    // The road's phases in order; the last donations of the demo wait in each.
+    const char *kPhases[] = {"Aguardando Entrevista", "Aguardando Coleta", "Aguardando Processamento",
+                             "Aguardando Sorologia", "Aguardando conferência", "Aguardando Envio SHT", "Encerrada"};
+    const int64_t waiting = o.demo ? 42 : 0;
     FbInsert doacao(db, "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, CATEGORIA, RECEPTOR, FASE, "
                         "CAUSA_REJEICAO, TIPO_SANGUINEO, PESO, IDADE, TIPO_BOLSA, ENVIAR_CARTEIRA, ENVIAR_CARTA, "
                         "CONCLUSAO_TRIAGEM, DATA_BDDS, PRIMEIRA_VEZ, DIGITADOR, SOROLOGIA_CONFERENTE) "
@@ -578,7 +619,11 @@ void generate(const Options &o)
     int64_t openDoc = 0;
     int openDocBags = 0;
     for (int64_t d = 1; d <= donations; ++d) {
-        const int day = firstDay + int((lastDay - firstDay) * (d - 1) / donations);
+        // The demo's waiting donations: six in each phase, of today and yesterday.
+        const bool forced = d > donations - waiting;
+        const int forcedStage = int((donations - d) % 7);
+        const int day = forced ? todayDay - (forcedStage >= 3 ? 1 : 0)
+                               : firstDay + int((lastDay - firstDay) * (d - 1) / donations);
         const int y = yearOf(day);
         if (y != year) {
             year = y;
@@ -590,14 +635,14 @@ void generate(const Options &o)
         if (d % 500000 == 0)
             progress("DOACAO ...", d);
         const int64_t donor = 1 + int64_t(rng() % uint64_t(donors));
-        const bool refused = chance(0.12);
+        const bool refused = chance(0.12) && !(forced && forcedStage < 3);
         ++screenings;
         // The last week's donations are still on their way through serology.
         const int age = todayDay - day;
-        const char *phase = age < 3 ? "Aguardando Sorologia" : age < 5 ? "Aguardando conferência"
-                          : age < 7 ? "Aguardando Envio SHT" : "Encerrada";
-        const bool typed = age >= 3;
-        const bool signedOff = age >= 5;
+        const int stage = forced ? forcedStage : age < 3 ? 3 : age < 5 ? 4 : age < 7 ? 5 : 6;
+        const char *phase = kPhases[stage];
+        const bool typed = stage >= 4;
+        const bool signedOff = stage >= 5;
         doacao.integer(0, d).integer(1, donor).integer(2, int64_t(year) * 100000 + yearCount).date(3, day)
             .text(4, phase).integer(5, refused ? 5 : 0);
         if (refused)
@@ -606,6 +651,9 @@ void generate(const Options &o)
             doacao.integer(6, donorType[size_t(donor)]);
         doacao.num(7, 50 + pick(60)).integer(8, 18 + pick(50)).text(9, refused ? "Não" : "Sim").date(10, day + 3)
             .text(11, "Não");
+        // The demo's open donations are not sent to the state system yet.
+        if (o.demo && stage < 6)
+            doacao.null(10);
         if (typed)
             doacao.integer(12, 901);
         else
@@ -616,6 +664,16 @@ void generate(const Options &o)
             doacao.null(13);
         doacao.run();
         batch.row();
+        if (o.demo && typed && !refused) {
+            for (const Exame &e : kExames) {
+                reagente.integer(0, ++reagentes).integer(1, d).integer(2, e.code).text(3, e.standard);
+                reagente.run();
+            }
+        }
+        // Before the collection a donation has no bag; a collected one waits
+        // for its processing.
+        if (stage < 2)
+            continue;
         // Every donation has its collection and processing rows; a refused
         // one has them without a label.
         coleta.integer(0, d);
@@ -628,6 +686,8 @@ void generate(const Options &o)
             .num(5, 12.5 + pick(40) / 10.0).text(6, chance(0.5) ? "Direito" : "Esquerdo").integer(7, 1 + pick(6));
         coleta.run();
         batch.row();
+        if (stage < 3)
+            continue;
         proc.integer(0, d).date(1, day).time(2, 8 * 60 + pick(500)).time(3, 9 * 60 + pick(500))
             .num(4, 480 + pick(50)).num(5, 280 + pick(40)).num(6, 250 + pick(30)).integer(7, refused ? 0 : 3);
         proc.run();
@@ -678,6 +738,9 @@ void generate(const Options &o)
                 ++openDocBags;
             }
             bmbe.integer(0, doc).integer(1, stock).integer(2, -1).integer(3, 0).date(4, moveDay + 1).text(5, "NEG");
+            // The demo's moves of the last days are still owed to the state system.
+            if (o.demo && moveDay > todayDay - 5)
+                bmbe.null(4);
             bmbe.run();
             batch.row();
             ++moves;
@@ -700,6 +763,11 @@ void generate(const Options &o)
     db.exec("ALTER SEQUENCE DOACAO_NUMERO_GEN RESTART WITH " +
             std::to_string(int64_t(year) * 100000 + yearCount));
 
+    if (o.demo) {
+        db.exec("ALTER SEQUENCE SOROLOGIA_REAGENTE_GEN RESTART WITH " + std::to_string(reagentes));
+        std::printf("total %lld rows in %.1f s\n", static_cast<long long>(batch.rows()), seconds(started));
+        return;
+    }
     const auto indexing = std::chrono::steady_clock::now();
     keys.add(db);
     std::printf("keys added in %.1f s\n", seconds(indexing));
@@ -719,17 +787,19 @@ int main(int argc, char **argv)
         const std::string a = argv[i];
         if (a == "--scale" && i + 1 < argc)
             o.scale = std::atof(argv[++i]);
+        else if (a == "--demo")
+            o.demo = true;
         else if (a == "--seed" && i + 1 < argc)
             o.seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
         else if (!a.empty() && a[0] != '-' && o.path.empty())
             o.path = a;
         else {
-            std::fprintf(stderr, "usage: zelbo_gendata [--scale S] [--seed N] DATABASE\n");
+            std::fprintf(stderr, "usage: zelbo_gendata [--scale S] [--seed N] [--demo] DATABASE\n");
             return 2;
         }
     }
     if (o.path.empty() || !(o.scale > 0)) {
-        std::fprintf(stderr, "usage: zelbo_gendata [--scale S] [--seed N] DATABASE\n");
+        std::fprintf(stderr, "usage: zelbo_gendata [--scale S] [--seed N] [--demo] DATABASE\n");
         return 2;
     }
     try {

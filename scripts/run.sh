@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, creates the demo databases (embedded
-# Firebird, files under ./run/data) and an INI beside the executable on the
-# first run, then starts the program.
+# Firebird, files under ./run/data; the main one filled with a small blood
+# bank by tools' zelbo-demo) and an INI beside the executable on the first
+# run, then starts the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
@@ -17,7 +18,31 @@ else
 fi
 DATA_DIR="$ROOT/run/data"
 mkdir -p "$DATA_DIR"
+# A main database made by this run is filled as a demo blood bank, once: a
+# later start finds it and keeps whatever was done in it since.
+DEMO=0 DEMO_KQ=0
+[[ -e "$DATA_DIR/Zelbo.fdb" ]] || DEMO=1
+[[ -e "$DATA_DIR/Kq.fdb" ]] || DEMO_KQ=1
 bash db/create "$DATA_DIR"
+if ((DEMO)); then
+    # Filled under another name, so that a failed fill leaves the empty
+    # database (the program starts on it all the same).
+    ZELBO_TARGET=zelbo-demo scripts/build.sh
+    DEMO_FDB="$DATA_DIR/.Zelbo.fdb.demo.$$"
+    cp --preserve=mode "$DATA_DIR/Zelbo.fdb" "$DEMO_FDB"
+    if "$BUILD_DIR/tools/zelbo-demo" --demo "$DEMO_FDB" >/dev/null; then
+        mv "$DEMO_FDB" "$DATA_DIR/Zelbo.fdb"
+        # The new administrator is the demo's employee 1, so that the
+        # serology conference and the release checks can be tried.
+        if ((DEMO_KQ)); then
+            isql-fb -q "$DATA_DIR/Kq.fdb" <<<"UPDATE USUARIO SET FUNCIONARIO = 1 WHERE CODIGO = 1; COMMIT;"
+        fi
+        echo "run.sh: banco de demonstração preenchido em $DATA_DIR/Zelbo.fdb"
+    else
+        rm -f "$DEMO_FDB"
+        echo "run.sh: não foi possível preencher o banco de demonstração; o banco segue vazio" >&2
+    fi
+fi
 INI="$BUILD_DIR/Zelbo.ini"
 if [[ ! -f "$INI" ]]; then
     printf '%s\r\n' \
