@@ -48,6 +48,8 @@
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 #include "transfusion/frmTraBolsa.h"
+// movements/ (issue 31): cessions and returns.
+#include "movements/frmEmpBolCedida.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -182,6 +184,8 @@ void registerAll()
 
     // transfusion/ (issue 28): the transfusion document.
     registerWindow(QStringLiteral("mnuDadLibTraBolsa"), OpenMode::LoadedThenNovo, make<frmTraBolsa>);
+    // movements/ (issue 31): cessions and returns, a new window per click.
+    registerWindow(QStringLiteral("mnuDadEmpBolCedida"), OpenMode::Shown, make<frmEmpBolCedida>);
 }
 
 } // namespace WindowRegistry
