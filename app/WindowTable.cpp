@@ -48,7 +48,8 @@
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 #include "transfusion/frmTraBolsa.h"
-// movements/ (issue 31): cessions and returns.
+// movements/ (issue 31): cessions and returns, their confirmation.
+#include "movements/frmBolConfirmacao.h"
 #include "movements/frmEmpBolCedida.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
@@ -184,8 +185,9 @@ void registerAll()
 
     // transfusion/ (issue 28): the transfusion document.
     registerWindow(QStringLiteral("mnuDadLibTraBolsa"), OpenMode::LoadedThenNovo, make<frmTraBolsa>);
-    // movements/ (issue 31): cessions and returns, a new window per click.
+    // movements/ (issue 31): cessions and returns, their confirmation; a new window per click.
     registerWindow(QStringLiteral("mnuDadEmpBolCedida"), OpenMode::Shown, make<frmEmpBolCedida>);
+    registerWindow(QStringLiteral("mnuDadEmpConRecebimento"), OpenMode::Shown, make<frmBolConfirmacao>);
 }
 
 } // namespace WindowRegistry
