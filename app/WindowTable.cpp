@@ -51,6 +51,7 @@
 // movements/ (issue 31): cessions and returns, their confirmation.
 #include "movements/frmBolConfirmacao.h"
 #include "movements/frmEmpBolCedida.h"
+#include "transfusion/ImpressaoTransfusao.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -188,6 +189,14 @@ void registerAll()
     // movements/ (issue 31): cessions and returns, their confirmation; a new window per click.
     registerWindow(QStringLiteral("mnuDadEmpBolCedida"), OpenMode::Shown, make<frmEmpBolCedida>);
     registerWindow(QStringLiteral("mnuDadEmpConRecebimento"), OpenMode::Shown, make<frmBolConfirmacao>);
+    // The transfusion window previews its document as a cession, sending nothing.
+    ImpressaoTransfusao::imprimeCedencia = [](int documento) {
+        frmEmpBolCedida cedencia;
+        cedencia.setWindowState(Qt::WindowMinimized);
+        cedencia.setBloqueiaEnvioSHT(true);
+        cedencia.AtualizaDados(documento);
+        cedencia.Imprimir(false);
+    };
 }
 
 } // namespace WindowRegistry

@@ -649,7 +649,9 @@ void frmEmpBolCedida::Imprimir(bool loImprime)
 {
     if (mCodigo <= 0)
         return;
-    if (!permite(QStringLiteral("P"))) {
+    // The transfusion window's preview (sending blocked) is under its own
+    // right to print.
+    if (!mBloqueiaEnvio && !permite(QStringLiteral("P"))) {
         aviso(SemPermissao);
         return;
     }
