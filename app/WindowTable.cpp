@@ -190,13 +190,7 @@ void registerAll()
     registerWindow(QStringLiteral("mnuDadEmpBolCedida"), OpenMode::Shown, make<frmEmpBolCedida>);
     registerWindow(QStringLiteral("mnuDadEmpConRecebimento"), OpenMode::Shown, make<frmBolConfirmacao>);
     // The transfusion window previews its document as a cession, sending nothing.
-    ImpressaoTransfusao::imprimeCedencia = [](int documento) {
-        frmEmpBolCedida cedencia;
-        cedencia.setWindowState(Qt::WindowMinimized);
-        cedencia.setBloqueiaEnvioSHT(true);
-        cedencia.AtualizaDados(documento);
-        cedencia.Imprimir(false);
-    };
+    ImpressaoTransfusao::imprimeCedencia = &frmEmpBolCedida::visualizaTransfusao;
 }
 
 } // namespace WindowRegistry

@@ -671,3 +671,12 @@ void frmEmpBolCedida::Imprimir(bool loImprime)
     else
         outputReport(report, ReportOutput::Preview, this);
 }
+
+void frmEmpBolCedida::visualizaTransfusao(int documento)
+{
+    frmEmpBolCedida cedencia;
+    cedencia.setWindowState(Qt::WindowMinimized);
+    cedencia.setBloqueiaEnvioSHT(true);
+    cedencia.AtualizaDados(documento);
+    cedencia.Imprimir(false);
+}

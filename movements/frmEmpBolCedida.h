@@ -65,6 +65,9 @@ public:
     /** The blood bank's own number in the state system (a site setting): the
      *  receiving bank of returns and of documents made at an agency. */
     static int bancoProprio();
+    /** Previews transfusion document documento as a cession in a window of
+     *  its own, asking nothing and sending nothing. */
+    static void visualizaTransfusao(int documento);
 
     /** Shows a modal dialog of this window (the search); tests act as the
      *  user through it. */

@@ -20,6 +20,8 @@
 #include "tests/transfusion/FixtureTransfusao.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,6 +94,7 @@ private slots:
     void impressaoEnvia();
     void envioBloqueado();
     void respostaNaoNadaEnvia();
+    void transfusaoComoCedencia();
 
 private:
     frmEmpBolCedida *janela();
@@ -476,6 +479,28 @@ void tst_frmEmpBolCedida::respostaNaoNadaEnvia()
     mJanela->Imprimir(true);
     QCOMPARE(mSessao->caixas.size(), 1);
     QCOMPARE(mSessao->caixas.first().title, QStringLiteral("Impressão de Cedências"));
+    QVERIFY(mServidor.requests().isEmpty());
+}
+
+void tst_frmEmpBolCedida::transfusaoComoCedencia()
+{
+    // A transfusion document of agency 3 with an unsent bag: previewed,
+    // nothing asked, nothing sent.
+    QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, "
+                                            "RECEPTOR, AGENCIA, FUNCIONARIO) VALUES (1500, 1, 1, 0, '2024-06-10', "
+                                            "71, 3, 5)")));
+    QVERIFY(mSessao->executa(QStringLiteral(
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (1500, 2001)")));
+    QString titulo;
+    QTimer::singleShot(0, [&] {
+        if (auto *viewer = QApplication::activeModalWidget()) {
+            titulo = viewer->windowTitle();
+            viewer->close();
+        }
+    });
+    frmEmpBolCedida::visualizaTransfusao(1500);
+    QCOMPARE(titulo, QStringLiteral("CONTROLE DE TRANSFERÊNCIA DE HEMOCOMPONENTES"));
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mensagens().join('|')));
     QVERIFY(mServidor.requests().isEmpty());
 }
 
