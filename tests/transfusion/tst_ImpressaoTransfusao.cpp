@@ -1,4 +1,6 @@
 #include "transfusion/ImpressaoTransfusao.h"
+#include "transfusion/frmTraBolsa.h"
+#include "session/Permissao.h"
 
 #include "platform/db/DbConnection.h"
 #include "platform/report/Report.h"
@@ -7,7 +9,11 @@
 #include "tests/support/RegisterDriver.h"
 #include "tests/transfusion/FixtureTransfusao.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +36,8 @@ private slots:
     void etiquetasDePoolValidadeECodigo();
     void beneficiadas();
     void semDados();
+    void comandoDaJanela_data();
+    void comandoDaJanela();
 
 private:
     /** The PDF text of printout escolha of document 800, page by page. */
@@ -210,6 +218,49 @@ void tst_ImpressaoTransfusao::semDados()
         QVERIFY(!impressao.monta(escolha, r));
         QCOMPARE(impressao.msgErro(), QStringLiteral("Não existem dados para serem apresentados!"));
     }
+}
+
+void tst_ImpressaoTransfusao::comandoDaJanela_data()
+{
+    QTest::addColumn<int>("opcao"); // -1 cancels the chooser
+    QTest::addColumn<QString>("titulo");
+    QTest::newRow("cancelado") << -1 << "";
+    QTest::newRow("pedido") << 0 << "PEDIDO DE TRANSFUSÕES SANGUINEAS";
+    QTest::newRow("etiquetas de pool") << 2 << "*";
+}
+
+void tst_ImpressaoTransfusao::comandoDaJanela()
+{
+    QFETCH(int, opcao);
+    QFETCH(QString, titulo);
+    gPermissao = std::make_unique<Permissao>();
+    gPermissao->Add(QStringLiteral("Transfusão"), true, true, true, true, true, frmTraBolsa::Chave);
+    frmTraBolsa janela;
+    janela.CarregaDados(800, -1);
+    frmTraBolsa::exibeModal = [&](QDialog &d) {
+        auto &dlg = static_cast<frmImpTransfusao &>(d);
+        if (opcao < 0) {
+            dlg.cmdCancelar->click();
+            return;
+        }
+        dlg.optImprimir[size_t(opcao)]->setChecked(true);
+        dlg.cmdImprimir->click();
+    };
+    QString mostrado;
+    bool abriu = false;
+    QTimer::singleShot(0, &janela, [&] {
+        if (auto *viewer = QApplication::activeModalWidget()) {
+            abriu = true;
+            mostrado = viewer->windowTitle();
+            viewer->close();
+        }
+    });
+    janela.Imprimir(false);
+    frmTraBolsa::exibeModal = [](QDialog &dlg) { dlg.exec(); };
+    gPermissao.reset();
+    QCOMPARE(abriu, !titulo.isEmpty());
+    if (titulo != QLatin1String("*"))
+        QCOMPARE(mostrado, titulo);
 }
 
 QTEST_MAIN(tst_ImpressaoTransfusao)
