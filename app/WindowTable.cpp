@@ -66,6 +66,10 @@
 #include "movements/frmEmpBolRecebida.h"
 #include "movements/frmEnvBolRadiologia.h"
 #include "transfusion/frmBolDevTransfusao.h"
+// movements/ (issue 31): cessions and returns, their confirmation.
+#include "movements/frmBolConfirmacao.h"
+#include "movements/frmEmpBolCedida.h"
+#include "transfusion/ImpressaoTransfusao.h"
 
 // One line per window, by the name of the menu item that opens it, e.g.
 //   registerWindow("mnuParTraAgencia", OpenMode::Shown, make<frmAgencia>);
@@ -230,6 +234,11 @@ void registerAll()
     registerWindow(QStringLiteral("mnuDadTraBolIrradiacao"), OpenMode::Shown, make<frmEnvBolRadiologia>);
     registerWindow(QStringLiteral("mnuDadLibInuBolsa"), OpenMode::LoadedThenNovo, make<frmBolInutilizacao>);
     registerWindow(QStringLiteral("mnuDadLibDevTransfusao"), OpenMode::LoadedThenNovo, make<frmBolDevTransfusao>);
+    // movements/ (issue 31): cessions and returns, their confirmation; a new window per click.
+    registerWindow(QStringLiteral("mnuDadEmpBolCedida"), OpenMode::Shown, make<frmEmpBolCedida>);
+    registerWindow(QStringLiteral("mnuDadEmpConRecebimento"), OpenMode::Shown, make<frmBolConfirmacao>);
+    // The transfusion window previews its document as a cession, sending nothing.
+    ImpressaoTransfusao::imprimeCedencia = &frmEmpBolCedida::visualizaTransfusao;
 }
 
 } // namespace WindowRegistry

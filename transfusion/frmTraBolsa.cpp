@@ -163,7 +163,8 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     setWindowTitle(QStringLiteral("Transfusão de Bolsa"));
     setChavePermissao(Chave);
     setEnterAvanca(true);
-    defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir});
+    defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir,
+                    DocCommand::Imprimir, DocCommand::ImprimirCedencia});
 
     txtDocumento = nomeia(new QLineEdit(this), QStringLiteral("txtDocumento"));
     txtDocumento->setReadOnly(true);

@@ -45,6 +45,10 @@ public:
     void Abrir() override;
     void Salvar() override { salva(); }
     void Excluir() override;
+    /** The printouts' chooser; true prints, false previews. */
+    void Imprimir(bool loImprime) override;
+    /** The document previewed as a cession; nothing is sent. */
+    void ImprimirCedencia() override;
     void aoAtivar() override;
 
     /** The save; true when everything was written (the window then shows

@@ -1,0 +1,169 @@
+// The awaiting list of the transfer confirmation at the blood bank and at an
+// agency against the same statement run bare, on a database made by
+// zelbo_gendata:
+//
+//   bench_confirmacao --db PATH [--runs R]
+//
+// The window's path: the list dialog reads the statement and fills its grid,
+// every cell asked for its text. The bare side reads every value of the same
+// statement with a forward-only QSqlQuery. The blood bank's own number is the
+// bank that most unconfirmed rows are addressed to, the agency the one with
+// most. The synthetic data confirms every transfer: inside a transaction that
+// is rolled back at the end, a quarter of the transfer rows are made
+// unconfirmed, half of the transfers are addressed to a blood bank and half
+// to another agency, and an agency unit is set up.
+// Prints the median CPU times of R runs and their ratio (the goal is at most 2).
+
+#include "controls/axgrid.h"
+#include "controls/frmListagem.h"
+#include "movements/frmBolConfirmacao.h"
+#include "platform/IniFile.h"
+#include "platform/db/DbConnection.h"
+#include "session/Conexao.h"
+#include "session/IniKeys.h"
+#include "session/RunState.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <time.h>
+
+namespace {
+
+qint64 cpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+qint64 mediana(QList<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+int nu(DbConnection &con, const QString &sql)
+{
+    QSqlQuery q(con.database());
+    q.setForwardOnly(true);
+    q.exec(sql);
+    const int colunas = q.record().count();
+    int linhas = 0;
+    while (q.next()) {
+        ++linhas;
+        for (int c = 0; c < colunas; ++c)
+            q.value(c);
+    }
+    return linhas;
+}
+
+void mede(const char *nome, DbConnection &con, int runs)
+{
+    frmBolConfirmacao janela;
+    const QString sql = janela.sqlAguardando();
+    QList<qint64> caminho, bare;
+    int linhas = 0;
+    for (int i = -1; i < runs; ++i) {
+        frmListagem dlg;
+        const qint64 t0 = cpuUs();
+        dlg.sql = sql;
+        dlg.Atualiza();
+        axgrid *g = dlg.grdLista1;
+        for (int r = 1; r <= g->rows(); ++r)
+            for (int c = 0; c <= g->Cols(); ++c)
+                g->TextMatrix(r, c);
+        const qint64 t = cpuUs() - t0;
+        linhas = g->rows();
+        const qint64 t1 = cpuUs();
+        nu(con, sql);
+        if (i >= 0) {
+            caminho << t;
+            bare << cpuUs() - t1;
+        }
+    }
+    const double a = mediana(caminho) / 1000.0;
+    const double b = mediana(bare) / 1000.0;
+    std::printf("%-14s %6d %12.2f %12.2f %7.2f\n", nome, linhas, a, b, b > 0 ? a / b : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString db;
+    int runs = 7;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
+            db = args.at(++i);
+        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
+            runs = qMax(1, args.at(++i).toInt());
+    }
+    if (db.isEmpty() || !QFile::exists(db)) {
+        std::fprintf(stderr, "usage: bench_confirmacao --db DATABASE [--runs R]\n");
+        return 2;
+    }
+    QTemporaryDir ini;
+    Conexao global;
+    global.parSist().setPathConf(ini.path());
+    global.parSist().setArqConf(QStringLiteral("Zelbo.ini"));
+    DbConnectParams p;
+    p.path = db;
+    if (!global.Ativa()->open(p)) {
+        std::fprintf(stderr, "%s\n", qPrintable(global.Ativa()->lastError()));
+        return 1;
+    }
+    global.setAberta(true);
+    gConexao = &global;
+    DbConnection &con = *global.Ativa();
+    con.BeginTrans();
+    if (con.scalar(QStringLiteral("SELECT COUNT(*) FROM BANCO_SANGUE")).toInt() == 0)
+        con.Execute(QStringLiteral("INSERT INTO BANCO_SANGUE (CODIGO, NOME) VALUES (42, 'PROPRIO')"));
+    const int banco = con.scalar(QStringLiteral("SELECT FIRST 1 CODIGO FROM BANCO_SANGUE ORDER BY CODIGO")).toInt();
+    const QString transferencias = QStringLiteral(
+        "SELECT CODIGO FROM BOLSA_MOVIMENTO WHERE DESTINO IN (SELECT CODIGO FROM DESTINO WHERE CODIGO_SHT IN "
+        "('02','06'))");
+    con.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=0 WHERE MOD(CODIGO,4)=0 AND "
+                               "BOLSA_MOVIMENTO IN (")
+                + transferencias + QLatin1Char(')'));
+    con.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO SET BANCO_SANGUE=? WHERE MOD(CODIGO,2)=0 AND CODIGO IN (")
+                    + transferencias + QLatin1Char(')'),
+                {banco});
+    // The other half goes to an agency other than the bank's own (agency 1).
+    if (con.scalar(QStringLiteral("SELECT COUNT(*) FROM AGENCIA WHERE CODIGO>1")).toInt() == 0)
+        con.Execute(QStringLiteral("INSERT INTO AGENCIA (CODIGO, NOME) VALUES (9001, 'AGENCIA')"));
+    con.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO SET AGENCIA=(SELECT MIN(CODIGO) FROM AGENCIA WHERE CODIGO>1) "
+                               "WHERE MOD(CODIGO,2)=1 AND CODIGO IN (")
+                + transferencias + QLatin1Char(')'));
+    // Agency 1 is the blood bank itself.
+    const auto maisFrequente = [&](const char *coluna, int acimaDe) {
+        return con
+            .scalar(QStringLiteral("SELECT FIRST 1 BM.%1 FROM BOLSA_MOVIMENTO BM JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE X ON "
+                                   "X.BOLSA_MOVIMENTO=BM.CODIGO WHERE X.CONFIRMADO=0 AND BM.%1>%2 GROUP BY "
+                                   "BM.%1 ORDER BY COUNT(*) DESC")
+                        .arg(QLatin1String(coluna))
+                        .arg(acimaDe))
+            .toInt();
+    };
+    IniFile::setValue(global.parSist().fileName(), IniKeys::SHT, IniKeys::CodigoBancoSHT,
+                      QString::number(maisFrequente("BANCO_SANGUE", 0)));
+    std::printf("%-14s %6s %12s %12s %7s\n", "case", "rows", "window ms", "bare ms", "ratio");
+    gUnidade = 1;
+    mede("blood bank", con, runs);
+    const int agencia = maisFrequente("AGENCIA", 1);
+    con.Execute(QStringLiteral("INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, AGENCIA) VALUES (32001, 32001, ?)"),
+                {agencia > 1 ? agencia : 2});
+    gUnidade = 32001;
+    mede("agency", con, runs);
+    con.RollbackTrans();
+    gConexao = nullptr;
+    return 0;
+}
