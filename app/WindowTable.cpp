@@ -66,7 +66,7 @@
 #include "movements/frmEmpBolRecebida.h"
 #include "movements/frmEnvBolRadiologia.h"
 #include "transfusion/frmBolDevTransfusao.h"
-// movements/ (issue 31): cessions and returns, their confirmation.
+// movements/: cessions and returns, their confirmation.
 #include "movements/frmBolConfirmacao.h"
 #include "movements/frmEmpBolCedida.h"
 #include "transfusion/ImpressaoTransfusao.h"
@@ -234,7 +234,7 @@ void registerAll()
     registerWindow(QStringLiteral("mnuDadTraBolIrradiacao"), OpenMode::Shown, make<frmEnvBolRadiologia>);
     registerWindow(QStringLiteral("mnuDadLibInuBolsa"), OpenMode::LoadedThenNovo, make<frmBolInutilizacao>);
     registerWindow(QStringLiteral("mnuDadLibDevTransfusao"), OpenMode::LoadedThenNovo, make<frmBolDevTransfusao>);
-    // movements/ (issue 31): cessions and returns, their confirmation; a new window per click.
+    // movements/: cessions and returns, their confirmation; a new window per click.
     registerWindow(QStringLiteral("mnuDadEmpBolCedida"), OpenMode::Shown, make<frmEmpBolCedida>);
     registerWindow(QStringLiteral("mnuDadEmpConRecebimento"), OpenMode::Shown, make<frmBolConfirmacao>);
     // The transfusion window previews its document as a cession, sending nothing.
