@@ -39,11 +39,6 @@ const QString ExtrasPesquisa = QStringLiteral(
     " DOADOR.MAE AS \"Nome da mãe\", DOADOR.PAI AS \"Nome do Pai\", CIDADE.NOME AS \"Naturalidade\", "
     "DOADOR.SEXO AS \"Sexo\" ");
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 DataCombo *novoCombo(QWidget *pai, const QString &nome)
 {
     auto *c = new DataCombo(pai);
@@ -175,7 +170,7 @@ frmDoador::frmDoador(QWidget *parent)
     par(QStringLiteral("Fone Comercial"), txtCampo[11], 2);
     par(QStringLiteral("Ramal"), txtCampo[12], 3);
 
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     const std::pair<SelectData *, std::pair<DataCombo *, const char *>> dados[] = {
         {datCidade, {dcbCidade, "CIDADE"}},
         {datProfissao, {dcbProfissao, "PROFISSAO"}},
@@ -264,7 +259,7 @@ void frmDoador::AtualizaDados(int Codigo)
 {
     mCodigo = Codigo;
     FBDataProvider dp;
-    dp.setFBConexao(principal());
+    dp.setFBConexao(ConexaoPrincipal());
     mRsDoador = dp.rsOpen(SqlDoador, QVariantList{Codigo});
     mBDoador.setRecordset(mRsDoador);
     mBDoador.carrega();
@@ -384,7 +379,7 @@ void frmDoador::Excluir()
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     FBDataProvider dp;
-    dp.setFBConexao(principal());
+    dp.setFBConexao(ConexaoPrincipal());
     if (!dp.rsSQL(QStringLiteral("DELETE FROM DOADOR WHERE CODIGO=?"), {mCodigo}) || dp.RecordsAffected() < 1) {
         mensagem(QStringLiteral("Não foi possível excluir os dados!"));
         return;

@@ -214,7 +214,7 @@ bool frmSearchDoadorDoacao::Procurar()
                         : mBase + conector + condicao;
 
     FBDataProvider dp;
-    dp.setFBConexao(gConexao ? gConexao->Ativa() : nullptr);
+    dp.setFBConexao(ConexaoPrincipal());
     RecordsetPtr rs = dp.FBConexao() ? dp.rsOpen(mUltimo, mParams) : nullptr;
     mRs = rs;
     mModelo->setRecordset(rs ? rs : Recordset::create({}));

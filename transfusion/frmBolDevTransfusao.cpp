@@ -40,20 +40,6 @@ const QString sqlComponente = QStringLiteral(
     "FROM BOLSA_ESTOQUE INNER JOIN COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO "
     "INNER JOIN BOLSA_EMPRESTIMO ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO WHERE BOLSA_ESTOQUE.CODIGO=?");
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
-void habilita(const QString &nome, bool item, bool on)
-{
-    FrameServices *frame = FrameServices::instance();
-    if (!frame)
-        return;
-    if (QAction *a = item ? frame->Item(nome) : frame->Botao(nome))
-        a->setEnabled(on);
-}
-
 QString dia(const QVariant &v)
 {
     return v.isNull() ? QString() : v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -132,7 +118,7 @@ frmBolDevTransfusao::frmBolDevTransfusao(QWidget *parent)
     raiz->addWidget(tipo);
     raiz->addLayout(devolucao);
 
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     for (SelectData *s : {datReceptor, datAgencia, datMotivo, datFuncionario})
         s->setConexao(db);
     datMotivo->setSqlOrderBy(QStringLiteral("DESCRICAO"));
@@ -173,9 +159,9 @@ void frmBolDevTransfusao::AtualizaMenu()
     if (FrameServices *frame = FrameServices::instance())
         frame->PermissaoMenuBotoes(chave);
     const bool salva = mLinha > 0 && mPendente && gPermissao && gPermissao->Verifica(chave, {QStringLiteral("A")});
-    habilita(QStringLiteral("mnuArqSalvar"), true, salva);
-    habilita(QStringLiteral("botSalvar"), false, salva);
-    habilita(QStringLiteral("botExcluir"), false, mLinha > 0 && !mPendente);
+    HabilitaItem(QStringLiteral("mnuArqSalvar"), salva);
+    HabilitaBotao(QStringLiteral("botSalvar"), salva);
+    HabilitaBotao(QStringLiteral("botExcluir"), mLinha > 0 && !mPendente);
 }
 
 // --- loading
@@ -187,7 +173,7 @@ void frmBolDevTransfusao::CarregaDados(int codigo)
     mMovimento = -1;
     mPool = -1;
     mPendente = true;
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     RecordsetPtr linha;
     if (db && codigo > 0)
         linha = db->openRecordset(
@@ -308,7 +294,7 @@ bool frmBolDevTransfusao::ValidaDados()
 
 void frmBolDevTransfusao::Salvar()
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db || mLinha <= 0 || !mPendente)
         return;
     if (!gPermissao || !gPermissao->Verifica(chave, {QStringLiteral("A")})) {
@@ -402,7 +388,7 @@ void frmBolDevTransfusao::Salvar()
 
 void frmBolDevTransfusao::Excluir()
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db || mLinha <= 0 || mPendente)
         return;
     if (aviso(QStringLiteral("Deseja realmente excluir a DEVOLUÇÃO!"), QMessageBox::Information,

@@ -69,11 +69,6 @@ const QString kPesquisa = QStringLiteral(
     "LEFT JOIN BOLSA_EMPRESTIMO ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO "
     "WHERE BOLSA_MOVIMENTO.SISTEMA = ");
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 QLineEdit *caixa(QWidget *pai, const QString &nome)
 {
     auto *c = new QLineEdit(pai);
@@ -127,7 +122,7 @@ frmBolReacao::frmBolReacao(QWidget *parent)
                              combo(this, QStringLiteral("dcbResultadosReceptor_2"))};
     axgReacoes->setObjectName(QStringLiteral("axgReacoes"));
 
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     for (PickerSource *f : std::initializer_list<PickerSource *>{datReceptor, datAgencia, datFuncionario, datReacao,
                                                                   selPAI, selResultados})
         f->setConexao(db);
@@ -230,7 +225,7 @@ void frmBolReacao::Novo()
 
 void frmBolReacao::CarregaDados(int codLink, int codBMBE, int codReacao)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db)
         return;
     if (codLink >= 1) {
@@ -316,10 +311,7 @@ void frmBolReacao::AtualizaMenu()
         return;
     frame->PermissaoMenuBotoes(kChave);
     const bool ativo = podeSalvar();
-    if (QAction *a = frame->Item(QStringLiteral("mnuArqSalvar")))
-        a->setEnabled(ativo);
-    if (QAction *a = frame->Botao(QStringLiteral("botSalvar")))
-        a->setEnabled(ativo);
+    HabilitaComando(QStringLiteral("mnuArqSalvar"), QStringLiteral("botSalvar"), ativo);
 }
 
 bool frmBolReacao::ValidaDados()
@@ -372,7 +364,7 @@ void frmBolReacao::Salvar()
 
 bool frmBolReacao::grava(QString *erro)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db || !db->BeginTrans()) {
         *erro = db ? db->lastError() : QStringLiteral("Sem conexão com o banco de dados.");
         return false;
