@@ -469,20 +469,9 @@ void frmDoacao::Abrir()
         return;
     frmSearchDoadorDoacao dlg(this);
     dlg.setWindowTitle(QStringLiteral("Pesquisa de ") + windowTitle());
-    if (!dlg.setSQL(SqlPesquisaDoacao, ExtrasPesquisaDoacao)) {
-        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de registro"),
-                        QStringLiteral("Não foi possível montar pesquisa!"));
-    } else {
-        dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
-        dlg.setSqlWhere(mSqlWhereAbrir, mParamsAbrir);
-        dlg.Procurar();
-        exibeModal(dlg);
-        if (dlg.xCodigo > 0) {
-            mSqlWhereAbrir = dlg.sqlWhere;
-            mParamsAbrir = dlg.sqlWhereParams();
-            AtualizaDados(dlg.xCodigo, -1, QString());
-        }
-    }
+    if (const int codigo =
+            dlg.PesquisaLembrada(SqlPesquisaDoacao, ExtrasPesquisaDoacao, mSqlWhereAbrir, mParamsAbrir, exibeModal))
+        AtualizaDados(codigo, -1, QString());
     mskDataDoacao->setFocus();
 }
 

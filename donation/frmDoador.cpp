@@ -296,21 +296,9 @@ void frmDoador::Abrir()
     dlg.lblTriagem->hide();
     dlg.setWindowTitle(QStringLiteral("Pesquisa de Doador"));
     dlg.ColWidth(2, 280);
-    dlg.xCodigo = 0;
-    if (!dlg.setSQL(SqlPesquisa, ExtrasPesquisa)) {
-        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de doador"),
-                        QStringLiteral("Não foi possível montar pesquisa!"));
-    } else {
-        dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
-        dlg.setSqlWhere(mSqlWhere, mParamsWhere);
-        dlg.Procurar();
-        exibeModal(dlg);
-        if (dlg.xCodigo > 0) {
-            mSqlWhere = dlg.sqlWhere;
-            mParamsWhere = dlg.sqlWhereParams();
-            AtualizaDados(dlg.xCodigo);
-        }
-    }
+    if (const int codigo = dlg.PesquisaLembrada(SqlPesquisa, ExtrasPesquisa, mSqlWhere, mParamsWhere, exibeModal,
+                                                QStringLiteral("Pesquisa de doador")))
+        AtualizaDados(codigo);
     txtCampo[0]->setFocus();
 }
 

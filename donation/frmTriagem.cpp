@@ -680,20 +680,8 @@ void frmTriagem::Abrir()
         return;
     frmSearchDoadorDoacao dlg(this);
     dlg.setWindowTitle(QStringLiteral("Pesquisa de ") + windowTitle());
-    if (!dlg.setSQL(SqlPesquisa, QString())) {
-        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de registro"),
-                        QStringLiteral("Não foi possível montar pesquisa!"));
-    } else {
-        dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
-        dlg.setSqlWhere(mSqlWhereAbrir, mParamsAbrir);
-        dlg.Procurar();
-        exibeModal(dlg);
-        if (dlg.xCodigo > 0) {
-            mSqlWhereAbrir = dlg.sqlWhere;
-            mParamsAbrir = dlg.sqlWhereParams();
-            CarregaDados(dlg.xCodigo);
-        }
-    }
+    if (const int codigo = dlg.PesquisaLembrada(SqlPesquisa, QString(), mSqlWhereAbrir, mParamsAbrir, exibeModal))
+        CarregaDados(codigo);
     sstTriagem->setCurrentIndex(0);
 }
 

@@ -503,27 +503,17 @@ void frmColeta::Abrir()
         return;
     frmSearchDoadorDoacao dlg(this);
     dlg.setWindowTitle(QStringLiteral("Pesquisa de ") + windowTitle());
-    if (!dlg.setSQL(QStringLiteral(
-                        "SELECT DOACAO.CODIGO, DOACAO.NUMERO AS \"Número\", EXTRACT(DAY FROM DOACAO.DATA) || '/' || "
-                        "EXTRACT(MONTH FROM DOACAO.DATA) || '/' || EXTRACT(YEAR FROM DOACAO.DATA) AS \"Data\", "
-                        "DOADOR.NOME AS \"Doador\", DOADOR.CODIGO_NR || '.' || DOADOR.CODIGO_ANO AS \"Registro\" FROM "
-                        "DOACAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO LEFT JOIN COLETA ON "
-                        "COLETA.DOACAO=DOACAO.CODIGO "),
-                    QStringLiteral(" COLETA.ETIQUETA_BOLSA AS \"Nº Etiqueta Bolsa\", COLETA.SEGMENTO_BOLSA AS \"Nº "
-                                   "Segmento Bolsa\""))) {
-        mensagem(QStringLiteral("Não foi possível montar pesquisa!"), QMessageBox::Information,
-                 QStringLiteral("Pesquisa de registro"));
-        return;
-    }
-    dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
-    dlg.setSqlWhere(mSqlWhereAbrir, mParamsAbrir);
-    dlg.Procurar();
-    exibeModal(dlg);
-    if (dlg.xCodigo > 0) {
-        mSqlWhereAbrir = dlg.sqlWhere;
-        mParamsAbrir = dlg.sqlWhereParams();
-        CarregaDados(dlg.xCodigo);
-    }
+    if (const int codigo = dlg.PesquisaLembrada(
+            QStringLiteral(
+                "SELECT DOACAO.CODIGO, DOACAO.NUMERO AS \"Número\", EXTRACT(DAY FROM DOACAO.DATA) || '/' || "
+                "EXTRACT(MONTH FROM DOACAO.DATA) || '/' || EXTRACT(YEAR FROM DOACAO.DATA) AS \"Data\", "
+                "DOADOR.NOME AS \"Doador\", DOADOR.CODIGO_NR || '.' || DOADOR.CODIGO_ANO AS \"Registro\" FROM "
+                "DOACAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO LEFT JOIN COLETA ON "
+                "COLETA.DOACAO=DOACAO.CODIGO "),
+            QStringLiteral(" COLETA.ETIQUETA_BOLSA AS \"Nº Etiqueta Bolsa\", COLETA.SEGMENTO_BOLSA AS \"Nº "
+                           "Segmento Bolsa\""),
+            mSqlWhereAbrir, mParamsAbrir, exibeModal))
+        CarregaDados(codigo);
 }
 
 void frmColeta::Excluir()

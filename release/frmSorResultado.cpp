@@ -723,26 +723,15 @@ void frmSorResultado::Abrir()
 {
     frmSearchDoadorDoacao dlg(this);
     dlg.setWindowTitle(QStringLiteral("Pesquisa de ") + Caption);
-    if (!dlg.setSQL(QStringLiteral(
-                        "SELECT DOACAO.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
-                        "DOACAO.NUMERO AS \"Nr. Triagem\", DOACAO.DATA AS \"Data Doação\", DOACAO.FASE AS "
-                        "\"Situação\" FROM DOACAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO INNER JOIN COLETA "
-                        "ON COLETA.DOACAO=DOACAO.CODIGO AND NOT COLETA.ETIQUETA_BOLSA IS NULL ORDER BY DOADOR.NOME, "
-                        "DOACAO.DATA DESC"),
-                    QString())) {
-        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de registro"),
-                        QStringLiteral("Não foi possível montar pesquisa!"));
-        return;
-    }
-    dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
-    dlg.setSqlWhere(mFiltroPesquisa, mParamsPesquisa);
-    dlg.Procurar();
-    exibeModal(dlg);
-    if (dlg.xCodigo > 0) {
-        mFiltroPesquisa = dlg.sqlWhere;
-        mParamsPesquisa = dlg.sqlWhereParams();
-        CarregaDoacao(dlg.xCodigo);
-    }
+    if (const int codigo = dlg.PesquisaLembrada(
+            QStringLiteral(
+                "SELECT DOACAO.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
+                "DOACAO.NUMERO AS \"Nr. Triagem\", DOACAO.DATA AS \"Data Doação\", DOACAO.FASE AS "
+                "\"Situação\" FROM DOACAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO INNER JOIN COLETA "
+                "ON COLETA.DOACAO=DOACAO.CODIGO AND NOT COLETA.ETIQUETA_BOLSA IS NULL ORDER BY DOADOR.NOME, "
+                "DOACAO.DATA DESC"),
+            QString(), mFiltroPesquisa, mParamsPesquisa, exibeModal))
+        CarregaDoacao(codigo);
 }
 
 void frmSorResultado::Imprimir(bool loImprime)
