@@ -42,3 +42,14 @@ void HabilitaComando(const QString &item, const QString &botao, bool on)
     if (!botao.isEmpty())
         HabilitaBotao(botao, on);
 }
+
+void PermissaoAbrirComoNovo(const QString &chave)
+{
+    FrameServices *frame = FrameServices::instance();
+    if (!frame)
+        return;
+    frame->PermissaoMenuBotoes(chave);
+    QAction *novo = frame->Botao(QStringLiteral("botNovo"));
+    if (QAction *abrir = frame->Botao(QStringLiteral("botAbrir")))
+        abrir->setEnabled(novo && novo->isEnabled());
+}
