@@ -415,17 +415,7 @@ void vmAjustes::UnirMedicos()
                       QStringLiteral("Atualização dos médicos realizadas com SUCESSO!") + kCrLf
                           + QStringLiteral("Médico em duplicidade excluído!"),
                       QStringLiteral("Atualização de médicos")};
-    if (!executaUniao(uniao, mModel.numero(QStringLiteral("CadastroMantido")),
-                      mModel.numero(QStringLiteral("CadastroExcluido"))))
-        return;
-    mModel.poe(QStringLiteral("CadastroExcluido"), -1);
-    mModel.poe(QStringLiteral("CadastroMantido"), -1);
-    if (mView) {
-        mView->txtSearch[0]->clear();
-        mView->fonteMantido[0]->setRecordset(nullptr);
-        mView->fonteExcluido[0]->setRecordset(nullptr);
-        mView->txtSearch[0]->setFocus();
-    }
+    uneCadastros(0, uniao);
 }
 
 void vmAjustes::UnirBeneficiarios()
@@ -439,16 +429,22 @@ void vmAjustes::UnirBeneficiarios()
                       QStringLiteral("Atualização dos beneficiários realizadas com SUCESSO!") + kCrLf
                           + QStringLiteral("Beneficiário em duplicidade excluído!"),
                       QStringLiteral("União de beneficiários")};
+    uneCadastros(1, uniao);
+}
+
+void vmAjustes::uneCadastros(int index, const Uniao &uniao)
+{
     if (!executaUniao(uniao, mModel.numero(QStringLiteral("CadastroMantido")),
                       mModel.numero(QStringLiteral("CadastroExcluido"))))
         return;
+    // The deleted record is gone: nothing stays chosen and the page's search starts over.
     mModel.poe(QStringLiteral("CadastroExcluido"), -1);
     mModel.poe(QStringLiteral("CadastroMantido"), -1);
     if (mView) {
-        mView->txtSearch[1]->clear();
-        mView->fonteMantido[1]->setRecordset(nullptr);
-        mView->fonteExcluido[1]->setRecordset(nullptr);
-        mView->txtSearch[1]->setFocus();
+        mView->txtSearch[index]->clear();
+        mView->fonteMantido[index]->setRecordset(nullptr);
+        mView->fonteExcluido[index]->setRecordset(nullptr);
+        mView->txtSearch[index]->setFocus();
     }
 }
 
