@@ -5,6 +5,7 @@
 #include "admin/viewAjustes.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/clsDataSource.h"
 #include "donation/frmDoador.h"
 #include "platform/db/TransacaoSemEspera.h"
@@ -39,11 +40,6 @@ void informa(const QString &titulo, const QString &texto)
     Mensagens::show(nullptr, QMessageBox::Information, titulo, texto);
 }
 
-QString data(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-}
-
 QString texto(const QVariant &v)
 {
     return v.isNull() ? QString() : v.toString();
@@ -71,14 +67,14 @@ QString descricao(DbConnection &db, const QString &tabela, qint64 codigo, bool *
             d += QStringLiteral(" - Registro: %1.%2").arg(rs->value(2).toLongLong())
                      .arg(rs->value(3).toInt(), 2, 10, QLatin1Char('0'));
         if (!rs->value(4).isNull())
-            d += QStringLiteral(" - Nascimento: ") + data(rs->value(4));
+            d += QStringLiteral(" - Nascimento: ") + TextoData(rs->value(4));
     } else if (tabela == QLatin1String("MEDICO")) {
         if (!rs->value(2).isNull())
             d += QStringLiteral(" - CRM: ") + texto(rs->value(2))
                  + (rs->value(3).isNull() ? QString() : QLatin1Char('/') + texto(rs->value(3)));
     } else {
         if (!rs->value(2).isNull())
-            d += QStringLiteral(" - Nascimento: ") + data(rs->value(2));
+            d += QStringLiteral(" - Nascimento: ") + TextoData(rs->value(2));
         if (!rs->value(3).isNull())
             d += QStringLiteral(" - Mãe: ") + texto(rs->value(3));
     }
@@ -195,7 +191,7 @@ void vmAjustes::myDS_ExecuteComplete(const QString &Id, float adStatus, const Re
         if (mView) {
             mView->labDoadorNome[i]->setText(texto(rs->value(QStringLiteral("NOME"))));
             mView->LabDoadorMae[i]->setText(texto(rs->value(QStringLiteral("MAE"))));
-            mView->labDoadorNascimento[i]->setText(data(rs->value(QStringLiteral("NASCIMENTO"))));
+            mView->labDoadorNascimento[i]->setText(TextoData(rs->value(QStringLiteral("NASCIMENTO"))));
         }
     } else if (Id == QLatin1String("PeriodoFotos")) {
         mostraFotos(rs);

@@ -290,12 +290,7 @@ frmDoacao::frmDoacao(QWidget *parent)
     connect(cmdCEP, &QPushButton::clicked, this, &frmDoacao::cmdCEP_Click);
 
     // The photo database has a connection of its own.
-    if (gConexao) {
-        mFoto = std::make_unique<Conexao>();
-        mFoto->setParSist(gConexao->ParSist());
-        if (!mFoto->Aberta())
-            mFoto->Abrir(QStringLiteral("FOTO"));
-    }
+    mFoto = AbreConexaoFoto();
     for (SelectData *s : {datCidade, datBeneficiario, datProfissao, datDocumentoUF, datOrgaoEmissor,
                           datNaturalidade, datPais})
         s->Refresh();

@@ -217,12 +217,7 @@ frmDoador::frmDoador(QWidget *parent)
     connect(cmdCEP, &QPushButton::clicked, this, &frmDoador::cmdCEP_Click);
 
     // The photo database has a connection of its own, one per window.
-    if (gConexao) {
-        mFoto = std::make_unique<Conexao>();
-        mFoto->setParSist(gConexao->ParSist());
-        if (!mFoto->Aberta())
-            mFoto->Abrir(QStringLiteral("FOTO"));
-    }
+    mFoto = AbreConexaoFoto();
     for (SelectData *s : {datCidade, datProfissao, datNaturalidade, datPais})
         s->Refresh();
     for (SelectList *s : {selRaca, selEscolaridade, selReligiao, selEstadoCivil, selSexo, selNacionalidade})

@@ -371,12 +371,7 @@ frmTriagem::frmTriagem(QWidget *parent)
     connect(mskDataNascimento, &QLineEdit::textChanged, this, &frmTriagem::mskDataNascimento_Change);
 
     // The photo database has a connection of its own.
-    if (gConexao) {
-        mFoto = std::make_unique<Conexao>();
-        mFoto->setParSist(gConexao->ParSist());
-        if (!mFoto->Aberta())
-            mFoto->Abrir(QStringLiteral("FOTO"));
-    }
+    mFoto = AbreConexaoFoto();
     datOrgaoEmissor->Refresh();
     for (SelectList *s : {selPrimeiraVez, selBolsa, selAceito, selCategoria, selClassificacao, selDocumentoTipo,
                           selEscolaridade, selEstadoCivil, selRaca, selSexo, selReligiao, selEnviarCarteira})

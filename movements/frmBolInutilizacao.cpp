@@ -4,6 +4,7 @@
 
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/SelectData.h"
 #include "controls/frmSearch.h"
@@ -58,11 +59,6 @@ QLineEdit *caixa(QWidget *pai, const char *nome)
     c->setObjectName(QLatin1String(nome));
     c->setReadOnly(true);
     return c;
-}
-
-QString dia(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 } // namespace
@@ -199,9 +195,9 @@ void frmBolInutilizacao::AtualizaDados(int BolsaMovimento, int BolsaEstoque, qin
     const auto v = [&](const char *c) { return tem ? b->value(QLatin1String(c)) : QVariant(); };
     txtEtiqueta->setText(v("ETIQUETA_BOLSA").toString());
     txtComponente->setPlainText(v("DESCRICAO").toString());
-    txtVencimento->setText(dia(v("VENCIMENTO")));
+    txtVencimento->setText(TextoData(v("VENCIMENTO")));
     txtPool->setText(mPool > 0 ? QString::number(mPool) : QString());
-    txtDataDoacao->setText(dia(v("DATA")));
+    txtDataDoacao->setText(TextoData(v("DATA")));
     txtIniciais->setText(v("INICIAIS").toString());
     txtRegistro->setText(v("CODIGO_NR").isNull() ? QString()
                                                   : v("CODIGO_NR").toString() + QLatin1Char('.') + v("CODIGO_ANO").toString());

@@ -311,12 +311,7 @@ frmColeta::frmColeta(QWidget *parent)
     connect(dcbIntercorrencia, &DataCombo::Change, this, &frmColeta::dcbIntercorrencia_Change);
 
     // The photo database has a connection of its own.
-    if (gConexao) {
-        mFoto = std::make_unique<Conexao>();
-        mFoto->setParSist(gConexao->ParSist());
-        if (!mFoto->Aberta())
-            mFoto->Abrir(QStringLiteral("FOTO"));
-    }
+    mFoto = AbreConexaoFoto();
     CarregaDados(-1);
 }
 

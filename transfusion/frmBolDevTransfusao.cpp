@@ -4,6 +4,7 @@
 
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/SelectData.h"
 #include "controls/frmSearch.h"
@@ -39,11 +40,6 @@ const QString sqlComponente = QStringLiteral(
     "UNION SELECT BOLSA_EMPRESTIMO.ETIQUETA_BOLSA, COMPONENTE_SANGUINEO.DESCRICAO, BOLSA_ESTOQUE.VENCIMENTO "
     "FROM BOLSA_ESTOQUE INNER JOIN COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO "
     "INNER JOIN BOLSA_EMPRESTIMO ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO WHERE BOLSA_ESTOQUE.CODIGO=?");
-
-QString dia(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-}
 
 } // namespace
 
@@ -201,7 +197,7 @@ void frmBolDevTransfusao::CarregaDados(int codigo)
             funcionario = v("FUNCIONARIO_DEVOLUCAO");
     }
     txtDataDevolucao->setText(v("DATA_DEVOLUCAO").isNull() ? QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))
-                                                           : dia(v("DATA_DEVOLUCAO")));
+                                                           : TextoData(v("DATA_DEVOLUCAO")));
     dcbMotivoInutilizacao->setBoundText(v("MOTIVO_DEVOLUCAO"));
     dcbFuncionario->setBoundText(funcionario);
     txtCampo[0]->setText(mPool > 0 ? QString::number(mPool) : QString());
@@ -218,7 +214,7 @@ void frmBolDevTransfusao::CarregaDados(int codigo)
     if (temMov)
         mov->MoveFirst();
     Text1->setText(temMov ? mov->value(0).toString() : QString());
-    txtData->setText(temMov ? dia(mov->value(1)) : QString());
+    txtData->setText(temMov ? TextoData(mov->value(1)) : QString());
     dcbCampo[0]->setBoundText(temMov ? mov->value(2) : QVariant());
     dcbCampo[1]->setBoundText(temMov ? mov->value(3) : QVariant());
 
@@ -228,7 +224,7 @@ void frmBolDevTransfusao::CarregaDados(int codigo)
         comp->MoveFirst();
     txtCampo[3]->setText(temComp ? comp->value(0).toString() : QString());
     txtCampo[5]->setText(temComp ? comp->value(1).toString() : QString());
-    txtCampo[4]->setText(temComp ? dia(comp->value(2)) : QString());
+    txtCampo[4]->setText(temComp ? TextoData(comp->value(2)) : QString());
     AtualizaMenu();
 }
 

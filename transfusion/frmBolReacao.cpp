@@ -1,6 +1,7 @@
 #include "transfusion/frmBolReacao.h"
 
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
@@ -270,7 +271,7 @@ void frmBolReacao::CarregaDados(int codLink, int codBMBE, int codReacao)
     axgReacoes->setDAO(true);
 
     const QVariant data = mov && !mov->Eof() ? mov->value(QStringLiteral("DATA")) : QVariant();
-    txtData->setText(data.isNull() ? QString() : data.toDate().toString(QStringLiteral("dd/MM/yyyy")));
+    txtData->setText(TextoData(data));
     Text1->setText(mMovimento > 0 ? QString::number(mMovimento) : QString());
     txtCampo[0]->setText(mPool.isNull() ? QString() : mPool.toString());
     dcbCampo[0]->setBoundText(mov && !mov->Eof() ? mov->value(QStringLiteral("RECEPTOR")) : QVariant());
@@ -278,7 +279,7 @@ void frmBolReacao::CarregaDados(int codLink, int codBMBE, int codReacao)
     txtCampo[3]->setText(texto(comp, "ETIQUETA_BOLSA"));
     txtCampo[5]->setText(texto(comp, "DESCRICAO"));
     const QVariant venc = comp && !comp->Eof() ? comp->value(QStringLiteral("VENCIMENTO")) : QVariant();
-    txtCampo[4]->setText(venc.isNull() ? QString() : venc.toDate().toString(QStringLiteral("dd/MM/yyyy")));
+    txtCampo[4]->setText(TextoData(venc));
     dcbMotivo->setBoundText(reacao && !reacao->Eof() ? reacao->value(QStringLiteral("REACAO_TRANSFUSIONAL"))
                                                      : QVariant());
     if (!reacao || reacao->Eof())
