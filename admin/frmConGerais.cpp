@@ -267,14 +267,10 @@ void frmConGerais::aoAtivar()
     // The window offers only Salvar: new, open, delete and the menu's close
     // stay off while it is active, whatever the module grants (the user's
     // rights themselves are left as they are).
-    if (FrameServices *frame = FrameServices::instance()) {
-        for (const char *nome : {"mnuArqNovo", "mnuArqAbrir", "mnuArqExcluir", "mnuArqFechar"})
-            if (QAction *a = frame->Item(QString::fromLatin1(nome)))
-                a->setEnabled(false);
-        for (const char *chave : {"botNovo", "botAbrir", "botExcluir"})
-            if (QAction *a = frame->Botao(QString::fromLatin1(chave)))
-                a->setEnabled(false);
-    }
+    for (const char *nome : {"mnuArqNovo", "mnuArqAbrir", "mnuArqExcluir", "mnuArqFechar"})
+        HabilitaItem(QString::fromLatin1(nome), false);
+    for (const char *chave : {"botNovo", "botAbrir", "botExcluir"})
+        HabilitaBotao(QString::fromLatin1(chave), false);
     const QVariant cidade = dacCampo->BoundText();
     datCidade->Refresh();
     dacCampo->setBoundText(cidade);

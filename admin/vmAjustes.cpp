@@ -5,6 +5,7 @@
 #include "admin/viewAjustes.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/clsDataSource.h"
 #include "donation/frmDoador.h"
 #include "platform/db/TransacaoSemEspera.h"
@@ -39,11 +40,6 @@ void informa(const QString &titulo, const QString &texto)
     Mensagens::show(nullptr, QMessageBox::Information, titulo, texto);
 }
 
-QString data(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-}
-
 QString texto(const QVariant &v)
 {
     return v.isNull() ? QString() : v.toString();
@@ -71,14 +67,14 @@ QString descricao(DbConnection &db, const QString &tabela, qint64 codigo, bool *
             d += QStringLiteral(" - Registro: %1.%2").arg(rs->value(2).toLongLong())
                      .arg(rs->value(3).toInt(), 2, 10, QLatin1Char('0'));
         if (!rs->value(4).isNull())
-            d += QStringLiteral(" - Nascimento: ") + data(rs->value(4));
+            d += QStringLiteral(" - Nascimento: ") + TextoData(rs->value(4));
     } else if (tabela == QLatin1String("MEDICO")) {
         if (!rs->value(2).isNull())
             d += QStringLiteral(" - CRM: ") + texto(rs->value(2))
                  + (rs->value(3).isNull() ? QString() : QLatin1Char('/') + texto(rs->value(3)));
     } else {
         if (!rs->value(2).isNull())
-            d += QStringLiteral(" - Nascimento: ") + data(rs->value(2));
+            d += QStringLiteral(" - Nascimento: ") + TextoData(rs->value(2));
         if (!rs->value(3).isNull())
             d += QStringLiteral(" - Mãe: ") + texto(rs->value(3));
     }
@@ -195,7 +191,7 @@ void vmAjustes::myDS_ExecuteComplete(const QString &Id, float adStatus, const Re
         if (mView) {
             mView->labDoadorNome[i]->setText(texto(rs->value(QStringLiteral("NOME"))));
             mView->LabDoadorMae[i]->setText(texto(rs->value(QStringLiteral("MAE"))));
-            mView->labDoadorNascimento[i]->setText(data(rs->value(QStringLiteral("NASCIMENTO"))));
+            mView->labDoadorNascimento[i]->setText(TextoData(rs->value(QStringLiteral("NASCIMENTO"))));
         }
     } else if (Id == QLatin1String("PeriodoFotos")) {
         mostraFotos(rs);
@@ -415,17 +411,7 @@ void vmAjustes::UnirMedicos()
                       QStringLiteral("Atualização dos médicos realizadas com SUCESSO!") + kCrLf
                           + QStringLiteral("Médico em duplicidade excluído!"),
                       QStringLiteral("Atualização de médicos")};
-    if (!executaUniao(uniao, mModel.numero(QStringLiteral("CadastroMantido")),
-                      mModel.numero(QStringLiteral("CadastroExcluido"))))
-        return;
-    mModel.poe(QStringLiteral("CadastroExcluido"), -1);
-    mModel.poe(QStringLiteral("CadastroMantido"), -1);
-    if (mView) {
-        mView->txtSearch[0]->clear();
-        mView->fonteMantido[0]->setRecordset(nullptr);
-        mView->fonteExcluido[0]->setRecordset(nullptr);
-        mView->txtSearch[0]->setFocus();
-    }
+    uneCadastros(0, uniao);
 }
 
 void vmAjustes::UnirBeneficiarios()
@@ -439,16 +425,22 @@ void vmAjustes::UnirBeneficiarios()
                       QStringLiteral("Atualização dos beneficiários realizadas com SUCESSO!") + kCrLf
                           + QStringLiteral("Beneficiário em duplicidade excluído!"),
                       QStringLiteral("União de beneficiários")};
+    uneCadastros(1, uniao);
+}
+
+void vmAjustes::uneCadastros(int index, const Uniao &uniao)
+{
     if (!executaUniao(uniao, mModel.numero(QStringLiteral("CadastroMantido")),
                       mModel.numero(QStringLiteral("CadastroExcluido"))))
         return;
+    // The deleted record is gone: nothing stays chosen and the page's search starts over.
     mModel.poe(QStringLiteral("CadastroExcluido"), -1);
     mModel.poe(QStringLiteral("CadastroMantido"), -1);
     if (mView) {
-        mView->txtSearch[1]->clear();
-        mView->fonteMantido[1]->setRecordset(nullptr);
-        mView->fonteExcluido[1]->setRecordset(nullptr);
-        mView->txtSearch[1]->setFocus();
+        mView->txtSearch[index]->clear();
+        mView->fonteMantido[index]->setRecordset(nullptr);
+        mView->fonteExcluido[index]->setRecordset(nullptr);
+        mView->txtSearch[index]->setFocus();
     }
 }
 

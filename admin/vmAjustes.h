@@ -71,6 +71,9 @@ private:
     void UnirMedicos();
     void UnirBeneficiarios();
     bool executaUniao(const Uniao &uniao, qint64 mantido, qint64 excluido);
+    /** Merges the two records chosen on register page index (0 doctors,
+     *  1 recipients); when done, clears the choice and that page's search. */
+    void uneCadastros(int index, const Uniao &uniao);
     /** Whether the logged-in user holds letra on the tool, read from the
      *  security database now; a refusal is shown with titulo. */
     bool temDireito(const QString &letra, const QString &titulo);

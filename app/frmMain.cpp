@@ -781,7 +781,7 @@ void frmMain::mnu_Click(const QString &nome)
         if (WindowRegistry::find(nome))
             abre(nome);
     } else if (nome == QLatin1String("mnuFerLisPerTriagem")) {
-        ImprimePerguntasTriagem(gConexao ? gConexao->Ativa() : nullptr);
+        ImprimePerguntasTriagem(ConexaoPrincipal());
     } else if (nome == QLatin1String("mnuWindowCascade")) {
         mdiArea->cascadeSubWindows();
     } else if (nome == QLatin1String("mnuWindowTileHorizontal")) {

@@ -1,5 +1,7 @@
 #include "controls/Funcoes.h"
 
+#include <QDate>
+
 namespace Funcoes {
 
 namespace {
@@ -100,6 +102,11 @@ bool ValidaCNS(const QString &texto)
     if (dv == 11)
         dv = 0;
     return d.right(2) == QLatin1Char('0') + QString::number(dv);
+}
+
+QString TextoData(const QVariant &valor)
+{
+    return valor.isNull() ? QString() : valor.toDate().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 } // namespace Funcoes

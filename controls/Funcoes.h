@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
-/** Document-number tests and the digits of a typed number. Pure functions:
+/** Document-number tests, the digits of a typed number and a date field as
+ *  the windows show it. Pure functions:
  *  no state, no messages (the bag lookup PesquisaBolsa lives in
  *  PesquisaBolsa.h). */
 namespace Funcoes {
@@ -20,9 +22,13 @@ bool ValidaCPF(const QString &texto);
 /** True when texto holds a valid national health card number (15 digits). */
 bool ValidaCNS(const QString &texto);
 
+/** A date field as the windows show it (dd/MM/yyyy); empty for NULL. */
+QString TextoData(const QVariant &valor);
+
 } // namespace Funcoes
 
 using Funcoes::SoNumeros;
+using Funcoes::TextoData;
 using Funcoes::ValidaCNH;
 using Funcoes::ValidaCNS;
 using Funcoes::ValidaCPF;

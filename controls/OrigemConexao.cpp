@@ -9,5 +9,5 @@ DbConnection *OrigemConexao::con() const
         return mAtiva;
     if (mConexao)
         return mConexao->Ativa();
-    return gConexao ? gConexao->Ativa() : nullptr;
+    return ConexaoPrincipal();
 }

@@ -25,7 +25,7 @@ const QString FalhaHistorico = QStringLiteral("Não foi possível atualizar o hi
 
 DbConnection *conexao(DbConnection *db)
 {
-    return db ? db : (gConexao ? gConexao->Ativa() : nullptr);
+    return db ? db : ConexaoPrincipal();
 }
 
 QString titulo(QWidget *parent)

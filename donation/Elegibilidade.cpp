@@ -13,11 +13,6 @@ namespace Elegibilidade {
 
 namespace {
 
-DbConnection *conexao()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 /** A number, or a text that reads wholly as one (either decimal mark). */
 bool comoNumero(const QVariant &valor, double *numero)
 {
@@ -102,7 +97,7 @@ double leNumero(const QString &texto)
 int VerificaRestricao(const QString &variavel, const QVariant &valor)
 {
     const QString nome = variavel.toUpper();
-    DbConnection *con = conexao();
+    DbConnection *con = ConexaoPrincipal();
     if (!con) {
         falhaRestricao(nome, QStringLiteral("Sem conexão com o banco de dados."));
         return -1;
@@ -166,7 +161,7 @@ int FrequenciaDoacoes(const QString &tipo, int doador)
     } else {
         return 999;
     }
-    DbConnection *con = conexao();
+    DbConnection *con = ConexaoPrincipal();
     if (!con)
         return -1;
     FBDataProvider dp;
@@ -249,7 +244,7 @@ bool VerificaIntervalo(int doador, const QString &sexo, QString *categoria, cons
     if (codigos.size() > 1)
         marcas += QStringLiteral(",?");
     FBDataProvider dp;
-    dp.setFBConexao(conexao());
+    dp.setFBConexao(ConexaoPrincipal());
     const RecordsetPtr rs =
         dp.rsOpen(QStringLiteral("SELECT CODIGO, DESCRICAO FROM CAUSA_REJEICAO WHERE CODIGO IN(") + marcas +
                       QStringLiteral(")"),

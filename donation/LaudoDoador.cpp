@@ -96,7 +96,7 @@ QString copiaLocal(const QString &modelo)
 bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *db)
 {
     FBDataProvider dp;
-    dp.setFBConexao(db ? db : (gConexao ? gConexao->Ativa() : nullptr));
+    dp.setFBConexao(db ? db : ConexaoPrincipal());
     const RecordsetPtr rs = dp.rsOpen(
         QStringLiteral(
             "SELECT DOADOR.SEXO, DOADOR.NOME, DOADOR.CODIGO_NR, DOADOR.CODIGO_ANO, DOADOR.NASCIMENTO, DOACAO.DATA, "
@@ -284,7 +284,7 @@ void EmitirLaudo(int doacao, QWidget *parent)
     }
     QFile::remove(copiaLocal(ModeloAnexo));
     FBDataProvider dp;
-    dp.setFBConexao(gConexao ? gConexao->Ativa() : nullptr);
+    dp.setFBConexao(ConexaoPrincipal());
     QString erro;
     if (!dp.rsSQL(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
                   {13, gFuncionario, doacao}, &erro))

@@ -20,11 +20,6 @@ namespace {
 
 const QString Invalida = QStringLiteral("Número da Etiqueta Bolsa inválido ou inexistente!");
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 bool soDigitos(const QString &texto)
 {
     if (texto.isEmpty())
@@ -80,12 +75,7 @@ void frmAutExcDoacao::mensagem(const QString &texto)
 
 void frmAutExcDoacao::aoAtivar()
 {
-    if (FrameServices *frame = FrameServices::instance()) {
-        if (QAction *a = frame->Item(QStringLiteral("mnuArqAbrir")))
-            a->setEnabled(false);
-        if (QAction *b = frame->Botao(QStringLiteral("botAbrir")))
-            b->setEnabled(false);
-    }
+    HabilitaComando(QStringLiteral("mnuArqAbrir"), QStringLiteral("botAbrir"), false);
     // A list typed and not yet saved survives a visit to another window.
     if (!mListaIniciada)
         Novo();
@@ -142,7 +132,7 @@ void frmAutExcDoacao::axgAutoExclusao_AfterEdit(int &Row, int &Col, QString &)
     // A row keeps nothing of an earlier label: a stale donation there would
     // exclude the wrong blood and leave the right bag usable.
     limpaLinha(Row);
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!soDigitos(etiqueta) || !db) {
         mensagem(Invalida);
         return;
@@ -213,7 +203,7 @@ void frmAutExcDoacao::Salvar()
                             QStringLiteral(" Após a confirmação não será possível alterar os dados."),
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db)
         return;
     if (!db->BeginTrans()) {

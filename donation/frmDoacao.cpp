@@ -63,11 +63,6 @@ const QString SqlPesquisaDoacao = QStringLiteral(
 const QString ExtrasPesquisaDoacao =
     QStringLiteral("DOACAO.FASE AS \"Situação\", CAUSA_REJEICAO.DESCRICAO AS \"Causa de Rejeição\"");
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 DataCombo *novoCombo(QWidget *pai, const QString &nome)
 {
     auto *c = new DataCombo(pai);
@@ -231,7 +226,7 @@ frmDoacao::frmDoacao(QWidget *parent)
     par(QStringLiteral("Ramal"), txtCampo[12], 3);
 
     // Pickers and their sources.
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     const std::pair<SelectData *, std::pair<DataCombo *, const char *>> dados[] = {
         {datCidade, {dcbCidade, "CIDADE"}},
         {datBeneficiario, {dcbBeneficiario, "RECEPTOR"}},
@@ -295,12 +290,7 @@ frmDoacao::frmDoacao(QWidget *parent)
     connect(cmdCEP, &QPushButton::clicked, this, &frmDoacao::cmdCEP_Click);
 
     // The photo database has a connection of its own.
-    if (gConexao) {
-        mFoto = std::make_unique<Conexao>();
-        mFoto->setParSist(gConexao->ParSist());
-        if (!mFoto->Aberta())
-            mFoto->Abrir(QStringLiteral("FOTO"));
-    }
+    mFoto = AbreConexaoFoto();
     for (SelectData *s : {datCidade, datBeneficiario, datProfissao, datDocumentoUF, datOrgaoEmissor,
                           datNaturalidade, datPais})
         s->Refresh();
@@ -337,7 +327,7 @@ void frmDoacao::AtualizaDados(int Codigo, int CodigoFK, const QString &Categoria
     mCodigo = Codigo;
     mCodigoFK = CodigoFK;
     FBDataProvider dp;
-    dp.setFBConexao(principal());
+    dp.setFBConexao(ConexaoPrincipal());
     mRsDoacao = dp.rsOpen(SqlDoacao, QVariantList{Codigo});
     if (!mRsDoacao)
         return;
@@ -474,26 +464,15 @@ void frmDoacao::Abrir()
         return;
     frmSearchDoadorDoacao dlg(this);
     dlg.setWindowTitle(QStringLiteral("Pesquisa de ") + windowTitle());
-    if (!dlg.setSQL(SqlPesquisaDoacao, ExtrasPesquisaDoacao)) {
-        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de registro"),
-                        QStringLiteral("Não foi possível montar pesquisa!"));
-    } else {
-        dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
-        dlg.setSqlWhere(mSqlWhereAbrir, mParamsAbrir);
-        dlg.Procurar();
-        exibeModal(dlg);
-        if (dlg.xCodigo > 0) {
-            mSqlWhereAbrir = dlg.sqlWhere;
-            mParamsAbrir = dlg.sqlWhereParams();
-            AtualizaDados(dlg.xCodigo, -1, QString());
-        }
-    }
+    if (const int codigo =
+            dlg.PesquisaLembrada(SqlPesquisaDoacao, ExtrasPesquisaDoacao, mSqlWhereAbrir, mParamsAbrir, exibeModal))
+        AtualizaDados(codigo, -1, QString());
     mskDataDoacao->setFocus();
 }
 
 bool frmDoacao::gravaTudo(QString *erro)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (mCodigo > 0) {
         // Re-read inside the transaction: another workstation may have
         // closed or deleted the donation since it was loaded.
@@ -583,7 +562,7 @@ void frmDoacao::Salvar()
     }
 
     CursorEspera espera;
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     const bool doadorNovo = mCodigoFK < 1;
     const bool doacaoNova = mCodigo < 1;
     if (!db->BeginTrans()) {
@@ -624,7 +603,7 @@ void frmDoacao::Excluir()
                         QStringLiteral("Deseja realmente excluir a informação!"),
                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
         FBDataProvider dp;
-        dp.setFBConexao(principal());
+        dp.setFBConexao(ConexaoPrincipal());
         if (dp.rsSQL(QStringLiteral("DELETE FROM DOACAO WHERE CODIGO=?"), {mCodigo}) && dp.RecordsAffected() > 0)
             AtualizaDados(-1, -1, QString());
         else
@@ -636,7 +615,7 @@ void frmDoacao::Excluir()
 bool frmDoacao::montaFicha(Report &report)
 {
     FBDataProvider dp;
-    dp.setFBConexao(principal());
+    dp.setFBConexao(ConexaoPrincipal());
     const RecordsetPtr rs = dp.rsOpen(
         QStringLiteral(
             "SELECT CONFIGURACAO.NOME_FANTASIA, CONFIGURACAO.RAZAO_SOCIAL, CONFIGURACAO.ENDERECO, "
@@ -793,14 +772,6 @@ void frmDoacao::AtualizaBotoes()
     if (!frame)
         return;
     frame->PermissaoMenuBotoes(Chave);
-    auto item = [frame](const char *nome, bool on) {
-        if (QAction *a = frame->Item(QLatin1String(nome)))
-            a->setEnabled(on);
-    };
-    auto botao = [frame](const char *chave, bool on) {
-        if (QAction *a = frame->Botao(QLatin1String(chave)))
-            a->setEnabled(on);
-    };
     for (const char *b : {"botEtiquetaDoador", "botAtestado", "botCarDoacao", "botCarEnvCarDoacao", "botLaudo",
                           "botHistorico", "botDoacao"})
         if (QAction *a = frame->Botao(QLatin1String(b)))
@@ -808,24 +779,18 @@ void frmDoacao::AtualizaBotoes()
     for (const auto &[m, b] : {std::pair{"mnuArqNovo", "botNovo"}, std::pair{"mnuArqExcluir", "botExcluir"},
                                std::pair{"mnuArqAbrir", "botAbrir"}, std::pair{"mnuArqImprimir", "botImprimir"},
                                std::pair{"mnuArqVisImpressao", "botVisualizar"}}) {
-        item(m, true);
-        botao(b, true);
+        HabilitaComando(QLatin1String(m), QLatin1String(b), true);
     }
-    item("mnuArqAtestado", true);
-    item("mnuArqHistorico", true);
+    HabilitaItem("mnuArqAtestado", true);
+    HabilitaItem("mnuArqHistorico", true);
     const QString fase = lblFase->text();
-    item("mnuArqSalvar", fase != Encerrada);
-    botao("botSalvar", fase != Encerrada);
+    HabilitaComando("mnuArqSalvar", "botSalvar", fase != Encerrada);
     const bool fechada = QStringLiteral("Encerrada, Aguardando Envio SHT").contains(fase);
     const bool carteira = fechada && LiberaCarteira(mCodigo);
-    item("mnuArqCarDoacao", carteira);
-    botao("botCarDoacao", carteira);
-    item("mnuArqCarEnvCarDoacao", carteira);
-    botao("botCarEnvCarDoacao", carteira);
-    item("mnuArqLaudo", fechada && !carteira);
-    botao("botLaudo", fechada && !carteira);
-    item("mnuArqCDI", fase == FaseInicial);
-    botao("botCDI", fase == FaseInicial);
+    HabilitaComando("mnuArqCarDoacao", "botCarDoacao", carteira);
+    HabilitaComando("mnuArqCarEnvCarDoacao", "botCarEnvCarDoacao", carteira);
+    HabilitaComando("mnuArqLaudo", "botLaudo", fechada && !carteira);
+    HabilitaComando("mnuArqCDI", "botCDI", fase == FaseInicial);
 }
 
 void frmDoacao::aoFechar()

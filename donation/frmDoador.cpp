@@ -39,11 +39,6 @@ const QString ExtrasPesquisa = QStringLiteral(
     " DOADOR.MAE AS \"Nome da mãe\", DOADOR.PAI AS \"Nome do Pai\", CIDADE.NOME AS \"Naturalidade\", "
     "DOADOR.SEXO AS \"Sexo\" ");
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 DataCombo *novoCombo(QWidget *pai, const QString &nome)
 {
     auto *c = new DataCombo(pai);
@@ -175,7 +170,7 @@ frmDoador::frmDoador(QWidget *parent)
     par(QStringLiteral("Fone Comercial"), txtCampo[11], 2);
     par(QStringLiteral("Ramal"), txtCampo[12], 3);
 
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     const std::pair<SelectData *, std::pair<DataCombo *, const char *>> dados[] = {
         {datCidade, {dcbCidade, "CIDADE"}},
         {datProfissao, {dcbProfissao, "PROFISSAO"}},
@@ -222,12 +217,7 @@ frmDoador::frmDoador(QWidget *parent)
     connect(cmdCEP, &QPushButton::clicked, this, &frmDoador::cmdCEP_Click);
 
     // The photo database has a connection of its own, one per window.
-    if (gConexao) {
-        mFoto = std::make_unique<Conexao>();
-        mFoto->setParSist(gConexao->ParSist());
-        if (!mFoto->Aberta())
-            mFoto->Abrir(QStringLiteral("FOTO"));
-    }
+    mFoto = AbreConexaoFoto();
     for (SelectData *s : {datCidade, datProfissao, datNaturalidade, datPais})
         s->Refresh();
     for (SelectList *s : {selRaca, selEscolaridade, selReligiao, selEstadoCivil, selSexo, selNacionalidade})
@@ -264,7 +254,7 @@ void frmDoador::AtualizaDados(int Codigo)
 {
     mCodigo = Codigo;
     FBDataProvider dp;
-    dp.setFBConexao(principal());
+    dp.setFBConexao(ConexaoPrincipal());
     mRsDoador = dp.rsOpen(SqlDoador, QVariantList{Codigo});
     mBDoador.setRecordset(mRsDoador);
     mBDoador.carrega();
@@ -301,21 +291,9 @@ void frmDoador::Abrir()
     dlg.lblTriagem->hide();
     dlg.setWindowTitle(QStringLiteral("Pesquisa de Doador"));
     dlg.ColWidth(2, 280);
-    dlg.xCodigo = 0;
-    if (!dlg.setSQL(SqlPesquisa, ExtrasPesquisa)) {
-        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de doador"),
-                        QStringLiteral("Não foi possível montar pesquisa!"));
-    } else {
-        dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
-        dlg.setSqlWhere(mSqlWhere, mParamsWhere);
-        dlg.Procurar();
-        exibeModal(dlg);
-        if (dlg.xCodigo > 0) {
-            mSqlWhere = dlg.sqlWhere;
-            mParamsWhere = dlg.sqlWhereParams();
-            AtualizaDados(dlg.xCodigo);
-        }
-    }
+    if (const int codigo = dlg.PesquisaLembrada(SqlPesquisa, ExtrasPesquisa, mSqlWhere, mParamsWhere, exibeModal,
+                                                QStringLiteral("Pesquisa de doador")))
+        AtualizaDados(codigo);
     txtCampo[0]->setFocus();
 }
 
@@ -384,7 +362,7 @@ void frmDoador::Excluir()
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     FBDataProvider dp;
-    dp.setFBConexao(principal());
+    dp.setFBConexao(ConexaoPrincipal());
     if (!dp.rsSQL(QStringLiteral("DELETE FROM DOADOR WHERE CODIGO=?"), {mCodigo}) || dp.RecordsAffected() < 1) {
         mensagem(QStringLiteral("Não foi possível excluir os dados!"));
         return;

@@ -28,7 +28,7 @@ frmHisDoacao::frmHisDoacao(QWidget *parent)
 void frmHisDoacao::mostra(const QString &sql, const QVariantList &params, const int (&larguras)[3])
 {
     FBDataProvider dp;
-    dp.setFBConexao(gConexao ? gConexao->Ativa() : nullptr);
+    dp.setFBConexao(ConexaoPrincipal());
     const RecordsetPtr lido = dp.FBConexao() ? dp.rsOpen(sql, params) : nullptr;
     if (!lido)
         return;

@@ -193,6 +193,26 @@ bool frmSearchDoadorDoacao::montaCondicao()
     return true;
 }
 
+int frmSearchDoadorDoacao::PesquisaLembrada(const QString &sqlValor, const QString &sqlFieldsAdd, QString &where,
+                                            QVariantList &params, const std::function<void(QDialog &)> &exibe,
+                                            const QString &tituloFalha)
+{
+    if (!setSQL(sqlValor, sqlFieldsAdd)) {
+        Mensagens::show(parentWidget(), QMessageBox::Information, tituloFalha,
+                        QStringLiteral("Não foi possível montar pesquisa!"));
+        return 0;
+    }
+    txtNome->setText(Placeholder);
+    setSqlWhere(where, params);
+    Procurar();
+    exibe(*this);
+    if (xCodigo <= 0)
+        return 0;
+    where = sqlWhere;
+    params = sqlWhereParams();
+    return xCodigo;
+}
+
 bool frmSearchDoadorDoacao::Procurar()
 {
     CursorEspera espera;
@@ -214,7 +234,7 @@ bool frmSearchDoadorDoacao::Procurar()
                         : mBase + conector + condicao;
 
     FBDataProvider dp;
-    dp.setFBConexao(gConexao ? gConexao->Ativa() : nullptr);
+    dp.setFBConexao(ConexaoPrincipal());
     RecordsetPtr rs = dp.FBConexao() ? dp.rsOpen(mUltimo, mParams) : nullptr;
     mRs = rs;
     mModelo->setRecordset(rs ? rs : Recordset::create({}));

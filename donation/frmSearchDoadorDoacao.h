@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <array>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -44,6 +45,14 @@ public:
     /** Searches with sqlWhere, or with a condition built from the boxes when
      *  it is empty; true when rows were found. */
     bool Procurar();
+    /** A window's "open" search: searches sqlValor from the condition the
+     *  window remembers (where, params), shows the dialog through exibe and,
+     *  when a row was chosen, remembers that search's condition. Answers the
+     *  chosen code, 0 for none; a search that cannot be built is told to the
+     *  user under tituloFalha and answers 0. */
+    int PesquisaLembrada(const QString &sqlValor, const QString &sqlFieldsAdd, QString &where, QVariantList &params,
+                         const std::function<void(QDialog &)> &exibe,
+                         const QString &tituloFalha = QStringLiteral("Pesquisa de registro"));
 
     /** The base SELECT setSQL prepared. */
     QString sqlBase() const { return mBase; }

@@ -74,11 +74,6 @@ const QString SqlPesquisa = QStringLiteral(
 constexpr qint32 Amarelo = 0xFFFF00;
 constexpr qint32 Branco = 0xFFFFFF;
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 template <typename W>
 W *novo(QWidget *pai, const QString &nome)
 {
@@ -296,7 +291,7 @@ frmTriagem::frmTriagem(QWidget *parent)
     sstTriagem->resize(984, 600);
 
     // Pickers and their sources.
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     datNaturalidade->setSqlOrderBy(QStringLiteral("CIDADE.NOME, ESTADO.DESCRICAO "));
     datCidade->setSqlOrderBy(QStringLiteral("CIDADE.NOME, ESTADO.SIGLA "));
     datProfissao->setSqlOrderBy(QStringLiteral("PROFISSAO.NOME "));
@@ -376,12 +371,7 @@ frmTriagem::frmTriagem(QWidget *parent)
     connect(mskDataNascimento, &QLineEdit::textChanged, this, &frmTriagem::mskDataNascimento_Change);
 
     // The photo database has a connection of its own.
-    if (gConexao) {
-        mFoto = std::make_unique<Conexao>();
-        mFoto->setParSist(gConexao->ParSist());
-        if (!mFoto->Aberta())
-            mFoto->Abrir(QStringLiteral("FOTO"));
-    }
+    mFoto = AbreConexaoFoto();
     datOrgaoEmissor->Refresh();
     for (SelectList *s : {selPrimeiraVez, selBolsa, selAceito, selCategoria, selClassificacao, selDocumentoTipo,
                           selEscolaridade, selEstadoCivil, selRaca, selSexo, selReligiao, selEnviarCarteira})
@@ -504,7 +494,7 @@ void frmTriagem::carregaQuestoes(DbConnection *db)
 
 void frmTriagem::CarregaDados(int Codigo)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db)
         return;
     // A wait for another donation's answer ends here: its request is
@@ -603,23 +593,16 @@ void frmTriagem::AtualizaBotoes()
     FrameServices *frame = FrameServices::instance();
     if (frame) {
         frame->PermissaoMenuBotoes(Chave);
-        auto define = [frame](const char *item, const char *botao, bool on) {
-            if (QAction *a = frame->Item(QLatin1String(item)))
-                a->setEnabled(on);
-            if (QAction *b = frame->Botao(QLatin1String(botao)))
-                b->setEnabled(on);
-        };
         // Each command keeps its own right on the window's key.
-        define("mnuArqNovo", "botNovo", permite("I", false));
-        define("mnuArqAbrir", "botAbrir", permite("C", false));
-        define("mnuArqExcluir", "botExcluir", false);
+        HabilitaComando("mnuArqNovo", "botNovo", permite("I", false));
+        HabilitaComando("mnuArqAbrir", "botAbrir", permite("C", false));
+        HabilitaComando("mnuArqExcluir", "botExcluir", false);
         const bool encerrada = labFase->text() == Encerrada;
-        define("mnuArqSalvar", "botSalvar",
+        HabilitaComando("mnuArqSalvar", "botSalvar",
                permite("A", false) && mCodigo > 0 && (!encerrada || PodeSalvarEncerrada(grupoDaCausa())));
-        define("mnuArqImprimir", "botImprimir", false);
-        define("mnuArqVisImpressao", "botVisualizar", false);
-        if (QAction *a = frame->Item(QStringLiteral("mnuArqHistorico")))
-            a->setEnabled(true);
+        HabilitaComando("mnuArqImprimir", "botImprimir", false);
+        HabilitaComando("mnuArqVisImpressao", "botVisualizar", false);
+        HabilitaItem(QStringLiteral("mnuArqHistorico"), true);
         if (QAction *b = frame->Botao(QStringLiteral("botHistorico")))
             b->setVisible(true);
         if (QAction *b = frame->Botao(QStringLiteral("botDoacao")))
@@ -692,20 +675,8 @@ void frmTriagem::Abrir()
         return;
     frmSearchDoadorDoacao dlg(this);
     dlg.setWindowTitle(QStringLiteral("Pesquisa de ") + windowTitle());
-    if (!dlg.setSQL(SqlPesquisa, QString())) {
-        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de registro"),
-                        QStringLiteral("Não foi possível montar pesquisa!"));
-    } else {
-        dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
-        dlg.setSqlWhere(mSqlWhereAbrir, mParamsAbrir);
-        dlg.Procurar();
-        exibeModal(dlg);
-        if (dlg.xCodigo > 0) {
-            mSqlWhereAbrir = dlg.sqlWhere;
-            mParamsAbrir = dlg.sqlWhereParams();
-            CarregaDados(dlg.xCodigo);
-        }
-    }
+    if (const int codigo = dlg.PesquisaLembrada(SqlPesquisa, QString(), mSqlWhereAbrir, mParamsAbrir, exibeModal))
+        CarregaDados(codigo);
     sstTriagem->setCurrentIndex(0);
 }
 
@@ -794,7 +765,7 @@ bool frmTriagem::VerificaQuestionario()
 
 bool frmTriagem::gravaTudo(QString *erro)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     // Read again inside the transaction: another workstation may have moved
     // the donation on since it was loaded; of two saves only the first wins.
     const RecordsetPtr atual = db->openRecordset(
@@ -913,7 +884,7 @@ void frmTriagem::Salvar()
     }
 
     CursorEspera espera;
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db->BeginTrans()) {
         mensagem(db->lastError());
         return;
@@ -978,7 +949,7 @@ void frmTriagem::axgQuestoes_KeyUp(int &KeyCode, int &)
 
 void frmTriagem::cmdAutoExclusao_Click()
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     int linhas = 0;
     if (mCodigo <= 0 || !db ||
         !db->Execute(QStringLiteral("UPDATE DOACAO SET AUTO_EXCLUSAO_LIB='Lib' WHERE CODIGO=?"), {mCodigo}, &linhas) ||
@@ -1001,7 +972,7 @@ void frmTriagem::encerraEspera(bool retira)
     if (mCodigoAuto <= 0)
         return;
     if (retira) {
-        if (DbConnection *db = principal())
+        if (DbConnection *db = ConexaoPrincipal())
             // An answer that arrived meanwhile is kept.
             db->Execute(QStringLiteral("UPDATE DOACAO SET AUTO_EXCLUSAO_LIB='' WHERE CODIGO=? AND "
                                        "AUTO_EXCLUSAO_LIB IS DISTINCT FROM 'Res'"),
@@ -1022,7 +993,7 @@ void frmTriagem::timAuto_Timer()
         return;
     }
     ++mContaAuto;
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     const RecordsetPtr rs =
         db ? db->openRecordset(QStringLiteral("SELECT AUTO_EXCLUSAO_LIB FROM DOACAO WHERE CODIGO=?"), {mCodigoAuto})
            : RecordsetPtr();

@@ -4,6 +4,7 @@
 
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/SelectData.h"
 #include "controls/frmSearch.h"
@@ -52,31 +53,12 @@ const QString sqlBolsa = QStringLiteral(
     "LEFT JOIN CAUSA_REJEICAO ON CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO "
     "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO WHERE BE.CODIGO=?");
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
-void habilita(const QString &nome, bool item, bool on)
-{
-    FrameServices *frame = FrameServices::instance();
-    if (!frame)
-        return;
-    if (QAction *a = item ? frame->Item(nome) : frame->Botao(nome))
-        a->setEnabled(on);
-}
-
 QLineEdit *caixa(QWidget *pai, const char *nome)
 {
     auto *c = new QLineEdit(pai);
     c->setObjectName(QLatin1String(nome));
     c->setReadOnly(true);
     return c;
-}
-
-QString dia(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 } // namespace
@@ -141,7 +123,7 @@ frmBolInutilizacao::frmBolInutilizacao(QWidget *parent)
     par(QStringLiteral("Funcionário responsável"), dcbFuncionario, 5, 0, 2);
     grade->addWidget(dcbDestino, 11, 2);
 
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     for (SelectData *s : {datMotivo, datFuncionario, datDestino})
         s->setConexao(db);
     datDestino->setSqlWhere(QStringLiteral("CODIGO_SHT='03'"));
@@ -172,8 +154,8 @@ void frmBolInutilizacao::AtualizaMenu()
     if (FrameServices *frame = FrameServices::instance())
         frame->PermissaoMenuBotoes(chave);
     const bool exclui = mMovimento > 0 && gPermissao && gPermissao->Verifica(chave, {QStringLiteral("E")});
-    habilita(QStringLiteral("mnuArqExcluir"), true, exclui);
-    habilita(QStringLiteral("botExcluir"), false, exclui);
+    HabilitaItem(QStringLiteral("mnuArqExcluir"), exclui);
+    HabilitaBotao(QStringLiteral("botExcluir"), exclui);
 }
 
 // --- loading
@@ -183,7 +165,7 @@ void frmBolInutilizacao::AtualizaDados(int BolsaMovimento, int BolsaEstoque, qin
     mMovimento = BolsaMovimento;
     mBolsa = BolsaEstoque;
     mPool = Pool > 0 ? Pool : -1;
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     FBDataProvider dp;
     dp.setFBConexao(db);
 
@@ -213,9 +195,9 @@ void frmBolInutilizacao::AtualizaDados(int BolsaMovimento, int BolsaEstoque, qin
     const auto v = [&](const char *c) { return tem ? b->value(QLatin1String(c)) : QVariant(); };
     txtEtiqueta->setText(v("ETIQUETA_BOLSA").toString());
     txtComponente->setPlainText(v("DESCRICAO").toString());
-    txtVencimento->setText(dia(v("VENCIMENTO")));
+    txtVencimento->setText(TextoData(v("VENCIMENTO")));
     txtPool->setText(mPool > 0 ? QString::number(mPool) : QString());
-    txtDataDoacao->setText(dia(v("DATA")));
+    txtDataDoacao->setText(TextoData(v("DATA")));
     txtIniciais->setText(v("INICIAIS").toString());
     txtRegistro->setText(v("CODIGO_NR").isNull() ? QString()
                                                   : v("CODIGO_NR").toString() + QLatin1Char('.') + v("CODIGO_ANO").toString());
@@ -257,7 +239,7 @@ void frmBolInutilizacao::Novo()
 
 void frmBolInutilizacao::Abrir()
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db)
         return;
     showMinimized();
@@ -312,7 +294,7 @@ bool frmBolInutilizacao::ValidaDados()
 
 void frmBolInutilizacao::Salvar(int BolsaEstoque)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db)
         return;
     if (BolsaEstoque > 0 && mMovimento <= 0)
@@ -387,7 +369,7 @@ void frmBolInutilizacao::Salvar(int BolsaEstoque)
 
 void frmBolInutilizacao::Excluir()
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db || mMovimento <= 0)
         return;
     QString pergunta = QStringLiteral("Deseja realmente excluir a informação!");

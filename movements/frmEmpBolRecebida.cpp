@@ -88,11 +88,6 @@ bool etiquetaValida(const QString &etiqueta)
     return DigitoEtiqueta(etiqueta.left(10).toLongLong()) == etiqueta;
 }
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 bool direito(const QString &letra)
 {
     return gPermissao && gPermissao->Verifica(chave, {letra});
@@ -143,7 +138,7 @@ frmEmpBolRecebida::frmEmpBolRecebida(QWidget *parent)
     raiz->addLayout(grade);
     raiz->addWidget(quadro);
 
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     datResponsavel->setConexao(db);
     datResponsavel->setSqlOrderBy(QStringLiteral("NOME ASC "));
     datBancoSangue->setConexao(db);
@@ -190,7 +185,7 @@ void frmEmpBolRecebida::aoAtivar()
 
 void frmEmpBolRecebida::CarregaDados(int codigo)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db)
         return;
     mCodigo = codigo;
@@ -479,7 +474,7 @@ bool frmEmpBolRecebida::gravaTudo(DbConnection &db, QString *erro, QString *inst
 
 void frmEmpBolRecebida::Salvar()
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db || !mRs)
         return;
     if (!ValidaDados())
@@ -512,7 +507,7 @@ void frmEmpBolRecebida::Salvar()
 
 void frmEmpBolRecebida::Excluir()
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db || mCodigo <= 0)
         return;
     if (aviso(QStringLiteral("Deseja realmente excluir a informação!"), QMessageBox::Information,
@@ -561,7 +556,7 @@ void frmEmpBolRecebida::axgBolsa_AfterEdit(int &Row, int &Col, QString &NewValue
     }
     if (mensagem.isEmpty() && componente > 0) {
         FBDataProvider dp;
-        dp.setFBConexao(principal());
+        dp.setFBConexao(ConexaoPrincipal());
         if (RecordsetPtr ja = dp.rsOpen(QStringLiteral(
                     "SELECT DOCUMENTO, DATA FROM EMPRESTIMO INNER JOIN BOLSA_EMPRESTIMO ON "
                     "BOLSA_EMPRESTIMO.EMPRESTIMO=EMPRESTIMO.CODIGO INNER JOIN BOLSA_ESTOQUE ON "
@@ -602,7 +597,7 @@ void frmEmpBolRecebida::axgBolsa_BeforeDeleteRow(int &Row, bool &Cancel)
         return;
     // A saved bag leaves the database at once: that is a change to the
     // document. The database refuses it while the component was used.
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!direito(QStringLiteral("A")) || !db
         || !db->Execute(QStringLiteral("DELETE FROM BOLSA_EMPRESTIMO  WHERE CODIGO=?"), {marca})) {
         aviso(QStringLiteral("Não foi possível excluir a bolsa! Verifique se a mesma foi utilizada em transfusão ou "

@@ -77,11 +77,6 @@ const QString sqlFolha = QStringLiteral(
     "LEFT JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO "
     "WHERE RADIOLOGIA.CODIGO=?");
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 bool direito(const QString &letra)
 {
     return gPermissao && gPermissao->Verifica(chave, {letra});
@@ -90,15 +85,6 @@ bool direito(const QString &letra)
 QDate dataDe(const QString &texto)
 {
     return QDate::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy"));
-}
-
-void habilita(const QString &nome, bool item, bool on)
-{
-    FrameServices *frame = FrameServices::instance();
-    if (!frame)
-        return;
-    if (QAction *a = item ? frame->Item(nome) : frame->Botao(nome))
-        a->setEnabled(on);
 }
 
 } // namespace
@@ -141,7 +127,7 @@ frmEnvBolRadiologia::frmEnvBolRadiologia(QWidget *parent)
     raiz->addLayout(campos);
     raiz->addWidget(quadro);
 
-    datResponsavel->setConexao(principal());
+    datResponsavel->setConexao(ConexaoPrincipal());
     datResponsavel->setSqlOrderBy(QStringLiteral("NOME ASC "));
     dcbFuncionario->setRowSource(datResponsavel, QStringLiteral("FUNCIONARIO"));
     dcbFuncionario->setListField(QStringLiteral("NOME"));
@@ -165,7 +151,7 @@ frmEnvBolRadiologia::frmEnvBolRadiologia(QWidget *parent)
     };
     regras.excluiSalva = [this](int marca, QString *erro) {
         // Taking a saved bag off the dispatch changes the document.
-        DbConnection *db = principal();
+        DbConnection *db = ConexaoPrincipal();
         if (direito(QStringLiteral("A")) && db
             && db->Execute(QStringLiteral("DELETE FROM BOLSA_RADIOLOGIA WHERE BOLSA_ESTOQUE=? AND "
                                           "BOLSA_RADIOLOGIA.RADIOLOGIA=?"),
@@ -199,17 +185,17 @@ void frmEnvBolRadiologia::AtualizaMenu()
     if (FrameServices *frame = FrameServices::instance())
         frame->PermissaoMenuBotoes(chave);
     const bool imprime = mCodigo > 0 && direito(QStringLiteral("P"));
-    habilita(QStringLiteral("mnuArqImprimir"), true, imprime);
-    habilita(QStringLiteral("mnuArqVisImpressao"), true, imprime);
-    habilita(QStringLiteral("botImprimir"), false, imprime);
-    habilita(QStringLiteral("botVisualizar"), false, imprime);
+    HabilitaItem(QStringLiteral("mnuArqImprimir"), imprime);
+    HabilitaItem(QStringLiteral("mnuArqVisImpressao"), imprime);
+    HabilitaBotao(QStringLiteral("botImprimir"), imprime);
+    HabilitaBotao(QStringLiteral("botVisualizar"), imprime);
 }
 
 // --- loading
 
 void frmEnvBolRadiologia::AtualizaDados(int codigo)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db)
         return;
     FBDataProvider dp;
@@ -330,7 +316,7 @@ bool frmEnvBolRadiologia::gravaTudo(DbConnection &db, QString *erro)
 
 void frmEnvBolRadiologia::Salvar()
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db || !mRs || !ValidaDados())
         return;
     QString erro;
@@ -360,7 +346,7 @@ void frmEnvBolRadiologia::Salvar()
 
 void frmEnvBolRadiologia::Excluir()
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db || mCodigo <= 0)
         return;
     if (aviso(QStringLiteral("Deseja realmente excluir a informação!"), QMessageBox::Information,
@@ -378,7 +364,7 @@ void frmEnvBolRadiologia::Excluir()
 
 void frmEnvBolRadiologia::Imprimir(bool loImprime)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db || mCodigo <= 0 || !direito(QStringLiteral("P")))
         return;
     FBDataProvider dp;

@@ -62,11 +62,6 @@ QString sqlInsumo(int i)
            + QLatin1String(TabelasInsumo[i]);
 }
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 template <typename T> T *novo(QWidget *pai, const QString &nome)
 {
     auto *w = new T(pai);
@@ -261,7 +256,7 @@ frmColeta::frmColeta(QWidget *parent)
         g->setEnabled(false);
 
     // Pickers and their sources.
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     datBolsa->setConexao(db);
     dcbCampo[4]->setRowSource(datBolsa, SqlBolsa);
     for (int i = 0; i < 3; ++i) {
@@ -316,12 +311,7 @@ frmColeta::frmColeta(QWidget *parent)
     connect(dcbIntercorrencia, &DataCombo::Change, this, &frmColeta::dcbIntercorrencia_Change);
 
     // The photo database has a connection of its own.
-    if (gConexao) {
-        mFoto = std::make_unique<Conexao>();
-        mFoto->setParSist(gConexao->ParSist());
-        if (!mFoto->Aberta())
-            mFoto->Abrir(QStringLiteral("FOTO"));
-    }
+    mFoto = AbreConexaoFoto();
     CarregaDados(-1);
 }
 
@@ -364,7 +354,7 @@ void frmColeta::CarregaDados(int Codigo)
 {
     mCarregando = true;
     mCodigo = Codigo;
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db) {
         mCarregando = false;
         return;
@@ -508,27 +498,17 @@ void frmColeta::Abrir()
         return;
     frmSearchDoadorDoacao dlg(this);
     dlg.setWindowTitle(QStringLiteral("Pesquisa de ") + windowTitle());
-    if (!dlg.setSQL(QStringLiteral(
-                        "SELECT DOACAO.CODIGO, DOACAO.NUMERO AS \"Número\", EXTRACT(DAY FROM DOACAO.DATA) || '/' || "
-                        "EXTRACT(MONTH FROM DOACAO.DATA) || '/' || EXTRACT(YEAR FROM DOACAO.DATA) AS \"Data\", "
-                        "DOADOR.NOME AS \"Doador\", DOADOR.CODIGO_NR || '.' || DOADOR.CODIGO_ANO AS \"Registro\" FROM "
-                        "DOACAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO LEFT JOIN COLETA ON "
-                        "COLETA.DOACAO=DOACAO.CODIGO "),
-                    QStringLiteral(" COLETA.ETIQUETA_BOLSA AS \"Nº Etiqueta Bolsa\", COLETA.SEGMENTO_BOLSA AS \"Nº "
-                                   "Segmento Bolsa\""))) {
-        mensagem(QStringLiteral("Não foi possível montar pesquisa!"), QMessageBox::Information,
-                 QStringLiteral("Pesquisa de registro"));
-        return;
-    }
-    dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
-    dlg.setSqlWhere(mSqlWhereAbrir, mParamsAbrir);
-    dlg.Procurar();
-    exibeModal(dlg);
-    if (dlg.xCodigo > 0) {
-        mSqlWhereAbrir = dlg.sqlWhere;
-        mParamsAbrir = dlg.sqlWhereParams();
-        CarregaDados(dlg.xCodigo);
-    }
+    if (const int codigo = dlg.PesquisaLembrada(
+            QStringLiteral(
+                "SELECT DOACAO.CODIGO, DOACAO.NUMERO AS \"Número\", EXTRACT(DAY FROM DOACAO.DATA) || '/' || "
+                "EXTRACT(MONTH FROM DOACAO.DATA) || '/' || EXTRACT(YEAR FROM DOACAO.DATA) AS \"Data\", "
+                "DOADOR.NOME AS \"Doador\", DOADOR.CODIGO_NR || '.' || DOADOR.CODIGO_ANO AS \"Registro\" FROM "
+                "DOACAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO LEFT JOIN COLETA ON "
+                "COLETA.DOACAO=DOACAO.CODIGO "),
+            QStringLiteral(" COLETA.ETIQUETA_BOLSA AS \"Nº Etiqueta Bolsa\", COLETA.SEGMENTO_BOLSA AS \"Nº "
+                           "Segmento Bolsa\""),
+            mSqlWhereAbrir, mParamsAbrir, exibeModal))
+        CarregaDados(codigo);
 }
 
 void frmColeta::Excluir()
@@ -545,7 +525,7 @@ void frmColeta::Excluir()
     // A collection already processed, or with components in stock, stays:
     // the delete itself checks it, so another window's processing counts.
     FBDataProvider dp;
-    dp.setFBConexao(principal());
+    dp.setFBConexao(ConexaoPrincipal());
     if (dp.rsSQL(QStringLiteral("DELETE FROM COLETA WHERE DOACAO=? AND NOT EXISTS (SELECT 1 FROM PROCESSAMENTO WHERE "
                                 "PROCESSAMENTO.DOACAO=?) AND NOT EXISTS (SELECT 1 FROM BOLSA_ESTOQUE WHERE "
                                 "BOLSA_ESTOQUE.DOACAO=?)"),
@@ -575,7 +555,7 @@ bool frmColeta::ValidaDados()
     c.segmento = txtCampo[2]->text();
     for (int i = 0; i < 3; ++i)
         c.insumo[i] = dcbCampo[size_t(i)]->BoundText().toInt();
-    const QString falha = Coleta::ValidaDados(c, *principal());
+    const QString falha = Coleta::ValidaDados(c, *ConexaoPrincipal());
     if (falha.isEmpty())
         return true;
     mensagem(falha, QMessageBox::Critical);
@@ -618,7 +598,7 @@ bool frmColeta::VerificaRestricoes()
 
 bool frmColeta::gravaTudo(const QString &faseAntes, const QString &novaFase, int historico, QString *erro)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     // The phase as this window loaded it, locked until the commit: a window
     // that changed it meanwhile wins and this save is refused.
     int linhas = 0;
@@ -672,7 +652,7 @@ void frmColeta::Salvar()
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                 != QMessageBox::Yes)
                 return;
-            const QVariant codigoSht = principal()->scalar(
+            const QVariant codigoSht = ConexaoPrincipal()->scalar(
                 QStringLiteral("SELECT CODIGO_SHT FROM CAUSA_REJEICAO WHERE CODIGO=?"), {causa});
             tipagem = Coleta::TipagemNr(codigoSht.toString());
         } else if (Coleta::AguardandoHematocrito.contains(faseAntes) && !VerificaRestricoes()) {
@@ -705,7 +685,7 @@ void frmColeta::Salvar()
     mRsDoacao->setValue(QStringLiteral("FASE"), novaFase);
     const bool enviada = !mRsDoacao->value(QStringLiteral("DATA_BDDS")).isNull();
 
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     {
         CursorEspera espera;
         if (!db->BeginTrans()) {
@@ -747,20 +727,13 @@ void frmColeta::AtualizaBotoes()
     auto direito = [](const char *letra) {
         return gPermissao && gPermissao->Verifica(Chave, {QLatin1String(letra)});
     };
-    auto liga = [frame](const char *item, const char *botao, bool on) {
-        if (QAction *a = frame->Item(QLatin1String(item)))
-            a->setEnabled(on);
-        if (botao)
-            if (QAction *a = frame->Botao(QLatin1String(botao)))
-                a->setEnabled(on);
-    };
-    liga("mnuArqNovo", "botNovo", c.novo && direito("I"));
-    liga("mnuArqAbrir", "botAbrir", c.abrir && direito("C"));
-    liga("mnuArqSalvar", "botSalvar", c.salvar && direito("A"));
-    liga("mnuArqExcluir", "botExcluir", c.excluir && direito("E"));
-    liga("mnuArqImprimir", "botImprimir", c.imprimir && direito("P"));
-    liga("mnuArqVisImpressao", "botVisualizar", c.imprimir && direito("P"));
-    liga("mnuArqHistorico", "botHistorico", c.historico);
+    HabilitaComando("mnuArqNovo", "botNovo", c.novo && direito("I"));
+    HabilitaComando("mnuArqAbrir", "botAbrir", c.abrir && direito("C"));
+    HabilitaComando("mnuArqSalvar", "botSalvar", c.salvar && direito("A"));
+    HabilitaComando("mnuArqExcluir", "botExcluir", c.excluir && direito("E"));
+    HabilitaComando("mnuArqImprimir", "botImprimir", c.imprimir && direito("P"));
+    HabilitaComando("mnuArqVisImpressao", "botVisualizar", c.imprimir && direito("P"));
+    HabilitaComando("mnuArqHistorico", "botHistorico", c.historico);
     if (QAction *a = frame->Botao(QStringLiteral("botHistorico")))
         a->setVisible(c.historico);
     if (QAction *a = frame->Botao(QStringLiteral("botDoacao")))
@@ -825,7 +798,7 @@ void frmColeta::ConsultarHistorico()
 
 void frmColeta::cmdGerarEtiqueta_Click()
 {
-    const EtiquetaNumero::Sorteio s = EtiquetaNumero::GeraNumeroEtiqueta(*principal(), txtCampo[1]->text());
+    const EtiquetaNumero::Sorteio s = EtiquetaNumero::GeraNumeroEtiqueta(*ConexaoPrincipal(), txtCampo[1]->text());
     for (const QString &aviso : s.avisos)
         mensagem(aviso);
     if (s.etiqueta.isEmpty())
@@ -836,7 +809,7 @@ void frmColeta::cmdGerarEtiqueta_Click()
 
 int frmColeta::CausaIntercorrencia()
 {
-    const RecordsetPtr rs = principal()->openRecordset(
+    const RecordsetPtr rs = ConexaoPrincipal()->openRecordset(
         QStringLiteral("SELECT CAUSA_REJEICAO.CODIGO, CAUSA_REJEICAO.DESCRICAO, CAUSA_REJEICAO.TEMPO, "
                        "CAUSA_REJEICAO.CODIGO_SHT FROM INTERCORRENCIA INNER JOIN CAUSA_REJEICAO ON "
                        "CAUSA_REJEICAO.CODIGO=INTERCORRENCIA.CAUSA_REJEICAO WHERE INTERCORRENCIA.CODIGO=?"),
@@ -894,7 +867,7 @@ void frmColeta::txtFabricante_KeyPress()
     if (codigo.isEmpty() || lote.isEmpty() || !carregada())
         return;
     // The typed code and batch go to the database as bound values.
-    const RecordsetPtr rs = principal()->openRecordset(
+    const RecordsetPtr rs = ConexaoPrincipal()->openRecordset(
         SqlBolsa + QStringLiteral(" WHERE FABRICANTE_CODIGO=? AND FABRICANTE_LOTE=?"), {codigo, lote});
     if (!rs)
         return;
@@ -923,7 +896,7 @@ void frmColeta::txtCom_KeyPress(int index)
     if (codigo.isEmpty() || lote.isEmpty() || !carregada())
         return;
     const QString &legenda = Coleta::Insumos[index];
-    const RecordsetPtr rs = principal()->openRecordset(
+    const RecordsetPtr rs = ConexaoPrincipal()->openRecordset(
         sqlInsumo(index) + QStringLiteral(" WHERE FABRICANTE_CODIGO=? AND FABRICANTE_LOTE=?"), {codigo, lote});
     if (!rs)
         return;
@@ -967,7 +940,7 @@ bool frmColeta::montaEtiquetas(Report &report)
 {
     if (!carregada())
         return false;
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     const bool antes = mMarcador < 1;
     const QVariant padrao =
         db->scalar(QStringLiteral("SELECT NR_ETIQ_COLETA FROM CONFIGURACAO WHERE CONFIGURACAO.SISTEMA=?"),

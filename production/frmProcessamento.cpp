@@ -119,7 +119,7 @@ void poe(QGroupBox *g, const QString &rotulo, QWidget *w, int linha, int coluna 
 
 frmProcessamento::frmProcessamento(QWidget *parent, DbConnection *conexao)
     : DataWindow(parent)
-    , mConexao(conexao ? conexao : (gConexao ? gConexao->Ativa() : nullptr))
+    , mConexao(conexao ? conexao : ConexaoPrincipal())
 {
     setObjectName(QStringLiteral("frmProcessamento"));
     setWindowTitle(caption);
@@ -435,14 +435,7 @@ bool frmProcessamento::direitoLibera() const
 
 void frmProcessamento::habilita(const QString &nome, bool on, bool botao)
 {
-    FrameServices *f = FrameServices::instance();
-    if (!f)
-        return;
-    if (QAction *a = f->Item(QStringLiteral("mnuArq") + nome))
-        a->setEnabled(on);
-    if (botao)
-        if (QAction *b = f->Botao(QStringLiteral("bot") + nome))
-            b->setEnabled(on);
+    HabilitaComando(QStringLiteral("mnuArq") + nome, botao ? QStringLiteral("bot") + nome : QString(), on);
 }
 
 void frmProcessamento::aoAtivar()
@@ -470,9 +463,7 @@ void frmProcessamento::AtualizaBotoes()
     const bool imprime = carregada && unidades() > 0 && direito("P");
     habilita(QStringLiteral("Imprimir"), imprime);
     habilita(QStringLiteral("VisImpressao"), imprime, false);
-    if (FrameServices *fs = FrameServices::instance())
-        if (QAction *b = fs->Botao(QStringLiteral("botVisualizar")))
-            b->setEnabled(imprime);
+    HabilitaBotao(QStringLiteral("botVisualizar"), imprime);
     cmdLiberaGravacao->setVisible(direitoLibera());
 }
 

@@ -129,7 +129,7 @@ void frmConBolDoaAutologa::cmdOk_Click()
 void ImprimeEtiquetaBolsa(bool loImprime, int componente, int doacao, bool autologa, bool aferese, QWidget *parent,
                           DbConnection *conexao)
 {
-    DbConnection *con = conexao ? conexao : (gConexao ? gConexao->Ativa() : nullptr);
+    DbConnection *con = conexao ? conexao : ConexaoPrincipal();
     const QString semDados = QStringLiteral("Não existem dados para serem apresentados!");
     if (!con || componente < 1)
         return informa(parent, semDados);

@@ -13,7 +13,7 @@ const QString Liberacao::titulo = QStringLiteral("Liberação de Bolsas");
 const QString Liberacao::msgInexistente = QStringLiteral("Número da Etiqueta Bolsa inválido ou inexistente!");
 
 Liberacao::Liberacao(DbConnection *conexao)
-    : mConexao(conexao ? conexao : (gConexao ? gConexao->Ativa() : nullptr))
+    : mConexao(conexao ? conexao : ConexaoPrincipal())
 {
 }
 

@@ -41,7 +41,7 @@ QString texto(const QVariant &v)
 } // namespace
 
 clsBolsa::clsBolsa(DbConnection *conexao)
-    : mConexao(conexao ? conexao : (gConexao ? gConexao->Ativa() : nullptr))
+    : mConexao(conexao ? conexao : ConexaoPrincipal())
     , mEscolha(escolhaPorPesquisa)
 {
     if (!mConexao)

@@ -46,24 +46,6 @@ int numero(const QVariant &v)
     return v.isNull() ? 0 : v.toInt();
 }
 
-void habilita(const QString &item, bool on)
-{
-    FrameServices *frame = FrameServices::instance();
-    if (!frame)
-        return;
-    if (QAction *a = frame->Item(item))
-        a->setEnabled(on);
-}
-
-void habilitaBotao(const QString &botao, bool on)
-{
-    FrameServices *frame = FrameServices::instance();
-    if (!frame)
-        return;
-    if (QAction *a = frame->Botao(botao))
-        a->setEnabled(on);
-}
-
 bool direito(const QString &letra)
 {
     return gPermissao && gPermissao->Verifica(chave, {letra});
@@ -78,7 +60,7 @@ frmBolConferencia::frmBolConferencia(QWidget *parent, DbConnection *conexao)
     , fraSegunda(new QFrame)
     , dcbFuncionario1(new QComboBox(fraPrimeira))
     , dcbFuncionario2(new QComboBox(fraSegunda))
-    , mConexao(conexao ? conexao : (gConexao ? gConexao->Ativa() : nullptr))
+    , mConexao(conexao ? conexao : ConexaoPrincipal())
 {
     setObjectName(QStringLiteral("frmBolConferencia"));
     setWindowTitle(caption);
@@ -256,15 +238,15 @@ void frmBolConferencia::AtualizaMenu()
     const bool aberto = (segunda && mComponente2 < 1) || (!segunda && mComponente1 < 1);
     if (FrameServices *frame = FrameServices::instance()) {
         frame->PermissaoMenuBotoes(chave);
-        habilitaBotao(QStringLiteral("botSalvar"), aberto && direito(QStringLiteral("A")));
+        HabilitaBotao(QStringLiteral("botSalvar"), aberto && direito(QStringLiteral("A")));
         if (!aberto)
-            habilita(QStringLiteral("mnuArqSalvar"), false);
+            HabilitaItem(QStringLiteral("mnuArqSalvar"), false);
         // The label prints only for a loaded component and the print right.
         const bool imprime = mComponente > 0 && direito(QStringLiteral("P"));
         for (const char *n : {"mnuArqImprimir", "mnuArqVisImpressao"})
-            habilita(QString::fromLatin1(n), imprime);
+            HabilitaItem(QString::fromLatin1(n), imprime);
         for (const char *n : {"botImprimir", "botVisualizar"})
-            habilitaBotao(QString::fromLatin1(n), imprime);
+            HabilitaBotao(QString::fromLatin1(n), imprime);
     }
     fraPrimeira->setEnabled(direitoPrimeira() && aberto);
     fraSegunda->setEnabled(aberto);

@@ -67,7 +67,7 @@ frmEstoque::frmEstoque(QWidget *parent, DbConnection *conexao)
     , fraTabela(new QFrame(this))
     , dbgEstoque(new QTableWidget(fraTabela))
     , timAtualiza(new QTimer(this))
-    , mConexao(conexao ? conexao : (gConexao ? gConexao->Ativa() : nullptr))
+    , mConexao(conexao ? conexao : ConexaoPrincipal())
 {
     setObjectName(QStringLiteral("frmEstoque"));
     setModal(true);

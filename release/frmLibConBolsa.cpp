@@ -44,7 +44,7 @@ frmLibConBolsa::frmLibConBolsa(QWidget *parent, DbConnection *conexao)
     , txtEtiquetaBolsa(new QLineEdit(fraLiberacao))
     , lblFase(new QLabel(fraLiberacao))
     , labTipoSanguineo(new QLabel(fraLiberacao))
-    , mConexao(conexao ? conexao : (gConexao ? gConexao->Ativa() : nullptr))
+    , mConexao(conexao ? conexao : ConexaoPrincipal())
     , mBolsa(std::make_unique<clsBolsa>(mConexao))
 {
     setObjectName(QStringLiteral("frmLibConBolsa"));
@@ -140,19 +140,13 @@ void frmLibConBolsa::AtualizaMenu()
     if (!frame)
         return;
     frame->PermissaoMenuBotoes(chave);
-    auto liga = [](QAction *a, bool on) {
-        if (a)
-            a->setEnabled(on);
-    };
-    liga(frame->Item(QStringLiteral("mnuArqNovo")), false);
-    liga(frame->Botao(QStringLiteral("botNovo")), false);
-    liga(frame->Item(QStringLiteral("mnuArqAbrir")), false);
-    liga(frame->Botao(QStringLiteral("botAbrir")), false);
-    liga(frame->Item(QStringLiteral("mnuArqVisImpressao")), mImprime);
-    liga(frame->Item(QStringLiteral("mnuArqImprimir")), mImprime);
-    liga(frame->Botao(QStringLiteral("botVisualizar")), mImprime);
-    liga(frame->Botao(QStringLiteral("botImprimir")), mImprime);
-    liga(frame->Item(QStringLiteral("mnuArqHistorico")), mHistorico);
+    HabilitaComando(QStringLiteral("mnuArqNovo"), QStringLiteral("botNovo"), false);
+    HabilitaComando(QStringLiteral("mnuArqAbrir"), QStringLiteral("botAbrir"), false);
+    HabilitaItem(QStringLiteral("mnuArqVisImpressao"), mImprime);
+    HabilitaItem(QStringLiteral("mnuArqImprimir"), mImprime);
+    HabilitaBotao(QStringLiteral("botVisualizar"), mImprime);
+    HabilitaBotao(QStringLiteral("botImprimir"), mImprime);
+    HabilitaItem(QStringLiteral("mnuArqHistorico"), mHistorico);
     if (QAction *b = frame->Botao(QStringLiteral("botHistorico")))
         b->setVisible(mHistorico);
 }

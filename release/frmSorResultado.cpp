@@ -64,11 +64,6 @@ const int Larguras[11] = {115, 65, 50, 50, 50, 75, 75, 50, 50, 85, 140};
 constexpr qint32 Ciano = 0xFFFF00;  // &HBBGGRR of (0, 255, 255)
 constexpr qint32 Cinza = 0xC0C0C0;
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 int numero(const QVariant &v)
 {
     return v.isNull() ? 0 : v.toInt();
@@ -87,15 +82,6 @@ QLabel *rotulo(QWidget *pai, const QString &nome, const QString &texto = {})
     auto *l = new QLabel(texto, pai);
     l->setObjectName(nome);
     return l;
-}
-
-void habilitaItem(FrameServices *frame, const char *item, const char *botao, bool on)
-{
-    if (QAction *a = frame->Item(QLatin1String(item)))
-        a->setEnabled(on);
-    if (botao)
-        if (QAction *b = frame->Botao(QLatin1String(botao)))
-            b->setEnabled(on);
 }
 
 } // namespace
@@ -226,7 +212,7 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     raiz->addWidget(fraPessoas, 3, 0);
 
     // Pickers and their sources, all on the shared connection.
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     for (PickerSource *s : std::initializer_list<PickerSource *>{
              datTipoSanguineo, selTipagemNR, datCausaRejeicao, selClassificacao, datDigitador,
              datSorologiaConferente, datSorologiaConferente2})
@@ -313,7 +299,7 @@ void frmSorResultado::mostraFuncionario(DataCombo *combo, const QVariant &codigo
 
 void frmSorResultado::CarregaDoacao(int codigo)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db)
         return;
     CursorEspera espera;
@@ -405,7 +391,7 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
     axgResultados->setColAllowEdit(1, false);
     if (!exames || exames->RecordCount() == 0)
         return;
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     const RecordsetPtr listas = db->openRecordset(
         QStringLiteral("SELECT ITEM, VALOR FROM LIST_SOURCE WHERE ITEM IN('RESULTADOS','LAUDO') ORDER BY VALOR"));
     int n = 0;
@@ -597,8 +583,7 @@ void frmSorResultado::cmdLiberaGravacao_Click()
 {
     mLiberar = true;
     fraSorologia->setEnabled(true);
-    if (FrameServices *frame = FrameServices::instance())
-        habilitaItem(frame, "mnuArqSalvar", "botSalvar", true);
+    HabilitaComando(QStringLiteral("mnuArqSalvar"), QStringLiteral("botSalvar"), true);
     cmdLiberaGravacao->hide();
 }
 
@@ -606,7 +591,7 @@ void frmSorResultado::cmdLiberaGravacao_Click()
 
 bool frmSorResultado::processamentoFechado()
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     return db && !db->scalar(SqlProcessamento, {mDoacao}).toString().isEmpty();
 }
 
@@ -622,7 +607,7 @@ bool frmSorResultado::ValidaDados()
     const QVariant tipo = dcbGrupoSanguineo->BoundText();
     if (tipo.isNull())
         return falha(QStringLiteral("Grupo Sanguíneo não pode ser vazio!"));
-    const RecordsetPtr anterior = principal()->openRecordset(
+    const RecordsetPtr anterior = ConexaoPrincipal()->openRecordset(
         QStringLiteral("SELECT FIRST 1 SKIP 0 TIPO_SANGUINEO, GRUPO || ' - ' || FATOR_RH AS TIPAGEM FROM DOACAO "
                        "INNER JOIN TIPO_SANGUINEO ON DOACAO.TIPO_SANGUINEO=TIPO_SANGUINEO.CODIGO WHERE "
                        "TIPO_SANGUINEO<>99 AND DOADOR=? AND DOACAO.CODIGO < ? ORDER BY DOACAO.CODIGO DESC "),
@@ -678,7 +663,7 @@ void frmSorResultado::Salvar()
     QString fase;
     {
         CursorEspera espera;
-        if (!Grava(principal(), g, &erro, &fase)) {
+        if (!Grava(ConexaoPrincipal(), g, &erro, &fase)) {
             QApplication::restoreOverrideCursor();
             Mensagens::show(this, QMessageBox::Information, Caption, erro);
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -692,7 +677,7 @@ void frmSorResultado::Salvar()
 
 void frmSorResultado::Envia()
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     // The marks are read now, not as loaded: another workstation may have
     // sent the donation meanwhile.
     const RecordsetPtr marcas = db->openRecordset(
@@ -738,26 +723,15 @@ void frmSorResultado::Abrir()
 {
     frmSearchDoadorDoacao dlg(this);
     dlg.setWindowTitle(QStringLiteral("Pesquisa de ") + Caption);
-    if (!dlg.setSQL(QStringLiteral(
-                        "SELECT DOACAO.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
-                        "DOACAO.NUMERO AS \"Nr. Triagem\", DOACAO.DATA AS \"Data Doação\", DOACAO.FASE AS "
-                        "\"Situação\" FROM DOACAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO INNER JOIN COLETA "
-                        "ON COLETA.DOACAO=DOACAO.CODIGO AND NOT COLETA.ETIQUETA_BOLSA IS NULL ORDER BY DOADOR.NOME, "
-                        "DOACAO.DATA DESC"),
-                    QString())) {
-        Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de registro"),
-                        QStringLiteral("Não foi possível montar pesquisa!"));
-        return;
-    }
-    dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
-    dlg.setSqlWhere(mFiltroPesquisa, mParamsPesquisa);
-    dlg.Procurar();
-    exibeModal(dlg);
-    if (dlg.xCodigo > 0) {
-        mFiltroPesquisa = dlg.sqlWhere;
-        mParamsPesquisa = dlg.sqlWhereParams();
-        CarregaDoacao(dlg.xCodigo);
-    }
+    if (const int codigo = dlg.PesquisaLembrada(
+            QStringLiteral(
+                "SELECT DOACAO.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
+                "DOACAO.NUMERO AS \"Nr. Triagem\", DOACAO.DATA AS \"Data Doação\", DOACAO.FASE AS "
+                "\"Situação\" FROM DOACAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO INNER JOIN COLETA "
+                "ON COLETA.DOACAO=DOACAO.CODIGO AND NOT COLETA.ETIQUETA_BOLSA IS NULL ORDER BY DOADOR.NOME, "
+                "DOACAO.DATA DESC"),
+            QString(), mFiltroPesquisa, mParamsPesquisa, exibeModal))
+        CarregaDoacao(codigo);
 }
 
 void frmSorResultado::Imprimir(bool loImprime)
@@ -788,13 +762,13 @@ void frmSorResultado::AtualizaMenu()
     if (!frame)
         return;
     const bool consulta = permite("C", false);
-    habilitaItem(frame, "mnuArqNovo", "botNovo", consulta);
-    habilitaItem(frame, "mnuArqAbrir", "botAbrir", consulta);
+    HabilitaComando(QStringLiteral("mnuArqNovo"), QStringLiteral("botNovo"), consulta);
+    HabilitaComando(QStringLiteral("mnuArqAbrir"), QStringLiteral("botAbrir"), consulta);
     const bool salva = mDoacao > 0 && permite("A", false)
                        && (mLiberar || (mFase != Encerrada && !cmdConferir->isEnabled() && !cmdReConferir->isEnabled()));
-    habilitaItem(frame, "mnuArqSalvar", "botSalvar", salva);
+    HabilitaComando(QStringLiteral("mnuArqSalvar"), QStringLiteral("botSalvar"), salva);
     const bool carregada = lblFase->text() != FaseVazia;
-    habilitaItem(frame, "mnuArqHistorico", nullptr, carregada);
+    HabilitaItem(QStringLiteral("mnuArqHistorico"), carregada);
     if (QAction *b = frame->Botao(QStringLiteral("botHistorico")))
         b->setVisible(carregada);
     if (QAction *b = frame->Botao(QStringLiteral("botDoacao")))

@@ -184,12 +184,7 @@ frmLisConDoadores::~frmLisConDoadores() = default;
 
 void frmLisConDoadores::aoAtivar()
 {
-    if (FrameServices *frame = FrameServices::instance()) {
-        frame->PermissaoMenuBotoes(kChave);
-        QAction *novo = frame->Botao(QStringLiteral("botNovo"));
-        if (QAction *abrir = frame->Botao(QStringLiteral("botAbrir")))
-            abrir->setEnabled(novo && novo->isEnabled());
-    }
+    PermissaoAbrirComoNovo(kChave);
 }
 
 void frmLisConDoadores::mensagem(const QString &texto)

@@ -75,12 +75,7 @@ frmLisReposicoes::frmLisReposicoes(QWidget *parent)
 
 void frmLisReposicoes::aoAtivar()
 {
-    if (FrameServices *frame = FrameServices::instance()) {
-        frame->PermissaoMenuBotoes(kChave);
-        QAction *novo = frame->Botao(QStringLiteral("botNovo"));
-        if (QAction *abrir = frame->Botao(QStringLiteral("botAbrir")))
-            abrir->setEnabled(novo && novo->isEnabled());
-    }
+    PermissaoAbrirComoNovo(kChave);
 }
 
 void frmLisReposicoes::Imprimir(bool loImprime)

@@ -52,12 +52,7 @@ frmLisTraAgencia::frmLisTraAgencia(QWidget *parent)
 
 void frmLisTraAgencia::aoAtivar()
 {
-    if (FrameServices *frame = FrameServices::instance()) {
-        frame->PermissaoMenuBotoes(kChave);
-        QAction *novo = frame->Botao(QStringLiteral("botNovo"));
-        if (QAction *abrir = frame->Botao(QStringLiteral("botAbrir")))
-            abrir->setEnabled(novo && novo->isEnabled());
-    }
+    PermissaoAbrirComoNovo(kChave);
 }
 
 void frmLisTraAgencia::Imprimir(bool loImprime)

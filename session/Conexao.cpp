@@ -1,6 +1,7 @@
 #include "session/Conexao.h"
 
 #include "session/Config.h"
+#include "session/RunState.h"
 
 Conexao::Conexao()
     : mParSist(std::make_shared<ParConfig>()),
@@ -41,4 +42,14 @@ bool Conexao::Abrir(const QString &grupo)
     mAberta = true;
     mStrConexao = destino.connectionString();
     return true;
+}
+
+std::unique_ptr<Conexao> AbreConexaoFoto()
+{
+    if (!gConexao)
+        return nullptr;
+    auto foto = std::make_unique<Conexao>();
+    foto->setParSist(gConexao->ParSist());
+    foto->Abrir(QStringLiteral("FOTO"));
+    return foto;
 }

@@ -46,3 +46,7 @@ private:
     bool mAberta = false;
     QString mStrConexao;
 };
+
+/** A connection of its own to the photo database (group "FOTO"), on the main
+ *  connection's INI access; null while there is no main connection. */
+std::unique_ptr<Conexao> AbreConexaoFoto();

@@ -1,5 +1,7 @@
 #include "session/FrameServices.h"
 
+#include <QAction>
+
 namespace {
 FrameServices *gFrameServices = nullptr;
 }
@@ -18,4 +20,36 @@ FrameServices *FrameServices::instance()
 void FrameServices::setInstance(FrameServices *frame)
 {
     gFrameServices = frame;
+}
+
+void HabilitaItem(const QString &nome, bool on)
+{
+    if (FrameServices *frame = FrameServices::instance())
+        if (QAction *a = frame->Item(nome))
+            a->setEnabled(on);
+}
+
+void HabilitaBotao(const QString &chave, bool on)
+{
+    if (FrameServices *frame = FrameServices::instance())
+        if (QAction *a = frame->Botao(chave))
+            a->setEnabled(on);
+}
+
+void HabilitaComando(const QString &item, const QString &botao, bool on)
+{
+    HabilitaItem(item, on);
+    if (!botao.isEmpty())
+        HabilitaBotao(botao, on);
+}
+
+void PermissaoAbrirComoNovo(const QString &chave)
+{
+    FrameServices *frame = FrameServices::instance();
+    if (!frame)
+        return;
+    frame->PermissaoMenuBotoes(chave);
+    QAction *novo = frame->Botao(QStringLiteral("botNovo"));
+    if (QAction *abrir = frame->Botao(QStringLiteral("botAbrir")))
+        abrir->setEnabled(novo && novo->isEnabled());
 }

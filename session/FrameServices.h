@@ -40,3 +40,15 @@ public:
 protected:
     FrameServices() = default;
 };
+
+/** Enables or disables a menu item of the registered frame; nothing happens
+ *  without a frame (a window run alone) or without such an item. */
+void HabilitaItem(const QString &nome, bool on);
+/** The same for a toolbar button by key. */
+void HabilitaBotao(const QString &chave, bool on);
+/** Sets the commands for a window's key (PermissaoMenuBotoes), then gives the
+ *  toolbar's open button the state of its new button: windows whose "open"
+ *  only starts a fresh query offer it exactly when they offer "new". */
+void PermissaoAbrirComoNovo(const QString &chave);
+/** A menu item and its toolbar button together; an empty botao sets the item only. */
+void HabilitaComando(const QString &item, const QString &botao, bool on);

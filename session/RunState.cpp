@@ -1,5 +1,6 @@
 #include "session/RunState.h"
 
+#include "session/Conexao.h"
 #include "session/Permissao.h"
 
 Conexao *gConexao = nullptr;
@@ -13,3 +14,8 @@ QString gDocumentReport;
 QString gReportPath;
 bool gAgradecimento = false;
 bool gAtualizado = false;
+
+DbConnection *ConexaoPrincipal()
+{
+    return gConexao ? gConexao->Ativa() : nullptr;
+}

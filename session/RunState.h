@@ -5,6 +5,7 @@
 #include <memory>
 
 class Conexao;
+class DbConnection;
 class Permissao;
 
 // The process-wide run state: set at start-up, at login, at a change of user
@@ -33,3 +34,6 @@ extern QString gReportPath;
 extern bool gAgradecimento;
 /** A newer executable was installed by the update at start. */
 extern bool gAtualizado;
+
+/** The main database connection of the run (gConexao's); null before one is set. */
+DbConnection *ConexaoPrincipal();

@@ -139,7 +139,7 @@ DbConnection *SHTWeb::banco() const
 {
     if (mConexao)
         return mConexao;
-    return gConexao ? gConexao->Ativa() : nullptr;
+    return ConexaoPrincipal();
 }
 
 bool SHTWeb::HttpRequest(const QString &url, const QList<Campo> &cabecalhos, QString &resposta,

@@ -151,7 +151,7 @@ DbConnection *frmArqLote::conexao() const
 {
     if (mConexao)
         return mConexao;
-    return gConexao ? gConexao->Ativa() : nullptr;
+    return ConexaoPrincipal();
 }
 
 void frmArqLote::setEscalaPausas(double escala)

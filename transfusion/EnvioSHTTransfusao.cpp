@@ -64,7 +64,7 @@ DbConnection *EnvioSHTTransfusao::banco() const
 {
     if (mConexao)
         return mConexao;
-    return gConexao ? gConexao->Ativa() : nullptr;
+    return ConexaoPrincipal();
 }
 
 void EnvioSHTTransfusao::aviso(const QString &texto)

@@ -137,7 +137,7 @@ bool Inutilizacao::grava()
 
 void Inutilizacao::envia(int linhaBolsa, bool comPool, QWidget *parent)
 {
-    DbConnection *db = gConexao ? gConexao->Ativa() : nullptr;
+    DbConnection *db = ConexaoPrincipal();
     if (!db || linhaBolsa <= 0)
         return;
     bool ok = false;

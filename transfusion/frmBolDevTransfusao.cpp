@@ -4,6 +4,7 @@
 
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/SelectData.h"
 #include "controls/frmSearch.h"
@@ -39,25 +40,6 @@ const QString sqlComponente = QStringLiteral(
     "UNION SELECT BOLSA_EMPRESTIMO.ETIQUETA_BOLSA, COMPONENTE_SANGUINEO.DESCRICAO, BOLSA_ESTOQUE.VENCIMENTO "
     "FROM BOLSA_ESTOQUE INNER JOIN COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO "
     "INNER JOIN BOLSA_EMPRESTIMO ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO WHERE BOLSA_ESTOQUE.CODIGO=?");
-
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
-void habilita(const QString &nome, bool item, bool on)
-{
-    FrameServices *frame = FrameServices::instance();
-    if (!frame)
-        return;
-    if (QAction *a = item ? frame->Item(nome) : frame->Botao(nome))
-        a->setEnabled(on);
-}
-
-QString dia(const QVariant &v)
-{
-    return v.isNull() ? QString() : v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-}
 
 } // namespace
 
@@ -132,7 +114,7 @@ frmBolDevTransfusao::frmBolDevTransfusao(QWidget *parent)
     raiz->addWidget(tipo);
     raiz->addLayout(devolucao);
 
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     for (SelectData *s : {datReceptor, datAgencia, datMotivo, datFuncionario})
         s->setConexao(db);
     datMotivo->setSqlOrderBy(QStringLiteral("DESCRICAO"));
@@ -173,9 +155,9 @@ void frmBolDevTransfusao::AtualizaMenu()
     if (FrameServices *frame = FrameServices::instance())
         frame->PermissaoMenuBotoes(chave);
     const bool salva = mLinha > 0 && mPendente && gPermissao && gPermissao->Verifica(chave, {QStringLiteral("A")});
-    habilita(QStringLiteral("mnuArqSalvar"), true, salva);
-    habilita(QStringLiteral("botSalvar"), false, salva);
-    habilita(QStringLiteral("botExcluir"), false, mLinha > 0 && !mPendente);
+    HabilitaItem(QStringLiteral("mnuArqSalvar"), salva);
+    HabilitaBotao(QStringLiteral("botSalvar"), salva);
+    HabilitaBotao(QStringLiteral("botExcluir"), mLinha > 0 && !mPendente);
 }
 
 // --- loading
@@ -187,7 +169,7 @@ void frmBolDevTransfusao::CarregaDados(int codigo)
     mMovimento = -1;
     mPool = -1;
     mPendente = true;
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     RecordsetPtr linha;
     if (db && codigo > 0)
         linha = db->openRecordset(
@@ -215,7 +197,7 @@ void frmBolDevTransfusao::CarregaDados(int codigo)
             funcionario = v("FUNCIONARIO_DEVOLUCAO");
     }
     txtDataDevolucao->setText(v("DATA_DEVOLUCAO").isNull() ? QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))
-                                                           : dia(v("DATA_DEVOLUCAO")));
+                                                           : TextoData(v("DATA_DEVOLUCAO")));
     dcbMotivoInutilizacao->setBoundText(v("MOTIVO_DEVOLUCAO"));
     dcbFuncionario->setBoundText(funcionario);
     txtCampo[0]->setText(mPool > 0 ? QString::number(mPool) : QString());
@@ -232,7 +214,7 @@ void frmBolDevTransfusao::CarregaDados(int codigo)
     if (temMov)
         mov->MoveFirst();
     Text1->setText(temMov ? mov->value(0).toString() : QString());
-    txtData->setText(temMov ? dia(mov->value(1)) : QString());
+    txtData->setText(temMov ? TextoData(mov->value(1)) : QString());
     dcbCampo[0]->setBoundText(temMov ? mov->value(2) : QVariant());
     dcbCampo[1]->setBoundText(temMov ? mov->value(3) : QVariant());
 
@@ -242,7 +224,7 @@ void frmBolDevTransfusao::CarregaDados(int codigo)
         comp->MoveFirst();
     txtCampo[3]->setText(temComp ? comp->value(0).toString() : QString());
     txtCampo[5]->setText(temComp ? comp->value(1).toString() : QString());
-    txtCampo[4]->setText(temComp ? dia(comp->value(2)) : QString());
+    txtCampo[4]->setText(temComp ? TextoData(comp->value(2)) : QString());
     AtualizaMenu();
 }
 
@@ -308,7 +290,7 @@ bool frmBolDevTransfusao::ValidaDados()
 
 void frmBolDevTransfusao::Salvar()
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db || mLinha <= 0 || !mPendente)
         return;
     if (!gPermissao || !gPermissao->Verifica(chave, {QStringLiteral("A")})) {
@@ -402,7 +384,7 @@ void frmBolDevTransfusao::Salvar()
 
 void frmBolDevTransfusao::Excluir()
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db || mLinha <= 0 || mPendente)
         return;
     if (aviso(QStringLiteral("Deseja realmente excluir a DEVOLUÇÃO!"), QMessageBox::Information,

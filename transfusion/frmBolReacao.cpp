@@ -1,6 +1,7 @@
 #include "transfusion/frmBolReacao.h"
 
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
@@ -69,11 +70,6 @@ const QString kPesquisa = QStringLiteral(
     "LEFT JOIN BOLSA_EMPRESTIMO ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO "
     "WHERE BOLSA_MOVIMENTO.SISTEMA = ");
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 QLineEdit *caixa(QWidget *pai, const QString &nome)
 {
     auto *c = new QLineEdit(pai);
@@ -127,7 +123,7 @@ frmBolReacao::frmBolReacao(QWidget *parent)
                              combo(this, QStringLiteral("dcbResultadosReceptor_2"))};
     axgReacoes->setObjectName(QStringLiteral("axgReacoes"));
 
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     for (PickerSource *f : std::initializer_list<PickerSource *>{datReceptor, datAgencia, datFuncionario, datReacao,
                                                                   selPAI, selResultados})
         f->setConexao(db);
@@ -230,7 +226,7 @@ void frmBolReacao::Novo()
 
 void frmBolReacao::CarregaDados(int codLink, int codBMBE, int codReacao)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db)
         return;
     if (codLink >= 1) {
@@ -275,7 +271,7 @@ void frmBolReacao::CarregaDados(int codLink, int codBMBE, int codReacao)
     axgReacoes->setDAO(true);
 
     const QVariant data = mov && !mov->Eof() ? mov->value(QStringLiteral("DATA")) : QVariant();
-    txtData->setText(data.isNull() ? QString() : data.toDate().toString(QStringLiteral("dd/MM/yyyy")));
+    txtData->setText(TextoData(data));
     Text1->setText(mMovimento > 0 ? QString::number(mMovimento) : QString());
     txtCampo[0]->setText(mPool.isNull() ? QString() : mPool.toString());
     dcbCampo[0]->setBoundText(mov && !mov->Eof() ? mov->value(QStringLiteral("RECEPTOR")) : QVariant());
@@ -283,7 +279,7 @@ void frmBolReacao::CarregaDados(int codLink, int codBMBE, int codReacao)
     txtCampo[3]->setText(texto(comp, "ETIQUETA_BOLSA"));
     txtCampo[5]->setText(texto(comp, "DESCRICAO"));
     const QVariant venc = comp && !comp->Eof() ? comp->value(QStringLiteral("VENCIMENTO")) : QVariant();
-    txtCampo[4]->setText(venc.isNull() ? QString() : venc.toDate().toString(QStringLiteral("dd/MM/yyyy")));
+    txtCampo[4]->setText(TextoData(venc));
     dcbMotivo->setBoundText(reacao && !reacao->Eof() ? reacao->value(QStringLiteral("REACAO_TRANSFUSIONAL"))
                                                      : QVariant());
     if (!reacao || reacao->Eof())
@@ -316,10 +312,7 @@ void frmBolReacao::AtualizaMenu()
         return;
     frame->PermissaoMenuBotoes(kChave);
     const bool ativo = podeSalvar();
-    if (QAction *a = frame->Item(QStringLiteral("mnuArqSalvar")))
-        a->setEnabled(ativo);
-    if (QAction *a = frame->Botao(QStringLiteral("botSalvar")))
-        a->setEnabled(ativo);
+    HabilitaComando(QStringLiteral("mnuArqSalvar"), QStringLiteral("botSalvar"), ativo);
 }
 
 bool frmBolReacao::ValidaDados()
@@ -372,7 +365,7 @@ void frmBolReacao::Salvar()
 
 bool frmBolReacao::grava(QString *erro)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db || !db->BeginTrans()) {
         *erro = db ? db->lastError() : QStringLiteral("Sem conexão com o banco de dados.");
         return false;

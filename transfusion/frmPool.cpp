@@ -48,11 +48,6 @@ const QString kLinhas = QStringLiteral(
     "ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO "
     "WHERE BM_BE.POOL=? AND BM_BE.BOLSA_MOVIMENTO=? ORDER BY BM_BE.CODIGO");
 
-DbConnection *principal()
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 /** A volume as shown ("280,60") or typed ("350,5", "350.5"). */
 double numeroDe(const QString &texto)
 {
@@ -111,7 +106,7 @@ frmPool::frmPool(QWidget *parent)
     labNrPool->setFont(grande);
     labNrPool->setAlignment(Qt::AlignCenter);
 
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     for (PickerSource *f : std::initializer_list<PickerSource *>{selBeneficiamento, datFiltro, datResponsavel})
         f->setConexao(db);
     selBeneficiamento->setSqlOrderBy(QStringLiteral("ITEM, VALOR"));
@@ -219,7 +214,7 @@ void frmPool::AtualizaDados(int movimento, int receptor)
     mMovimento = movimento;
     mReceptor = receptor;
     mVolumes.clear();
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     const qlonglong pool = labNrPool->text().trimmed().toLongLong();
     const RecordsetPtr rs = db ? db->openRecordset(kLinhas, {pool, movimento}) : RecordsetPtr();
     const bool existe = rs && rs->RecordCount() > 0;
@@ -287,7 +282,7 @@ bool frmPool::excluiSalva(int marca, QString *erro)
         *erro = QStringLiteral("Usuário sem permissão para esta operação!");
         return false;
     }
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     const qlonglong pool = labNrPool->text().trimmed().toLongLong();
     const double novoTotal = qMax(0.0, mVolumeFinal - mVolumes.value(marca));
     bool ok = db && db->BeginTrans();
@@ -351,7 +346,7 @@ bool frmPool::ValidaDados()
 
 bool frmPool::grava(QString *erro)
 {
-    DbConnection *db = principal();
+    DbConnection *db = ConexaoPrincipal();
     if (!db || !db->BeginTrans()) {
         *erro = db ? db->lastError() : QString();
         return false;

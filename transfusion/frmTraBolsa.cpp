@@ -390,7 +390,7 @@ frmTraBolsa::~frmTraBolsa() = default;
 
 DbConnection *frmTraBolsa::conexao() const
 {
-    return gConexao ? gConexao->Ativa() : nullptr;
+    return ConexaoPrincipal();
 }
 
 void frmTraBolsa::aviso(const QString &texto, QMessageBox::Icon icone)
@@ -652,12 +652,8 @@ void frmTraBolsa::AtualizaBotoes()
     const bool salvo = mDocumento > 0;
     const bool imprime = salvo && permite(QStringLiteral("P"));
     if (frame) {
-        for (const char *item : {"mnuArqImprimir", "mnuArqVisImpressao"})
-            if (QAction *a = frame->Item(QLatin1String(item)))
-                a->setEnabled(imprime);
-        for (const char *botao : {"botImprimir", "botVisualizar"})
-            if (QAction *a = frame->Botao(QLatin1String(botao)))
-                a->setEnabled(imprime);
+        HabilitaComando(QStringLiteral("mnuArqImprimir"), QStringLiteral("botImprimir"), imprime);
+        HabilitaComando(QStringLiteral("mnuArqVisImpressao"), QStringLiteral("botVisualizar"), imprime);
         if (QAction *a = frame->Botao(QStringLiteral("botTraCedencia")))
             a->setVisible(imprime && !chkReserva->isChecked());
     }
@@ -871,7 +867,7 @@ void frmTraBolsa::txtCampo_Validate(int index)
 bool frmTraBolsa::ValidaCompatibilidade(int CSDoador, int TSDoador, int TSReceptor, DbConnection *conexao,
                                         QString *erro)
 {
-    DbConnection *db = conexao ? conexao : (gConexao ? gConexao->Ativa() : nullptr);
+    DbConnection *db = conexao ? conexao : ConexaoPrincipal();
     const RecordsetPtr rs = db ? db->openRecordset(
                                      QStringLiteral("SELECT COMPONENTE_SANGUINEO.COMPATIBILIDADE_RECEPTOR, "
                                                     "COMPATIBILIDADE_CS.TIPO_SANGUINEO_DOADOR FROM COMPONENTE_SANGUINEO "

@@ -54,7 +54,7 @@ frmTraFiltro::frmTraFiltro(QWidget *parent)
     botoes->addWidget(cmdCancelar);
     l->addLayout(botoes);
 
-    datFiltro->setConexao(gConexao ? gConexao->Ativa() : nullptr);
+    datFiltro->setConexao(ConexaoPrincipal());
     datFiltro->setSqlWhere(QStringLiteral("SITUACAO='Ativo'"));
     dcbFiltro->setRowSource(datFiltro,
                             QStringLiteral("SELECT CODIGO, FABRICANTE_LOTE || ' - ' || VENCIMENTO || ' - ' || "
