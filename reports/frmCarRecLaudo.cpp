@@ -340,9 +340,8 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
         return mensagem(QStringLiteral("Não existe doador selecionado para ser impresso! Para imprimir defina como "
                                        "SIM na coluna Imprimir."));
 
-    // The run's own connection: timers of other windows keep writing on the
-    // shared one while the printer works, and must not go with a rollback.
-    // It opens the shared connection's own database with its parameters.
+    // The run's own connection (to the shared one's database): other windows
+    // keep working on the shared one, and a rollback here never takes theirs.
     DbConnection propria;
     DbConnection *db = &propria;
     if (!gConexao || !gConexao->Ativa() || !propria.open(gConexao->Ativa()->params())) {
@@ -350,16 +349,12 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
         return;
     }
     QString erro;
-    if (!db->BeginTrans()) {
-        mensagem(db->lastError());
-        return;
-    }
     MergeData carta;
     carta.fields = {QStringLiteral("Nome"), QStringLiteral("Endereço"), QStringLiteral("Bairro"),
                     QStringLiteral("CEP"), QStringLiteral("Cidade"), QStringLiteral("Estado"),
                     QStringLiteral("Sexo"), QStringLiteral("DataDoação"), QStringLiteral("DataEnvio")};
-    bool ok = true;
-    for (int i = 1; ok && i <= axgLista->rows(); ++i) {
+    QVariantList doacoes;
+    for (int i = 1; i <= axgLista->rows(); ++i) {
         if (axgLista->TextMatrix(i, 8) != QLatin1String("Sim"))
             continue;
         mLista->setAbsolutePosition(axgLista->RowBookmark(i).toInt());
@@ -369,17 +364,9 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
                               texto(mLista, "SEXO"),
                               data.isNull() ? QString() : data.toDate().toString(QStringLiteral("dd/MM/yyyy")),
                               QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))});
-        const QVariant doacao = mLista->value(QStringLiteral("CODIGO"));
-        ok = db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES (11,?,?)"),
-                         {gFuncionario, doacao})
-             && db->Execute(QStringLiteral("UPDATE DOACAO SET ENVIAR_CARTA='Não' WHERE CODIGO=?"), {doacao});
-    }
-    if (!ok) {
-        db->RollbackTrans();
-        return;
+        doacoes.append(mLista->value(QStringLiteral("CODIGO")));
     }
     if (carta.records.isEmpty()) {
-        db->RollbackTrans();
         mensagem(QStringLiteral("Não existe doador selecionado para ser impresso! Para imprimir defina como SIM na "
                                 "coluna Imprimir."));
         return;
@@ -389,18 +376,26 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
     // The frame fetches into the program's own temporary folder when given no folder.
     const QString caminhoModelo = QDir(AppTemp::folder()).filePath(modelo());
     if (copias < 1 || !carta.write(arquivoDados(), &erro) || !frame
-        || !frame->BaixaArquivo(modelo(), gDocumentReport, QString())) {
-        db->RollbackTrans();
+        || !frame->BaixaArquivo(modelo(), gDocumentReport, QString()))
         return;
-    }
     wForm documento;
     documento.setDocumento(caminhoModelo);
     const bool impresso = documento.ImprimeMalaDireta(arquivoDados(), loImprime, copias, true);
-    if (impresso && db->CommitTrans()) {
+    // History and flags are written once the letters went out, all or none:
+    // a transaction held open while the printer works would lock these
+    // donations, and a write on one of them on the shared connection
+    // meanwhile would wait for this run, which waits for the GUI thread.
+    bool gravado = impresso && db->BeginTrans();
+    for (int i = 0; gravado && i < doacoes.size(); ++i)
+        gravado = db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) "
+                                             "VALUES (11,?,?)"),
+                              {gFuncionario, doacoes[i]})
+                  && db->Execute(QStringLiteral("UPDATE DOACAO SET ENVIAR_CARTA='Não' WHERE CODIGO=?"), {doacoes[i]});
+    if (gravado && db->CommitTrans()) {
         const QString mostrado = cboDoador->currentText();
         datDoador->Refresh();
         cboDoador->setCurrentIndex(cboDoador->findText(mostrado));
-    } else {
+    } else if (db->inTransaction()) {
         db->RollbackTrans();
     }
     // A preview leaves both files to the word processor that shows them.

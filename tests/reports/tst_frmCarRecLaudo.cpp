@@ -174,7 +174,7 @@ private slots:
     {
         QVERIFY(executa(QStringLiteral("DELETE FROM HISTORICO_DOACAO")));
         QVERIFY(executa(QStringLiteral("UPDATE DOACAO SET ENVIAR_CARTA='Sim' WHERE CODIGO<=12")));
-        QVERIFY(executa(QStringLiteral("UPDATE DOADOR SET BAIRRO='Centro' WHERE CODIGO=1")));
+        QVERIFY(executa(QStringLiteral("UPDATE DOACAO SET DATA_BDDS=NULL")));
         mServidor.reset();
         mServidor.script("/modelos/" + frmCarRecLaudo::modelo().toUtf8(),
                          TestEnv::FakeShtServer::status(200, "OK", mModelo));
@@ -280,9 +280,10 @@ private slots:
             mDesiste = true;
         }
         mAbre = caso != QLatin1String("nao abre");
-        // Another window writes on the shared connection while the run waits.
+        // Another window writes on the shared connection, on a donation being
+        // printed, while the run waits.
         mFrame->durante = [this] {
-            QVERIFY(mSessao->db().Execute(QStringLiteral("UPDATE DOADOR SET BAIRRO='Durante' WHERE CODIGO=1")));
+            QVERIFY(mSessao->db().Execute(QStringLiteral("UPDATE DOACAO SET DATA_BDDS='2026-12-01' WHERE CODIGO=4")));
         };
         frmCarRecLaudo w;
         w.nrLinhas->setText(QStringLiteral("5"));
@@ -301,8 +302,8 @@ private slots:
         QCOMPARE(grade(w), antes);
         if (caso != QLatin1String("copias")) {
             QCOMPARE(mFrame->baixas, 1);
-            QCOMPARE(valor(QStringLiteral("SELECT BAIRRO FROM DOADOR WHERE CODIGO=1")).toString(),
-                     QStringLiteral("Durante"));
+            QCOMPARE(valor(QStringLiteral("SELECT DATA_BDDS FROM DOACAO WHERE CODIGO=4")).toDate(),
+                     QDate(2026, 12, 1));
         }
         const QString modeloBaixado = QDir(AppTemp::folder()).filePath(frmCarRecLaudo::modelo());
         if (caso.isEmpty()) {
