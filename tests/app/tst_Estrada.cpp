@@ -1,0 +1,360 @@
+#include "donation/Triagem.h"
+#include "donation/frmDoacao.h"
+#include "donation/frmTriagem.h"
+#include "production/frmColeta.h"
+#include "production/frmProcessamento.h"
+#include "release/Sorologia.h"
+#include "release/clsBolsa.h"
+#include "release/frmBolConferencia.h"
+#include "release/frmSorResultado.h"
+
+#include "controls/CodeBar128Nox.h"
+#include "controls/DataCombo.h"
+#include "controls/DataSource.h"
+#include "controls/axgrid.h"
+#include "platform/db/DbConnection.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "tests/release/FakeFrame.h"
+#include "tests/support/ShtAmbiente.h"
+#include "tests/support/TestEnv.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+
+using TestEnv::FakeShtServer;
+using TestEnv::ShtAmbiente;
+
+namespace {
+
+// Only registers and people: everything on the road is made by the windows.
+const QStringList cadastros = {
+    "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (3, 'CURITIBA', 16, 4106902, 'Ativo')",
+    "INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (1, 'PROFESSOR')",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, NUMERO) VALUES (5, 'ANA', 'Ativo', 5)",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, NUMERO) VALUES (6, 'BIA', 'Ativo', 6)",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, NUMERO) VALUES (7, 'CIDA', 'Ativo', 7)",
+    "INSERT INTO GRUPO_QUESTIONARIO (CODIGO, ORDEM, TITULO, SITUACAO) VALUES (1, 1, 'Saude geral', 'Ativo')",
+    "INSERT INTO QUESTIONARIO (CODIGO, GRUPO_QUESTIONARIO, ORDEM, QUESTAO, RESPOSTA_REJEICAO, CAUSA_REJEICAO, "
+    "SITUACAO) VALUES (1, 1, 1, 'Esteve gripado?', 'Sim', 8, 'Ativo')",
+    "INSERT INTO BOLSA (CODIGO, TIPO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, FABRICANTE_DATA, VENCIMENTO, "
+    "ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (1, 'Simples', 'FAB1', 'FABRICA', 'L1', '2020-01-01', "
+    "'2090-01-01', 'CPDA-1', 63)",
+    "UPDATE TIPO_SANGUINEO SET CODIGO_SHT='01' WHERE CODIGO=21",
+    "UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO ZELBO LTDA.', ENDERECO='RUA XV, 100', CIDADE=3, "
+    "NR_IMUNOLAB='12345', NR_ETIQ_COLETA=4 WHERE SISTEMA=1",
+};
+
+} // namespace
+
+/** One donor's road through the windows on one workstation, over embedded
+ *  databases and the local state-system server: reception, screening,
+ *  collection and processing. After each step the donation's phase and
+ *  history and the bag's status are read back. */
+class tst_Estrada : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void estrada();
+
+private:
+    void direitos();
+    void responde(QList<QMessageBox::StandardButton> respostas);
+    QString fase() { return valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {mDoacao}).toString(); }
+    /** The donation's history codes, in the order written. */
+    QString historico()
+    {
+        return valor(QStringLiteral("SELECT LIST(HISTORICO, ',') FROM (SELECT HISTORICO FROM HISTORICO_DOACAO "
+                                    "WHERE DOACAO=? ORDER BY DATA, RDB$DB_KEY)"),
+                     {mDoacao})
+            .toString();
+    }
+    int envios(const QByteArray &caminho) const;
+    QVariant valor(const QString &sql, const QVariantList &params = {}) { return mAmb.valor(sql, params); }
+
+    ShtAmbiente mAmb;
+    std::unique_ptr<FakeFrame> mFrame;
+    QStringList mCaixas;
+    QList<QMessageBox::StandardButton> mRespostas;
+    int mDoacao = -1;
+};
+
+void tst_Estrada::initTestCase()
+{
+    QString erro;
+    QVERIFY2(mAmb.preparar(&erro), qPrintable(erro));
+    for (const char *base : {"ZelboFoto.fdb", "ZelboTeste.fdb", "Kq.fdb", "KqCep.fdb"})
+        TestEnv::copyDatabase(QString::fromLatin1(base), mAmb.pasta());
+    for (const QString &sql : cadastros)
+        QVERIFY2(mAmb.exec(sql, {}, &erro), qPrintable(sql + QStringLiteral(": ") + erro));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    gUnidade = 1;
+    gUsuario = 2;
+    gFuncionario = 5;
+    direitos();
+    mFrame = std::make_unique<FakeFrame>();
+    mFrame->pdf = mAmb.pasta() + QStringLiteral("/etiquetas.pdf");
+    mAmb.tokenOk();
+    mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"),
+                           FakeShtServer::json("{\"codDoador\":\"D1\",\"codDoacao\":\"99\"}"));
+    mAmb.servidor().script(ShtAmbiente::api("/producao/v2/dados"), FakeShtServer::json("{\"codProducao\":[\"P7\"]}"));
+    frmDoacao::exibeModal = [](QDialog &) {};
+    frmTriagem::exibeModal = [](QDialog &) {};
+    frmColeta::exibeModal = [](QDialog &) {};
+    responde({});
+}
+
+void tst_Estrada::cleanupTestCase()
+{
+    frmDoacao::exibeModal = [](QDialog &d) { d.exec(); };
+    frmTriagem::exibeModal = [](QDialog &d) { d.exec(); };
+    frmColeta::exibeModal = [](QDialog &d) { d.exec(); };
+    Mensagens::setHook({});
+    mFrame.reset();
+    gPermissao.reset();
+}
+
+void tst_Estrada::direitos()
+{
+    gPermissao = std::make_unique<Permissao>();
+    gPermissao->Add(QStringLiteral("Doação"), true, true, true, true, true, frmDoacao::Chave);
+    gPermissao->Add(QStringLiteral("Triagem"), true, false, true, true, true, Triagem::Chave);
+    gPermissao->Add(QStringLiteral("Coleta"), true, true, true, true, true, frmColeta::Chave);
+    gPermissao->Add(QStringLiteral("Processamento"), true, true, true, true, true, frmProcessamento::chave);
+    gPermissao->Add(QStringLiteral("Sorologia"), true, true, true, true, true, frmSorResultado::Chave);
+    gPermissao->Add(QStringLiteral("Liberação"), true, true, true, true, true, QStringLiteral("mnuDadLibConfBolsa"));
+}
+
+void tst_Estrada::responde(QList<QMessageBox::StandardButton> respostas)
+{
+    mCaixas.clear();
+    mRespostas = respostas;
+    Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &texto,
+                              QMessageBox::StandardButtons botoes) {
+        mCaixas << texto;
+        if ((botoes & QMessageBox::Yes) && !mRespostas.isEmpty())
+            return mRespostas.takeFirst();
+        return QMessageBox::Ok;
+    });
+}
+
+int tst_Estrada::envios(const QByteArray &caminho) const
+{
+    int n = 0;
+    for (const FakeShtServer::Request &r : const_cast<ShtAmbiente &>(mAmb).servidor().requests())
+        n += r.path() == ShtAmbiente::api(caminho);
+    return n;
+}
+
+void tst_Estrada::estrada()
+{
+    // Reception: a new donor and the donation.
+    {
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        w.dcbBeneficiario->setBoundText(1);
+        w.dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
+        w.lblCDI->setText(QStringLiteral("Apto"));
+        w.dcbTipoDocumento->setBoundText(QStringLiteral("1 - RG"));
+        w.dcbDocumentoUF->setBoundText(16);
+        w.txtCampo[6]->setText(QStringLiteral("12345"));
+        w.txtCampo[0]->setText(QStringLiteral("CARLOS ESTRADA"));
+        w.mskDataNascimento->setText(QStringLiteral("01/01/1990"));
+        w.dcbProfissao->setBoundText(1);
+        w.dcbCampo[0]->setBoundText(QStringLiteral("Masculino"));
+        w.dcbPais->setBoundText(1);
+        w.dcbCampo[5]->setBoundText(QStringLiteral("1 - Brasileira"));
+        w.dcbNaturalidade->setBoundText(3);
+        w.dcbCidade->setBoundText(3);
+        w.Salvar();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+        mDoacao = w.Codigo();
+        QVERIFY(mDoacao > 0);
+        QCOMPARE(fase(), QStringLiteral("Aguardando Entrevista"));
+        QCOMPARE(historico(), QStringLiteral("16"));
+    }
+
+    // Screening: accepted at the interview.
+    {
+        frmTriagem w;
+        w.CarregaDados(mDoacao);
+        QCOMPARE(w.txtCampo[0]->text(), QStringLiteral("CARLOS ESTRADA"));
+        w.dcbConclusao->setBoundText(QStringLiteral("Sim"));
+        w.dcbBolsa->setBoundText(QStringLiteral("Simples"));
+        w.txtCampo[1]->setText(QStringLiteral("75"));
+        w.txtCampo[2]->setText(QStringLiteral("1,75"));
+        w.txtCampo[3]->setText(QStringLiteral("36,5"));
+        w.txtCampo[4]->setText(QStringLiteral("70"));
+        w.txtCampo[5]->setText(QStringLiteral("120/80"));
+        w.axgQuestoes->setTextMatrix(2, 2, QStringLiteral("Não"));
+        w.Salvar();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+        QCOMPARE(fase(), QStringLiteral("Aguardando Hematócrito"));
+        QCOMPARE(historico(), QStringLiteral("16,3"));
+        QCOMPARE(valor(QStringLiteral("SELECT CONCLUSAO_TRIAGEM FROM DOACAO WHERE CODIGO=?"), {mDoacao}).toString(),
+                 QStringLiteral("Sim"));
+    }
+
+    // Collection: hematocrit, bag, and a label drawn by the window.
+    QString etiqueta;
+    {
+        frmColeta w;
+        w.CarregaDados(mDoacao);
+        w.txtHematocrito->setText(QStringLiteral("44"));
+        w.Salvar();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+        QCOMPARE(fase(), QStringLiteral("Aguardando Coleta"));
+        QCOMPARE(historico(), QStringLiteral("16,3,8"));
+        QVERIFY(w.fraBolsaColeta->isEnabled());
+        w.txtFabricanteCodigo->setText(QStringLiteral("FAB1"));
+        w.txtFabricanteLote->setText(QStringLiteral("L1"));
+        w.dcbCampo[4]->setBoundText(1);
+        w.txtCampo[2]->setText(QStringLiteral("S1"));
+        w.txtCampo[1]->setText(QString::number(QDate::currentDate().year()) + QStringLiteral("000001"));
+        w.cmdGerarEtiqueta->click();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+        etiqueta = w.txtCampo[1]->text();
+        QCOMPARE(etiqueta, DigitoEtiqueta(qint64(QDate::currentDate().year()) * 1000000 + 1));
+        w.Salvar();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+        QCOMPARE(fase(), QStringLiteral("Aguardando Processamento"));
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8"));
+        QCOMPARE(valor(QStringLiteral("SELECT ETIQUETA_BOLSA FROM COLETA WHERE DOACAO=?"), {mDoacao}).toString(),
+                 etiqueta);
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE WHERE DOACAO=?"), {mDoacao}).toInt(), 0);
+    }
+
+    // Processing: the whole blood weighed into stock, then closed.
+    int bolsa = 0;
+    {
+        frmProcessamento w(nullptr, &mAmb.db());
+        QVERIFY(w.CarregaDados(mDoacao));
+        QCOMPARE(w.txtSegmentoBolsa->text(), QStringLiteral("S1"));
+        w.txtHoraInicio->setText(QStringLiteral("08:00"));
+        w.txtHoraTermino->setText(QStringLiteral("08:20"));
+        w.txtHomogeneizador->setText(QStringLiteral("3"));
+        w.dcbFunResColeta[0]->setBoundText(5);
+        w.dcbFunResColeta[1]->setBoundText(6);
+        QVERIFY2(w.Grava(), qPrintable(mCaixas.join('|')));
+        QCOMPARE(fase(), QStringLiteral("Processamento"));
+        w.txtCampo[0]->setText(QStringLiteral("450"));
+        QTest::keyClick(w.txtCampo[0], Qt::Key_Return);
+        QVERIFY2(w.Grava(), qPrintable(mCaixas.join('|')));
+        bolsa = valor(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE DOACAO=? AND COMPONENTE_SANGUINEO=1"),
+                      {mDoacao})
+                    .toInt();
+        QVERIFY(bolsa > 0);
+        responde({QMessageBox::Yes});
+        w.cmdConferir->click();
+        QCOMPARE(fase(), QStringLiteral("Aguardando Sorologia"));
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,14"));
+        responde({});
+    }
+    {
+        clsBolsa b(&mAmb.db());
+        QVERIFY(b.MatchConsulta(QString::number(bolsa)));
+        QCOMPARE(b.Situacao(), quint8(AGUARDANDO_SOROLOGIA));
+        QCOMPARE(b.EtiquetaBolsa(), etiqueta);
+    }
+    // Nothing closed yet: no donation or production send so far.
+    QCOMPARE(envios("/doacao/v2/dados"), 0);
+    QCOMPARE(envios("/producao/v2/dados"), 0);
+
+    // Serology: typed by one employee, conferred by another, sent by a third.
+    {
+        frmSorResultado w;
+        w.CarregaDoacao(mDoacao);
+        QCOMPARE(w.labEtiquetaBolsa->text(), etiqueta);
+        w.dcbGrupoSanguineo->setBoundText(21);
+        w.Salvar();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+        QCOMPARE(fase(), Sorologia::AguardandoConferencia);
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,14,10"));
+    }
+    {
+        gFuncionario = 6;
+        frmSorResultado w;
+        w.CarregaDoacao(mDoacao);
+        QVERIFY(w.cmdConferir->isEnabled());
+        w.cmdConferir->click();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+        QCOMPARE(fase(), Sorologia::AguardandoEnvio);
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,14,10,9"));
+    }
+    {
+        gFuncionario = 7;
+        frmSorResultado w;
+        w.CarregaDoacao(mDoacao);
+        QVERIFY(w.cmdReConferir->isEnabled());
+        responde({QMessageBox::Yes});
+        w.cmdReConferir->click();
+        QCOMPARE(mCaixas.size(), 1); // the question
+        QCOMPARE(fase(), Sorologia::Encerrada);
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,14,10,9,18"));
+        QCOMPARE(valor(QStringLiteral("SELECT TIPO_SANGUINEO FROM DOACAO WHERE CODIGO=?"), {mDoacao}).toInt(), 21);
+        gFuncionario = 5;
+        responde({});
+    }
+    // The donation send arrived once. Whole blood is no reported component:
+    // the production is marked done without a call.
+    QCOMPARE(envios("/doacao/v2/dados"), 1);
+    QCOMPARE(envios("/producao/v2/dados"), 0);
+    QCOMPARE(valor(QStringLiteral("SELECT WS_CODPRODUCAO FROM DOACAO WHERE CODIGO=?"), {mDoacao}).toString(),
+             QStringLiteral("999999"));
+    QCOMPARE(valor(QStringLiteral("SELECT WS_CODDOACAO FROM DOACAO WHERE CODIGO=?"), {mDoacao}).toString(),
+             QStringLiteral("99"));
+    {
+        clsBolsa b(&mAmb.db());
+        QVERIFY(b.MatchConsulta(QString::number(bolsa)));
+        QCOMPARE(b.Situacao(), quint8(AGUARDANDO_LIBERACAO));
+    }
+
+    // Release: the first check by one employee, the second by another.
+    {
+        mFrame->primeira = true;
+        mFrame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(true);
+        frmBolConferencia w(nullptr, &mAmb.db());
+        QVERIFY(w.fraPrimeira->isEnabled());
+        w.txtInput[0]->setText(etiqueta);
+        w.txtInput[1]->setText(QString::number(bolsa));
+        w.txtInput[9]->setText(QStringLiteral("FAB1"));
+        w.txtInput[3]->setText(QStringLiteral("L1"));
+        w.txtInput[4]->setText(QStringLiteral("S1"));
+        w.Salvar();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,14,10,9,18,19"));
+        clsBolsa b(&mAmb.db());
+        QVERIFY(b.MatchConsulta(QString::number(bolsa)));
+        QCOMPARE(b.Situacao(), quint8(AGUARDANDO_LIBERACAO));
+
+        gFuncionario = 6;
+        mFrame->primeira = false;
+        mFrame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(false);
+        w.Novo();
+        QVERIFY(w.fraSegunda->isEnabled());
+        w.sstConferencia->setCurrentIndex(1);
+        w.txtInput[6]->setText(etiqueta);
+        w.txtInput[2]->setText(QString::number(bolsa));
+        w.Salvar();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,14,10,9,18,19,20"));
+        gFuncionario = 5;
+    }
+    QCOMPARE(fase(), Sorologia::Encerrada);
+    {
+        clsBolsa b(&mAmb.db());
+        QVERIFY(b.MatchConsulta(QString::number(bolsa)));
+        QCOMPARE(b.Situacao(), quint8(LIBERADA));
+    }
+}
+
+QTEST_MAIN(tst_Estrada)
+#include "tst_Estrada.moc"
