@@ -7,6 +7,9 @@
 #include "release/clsBolsa.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmSorResultado.h"
+#include "session/Conexao.h"
+#include "transfusion/GradeBolsas.h"
+#include "transfusion/frmTraBolsa.h"
 
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
@@ -47,6 +50,11 @@ const QStringList cadastros = {
     "ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (1, 'Simples', 'FAB1', 'FABRICA', 'L1', '2020-01-01', "
     "'2090-01-01', 'CPDA-1', 63)",
     "UPDATE TIPO_SANGUINEO SET CODIGO_SHT='01' WHERE CODIGO=21",
+    // Whole blood of an A+ donor may go to an A+ recipient only.
+    "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) "
+    "VALUES (1, 1, 21, 21)",
+    "INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (71, 'RECEPTOR A', 21, 'Feminino', '1980-01-01')",
+    "INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (72, 'RECEPTOR O', 11, 'Feminino', '1980-01-01')",
     "UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO ZELBO LTDA.', ENDERECO='RUA XV, 100', CIDADE=3, "
     "NR_IMUNOLAB='12345', NR_ETIQ_COLETA=4 WHERE SISTEMA=1",
 };
@@ -100,6 +108,15 @@ void tst_Estrada::initTestCase()
     gUsuario = 2;
     gFuncionario = 5;
     direitos();
+    // Employee 5 may be responsible for a transfusion: its user may add them.
+    Conexao seguranca;
+    seguranca.parSist().setPathConf(gConexao->parSist().PathConf());
+    seguranca.parSist().setArqConf(gConexao->parSist().ArqConf());
+    QVERIFY(seguranca.Abrir(QStringLiteral("Security")));
+    QVERIFY(seguranca.Ativa()->Execute(QStringLiteral(
+        "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) VALUES (50, 'resp', 'RESP', 5, 'Ativo')")));
+    QVERIFY(seguranca.Ativa()->Execute(
+        QStringLiteral("INSERT INTO PERMISSAO (MODULO, USUARIO, INCLUIR) VALUES (43, 50, 1)")));
     mFrame = std::make_unique<FakeFrame>();
     mFrame->pdf = mAmb.pasta() + QStringLiteral("/etiquetas.pdf");
     mAmb.tokenOk();
@@ -130,6 +147,7 @@ void tst_Estrada::direitos()
     gPermissao->Add(QStringLiteral("Coleta"), true, true, true, true, true, frmColeta::Chave);
     gPermissao->Add(QStringLiteral("Processamento"), true, true, true, true, true, frmProcessamento::chave);
     gPermissao->Add(QStringLiteral("Sorologia"), true, true, true, true, true, frmSorResultado::Chave);
+    gPermissao->Add(QStringLiteral("Transfusão"), true, true, true, true, true, frmTraBolsa::Chave);
     gPermissao->Add(QStringLiteral("Liberação"), true, true, true, true, true, QStringLiteral("mnuDadLibConfBolsa"));
 }
 
@@ -354,6 +372,58 @@ void tst_Estrada::estrada()
         QVERIFY(b.MatchConsulta(QString::number(bolsa)));
         QCOMPARE(b.Situacao(), quint8(LIBERADA));
     }
+
+    // Transfusion: an O+ recipient is refused, then an A+ one receives it.
+    auto transfunde = [&](int receptor) {
+        auto w = std::make_unique<frmTraBolsa>();
+        w->show();
+        w->CarregaDados(-1, receptor);
+        w->mskNascimento->setText(QStringLiteral("01/01/1980"));
+        w->dcbSexo->setBoundText(QStringLiteral("Feminino"));
+        if (w->dcbAgencia->isEnabled())
+            w->dcbAgencia->setBoundText(1);
+        w->dcbResponsavel->setBoundText(5);
+        for (int i : {0, 1, 2})
+            w->dcbResultadosReceptor[size_t(i)]->setBoundText(QStringLiteral("NR."));
+        const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        for (QLineEdit *data : {w->mskData, w->mskDataTransfusao, w->mskDataTermino})
+            data->setText(hoje);
+        axgrid *g = w->axgBolsa;
+        const int linha = g->rows();
+        QCoreApplication::processEvents();
+        g->EditCell(linha, 1);
+        auto *editor = static_cast<QLineEdit *>(g->txtEdit());
+        editor->setText(QString::number(bolsa));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        const bool entrou = w->grade()->marca(linha) < 0;
+        if (entrou)
+            g->setTextMatrix(linha, 8, QStringLiteral("NEGATIVO"));
+        return entrou && w->salva();
+    };
+    QVERIFY(!transfunde(72));
+    QVERIFY2(mCaixas.join('|').contains(QStringLiteral("não é compatível")), qPrintable(mCaixas.join('|')));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=?"), {bolsa})
+                 .toInt(),
+             0);
+    {
+        clsBolsa b(&mAmb.db());
+        QVERIFY(b.MatchConsulta(QString::number(bolsa)));
+        QCOMPARE(b.Situacao(), quint8(LIBERADA));
+    }
+    responde({QMessageBox::Yes});
+    QVERIFY2(transfunde(71), qPrintable(mCaixas.join('|')));
+    QCOMPARE(valor(QStringLiteral("SELECT BM.RECEPTOR FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BMB JOIN BOLSA_MOVIMENTO BM "
+                                  "ON BM.CODIGO=BMB.BOLSA_MOVIMENTO WHERE BMB.BOLSA_ESTOQUE=?"),
+                   {bolsa})
+                 .toInt(),
+             71);
+    {
+        clsBolsa b(&mAmb.db());
+        QVERIFY(b.MatchConsulta(QString::number(bolsa)));
+        QCOMPARE(b.Situacao(), quint8(TRANSFUNDIDA));
+    }
+    QCOMPARE(fase(), Sorologia::Encerrada);
 }
 
 QTEST_MAIN(tst_Estrada)
