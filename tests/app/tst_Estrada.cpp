@@ -47,12 +47,14 @@ const QStringList cadastros = {
     "INSERT INTO QUESTIONARIO (CODIGO, GRUPO_QUESTIONARIO, ORDEM, QUESTAO, RESPOSTA_REJEICAO, CAUSA_REJEICAO, "
     "SITUACAO) VALUES (1, 1, 1, 'Esteve gripado?', 'Sim', 8, 'Ativo')",
     "INSERT INTO BOLSA (CODIGO, TIPO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, FABRICANTE_DATA, VENCIMENTO, "
-    "ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (1, 'Simples', 'FAB1', 'FABRICA', 'L1', '2020-01-01', "
+    "ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (1, 'Dupla', 'FAB1', 'FABRICA', 'L1', '2020-01-01', "
     "'2090-01-01', 'CPDA-1', 63)",
     "UPDATE TIPO_SANGUINEO SET CODIGO_SHT='01' WHERE CODIGO=21",
-    // Whole blood of an A+ donor may go to an A+ recipient only.
+    // Red cells of an A+ donor may go to an A+ recipient only.
     "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) "
-    "VALUES (1, 1, 21, 21)",
+    "VALUES (1, 2, 21, 21)",
+    "UPDATE COMPONENTE_SANGUINEO SET CODIGO_SHTW=CODIGO WHERE CODIGO IN (2, 3)",
+    "UPDATE COMPONENTE_SANGUINEO SET DESCRICAO='PLASMA FRESCO CONGELADO - PFC' WHERE CODIGO=3",
     "INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (71, 'RECEPTOR A', 21, 'Feminino', '1980-01-01')",
     "INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (72, 'RECEPTOR O', 11, 'Feminino', '1980-01-01')",
     "UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO ZELBO LTDA.', ENDERECO='RUA XV, 100', CIDADE=3, "
@@ -63,8 +65,10 @@ const QStringList cadastros = {
 
 /** One donor's road through the windows on one workstation, over embedded
  *  databases and the local state-system server: reception, screening,
- *  collection and processing. After each step the donation's phase and
- *  history and the bag's status are read back. */
+ *  collection with a drawn label, processing of a double bag, serology typed,
+ *  conferred and sent by three employees, both release checks, and the red
+ *  cells transfused (an incompatible recipient refused first). After each
+ *  step the donation's phase and history and the bag's status are read back. */
 class tst_Estrada : public QObject
 {
     Q_OBJECT
@@ -206,7 +210,7 @@ void tst_Estrada::estrada()
         w.CarregaDados(mDoacao);
         QCOMPARE(w.txtCampo[0]->text(), QStringLiteral("CARLOS ESTRADA"));
         w.dcbConclusao->setBoundText(QStringLiteral("Sim"));
-        w.dcbBolsa->setBoundText(QStringLiteral("Simples"));
+        w.dcbBolsa->setBoundText(QStringLiteral("Dupla"));
         w.txtCampo[1]->setText(QStringLiteral("75"));
         w.txtCampo[2]->setText(QStringLiteral("1,75"));
         w.txtCampo[3]->setText(QStringLiteral("36,5"));
@@ -266,14 +270,25 @@ void tst_Estrada::estrada()
         w.txtCampo[0]->setText(QStringLiteral("450"));
         QTest::keyClick(w.txtCampo[0], Qt::Key_Return);
         QVERIFY2(w.Grava(), qPrintable(mCaixas.join('|')));
-        bolsa = valor(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE DOACAO=? AND COMPONENTE_SANGUINEO=1"),
+        // The double bag split into red cells and fresh frozen plasma.
+        w.txtCampo[1]->setText(QStringLiteral("300"));
+        w.dcbPlasmaTipo->setBoundText(QStringLiteral("PFC"));
+        w.txtCampo[2]->setText(QStringLiteral("250"));
+        QTest::keyClick(w.txtCampo[2], Qt::Key_Return);
+        QVERIFY2(w.Grava(), qPrintable(mCaixas.join('|')));
+        QCOMPARE(valor(QStringLiteral("SELECT LIST(COMPONENTE_SANGUINEO) FROM (SELECT COMPONENTE_SANGUINEO FROM "
+                                      "BOLSA_ESTOQUE WHERE DOACAO=? ORDER BY COMPONENTE_SANGUINEO)"),
+                       {mDoacao})
+                     .toString(),
+                 QStringLiteral("2,3"));
+        bolsa = valor(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE DOACAO=? AND COMPONENTE_SANGUINEO=2"),
                       {mDoacao})
                     .toInt();
         QVERIFY(bolsa > 0);
         responde({QMessageBox::Yes});
         w.cmdConferir->click();
         QCOMPARE(fase(), QStringLiteral("Aguardando Sorologia"));
-        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,14"));
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14"));
         responde({});
     }
     {
@@ -295,7 +310,7 @@ void tst_Estrada::estrada()
         w.Salvar();
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
         QCOMPARE(fase(), Sorologia::AguardandoConferencia);
-        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,14,10"));
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,10"));
     }
     {
         gFuncionario = 6;
@@ -305,7 +320,7 @@ void tst_Estrada::estrada()
         w.cmdConferir->click();
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
         QCOMPARE(fase(), Sorologia::AguardandoEnvio);
-        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,14,10,9"));
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,10,9"));
     }
     {
         gFuncionario = 7;
@@ -316,17 +331,16 @@ void tst_Estrada::estrada()
         w.cmdReConferir->click();
         QCOMPARE(mCaixas.size(), 1); // the question
         QCOMPARE(fase(), Sorologia::Encerrada);
-        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,14,10,9,18"));
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,10,9,18"));
         QCOMPARE(valor(QStringLiteral("SELECT TIPO_SANGUINEO FROM DOACAO WHERE CODIGO=?"), {mDoacao}).toInt(), 21);
         gFuncionario = 5;
         responde({});
     }
-    // The donation send arrived once. Whole blood is no reported component:
-    // the production is marked done without a call.
+    // The donation and production sends arrived, each once.
     QCOMPARE(envios("/doacao/v2/dados"), 1);
-    QCOMPARE(envios("/producao/v2/dados"), 0);
+    QCOMPARE(envios("/producao/v2/dados"), 1);
     QCOMPARE(valor(QStringLiteral("SELECT WS_CODPRODUCAO FROM DOACAO WHERE CODIGO=?"), {mDoacao}).toString(),
-             QStringLiteral("999999"));
+             QStringLiteral("P7"));
     QCOMPARE(valor(QStringLiteral("SELECT WS_CODDOACAO FROM DOACAO WHERE CODIGO=?"), {mDoacao}).toString(),
              QStringLiteral("99"));
     {
@@ -348,7 +362,7 @@ void tst_Estrada::estrada()
         w.txtInput[4]->setText(QStringLiteral("S1"));
         w.Salvar();
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
-        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,14,10,9,18,19"));
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,10,9,18,19"));
         clsBolsa b(&mAmb.db());
         QVERIFY(b.MatchConsulta(QString::number(bolsa)));
         QCOMPARE(b.Situacao(), quint8(AGUARDANDO_LIBERACAO));
@@ -363,7 +377,7 @@ void tst_Estrada::estrada()
         w.txtInput[2]->setText(QString::number(bolsa));
         w.Salvar();
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
-        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,14,10,9,18,19,20"));
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,10,9,18,19,20"));
         gFuncionario = 5;
     }
     QCOMPARE(fase(), Sorologia::Encerrada);
