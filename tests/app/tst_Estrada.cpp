@@ -7,6 +7,7 @@
 #include "release/clsBolsa.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmSorResultado.h"
+#include "movements/frmBolInutilizacao.h"
 #include "session/Conexao.h"
 #include "transfusion/GradeBolsas.h"
 #include "transfusion/frmTraBolsa.h"
@@ -57,6 +58,8 @@ const QStringList cadastros = {
     "UPDATE COMPONENTE_SANGUINEO SET DESCRICAO='PLASMA FRESCO CONGELADO - PFC' WHERE CODIGO=3",
     "INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (71, 'RECEPTOR A', 21, 'Feminino', '1980-01-01')",
     "INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (72, 'RECEPTOR O', 11, 'Feminino', '1980-01-01')",
+    "INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'VENCIDA', '07')",
+    "UPDATE AGENCIA SET CODIGO_SHT='0001' WHERE CODIGO=1",
     "UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO ZELBO LTDA.', ENDERECO='RUA XV, 100', CIDADE=3, "
     "NR_IMUNOLAB='12345', NR_ETIQ_COLETA=4 WHERE SISTEMA=1",
 };
@@ -67,7 +70,8 @@ const QStringList cadastros = {
  *  databases and the local state-system server: reception, screening,
  *  collection with a drawn label, processing of a double bag, serology typed,
  *  conferred and sent by three employees, both release checks, and the red
- *  cells transfused (an incompatible recipient refused first). After each
+ *  cells transfused (an incompatible recipient refused first), the plasma
+ *  discarded. After each
  *  step the donation's phase and history and the bag's status are read back. */
 class tst_Estrada : public QObject
 {
@@ -126,6 +130,8 @@ void tst_Estrada::initTestCase()
     mAmb.tokenOk();
     mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"),
                            FakeShtServer::json("{\"codDoador\":\"D1\",\"codDoacao\":\"99\"}"));
+    mAmb.servidor().script(ShtAmbiente::api("/destino/v2/dados"),
+                           FakeShtServer::json("{\"codReceptor\":\"\",\"codDestino\":\"D1\"}"));
     mAmb.servidor().script(ShtAmbiente::api("/producao/v2/dados"), FakeShtServer::json("{\"codProducao\":[\"P7\"]}"));
     frmDoacao::exibeModal = [](QDialog &) {};
     frmTriagem::exibeModal = [](QDialog &) {};
@@ -152,6 +158,7 @@ void tst_Estrada::direitos()
     gPermissao->Add(QStringLiteral("Processamento"), true, true, true, true, true, frmProcessamento::chave);
     gPermissao->Add(QStringLiteral("Sorologia"), true, true, true, true, true, frmSorResultado::Chave);
     gPermissao->Add(QStringLiteral("Transfusão"), true, true, true, true, true, frmTraBolsa::Chave);
+    gPermissao->Add(QStringLiteral("Inutilização"), true, true, true, true, true, QStringLiteral("mnuDadLibInuBolsa"));
     gPermissao->Add(QStringLiteral("Liberação"), true, true, true, true, true, QStringLiteral("mnuDadLibConfBolsa"));
 }
 
@@ -438,6 +445,36 @@ void tst_Estrada::estrada()
         QCOMPARE(b.Situacao(), quint8(TRANSFUNDIDA));
     }
     QCOMPARE(fase(), Sorologia::Encerrada);
+
+    // Discard: the plasma of the same donation leaves stock once.
+    const int plasma = valor(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE DOACAO=? AND COMPONENTE_SANGUINEO=3"),
+                             {mDoacao})
+                           .toInt();
+    QVERIFY(plasma > 0);
+    const int destinos = envios("/destino/v2/dados");
+    {
+        frmBolInutilizacao w;
+        w.AtualizaDados(-1, plasma, -1);
+        QCOMPARE(w.txtEtiqueta->text(), etiqueta);
+        w.dcbMotivo->setBoundText(1);
+        responde({QMessageBox::Yes, QMessageBox::Yes});
+        w.Salvar();
+        QVERIFY2(w.movimento() > 0, qPrintable(mCaixas.join('|')));
+        responde({});
+    }
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BMB JOIN BOLSA_MOVIMENTO BM ON "
+                                  "BM.CODIGO=BMB.BOLSA_MOVIMENTO WHERE BMB.BOLSA_ESTOQUE=? AND BM.DESTINO=3"),
+                   {plasma})
+                 .toInt(),
+             1);
+    QCOMPARE(envios("/destino/v2/dados"), destinos + 1);
+    {
+        clsBolsa b(&mAmb.db());
+        QVERIFY(b.MatchConsulta(QString::number(plasma)));
+        QCOMPARE(b.Situacao(), quint8(DESTINADA));
+    }
+    QCOMPARE(envios("/doacao/v2/dados"), 1);
+    QCOMPARE(envios("/producao/v2/dados"), 1);
 }
 
 QTEST_MAIN(tst_Estrada)
