@@ -93,7 +93,7 @@ private:
                      {mDoacao})
             .toString();
     }
-    int envios(const QByteArray &caminho) const;
+    int envios(const QByteArray &caminho);
     QVariant valor(const QString &sql, const QVariantList &params = {}) { return mAmb.valor(sql, params); }
 
     ShtAmbiente mAmb;
@@ -175,10 +175,10 @@ void tst_Estrada::responde(QList<QMessageBox::StandardButton> respostas)
     });
 }
 
-int tst_Estrada::envios(const QByteArray &caminho) const
+int tst_Estrada::envios(const QByteArray &caminho)
 {
     int n = 0;
-    for (const FakeShtServer::Request &r : const_cast<ShtAmbiente &>(mAmb).servidor().requests())
+    for (const FakeShtServer::Request &r : mAmb.servidor().requests())
         n += r.path() == ShtAmbiente::api(caminho);
     return n;
 }
