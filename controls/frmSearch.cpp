@@ -354,6 +354,20 @@ int frmSearch::escolheRegistro(const QString &sqlValor, const QString &erroMonta
     return xCodigo;
 }
 
+int frmSearch::escolheLembrado(QString &ultimaChave, int &ultimoCampo, const std::function<void(QDialog &)> &exibe)
+{
+    txtChave->setText(ultimaChave.isEmpty() ? Placeholder : ultimaChave);
+    if (ultimoCampo >= 0 && ultimoCampo < cboCampo->count())
+        cboCampo->setCurrentIndex(ultimoCampo);
+    Procurar();
+    exibe(*this);
+    if (xCodigo <= 0)
+        return 0;
+    ultimaChave = txtChave->text();
+    ultimoCampo = cboCampo->currentIndex();
+    return xCodigo;
+}
+
 bool frmSearch::Procurar()
 {
     if (txtChave->text() == Placeholder)

@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QFrame;
@@ -55,6 +56,12 @@ public:
      *  next search. Answers the code picked, 0 when none. */
     int escolheRegistro(const QString &sqlValor, const QString &erroMontar, QString &ultimaChave,
                         int &ultimoCampo);
+    /** The rest of such a search once setSQL took the SELECT, for windows that
+     *  show the dialog through exibe (tests act as the user there): starts
+     *  from ultimaChave (the placeholder when empty) and ultimoCampo (when the
+     *  chooser has it), searches, shows the dialog and, when a row is picked,
+     *  keeps its key and field. Answers the code picked, 0 when none. */
+    int escolheLembrado(QString &ultimaChave, int &ultimoCampo, const std::function<void(QDialog &)> &exibe);
 
     /** The record set of the last search (null before the first). */
     RecordsetPtr rsResultado() const { return mRs; }

@@ -1,6 +1,7 @@
 #include "movements/frmBolConfirmacao.h"
 
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/SelectData.h"
 #include "controls/frmListagem.h"
 #include "controls/frmSearch.h"
@@ -68,12 +69,12 @@ frmBolConfirmacao::frmBolConfirmacao(QWidget *parent)
 
     datFuncionario = new SelectData(this);
     datFuncionario->setObjectName(QStringLiteral("datFuncionario"));
-    datFuncionario->setConexao(conexao());
+    datFuncionario->setConexao(ConexaoPrincipal());
     dcbFuncionario->setRowSource(datFuncionario, QStringLiteral("SELECT CODIGO, NOME AS RESPONSAVEL FROM FUNCIONARIO"));
     dcbFuncionario->setListField(QStringLiteral("RESPONSAVEL"));
     datFuncionario->Refresh();
 
-    if (DbConnection *db = conexao())
+    if (DbConnection *db = ConexaoPrincipal())
         mAgencia = db->scalar(QStringLiteral("SELECT AGENCIA FROM CONFIGURACAO WHERE SISTEMA=?"), {int(gUnidade)})
                        .toInt();
     mBanco = frmEmpBolCedida::bancoProprio();
@@ -81,11 +82,6 @@ frmBolConfirmacao::frmBolConfirmacao(QWidget *parent)
 }
 
 frmBolConfirmacao::~frmBolConfirmacao() = default;
-
-DbConnection *frmBolConfirmacao::conexao() const
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
 
 bool frmBolConfirmacao::permite(const QString &direito) const
 {
@@ -143,7 +139,7 @@ QString frmBolConfirmacao::sqlConfirmadas() const
 
 void frmBolConfirmacao::CarregaMovimento(int Codigo)
 {
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     if (!db)
         return;
     mCodigo = Codigo;
@@ -170,7 +166,7 @@ void frmBolConfirmacao::CarregaMovimento(int Codigo)
         bolsa->MoveFirst();
         txtCampo[3]->setText(bolsa->value(0).toString());
         txtCampo[5]->setText(bolsa->value(1).toString());
-        txtCampo[4]->setText(bolsa->value(2).toDate().toString(QStringLiteral("dd/MM/yyyy")));
+        txtCampo[4]->setText(TextoData(bolsa->value(2)));
     } else {
         for (int i : {3, 4, 5})
             txtCampo[size_t(i)]->clear();
@@ -194,10 +190,7 @@ void frmBolConfirmacao::AtualizaMenu()
         return;
     frame->PermissaoMenuBotoes(chavePermissao());
     const bool salva = mCodigo > 0 && permite(QStringLiteral("A"));
-    if (QAction *a = frame->Item(QStringLiteral("mnuArqSalvar")))
-        a->setEnabled(salva);
-    if (QAction *a = frame->Botao(QStringLiteral("botSalvar")))
-        a->setEnabled(salva);
+    HabilitaComando(QStringLiteral("mnuArqSalvar"), QStringLiteral("botSalvar"), salva);
 }
 
 void frmBolConfirmacao::aoAtivar()
@@ -245,16 +238,8 @@ void frmBolConfirmacao::Abrir()
                         QStringLiteral("Não foi possível montar pesquisa!"));
         return;
     }
-    dlg.txtChave->setText(mUltimaChave.isEmpty() ? frmSearch::Placeholder : mUltimaChave);
-    if (mUltimoCampo >= 0 && mUltimoCampo < dlg.cboCampo->count())
-        dlg.cboCampo->setCurrentIndex(mUltimoCampo);
-    dlg.Procurar();
-    exibeModal(dlg);
-    if (dlg.xCodigo > 0) {
-        mUltimaChave = dlg.txtChave->text();
-        mUltimoCampo = dlg.cboCampo->currentIndex();
-        CarregaMovimento(dlg.xCodigo);
-    }
+    if (const int codigo = dlg.escolheLembrado(mUltimaChave, mUltimoCampo, exibeModal); codigo > 0)
+        CarregaMovimento(codigo);
 }
 
 bool frmBolConfirmacao::salva()
@@ -266,7 +251,7 @@ bool frmBolConfirmacao::salva()
                         QStringLiteral("Usuário sem permissão para esta operação!"));
         return false;
     }
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     const QVariant funcionario = dcbFuncionario->BoundText().isNull() ? QVariant(int(gFuncionario))
                                                                        : dcbFuncionario->BoundText();
     if (!db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=?, FUNCIONARIO_CONFIRMACAO=? "

@@ -58,7 +58,6 @@ protected:
     void aoFechar() override;
 
 private:
-    DbConnection *conexao() const;
     bool permite(const QString &direito) const;
     void AtualizaMenu();
     /** The condition naming this unit as the transfers' addressee. */

@@ -5,7 +5,6 @@
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
-#include "controls/PesquisaBolsa.h"
 #include "controls/SelectData.h"
 #include "controls/frmSearch.h"
 #include "release/clsBolsa.h"
@@ -219,20 +218,13 @@ void frmBolInutilizacao::Novo()
     showMinimized();
     int aceito = -1;
     qint64 pool = -1;
-    while (true) {
-        clsBolsa bolsa;
-        const QString codigo = PesquisaBolsa(QStringLiteral("Digite o Número da Etiqueta Bolsa/Código Componente/Pool"),
-                                             false);
-        if (codigo.toInt() <= 0)
-            break;
-        if (bolsa.MatchInutilizacao(codigo)) {
-            aceito = bolsa.Codigo();
-            pool = bolsa.Pool();
-            break;
-        }
-        Mensagens::show(this, QMessageBox::Information, caption, bolsa.msgErro(),
-                        QMessageBox::Cancel | QMessageBox::Retry | QMessageBox::Ignore);
-    }
+    PedeBolsa(this, caption, [&](clsBolsa &bolsa, const QString &codigo) {
+        if (!bolsa.MatchInutilizacao(codigo))
+            return false;
+        aceito = bolsa.Codigo();
+        pool = bolsa.Pool();
+        return true;
+    });
     AtualizaDados(-1, aceito, pool);
     showNormal();
 }

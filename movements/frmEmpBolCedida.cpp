@@ -2,6 +2,7 @@
 
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
@@ -90,15 +91,6 @@ const QString SqlRelatorio = QStringLiteral(
     "ESTCONF.CODIGO=CIDCONF.ESTADO INNER JOIN AGENCIA ON AGENCIA.CODIGO=CONFIGURACAO.AGENCIA) ON "
     "CONFIGURACAO.SISTEMA=? WHERE BOLSA_MOVIMENTO.CODIGO=? ORDER BY BOLSA_MOVIMENTO_BOLSA_ESTOQUE.CODIGO");
 
-QString textoData(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(Formato);
-    return v.toDate().toString(Formato);
-}
-
 template<class T>
 T *nomeia(T *w, const QString &nome)
 {
@@ -151,7 +143,7 @@ frmEmpBolCedida::frmEmpBolCedida(QWidget *parent)
     gb->addWidget(axgBolsa, 0, 0);
     grade->addWidget(fraBolsas, 3, 0, 1, 4);
 
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     auto fonte = [&](SelectData *&s, const QString &nome) {
         s = nomeia(new SelectData(this), nome);
         s->setConexao(db);
@@ -191,7 +183,7 @@ frmEmpBolCedida::frmEmpBolCedida(QWidget *parent)
     };
     regras.preenche = [this](int l, const clsBolsa &bolsa) {
         axgBolsa->setTextMatrix(l, 2, bolsa.ComponenteSanguineo());
-        axgBolsa->setTextMatrix(l, 3, textoData(bolsa.DataColeta()));
+        axgBolsa->setTextMatrix(l, 3, TextoData(bolsa.DataColeta()));
         axgBolsa->setTextMatrix(l, 4, bolsa.Vencimento());
         axgBolsa->setTextMatrix(l, 5, bolsa.TipoSanguineo());
     };
@@ -211,7 +203,7 @@ frmEmpBolCedida::frmEmpBolCedida(QWidget *parent)
             return false;
         }
         int linhas = 0;
-        DbConnection *c = conexao();
+        DbConnection *c = ConexaoPrincipal();
         if (!c->Execute(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=? AND "
                                        "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=? AND DATA_BMTS IS NULL"),
                         {marca, mCodigo}, &linhas)
@@ -233,11 +225,6 @@ frmEmpBolCedida::frmEmpBolCedida(QWidget *parent)
 
 frmEmpBolCedida::~frmEmpBolCedida() = default;
 
-DbConnection *frmEmpBolCedida::conexao() const
-{
-    return gConexao ? gConexao->Ativa() : nullptr;
-}
-
 void frmEmpBolCedida::aviso(const QString &texto, QMessageBox::Icon icone)
 {
     Mensagens::show(this, icone, windowTitle(), texto);
@@ -257,7 +244,7 @@ int frmEmpBolCedida::bancoProprio()
 
 bool frmEmpBolCedida::enviada(int bolsa) const
 {
-    return conexao()
+    return ConexaoPrincipal()
                ->scalar(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=? "
                                        "AND BOLSA_ESTOQUE=? AND NOT DATA_BMTS IS NULL"),
                         {mCodigo, bolsa})
@@ -275,7 +262,7 @@ QString frmEmpBolCedida::descricaoDestino() const
 
 void frmEmpBolCedida::AtualizaDados(int Codigo)
 {
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     if (!db)
         return;
     mCodigo = Codigo;
@@ -305,7 +292,7 @@ void frmEmpBolCedida::AtualizaDados(int Codigo)
         if (const RecordsetPtr rs = db->openRecordset(SqlBolsas, {mCodigo, mCodigo})) {
             for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
                 mGrade->adicionaSalva(QStringList{rs->value(1).toString(), rs->value(2).toString(),
-                                                  textoData(rs->value(5)), textoData(rs->value(3)),
+                                                  TextoData(rs->value(5)), TextoData(rs->value(3)),
                                                   rs->value(4).toString()}
                                           .join(QLatin1Char('\t')),
                                       rs->value(0).toInt());
@@ -384,12 +371,8 @@ void frmEmpBolCedida::AtualizaMenu()
     frame->PermissaoMenuBotoes(chavePermissao());
     // Printing sends to the state system: it needs the right to print too.
     const bool imprime = mCodigo > 0 && permite(QStringLiteral("P"));
-    for (const char *item : {"mnuArqImprimir", "mnuArqVisImpressao"})
-        if (QAction *a = frame->Item(QLatin1String(item)))
-            a->setEnabled(imprime);
-    for (const char *botao : {"botImprimir", "botVisualizar"})
-        if (QAction *a = frame->Botao(QLatin1String(botao)))
-            a->setEnabled(imprime);
+    HabilitaComando(QStringLiteral("mnuArqImprimir"), QStringLiteral("botImprimir"), imprime);
+    HabilitaComando(QStringLiteral("mnuArqVisImpressao"), QStringLiteral("botVisualizar"), imprime);
     const bool lfb = dcbIndReceptora->currentText().left(3) == QLatin1String("LFB");
     for (const char *botao : {"botLFBRelatorio", "botLFBArquivo"})
         if (QAction *a = frame->Botao(QLatin1String(botao)))
@@ -438,16 +421,8 @@ void frmEmpBolCedida::Abrir()
                         QStringLiteral("Não foi possível montar pesquisa!"));
         return;
     }
-    dlg.txtChave->setText(mUltimaChave.isEmpty() ? frmSearch::Placeholder : mUltimaChave);
-    if (mUltimoCampo >= 0 && mUltimoCampo < dlg.cboCampo->count())
-        dlg.cboCampo->setCurrentIndex(mUltimoCampo);
-    dlg.Procurar();
-    exibeModal(dlg);
-    if (dlg.xCodigo > 0) {
-        mUltimaChave = dlg.txtChave->text();
-        mUltimoCampo = dlg.cboCampo->currentIndex();
-        AtualizaDados(dlg.xCodigo);
-    }
+    if (const int codigo = dlg.escolheLembrado(mUltimaChave, mUltimoCampo, exibeModal); codigo > 0)
+        AtualizaDados(codigo);
 }
 
 void frmEmpBolCedida::Excluir()
@@ -462,7 +437,7 @@ void frmEmpBolCedida::Excluir()
                         QStringLiteral("Deseja realmente excluir a informação!"), QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     // The sent bags are checked and the document deleted in one transaction:
     // a print sending meanwhile cannot slip between them.
     bool ok = db->BeginTrans();
@@ -503,7 +478,7 @@ bool frmEmpBolCedida::ValidaDados()
     } else if (d.contains(QLatin1String("AG"))) {
         if (dcbAgencia->BoundText().toInt() <= 0)
             return falha(QStringLiteral("Agência não escolhida!"));
-        const QVariant propria = conexao()->scalar(QStringLiteral("SELECT AGENCIA FROM CONFIGURACAO WHERE SISTEMA=?"),
+        const QVariant propria = ConexaoPrincipal()->scalar(QStringLiteral("SELECT AGENCIA FROM CONFIGURACAO WHERE SISTEMA=?"),
                                                    {int(gUnidade)});
         if (!propria.isNull() && propria.toInt() == dcbAgencia->BoundText().toInt())
             return falha(QStringLiteral("Agência própria não pode ser escolhida."));
@@ -532,7 +507,7 @@ bool frmEmpBolCedida::salva()
         aviso(erro);
         return false;
     }
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     CursorEspera espera;
     if (!db->BeginTrans()) {
         aviso(db->lastError());
@@ -551,7 +526,7 @@ bool frmEmpBolCedida::salva()
 
 bool frmEmpBolCedida::gravaTudo(QString *erro)
 {
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     if (mRs->value(QStringLiteral("CODIGO")).toInt() < 1) {
         bool ok = false;
         const QVariant codigo = db->scalar(QStringLiteral("SELECT CODIGO FROM BOLSA_MOVIMENTO_CODIGO_DOC"), {}, &ok);
@@ -593,7 +568,7 @@ bool frmEmpBolCedida::gravaTudo(QString *erro)
 
 bool frmEmpBolCedida::MontaRelatorio(Report &report)
 {
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     RecordsetPtr rs = db->openRecordset(SqlRelatorio, {int(gUnidade), mCodigo});
     if (!rs) {
         Mensagens::show(this, QMessageBox::Critical, QStringLiteral("Acesso a registros"),

@@ -90,7 +90,6 @@ private slots:
     void dltDestino_Click();
 
 private:
-    DbConnection *conexao() const;
     void aviso(const QString &texto, QMessageBox::Icon icone = QMessageBox::Information);
     bool permite(const QString &direito) const;
     QString descricaoDestino() const;

@@ -2,6 +2,7 @@
 
 #include "release/ConsultaBolsa.h"
 
+#include "controls/PesquisaBolsa.h"
 #include "controls/frmSearch.h"
 #include "session/Conexao.h"
 #include "session/Mensagens.h"
@@ -263,4 +264,23 @@ bool clsBolsa::MatchDevolucaoTransfusao(const QString &Codigo)
     }
     CarregaCampos();
     return mMsgErro.isEmpty();
+}
+
+void PedeBolsa(QWidget *janela, const QString &titulo,
+               const std::function<bool(clsBolsa &bolsa, const QString &codigo)> &aceita, bool repeteNegativo)
+{
+    while (true) {
+        const QString codigo = PesquisaBolsa(QStringLiteral("Digite o Número da Etiqueta Bolsa/Código Componente/Pool"),
+                                             false);
+        const int numero = codigo.toInt();
+        if (numero == 0 || (numero < 0 && !repeteNegativo))
+            return;
+        if (numero < 0)
+            continue;
+        clsBolsa bolsa;
+        if (aceita(bolsa, codigo))
+            return;
+        Mensagens::show(janela, QMessageBox::Information, titulo, bolsa.msgErro(),
+                        QMessageBox::Cancel | QMessageBox::Retry | QMessageBox::Ignore);
+    }
 }

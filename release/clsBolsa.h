@@ -10,6 +10,7 @@
 #include <functional>
 
 class DbConnection;
+class QWidget;
 
 /** One stock component and its current status, for the windows that accept or
  *  refuse it (query, transfusion, discard, reaction, cession, return). Create
@@ -104,3 +105,12 @@ private:
     QVariant mImprimirEtiqueta = false;
     quint8 mSituacao = 255;
 };
+
+/** A window's "new" by bag: asks for a label, component code or pool until
+ *  aceita takes the answer or the user gives none. aceita gets a fresh
+ *  clsBolsa and the answer; its refusal is shown (janela, titulo) with the
+ *  bag's message and the asking goes on. A negative answer ends the asking,
+ *  or asks again when repeteNegativo. */
+void PedeBolsa(QWidget *janela, const QString &titulo,
+               const std::function<bool(clsBolsa &bolsa, const QString &codigo)> &aceita,
+               bool repeteNegativo = false);

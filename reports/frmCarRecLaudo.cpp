@@ -1,6 +1,7 @@
 #include "reports/frmCarRecLaudo.h"
 
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
 #include "controls/wForm.h"
@@ -103,8 +104,8 @@ frmCarRecLaudo::frmCarRecLaudo(QWidget *parent)
     axgLista->setAutoNewRow(false);
     raiz->addWidget(axgLista, 1);
 
-    if (gConexao)
-        datDoador->setConexao(gConexao->Ativa());
+    if (DbConnection *db = ConexaoPrincipal())
+        datDoador->setConexao(db);
     datDoador->setSqlWhere(QStringLiteral("DOACAO.ENVIAR_CARTA='Não'"));
     datDoador->setSqlOrderBy(QStringLiteral("DOADOR.NOME ASC"));
     cboDoador->setRowSource(datDoador, QStringLiteral("SELECT DISTINCT DOADOR.CODIGO, DOADOR.NOME FROM DOADOR INNER "
@@ -138,13 +139,9 @@ void frmCarRecLaudo::mensagem(const QString &texto)
 
 void frmCarRecLaudo::aoAtivar()
 {
-    if (FrameServices *frame = FrameServices::instance()) {
+    if (FrameServices *frame = FrameServices::instance())
         frame->PermissaoMenuBotoes(kChave);
-        if (QAction *a = frame->Item(QStringLiteral("mnuArqAbrir")))
-            a->setEnabled(false);
-        if (QAction *a = frame->Botao(QStringLiteral("botAbrir")))
-            a->setEnabled(false);
-    }
+    HabilitaComando(QStringLiteral("mnuArqAbrir"), QStringLiteral("botAbrir"), false);
 }
 
 void frmCarRecLaudo::aoFechar()
@@ -177,11 +174,12 @@ void frmCarRecLaudo::cmdGerarListaDoador_Click()
 
 void frmCarRecLaudo::geraLista(bool doDoador, int limite)
 {
-    if (!gConexao || !gConexao->Ativa())
+    DbConnection *principal = ConexaoPrincipal();
+    if (!principal)
         return;
     cmdGerarLista->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    DbConnection &db = *gConexao->Ativa();
+    DbConnection &db = *principal;
     const RecordsetPtr rs =
         doDoador ? db.openRecordset(kLista + QStringLiteral("WHERE DOACAO.ENVIAR_CARTA='Não' AND DOADOR.CODIGO=? "
                                                             "ORDER BY DOACAO.NUMERO DESC"),
@@ -236,7 +234,7 @@ void frmCarRecLaudo::preencheLinha(int linha)
 {
     mLista->setAbsolutePosition(axgLista->RowBookmark(linha).toInt());
     const QVariant data = mLista->value(QStringLiteral("DATA"));
-    axgLista->setTextMatrix(linha, 1, data.isNull() ? QString() : data.toDate().toString(QStringLiteral("dd/MM/yyyy")));
+    axgLista->setTextMatrix(linha, 1, TextoData(data));
     axgLista->setTextMatrix(linha, 2, texto(mLista, "NOME"));
     axgLista->setTextMatrix(linha, 3, texto(mLista, "ENDERECO"));
     axgLista->setTextMatrix(linha, 4, texto(mLista, "BAIRRO"));
@@ -344,7 +342,8 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
     // keep working on the shared one, and a rollback here never takes theirs.
     DbConnection propria;
     DbConnection *db = &propria;
-    if (!gConexao || !gConexao->Ativa() || !propria.open(gConexao->Ativa()->params())) {
+    DbConnection *principal = ConexaoPrincipal();
+    if (!principal || !propria.open(principal->params())) {
         mensagem(QStringLiteral("Não foi possível conectar ao banco de dados!\n") + propria.lastError());
         return;
     }
@@ -362,7 +361,7 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
         carta.records.append({texto(mLista, "NOME"), texto(mLista, "ENDERECO"), texto(mLista, "BAIRRO"),
                               texto(mLista, "CEP"), texto(mLista, "CIDADE"), texto(mLista, "DESCRICAO"),
                               texto(mLista, "SEXO"),
-                              data.isNull() ? QString() : data.toDate().toString(QStringLiteral("dd/MM/yyyy")),
+                              TextoData(data),
                               QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))});
         doacoes.append(mLista->value(QStringLiteral("CODIGO")));
     }

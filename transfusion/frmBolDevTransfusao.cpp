@@ -5,7 +5,6 @@
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
-#include "controls/PesquisaBolsa.h"
 #include "controls/SelectData.h"
 #include "controls/frmSearch.h"
 #include "release/clsBolsa.h"
@@ -232,21 +231,15 @@ void frmBolDevTransfusao::Novo()
 {
     showMinimized();
     int linha = -1;
-    while (true) {
-        clsBolsa bolsa;
-        const QString codigo = PesquisaBolsa(QStringLiteral("Digite o Número da Etiqueta Bolsa/Código Componente/Pool"),
-                                             false);
-        if (codigo.toInt() == 0)
-            break;
-        if (codigo.toInt() < 0)
-            continue;
-        if (bolsa.MatchDevolucaoTransfusao(codigo)) {
+    PedeBolsa(
+        this, caption,
+        [&](clsBolsa &bolsa, const QString &codigo) {
+            if (!bolsa.MatchDevolucaoTransfusao(codigo))
+                return false;
             linha = bolsa.MovimentoCodigo();
-            break;
-        }
-        Mensagens::show(this, QMessageBox::Information, caption, bolsa.msgErro(),
-                        QMessageBox::Cancel | QMessageBox::Retry | QMessageBox::Ignore);
-    }
+            return true;
+        },
+        true);
     CarregaDados(linha);
     showNormal();
 }

@@ -2,7 +2,6 @@
 
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
-#include "controls/PesquisaBolsa.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
 #include "controls/frmSearch.h"
@@ -206,20 +205,12 @@ void frmBolReacao::Novo()
 {
     minimiza(true);
     int bolsaMovimento = -1;
-    for (;;) {
-        const int codigo = PesquisaBolsa(QStringLiteral("Digite o Número da Etiqueta Bolsa/Código Componente/Pool"),
-                                         false)
-                               .toInt();
-        if (codigo <= 0)
-            break;
-        clsBolsa bolsa;
-        if (bolsa.MatchReacaoTransfusional(QString::number(codigo))) {
-            bolsaMovimento = bolsa.MovimentoCodigo();
-            break;
-        }
-        aviso(bolsa.msgErro(), QMessageBox::Information,
-              QMessageBox::Cancel | QMessageBox::Retry | QMessageBox::Ignore);
-    }
+    PedeBolsa(this, windowTitle(), [&](clsBolsa &bolsa, const QString &codigo) {
+        if (!bolsa.MatchReacaoTransfusional(QString::number(codigo.toInt())))
+            return false;
+        bolsaMovimento = bolsa.MovimentoCodigo();
+        return true;
+    });
     CarregaDados(-1, bolsaMovimento, -1);
     minimiza(false);
 }

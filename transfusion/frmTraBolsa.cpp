@@ -263,7 +263,7 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     par(grade, linha, QStringLiteral("Funcionário responsável"), dcbFuncionario, 0, 3);
 
     // Pickers.
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     auto fonte = [&](SelectData *&s, const QString &nome) {
         s = nomeia(new SelectData(this), nome);
         s->setConexao(db);
@@ -360,7 +360,7 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
             *erro = QStringLiteral("Usuário sem permissão para esta operação!");
             return false;
         }
-        DbConnection *c = conexao();
+        DbConnection *c = ConexaoPrincipal();
         if (!c || !c->Execute(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=? AND "
                                              "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=? AND POOL IS NULL"),
                               {marca, mDocumento})) {
@@ -387,11 +387,6 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
 }
 
 frmTraBolsa::~frmTraBolsa() = default;
-
-DbConnection *frmTraBolsa::conexao() const
-{
-    return ConexaoPrincipal();
-}
 
 void frmTraBolsa::aviso(const QString &texto, QMessageBox::Icon icone)
 {
@@ -444,7 +439,7 @@ QString frmTraBolsa::textoHora(const QVariant &valor)
 
 void frmTraBolsa::CarregaDados(int documento, int receptor)
 {
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     if (!db)
         return;
     mCarregando = true;
@@ -563,7 +558,7 @@ void frmTraBolsa::carregaBolsas()
     g->RemoveLookup(8);
     g->AddLookup(5, QString());
     g->AddLookup(8, QString());
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     if (const RecordsetPtr rs = db->openRecordset(QStringLiteral(
             "SELECT VALOR FROM LIST_SOURCE WHERE ITEM LIKE 'BENEFICIAMENTO_BOLSA' ORDER BY VALOR")))
         for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
@@ -610,7 +605,7 @@ void frmTraBolsa::carregaPools()
     }
     g->AddButton(1);
     g->setAutoNewRow(false);
-    if (const RecordsetPtr rs = conexao()->openRecordset(SqlPools, {mDocumento})) {
+    if (const RecordsetPtr rs = ConexaoPrincipal()->openRecordset(SqlPools, {mDocumento})) {
         for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
             g->AddItem(QStringList{rs->value(0).toString(), rs->value(1).toString(),
                                    QString::number(rs->value(3).toDouble(), 'f', 2), rs->value(2).toString(),
@@ -634,7 +629,7 @@ void frmTraBolsa::carregaHistorico()
     mReacao = false;
     if (mReceptor < 1)
         return;
-    const RecordsetPtr rs = conexao()->openRecordset(SqlHistorico, {mReceptor});
+    const RecordsetPtr rs = ConexaoPrincipal()->openRecordset(SqlHistorico, {mReceptor});
     for (rs ? rs->MoveFirst() : void(); rs && !rs->Eof(); rs->MoveNext()) {
         g->AddItem(QStringList{rs->value(2).toString(), textoData(rs->value(3)), rs->value(4).toString(),
                                rs->value(5).toString()}
@@ -717,16 +712,8 @@ void frmTraBolsa::Abrir()
                     QStringLiteral("BOLSA_MOVIMENTO.DATA AS \"Data Transfusão\"")))
         return;
     dlg.ColType(1, QStringLiteral("Date"));
-    dlg.txtChave->setText(mUltimaChave.isEmpty() ? frmSearch::Placeholder : mUltimaChave);
-    if (mUltimoCampo >= 0 && mUltimoCampo < dlg.cboCampo->count())
-        dlg.cboCampo->setCurrentIndex(mUltimoCampo);
-    dlg.Procurar();
-    exibeModal(dlg);
-    if (dlg.xCodigo > 0) {
-        mUltimaChave = dlg.txtChave->text();
-        mUltimoCampo = dlg.cboCampo->currentIndex();
-        CarregaDados(dlg.xCodigo, -1);
-    }
+    if (const int codigo = dlg.escolheLembrado(mUltimaChave, mUltimoCampo, exibeModal); codigo > 0)
+        CarregaDados(codigo, -1);
 }
 
 void frmTraBolsa::Excluir()
@@ -738,7 +725,7 @@ void frmTraBolsa::Excluir()
                         QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     // What goes with the rows is said before it goes: the state system is
     // not told of the deletion.
     if (const RecordsetPtr rs = db->openRecordset(
@@ -1008,7 +995,7 @@ bool frmTraBolsa::salva()
             return false;
         }
     }
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     CursorEspera espera;
     if (!db->BeginTrans()) {
         aviso(db->lastError());
@@ -1027,7 +1014,7 @@ bool frmTraBolsa::salva()
 
 bool frmTraBolsa::gravaTudo(QString *erro)
 {
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     // A retry after a failed save keeps the codes the failed attempt took:
     // nothing of it was written.
     if (mRsReceptor->value(QStringLiteral("CODIGO")).toInt() < 1) {
@@ -1091,7 +1078,7 @@ bool frmTraBolsa::gravaTudo(QString *erro)
 
 bool frmTraBolsa::gravaBolsas(int documento, int receptor, QString *erro)
 {
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     axgrid *g = axgBolsa;
     const int confirmado = chkReserva->isChecked() ? 0 : -1;
     const QDate transfusao = QDate::fromString(mskDataTransfusao->text().trimmed(), Formato);
@@ -1134,7 +1121,7 @@ bool frmTraBolsa::confereCompatibilidade(int receptor, QString *erro)
 {
     // Every bag of the document, saved ones too, against the blood type the
     // recipient has in this transaction.
-    DbConnection *db = conexao();
+    DbConnection *db = ConexaoPrincipal();
     bool ok = false;
     const int tipo = db->scalar(QStringLiteral("SELECT TIPO_SANGUINEO FROM RECEPTOR WHERE CODIGO=?"), {receptor}, &ok)
                          .toInt();

@@ -121,7 +121,6 @@ private slots:
     void txtCampo_Validate(int index);
 
 private:
-    DbConnection *conexao() const;
     void aviso(const QString &texto, QMessageBox::Icon icone = QMessageBox::Information);
     bool permite(const QString &direito) const;
     void leResponsaveis();

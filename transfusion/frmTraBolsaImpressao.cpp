@@ -23,7 +23,7 @@ void frmTraBolsa::Imprimir(bool loImprime)
     // preview alike; never the system's default.
     FrameServices *frame = FrameServices::instance();
     const bool impressora = frame && frame->DefineImpressora();
-    ImpressaoTransfusao impressao(*gConexao->Ativa(), mDocumento, this);
+    ImpressaoTransfusao impressao(*ConexaoPrincipal(), mDocumento, this);
     Report report;
     if (!impressao.monta(escolha.Escolha(), report)) {
         if (!impressao.msgErro().isEmpty())
