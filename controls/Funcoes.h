@@ -32,3 +32,12 @@ using Funcoes::TextoData;
 using Funcoes::ValidaCNH;
 using Funcoes::ValidaCNS;
 using Funcoes::ValidaCPF;
+
+/** A control given its object name (the name tests and the binder find it
+ *  by), for building windows in one expression. */
+template<class T>
+T *nomeia(T *w, const QString &nome)
+{
+    w->setObjectName(nome);
+    return w;
+}

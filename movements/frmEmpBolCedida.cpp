@@ -91,13 +91,6 @@ const QString SqlRelatorio = QStringLiteral(
     "ESTCONF.CODIGO=CIDCONF.ESTADO INNER JOIN AGENCIA ON AGENCIA.CODIGO=CONFIGURACAO.AGENCIA) ON "
     "CONFIGURACAO.SISTEMA=? WHERE BOLSA_MOVIMENTO.CODIGO=? ORDER BY BOLSA_MOVIMENTO_BOLSA_ESTOQUE.CODIGO");
 
-template<class T>
-T *nomeia(T *w, const QString &nome)
-{
-    w->setObjectName(nome);
-    return w;
-}
-
 } // namespace
 
 frmEmpBolCedida::frmEmpBolCedida(QWidget *parent)

@@ -147,13 +147,6 @@ QString formataDigitos(const QString &texto, const QString &padrao)
     return r;
 }
 
-template<class T>
-T *nomeia(T *w, const QString &nome)
-{
-    w->setObjectName(nome);
-    return w;
-}
-
 } // namespace
 
 frmTraBolsa::frmTraBolsa(QWidget *parent)
