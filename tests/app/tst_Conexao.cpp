@@ -7,15 +7,12 @@
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
 #include "tests/support/MessageLog.h"
+#include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QScopeGuard>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -287,31 +284,15 @@ private slots:
      *  stopped and removed afterwards: the system's Firebird is not touched. */
     void opensThroughAFirebirdServer()
     {
-        if (!QFileInfo(QStringLiteral("/usr/sbin/firebird")).isExecutable())
+        if (!TestEnv::ServidorFirebird::disponivel())
             QSKIP("no Firebird server installed (firebird3.0-server)");
         const QString user = QStringLiteral("ZELBO_TESTE");
         const QString word = QStringLiteral("Servidor-Teste");
-        const QString build = qEnvironmentVariable("ZELBO_BINARY_DIR", QDir::tempPath());
-        QTemporaryDir served(build + QStringLiteral("/fbserver-XXXXXX"));
-        QVERIFY(served.isValid());
-        const QString instance = served.filePath(QStringLiteral("instance"));
-        const quint16 port = freePort();
-        QProcess server;
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/scripts/start-fbserver.sh"),
-                                              instance, QString::number(port), user, derived(word)});
-        // Stopped however the test ends.
-        const auto stop = qScopeGuard([&] {
-            server.terminate();
-            if (!server.waitForFinished(15000)) {
-                server.kill();
-                server.waitForFinished(5000);
-            }
-        });
-        QVERIFY(server.waitForStarted());
-        QTRY_VERIFY2_WITH_TIMEOUT(listening(port) || server.state() == QProcess::NotRunning,
-                                  "the server did not start", 20000);
-        QVERIFY2(listening(port), server.readAll().constData());
+        TestEnv::ServidorFirebird servidor;
+        QString erro;
+        QVERIFY2(servidor.iniciar(&erro, user, derived(word)), qPrintable(erro));
+        const quint16 port = servidor.porta();
+        QDir served(servidor.pasta());
 
         const QString db = served.filePath(QStringLiteral("Servidor.fdb"));
         QVERIFY(QFile::copy(mDir.filePath(QStringLiteral("Zelbo.fdb")), db));
@@ -378,21 +359,6 @@ private:
     {
         DbConnection db;
         return db.open(TestEnv::embedded(path)) && db.Execute(sql);
-    }
-
-    static bool listening(quint16 port)
-    {
-        QTcpSocket socket;
-        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        return socket.waitForConnected(500);
-    }
-
-    /** A port of 127.0.0.1 that nothing listens on now. */
-    static quint16 freePort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        return probe.serverPort();
     }
 
     static int readN(Conexao &con)

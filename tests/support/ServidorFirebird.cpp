@@ -39,7 +39,7 @@ bool ServidorFirebird::disponivel()
     return QFileInfo(QStringLiteral("/usr/sbin/firebird")).isExecutable();
 }
 
-bool ServidorFirebird::iniciar(QString *erro)
+bool ServidorFirebird::iniciar(QString *erro, const QString &usuario, const QString &senha)
 {
     auto falha = [&](const QString &texto) {
         if (erro)
@@ -51,11 +51,13 @@ bool ServidorFirebird::iniciar(QString *erro)
         return falha(QStringLiteral("no folder for the server instance"));
     mPorta = portaLivre();
     // The INI's password is stored digested; the server knows the digest.
-    const QString senha = Funcoes::Calcula(QStringLiteral("Kumbarelodi"), QStringLiteral("C"), QStringLiteral("#"));
+    const QString palavra = senha.isEmpty() ? Funcoes::Calcula(QStringLiteral("Kumbarelodi"), QStringLiteral("C"),
+                                                              QStringLiteral("#"))
+                                            : senha;
     mProcesso.setProcessChannelMode(QProcess::MergedChannels);
     mProcesso.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/start-fbserver.sh"),
                                              mDir.filePath(QStringLiteral("instance")), QString::number(mPorta),
-                                             QStringLiteral("SYSDBA"), senha});
+                                             usuario.isEmpty() ? QStringLiteral("SYSDBA") : usuario, palavra});
     if (!mProcesso.waitForStarted())
         return falha(QStringLiteral("the server script did not start"));
     const QDeadlineTimer prazo(30000);

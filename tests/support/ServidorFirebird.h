@@ -28,11 +28,15 @@ public:
     /** Whether Debian's firebird3.0-server is installed. */
     static bool disponivel();
     /** Starts the instance and waits until it listens; false with the
-     *  reason in erro. */
-    bool iniciar(QString *erro = nullptr);
+     *  reason in erro. Its security database holds only usuario, with the
+     *  password given as the server sees it (SYSDBA and the test INI's
+     *  digested password when empty). */
+    bool iniciar(QString *erro = nullptr, const QString &usuario = {}, const QString &senha = {});
     void parar();
 
     quint16 porta() const { return mPorta; }
+    /** A folder the server may open databases in, removed with it. */
+    QString pasta() const { return mDir.path(); }
     /** The INI's Server value: "127.0.0.1/PORT". */
     QString host() const;
 
