@@ -761,16 +761,23 @@ void generate(const Options &o)
             const bool male = chance(0.55);
             donorType[size_t(i)] = static_cast<signed char>(kTypes[pick(13)]);
             donorMale[size_t(i)] = male;
-            const std::string first = kFirst[pick(24)], a = kLast[pick(24)], b = kLast[pick(24)];
+            // The first names alternate women's and men's: the demo's donor
+            // and mother get one of theirs.
+            const int given = pick(24);
+            const std::string first = kFirst[o.demo ? (given & ~1) | (male ? 1 : 0) : given];
+            const std::string a = kLast[pick(24)], b = kLast[pick(24)];
             const std::string name = first + " " + a + " " + b;
             std::string initials{first[0], a[0], b[0]};
-            const std::string mother = std::string(kFirst[pick(24)]) + " " + b;
+            const int motherGiven = pick(24);
+            const std::string mother = std::string(kFirst[o.demo ? motherGiven & ~1 : motherGiven]) + " " + b;
             // The demo's donors are of an age to donate.
             const int born = o.demo ? todayDay - 365 * 19 - pick(365 * 45) : julian(1940, 1, 1) + pick(365 * 60);
             donorBirth[size_t(i)] = born;
             ins.integer(0, i).text(1, name).text(2, mother)
                 .date(3, born).text(4, male ? "Masculino" : "Feminino")
-                .integer(7, i % 100000).integer(8, int(i / 100000) % 100).text(9, initials)
+                .integer(7, i % 100000)
+                .integer(8, o.demo ? yearOf(todayDay - 540 + int(i * 540 / donors)) % 100 : int(i / 100000) % 100)
+                .text(9, initials)
                 .text(10, "(84)-9" + std::to_string(10000000 + pick(89999999)));
             if (o.demo) {
                 // Most live in the capital, the rest in two towns of the state.
@@ -800,29 +807,22 @@ void generate(const Options &o)
         FbInsert ins(db, "INSERT INTO RECEPTOR (CODIGO, NOME, NASCIMENTO, SEXO, TIPO_SANGUINEO, CIDADE, FALECIDO) "
                          "VALUES (?, ?, ?, ?, ?, ?, 0)");
         for (int64_t i = 2; i <= recipients + 1; ++i) {
-            ins.integer(0, i).text(1, std::string(kFirst[pick(24)]) + " " + kLast[pick(24)] + " " + kLast[pick(24)])
-                .date(2, julian(1930, 1, 1) + pick(365 * 90)).text(3, chance(0.5) ? "Masculino" : "Feminino");
+            if (o.demo) {
+                const bool male = chance(0.5);
+                const int given = (pick(24) & ~1) | (male ? 1 : 0);
+                const std::string a = kLast[pick(24)], b = kLast[pick(24)];
+                ins.integer(0, i).text(1, std::string(kFirst[given]) + " " + a + " " + b)
+                    .date(2, julian(1930, 1, 1) + pick(365 * 90)).text(3, male ? "Masculino" : "Feminino");
+            } else {
+                ins.integer(0, i).text(1, std::string(kFirst[pick(24)]) + " " + kLast[pick(24)] + " " + kLast[pick(24)])
+                    .date(2, julian(1930, 1, 1) + pick(365 * 90)).text(3, chance(0.5) ? "Masculino" : "Feminino");
+            }
             recipientType[size_t(i)] = static_cast<signed char>(kTypes[pick(13)]);
             ins.integer(4, recipientType[size_t(i)]).integer(5, o.demo ? 3 : 1);
             ins.run();
             batch.row();
         }
         progress("RECEPTOR", recipients);
-    }
-    if (o.demo && !o.photos.empty()) {
-        // Photos live in their own database, keyed by the donor's code; a
-        // photo database kept from an earlier demo gets them again.
-        FbDatabase fotos(o.photos, false);
-        fotos.begin();
-        {
-            FbInsert ins(fotos, "UPDATE OR INSERT INTO DOADOR (CODIGO, FOTO) VALUES (?, ?) MATCHING (CODIGO)");
-            for (int64_t i = 1; i <= donors; ++i) {
-                ins.integer(0, i).blob(1, retrato(donorMale[size_t(i)], o.seed + uint64_t(i)));
-                ins.run();
-            }
-        }
-        fotos.commit();
-        progress("DOADOR (fotos)", donors);
     }
 
     // Donations spread evenly from 1990 to today; the screening number is the
@@ -1020,6 +1020,9 @@ void generate(const Options &o)
                 reagente.integer(0, ++reagentes).integer(1, d).integer(2, e.code).text(3, e.standard);
                 reagente.run();
             }
+            // The irregular antibody screen the database comes with.
+            reagente.integer(0, ++reagentes).integer(1, d).integer(2, 13).text(3, "NEG");
+            reagente.run();
         }
         if (o.demo && !refused && stage >= AColeta)
             evento(8, 3, 0, clock + 25);
@@ -1168,7 +1171,7 @@ void generate(const Options &o)
             if (recent)
                 bmbe.null(4);
             // A few red cells of the last weeks came back unused from the ward.
-            if (o.demo && transfusion && c.code == 2 && age < 40 && (returns < 2 || chance(0.2))) {
+            if (o.demo && transfusion && c.code == 2 && age < 20 && (returns < 2 || chance(0.2))) {
                 bmbe.date(6, std::min(todayDay, moveDay + 1)).integer(7, 0).integer(8, 3);
                 ++returns;
             } else {
@@ -1233,6 +1236,22 @@ void generate(const Options &o)
                     (used > 0 ? std::to_string(base + used) : std::string("NULL")) + ")");
         }
         db.exec("ALTER SEQUENCE ETIQUETA_GEN RESTART WITH " + std::to_string(range));
+        if (!o.photos.empty()) {
+            // Photos live in their own database, keyed by the donor's code, and
+            // are written once the donors are: a failed fill leaves none behind.
+            // A photo database kept from an earlier demo gets them again.
+            FbDatabase fotos(o.photos, true);
+            fotos.begin();
+            {
+                FbInsert ins(fotos, "UPDATE OR INSERT INTO DOADOR (CODIGO, FOTO) VALUES (?, ?) MATCHING (CODIGO)");
+                for (int64_t i = 1; i <= donors; ++i) {
+                    ins.integer(0, i).blob(1, retrato(donorMale[size_t(i)], o.seed + uint64_t(i)));
+                    ins.run();
+                }
+            }
+            fotos.commit();
+            progress("DOADOR (fotos)", donors);
+        }
         std::printf("total %lld rows in %.1f s\n", static_cast<long long>(batch.rows()), seconds(started));
         return;
     }

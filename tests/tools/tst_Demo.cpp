@@ -2,12 +2,18 @@
 #include "donation/frmHisDoacao.h"
 #include "donation/frmTriagem.h"
 #include "production/EtiquetaNumero.h"
+#include "production/frmColeta.h"
+#include "production/frmProcessamento.h"
+#include "release/SituacaoBolsa.h"
+#include "release/clsBolsa.h"
 #include "release/frmEstoque.h"
 #include "release/frmSorResultado.h"
 #include "sht/frmArqBDDS.h"
 #include "sht/frmArqBMTSInutilizado.h"
 #include "sht/frmArqBMTSTransfundido.h"
 
+#include "controls/DataCombo.h"
+#include "controls/DataSource.h"
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
@@ -21,6 +27,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,6 +69,8 @@ private slots:
         gPermissao = std::make_unique<Permissao>();
         gPermissao->Add(QStringLiteral("Doação"), true, true, true, true, true, frmDoacao::Chave);
         gPermissao->Add(QStringLiteral("Sorologia"), true, true, true, true, true, frmSorResultado::Chave);
+        gPermissao->Add(QStringLiteral("Coleta"), true, true, true, true, true, frmColeta::Chave);
+        gPermissao->Add(QStringLiteral("Processamento"), true, true, true, true, true, frmProcessamento::chave);
         // A box would stop an unattended run: each one is recorded and fails the test.
         Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &text,
                                   QMessageBox::StandardButtons) {
@@ -261,6 +270,78 @@ private slots:
         QVERIFY(saldos.total > 0);
     }
 
+    // A waiting donor's bag is collected with a label drawn from the range
+    // and the demo's supplies; the bag then goes into processing.
+    void coletaEProcessamento()
+    {
+        const int codigo = conta(QStringLiteral("SELECT MAX(CODIGO) FROM DOACAO WHERE FASE='Aguardando Coleta'"));
+        {
+            frmColeta w;
+            w.CarregaDados(codigo);
+            QVERIFY(w.fraBolsaColeta->isEnabled());
+            w.txtFabricanteCodigo->setText(QStringLiteral("7891"));
+            w.txtFabricanteLote->setText(QStringLiteral("L2408A"));
+            w.dcbCampo[4]->setBoundText(1);
+            w.txtCampo[2]->setText(QStringLiteral("S1"));
+            w.cmdGerarEtiqueta->click();
+            QVERIFY(w.txtCampo[1]->text().startsWith(QString::number(QDate::currentDate().year())));
+            w.Salvar();
+        }
+        QCOMPARE(texto(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {codigo}),
+                 QStringLiteral("Aguardando Processamento"));
+        frmProcessamento w(nullptr, gConexao->Ativa());
+        QVERIFY(w.CarregaDados(codigo));
+        QCOMPARE(w.txtSegmentoBolsa->text(), QStringLiteral("S1"));
+        w.txtHoraInicio->setText(QStringLiteral("08:00"));
+        w.txtHoraTermino->setText(QStringLiteral("08:12"));
+        w.txtHomogeneizador->setText(QStringLiteral("2"));
+        w.dcbFunResColeta[0]->setBoundText(3);
+        w.dcbFunResColeta[1]->setBoundText(3);
+        QVERIFY(w.Grava());
+        QCOMPARE(texto(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {codigo}),
+                 QStringLiteral("Processamento"));
+    }
+
+    // Bags of each kind are what the system's own rule says of them.
+    void situacaoDasBolsas_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("situacao");
+        const QString bolsa = QStringLiteral("SELECT MAX(BE.CODIGO) FROM BOLSA_ESTOQUE BE JOIN DOACAO D ON "
+                                             "D.CODIGO=BE.DOACAO WHERE BE.VENCIMENTO>=CURRENT_DATE AND ");
+        const QString semMovimento = QStringLiteral(
+            " AND NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO)");
+        const QString movida = QStringLiteral(
+            " AND EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M JOIN BOLSA_MOVIMENTO BM ON "
+            "BM.CODIGO=M.BOLSA_MOVIMENTO WHERE M.BOLSA_ESTOQUE=BE.CODIGO AND ");
+        QTest::newRow("em sorologia") << bolsa + QStringLiteral("D.FASE='Aguardando Sorologia'")
+                                      << int(AGUARDANDO_SOROLOGIA);
+        QTest::newRow("por conferir")
+            << bolsa + QStringLiteral("D.FASE='Encerrada' AND COALESCE(BE.CONFERENCIA1,0)<=0") + semMovimento
+            << int(AGUARDANDO_LIBERACAO);
+        QTest::newRow("liberada") << bolsa + QStringLiteral("BE.CONFERENCIA2>0") + semMovimento << int(LIBERADA);
+        QTest::newRow("transfundida") << bolsa + QStringLiteral("1=1") + movida +
+                                             QStringLiteral("BM.DESTINO=1 AND M.DATA_DEVOLUCAO IS NULL)")
+                                      << int(TRANSFUNDIDA);
+        QTest::newRow("devolvida ao estoque")
+            << bolsa + QStringLiteral("1=1") + movida + QStringLiteral("M.DATA_DEVOLUCAO IS NOT NULL)") << int(LIBERADA);
+        QTest::newRow("inutilizada") << bolsa + QStringLiteral("1=1") + movida + QStringLiteral("BM.DESTINO=3)")
+                                     << int(DESTINADA);
+        QTest::newRow("cedida a uma agência") << bolsa + QStringLiteral("1=1") + movida + QStringLiteral("BM.AGENCIA=2)")
+                                              << int(INDISPONIVEL_AGENCIA);
+    }
+
+    void situacaoDasBolsas()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, situacao);
+        const int codigo = conta(sql);
+        QVERIFY(codigo > 0);
+        clsBolsa b(gConexao->Ativa());
+        QVERIFY(b.MatchConsulta(QString::number(codigo)));
+        QCOMPARE(int(b.Situacao()), situacao);
+    }
+
     // Each state-system send window lists what is owed over the last month,
     // its check box as it opens.
     void envios_data()
@@ -321,6 +402,14 @@ private slots:
     }
 
 private:
+    QString texto(const QString &sql, const QVariantList &params)
+    {
+        FBDataProvider dp;
+        dp.setFBConexao(gConexao->Ativa());
+        const RecordsetPtr rs = dp.rsOpen(sql, params);
+        return rs && !rs->Eof() ? rs->value(0).toString() : QString();
+    }
+
     int conta(const QString &sql, const QVariantList &params = {})
     {
         FBDataProvider dp;
