@@ -6,11 +6,14 @@
 #include "production/frmProcessamento.h"
 #include "release/SituacaoBolsa.h"
 #include "release/clsBolsa.h"
+#include "release/frmBolConferencia.h"
 #include "release/frmEstoque.h"
 #include "release/frmSorResultado.h"
 #include "sht/frmArqBDDS.h"
 #include "sht/frmArqBMTSInutilizado.h"
 #include "sht/frmArqBMTSTransfundido.h"
+#include "transfusion/GradeBolsas.h"
+#include "transfusion/frmTraBolsa.h"
 
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
@@ -23,6 +26,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/controls/BaseDeTeste.h"
+#include "tests/release/FakeFrame.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDate>
@@ -31,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -59,6 +64,12 @@ private slots:
         QVERIFY2(TestEnv::run(gerador, {QStringLiteral("--demo"), mDir.filePath(QStringLiteral("Zelbo.fdb"))},
                               &saida) == 0,
                  qPrintable(saida));
+        // The run command's administrator of the demo (scripts/run.sh).
+        const QString seguranca = qEnvironmentVariable("ZELBO_SOURCE_DIR") + QStringLiteral("/tools/demo-security.sql");
+        QVERIFY2(TestEnv::run(QStringLiteral("isql-fb"),
+                              {QStringLiteral("-q"), QStringLiteral("-i"), seguranca, mDir.filePath(QStringLiteral("Kq.fdb"))},
+                              &saida) == 0,
+                 qPrintable(saida));
         mCon = std::make_unique<Conexao>();
         mCon->setParSist(BaseDeTeste::parDoIni(TestEnv::writeIni(mDir.path(), mDir.path())));
         QVERIFY(mCon->Abrir(QStringLiteral("Prod")));
@@ -71,9 +82,15 @@ private slots:
         gPermissao->Add(QStringLiteral("Sorologia"), true, true, true, true, true, frmSorResultado::Chave);
         gPermissao->Add(QStringLiteral("Coleta"), true, true, true, true, true, frmColeta::Chave);
         gPermissao->Add(QStringLiteral("Processamento"), true, true, true, true, true, frmProcessamento::chave);
+        gPermissao->Add(QStringLiteral("Liberação"), true, true, true, true, true, QStringLiteral("mnuDadLibConfBolsa"));
+        gPermissao->Add(QStringLiteral("Transfusão"), true, true, true, true, true, frmTraBolsa::Chave);
         // A box would stop an unattended run: each one is recorded and fails the test.
         Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &text,
-                                  QMessageBox::StandardButtons) {
+                                  QMessageBox::StandardButtons botoes) {
+            if ((botoes & QMessageBox::Yes) && mSim > 0) {
+                --mSim;
+                return QMessageBox::Yes;
+            }
             mCaixas << text;
             return QMessageBox::Ok;
         });
@@ -302,6 +319,96 @@ private slots:
                  QStringLiteral("Processamento"));
     }
 
+    // The demo's user (employee 1) makes the first release check of a bag
+    // and the second of one that another employee checked first.
+    void conferenciasDeLiberacao()
+    {
+        const RecordsetPtr primeira = abre(QStringLiteral(
+            "SELECT FIRST 1 BE.CODIGO, C.ETIQUETA_BOLSA, B.FABRICANTE_CODIGO, B.FABRICANTE_LOTE, C.SEGMENTO_BOLSA FROM "
+            "BOLSA_ESTOQUE BE JOIN DOACAO D ON D.CODIGO=BE.DOACAO JOIN COLETA C ON C.DOACAO=D.CODIGO JOIN BOLSA B ON "
+            "B.CODIGO=C.BOLSA WHERE D.FASE='Encerrada' AND COALESCE(BE.CONFERENCIA1,0)<=0 AND "
+            "BE.VENCIMENTO>=CURRENT_DATE ORDER BY BE.CODIGO DESC"));
+        QVERIFY(primeira && !primeira->Eof());
+        const RecordsetPtr segunda = abre(QStringLiteral(
+            "SELECT FIRST 1 BE.CODIGO, C.ETIQUETA_BOLSA FROM BOLSA_ESTOQUE BE JOIN COLETA C ON C.DOACAO=BE.DOACAO "
+            "WHERE BE.CONFERENCIA1>1 AND COALESCE(BE.CONFERENCIA2,0)<=0 AND BE.VENCIMENTO>=CURRENT_DATE "
+            "ORDER BY BE.CODIGO DESC"));
+        QVERIFY(segunda && !segunda->Eof());
+        FakeFrame frame;
+        frame.primeira = true;
+        frame.acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(true);
+        frmBolConferencia w(nullptr, gConexao->Ativa());
+        QVERIFY(w.fraPrimeira->isEnabled());
+        w.txtInput[0]->setText(primeira->value(1).toString());
+        w.txtInput[1]->setText(primeira->value(0).toString());
+        w.txtInput[9]->setText(primeira->value(2).toString());
+        w.txtInput[3]->setText(primeira->value(3).toString());
+        w.txtInput[4]->setText(primeira->value(4).toString());
+        w.Salvar();
+        QCOMPARE(conta(QStringLiteral("SELECT CONFERENCIA1 FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {primeira->value(0)}),
+                 1);
+
+        frame.primeira = false;
+        frame.acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(false);
+        w.Novo();
+        QVERIFY(w.fraSegunda->isEnabled());
+        w.sstConferencia->setCurrentIndex(1);
+        w.txtInput[6]->setText(segunda->value(1).toString());
+        w.txtInput[2]->setText(segunda->value(0).toString());
+        w.Salvar();
+        QCOMPARE(conta(QStringLiteral("SELECT CONFERENCIA2 FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {segunda->value(0)}),
+                 1);
+    }
+
+    // The demo's user records the transfusion of a released bag of red cells
+    // to a recipient of a fitting blood type, himself responsible.
+    void transfusao()
+    {
+        const RecordsetPtr par = abre(QStringLiteral(
+            "SELECT FIRST 1 BE.CODIGO, R.CODIGO, R.NASCIMENTO, R.SEXO FROM BOLSA_ESTOQUE BE JOIN DOACAO D ON "
+            "D.CODIGO=BE.DOACAO JOIN COMPATIBILIDADE_CS C ON C.COMPONENTE_SANGUINEO=2 AND "
+            "C.TIPO_SANGUINEO_DOADOR=D.TIPO_SANGUINEO JOIN RECEPTOR R ON R.TIPO_SANGUINEO=C.TIPO_SANGUINEO_RECEPTOR "
+            "WHERE BE.COMPONENTE_SANGUINEO=2 AND D.FASE='Encerrada' AND BE.CONFERENCIA1>0 AND BE.CONFERENCIA2>0 AND "
+            "BE.CONFERENCIA1<>BE.CONFERENCIA2 AND BE.VENCIMENTO>=CURRENT_DATE AND NOT EXISTS (SELECT 1 FROM "
+            "BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO) ORDER BY BE.CODIGO DESC, R.CODIGO"));
+        QVERIFY(par && !par->Eof());
+        const int bolsa = par->value(0).toInt();
+        frmTraBolsa w;
+        w.show();
+        w.CarregaDados(-1, par->value(1).toInt());
+        w.mskNascimento->setText(par->value(2).toDate().toString(QStringLiteral("dd/MM/yyyy")));
+        w.dcbSexo->setBoundText(par->value(3));
+        if (w.dcbAgencia->isEnabled())
+            w.dcbAgencia->setBoundText(1);
+        bool oferecido = false;
+        if (const RecordsetPtr r = w.dcbResponsavel->Recordset())
+            for (r->MoveFirst(); !r->Eof(); r->MoveNext())
+                oferecido = oferecido || r->value(0).toInt() == 1;
+        QVERIFY(oferecido);
+        w.dcbResponsavel->setBoundText(1);
+        for (int i : {0, 1, 2})
+            w.dcbResultadosReceptor[size_t(i)]->setBoundText(QStringLiteral("NR."));
+        const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        for (QLineEdit *data : {w.mskData, w.mskDataTransfusao, w.mskDataTermino})
+            data->setText(hoje);
+        axgrid *g = w.axgBolsa;
+        const int linha = g->rows();
+        QCoreApplication::processEvents();
+        g->EditCell(linha, 1);
+        auto *editor = static_cast<QLineEdit *>(g->txtEdit());
+        editor->setText(QString::number(bolsa));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY2(w.grade()->marca(linha) < 0, qPrintable(mCaixas.join(QLatin1Char('|'))));
+        g->setTextMatrix(linha, 8, QStringLiteral("NEGATIVO"));
+        mSim = 1;
+        QVERIFY2(w.salva(), qPrintable(mCaixas.join(QLatin1Char('|'))));
+        mSim = 0;
+        clsBolsa b(gConexao->Ativa());
+        QVERIFY(b.MatchConsulta(QString::number(bolsa)));
+        QCOMPARE(int(b.Situacao()), int(TRANSFUNDIDA));
+    }
+
     // Bags of each kind are what the system's own rule says of them.
     void situacaoDasBolsas_data()
     {
@@ -402,6 +509,16 @@ private slots:
     }
 
 private:
+    RecordsetPtr abre(const QString &sql)
+    {
+        FBDataProvider dp;
+        dp.setFBConexao(gConexao->Ativa());
+        RecordsetPtr rs = dp.rsOpen(sql, {});
+        if (rs && !rs->Eof())
+            rs->MoveFirst();
+        return rs;
+    }
+
     QString texto(const QString &sql, const QVariantList &params)
     {
         FBDataProvider dp;
@@ -432,6 +549,7 @@ private:
     QTemporaryDir mDir;
     std::unique_ptr<Conexao> mCon;
     QStringList mCaixas;
+    int mSim = 0; ///< questions still to be answered Yes
 };
 
 QTEST_MAIN(tst_Demo)
