@@ -43,13 +43,15 @@
 
 #include <memory>
 
-/** The run command's demo blood bank (tools/zelbo-demo --demo): every phase
- *  of the road has donations waiting and every window of the road has
- *  something to show or work on, read as the window selects it; the
- *  reception (with the donor's photo), screening, history, serology, stock
- *  and state-system send windows open on data. With ZELBO_SCREENSHOTS set to
- *  a folder, reception, serology and stock are also saved there as PNG files
- *  (scripts/screenshots.sh). */
+/** The run command's demo blood bank (tools/zelbo-demo --demo, with the
+ *  administrator of tools/demo-security.sql): every phase of the road has
+ *  donations waiting and every window of the road has something to show or
+ *  work on, read as the window selects it; the reception (with the donor's
+ *  photo), screening, history, serology, stock and state-system send windows
+ *  open on data, and the demo's user collects a bag, starts its processing,
+ *  makes release checks and records a transfusion. With ZELBO_SCREENSHOTS set
+ *  to a folder, reception, serology and stock are also saved there as PNG
+ *  files (scripts/screenshots.sh). */
 class tst_Demo : public QObject
 {
     Q_OBJECT
