@@ -3,14 +3,17 @@
 // components and their movements, all consistent with the keys.
 //
 //   zelbo_gendata [--scale S] [--seed N] DATABASE
-//   zelbo_gendata --demo DATABASE
+//   zelbo_gendata --demo [--fotos PHOTODB] DATABASE
 //
 // --demo makes a small blood bank to explore (the run command's databases):
-// a few hundred donors over the last eighteen months, the registers a site
-// keeps (exams, employees, physicians), donations waiting in every phase of
-// the road today, serology results, released stock, transfusions, discards,
-// cessions, and recent sends still owed to the state system. It keeps the
-// keys in place and takes a few seconds.
+// a few hundred donors with addresses and photos (in PHOTODB, by default the
+// ZelboFoto.fdb beside DATABASE when there is one) over the last eighteen
+// months, the registers a site keeps (exams, employees, physicians, the
+// questionnaire, supplies, label ranges, compatibility), donations waiting in
+// every phase of the road today with their screening answers and history,
+// serology results, released stock and bags awaiting their checks,
+// transfusions, returns, discards, cessions, and recent sends still owed to
+// the state system. It keeps the keys in place and takes a few seconds.
 //
 // At scale 1: 1 M donors, 3 M donations (each with COLETA and PROCESSAMENTO),
 // 10 M components, 9 M movement rows in about 5.5 M documents, 300 k
@@ -21,6 +24,10 @@
 
 #include <ibase.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +35,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -238,6 +247,41 @@ public:
         if ((v.sqltype & ~1) != SQL_TYPE_TIME)
             throw std::runtime_error("parameter " + std::to_string(i) + " is not a time");
         *reinterpret_cast<ISC_TIME *>(v.sqldata) = ISC_TIME(minutes) * 60 * ISC_TIME_SECONDS_PRECISION;
+        return *this;
+    }
+
+    FbInsert &timestamp(int i, int julianDay, int minutes)
+    {
+        mNull[i] = 0;
+        XSQLVAR &v = mIn->sqlvar[i];
+        if ((v.sqltype & ~1) != SQL_TIMESTAMP)
+            throw std::runtime_error("parameter " + std::to_string(i) + " is not a timestamp");
+        auto *ts = reinterpret_cast<ISC_TIMESTAMP *>(v.sqldata);
+        ts->timestamp_date = ISC_DATE(julianDay - 2400001);
+        ts->timestamp_time = ISC_TIME(minutes) * 60 * ISC_TIME_SECONDS_PRECISION;
+        return *this;
+    }
+
+    /** A binary blob written in the open transaction, its id bound. */
+    FbInsert &blob(int i, const std::string &bytes)
+    {
+        mNull[i] = 0;
+        XSQLVAR &v = mIn->sqlvar[i];
+        if ((v.sqltype & ~1) != SQL_BLOB)
+            throw std::runtime_error("parameter " + std::to_string(i) + " is not a blob");
+        ISC_STATUS_ARRAY st;
+        isc_blob_handle h = 0;
+        ISC_QUAD id;
+        isc_create_blob2(st, mDb.db(), mDb.tr(), &h, &id, 0, nullptr);
+        check(st, "create blob");
+        for (size_t at = 0; at < bytes.size(); at += 32000) {
+            const size_t n = std::min<size_t>(32000, bytes.size() - at);
+            isc_put_segment(st, &h, static_cast<unsigned short>(n), bytes.data() + at);
+            check(st, "put segment");
+        }
+        isc_close_blob(st, &h);
+        check(st, "close blob");
+        std::memcpy(v.sqldata, &id, sizeof id);
         return *this;
     }
 
@@ -453,6 +497,48 @@ private:
     int64_t mRows = 0;
 };
 
+/** A donor's photo for the demo: a plain drawn head and shoulders, PNG. */
+std::string retrato(bool male, uint64_t seed)
+{
+    std::mt19937_64 r(seed);
+    static const QColor fundos[] = {QColor(0xdd, 0xe6, 0xee), QColor(0xe8, 0xe4, 0xda), QColor(0xdf, 0xea, 0xe0)};
+    static const QColor peles[] = {QColor(0xf1, 0xc2, 0x9a), QColor(0xd9, 0xa0, 0x70), QColor(0xa8, 0x6b, 0x45),
+                                   QColor(0x7a, 0x4a, 0x2c), QColor(0xe8, 0xb5, 0x8c)};
+    static const QColor cabelos[] = {QColor(0x2b, 0x1d, 0x14), QColor(0x4a, 0x2e, 0x1a), QColor(0x11, 0x11, 0x11),
+                                     QColor(0x8a, 0x6a, 0x3c), QColor(0x9a, 0x9a, 0x9a)};
+    static const QColor roupas[] = {QColor(0x2f, 0x5d, 0x8a), QColor(0x8a, 0x2f, 0x3c), QColor(0x3c, 0x7a, 0x4a),
+                                    QColor(0x55, 0x55, 0x60), QColor(0xc0, 0x8a, 0x2a)};
+    const QColor pele = peles[r() % 5], cabelo = cabelos[r() % 5];
+    QImage img(96, 120, QImage::Format_RGB32);
+    img.fill(fundos[r() % 3]);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    if (!male) {
+        p.setBrush(cabelo);
+        p.drawRoundedRect(QRectF(23, 20, 50, 66), 20, 20);
+    }
+    p.setBrush(roupas[r() % 5]);
+    p.drawEllipse(QRectF(10, 90, 76, 70));
+    p.setBrush(pele);
+    p.drawRect(QRectF(40, 66, 16, 28));
+    p.drawEllipse(QRectF(29, 24, 38, 48));
+    p.setBrush(cabelo);
+    p.drawChord(QRectF(27, 19, 42, male ? 26 : 32), 0, 180 * 16);
+    p.setBrush(QColor(0x30, 0x2a, 0x28));
+    p.drawEllipse(QPointF(41, 46), 2.2, 2.2);
+    p.drawEllipse(QPointF(55, 46), 2.2, 2.2);
+    p.setPen(QPen(QColor(0x9a, 0x4a, 0x40), 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(41, 53, 14, 9), 200 * 16, 140 * 16);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
 const char *kFirst[] = {"MARIA", "JOSE", "ANA", "JOAO", "FRANCISCA", "ANTONIO", "ANTONIA", "FRANCISCO",
                         "ADRIANA", "CARLOS", "JULIANA", "PAULO", "MARCIA", "PEDRO", "FERNANDA", "LUCAS",
                         "PATRICIA", "LUIZ", "ALINE", "MARCOS", "SANDRA", "RAFAEL", "CAMILA", "GABRIEL"};
@@ -467,6 +553,7 @@ struct Options
     unsigned seed = 20261213;
     bool demo = false;
     std::string path;
+    std::string photos; // the photo database (demo only)
 };
 
 double seconds(std::chrono::steady_clock::time_point since)
@@ -483,17 +570,135 @@ const char *kIndexes[] = {
     "IX_BM_BE_DATA_BMTS", "IX_BM_BE_DATA_DEVOLUCAO", "IX_RECEPTOR_NOME", "IX_RECEPTOR_NASCIMENTO",
     "IX_RECEPTOR_CPF", "IX_RECEPTOR_CNS"};
 
+/** Inverse of julian(): the date as Firebird reads it in SQL text. */
+std::string isoDate(int jd)
+{
+    const int a = jd + 32044, b = (4 * a + 3) / 146097, c = a - 146097 * b / 4;
+    const int d = (4 * c + 3) / 1461, e = c - 1461 * d / 4, m = (5 * e + 2) / 153;
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", 100 * b + d - 4800 + m / 10, m + 3 - 12 * (m / 10),
+                  e - (153 * m + 2) / 5 + 1);
+    return text;
+}
+
+// The blood types (group in the tens, 1 positive or 2 negative in the units).
+const int kTypes8[] = {11, 12, 21, 22, 31, 32, 41, 42};
+
+/** Whether red cells of a donor's type may go to a recipient's type. */
+bool redCellsFit(int donor, int recipient)
+{
+    const int dg = donor / 10, rg = recipient / 10;
+    return (dg == 1 || dg == rg || rg == 4) && (donor % 10 == 2 || recipient % 10 == 1);
+}
+
+struct DemoQuestion
+{
+    int code, group;
+    const char *text, *refusing;
+    int cause;
+};
+const DemoQuestion kQuestions[] = {
+    {1, 1, "Está se sentindo bem hoje?", "Não", 12},
+    {2, 1, "Teve febre ou gripe nos últimos 7 dias?", "Sim", 8},
+    {3, 1, "Fez uso de algum medicamento nos últimos 7 dias?", "Sim", 13},
+    {4, 1, "Fez tatuagem, piercing ou maquiagem definitiva nos últimos 12 meses?", "Sim", 14},
+    {5, 2, "Teve mais de um(a) parceiro(a) sexual nos últimos 12 meses?", "Sim", 15},
+    {6, 2, "Fez uso de drogas ilícitas injetáveis?", "Sim", 15}};
+
+const char *kStreets[] = {"RUA JOÃO PESSOA", "AV. PRUDENTE DE MORAIS", "RUA APODI", "AV. HERMES DA FONSECA",
+                          "RUA MOSSORÓ", "AV. SALGADO FILHO", "RUA SÃO JOSÉ", "AV. ROBERTO FREIRE"};
+const char *kDistricts[] = {"LAGOA NOVA", "PONTA NEGRA", "TIROL", "PETRÓPOLIS",
+                            "ALECRIM", "CIDADE ALTA", "CANDELÁRIA", "NEÓPOLIS"};
+
+/** The demo's registers: what a working site keeps besides its donors. */
+void demoRegisters(FbDatabase &db, int todayDay)
+{
+    const char *cities[][3] = {{"3", "NATAL", "2408102"}, {"4", "PARNAMIRIM", "2403251"}, {"5", "MOSSORÓ", "2408003"}};
+    for (const auto &c : cities)
+        db.exec(std::string("INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (") + c[0] +
+                ", '" + c[1] + "', 20, " + c[2] + ", 'Ativo')");
+    db.exec("ALTER SEQUENCE CIDADE_GEN RESTART WITH 5");
+    db.exec("UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO DEMONSTRAÇÃO ZELBO', NOME_FANTASIA='Hemocentro Zelbo', "
+            "ENDERECO='AV. ALEXANDRINO DE ALENCAR, 1800', CIDADE=3, NR_IMUNOLAB='2408' WHERE SISTEMA=1");
+    const char *professions[] = {"PROFESSOR(A)", "ESTUDANTE", "COMERCIANTE", "MOTORISTA", "ENFERMEIRO(A)",
+                                 "AUXILIAR ADMINISTRATIVO", "PEDREIRO", "ANALISTA DE SISTEMAS"};
+    for (int i = 0; i < 8; ++i)
+        db.exec("INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (" + std::to_string(i + 1) + ", '" + professions[i] + "')");
+    db.exec("ALTER SEQUENCE PROFISSAO_GEN RESTART WITH 8");
+    // The screening questionnaire and the causes its answers lead to.
+    const char *causes[][2] = {{"12", "Condições de saúde inadequadas no dia"}, {"13", "Uso de medicamento impeditivo"},
+                               {"14", "Tatuagem ou piercing há menos de 12 meses"},
+                               {"15", "Comportamento de risco para IST"}};
+    for (const auto &c : causes)
+        db.exec(std::string("INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO, "
+                            "INDIVIDUALIZA_RELATORIO) VALUES (") + c[0] + ", '" + c[1] + "', '99', 'Temporário', "
+                "'Triagem', 1)");
+    db.exec("ALTER SEQUENCE CAUSA_REJEICAO_GEN RESTART WITH 101");
+    db.exec("INSERT INTO GRUPO_QUESTIONARIO (CODIGO, ORDEM, TITULO, SITUACAO) VALUES (1, 1, 'Condições de saúde', 'Ativo')");
+    db.exec("INSERT INTO GRUPO_QUESTIONARIO (CODIGO, ORDEM, TITULO, SITUACAO) VALUES (2, 2, 'Comportamento de risco', "
+            "'Ativo')");
+    db.exec("ALTER SEQUENCE GRUPO_QUESTIONARIO_GEN RESTART WITH 2");
+    for (const DemoQuestion &q : kQuestions)
+        db.exec("INSERT INTO QUESTIONARIO (CODIGO, GRUPO_QUESTIONARIO, ORDEM, QUESTAO, RESPOSTA_REJEICAO, "
+                "CAUSA_REJEICAO, SITUACAO) VALUES (" + std::to_string(q.code) + ", " + std::to_string(q.group) + ", " +
+                std::to_string(q.code) + ", '" + q.text + "', '" + q.refusing + "', " + std::to_string(q.cause) +
+                ", 'Ativo')");
+    db.exec("ALTER SEQUENCE QUESTIONARIO_GEN RESTART WITH " + std::to_string(std::size(kQuestions)));
+    // Supplies of the collection room: bags, anticoagulant, saline, needles.
+    const std::string made = "'" + isoDate(todayDay - 200) + "'", expires = "'" + isoDate(todayDay + 500) + "'";
+    db.exec("INSERT INTO BOLSA (CODIGO, TIPO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, FABRICANTE_DATA, "
+            "VENCIMENTO, ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (1, 'Tripla', '7891', 'JP FARMA', 'L2408A', " +
+            made + ", " + expires + ", 'CPDA-1', 63)");
+    db.exec("INSERT INTO BOLSA (CODIGO, TIPO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, FABRICANTE_DATA, "
+            "VENCIMENTO, ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (2, 'Dupla', '7892', 'JP FARMA', 'L2408B', " +
+            made + ", " + expires + ", 'CPDA-1', 63)");
+    db.exec("ALTER SEQUENCE BOLSA_GEN RESTART WITH 2");
+    for (const char *t : {"ANTI_COAGULANTE", "SOLUCAO_FISIOLOGICA", "AGULHA"}) {
+        db.exec(std::string("INSERT INTO ") + t + " (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, "
+                "FABRICANTE_DATA, VENCIMENTO) VALUES (1, '4410', 'LABORATÓRIO NORDESTE', 'N1', " + made + ", " +
+                expires + ")");
+        db.exec(std::string("ALTER SEQUENCE ") + t + "_GEN RESTART WITH 1");
+    }
+    // Red cells and whole blood go to an ABO/Rh-compatible recipient only.
+    int code = 0;
+    for (int component : {1, 2})
+        for (int recipient : kTypes8)
+            for (int donor : kTypes8)
+                if (redCellsFit(donor, recipient))
+                    db.exec("INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
+                            "TIPO_SANGUINEO_DOADOR) VALUES (" + std::to_string(++code) + ", " +
+                            std::to_string(component) + ", " + std::to_string(recipient) + ", " +
+                            std::to_string(donor) + ")");
+    db.exec("ALTER SEQUENCE COMPATIBILIDADE_CS_GEN RESTART WITH " + std::to_string(code));
+    // Where ceded bags go: an agency of a hospital and another blood bank.
+    db.exec("INSERT INTO AGENCIA (CODIGO, CODIGO_SHT, NOME) VALUES (2, '0002', 'AGÊNCIA TRANSFUSIONAL HOSPITAL "
+            "SÃO LUCAS')");
+    db.exec("ALTER SEQUENCE AGENCIA_GEN RESTART WITH 2");
+    db.exec("INSERT INTO BANCO_SANGUE (CODIGO, NOME) VALUES (1, 'HEMOCENTRO REGIONAL DE MOSSORÓ')");
+}
+
 void generate(const Options &o)
 {
     const auto started = std::chrono::steady_clock::now();
     std::mt19937_64 rng(o.seed);
     auto pick = [&rng](int n) { return int(rng() % uint64_t(n)); };
     auto chance = [&rng](double p) { return double(rng() % 1000000) < p * 1000000.0; };
+    // Draws for the demo's extras only, so the large data stays as it was.
+    auto demoPick = [&](int n) { return o.demo ? pick(n) : 0; };
 
     const int64_t donors = o.demo ? 300 : std::max<int64_t>(10, std::llround(1000000 * o.scale));
     const int64_t donations = o.demo ? 700 : std::max<int64_t>(30, std::llround(3000000 * o.scale));
     const int64_t recipients = o.demo ? 80 : std::max<int64_t>(10, std::llround(300000 * o.scale));
     const int64_t batchRows = 200000;
+
+    // Donations run up to today, so the last weeks form a current stock:
+    // recent donations still in serology, checks not yet made, units unmoved.
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    gmtime_r(&now, &today);
+    const int todayDay = julian(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+    // The events of today's donations happened before now.
+    const int nowMinutes = today.tm_hour * 60 + today.tm_min;
 
     FbDatabase db(o.path, false);
     // A few hundred rows need neither the keys dropped nor the indexes idle.
@@ -521,6 +726,8 @@ void generate(const Options &o)
                     std::to_string(e.code) + ", " + std::to_string(e.code) + ", '" + e.name + "', '" + e.standard +
                     "', 'Ativo')");
         db.exec("ALTER SEQUENCE EXAME_GEN RESTART WITH 13");
+        // Reception (1), screening (2), collection (3) and processing (4);
+        // 1 and 2 also make the first release check, 3 and 4 the second.
         const char *staff[] = {"MARIA APARECIDA SOUZA", "JOSE CARLOS LIMA", "ANA PAULA FERREIRA", "PEDRO HENRIQUE COSTA"};
         for (int i = 0; i < 4; ++i)
             db.exec("INSERT INTO FUNCIONARIO (CODIGO, NOME, NUMERO, SITUACAO) VALUES (" + std::to_string(i + 1) +
@@ -532,6 +739,7 @@ void generate(const Options &o)
             db.exec("INSERT INTO MEDICO (CODIGO, CRM, NOME) VALUES (" + std::to_string(i + 1) + ", '" +
                     std::to_string(4100 + 37 * i) + "', '" + physicians[i] + "')");
         db.exec("ALTER SEQUENCE MEDICO_GEN RESTART WITH 3");
+        demoRegisters(db, todayDay);
     }
 
     db.begin();
@@ -542,32 +750,75 @@ void generate(const Options &o)
     };
 
     std::vector<signed char> donorType(size_t(donors) + 1);
+    std::vector<int> donorBirth(size_t(donors) + 1);
+    std::vector<char> donorMale(size_t(donors) + 1);
     {
         FbInsert ins(db, "INSERT INTO DOADOR (CODIGO, NOME, MAE, NASCIMENTO, SEXO, CIDADE, NATURALIDADE, CODIGO_NR, CODIGO_ANO, "
-                         "INICIAIS, NACIONALIDADE, PAIS, BLOQUEADO, FONE_CELULAR) "
-                         "VALUES (?, ?, ?, ?, ?, 1, 1, ?, ?, ?, '1 - Brasileira', 1, 0, ?)");
+                         "INICIAIS, NACIONALIDADE, PAIS, BLOQUEADO, FONE_CELULAR, CEP, ENDERECO, BAIRRO, PROFISSAO, "
+                         "ESTADO_CIVIL, RACA, ESCOLARIDADE, RELIGIAO) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '1 - Brasileira', 1, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         for (int64_t i = 1; i <= donors; ++i) {
             const bool male = chance(0.55);
             donorType[size_t(i)] = static_cast<signed char>(kTypes[pick(13)]);
-            const std::string first = kFirst[pick(24)], a = kLast[pick(24)], b = kLast[pick(24)];
+            donorMale[size_t(i)] = male;
+            // The first names alternate women's and men's: the demo's donor
+            // and mother get one of theirs.
+            const int given = pick(24);
+            const std::string first = kFirst[o.demo ? (given & ~1) | (male ? 1 : 0) : given];
+            const std::string a = kLast[pick(24)], b = kLast[pick(24)];
             const std::string name = first + " " + a + " " + b;
             std::string initials{first[0], a[0], b[0]};
-            ins.integer(0, i).text(1, name).text(2, std::string(kFirst[pick(24)]) + " " + b)
-                .date(3, julian(1940, 1, 1) + pick(365 * 60)).text(4, male ? "Masculino" : "Feminino")
-                .integer(5, i % 100000).integer(6, int(i / 100000) % 100).text(7, initials)
-                .text(8, "(84)-9" + std::to_string(10000000 + pick(89999999)));
+            const int motherGiven = pick(24);
+            const std::string mother = std::string(kFirst[o.demo ? motherGiven & ~1 : motherGiven]) + " " + b;
+            // The demo's donors are of an age to donate.
+            const int born = o.demo ? todayDay - 365 * 19 - pick(365 * 45) : julian(1940, 1, 1) + pick(365 * 60);
+            donorBirth[size_t(i)] = born;
+            ins.integer(0, i).text(1, name).text(2, mother)
+                .date(3, born).text(4, male ? "Masculino" : "Feminino")
+                .integer(7, i % 100000)
+                .integer(8, o.demo ? yearOf(todayDay - 540 + int(i * 540 / donors)) % 100 : int(i / 100000) % 100)
+                .text(9, initials)
+                .text(10, "(84)-9" + std::to_string(10000000 + pick(89999999)));
+            if (o.demo) {
+                // Most live in the capital, the rest in two towns of the state.
+                const int city = i % 5 == 0 ? 4 : i % 11 == 0 ? 5 : 3;
+                static const char *const races[] = {"Parda", "Branca", "Preta", "Parda", "Amarela"};
+                static const char *const schooling[] = {"Médio completo", "Superior completo",
+                                                        "Fundamental completo", "Superior incompleto"};
+                static const char *const religions[] = {"Católica", "Evangélica", "Nenhuma", "Espírita"};
+                ins.integer(5, city).integer(6, i % 3 == 0 ? 5 : 3)
+                    .text(11, (city == 3 ? "590" : city == 4 ? "591" : "596") + std::to_string(10 + pick(89)) + "-" +
+                                  std::to_string(100 + pick(899)))
+                    .text(12, std::string(kStreets[pick(8)]) + ", " + std::to_string(10 + pick(2000)))
+                    .text(13, kDistricts[pick(8)]).integer(14, 1 + pick(8))
+                    .text(15, chance(0.5) ? "Casado(a)" : "Solteiro(a)").text(16, races[pick(5)])
+                    .text(17, schooling[pick(4)]).text(18, religions[pick(4)]);
+            } else {
+                ins.integer(5, 1).integer(6, 1).null(11).null(12).null(13).null(14).null(15).null(16).null(17)
+                    .null(18);
+            }
             ins.run();
             batch.row();
         }
         progress("DOADOR", donors);
     }
+    std::vector<signed char> recipientType(size_t(recipients) + 2);
     {
         FbInsert ins(db, "INSERT INTO RECEPTOR (CODIGO, NOME, NASCIMENTO, SEXO, TIPO_SANGUINEO, CIDADE, FALECIDO) "
-                         "VALUES (?, ?, ?, ?, ?, 1, 0)");
+                         "VALUES (?, ?, ?, ?, ?, ?, 0)");
         for (int64_t i = 2; i <= recipients + 1; ++i) {
-            ins.integer(0, i).text(1, std::string(kFirst[pick(24)]) + " " + kLast[pick(24)] + " " + kLast[pick(24)])
-                .date(2, julian(1930, 1, 1) + pick(365 * 90)).text(3, chance(0.5) ? "Masculino" : "Feminino")
-                .integer(4, kTypes[pick(13)]);
+            if (o.demo) {
+                const bool male = chance(0.5);
+                const int given = (pick(24) & ~1) | (male ? 1 : 0);
+                const std::string a = kLast[pick(24)], b = kLast[pick(24)];
+                ins.integer(0, i).text(1, std::string(kFirst[given]) + " " + a + " " + b)
+                    .date(2, julian(1930, 1, 1) + pick(365 * 90)).text(3, male ? "Masculino" : "Feminino");
+            } else {
+                ins.integer(0, i).text(1, std::string(kFirst[pick(24)]) + " " + kLast[pick(24)] + " " + kLast[pick(24)])
+                    .date(2, julian(1930, 1, 1) + pick(365 * 90)).text(3, chance(0.5) ? "Masculino" : "Feminino");
+            }
+            recipientType[size_t(i)] = static_cast<signed char>(kTypes[pick(13)]);
+            ins.integer(4, recipientType[size_t(i)]).integer(5, o.demo ? 3 : 1);
             ins.run();
             batch.row();
         }
@@ -576,36 +827,49 @@ void generate(const Options &o)
 
     // Donations spread evenly from 1990 to today; the screening number is the
     // year followed by the count within the year.
-    const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    gmtime_r(&now, &today);
-    // Donations run up to today, so the last weeks form a current stock:
-    // recent donations still in serology, checks not yet made, units unmoved.
-    const int todayDay = julian(today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
     const int lastDay = todayDay;
     const int firstDay = o.demo ? todayDay - 540 : julian(1990, 1, 1);
     FbInsert reagente(db, "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (?, ?, ?, ?)");
     int64_t reagentes = 0;
     // The road's phases in order; the last donations of the demo wait in each.
-    const char *kPhases[] = {"Aguardando Entrevista", "Aguardando Coleta", "Aguardando Processamento",
-                             "Aguardando Sorologia", "Aguardando conferência", "Aguardando Envio SHT", "Encerrada"};
-    const int64_t waiting = o.demo ? 42 : 0;
+    enum Stage { Entrevista, Hematocrito, AColeta, AProcessamento, ASorologia, AConferencia, AEnvio, Encerrada, Etapas };
+    const char *kPhases[Etapas] = {"Aguardando Entrevista", "Aguardando Hematócrito", "Aguardando Coleta",
+                                   "Aguardando Processamento", "Aguardando Sorologia", "Aguardando conferência",
+                                   "Aguardando Envio SHT", "Encerrada"};
+    const int64_t waiting = o.demo ? 6 * Etapas : 0;
     FbInsert doacao(db, "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, CATEGORIA, RECEPTOR, FASE, "
                         "CAUSA_REJEICAO, TIPO_SANGUINEO, PESO, IDADE, TIPO_BOLSA, ENVIAR_CARTEIRA, ENVIAR_CARTA, "
-                        "CONCLUSAO_TRIAGEM, DATA_BDDS, PRIMEIRA_VEZ, DIGITADOR, SOROLOGIA_CONFERENTE) "
-                        "VALUES (?, ?, ?, ?, 'VO - Voluntário', 1, ?, ?, ?, ?, ?, 'Tripla', 'Não', 'Não', ?, ?, ?, ?, ?)");
+                        "CONCLUSAO_TRIAGEM, DATA_BDDS, PRIMEIRA_VEZ, DIGITADOR, SOROLOGIA_CONFERENTE, ENTREVISTADOR, "
+                        "ALTURA, PULSO, PRESSAO_ARTERIAL, TEMPERATURA, HEMATOCRITO, WS_CODDOADOR, WS_CODDOACAO, "
+                        "WS_CODPRODUCAO, DOCUMENTO_TIPO, DOCUMENTO, DOCUMENTO_ESTADO, ORGAO_EMISSOR) "
+                        "VALUES (?, ?, ?, ?, 'VO - Voluntário', 1, ?, ?, ?, ?, ?, ?, 'Não', 'Não', ?, ?, ?, ?, ?, "
+                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     FbInsert coleta(db, "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, DATA_COLETA, INTERCORRENCIA, REACAO_ADVERSA, "
-                        "HORA_INICIO, HORA_TERMINO, HEMOGLOBINA_PRE, BRACO, HOMOGENEIZADOR) "
-                        "VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?, ?)");
+                        "HORA_INICIO, HORA_TERMINO, HEMOGLOBINA_PRE, BRACO, HOMOGENEIZADOR, SEGMENTO_BOLSA, BOLSA, "
+                        "ANTI_COAGULANTE, SOLUCAO_FISIOLOGICA, AGULHA, FUNCIONARIO_PUNCAO, FUNCIONARIO_RETIRADA) "
+                        "VALUES (?, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     FbInsert proc(db, "INSERT INTO PROCESSAMENTO (DOACAO, DATA, HORA, HORA_FINAL, OCORRENCIA, SANGUE_TOTAL_PESO, "
-                      "HEMACIAS_PESO, PLASMA_PESO_PRE, SANGUE_TOTAL_UDS) VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?)");
+                      "HEMACIAS_PESO, PLASMA_PESO_PRE, SANGUE_TOTAL_UDS, RESPONSAVEL, RESPONSAVEL_PROCESSAMENTO, "
+                      "PLASMA_TIPO) VALUES (?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, ?)");
     FbInsert estoque(db, "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, "
                          "CONFERENCIA1, DATA_CONFERENCIA1, CONFERENCIA2, DATA_CONFERENCIA2) "
                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     FbInsert mov(db, "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, HORA_TERMINO, RECEPTOR, AGENCIA, DESTINO, SISTEMA, "
-                     "MOTIVO_INUTILIZACAO, PRONTUARIO) VALUES (?, ?, ?, ?, 1, ?, 1, ?, ?)");
+                     "MOTIVO_INUTILIZACAO, PRONTUARIO, BANCO_SANGUE, MEDICO, RESPONSAVEL, FUNCIONARIO, DATA_TERMINO) "
+                     "VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?)");
     FbInsert bmbe(db, "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO, "
-                      "REACAO_TRANSFUSIONAL, DATA_BMTS, PROVA_CRUZADA, BENEFICIAMENTO) VALUES (?, ?, ?, ?, ?, ?, '')");
+                      "REACAO_TRANSFUSIONAL, DATA_BMTS, PROVA_CRUZADA, BENEFICIAMENTO, DATA_DEVOLUCAO, TIPO_DEVOLUCAO, "
+                      "FUNCIONARIO_DEVOLUCAO, WS_CODRECEPTOR, WS_CODDESTINO) VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?)");
+    // The demo's event log, as the windows write it at each step.
+    std::unique_ptr<FbInsert> historico, questao, recusa;
+    if (o.demo) {
+        historico = std::make_unique<FbInsert>(
+            db, "INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) VALUES (?, ?, ?, ?)");
+        questao = std::make_unique<FbInsert>(
+            db, "INSERT INTO QUESTIONARIO_DOACAO (CODIGO, DOACAO, QUESTIONARIO, RESPOSTA) VALUES (?, ?, ?, ?)");
+        recusa = std::make_unique<FbInsert>(db, "INSERT INTO TEMP_SHT (MENSAGEM, DOACAO) VALUES (?, ?)");
+    }
+    int64_t historicos = 0, questoes = 0;
 
     struct Component { int code; int days; double volume; };
     // Accepted whole-blood donations give red cells, fresh plasma, platelets
@@ -614,65 +878,165 @@ void generate(const Options &o)
 
     int64_t stock = 0, docs = 0, moves = 0, discards = 0, docNumber = 2011999, screenings = 0;
     int year = 0, yearCount = 0;
+    // The label numbers used in each year, for the demo's label ranges.
+    std::vector<std::pair<int, int>> labelYears;
     // Open transfusion documents of the current day, so that a document holds
     // several bags.
-    int64_t openDoc = 0;
+    int64_t openDoc = 0, openRecipient = 0;
     int openDocBags = 0;
+    std::vector<int> lastDonation(size_t(donors) + 1, 0);
+    int pendingRefusals = 0, returns = 0, recentMoves = 0;
     for (int64_t d = 1; d <= donations; ++d) {
         // The demo's waiting donations: six in each phase, of today and yesterday.
         const bool forced = d > donations - waiting;
-        const int forcedStage = int((donations - d) % 7);
-        const int day = forced ? todayDay - (forcedStage >= 3 ? 1 : 0)
-                               : firstDay + int((lastDay - firstDay) * (d - 1) / donations);
+        const int forcedStage = int((donations - d) % Etapas);
+        const int day = forced ? todayDay - (forcedStage >= ASorologia ? 1 : 0)
+                               : firstDay + int((lastDay - firstDay) * (d - 1) / (donations - waiting));
         const int y = yearOf(day);
         if (y != year) {
             year = y;
             yearCount = 0;
+            labelYears.push_back({y, 0});
         }
         ++yearCount;
         if (yearCount > 99999)
             throw std::runtime_error("more than 99999 donations in a year: lower the scale");
         if (d % 500000 == 0)
             progress("DOACAO ...", d);
-        const int64_t donor = 1 + int64_t(rng() % uint64_t(donors));
-        const bool refused = chance(0.12) && !(forced && forcedStage < 3);
+        int64_t donor = 1 + int64_t(rng() % uint64_t(donors));
+        // A demo donor comes back after the interval the rules ask (and a
+        // first-time donor's donation says so).
+        for (int tries = 0; o.demo && tries < 30 && lastDonation[size_t(donor)] > 0 &&
+                            day - lastDonation[size_t(donor)] < (donorMale[size_t(donor)] ? 100 : 130);
+             ++tries)
+            donor = 1 + int64_t(rng() % uint64_t(donors));
+        const bool firstTime = lastDonation[size_t(donor)] == 0;
+        lastDonation[size_t(donor)] = day;
+        const int age = todayDay - day;
+        // The demo refuses at the interview: the donation closes there, and
+        // at least one refusal of the last days is still to be sent.
+        bool refused = chance(0.12) && !(forced && (o.demo || forcedStage < ASorologia));
+        if (o.demo && !forced && age < 5 && pendingRefusals == 0)
+            refused = true;
         ++screenings;
         // The last week's donations are still on their way through serology.
-        const int age = todayDay - day;
-        const int stage = forced ? forcedStage : age < 3 ? 3 : age < 5 ? 4 : age < 7 ? 5 : 6;
+        int stage = forced ? forcedStage : age < 3 ? ASorologia : age < 5 ? AConferencia : age < 7 ? AEnvio : Encerrada;
+        if (o.demo && refused)
+            stage = Encerrada;
         const char *phase = kPhases[stage];
-        const bool typed = stage >= 4;
-        const bool signedOff = stage >= 5;
+        const bool screened = !o.demo || stage >= Hematocrito;
+        const bool processed = !(o.demo && refused) && stage >= ASorologia;
+        const bool typed = stage >= AConferencia && !(o.demo && refused);
+        const bool signedOff = stage >= AEnvio && !(o.demo && refused);
+        // Sent to the state system: the demo's recent refusals are still owed.
+        const bool sent = o.demo ? stage == Encerrada && !(refused && age < 5) : true;
+        const int sentDay = std::min(todayDay, day + 3);
+        // Minutes of the day at which the donation's steps happened.
+        int clock = o.demo ? 7 * 60 + pick(540) : 0;
+        if (day == todayDay)
+            clock = std::max(0, std::min(clock, nowMinutes - 90));
+        const std::string number = std::to_string(int64_t(year) * 100000 + yearCount);
         doacao.integer(0, d).integer(1, donor).integer(2, int64_t(year) * 100000 + yearCount).date(3, day)
-            .text(4, phase).integer(5, refused ? 5 : 0);
-        if (refused)
+            .text(4, phase).integer(5, refused ? (o.demo ? 8 : 5) : 0);
+        if (refused || (o.demo && !typed))
             doacao.null(6);
         else
             doacao.integer(6, donorType[size_t(donor)]);
-        doacao.num(7, 50 + pick(60)).integer(8, 18 + pick(50)).text(9, refused ? "Não" : "Sim").date(10, day + 3)
-            .text(11, "Não");
-        // The demo's open donations are not sent to the state system yet.
-        if (o.demo && stage < 6)
-            doacao.null(10);
-        if (typed)
-            doacao.integer(12, 901);
+        if (screened)
+            doacao.num(7, 50 + pick(60)).text(9, "Tripla").text(10, refused ? "Não" : "Sim");
         else
-            doacao.null(12);
-        if (signedOff)
-            doacao.integer(13, 902);
+            doacao.null(7).null(9).null(10);
+        doacao.integer(8, o.demo ? (day - donorBirth[size_t(donor)]) / 365 : 18 + pick(50));
+        if (sent)
+            doacao.date(11, o.demo ? sentDay : day + 3);
+        else
+            doacao.null(11);
+        doacao.text(12, o.demo && firstTime ? "Sim" : "Não");
+        if (typed)
+            doacao.integer(13, 901);
         else
             doacao.null(13);
+        if (signedOff)
+            doacao.integer(14, 902);
+        else
+            doacao.null(14);
+        if (o.demo && screened) {
+            doacao.integer(15, 2).num(16, 1.50 + pick(40) / 100.0).integer(17, 60 + pick(35))
+                .text(18, std::to_string(110 + 10 * pick(3)) + "/" + std::to_string(70 + 10 * pick(2)))
+                .num(19, refused ? 37.9 : 36.0 + pick(9) / 10.0);
+        } else {
+            doacao.null(15).null(16).null(17).null(18).null(19);
+        }
+        if (o.demo && stage >= AColeta && !refused)
+            doacao.num(20, 40 + pick(10));
+        else
+            doacao.null(20);
+        if (o.demo && sent)
+            doacao.text(21, "D" + std::to_string(donor)).text(22, number);
+        else
+            doacao.null(21).null(22);
+        if (o.demo && sent && processed)
+            doacao.text(23, "P" + number);
+        else
+            doacao.null(23);
+        // The demo's donors show their identity card at the reception.
+        if (o.demo)
+            doacao.text(24, "1 - RG").text(25, std::to_string(1000000 + donor * 7919 % 8000000)).integer(26, 20)
+                .integer(27, 1);
+        else
+            doacao.null(24).null(25).null(26).integer(27, 0);
         doacao.run();
         batch.row();
-        if (o.demo && typed && !refused) {
+        if (o.demo && refused && !sent && pendingRefusals++ < 1) {
+            // The state system turned the last send of this refusal down.
+            recusa->text(0, "Triagem-Data de nascimento do doador não confere com o cadastro nacional")
+                .integer(1, d);
+            recusa->run();
+        }
+        auto evento = [&](int code, int employee, int dayOffset, int minutes) {
+            if (!o.demo)
+                return;
+            const int eventDay = std::min(todayDay, day + dayOffset);
+            minutes = std::min(minutes, 23 * 60 + 59);
+            if (eventDay == todayDay)
+                minutes = std::max(0, std::min(minutes, nowMinutes - 1));
+            historico->integer(0, code).integer(1, employee).integer(2, d).timestamp(3, eventDay, minutes);
+            historico->run();
+            ++historicos;
+        };
+        evento(firstTime ? 16 : 2, 1, 0, clock);
+        if (o.demo && screened) {
+            evento(3, 2, 0, clock + 15);
+            for (const DemoQuestion &q : kQuestions) {
+                // A refused donor had a fever; everyone else answered clear.
+                const bool fever = refused && q.cause == 8;
+                questao->integer(0, ++questoes).integer(1, d).integer(2, q.code)
+                    .text(3, fever ? q.refusing : std::string(q.refusing) == "Sim" ? "Não" : "Sim");
+                questao->run();
+            }
+        }
+        if (o.demo && typed) {
             for (const Exame &e : kExames) {
                 reagente.integer(0, ++reagentes).integer(1, d).integer(2, e.code).text(3, e.standard);
                 reagente.run();
             }
+            // The irregular antibody screen the database comes with.
+            reagente.integer(0, ++reagentes).integer(1, d).integer(2, 13).text(3, "NEG");
+            reagente.run();
         }
+        if (o.demo && !refused && stage >= AColeta)
+            evento(8, 3, 0, clock + 25);
         // Before the collection a donation has no bag; a collected one waits
-        // for its processing.
-        if (stage < 2)
+        // for its processing. The demo's donors waiting for the bag have had
+        // their hemoglobin measured.
+        if (o.demo && stage == AColeta && !refused) {
+            coleta.integer(0, d).null(1).null(2).null(3).null(4).num(5, 13.0 + pick(30) / 10.0)
+                .text(6, chance(0.5) ? "Direito" : "Esquerdo").null(7).null(8).null(9).null(10).null(11).null(12)
+                .null(13).null(14);
+            coleta.run();
+            batch.row();
+        }
+        if (stage < AProcessamento || (o.demo && refused))
             continue;
         // Every donation has its collection and processing rows; a refused
         // one has them without a label.
@@ -681,66 +1045,146 @@ void generate(const Options &o)
             coleta.null(1);
         } else {
             coleta.text(1, labelNumber(int64_t(year) * 1000000 + yearCount));
+            labelYears.back().second = yearCount;
         }
         coleta.date(2, day).time(3, 7 * 60 + pick(600)).time(4, 7 * 60 + 10 + pick(600))
-            .num(5, 12.5 + pick(40) / 10.0).text(6, chance(0.5) ? "Direito" : "Esquerdo").integer(7, 1 + pick(6));
+            .num(5, (o.demo ? 13.0 : 12.5) + pick(40) / 10.0).text(6, chance(0.5) ? "Direito" : "Esquerdo")
+            .integer(7, 1 + pick(6));
+        if (o.demo)
+            coleta.text(8, "S" + std::to_string(10000 + pick(89999))).integer(9, 1).integer(10, 1).integer(11, 1)
+                .integer(12, 1).integer(13, 3).integer(14, 3);
+        else
+            coleta.null(8).null(9).null(10).null(11).null(12).null(13).null(14);
         coleta.run();
         batch.row();
-        if (stage < 3)
+        evento(8, 3, 0, clock + 40);
+        if (stage < ASorologia)
             continue;
         proc.integer(0, d).date(1, day).time(2, 8 * 60 + pick(500)).time(3, 9 * 60 + pick(500))
             .num(4, 480 + pick(50)).num(5, 280 + pick(40)).num(6, 250 + pick(30)).integer(7, refused ? 0 : 3);
+        if (o.demo)
+            proc.integer(8, 3).integer(9, 4).text(10, "PFC");
+        else
+            proc.null(8).null(9).null(10);
         proc.run();
         batch.row();
+        evento(1, 3, 0, clock + 90);
+        evento(4, 4, 0, clock + 150);
+        evento(14, 4, 0, clock + 180);
+        if (typed)
+            evento(10, 901, 1, 9 * 60 + demoPick(60));
+        if (signedOff)
+            evento(9, 902, 1, 11 * 60 + demoPick(60));
+        if (o.demo && sent && processed)
+            evento(18, 902, 3, 8 * 60 + demoPick(60));
         if (refused)
             continue;
         for (const Component &c : kMade) {
             if (c.code == 5 && d % 5 == 0)
                 continue;
             ++stock;
-            // Signed-off donations are released by two checks, a few not yet.
+            // Signed-off donations are released by two checks, a few not yet;
+            // in the demo a few recent ones have had only the first.
             const bool checked = signedOff && (age > 10 || !chance(0.3));
+            const bool firstOnly = o.demo && signedOff && !checked && chance(0.5);
+            const int checkDay = o.demo ? sentDay : day + 1;
+            // A bag with only its first check was checked by employee 2, so
+            // that the demo's user (employee 1) can make the second.
+            const int checker1 = o.demo ? (firstOnly ? 2 : 1 + pick(2)) : 901, checker2 = o.demo ? 3 + pick(2) : 902;
             estoque.integer(0, stock).integer(1, d).integer(2, c.code).num(3, c.volume + pick(40))
-                .date(4, day + c.days).integer(5, checked ? 901 : 0).date(6, day + 1)
-                .integer(7, checked ? 902 : 0).date(8, day + 1);
+                .date(4, day + c.days).integer(5, checked || firstOnly ? checker1 : 0).date(6, checkDay)
+                .integer(7, checked ? checker2 : 0).date(8, checkDay);
             estoque.run();
             batch.row();
+            if (checked || firstOnly)
+                evento(19, checker1, 3, 14 * 60 + int(stock % 60));
+            if (checked)
+                evento(20, checker2, 3, 15 * 60 + int(stock % 60));
             // Nine in ten components leave the stock: mostly transfused,
             // some discarded, a few ceded to another service; of the units of
             // the last weeks most are still on the shelf.
             if (!checked || !chance(age < 40 ? 0.3 : 0.9) || day + 1 > todayDay)
                 continue;
-            const int r = pick(100);
+            int r = pick(100);
             const int moveDay = std::min(todayDay, day + 1 + pick(std::max(1, std::min(c.days, 30))));
+            const bool recent = o.demo && moveDay > todayDay - 5;
+            // Of the demo's moves owed to the state system, the first is a
+            // discard and the next two cessions, so that each send has some.
+            if (recent && recentMoves < 3)
+                r = recentMoves == 0 ? 0 : recentMoves == 1 ? 10 : 13;
+            recentMoves += recent;
+            // The demo's red cells go to a recipient of a fitting blood type.
+            const auto fits = [&](int64_t recipient) {
+                return !o.demo || c.code != 2 ||
+                       redCellsFit(donorType[size_t(donor)], recipientType[size_t(recipient)]);
+            };
             int64_t doc;
+            bool transfusion = false;
             if (r < 10) {
                 doc = ++discards;
-                mov.integer(0, doc).date(1, moveDay).time(2, 600).null(3).integer(4, 3).integer(5, 1 + pick(2)).null(6);
+                mov.integer(0, doc).date(1, moveDay).time(2, 600).null(3).integer(4, 1).integer(5, 3)
+                    .integer(6, 1 + pick(2)).null(7).null(8).null(9).null(10).null(11).null(12);
                 mov.run();
                 batch.row();
                 ++docs;
-            } else if (r < 15 || openDocBags == 0 || openDocBags >= 1 + pick(3)) {
+            } else if (r < 15 || openDocBags == 0 || openDocBags >= 1 + pick(3) || !fits(openRecipient)) {
                 doc = ++docNumber;
                 const bool cession = r < 15;
                 mov.integer(0, doc).date(1, moveDay).time(2, 600 + pick(600));
-                if (cession)
-                    mov.null(3).integer(4, 2).null(5).null(6);
-                else
-                    mov.integer(3, 2 + int64_t(rng() % uint64_t(recipients))).integer(4, 1).null(5)
-                        .text(6, std::to_string(100000 + pick(900000)));
+                if (cession && o.demo && r < 12) {
+                    // To another blood bank.
+                    mov.null(3).null(4).integer(5, 5).null(6).null(7).integer(8, 1).null(9).null(10)
+                        .integer(11, 1).null(12);
+                } else if (cession) {
+                    mov.null(3).integer(4, o.demo ? 2 : 1).integer(5, 2).null(6).null(7).null(8).null(9).null(10);
+                    if (o.demo)
+                        mov.integer(11, 1).null(12);
+                    else
+                        mov.null(11).null(12);
+                } else {
+                    int64_t recipient = 2 + int64_t(rng() % uint64_t(recipients));
+                    for (int tries = 0; tries < 40 && !fits(recipient); ++tries)
+                        recipient = 2 + int64_t(rng() % uint64_t(recipients));
+                    for (int64_t other = 2; other <= recipients + 1 && !fits(recipient); ++other)
+                        recipient = other;
+                    mov.integer(3, recipient).integer(4, 1).integer(5, 1).null(6)
+                        .text(7, std::to_string(100000 + pick(900000)));
+                    openRecipient = recipient;
+                    if (o.demo)
+                        mov.null(8).integer(9, 1 + pick(3)).integer(10, 1).integer(11, 1).date(12, moveDay);
+                    else
+                        mov.null(8).null(9).null(10).null(11).null(12);
+                }
                 mov.run();
                 batch.row();
                 ++docs;
                 openDoc = cession ? 0 : doc;
                 openDocBags = cession ? 0 : 1;
+                transfusion = !cession;
             } else {
                 doc = openDoc;
                 ++openDocBags;
+                transfusion = true;
             }
             bmbe.integer(0, doc).integer(1, stock).integer(2, -1).integer(3, 0).date(4, moveDay + 1).text(5, "NEG");
             // The demo's moves of the last days are still owed to the state system.
-            if (o.demo && moveDay > todayDay - 5)
+            if (recent)
                 bmbe.null(4);
+            // A few red cells of the last weeks came back unused from the ward.
+            if (o.demo && transfusion && c.code == 2 && age < 20 && (returns < 2 || chance(0.2))) {
+                bmbe.date(6, std::min(todayDay, moveDay + 1)).integer(7, 0).integer(8, 3);
+                ++returns;
+            } else {
+                bmbe.null(6).null(7).null(8);
+            }
+            if (o.demo && !recent && transfusion)
+                bmbe.text(9, "R" + std::to_string(doc));
+            else
+                bmbe.null(9);
+            if (o.demo && !recent)
+                bmbe.text(10, "T" + std::to_string(stock));
+            else
+                bmbe.null(10);
             bmbe.run();
             batch.row();
             ++moves;
@@ -750,7 +1194,12 @@ void generate(const Options &o)
     progress("BOLSA_ESTOQUE", stock);
     progress("BOLSA_MOVIMENTO", docs);
     progress("BOLSA_MOVIMENTO_BOLSA_ESTOQUE", moves);
+    if (o.demo)
+        progress("HISTORICO_DOACAO", historicos);
     db.commit();
+    historico.reset();
+    questao.reset();
+    recusa.reset();
 
     if (discards >= 2012000 || stock >= 10000000)
         std::printf("note: discard documents or component codes passed the lengths the program tells apart\n");
@@ -765,6 +1214,44 @@ void generate(const Options &o)
 
     if (o.demo) {
         db.exec("ALTER SEQUENCE SOROLOGIA_REAGENTE_GEN RESTART WITH " + std::to_string(reagentes));
+        db.exec("ALTER SEQUENCE QUESTIONARIO_DOACAO_GEN RESTART WITH " + std::to_string(questoes));
+        // The state system turned down the last send of one transfused bag.
+        db.exec("INSERT INTO TEMP_SHT (MENSAGEM, BOLSA_MOVIMENTO_BOLSA_ESTOQUE) SELECT FIRST 1 "
+                "'Transfusao - Receptor sem Cartão Nacional de Saúde informado', M.CODIGO FROM "
+                "BOLSA_MOVIMENTO_BOLSA_ESTOQUE M JOIN BOLSA_MOVIMENTO B ON B.CODIGO=M.BOLSA_MOVIMENTO "
+                "WHERE B.DESTINO=1 AND M.DATA_BMTS IS NULL AND M.DATA_DEVOLUCAO IS NULL ORDER BY M.CODIGO");
+        // The label ranges granted by the state system: each past year's used
+        // up, this year's with numbers left for the collection room.
+        int range = 0;
+        for (const auto &[labelYear, used] : labelYears) {
+            ++range;
+            const bool current = labelYear == yearOf(todayDay);
+            const int64_t base = int64_t(labelYear) * 1000000;
+            const int64_t last = current ? base + 2000 : base + std::max(used, 1);
+            db.exec("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL, SITUACAO, "
+                    "FUNCIONARIO, ULTIMO_NUMERO) VALUES (" + std::to_string(range) + ", '" +
+                    std::to_string(labelYear) + "/00" + std::to_string(range) + "', '" +
+                    isoDate(julian(labelYear, 1, 2)) + "', " + std::to_string(base + 1) + ", " +
+                    std::to_string(last) + ", '" + (current ? "Ativo" : "Inativo") + "', 3, " +
+                    (used > 0 ? std::to_string(base + used) : std::string("NULL")) + ")");
+        }
+        db.exec("ALTER SEQUENCE ETIQUETA_GEN RESTART WITH " + std::to_string(range));
+        if (!o.photos.empty()) {
+            // Photos live in their own database, keyed by the donor's code, and
+            // are written once the donors are: a failed fill leaves none behind.
+            // A photo database kept from an earlier demo gets them again.
+            FbDatabase fotos(o.photos, true);
+            fotos.begin();
+            {
+                FbInsert ins(fotos, "UPDATE OR INSERT INTO DOADOR (CODIGO, FOTO) VALUES (?, ?) MATCHING (CODIGO)");
+                for (int64_t i = 1; i <= donors; ++i) {
+                    ins.integer(0, i).blob(1, retrato(donorMale[size_t(i)], o.seed + uint64_t(i)));
+                    ins.run();
+                }
+            }
+            fotos.commit();
+            progress("DOADOR (fotos)", donors);
+        }
         std::printf("total %lld rows in %.1f s\n", static_cast<long long>(batch.rows()), seconds(started));
         return;
     }
@@ -789,18 +1276,26 @@ int main(int argc, char **argv)
             o.scale = std::atof(argv[++i]);
         else if (a == "--demo")
             o.demo = true;
+        else if (a == "--fotos" && i + 1 < argc)
+            o.photos = argv[++i];
         else if (a == "--seed" && i + 1 < argc)
             o.seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
         else if (!a.empty() && a[0] != '-' && o.path.empty())
             o.path = a;
         else {
-            std::fprintf(stderr, "usage: zelbo_gendata [--scale S] [--seed N] [--demo] DATABASE\n");
+            std::fprintf(stderr, "usage: zelbo_gendata [--scale S] [--seed N] [--demo] [--fotos PHOTODB] DATABASE\n");
             return 2;
         }
     }
     if (o.path.empty() || !(o.scale > 0)) {
-        std::fprintf(stderr, "usage: zelbo_gendata [--scale S] [--seed N] [--demo] DATABASE\n");
+        std::fprintf(stderr, "usage: zelbo_gendata [--scale S] [--seed N] [--demo] [--fotos PHOTODB] DATABASE\n");
         return 2;
+    }
+    // The demo's photos go to the photo database beside the main one.
+    if (o.demo && o.photos.empty()) {
+        const std::filesystem::path beside = std::filesystem::path(o.path).parent_path() / "ZelboFoto.fdb";
+        if (std::filesystem::exists(beside))
+            o.photos = beside.string();
     }
     try {
         generate(o);

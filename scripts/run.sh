@@ -33,9 +33,10 @@ if ((DEMO)); then
     if "$BUILD_DIR/tools/zelbo-demo" --demo "$DEMO_FDB" >/dev/null; then
         mv "$DEMO_FDB" "$DATA_DIR/Zelbo.fdb"
         # The new administrator is the demo's employee 1, so that the
-        # serology conference and the release checks can be tried.
+        # serology conference and the release checks can be tried, and may
+        # be named responsible for a transfusion.
         if ((DEMO_KQ)); then
-            isql-fb -q "$DATA_DIR/Kq.fdb" <<<"UPDATE USUARIO SET FUNCIONARIO = 1 WHERE CODIGO = 1; COMMIT;"
+            isql-fb -q -i tools/demo-security.sql "$DATA_DIR/Kq.fdb"
         fi
         echo "run.sh: banco de demonstração preenchido em $DATA_DIR/Zelbo.fdb"
     else

@@ -1,7 +1,22 @@
 #include "donation/frmDoacao.h"
+#include "donation/frmHisDoacao.h"
+#include "donation/frmTriagem.h"
+#include "production/EtiquetaNumero.h"
+#include "production/frmColeta.h"
+#include "production/frmProcessamento.h"
+#include "release/SituacaoBolsa.h"
+#include "release/clsBolsa.h"
+#include "release/frmBolConferencia.h"
 #include "release/frmEstoque.h"
 #include "release/frmSorResultado.h"
+#include "sht/frmArqBDDS.h"
+#include "sht/frmArqBMTSInutilizado.h"
+#include "sht/frmArqBMTSTransfundido.h"
+#include "transfusion/GradeBolsas.h"
+#include "transfusion/frmTraBolsa.h"
 
+#include "controls/DataCombo.h"
+#include "controls/DataSource.h"
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
@@ -11,21 +26,32 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/controls/BaseDeTeste.h"
+#include "tests/release/FakeFrame.h"
 #include "tests/support/TestEnv.h"
 
+#include <QDate>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 
 #include <memory>
 
-/** The run command's demo blood bank (tools/zelbo-demo --demo): every phase
- *  of the road has donations waiting, and the reception, serology and stock
- *  windows open on data. With ZELBO_SCREENSHOTS set to a folder, the three
- *  windows are also saved there as PNG files (scripts/screenshots.sh). */
+/** The run command's demo blood bank (tools/zelbo-demo --demo, with the
+ *  administrator of tools/demo-security.sql): every phase of the road has
+ *  donations waiting and every window of the road has something to show or
+ *  work on, read as the window selects it; the reception (with the donor's
+ *  photo), screening, history, serology, stock and state-system send windows
+ *  open on data, and the demo's user collects a bag, starts its processing,
+ *  makes release checks and records a transfusion. With ZELBO_SCREENSHOTS set
+ *  to a folder, reception, serology and stock are also saved there as PNG
+ *  files (scripts/screenshots.sh). */
 class tst_Demo : public QObject
 {
     Q_OBJECT
@@ -40,18 +66,33 @@ private slots:
         QVERIFY2(TestEnv::run(gerador, {QStringLiteral("--demo"), mDir.filePath(QStringLiteral("Zelbo.fdb"))},
                               &saida) == 0,
                  qPrintable(saida));
+        // The run command's administrator of the demo (scripts/run.sh).
+        const QString seguranca = qEnvironmentVariable("ZELBO_SOURCE_DIR") + QStringLiteral("/tools/demo-security.sql");
+        QVERIFY2(TestEnv::run(QStringLiteral("isql-fb"),
+                              {QStringLiteral("-q"), QStringLiteral("-i"), seguranca, mDir.filePath(QStringLiteral("Kq.fdb"))},
+                              &saida) == 0,
+                 qPrintable(saida));
         mCon = std::make_unique<Conexao>();
         mCon->setParSist(BaseDeTeste::parDoIni(TestEnv::writeIni(mDir.path(), mDir.path())));
         QVERIFY(mCon->Abrir(QStringLiteral("Prod")));
         gConexao = mCon.get();
         gModo = QStringLiteral("Prod");
         gFuncionario = 1;
+        gUnidade = 1;
         gPermissao = std::make_unique<Permissao>();
         gPermissao->Add(QStringLiteral("Doação"), true, true, true, true, true, frmDoacao::Chave);
         gPermissao->Add(QStringLiteral("Sorologia"), true, true, true, true, true, frmSorResultado::Chave);
+        gPermissao->Add(QStringLiteral("Coleta"), true, true, true, true, true, frmColeta::Chave);
+        gPermissao->Add(QStringLiteral("Processamento"), true, true, true, true, true, frmProcessamento::chave);
+        gPermissao->Add(QStringLiteral("Liberação"), true, true, true, true, true, QStringLiteral("mnuDadLibConfBolsa"));
+        gPermissao->Add(QStringLiteral("Transfusão"), true, true, true, true, true, frmTraBolsa::Chave);
         // A box would stop an unattended run: each one is recorded and fails the test.
         Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &text,
-                                  QMessageBox::StandardButtons) {
+                                  QMessageBox::StandardButtons botoes) {
+            if ((botoes & QMessageBox::Yes) && mSim > 0) {
+                --mSim;
+                return QMessageBox::Yes;
+            }
             mCaixas << text;
             return QMessageBox::Ok;
         });
@@ -73,8 +114,9 @@ private slots:
     void cadaFaseTemDoacoes_data()
     {
         QTest::addColumn<QString>("fase");
-        for (const char *f : {"Aguardando Entrevista", "Aguardando Coleta", "Aguardando Processamento",
-                              "Aguardando Sorologia", "Aguardando conferência", "Aguardando Envio SHT", "Encerrada"})
+        for (const char *f : {"Aguardando Entrevista", "Aguardando Hematócrito", "Aguardando Coleta",
+                              "Aguardando Processamento", "Aguardando Sorologia", "Aguardando conferência",
+                              "Aguardando Envio SHT", "Encerrada"})
             QTest::newRow(f) << QString::fromUtf8(f);
     }
 
@@ -108,7 +150,96 @@ private slots:
         QVERIFY(conta(sql) > 0);
     }
 
-    // The reception opens a waiting donation with its donor.
+    // What each window of the road lists or works on, selected as the
+    // window selects it (CURRENT_DATE where the window uses today).
+    void cadaJanelaTemOQueMostrar_data()
+    {
+        QTest::addColumn<QString>("sql");
+        const auto linha = [](const char *janela, const char *sql) {
+            QTest::newRow(janela) << QString::fromUtf8(sql);
+        };
+        linha("frmDoador: endereço e cidade",
+              "SELECT COUNT(*) FROM DOADOR D JOIN CIDADE C ON C.CODIGO=D.CIDADE WHERE D.ENDERECO>'' AND D.BAIRRO>'' "
+              "AND D.CEP>'' AND C.NOME>''");
+        linha("frmTriagem: questionário",
+              "SELECT COUNT(*) FROM GRUPO_QUESTIONARIO G JOIN QUESTIONARIO Q ON Q.GRUPO_QUESTIONARIO=G.CODIGO "
+              "WHERE G.SITUACAO='Ativo' AND Q.SITUACAO='Ativo'");
+        linha("frmTriagem: entrevistas respondidas",
+              "SELECT COUNT(*) FROM DOACAO D WHERE D.FASE='Aguardando Hematócrito' AND D.ENTREVISTADOR>0 AND "
+              "EXISTS (SELECT 1 FROM QUESTIONARIO_DOACAO QD WHERE QD.DOACAO=D.CODIGO)");
+        linha("frmTriagem: doação recusada na entrevista",
+              "SELECT COUNT(*) FROM DOACAO WHERE FASE='Encerrada' AND CONCLUSAO_TRIAGEM='Não' AND CAUSA_REJEICAO>0");
+        linha("frmColeta: lista de espera",
+              "SELECT COUNT(*) FROM DOACAO WHERE FASE IN ('Aguardando Hematócrito','Aguardando Coleta') AND NOT "
+              "(TIPO_BOLSA LIKE '%aferese%' OR TIPO_BOLSA LIKE 'Stem%')");
+        linha("frmColeta: hemoglobina medida, bolsa por coletar",
+              "SELECT COUNT(*) FROM DOACAO D JOIN COLETA C ON C.DOACAO=D.CODIGO WHERE D.FASE='Aguardando Coleta' "
+              "AND D.HEMATOCRITO>0 AND C.ETIQUETA_BOLSA IS NULL");
+        linha("frmColeta: lote de bolsa válido", "SELECT COUNT(*) FROM BOLSA WHERE VENCIMENTO>=CURRENT_DATE");
+        linha("frmEtiColeta: faixas", "SELECT COUNT(*) FROM ETIQUETA WHERE SITUACAO='Ativo'");
+        linha("frmProcessamento: bolsa coletada por processar",
+              "SELECT COUNT(*) FROM DOACAO D JOIN COLETA C ON C.DOACAO=D.CODIGO WHERE D.FASE='Aguardando "
+              "Processamento' AND C.ETIQUETA_BOLSA>'' AND NOT EXISTS (SELECT 1 FROM PROCESSAMENTO P WHERE "
+              "P.DOACAO=D.CODIGO)");
+        linha("frmProcessamento: processamentos",
+              "SELECT COUNT(*) FROM PROCESSAMENTO P JOIN COLETA C ON C.DOACAO=P.DOACAO JOIN BOLSA_ESTOQUE BE ON "
+              "BE.DOACAO=P.DOACAO WHERE P.RESPONSAVEL>0 AND P.RESPONSAVEL_PROCESSAMENTO>0");
+        linha("frmSorResultado: por digitar",
+              "SELECT COUNT(*) FROM DOACAO D WHERE D.FASE='Aguardando Sorologia' AND EXISTS (SELECT 1 FROM "
+              "BOLSA_ESTOQUE BE WHERE BE.DOACAO=D.CODIGO)");
+        linha("frmSorResultado: por conferir pelo usuário da demonstração",
+              "SELECT COUNT(*) FROM DOACAO D WHERE D.FASE='Aguardando conferência' AND D.DIGITADOR<>1 AND EXISTS "
+              "(SELECT 1 FROM SOROLOGIA_REAGENTE R WHERE R.DOACAO=D.CODIGO)");
+        linha("frmBolConferencia: primeira conferência",
+              "SELECT COUNT(*) FROM BOLSA_ESTOQUE BE JOIN DOACAO D ON D.CODIGO=BE.DOACAO WHERE D.FASE IN "
+              "('Encerrada','Aguardando Envio SHT') AND D.CAUSA_REJEICAO=0 AND COALESCE(BE.CONFERENCIA1,0)<=0 "
+              "AND BE.VENCIMENTO>=CURRENT_DATE");
+        linha("frmBolConferencia: segunda conferência pelo usuário da demonstração",
+              "SELECT COUNT(*) FROM BOLSA_ESTOQUE BE WHERE BE.CONFERENCIA1>1 AND COALESCE(BE.CONFERENCIA2,0)<=0 "
+              "AND BE.VENCIMENTO>=CURRENT_DATE");
+        linha("frmTraBolsa: hemácias liberadas e receptor compatível",
+              "SELECT COUNT(*) FROM BOLSA_ESTOQUE BE JOIN DOACAO D ON D.CODIGO=BE.DOACAO WHERE "
+              "BE.COMPONENTE_SANGUINEO=2 AND BE.CONFERENCIA1>0 AND BE.CONFERENCIA2>0 AND BE.VENCIMENTO>=CURRENT_DATE "
+              "AND NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO) AND "
+              "EXISTS (SELECT 1 FROM RECEPTOR R JOIN COMPATIBILIDADE_CS C ON C.TIPO_SANGUINEO_RECEPTOR="
+              "R.TIPO_SANGUINEO AND C.COMPONENTE_SANGUINEO=2 AND C.TIPO_SANGUINEO_DOADOR=D.TIPO_SANGUINEO)");
+        linha("frmTraBolsa: transfusões com médico e responsável",
+              "SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE DESTINO=1 AND RECEPTOR>1 AND MEDICO>0 AND RESPONSAVEL>0");
+        linha("frmTraBolsa: nenhuma transfusão de hemácias incompatíveis",
+              "SELECT COUNT(*) FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO BM JOIN "
+              "BOLSA_MOVIMENTO_BOLSA_ESTOQUE M ON M.BOLSA_MOVIMENTO=BM.CODIGO JOIN BOLSA_ESTOQUE BE ON "
+              "BE.CODIGO=M.BOLSA_ESTOQUE JOIN DOACAO D ON D.CODIGO=BE.DOACAO JOIN RECEPTOR R ON R.CODIGO=BM.RECEPTOR "
+              "WHERE BE.COMPONENTE_SANGUINEO=2 AND BM.DESTINO=1 AND NOT EXISTS (SELECT 1 FROM COMPATIBILIDADE_CS C "
+              "WHERE C.COMPONENTE_SANGUINEO=2 AND C.TIPO_SANGUINEO_RECEPTOR=R.TIPO_SANGUINEO AND "
+              "C.TIPO_SANGUINEO_DOADOR=D.TIPO_SANGUINEO))");
+        linha("frmBolDevTransfusao: devoluções",
+              "SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M JOIN BOLSA_MOVIMENTO BM ON "
+              "BM.CODIGO=M.BOLSA_MOVIMENTO JOIN BOLSA_ESTOQUE BE ON BE.CODIGO=M.BOLSA_ESTOQUE JOIN COLETA C ON "
+              "C.DOACAO=BE.DOACAO WHERE M.DATA_DEVOLUCAO IS NOT NULL AND M.FUNCIONARIO_DEVOLUCAO>0");
+        linha("frmBolInutilizacao: inutilizações",
+              "SELECT COUNT(*) FROM BOLSA_MOVIMENTO BM JOIN DESTINO D ON D.CODIGO=BM.DESTINO JOIN "
+              "MOTIVO_INUTILIZACAO MI ON MI.CODIGO=BM.MOTIVO_INUTILIZACAO WHERE D.CODIGO_SHT='03'");
+        linha("frmEmpBolCedida: cedidas a uma agência",
+              "SELECT COUNT(*) FROM BOLSA_MOVIMENTO BM JOIN DESTINO D ON D.CODIGO=BM.DESTINO WHERE BM.SISTEMA=1 AND "
+              "UPPER(D.DESCRICAO) LIKE '%CEDIDO%' AND BM.AGENCIA>1");
+        linha("frmEmpBolCedida: cedidas a um banco de sangue",
+              "SELECT COUNT(*) FROM BOLSA_MOVIMENTO BM JOIN DESTINO D ON D.CODIGO=BM.DESTINO JOIN BANCO_SANGUE B ON "
+              "B.CODIGO=BM.BANCO_SANGUE WHERE BM.SISTEMA=1 AND UPPER(D.DESCRICAO) LIKE '%CEDIDO%'");
+        linha("frmHisDoacao: cada passo registrado",
+              "SELECT COUNT(DISTINCT HISTORICO) FROM HISTORICO_DOACAO WHERE HISTORICO IN (1,2,3,4,8,9,10,14,16,18,19,20) "
+              "HAVING COUNT(DISTINCT HISTORICO)=12");
+        linha("frmHisDoacao: toda doação com histórico",
+              "SELECT COUNT(*) FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM DOACAO D WHERE NOT EXISTS "
+              "(SELECT 1 FROM HISTORICO_DOACAO H WHERE H.DOACAO=D.CODIGO))");
+    }
+
+    void cadaJanelaTemOQueMostrar()
+    {
+        QFETCH(QString, sql);
+        QVERIFY(conta(sql) > 0);
+    }
+
+    // The reception opens a waiting donation with its donor, address and photo.
     void recepcao()
     {
         const int codigo = conta(QStringLiteral("SELECT MAX(CODIGO) FROM DOACAO WHERE FASE='Aguardando Entrevista'"));
@@ -116,7 +247,234 @@ private slots:
         w.AtualizaDados(codigo, -1, QString());
         QVERIFY(w.CodigoFK() > 0);
         QVERIFY(!w.txtCampo[0]->text().isEmpty());
+        QVERIFY(!w.txtCampo[8]->text().isEmpty());
+        QVERIFY(!w.imgCampo->pixmap().isNull());
         salva(&w, QStringLiteral("recepcao.png"));
+    }
+
+    // The screening of a waiting donation shows the questionnaire.
+    void triagem()
+    {
+        const int codigo = conta(QStringLiteral("SELECT MAX(CODIGO) FROM DOACAO WHERE FASE='Aguardando Entrevista'"));
+        frmTriagem w;
+        w.CarregaDados(codigo);
+        QVERIFY(w.axgQuestoes->rows() >= 6);
+    }
+
+    // A closed donation's history runs from the reception to the release checks.
+    void historico()
+    {
+        const int codigo = conta(QStringLiteral(
+            "SELECT MAX(CODIGO) FROM DOACAO D WHERE FASE='Encerrada' AND CAUSA_REJEICAO=0 AND DATA<CURRENT_DATE-10 AND "
+            "EXISTS (SELECT 1 FROM "
+            "BOLSA_ESTOQUE BE WHERE BE.DOACAO=D.CODIGO AND BE.CONFERENCIA2>0)"));
+        frmHisDoacao w;
+        w.Atualiza(codigo);
+        QVERIFY(w.axgHistorico->rows() >= 12);
+        // The grid fetches the texts of the rows it paints: read its record set.
+        const RecordsetPtr rs = w.axgHistorico->Recordset();
+        QVERIFY(rs);
+        rs->MoveFirst();
+        QVERIFY(rs->value(1).toString().startsWith(QStringLiteral("Recepção gravada")));
+        rs->MoveLast();
+        QCOMPARE(rs->value(1).toString(), QStringLiteral("Segunda conferência de liberação"));
+    }
+
+    // A collection can draw a label from the active range.
+    void faixaDeEtiquetas()
+    {
+        EtiquetaNumero::Saldos saldos;
+        QString erro;
+        QVERIFY2(EtiquetaNumero::LeSaldos(*gConexao->Ativa(), -1, &saldos, &erro), qPrintable(erro));
+        QVERIFY(saldos.total > 0);
+    }
+
+    // A waiting donor's bag is collected with a label drawn from the range
+    // and the demo's supplies; the bag then goes into processing.
+    void coletaEProcessamento()
+    {
+        const int codigo = conta(QStringLiteral("SELECT MAX(CODIGO) FROM DOACAO WHERE FASE='Aguardando Coleta'"));
+        {
+            frmColeta w;
+            w.CarregaDados(codigo);
+            QVERIFY(w.fraBolsaColeta->isEnabled());
+            w.txtFabricanteCodigo->setText(QStringLiteral("7891"));
+            w.txtFabricanteLote->setText(QStringLiteral("L2408A"));
+            w.dcbCampo[4]->setBoundText(1);
+            w.txtCampo[2]->setText(QStringLiteral("S1"));
+            w.cmdGerarEtiqueta->click();
+            QVERIFY(w.txtCampo[1]->text().startsWith(QString::number(QDate::currentDate().year())));
+            w.Salvar();
+        }
+        QCOMPARE(texto(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {codigo}),
+                 QStringLiteral("Aguardando Processamento"));
+        frmProcessamento w(nullptr, gConexao->Ativa());
+        QVERIFY(w.CarregaDados(codigo));
+        QCOMPARE(w.txtSegmentoBolsa->text(), QStringLiteral("S1"));
+        w.txtHoraInicio->setText(QStringLiteral("08:00"));
+        w.txtHoraTermino->setText(QStringLiteral("08:12"));
+        w.txtHomogeneizador->setText(QStringLiteral("2"));
+        w.dcbFunResColeta[0]->setBoundText(3);
+        w.dcbFunResColeta[1]->setBoundText(3);
+        QVERIFY(w.Grava());
+        QCOMPARE(texto(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {codigo}),
+                 QStringLiteral("Processamento"));
+    }
+
+    // The demo's user (employee 1) makes the first release check of a bag
+    // and the second of one that another employee checked first.
+    void conferenciasDeLiberacao()
+    {
+        const RecordsetPtr primeira = abre(QStringLiteral(
+            "SELECT FIRST 1 BE.CODIGO, C.ETIQUETA_BOLSA, B.FABRICANTE_CODIGO, B.FABRICANTE_LOTE, C.SEGMENTO_BOLSA FROM "
+            "BOLSA_ESTOQUE BE JOIN DOACAO D ON D.CODIGO=BE.DOACAO JOIN COLETA C ON C.DOACAO=D.CODIGO JOIN BOLSA B ON "
+            "B.CODIGO=C.BOLSA WHERE D.FASE='Encerrada' AND COALESCE(BE.CONFERENCIA1,0)<=0 AND "
+            "BE.VENCIMENTO>=CURRENT_DATE ORDER BY BE.CODIGO DESC"));
+        QVERIFY(primeira && !primeira->Eof());
+        const RecordsetPtr segunda = abre(QStringLiteral(
+            "SELECT FIRST 1 BE.CODIGO, C.ETIQUETA_BOLSA FROM BOLSA_ESTOQUE BE JOIN COLETA C ON C.DOACAO=BE.DOACAO "
+            "WHERE BE.CONFERENCIA1>1 AND COALESCE(BE.CONFERENCIA2,0)<=0 AND BE.VENCIMENTO>=CURRENT_DATE "
+            "ORDER BY BE.CODIGO DESC"));
+        QVERIFY(segunda && !segunda->Eof());
+        FakeFrame frame;
+        frame.primeira = true;
+        frame.acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(true);
+        frmBolConferencia w(nullptr, gConexao->Ativa());
+        QVERIFY(w.fraPrimeira->isEnabled());
+        w.txtInput[0]->setText(primeira->value(1).toString());
+        w.txtInput[1]->setText(primeira->value(0).toString());
+        w.txtInput[9]->setText(primeira->value(2).toString());
+        w.txtInput[3]->setText(primeira->value(3).toString());
+        w.txtInput[4]->setText(primeira->value(4).toString());
+        w.Salvar();
+        QCOMPARE(conta(QStringLiteral("SELECT CONFERENCIA1 FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {primeira->value(0)}),
+                 1);
+
+        frame.primeira = false;
+        frame.acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(false);
+        w.Novo();
+        QVERIFY(w.fraSegunda->isEnabled());
+        w.sstConferencia->setCurrentIndex(1);
+        w.txtInput[6]->setText(segunda->value(1).toString());
+        w.txtInput[2]->setText(segunda->value(0).toString());
+        w.Salvar();
+        QCOMPARE(conta(QStringLiteral("SELECT CONFERENCIA2 FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {segunda->value(0)}),
+                 1);
+    }
+
+    // The demo's user records the transfusion of a released bag of red cells
+    // to a recipient of a fitting blood type, himself responsible.
+    void transfusao()
+    {
+        const RecordsetPtr par = abre(QStringLiteral(
+            "SELECT FIRST 1 BE.CODIGO, R.CODIGO, R.NASCIMENTO, R.SEXO FROM BOLSA_ESTOQUE BE JOIN DOACAO D ON "
+            "D.CODIGO=BE.DOACAO JOIN COMPATIBILIDADE_CS C ON C.COMPONENTE_SANGUINEO=2 AND "
+            "C.TIPO_SANGUINEO_DOADOR=D.TIPO_SANGUINEO JOIN RECEPTOR R ON R.TIPO_SANGUINEO=C.TIPO_SANGUINEO_RECEPTOR "
+            "WHERE BE.COMPONENTE_SANGUINEO=2 AND D.FASE='Encerrada' AND BE.CONFERENCIA1>0 AND BE.CONFERENCIA2>0 AND "
+            "BE.CONFERENCIA1<>BE.CONFERENCIA2 AND BE.VENCIMENTO>=CURRENT_DATE AND NOT EXISTS (SELECT 1 FROM "
+            "BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO) ORDER BY BE.CODIGO DESC, R.CODIGO"));
+        QVERIFY(par && !par->Eof());
+        const int bolsa = par->value(0).toInt();
+        frmTraBolsa w;
+        w.show();
+        w.CarregaDados(-1, par->value(1).toInt());
+        w.mskNascimento->setText(par->value(2).toDate().toString(QStringLiteral("dd/MM/yyyy")));
+        w.dcbSexo->setBoundText(par->value(3));
+        if (w.dcbAgencia->isEnabled())
+            w.dcbAgencia->setBoundText(1);
+        bool oferecido = false;
+        if (const RecordsetPtr r = w.dcbResponsavel->Recordset())
+            for (r->MoveFirst(); !r->Eof(); r->MoveNext())
+                oferecido = oferecido || r->value(0).toInt() == 1;
+        QVERIFY(oferecido);
+        w.dcbResponsavel->setBoundText(1);
+        for (int i : {0, 1, 2})
+            w.dcbResultadosReceptor[size_t(i)]->setBoundText(QStringLiteral("NR."));
+        const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+        for (QLineEdit *data : {w.mskData, w.mskDataTransfusao, w.mskDataTermino})
+            data->setText(hoje);
+        axgrid *g = w.axgBolsa;
+        const int linha = g->rows();
+        QCoreApplication::processEvents();
+        g->EditCell(linha, 1);
+        auto *editor = static_cast<QLineEdit *>(g->txtEdit());
+        editor->setText(QString::number(bolsa));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY2(w.grade()->marca(linha) < 0, qPrintable(mCaixas.join(QLatin1Char('|'))));
+        g->setTextMatrix(linha, 8, QStringLiteral("NEGATIVO"));
+        mSim = 1;
+        QVERIFY2(w.salva(), qPrintable(mCaixas.join(QLatin1Char('|'))));
+        mSim = 0;
+        clsBolsa b(gConexao->Ativa());
+        QVERIFY(b.MatchConsulta(QString::number(bolsa)));
+        QCOMPARE(int(b.Situacao()), int(TRANSFUNDIDA));
+    }
+
+    // Bags of each kind are what the system's own rule says of them.
+    void situacaoDasBolsas_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("situacao");
+        const QString bolsa = QStringLiteral("SELECT MAX(BE.CODIGO) FROM BOLSA_ESTOQUE BE JOIN DOACAO D ON "
+                                             "D.CODIGO=BE.DOACAO WHERE BE.VENCIMENTO>=CURRENT_DATE AND ");
+        const QString semMovimento = QStringLiteral(
+            " AND NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO)");
+        const QString movida = QStringLiteral(
+            " AND EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M JOIN BOLSA_MOVIMENTO BM ON "
+            "BM.CODIGO=M.BOLSA_MOVIMENTO WHERE M.BOLSA_ESTOQUE=BE.CODIGO AND ");
+        QTest::newRow("em sorologia") << bolsa + QStringLiteral("D.FASE='Aguardando Sorologia'")
+                                      << int(AGUARDANDO_SOROLOGIA);
+        QTest::newRow("por conferir")
+            << bolsa + QStringLiteral("D.FASE='Encerrada' AND COALESCE(BE.CONFERENCIA1,0)<=0") + semMovimento
+            << int(AGUARDANDO_LIBERACAO);
+        QTest::newRow("liberada") << bolsa + QStringLiteral("BE.CONFERENCIA2>0") + semMovimento << int(LIBERADA);
+        QTest::newRow("transfundida") << bolsa + QStringLiteral("1=1") + movida +
+                                             QStringLiteral("BM.DESTINO=1 AND M.DATA_DEVOLUCAO IS NULL)")
+                                      << int(TRANSFUNDIDA);
+        QTest::newRow("devolvida ao estoque")
+            << bolsa + QStringLiteral("1=1") + movida + QStringLiteral("M.DATA_DEVOLUCAO IS NOT NULL)") << int(LIBERADA);
+        QTest::newRow("inutilizada") << bolsa + QStringLiteral("1=1") + movida + QStringLiteral("BM.DESTINO=3)")
+                                     << int(DESTINADA);
+        QTest::newRow("cedida a uma agência") << bolsa + QStringLiteral("1=1") + movida + QStringLiteral("BM.AGENCIA=2)")
+                                              << int(INDISPONIVEL_AGENCIA);
+    }
+
+    void situacaoDasBolsas()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, situacao);
+        const int codigo = conta(sql);
+        QVERIFY(codigo > 0);
+        clsBolsa b(gConexao->Ativa());
+        QVERIFY(b.MatchConsulta(QString::number(codigo)));
+        QCOMPARE(int(b.Situacao()), situacao);
+    }
+
+    // Each state-system send window lists what is owed over the last month,
+    // its check box as it opens.
+    void envios_data()
+    {
+        QTest::addColumn<QString>("janela");
+        for (const char *j : {"frmArqBDDS", "frmArqBMTSTransfundido", "frmArqBMTSInutilizado"})
+            QTest::newRow(j) << QString::fromLatin1(j);
+    }
+
+    void envios()
+    {
+        QFETCH(QString, janela);
+        std::unique_ptr<frmArqLote> w;
+        if (janela == QLatin1String("frmArqBDDS"))
+            w = std::make_unique<frmArqBDDS>();
+        else if (janela == QLatin1String("frmArqBMTSTransfundido"))
+            w = std::make_unique<frmArqBMTSTransfundido>();
+        else
+            w = std::make_unique<frmArqBMTSInutilizado>();
+        const QDate hoje = QDate::currentDate();
+        w->mskDataInicial->setText(hoje.addDays(-30).toString(QStringLiteral("dd/MM/yyyy")));
+        w->mskDataFinal->setText(hoje.toString(QStringLiteral("dd/MM/yyyy")));
+        w->botaoPendentes()->click();
+        QVERIFY2(w->lblNrRegistros->text().toInt() > 0, qPrintable(w->rtbBDDS->toPlainText()));
     }
 
     // The serology of a typed donation shows its exams and their results.
@@ -153,6 +511,24 @@ private slots:
     }
 
 private:
+    RecordsetPtr abre(const QString &sql)
+    {
+        FBDataProvider dp;
+        dp.setFBConexao(gConexao->Ativa());
+        RecordsetPtr rs = dp.rsOpen(sql, {});
+        if (rs && !rs->Eof())
+            rs->MoveFirst();
+        return rs;
+    }
+
+    QString texto(const QString &sql, const QVariantList &params)
+    {
+        FBDataProvider dp;
+        dp.setFBConexao(gConexao->Ativa());
+        const RecordsetPtr rs = dp.rsOpen(sql, params);
+        return rs && !rs->Eof() ? rs->value(0).toString() : QString();
+    }
+
     int conta(const QString &sql, const QVariantList &params = {})
     {
         FBDataProvider dp;
@@ -175,6 +551,7 @@ private:
     QTemporaryDir mDir;
     std::unique_ptr<Conexao> mCon;
     QStringList mCaixas;
+    int mSim = 0; ///< questions still to be answered Yes
 };
 
 QTEST_MAIN(tst_Demo)
