@@ -702,7 +702,10 @@ void tst_Estrada::estrada()
         responde({QMessageBox::Yes});
         w.Imprimir(true);
         QCOMPARE(mCaixas.size(), 1); // the question
-        QVERIFY(QFile::exists(mFrame->pdf));
+        QString folha;
+        TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), mFrame->pdf, QStringLiteral("-")}, &folha);
+        for (const QString &parte : {etiqueta, QStringLiteral("43 - HEMOCENTRO VIZINHO")})
+            QVERIFY2(folha.contains(parte), qPrintable(parte + QLatin1Char('\n') + folha));
         responde({});
     }
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BMB JOIN BOLSA_MOVIMENTO BM ON "
