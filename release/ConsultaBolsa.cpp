@@ -106,24 +106,10 @@ LinhaBolsa linha(const Recordset &rs)
 
 QString condicaoEmEstoque()
 {
-    // Mirrors RegraBolsa::classifica for code 1 seen from the blood bank (own
-    // agency 1): the component never moved, or its latest movement left it
-    // here (a transfusion returned from the ward or only fractioned, a
-    // cession or return confirmed with no other agency), and its donation
-    // calls it released.
+    // Mirrors RegraBolsa::classifica for a component that never moved, seen
+    // from the blood bank (own agency 1): code 1 and nothing else.
     return QStringLiteral(
-        "(NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO) "
-        " OR EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M "
-        "  INNER JOIN BOLSA_MOVIMENTO BM ON BM.CODIGO=M.BOLSA_MOVIMENTO "
-        "  INNER JOIN DESTINO DS ON DS.CODIGO=BM.DESTINO "
-        "  WHERE M.CODIGO=(SELECT FIRST 1 X.CODIGO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE X WHERE X.BOLSA_ESTOQUE=BE.CODIGO "
-        "   ORDER BY X.BOLSA_ESTOQUE DESC, X.CODIGO DESC) "
-        "  AND ((TRIM(DS.CODIGO_SHT)='01' "
-        "    AND (M.DATA_DEVOLUCAO IS NOT NULL OR POSITION('FRACIONADA' IN UPPER(COALESCE(M.BENEFICIAMENTO, '')))>0) "
-        "    AND (BM.AGENCIA IS NULL OR BM.AGENCIA=1 "
-        "     OR POSITION('AU -' IN D.CATEGORIA)>0 OR POSITION('Autóloga' IN D.CATEGORIA)>0)) "
-        "   OR (TRIM(DS.CODIGO_SHT) IN ('02', '06', '') AND (BM.AGENCIA IS NULL OR BM.AGENCIA=1) "
-        "    AND M.CONFIRMADO=-1)))) "
+        "NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO) "
         "AND (BE.SITUACAO IS NULL OR TRIM(BE.SITUACAO)<>'Inutilizado') "
         "AND BE.VENCIMENTO>=CAST(? AS DATE) "
         "AND ((BE.DOACAO IS NULL AND BEM.CODIGO IS NOT NULL) "

@@ -27,9 +27,8 @@ LinhaBolsa linha(const Recordset &rs);
 
 /** Condition (on BOLSA_ESTOQUE BE, DOACAO D left-joined, BOLSA_EMPRESTIMO BEM
  *  left-joined) that holds exactly when a component is in stock and usable at
- *  the blood bank: the classifier calls it 1 there (never moved, or back from
- *  its latest movement: a returned transfusion, a confirmed cession or
- *  return). Binds the reference date, then the cut-off date. */
+ *  the blood bank: it never moved and the classifier calls it 1 there. Binds
+ *  the reference date, then the cut-off date. */
 QString condicaoEmEstoque();
 
 } // namespace ConsultaBolsa
