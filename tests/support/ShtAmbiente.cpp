@@ -19,7 +19,7 @@ ShtAmbiente::~ShtAmbiente()
     }
 }
 
-bool ShtAmbiente::preparar(QString *erro)
+bool ShtAmbiente::preparar(QString *erro, bool servidor)
 {
     if (!mDir.isValid()) {
         if (erro)
@@ -27,7 +27,17 @@ bool ShtAmbiente::preparar(QString *erro)
         return false;
     }
     copyDatabase(QStringLiteral("Zelbo.fdb"), mDir.path());
-    writeIni(mDir.path(), mDir.path());
+    if (servidor || qEnvironmentVariableIsSet("ZELBO_FIREBIRD_SERVIDOR")) {
+        if (!ServidorFirebird::disponivel()) {
+            if (erro)
+                *erro = QStringLiteral("no Firebird server installed (firebird3.0-server)");
+            return false;
+        }
+        mFirebird = std::make_unique<ServidorFirebird>();
+        if (!mFirebird->iniciar(erro))
+            return false;
+    }
+    writeIni(mDir.path(), mDir.path(), mFirebird ? mFirebird->host() : QString());
     delete gConexao;
     gConexao = new Conexao;
     gConexao->parSist().setPathConf(mDir.path());

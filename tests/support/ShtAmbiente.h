@@ -1,10 +1,13 @@
 #pragma once
 
 #include "tests/support/FakeShtServer.h"
+#include "tests/support/ServidorFirebird.h"
 
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantList>
+
+#include <memory>
 
 class DbConnection;
 
@@ -20,7 +23,11 @@ namespace TestEnv {
  *      QVERIFY(amb.preparar());               // initTestCase
  *      amb.tokenOk();                         // the next tokens succeed
  *      amb.servidor().script(amb.api("/doacao/v2/dados"), FakeShtServer::json(...));
- */
+ *
+ *  With ZELBO_FIREBIRD_SERVIDOR set in the environment the same databases are
+ *  opened through a Firebird server instance of the test's own (a second
+ *  CTest entry runs a test that way), so every connection the run state
+ *  makes from the INI goes through the network. */
 class ShtAmbiente
 {
 public:
@@ -38,8 +45,11 @@ public:
     ShtAmbiente &operator=(const ShtAmbiente &) = delete;
 
     /** Copies the database, writes the INI and opens gConexao; false with
-     *  the reason in erro. */
-    bool preparar(QString *erro = nullptr);
+     *  the reason in erro. With servidor (or ZELBO_FIREBIRD_SERVIDOR set)
+     *  through a Firebird server instance of the test's own. */
+    bool preparar(QString *erro = nullptr, bool servidor = false);
+    /** The Firebird server the INI points at, or null when embedded. */
+    ServidorFirebird *servidorFirebird() const { return mFirebird.get(); }
 
     FakeShtServer &servidor() { return mServidor; }
     DbConnection &db();
@@ -62,6 +72,7 @@ public:
 private:
     QTemporaryDir mDir;
     FakeShtServer mServidor;
+    std::unique_ptr<ServidorFirebird> mFirebird;
 };
 
 } // namespace TestEnv

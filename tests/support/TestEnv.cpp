@@ -101,7 +101,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-QString writeIni(const QString &destDir, const QString &dbDir)
+QString writeIni(const QString &destDir, const QString &dbDir, const QString &server)
 {
     const QString path = destDir + QStringLiteral("/Zelbo.ini");
     QFile f(path);
@@ -110,14 +110,14 @@ QString writeIni(const QString &destDir, const QString &dbDir)
     const QString text = QStringLiteral(
         "[File]\r\nVersion=1.0.2\r\n\r\n"
         "[System]\r\nOptionsName =No\r\nName        =%\r\nModo        =Prod\r\n\r\n"
-        "[MainServer]\r\nDirectory      =%1\r\nUserName       =SYSDBA\r\nServer         =\r\n"
+        "[MainServer]\r\nDirectory      =%1\r\nUserName       =SYSDBA\r\nServer         =%2\r\n"
         "UserPassword   =Kumbarelodi\r\nConnect        =ODBCFirebird\r\nConnectTimeout =30\r\n\r\n"
         "[Security]\r\nName        =Kq.fdb\r\n\r\n"
         "[Prod]\r\nName        =Zelbo.fdb\r\n\r\n"
         "[Foto]\r\nName        =ZelboFoto.fdb\r\n\r\n"
         "[CEP]\r\nName        =KqCep.fdb\r\n\r\n"
         "[Test]\r\nName        =ZelboTeste.fdb\r\n\r\n"
-        "[Others]\r\nDelTemp        =Sim\r\n").arg(dbDir);
+        "[Others]\r\nDelTemp        =Sim\r\n").arg(dbDir, server);
     f.write(text.toLatin1());
     return path;
 }

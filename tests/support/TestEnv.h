@@ -35,8 +35,9 @@ void createDatabase(const QString &path, const QString &sql = {});
 DbConnectParams embedded(const QString &path);
 
 /** Writes destDir/Zelbo.ini as the template does, but pointing at the
- *  databases in dbDir with the embedded engine (empty Server). Answers its path. */
-QString writeIni(const QString &destDir, const QString &dbDir);
+ *  databases in dbDir: with the embedded engine when server is empty, else
+ *  through that server ("host/port", see ServidorFirebird). Answers its path. */
+QString writeIni(const QString &destDir, const QString &dbDir, const QString &server = {});
 
 /** The file's bytes; empty when it cannot be read. */
 QByteArray readFile(const QString &path);

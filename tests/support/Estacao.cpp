@@ -1,0 +1,97 @@
+#include "tests/support/Estacao.h"
+
+#include <QDeadlineTimer>
+
+namespace TestEnv {
+
+Estacao::Estacao(QString pasta, int usuario, int funcionario)
+    : mPasta(std::move(pasta)), mUsuario(usuario), mFuncionario(funcionario)
+{
+    mProcesso.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+Estacao::~Estacao()
+{
+    if (mProcesso.state() != QProcess::NotRunning)
+        mata();
+}
+
+void Estacao::inicia(const QString &passo, const QStringList &args, bool espera)
+{
+    QStringList todos{QStringLiteral("--usuario"), QString::number(mUsuario), QStringLiteral("--funcionario"),
+                      QString::number(mFuncionario)};
+    if (espera)
+        todos << QStringLiteral("--espera");
+    todos << mPasta << passo << args;
+    mSaida.clear();
+    mProcesso.start(qEnvironmentVariable("ZELBO_ESTACAO"), todos);
+}
+
+bool Estacao::esperaPronto(int ms)
+{
+    const QDeadlineTimer prazo(ms);
+    while (!mSaida.contains("PRONTO\t")) {
+        if (mProcesso.state() == QProcess::NotRunning || prazo.hasExpired())
+            return false;
+        mProcesso.waitForReadyRead(100);
+        le();
+    }
+    return true;
+}
+
+void Estacao::vai()
+{
+    mProcesso.write("\n");
+    mProcesso.waitForBytesWritten();
+}
+
+int Estacao::termina(int ms)
+{
+    if (!mProcesso.waitForFinished(ms)) {
+        mata();
+        return -1;
+    }
+    le();
+    return mProcesso.exitStatus() == QProcess::NormalExit ? mProcesso.exitCode() : -1;
+}
+
+void Estacao::mata()
+{
+    mProcesso.kill();
+    mProcesso.waitForFinished(10000);
+    le();
+}
+
+QStringList Estacao::mensagens()
+{
+    le();
+    QStringList textos;
+    for (const QString &linha : QString::fromUtf8(mSaida).split(QLatin1Char('\n')))
+        if (linha.startsWith(QLatin1String("MENSAGEM\t")))
+            textos << linha.mid(9);
+    return textos;
+}
+
+QString Estacao::relato(const QString &chave)
+{
+    le();
+    QString valor;
+    const QString inicio = chave + QLatin1Char('\t');
+    for (const QString &linha : QString::fromUtf8(mSaida).split(QLatin1Char('\n')))
+        if (linha.startsWith(inicio))
+            valor = linha.mid(inicio.size());
+    return valor;
+}
+
+QString Estacao::saida()
+{
+    le();
+    return QString::fromUtf8(mSaida);
+}
+
+void Estacao::le()
+{
+    mSaida += mProcesso.readAll();
+}
+
+} // namespace TestEnv

@@ -1,0 +1,86 @@
+#include "tests/support/ServidorFirebird.h"
+
+#include "session/Funcoes.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace TestEnv {
+
+namespace {
+
+bool escuta(quint16 porta)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), porta);
+    return socket.waitForConnected(500);
+}
+
+quint16 portaLivre()
+{
+    QTcpServer sonda;
+    sonda.listen(QHostAddress::LocalHost);
+    return sonda.serverPort();
+}
+
+} // namespace
+
+ServidorFirebird::~ServidorFirebird()
+{
+    parar();
+}
+
+bool ServidorFirebird::disponivel()
+{
+    return QFileInfo(QStringLiteral("/usr/sbin/firebird")).isExecutable();
+}
+
+bool ServidorFirebird::iniciar(QString *erro)
+{
+    auto falha = [&](const QString &texto) {
+        if (erro)
+            *erro = texto;
+        parar();
+        return false;
+    };
+    if (!mDir.isValid())
+        return falha(QStringLiteral("no folder for the server instance"));
+    mPorta = portaLivre();
+    // The INI's password is stored digested; the server knows the digest.
+    const QString senha = Funcoes::Calcula(QStringLiteral("Kumbarelodi"), QStringLiteral("C"), QStringLiteral("#"));
+    mProcesso.setProcessChannelMode(QProcess::MergedChannels);
+    mProcesso.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/start-fbserver.sh"),
+                                             mDir.filePath(QStringLiteral("instance")), QString::number(mPorta),
+                                             QStringLiteral("SYSDBA"), senha});
+    if (!mProcesso.waitForStarted())
+        return falha(QStringLiteral("the server script did not start"));
+    const QDeadlineTimer prazo(30000);
+    while (!escuta(mPorta)) {
+        if (mProcesso.state() == QProcess::NotRunning || prazo.hasExpired())
+            return falha(QStringLiteral("the server did not start: ") + QString::fromLocal8Bit(mProcesso.readAll()));
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+void ServidorFirebird::parar()
+{
+    if (mProcesso.state() == QProcess::NotRunning)
+        return;
+    mProcesso.terminate();
+    if (!mProcesso.waitForFinished(15000)) {
+        mProcesso.kill();
+        mProcesso.waitForFinished(5000);
+    }
+}
+
+QString ServidorFirebird::host() const
+{
+    return QStringLiteral("127.0.0.1/%1").arg(mPorta);
+}
+
+} // namespace TestEnv

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace TestEnv {
+
+/** A Firebird server instance of the test's own (scripts/start-fbserver.sh):
+ *  its own configuration, security database and free port of 127.0.0.1,
+ *  under the build folder, stopped and removed when this object goes. Its
+ *  SYSDBA takes the password the test INI's "Kumbarelodi" stands for, so an
+ *  INI written by writeIni(…, host()) opens the same databases through it.
+ *
+ *      TestEnv::ServidorFirebird servidor;
+ *      if (!TestEnv::ServidorFirebird::disponivel()) QSKIP("...");
+ *      QVERIFY2(servidor.iniciar(&erro), qPrintable(erro));
+ *      TestEnv::writeIni(pasta, pasta, servidor.host());
+ */
+class ServidorFirebird
+{
+public:
+    ServidorFirebird() = default;
+    ~ServidorFirebird();
+    ServidorFirebird(const ServidorFirebird &) = delete;
+    ServidorFirebird &operator=(const ServidorFirebird &) = delete;
+
+    /** Whether Debian's firebird3.0-server is installed. */
+    static bool disponivel();
+    /** Starts the instance and waits until it listens; false with the
+     *  reason in erro. */
+    bool iniciar(QString *erro = nullptr);
+    void parar();
+
+    quint16 porta() const { return mPorta; }
+    /** The INI's Server value: "127.0.0.1/PORT". */
+    QString host() const;
+
+private:
+    QTemporaryDir mDir{qEnvironmentVariable("ZELBO_BINARY_DIR", QStringLiteral("/tmp"))
+                       + QStringLiteral("/fbserver-XXXXXX")};
+    QProcess mProcesso;
+    quint16 mPorta = 0;
+};
+
+} // namespace TestEnv
