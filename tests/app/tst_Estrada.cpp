@@ -3,18 +3,24 @@
 #include "donation/frmTriagem.h"
 #include "production/frmColeta.h"
 #include "production/frmProcessamento.h"
+#include "release/EtiquetaBolsa.h"
 #include "release/Sorologia.h"
 #include "release/clsBolsa.h"
 #include "release/frmBolConferencia.h"
+#include "release/frmEstoque.h"
 #include "release/frmSorResultado.h"
 #include "movements/frmBolInutilizacao.h"
+#include "movements/frmEmpBolCedida.h"
 #include "session/Conexao.h"
+#include "transfusion/EnvioSHTTransfusao.h"
 #include "transfusion/GradeBolsas.h"
+#include "transfusion/frmBolDevTransfusao.h"
 #include "transfusion/frmTraBolsa.h"
 
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
+#include "controls/PesquisaBolsa.h"
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
 #include "session/Mensagens.h"
@@ -24,12 +30,18 @@
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
 
-#include <QLabel>
-#include <QTabWidget>
+#include <QFile>
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 using TestEnv::FakeShtServer;
@@ -48,31 +60,71 @@ const QStringList cadastros = {
     "INSERT INTO QUESTIONARIO (CODIGO, GRUPO_QUESTIONARIO, ORDEM, QUESTAO, RESPOSTA_REJEICAO, CAUSA_REJEICAO, "
     "SITUACAO) VALUES (1, 1, 1, 'Esteve gripado?', 'Sim', 8, 'Ativo')",
     "INSERT INTO BOLSA (CODIGO, TIPO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, FABRICANTE_DATA, VENCIMENTO, "
-    "ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (1, 'Dupla', 'FAB1', 'FABRICA', 'L1', '2020-01-01', "
+    "ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (1, 'Tripla', 'FAB1', 'FABRICA', 'L1', '2020-01-01', "
     "'2090-01-01', 'CPDA-1', 63)",
     "UPDATE TIPO_SANGUINEO SET CODIGO_SHT='01' WHERE CODIGO=21",
     // Red cells of an A+ donor may go to an A+ recipient only.
     "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) "
     "VALUES (1, 2, 21, 21)",
-    "UPDATE COMPONENTE_SANGUINEO SET CODIGO_SHTW=CODIGO WHERE CODIGO IN (2, 3)",
+    "UPDATE COMPONENTE_SANGUINEO SET CODIGO_SHTW=CODIGO WHERE CODIGO IN (2, 3, 6)",
     "UPDATE COMPONENTE_SANGUINEO SET DESCRICAO='PLASMA FRESCO CONGELADO - PFC' WHERE CODIGO=3",
     "INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (71, 'RECEPTOR A', 21, 'Feminino', '1980-01-01')",
     "INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (72, 'RECEPTOR O', 11, 'Feminino', '1980-01-01')",
     "INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'VENCIDA', '07')",
+    "INSERT INTO CONVENIO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'SUS', '1')",
+    // The blood bank the platelets are ceded to.
+    "INSERT INTO BANCO_SANGUE (CODIGO, NOME) VALUES (43, 'HEMOCENTRO VIZINHO')",
     "UPDATE AGENCIA SET CODIGO_SHT='0001' WHERE CODIGO=1",
     "UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO ZELBO LTDA.', ENDERECO='RUA XV, 100', CIDADE=3, "
     "NR_IMUNOLAB='12345', NR_ETIQ_COLETA=4 WHERE SISTEMA=1",
 };
 
+/** The bag prompt of the return window, answered as the user types. */
+class PesquisaDigitada : public PesquisaBolsaDialogo
+{
+public:
+    explicit PesquisaDigitada(const QString &numero)
+        : mNumero(numero)
+    {
+    }
+    bool pedirNumero(const QString &, QString *texto) override
+    {
+        *texto = mNumero;
+        return true;
+    }
+    int escolherComponente(const RecordsetPtr &componentes) override
+    {
+        componentes->MoveFirst();
+        return componentes->value(0).toInt();
+    }
+
+private:
+    QString mNumero;
+};
+
+/** The stock view's counts with these components of the road's A+ donation
+ *  in stock: 1 in each one's table cell, their sum in the visual view. */
+QMap<QString, int> emEstoque(const QList<int> &componentes)
+{
+    QMap<QString, int> contagem;
+    for (int c : componentes)
+        contagem.insert(QString::number(c) + QStringLiteral("/A pos"), 1);
+    if (!componentes.isEmpty())
+        contagem.insert(QStringLiteral("visual/21"), int(componentes.size()));
+    return contagem;
+}
+
 } // namespace
 
 /** One donor's road through the windows on one workstation, over embedded
  *  databases and the local state-system server: reception, screening,
- *  collection with a drawn label, processing of a double bag, serology typed,
- *  conferred and sent by three employees, both release checks, and the red
- *  cells transfused (an incompatible recipient refused first), the plasma
- *  discarded. After each
- *  step the donation's phase and history and the bag's status are read back. */
+ *  collection with a drawn label, processing of a triple bag, serology typed,
+ *  conferred and sent by three employees, both release checks of the three
+ *  components, the red cells' bag label printed (its barcode read back), the
+ *  red cells transfused (an incompatible recipient refused first) and
+ *  returned to stock, the plasma discarded, the platelets ceded. After each
+ *  step the donation's phase and history, the bags' status, the stock view's
+ *  counts and the state-system sends are read back. */
 class tst_Estrada : public QObject
 {
     Q_OBJECT
@@ -94,6 +146,19 @@ private:
             .toString();
     }
     int envios(const QByteArray &caminho);
+    /** The destination sends received, in order: "destination/component" each. */
+    QStringList destinos();
+    /** What the stock view shows, read from its two views: "component/type"
+     *  for each table cell that is not 0, "visual/type" for each type's count. */
+    QMap<QString, int> estoque();
+    /** The barcodes read from the first page of a PDF file, sorted. */
+    QStringList barras(const QString &pdf);
+    /** The component's status as clsBolsa reads it now (255: not found). */
+    quint8 situacao(int componente)
+    {
+        clsBolsa b(&mAmb.db());
+        return b.MatchConsulta(QString::number(componente)) ? b.Situacao() : quint8(255);
+    }
     QVariant valor(const QString &sql, const QVariantList &params = {}) { return mAmb.valor(sql, params); }
 
     ShtAmbiente mAmb;
@@ -131,11 +196,12 @@ void tst_Estrada::initTestCase()
     mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"),
                            FakeShtServer::json("{\"codDoador\":\"D1\",\"codDoacao\":\"99\"}"));
     mAmb.servidor().script(ShtAmbiente::api("/destino/v2/dados"),
-                           FakeShtServer::json("{\"codReceptor\":\"\",\"codDestino\":\"D1\"}"));
+                           FakeShtServer::json("{\"codReceptor\":\"R1\",\"codDestino\":\"D1\"}"));
     mAmb.servidor().script(ShtAmbiente::api("/producao/v2/dados"), FakeShtServer::json("{\"codProducao\":[\"P7\"]}"));
     frmDoacao::exibeModal = [](QDialog &) {};
     frmTriagem::exibeModal = [](QDialog &) {};
     frmColeta::exibeModal = [](QDialog &) {};
+    EnvioSHTTransfusao::setEscalaPausas(0);
     responde({});
 }
 
@@ -160,6 +226,8 @@ void tst_Estrada::direitos()
     gPermissao->Add(QStringLiteral("Transfusão"), true, true, true, true, true, frmTraBolsa::Chave);
     gPermissao->Add(QStringLiteral("Inutilização"), true, true, true, true, true, QStringLiteral("mnuDadLibInuBolsa"));
     gPermissao->Add(QStringLiteral("Liberação"), true, true, true, true, true, QStringLiteral("mnuDadLibConfBolsa"));
+    gPermissao->Add(QStringLiteral("Devolução"), true, true, true, true, true, QStringLiteral("mnuDadLibDevTransfusao"));
+    gPermissao->Add(QStringLiteral("Bolsas Cedidas"), true, true, true, true, true, frmEmpBolCedida::Chave);
 }
 
 void tst_Estrada::responde(QList<QMessageBox::StandardButton> respostas)
@@ -181,6 +249,58 @@ int tst_Estrada::envios(const QByteArray &caminho)
     for (const FakeShtServer::Request &r : mAmb.servidor().requests())
         n += r.path() == ShtAmbiente::api(caminho);
     return n;
+}
+
+QStringList tst_Estrada::destinos()
+{
+    QStringList vistos;
+    for (const FakeShtServer::Request &r : mAmb.servidor().requests()) {
+        if (r.path() != ShtAmbiente::api("/destino/v2/dados"))
+            continue;
+        const QJsonObject d = QJsonDocument::fromJson(r.body).object();
+        QStringList componentes;
+        for (const QJsonValue &b : d.value(QStringLiteral("bolsas")).toArray())
+            componentes << b.toObject().value(QStringLiteral("codComponente")).toString();
+        vistos << d.value(QStringLiteral("destino")).toString() + QLatin1Char('/') + componentes.join(QLatin1Char('+'));
+    }
+    return vistos;
+}
+
+QMap<QString, int> tst_Estrada::estoque()
+{
+    QMap<QString, int> vistos;
+    frmEstoque tabela(nullptr, &mAmb.db());
+    tabela.TipoVisual = false;
+    tabela.AtualizaEstoque();
+    const QTableWidget *g = tabela.dbgEstoque;
+    for (int r = 0; r < g->rowCount(); ++r)
+        for (int c = 2; c < g->columnCount(); ++c)
+            if (const int n = g->item(r, c)->text().toInt())
+                vistos.insert(g->item(r, 0)->text() + QLatin1Char('/') + g->horizontalHeaderItem(c)->text(), n);
+    frmEstoque visual(nullptr, &mAmb.db());
+    visual.TipoVisual = true;
+    visual.AtualizaEstoque();
+    for (int tipo : frmEstoque::tipos)
+        if (const int n = visual.picEstoque.value(tipo)->property("estoque").toInt())
+            vistos.insert(QStringLiteral("visual/%1").arg(tipo), n);
+    return vistos;
+}
+
+QStringList tst_Estrada::barras(const QString &pdf)
+{
+    const QString base = mAmb.pasta() + QStringLiteral("/pagina");
+    TestEnv::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), pdf, base});
+    QString out;
+    TestEnv::run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), base + QStringLiteral(".png")},
+                 &out);
+    QStringList lidas;
+    // zbarimg may print a D-Bus complaint before the data.
+    for (const QString &l : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!l.trimmed().contains(QLatin1Char(' ')))
+            lidas << l.trimmed();
+    lidas.sort();
+    return lidas;
 }
 
 void tst_Estrada::estrada()
@@ -209,6 +329,7 @@ void tst_Estrada::estrada()
         QVERIFY(mDoacao > 0);
         QCOMPARE(fase(), QStringLiteral("Aguardando Entrevista"));
         QCOMPARE(historico(), QStringLiteral("16"));
+        QCOMPARE(estoque(), emEstoque({}));
     }
 
     // Screening: accepted at the interview.
@@ -217,7 +338,7 @@ void tst_Estrada::estrada()
         w.CarregaDados(mDoacao);
         QCOMPARE(w.txtCampo[0]->text(), QStringLiteral("CARLOS ESTRADA"));
         w.dcbConclusao->setBoundText(QStringLiteral("Sim"));
-        w.dcbBolsa->setBoundText(QStringLiteral("Dupla"));
+        w.dcbBolsa->setBoundText(QStringLiteral("Tripla"));
         w.txtCampo[1]->setText(QStringLiteral("75"));
         w.txtCampo[2]->setText(QStringLiteral("1,75"));
         w.txtCampo[3]->setText(QStringLiteral("36,5"));
@@ -228,6 +349,7 @@ void tst_Estrada::estrada()
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
         QCOMPARE(fase(), QStringLiteral("Aguardando Hematócrito"));
         QCOMPARE(historico(), QStringLiteral("16,3"));
+        QCOMPARE(estoque(), emEstoque({}));
         QCOMPARE(valor(QStringLiteral("SELECT CONCLUSAO_TRIAGEM FROM DOACAO WHERE CODIGO=?"), {mDoacao}).toString(),
                  QStringLiteral("Sim"));
     }
@@ -242,6 +364,7 @@ void tst_Estrada::estrada()
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
         QCOMPARE(fase(), QStringLiteral("Aguardando Coleta"));
         QCOMPARE(historico(), QStringLiteral("16,3,8"));
+        QCOMPARE(estoque(), emEstoque({}));
         QVERIFY(w.fraBolsaColeta->isEnabled());
         w.txtFabricanteCodigo->setText(QStringLiteral("FAB1"));
         w.txtFabricanteLote->setText(QStringLiteral("L1"));
@@ -256,6 +379,7 @@ void tst_Estrada::estrada()
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
         QCOMPARE(fase(), QStringLiteral("Aguardando Processamento"));
         QCOMPARE(historico(), QStringLiteral("16,3,8,8"));
+        QCOMPARE(estoque(), emEstoque({}));
         QCOMPARE(valor(QStringLiteral("SELECT ETIQUETA_BOLSA FROM COLETA WHERE DOACAO=?"), {mDoacao}).toString(),
                  etiqueta);
         QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE WHERE DOACAO=?"), {mDoacao}).toInt(), 0);
@@ -263,10 +387,13 @@ void tst_Estrada::estrada()
 
     // Processing: the whole blood weighed into stock, then closed.
     int bolsa = 0;
+    int plasma = 0;
+    int plaquetas = 0;
     {
         frmProcessamento w(nullptr, &mAmb.db());
         QVERIFY(w.CarregaDados(mDoacao));
         QCOMPARE(w.txtSegmentoBolsa->text(), QStringLiteral("S1"));
+        QCOMPARE(w.DivisaoBolsa(), QStringLiteral("Tripla"));
         w.txtHoraInicio->setText(QStringLiteral("08:00"));
         w.txtHoraTermino->setText(QStringLiteral("08:20"));
         w.txtHomogeneizador->setText(QStringLiteral("3"));
@@ -277,33 +404,46 @@ void tst_Estrada::estrada()
         w.txtCampo[0]->setText(QStringLiteral("450"));
         QTest::keyClick(w.txtCampo[0], Qt::Key_Return);
         QVERIFY2(w.Grava(), qPrintable(mCaixas.join('|')));
-        // The double bag split into red cells and fresh frozen plasma.
+        QCOMPARE(estoque(), emEstoque({}));
+        // The triple bag split into red cells, fresh frozen plasma and platelets.
         w.txtCampo[1]->setText(QStringLiteral("300"));
         w.dcbPlasmaTipo->setBoundText(QStringLiteral("PFC"));
         w.txtCampo[2]->setText(QStringLiteral("250"));
-        QTest::keyClick(w.txtCampo[2], Qt::Key_Return);
+        w.txtCampo[3]->setText(QStringLiteral("200"));
+        w.txtCampo[4]->setText(QStringLiteral("60"));
+        QTest::keyClick(w.txtCampo[4], Qt::Key_Return);
+        QCOMPARE(w.lblSangueTotalUDS->text(), QStringLiteral("3"));
         QVERIFY2(w.Grava(), qPrintable(mCaixas.join('|')));
         QCOMPARE(valor(QStringLiteral("SELECT LIST(COMPONENTE_SANGUINEO) FROM (SELECT COMPONENTE_SANGUINEO FROM "
                                       "BOLSA_ESTOQUE WHERE DOACAO=? ORDER BY COMPONENTE_SANGUINEO)"),
                        {mDoacao})
                      .toString(),
-                 QStringLiteral("2,3"));
-        bolsa = valor(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE DOACAO=? AND COMPONENTE_SANGUINEO=2"),
-                      {mDoacao})
-                    .toInt();
-        QVERIFY(bolsa > 0);
+                 QStringLiteral("2,3,6"));
+        const auto componente = [this](int tipo) {
+            return valor(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE DOACAO=? AND COMPONENTE_SANGUINEO=?"),
+                         {mDoacao, tipo})
+                .toInt();
+        };
+        bolsa = componente(2);
+        plasma = componente(3);
+        plaquetas = componente(6);
+        QVERIFY(bolsa > 0 && plasma > 0 && plaquetas > 0);
+        QCOMPARE(estoque(), emEstoque({}));
         responde({QMessageBox::Yes});
         w.cmdConferir->click();
         QCOMPARE(fase(), QStringLiteral("Aguardando Sorologia"));
         QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14"));
         responde({});
     }
+    const QList<int> componentes = {bolsa, plasma, plaquetas};
+    for (int c : componentes)
+        QCOMPARE(situacao(c), quint8(AGUARDANDO_SOROLOGIA));
     {
         clsBolsa b(&mAmb.db());
         QVERIFY(b.MatchConsulta(QString::number(bolsa)));
-        QCOMPARE(b.Situacao(), quint8(AGUARDANDO_SOROLOGIA));
         QCOMPARE(b.EtiquetaBolsa(), etiqueta);
     }
+    QCOMPARE(estoque(), emEstoque({}));
     // Nothing closed yet: no donation or production send so far.
     QCOMPARE(envios("/doacao/v2/dados"), 0);
     QCOMPARE(envios("/producao/v2/dados"), 0);
@@ -318,6 +458,7 @@ void tst_Estrada::estrada()
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
         QCOMPARE(fase(), Sorologia::AguardandoConferencia);
         QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,10"));
+        QCOMPARE(estoque(), emEstoque({}));
     }
     {
         gFuncionario = 6;
@@ -328,6 +469,7 @@ void tst_Estrada::estrada()
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
         QCOMPARE(fase(), Sorologia::AguardandoEnvio);
         QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,10,9"));
+        QCOMPARE(estoque(), emEstoque({}));
     }
     {
         gFuncionario = 7;
@@ -350,53 +492,83 @@ void tst_Estrada::estrada()
              QStringLiteral("P7"));
     QCOMPARE(valor(QStringLiteral("SELECT WS_CODDOACAO FROM DOACAO WHERE CODIGO=?"), {mDoacao}).toString(),
              QStringLiteral("99"));
-    {
-        clsBolsa b(&mAmb.db());
-        QVERIFY(b.MatchConsulta(QString::number(bolsa)));
-        QCOMPARE(b.Situacao(), quint8(AGUARDANDO_LIBERACAO));
-    }
+    // Closed and signed off, but not in stock before both release checks.
+    for (int c : componentes)
+        QCOMPARE(situacao(c), quint8(AGUARDANDO_LIBERACAO));
+    QCOMPARE(estoque(), emEstoque({}));
 
-    // Release: the first check by one employee, the second by another.
+    // Release: the first checks of the three components by one employee, the
+    // second checks by another; each counts in stock once both are made.
+    QString historia = QStringLiteral("16,3,8,8,1,4,4,14,10,9,18");
     {
         mFrame->primeira = true;
         mFrame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(true);
         frmBolConferencia w(nullptr, &mAmb.db());
-        QVERIFY(w.fraPrimeira->isEnabled());
-        w.txtInput[0]->setText(etiqueta);
-        w.txtInput[1]->setText(QString::number(bolsa));
-        w.txtInput[9]->setText(QStringLiteral("FAB1"));
-        w.txtInput[3]->setText(QStringLiteral("L1"));
-        w.txtInput[4]->setText(QStringLiteral("S1"));
-        w.Salvar();
-        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
-        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,10,9,18,19"));
-        clsBolsa b(&mAmb.db());
-        QVERIFY(b.MatchConsulta(QString::number(bolsa)));
-        QCOMPARE(b.Situacao(), quint8(AGUARDANDO_LIBERACAO));
+        for (int c : componentes) {
+            w.Novo();
+            QVERIFY(w.fraPrimeira->isEnabled());
+            w.txtInput[0]->setText(etiqueta);
+            w.txtInput[1]->setText(QString::number(c));
+            w.txtInput[9]->setText(QStringLiteral("FAB1"));
+            w.txtInput[3]->setText(QStringLiteral("L1"));
+            w.txtInput[4]->setText(QStringLiteral("S1"));
+            w.Salvar();
+            QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+            historia += QStringLiteral(",19");
+            QCOMPARE(historico(), historia);
+            QCOMPARE(situacao(c), quint8(AGUARDANDO_LIBERACAO));
+            QCOMPARE(estoque(), emEstoque({}));
+        }
 
         gFuncionario = 6;
         mFrame->primeira = false;
         mFrame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(false);
-        w.Novo();
-        QVERIFY(w.fraSegunda->isEnabled());
-        w.sstConferencia->setCurrentIndex(1);
-        w.txtInput[6]->setText(etiqueta);
-        w.txtInput[2]->setText(QString::number(bolsa));
-        w.Salvar();
-        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
-        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,10,9,18,19,20"));
+        const QList<int> tipos = {2, 3, 6};
+        QList<int> liberados;
+        for (int i = 0; i < componentes.size(); ++i) {
+            w.Novo();
+            QVERIFY(w.fraSegunda->isEnabled());
+            w.sstConferencia->setCurrentIndex(1);
+            w.txtInput[6]->setText(etiqueta);
+            w.txtInput[2]->setText(QString::number(componentes[i]));
+            w.Salvar();
+            QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+            historia += QStringLiteral(",20");
+            QCOMPARE(historico(), historia);
+            QCOMPARE(situacao(componentes[i]), quint8(LIBERADA));
+            liberados << tipos[i];
+            QCOMPARE(estoque(), emEstoque(liberados));
+        }
         gFuncionario = 5;
     }
     QCOMPARE(fase(), Sorologia::Encerrada);
-    {
-        clsBolsa b(&mAmb.db());
-        QVERIFY(b.MatchConsulta(QString::number(bolsa)));
-        QCOMPARE(b.Situacao(), quint8(LIBERADA));
-    }
 
-    // Transfusion: an O+ recipient is refused, then an A+ one receives it.
+    // The released red cells' bag label, printed to the frame's PDF printer:
+    // its barcodes read back as the label and the component code.
+    {
+        mFrame->pdf = mAmb.pasta() + QStringLiteral("/etiqueta-bolsa.pdf");
+        const int dialogos = mFrame->dialogos;
+        ImprimeEtiquetaBolsa(true, bolsa, mDoacao, false, false, nullptr, &mAmb.db());
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+        QCOMPARE(mFrame->dialogos, dialogos + 1);
+        QVERIFY(QFile::exists(mFrame->pdf));
+        const QStringList lidas = barras(mFrame->pdf);
+        QVERIFY2(lidas.contains(etiqueta), qPrintable(lidas.join('|')));
+        QStringList esperadas{etiqueta, QStringLiteral("%1").arg(bolsa, 6, 10, QLatin1Char('0'))};
+        esperadas.sort();
+        QCOMPARE(lidas, esperadas);
+        QCOMPARE(situacao(bolsa), quint8(LIBERADA));
+        QCOMPARE(estoque(), emEstoque({2, 3, 6}));
+        QCOMPARE(historico(), historia);
+    }
+    QCOMPARE(destinos(), QStringList());
+
+    // Transfusion: an O+ recipient is refused, then an A+ one receives it and
+    // the document is sent to the state system.
+    std::unique_ptr<frmTraBolsa> documento;
     auto transfunde = [&](int receptor) {
-        auto w = std::make_unique<frmTraBolsa>();
+        documento = std::make_unique<frmTraBolsa>();
+        frmTraBolsa *w = documento.get();
         w->show();
         w->CarregaDados(-1, receptor);
         w->mskNascimento->setText(QStringLiteral("01/01/1980"));
@@ -404,6 +576,7 @@ void tst_Estrada::estrada()
         if (w->dcbAgencia->isEnabled())
             w->dcbAgencia->setBoundText(1);
         w->dcbResponsavel->setBoundText(5);
+        w->dcbConvenio->setBoundText(1);
         for (int i : {0, 1, 2})
             w->dcbResultadosReceptor[size_t(i)]->setBoundText(QStringLiteral("NR."));
         const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -427,11 +600,8 @@ void tst_Estrada::estrada()
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=?"), {bolsa})
                  .toInt(),
              0);
-    {
-        clsBolsa b(&mAmb.db());
-        QVERIFY(b.MatchConsulta(QString::number(bolsa)));
-        QCOMPARE(b.Situacao(), quint8(LIBERADA));
-    }
+    QCOMPARE(situacao(bolsa), quint8(LIBERADA));
+    QCOMPARE(estoque(), emEstoque({2, 3, 6}));
     responde({QMessageBox::Yes});
     QVERIFY2(transfunde(71), qPrintable(mCaixas.join('|')));
     QCOMPARE(valor(QStringLiteral("SELECT BM.RECEPTOR FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BMB JOIN BOLSA_MOVIMENTO BM "
@@ -439,19 +609,51 @@ void tst_Estrada::estrada()
                    {bolsa})
                  .toInt(),
              71);
+    QCOMPARE(situacao(bolsa), quint8(TRANSFUNDIDA));
+    QCOMPARE(estoque(), emEstoque({3, 6}));
     {
-        clsBolsa b(&mAmb.db());
-        QVERIFY(b.MatchConsulta(QString::number(bolsa)));
-        QCOMPARE(b.Situacao(), quint8(TRANSFUNDIDA));
+        QVERIFY(documento->cmdEnviar->isEnabled());
+        auto *envio = documento->findChild<EnvioSHTTransfusao *>();
+        QVERIFY(envio);
+        responde({});
+        documento->cmdEnviar->click();
+        QVERIFY(QTest::qWaitFor([envio] { return !envio->emAndamento(); }, 30000));
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+        QVERIFY(!documento->cmdEnviar->isEnabled());
+        documento.reset();
     }
+    QCOMPARE(destinos(), QStringList{QStringLiteral("1/2")});
     QCOMPARE(fase(), Sorologia::Encerrada);
+    QCOMPARE(historico(), historia);
+
+    // Return: the red cells come back from the ward fit for use, to stock.
+    {
+        PesquisaDigitada digitada(QString::number(bolsa));
+        PesquisaBolsaDialogo *anterior = PesquisaBolsaDialogo::instalar(&digitada);
+        frmBolDevTransfusao w;
+        w.Novo();
+        PesquisaBolsaDialogo::instalar(anterior);
+        QVERIFY2(w.linha() > 0, qPrintable(mCaixas.join('|')));
+        QCOMPARE(w.txtCampo[3]->text(), etiqueta);
+        QVERIFY(w.optTipo[0]->isChecked());
+        w.Salvar();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
+        QVERIFY(!w.pendente());
+    }
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=? AND "
+                                  "DATA_DEVOLUCAO=? AND TIPO_DEVOLUCAO=0 AND FUNCIONARIO_DEVOLUCAO=5"),
+                   {bolsa, QDate::currentDate()})
+                 .toInt(),
+             1);
+    QCOMPARE(situacao(bolsa), quint8(LIBERADA));
+    // The stock view counts only components that never moved: the returned
+    // red cells may be transfused again but stay out of its counts.
+    QCOMPARE(estoque(), emEstoque({3, 6}));
+    QCOMPARE(destinos(), QStringList{QStringLiteral("1/2")});
+    QCOMPARE(fase(), Sorologia::Encerrada);
+    QCOMPARE(historico(), historia);
 
     // Discard: the plasma of the same donation leaves stock once.
-    const int plasma = valor(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE DOACAO=? AND COMPONENTE_SANGUINEO=3"),
-                             {mDoacao})
-                           .toInt();
-    QVERIFY(plasma > 0);
-    const int destinos = envios("/destino/v2/dados");
     {
         frmBolInutilizacao w;
         w.AtualizaDados(-1, plasma, -1);
@@ -467,14 +669,64 @@ void tst_Estrada::estrada()
                    {plasma})
                  .toInt(),
              1);
-    QCOMPARE(envios("/destino/v2/dados"), destinos + 1);
+    QCOMPARE(situacao(plasma), quint8(DESTINADA));
+    QCOMPARE(estoque(), emEstoque({6}));
+    QCOMPARE(destinos(), (QStringList{QStringLiteral("1/2"), QStringLiteral("2/3")}));
+    QCOMPARE(fase(), Sorologia::Encerrada);
+    QCOMPARE(historico(), historia);
+
+    // Cession: the platelets go to another blood bank; printing the document
+    // sends them to the state system.
     {
-        clsBolsa b(&mAmb.db());
-        QVERIFY(b.MatchConsulta(QString::number(plasma)));
-        QCOMPARE(b.Situacao(), quint8(DESTINADA));
+        frmEmpBolCedida w;
+        w.show();
+        w.Novo();
+        QAbstractItemModel *m = w.dltDestino->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->index(r, 0).data().toString() == QStringLiteral("CEDIDO A BANCO DE SANGUE"))
+                w.dltDestino->setCurrentIndex(m->index(r, 0));
+        QVERIFY(w.dcbBancoSangue->isEnabled());
+        w.dcbBancoSangue->setBoundText(43);
+        axgrid *g = w.axgBolsa;
+        QCoreApplication::processEvents();
+        g->EditCell(g->rows(), 1);
+        auto *editor = static_cast<QLineEdit *>(g->txtEdit());
+        editor->setText(QString::number(plaquetas));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY2(w.salva(), qPrintable(mCaixas.join('|')));
+        QVERIFY(w.Codigo() > 0);
+        QCOMPARE(situacao(plaquetas), quint8(CEDENCIA_NAO_CONFIRMADA));
+        QCOMPARE(estoque(), emEstoque({}));
+        QCOMPARE(destinos(), (QStringList{QStringLiteral("1/2"), QStringLiteral("2/3")}));
+
+        mFrame->pdf = mAmb.pasta() + QStringLiteral("/cedencia.pdf");
+        responde({QMessageBox::Yes});
+        w.Imprimir(true);
+        QCOMPARE(mCaixas.size(), 1); // the question
+        QString folha;
+        TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), mFrame->pdf, QStringLiteral("-")}, &folha);
+        for (const QString &parte : {etiqueta, QStringLiteral("43 - HEMOCENTRO VIZINHO")})
+            QVERIFY2(folha.contains(parte), qPrintable(parte + QLatin1Char('\n') + folha));
+        responde({});
     }
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BMB JOIN BOLSA_MOVIMENTO BM ON "
+                                  "BM.CODIGO=BMB.BOLSA_MOVIMENTO WHERE BMB.BOLSA_ESTOQUE=? AND BM.DESTINO=5 AND "
+                                  "BM.BANCO_SANGUE=43 AND NOT BMB.DATA_BMTS IS NULL"),
+                   {plaquetas})
+                 .toInt(),
+             1);
+    QCOMPARE(situacao(plaquetas), quint8(CEDENCIA_NAO_CONFIRMADA));
+    QCOMPARE(situacao(bolsa), quint8(LIBERADA));
+    QCOMPARE(situacao(plasma), quint8(DESTINADA));
+    QCOMPARE(estoque(), emEstoque({}));
+    // Every destination once, in the road's order; the donation and
+    // production sends still once.
+    QCOMPARE(destinos(), (QStringList{QStringLiteral("1/2"), QStringLiteral("2/3"), QStringLiteral("3/6")}));
     QCOMPARE(envios("/doacao/v2/dados"), 1);
     QCOMPARE(envios("/producao/v2/dados"), 1);
+    QCOMPARE(fase(), Sorologia::Encerrada);
+    QCOMPARE(historico(), historia);
 }
 
 QTEST_MAIN(tst_Estrada)
