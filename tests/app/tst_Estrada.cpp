@@ -152,7 +152,6 @@ private:
      *  for each table cell that is not 0, "visual/type" for each type's count. */
     QMap<QString, int> estoque();
     /** The barcodes read from the first page of a PDF file, sorted. */
-    QStringList barras(const QString &pdf);
     /** The component's status as clsBolsa reads it now (255: not found). */
     quint8 situacao(int componente)
     {
@@ -284,23 +283,6 @@ QMap<QString, int> tst_Estrada::estoque()
         if (const int n = visual.picEstoque.value(tipo)->property("estoque").toInt())
             vistos.insert(QStringLiteral("visual/%1").arg(tipo), n);
     return vistos;
-}
-
-QStringList tst_Estrada::barras(const QString &pdf)
-{
-    const QString base = mAmb.pasta() + QStringLiteral("/pagina");
-    TestEnv::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
-                                              QStringLiteral("-singlefile"), pdf, base});
-    QString out;
-    TestEnv::run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), base + QStringLiteral(".png")},
-                 &out);
-    QStringList lidas;
-    // zbarimg may print a D-Bus complaint before the data.
-    for (const QString &l : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (!l.trimmed().contains(QLatin1Char(' ')))
-            lidas << l.trimmed();
-    lidas.sort();
-    return lidas;
 }
 
 void tst_Estrada::estrada()
@@ -552,7 +534,8 @@ void tst_Estrada::estrada()
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
         QCOMPARE(mFrame->dialogos, dialogos + 1);
         QVERIFY(QFile::exists(mFrame->pdf));
-        const QStringList lidas = barras(mFrame->pdf);
+        QStringList lidas = TestEnv::codigosDeBarras(mFrame->pdf);
+        lidas.sort();
         QVERIFY2(lidas.contains(etiqueta), qPrintable(lidas.join('|')));
         QStringList esperadas{etiqueta, QStringLiteral("%1").arg(bolsa, 6, 10, QLatin1Char('0'))};
         esperadas.sort();

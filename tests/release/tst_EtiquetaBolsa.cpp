@@ -84,17 +84,7 @@ QString tst_EtiquetaBolsa::imprime(int componente, bool autologa, bool aferese)
 
 QStringList tst_EtiquetaBolsa::barras()
 {
-    const QString base = mDir.filePath(QStringLiteral("pagina"));
-    TestEnv::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
-                                              QStringLiteral("-singlefile"), mFrame->pdf, base});
-    QString out;
-    TestEnv::run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), base + QStringLiteral(".png")},
-                 &out);
-    QStringList lidas;
-    // zbarimg may print a D-Bus complaint before the data.
-    for (const QString &l : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (!l.trimmed().contains(QLatin1Char(' ')))
-            lidas << l.trimmed();
+    QStringList lidas = TestEnv::codigosDeBarras(mFrame->pdf);
     lidas.sort();
     return lidas;
 }

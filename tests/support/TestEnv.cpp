@@ -122,4 +122,21 @@ QString writeIni(const QString &destDir, const QString &dbDir, const QString &se
     return path;
 }
 
+QStringList codigosDeBarras(const QString &pdf)
+{
+    QTemporaryDir pasta;
+    const QString base = pasta.filePath(QStringLiteral("pagina"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), pdf, base});
+    QStringList lidas;
+    for (const QString &png : QDir(pasta.path()).entryList({QStringLiteral("pagina*.png")}, QDir::Files, QDir::Name)) {
+        QString out;
+        run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), pasta.filePath(png)}, &out);
+        // zbarimg may print a D-Bus complaint before the data.
+        for (const QString &l : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (!l.trimmed().contains(QLatin1Char(' ')))
+                lidas << l.trimmed();
+    }
+    return lidas;
+}
+
 } // namespace TestEnv

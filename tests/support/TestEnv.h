@@ -3,6 +3,7 @@
 #include "platform/db/DbConnection.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 /** What every test program needs: fresh databases made from db/, INI files
@@ -49,5 +50,9 @@ void writeFile(const QString &path, const QByteArray &bytes);
  *  and, when given, its standard output and error together. */
 int run(const QString &program, const QStringList &args, QString *output = nullptr,
         const QByteArray &input = {}, int timeoutMs = 120000);
+
+/** The barcodes of every page of a PDF, page by page, as pdftoppm renders
+ *  them at 300 dpi and zbarimg reads them. */
+QStringList codigosDeBarras(const QString &pdf);
 
 } // namespace TestEnv

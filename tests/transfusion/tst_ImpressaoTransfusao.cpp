@@ -42,7 +42,7 @@ private slots:
 
 private:
     /** The barcodes of the last PDF, decoded, sorted. */
-    QStringList codigos(const QString &prefixo);
+    QStringList codigos();
     /** The PDF text of printout escolha of document 800, page by page. */
     QStringList paginas(int escolha, int documento = 800);
     QString mPdf;
@@ -169,22 +169,12 @@ void tst_ImpressaoTransfusao::etiquetasDePoolValidadeECodigo()
     QVERIFY2(texto.contains(QStringLiteral("10/06/2024 14:30")), qPrintable(texto));
     QVERIFY2(texto.contains(QStringLiteral(" 10000000011[O +]")), qPrintable(texto));
     // The barcodes read back as the pool numbers.
-    QCOMPARE(codigos(QStringLiteral("pool")), (QStringList{QStringLiteral("7000001"), QStringLiteral("7000002")}));
+    QCOMPARE(codigos(), (QStringList{QStringLiteral("7000001"), QStringLiteral("7000002")}));
 }
 
-QStringList tst_ImpressaoTransfusao::codigos(const QString &prefixo)
+QStringList tst_ImpressaoTransfusao::codigos()
 {
-    TestEnv::run(QStringLiteral("pdftoppm"),
-                 {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), mPdf, mDir.filePath(prefixo)});
-    QStringList lidas;
-    for (const QString &png : QDir(mDir.path()).entryList({prefixo + QStringLiteral("*.png")})) {
-        QString out;
-        TestEnv::run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), mDir.filePath(png)}, &out);
-        // zbarimg may print a D-Bus complaint before the data.
-        for (const QString &l : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            if (!l.trimmed().contains(QLatin1Char(' ')))
-                lidas << l.trimmed();
-    }
+    QStringList lidas = TestEnv::codigosDeBarras(mPdf);
     lidas.sort();
     return lidas;
 }
@@ -218,7 +208,7 @@ void tst_ImpressaoTransfusao::beneficiadas()
     // Processing time plus 24 hours.
     QVERIFY2(homologa.contains(QStringLiteral("11/06/2024")), qPrintable(homologa));
     // Label numbers and component codes (six digits) read back.
-    QCOMPARE(codigos(QStringLiteral("benef")),
+    QCOMPARE(codigos(),
              (QStringList{QStringLiteral("000501"), QStringLiteral("002001"), QStringLiteral("003001"),
                           QStringLiteral("10000000055"), QStringLiteral("20000000011"), QStringLiteral("30000000011")}));
 }
