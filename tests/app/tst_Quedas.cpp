@@ -1,7 +1,6 @@
 #include "donation/Triagem.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmTriagem.h"
-#include "production/EtiquetaNumero.h"
 #include "production/frmColeta.h"
 #include "production/frmProcessamento.h"
 #include "release/Sorologia.h"
@@ -138,6 +137,8 @@ private:
     Doacao leva(Etapa ate);
     QString historico(int doacao);
     QVariant valor(const QString &sql, const QVariantList &params = {}) { return mAmb.valor(sql, params); }
+    /** The server's attachments of workstation processes. */
+    int estacoes(DbConnection &db);
     /** Waits until the server has no attachment of a workstation left:
      *  a killed one's transaction is then rolled back. */
     bool semEstacoes(DbConnection &db);
@@ -236,13 +237,17 @@ std::unique_ptr<DbConnection> tst_Quedas::conecta()
     return db;
 }
 
+int tst_Quedas::estacoes(DbConnection &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROCESS "
+                                    "CONTAINING 'zelbo_estacao'"))
+        .toInt();
+}
+
 bool tst_Quedas::semEstacoes(DbConnection &db)
 {
     const QDeadlineTimer prazo(30000);
-    while (db.scalar(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROCESS "
-                                    "CONTAINING 'zelbo_estacao'"))
-               .toInt()
-           > 0) {
+    while (estacoes(db) > 0) {
         if (prazo.hasExpired())
             return false;
         QThread::msleep(50);
@@ -507,6 +512,7 @@ void tst_Quedas::queda()
         QVERIFY2(t.chegou(), qPrintable(estacao.saida()));
         QVERIFY2(estacao.relato(QStringLiteral("FIM")).isNull(), qPrintable(estacao.saida()));
         const auto outra = conecta();
+        QVERIFY(estacoes(*outra) > 0);
         for (const QString &sql : presas) {
             TransacaoSemEspera tr;
             QVERIFY(tr.inicia(*outra));
@@ -526,6 +532,11 @@ void tst_Quedas::queda()
         for (const QString &linha : foto)
             QVERIFY2(agora.contains(linha), qPrintable(QStringLiteral("lost by the killed save: ") + linha));
         QCOMPARE(agora, foto);
+        // The save below runs without the trava.
+        QCOMPARE(depois->scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE "
+                                               "RDB$TRIGGER_NAME='TRAVA_TESTE_TRG'"))
+                     .toInt(),
+                 0);
         QCOMPARE(depois->scalar(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {d.codigo}).toString(),
                  faseAntes);
     }
