@@ -1,0 +1,569 @@
+#include "donation/Triagem.h"
+#include "donation/frmDoacao.h"
+#include "donation/frmTriagem.h"
+#include "production/frmColeta.h"
+#include "production/frmProcessamento.h"
+#include "release/Sorologia.h"
+#include "release/clsBolsa.h"
+#include "release/frmBolConferencia.h"
+#include "release/frmSorResultado.h"
+#include "session/Conexao.h"
+#include "transfusion/frmTraBolsa.h"
+
+#include "controls/CodeBar128Nox.h"
+#include "controls/DataCombo.h"
+#include "controls/DataSource.h"
+#include "controls/axgrid.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/TransacaoSemEspera.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "tests/release/FakeFrame.h"
+#include "tests/support/Estacao.h"
+#include "tests/support/ShtAmbiente.h"
+#include "tests/support/TestEnv.h"
+#include "tests/support/TravaDeSalvamento.h"
+
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QThread>
+
+using TestEnv::FakeShtServer;
+using TestEnv::ShtAmbiente;
+
+namespace {
+
+// Only registers and people: every donation is brought along by the windows.
+const QStringList cadastros = {
+    "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (3, 'CURITIBA', 16, 4106902, 'Ativo')",
+    "INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (1, 'PROFESSOR')",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, NUMERO) VALUES (5, 'ANA', 'Ativo', 5)",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, NUMERO) VALUES (6, 'BIA', 'Ativo', 6)",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, NUMERO) VALUES (7, 'CIDA', 'Ativo', 7)",
+    "INSERT INTO GRUPO_QUESTIONARIO (CODIGO, ORDEM, TITULO, SITUACAO) VALUES (1, 1, 'Saude geral', 'Ativo')",
+    "INSERT INTO QUESTIONARIO (CODIGO, GRUPO_QUESTIONARIO, ORDEM, QUESTAO, RESPOSTA_REJEICAO, CAUSA_REJEICAO, "
+    "SITUACAO) VALUES (1, 1, 1, 'Esteve gripado?', 'Sim', 8, 'Ativo')",
+    "INSERT INTO BOLSA (CODIGO, TIPO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, FABRICANTE_DATA, VENCIMENTO, "
+    "ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (1, 'Dupla', 'FAB1', 'FABRICA', 'L1', '2020-01-01', "
+    "'2090-01-01', 'CPDA-1', 63)",
+    "UPDATE TIPO_SANGUINEO SET CODIGO_SHT='01' WHERE CODIGO=21",
+    "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) "
+    "VALUES (1, 2, 21, 21)",
+    "UPDATE COMPONENTE_SANGUINEO SET CODIGO_SHTW=CODIGO WHERE CODIGO IN (2, 3)",
+    "UPDATE COMPONENTE_SANGUINEO SET DESCRICAO='PLASMA FRESCO CONGELADO - PFC' WHERE CODIGO=3",
+    "INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (71, 'RECEPTOR A', 21, 'Feminino', "
+    "'1980-01-01')",
+    "UPDATE AGENCIA SET CODIGO_SHT='0001' WHERE CODIGO=1",
+    "UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO ZELBO LTDA.', ENDERECO='RUA XV, 100', CIDADE=3, "
+    "NR_IMUNOLAB='12345', NR_ETIQ_COLETA=4 WHERE SISTEMA=1",
+};
+
+// Every table one of the saves below writes. Generators are left out: a
+// number a killed save took is lost, as it would be after any rollback.
+const QStringList tabelas = {
+    "DOACAO",         "DOADOR",          "COLETA",          "PROCESSAMENTO",
+    "BOLSA_ESTOQUE",  "HISTORICO_DOACAO", "ETIQUETA",       "SOROLOGIA_REAGENTE",
+    "RECEPTOR",       "BOLSA_MOVIMENTO", "BOLSA_MOVIMENTO_BOLSA_ESTOQUE",
+};
+
+/** Where a donation is brought before the save that is killed. */
+enum Etapa { AntesColeta, AntesProcessamento, AntesSorologia, AntesConferencia, AntesTransfusao };
+
+/** What one row's donation is: its code, the ten digits its bag label is
+ *  typed with and the red cells' stock code (0 until processed). */
+struct Doacao
+{
+    int codigo = -1;
+    QString numero;
+    int bolsa = 0;
+};
+
+/** The rows of the tables, each row as text, sorted: equal lists mean equal
+ *  contents whatever order the database returns. A table that cannot be
+ *  read gives a line "!ERRO …", sorted first. */
+QStringList fotografia(DbConnection &db)
+{
+    QStringList linhas;
+    for (const QString &tabela : tabelas) {
+        // The names are this file's constants.
+        const RecordsetPtr rs = db.openRecordset(QStringLiteral("SELECT * FROM ") + tabela);
+        if (!rs) {
+            linhas << QStringLiteral("!ERRO ") + tabela + QStringLiteral(": ") + db.lastError();
+            continue;
+        }
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+            QStringList campos;
+            for (int i = 0; i < rs->FieldCount(); ++i) {
+                const QVariant v = rs->value(i);
+                campos << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+            }
+            linhas << tabela + QLatin1Char('|') + campos.join(QLatin1Char('|'));
+        }
+    }
+    linhas.sort();
+    return linhas;
+}
+
+} // namespace
+
+/** A workstation killed (SIGKILL) in the middle of a save through the
+ *  windows: collection, processing, serology typing and conference, and
+ *  transfusion. Each row brings a new donor's donation to the phase before
+ *  that save with the windows of this process, holds the other workstation's
+ *  save with a trigger on a table the save writes late, kills it there, and
+ *  reads the database through a new connection once the server has dropped
+ *  the dead workstation: it must equal what it was before. The same save in
+ *  a new workstation process then goes through, once. Through a Firebird
+ *  server on 127.0.0.1: the workstations are processes of their own. */
+class tst_Quedas : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void queda_data();
+    void queda();
+
+private:
+    void direitos();
+    void responde(QList<QMessageBox::StandardButton> respostas);
+    Doacao leva(Etapa ate);
+    QString historico(int doacao);
+    QVariant valor(const QString &sql, const QVariantList &params = {}) { return mAmb.valor(sql, params); }
+    /** The server's attachments of workstation processes. */
+    int estacoes(DbConnection &db);
+    /** Waits until the server has no attachment of a workstation left:
+     *  a killed one's transaction is then rolled back. */
+    bool semEstacoes(DbConnection &db);
+    /** A new connection to the main database, as after a restart. */
+    std::unique_ptr<DbConnection> conecta();
+
+    ShtAmbiente mAmb;
+    std::unique_ptr<FakeFrame> mFrame;
+    QStringList mCaixas;
+    QList<QMessageBox::StandardButton> mRespostas;
+    int mDoadores = 0;
+};
+
+void tst_Quedas::initTestCase()
+{
+    if (!TestEnv::ServidorFirebird::disponivel())
+        QSKIP("no Firebird server installed (firebird3.0-server)");
+    QString erro;
+    QVERIFY2(mAmb.preparar(&erro, true), qPrintable(erro));
+    for (const char *base : {"ZelboFoto.fdb", "ZelboTeste.fdb", "Kq.fdb", "KqCep.fdb"})
+        TestEnv::copyDatabase(QString::fromLatin1(base), mAmb.pasta());
+    for (const QString &sql : cadastros)
+        QVERIFY2(mAmb.exec(sql, {}, &erro), qPrintable(sql + QStringLiteral(": ") + erro));
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    gUnidade = 1;
+    gUsuario = 2;
+    gFuncionario = 5;
+    direitos();
+    // Employee 5 may be responsible for a transfusion: its user may add them.
+    Conexao seguranca;
+    seguranca.parSist().setPathConf(gConexao->parSist().PathConf());
+    seguranca.parSist().setArqConf(gConexao->parSist().ArqConf());
+    QVERIFY(seguranca.Abrir(QStringLiteral("Security")));
+    QVERIFY(seguranca.Ativa()->Execute(QStringLiteral(
+        "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) VALUES (50, 'resp', 'RESP', 5, 'Ativo')")));
+    QVERIFY(seguranca.Ativa()->Execute(
+        QStringLiteral("INSERT INTO PERMISSAO (MODULO, USUARIO, INCLUIR) VALUES (43, 50, 1)")));
+    mFrame = std::make_unique<FakeFrame>();
+    mFrame->pdf = mAmb.pasta() + QStringLiteral("/etiquetas.pdf");
+    mAmb.tokenOk();
+    mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"),
+                           FakeShtServer::json("{\"codDoador\":\"D1\",\"codDoacao\":\"99\"}"));
+    mAmb.servidor().script(ShtAmbiente::api("/producao/v2/dados"), FakeShtServer::json("{\"codProducao\":[\"P7\"]}"));
+    frmDoacao::exibeModal = [](QDialog &) {};
+    frmTriagem::exibeModal = [](QDialog &) {};
+    frmColeta::exibeModal = [](QDialog &) {};
+    responde({});
+}
+
+void tst_Quedas::cleanupTestCase()
+{
+    frmDoacao::exibeModal = [](QDialog &d) { d.exec(); };
+    frmTriagem::exibeModal = [](QDialog &d) { d.exec(); };
+    frmColeta::exibeModal = [](QDialog &d) { d.exec(); };
+    Mensagens::setHook({});
+    mFrame.reset();
+    gPermissao.reset();
+}
+
+void tst_Quedas::direitos()
+{
+    gPermissao = std::make_unique<Permissao>();
+    gPermissao->Add(QStringLiteral("Doação"), true, true, true, true, true, frmDoacao::Chave);
+    gPermissao->Add(QStringLiteral("Triagem"), true, false, true, true, true, Triagem::Chave);
+    gPermissao->Add(QStringLiteral("Coleta"), true, true, true, true, true, frmColeta::Chave);
+    gPermissao->Add(QStringLiteral("Processamento"), true, true, true, true, true, frmProcessamento::chave);
+    gPermissao->Add(QStringLiteral("Sorologia"), true, true, true, true, true, frmSorResultado::Chave);
+    gPermissao->Add(QStringLiteral("Liberação"), true, true, true, true, true, QStringLiteral("mnuDadLibConfBolsa"));
+}
+
+void tst_Quedas::responde(QList<QMessageBox::StandardButton> respostas)
+{
+    mCaixas.clear();
+    mRespostas = respostas;
+    Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &texto,
+                              QMessageBox::StandardButtons botoes) {
+        mCaixas << texto;
+        if ((botoes & QMessageBox::Yes) && !mRespostas.isEmpty())
+            return mRespostas.takeFirst();
+        return QMessageBox::Ok;
+    });
+}
+
+QString tst_Quedas::historico(int doacao)
+{
+    return valor(QStringLiteral("SELECT LIST(HISTORICO, ',') FROM (SELECT HISTORICO FROM HISTORICO_DOACAO "
+                                "WHERE DOACAO=? ORDER BY DATA, RDB$DB_KEY)"),
+                 {doacao})
+        .toString();
+}
+
+std::unique_ptr<DbConnection> tst_Quedas::conecta()
+{
+    auto db = std::make_unique<DbConnection>();
+    db->open(mAmb.db().params());
+    return db;
+}
+
+int tst_Quedas::estacoes(DbConnection &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROCESS "
+                                    "CONTAINING 'zelbo_estacao'"))
+        .toInt();
+}
+
+bool tst_Quedas::semEstacoes(DbConnection &db)
+{
+    const QDeadlineTimer prazo(30000);
+    while (estacoes(db) > 0) {
+        if (prazo.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+#define LEVA_OK(cond)                                                                                                  \
+    do {                                                                                                               \
+        if (!(cond)) {                                                                                                 \
+            QTest::qFail(qPrintable(QStringLiteral(#cond " | ") + mCaixas.join(QLatin1Char('|'))), __FILE__,         \
+                         __LINE__);                                                                                    \
+            return d;                                                                                                  \
+        }                                                                                                              \
+    } while (false)
+
+Doacao tst_Quedas::leva(Etapa ate)
+{
+    Doacao d;
+    const int n = ++mDoadores;
+    d.numero = QString::number(QDate::currentDate().year()) + QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+    responde({});
+    auto fase = [&] {
+        return valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {d.codigo}).toString();
+    };
+    {
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        w.dcbBeneficiario->setBoundText(1);
+        w.dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
+        w.lblCDI->setText(QStringLiteral("Apto"));
+        w.dcbTipoDocumento->setBoundText(QStringLiteral("1 - RG"));
+        w.dcbDocumentoUF->setBoundText(16);
+        w.txtCampo[6]->setText(QString::number(12340 + n));
+        w.txtCampo[0]->setText(QStringLiteral("DOADOR QUEDA ") + QChar(char16_t(u'A' + n)));
+        w.mskDataNascimento->setText(QStringLiteral("01/01/1990"));
+        w.dcbProfissao->setBoundText(1);
+        w.dcbCampo[0]->setBoundText(QStringLiteral("Masculino"));
+        w.dcbPais->setBoundText(1);
+        w.dcbCampo[5]->setBoundText(QStringLiteral("1 - Brasileira"));
+        w.dcbNaturalidade->setBoundText(3);
+        w.dcbCidade->setBoundText(3);
+        w.Salvar();
+        d.codigo = w.Codigo();
+        LEVA_OK(d.codigo > 0);
+    }
+    {
+        frmTriagem w;
+        w.CarregaDados(d.codigo);
+        w.dcbConclusao->setBoundText(QStringLiteral("Sim"));
+        w.dcbBolsa->setBoundText(QStringLiteral("Dupla"));
+        w.txtCampo[1]->setText(QStringLiteral("75"));
+        w.txtCampo[2]->setText(QStringLiteral("1,75"));
+        w.txtCampo[3]->setText(QStringLiteral("36,5"));
+        w.txtCampo[4]->setText(QStringLiteral("70"));
+        w.txtCampo[5]->setText(QStringLiteral("120/80"));
+        w.axgQuestoes->setTextMatrix(2, 2, QStringLiteral("Não"));
+        w.Salvar();
+        LEVA_OK(fase() == QStringLiteral("Aguardando Hematócrito"));
+    }
+    {
+        frmColeta w;
+        w.CarregaDados(d.codigo);
+        w.txtHematocrito->setText(QStringLiteral("44"));
+        w.Salvar();
+        LEVA_OK(fase() == QStringLiteral("Aguardando Coleta"));
+        if (ate == AntesColeta)
+            return d;
+        w.txtFabricanteCodigo->setText(QStringLiteral("FAB1"));
+        w.txtFabricanteLote->setText(QStringLiteral("L1"));
+        w.dcbCampo[4]->setBoundText(1);
+        w.txtCampo[2]->setText(QStringLiteral("S1"));
+        w.txtCampo[1]->setText(d.numero);
+        w.cmdGerarEtiqueta->click();
+        w.Salvar();
+        LEVA_OK(fase() == QStringLiteral("Aguardando Processamento"));
+    }
+    {
+        frmProcessamento w(nullptr, &mAmb.db());
+        LEVA_OK(w.CarregaDados(d.codigo));
+        w.txtHoraInicio->setText(QStringLiteral("08:00"));
+        w.txtHoraTermino->setText(QStringLiteral("08:20"));
+        w.txtHomogeneizador->setText(QStringLiteral("3"));
+        w.dcbFunResColeta[0]->setBoundText(5);
+        w.dcbFunResColeta[1]->setBoundText(6);
+        LEVA_OK(w.Grava());
+        w.txtCampo[0]->setText(QStringLiteral("450"));
+        QTest::keyClick(w.txtCampo[0], Qt::Key_Return);
+        LEVA_OK(w.Grava());
+        LEVA_OK(fase() == QStringLiteral("Processamento"));
+        if (ate == AntesProcessamento)
+            return d;
+        w.txtCampo[1]->setText(QStringLiteral("300"));
+        w.dcbPlasmaTipo->setBoundText(QStringLiteral("PFC"));
+        w.txtCampo[2]->setText(QStringLiteral("250"));
+        QTest::keyClick(w.txtCampo[2], Qt::Key_Return);
+        responde({QMessageBox::Yes});
+        w.cmdConferir->click();
+        responde({});
+        LEVA_OK(fase() == Sorologia::AguardandoSorologia);
+    }
+    d.bolsa = valor(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE DOACAO=? AND COMPONENTE_SANGUINEO=2"),
+                    {d.codigo})
+                  .toInt();
+    LEVA_OK(d.bolsa > 0);
+    if (ate == AntesSorologia)
+        return d;
+    {
+        frmSorResultado w;
+        w.CarregaDoacao(d.codigo);
+        w.dcbGrupoSanguineo->setBoundText(21);
+        w.Salvar();
+        LEVA_OK(fase() == Sorologia::AguardandoConferencia);
+    }
+    if (ate == AntesConferencia)
+        return d;
+    {
+        gFuncionario = 6;
+        frmSorResultado w;
+        w.CarregaDoacao(d.codigo);
+        w.cmdConferir->click();
+        LEVA_OK(fase() == Sorologia::AguardandoEnvio);
+    }
+    {
+        gFuncionario = 7;
+        frmSorResultado w;
+        w.CarregaDoacao(d.codigo);
+        responde({QMessageBox::Yes});
+        w.cmdReConferir->click();
+        responde({});
+        gFuncionario = 5;
+        LEVA_OK(fase() == Sorologia::Encerrada);
+    }
+    {
+        const QString etiqueta = DigitoEtiqueta(d.numero.toLongLong());
+        mFrame->primeira = true;
+        mFrame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(true);
+        frmBolConferencia w(nullptr, &mAmb.db());
+        w.txtInput[0]->setText(etiqueta);
+        w.txtInput[1]->setText(QString::number(d.bolsa));
+        w.txtInput[9]->setText(QStringLiteral("FAB1"));
+        w.txtInput[3]->setText(QStringLiteral("L1"));
+        w.txtInput[4]->setText(QStringLiteral("S1"));
+        w.Salvar();
+        gFuncionario = 6;
+        mFrame->primeira = false;
+        mFrame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(false);
+        w.Novo();
+        w.sstConferencia->setCurrentIndex(1);
+        w.txtInput[6]->setText(etiqueta);
+        w.txtInput[2]->setText(QString::number(d.bolsa));
+        w.Salvar();
+        gFuncionario = 5;
+        clsBolsa b(&mAmb.db());
+        LEVA_OK(b.MatchConsulta(QString::number(d.bolsa)));
+        LEVA_OK(b.Situacao() == quint8(LIBERADA));
+    }
+    return d;
+}
+
+void tst_Quedas::queda_data()
+{
+    QTest::addColumn<int>("etapa");
+    QTest::addColumn<QString>("passo");
+    QTest::addColumn<int>("funcionario");
+    // The table whose trigger holds the save, and rows the save wrote before
+    // it (each statement takes the donation's code): another transaction
+    // that never waits finds them held at that moment.
+    QTest::addColumn<QString>("trava");
+    QTest::addColumn<QStringList>("presas");
+    QTest::addColumn<QString>("fase");
+    QTest::addColumn<QString>("historicoNovo");
+    // A statement on the donation's code whose text shows the save's rows.
+    QTest::addColumn<QString>("conta");
+    QTest::addColumn<QString>("esperado");
+    // What the window asks on the way (answered Yes); nothing else is shown.
+    QTest::addColumn<QStringList>("perguntas");
+
+    const QString doacao = QStringLiteral("UPDATE DOACAO SET FASE=FASE WHERE CODIGO=?");
+    const QString coleta = QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA=SEGMENTO_BOLSA WHERE DOACAO=?");
+    const QString doador =
+        QStringLiteral("UPDATE DOADOR SET NOME=NOME WHERE CODIGO=(SELECT DOADOR FROM DOACAO WHERE CODIGO=?)");
+
+    // Donation and collection rows first, the history row last.
+    QTest::newRow("coleta") << int(AntesColeta) << "queda-coleta" << 5 << "HISTORICO_DOACAO"
+                            << QStringList{doacao, coleta} << "Aguardando Processamento" << "8"
+                            << "SELECT COUNT(*) || ':' || MIN(BOLSA) || ':' || MIN(SEGMENTO_BOLSA) FROM COLETA "
+                               "WHERE DOACAO=? AND ETIQUETA_BOLSA IS NOT NULL"
+                            << "1:1:S1" << QStringList{};
+    // Donation, processing and history rows first, the stock rows last.
+    QTest::newRow("processamento")
+        << int(AntesProcessamento) << "queda-processamento" << 5 << "BOLSA_ESTOQUE"
+        << QStringList{doacao, QStringLiteral("UPDATE PROCESSAMENTO SET DOACAO=DOACAO WHERE DOACAO=?")}
+        << Sorologia::AguardandoSorologia << "14"
+        << "SELECT LIST(COMPONENTE_SANGUINEO) FROM (SELECT COMPONENTE_SANGUINEO FROM BOLSA_ESTOQUE "
+           "WHERE DOACAO=? ORDER BY COMPONENTE_SANGUINEO)"
+        << "2,3" << QStringList{QStringLiteral("Deseja encerrar o processamento ?")};
+    // Donation, donor, collection and results first, the history row last.
+    QTest::newRow("sorologia") << int(AntesSorologia) << "queda-sorologia" << 5 << "HISTORICO_DOACAO"
+                               << QStringList{doacao, doador, coleta} << Sorologia::AguardandoConferencia << "10"
+                               << "SELECT TIPO_SANGUINEO || ':' || DIGITADOR || ':' || "
+                                  "COALESCE(SOROLOGIA_CONFERENTE, 0) FROM DOACAO WHERE CODIGO=?"
+                               << "21:5:0" << QStringList{};
+    QTest::newRow("conferencia") << int(AntesConferencia) << "queda-conferencia" << 6 << "HISTORICO_DOACAO"
+                                 << QStringList{doacao, doador, coleta} << Sorologia::AguardandoEnvio << "9"
+                                 << "SELECT TIPO_SANGUINEO || ':' || DIGITADOR || ':' || SOROLOGIA_CONFERENTE "
+                                    "FROM DOACAO WHERE CODIGO=?"
+                                 << "21:5:6" << QStringList{};
+    // Recipient, document and the bag's claim (its stock row locked) first,
+    // the document's bag row last.
+    QTest::newRow("transfusao")
+        << int(AntesTransfusao) << "queda-transfusao" << 5 << "BOLSA_MOVIMENTO_BOLSA_ESTOQUE"
+        << QStringList{QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=VOLUME WHERE DOACAO=? AND "
+                                      "COMPONENTE_SANGUINEO=2")}
+        << Sorologia::Encerrada << ""
+        << "SELECT COUNT(*) || ':' || MIN(BM.RECEPTOR) || ':' || MIN(BMB.CONFIRMADO) FROM "
+           "BOLSA_MOVIMENTO_BOLSA_ESTOQUE BMB JOIN BOLSA_MOVIMENTO BM ON BM.CODIGO=BMB.BOLSA_MOVIMENTO JOIN "
+           "BOLSA_ESTOQUE BE ON BE.CODIGO=BMB.BOLSA_ESTOQUE WHERE BE.DOACAO=?"
+        << "1:71:-1" << QStringList{};
+}
+
+void tst_Quedas::queda()
+{
+    QFETCH(int, etapa);
+    QFETCH(QString, passo);
+    QFETCH(int, funcionario);
+    QFETCH(QString, trava);
+    QFETCH(QStringList, presas);
+    QFETCH(QString, fase);
+    QFETCH(QString, historicoNovo);
+    QFETCH(QString, conta);
+    QFETCH(QString, esperado);
+    QFETCH(QStringList, perguntas);
+
+    const Doacao d = leva(Etapa(etapa));
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList args = etapa == AntesColeta      ? QStringList{QString::number(d.codigo), d.numero}
+                             : etapa == AntesTransfusao ? QStringList{QString::number(d.bolsa), QStringLiteral("71")}
+                                                        : QStringList{QString::number(d.codigo)};
+    const QString faseAntes = valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {d.codigo}).toString();
+    const QString historicoAntes = historico(d.codigo);
+    quint8 situacaoAntes = 0;
+    if (d.bolsa > 0) {
+        clsBolsa b(&mAmb.db());
+        QVERIFY(b.MatchConsulta(QString::number(d.bolsa)));
+        situacaoAntes = b.Situacao();
+    }
+    const auto antes = conecta();
+    const QStringList foto = fotografia(*antes);
+    QVERIFY2(!foto.isEmpty() && !foto.constFirst().startsWith(QLatin1String("!ERRO")), qPrintable(foto.value(0)));
+    // What is compared must show what the save writes.
+    QCOMPARE(antes->scalar(conta, {d.codigo}).toString() == esperado, false);
+
+    // The save held on its late table, the rows before it already written.
+    {
+        QString erro;
+        TestEnv::TravaDeSalvamento t(mAmb.db().params());
+        QVERIFY2(t.arma(trava, &erro), qPrintable(erro));
+        TestEnv::Estacao estacao(mAmb.pasta(), 2, funcionario);
+        estacao.inicia(passo, args);
+        QVERIFY2(t.chegou(), qPrintable(estacao.saida()));
+        QVERIFY2(estacao.relato(QStringLiteral("FIM")).isNull(), qPrintable(estacao.saida()));
+        const auto outra = conecta();
+        QVERIFY(estacoes(*outra) > 0);
+        for (const QString &sql : presas) {
+            TransacaoSemEspera tr;
+            QVERIFY(tr.inicia(*outra));
+            QVERIFY2(tr.executa(sql, {d.codigo}) == TransacaoSemEspera::Ocupada, qPrintable(sql + " " + tr.erro()));
+        }
+        estacao.mata();
+        t.solta();
+    }
+
+    // After the restart: nothing of the killed save.
+    {
+        const auto depois = conecta();
+        QVERIFY(semEstacoes(*depois));
+        const QStringList agora = fotografia(*depois);
+        for (const QString &linha : agora)
+            QVERIFY2(foto.contains(linha), qPrintable(QStringLiteral("written by the killed save: ") + linha));
+        for (const QString &linha : foto)
+            QVERIFY2(agora.contains(linha), qPrintable(QStringLiteral("lost by the killed save: ") + linha));
+        QCOMPARE(agora, foto);
+        // The save below runs without the trava.
+        QCOMPARE(depois->scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE "
+                                               "RDB$TRIGGER_NAME='TRAVA_TESTE_TRG'"))
+                     .toInt(),
+                 0);
+        QCOMPARE(depois->scalar(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {d.codigo}).toString(),
+                 faseAntes);
+    }
+    if (d.bolsa > 0) {
+        clsBolsa b(&mAmb.db());
+        QVERIFY(b.MatchConsulta(QString::number(d.bolsa)));
+        QCOMPARE(b.Situacao(), situacaoAntes);
+    }
+
+    // The window saves again, once, on a new workstation.
+    TestEnv::Estacao estacao(mAmb.pasta(), 2, funcionario);
+    estacao.inicia(passo, args);
+    QVERIFY2(estacao.termina() == 0, qPrintable(estacao.saida()));
+    QVERIFY2(estacao.mensagens() == perguntas, qPrintable(estacao.saida()));
+    const auto depois = conecta();
+    QCOMPARE(depois->scalar(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {d.codigo}).toString(), fase);
+    QCOMPARE(historico(d.codigo),
+             historicoNovo.isEmpty() ? historicoAntes : historicoAntes + QLatin1Char(',') + historicoNovo);
+    QCOMPARE(depois->scalar(conta, {d.codigo}).toString(), esperado);
+    QCOMPARE(depois->scalar(QStringLiteral("SELECT ETIQUETA_BOLSA FROM COLETA WHERE DOACAO=?"), {d.codigo}).toString(),
+             DigitoEtiqueta(d.numero.toLongLong()));
+    if (etapa == AntesTransfusao) {
+        clsBolsa b(&mAmb.db());
+        QVERIFY(b.MatchConsulta(QString::number(d.bolsa)));
+        QCOMPARE(b.Situacao(), quint8(TRANSFUNDIDA));
+    }
+}
+
+QTEST_MAIN(tst_Quedas)
+#include "tst_Quedas.moc"
