@@ -12,8 +12,8 @@
 // typed, conferred and sent (to a local stand-in of the state system), both
 // release checks, the red cells transfused, the plasma discarded, plus the
 // stock view and the bag lookup. One warm-up donor, then N donors (default 5)
-// per database; prints the median wall time of every step and the ratio
-// large/empty (the goal is at most 1.5 for every step). --sql MS lists the
+// per database; prints the median wall and CPU time of every step and the
+// ratios large/empty (the goal is at most 1.5 for every step). --sql MS lists the
 // statements of the large side that took MS milliseconds or more.
 //
 // The road writes donors, donations and bags into both databases.
@@ -63,6 +63,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <time.h>
 
 using TestEnv::FakeShtServer;
 
@@ -125,6 +126,20 @@ const QStringList passos = {
     QStringLiteral("consulta de bolsa"),
 };
 
+/** The process's CPU time (the embedded engine runs inside it), µs. */
+qint64 cpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+/** Wall and CPU time by step, µs. */
+struct Tempos
+{
+    std::map<QString, qint64> parede, cpu;
+};
+
 qint64 mediana(QList<qint64> v)
 {
     std::sort(v.begin(), v.end());
@@ -150,9 +165,9 @@ public:
 
     bool abre(QString *erro);
     void fecha();
-    /** One donor along the road; the time of every step in tempos (µs).
+    /** One donor along the road; the times of every step in tempos.
      *  False with what went wrong. */
-    bool donor(int n, std::map<QString, qint64> *tempos, QString *erro);
+    bool donor(int n, Tempos *tempos, QString *erro);
     /** Slow statements are listed from now on. */
     void listaSql(int ms);
 
@@ -277,19 +292,21 @@ void Estrada::listaSql(int ms)
     QObject::connect(&db(), &DbConnection::ExecuteComplete, &db(), [this, ms](bool, const QString &sql) {
         const qint64 t = mDesde.restart();
         if (t >= ms)
-            std::printf("  %6lld ms  %s\n", static_cast<long long>(t), qPrintable(sql.simplified().left(400)));
+            std::printf("  %6lld ms  %s\n", static_cast<long long>(t), qPrintable(sql.simplified()));
     });
 }
 
-bool Estrada::donor(int n, std::map<QString, qint64> *tempos, QString *erro)
+bool Estrada::donor(int n, Tempos *tempos, QString *erro)
 {
     QElapsedTimer relogio;
     auto mede = [&](const QString &passo, auto &&fazer) {
+        const qint64 cpu = cpuUs();
         relogio.start();
         if (mDesde.isValid())
             mDesde.restart();
         fazer();
-        (*tempos)[passo] += relogio.nsecsElapsed() / 1000;
+        tempos->parede[passo] += relogio.nsecsElapsed() / 1000;
+        tempos->cpu[passo] += cpuUs() - cpu;
     };
     responde({});
 
@@ -566,8 +583,8 @@ bool Estrada::donor(int n, std::map<QString, qint64> *tempos, QString *erro)
 }
 
 /** Runs the road on the database of pasta: a warm-up donor, then n donors;
- *  the median of every step (µs). False when the road broke. */
-bool mede(const QString &pasta, int n, int sqlMs, FakeShtServer &sht, std::map<QString, qint64> *medianas)
+ *  the median wall and CPU time of every step. False when the road broke. */
+bool mede(const QString &pasta, int n, int sqlMs, FakeShtServer &sht, Tempos *medianas)
 {
     Estrada e(pasta, sht);
     QString erro;
@@ -575,21 +592,26 @@ bool mede(const QString &pasta, int n, int sqlMs, FakeShtServer &sht, std::map<Q
         std::fprintf(stderr, "%s\n", qPrintable(erro));
         return false;
     }
-    std::map<QString, QList<qint64>> todos;
+    std::map<QString, QList<qint64>> parede, cpu;
     for (int i = 0; i <= n; ++i) {
         if (i == 1 && sqlMs >= 0)
             e.listaSql(sqlMs);
-        std::map<QString, qint64> tempos;
+        Tempos tempos;
         if (!e.donor(i, &tempos, &erro)) {
             std::fprintf(stderr, "%s, donor %d: %s\n", qPrintable(pasta), i, qPrintable(erro));
             return false;
         }
-        if (i > 0)
-            for (const auto &[passo, t] : tempos)
-                todos[passo] << t;
+        if (i == 0)
+            continue;
+        for (const auto &[passo, t] : tempos.parede)
+            parede[passo] << t;
+        for (const auto &[passo, t] : tempos.cpu)
+            cpu[passo] << t;
     }
-    for (const auto &[passo, v] : todos)
-        (*medianas)[passo] = mediana(v);
+    for (const auto &[passo, v] : parede)
+        medianas->parede[passo] = mediana(v);
+    for (const auto &[passo, v] : cpu)
+        medianas->cpu[passo] = mediana(v);
     return true;
 }
 
@@ -663,7 +685,7 @@ int main(int argc, char **argv)
     sht.script("/sesa/shtnovo/destino/v2/dados", FakeShtServer::json(R"({"codReceptor":"","codDestino":"D1"})"));
     sht.script("/sesa/shtnovo/producao/v2/dados", FakeShtServer::json(R"({"codProducao":["P7"]})"));
 
-    std::map<QString, qint64> mVazio, mGrande;
+    Tempos mVazio, mGrande;
     std::printf("empty: %s\n", qPrintable(vazio));
     std::fflush(stdout);
     if (!mede(vazio, n, -1, sht, &mVazio))
@@ -673,16 +695,20 @@ int main(int argc, char **argv)
     if (!mede(grande, n, sqlMs, sht, &mGrande))
         return 1;
 
-    std::printf("\n%-28s %12s %12s %8s\n", "step", "empty ms", "large ms", "ratio");
+    // Wall time is what the user waits; CPU time (engine included) leaves
+    // out the disk's flushes and a busy machine's waits.
+    std::printf("\n%-28s %10s %10s %7s %10s %10s %7s\n", "step", "empty ms", "large ms", "ratio", "empty cpu",
+                "large cpu", "ratio");
     bool bom = true;
+    auto razao = [](double a, double b) { return a > 0 ? b / a : 0.0; };
     for (const QString &passo : passos) {
-        const double a = mVazio[passo] / 1000.0;
-        const double b = mGrande[passo] / 1000.0;
-        const double r = a > 0 ? b / a : 0.0;
-        bom = bom && r <= 1.5;
-        // Pad by characters, not bytes: the names carry accents.
-        std::printf("%s%s %12.2f %12.2f %8.2f\n", qPrintable(passo),
-                    qPrintable(QString(qMax(0, 28 - int(passo.size())), QLatin1Char(' '))), a, b, r);
+        const double a = mVazio.parede[passo] / 1000.0, b = mGrande.parede[passo] / 1000.0;
+        const double c = mVazio.cpu[passo] / 1000.0, d = mGrande.cpu[passo] / 1000.0;
+        bom = bom && razao(a, b) <= 1.5;
+        // Padded by characters, not bytes: the names carry accents.
+        std::printf("%s%s %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f\n", qPrintable(passo),
+                    qPrintable(QString(qMax(0, 28 - int(passo.size())), QLatin1Char(' '))), a, b, razao(a, b), c, d,
+                    razao(c, d));
     }
     std::printf("\n%s\n", bom ? "every step within 1.5" : "some step above 1.5");
     gPermissao.reset();
