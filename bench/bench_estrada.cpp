@@ -12,7 +12,7 @@
 // typed, conferred and sent (to a local stand-in of the state system), both
 // release checks, the red cells transfused, the plasma discarded, plus the
 // stock view and the bag lookup. One warm-up donor, then N donors (default 5)
-// per database; prints the median wall and CPU time of every step and the
+// per database, alternating between the two; prints the median wall and CPU time of every step and the
 // ratios large/empty (the goal is at most 1.5 for every step). --sql MS lists the
 // statements of the large side that took MS milliseconds or more.
 //
@@ -165,6 +165,8 @@ public:
 
     bool abre(QString *erro);
     void fecha();
+    /** Makes this database the run state's (the windows open on it). */
+    void ativa();
     /** One donor along the road; the times of every step in tempos.
      *  False with what went wrong. */
     bool donor(int n, Tempos *tempos, QString *erro);
@@ -172,7 +174,7 @@ public:
     void listaSql(int ms);
 
 private:
-    DbConnection &db() { return *gConexao->Ativa(); }
+    DbConnection &db() { return *mConexao->Ativa(); }
     QVariant valor(const QString &sql, const QVariantList &params = {})
     {
         const RecordsetPtr rs = db().openRecordset(sql, params);
@@ -198,6 +200,7 @@ private:
     QStringList mCaixas;
     QList<QMessageBox::StandardButton> mRespostas;
     QElapsedTimer mDesde;
+    std::unique_ptr<Conexao> mConexao;
 };
 
 bool Estrada::abre(QString *erro)
@@ -229,10 +232,11 @@ bool Estrada::abre(QString *erro)
     IniFile::setValue(ini, IniKeys::SHT, IniKeys::CodigoAgenciaSHT, QStringLiteral("4242"));
     IniFile::setValue(ini, IniKeys::SHT, IniKeys::ShtTimeout, QStringLiteral("5"));
 
-    gConexao = new Conexao;
-    gConexao->parSist().setPathConf(mIni.path());
-    gConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
-    if (!gConexao->Abrir(QStringLiteral("Prod"))) {
+    mConexao = std::make_unique<Conexao>();
+    mConexao->parSist().setPathConf(mIni.path());
+    mConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
+    ativa();
+    if (!mConexao->Abrir(QStringLiteral("Prod"))) {
         *erro = QStringLiteral("the main database of %1 did not open").arg(mPasta);
         return false;
     }
@@ -266,6 +270,14 @@ bool Estrada::abre(QString *erro)
         return false;
     }
     seguranca.Fechar();
+    ativa();
+    return true;
+}
+
+void Estrada::ativa()
+{
+    gConexao = mConexao.get();
+    gModo = QStringLiteral("Prod");
     Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &texto,
                               QMessageBox::StandardButtons botoes) {
         mCaixas << texto;
@@ -273,17 +285,17 @@ bool Estrada::abre(QString *erro)
             return mRespostas.takeFirst();
         return QMessageBox::Ok;
     });
-    return true;
 }
 
 void Estrada::fecha()
 {
-    Mensagens::setHook({});
-    if (gConexao) {
-        gConexao->Fechar();
-        delete gConexao;
+    if (gConexao == mConexao.get()) {
+        Mensagens::setHook({});
         gConexao = nullptr;
     }
+    if (mConexao)
+        mConexao->Fechar();
+    mConexao.reset();
 }
 
 void Estrada::listaSql(int ms)
@@ -582,36 +594,50 @@ bool Estrada::donor(int n, Tempos *tempos, QString *erro)
     return true;
 }
 
-/** Runs the road on the database of pasta: a warm-up donor, then n donors;
+/** Runs the road on both databases, a donor on one then a donor on the other
+ *  (so both see the same load of the machine): a warm-up donor each, then n;
  *  the median wall and CPU time of every step. False when the road broke. */
-bool mede(const QString &pasta, int n, int sqlMs, FakeShtServer &sht, Tempos *medianas)
+bool mede(const QString &vazio, const QString &grande, int n, int sqlMs, FakeShtServer &sht, Tempos *mVazio,
+          Tempos *mGrande)
 {
-    Estrada e(pasta, sht);
+    Estrada e1(vazio, sht), e2(grande, sht);
     QString erro;
-    if (!e.abre(&erro)) {
+    if (!e1.abre(&erro) || !e2.abre(&erro)) {
         std::fprintf(stderr, "%s\n", qPrintable(erro));
         return false;
     }
-    std::map<QString, QList<qint64>> parede, cpu;
+    struct Lado
+    {
+        Estrada *estrada;
+        Tempos *medianas;
+        std::map<QString, QList<qint64>> parede, cpu;
+    };
+    Lado lados[] = {{&e1, mVazio, {}, {}}, {&e2, mGrande, {}, {}}};
     for (int i = 0; i <= n; ++i) {
-        if (i == 1 && sqlMs >= 0)
-            e.listaSql(sqlMs);
-        Tempos tempos;
-        if (!e.donor(i, &tempos, &erro)) {
-            std::fprintf(stderr, "%s, donor %d: %s\n", qPrintable(pasta), i, qPrintable(erro));
-            return false;
+        for (Lado &l : lados) {
+            l.estrada->ativa();
+            if (i == 1 && sqlMs >= 0 && l.estrada == &e2)
+                e2.listaSql(sqlMs);
+            Tempos tempos;
+            if (!l.estrada->donor(i, &tempos, &erro)) {
+                std::fprintf(stderr, "%s, donor %d: %s\n", qPrintable(l.estrada == &e1 ? vazio : grande), i,
+                             qPrintable(erro));
+                return false;
+            }
+            if (i == 0)
+                continue;
+            for (const auto &[passo, t] : tempos.parede)
+                l.parede[passo] << t;
+            for (const auto &[passo, t] : tempos.cpu)
+                l.cpu[passo] << t;
         }
-        if (i == 0)
-            continue;
-        for (const auto &[passo, t] : tempos.parede)
-            parede[passo] << t;
-        for (const auto &[passo, t] : tempos.cpu)
-            cpu[passo] << t;
     }
-    for (const auto &[passo, v] : parede)
-        medianas->parede[passo] = mediana(v);
-    for (const auto &[passo, v] : cpu)
-        medianas->cpu[passo] = mediana(v);
+    for (Lado &l : lados) {
+        for (const auto &[passo, v] : l.parede)
+            l.medianas->parede[passo] = mediana(v);
+        for (const auto &[passo, v] : l.cpu)
+            l.medianas->cpu[passo] = mediana(v);
+    }
     return true;
 }
 
@@ -686,13 +712,9 @@ int main(int argc, char **argv)
     sht.script("/sesa/shtnovo/producao/v2/dados", FakeShtServer::json(R"({"codProducao":["P7"]})"));
 
     Tempos mVazio, mGrande;
-    std::printf("empty: %s\n", qPrintable(vazio));
+    std::printf("empty: %s\nlarge: %s\n", qPrintable(vazio), qPrintable(grande));
     std::fflush(stdout);
-    if (!mede(vazio, n, -1, sht, &mVazio))
-        return 1;
-    std::printf("large: %s\n", qPrintable(grande));
-    std::fflush(stdout);
-    if (!mede(grande, n, sqlMs, sht, &mGrande))
+    if (!mede(vazio, grande, n, sqlMs, sht, &mVazio, &mGrande))
         return 1;
 
     // Wall time is what the user waits; CPU time (engine included) leaves
