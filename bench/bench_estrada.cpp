@@ -11,10 +11,11 @@
 // the year's range, collection, processing into red cells and plasma, serology
 // typed, conferred and sent (to a local stand-in of the state system), both
 // release checks, the red cells transfused, the plasma discarded, plus the
-// stock view and the bag lookup. One warm-up donor, then N donors (default 5)
-// per database, alternating between the two; prints the median wall and CPU time of every step and the
-// ratios large/empty (the goal is at most 1.5 for every step). --sql MS lists the
-// statements of the large side that took MS milliseconds or more.
+// bag lookup and the stock view. One warm-up donor, then N donors (default 5)
+// on each database, a donor on one then on the other; prints the median wall
+// and CPU time of every step and the ratios large/empty (the goal is at most
+// 1.5 for every step). --sql MS lists the statements of the large side that
+// took MS milliseconds or more, counted from the end of the one before.
 //
 // The road writes donors, donations and bags into both databases.
 
@@ -122,8 +123,8 @@ const QStringList passos = {
     QStringLiteral("transfusão: bolsa"),
     QStringLiteral("transfusão: salva"),
     QStringLiteral("inutilização: salva"),
-    QStringLiteral("estoque: carrega"),
     QStringLiteral("consulta de bolsa"),
+    QStringLiteral("estoque: carrega"),
 };
 
 /** The process's CPU time (the embedded engine runs inside it), µs. */
@@ -575,14 +576,10 @@ bool Estrada::donor(int n, Tempos *tempos, QString *erro)
         }
     }
 
-    // The stock view and the bag lookup.
-    mede(passos[20], [&] {
-        frmEstoque w(nullptr, &db());
-        w.AtualizaEstoque();
-    });
+    // The bag looked up (transfused), then the stock view.
     bool achou = false;
     quint8 situacao = 0;
-    mede(passos[21], [&] {
+    mede(passos[20], [&] {
         clsBolsa b(&db());
         achou = b.MatchConsulta(QString::number(bolsa));
         situacao = b.Situacao();
@@ -591,6 +588,10 @@ bool Estrada::donor(int n, Tempos *tempos, QString *erro)
         *erro = QStringLiteral("bag lookup: status %1").arg(situacao);
         return false;
     }
+    mede(passos[21], [&] {
+        frmEstoque w(nullptr, &db());
+        w.AtualizaEstoque();
+    });
     return true;
 }
 
