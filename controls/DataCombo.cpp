@@ -23,9 +23,26 @@ void DataBinding::setRowSource(DataSource *source, const QString &member)
 
 void DataBinding::ReFill()
 {
-    mModel->setRecordset(mSource && !mMember.isEmpty() ? mSource->SolicitaDataMember(mMember)
-                                                      : RecordsetPtr());
+    RecordsetPtr rs;
+    if (mSource && !mMember.isEmpty())
+        rs = listaCompleta() ? mSource->SolicitaDataMember(mMember)
+                             : mSource->SolicitaLinha(mMember, mChaveSobDemanda, mBound);
+    mModel->setRecordset(rs);
     reselect();
+}
+
+void DataBinding::setCargaSobDemanda(const QString &keyColumn)
+{
+    mChaveSobDemanda = keyColumn;
+    ReFill();
+}
+
+void DataBinding::completaLista()
+{
+    if (listaCompleta())
+        return;
+    mChaveSobDemanda.clear();
+    ReFill();
 }
 
 QVariant DataBinding::BoundText() const
@@ -37,7 +54,11 @@ QVariant DataBinding::BoundText() const
 void DataBinding::setBoundText(const QVariant &value)
 {
     mBound = value;
-    reselect();
+    // Until the whole member is listed, a value not listed is read alone.
+    if (!listaCompleta() && mModel->rowOfBound(value) < 0)
+        ReFill();
+    else
+        reselect();
 }
 
 void DataBinding::rowChosen(int row)
@@ -58,6 +79,24 @@ DataCombo::DataCombo(QWidget *parent) : QComboBox(parent), DataBinding(this)
         rowChosen(row);
         emit Change();
     });
+}
+
+void DataCombo::showPopup()
+{
+    completaLista();
+    QComboBox::showPopup();
+}
+
+void DataCombo::keyPressEvent(QKeyEvent *e)
+{
+    completaLista();
+    QComboBox::keyPressEvent(e);
+}
+
+void DataCombo::wheelEvent(QWheelEvent *e)
+{
+    completaLista();
+    QComboBox::wheelEvent(e);
 }
 
 void DataCombo::setCurrentRow(int row)

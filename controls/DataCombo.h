@@ -36,6 +36,14 @@ public:
 
     /** Asks the source for the member again, keeping the choice. */
     void ReFill();
+    /** Lists only the row whose keyColumn (qualified, "RECEPTOR.CODIGO")
+     *  holds the bound value until the user reaches the box, then the whole
+     *  member: a box over a table that grows with the data (recipients)
+     *  costs a keyed read when a record is shown, not the whole table. */
+    void setCargaSobDemanda(const QString &keyColumn);
+    /** Lists the whole member from now on (the user reached the box). */
+    void completaLista();
+    bool listaCompleta() const { return mChaveSobDemanda.isEmpty(); }
 
     /** Raises the box's Change, as a user's choice does: a window that
      *  follows the choice (a city's state, a cause's group) follows a value
@@ -55,6 +63,7 @@ protected:
     QVariant mBound;
     QMetaObject::Connection mConnection;
     QObject *mOwner;
+    QString mChaveSobDemanda; ///< empty once the whole member is listed
 };
 
 /** Data-bound combo box (dcb…). */
@@ -65,12 +74,16 @@ public:
     explicit DataCombo(QWidget *parent = nullptr);
 
     void avisaMudanca() override { emit Change(); }
+    /** Opening the list, a key or the wheel lists the whole member first. */
+    void showPopup() override;
 
 signals:
     /** The user chose another row, or the binding loaded one. */
     void Change();
 
 protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
     int currentRow() const override { return currentIndex(); }
     void setCurrentRow(int row) override;
 };

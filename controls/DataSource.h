@@ -16,6 +16,14 @@ public:
 
     /** The data-member request of a bound box. */
     virtual RecordsetPtr SolicitaDataMember(const QString &member) = 0;
+    /** The rows of member whose keyColumn equals value (none for a null
+     *  value): what a box that lists its whole member only when the user
+     *  reaches it shows meanwhile. Unless a source can narrow its rows, the
+     *  whole member. */
+    virtual RecordsetPtr SolicitaLinha(const QString &member, const QString &keyColumn, const QVariant &value)
+    {
+        return SolicitaDataMember(member);
+    }
 
 signals:
     /** The rows of member changed: every box bound to it asks again. */

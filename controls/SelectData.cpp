@@ -144,11 +144,30 @@ RecordsetPtr PickerSource::SolicitaDataMember(const QString &member)
         return {};
     QVariantList params;
     const QString sql = requestSql(member, &params);
+    return preenche(sql, params);
+}
+
+RecordsetPtr PickerSource::preenche(const QString &sql, const QVariantList &params)
+{
     // The boxes and the window hold this very object: refill it in place.
     if (!mRecordset->Open(*mConexao, sql, params))
         Mensagens::show(nullptr, QMessageBox::NoIcon, hostCaption(this),
                         failureText(sql, mConexao->lastError()));
     return mRecordset;
+}
+
+RecordsetPtr SelectData::SolicitaLinha(const QString &member, const QString &keyColumn, const QVariant &value)
+{
+    mDataMember = member.toUpper();
+    if (mDataMember.isEmpty() || !mConexao || !mConexao->isOpen())
+        return {};
+    const QString condicao = mSqlWhere;
+    mSqlWhere = (condicao.isEmpty() ? QString() : QStringLiteral("(") + condicao + QStringLiteral(") AND "))
+                + keyColumn + QStringLiteral("=?");
+    const QString sql = BuildSql(member);
+    mSqlWhere = condicao;
+    // A null value matches no row: the box shows nothing chosen.
+    return preenche(sql, mWhereParams + QVariantList{value});
 }
 
 void PickerSource::Refresh()

@@ -35,6 +35,10 @@ public:
     RecordsetPtr SolicitaDataMember(const QString &member) override;
 
 protected:
+    /** Fills the one record set with sql and params; a failure shows its
+     *  message and leaves it empty. */
+    RecordsetPtr preenche(const QString &sql, const QVariantList &params);
+
     /** The SQL of a request for member and the values of its placeholders. */
     virtual QString requestSql(const QString &member, QVariantList *params) = 0;
     /** The text of the message shown when the request fails. */
@@ -72,6 +76,10 @@ public:
      *  false when member is not one. */
     static bool fixedKey(const QString &upperMember, QString *sql, QString *order,
                          bool *endsInWhere);
+
+    /** The member's rows narrowed by keyColumn = value (bound), with the
+     *  condition and order of the whole list. */
+    RecordsetPtr SolicitaLinha(const QString &member, const QString &keyColumn, const QVariant &value) override;
 
 protected:
     QString requestSql(const QString &member, QVariantList *params) override;

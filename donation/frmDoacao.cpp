@@ -237,6 +237,8 @@ frmDoacao::frmDoacao(QWidget *parent)
         {datPais, {dcbPais, "PAIS"}},
     };
     datBeneficiario->setSqlOrderBy(QStringLiteral(" RECEPTOR.NOME "));
+    // Recipients grow with the years: the whole list only when the box is used.
+    dcbBeneficiario->setCargaSobDemanda(QStringLiteral("RECEPTOR.CODIGO"));
     datPais->setSqlOrderBy(QStringLiteral("NOME ASC"));
     dcbPais->setListField(QStringLiteral("NOME"));
     for (const auto &[fonte, alvo] : dados) {

@@ -298,6 +298,8 @@ frmTriagem::frmTriagem(QWidget *parent)
     datEntrevistador->setSqlOrderBy(QStringLiteral("NOME ASC "));
     datCausaRejeicao->setSqlOrderBy(QStringLiteral("CAUSA_REJEICAO.DESCRICAO "));
     datBeneficiario->setSqlOrderBy(QStringLiteral("RECEPTOR.NOME, CIDADE.NOME "));
+    // Recipients grow with the years: the whole list only when the box is used.
+    dcbBeneficiario->setCargaSobDemanda(QStringLiteral("RECEPTOR.CODIGO"));
     datOrgaoEmissor->setSqlOrderBy(QStringLiteral("SIGLA ASC"));
     const std::pair<SelectData *, std::pair<DataCombo *, const char *>> dados[] = {
         {datCidade, {dcbCidade, "CIDADE"}},

@@ -24,12 +24,14 @@ bool soDigitos(const QString &texto)
 bool UltimoNumeroUsado(DbConnection &db, qint64 *ultimo, QString *erro)
 {
     // Labels are eleven digits, so text order is number order and each range
-    // is a text interval the unique index of COLETA serves.
+    // is a text interval: the descending label index gives each range's
+    // greatest label at once, however many labels the range already holds.
     bool ok = false;
     const QVariant maior = db.scalar(
-        QStringLiteral("SELECT MAX(C.ETIQUETA_BOLSA) FROM ETIQUETA E INNER JOIN COLETA C ON C.ETIQUETA_BOLSA "
+        QStringLiteral("SELECT MAX((SELECT FIRST 1 C.ETIQUETA_BOLSA FROM COLETA C WHERE C.ETIQUETA_BOLSA "
                        "BETWEEN CAST(E.NUMERO_INICIAL AS VARCHAR(10)) || '0' AND "
-                       "CAST(E.NUMERO_FINAL AS VARCHAR(10)) || '9' WHERE CHAR_LENGTH(C.ETIQUETA_BOLSA) = 11"),
+                       "CAST(E.NUMERO_FINAL AS VARCHAR(10)) || '9' AND CHAR_LENGTH(C.ETIQUETA_BOLSA) = 11 "
+                       "ORDER BY C.ETIQUETA_BOLSA DESC)) FROM ETIQUETA E"),
         {}, &ok);
     if (!ok) {
         if (erro)

@@ -191,8 +191,10 @@ bool GravaComponentes(DbConnection &conexao, int doacao, Entrada entrada, QStrin
         registro.append(c);
     }
     QList<Estoque> existentes;
+    // Sorted as an expression: ordered by the key itself, Firebird walks the
+    // whole primary-key index of the stock instead of the donation's rows.
     rs = conexao.openRecordset(
-        QStringLiteral("SELECT CODIGO, COMPONENTE_SANGUINEO FROM BOLSA_ESTOQUE WHERE DOACAO=? ORDER BY CODIGO"),
+        QStringLiteral("SELECT CODIGO, COMPONENTE_SANGUINEO FROM BOLSA_ESTOQUE WHERE DOACAO=? ORDER BY CODIGO + 0"),
         {doacao});
     if (!rs) {
         *erro = conexao.lastError();

@@ -116,6 +116,9 @@ QString frmEstoque::sqlTabela()
 QString frmEstoque::sqlVisual()
 {
     return QStringLiteral("SELECT 0, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO), 0, 0, COUNT(*) ") + origemEstoque()
+            // "+ 0" keeps the destination's index out: its two values cover
+            // most movements ever made, read whole; the months' range by date
+            // is the narrow start.
             + QStringLiteral(
                 "GROUP BY 2 "
                 "UNION ALL SELECT 1, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO), EXTRACT(YEAR FROM BM.DATA), "
@@ -124,7 +127,7 @@ QString frmEstoque::sqlVisual()
                 "INNER JOIN BOLSA_ESTOQUE BE ON BE.CODIGO=BM_BE.BOLSA_ESTOQUE "
                 "LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
                 "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
-                "WHERE BM.DESTINO IN (1,4) AND BM.DATA BETWEEN CAST(? AS DATE) AND CAST(? AS DATE) "
+                "WHERE BM.DESTINO + 0 IN (1,4) AND BM.DATA BETWEEN CAST(? AS DATE) AND CAST(? AS DATE) "
                 "GROUP BY 2, 3, 4");
 }
 

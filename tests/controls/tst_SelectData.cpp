@@ -208,6 +208,55 @@ private slots:
         QCOMPARE(list.listModel()->boundAt(0).toInt(), 13);
     }
 
+    void onDemandListsTheBoundRowUntilTheUserReachesTheBox_data()
+    {
+        QTest::addColumn<QString>("reach");
+        QTest::newRow("popup") << "popup";
+        QTest::newRow("key") << "key";
+    }
+
+    void onDemandListsTheBoundRowUntilTheUserReachesTheBox()
+    {
+        QFETCH(QString, reach);
+        SelectData source;
+        source.setConexao(&mDb);
+        // A condition of the host's own stays around the key's.
+        source.setSqlWhere(QStringLiteral("RECEPTOR.CODIGO > ? OR RECEPTOR.CODIGO = 901"), {901});
+        DataCombo combo;
+        combo.setCargaSobDemanda(QStringLiteral("RECEPTOR.CODIGO"));
+        combo.setRowSource(&source, QStringLiteral("RECEPTOR"));
+        QCOMPARE(combo.count(), 0);
+        QVERIFY(combo.BoundText().isNull());
+        // A value loaded by the window is read alone, a second one too.
+        combo.setBoundText(902);
+        QCOMPARE(combo.count(), 1);
+        QCOMPARE(combo.currentText(), QStringLiteral("Ana - Recife - PERNAMBUCO"));
+        combo.setBoundText(901);
+        QCOMPARE(combo.count(), 1);
+        QCOMPARE(combo.currentText(), QStringLiteral("Zuleica"));
+        QCOMPARE(combo.BoundText().toInt(), 901);
+        // A refresh of the source keeps the one row and the choice.
+        source.Refresh();
+        QCOMPARE(combo.count(), 1);
+        QCOMPARE(combo.BoundText().toInt(), 901);
+        QVERIFY(!combo.listaCompleta());
+        QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+        // Reaching the box lists the whole member, the choice kept.
+        if (reach == QLatin1String("popup")) {
+            combo.showPopup();
+            combo.hidePopup();
+        } else {
+            QTest::keyClick(&combo, Qt::Key_Shift);
+        }
+        QVERIFY(combo.listaCompleta());
+        QCOMPARE(combo.count(), 2);
+        QCOMPARE(combo.currentText(), QStringLiteral("Zuleica"));
+        QCOMPARE(combo.BoundText().toInt(), 901);
+        combo.setBoundText(902);
+        QCOMPARE(combo.count(), 2);
+        QCOMPARE(combo.BoundText().toInt(), 902);
+    }
+
     void valueListStoresTheText()
     {
         SelectList source;
