@@ -23,6 +23,23 @@ QVariant funcionarioOuNulo(int funcionario)
 
 const QString msgProcessamento = QStringLiteral("O Processamento não foi encerrado!\n");
 
+QString msgAlterada(const QString &fase)
+{
+    return QStringLiteral("A doação foi alterada em outra estação depois de carregada (fase atual: ") + fase
+           + QStringLiteral(").\nCarregue-a novamente antes de gravar.");
+}
+
+// Firebird answers a row another transaction changed or still holds with a
+// lock conflict (an update conflict or a deadlock).
+bool conflito(const QString &erro)
+{
+    return erro.contains(QLatin1String("conflict"), Qt::CaseInsensitive)
+           || erro.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
+           || erro.contains(QLatin1String("lock"), Qt::CaseInsensitive);
+}
+
+const char *const sqlPassos = "SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=? AND HISTORICO IN (6,7,9,10,18)";
+
 } // namespace
 
 bool mudou(const LinhaExame &linha)
@@ -78,6 +95,13 @@ int historico(Pedido pedido, const QString &faseAnterior)
     const bool digitada = faseAnterior == AguardandoConferencia || faseAnterior == AguardandoEnvio
                           || faseAnterior == Encerrada;
     return digitada ? 7 : 10;
+}
+
+int passos(DbConnection *db, int doacao)
+{
+    bool ok = false;
+    const QVariant n = db ? db->scalar(QLatin1String(sqlPassos), {doacao}, &ok) : QVariant();
+    return ok ? n.toInt() : -1;
 }
 
 bool ofereceConferencia(const Estado &estado, int funcionario)
@@ -173,8 +197,16 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     const RecordsetPtr atual = db->openRecordset(
         QStringLiteral("SELECT FASE, DIGITADOR, SOROLOGIA_CONFERENTE, CATEGORIA FROM DOACAO WHERE CODIGO=? WITH LOCK"),
         {g.doacao});
-    if (!atual)
-        return desfaz(db->lastError());
+    if (!atual) {
+        const QString texto = db->lastError();
+        if (!conflito(texto))
+            return desfaz(texto);
+        // Another workstation saved the donation since this transaction
+        // began, or holds it still: what it wrote is read after the rollback.
+        db->RollbackTrans();
+        return falha(msgAlterada(db->scalar(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {g.doacao})
+                                     .toString()));
+    }
     if (atual->Eof())
         return desfaz(QStringLiteral("A doação não existe mais!"));
     Estado estado;
@@ -184,9 +216,17 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     const QString categoria = atual->value(3).toString();
     estado.categoriaCph = cph(categoria);
     if (estado.fase != g.faseCarregada)
-        return desfaz(QStringLiteral("A doação foi alterada em outra estação depois de carregada (fase atual: ")
-                      + estado.fase + QStringLiteral(").\nCarregue-a novamente antes de gravar."));
+        return desfaz(msgAlterada(estado.fase));
     bool ok = false;
+    // A step that kept the phase (a conference registered again) still
+    // changes what the other request was judged on.
+    if (g.passosCarregados >= 0) {
+        const QVariant n = db->scalar(QLatin1String(sqlPassos), {g.doacao}, &ok);
+        if (!ok)
+            return desfaz(db->lastError());
+        if (n.toInt() != g.passosCarregados)
+            return desfaz(msgAlterada(estado.fase));
+    }
     const QVariant horaFinal = db->scalar(
         QStringLiteral("SELECT PROCESSAMENTO.HORA_FINAL FROM DOACAO LEFT JOIN PROCESSAMENTO ON "
                        "PROCESSAMENTO.DOACAO=DOACAO.CODIGO WHERE DOACAO.CODIGO=?"),

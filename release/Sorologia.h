@@ -90,14 +90,25 @@ struct Gravacao
     QString segmento;
     QList<LinhaExame> exames;
     RecordsetPtr rsDoacao;  ///< the window's DOACAO row, its controls written into it
+    /** The serology's steps on the donation when the window loaded it
+     *  (passos()); -1: not compared. */
+    int passosCarregados = -1;
 };
 
-/** The save, in one transaction on db: re-reads the donation with a lock,
- *  judges the request there, writes the donation row with its new phase and
- *  people, the donor's block, the bag segment, the results, the history row
- *  and the exam-report letter flag, and commits. False, rolled back, with
- *  the message in erro; novaFase receives the phase written. db is the
- *  shared connection (gConexao's), on which the card rule reads. */
+/** How many serology steps (typing, conference, send, reopening) the
+ *  donation's history holds; -1 when it cannot be read. A step saved by
+ *  another workstation since a load shows here even when it left the
+ *  phase as it was (a conference registered again). */
+int passos(DbConnection *db, int doacao);
+
+/** The save, in one transaction on db: re-reads the donation with a lock
+ *  (another workstation's step since the load, or one still holding the
+ *  row, refuses the save: load it again), judges the request there, writes
+ *  the donation row with its new phase and people, the donor's block, the
+ *  bag segment, the results, the history row and the exam-report letter
+ *  flag, and commits. False, rolled back, with the message in erro;
+ *  novaFase receives the phase written. db is the shared connection
+ *  (gConexao's), on which the card rule reads. */
 bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase = nullptr);
 
 } // namespace Sorologia

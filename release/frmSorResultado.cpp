@@ -316,6 +316,7 @@ void frmSorResultado::CarregaDoacao(int codigo)
     mRsDoacao = doacao;
     mDoador = numero(doacao->value(QStringLiteral("DOADOR")));
     mFase = doacao->value(QStringLiteral("FASE")).toString();
+    mPassos = passos(db, codigo);
     mRsDoador = db->openRecordset(SqlDoador, {mDoador, codigo});
     if (!mRsDoador)
         mRsDoador = Recordset::create({});
@@ -654,6 +655,7 @@ void frmSorResultado::Salvar()
     g.pedido = mLiberar ? Pedido::Reabertura : mEnviar ? Pedido::Envio : mConferir ? Pedido::Conferencia
                                                                                    : Pedido::Digitacao;
     g.faseCarregada = mFase;
+    g.passosCarregados = mPassos;
     g.funcionario = gFuncionario;
     g.direitoReabrir = direitoReabrir();
     g.bloqueado = chkCampo[1]->checkState() == Qt::Checked ? 1 : 0;

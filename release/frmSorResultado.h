@@ -135,6 +135,7 @@ private:
     Binder mBDoacao;
     Binder mBDoador;
     QString mFase;
+    int mPassos = -1; ///< the serology's steps as loaded (Sorologia::passos)
     bool mConferir = false;
     bool mEnviar = false;
     bool mLiberar = false;

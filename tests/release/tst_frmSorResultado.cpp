@@ -99,6 +99,7 @@ private slots:
     void digitadorComConferencia();
     void outraEstacao();
     void duasConferencias();
+    void reaberturaDepoisDeOutraConferencia();
     void bancoRecusaMesmaPessoa();
     void regraDaCarteira();
     void cartaEAutoExclusao();
@@ -574,6 +575,42 @@ void tst_frmSorResultado::duasConferencias()
     QVERIFY(mCaixas.first().texto.startsWith(QStringLiteral("A doação foi alterada em outra estação")));
     QCOMPARE(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10")).toInt(), 6);
     QCOMPARE(historicos(), QList<int>{9});
+}
+
+void tst_frmSorResultado::reaberturaDepoisDeOutraConferencia()
+{
+    // The checker registers the conference again (the phase stays) after
+    // another workstation loaded the donation to reopen it: the reopening
+    // was judged on what no longer holds and is refused.
+    doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
+    gPermissao->Add(QStringLiteral("Reabrir"), false, false, true, false, false,
+                    QStringLiteral("mnuDadSorLibGraResultado"));
+    gFuncionario = 7;
+    frmSorResultado b;
+    b.CarregaDoacao(D);
+    gFuncionario = 6;
+    frmSorResultado a;
+    a.CarregaDoacao(D);
+    QVERIFY(a.cmdConferir->isEnabled());
+    a.cmdConferir->click();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    gFuncionario = 7;
+    QVERIFY(!b.cmdLiberaGravacao->isHidden());
+    b.cmdLiberaGravacao->click();
+    b.Salvar();
+    QCOMPARE(mCaixas.size(), 1);
+    QVERIFY(mCaixas.first().texto.startsWith(QStringLiteral("A doação foi alterada em outra estação")));
+    QCOMPARE(fase(), AguardandoEnvio);
+    QCOMPARE(historicos(), QList<int>{9});
+    // Loaded again, it reopens.
+    mCaixas.clear();
+    b.CarregaDoacao(D);
+    b.cmdLiberaGravacao->click();
+    b.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(fase(), AguardandoConferencia);
+    QCOMPARE(historicos().size(), 2);
+    QCOMPARE(historicos().count(6), 1);
 }
 
 void tst_frmSorResultado::bancoRecusaMesmaPessoa()
