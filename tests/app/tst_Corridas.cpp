@@ -1,4 +1,4 @@
-#include "tests/app/tst_Corridas_Estrada.h"
+#include "tests/support/EstradaJanelas.h"
 
 #include "production/EtiquetaNumero.h"
 #include "release/RetiradaBolsa.h"

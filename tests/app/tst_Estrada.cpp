@@ -27,6 +27,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/EstradaJanelas.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
 
@@ -216,15 +217,7 @@ void tst_Estrada::cleanupTestCase()
 
 void tst_Estrada::direitos()
 {
-    gPermissao = std::make_unique<Permissao>();
-    gPermissao->Add(QStringLiteral("Doação"), true, true, true, true, true, frmDoacao::Chave);
-    gPermissao->Add(QStringLiteral("Triagem"), true, false, true, true, true, Triagem::Chave);
-    gPermissao->Add(QStringLiteral("Coleta"), true, true, true, true, true, frmColeta::Chave);
-    gPermissao->Add(QStringLiteral("Processamento"), true, true, true, true, true, frmProcessamento::chave);
-    gPermissao->Add(QStringLiteral("Sorologia"), true, true, true, true, true, frmSorResultado::Chave);
-    gPermissao->Add(QStringLiteral("Transfusão"), true, true, true, true, true, frmTraBolsa::Chave);
-    gPermissao->Add(QStringLiteral("Inutilização"), true, true, true, true, true, QStringLiteral("mnuDadLibInuBolsa"));
-    gPermissao->Add(QStringLiteral("Liberação"), true, true, true, true, true, QStringLiteral("mnuDadLibConfBolsa"));
+    EstradaJanelas::direitos();
     gPermissao->Add(QStringLiteral("Devolução"), true, true, true, true, true, QStringLiteral("mnuDadLibDevTransfusao"));
     gPermissao->Add(QStringLiteral("Bolsas Cedidas"), true, true, true, true, true, frmEmpBolCedida::Chave);
 }
@@ -348,10 +341,7 @@ void tst_Estrada::estrada()
         QCOMPARE(historico(), QStringLiteral("16,3,8"));
         QCOMPARE(estoque(), emEstoque({}));
         QVERIFY(w.fraBolsaColeta->isEnabled());
-        w.txtFabricanteCodigo->setText(QStringLiteral("FAB1"));
-        w.txtFabricanteLote->setText(QStringLiteral("L1"));
-        w.dcbCampo[4]->setBoundText(1);
-        w.txtCampo[2]->setText(QStringLiteral("S1"));
+        EstradaJanelas::preencheColeta(w);
         w.txtCampo[1]->setText(QString::number(QDate::currentDate().year()) + QStringLiteral("000001"));
         w.cmdGerarEtiqueta->click();
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
@@ -553,30 +543,9 @@ void tst_Estrada::estrada()
         documento = std::make_unique<frmTraBolsa>();
         frmTraBolsa *w = documento.get();
         w->show();
-        w->CarregaDados(-1, receptor);
-        w->mskNascimento->setText(QStringLiteral("01/01/1980"));
-        w->dcbSexo->setBoundText(QStringLiteral("Feminino"));
-        if (w->dcbAgencia->isEnabled())
-            w->dcbAgencia->setBoundText(1);
-        w->dcbResponsavel->setBoundText(5);
+        EstradaJanelas::preencheReceptor(*w, receptor);
         w->dcbConvenio->setBoundText(1);
-        for (int i : {0, 1, 2})
-            w->dcbResultadosReceptor[size_t(i)]->setBoundText(QStringLiteral("NR."));
-        const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-        for (QLineEdit *data : {w->mskData, w->mskDataTransfusao, w->mskDataTermino})
-            data->setText(hoje);
-        axgrid *g = w->axgBolsa;
-        const int linha = g->rows();
-        QCoreApplication::processEvents();
-        g->EditCell(linha, 1);
-        auto *editor = static_cast<QLineEdit *>(g->txtEdit());
-        editor->setText(QString::number(bolsa));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        const bool entrou = w->grade()->marca(linha) < 0;
-        if (entrou)
-            g->setTextMatrix(linha, 8, QStringLiteral("NEGATIVO"));
-        return entrou && w->salva();
+        return EstradaJanelas::entraBolsa(*w, bolsa) && w->salva();
     };
     QVERIFY(!transfunde(72));
     QVERIFY2(mCaixas.join('|').contains(QStringLiteral("não é compatível")), qPrintable(mCaixas.join('|')));

@@ -1,37 +1,22 @@
-#include "donation/Triagem.h"
-#include "donation/frmDoacao.h"
-#include "donation/frmTriagem.h"
-#include "production/frmColeta.h"
-#include "production/frmProcessamento.h"
 #include "release/Sorologia.h"
 #include "release/clsBolsa.h"
-#include "release/frmBolConferencia.h"
-#include "release/frmSorResultado.h"
 #include "session/Conexao.h"
-#include "transfusion/frmTraBolsa.h"
 
 #include "controls/CodeBar128Nox.h"
-#include "controls/DataCombo.h"
-#include "controls/DataSource.h"
-#include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/TransacaoSemEspera.h"
-#include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/EstradaJanelas.h"
 #include "tests/support/Estacao.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TravaDeSalvamento.h"
 
 #include <QDeadlineTimer>
-#include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTest>
 #include <QThread>
 
@@ -39,31 +24,6 @@ using TestEnv::FakeShtServer;
 using TestEnv::ShtAmbiente;
 
 namespace {
-
-// Only registers and people: every donation is brought along by the windows.
-const QStringList cadastros = {
-    "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (3, 'CURITIBA', 16, 4106902, 'Ativo')",
-    "INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (1, 'PROFESSOR')",
-    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, NUMERO) VALUES (5, 'ANA', 'Ativo', 5)",
-    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, NUMERO) VALUES (6, 'BIA', 'Ativo', 6)",
-    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, NUMERO) VALUES (7, 'CIDA', 'Ativo', 7)",
-    "INSERT INTO GRUPO_QUESTIONARIO (CODIGO, ORDEM, TITULO, SITUACAO) VALUES (1, 1, 'Saude geral', 'Ativo')",
-    "INSERT INTO QUESTIONARIO (CODIGO, GRUPO_QUESTIONARIO, ORDEM, QUESTAO, RESPOSTA_REJEICAO, CAUSA_REJEICAO, "
-    "SITUACAO) VALUES (1, 1, 1, 'Esteve gripado?', 'Sim', 8, 'Ativo')",
-    "INSERT INTO BOLSA (CODIGO, TIPO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, FABRICANTE_DATA, VENCIMENTO, "
-    "ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (1, 'Dupla', 'FAB1', 'FABRICA', 'L1', '2020-01-01', "
-    "'2090-01-01', 'CPDA-1', 63)",
-    "UPDATE TIPO_SANGUINEO SET CODIGO_SHT='01' WHERE CODIGO=21",
-    "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) "
-    "VALUES (1, 2, 21, 21)",
-    "UPDATE COMPONENTE_SANGUINEO SET CODIGO_SHTW=CODIGO WHERE CODIGO IN (2, 3)",
-    "UPDATE COMPONENTE_SANGUINEO SET DESCRICAO='PLASMA FRESCO CONGELADO - PFC' WHERE CODIGO=3",
-    "INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (71, 'RECEPTOR A', 21, 'Feminino', "
-    "'1980-01-01')",
-    "UPDATE AGENCIA SET CODIGO_SHT='0001' WHERE CODIGO=1",
-    "UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO ZELBO LTDA.', ENDERECO='RUA XV, 100', CIDADE=3, "
-    "NR_IMUNOLAB='12345', NR_ETIQ_COLETA=4 WHERE SISTEMA=1",
-};
 
 // Every table one of the saves below writes. Generators are left out: a
 // number a killed save took is lost, as it would be after any rollback.
@@ -132,10 +92,7 @@ private slots:
     void queda();
 
 private:
-    void direitos();
-    void responde(QList<QMessageBox::StandardButton> respostas);
     Doacao leva(Etapa ate);
-    QString historico(int doacao);
     QVariant valor(const QString &sql, const QVariantList &params = {}) { return mAmb.valor(sql, params); }
     /** The server's attachments of workstation processes. */
     int estacoes(DbConnection &db);
@@ -147,8 +104,7 @@ private:
 
     ShtAmbiente mAmb;
     std::unique_ptr<FakeFrame> mFrame;
-    QStringList mCaixas;
-    QList<QMessageBox::StandardButton> mRespostas;
+    std::unique_ptr<EstradaJanelas> mEstrada;
     int mDoadores = 0;
 };
 
@@ -160,13 +116,14 @@ void tst_Quedas::initTestCase()
     QVERIFY2(mAmb.preparar(&erro, true), qPrintable(erro));
     for (const char *base : {"ZelboFoto.fdb", "ZelboTeste.fdb", "Kq.fdb", "KqCep.fdb"})
         TestEnv::copyDatabase(QString::fromLatin1(base), mAmb.pasta());
-    for (const QString &sql : cadastros)
+    // Only registers and people: every donation is brought along by the windows.
+    for (const QString &sql : EstradaJanelas::cadastros())
         QVERIFY2(mAmb.exec(sql, {}, &erro), qPrintable(sql + QStringLiteral(": ") + erro));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     gUnidade = 1;
     gUsuario = 2;
     gFuncionario = 5;
-    direitos();
+    EstradaJanelas::direitos();
     // Employee 5 may be responsible for a transfusion: its user may add them.
     Conexao seguranca;
     seguranca.parSist().setPathConf(gConexao->parSist().PathConf());
@@ -182,52 +139,14 @@ void tst_Quedas::initTestCase()
     mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"),
                            FakeShtServer::json("{\"codDoador\":\"D1\",\"codDoacao\":\"99\"}"));
     mAmb.servidor().script(ShtAmbiente::api("/producao/v2/dados"), FakeShtServer::json("{\"codProducao\":[\"P7\"]}"));
-    frmDoacao::exibeModal = [](QDialog &) {};
-    frmTriagem::exibeModal = [](QDialog &) {};
-    frmColeta::exibeModal = [](QDialog &) {};
-    responde({});
+    mEstrada = std::make_unique<EstradaJanelas>(mAmb.db(), *mFrame);
 }
 
 void tst_Quedas::cleanupTestCase()
 {
-    frmDoacao::exibeModal = [](QDialog &d) { d.exec(); };
-    frmTriagem::exibeModal = [](QDialog &d) { d.exec(); };
-    frmColeta::exibeModal = [](QDialog &d) { d.exec(); };
-    Mensagens::setHook({});
+    mEstrada.reset();
     mFrame.reset();
     gPermissao.reset();
-}
-
-void tst_Quedas::direitos()
-{
-    gPermissao = std::make_unique<Permissao>();
-    gPermissao->Add(QStringLiteral("Doação"), true, true, true, true, true, frmDoacao::Chave);
-    gPermissao->Add(QStringLiteral("Triagem"), true, false, true, true, true, Triagem::Chave);
-    gPermissao->Add(QStringLiteral("Coleta"), true, true, true, true, true, frmColeta::Chave);
-    gPermissao->Add(QStringLiteral("Processamento"), true, true, true, true, true, frmProcessamento::chave);
-    gPermissao->Add(QStringLiteral("Sorologia"), true, true, true, true, true, frmSorResultado::Chave);
-    gPermissao->Add(QStringLiteral("Liberação"), true, true, true, true, true, QStringLiteral("mnuDadLibConfBolsa"));
-}
-
-void tst_Quedas::responde(QList<QMessageBox::StandardButton> respostas)
-{
-    mCaixas.clear();
-    mRespostas = respostas;
-    Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &texto,
-                              QMessageBox::StandardButtons botoes) {
-        mCaixas << texto;
-        if ((botoes & QMessageBox::Yes) && !mRespostas.isEmpty())
-            return mRespostas.takeFirst();
-        return QMessageBox::Ok;
-    });
-}
-
-QString tst_Quedas::historico(int doacao)
-{
-    return valor(QStringLiteral("SELECT LIST(HISTORICO, ',') FROM (SELECT HISTORICO FROM HISTORICO_DOACAO "
-                                "WHERE DOACAO=? ORDER BY DATA, RDB$DB_KEY)"),
-                 {doacao})
-        .toString();
 }
 
 std::unique_ptr<DbConnection> tst_Quedas::conecta()
@@ -258,8 +177,7 @@ bool tst_Quedas::semEstacoes(DbConnection &db)
 #define LEVA_OK(cond)                                                                                                  \
     do {                                                                                                               \
         if (!(cond)) {                                                                                                 \
-            QTest::qFail(qPrintable(QStringLiteral(#cond " | ") + mCaixas.join(QLatin1Char('|'))), __FILE__,         \
-                         __LINE__);                                                                                    \
+            QTest::qFail(qPrintable(QStringLiteral(#cond " | ") + mEstrada->falha()), __FILE__, __LINE__);           \
             return d;                                                                                                  \
         }                                                                                                              \
     } while (false)
@@ -269,142 +187,30 @@ Doacao tst_Quedas::leva(Etapa ate)
     Doacao d;
     const int n = ++mDoadores;
     d.numero = QString::number(QDate::currentDate().year()) + QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
-    responde({});
-    auto fase = [&] {
-        return valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {d.codigo}).toString();
-    };
-    {
-        frmDoacao w;
-        w.AtualizaDados(-1, -1, QString());
-        w.dcbBeneficiario->setBoundText(1);
-        w.dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
-        w.lblCDI->setText(QStringLiteral("Apto"));
-        w.dcbTipoDocumento->setBoundText(QStringLiteral("1 - RG"));
-        w.dcbDocumentoUF->setBoundText(16);
-        w.txtCampo[6]->setText(QString::number(12340 + n));
-        w.txtCampo[0]->setText(QStringLiteral("DOADOR QUEDA ") + QChar(char16_t(u'A' + n)));
-        w.mskDataNascimento->setText(QStringLiteral("01/01/1990"));
-        w.dcbProfissao->setBoundText(1);
-        w.dcbCampo[0]->setBoundText(QStringLiteral("Masculino"));
-        w.dcbPais->setBoundText(1);
-        w.dcbCampo[5]->setBoundText(QStringLiteral("1 - Brasileira"));
-        w.dcbNaturalidade->setBoundText(3);
-        w.dcbCidade->setBoundText(3);
-        w.Salvar();
-        d.codigo = w.Codigo();
-        LEVA_OK(d.codigo > 0);
-    }
-    {
-        frmTriagem w;
-        w.CarregaDados(d.codigo);
-        w.dcbConclusao->setBoundText(QStringLiteral("Sim"));
-        w.dcbBolsa->setBoundText(QStringLiteral("Dupla"));
-        w.txtCampo[1]->setText(QStringLiteral("75"));
-        w.txtCampo[2]->setText(QStringLiteral("1,75"));
-        w.txtCampo[3]->setText(QStringLiteral("36,5"));
-        w.txtCampo[4]->setText(QStringLiteral("70"));
-        w.txtCampo[5]->setText(QStringLiteral("120/80"));
-        w.axgQuestoes->setTextMatrix(2, 2, QStringLiteral("Não"));
-        w.Salvar();
-        LEVA_OK(fase() == QStringLiteral("Aguardando Hematócrito"));
-    }
-    {
-        frmColeta w;
-        w.CarregaDados(d.codigo);
-        w.txtHematocrito->setText(QStringLiteral("44"));
-        w.Salvar();
-        LEVA_OK(fase() == QStringLiteral("Aguardando Coleta"));
-        if (ate == AntesColeta)
-            return d;
-        w.txtFabricanteCodigo->setText(QStringLiteral("FAB1"));
-        w.txtFabricanteLote->setText(QStringLiteral("L1"));
-        w.dcbCampo[4]->setBoundText(1);
-        w.txtCampo[2]->setText(QStringLiteral("S1"));
-        w.txtCampo[1]->setText(d.numero);
-        w.cmdGerarEtiqueta->click();
-        w.Salvar();
-        LEVA_OK(fase() == QStringLiteral("Aguardando Processamento"));
-    }
-    {
-        frmProcessamento w(nullptr, &mAmb.db());
-        LEVA_OK(w.CarregaDados(d.codigo));
-        w.txtHoraInicio->setText(QStringLiteral("08:00"));
-        w.txtHoraTermino->setText(QStringLiteral("08:20"));
-        w.txtHomogeneizador->setText(QStringLiteral("3"));
-        w.dcbFunResColeta[0]->setBoundText(5);
-        w.dcbFunResColeta[1]->setBoundText(6);
-        LEVA_OK(w.Grava());
-        w.txtCampo[0]->setText(QStringLiteral("450"));
-        QTest::keyClick(w.txtCampo[0], Qt::Key_Return);
-        LEVA_OK(w.Grava());
-        LEVA_OK(fase() == QStringLiteral("Processamento"));
-        if (ate == AntesProcessamento)
-            return d;
-        w.txtCampo[1]->setText(QStringLiteral("300"));
-        w.dcbPlasmaTipo->setBoundText(QStringLiteral("PFC"));
-        w.txtCampo[2]->setText(QStringLiteral("250"));
-        QTest::keyClick(w.txtCampo[2], Qt::Key_Return);
-        responde({QMessageBox::Yes});
-        w.cmdConferir->click();
-        responde({});
-        LEVA_OK(fase() == Sorologia::AguardandoSorologia);
-    }
-    d.bolsa = valor(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE DOACAO=? AND COMPONENTE_SANGUINEO=2"),
-                    {d.codigo})
-                  .toInt();
+    EstradaJanelas &estrada = *mEstrada;
+    d.codigo = estrada.aguardandoColeta(QStringLiteral("DOADOR QUEDA ") + QChar(char16_t(u'A' + n)),
+                                        QString::number(12340 + n));
+    LEVA_OK(d.codigo > 0);
+    if (ate == AntesColeta)
+        return d;
+    const QString etiqueta = estrada.coleta(d.codigo, d.numero);
+    LEVA_OK(etiqueta == DigitoEtiqueta(d.numero.toLongLong()));
+    LEVA_OK(estrada.pesagem(d.codigo));
+    if (ate == AntesProcessamento)
+        return d;
+    d.bolsa = estrada.fracionamento(d.codigo);
     LEVA_OK(d.bolsa > 0);
     if (ate == AntesSorologia)
         return d;
-    {
-        frmSorResultado w;
-        w.CarregaDoacao(d.codigo);
-        w.dcbGrupoSanguineo->setBoundText(21);
-        w.Salvar();
-        LEVA_OK(fase() == Sorologia::AguardandoConferencia);
-    }
+    LEVA_OK(estrada.digitacao(d.codigo));
     if (ate == AntesConferencia)
         return d;
-    {
-        gFuncionario = 6;
-        frmSorResultado w;
-        w.CarregaDoacao(d.codigo);
-        w.cmdConferir->click();
-        LEVA_OK(fase() == Sorologia::AguardandoEnvio);
-    }
-    {
-        gFuncionario = 7;
-        frmSorResultado w;
-        w.CarregaDoacao(d.codigo);
-        responde({QMessageBox::Yes});
-        w.cmdReConferir->click();
-        responde({});
-        gFuncionario = 5;
-        LEVA_OK(fase() == Sorologia::Encerrada);
-    }
-    {
-        const QString etiqueta = DigitoEtiqueta(d.numero.toLongLong());
-        mFrame->primeira = true;
-        mFrame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(true);
-        frmBolConferencia w(nullptr, &mAmb.db());
-        w.txtInput[0]->setText(etiqueta);
-        w.txtInput[1]->setText(QString::number(d.bolsa));
-        w.txtInput[9]->setText(QStringLiteral("FAB1"));
-        w.txtInput[3]->setText(QStringLiteral("L1"));
-        w.txtInput[4]->setText(QStringLiteral("S1"));
-        w.Salvar();
-        gFuncionario = 6;
-        mFrame->primeira = false;
-        mFrame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(false);
-        w.Novo();
-        w.sstConferencia->setCurrentIndex(1);
-        w.txtInput[6]->setText(etiqueta);
-        w.txtInput[2]->setText(QString::number(d.bolsa));
-        w.Salvar();
-        gFuncionario = 5;
-        clsBolsa b(&mAmb.db());
-        LEVA_OK(b.MatchConsulta(QString::number(d.bolsa)));
-        LEVA_OK(b.Situacao() == quint8(LIBERADA));
-    }
+    LEVA_OK(estrada.conferencia(d.codigo));
+    LEVA_OK(estrada.sorologiaEnviada(d.codigo));
+    LEVA_OK(estrada.liberacao(etiqueta, d.bolsa));
+    clsBolsa b(&mAmb.db());
+    LEVA_OK(b.MatchConsulta(QString::number(d.bolsa)));
+    LEVA_OK(b.Situacao() == quint8(LIBERADA));
     return d;
 }
 
@@ -489,7 +295,7 @@ void tst_Quedas::queda()
                              : etapa == AntesTransfusao ? QStringList{QString::number(d.bolsa), QStringLiteral("71")}
                                                         : QStringList{QString::number(d.codigo)};
     const QString faseAntes = valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {d.codigo}).toString();
-    const QString historicoAntes = historico(d.codigo);
+    const QString historicoAntes = mEstrada->historico(d.codigo);
     quint8 situacaoAntes = 0;
     if (d.bolsa > 0) {
         clsBolsa b(&mAmb.db());
@@ -553,7 +359,7 @@ void tst_Quedas::queda()
     QVERIFY2(estacao.mensagens() == perguntas, qPrintable(estacao.saida()));
     const auto depois = conecta();
     QCOMPARE(depois->scalar(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {d.codigo}).toString(), fase);
-    QCOMPARE(historico(d.codigo),
+    QCOMPARE(mEstrada->historico(d.codigo),
              historicoNovo.isEmpty() ? historicoAntes : historicoAntes + QLatin1Char(',') + historicoNovo);
     QCOMPARE(depois->scalar(conta, {d.codigo}).toString(), esperado);
     QCOMPARE(depois->scalar(QStringLiteral("SELECT ETIQUETA_BOLSA FROM COLETA WHERE DOACAO=?"), {d.codigo}).toString(),

@@ -12,7 +12,6 @@
 #include "sht/frmArqBDDS.h"
 #include "sht/frmArqBMTSInutilizado.h"
 #include "sht/frmArqBMTSTransfundido.h"
-#include "transfusion/GradeBolsas.h"
 #include "transfusion/frmTraBolsa.h"
 
 #include "controls/DataCombo.h"
@@ -27,6 +26,7 @@
 #include "session/RunState.h"
 #include "tests/controls/BaseDeTeste.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/EstradaJanelas.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDate>
@@ -377,32 +377,16 @@ private slots:
         const int bolsa = par->value(0).toInt();
         frmTraBolsa w;
         w.show();
-        w.CarregaDados(-1, par->value(1).toInt());
+        EstradaJanelas::preencheReceptor(w, par->value(1).toInt(), 1);
+        // The recipient's own birth date and sex.
         w.mskNascimento->setText(par->value(2).toDate().toString(QStringLiteral("dd/MM/yyyy")));
         w.dcbSexo->setBoundText(par->value(3));
-        if (w.dcbAgencia->isEnabled())
-            w.dcbAgencia->setBoundText(1);
         bool oferecido = false;
         if (const RecordsetPtr r = w.dcbResponsavel->Recordset())
             for (r->MoveFirst(); !r->Eof(); r->MoveNext())
                 oferecido = oferecido || r->value(0).toInt() == 1;
         QVERIFY(oferecido);
-        w.dcbResponsavel->setBoundText(1);
-        for (int i : {0, 1, 2})
-            w.dcbResultadosReceptor[size_t(i)]->setBoundText(QStringLiteral("NR."));
-        const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-        for (QLineEdit *data : {w.mskData, w.mskDataTransfusao, w.mskDataTermino})
-            data->setText(hoje);
-        axgrid *g = w.axgBolsa;
-        const int linha = g->rows();
-        QCoreApplication::processEvents();
-        g->EditCell(linha, 1);
-        auto *editor = static_cast<QLineEdit *>(g->txtEdit());
-        editor->setText(QString::number(bolsa));
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        QVERIFY2(w.grade()->marca(linha) < 0, qPrintable(mCaixas.join(QLatin1Char('|'))));
-        g->setTextMatrix(linha, 8, QStringLiteral("NEGATIVO"));
+        QVERIFY2(EstradaJanelas::entraBolsa(w, bolsa), qPrintable(mCaixas.join(QLatin1Char('|'))));
         mSim = 1;
         QVERIFY2(w.salva(), qPrintable(mCaixas.join(QLatin1Char('|'))));
         mSim = 0;

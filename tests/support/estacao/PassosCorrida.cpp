@@ -7,25 +7,19 @@
 
 #include "tests/support/estacao/Passos.h"
 
+#include "tests/support/EstradaJanelas.h"
+
 #include "movements/frmBolInutilizacao.h"
 #include "production/frmColeta.h"
 #include "release/frmSorResultado.h"
-#include "transfusion/GradeBolsas.h"
 #include "transfusion/frmTraBolsa.h"
 
-#include "controls/DataCombo.h"
-#include "controls/DataSource.h"
-#include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
 #include "session/Conexao.h"
 #include "session/RunState.h"
 
-#include <QCoreApplication>
-#include <QDate>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 
 namespace {
 
@@ -57,10 +51,7 @@ const Estacao::Registro etiqueta("etiqueta", [](const QStringList &args) {
     frmColeta::exibeModal = [](QDialog &) {};
     frmColeta w;
     w.CarregaDados(doacao);
-    w.txtFabricanteCodigo->setText(QStringLiteral("FAB1"));
-    w.txtFabricanteLote->setText(QStringLiteral("L1"));
-    w.dcbCampo[4]->setBoundText(1);
-    w.txtCampo[2]->setText(QStringLiteral("S1"));
+    EstradaJanelas::preencheColeta(w);
     Estacao::sincroniza();
     w.cmdGerarEtiqueta->click();
     const QString texto = w.txtCampo[1]->text();
@@ -71,35 +62,6 @@ const Estacao::Registro etiqueta("etiqueta", [](const QStringList &args) {
     return !texto.isEmpty() && gravada == texto ? 0 : 1;
 });
 
-/** Fills a new transfusion of bolsa to receptor in w; whether the grid
- *  took the bag. */
-bool preparaTransfusao(frmTraBolsa &w, int bolsa, int receptor)
-{
-    w.CarregaDados(-1, receptor);
-    w.mskNascimento->setText(QStringLiteral("01/01/1980"));
-    w.dcbSexo->setBoundText(QStringLiteral("Feminino"));
-    if (w.dcbAgencia->isEnabled())
-        w.dcbAgencia->setBoundText(1);
-    w.dcbResponsavel->setBoundText(5);
-    for (size_t i : {0, 1, 2})
-        w.dcbResultadosReceptor[i]->setBoundText(QStringLiteral("NR."));
-    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-    for (QLineEdit *data : {w.mskData, w.mskDataTransfusao, w.mskDataTermino})
-        data->setText(hoje);
-    axgrid *g = w.axgBolsa;
-    const int linha = g->rows();
-    QCoreApplication::processEvents();
-    g->EditCell(linha, 1);
-    auto *editor = static_cast<QLineEdit *>(g->txtEdit());
-    editor->setText(QString::number(bolsa));
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    if (w.grade()->marca(linha) >= 0)
-        return false;
-    g->setTextMatrix(linha, 8, QStringLiteral("NEGATIVO"));
-    return true;
-}
-
 // "transfusao BOLSA RECEPTOR [OUTRA]": a released bag entered in a new
 // transfusion, saved at the test's signal; a loser then transfuses OUTRA.
 const Estacao::Registro transfusao("transfusao", [](const QStringList &args) {
@@ -109,22 +71,15 @@ const Estacao::Registro transfusao("transfusao", [](const QStringList &args) {
     Estacao::direito(frmTraBolsa::Chave);
     frmTraBolsa w;
     w.show();
-    if (!preparaTransfusao(w, bolsa, receptor))
+    if (!EstradaJanelas::preencheTransfusao(w, bolsa, receptor))
         return 1;
     Estacao::sincroniza();
     const bool venceu = w.salva();
     corrida(venceu);
     if (!venceu && outra > 0)
-        depois([&] { return preparaTransfusao(w, outra, receptor) && w.salva(); });
+        depois([&] { return EstradaJanelas::preencheTransfusao(w, outra, receptor) && w.salva(); });
     return venceu ? 0 : 1;
 });
-
-/** Loads bolsa in w with a reason for its discard. */
-void preparaInutilizacao(frmBolInutilizacao &w, int bolsa)
-{
-    w.AtualizaDados(-1, bolsa, -1);
-    w.dcbMotivo->setBoundText(1);
-}
 
 bool inutiliza(frmBolInutilizacao &w)
 {
@@ -139,13 +94,13 @@ const Estacao::Registro inutilizacao("inutilizacao", [](const QStringList &args)
     const int outra = args.value(1).toInt();
     Estacao::direito(QStringLiteral("mnuDadLibInuBolsa"));
     frmBolInutilizacao w;
-    preparaInutilizacao(w, bolsa);
+    EstradaJanelas::preencheInutilizacao(w, bolsa);
     Estacao::sincroniza();
     const bool venceu = inutiliza(w);
     corrida(venceu);
     if (!venceu && outra > 0)
         depois([&] {
-            preparaInutilizacao(w, outra);
+            EstradaJanelas::preencheInutilizacao(w, outra);
             return inutiliza(w);
         });
     return venceu ? 0 : 1;

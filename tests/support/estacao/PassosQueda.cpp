@@ -5,9 +5,10 @@
 
 #include "tests/support/estacao/Passos.h"
 
+#include "tests/support/EstradaJanelas.h"
+
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
-#include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
 #include "production/frmColeta.h"
 #include "production/frmProcessamento.h"
@@ -15,11 +16,8 @@
 #include "release/frmSorResultado.h"
 #include "session/Conexao.h"
 #include "session/RunState.h"
-#include "transfusion/GradeBolsas.h"
 #include "transfusion/frmTraBolsa.h"
 
-#include <QCoreApplication>
-#include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -43,10 +41,7 @@ const Estacao::Registro coleta("queda-coleta", [](const QStringList &args) {
     const int doacao = args.value(0).toInt();
     frmColeta w;
     w.CarregaDados(doacao);
-    w.txtFabricanteCodigo->setText(QStringLiteral("FAB1"));
-    w.txtFabricanteLote->setText(QStringLiteral("L1"));
-    w.dcbCampo[4]->setBoundText(1);
-    w.txtCampo[2]->setText(QStringLiteral("S1"));
+    EstradaJanelas::preencheColeta(w);
     w.txtCampo[1]->setText(args.value(1));
     w.cmdGerarEtiqueta->click();
     w.Salvar();
@@ -97,31 +92,10 @@ const Estacao::Registro conferencia("queda-conferencia", [](const QStringList &a
 // bag to a compatible recipient.
 const Estacao::Registro transfusao("queda-transfusao", [](const QStringList &args) {
     Estacao::direito(frmTraBolsa::Chave);
-    const QString bolsa = args.value(0);
     frmTraBolsa w;
     w.show();
-    w.CarregaDados(-1, args.value(1).toInt());
-    w.mskNascimento->setText(QStringLiteral("01/01/1980"));
-    w.dcbSexo->setBoundText(QStringLiteral("Feminino"));
-    if (w.dcbAgencia->isEnabled())
-        w.dcbAgencia->setBoundText(1);
-    w.dcbResponsavel->setBoundText(5);
-    for (size_t i = 0; i < 3; ++i)
-        w.dcbResultadosReceptor[i]->setBoundText(QStringLiteral("NR."));
-    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-    for (QLineEdit *data : {w.mskData, w.mskDataTransfusao, w.mskDataTermino})
-        data->setText(hoje);
-    axgrid *g = w.axgBolsa;
-    const int linha = g->rows();
-    QCoreApplication::processEvents();
-    g->EditCell(linha, 1);
-    auto *editor = static_cast<QLineEdit *>(g->txtEdit());
-    editor->setText(bolsa);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    if (w.grade()->marca(linha) >= 0)
+    if (!EstradaJanelas::preencheTransfusao(w, args.value(0).toInt(), args.value(1).toInt()))
         return 1;
-    g->setTextMatrix(linha, 8, QStringLiteral("NEGATIVO"));
     return w.salva() ? 0 : 1;
 });
 

@@ -1,4 +1,4 @@
-#include "tests/app/tst_Corridas_Estrada.h"
+#include "tests/support/EstradaJanelas.h"
 
 #include "donation/Triagem.h"
 #include "donation/frmDoacao.h"
@@ -9,6 +9,7 @@
 #include "release/frmBolConferencia.h"
 #include "release/frmSorResultado.h"
 #include "movements/frmBolInutilizacao.h"
+#include "transfusion/GradeBolsas.h"
 #include "transfusion/frmTraBolsa.h"
 
 #include "controls/DataCombo.h"
@@ -21,6 +22,7 @@
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QGroupBox>
 #include <QLabel>
@@ -92,6 +94,57 @@ void EstradaJanelas::direitos()
     gPermissao->Add(QStringLiteral("Transfusão"), true, true, true, true, true, frmTraBolsa::Chave);
     gPermissao->Add(QStringLiteral("Inutilização"), true, true, true, true, true, QStringLiteral("mnuDadLibInuBolsa"));
     gPermissao->Add(QStringLiteral("Liberação"), true, true, true, true, true, QStringLiteral("mnuDadLibConfBolsa"));
+}
+
+void EstradaJanelas::preencheColeta(frmColeta &w)
+{
+    w.txtFabricanteCodigo->setText(QStringLiteral("FAB1"));
+    w.txtFabricanteLote->setText(QStringLiteral("L1"));
+    w.dcbCampo[4]->setBoundText(1);
+    w.txtCampo[2]->setText(QStringLiteral("S1"));
+}
+
+void EstradaJanelas::preencheReceptor(frmTraBolsa &w, int receptor, int responsavel)
+{
+    w.CarregaDados(-1, receptor);
+    w.mskNascimento->setText(QStringLiteral("01/01/1980"));
+    w.dcbSexo->setBoundText(QStringLiteral("Feminino"));
+    if (w.dcbAgencia->isEnabled())
+        w.dcbAgencia->setBoundText(1);
+    w.dcbResponsavel->setBoundText(responsavel);
+    for (size_t i : {0, 1, 2})
+        w.dcbResultadosReceptor[i]->setBoundText(QStringLiteral("NR."));
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    for (QLineEdit *data : {w.mskData, w.mskDataTransfusao, w.mskDataTermino})
+        data->setText(hoje);
+}
+
+bool EstradaJanelas::entraBolsa(frmTraBolsa &w, int bolsa)
+{
+    axgrid *g = w.axgBolsa;
+    const int linha = g->rows();
+    QCoreApplication::processEvents();
+    g->EditCell(linha, 1);
+    auto *editor = static_cast<QLineEdit *>(g->txtEdit());
+    editor->setText(QString::number(bolsa));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    if (w.grade()->marca(linha) >= 0)
+        return false;
+    g->setTextMatrix(linha, 8, QStringLiteral("NEGATIVO"));
+    return true;
+}
+
+bool EstradaJanelas::preencheTransfusao(frmTraBolsa &w, int bolsa, int receptor)
+{
+    preencheReceptor(w, receptor);
+    return entraBolsa(w, bolsa);
+}
+
+void EstradaJanelas::preencheInutilizacao(frmBolInutilizacao &w, int bolsa)
+{
+    w.AtualizaDados(-1, bolsa, -1);
+    w.dcbMotivo->setBoundText(1);
 }
 
 void EstradaJanelas::responde(const QList<QMessageBox::StandardButton> &respostas)
@@ -188,15 +241,14 @@ int EstradaJanelas::aguardandoColeta(const QString &nome, const QString &documen
     return doacao > 0 && triagem(doacao) && hematocrito(doacao) ? doacao : -1;
 }
 
-QString EstradaJanelas::coleta(int doacao)
+QString EstradaJanelas::coleta(int doacao, const QString &numero)
 {
     responde({});
     frmColeta w;
     w.CarregaDados(doacao);
-    w.txtFabricanteCodigo->setText(QStringLiteral("FAB1"));
-    w.txtFabricanteLote->setText(QStringLiteral("L1"));
-    w.dcbCampo[4]->setBoundText(1);
-    w.txtCampo[2]->setText(QStringLiteral("S1"));
+    preencheColeta(w);
+    if (!numero.isEmpty())
+        w.txtCampo[1]->setText(numero);
     w.cmdGerarEtiqueta->click();
     const QString etiqueta = w.txtCampo[1]->text();
     w.Salvar();
@@ -205,42 +257,56 @@ QString EstradaJanelas::coleta(int doacao)
     return etiqueta;
 }
 
-int EstradaJanelas::processamento(int doacao)
+bool EstradaJanelas::pesagem(int doacao)
 {
     responde({});
     frmProcessamento w(nullptr, &mDb);
-    if (!w.CarregaDados(doacao) && !chegou("processamento", doacao, QStringLiteral("?")))
-        return -1;
+    if (!w.CarregaDados(doacao) && !chegou("pesagem", doacao, QStringLiteral("?")))
+        return false;
     w.txtHoraInicio->setText(QStringLiteral("08:00"));
     w.txtHoraTermino->setText(QStringLiteral("08:20"));
     w.txtHomogeneizador->setText(QStringLiteral("3"));
     w.dcbFunResColeta[0]->setBoundText(5);
     w.dcbFunResColeta[1]->setBoundText(6);
-    if (!w.Grava() && !chegou("processamento", doacao, QStringLiteral("Processamento")))
-        return -1;
+    if (!w.Grava() && !chegou("pesagem", doacao, QStringLiteral("Processamento")))
+        return false;
     w.txtCampo[0]->setText(QStringLiteral("450"));
     QTest::keyClick(w.txtCampo[0], Qt::Key_Return);
-    if (!w.Grava() && !chegou("processamento", doacao, QStringLiteral("Processamento")))
+    if (w.Grava() && fase(doacao) == QStringLiteral("Processamento"))
+        return true;
+    return chegou("pesagem", doacao, QStringLiteral("Processamento"));
+}
+
+int EstradaJanelas::fracionamento(int doacao)
+{
+    responde({});
+    frmProcessamento w(nullptr, &mDb);
+    if (!w.CarregaDados(doacao) && !chegou("fracionamento", doacao, QStringLiteral("?")))
         return -1;
     w.txtCampo[1]->setText(QStringLiteral("300"));
     w.dcbPlasmaTipo->setBoundText(QStringLiteral("PFC"));
     w.txtCampo[2]->setText(QStringLiteral("250"));
     QTest::keyClick(w.txtCampo[2], Qt::Key_Return);
-    if (!w.Grava() && !chegou("processamento", doacao, QStringLiteral("Processamento")))
+    if (!w.Grava() && !chegou("fracionamento", doacao, QStringLiteral("Processamento")))
         return -1;
     responde({QMessageBox::Yes});
     w.cmdConferir->click();
     // Only the question.
     if (mCaixas.size() == 1)
         mCaixas.clear();
-    if (!chegou("processamento", doacao, Sorologia::AguardandoSorologia))
+    if (!chegou("fracionamento", doacao, Sorologia::AguardandoSorologia))
         return -1;
     const QVariant bolsa = mDb.scalar(
         QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE DOACAO=? AND COMPONENTE_SANGUINEO=2"), {doacao});
     return bolsa.isNull() ? -1 : bolsa.toInt();
 }
 
-bool EstradaJanelas::sorologiaConferida(int doacao)
+int EstradaJanelas::processamento(int doacao)
+{
+    return pesagem(doacao) ? fracionamento(doacao) : -1;
+}
+
+bool EstradaJanelas::digitacao(int doacao)
 {
     const int funcionario = gFuncionario;
     responde({});
@@ -251,7 +317,15 @@ bool EstradaJanelas::sorologiaConferida(int doacao)
         w.dcbGrupoSanguineo->setBoundText(21);
         w.Salvar();
     }
-    if (mCaixas.isEmpty() && fase(doacao) == Sorologia::AguardandoConferencia) {
+    gFuncionario = funcionario;
+    return chegou("digitação", doacao, Sorologia::AguardandoConferencia);
+}
+
+bool EstradaJanelas::conferencia(int doacao)
+{
+    const int funcionario = gFuncionario;
+    responde({});
+    {
         gFuncionario = 6;
         frmSorResultado w;
         w.CarregaDoacao(doacao);
@@ -259,7 +333,12 @@ bool EstradaJanelas::sorologiaConferida(int doacao)
             w.cmdConferir->click();
     }
     gFuncionario = funcionario;
-    return chegou("sorologia", doacao, Sorologia::AguardandoEnvio);
+    return chegou("conferência", doacao, Sorologia::AguardandoEnvio);
+}
+
+bool EstradaJanelas::sorologiaConferida(int doacao)
+{
+    return digitacao(doacao) && conferencia(doacao);
 }
 
 bool EstradaJanelas::sorologiaEnviada(int doacao)

@@ -7,6 +7,9 @@
 
 class DbConnection;
 class FakeFrame;
+class frmBolInutilizacao;
+class frmColeta;
+class frmTraBolsa;
 
 /** The road of a donor through the windows on the test's own workstation,
  *  step by step, so a race can start wherever it matters: each step drives
@@ -26,6 +29,21 @@ public:
     /** Grants the rights of every window of the road. */
     static void direitos();
 
+    /** The bag of a collection loaded in w: manufacturer FAB1, lot L1, bag
+     *  register 1, segment S1. The label is left to the caller. */
+    static void preencheColeta(frmColeta &w);
+    /** The recipient's part of a new transfusion to receptor in w (born
+     *  01/01/1980, female), with its results and today's dates. */
+    static void preencheReceptor(frmTraBolsa &w, int receptor, int responsavel = 5);
+    /** Types bolsa in a new row of the bag grid of w, with a negative test;
+     *  whether the grid took the bag. */
+    static bool entraBolsa(frmTraBolsa &w, int bolsa);
+    /** A new transfusion of bolsa to receptor filled in w, ready to save;
+     *  whether the grid took the bag. */
+    static bool preencheTransfusao(frmTraBolsa &w, int bolsa, int receptor);
+    /** Loads bolsa in w with a reason for its discard. */
+    static void preencheInutilizacao(frmBolInutilizacao &w, int bolsa);
+
     /** Reception of a new donor: the new donation's code, or -1. */
     int recepcao(const QString &nome, const QString &documento);
     /** Screening accepted: "Aguardando Hematócrito". */
@@ -34,10 +52,20 @@ public:
     bool hematocrito(int doacao);
     /** A donation from reception to "Aguardando Coleta"; -1 when a step failed. */
     int aguardandoColeta(const QString &nome, const QString &documento);
-    /** Bag and a drawn label: "Aguardando Processamento"; the label, or empty. */
-    QString coleta(int doacao);
+    /** Bag and label: "Aguardando Processamento"; the label, or empty. The
+     *  label is drawn from the range, or typed as its ten digits numero. */
+    QString coleta(int doacao, const QString &numero = {});
+    /** Processing begun and the whole bag weighed: "Processamento". */
+    bool pesagem(int doacao);
+    /** The weighed bag split into red cells and plasma and closed: the red
+     *  cells' component code, or -1. */
+    int fracionamento(int doacao);
     /** A double bag processed and closed: the red cells' component code, or -1. */
     int processamento(int doacao);
+    /** Serology typed by employee 5: "Aguardando conferência". */
+    bool digitacao(int doacao);
+    /** Serology conferred by employee 6: "Aguardando Envio SHT". */
+    bool conferencia(int doacao);
     /** Serology typed by employee 5, then conferred by 6: "Aguardando Envio SHT". */
     bool sorologiaConferida(int doacao);
     /** Sent by employee 7: "Encerrada". */
