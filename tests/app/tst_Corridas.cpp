@@ -67,24 +67,8 @@ void tst_Corridas::initTestCase()
         QSKIP("no Firebird server installed (firebird3.0-server)");
     QString erro;
     QVERIFY2(mAmb.preparar(&erro, true), qPrintable(erro));
-    for (const char *base : {"ZelboFoto.fdb", "ZelboTeste.fdb", "Kq.fdb", "KqCep.fdb"})
-        TestEnv::copyDatabase(QString::fromLatin1(base), mAmb.pasta());
-    for (const QString &sql : EstradaJanelas::cadastros())
-        QVERIFY2(mAmb.exec(sql, {}, &erro), qPrintable(sql + QStringLiteral(": ") + erro));
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    gUnidade = 1;
-    gUsuario = 2;
-    gFuncionario = 5;
-    EstradaJanelas::direitos();
-    // Employee 5 may be responsible for a transfusion: its user may add them.
-    Conexao seguranca;
-    seguranca.parSist().setPathConf(gConexao->parSist().PathConf());
-    seguranca.parSist().setArqConf(gConexao->parSist().ArqConf());
-    QVERIFY(seguranca.Abrir(QStringLiteral("Security")));
-    QVERIFY(seguranca.Ativa()->Execute(QStringLiteral(
-        "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) VALUES (50, 'resp', 'RESP', 5, 'Ativo')")));
-    QVERIFY(seguranca.Ativa()->Execute(
-        QStringLiteral("INSERT INTO PERMISSAO (MODULO, USUARIO, INCLUIR) VALUES (43, 50, 1)")));
+    // Only registers and people: every donation is brought along by the windows.
+    QVERIFY2(EstradaJanelas::prepara(mAmb, &erro), qPrintable(erro));
     mFrame = std::make_unique<FakeFrame>();
     mFrame->pdf = mAmb.pasta() + QStringLiteral("/etiquetas.pdf");
     mEstrada = std::make_unique<EstradaJanelas>(mAmb.db(), *mFrame);

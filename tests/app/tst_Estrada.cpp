@@ -181,15 +181,7 @@ void tst_Estrada::initTestCase()
     gUsuario = 2;
     gFuncionario = 5;
     direitos();
-    // Employee 5 may be responsible for a transfusion: its user may add them.
-    Conexao seguranca;
-    seguranca.parSist().setPathConf(gConexao->parSist().PathConf());
-    seguranca.parSist().setArqConf(gConexao->parSist().ArqConf());
-    QVERIFY(seguranca.Abrir(QStringLiteral("Security")));
-    QVERIFY(seguranca.Ativa()->Execute(QStringLiteral(
-        "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) VALUES (50, 'resp', 'RESP', 5, 'Ativo')")));
-    QVERIFY(seguranca.Ativa()->Execute(
-        QStringLiteral("INSERT INTO PERMISSAO (MODULO, USUARIO, INCLUIR) VALUES (43, 50, 1)")));
+    QVERIFY2(EstradaJanelas::responsavel(&erro), qPrintable(erro));
     mFrame = std::make_unique<FakeFrame>();
     mFrame->pdf = mAmb.pasta() + QStringLiteral("/etiquetas.pdf");
     mAmb.tokenOk();

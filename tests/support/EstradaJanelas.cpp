@@ -17,16 +17,20 @@
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
+#include "session/Conexao.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/ShtAmbiente.h"
+#include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -94,6 +98,44 @@ void EstradaJanelas::direitos()
     gPermissao->Add(QStringLiteral("Transfusão"), true, true, true, true, true, frmTraBolsa::Chave);
     gPermissao->Add(QStringLiteral("Inutilização"), true, true, true, true, true, QStringLiteral("mnuDadLibInuBolsa"));
     gPermissao->Add(QStringLiteral("Liberação"), true, true, true, true, true, QStringLiteral("mnuDadLibConfBolsa"));
+}
+
+bool EstradaJanelas::responsavel(QString *erro)
+{
+    Conexao seguranca;
+    seguranca.parSist().setPathConf(gConexao->parSist().PathConf());
+    seguranca.parSist().setArqConf(gConexao->parSist().ArqConf());
+    if (!seguranca.Abrir(QStringLiteral("Security"))) {
+        *erro = QStringLiteral("no Security database");
+        return false;
+    }
+    for (const char *sql : {"INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) VALUES (50, 'resp', "
+                            "'RESP', 5, 'Ativo')",
+                            "INSERT INTO PERMISSAO (MODULO, USUARIO, INCLUIR) VALUES (43, 50, 1)"}) {
+        if (!seguranca.Ativa()->Execute(QString::fromLatin1(sql))) {
+            *erro = QString::fromLatin1(sql) + QStringLiteral(": ") + seguranca.Ativa()->lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EstradaJanelas::prepara(TestEnv::ShtAmbiente &amb, QString *erro)
+{
+    for (const char *base : {"ZelboFoto.fdb", "ZelboTeste.fdb", "Kq.fdb", "KqCep.fdb"})
+        TestEnv::copyDatabase(QString::fromLatin1(base), amb.pasta());
+    for (const QString &sql : cadastros()) {
+        if (!amb.exec(sql, {}, erro)) {
+            *erro = sql + QStringLiteral(": ") + *erro;
+            return false;
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    gUnidade = 1;
+    gUsuario = 2;
+    gFuncionario = 5;
+    direitos();
+    return responsavel(erro);
 }
 
 void EstradaJanelas::preencheColeta(frmColeta &w)

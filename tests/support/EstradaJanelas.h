@@ -11,6 +11,10 @@ class frmBolInutilizacao;
 class frmColeta;
 class frmTraBolsa;
 
+namespace TestEnv {
+class ShtAmbiente;
+}
+
 /** The road of a donor through the windows on the test's own workstation,
  *  step by step, so a race can start wherever it matters: each step drives
  *  its window as a user would and answers whether it got where it should,
@@ -28,6 +32,12 @@ public:
 
     /** Grants the rights of every window of the road. */
     static void direitos();
+    /** Gives employee 5 a user allowed to add transfusions, so it may be
+     *  their responsible; false with the reason in erro otherwise. */
+    static bool responsavel(QString *erro);
+    /** The databases of amb (prepared) with cadastros() only, the Brazilian
+     *  locale, user 2 as employee 5 in unit 1, direitos() and responsavel(). */
+    static bool prepara(TestEnv::ShtAmbiente &amb, QString *erro);
 
     /** The bag of a collection loaded in w: manufacturer FAB1, lot L1, bag
      *  register 1, segment S1. The label is left to the caller. */
