@@ -275,21 +275,7 @@ void tst_Estrada::estrada()
     // Reception: a new donor and the donation.
     {
         frmDoacao w;
-        w.AtualizaDados(-1, -1, QString());
-        w.dcbBeneficiario->setBoundText(1);
-        w.dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
-        w.lblCDI->setText(QStringLiteral("Apto"));
-        w.dcbTipoDocumento->setBoundText(QStringLiteral("1 - RG"));
-        w.dcbDocumentoUF->setBoundText(16);
-        w.txtCampo[6]->setText(QStringLiteral("12345"));
-        w.txtCampo[0]->setText(QStringLiteral("CARLOS ESTRADA"));
-        w.mskDataNascimento->setText(QStringLiteral("01/01/1990"));
-        w.dcbProfissao->setBoundText(1);
-        w.dcbCampo[0]->setBoundText(QStringLiteral("Masculino"));
-        w.dcbPais->setBoundText(1);
-        w.dcbCampo[5]->setBoundText(QStringLiteral("1 - Brasileira"));
-        w.dcbNaturalidade->setBoundText(3);
-        w.dcbCidade->setBoundText(3);
+        EstradaJanelas::preencheDoador(w, QStringLiteral("CARLOS ESTRADA"), QStringLiteral("12345"));
         w.Salvar();
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
         mDoacao = w.Codigo();
@@ -304,14 +290,7 @@ void tst_Estrada::estrada()
         frmTriagem w;
         w.CarregaDados(mDoacao);
         QCOMPARE(w.txtCampo[0]->text(), QStringLiteral("CARLOS ESTRADA"));
-        w.dcbConclusao->setBoundText(QStringLiteral("Sim"));
-        w.dcbBolsa->setBoundText(QStringLiteral("Tripla"));
-        w.txtCampo[1]->setText(QStringLiteral("75"));
-        w.txtCampo[2]->setText(QStringLiteral("1,75"));
-        w.txtCampo[3]->setText(QStringLiteral("36,5"));
-        w.txtCampo[4]->setText(QStringLiteral("70"));
-        w.txtCampo[5]->setText(QStringLiteral("120/80"));
-        w.axgQuestoes->setTextMatrix(2, 2, QStringLiteral("Não"));
+        EstradaJanelas::preencheTriagem(w, QStringLiteral("Tripla"));
         w.Salvar();
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
         QCOMPARE(fase(), QStringLiteral("Aguardando Hematócrito"));

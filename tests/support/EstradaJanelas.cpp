@@ -138,6 +138,37 @@ bool EstradaJanelas::prepara(TestEnv::ShtAmbiente &amb, QString *erro)
     return responsavel(erro);
 }
 
+void EstradaJanelas::preencheDoador(frmDoacao &w, const QString &nome, const QString &documento)
+{
+    w.AtualizaDados(-1, -1, QString());
+    w.dcbBeneficiario->setBoundText(1);
+    w.dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
+    w.lblCDI->setText(QStringLiteral("Apto"));
+    w.dcbTipoDocumento->setBoundText(QStringLiteral("1 - RG"));
+    w.dcbDocumentoUF->setBoundText(16);
+    w.txtCampo[6]->setText(documento);
+    w.txtCampo[0]->setText(nome);
+    w.mskDataNascimento->setText(QStringLiteral("01/01/1990"));
+    w.dcbProfissao->setBoundText(1);
+    w.dcbCampo[0]->setBoundText(QStringLiteral("Masculino"));
+    w.dcbPais->setBoundText(1);
+    w.dcbCampo[5]->setBoundText(QStringLiteral("1 - Brasileira"));
+    w.dcbNaturalidade->setBoundText(3);
+    w.dcbCidade->setBoundText(3);
+}
+
+void EstradaJanelas::preencheTriagem(frmTriagem &w, const QString &bolsa)
+{
+    w.dcbConclusao->setBoundText(QStringLiteral("Sim"));
+    w.dcbBolsa->setBoundText(bolsa);
+    w.txtCampo[1]->setText(QStringLiteral("75"));
+    w.txtCampo[2]->setText(QStringLiteral("1,75"));
+    w.txtCampo[3]->setText(QStringLiteral("36,5"));
+    w.txtCampo[4]->setText(QStringLiteral("70"));
+    w.txtCampo[5]->setText(QStringLiteral("120/80"));
+    w.axgQuestoes->setTextMatrix(2, 2, QStringLiteral("Não"));
+}
+
 void EstradaJanelas::preencheColeta(frmColeta &w)
 {
     w.txtFabricanteCodigo->setText(QStringLiteral("FAB1"));
@@ -230,21 +261,7 @@ int EstradaJanelas::recepcao(const QString &nome, const QString &documento)
 {
     responde({});
     frmDoacao w;
-    w.AtualizaDados(-1, -1, QString());
-    w.dcbBeneficiario->setBoundText(1);
-    w.dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
-    w.lblCDI->setText(QStringLiteral("Apto"));
-    w.dcbTipoDocumento->setBoundText(QStringLiteral("1 - RG"));
-    w.dcbDocumentoUF->setBoundText(16);
-    w.txtCampo[6]->setText(documento);
-    w.txtCampo[0]->setText(nome);
-    w.mskDataNascimento->setText(QStringLiteral("01/01/1990"));
-    w.dcbProfissao->setBoundText(1);
-    w.dcbCampo[0]->setBoundText(QStringLiteral("Masculino"));
-    w.dcbPais->setBoundText(1);
-    w.dcbCampo[5]->setBoundText(QStringLiteral("1 - Brasileira"));
-    w.dcbNaturalidade->setBoundText(3);
-    w.dcbCidade->setBoundText(3);
+    preencheDoador(w, nome, documento);
     w.Salvar();
     const int doacao = w.Codigo();
     return chegou("recepção", doacao, QStringLiteral("Aguardando Entrevista")) ? doacao : -1;
@@ -255,14 +272,7 @@ bool EstradaJanelas::triagem(int doacao)
     responde({});
     frmTriagem w;
     w.CarregaDados(doacao);
-    w.dcbConclusao->setBoundText(QStringLiteral("Sim"));
-    w.dcbBolsa->setBoundText(QStringLiteral("Dupla"));
-    w.txtCampo[1]->setText(QStringLiteral("75"));
-    w.txtCampo[2]->setText(QStringLiteral("1,75"));
-    w.txtCampo[3]->setText(QStringLiteral("36,5"));
-    w.txtCampo[4]->setText(QStringLiteral("70"));
-    w.txtCampo[5]->setText(QStringLiteral("120/80"));
-    w.axgQuestoes->setTextMatrix(2, 2, QStringLiteral("Não"));
+    preencheTriagem(w, QStringLiteral("Dupla"));
     w.Salvar();
     return chegou("triagem", doacao, QStringLiteral("Aguardando Hematócrito"));
 }

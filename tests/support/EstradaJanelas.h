@@ -9,6 +9,8 @@ class DbConnection;
 class FakeFrame;
 class frmBolInutilizacao;
 class frmColeta;
+class frmDoacao;
+class frmTriagem;
 class frmTraBolsa;
 
 namespace TestEnv {
@@ -39,6 +41,12 @@ public:
      *  locale, user 2 as employee 5 in unit 1, direitos() and responsavel(). */
     static bool prepara(TestEnv::ShtAmbiente &amb, QString *erro);
 
+    /** A new donor and donation in w, ready to save: a volunteer born
+     *  01/01/1990 with an RG, living in Curitiba. */
+    static void preencheDoador(frmDoacao &w, const QString &nome, const QString &documento);
+    /** The screening loaded in w accepted for a bag of kind bolsa, with its
+     *  measures and the question answered "Não". */
+    static void preencheTriagem(frmTriagem &w, const QString &bolsa);
     /** The bag of a collection loaded in w: manufacturer FAB1, lot L1, bag
      *  register 1, segment S1. The label is left to the caller. */
     static void preencheColeta(frmColeta &w);
