@@ -18,10 +18,12 @@ class ShtAmbiente;
 }
 
 /** The road of a donor through the windows on the test's own workstation,
- *  step by step, so a race can start wherever it matters: each step drives
- *  its window as a user would and answers whether it got where it should,
- *  else the message boxes it showed are in caixas(). Registers and people
- *  come from cadastros(); nothing on the road is seeded. */
+ *  step by step, so a race or a kill can start wherever it matters: each
+ *  step drives its window as a user would and answers whether it got where
+ *  it should, else the message boxes it showed are in caixas(). Registers
+ *  and people come from cadastros(); nothing on the road is seeded. The
+ *  static fills type what a user types in one window, for the tests and the
+ *  second workstation's steps that drive the window themselves. */
 class EstradaJanelas
 {
 public:
