@@ -6,6 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
+# Qt cannot open a window without a graphical session: say so before
+# spending minutes on the build. QT_QPA_PLATFORM chosen by hand (offscreen,
+# vnc…) is the user's own decision.
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+    echo "run.sh: não há sessão gráfica (DISPLAY ou WAYLAND_DISPLAY vazios)." >&2
+    echo "run.sh: rode este comando numa área de trabalho (ou em Xvfb, com DISPLAY definido)." >&2
+    exit 1
+fi
 scripts/setup.sh
 BUILD_DIR="${ZELBO_BUILD_DIR:-build}"
 # Only the program is built, and a configured folder keeps its options (the
