@@ -254,11 +254,20 @@ bool frmBolConfirmacao::salva()
     DbConnection *db = ConexaoPrincipal();
     const QVariant funcionario = dcbFuncionario->BoundText().isNull() ? QVariant(int(gFuncionario))
                                                                        : dcbFuncionario->BoundText();
+    int linhas = 0;
     if (!db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=?, FUNCIONARIO_CONFIRMACAO=? "
                                     "WHERE CODIGO=?"),
                      {chkConfirmacao->isChecked() ? -1 : 0, funcionario.toInt() > 0 ? funcionario : QVariant(),
-                      mCodigo})) {
+                      mCodigo},
+                     &linhas)) {
         Mensagens::show(this, QMessageBox::Information, windowTitle(), db->lastError());
+        return false;
+    }
+    // The row went with its document meanwhile: nothing was confirmed.
+    if (linhas != 1) {
+        Mensagens::show(this, QMessageBox::Information, windowTitle(),
+                        QStringLiteral("A bolsa não foi encontrada: outra estação pode tê-la retirado do documento. "
+                                       "Nada foi gravado."));
         return false;
     }
     return true;

@@ -353,11 +353,17 @@ void frmEnvBolRadiologia::Excluir()
               QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    if (db->Execute(QStringLiteral("DELETE FROM RADIOLOGIA WHERE CODIGO=?"), {mCodigo})) {
-        AtualizaDados(-1);
+    int linhas = 0;
+    if (!db->Execute(QStringLiteral("DELETE FROM RADIOLOGIA WHERE CODIGO=?"), {mCodigo}, &linhas)) {
+        aviso(QStringLiteral("Não foi possível excluir os dados!"), QMessageBox::Critical);
         return;
     }
-    aviso(QStringLiteral("Não foi possível excluir os dados!"), QMessageBox::Critical);
+    // Already gone: the window keeps what it shows.
+    if (linhas != 1) {
+        aviso(QStringLiteral("O envio não foi encontrado: outra estação pode tê-lo excluído. Nada foi excluído."));
+        return;
+    }
+    AtualizaDados(-1);
 }
 
 // --- the control sheet

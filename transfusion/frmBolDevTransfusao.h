@@ -6,6 +6,7 @@
 #include <QString>
 
 class DataCombo;
+class DbConnection;
 class QLineEdit;
 class QRadioButton;
 class SelectData;
@@ -55,6 +56,9 @@ private slots:
 
 private:
     void AtualizaMenu();
+    /** Clears the loaded return inside db's open transaction; the refusal
+     *  or failure text, empty when done. */
+    QString excluiDevolucao(DbConnection &db);
     QMessageBox::StandardButton aviso(const QString &texto, QMessageBox::Icon icone = QMessageBox::Information,
                                       QMessageBox::StandardButtons botoes = QMessageBox::Ok);
 

@@ -63,6 +63,7 @@ private slots:
     void salvarPedeAlterar_data();
     void salvarPedeAlterar();
     void confirmadasNoBanco();
+    void linhaExcluidaNaoConfirma();
 
 private:
     /** The bag row of bolsa in movement 600 or 601 (codes are the database's). */
@@ -242,6 +243,30 @@ void tst_frmBolConfirmacao::confirmadasNoBanco()
         etiquetas << rs->value(1).toString();
     // The return to the bank, with the received bag's own label.
     QCOMPARE(etiquetas, QStringList{QStringLiteral("99999999999")});
+}
+
+void tst_frmBolConfirmacao::linhaExcluidaNaoConfirma()
+{
+    QVERIFY(mSessao->executa(QStringLiteral(
+        "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, AGENCIA) VALUES (610, 2, 1, '2024-06-10', 3)")));
+    QVERIFY(mSessao->executa(QStringLiteral(
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO) VALUES (610, 2201, 0)")));
+    const int l = linha(610, 2201);
+    mJanela = std::make_unique<frmBolConfirmacao>();
+    mJanela->CarregaMovimento(l);
+    QCOMPARE(mJanela->Codigo(), l);
+    mJanela->chkConfirmacao->setChecked(true);
+    // The cession took the bag off its document on another workstation.
+    QVERIFY(mSessao->executa(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=610")));
+    mSessao->caixas.clear();
+    QVERIFY(!mJanela->salva());
+    QCOMPARE(mSessao->caixas.size(), 1);
+    QCOMPARE(mSessao->caixas.first().text,
+             QStringLiteral("A bolsa não foi encontrada: outra estação pode tê-la retirado do documento. Nada foi "
+                            "gravado."));
+    // The window keeps what the user did.
+    QCOMPARE(mJanela->Codigo(), l);
+    QVERIFY(mJanela->chkConfirmacao->isChecked());
 }
 
 QTEST_MAIN(tst_frmBolConfirmacao)

@@ -43,6 +43,7 @@ private slots:
 
     void gravaReabreEAcrescenta();
     void removeSalvaExigeAlterar();
+    void excluiEnvioJaExcluido();
     void listaVazia_data();
     void listaVazia();
     void folhaEmPdf();
@@ -130,6 +131,23 @@ void tst_frmEnvBolRadiologia::removeSalvaExigeAlterar()
     w.grade()->removeAtual();
     QCOMPARE(b.conta(QStringLiteral("BOLSA_RADIOLOGIA")), 0);
     QCOMPARE(w.axgBolsa->rows(), 1);
+}
+
+void tst_frmEnvBolRadiologia::excluiEnvioJaExcluido()
+{
+    W w;
+    QVERIFY(w.grade()->entrada(1, QStringLiteral("101")));
+    w.Salvar();
+    const int codigo = w.codigoAtual();
+    QVERIFY(codigo > 0);
+    // Another workstation deleted the dispatch meanwhile.
+    QVERIFY(b.executa({QStringLiteral("DELETE FROM RADIOLOGIA WHERE CODIGO=%1").arg(codigo)}));
+    b.captura({QMessageBox::Yes});
+    w.Excluir();
+    QCOMPARE(b.textos().last(),
+             QStringLiteral("O envio não foi encontrado: outra estação pode tê-lo excluído. Nada foi excluído."));
+    QCOMPARE(w.codigoAtual(), codigo);
+    QCOMPARE(w.axgBolsa->rows(), 2);
 }
 
 void tst_frmEnvBolRadiologia::listaVazia_data()

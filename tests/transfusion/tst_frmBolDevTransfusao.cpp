@@ -56,6 +56,10 @@ private slots:
     void semFuncionarioOuDireito_data();
     void semFuncionarioOuDireito();
     void excluiDevolucaoDoPool();
+    void excluiDepoisDeMovimentada_data();
+    void excluiDepoisDeMovimentada();
+    void excluiDevolucaoQueSumiu_data();
+    void excluiDevolucaoQueSumiu();
     void novoPelaEtiqueta();
 
 private:
@@ -304,6 +308,80 @@ void tst_frmBolDevTransfusao::excluiDevolucaoDoPool()
     QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"), QStringLiteral("BOLSA_MOVIMENTO=%1").arg(discarte)),
              3);
     QCOMPARE(w.linha(), -1);
+}
+
+void tst_frmBolDevTransfusao::excluiDepoisDeMovimentada_data()
+{
+    QTest::addColumn<bool>("semCondicao"); // returned unfit (and so discarded), else to stock
+    QTest::addColumn<int>("destino");      // of the later document; 0: none
+    QTest::addColumn<bool>("exclui");
+    QTest::newRow("para o estoque, nada depois") << false << 0 << true;
+    QTest::newRow("para o estoque, transfundida de novo") << false << 1 << false;
+    QTest::newRow("para o estoque, inutilizada depois") << false << 3 << false;
+    QTest::newRow("sem condição, só a própria inutilização") << true << 0 << true;
+    QTest::newRow("sem condição, transfundida depois") << true << 1 << false;
+}
+
+void tst_frmBolDevTransfusao::excluiDepoisDeMovimentada()
+{
+    QFETCH(bool, semCondicao);
+    QFETCH(int, destino);
+    QFETCH(bool, exclui);
+    W w;
+    const int linha = linhaDe(101);
+    w.CarregaDados(linha);
+    if (semCondicao) {
+        w.optTipo[1]->click();
+        w.dcbMotivoInutilizacao->setBoundText(1);
+    }
+    w.Salvar();
+    QVERIFY(!w.pendente());
+    if (destino > 0) {
+        // Back in stock, the bag went on to another document.
+        QVERIFY(b.executa({QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES "
+                                          "(20, %1, 1, 0, '2024-05-25')")
+                               .arg(destino),
+                           QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
+                                          "CONFIRMADO) VALUES (20, 101, -1)")}));
+    }
+    b.captura({QMessageBox::Yes});
+    w.Excluir();
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"),
+                     QStringLiteral("CODIGO=%1 AND DATA_DEVOLUCAO IS NOT NULL AND FUNCIONARIO_DEVOLUCAO=5").arg(linha)),
+             exclui ? 0 : 1);
+    QCOMPARE(w.linha(), exclui ? -1 : linha);
+    if (!exclui) {
+        QVERIFY2(b.textos().last().startsWith(
+                     QStringLiteral("A DEVOLUÇÃO não pode ser excluída: a bolsa foi movimentada depois dela (documento 20")),
+                 qPrintable(b.textos().join(QLatin1Char('|'))));
+        QVERIFY(!w.pendente());
+    }
+}
+
+void tst_frmBolDevTransfusao::excluiDevolucaoQueSumiu_data()
+{
+    QTest::addColumn<QString>("outraEstacao"); // what another workstation did meanwhile
+    QTest::newRow("excluiu a devolução")
+        << "UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET DATA_DEVOLUCAO=NULL, TIPO_DEVOLUCAO=NULL, FUNCIONARIO_DEVOLUCAO=NULL "
+           "WHERE BOLSA_MOVIMENTO=10";
+    QTest::newRow("excluiu o documento") << "DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=10";
+}
+
+void tst_frmBolDevTransfusao::excluiDevolucaoQueSumiu()
+{
+    QFETCH(QString, outraEstacao);
+    W w;
+    const int linha = linhaDe(102);
+    w.CarregaDados(linha);
+    w.Salvar();
+    QVERIFY(!w.pendente());
+    QVERIFY(b.executa({outraEstacao}));
+    b.captura({QMessageBox::Yes});
+    w.Excluir();
+    QCOMPARE(b.textos().last(),
+             QStringLiteral("A DEVOLUÇÃO não foi encontrada: outra estação pode tê-la excluído. Nada foi alterado."));
+    QCOMPARE(w.linha(), linha);
+    QVERIFY(!w.pendente());
 }
 
 void tst_frmBolDevTransfusao::novoPelaEtiqueta()
