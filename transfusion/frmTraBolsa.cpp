@@ -350,21 +350,7 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
         axgBolsa->setTextMatrix(l, 4, bolsa.TipoSanguineo());
         axgBolsa->setTextMatrix(l, 7, bolsa.Volume());
     };
-    regras.excluiSalva = [this](int marca, QString *erro) {
-        if (!permite(QStringLiteral("A"))) {
-            *erro = QStringLiteral("Usuário sem permissão para esta operação!");
-            return false;
-        }
-        DbConnection *c = ConexaoPrincipal();
-        if (!c || !c->Execute(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=? AND "
-                                             "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=? AND POOL IS NULL"),
-                              {marca, mDocumento})) {
-            *erro = QStringLiteral("Não foi possível excluir a bolsa! Verifique se a mesma foi utilizada em "
-                                   "transfusão ou inutilizada!");
-            return false;
-        }
-        return true;
-    };
+    regras.excluiSalva = [this](int marca, QString *erro) { return removeSalva(marca, erro); };
     mGrade = new GradeBolsas(axgBolsa, this, regras, this);
     connect(mGrade, &GradeBolsas::focoNaGrade, this, [this](bool tem) { setEnterAvanca(!tem); });
     connect(axgBolsa, &axgrid::AfterEdit, this, &frmTraBolsa::axgBolsa_AfterEdit);
@@ -1150,4 +1136,77 @@ bool frmTraBolsa::confereCompatibilidade(int receptor, QString *erro)
         }
     }
     return true;
+}
+
+// --- removing a saved bag
+
+bool frmTraBolsa::removeSalva(int bolsa, QString *erro)
+{
+    if (!permite(QStringLiteral("A"))) {
+        *erro = QStringLiteral("Usuário sem permissão para esta operação!");
+        return false;
+    }
+    DbConnection *db = ConexaoPrincipal();
+    if (!db || !db->BeginTrans()) {
+        *erro = QStringLiteral("Não foi possível excluir a bolsa! Verifique se a mesma foi utilizada em transfusão ou "
+                               "inutilizada!");
+        return false;
+    }
+    *erro = removeSalvaNaTransacao(*db, bolsa);
+    if (erro->isEmpty() && db->CommitTrans())
+        return true;
+    if (erro->isEmpty())
+        *erro = db->lastError();
+    db->RollbackTrans();
+    return false;
+}
+
+QString frmTraBolsa::removeSalvaNaTransacao(DbConnection &db, int bolsa)
+{
+    const QString falha = QStringLiteral("Não foi possível excluir a bolsa! Verifique se a mesma foi utilizada em "
+                                         "transfusão ou inutilizada!");
+    const QString linhas = QStringLiteral("M.BOLSA_ESTOQUE=? AND M.BOLSA_MOVIMENTO=? AND M.POOL IS NULL");
+    const QVariantList chaves{bolsa, mDocumento};
+    // Held until the end, so that a reaction or an accepted send recorded
+    // meanwhile on another workstation waits for this removal or stops it.
+    if (!db.openRecordset(QStringLiteral("SELECT M.CODIGO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE ") + linhas
+                              + QStringLiteral(" WITH LOCK"),
+                          chaves))
+        return RetiradaBolsa::textoConflito(bolsa);
+    // A recorded reaction is part of the recipient's clinical history, and a
+    // row the state system accepted is known there: neither may go quietly.
+    const RecordsetPtr reacao = db.openRecordset(
+        QStringLiteral("SELECT FIRST 1 COALESCE(R.DESCRICAO, RL.DESCRICAO) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M LEFT JOIN "
+                       "REACAO_TRANSFUSIONAL R ON R.CODIGO=M.REACAO_TRANSFUSIONAL AND M.REACAO_TRANSFUSIONAL>0 LEFT JOIN "
+                       "B_MOV_R_TRA_B_MOV_B_EST L ON L.BOLSA_MOVIMENTO_BOLSA_ESTOQUE=M.CODIGO LEFT JOIN "
+                       "BOLSA_MOV_REACAO_TRA BR ON BR.CODIGO=L.BOLSA_MOV_REACAO_TRA LEFT JOIN REACAO_TRANSFUSIONAL RL ON "
+                       "RL.CODIGO=BR.REACAO_TRANSFUSIONAL WHERE ")
+            + linhas + QStringLiteral(" AND (M.REACAO_TRANSFUSIONAL>0 OR L.CODIGO IS NOT NULL)"),
+        chaves);
+    if (!reacao)
+        return falha;
+    if (reacao->RecordCount() > 0) {
+        reacao->MoveFirst();
+        return QStringLiteral("Não é possível remover a bolsa: ela tem a reação transfusional ")
+               + reacao->value(0).toString().trimmed()
+               + QStringLiteral(" registrada. Exclua a reação antes de remover a bolsa.");
+    }
+    const RecordsetPtr envio = db.openRecordset(
+        QStringLiteral("SELECT FIRST 1 M.DATA_BMTS FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE ") + linhas
+            + QStringLiteral(" AND M.DATA_BMTS IS NOT NULL"),
+        chaves);
+    if (!envio)
+        return falha;
+    if (envio->RecordCount() > 0) {
+        envio->MoveFirst();
+        return QStringLiteral("Não é possível remover a bolsa: o SHT Web aceitou o envio desta transfusão em ")
+               + textoData(envio->value(0)) + QLatin1Char('.');
+    }
+    int apagadas = 0;
+    if (!db.Execute(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE ") + linhas, chaves, &apagadas))
+        return falha;
+    if (apagadas < 1)
+        return QStringLiteral("A bolsa não foi encontrada no documento: outra estação pode tê-la removido. Nada foi "
+                              "excluído.");
+    return {};
 }

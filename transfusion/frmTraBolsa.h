@@ -132,6 +132,10 @@ private:
     bool gravaTudo(QString *erro);
     bool gravaBolsas(int documento, int receptor, QString *erro);
     bool confereCompatibilidade(int receptor, QString *erro);
+    /** Deletes the saved rows of bag in this document, in a transaction of
+     *  its own; false with erro when they may not go. */
+    bool removeSalva(int bolsa, QString *erro);
+    QString removeSalvaNaTransacao(DbConnection &db, int bolsa);
     static QVariant hora(const QString &texto);
     static QString textoHora(const QVariant &valor);
 

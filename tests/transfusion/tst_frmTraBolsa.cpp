@@ -99,6 +99,8 @@ private slots:
     void direitosComandos();
     void excluir_data();
     void excluir();
+    void removeSalva_data();
+    void removeSalva();
     void abrir();
 
 private:
@@ -792,6 +794,65 @@ void tst_frmTraBolsa::excluir()
                    {documento}),
              excluido ? 0 : 1);
     QCOMPARE(mJanela->Documento(), excluido ? -1 : documento);
+}
+
+void tst_frmTraBolsa::removeSalva_data()
+{
+    QTest::addColumn<QString>("marca"); // what the saved row carries: "", "reacao", "vinculo", "aceita"
+    QTest::addColumn<QString>("recusa"); // start of the refusal; empty: the row goes
+    QTest::newRow("simples") << "" << "";
+    QTest::newRow("com reacao") << "reacao"
+                                << "Não é possível remover a bolsa: ela tem a reação transfusional FEBRE registrada.";
+    QTest::newRow("so o registro da reacao") << "vinculo"
+                                             << "Não é possível remover a bolsa: ela tem a reação transfusional FEBRE "
+                                                "registrada.";
+    QTest::newRow("aceita pelo SHT") << "aceita"
+                                     << "Não é possível remover a bolsa: o SHT Web aceitou o envio desta transfusão em "
+                                        "11/06/2024.";
+}
+
+void tst_frmTraBolsa::removeSalva()
+{
+    QFETCH(QString, marca);
+    QFETCH(QString, recusa);
+    janela(-1, 72);
+    preenche();
+    entra(QStringLiteral("2001"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const int documento = mJanela->Documento();
+    const int linha = conta(QStringLiteral("SELECT CODIGO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
+                            {documento});
+    if (marca == QLatin1String("reacao") || marca == QLatin1String("vinculo")) {
+        // As the reaction window records it.
+        QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOV_REACAO_TRA (CODIGO, BOLSA_MOVIMENTO, "
+                                                "REACAO_TRANSFUSIONAL) VALUES (900, ?, 1)"),
+                                 {documento}));
+        QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO B_MOV_R_TRA_B_MOV_B_EST (BOLSA_MOV_REACAO_TRA, "
+                                                "BOLSA_MOVIMENTO_BOLSA_ESTOQUE) VALUES (900, ?)"),
+                                 {linha}));
+        if (marca == QLatin1String("reacao"))
+            QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET REACAO_TRANSFUSIONAL=1, "
+                                                    "FUNCIONARIO_REACAO=5 WHERE CODIGO=?"),
+                                     {linha}));
+    } else if (marca == QLatin1String("aceita")) {
+        QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET DATA_BMTS='2024-06-11', "
+                                                "WS_CODRECEPTOR='R1', WS_CODDESTINO='D1' WHERE CODIGO=?"),
+                                 {linha}));
+    }
+    mSessao->caixas.clear();
+    mJanela->axgBolsa->setRow(1);
+    mJanela->grade()->removeAtual();
+    const bool fica = !recusa.isEmpty();
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
+                   {documento}),
+             fica ? 1 : 0);
+    QCOMPARE(mJanela->grade()->salvas(), fica ? QList<int>{1} : QList<int>{});
+    if (fica)
+        QVERIFY2(mensagens().last().startsWith(recusa), qPrintable(mensagens().join('|')));
+    // No reaction record is left without its bag.
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOV_REACAO_TRA R WHERE NOT EXISTS (SELECT 1 FROM "
+                                  "B_MOV_R_TRA_B_MOV_B_EST L WHERE L.BOLSA_MOV_REACAO_TRA=R.CODIGO)")),
+             0);
 }
 
 void tst_frmTraBolsa::abrir()
