@@ -99,7 +99,8 @@ void clsBolsa::CarregaCampos()
     mDataColeta = coleta.toString(QStringLiteral("dd/MM/yyyy"));
     mVencimento = rs.value(QStringLiteral("VENCIMENTO")).toDate().toString(QStringLiteral("dd/MM/yyyy"));
     mTipoSanguineo = texto(rs.value(QStringLiteral("TIPO_SANGUINEO")));
-    const qint64 volume = qRound64(rs.value(QStringLiteral("VOLUME")).toDouble());
+    mVolumeMl = rs.value(QStringLiteral("VOLUME")).toDouble();
+    const qint64 volume = qRound64(mVolumeMl);
     mVolume = QLocale().toString(volume);
     if (volume >= 0 && volume < 10)
         mVolume = QLatin1Char('0') + mVolume;

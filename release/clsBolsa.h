@@ -47,6 +47,8 @@ public:
     QString TipoSanguineo() const { return mTipoSanguineo; }
     QString Vencimento() const { return mVencimento; }
     QString Volume() const { return mVolume; }
+    /** The stored volume in ml: what a save writes (Volume() is for display). */
+    double VolumeMl() const { return mVolumeMl; }
     int Codigo() const { return mCodigo; }
     void setCodigo(int codigo) { mCodigo = codigo; }
     QVariant DataColeta() const { return mDataColeta; }
@@ -100,6 +102,7 @@ private:
     QString mTipoSanguineo;
     QString mVencimento;
     QString mVolume;
+    double mVolumeMl = 0;
     int mCodigo = -1;
     QVariant mDataColeta;
     QVariant mImprimirEtiqueta = false;

@@ -17,6 +17,7 @@ GradeBolsas::GradeBolsas(axgrid *grade, QWidget *janela, Regras regras, QObject 
 {
     mFracionada.resize(1);
     mFiltro.resize(1);
+    mVolume.resize(1);
     connect(mGrade, &axgrid::AfterAddRow, this, &GradeBolsas::grade_AfterAddRow);
     connect(mGrade, &axgrid::AfterEdit, this, &GradeBolsas::grade_AfterEdit);
     connect(mGrade, &axgrid::BeforeEdit, this, &GradeBolsas::grade_BeforeEdit);
@@ -38,7 +39,17 @@ void GradeBolsas::inicia()
     mGrade->setAutoNewRow(false);
     mFracionada = QVector<qint16>(1, 0);
     mFiltro = QVector<qint16>(1, 0);
+    mVolume = QVector<double>(1, 0);
     mEtiquetas.clear();
+}
+
+void GradeBolsas::setVolume(int linha, double ml)
+{
+    if (linha < 1)
+        return;
+    if (mVolume.size() <= linha)
+        mVolume.resize(linha + 1);
+    mVolume[linha] = ml;
 }
 
 int GradeBolsas::adicionaSalva(const QString &textos, int marca)
@@ -292,6 +303,8 @@ void GradeBolsas::grade_BeforeDeleteRow(int &Row, bool &Cancel)
         mFracionada.removeLast();
         mFiltro.removeLast();
     }
+    if (Row < mVolume.size())
+        mVolume.remove(Row);
 }
 
 void GradeBolsas::grade_GotFocus()

@@ -104,6 +104,9 @@ public:
     /** Per-row values, indexed by row from 1 (element 0 unused). */
     QVector<qint16> &FracionadaLinha() { return mFracionada; }
     QVector<qint16> &FiltroLinha() { return mFiltro; }
+    /** The volume in ml a row's bag is saved with (its cell only shows it). */
+    double volume(int linha) const { return mVolume.value(linha); }
+    void setVolume(int linha, double ml);
 
     /** The entry of a typed text into column 1 of linha, as an edit of the
      *  label cell does it; true when a bag was accepted. */
@@ -140,6 +143,7 @@ private:
     Regras mRegras;
     QVector<qint16> mFracionada;
     QVector<qint16> mFiltro;
+    QVector<double> mVolume;
     /** The label shown for each bag entered, to show it again after a refusal. */
     QHash<int, QString> mEtiquetas;
     /** Set while rows whose records are already deleted are taken off. */

@@ -167,7 +167,7 @@ frmPool::frmPool(QWidget *parent)
         if (bolsa.ComponenteSHT().toInt() == 6)
             axgBolsa->setTextMatrix(linha, 6, QStringLiteral("NR."));
         mComponenteSHT = bolsa.ComponenteSHT();
-        mUltimoVolume = numeroDe(bolsa.Volume());
+        mUltimoVolume = bolsa.VolumeMl();
         somaVolume(mUltimoVolume);
     };
     regras.excluiSalva = [this](int marca, QString *erro) { return excluiSalva(marca, erro); };
@@ -317,7 +317,9 @@ void frmPool::dcbBeneficiamento_Click()
 
 void frmPool::txtVolume_Final_LostFocus()
 {
-    mVolumeFinal = numeroDe(txtVolume_Final->text());
+    // The total as shown is already the number: only a typed one is read.
+    if (txtVolume_Final->text() != textoVolume(mVolumeFinal))
+        mVolumeFinal = numeroDe(txtVolume_Final->text());
 }
 
 bool frmPool::ValidaDados()

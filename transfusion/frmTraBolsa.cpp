@@ -110,11 +110,6 @@ bool ehData(const QString &texto)
     return QDate::fromString(texto.trimmed(), Formato).isValid();
 }
 
-double numero(const QString &texto)
-{
-    return QString(texto).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
-}
-
 QString palavrasCapitalizadas(const QString &texto)
 {
     QString r = texto.toLower();
@@ -349,6 +344,7 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
         axgBolsa->setTextMatrix(l, 3, bolsa.Vencimento());
         axgBolsa->setTextMatrix(l, 4, bolsa.TipoSanguineo());
         axgBolsa->setTextMatrix(l, 7, bolsa.Volume());
+        mGrade->setVolume(l, bolsa.VolumeMl());
     };
     regras.excluiSalva = [this](int marca, QString *erro) { return removeSalva(marca, erro); };
     mGrade = new GradeBolsas(axgBolsa, this, regras, this);
@@ -554,6 +550,7 @@ void frmTraBolsa::carregaBolsas()
     if (const RecordsetPtr rs = db->openRecordset(SqlBolsas, {mDocumento})) {
         for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
             const QString beneficiamento = rs->value(QStringLiteral("BENEFICIAMENTO")).toString();
+            const double volumeFinal = rs->value(QStringLiteral("VOLUME_FINAL")).toDouble();
             QStringList textos{rs->value(QStringLiteral("ETIQUETA_BOLSA")).toString(),
                                rs->value(QStringLiteral("COMPONENTE_SANGUINEO")).toString(),
                                textoData(rs->value(QStringLiteral("VENCIMENTO"))),
@@ -561,13 +558,14 @@ void frmTraBolsa::carregaBolsas()
                                beneficiamento,
                                textoData(rs->value(QStringLiteral("DATA_HORA_BENEFICIAMENTO")),
                                          QStringLiteral("dd/MM/yyyy HH:mm")),
-                               QLocale().toString(rs->value(QStringLiteral("VOLUME_FINAL")).toDouble()),
+                               QLocale().toString(volumeFinal),
                                rs->value(QStringLiteral("PROVA_CRUZADA")).toString(),
                                textoData(rs->value(QStringLiteral("DATA_DEVOLUCAO"))),
                                textoData(rs->value(QStringLiteral("DATA_BMTS")))};
             const int l = mGrade->adicionaSalva(textos.join(QLatin1Char('\t')), rs->value(0).toInt());
             mGrade->FracionadaLinha()[l] = qint16(beneficiamento.toUpper().indexOf(QLatin1String("FRACIONADA")) + 1);
             mGrade->FiltroLinha()[l] = qint16(rs->value(QStringLiteral("FILTRO")).toInt());
+            mGrade->setVolume(l, volumeFinal);
         }
     }
     mGrade->terminaCarga();
@@ -777,7 +775,7 @@ void frmTraBolsa::beneficiamento(int linha, const QString &valor)
     dlg.mskData->setText(data.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"))
                                         : data);
     dlg.fraVolume->setVisible(processamento.contains(QLatin1String("FRACIONADA")));
-    dlg.setVolume(numero(g->TextMatrix(linha, 7)));
+    dlg.setVolume(mGrade->volume(linha));
     dlg.fraFiltro->setVisible(processamento.contains(QLatin1String("DELEUCOTIZADA")));
     dlg.dcbFiltro->setBoundText(filtro.value(linha));
     dlg.txtVolume_Final->clear();
@@ -788,6 +786,7 @@ void frmTraBolsa::beneficiamento(int linha, const QString &valor)
         filtro[linha] = dlg.fraFiltro->isHidden() ? 0 : qint16(dlg.dcbFiltro->BoundText().toInt());
         if (!dlg.fraVolume->isHidden()) {
             g->setTextMatrix(linha, 7, dlg.txtVolume_Final->text());
+            mGrade->setVolume(linha, dlg.volumeFinal());
             fracionada[linha] = 1;
         }
     } else {
@@ -946,7 +945,7 @@ bool frmTraBolsa::ValidaDados()
         const QString etiqueta = g->TextMatrix(r, 1);
         if (g->TextMatrix(r, 8).trimmed().isEmpty())
             return falha(QStringLiteral("Prova Cruzada da bolsa ") + etiqueta + QStringLiteral(" não pode ser vazia!"));
-        if (numero(g->TextMatrix(r, 7)) <= 0)
+        if (mGrade->volume(r) <= 0)
             return falha(QStringLiteral("Volume final da bolsa ") + etiqueta + QStringLiteral(" incorreto!"));
         if (mGrade->FracionadaLinha().value(r) > 0
             && !g->TextMatrix(r, 5).toUpper().contains(QLatin1String("FRACIONADA")))
@@ -1082,7 +1081,7 @@ bool frmTraBolsa::gravaBolsas(int documento, int receptor, QString *erro)
                                             "VALUES(?,?,?,?,?,?,?,0,?,?) "),
                              {documento, -marca, g->TextMatrix(r, 8), mRsMovimento->value(QStringLiteral("RESPONSAVEL")),
                               g->TextMatrix(r, 5), benef.isValid() ? QVariant(benef) : QVariant(),
-                              numero(g->TextMatrix(r, 7)), confirmado, int(mGrade->FiltroLinha().value(r))})) {
+                              mGrade->volume(r), confirmado, int(mGrade->FiltroLinha().value(r))})) {
                 *erro = falha;
                 return false;
             }

@@ -85,6 +85,7 @@ void frmTraFiltro::cmdOk_Click()
             recusa(QStringLiteral("Volume final incorreto!"));
             return;
         }
+        mVolumeFinal = volume;
     }
     if (!fraFiltro->isHidden() && dcbFiltro->BoundText().toInt() <= 0) {
         recusa(QStringLiteral("Filtro não pode ser vazio!"));

@@ -21,6 +21,8 @@ public:
     bool ValidaCampos() const { return mValida; }
     /** The bag's volume before processing: the final volume's upper bound. */
     void setVolume(double volume) { mVolume = volume; }
+    /** The final volume typed, once accepted (0 before). */
+    double volumeFinal() const { return mVolumeFinal; }
 
     QGroupBox *fraData;
     QLineEdit *mskData;
@@ -39,4 +41,5 @@ private slots:
 private:
     bool mValida = false;
     double mVolume = 0;
+    double mVolumeFinal = 0;
 };

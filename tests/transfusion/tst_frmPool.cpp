@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTest>
 
 using TestEnv::SessaoDeTeste;
@@ -90,6 +91,7 @@ private slots:
     void outraEstacaoLevouABolsa();
     void listaVazia();
     void abertoPelaJanelaDeTransfusao();
+    void volumeDeMaisDeUmLitro();
 
 private:
     std::unique_ptr<frmPool> abre(const QString &pool = {})
@@ -340,6 +342,24 @@ void tst_frmPool::abertoPelaJanelaDeTransfusao()
     QVERIFY(numero.toLongLong() >= 1000000000);
     QCOMPARE(linhas(numero), 1);
     QVERIFY(janela.findChild<QProgressBar *>(QStringLiteral("pbarEnviar")));
+}
+
+void tst_frmPool::volumeDeMaisDeUmLitro()
+{
+    // As a Brazilian workstation shows numbers: "1.250".
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const auto volta = qScopeGuard([&] { QLocale::setDefault(antes); });
+    QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=1250 WHERE CODIGO=2301")));
+    auto w = abre();
+    QVERIFY(w->gradeBolsas()->entrada(1, QStringLiteral("2301")));
+    QVERIFY(w->gradeBolsas()->entrada(2, QStringLiteral("2101")));
+    QCOMPARE(w->txtVolume_Final->text(), QStringLiteral("1300,00"));
+    w->dcbBeneficiamento->setBoundText(QStringLiteral("Irradiada"));
+    w->cmdOk_Click();
+    QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=100 WHERE CODIGO=2301")));
+    QCOMPARE(w->result(), int(QDialog::Accepted));
+    QCOMPARE(todas(QStringLiteral("VOLUME_FINAL"), w->labNrPool->text()).toDouble(), 1300.0);
 }
 
 QTEST_MAIN(tst_frmPool)

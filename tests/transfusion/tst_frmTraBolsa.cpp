@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QTest>
 
 using TestEnv::SessaoDeTeste;
@@ -89,6 +90,8 @@ private slots:
     void salvaNovoReceptor();
     void vencidaNaDataDaTransfusao();
     void falhaNaSegundaBolsaNadaGrava();
+    void volumeDeMaisDeUmLitro_data();
+    void volumeDeMaisDeUmLitro();
     void prontuarioSoDoReceptor();
     void reservaDesmarcadaConfirma();
     void outraEstacao_data();
@@ -130,6 +133,9 @@ void tst_frmTraBolsa::initTestCase()
              "VALUES (1, 2, 21, 11)",
              "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, AGENCIA) VALUES (2, 2, 3)",
              "INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO) VALUES (1, 'FEBRE')",
+             // A plasma bag of more than a litre.
+             "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, CONFERENCIA1, "
+             "CONFERENCIA2) VALUES (2301, 22, 3, 1250, '2025-06-01', 5, 6)",
              "INSERT INTO FILTRO (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, VENCIMENTO, SITUACAO) "
              "VALUES (7, 'F7', 'FILTROS SA', 'L7', '2025-01-01', 'Ativo')",
              // Recipient 71's earlier transfusion (chart 123, a reaction on a received bag);
@@ -577,6 +583,58 @@ void tst_frmTraBolsa::falhaNaSegundaBolsaNadaGrava()
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
                    {mJanela->Documento()}),
              2);
+}
+
+void tst_frmTraBolsa::volumeDeMaisDeUmLitro_data()
+{
+    QTest::addColumn<QString>("processamento"); // chosen in the grid; empty: none
+    QTest::addColumn<QString>("volume");        // typed in the processing dialog
+    QTest::addColumn<double>("gravado");
+    QTest::newRow("sem beneficiamento") << "" << "" << 1250.0;
+    QTest::newRow("irradiada") << "Irradiada" << "" << 1250.0;
+    QTest::newRow("fracionada") << "Fracionada" << "600" << 600.0;
+    QTest::newRow("fracionada no volume inteiro") << "Fracionada" << "1250" << 1250.0;
+}
+
+void tst_frmTraBolsa::volumeDeMaisDeUmLitro()
+{
+    QFETCH(QString, processamento);
+    QFETCH(QString, volume);
+    QFETCH(double, gravado);
+    janela(-1, 72);
+    // As a Brazilian workstation shows numbers: "1.250".
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const auto volta = qScopeGuard([&] { QLocale::setDefault(antes); });
+    preenche();
+    entra(QStringLiteral("2301"));
+    axgrid *g = mJanela->axgBolsa;
+    if (!processamento.isEmpty()) {
+        frmTraBolsa::exibeModal = [&](QDialog &d) {
+            auto &dlg = static_cast<frmTraFiltro &>(d);
+            dlg.mskData->setText(QStringLiteral("10/06/2024 09:30"));
+            dlg.txtVolume_Final->setText(volume);
+            dlg.cmdOk->click();
+            if (!dlg.ValidaCampos())
+                dlg.cmdCancelar->click();
+        };
+        g->EditCell(1, 5);
+        QListWidget *lista = g->List1();
+        QVERIFY(lista->isVisible());
+        const auto itens = lista->findItems(processamento, Qt::MatchExactly);
+        QVERIFY(!itens.isEmpty());
+        lista->setCurrentItem(itens.first());
+        QTest::keyClick(lista, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QVERIFY2(mensagens().isEmpty(), qPrintable(mensagens().join('|')));
+        QCOMPARE(g->TextMatrix(1, 5), processamento);
+    }
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT VOLUME_FINAL FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE "
+                                           "BOLSA_MOVIMENTO=?"),
+                            {mJanela->Documento()})
+                 .toDouble(),
+             gravado);
 }
 
 void tst_frmTraBolsa::prontuarioSoDoReceptor()
