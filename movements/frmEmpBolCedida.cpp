@@ -529,6 +529,11 @@ bool frmEmpBolCedida::gravaTudo(QString *erro)
         }
         mRs->setValue(QStringLiteral("CODIGO"), codigo);
     }
+    if (mCodigo > 0) {
+        *erro = confereEnviado(*db);
+        if (!erro->isEmpty())
+            return false;
+    }
     if (mRs->value(QStringLiteral("HORA_TERMINO")).isNull())
         mRs->setValue(QStringLiteral("HORA_TERMINO"),
                       QTime::fromString(QTime::currentTime().toString(QStringLiteral("HH:mm")), QStringLiteral("HH:mm")));
@@ -555,6 +560,43 @@ bool frmEmpBolCedida::gravaTudo(QString *erro)
         }
     }
     return true;
+}
+
+QString frmEmpBolCedida::confereEnviado(DbConnection &db)
+{
+    // The rows are held until the save ends: a send from the printout on
+    // another workstation waits for it, and one already made is seen here.
+    if (!db.openRecordset(QStringLiteral("SELECT CODIGO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=? "
+                                         "WITH LOCK"),
+                          {mCodigo}))
+        return db.lastError();
+    bool ok = false;
+    const int enviadas = db.scalar(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE "
+                                                  "BOLSA_MOVIMENTO=? AND NOT DATA_BMTS IS NULL"),
+                                   {mCodigo}, &ok)
+                             .toInt();
+    if (!ok)
+        return db.lastError();
+    if (enviadas == 0)
+        return {};
+    // The state system holds the receiver and the date it accepted.
+    const RecordsetPtr antes = db.openRecordset(
+        QStringLiteral("SELECT DATA, DESTINO, AGENCIA, BANCO_SANGUE, INDUSTRIA_RECEPTORA FROM BOLSA_MOVIMENTO WHERE "
+                       "CODIGO=?"),
+        {mCodigo});
+    if (!antes)
+        return db.lastError();
+    if (antes->RecordCount() == 0)
+        return QStringLiteral("O documento não foi encontrado: outra estação pode tê-lo excluído. Nada foi gravado.");
+    antes->MoveFirst();
+    bool mudou = antes->value(QStringLiteral("DATA")).toDate() != mRs->value(QStringLiteral("DATA")).toDate();
+    for (const char *campo : {"DESTINO", "AGENCIA", "BANCO_SANGUE", "INDUSTRIA_RECEPTORA"})
+        mudou = mudou
+                || antes->value(QLatin1String(campo)).toInt() != mRs->value(QLatin1String(campo)).toInt();
+    if (mudou)
+        return QStringLiteral("Documento com bolsas enviadas ao SHT Web: o destino, o receptor e a data não podem ser "
+                              "alterados!");
+    return {};
 }
 
 // --- printout and sending

@@ -96,6 +96,9 @@ private:
     void HabilitaDestino(bool foco);
     void AtualizaMenu();
     bool gravaTudo(QString *erro);
+    /** For a document with bags the state system accepted: the refusal when
+     *  the save would change their receiver or date, inside the transaction. */
+    QString confereEnviado(DbConnection &db);
     /** Whether the state system already holds the bag of this document. */
     bool enviada(int bolsa) const;
 

@@ -13,6 +13,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/TravaSemEspera.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -472,6 +473,40 @@ bool frmEmpBolRecebida::gravaTudo(DbConnection &db, QString *erro, QString *inst
     return true;
 }
 
+QString frmEmpBolRecebida::chaveRecebimento(const QString &etiqueta, int componente)
+{
+    return (QStringLiteral("RECEBIDA ") + QString::number(componente) + QLatin1Char(' ') + etiqueta.trimmed()).left(40);
+}
+
+bool frmEmpBolRecebida::reivindica(std::vector<std::unique_ptr<TravaSemEspera>> &travas, QString *erro)
+{
+    DbConnection *db = ConexaoPrincipal();
+    QSet<QString> chaves;
+    const int n = linhasAGravar();
+    for (int r = 1; r <= n; ++r) {
+        const QString etiqueta = axgBolsa->TextMatrix(r, Etiqueta).trimmed();
+        const QString chave = chaveRecebimento(etiqueta, axgBolsa->TextMatrix(r, Componente).toInt());
+        if (chaves.contains(chave))
+            continue;
+        chaves.insert(chave);
+        auto trava = std::make_unique<TravaSemEspera>();
+        switch (trava->obtem(*db, chave)) {
+        case TravaSemEspera::Obtida:
+            travas.push_back(std::move(trava));
+            break;
+        case TravaSemEspera::Ocupada:
+            *erro = QStringLiteral("A bolsa ") + QString::number(r) + QStringLiteral(" [") + etiqueta
+                    + QStringLiteral("] está sendo recebida por outra estação de trabalho!\nAguarde e tente "
+                                     "novamente.");
+            return false;
+        case TravaSemEspera::Falhou:
+            *erro = trava->erro();
+            return false;
+        }
+    }
+    return true;
+}
+
 void frmEmpBolRecebida::Salvar()
 {
     DbConnection *db = ConexaoPrincipal();
@@ -488,6 +523,14 @@ void frmEmpBolRecebida::Salvar()
     }
     CursorEspera espera;
     QString instrucao;
+    // Claimed before the transaction starts and released after it ends: the
+    // duplicate check inside it then sees a receipt another workstation has
+    // just committed.
+    std::vector<std::unique_ptr<TravaSemEspera>> travas;
+    if (!reivindica(travas, &erro)) {
+        aviso(erro);
+        return;
+    }
     if (!db->BeginTrans()) {
         aviso(db->lastError());
         return;

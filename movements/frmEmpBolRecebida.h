@@ -8,6 +8,9 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class axgrid;
 class DataCombo;
 class DbConnection;
@@ -18,6 +21,8 @@ class SelectData;
  *  sending bank, employee) and one grid line per received component. Saving
  *  writes the document, each received bag and the stock component made from
  *  it in one transaction, so a received bag is in stock exactly once. */
+class TravaSemEspera;
+
 class frmEmpBolRecebida : public DataWindow
 {
     Q_OBJECT
@@ -36,6 +41,9 @@ public:
     void CarregaDados(int codigo);
     bool ValidaDados();
     int codigoAtual() const { return mCodigo; }
+    /** The claim a save holds on a label and component while it receives
+     *  them: two workstations never receive the same bag at once. */
+    static QString chaveRecebimento(const QString &etiqueta, int componente);
 
     /** The grid columns, numbered as the grid numbers them. */
     enum Coluna { Etiqueta = 1, Componente, Vencimento, Volume, Coleta, Iniciais, Segmento, Tipo };
@@ -64,6 +72,9 @@ private:
                                       QMessageBox::StandardButtons botoes = QMessageBox::Ok);
     void vaiPara(int linha, int coluna);
     int linhasAGravar() const;
+    /** Claims every line's label and component into travas; false with erro
+     *  when another workstation is receiving one of them. */
+    bool reivindica(std::vector<std::unique_ptr<TravaSemEspera>> &travas, QString *erro);
 
     int mCodigo = -1;
     RecordsetPtr mRs;

@@ -89,6 +89,8 @@ private slots:
     void listaVaziaAposLinhaNova();
     void outraEstacaoCedeAMesma();
     void enviadaNaoSai();
+    void enviadaMantemReceptorEData_data();
+    void enviadaMantemReceptorEData();
     void direitosImpressao_data();
     void direitosImpressao();
     void impressaoEnvia();
@@ -377,6 +379,52 @@ void tst_frmEmpBolCedida::enviadaNaoSai()
     mJanela->grade()->removeAtual();
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"), {doc}),
              1);
+}
+
+void tst_frmEmpBolCedida::enviadaMantemReceptorEData_data()
+{
+    QTest::addColumn<bool>("enviada");
+    QTest::addColumn<QString>("muda"); // "", "data", "receptor"
+    QTest::addColumn<bool>("grava");
+    QTest::newRow("enviada, nada mudou") << true << "" << true;
+    QTest::newRow("enviada, outra data") << true << "data" << false;
+    QTest::newRow("enviada, outro receptor") << true << "receptor" << false;
+    QTest::newRow("não enviada, outra data") << false << "data" << true;
+    QTest::newRow("não enviada, outro receptor") << false << "receptor" << true;
+}
+
+void tst_frmEmpBolCedida::enviadaMantemReceptorEData()
+{
+    QFETCH(bool, enviada);
+    QFETCH(QString, muda);
+    QFETCH(bool, grava);
+    const int doc = salvaCedencia({QStringLiteral("2001")});
+    QVERIFY(doc > 0);
+    if (enviada)
+        QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET DATA_BMTS='2024-06-10', "
+                                                "WS_CODDESTINO='D1' WHERE BOLSA_MOVIMENTO=?"),
+                                 {doc}));
+    if (muda == QLatin1String("data")) {
+        mJanela->txtData->setText(QStringLiteral("11/06/2024"));
+    } else if (muda == QLatin1String("receptor")) {
+        escolheDestino(QStringLiteral("CEDIDO A BANCO DE SANGUE"));
+        mJanela->dcbBancoSangue->setBoundText(42);
+    }
+    mSessao->caixas.clear();
+    QCOMPARE(mJanela->salva(), grava);
+    const auto guardado = [&](const QString &campo) {
+        return mSessao->valor(QStringLiteral("SELECT %1 FROM BOLSA_MOVIMENTO WHERE CODIGO=?").arg(campo), {doc});
+    };
+    if (!grava) {
+        QCOMPARE(mensagens(), QStringList{QStringLiteral("Documento com bolsas enviadas ao SHT Web: o destino, o "
+                                                         "receptor e a data não podem ser alterados!")});
+        QCOMPARE(guardado(QStringLiteral("DATA")).toDate(), QDate(2024, 6, 10));
+        QCOMPARE(guardado(QStringLiteral("DESTINO")).toInt(), 2);
+        QCOMPARE(guardado(QStringLiteral("AGENCIA")).toInt(), 3);
+        QVERIFY(guardado(QStringLiteral("BANCO_SANGUE")).isNull());
+    } else if (muda == QLatin1String("receptor")) {
+        QCOMPARE(guardado(QStringLiteral("BANCO_SANGUE")).toInt(), 42);
+    }
 }
 
 void tst_frmEmpBolCedida::direitosImpressao_data()

@@ -5,6 +5,7 @@
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
+#include "platform/db/TravaSemEspera.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -24,6 +25,8 @@ private slots:
     void duplicadosRecusados();
     void apostrofoNoSegmento();
     void duasEstacoesChavesDistintas();
+    void duasEstacoesMesmaBolsa_data();
+    void duasEstacoesMesmaBolsa();
     void falhaNoEstoqueNadaFica();
     void linhaUsadaNaoMuda();
 
@@ -216,6 +219,66 @@ void tst_frmEmpBolRecebida::duasEstacoesChavesDistintas()
     outra.close();
     QCOMPARE(b.conta(QStringLiteral("BOLSA_EMPRESTIMO")), 2);
     QCOMPARE(b.valor(QStringLiteral("SELECT COUNT(DISTINCT CODIGO) FROM BOLSA_EMPRESTIMO")).toInt(), 2);
+}
+
+void tst_frmEmpBolRecebida::duasEstacoesMesmaBolsa_data()
+{
+    QTest::addColumn<int>("componente"); // received here; the other workstation receives component 2
+    QTest::newRow("mesmo componente") << 2;
+    QTest::newRow("outro componente da bolsa") << 3;
+}
+
+void tst_frmEmpBolRecebida::duasEstacoesMesmaBolsa()
+{
+    QFETCH(int, componente);
+    const QString etiqueta = BaseMovimentos::etiqueta(2024, 95);
+    // Another workstation is in the middle of receiving the bag's component
+    // 2: it holds its claim, its rows are not committed yet.
+    DbConnection outra;
+    QVERIFY(outra.open(TestEnv::embedded(b.caminho())));
+    TravaSemEspera trava;
+    QCOMPARE(trava.obtem(outra, W::chaveRecebimento(etiqueta, 2)), TravaSemEspera::Obtida);
+    QVERIFY(outra.BeginTrans());
+    QVERIFY(outra.Execute(QStringLiteral("INSERT INTO EMPRESTIMO (CODIGO, DATA, DOCUMENTO, BANCO_SANGUE) VALUES "
+                                         "(800, '2024-07-01', 'OUTRA', 1)")));
+    QVERIFY(outra.Execute(QStringLiteral("INSERT INTO BOLSA_EMPRESTIMO (CODIGO, EMPRESTIMO, ETIQUETA_BOLSA, "
+                                         "DATA_COLETA, INICIAIS, SEGMENTO_BOLSA, TIPO_SANGUINEO) VALUES "
+                                         "(GEN_ID(BOLSA_EMPRESTIMO_CODIGO_GEN,1), 800, ?, '2024-06-25', 'AB', 'S1', 11)"),
+                          {etiqueta}));
+    QVERIFY(outra.Execute(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (BOLSA_EMPRESTIMO, COMPONENTE_SANGUINEO, VOLUME, "
+                                         "VENCIMENTO) SELECT MAX(CODIGO), 2, 280, '2024-07-20' FROM BOLSA_EMPRESTIMO")));
+
+    W w;
+    preenche(w, {linha(etiqueta, componente)});
+    w.Salvar();
+    const bool mesma = componente == 2;
+    if (mesma) {
+        QCOMPARE(b.textos(), QStringList{QStringLiteral("A bolsa 1 [%1] está sendo recebida por outra estação de "
+                                                        "trabalho!\nAguarde e tente novamente.")
+                                             .arg(etiqueta)});
+        QCOMPARE(w.codigoAtual(), -1);
+    } else {
+        QVERIFY2(b.caixas.isEmpty(), qPrintable(b.textos().join(QLatin1Char('|'))));
+    }
+    QVERIFY(outra.CommitTrans());
+    trava.libera();
+    outra.close();
+
+    // Saved again once the other workstation is done: its bag is in stock.
+    b.captura();
+    w.Salvar();
+    if (mesma)
+        QCOMPARE(b.textos(), QStringList{QStringLiteral("Bolsa 1 já cadastrada no Documento: OUTRA de 01/07/2024 e "
+                                                        "ainda em estoque!")});
+    const auto estoque = [&](int c) {
+        return b.valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE BE INNER JOIN BOLSA_EMPRESTIMO BEM ON "
+                                      "BEM.CODIGO=BE.BOLSA_EMPRESTIMO WHERE BEM.ETIQUETA_BOLSA=? AND "
+                                      "BE.COMPONENTE_SANGUINEO=?"),
+                       {etiqueta, c})
+            .toInt();
+    };
+    QCOMPARE(estoque(2), 1);
+    QCOMPARE(estoque(3), mesma ? 0 : 1);
 }
 
 void tst_frmEmpBolRecebida::falhaNoEstoqueNadaFica()
