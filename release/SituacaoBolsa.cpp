@@ -148,6 +148,13 @@ FaseBolsa classifica(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate
     const QString tipo = linha.destinoSht.isNull() ? QString() : linha.destinoSht.toString();
     if (!linha.destinoSht.isNull() && tipo == QLatin1String("01")) {
         // Back from the ward, or only a fraction given: judged as if in stock.
+        // A returned bag is the transfusing agency's again, and the blood
+        // bank's (own agency 1) whichever agency transfused it.
+        if (linha.devolvido && agenciaPropria == 1 && etapa1 == INDISPONIVEL_AGENCIA) {
+            LinhaBolsa doBanco = linha;
+            doBanco.agencia = QVariant();
+            return etapaDoacao(doBanco, agenciaPropria, data, receptor, corte);
+        }
         if (linha.devolvido || linha.beneficiamento.contains(QLatin1String("FRACIONADA")))
             return etapa1;
         return (!linha.reserva.isNull() && linha.reserva.toInt() == 0) ? TRANSFUNDIDA : RESERVADA;

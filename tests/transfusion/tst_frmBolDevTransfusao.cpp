@@ -4,10 +4,12 @@
 
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
+#include "release/clsBolsa.h"
 #include "session/Conexao.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 using TestEnv::FakeShtServer;
 using TestEnv::ShtAmbiente;
@@ -19,6 +21,10 @@ namespace {
 // the pool number for 204, which was never in document 10.
 const char *const kSementes[] = {
     "UPDATE AGENCIA SET CODIGO_SHT = '0001' WHERE CODIGO = 1",
+    "INSERT INTO AGENCIA (CODIGO, NOME, CODIGO_SHT) VALUES (3, 'AGENCIA TRES', '0003')",
+    "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, AGENCIA) VALUES (2, 2, 3)",
+    "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, AGENCIA) VALUES (4, 4, 4)",
+    "INSERT INTO AGENCIA (CODIGO, NOME, CODIGO_SHT) VALUES (4, 'AGENCIA QUATRO', '0004')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'RECEBE')",
     "INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'CONTAMINADA', '07')",
     "UPDATE TIPO_SANGUINEO SET CODIGO_SHT = '05' WHERE CODIGO = 11",
@@ -61,6 +67,8 @@ private slots:
     void excluiDevolucaoQueSumiu_data();
     void excluiDevolucaoQueSumiu();
     void novoPelaEtiqueta();
+    void devolvidaDeOutraAgencia_data();
+    void devolvidaDeOutraAgencia();
 
 private:
     using W = frmBolDevTransfusao;
@@ -398,6 +406,57 @@ void tst_frmBolDevTransfusao::novoPelaEtiqueta()
     w.Novo();
     QCOMPARE(w.linha(), -1);
     QCOMPARE(b.caixas.size(), 1);
+}
+
+void tst_frmBolDevTransfusao::devolvidaDeOutraAgencia_data()
+{
+    QTest::addColumn<int>("unidade");   // where the return is recorded
+    QTest::addColumn<bool>("semCondicao");
+    QTest::addColumn<bool>("usavel");   // the returned bag may be taken again there
+    QTest::newRow("banco, sem condição") << 1 << true << true;
+    QTest::newRow("banco, para o estoque") << 1 << false << true;
+    QTest::newRow("agência que transfundiu, sem condição") << 2 << true << true;
+    QTest::newRow("outra agência, para o estoque") << 4 << false << false;
+}
+
+void tst_frmBolDevTransfusao::devolvidaDeOutraAgencia()
+{
+    QFETCH(int, unidade);
+    QFETCH(bool, semCondicao);
+    QFETCH(bool, usavel);
+    // Agency 3 transfused bag 101.
+    QVERIFY(b.executa({QStringLiteral("UPDATE BOLSA_MOVIMENTO SET AGENCIA=3, SISTEMA=2 WHERE CODIGO=10")}));
+    gUnidade = quint16(unidade);
+    const auto volta = qScopeGuard([] { gUnidade = 1; });
+    W w;
+    const int linha = linhaDe(101);
+    w.CarregaDados(linha);
+    if (semCondicao) {
+        w.optTipo[1]->click();
+        w.dcbMotivoInutilizacao->setBoundText(1);
+    }
+    w.Salvar();
+    if (!usavel) {
+        QVERIFY(!w.pendente());
+        clsBolsa bolsa(&b.db());
+        QVERIFY(!bolsa.MatchInutilizacao(QStringLiteral("101")));
+        QVERIFY2(bolsa.msgErro().endsWith(QStringLiteral("(INDISPONÍVEL PARA ESSA AGÊNCIA)")), qPrintable(bolsa.msgErro()));
+        return;
+    }
+    QVERIFY2(!w.pendente(), qPrintable(b.textos().join(QLatin1Char('|'))));
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"),
+                     QStringLiteral("CODIGO=%1 AND TIPO_DEVOLUCAO=%2").arg(linha).arg(semCondicao ? -1 : 0)),
+             1);
+    // Unfit: discarded at once, and the state system told; to stock: usable again here.
+    const int descartes = b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE M INNER JOIN BOLSA_MOVIMENTO BM ON "
+                                                 "BM.CODIGO=M.BOLSA_MOVIMENTO"),
+                                  QStringLiteral("M.BOLSA_ESTOQUE=101 AND BM.DESTINO=3"));
+    QCOMPARE(descartes, semCondicao ? 1 : 0);
+    QCOMPARE(enviosDestino(), semCondicao ? 1 : 0);
+    if (!semCondicao) {
+        clsBolsa bolsa(&b.db());
+        QVERIFY2(bolsa.MatchInutilizacao(QStringLiteral("101")), qPrintable(bolsa.msgErro()));
+    }
 }
 
 QTEST_MAIN(tst_frmBolDevTransfusao)
