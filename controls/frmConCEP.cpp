@@ -12,6 +12,7 @@
 #include "controls/SelectData.h"
 #include "platform/db/DbConnection.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -459,4 +460,35 @@ void frmConCEP::keyPressEvent(QKeyEvent *event)
 {
     if (!trataTecla(event->key()))
         QDialog::keyPressEvent(event);
+}
+
+void frmConCEP::buscaEndereco(QWidget *janela, QLineEdit *txtCep, QLineEdit *txtEndereco, QLineEdit *txtBairro,
+                              DataCombo *cidade, const std::function<void(QDialog &)> &exibe)
+{
+    CursorEspera espera;
+    frmConCEP dlg(janela);
+    CEP cep;
+    const QString postal = txtCep->text();
+    cep.setZipPostal(postal.trimmed() == QLatin1String("..") ? QString() : postal);
+    cep.setAdress(AbreviaLogradouro(txtEndereco->text().section(QLatin1Char(','), 0, 0), true));
+    cep.setAdress2(AbreviaLogradouro(txtBairro->text(), true));
+    cep.setCity(cidade->BoundText().toInt() > 1 ? cidade->currentText() : QString());
+    dlg.setCEP(&cep);
+    if (dlg.Procurar(true) == 1) {
+        txtEndereco->setText(txtEndereco->text().isEmpty() ? cep.Adress()
+                                                          : AbreviaLogradouro(txtEndereco->text(), true));
+        txtBairro->setText(cep.Adress2());
+    } else {
+        QApplication::restoreOverrideCursor();
+        exibe(dlg);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (txtEndereco->text().isEmpty())
+            txtEndereco->setText(cep.Adress());
+        if (txtBairro->text().isEmpty())
+            txtBairro->setText(cep.Adress2());
+    }
+    const int i = cidade->findText(cep.City());
+    if (i >= 0)
+        cidade->setCurrentIndex(i);
+    txtCep->setText(cep.ZipPostal());
 }

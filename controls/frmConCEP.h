@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 class Conexao;
@@ -49,6 +50,13 @@ public:
 
     /** The written form (99.999-999) of a typed postcode. */
     static QString FormataCEP(const QString &texto);
+
+    /** The postcode button of a window with an address: looks up what the
+     *  boxes hold (a single match completes them at once, otherwise the
+     *  lookup is shown through exibe, modally) and writes back the street,
+     *  district, city and postcode. */
+    static void buscaEndereco(QWidget *janela, QLineEdit *cep, QLineEdit *endereco, QLineEdit *bairro,
+                              DataCombo *cidade, const std::function<void(QDialog &)> &exibe);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -241,32 +241,5 @@ void frmReceptor::preparaRelatorio(Report &relatorio, bool)
 
 void frmReceptor::cmdCEP_Click()
 {
-    CursorEspera espera;
-    frmConCEP dlg(this);
-    CEP cep;
-    QLineEdit *txtCep = txtCampo(7);
-    QLineEdit *txtEndereco = txtCampo(8);
-    QLineEdit *txtBairro = txtCampo(9);
-    cep.setZipPostal(txtCep->text());
-    cep.setAdress(AbreviaLogradouro(txtEndereco->text().section(QLatin1Char(','), 0, 0), true));
-    cep.setAdress2(AbreviaLogradouro(txtBairro->text(), true));
-    cep.setCity(dcbCidade->BoundText().toInt() > 1 ? dcbCidade->currentText() : QString());
-    dlg.setCEP(&cep);
-    if (dlg.Procurar(true) == 1) {
-        txtEndereco->setText(txtEndereco->text().isEmpty() ? cep.Adress()
-                                                          : AbreviaLogradouro(txtEndereco->text(), true));
-        txtBairro->setText(cep.Adress2());
-    } else {
-        QApplication::restoreOverrideCursor();
-        dlg.exec();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (txtEndereco->text().isEmpty())
-            txtEndereco->setText(cep.Adress());
-        if (txtBairro->text().isEmpty())
-            txtBairro->setText(cep.Adress2());
-    }
-    const int cidade = dcbCidade->findText(cep.City());
-    if (cidade >= 0)
-        dcbCidade->setCurrentIndex(cidade);
-    txtCep->setText(cep.ZipPostal());
+    frmConCEP::buscaEndereco(this, txtCampo(7), txtCampo(8), txtCampo(9), dcbCidade, [](QDialog &dlg) { dlg.exec(); });
 }

@@ -5,6 +5,7 @@
 #include "controls/Funcoes.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
+#include "controls/frmConCEP.h"
 #include "controls/frmSearch.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "release/RetiradaBolsa.h"
@@ -25,6 +26,7 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -185,6 +187,10 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     axgBolsa = nomeia(new axgrid(this), QStringLiteral("axgBolsa"));
     axgPool = nomeia(new axgrid(this), QStringLiteral("axgPool"));
     axgHistorico = nomeia(new axgrid(this), QStringLiteral("axgHistorico"));
+    cmdCEP = nomeia(new QPushButton(QStringLiteral("..."), this), QStringLiteral("cmdCEP"));
+    cmdCEP->setToolTip(QStringLiteral("Clique aqui para busca de CEP"));
+    for (size_t i = 0; i < cmdCadastro.size(); ++i)
+        cmdCadastro[i] = nomeia(new QPushButton(QStringLiteral("..."), this), QStringLiteral("cmdCadastro(%1)").arg(i));
 
     // Layout: the document's two lines, the recipient, the results, the grids.
     auto *grade = new QGridLayout(this);
@@ -192,6 +198,17 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     auto par = [&](QGridLayout *g, int l, const QString &rotulo, QWidget *w, int col, int span = 1) {
         g->addWidget(new QLabel(rotulo, this), l, col);
         g->addWidget(w, l + 1, col, 1, span);
+    };
+    // A field with its "..." button at its right.
+    auto comBotao = [this](QWidget *campo, QPushButton *botao) {
+        auto *caixa = new QWidget(this);
+        auto *h = new QHBoxLayout(caixa);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(2);
+        h->addWidget(campo, 1);
+        botao->setFixedWidth(24);
+        h->addWidget(botao);
+        return caixa;
     };
     par(grade, linha, QStringLiteral("Documento"), txtDocumento, 0);
     par(grade, linha, QStringLiteral("Data solicitação"), mskData, 1);
@@ -202,9 +219,9 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     par(grade, linha, QStringLiteral("Leito"), txtCampo[5], 6);
     grade->addWidget(cmdEnviar, linha, 7, 4, 1);
     linha += 2;
-    par(grade, linha, QStringLiteral("Convênio"), dcbConvenio, 0);
+    par(grade, linha, QStringLiteral("Convênio"), comBotao(dcbConvenio, cmdCadastro[0]), 0);
     par(grade, linha, QStringLiteral("Nr. Atendimento"), txtCampo[16], 1);
-    par(grade, linha, QStringLiteral("Médico"), dcbMedico, 2, 2);
+    par(grade, linha, QStringLiteral("Médico"), comBotao(dcbMedico, cmdCadastro[1]), 2, 2);
     grade->addWidget(chkReserva, linha + 1, 4);
     par(grade, linha, QStringLiteral("Data transfusão"), mskDataTransfusao, 5);
     par(grade, linha, QStringLiteral("Hora trans."), txtCampo[6], 6);
@@ -225,10 +242,10 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     par(gp, 2, QStringLiteral("C.P.F. nº"), txtCampo[14], 3);
     par(gp, 2, QStringLiteral("Sexo"), dcbSexo, 4);
     gp->addWidget(chkAmbulatorial, 3, 5);
-    par(gp, 4, QStringLiteral("CEP"), txtCampo[7], 0);
+    par(gp, 4, QStringLiteral("CEP"), comBotao(txtCampo[7], cmdCEP), 0);
     par(gp, 4, QStringLiteral("Endereço"), txtCampo[8], 1, 2);
     par(gp, 4, QStringLiteral("Bairro"), txtCampo[9], 3);
-    par(gp, 4, QStringLiteral("Cidade"), dcbCidade, 4, 2);
+    par(gp, 4, QStringLiteral("Cidade"), comBotao(dcbCidade, cmdCadastro[2]), 4, 2);
     par(gp, 6, QStringLiteral("Fone Residencial"), txtCampo[10], 0);
     par(gp, 6, QStringLiteral("Celular"), txtCampo[11], 1);
     tabReceptor->addTab(pessoais, QStringLiteral("Dados Pessoais"));
@@ -354,6 +371,11 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     for (int i = 0; i < int(txtCampo.size()); ++i)
         connect(txtCampo[size_t(i)], &QLineEdit::editingFinished, this, [this, i] { txtCampo_Validate(i); });
     LigaPoolEEnvio(*this);
+    connect(cmdCEP, &QPushButton::clicked, this, [this] {
+        frmConCEP::buscaEndereco(this, txtCampo[7], txtCampo[8], txtCampo[9], dcbCidade, exibeModal);
+    });
+    for (int i = 0; i < int(cmdCadastro.size()); ++i)
+        connect(cmdCadastro[size_t(i)], &QPushButton::clicked, this, [this, i] { cmdCadastro_Click(i); });
 
     leResponsaveis();
     for (SelectData *s : {datAgencia, datConvenio, datMedico, datResponsavel, datFuncionario, datDestino,
@@ -637,6 +659,27 @@ void frmTraBolsa::AtualizaBotoes()
 void frmTraBolsa::aoAtivar()
 {
     AtualizaBotoes();
+    // Back from a quick addition: its picker offers the new record.
+    const std::array<DataCombo *, 3> pickers{dcbConvenio, dcbMedico, dcbCidade};
+    if (mCadastroPendente < 0 || mCadastroPendente >= int(pickers.size()))
+        return;
+    DataCombo *picker = pickers[size_t(mCadastroPendente)];
+    mCadastroPendente = -1;
+    const QString texto = picker->currentText();
+    picker->ReFill();
+    const int i = picker->findText(texto);
+    if (i >= 0)
+        picker->setCurrentIndex(i);
+}
+
+void frmTraBolsa::cmdCadastro_Click(int indice)
+{
+    static const char *const itens[] = {"mnuParTraConvenio", "mnuParTraMedico", "mnuDadCadCidade"};
+    FrameServices *frame = FrameServices::instance();
+    if (!frame || indice < 0 || indice > 2)
+        return;
+    mCadastroPendente = indice;
+    frame->abreJanela(QLatin1String(itens[indice]));
 }
 
 void frmTraBolsa::aoFechar()

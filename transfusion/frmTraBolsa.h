@@ -94,6 +94,8 @@ public:
     QCheckBox *chkReserva;
     QCheckBox *chkAmbulatorial;
     QPushButton *cmdEnviar;
+    /** The quick additions beside "Convênio", "Médico" and "Cidade". */
+    std::array<QPushButton *, 3> cmdCadastro{};
     // Recipient
     QTabWidget *tabReceptor;
     /** 0 name, 1 notes, 2 chart number, 3 request time, 4 room, 5 bed,
@@ -106,6 +108,8 @@ public:
     DataCombo *dcbTipoSanguineo;
     DataCombo *dcbReligiao;
     DataCombo *dcbCidade;
+    /** The postcode lookup beside "CEP". */
+    QPushButton *cmdCEP;
     // Grids
     QTabWidget *tabBolsas;
     axgrid *axgBolsa;
@@ -119,6 +123,9 @@ private slots:
     void axgBolsa_AfterEdit(int &Row, int &Col, QString &NewValue);
     void dcbTipoSanguineo_Change();
     void txtCampo_Validate(int index);
+    /** Opens the register of the picker indice (0 health plan, 1 physician,
+     *  2 city) beside this window; the picker is read again on return. */
+    void cmdCadastro_Click(int indice);
 
 private:
     void aviso(const QString &texto, QMessageBox::Icon icone = QMessageBox::Information);
@@ -152,6 +159,7 @@ private:
     bool mReacao = false;
     bool mEnvioPendente = false;
     bool mCarregando = false;
+    int mCadastroPendente = -1;
     QString mUltimaChave;
     int mUltimoCampo = 0;
 

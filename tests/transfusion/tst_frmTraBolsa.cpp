@@ -1,6 +1,8 @@
 #include "transfusion/frmTraBolsa.h"
 
+#include "app/WindowRegistry.h"
 #include "controls/DataCombo.h"
+#include "controls/DocumentWindow.h"
 #include "controls/DataSource.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/axgrid.h"
@@ -14,6 +16,7 @@
 #include "transfusion/frmTraFiltro.h"
 
 #include "tests/support/RegisterDriver.h"
+#include "tests/support/TestEnv.h"
 #include "tests/transfusion/FixtureTransfusao.h"
 
 #include "platform/db/DbConnection.h"
@@ -23,6 +26,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QScopeGuard>
@@ -105,6 +109,9 @@ private slots:
     void removeSalva_data();
     void removeSalva();
     void abrir();
+    void cadastroRapido_data();
+    void cadastroRapido();
+    void buscaCEP();
 
 private:
     frmTraBolsa *janela(int documento, int receptor);
@@ -158,6 +165,8 @@ void tst_frmTraBolsa::initTestCase()
     QVERIFY(seguranca.Ativa()->Execute(
         QStringLiteral("INSERT INTO PERMISSAO (MODULO, USUARIO, INCLUIR) VALUES (43, 50, 1)")));
     PesquisaBolsaDialogo::instalar(&mDialogo);
+    // The quick additions open the registers by their menu items.
+    WindowRegistry::registerAll();
 }
 
 void tst_frmTraBolsa::init()
@@ -941,6 +950,71 @@ void tst_frmTraBolsa::abrir()
     QCOMPARE(mJanela->grade()->salvas(), (QList<int>{1, 2}));
     QCOMPARE(mJanela->axgBolsa->TextMatrix(1, 1), QStringLiteral("20000000011"));
     QCOMPARE(mJanela->axgBolsa->TextMatrix(1, 8), QStringLiteral("NEGATIVO"));
+}
+
+void tst_frmTraBolsa::cadastroRapido_data()
+{
+    QTest::addColumn<int>("botao");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("grava");    // what the register saves meanwhile
+    QTest::addColumn<QString>("oferecido");
+    QTest::newRow("convênio") << 0 << "mnuParTraConvenio"
+                              << "INSERT INTO CONVENIO (CODIGO, DESCRICAO) VALUES (7777, 'PLANO NOVO')" << "PLANO NOVO";
+    QTest::newRow("médico") << 1 << "mnuParTraMedico" << "INSERT INTO MEDICO (CODIGO, NOME) VALUES (7777, 'DRA NOVA')"
+                            << "DRA NOVA";
+    QTest::newRow("cidade") << 2 << "mnuDadCadCidade"
+                            << "INSERT INTO CIDADE (CODIGO, NOME, ESTADO) VALUES (7777, 'CIDADE NOVA', 2)"
+                            << "CIDADE NOVA - AL";
+}
+
+void tst_frmTraBolsa::cadastroRapido()
+{
+    QFETCH(int, botao);
+    QFETCH(QString, item);
+    QFETCH(QString, grava);
+    QFETCH(QString, oferecido);
+    janela(-1, 72);
+    auto *cmd = mJanela->findChild<QPushButton *>(QStringLiteral("cmdCadastro(%1)").arg(botao));
+    QVERIFY(cmd);
+    DataCombo *picker = std::array<DataCombo *, 3>{mJanela->dcbConvenio, mJanela->dcbMedico, mJanela->dcbCidade}
+        [size_t(botao)];
+    QCOMPARE(picker->findText(oferecido), -1);
+    cmd->click();
+    // The register opened beside the window, as from its menu item.
+    QStringList abertas;
+    for (QMdiSubWindow *sub : mFrame->area.subWindowList())
+        if (auto *doc = dynamic_cast<DocumentWindow *>(sub->widget()))
+            abertas << doc->chavePermissao();
+    QCOMPARE(abertas, QStringList{item});
+    QVERIFY(mSessao->executa(grava));
+    mJanela->aoAtivar();
+    QVERIFY2(picker->findText(oferecido) >= 0, qPrintable(oferecido));
+    const QString tabela = grava.section(QLatin1Char(' '), 2, 2);
+    QVERIFY(mSessao->executa(QStringLiteral("DELETE FROM %1 WHERE CODIGO=7777").arg(tabela)));
+}
+
+void tst_frmTraBolsa::buscaCEP()
+{
+    {
+        DbConnection cep;
+        QVERIFY(cep.open(TestEnv::embedded(gConexao->parSist().PathConf() + QStringLiteral("/KqCep.fdb"))));
+        for (const char *sql : {"INSERT INTO ESTADO (SIGLA, DESCRICAO) VALUES ('SP', 'São Paulo')",
+                                "INSERT INTO CIDADE (CODIGO, NOME, UF) VALUES (10, 'São Paulo', 'SP')",
+                                "INSERT INTO BAIRRO (CODIGO, NOME, CIDADE) VALUES (101, 'Jardim América', 10)",
+                                "INSERT INTO LOGRADOURO (CEP, NOME, CIDADE, BAIRRO) VALUES ('01310100', "
+                                "'Avenida Paulista', 10, 101)"})
+            QVERIFY2(cep.Execute(QString::fromUtf8(sql)), qPrintable(cep.lastError()));
+        cep.close();
+    }
+    janela(-1, 72);
+    mJanela->txtCampo[7]->setText(QStringLiteral("01310100"));
+    auto *cmd = mJanela->findChild<QPushButton *>(QStringLiteral("cmdCEP"));
+    QVERIFY(cmd);
+    QCOMPARE(cmd->toolTip(), QStringLiteral("Clique aqui para busca de CEP"));
+    cmd->click();
+    QCOMPARE(mJanela->txtCampo[8]->text(), QStringLiteral("Avenida Paulista"));
+    QCOMPARE(mJanela->txtCampo[9]->text(), QStringLiteral("Jardim América"));
+    QCOMPARE(mJanela->txtCampo[7]->text(), QStringLiteral("01.310-100"));
 }
 
 QTEST_MAIN(tst_frmTraBolsa)
