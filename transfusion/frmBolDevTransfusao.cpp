@@ -410,7 +410,7 @@ QString frmBolDevTransfusao::excluiDevolucao(DbConnection &db)
     // The rows the return wrote: this one and, for a pool member, the pool's
     // rows in this document.
     const QString linhas = QStringLiteral("(R.CODIGO=? OR (R.POOL=? AND R.BOLSA_MOVIMENTO=?))");
-    const QVariantList chaves{mLinha, mPool > 0 ? QVariant(mPool) : QVariant(), mMovimento};
+    const QVariantList chaves{mLinha, mPool > 0 ? mPool : qint64(-1), mMovimento};
     // Their bags are held as every save taking a bag out of the stock holds
     // them, so no such save slips in between the check and the delete.
     const RecordsetPtr bolsas = db.openRecordset(

@@ -119,6 +119,8 @@ private:
     void preenche();
     /** Enters bag in the next free row with a cross-match. */
     void entra(const QString &bolsa);
+    /** Picks processamento in the processing cell of linha, as the user does. */
+    void escolheBeneficiamento(int linha, const QString &processamento);
     QStringList mensagens() const;
     int conta(const QString &sql, const QVariantList &params = {}) const;
 
@@ -234,6 +236,19 @@ void tst_frmTraBolsa::entra(const QString &bolsa)
     digita(linha, bolsa);
     QVERIFY2(mJanela->grade()->marca(linha) < 0, qPrintable(mensagens().join('|')));
     g->setTextMatrix(linha, 8, QStringLiteral("NEGATIVO"));
+}
+
+void tst_frmTraBolsa::escolheBeneficiamento(int linha, const QString &processamento)
+{
+    axgrid *g = mJanela->axgBolsa;
+    g->EditCell(linha, 5);
+    QListWidget *lista = g->List1();
+    QVERIFY(lista->isVisible());
+    const auto itens = lista->findItems(processamento, Qt::MatchExactly);
+    QVERIFY(!itens.isEmpty());
+    lista->setCurrentItem(itens.first());
+    QTest::keyClick(lista, Qt::Key_Return);
+    QCoreApplication::processEvents();
 }
 
 void tst_frmTraBolsa::preenche()
@@ -423,14 +438,7 @@ void tst_frmTraBolsa::beneficiamento()
             dlg.cmdCancelar->click();
     };
     mSessao->caixas.clear();
-    g->EditCell(linha, 5);
-    QListWidget *lista = g->List1();
-    QVERIFY(lista->isVisible());
-    const auto itens = lista->findItems(processamento, Qt::MatchExactly);
-    QVERIFY(!itens.isEmpty());
-    lista->setCurrentItem(itens.first());
-    QTest::keyClick(lista, Qt::Key_Return);
-    QCoreApplication::processEvents();
+    escolheBeneficiamento(linha, processamento);
     QCOMPARE(g->TextMatrix(linha, 5), celula5);
     QCOMPARE(g->TextMatrix(linha, 6), comData ? QStringLiteral("10/06/2024 09:30") : QString());
     QCOMPARE(g->TextMatrix(linha, 7), celula7);
@@ -627,14 +635,7 @@ void tst_frmTraBolsa::volumeDeMaisDeUmLitro()
             if (!dlg.ValidaCampos())
                 dlg.cmdCancelar->click();
         };
-        g->EditCell(1, 5);
-        QListWidget *lista = g->List1();
-        QVERIFY(lista->isVisible());
-        const auto itens = lista->findItems(processamento, Qt::MatchExactly);
-        QVERIFY(!itens.isEmpty());
-        lista->setCurrentItem(itens.first());
-        QTest::keyClick(lista, Qt::Key_Return);
-        QCoreApplication::processEvents();
+        escolheBeneficiamento(1, processamento);
         QVERIFY2(mensagens().isEmpty(), qPrintable(mensagens().join('|')));
         QCOMPARE(g->TextMatrix(1, 5), processamento);
     }
