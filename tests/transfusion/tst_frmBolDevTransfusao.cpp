@@ -74,6 +74,9 @@ private:
     using W = frmBolDevTransfusao;
     int linhaDe(int bolsa, int movimento = 10);
     int enviosDestino();
+    /** Records in w the return of bag (of document 10): unfit (reason 1, so
+     *  discarded) or to stock; answers its row. */
+    int devolve(W &w, int bolsa, bool semCondicao);
 
     BaseMovimentos b;
 };
@@ -125,6 +128,18 @@ int tst_frmBolDevTransfusao::linhaDe(int bolsa, int movimento)
                                   "BOLSA_MOVIMENTO=?"),
                    {bolsa, movimento})
         .toInt();
+}
+
+int tst_frmBolDevTransfusao::devolve(W &w, int bolsa, bool semCondicao)
+{
+    const int linha = linhaDe(bolsa);
+    w.CarregaDados(linha);
+    if (semCondicao) {
+        w.optTipo[1]->click();
+        w.dcbMotivoInutilizacao->setBoundText(1);
+    }
+    w.Salvar();
+    return linha;
 }
 
 int tst_frmBolDevTransfusao::enviosDestino()
@@ -336,13 +351,7 @@ void tst_frmBolDevTransfusao::excluiDepoisDeMovimentada()
     QFETCH(int, destino);
     QFETCH(bool, exclui);
     W w;
-    const int linha = linhaDe(101);
-    w.CarregaDados(linha);
-    if (semCondicao) {
-        w.optTipo[1]->click();
-        w.dcbMotivoInutilizacao->setBoundText(1);
-    }
-    w.Salvar();
+    const int linha = devolve(w, 101, semCondicao);
     QVERIFY(!w.pendente());
     if (destino > 0) {
         // Back in stock, the bag went on to another document.
@@ -429,13 +438,7 @@ void tst_frmBolDevTransfusao::devolvidaDeOutraAgencia()
     gUnidade = quint16(unidade);
     const auto volta = qScopeGuard([] { gUnidade = 1; });
     W w;
-    const int linha = linhaDe(101);
-    w.CarregaDados(linha);
-    if (semCondicao) {
-        w.optTipo[1]->click();
-        w.dcbMotivoInutilizacao->setBoundText(1);
-    }
-    w.Salvar();
+    const int linha = devolve(w, 101, semCondicao);
     if (!usavel) {
         QVERIFY(!w.pendente());
         clsBolsa bolsa(&b.db());

@@ -121,6 +121,9 @@ private:
     void entra(const QString &bolsa);
     /** Picks processamento in the processing cell of linha, as the user does. */
     void escolheBeneficiamento(int linha, const QString &processamento);
+    /** Answers the processing dialog: done on 10/06/2024 09:30, with volume
+     *  and filtro (0: none); cancelled when it refuses them. */
+    static void respondeBeneficiamento(frmTraFiltro &dlg, const QString &volume, int filtro);
     QStringList mensagens() const;
     int conta(const QString &sql, const QVariantList &params = {}) const;
 
@@ -249,6 +252,16 @@ void tst_frmTraBolsa::escolheBeneficiamento(int linha, const QString &processame
     lista->setCurrentItem(itens.first());
     QTest::keyClick(lista, Qt::Key_Return);
     QCoreApplication::processEvents();
+}
+
+void tst_frmTraBolsa::respondeBeneficiamento(frmTraFiltro &dlg, const QString &volume, int filtro)
+{
+    dlg.mskData->setText(QStringLiteral("10/06/2024 09:30"));
+    dlg.txtVolume_Final->setText(volume);
+    dlg.dcbFiltro->setBoundText(filtro > 0 ? QVariant(filtro) : QVariant());
+    dlg.cmdOk->click();
+    if (!dlg.ValidaCampos())
+        dlg.cmdCancelar->click();
 }
 
 void tst_frmTraBolsa::preenche()
@@ -430,12 +443,7 @@ void tst_frmTraBolsa::beneficiamento()
     frmTraBolsa::exibeModal = [&](QDialog &d) {
         auto &dlg = static_cast<frmTraFiltro &>(d);
         QCOMPARE(dlg.mskData->text(), QStringLiteral("09/06/2024 08:00"));
-        dlg.mskData->setText(QStringLiteral("10/06/2024 09:30"));
-        dlg.txtVolume_Final->setText(volume);
-        dlg.dcbFiltro->setBoundText(filtro > 0 ? QVariant(filtro) : QVariant());
-        dlg.cmdOk->click();
-        if (!dlg.ValidaCampos())
-            dlg.cmdCancelar->click();
+        respondeBeneficiamento(dlg, volume, filtro);
     };
     mSessao->caixas.clear();
     escolheBeneficiamento(linha, processamento);
@@ -628,12 +636,7 @@ void tst_frmTraBolsa::volumeDeMaisDeUmLitro()
     axgrid *g = mJanela->axgBolsa;
     if (!processamento.isEmpty()) {
         frmTraBolsa::exibeModal = [&](QDialog &d) {
-            auto &dlg = static_cast<frmTraFiltro &>(d);
-            dlg.mskData->setText(QStringLiteral("10/06/2024 09:30"));
-            dlg.txtVolume_Final->setText(volume);
-            dlg.cmdOk->click();
-            if (!dlg.ValidaCampos())
-                dlg.cmdCancelar->click();
+            respondeBeneficiamento(static_cast<frmTraFiltro &>(d), volume, 0);
         };
         escolheBeneficiamento(1, processamento);
         QVERIFY2(mensagens().isEmpty(), qPrintable(mensagens().join('|')));
