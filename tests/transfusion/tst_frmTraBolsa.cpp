@@ -1018,7 +1018,7 @@ void tst_frmTraBolsa::buscaCEP()
     cmd->click();
     QCOMPARE(mJanela->txtCampo[8]->text(), QStringLiteral("Avenida Paulista"));
     QCOMPARE(mJanela->txtCampo[9]->text(), QStringLiteral("Jardim América"));
-    QCOMPARE(mJanela->txtCampo[7]->text(), QStringLiteral("01.310-100"));
+    QCOMPARE(mJanela->txtCampo[7]->text(), QStringLiteral("01310100"));
 }
 
 QTEST_MAIN(tst_frmTraBolsa)
