@@ -17,6 +17,7 @@
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "sht/ReservaEnvio.h"
 #include "sht/SHTWeb.h"
 #include "sht/ShtHooks.h"
 
@@ -913,7 +914,10 @@ void frmTriagem::Salvar()
         sht.setModulo(QStringLiteral("Triagem"));
         sht.setMensagem(ShtHooks::mensagensAtivas());
         sht.setAvisar(SHTWeb::mostrarEm(this));
-        sht.enviarDoacao(mCodigo);
+        bool aceito = false;
+        const QString aviso = ReservaEnvio::aviso(ReservaEnvio::enviaDoacao(sht, *db, mCodigo, false, &aceito));
+        if (!aviso.isEmpty())
+            mensagem(aviso);
     }
     CarregaDados(mCodigo);
 }

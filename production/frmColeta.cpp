@@ -18,6 +18,7 @@
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "sht/ReservaEnvio.h"
 #include "sht/SHTWeb.h"
 
 #include <QAction>
@@ -708,7 +709,10 @@ void frmColeta::Salvar()
         QAction *ativas = frame ? frame->Item(QStringLiteral("mnuVieModMenAtivas")) : nullptr;
         sht.setMensagem(ativas && ativas->isChecked());
         sht.setAvisar(SHTWeb::mostrarEm(this));
-        sht.enviarDoacao(mCodigo);
+        bool aceito = false;
+        const QString aviso = ReservaEnvio::aviso(ReservaEnvio::enviaDoacao(sht, *db, mCodigo, false, &aceito));
+        if (!aviso.isEmpty())
+            mensagem(aviso);
     }
     CarregaDados(mCodigo);
 }

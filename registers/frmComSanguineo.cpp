@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -63,6 +64,16 @@ frmComSanguineo::frmComSanguineo(QWidget *parent)
     }
     connect(txtCampo(1), &QLineEdit::returnPressed, this, &frmComSanguineo::txtCampo1_Enter);
 
+    // The production send leaves out a component without a state code, and
+    // marks a production of only such components as having nothing to report.
+    lblSemCodigoSHTW = new QLabel(
+        QStringLiteral("Componente sem Código SHTWeb: não é informado ao SHT na produção das doações."), this);
+    lblSemCodigoSHTW->setObjectName(QStringLiteral("lblSemCodigoSHTW"));
+    lblSemCodigoSHTW->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblSemCodigoSHTW->setWordWrap(true);
+    grade()->addWidget(lblSemCodigoSHTW, 8, 0, 1, 3);
+    connect(txtCampo(8), &QLineEdit::textChanged, this, &frmComSanguineo::txtCampo8_Change);
+
     dcbConclusao = new DataCombo(this);
     dcbConclusao->setObjectName(QStringLiteral("dcbConclusao"));
     dcbConclusao->setRowSource(selCompatibilidade, QStringLiteral("SIM_NAO"));
@@ -81,12 +92,13 @@ frmComSanguineo::frmComSanguineo(QWidget *parent)
     axgCompatibilidade->setMinimumHeight(160);
     axgCompatibilidade->installEventFilter(this);
     vl->addWidget(axgCompatibilidade);
-    grade()->addWidget(quadro, 8, 0, 1, 3);
+    grade()->addWidget(quadro, 9, 0, 1, 3);
     connect(axgCompatibilidade, &axgrid::AfterAddRow, this, &frmComSanguineo::axgCompatibilidade_AfterAddRow);
     connect(axgCompatibilidade, &axgrid::BeforeDeleteRow, this,
             &frmComSanguineo::axgCompatibilidade_BeforeDeleteRow);
     connect(axgCompatibilidade, &axgrid::KeyDown, this, &frmComSanguineo::axgCompatibilidade_KeyDown);
     carrega();
+    txtCampo8_Change();
 }
 
 // --- loading
@@ -232,6 +244,11 @@ bool frmComSanguineo::gravaOutrasLinhas(DbConnection &db, QString *erro)
 void frmComSanguineo::txtCampo1_Enter()
 {
     txtCampo(1)->setText(txtCampo(1)->text().toUpper());
+}
+
+void frmComSanguineo::txtCampo8_Change()
+{
+    lblSemCodigoSHTW->setVisible(txtCampo(8)->text().trimmed().isEmpty());
 }
 
 bool frmComSanguineo::eventFilter(QObject *watched, QEvent *event)

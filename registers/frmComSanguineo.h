@@ -3,6 +3,7 @@
 #include "registers/RegisterWindow.h"
 
 class DataCombo;
+class QLabel;
 class SelectList;
 class axgrid;
 
@@ -22,6 +23,8 @@ public:
     DataCombo *dcbConclusao;
     SelectList *selCompatibilidade;
     axgrid *axgCompatibilidade;
+    /** Shown while the component has no state code (CODIGO_SHTW). */
+    QLabel *lblSemCodigoSHTW = nullptr;
 
 protected:
     void CarregaDados(int codigo) override;
@@ -33,6 +36,7 @@ protected:
 
 private slots:
     void txtCampo1_Enter();
+    void txtCampo8_Change();
     void axgCompatibilidade_AfterAddRow(int &Row);
     void axgCompatibilidade_BeforeDeleteRow(int &Row, bool &Cancel);
     void axgCompatibilidade_KeyDown(int &KeyCode, int &Shift);

@@ -13,6 +13,7 @@
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "sht/ReservaEnvio.h"
 #include "sht/SHTWeb.h"
 #include "sht/ShtHooks.h"
 
@@ -680,29 +681,22 @@ void frmSorResultado::Salvar()
 void frmSorResultado::Envia()
 {
     DbConnection *db = ConexaoPrincipal();
-    // The marks are read now, not as loaded: another workstation may have
-    // sent the donation meanwhile.
-    const RecordsetPtr marcas = db->openRecordset(
-        QStringLiteral("SELECT DATA_BDDS, WS_CODPRODUCAO FROM DOACAO WHERE CODIGO=?"), {mDoacao});
-    if (!marcas || marcas->Eof())
-        return;
-    marcas->MoveFirst();
     SHTWeb sht;
     sht.setModulo(QStringLiteral("Sorologia"));
     sht.setMensagem(ShtHooks::mensagensAtivas());
     sht.setAvisar(SHTWeb::mostrarEm(this));
-    bool aceito = true;
-    if (marcas->value(0).isNull()) {
-        aceito = sht.enviarDoacao(mDoacao);
-        if (aceito) {
-            sht.enviarProducao(mDoacao);
-            aceito = sht.Retorno();
-        }
-    } else if (marcas->value(1).isNull()) {
-        sht.enviarProducao(mDoacao);
-        aceito = sht.Retorno();
+    // The marks are read under the donation's claim, not as loaded: another
+    // workstation may have sent it meanwhile, or be sending it now. Accepted
+    // whole earlier (a reopened donation), it closes without a call.
+    bool aceito = false;
+    const ReservaEnvio::Resultado r = ReservaEnvio::enviaDoacao(sht, *db, mDoacao, true, &aceito);
+    if (r == ReservaEnvio::Resultado::Ocupada) {
+        // The workstation sending it keeps it closed, or leaves it to the batch run.
+        Mensagens::show(this, QMessageBox::Information, Caption, ReservaEnvio::aviso(r));
+        return;
     }
-    // Accepted whole earlier (a reopened donation): it closes without a call.
+    if (r == ReservaEnvio::Resultado::Falhou)
+        Mensagens::show(this, QMessageBox::Information, Caption, ReservaEnvio::aviso(r));
     if (!aceito
         && !db->Execute(QStringLiteral("UPDATE DOACAO SET FASE=? WHERE CODIGO=? AND FASE=?"),
                         {AguardandoEnvio, mDoacao, Encerrada}))

@@ -62,6 +62,18 @@ int numero(const QString &codigo)
     return ok ? n : -1;
 }
 
+bool codigoValido(const JsonValue &valor, bool vazioAceito)
+{
+    const bool tipo = valor.kind() == JsonValue::Kind::String || valor.kind() == JsonValue::Kind::Number;
+    return tipo && (vazioAceito || !valor.text().trimmed().isEmpty());
+}
+
+QString trecho(const QString &resposta)
+{
+    const QString t = resposta.left(200).simplified();
+    return t.isEmpty() ? QStringLiteral("(resposta vazia)") : t;
+}
+
 } // namespace ShtInterno
 
 using namespace ShtInterno;
@@ -175,14 +187,23 @@ bool SHTWeb::getToken(const QString &escopo)
          QStringLiteral("Basic ") + Base64EncodeText(mClientId + QLatin1Char(':') + mClientSecret)}};
     QString resposta;
     QString codigo;
+    mFalhaToken.clear();
     if (HttpRequest(url, cabecalhos, resposta, QString(), QStringLiteral("POST"))) {
         const JsonValue r = Json::parse(resposta);
-        const QString token = r.value(QStringLiteral("access_token")).text();
+        const JsonValue valor = r.value(QStringLiteral("access_token"));
+        const QString token = valor.text();
         // The token goes into a header: a line break in it would add headers of the peer's choosing.
         const bool legivel = std::none_of(token.cbegin(), token.cend(), [](QChar c) { return c.unicode() < 32; });
         if (r.isObject() && legivel) {
-            mToken = token;
-            return !mToken.isEmpty();
+            if (valor.isString() && !token.isEmpty()) {
+                mToken = token;
+                return true;
+            }
+            // Nothing shown here, but the send that needed it tells why.
+            mFalhaToken = valor.isEmpty()    ? QStringLiteral("a resposta não traz \"access_token\".")
+                          : valor.isString() ? QStringLiteral("o \"access_token\" da resposta está vazio.")
+                                             : QStringLiteral("o \"access_token\" da resposta não é um texto.");
+            return false;
         }
         // An unreadable answer is never shown: it may hold the token.
         codigo = QStringLiteral("200");
@@ -190,6 +211,7 @@ bool SHTWeb::getToken(const QString &escopo)
         const qsizetype dois = resposta.indexOf(QLatin1Char(':'));
         codigo = dois < 0 ? resposta : resposta.left(dois);
     }
+    mFalhaToken = QStringLiteral("Código: ") + codigo;
     avisa(QMessageBox::Information, QStringLiteral("Acesso ao sistema SHT"),
           QStringLiteral("Não foi possível obter chave(token) de acesso!\nCódigo: ") + codigo + QLatin1Char('\n'));
     return false;
@@ -199,8 +221,10 @@ bool SHTWeb::enviarDados(const QString &caminho, QString &sDados, const QString 
 {
     const QString escopoToken =
         escopo == QLatin1String("shtnovo.ws.agencia") ? QStringLiteral("shtnovo.ws.banco") : escopo;
+    mSemToken = false;
     if (!getToken(escopoToken)) {
         // No exchange took place: there is no answer to read as a refusal.
+        mSemToken = true;
         sDados.clear();
         return false;
     }
@@ -219,8 +243,9 @@ QList<Campo> SHTWeb::cabecalhosConsulta() const
             {QStringLiteral("consumerId"), mConsumerId}};
 }
 
-void SHTWeb::erroEnvio(const Envio &envio, int numero, const QString &descricao)
+void SHTWeb::erroEnvio(const Envio &envio, int numero, const QString &descricao, const QString &motivo)
 {
+    mMotivo = limpa(motivo.isEmpty() ? descricao : motivo).simplified();
     if (mVerErros)
         avisa(QMessageBox::Information, envio.titulo, QString::number(numero) + QStringLiteral(": ") + descricao);
     mRetorno = false;
@@ -228,12 +253,22 @@ void SHTWeb::erroEnvio(const Envio &envio, int numero, const QString &descricao)
 
 void SHTWeb::trataRecusa(const Envio &envio, int iCodigo, const QString &resposta)
 {
+    if (mSemToken) {
+        const QString motivo = QStringLiteral("Não foi possível obter chave(token) de acesso! ") + mFalhaToken;
+        erroEnvio(envio, envio.erroFalha, envio.rotuloFalha + QLatin1Char('\n') + motivo, motivo);
+        return;
+    }
     const QString cortado = aposDoisPontos(resposta);
     const QString testado = envio.textoInteiro ? resposta : cortado;
     const JsonValue recusa = Json::parse(cortado);
     const JsonValue lista = recusa.value(QStringLiteral("mensagem"));
     if (!testado.contains(QLatin1String("mensagem")) || !(lista.isArray() || lista.isString())) {
-        erroEnvio(envio, envio.erroFalha, envio.rotuloFalha + QLatin1Char('\n') + testado);
+        // A status without text or body still names itself.
+        const QString razao = !testado.trimmed().isEmpty() ? testado
+                              : !resposta.trimmed().isEmpty() ? resposta.trimmed()
+                                                              : QStringLiteral("sem resposta do SHT");
+        erroEnvio(envio, envio.erroFalha, envio.rotuloFalha + QLatin1Char('\n') + razao,
+                  envio.rotuloFalha + (resposta.trimmed().isEmpty() ? razao : resposta));
         return;
     }
     // The stored row is listed later: no credential goes into it either.
@@ -248,11 +283,13 @@ void SHTWeb::trataRecusa(const Envio &envio, int iCodigo, const QString &respost
         db && db->Execute(QStringLiteral("INSERT INTO TEMP_SHT (MENSAGEM, ") + envio.colunaChave
                               + QStringLiteral(") VALUES (?, ?)"),
                           {linha, iCodigo});
+    const QString motivo = QStringLiteral("recusada pelo SHT: ") + msg;
     if (gravou)
-        erroEnvio(envio, envio.erroRecusa, envio.rotuloGravado + QLatin1Char('\n') + msg);
+        erroEnvio(envio, envio.erroRecusa, envio.rotuloGravado + QLatin1Char('\n') + msg, motivo);
     else
         erroEnvio(envio, envio.erroRecusa,
-                  QStringLiteral("Não foi possível gravar mensagem de erro!\n") + msg + envio.fimGravacao);
+                  QStringLiteral("Não foi possível gravar mensagem de erro!\n") + msg + envio.fimGravacao,
+                  motivo + QStringLiteral(" (mensagem não gravada)"));
 }
 
 QString SHTWeb::registra(const QString &entrada)

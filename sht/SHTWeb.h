@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -45,6 +46,16 @@ public:
     void setMensagem(bool sValor) { mMensagem = sValor; }
     void setVerErros(bool sValor) { mVerErros = sValor; }
     bool Retorno() const { return mRetorno; }
+    /** Why the last send failed, on one line (also when no box showed it):
+     *  a batch run logs it. */
+    QString motivoFalha() const { return mMotivo; }
+    /** The last send failed for want of a token: the next would too. */
+    bool semToken() const { return mSemToken; }
+    /** The last production send marked "999999" without a request. */
+    bool producaoSemEnvio() const { return mProducaoSemEnvio; }
+    /** The donation's components that the last production send left out
+     *  for want of a state code (COMPONENTE_SANGUINEO.CODIGO_SHTW). */
+    QStringList componentesSemCodigo() const { return mSemCodigo; }
     /** The own agency's state code; apostrophes around it (an SQL literal, as
      *  callers hand it) are dropped. */
     void setAgencia(const QString &sValor);
@@ -96,7 +107,9 @@ private:
 
     void avisa(QMessageBox::Icon icone, const QString &titulo, const QString &texto);
     void mostraCorpo(const QString &corpo);
-    void erroEnvio(const Envio &envio, int numero, const QString &descricao);
+    /** Ends a send with error numero: its box when VerErros; motivo (the
+     *  description when empty) becomes motivoFalha. */
+    void erroEnvio(const Envio &envio, int numero, const QString &descricao, const QString &motivo = {});
     void trataRecusa(const Envio &envio, int iCodigo, const QString &resposta);
     QString limpa(const QString &texto) const;
     /** Appends an entry to the frame's log; answers it. */
@@ -124,6 +137,11 @@ private:
     bool mMensagem = false;
     bool mVerErros = true;
     bool mRetorno = false;
+    QString mMotivo;
+    bool mSemToken = false;
+    QString mFalhaToken;
+    bool mProducaoSemEnvio = false;
+    QStringList mSemCodigo;
     QString mSUSInicial;
     QString mSUSFinal;
 

@@ -337,7 +337,15 @@ void SHTWeb::enviarDestino(int iCodigo)
         trataRecusa(envio, iCodigo, dados);
         return;
     }
+    // Only both codes are the state's acceptance; the recipient's may be
+    // empty (a discard or a cession has no recipient).
     const JsonValue resposta = Json::parse(dados);
+    if (!resposta.isObject() || !codigoValido(resposta.value(QStringLiteral("codReceptor")), true)
+        || !codigoValido(resposta.value(QStringLiteral("codDestino")))) {
+        erroEnvio(envio, 0, QStringLiteral("Resposta do SHT sem os códigos esperados (codReceptor e codDestino): ")
+                                + trecho(dados));
+        return;
+    }
     const Modo modo = modoDe(mModulo);
     const bool porPool = (modo == Modo::Transfusao || modo == Modo::CedenciaTransfusao) && !mPool.isEmpty();
     DbConnection *db = banco();
@@ -354,5 +362,6 @@ void SHTWeb::enviarDestino(int iCodigo)
     if (gravou && linhas > 0)
         mRetorno = true;
     else
-        erroEnvio(envio, 3, QStringLiteral("Não foi possível atualizar dados no SHT!"));
+        erroEnvio(envio, 3, QStringLiteral("Não foi possível atualizar dados no SHT!"),
+                  QStringLiteral("aceito pelo SHT, mas as marcas de envio não foram gravadas: ") + db->lastError());
 }

@@ -207,28 +207,37 @@ bool SHTWeb::enviarDoacao(int iCodigo)
         trataRecusa(envio, iCodigo, dados);
         return false;
     }
+    // A 200 of another shape (a gateway's page, an empty or partial object)
+    // is no acceptance: the donation stays pending.
     const JsonValue resposta = Json::parse(dados);
+    const JsonValue codDoador = resposta.value(QStringLiteral("codDoador"));
+    const JsonValue codDoacao = resposta.value(QStringLiteral("codDoacao"));
+    if (!resposta.isObject() || !codigoValido(codDoador) || !codigoValido(codDoacao)) {
+        erroEnvio(envio, 0, QStringLiteral("Resposta do SHT sem os códigos esperados (codDoador e codDoacao): ")
+                                + trecho(dados));
+        return false;
+    }
     const QString sql = QStringLiteral(
         "UPDATE DOACAO SET DATA_BDDS = CURRENT_DATE, WS_CODDOADOR = ?, WS_CODDOACAO = ? WHERE CODIGO = ?");
     DbConnection *db = banco();
     int linhas = 0;
-    if (db && db->Execute(sql, {resposta.value(QStringLiteral("codDoador")).text(),
-                                resposta.value(QStringLiteral("codDoacao")).text(), iCodigo},
-                          &linhas)
-        && linhas == 1) {
+    if (db && db->Execute(sql, {codDoador.text(), codDoacao.text(), iCodigo}, &linhas) && linhas == 1) {
         mRetorno = true;
         return true;
     }
     // Accepted by the state but not marked here: the user must know.
     mVerErros = true;
-    erroEnvio(envio, 7, QStringLiteral("Não foi possível atualizar dados no SHT!\n") + sql + QLatin1Char('\n')
-                            + (db ? db->lastError() : QString()));
+    const QString erroBanco = db ? db->lastError() : QString();
+    erroEnvio(envio, 7, QStringLiteral("Não foi possível atualizar dados no SHT!\n") + sql + QLatin1Char('\n') + erroBanco,
+              QStringLiteral("aceita pelo SHT, mas as marcas de envio não foram gravadas: ") + erroBanco);
     return false;
 }
 
 void SHTWeb::enviarProducao(int iCodigo)
 {
     const Envio envio = envioProducao();
+    mProducaoSemEnvio = false;
+    mSemCodigo.clear();
     DbConnection *db = banco();
     if (!db) {
         erroEnvio(envio, 0, QStringLiteral("Sem conexão com o banco de dados."));
@@ -252,15 +261,27 @@ void SHTWeb::enviarProducao(int iCodigo)
         erroEnvio(envio, 0, db->lastError());
         return;
     }
+    // A component without a state code is left out of the production (and
+    // with none left, the production is marked "999999" unsent): say which.
+    const RecordsetPtr rs = db->openRecordset(QStringLiteral(
+        "SELECT DISTINCT CS.DESCRICAO FROM PROCESSAMENTO P "
+        "INNER JOIN BOLSA_ESTOQUE B ON B.DOACAO = P.DOACAO "
+        "INNER JOIN COMPONENTE_SANGUINEO CS ON CS.CODIGO = B.COMPONENTE_SANGUINEO "
+        "WHERE P.DOACAO = ? AND CS.CODIGO_SHTW IS NULL ORDER BY 1"),
+        {iCodigo});
+    for (; rs && !rs->Eof(); rs->MoveNext())
+        mSemCodigo.append(campo(rs, "DESCRICAO").trimmed());
     const QString sqlCodigo = QStringLiteral("UPDATE DOACAO SET WS_CODPRODUCAO = ? WHERE CODIGO = ?");
     const auto gravaCodigo = [&](const QString &codigo) {
         int linhas = 0;
         if (db->Execute(sqlCodigo, {codigo, iCodigo}, &linhas) && linhas == 1)
             mRetorno = true;
         else
-            erroEnvio(envio, 5, QStringLiteral("Não foi possível atualizar dados de Produção no SHT!"));
+            erroEnvio(envio, 5, QStringLiteral("Não foi possível atualizar dados de Produção no SHT!"),
+                      QStringLiteral("aceita pelo SHT, mas o código da produção não foi gravado: ") + db->lastError());
     };
     if (rc->Eof()) {
+        mProducaoSemEnvio = true;
         gravaCodigo(QStringLiteral("999999"));
         return;
     }
@@ -306,10 +327,11 @@ void SHTWeb::enviarProducao(int iCodigo)
         trataRecusa(envio, iCodigo, dados);
         return;
     }
-    const QString codigo = primeiraMensagem(Json::parse(dados).value(QStringLiteral("codProducao")));
-    if (codigo.isEmpty()) {
-        erroEnvio(envio, 0, QStringLiteral("Resposta do SHT sem código de produção."));
+    const JsonValue resposta = Json::parse(dados).value(QStringLiteral("codProducao"));
+    const JsonValue codigo = resposta.isArray() ? resposta.at(0) : resposta;
+    if (!codigoValido(codigo)) {
+        erroEnvio(envio, 0, QStringLiteral("Resposta do SHT sem código de produção (codProducao): ") + trecho(dados));
         return;
     }
-    gravaCodigo(codigo);
+    gravaCodigo(codigo.text());
 }

@@ -37,5 +37,11 @@ JsonValue texto(const QString &valor);
 QString campo(const RecordsetPtr &rs, const char *nome);
 /** The numeric value of a state code ("13", 13), or -1. */
 int numero(const QString &codigo);
+/** A code of an accepted answer: a text or a number, not empty unless
+ *  vazioAceito; anything else (absent, null, list, object, Boolean) is no
+ *  code. */
+bool codigoValido(const JsonValue &valor, bool vazioAceito = false);
+/** The start of an answer for a failure's text, on one line. */
+QString trecho(const QString &resposta);
 
 } // namespace ShtInterno

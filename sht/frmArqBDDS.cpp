@@ -61,6 +61,18 @@ const QString kDoador = QStringLiteral(
     "LEFT JOIN TIPO_SANGUINEO ON TIPO_SANGUINEO.CODIGO=DOACAO.TIPO_SANGUINEO ");
 const QString kPeriodo = QStringLiteral("AND DOACAO.DATA BETWEEN ? AND ? ");
 
+// The components a production left out for want of a state code: until a
+// site fills them in the register, a production may be marked without a send.
+QString semCodigo(const SHTWeb &cliente)
+{
+    const QStringList componentes = cliente.componentesSemCodigo();
+    if (componentes.isEmpty())
+        return {};
+    return (cliente.producaoSemEnvio() ? QStringLiteral(" produção marcada 999999 sem envio; componentes sem código SHTWeb: ")
+                                       : QStringLiteral(" componentes sem código SHTWeb, não enviados: "))
+        + componentes.join(QStringLiteral(", "));
+}
+
 QString tipagem(const RecordsetPtr &rs)
 {
     return (rs->value(QStringLiteral("GRUPO")).toString().trimmed() + QLatin1Char(' ')
@@ -214,7 +226,7 @@ frmArqLote::Passo frmArqBDDS::enviaLinha(const RecordsetPtr &rs)
     const bool sorologia = nome == QLatin1String("Sorologia");
     TravaSemEspera trava;
     const Reserva r = reserva(
-        trava, QStringLiteral("DOACAO:") + QString::number(codigo),
+        trava, ReservaEnvio::chaveDoacao(codigo),
         QStringLiteral("SELECT DATA_BDDS FROM DOACAO WHERE CODIGO = ? AND FASE = 'Encerrada' AND ")
             + (sorologia ? QStringLiteral("(DATA_BDDS IS NULL OR WS_CODPRODUCAO IS NULL)") : QStringLiteral("DATA_BDDS IS NULL")),
         {codigo});
@@ -240,11 +252,12 @@ frmArqLote::Passo frmArqBDDS::enviaLinha(const RecordsetPtr &rs)
         cliente.enviarDoacao(codigo);
     }
     if (cliente.Retorno()) {
-        p.linha += QStringLiteral("- Sucesso...");
+        p.linha += QStringLiteral("- Sucesso...") + semCodigo(cliente);
         p.pausaMs = 500;
     } else {
-        p.linha += QStringLiteral("- Erro de envio");
+        p.linha += QStringLiteral("- ") + textoFalha(cliente);
         p.pausaMs = 2000;
+        p.encerra = cliente.semToken();
     }
     return p;
 }

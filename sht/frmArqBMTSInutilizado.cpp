@@ -167,8 +167,9 @@ frmArqLote::Passo frmArqBMTSInutilizado::enviaLinha(const RecordsetPtr &rs)
         p.linha += QStringLiteral(" - Sucesso...");
         p.pausaMs = 500;
     } else {
-        p.linha += QStringLiteral(" - Erro de envio");
+        p.linha += QStringLiteral(" - ") + textoFalha(cliente);
         p.pausaMs = 1000;
+        p.encerra = cliente.semToken();
     }
     return p;
 }

@@ -285,8 +285,9 @@ frmArqLote::Passo frmArqBMTSTransfundido::enviaLinha(const RecordsetPtr &rs)
         mUltimoResultado = QStringLiteral(" - Sucesso...");
         p.pausaMs = 500;
     } else {
-        mUltimoResultado = QStringLiteral(" - ") + codigoTexto + QStringLiteral(" - Erro de envio");
+        mUltimoResultado = QStringLiteral(" - ") + codigoTexto + QStringLiteral(" - ") + textoFalha(cliente);
         p.pausaMs = 1000;
+        p.encerra = cliente.semToken();
     }
     p.linha += mUltimoResultado;
     return p;

@@ -4,7 +4,6 @@
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "platform/db/DbConnection.h"
-#include "platform/db/TravaSemEspera.h"
 #include "platform/report/Report.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
@@ -21,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -293,7 +293,6 @@ void frmArqLote::cmdGravarArquivo_Click()
     mEmEnvio = true;
     mPasso = 0;
     mTotal = rs->RecordCount();
-    mLog.clear();
     lblNrRegistros->setText(QStringLiteral("0"));
     rs->MoveFirst();
     iniciaEnvio();
@@ -308,14 +307,26 @@ void frmArqLote::passoEnvio()
     }
     const Passo p = enviaLinha(mAtual);
     ++mPasso;
-    mLog.prepend(p.linha + QLatin1Char('\n'));
-    rtbBDDS->setPlainText(mLog);
+    registraNoLog(p.linha);
     lblNrRegistros->setText(contadorEnvio(mPasso, mTotal));
     mAtual->MoveNext();
-    if (mAtual->Eof())
+    if (p.encerra && !mAtual->Eof()) {
+        // Without a token every record would fail the same way, each with its box.
+        registraNoLog(QStringLiteral("Envio interrompido: sem chave de acesso (token) ao SHT; "
+                                     "%1 registro(s) restante(s) não enviado(s).")
+                          .arg(mTotal - mPasso));
+        fimEnvio();
+    } else if (mAtual->Eof())
         fimEnvio();
     else
         mTimer->start(pausa(p.pausaMs));
+}
+
+void frmArqLote::registraNoLog(const QString &linha)
+{
+    QTextCursor cursor(rtbBDDS->document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(linha + QLatin1Char('\n'));
 }
 
 void frmArqLote::fimEnvio()
@@ -338,43 +349,12 @@ frmArqLote::Reserva frmArqLote::reserva(TravaSemEspera &trava, const QString &ch
                                         const QVariantList &params)
 {
     DbConnection *db = conexao();
-    if (!db)
-        return Reserva::Falhou;
-    switch (trava.obtem(*db, chave)) {
-    case TravaSemEspera::Ocupada:
-        return Reserva::Ocupada;
-    case TravaSemEspera::Falhou:
-        return Reserva::Falhou;
-    case TravaSemEspera::Obtida:
-        break;
-    }
-    // Read after the claim: a workstation that sent it first has committed
-    // its mark before letting the claim go.
-    RecordsetPtr rs = db->openRecordset(pendente, params);
-    if (!rs) {
-        trava.libera();
-        return Reserva::Falhou;
-    }
-    if (rs->RecordCount() == 0) {
-        trava.libera();
-        return Reserva::JaEnviada;
-    }
-    return Reserva::Livre;
+    return db ? ReservaEnvio::reserva(trava, *db, chave, pendente, params) : Reserva::Falhou;
 }
 
 QString frmArqLote::textoReserva(Reserva r)
 {
-    switch (r) {
-    case Reserva::Ocupada:
-        return QStringLiteral("Em envio por outra estação");
-    case Reserva::JaEnviada:
-        return QStringLiteral("Já enviado");
-    case Reserva::Falhou:
-        return QStringLiteral("Erro de bloqueio de dados");
-    case Reserva::Livre:
-        break;
-    }
-    return QString();
+    return ReservaEnvio::texto(r);
 }
 
 bool frmArqLote::apagaRecusas(const QString &coluna, int codigo)
@@ -387,7 +367,7 @@ void frmArqLote::gravaRecusa(int codigoBolsa, const QString &texto)
 {
     if (DbConnection *db = conexao())
         db->Execute(QStringLiteral("INSERT INTO TEMP_SHT (MENSAGEM, BOLSA_MOVIMENTO_BOLSA_ESTOQUE) VALUES (?, ?)"),
-                    {texto, codigoBolsa});
+                    {texto.left(1000), codigoBolsa});
 }
 
 void frmArqLote::preparaCliente(SHTWeb &cliente, const QString &modulo) const
@@ -397,10 +377,15 @@ void frmArqLote::preparaCliente(SHTWeb &cliente, const QString &modulo) const
     cliente.setMensagem(ativas);
     cliente.setVerErros(ativas);
     cliente.setConexao(conexao());
-    // Otherwise a refusal is only logged and stored: a run of many records
-    // must not stop at a box for each.
-    if (ativas)
-        cliente.setAvisar(SHTWeb::mostrarEm(const_cast<frmArqLote *>(this)));
+    // With VerErros off the client still shows what it always shows: a
+    // failed token, a refused donation, a donation accepted but not marked.
+    cliente.setAvisar(SHTWeb::mostrarEm(const_cast<frmArqLote *>(this)));
+}
+
+QString frmArqLote::textoFalha(const SHTWeb &cliente)
+{
+    const QString motivo = cliente.motivoFalha();
+    return motivo.isEmpty() ? QStringLiteral("Erro de envio") : QStringLiteral("Erro de envio: ") + motivo;
 }
 
 bool frmArqLote::montaRelatorio(Report &report)

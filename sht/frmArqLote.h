@@ -2,6 +2,7 @@
 
 #include "controls/DocumentWindow.h"
 #include "platform/db/Recordset.h"
+#include "sht/ReservaEnvio.h"
 
 #include <QDate>
 #include <QList>
@@ -26,8 +27,9 @@ class TravaSemEspera;
  *  could not: a period, a list of the pending records with their stored
  *  refusals, a list of what was sent on a chosen date, a run that sends the
  *  pending records one per step (a timer spaces the steps, so the window
- *  stays alive), a log with the newest line first, a counter and a print of
- *  the list on screen.
+ *  stays alive), a log with the newest line first (each failure with its
+ *  cause), a counter and a print of the list on screen. A run without a
+ *  token from the state system ends at its first record.
  *
  *  A variant gives its statements, its lines and the send of one record;
  *  this class runs the commands, the buttons, the run and the print.
@@ -145,16 +147,15 @@ protected:
     {
         QString linha;     ///< the log line (without line break)
         int pausaMs = 0;   ///< before the next record
+        bool encerra = false; ///< the run ends after this record
     };
     /** Handles the current row of the run's record set. */
     virtual Passo enviaLinha(const RecordsetPtr &rs) = 0;
     /** The counter after the i-th of n records. */
     virtual QString contadorEnvio(int i, int n) const { Q_UNUSED(n); return QString::number(i); }
 
-    enum class Reserva { Livre, Ocupada, JaEnviada, Falhou };
-    /** Claims chave without waiting, then reads the record again: Livre when
-     *  pendente (a statement answering a row while the record is still to be
-     *  sent) still finds it; the claim then holds until trava is released. */
+    using Reserva = ReservaEnvio::Resultado;
+    /** ReservaEnvio::reserva on the window's connection. */
     Reserva reserva(TravaSemEspera &trava, const QString &chave, const QString &pendente,
                     const QVariantList &params);
     static QString textoReserva(Reserva r);
@@ -166,6 +167,8 @@ protected:
 
     /** A new client set as every send of the run wants it. */
     void preparaCliente(class SHTWeb &cliente, const QString &modulo) const;
+    /** "Erro de envio: " and why the client's last send failed. */
+    static QString textoFalha(const SHTWeb &cliente);
 
     /** The group of the run, for a variant's own run options. */
     QGroupBox *grupoEnvio() const { return mGrupoEnvio; }
@@ -183,6 +186,8 @@ private slots:
 private:
     void passoEnvio();
     void fimEnvio();
+    /** Puts a line on top of the log, leaving the lines below untouched. */
+    void registraNoLog(const QString &linha);
     void botoes(bool pendentes, bool enviados, bool envio);
     bool periodo(QDate &inicio, QDate &fim);
     void mostraLista(const RecordsetPtr &rs, bool pendentes);
@@ -205,6 +210,5 @@ private:
     bool mEmEnvio = false;
     int mPasso = 0;
     int mTotal = 0;
-    QString mLog;
     static double sEscala;
 };

@@ -74,22 +74,13 @@ JsonValue JsonValue::value(const QString &key) const
 {
     if (mKind != Kind::Object)
         return {};
-    for (const Member &m : mData->members) {
-        if (m.first == key)
-            return m.second;
-    }
-    return {};
+    const auto i = mData->index.constFind(key);
+    return i == mData->index.cend() ? JsonValue() : mData->members.at(*i).second;
 }
 
 bool JsonValue::contains(const QString &key) const
 {
-    if (mKind != Kind::Object)
-        return false;
-    for (const Member &m : mData->members) {
-        if (m.first == key)
-            return true;
-    }
-    return false;
+    return mKind == Kind::Object && mData->index.contains(key);
 }
 
 bool JsonValue::insert(const QString &key, const JsonValue &value)
@@ -97,6 +88,7 @@ bool JsonValue::insert(const QString &key, const JsonValue &value)
     if (mKind != Kind::Object || contains(key))
         return false;
     detach();
+    mData->index.insert(key, mData->members.size());
     mData->members.append({key, value});
     return true;
 }
@@ -106,12 +98,12 @@ void JsonValue::set(const QString &key, const JsonValue &value)
     if (mKind != Kind::Object)
         return;
     detach();
-    for (Member &m : mData->members) {
-        if (m.first == key) {
-            m.second = value;
-            return;
-        }
+    const auto i = mData->index.constFind(key);
+    if (i != mData->index.cend()) {
+        mData->members[*i].second = value;
+        return;
     }
+    mData->index.insert(key, mData->members.size());
     mData->members.append({key, value});
 }
 

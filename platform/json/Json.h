@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -63,6 +64,9 @@ private:
     struct Container
     {
         QList<Member> members;
+        /** Each member's place in members by key: an answer of many members
+         *  is read in linear time, its repeated keys still found. */
+        QHash<QString, qsizetype> index;
         QList<JsonValue> elements;
     };
     void detach();

@@ -6,6 +6,8 @@
 #include "donation/frmConWSCDI.h"
 #include "donation/frmTriagem.h"
 #include "platform/IniFile.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/TravaSemEspera.h"
 #include "session/IniKeys.h"
 #include "session/Permissao.h"
 #include "tests/donation/BaseDoacao.h"
@@ -585,6 +587,43 @@ private slots:
             mBase.captura({QMessageBox::Yes});
             w.Salvar();
             QCOMPARE(contaEnvios(), 1);
+        }
+    }
+
+    // A batch run on another workstation holds the donation's claim: the
+    // save sends nothing and says so; the run that holds it sends it. A
+    // donation that workstation marked sent since it was loaded is not sent
+    // again either.
+    void recusaEmEnvioPorOutraEstacao_data()
+    {
+        QTest::addColumn<bool>("marcadaNaOutra");
+        QTest::newRow("claimed by the other") << false;
+        QTest::newRow("sent by the other since loaded") << true;
+    }
+    void recusaEmEnvioPorOutraEstacao()
+    {
+        QFETCH(bool, marcadaNaOutra);
+        const int codigo = doacao(QStringLiteral("Aguardando Entrevista"));
+        DbConnection outra;
+        QVERIFY(outra.open(mBase.db()->params()));
+        TravaSemEspera trava;
+        frmTriagem w;
+        w.CarregaDados(codigo);
+        if (marcadaNaOutra)
+            QVERIFY(outra.Execute(QStringLiteral("UPDATE DOACAO SET DATA_BDDS=CURRENT_DATE WHERE CODIGO=?"), {codigo}));
+        else
+            QCOMPARE(trava.obtem(outra, QStringLiteral("DOACAO:") + QString::number(codigo)), TravaSemEspera::Obtida);
+        preenche(w, QStringLiteral("Não"), QString(), QString());
+        w.dcbBolsa->setBoundText(QStringLiteral("Simples"));
+        w.dcbCausaRejeicao->setBoundText(61);
+        mBase.captura({QMessageBox::Yes});
+        w.Salvar();
+        QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Encerrada"));
+        QCOMPARE(contaEnvios(), 0);
+        if (!marcadaNaOutra) {
+            QVERIFY(valorDoacao(codigo, "DATA_BDDS").isNull());
+            const QString caixas = mBase.textos().join(QLatin1Char('|'));
+            QVERIFY2(caixas.contains(QStringLiteral("outra estação")), qPrintable(caixas));
         }
     }
 

@@ -59,6 +59,37 @@ private slots:
         QVERIFY(mixed.isObject());
     }
 
+    // However many members an object has, a repeated key still ends it where
+    // it stands, and a copy keeps members of its own.
+    void largeObjects()
+    {
+        const int n = 20000;
+        QString texto = QStringLiteral("{");
+        for (int i = 0; i < n; ++i)
+            texto += QStringLiteral("\"k%1\":%1,").arg(i);
+        texto += QStringLiteral("\"k123\":\"de novo\",\"depois\":1}");
+        const JsonValue v = Json::parse(texto);
+        QCOMPARE(v.size(), n);
+        QCOMPARE(v.value(QStringLiteral("k123")).text(), QStringLiteral("123"));
+        QCOMPARE(v.value(QStringLiteral("k19999")).text(), QStringLiteral("19999"));
+        QVERIFY(!v.contains(QStringLiteral("depois")));
+
+        JsonValue copia = v;
+        QVERIFY(copia.insert(QStringLiteral("depois"), JsonValue::number(QStringLiteral("1"))));
+        QVERIFY(copia.contains(QStringLiteral("depois")));
+        QVERIFY(!v.contains(QStringLiteral("depois")));
+        copia.set(QStringLiteral("k5"), JsonValue::string(QStringLiteral("cinco")));
+        copia.set(QStringLiteral("novo"), JsonValue::null());
+        QCOMPARE(copia.value(QStringLiteral("k5")).text(), QStringLiteral("cinco"));
+        QCOMPARE(v.value(QStringLiteral("k5")).text(), QStringLiteral("5"));
+        QCOMPARE(copia.members().at(5).first, QStringLiteral("k5"));
+        QCOMPARE(copia.members().last().first, QStringLiteral("novo"));
+        QVERIFY(copia.value(QStringLiteral("novo")).isNull());
+        QVERIFY(!copia.insert(QStringLiteral("k5"), JsonValue::null()));
+        QVERIFY(!copia.insert(QStringLiteral("novo"), JsonValue::null()));
+        QCOMPARE(copia.size(), n + 2);
+    }
+
     void readValues()
     {
         const JsonValue v = Json::parse(QStringLiteral("{\"Nome\":\"A\",\"nome\":\"b\",\"n\":null,\"l\":[\"x\"]}"));

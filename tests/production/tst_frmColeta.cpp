@@ -7,6 +7,7 @@
 #include "controls/DataSource.h"
 #include "controls/frmListagem.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/TravaSemEspera.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
@@ -95,6 +96,7 @@ private slots:
     void duasEstacoesUmaEtiqueta();
     void duasJanelasUmaDoacao();
     void encerradaEnviadaUmaVez();
+    void encerradaEmEnvioPorOutraEstacao();
     void restricoes_data();
     void restricoes();
     void segmentoMaiusculas();
@@ -485,6 +487,30 @@ void tst_frmColeta::encerradaEnviadaUmaVez()
     w.Salvar();
     QCOMPARE(envios(), 1);
     QCOMPARE(historicos(d), 2);
+}
+
+// A batch run on another workstation holds the donation's claim when the
+// collection closes it: nothing is sent from here, the user is told, and the
+// donation stays unsent for that run.
+void tst_frmColeta::encerradaEmEnvioPorOutraEstacao()
+{
+    const int d = doacao(QStringLiteral("Aguardando Coleta"), QStringLiteral("Tripla"));
+    DbConnection outra;
+    QVERIFY(outra.open(mAmb.db().params()));
+    TravaSemEspera trava;
+    QCOMPARE(trava.obtem(outra, QStringLiteral("DOACAO:") + QString::number(d)), TravaSemEspera::Obtida);
+    frmColeta w;
+    w.CarregaDados(d);
+    w.dcbCausaRejeicao->setBoundText(61);
+    responde({QMessageBox::Yes});
+    w.Salvar();
+    QCOMPARE(valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {d}).toString(), QStringLiteral("Encerrada"));
+    int envios = 0;
+    for (const FakeShtServer::Request &r : mAmb.servidor().requests())
+        envios += r.path() == ShtAmbiente::api("/doacao/v2/dados");
+    QCOMPARE(envios, 0);
+    QVERIFY(valor(QStringLiteral("SELECT DATA_BDDS FROM DOACAO WHERE CODIGO=?"), {d}).isNull());
+    QVERIFY2(textos().join(QLatin1Char('|')).contains(QStringLiteral("outra estação")), qPrintable(textos().join('|')));
 }
 
 void tst_frmColeta::restricoes_data()

@@ -6,6 +6,7 @@
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPointer>
@@ -77,6 +78,7 @@ private slots:
     void testarCompatibilidadeVazioRecusado();
     void codigoNovoEmDuasEstacoes();
     void enterNaDescricaoMaiusculas();
+    void semCodigoSHTWebSinalizado();
 
 private:
     frmComSanguineo *abre()
@@ -288,6 +290,28 @@ void tst_frmComSanguineo::enterNaDescricaoMaiusculas()
     w->txtCampo(3)->setText(QStringLiteral("geladeira"));
     w->txtCampo(4)->setFocus();
     QCOMPARE(w->txtCampo(3)->text(), QStringLiteral("geladeira"));
+    w->close();
+}
+
+// A component without a state code is never reported in a production: the
+// register says so while that code is empty.
+void tst_frmComSanguineo::semCodigoSHTWebSinalizado()
+{
+    QPointer<frmComSanguineo> w = abre();
+    QVERIFY(w);
+    auto *aviso = w->findChild<QLabel *>(QStringLiteral("lblSemCodigoSHTW"));
+    QVERIFY(aviso);
+    preenche(*w, QStringLiteral("PLASMA SEM CODIGO"), QStringLiteral("Não"));
+    w->Salvar();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+    QVERIFY(w->codigoAtual() > 0);
+    QVERIFY(aviso->isVisibleTo(w));
+    QVERIFY2(aviso->text().contains(QStringLiteral("SHT")), qPrintable(aviso->text()));
+    w->txtCampo(8)->setText(QStringLiteral("4"));
+    QVERIFY(!aviso->isVisibleTo(w));
+    w->Salvar();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+    QVERIFY(!aviso->isVisibleTo(w));
     w->close();
 }
 

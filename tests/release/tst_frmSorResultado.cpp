@@ -4,6 +4,7 @@
 #include "controls/DataCombo.h"
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/TravaSemEspera.h"
 #include "session/Conexao.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
@@ -112,6 +113,7 @@ private slots:
     void abrirEHistorico();
     void envioAceito();
     void envioRecusado();
+    void envioPorOutraEstacao();
     void doacaoJaEnviada();
     void reabertaJaAceita();
     void envioSemProcessamento();
@@ -872,6 +874,28 @@ void tst_frmSorResultado::envioRecusado()
              QStringLiteral("Sorologia-Doador inválido"));
     QVERIFY(valor(QStringLiteral("SELECT DATA_BDDS FROM DOACAO WHERE CODIGO=10")).isNull());
     QVERIFY(w.cmdReConferir->isEnabled());
+}
+
+// A batch run on another workstation holds the donation's claim when the
+// serology closes it: this window sends nothing, says so, and leaves the
+// donation closed and unsent for that run (not back to awaiting the send).
+void tst_frmSorResultado::envioPorOutraEstacao()
+{
+    doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
+    scriptAceito();
+    DbConnection outra;
+    QVERIFY(outra.open(mAmb.db().params()));
+    TravaSemEspera trava;
+    QCOMPARE(trava.obtem(outra, QStringLiteral("DOACAO:10")), TravaSemEspera::Obtida);
+    gFuncionario = 7;
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    respostas({QMessageBox::Yes});
+    w.cmdReConferir->click();
+    QVERIFY(mAmb.servidor().requests().isEmpty());
+    QCOMPARE(fase(), Encerrada);
+    QVERIFY(valor(QStringLiteral("SELECT DATA_BDDS FROM DOACAO WHERE CODIGO=10")).isNull());
+    QVERIFY2(textos().join(QLatin1Char('|')).contains(QStringLiteral("outra estação")), qPrintable(textos().join('|')));
 }
 
 void tst_frmSorResultado::doacaoJaEnviada()

@@ -239,6 +239,41 @@ private slots:
         QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE DATA_BMTS IS NOT NULL")).toInt(), 0);
     }
 
+    // Only an object with the two codes is the state's acceptance (the
+    // recipient's may be empty: a discard has none); nothing is marked else.
+    void acceptedOnlyWithBothCodes_data()
+    {
+        QTest::addColumn<QByteArray>("corpo");
+        QTest::newRow("maintenance page") << QByteArray("<html><body>Manutencao</body></html>");
+        QTest::newRow("empty body") << QByteArray();
+        QTest::newRow("empty list") << QByteArray("[]");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("no recipient member") << QByteArray("{\"codDestino\":\"X1\"}");
+        QTest::newRow("null destination") << QByteArray("{\"codReceptor\":\"R1\",\"codDestino\":null}");
+        QTest::newRow("empty destination") << QByteArray("{\"codReceptor\":\"R1\",\"codDestino\":\"\"}");
+        QTest::newRow("destination is an object") << QByteArray("{\"codReceptor\":\"R1\",\"codDestino\":{}}");
+        QTest::newRow("recipient is a list") << QByteArray("{\"codReceptor\":[],\"codDestino\":\"X1\"}");
+    }
+    void acceptedOnlyWithBothCodes()
+    {
+        QFETCH(QByteArray, corpo);
+        movimento(1, 1, 10, 1, 1, {}, {}, QStringLiteral("Negativo"), -4, -4);
+        const int b1 = bolsa(1, 1, {}, QString(), {});
+        mAmb.servidor().reset();
+        mAmb.tokenOk();
+        mAmb.servidor().script(ShtAmbiente::api("/destino/v2/dados"), FakeShtServer::json(corpo));
+        SHTWeb w;
+        w.setModulo(QStringLiteral("Transfusao"));
+        w.setPool(QString());
+        w.enviarDestino(b1);
+        QVERIFY(!w.Retorno());
+        QVERIFY(mAmb.valor(QStringLiteral("SELECT DATA_BMTS FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE CODIGO = ?"), {b1}).isNull());
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM TEMP_SHT")).toInt(), 0);
+        QCOMPARE(w.Avisos().size(), 1);
+        QVERIFY2(avisos(w).contains(QLatin1String("codDestino")), qPrintable(avisos(w)));
+        QVERIFY(!w.motivoFalha().isEmpty());
+    }
+
     void aliquot_data()
     {
         QTest::addColumn<int>("estoque");

@@ -220,6 +220,101 @@ private slots:
         semSegredos(w);
     }
 
+    // Only an object with both codes is the state's acceptance: any other
+    // answer of 200 leaves the donation unsent, with the reason shown.
+    void acceptedOnlyWithBothCodes_data()
+    {
+        QTest::addColumn<QByteArray>("corpo");
+        QTest::newRow("maintenance page") << QByteArray("<html><body>Em manuten\xc3\xa7\xc3\xa3o</body></html>");
+        QTest::newRow("empty body") << QByteArray();
+        QTest::newRow("empty list") << QByteArray("[]");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("only the donor") << QByteArray("{\"codDoador\":\"D1\"}");
+        QTest::newRow("null code") << QByteArray("{\"codDoador\":\"D1\",\"codDoacao\":null}");
+        QTest::newRow("code is an object") << QByteArray("{\"codDoador\":{},\"codDoacao\":\"A1\"}");
+        QTest::newRow("code is a list") << QByteArray("{\"codDoador\":\"D1\",\"codDoacao\":[\"A1\"]}");
+        QTest::newRow("code is a boolean") << QByteArray("{\"codDoador\":true,\"codDoacao\":\"A1\"}");
+        QTest::newRow("empty codes") << QByteArray("{\"codDoador\":\"\",\"codDoacao\":\"\"}");
+    }
+    void acceptedOnlyWithBothCodes()
+    {
+        QFETCH(QByteArray, corpo);
+        doacao(1);
+        mAmb.tokenOk();
+        mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"), FakeShtServer::json(corpo));
+        SHTWeb w;
+        w.setModulo(QStringLiteral("Coleta"));
+        QVERIFY(!w.enviarDoacao(1));
+        QVERIFY(!w.Retorno());
+        QVERIFY(mAmb.valor(QStringLiteral("SELECT DATA_BDDS FROM DOACAO WHERE CODIGO = 1")).isNull());
+        QVERIFY(mAmb.valor(QStringLiteral("SELECT WS_CODDOACAO FROM DOACAO WHERE CODIGO = 1")).isNull());
+        QCOMPARE(mensagensTemp(), QStringList());
+        const QStringList avisos = textos(w);
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY2(avisos.first().contains(QLatin1String("codDoacao")), qPrintable(avisos.first()));
+        QVERIFY(!w.motivoFalha().isEmpty());
+    }
+
+    void productionAcceptedOnlyWithACode_data()
+    {
+        QTest::addColumn<QByteArray>("corpo");
+        QTest::newRow("maintenance page") << QByteArray("<html>manutencao</html>");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("empty list") << QByteArray("{\"codProducao\":[]}");
+        QTest::newRow("code is a boolean") << QByteArray("{\"codProducao\":[true]}");
+        QTest::newRow("code is an object") << QByteArray("{\"codProducao\":[{\"a\":1}]}");
+        QTest::newRow("code is null") << QByteArray("{\"codProducao\":[null]}");
+    }
+    void productionAcceptedOnlyWithACode()
+    {
+        QFETCH(QByteArray, corpo);
+        doacao(1);
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (1, '1234567890')")));
+        processamento(1, QString());
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (1, 1, 2)")));
+        mAmb.tokenOk();
+        mAmb.servidor().script(ShtAmbiente::api("/producao/v2/dados"), FakeShtServer::json(corpo));
+        SHTWeb w;
+        w.enviarProducao(1);
+        QVERIFY(!w.Retorno());
+        QVERIFY(mAmb.valor(QStringLiteral("SELECT WS_CODPRODUCAO FROM DOACAO WHERE CODIGO = 1")).isNull());
+        QCOMPARE(textos(w).size(), 1);
+        QVERIFY2(textos(w).first().contains(QLatin1String("codProducao")), qPrintable(textos(w).first()));
+    }
+
+    // Whatever ends a send, its message says why after the send's label.
+    void failuresNameTheirReason_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("token is a number") << QByteArray("{\"access_token\":12345}") << "access_token";
+        QTest::newRow("token is an object") << QByteArray("{\"access_token\":{\"v\":\"x\"}}") << "access_token";
+        QTest::newRow("token is null") << QByteArray("{\"access_token\":null}") << "access_token";
+        QTest::newRow("no token") << QByteArray("{\"expires_in\":1}") << "access_token";
+        QTest::newRow("token answer is a list") << QByteArray("[\"eyTOKEN\"]") << "token";
+    }
+    void failuresNameTheirReason()
+    {
+        QFETCH(QByteArray, token);
+        QFETCH(QString, motivo);
+        doacao(1);
+        mAmb.servidor().script(ShtAmbiente::caminhoToken(), FakeShtServer::json(token));
+        mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"), FakeShtServer::json("{\"codDoador\":\"D\",\"codDoacao\":\"A\"}"));
+        SHTWeb w;
+        QVERIFY(!w.enviarDoacao(1));
+        for (const auto &r : mAmb.servidor().requests())
+            QCOMPARE(r.path(), ShtAmbiente::caminhoToken());
+        const QStringList avisos = textos(w);
+        QVERIFY(!avisos.isEmpty());
+        const QString rotulo = QStringLiteral("1: Falha no envio da doação: \n");
+        QVERIFY2(avisos.last().startsWith(rotulo), qPrintable(avisos.last()));
+        const QString razao = avisos.last().mid(rotulo.size()).trimmed();
+        QVERIFY2(razao.contains(motivo), qPrintable(avisos.last()));
+        QVERIFY(w.semToken());
+        QVERIFY2(w.motivoFalha().contains(QLatin1String("token")), qPrintable(w.motivoFalha()));
+        semSegredos(w);
+    }
+
     void transportFailures_data()
     {
         QTest::addColumn<FakeShtServer::Response>("resposta");
@@ -412,6 +507,25 @@ private slots:
         QVERIFY(mAmb.servidor().requests().isEmpty());
         QCOMPARE(mAmb.valor(QStringLiteral("SELECT WS_CODPRODUCAO FROM DOACAO WHERE CODIGO = 1")).toString(),
                  QStringLiteral("999999"));
+        // Components 1 and 6 are never reported; 9 has no state code: it is named.
+        QVERIFY(w.producaoSemEnvio());
+        QCOMPARE(w.componentesSemCodigo(), QStringList{QStringLiteral("CÉLULAS PROGENITORAS HEMATOPOÉTICAS")});
+    }
+
+    void productionNamesComponentsWithoutCode()
+    {
+        doacao(1);
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (1, '1234567890')")));
+        processamento(1, QString());
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (1, 1, 2)")));
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (2, 1, 9)")));
+        mAmb.tokenOk();
+        mAmb.servidor().script(ShtAmbiente::api("/producao/v2/dados"), FakeShtServer::json("{\"codProducao\":[\"P1\"]}"));
+        SHTWeb w;
+        w.enviarProducao(1);
+        QVERIFY(w.Retorno());
+        QVERIFY(!w.producaoSemEnvio());
+        QCOMPARE(w.componentesSemCodigo(), QStringList{QStringLiteral("CÉLULAS PROGENITORAS HEMATOPOÉTICAS")});
     }
 
     void productionRefusedSilently()

@@ -19,10 +19,13 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 
 using TestEnv::FakeShtServer;
 using TestEnv::ShtAmbiente;
+
+Q_DECLARE_METATYPE(FakeShtServer::Response)
 
 namespace {
 
@@ -32,6 +35,9 @@ const char *const kSementes[] = {
     "INSERT INTO DOADOR (CODIGO, NOME, SEXO, NASCIMENTO, MAE, NACIONALIDADE, PAIS, NATURALIDADE) "
     "VALUES (1, 'MARIA APARECIDA DOS SANTOS PEREIRA DA SILVA', 'Feminino', '1980-03-05', 'ANA', '1 - Brasileira', 1, 10)",
     "UPDATE COMPONENTE_SANGUINEO SET CODIGO_SHTW = CODIGO WHERE CODIGO IN (2, 3)",
+    "CREATE EXCEPTION E_MARCA_RECUSADA 'marca recusada'",
+    "CREATE TRIGGER T_MARCA_RECUSADA FOR DOACAO BEFORE UPDATE AS BEGIN "
+    "IF (NEW.WS_CODDOADOR = 'RECUSA') THEN EXCEPTION E_MARCA_RECUSADA; END",
 };
 
 enum Etapa { Triagem, Coleta, Sorologia };
@@ -190,12 +196,131 @@ private slots:
         QVERIFY(roda(w));
         QCOMPARE(contagem("/doacao/v2/dados"), 1);
         QCOMPARE(contagem("/producao/v2/dados"), 0);
-        QCOMPARE(w.rtbBDDS->toPlainText(), QStringLiteral("Sorologia- Erro de envio\n"));
+        QCOMPARE(w.rtbBDDS->toPlainText(),
+                 QStringLiteral("Sorologia- Erro de envio: recusada pelo SHT: Doador sem RG\n"));
         const QString msgs = mAmb.valor(QStringLiteral("SELECT LIST(MENSAGEM, '|') FROM TEMP_SHT WHERE DOACAO = 3")).toString();
         QVERIFY2(msgs.contains(QLatin1String("Doador sem RG")) && !msgs.contains(QLatin1String("velha")), qPrintable(msgs));
         // Still pending, with the new refusal in the list.
         w.cmdGerar->click();
         QVERIFY2(w.rtbBDDS->toPlainText().contains(QLatin1String("Doador sem RG")), qPrintable(w.rtbBDDS->toPlainText()));
+    }
+
+    // With "Mensagens ativas" off the boxes the client always shows still
+    // show, and each log line says why its record was not sent.
+    void failuresShowAndNameTheirCause_data()
+    {
+        QTest::addColumn<FakeShtServer::Response>("resposta");
+        QTest::addColumn<QString>("caixa");
+        QTest::addColumn<QString>("linha");
+        QTest::newRow("refused") << FakeShtServer::status(400, "Bad Request", "{\"mensagem\":[\"Doador sem RG\"]}")
+                                 << QStringLiteral("6: Não foi possível enviar dados da DOACÃO!\nDoador sem RG")
+                                 << QStringLiteral("Coleta   - Erro de envio: recusada pelo SHT: Doador sem RG");
+        QTest::newRow("accepted, marks not written")
+            << FakeShtServer::json("{\"codDoador\":\"RECUSA\",\"codDoacao\":\"9\"}")
+            << QStringLiteral("7: Não foi possível atualizar dados no SHT!\n")
+            << QStringLiteral("Coleta   - Erro de envio: aceita pelo SHT, mas as marcas de envio não foram gravadas");
+        QTest::newRow("server error") << FakeShtServer::status(500, "Internal Server Error") << QString()
+                                      << QStringLiteral("Coleta   - Erro de envio: Falha no envio da doação: 500: Internal Server Error");
+        QTest::newRow("maintenance page") << FakeShtServer::json("<html>manutencao</html>") << QString()
+                                          << QStringLiteral("Coleta   - Erro de envio: Resposta do SHT sem os códigos");
+    }
+    void failuresShowAndNameTheirCause()
+    {
+        QFETCH(FakeShtServer::Response, resposta);
+        QFETCH(QString, caixa);
+        QFETCH(QString, linha);
+        doacao(2, "2024-05-02", Coleta);
+        mAmb.servidor().reset();
+        mAmb.tokenOk();
+        mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"), resposta);
+        frmArqBDDS w;
+        periodo(w, "01/05/2024", "31/05/2024");
+        w.cmdGravarArquivo->setEnabled(true);
+        QVERIFY(roda(w));
+        QCOMPARE(mMsgs.size(), caixa.isEmpty() ? 0 : 1);
+        if (!caixa.isEmpty())
+            QVERIFY2(mMsgs[0].text.startsWith(caixa), qPrintable(mMsgs[0].text));
+        const QString log = w.rtbBDDS->toPlainText();
+        QVERIFY2(log.startsWith(linha), qPrintable(log));
+        QCOMPARE(log.count(QLatin1Char('\n')), 1);
+        QVERIFY(mAmb.valor(QStringLiteral("SELECT DATA_BDDS FROM DOACAO WHERE CODIGO = 2")).isNull());
+    }
+
+    void tokenFailureEndsTheRun()
+    {
+        for (int i = 1; i <= 3; ++i)
+            doacao(i, "2024-05-01", Triagem);
+        mAmb.servidor().reset();
+        mAmb.servidor().script(ShtAmbiente::caminhoToken(),
+                               FakeShtServer::status(401, "Unauthorized", "{\"error\":\"invalid_client\"}"));
+        frmArqBDDS w;
+        periodo(w, "01/05/2024", "31/05/2024");
+        w.cmdGravarArquivo->setEnabled(true);
+        QVERIFY(roda(w));
+        QCOMPARE(mAmb.servidor().requests().size(), 1);
+        QCOMPARE(mMsgs.size(), 1);
+        QCOMPARE(mMsgs[0].title, QStringLiteral("Acesso ao sistema SHT"));
+        QCOMPARE(mMsgs[0].text, QStringLiteral("Não foi possível obter chave(token) de acesso!\nCódigo: 401\n"));
+        const QStringList linhas = w.rtbBDDS->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(linhas.size(), 3);
+        QVERIFY2(linhas[0].startsWith(QLatin1String("Envio interrompido")), qPrintable(linhas[0]));
+        QVERIFY2(linhas[1].startsWith(QLatin1String("Triagem  - Erro de envio: ")) && linhas[1].contains(QLatin1String("token"))
+                     && linhas[1].contains(QLatin1String("401")),
+                 qPrintable(linhas[1]));
+        QCOMPARE(w.lblNrRegistros->text(), QStringLiteral("1/3"));
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO WHERE DATA_BDDS IS NULL")).toInt(), 3);
+        QVERIFY(w.cmdGerar->isEnabled() && w.cmdBDDS->isEnabled() && w.cmdGravarArquivo->isEnabled());
+    }
+
+    // A production with nothing to report is marked so without a request;
+    // the log names the components that lack a state code.
+    void productionLogNamesComponentsWithoutCode_data()
+    {
+        QTest::addColumn<int>("componente");
+        QTest::addColumn<int>("pedidos");
+        QTest::addColumn<QString>("linha");
+        QTest::newRow("none has a code") << 0 << 0
+                                         << QStringLiteral("Sorologia- Sucesso... produção marcada 999999 sem envio; "
+                                                           "componentes sem código SHTWeb: PLASMA NORMAL");
+        QTest::newRow("one has a code") << 2 << 1
+                                        << QStringLiteral("Sorologia- Sucesso... componentes sem código SHTWeb, não "
+                                                          "enviados: PLASMA NORMAL");
+    }
+    void productionLogNamesComponentsWithoutCode()
+    {
+        QFETCH(int, componente);
+        QFETCH(int, pedidos);
+        QFETCH(QString, linha);
+        doacao(3, "2024-05-02", Sorologia, true);
+        QVERIFY(mAmb.exec(QStringLiteral("UPDATE BOLSA_ESTOQUE SET COMPONENTE_SANGUINEO = 4 WHERE DOACAO = 3")));
+        if (componente > 0)
+            QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (31, 3, ?)"),
+                              {componente}));
+        frmArqBDDS w;
+        periodo(w, "01/05/2024", "31/05/2024");
+        w.cmdGravarArquivo->setEnabled(true);
+        QVERIFY(roda(w));
+        QCOMPARE(contagem("/producao/v2/dados"), pedidos);
+        QCOMPARE(w.rtbBDDS->toPlainText(), linha + QLatin1Char('\n'));
+    }
+
+    // Each step puts its line on top of the log: the lines already there are
+    // never taken out and written again.
+    void logAddsEachLineOnTop()
+    {
+        for (int i = 1; i <= 6; ++i)
+            doacao(i, "2024-05-01", Triagem);
+        frmArqBDDS w;
+        periodo(w, "01/05/2024", "31/05/2024");
+        w.cmdGravarArquivo->setEnabled(true);
+        w.cmdGravarArquivo->click();
+        QVERIFY(w.emEnvio());
+        int removidos = 0;
+        connect(w.rtbBDDS->document(), &QTextDocument::contentsChange, this,
+                [&removidos](int, int retirados, int) { removidos += retirados; });
+        QVERIFY(QTest::qWaitFor([&w] { return !w.emEnvio(); }, 30000));
+        QCOMPARE(w.rtbBDDS->toPlainText(), QStringLiteral("Triagem  - Sucesso...\n").repeated(6));
+        QVERIFY2(removidos <= 6, qPrintable(QString::number(removidos)));
     }
 
     void sentListByDate()

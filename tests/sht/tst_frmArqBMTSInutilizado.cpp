@@ -110,6 +110,25 @@ private slots:
             QVERIFY2(texto.contains(QString::fromUtf8(esperado)), qPrintable(QString::fromUtf8(esperado) + "\n" + texto));
     }
 
+    void tokenFailureEndsTheRun()
+    {
+        mAmb.servidor().reset();
+        mAmb.servidor().script(ShtAmbiente::caminhoToken(), FakeShtServer::status(500, "Internal Server Error"));
+        frmArqBMTSInutilizado w;
+        periodo(w);
+        w.cmdGravarArquivo->click();
+        QVERIFY(QTest::qWaitFor([&w] { return !w.emEnvio(); }, 30000));
+        QCOMPARE(mAmb.servidor().requests().size(), 1);
+        QCOMPARE(mMsgs.size(), 1);
+        QCOMPARE(mMsgs[0].text, QStringLiteral("Não foi possível obter chave(token) de acesso!\nCódigo: 500\n"));
+        const QStringList linhas = w.rtbBDDS->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(linhas.size(), 3);
+        QVERIFY2(linhas[0].startsWith(QLatin1String("Envio interrompido")), qPrintable(linhas[0]));
+        QVERIFY2(linhas[1].startsWith(QLatin1String("1 - Erro de envio: ")) && linhas[1].contains(QLatin1String("token")),
+                 qPrintable(linhas[1]));
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE DATA_BMTS IS NOT NULL")).toInt(), 0);
+    }
+
     void runSendsEveryUnsentDiscard()
     {
         QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO TEMP_SHT (BOLSA_MOVIMENTO_BOLSA_ESTOQUE, MENSAGEM) VALUES (1, 'velha')")));
@@ -127,8 +146,11 @@ private slots:
         // Four discard rows, the transfusion left out; newest line first,
         // each naming the stock bag. The discard without a reason is tried,
         // but the client will not send a discard it cannot describe.
-        QCOMPARE(w.rtbBDDS->toPlainText().split(QLatin1Char('\n')),
-                 QStringList({"1 - Erro de envio", "4 - Sucesso...", "2 - Erro de envio", "1 - Sucesso...", ""}));
+        const QStringList log = w.rtbBDDS->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(log.size(), 5);
+        QVERIFY2(log[0].startsWith(QLatin1String("1 - Erro de envio: Movimento da bolsa ")), qPrintable(log[0]));
+        QCOMPARE(log.mid(1),
+                 QStringList({"4 - Sucesso...", "2 - Erro de envio: recusada pelo SHT: pool recusado", "1 - Sucesso...", ""}));
         QCOMPARE(w.lblNrRegistros->text(), QStringLiteral("4"));
         const auto reqs = mAmb.servidor().requests();
         QStringList pools;

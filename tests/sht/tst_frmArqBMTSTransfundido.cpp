@@ -116,14 +116,16 @@ private slots:
         QTest::addColumn<QStringList>("log");           // newest first
         QTest::addColumn<QStringList>("recusas");       // TEMP_SHT rows written by the run: "code:text"
 
+        // A failed row names its cause, in the log and in the rows it stamps.
+        const QString kErro = QStringLiteral(" - 1 - Erro de envio: recusada pelo SHT: recusado");
         const Cenario pool3{{{1, 1, 1, 10}}, {{1, 1, 1, 500}, {2, 1, 2, 500}, {3, 1, 3, 500}}};
         QTest::newRow("pool of three sent once")
             << pool3 << 0 << false << QList<bool>{true} << 1
             << QStringList{kT + " - Sucesso...", kT + " - Sucesso...", kT + " - Sucesso..."} << QStringList{};
         QTest::newRow("refused pool stamps its other rows")
             << pool3 << 0 << false << QList<bool>{false} << 1
-            << QStringList{kT + " - 1 - Erro de envio", kT + " - 1 - Erro de envio", kT + " - 1 - Erro de envio"}
-            << QStringList{"2: - 1 - Erro de envio", "3: - 1 - Erro de envio"};
+            << QStringList{kT + kErro, kT + kErro, kT + kErro}
+            << QStringList{"2:" + kErro, "3:" + kErro};
 
         const Cenario outraAgencia{{{1, 1, 2, 10}}, {{1, 1, 1, {}}}};
         QTest::newRow("cession then transfusion")
@@ -131,8 +133,8 @@ private slots:
             << QStringList{kT + " - Sucesso...", kCT + " - Sucesso..."} << QStringList{};
         QTest::newRow("refused cession holds its transfusion")
             << outraAgencia << 0 << false << QList<bool>{false} << 1
-            << QStringList{kT + " - 1 - Erro de envio", kCT + " - 1 - Erro de envio"}
-            << QStringList{"1: - 1 - Erro de envio"};
+            << QStringList{kT + kErro, kCT + kErro}
+            << QStringList{"1:" + kErro};
         QTest::newRow("cessions only")
             << outraAgencia << 1 << false << QList<bool>{true} << 0 << QStringList{} << QStringList{};
         QTest::newRow("pooled cession to an agency sends the pool once")
@@ -143,8 +145,8 @@ private slots:
         QTest::newRow("failed pool does not hold back the next pool")
             << Cenario{{{1, 1, 1, 10}, {2, 1, 1, 10}}, {{1, 1, 1, 500}, {2, 1, 2, 500}, {3, 2, 3, 600}}} << 0 << false
             << QList<bool>{false, true} << 2
-            << QStringList{kT + " - Sucesso...", kT + " - 1 - Erro de envio", kT + " - 1 - Erro de envio"}
-            << QStringList{"2: - 1 - Erro de envio"};
+            << QStringList{kT + " - Sucesso...", kT + kErro, kT + kErro}
+            << QStringList{"2:" + kErro};
 
         const Cenario cedencia{{{1, 5, {}, {}}}, {{1, 1, 1, {}}, {2, 1, 2, 700}}};
         QTest::newRow("cession to a bank, pooled bag sent on its own")
