@@ -152,10 +152,9 @@ int main(int argc, char **argv)
     });
     linha("Liberacao::Processa", classe, nua, n);
 
-    const QVariantList datas = {RegraBolsa::hoje(), RegraBolsa::dataCorte()};
     nua = medir([&] {
         con.openRecordset(QStringLiteral("SELECT CODIGO, DESCRICAO FROM COMPONENTE_SANGUINEO ORDER BY CODIGO"));
-        con.openRecordset(frmEstoque::sqlTabela(), datas);
+        con.openRecordset(frmEstoque::sqlTabela(), frmEstoque::valoresTabela(RegraBolsa::hoje(), RegraBolsa::dataCorte()));
     });
     classe = medir([&] {
         frmEstoque w(nullptr, &con);
@@ -164,9 +163,9 @@ int main(int argc, char **argv)
     });
     linha("stock table view", classe, nua, 1);
 
-    QDate inicio, fim;
-    frmEstoque::Periodo(RegraBolsa::hoje(), &inicio, &fim);
-    nua = medir([&] { con.openRecordset(frmEstoque::sqlVisual(), datas + QVariantList{inicio, fim}); });
+    nua = medir([&] {
+        con.openRecordset(frmEstoque::sqlVisual(), frmEstoque::valoresVisual(RegraBolsa::hoje(), RegraBolsa::dataCorte()));
+    });
     classe = medir([&] {
         frmEstoque w(nullptr, &con);
         w.TipoVisual = true;

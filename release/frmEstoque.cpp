@@ -8,6 +8,7 @@
 #include "session/RunState.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/TransacaoSemEspera.h"
 
 #include <QFont>
 #include <QFrame>
@@ -56,6 +57,22 @@ QString origemEstoque()
     return QStringLiteral("FROM BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
                           "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO WHERE ")
            + ConsultaBolsa::condicaoEmEstoque();
+}
+
+/** The kept count rows still in stock on the bound reference date and
+ *  cut-off date: the folded counts and the changes not folded yet. */
+QString contagemEstoque(const QString &colunas)
+{
+    const QString filtro = QStringLiteral(
+        " WHERE VENCIMENTO>=CAST(? AS DATE) AND (DATA_DOACAO IS NULL OR DATA_DOACAO<=CAST(? AS DATE))");
+    return QStringLiteral("SELECT ") + colunas + QStringLiteral(" FROM ESTOQUE_CONTAGEM") + filtro
+           + QStringLiteral(" UNION ALL SELECT ") + colunas + QStringLiteral(" FROM ESTOQUE_MUDANCA") + filtro;
+}
+
+/** Binds each pair of dates to both halves of a count's union. */
+QVariantList duasVezes(const QVariantList &valores)
+{
+    return valores + valores;
 }
 
 } // namespace
@@ -109,11 +126,31 @@ frmEstoque::frmEstoque(QWidget *parent, DbConnection *conexao)
 
 QString frmEstoque::sqlTabela()
 {
+    return QStringLiteral("SELECT COMPONENTE_SANGUINEO, TIPO_SANGUINEO, SUM(N) FROM (")
+           + contagemEstoque(QStringLiteral("COMPONENTE_SANGUINEO, TIPO_SANGUINEO, N"))
+           + QStringLiteral(") GROUP BY 1, 2 HAVING SUM(N)<>0");
+}
+
+QString frmEstoque::sqlVisual()
+{
+    return QStringLiteral("SELECT 0, TIPO_SANGUINEO, 0, 0, SUM(N) FROM (")
+           + contagemEstoque(QStringLiteral("TIPO_SANGUINEO, N"))
+           + QStringLiteral(") GROUP BY 2 HAVING SUM(N)<>0 "
+                            "UNION ALL SELECT 1, TIPO_SANGUINEO, EXTRACT(YEAR FROM MES), EXTRACT(MONTH FROM MES), "
+                            "SUM(N) FROM (SELECT TIPO_SANGUINEO, MES, N FROM CONSUMO_CONTAGEM "
+                            "WHERE MES BETWEEN CAST(? AS DATE) AND CAST(? AS DATE) "
+                            "UNION ALL SELECT TIPO_SANGUINEO, MES, N FROM CONSUMO_MUDANCA "
+                            "WHERE MES BETWEEN CAST(? AS DATE) AND CAST(? AS DATE)) "
+                            "GROUP BY 2, 3, 4 HAVING SUM(N)<>0");
+}
+
+QString frmEstoque::sqlTabelaDireta()
+{
     return QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO), COUNT(*) ")
            + origemEstoque() + QStringLiteral("GROUP BY 1, 2");
 }
 
-QString frmEstoque::sqlVisual()
+QString frmEstoque::sqlVisualDireta()
 {
     return QStringLiteral("SELECT 0, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO), 0, 0, COUNT(*) ") + origemEstoque()
             // "+ 0" keeps the destination's index out: its two values cover
@@ -129,6 +166,27 @@ QString frmEstoque::sqlVisual()
                 "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
                 "WHERE BM.DESTINO + 0 IN (1,4) AND BM.DATA BETWEEN CAST(? AS DATE) AND CAST(? AS DATE) "
                 "GROUP BY 2, 3, 4");
+}
+
+QVariantList frmEstoque::valoresTabela(const QDate &hoje, const QDate &corte)
+{
+    return duasVezes({hoje, corte});
+}
+
+QVariantList frmEstoque::valoresVisual(const QDate &hoje, const QDate &corte)
+{
+    QDate inicio, fim;
+    Periodo(hoje, &inicio, &fim);
+    return duasVezes({hoje, corte}) + duasVezes({inicio, fim});
+}
+
+void frmEstoque::Consolida(DbConnection &conexao)
+{
+    // Best effort: a fold under way elsewhere, or a change row still being
+    // written, waits for the next one; the counts read the same either way.
+    TransacaoSemEspera t;
+    if (t.inicia(conexao) && t.executa(QStringLiteral("EXECUTE PROCEDURE ESTOQUE_CONSOLIDA")) == TransacaoSemEspera::Feito)
+        t.confirma();
 }
 
 int frmEstoque::Nivel(int estoque, double m, double s)
@@ -164,6 +222,8 @@ void frmEstoque::Periodo(const QDate &hoje, QDate *inicio, QDate *fim)
 
 void frmEstoque::AtualizaEstoque()
 {
+    if (mConexao)
+        Consolida(*mConexao);
     if (TipoVisual)
         MontaVisual();
     else
@@ -185,7 +245,8 @@ void frmEstoque::MontaTabela()
     RecordsetPtr componentes = mConexao->openRecordset(
         QStringLiteral("SELECT CODIGO, DESCRICAO FROM COMPONENTE_SANGUINEO ORDER BY CODIGO"));
     // One grouped count for the whole table.
-    RecordsetPtr contagem = mConexao->openRecordset(sqlTabela(), {RegraBolsa::hoje(), RegraBolsa::dataCorte()});
+    RecordsetPtr contagem =
+        mConexao->openRecordset(sqlTabela(), valoresTabela(RegraBolsa::hoje(), RegraBolsa::dataCorte()));
     if (!componentes || !contagem) {
         Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
                         QStringLiteral("Falha de leitura de registros!\n") + mConexao->lastError());
@@ -221,10 +282,9 @@ void frmEstoque::MontaVisual()
 {
     if (!mConexao)
         return;
-    QDate inicio, fim;
-    Periodo(RegraBolsa::hoje(), &inicio, &fim);
     // Stock by type and consumption by type and month, in one statement.
-    RecordsetPtr rs = mConexao->openRecordset(sqlVisual(), {RegraBolsa::hoje(), RegraBolsa::dataCorte(), inicio, fim});
+    RecordsetPtr rs =
+        mConexao->openRecordset(sqlVisual(), valoresVisual(RegraBolsa::hoje(), RegraBolsa::dataCorte()));
     if (!rs) {
         Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
                         QStringLiteral("Falha de leitura de registros!\n") + mConexao->lastError());

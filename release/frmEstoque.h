@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QPixmap>
+#include <QVariantList>
 
 class DbConnection;
 class QFrame;
@@ -35,13 +36,23 @@ public:
     /** Weekly mean and deviation from the counts of the six months (missing
      *  months count 0). */
     static void ConsumoSemanal(const QList<int> &meses, double *m, double *s);
-    /** The table view's count by component kind and blood type; binds the
-     *  reference date and the cut-off date. */
+    /** The table view's count by component kind and blood type, read from
+     *  the counts the database keeps; binds valoresTabela. */
     static QString sqlTabela();
     /** The visual view's stock by type and consumption by type and month, in
-     *  one statement; binds the reference date, the cut-off date and the
-     *  period's first and last day. */
+     *  one statement over the kept counts; binds valoresVisual. */
     static QString sqlVisual();
+    static QVariantList valoresTabela(const QDate &hoje, const QDate &corte);
+    static QVariantList valoresVisual(const QDate &hoje, const QDate &corte);
+    /** The same two counts read directly from the components and movements
+     *  (what the kept counts must always equal); the table binds the
+     *  reference date and the cut-off date, the visual view those and the
+     *  period's first and last day. */
+    static QString sqlTabelaDireta();
+    static QString sqlVisualDireta();
+    /** Folds the kept counts' change rows, in a transaction of its own that
+     *  gives way to any other. */
+    static void Consolida(DbConnection &conexao);
     /** The six whole months before today's month: first and last day. */
     static void Periodo(const QDate &hoje, QDate *inicio, QDate *fim);
 

@@ -10,6 +10,8 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -31,12 +33,51 @@ private slots:
     void tabela();
     void visual();
     void concordancia();
+    void mantidaIgualDireta_data();
+    void mantidaIgualDireta();
+    void atualizacao();
 
 private:
     QTemporaryDir mDir;
     DbConnection mCon;
     TestEnv::MessageLog mLog;
 };
+
+namespace {
+
+/** A count statement's rows as "col1/col2/.../colN-1" -> last column. */
+QMap<QString, int> linhas(DbConnection &con, const QString &sql, const QVariantList &valores)
+{
+    QMap<QString, int> m;
+    RecordsetPtr rs = con.openRecordset(sql, valores);
+    if (!rs)
+        return {{QStringLiteral("falhou: ") + con.lastError(), -1}};
+    const int n = rs->FieldCount();
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        QStringList chave;
+        for (int c = 0; c < n - 1; ++c)
+            chave << rs->value(c).toString();
+        if (rs->value(n - 1).toInt() != 0)
+            m.insert(chave.join(QLatin1Char('/')), rs->value(n - 1).toInt());
+    }
+    return m;
+}
+
+/** Both views' counts as the kept rows give them and as the direct
+ *  statements count them, on the fixture's day and the default cut-off. */
+void comparaComDireta(DbConnection &con)
+{
+    const QDate hoje = RegraBolsa::hoje();
+    const QDate corte = RegraBolsa::dataCorte();
+    QDate inicio, fim;
+    frmEstoque::Periodo(hoje, &inicio, &fim);
+    QCOMPARE(linhas(con, frmEstoque::sqlTabela(), frmEstoque::valoresTabela(hoje, corte)),
+             linhas(con, frmEstoque::sqlTabelaDireta(), {hoje, corte}));
+    QCOMPARE(linhas(con, frmEstoque::sqlVisual(), frmEstoque::valoresVisual(hoje, corte)),
+             linhas(con, frmEstoque::sqlVisualDireta(), {hoje, corte, inicio, fim}));
+}
+
+} // namespace
 
 void tst_frmEstoque::initTestCase()
 {
@@ -183,6 +224,87 @@ void tst_frmEstoque::concordancia()
     visual.AtualizaEstoque();
     for (int tipo : frmEstoque::tipos)
         QCOMPARE(visual.picEstoque.value(tipo)->property("estoque").toInt(), porTipo.value(tipo));
+}
+
+// Ordinary changes one after another, each in its own transaction: the
+// counts kept by the database equal the direct statements' after every one,
+// before and after the change rows are folded.
+void tst_frmEstoque::mantidaIgualDireta_data()
+{
+    QTest::addColumn<QStringList>("comandos");
+    QTest::addRow("transfusão") << QStringList{
+        "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES (60, 1, 1, 0, '2024-05-12')",
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (0, 60, 101)"};
+    QTest::addRow("inutilização") << QStringList{
+        "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES (61, 3, 1, 0, '2024-06-05')",
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (0, 61, 301)"};
+    QTest::addRow("tipo da doação") << QStringList{"UPDATE DOACAO SET TIPO_SANGUINEO=21 WHERE CODIGO=1"};
+    QTest::addRow("movimento excluído")
+        << QStringList{"DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=61"};
+    QTest::addRow("data do documento") << QStringList{"UPDATE BOLSA_MOVIMENTO SET DATA='2024-01-20' WHERE CODIGO=60"};
+    QTest::addRow("destino do documento") << QStringList{"UPDATE BOLSA_MOVIMENTO SET DESTINO=4 WHERE CODIGO=3"};
+    QTest::addRow("componente trocado de documento")
+        << QStringList{"UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET BOLSA_MOVIMENTO=60 WHERE CODIGO=3"};
+    QTest::addRow("documento excluído") << QStringList{"DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=60"};
+    QTest::addRow("novo componente") << QStringList{
+        "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+        "VALUES (1201, 9, 2, '2024-08-01', 5, 6)"};
+    QTest::addRow("segunda conferência") << QStringList{"UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=102"};
+    QTest::addRow("sorologia conferida") << QStringList{"UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6 WHERE CODIGO=3"};
+    QTest::addRow("doação reaberta") << QStringList{"UPDATE DOACAO SET FASE='Aguardando Sorologia' WHERE CODIGO=9"};
+    QTest::addRow("rejeição") << QStringList{"UPDATE DOACAO SET CAUSA_REJEICAO=101 WHERE CODIGO=1"};
+    QTest::addRow("tipo da bolsa recebida")
+        << QStringList{"UPDATE BOLSA_EMPRESTIMO SET TIPO_SANGUINEO=21 WHERE CODIGO=1"};
+    QTest::addRow("componente excluído") << QStringList{"DELETE FROM BOLSA_ESTOQUE WHERE CODIGO=1201"};
+    QTest::addRow("vencimento") << QStringList{"UPDATE BOLSA_ESTOQUE SET VENCIMENTO='2024-06-09' WHERE CODIGO=501"};
+    QTest::addRow("data da doação após o corte")
+        << QStringList{"UPDATE DOACAO SET DATA='2018-01-10' WHERE CODIGO=7"};
+    QTest::addRow("descartado pela situação")
+        << QStringList{"UPDATE BOLSA_ESTOQUE SET SITUACAO='Inutilizado' WHERE CODIGO=1101"};
+}
+
+void tst_frmEstoque::mantidaIgualDireta()
+{
+    QFETCH(QStringList, comandos);
+    QVERIFY(mCon.BeginTrans());
+    for (const QString &sql : comandos)
+        QVERIFY2(mCon.Execute(sql), qPrintable(mCon.lastError()));
+    QVERIFY(mCon.CommitTrans());
+    comparaComDireta(mCon);
+    frmEstoque::Consolida(mCon);
+    QCOMPARE(mCon.openRecordset(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_MUDANCA"))->value(0).toInt(), 0);
+    comparaComDireta(mCon);
+}
+
+// A database made before the counts were kept gets them, filled from its
+// rows, when db/upgrade brings it up to date.
+void tst_frmEstoque::atualizacao()
+{
+    QTemporaryDir dir;
+    QFile schema(TestEnv::sourceDir() + QStringLiteral("/db/main.sql"));
+    QVERIFY(schema.open(QIODevice::ReadOnly));
+    QString script = QString::fromUtf8(schema.readAll())
+                     + QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS;\nCOMMIT;\n");
+    for (const char *sql : FixtureBolsas::linhas)
+        script += QString::fromUtf8(sql) + QStringLiteral(";\n");
+    const QString path = dir.path() + QStringLiteral("/Zelbo.fdb");
+    TestEnv::createDatabase(path, script + QStringLiteral("COMMIT;\n"));
+    QString saida;
+    QCOMPARE(TestEnv::run(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), dir.path()},
+                          &saida),
+             0);
+    DbConnection con;
+    QVERIFY(con.open(TestEnv::embedded(path)));
+    QVERIFY(con.openRecordset(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_CONTAGEM"))->value(0).toInt() > 0);
+    comparaComDireta(con);
+    // A second run finds nothing to do and leaves the counts as they are.
+    con.close();
+    QCOMPARE(TestEnv::run(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), dir.path()},
+                          &saida),
+             0);
+    QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
+    QVERIFY(con.open(TestEnv::embedded(path)));
+    comparaComDireta(con);
 }
 
 QTEST_MAIN(tst_frmEstoque)
