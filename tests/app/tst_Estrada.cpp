@@ -27,6 +27,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/ContagemEstoque.h"
 #include "tests/support/EstradaJanelas.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
@@ -267,6 +268,10 @@ QMap<QString, int> tst_Estrada::estoque()
     for (int tipo : frmEstoque::tipos)
         if (const int n = visual.picEstoque.value(tipo)->property("estoque").toInt())
             vistos.insert(QStringLiteral("visual/%1").arg(tipo), n);
+    // What the view read must also be what the direct statements count now.
+    const QString diferenca = ContagemEstoque::diferenca(mAmb.db());
+    if (!diferenca.isEmpty())
+        vistos.insert(diferenca, -1);
     return vistos;
 }
 

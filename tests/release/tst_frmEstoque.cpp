@@ -4,6 +4,7 @@
 #include "release/frmEstoque.h"
 
 #include "tests/release/FixtureBolsas.h"
+#include "tests/support/ContagemEstoque.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TestEnv.h"
 
@@ -43,41 +44,6 @@ private:
     TestEnv::MessageLog mLog;
 };
 
-namespace {
-
-/** A count statement's rows as "col1/col2/.../colN-1" -> last column. */
-QMap<QString, int> linhas(DbConnection &con, const QString &sql, const QVariantList &valores)
-{
-    QMap<QString, int> m;
-    RecordsetPtr rs = con.openRecordset(sql, valores);
-    if (!rs)
-        return {{QStringLiteral("falhou: ") + con.lastError(), -1}};
-    const int n = rs->FieldCount();
-    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-        QStringList chave;
-        for (int c = 0; c < n - 1; ++c)
-            chave << rs->value(c).toString();
-        if (rs->value(n - 1).toInt() != 0)
-            m.insert(chave.join(QLatin1Char('/')), rs->value(n - 1).toInt());
-    }
-    return m;
-}
-
-/** Both views' counts as the kept rows give them and as the direct
- *  statements count them, on the fixture's day and the default cut-off. */
-void comparaComDireta(DbConnection &con)
-{
-    const QDate hoje = RegraBolsa::hoje();
-    const QDate corte = RegraBolsa::dataCorte();
-    QDate inicio, fim;
-    frmEstoque::Periodo(hoje, &inicio, &fim);
-    QCOMPARE(linhas(con, frmEstoque::sqlTabela(), frmEstoque::valoresTabela(hoje, corte)),
-             linhas(con, frmEstoque::sqlTabelaDireta(), {hoje, corte}));
-    QCOMPARE(linhas(con, frmEstoque::sqlVisual(), frmEstoque::valoresVisual(hoje, corte)),
-             linhas(con, frmEstoque::sqlVisualDireta(), {hoje, corte, inicio, fim}));
-}
-
-} // namespace
 
 void tst_frmEstoque::initTestCase()
 {
@@ -270,10 +236,12 @@ void tst_frmEstoque::mantidaIgualDireta()
     for (const QString &sql : comandos)
         QVERIFY2(mCon.Execute(sql), qPrintable(mCon.lastError()));
     QVERIFY(mCon.CommitTrans());
-    comparaComDireta(mCon);
+    QString diferenca = ContagemEstoque::diferenca(mCon);
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
     frmEstoque::Consolida(mCon);
     QCOMPARE(mCon.openRecordset(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_MUDANCA"))->value(0).toInt(), 0);
-    comparaComDireta(mCon);
+    diferenca = ContagemEstoque::diferenca(mCon);
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
 }
 
 // A database made before the counts were kept gets them, filled from its
@@ -296,7 +264,8 @@ void tst_frmEstoque::atualizacao()
     DbConnection con;
     QVERIFY(con.open(TestEnv::embedded(path)));
     QVERIFY(con.openRecordset(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_CONTAGEM"))->value(0).toInt() > 0);
-    comparaComDireta(con);
+    QString diferenca = ContagemEstoque::diferenca(con);
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
     // A second run finds nothing to do and leaves the counts as they are.
     con.close();
     QCOMPARE(TestEnv::run(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), dir.path()},
@@ -304,7 +273,8 @@ void tst_frmEstoque::atualizacao()
              0);
     QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
     QVERIFY(con.open(TestEnv::embedded(path)));
-    comparaComDireta(con);
+    diferenca = ContagemEstoque::diferenca(con);
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
 }
 
 QTEST_MAIN(tst_frmEstoque)
