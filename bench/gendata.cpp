@@ -570,6 +570,23 @@ const char *kIndexes[] = {
     "IX_BM_BE_DATA_BMTS", "IX_BM_BE_DATA_DEVOLUCAO", "IX_RECEPTOR_NOME", "IX_RECEPTOR_NASCIMENTO",
     "IX_RECEPTOR_CPF", "IX_RECEPTOR_CNS"};
 
+/** The triggers that keep the stock view's counts: idle while loading, the
+ *  counts filled once at the end (ESTOQUE_PREENCHE). None in a database made
+ *  before they existed. */
+std::vector<std::string> stockTriggers(FbDatabase &db)
+{
+    std::vector<std::string> names;
+    db.begin();
+    {
+        FbQuery q(db, "SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING WITH 'ESTOQUE_' "
+                      "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+        while (q.next())
+            names.push_back(q.text(0));
+    }
+    db.commit();
+    return names;
+}
+
 /** Inverse of julian(): the date as Firebird reads it in SQL text. */
 std::string isoDate(int jd)
 {
@@ -704,9 +721,12 @@ void generate(const Options &o)
     // A few hundred rows need neither the keys dropped nor the indexes idle.
     Constraints keys({"DOADOR", "RECEPTOR", "DOACAO", "COLETA", "PROCESSAMENTO", "BOLSA_ESTOQUE", "BOLSA_MOVIMENTO",
                       "BOLSA_MOVIMENTO_BOLSA_ESTOQUE"});
+    const std::vector<std::string> triggers = o.demo ? std::vector<std::string>{} : stockTriggers(db);
     if (!o.demo) {
         for (const char *ix : kIndexes)
             db.exec(std::string("ALTER INDEX ") + ix + " INACTIVE");
+        for (const std::string &t : triggers)
+            db.exec("ALTER TRIGGER " + t + " INACTIVE");
         keys.drop(db);
     }
     db.exec("INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'Vencimento', '1')");
@@ -1261,6 +1281,12 @@ void generate(const Options &o)
     for (const char *ix : kIndexes)
         db.exec(std::string("ALTER INDEX ") + ix + " ACTIVE");
     std::printf("indexes rebuilt in %.1f s\n", seconds(indexing));
+    if (!triggers.empty()) {
+        for (const std::string &t : triggers)
+            db.exec("ALTER TRIGGER " + t + " ACTIVE");
+        db.exec("EXECUTE PROCEDURE ESTOQUE_PREENCHE");
+        std::printf("stock counts filled in %.1f s\n", seconds(indexing));
+    }
     std::printf("total %lld rows in %.1f s (%.0f rows/s)\n", static_cast<long long>(batch.rows()),
                 seconds(started), double(batch.rows()) / seconds(started));
 }
