@@ -11,6 +11,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/ContagemEstoque.h"
 #include "tests/support/Estacao.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
@@ -28,7 +29,8 @@ using TestEnv::ShtAmbiente;
 /** Two workstations, each a process of its own on the Firebird server the
  *  test starts, race where it matters: labels drawn at once, one released
  *  bag entered in a transfusion and a discard at once, a serology conferred
- *  while it is reopened. The road up to each race is driven through the
+ *  while it is reopened, two bags of one kind and type transfused at once.
+ *  The road up to each race is driven through the
  *  windows on the test's own workstation. Nothing is lost or doubled, of two
  *  requests for one thing exactly one wins, and the loser sees the window's
  *  message and goes on. */
@@ -40,6 +42,7 @@ private slots:
     void cleanupTestCase();
     void etiquetasAoMesmoTempo();
     void bolsaTransfundidaEInutilizada();
+    void duasBolsasDoMesmoTipo();
     void sorologiaConferidaEReaberta_data();
     void sorologiaConferidaEReaberta();
 
@@ -214,6 +217,40 @@ void tst_Corridas::bolsaTransfundidaEInutilizada()
     QCOMPARE(movimentos(outra), 1);
     QCOMPARE(movimentos(outra, transfundiu ? 3 : 1), 1);
     QCOMPARE(situacao(outra), quint8(transfundiu ? DESTINADA : TRANSFUNDIDA));
+}
+
+// Two workstations transfuse two bags of the same kind and type at once:
+// what the stock view keeps for them is never one row both would write, so
+// both saves go through, and the kept counts equal the direct statements'.
+void tst_Corridas::duasBolsasDoMesmoTipo()
+{
+    const auto [nome1, doc1] = doador();
+    const auto [nome2, doc2] = doador();
+    const int bolsa = mEstrada->bolsaLiberada(nome1, doc1);
+    QVERIFY2(bolsa > 0, qPrintable(mEstrada->falha()));
+    const int outra = mEstrada->bolsaLiberada(nome2, doc2);
+    QVERIFY2(outra > 0, qPrintable(mEstrada->falha()));
+    const QString tipo = QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO || '/' || D.TIPO_SANGUINEO || '/' || "
+                                        "BE.VENCIMENTO FROM BOLSA_ESTOQUE BE JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
+                                        "WHERE BE.CODIGO=?");
+    QCOMPARE(valor(tipo, {bolsa}), valor(tipo, {outra}));
+    QString diferenca = ContagemEstoque::diferenca(mAmb.db());
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+
+    Estacao a(mAmb.pasta(), 2, 5), b(mAmb.pasta(), 3, 6);
+    a.inicia(QStringLiteral("transfusao"), {QString::number(bolsa), QStringLiteral("71")});
+    b.inicia(QStringLiteral("transfusao"), {QString::number(outra), QStringLiteral("71")});
+    QVERIFY(larga(a, b));
+    QVERIFY2(correram(a, b), qPrintable(a.saida() + b.saida()));
+    QCOMPARE(a.relato(QStringLiteral("CORRIDA")), QStringLiteral("venceu"));
+    QCOMPARE(b.relato(QStringLiteral("CORRIDA")), QStringLiteral("venceu"));
+    QCOMPARE(a.termina(), 0);
+    QCOMPARE(b.termina(), 0);
+    QVERIFY2(a.mensagens().isEmpty() && b.mensagens().isEmpty(), qPrintable(a.saida() + b.saida()));
+    QCOMPARE(movimentos(bolsa, 1), 1);
+    QCOMPARE(movimentos(outra, 1), 1);
+    diferenca = ContagemEstoque::diferenca(mAmb.db());
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
 }
 
 void tst_Corridas::sorologiaConferidaEReaberta_data()
