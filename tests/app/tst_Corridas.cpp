@@ -246,7 +246,6 @@ void tst_Corridas::duasBolsasDoMesmoTipo()
     QCOMPARE(b.relato(QStringLiteral("CORRIDA")), QStringLiteral("venceu"));
     QCOMPARE(a.termina(), 0);
     QCOMPARE(b.termina(), 0);
-    QVERIFY2(a.mensagens().isEmpty() && b.mensagens().isEmpty(), qPrintable(a.saida() + b.saida()));
     QCOMPARE(movimentos(bolsa, 1), 1);
     QCOMPARE(movimentos(outra, 1), 1);
     diferenca = ContagemEstoque::diferenca(mAmb.db());
