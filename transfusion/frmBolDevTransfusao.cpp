@@ -118,6 +118,8 @@ frmBolDevTransfusao::frmBolDevTransfusao(QWidget *parent)
     for (SelectData *s : {datReceptor, datAgencia, datMotivo, datFuncionario})
         s->setConexao(db);
     datMotivo->setSqlOrderBy(QStringLiteral("DESCRICAO"));
+    // Recipients grow with the years: the one shown is read alone.
+    dcbCampo[0]->setCargaSobDemanda(QStringLiteral("RECEPTOR.CODIGO"));
     dcbCampo[0]->setRowSource(datReceptor, QStringLiteral("SELECT CODIGO, NOME FROM RECEPTOR"));
     dcbCampo[0]->setListField(QStringLiteral("NOME"));
     dcbCampo[1]->setRowSource(datAgencia, QStringLiteral("SELECT CODIGO, CODIGO_SHT || '-' || NOME AS DESCRICAO FROM AGENCIA"));

@@ -126,6 +126,8 @@ frmBolReacao::frmBolReacao(QWidget *parent)
     for (PickerSource *f : std::initializer_list<PickerSource *>{datReceptor, datAgencia, datFuncionario, datReacao,
                                                                   selPAI, selResultados})
         f->setConexao(db);
+    // Recipients grow with the years: the one shown is read alone.
+    dcbCampo[0]->setCargaSobDemanda(QStringLiteral("RECEPTOR.CODIGO"));
     dcbCampo[0]->setRowSource(datReceptor, QStringLiteral("SELECT CODIGO, NOME FROM RECEPTOR"));
     dcbCampo[1]->setRowSource(datAgencia,
                               QStringLiteral("SELECT CODIGO, CODIGO_SHT || '-' || NOME AS DESCRICAO FROM AGENCIA"));

@@ -69,6 +69,7 @@ private slots:
     void novoPelaEtiqueta();
     void devolvidaDeOutraAgencia_data();
     void devolvidaDeOutraAgencia();
+    void receptorLidoSozinho();
 
 private:
     using W = frmBolDevTransfusao;
@@ -460,6 +461,24 @@ void tst_frmBolDevTransfusao::devolvidaDeOutraAgencia()
         clsBolsa bolsa(&b.db());
         QVERIFY2(bolsa.MatchInutilizacao(QStringLiteral("101")), qPrintable(bolsa.msgErro()));
     }
+}
+
+// The recipient box reads the document's recipient alone; the whole register
+// only when the user reaches the box.
+void tst_frmBolDevTransfusao::receptorLidoSozinho()
+{
+    QVERIFY(b.executa({QStringLiteral("UPDATE OR INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (81, 'RECEPTOR A', 1)"),
+                       QStringLiteral("UPDATE OR INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (82, 'RECEPTOR B', 1)"),
+                       QStringLiteral("UPDATE BOLSA_MOVIMENTO SET RECEPTOR=82 WHERE CODIGO=10")}));
+    W w;
+    QCOMPARE(w.dcbCampo[0]->count(), 0);
+    w.CarregaDados(linhaDe(202));
+    QCOMPARE(w.dcbCampo[0]->BoundText().toInt(), 82);
+    QCOMPARE(w.dcbCampo[0]->currentText(), QStringLiteral("RECEPTOR B"));
+    QCOMPARE(w.dcbCampo[0]->count(), 1);
+    w.dcbCampo[0]->completaLista();
+    QCOMPARE(w.dcbCampo[0]->count(), b.valor(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR")).toInt());
+    QCOMPARE(w.dcbCampo[0]->BoundText().toInt(), 82);
 }
 
 QTEST_MAIN(tst_frmBolDevTransfusao)

@@ -86,6 +86,7 @@ private slots:
     void paiIncoerenteRecusado();
     void semDireitoNaoGrava();
     void novoPerguntaAteAceitar();
+    void receptorLidoSozinho();
 
 private:
     /** A transfusion document with one bag row per component (all of pool
@@ -312,6 +313,23 @@ void tst_frmBolReacao::novoPerguntaAteAceitar()
     w.Novo();
     QVERIFY(!w.podeSalvar());
     PesquisaBolsaDialogo::instalar(nullptr);
+}
+
+// The recipient box reads the document's recipient alone, at every load;
+// the whole register only when the user reaches the box.
+void tst_frmBolReacao::receptorLidoSozinho()
+{
+    QVERIFY(mSessao->executa(QStringLiteral("UPDATE OR INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (71, 'OUTRO', 1)")));
+    const QList<int> linhas = transfusao(2012009, {191, 192});
+    auto w = carrega(linhas.at(0));
+    QCOMPARE(w->dcbCampo[0]->BoundText().toInt(), 70);
+    QCOMPARE(w->dcbCampo[0]->count(), 1);
+    w->CarregaDados(-1, linhas.at(1), -1);
+    QCOMPARE(w->dcbCampo[0]->BoundText().toInt(), 70);
+    QCOMPARE(w->dcbCampo[0]->count(), 1);
+    w->dcbCampo[0]->completaLista();
+    QCOMPARE(w->dcbCampo[0]->count(), conta(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR")));
+    QCOMPARE(w->dcbCampo[0]->BoundText().toInt(), 70);
 }
 
 QTEST_MAIN(tst_frmBolReacao)
