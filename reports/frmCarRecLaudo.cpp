@@ -108,6 +108,8 @@ frmCarRecLaudo::frmCarRecLaudo(QWidget *parent)
         datDoador->setConexao(db);
     datDoador->setSqlWhere(QStringLiteral("DOACAO.ENVIAR_CARTA='Não'"));
     datDoador->setSqlOrderBy(QStringLiteral("DOADOR.NOME ASC"));
+    // Every donor who ever gave: the list only when the user reaches the box.
+    cboDoador->setCargaSobDemanda(QStringLiteral("DOADOR.CODIGO"));
     cboDoador->setRowSource(datDoador, QStringLiteral("SELECT DISTINCT DOADOR.CODIGO, DOADOR.NOME FROM DOADOR INNER "
                                                       "JOIN DOACAO ON DOACAO.DOADOR=DOADOR.CODIGO"));
     cboDoador->setListField(QStringLiteral("NOME"));

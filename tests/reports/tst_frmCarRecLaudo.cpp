@@ -246,6 +246,28 @@ private slots:
         }
     }
 
+    // The donor box lists every donor who ever gave: read only when the user
+    // reaches it; a donor chosen by the program is read alone. The list of
+    // letters to print finds its donations by an index.
+    void doadoresSobDemanda()
+    {
+        frmCarRecLaudo w;
+        QCOMPARE(w.cboDoador->count(), 0);
+        QVERIFY(!w.cboDoador->listaCompleta());
+        w.cboDoador->setBoundText(20);
+        QCOMPARE(w.cboDoador->count(), 1);
+        QCOMPARE(w.cboDoador->currentText(), QStringLiteral("MARIA CONCEIÇÃO"));
+        w.cboDoador->completaLista();
+        QCOMPARE(w.cboDoador->count(),
+                 valor(QStringLiteral("SELECT COUNT(DISTINCT DOADOR) FROM DOACAO WHERE ENVIAR_CARTA='Não'")).toInt());
+        QCOMPARE(w.cboDoador->BoundText().toInt(), 20);
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON "
+                                      "S.RDB$INDEX_NAME=I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME='DOACAO' AND "
+                                      "S.RDB$FIELD_NAME='ENVIAR_CARTA' AND S.RDB$FIELD_POSITION=0"))
+                     .toInt(),
+                 1);
+    }
+
     void doadorSemEscolha()
     {
         frmCarRecLaudo w;
