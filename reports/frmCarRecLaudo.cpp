@@ -106,7 +106,9 @@ frmCarRecLaudo::frmCarRecLaudo(QWidget *parent)
 
     if (DbConnection *db = ConexaoPrincipal())
         datDoador->setConexao(db);
-    datDoador->setSqlWhere(QStringLiteral("DOACAO.ENVIAR_CARTA='Não'"));
+    // "|| ''" keeps the mark's index out where the donor is the narrow start:
+    // its "Não" covers nearly every donation.
+    datDoador->setSqlWhere(QStringLiteral("DOACAO.ENVIAR_CARTA || ''='Não'"));
     datDoador->setSqlOrderBy(QStringLiteral("DOADOR.NOME ASC"));
     // Every donor who ever gave: the list only when the user reaches the box.
     cboDoador->setCargaSobDemanda(QStringLiteral("DOADOR.CODIGO"));
@@ -183,7 +185,7 @@ void frmCarRecLaudo::geraLista(bool doDoador, int limite)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     DbConnection &db = *principal;
     const RecordsetPtr rs =
-        doDoador ? db.openRecordset(kLista + QStringLiteral("WHERE DOACAO.ENVIAR_CARTA='Não' AND DOADOR.CODIGO=? "
+        doDoador ? db.openRecordset(kLista + QStringLiteral("WHERE DOACAO.ENVIAR_CARTA || ''='Não' AND DOADOR.CODIGO=? "
                                                             "ORDER BY DOACAO.NUMERO DESC"),
                                     {mDoadorDaLista})
                  : db.openRecordset(kLista + QStringLiteral("WHERE DOACAO.ENVIAR_CARTA='Sim' ORDER BY DOACAO.NUMERO"));
