@@ -188,7 +188,9 @@ void frmCarRecLaudo::geraLista(bool doDoador, int limite)
         doDoador ? db.openRecordset(kLista + QStringLiteral("WHERE DOACAO.ENVIAR_CARTA || ''='Não' AND DOADOR.CODIGO=? "
                                                             "ORDER BY DOACAO.NUMERO DESC"),
                                     {mDoadorDaLista})
-                 : db.openRecordset(kLista + QStringLiteral("WHERE DOACAO.ENVIAR_CARTA='Sim' ORDER BY DOACAO.NUMERO"));
+                 // Few donations are marked: found by the mark's index and
+                 // sorted, not by walking every number ("+ 0").
+                 : db.openRecordset(kLista + QStringLiteral("WHERE DOACAO.ENVIAR_CARTA='Sim' ORDER BY DOACAO.NUMERO + 0"));
     if (!rs) {
         QApplication::restoreOverrideCursor();
         cmdGerarLista->setEnabled(true);
