@@ -259,9 +259,65 @@ bool frmLisConDoadores::ValidaDados(Valores &v)
     return true;
 }
 
-QString frmLisConDoadores::montaSql(const Valores &v, bool csv, QVariantList &p) const
+frmLisConDoadores::Clausulas frmLisConDoadores::clausulas(const Valores &v) const
+{
+    Clausulas c;
+    if (v.cidade > 1) {
+        c.doador += QStringLiteral(" AND CIDADE.CODIGO=?");
+        c.pDoador << v.cidade;
+    }
+    if (v.idade1 > 0) {
+        QDate de, ate;
+        faixaNascimento(v.idade0, v.idade1, QDate::currentDate(), &de, &ate);
+        c.doador += QStringLiteral(" AND DOADOR.NASCIMENTO > ? AND DOADOR.NASCIMENTO <= ? ");
+        c.pDoador << de << ate;
+    }
+    if (chkClubeDoador->isChecked())
+        c.doador += QStringLiteral(" AND DOADOR.CLUBE_DOADOR<>0 ");
+    if (!v.sexo.isEmpty()) {
+        c.doador += QStringLiteral(" AND DOADOR.SEXO LIKE ? ");
+        c.pDoador << v.sexo;
+    }
+    if (!v.iniciais.isEmpty()) {
+        QStringList marcas;
+        for (const QString &letra : v.iniciais) {
+            marcas << QStringLiteral("?");
+            c.pDoador << letra;
+        }
+        c.doador += QStringLiteral(" AND LEFT(DOADOR.NOME,1) IN (") + marcas.join(QLatin1Char(',')) + QStringLiteral(") ");
+    }
+    if (v.tipo > 0 && v.tipo < 99) {
+        c.doacao += QStringLiteral(" AND DOACAO.TIPO_SANGUINEO=?");
+        c.pDoacao << v.tipo;
+    }
+    if (v.doacoes > 0) {
+        const QDate hoje = QDate::currentDate();
+        c.doacao += QStringLiteral(" AND DOACAO.DATA BETWEEN ? AND ? ");
+        c.pDoacao << hoje.addDays(-365 * qint64(v.anos)) << hoje;
+    }
+    return c;
+}
+
+QString frmLisConDoadores::sqlUltimoNome(const Valores &v, QVariantList &p) const
+{
+    const Clausulas c = clausulas(v);
+    p = QVariantList{v.qtde} + c.pDoador + c.pDoacao + QVariantList{qMax(1, v.doacoes)};
+    // Down the name index, each donor's counted donations by his own key:
+    // the walk stops at the qtde-th donor that has enough of them.
+    return QStringLiteral("SELECT FIRST (?) DOADOR.NOME FROM DOADOR INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE "
+                          "WHERE 1=1")
+           + c.doador
+           + QStringLiteral(" AND (SELECT COUNT(*) FROM DOACAO INNER JOIN COLETA ON DOACAO.CODIGO=COLETA.DOACAO "
+                            "INNER JOIN CAUSA_REJEICAO ON CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO "
+                            "WHERE DOACAO.DOADOR=DOADOR.CODIGO AND CAUSA_REJEICAO.CODIGO_SHT='00' "
+                            "AND NOT COLETA.ETIQUETA_BOLSA IS NULL")
+           + c.doacao + QStringLiteral(") >= ? ORDER BY DOADOR.NOME");
+}
+
+QString frmLisConDoadores::montaSql(const Valores &v, bool csv, const QVariant &ultimoNome, QVariantList &p) const
 {
     p.clear();
+    const Clausulas c = clausulas(v);
     const QString vazio = csv ? QStringLiteral("''") : QStringLiteral("' '");
     QString sql = QStringLiteral("SELECT FIRST (?) SKIP 0 DOADOR.NOME AS DOADOR,");
     p << v.qtde;
@@ -275,45 +331,34 @@ QString frmLisConDoadores::montaSql(const Valores &v, bool csv, QVariantList &p)
         "LEFT JOIN (DOACAO INNER JOIN COLETA ON DOACAO.CODIGO=COLETA.DOACAO "
         "INNER JOIN CAUSA_REJEICAO ON CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO) ON DOADOR.CODIGO=DOACAO.DOADOR"
         " WHERE CAUSA_REJEICAO.CODIGO_SHT='00' AND NOT COLETA.ETIQUETA_BOLSA IS NULL ");
-    if (v.cidade > 1) {
-        sql += QStringLiteral(" AND CIDADE.CODIGO=?");
-        p << v.cidade;
-    }
-    if (v.idade1 > 0) {
-        QDate de, ate;
-        faixaNascimento(v.idade0, v.idade1, QDate::currentDate(), &de, &ate);
-        sql += QStringLiteral(" AND DOADOR.NASCIMENTO > ? AND DOADOR.NASCIMENTO <= ? ");
-        p << de << ate;
-    }
-    if (chkClubeDoador->isChecked())
-        sql += QStringLiteral(" AND DOADOR.CLUBE_DOADOR<>0 ");
-    if (!v.sexo.isEmpty()) {
-        sql += QStringLiteral(" AND DOADOR.SEXO LIKE ? ");
-        p << v.sexo;
-    }
-    if (v.tipo > 0 && v.tipo < 99) {
-        sql += QStringLiteral(" AND DOACAO.TIPO_SANGUINEO=?");
-        p << v.tipo;
-    }
-    if (v.doacoes > 0) {
-        const QDate hoje = QDate::currentDate();
-        sql += QStringLiteral(" AND DOACAO.DATA BETWEEN ? AND ? ");
-        p << hoje.addDays(-365 * qint64(v.anos)) << hoje;
-    }
-    if (!v.iniciais.isEmpty()) {
-        QStringList marcas;
-        for (const QString &letra : v.iniciais) {
-            marcas << QStringLiteral("?");
-            p << letra;
-        }
-        sql += QStringLiteral(" AND LEFT(DOADOR.NOME,1) IN (") + marcas.join(QLatin1Char(',')) + QStringLiteral(") ");
-    }
+    sql += c.doador + c.doacao;
+    p << c.pDoador << c.pDoacao;
+    // The rows kept are the first qtde in the grouping's order, which starts
+    // with the name: none of them is past the qtde-th qualifying name, so
+    // only the donors up to it are grouped and sorted.
+    sql += QStringLiteral(" AND DOADOR.NOME <= ?");
+    p << ultimoNome;
     sql += csv ? QStringLiteral(" GROUP BY 1,2,3,4,5,6 ") : QStringLiteral(" GROUP BY 1,2,3,4,5,6,7 ");
     if (v.doacoes > 0) {
         sql += QStringLiteral(" HAVING COUNT(*) >= ?");
         p << v.doacoes;
     }
     return sql;
+}
+
+RecordsetPtr frmLisConDoadores::doadores(const Valores &v, bool csv)
+{
+    DbConnection &db = *gConexao->Ativa();
+    QVariantList p;
+    const RecordsetPtr nomes = db.openRecordset(sqlUltimoNome(v, p), p);
+    if (!nomes)
+        return nomes;
+    QVariant ultimo;
+    if (nomes->RecordCount() > 0) {
+        nomes->MoveLast();
+        ultimo = nomes->value(0);
+    }
+    return db.openRecordset(montaSql(v, csv, ultimo, p), p);
 }
 
 QString frmLisConDoadores::sentenca(const Valores &v) const
@@ -375,10 +420,8 @@ void frmLisConDoadores::Imprimir(bool loImprime)
     Valores v;
     if (!ValidaDados(v) || !gConexao || !gConexao->Ativa())
         return;
-    QVariantList p;
-    const QString sql = montaSql(v, false, p);
     DbConnection &db = *gConexao->Ativa();
-    const RecordsetPtr rs = db.openRecordset(sql, p);
+    const RecordsetPtr rs = doadores(v, false);
     if (!rs) {
         mensagem(QStringLiteral("Não foi possível ler os doadores!\n") + db.lastError());
         return;
@@ -440,9 +483,8 @@ void frmLisConDoadores::cmdGravarCSV_Click()
     labProgresso->show();
     pgbFile->setValue(0);
     pgbFile->show();
-    QVariantList p;
     DbConnection &db = *gConexao->Ativa();
-    const RecordsetPtr rs = db.openRecordset(montaSql(v, true, p), p);
+    const RecordsetPtr rs = doadores(v, true);
     if (!rs) {
         labProgresso->hide();
         pgbFile->hide();

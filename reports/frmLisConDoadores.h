@@ -64,8 +64,22 @@ private:
     struct Valores;
     /** The filters read and checked; false after the first failure's message. */
     bool ValidaDados(Valores &v);
-    /** The statement of the report (csv false) or of the CSV file. */
-    QString montaSql(const Valores &v, bool csv, QVariantList &parametros) const;
+    /** The filters' clauses on the donor and on his counted donations,
+     *  each with its values. */
+    struct Clausulas
+    {
+        QString doador, doacao;
+        QVariantList pDoador, pDoacao;
+    };
+    Clausulas clausulas(const Valores &v) const;
+    /** The names of the first qtde donors that pass the filters, in name
+     *  order: the last one bounds the listing. */
+    QString sqlUltimoNome(const Valores &v, QVariantList &parametros) const;
+    /** The statement of the report (csv false) or of the CSV file, for the
+     *  donors named up to ultimoNome. */
+    QString montaSql(const Valores &v, bool csv, const QVariant &ultimoNome, QVariantList &parametros) const;
+    /** The listing's rows: the bound, then the statement; null on failure. */
+    RecordsetPtr doadores(const Valores &v, bool csv);
     QString sentenca(const Valores &v) const;
     /** Keeps the rows the interval rules let donate; false (after the rule's
      *  message) when a rule cannot be read. */

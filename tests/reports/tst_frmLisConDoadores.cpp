@@ -4,6 +4,7 @@
 #include "platform/report/Report.h"
 #include "reports/PeriodoDatas.h"
 #include "reports/frmLisConDoadores.h"
+#include "tests/support/LeiturasBanco.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
@@ -235,6 +236,44 @@ private slots:
         QCOMPARE(TestEnv::readFile(arquivo),
                  QByteArray("NOME,PHONE\r\n\"JOS\xC9 \"\"Z\xC9\"\" \xC7" "AR\",4444-2121\r\n\"SILVA, JO\xC3O\",3333-2020\r\n"));
         QCOMPARE(w.labProgresso->text(), QStringLiteral("Arquivo gerado com sucesso ..."));
+    }
+
+    // The first qtde donors in the grouping's order, the name then the
+    // phones: two donors of one name come in the order of their phones.
+    void primeirosNaOrdem()
+    {
+        doador(30, QStringLiteral("ANA"), QStringLiteral("Feminino"), QDate::currentDate().addYears(-30), 1,
+               QStringLiteral("9999-0000"));
+        coleta(30, 100);
+        frmLisConDoadores w;
+        w.txtQtde->setText(QStringLiteral("3"));
+        const QString arquivo = mSessao->dir() + QStringLiteral("/o.csv");
+        w.labArquivo->setText(arquivo);
+        w.cmdGravarCSV->click();
+        QCOMPARE(Cp1252::decode(TestEnv::readFile(arquivo)),
+                 QStringLiteral("NOME,PHONE\r\nANA,9999-0000\r\nANA,9999-0001\r\nBRUNO,3333-0002\r\n"));
+    }
+
+    // Listing a few donors reads about as many rows, however many donors
+    // the blood bank has.
+    void leiturasSeguemAQuantidade()
+    {
+        for (int i = 0; i < 400; ++i) {
+            doador(1000 + i, QStringLiteral("ZULU %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Masculino"),
+                   QDate::currentDate().addYears(-40));
+            coleta(1000 + i, 100);
+        }
+        frmLisConDoadores w;
+        w.txtQtde->setText(QStringLiteral("2"));
+        const QString arquivo = mSessao->dir() + QStringLiteral("/l.csv");
+        w.labArquivo->setText(arquivo);
+        LeiturasBanco leituras(mSessao->db());
+        w.cmdGravarCSV->click();
+        const qint64 lidas = leituras.lidas();
+        QVERIFY(lidas >= 0);
+        QVERIFY2(lidas < 400, qPrintable(QString::number(lidas)));
+        QCOMPARE(Cp1252::decode(TestEnv::readFile(arquivo)),
+                 QStringLiteral("NOME,PHONE\r\nANA,9999-0000\r\nANA,9999-0001\r\n"));
     }
 };
 
