@@ -272,8 +272,7 @@ QString frmSearch::condicao(QVariantList *params) const
                 partes << nunca;
                 continue;
             }
-            partes << QStringLiteral(" UPPER(") + mExpressao[size_t(i)] + QStringLiteral(") LIKE ") + parametro(padrao)
-                          + kEscape;
+            partes << comparada(size_t(i)) + QStringLiteral(" LIKE ") + parametro(padrao) + kEscape;
             params->append(padrao);
         }
         return partes.join(QLatin1String(" OR "));
@@ -292,7 +291,19 @@ QString frmSearch::condicao(QVariantList *params) const
         return nunca;
     const QString padrao = padraoTexto(chave);
     params->append(padrao);
-    return QStringLiteral(" UPPER(") + mExpressao[i] + QStringLiteral(") LIKE ") + parametro(padrao) + kEscape;
+    return comparada(i) + QStringLiteral(" LIKE ") + parametro(padrao) + kEscape;
+}
+
+QString frmSearch::comparada(size_t i) const
+{
+    // Accents and case count for nothing on the column's side as on the
+    // key's: "tecnica" finds "Técnica". A column of unknown size (a text
+    // blob) keeps the plain upper case.
+    if (mTamanho[i] <= 0)
+        return QStringLiteral(" UPPER(") + mExpressao[i] + QLatin1Char(')');
+    return QStringLiteral(" CAST(%1 AS VARCHAR(%2) CHARACTER SET UTF8) COLLATE UNICODE_CI_AI")
+        .arg(mExpressao[i])
+        .arg(mTamanho[i]);
 }
 
 QString frmSearch::comCondicao(const QString &cond) const

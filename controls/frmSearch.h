@@ -102,6 +102,8 @@ private:
     void grdResultado_MouseDown();
 
     QString condicao(QVariantList *params) const;
+    /** Entry i's column as a typed key is compared with it. */
+    QString comparada(size_t i) const;
     void mostraResultado(const RecordsetPtr &rs);
     void escolheLinha(int row);
 

@@ -20,6 +20,9 @@ namespace {
 const QString Cidades = QStringLiteral(
     "SELECT CIDADE.CODIGO, CIDADE.NOME AS Nome, ESTADO.SIGLA AS UF FROM CIDADE LEFT JOIN ESTADO ON "
     "CIDADE.ESTADO=ESTADO.CODIGO");
+// The columns as a key is compared with them: accents and case aside.
+#define NOME_AI " CAST(CIDADE.NOME AS VARCHAR(60) CHARACTER SET UTF8) COLLATE UNICODE_CI_AI"
+#define SIGLA_AI " CAST(ESTADO.SIGLA AS VARCHAR(2) CHARACTER SET UTF8) COLLATE UNICODE_CI_AI"
 const QString NaoEncontrada = QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!");
 } // namespace
 
@@ -53,6 +56,7 @@ private slots:
             {11, QStringLiteral("SAO PAULO")},    {12, QStringLiteral("SAO JOAO D AGUA")},
             {13, QStringLiteral("OLHOS-D'AGUA")}, {14, QStringLiteral("CAMPINAS")},
             {15, QStringLiteral("SANTOS")},       {16, QStringLiteral("PINDAMONHANGABA")},
+            {17, QStringLiteral("Ribeirão Preto")},
         };
         for (const auto &[codigo, nome] : cidades)
             insereCidade(codigo, nome, codigo == 13 ? 13 : 25);
@@ -151,27 +155,27 @@ private slots:
 
         QTest::newRow("all fields, worked example")
             << Cidades << true << 0 << "sã"
-            << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(4)) ESCAPE '\\' OR  UPPER(ESTADO.SIGLA) LIKE CAST(? AS VARCHAR(4)) ESCAPE '\\'"
+            << "CIDADE.ESTADO=ESTADO.CODIGO WHERE " NOME_AI " LIKE CAST(? AS VARCHAR(4)) ESCAPE '\\' OR " SIGLA_AI " LIKE CAST(? AS VARCHAR(4)) ESCAPE '\\'"
             << QList<int>{11, 12, 15};
         // A key longer than a column cannot be in it: that column is not asked.
         QTest::newRow("all fields, key longer than UF")
             << Cidades << true << 0 << "são"
-            << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(5)) ESCAPE '\\' OR  1=0"
+            << "CIDADE.ESTADO=ESTADO.CODIGO WHERE " NOME_AI " LIKE CAST(? AS VARCHAR(5)) ESCAPE '\\' OR  1=0"
             << QList<int>{11, 12};
         QTest::newRow("one field")
-            << Cidades << true << 2 << "mg" << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(ESTADO.SIGLA) LIKE CAST(? AS VARCHAR(4)) ESCAPE '\\'"
+            << Cidades << true << 2 << "mg" << "CIDADE.ESTADO=ESTADO.CODIGO WHERE " SIGLA_AI " LIKE CAST(? AS VARCHAR(4)) ESCAPE '\\'"
             << QList<int>{13};
         QTest::newRow("WHERE and ORDER BY")
             << Cidades + " WHERE CIDADE.CODIGO BETWEEN 11 AND 999 ORDER BY CIDADE.NOME" << true << 0 << "s"
-            << "WHERE CIDADE.CODIGO BETWEEN 11 AND 999  AND ( UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(3)) ESCAPE '\\' OR  UPPER(ESTADO.SIGLA) LIKE CAST(? AS VARCHAR(3)) ESCAPE '\\')ORDER BY "
+            << "WHERE CIDADE.CODIGO BETWEEN 11 AND 999  AND (" NOME_AI " LIKE CAST(? AS VARCHAR(3)) ESCAPE '\\' OR " SIGLA_AI " LIKE CAST(? AS VARCHAR(3)) ESCAPE '\\')ORDER BY "
                "CIDADE.NOME"
-            << QList<int>{14, 13, 16, 15, 12, 11};
+            << QList<int>{14, 13, 16, 17, 15, 12, 11};
         QTest::newRow("ORDER BY without WHERE")
             << Cidades + " ORDER BY CIDADE.CODIGO DESC" << true << 1 << "pin"
-            << "CIDADE.ESTADO=ESTADO.CODIGO  WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(5)) ESCAPE '\\'ORDER BY CIDADE.CODIGO DESC"
+            << "CIDADE.ESTADO=ESTADO.CODIGO  WHERE " NOME_AI " LIKE CAST(? AS VARCHAR(5)) ESCAPE '\\'ORDER BY CIDADE.CODIGO DESC"
             << QList<int>{16, 14};
         QTest::newRow("no all-fields entry: entry 0 is the first column")
-            << Cidades << false << 0 << "sp" << "CIDADE.ESTADO=ESTADO.CODIGO WHERE  UPPER(CIDADE.NOME) LIKE CAST(? AS VARCHAR(4)) ESCAPE '\\'"
+            << Cidades << false << 0 << "sp" << "CIDADE.ESTADO=ESTADO.CODIGO WHERE " NOME_AI " LIKE CAST(? AS VARCHAR(4)) ESCAPE '\\'"
             << QList<int>{};
     }
     void searchSendsQuery()
@@ -208,12 +212,16 @@ private slots:
         QTest::addColumn<QList<int>>("codes");
 
         QTest::newRow("accents, stored without") << "São João" << QList<int>{12};
+        // Stored with accents and in mixed case: found without either.
+        QTest::newRow("stored with accents, typed without") << "ribeirao" << QList<int>{17};
+        QTest::newRow("stored with accents, typed in capitals") << "RIBEIRÃO PRETO" << QList<int>{17};
+        QTest::newRow("stored with accents, typed with others") << "Rîbeiráo" << QList<int>{17};
         QTest::newRow("apostrophe, stored as a blank") << "São João d'Água" << QList<int>{12};
         QTest::newRow("apostrophe, stored as typed") << "Olhos-d'Água" << QList<int>{13};
         QTest::newRow("apostrophe only") << "d'Ag" << QList<int>{12, 13};
         QTest::newRow("quote injection") << "x' OR '1'='1" << QList<int>{};
         QTest::newRow("comment injection") << "SANTOS%') --" << QList<int>{};
-        QTest::newRow("empty key finds every row") << "" << QList<int>{11, 12, 13, 14, 15, 16};
+        QTest::newRow("empty key finds every row") << "" << QList<int>{11, 12, 13, 14, 15, 16, 17};
         // "%" and "_" typed are themselves, not wildcards.
         QTest::newRow("percent alone") << "%" << QList<int>{};
         QTest::newRow("percent inside") << "SAO%PAULO" << QList<int>{};
