@@ -118,6 +118,8 @@ QVariant frmSearchDoadorDoacao::getColValue(qint16 col) const
     return mModelo->value(linha, col);
 }
 
+const QString frmSearchDoadorDoacao::MarcaCondicao = QStringLiteral("/*CONDICAO*/");
+
 bool frmSearchDoadorDoacao::setSQL(const QString &sqlValor, const QString &sqlFieldsAdd)
 {
     if (sqlValor.isEmpty()) {
@@ -227,15 +229,26 @@ bool frmSearchDoadorDoacao::Procurar()
         if (sqlWhere.isEmpty())
             return false;
     }
-    const QString conector = mBase.contains(QLatin1String("WHERE")) ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ");
     const QString condicao = QLatin1Char('(') + sqlWhere + QLatin1Char(')');
-    const int ordem = mBase.indexOf(QLatin1String("ORDER BY"));
-    mUltimo = ordem > 0 ? mBase.left(ordem) + conector + condicao + mBase.mid(ordem - 1)
-                        : mBase + conector + condicao;
+    QVariantList valores = mParams;
+    if (const qsizetype marcas = mBase.count(MarcaCondicao)) {
+        // The caller placed the condition itself, once or more: each place
+        // gets it with its own values.
+        mUltimo = mBase;
+        mUltimo.replace(MarcaCondicao, condicao);
+        for (qsizetype m = 1; m < marcas; ++m)
+            valores += mParams;
+    } else {
+        const QString conector =
+            mBase.contains(QLatin1String("WHERE")) ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ");
+        const int ordem = mBase.indexOf(QLatin1String("ORDER BY"));
+        mUltimo = ordem > 0 ? mBase.left(ordem) + conector + condicao + mBase.mid(ordem - 1)
+                            : mBase + conector + condicao;
+    }
 
     FBDataProvider dp;
     dp.setFBConexao(ConexaoPrincipal());
-    RecordsetPtr rs = dp.FBConexao() ? dp.rsOpen(mUltimo, mParams) : nullptr;
+    RecordsetPtr rs = dp.FBConexao() ? dp.rsOpen(mUltimo, valores) : nullptr;
     mRs = rs;
     mModelo->setRecordset(rs ? rs : Recordset::create({}));
     if (!rs) {

@@ -29,6 +29,9 @@ class frmSearchDoadorDoacao : public QDialog
     Q_OBJECT
 public:
     static const QString Placeholder;
+    /** Where a caller's statement wants the typed condition (every place
+     *  gets it); without it the condition joins the statement's WHERE. */
+    static const QString MarcaCondicao;
 
     explicit frmSearchDoadorDoacao(QWidget *parent = nullptr);
     ~frmSearchDoadorDoacao() override;

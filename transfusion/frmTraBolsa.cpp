@@ -82,12 +82,22 @@ const QString SqlHistorico = QStringLiteral(
     "COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO LEFT JOIN BOLSA_EMPRESTIMO ON "
     "BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO WHERE BOLSA_MOVIMENTO.RECEPTOR=?");
 
-const QString SqlPesquisaReceptor = QStringLiteral(
-    "SELECT DISTINCT RECEPTOR.CODIGO, RECEPTOR.NOME AS \"Nome do Receptor\", RECEPTOR.NASCIMENTO AS \"Nascimento\", "
-    "BOLSA_MOVIMENTO.PRONTUARIO AS \"Prontuário\" FROM RECEPTOR LEFT JOIN BOLSA_MOVIMENTO ON "
-    "RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR ORDER BY RECEPTOR.NOME ");
-const QString ExtrasPesquisaReceptor =
-    QStringLiteral(" CASE WHEN RECEPTOR.FALECIDO=-1 THEN 'Sim' ELSE 'Não' END AS \"Falecido\"");
+// The first 100 rows are the first 100 (recipient, record) pairs in name
+// order: no recipient named past the 100th matching name by the name index
+// is among them, so only those recipients' documents are joined.
+QString sqlPesquisaReceptor()
+{
+    const QString condicao = frmSearchDoadorDoacao::MarcaCondicao;
+    return QStringLiteral(
+               "SELECT FIRST 100 SKIP 0 DISTINCT RECEPTOR.CODIGO, RECEPTOR.NOME AS \"Nome do Receptor\", "
+               "RECEPTOR.NASCIMENTO AS \"Nascimento\", BOLSA_MOVIMENTO.PRONTUARIO AS \"Prontuário\", "
+               "CASE WHEN RECEPTOR.FALECIDO=-1 THEN 'Sim' ELSE 'Não' END AS \"Falecido\" FROM RECEPTOR "
+               "LEFT JOIN BOLSA_MOVIMENTO ON RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR WHERE ")
+           + condicao
+           + QStringLiteral(" AND RECEPTOR.NOME <= (SELECT MAX(NOME) FROM (SELECT FIRST 100 RECEPTOR.NOME FROM "
+                            "RECEPTOR WHERE ")
+           + condicao + QStringLiteral(" ORDER BY RECEPTOR.NOME)) ORDER BY RECEPTOR.NOME ");
+}
 
 const QString SqlPesquisaDocumento = QStringLiteral(
     "SELECT BOLSA_MOVIMENTO.CODIGO, BOLSA_MOVIMENTO.DATA AS Data, BOLSA_MOVIMENTO.CODIGO AS \"Documento\", "
@@ -702,7 +712,7 @@ void frmTraBolsa::Novo()
     bool escolhido = false;
     for (;;) {
         dlg.xCodigo = -1;
-        if (!dlg.setSQL(SqlPesquisaReceptor, ExtrasPesquisaReceptor))
+        if (!dlg.setSQL(sqlPesquisaReceptor(), {}))
             break;
         dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
         dlg.setSqlWhere({}, {});

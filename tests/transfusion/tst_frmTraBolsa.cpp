@@ -15,6 +15,7 @@
 #include "transfusion/GradeBolsas.h"
 #include "transfusion/frmTraFiltro.h"
 
+#include "tests/support/LeiturasBanco.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 #include "tests/transfusion/FixtureTransfusao.h"
@@ -112,6 +113,7 @@ private slots:
     void cadastroRapido_data();
     void cadastroRapido();
     void buscaCEP();
+    void pesquisaReceptorSoDosMostrados();
 
 private:
     frmTraBolsa *janela(int documento, int receptor);
@@ -1019,6 +1021,46 @@ void tst_frmTraBolsa::buscaCEP()
     QCOMPARE(mJanela->txtCampo[8]->text(), QStringLiteral("Avenida Paulista"));
     QCOMPARE(mJanela->txtCampo[9]->text(), QStringLiteral("Jardim América"));
     QCOMPARE(mJanela->txtCampo[7]->text(), QStringLiteral("01310100"));
+}
+
+// The recipient search shows the first 100 (recipient, record) rows in name
+// order; it reads the recipients up to the 100th and their documents, not
+// every matching recipient's.
+void tst_frmTraBolsa::pesquisaReceptorSoDosMostrados()
+{
+    QVERIFY2(mSessao->executa(QStringLiteral(
+                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 600) DO BEGIN "
+                 "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (50000 + :I, 'ZZ RECEPTOR ' || LPAD(:I, 3, '0'), 1); "
+                 "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, RECEPTOR, PRONTUARIO) "
+                 "VALUES (90000000 + :I * 3, 1, 1, CURRENT_DATE, 50000 + :I, 'P' || :I); "
+                 "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, RECEPTOR, PRONTUARIO) "
+                 "VALUES (90000001 + :I * 3, 1, 1, CURRENT_DATE, 50000 + :I, 'P' || :I); "
+                 "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, RECEPTOR, PRONTUARIO) "
+                 "VALUES (90000002 + :I * 3, 1, 1, CURRENT_DATE, 50000 + :I, 'Q' || :I); "
+                 "I = I + 1; END END")),
+             "seed");
+    QStringList linhas;
+    qint64 lidas = -1;
+    frmTraBolsa::exibeModal = [&](QDialog &d) {
+        auto &dlg = static_cast<frmSearchDoadorDoacao &>(d);
+        dlg.txtNome->setText(QStringLiteral("zz rec"));
+        LeiturasBanco leituras(*ConexaoPrincipal());
+        dlg.botPesquisar->click();
+        lidas = leituras.lidas();
+        const QAbstractItemModel *m = dlg.dgPesquisa->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            linhas << m->index(r, 1).data().toString() + QLatin1Char('/') + m->index(r, 3).data().toString() + QLatin1Char('/')
+                          + m->index(r, 4).data().toString();
+        dlg.xCodigo = 0;
+    };
+    mJanela = std::make_unique<frmTraBolsa>();
+    mJanela->Novo();
+    QCOMPARE(linhas.size(), 100);
+    QCOMPARE(linhas.first(), QStringLiteral("ZZ RECEPTOR 000/P0/Não"));
+    QCOMPARE(linhas.at(1), QStringLiteral("ZZ RECEPTOR 000/Q0/Não"));
+    QCOMPARE(linhas.last(), QStringLiteral("ZZ RECEPTOR 049/Q49/Não"));
+    QVERIFY(lidas >= 0);
+    QVERIFY2(lidas < 1000, qPrintable(QString::number(lidas)));
 }
 
 QTEST_MAIN(tst_frmTraBolsa)
