@@ -27,6 +27,13 @@ void unregister(const QString &menuName)
     entries().remove(menuName);
 }
 
+QStringList names()
+{
+    QStringList todos = entries().keys();
+    todos.sort();
+    return todos;
+}
+
 const Entry *find(const QString &menuName)
 {
     auto it = entries().constFind(menuName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -37,6 +38,9 @@ void registerWindow(const QString &menuName, OpenMode mode, Factory factory);
 /** Registers (or replaces) an action of the frame for a menu item. */
 void registerAction(const QString &menuName, Action action);
 void unregister(const QString &menuName);
+
+/** Every registered item's name, sorted. */
+QStringList names();
 
 /** The entry of an item, or null. */
 const Entry *find(const QString &menuName);

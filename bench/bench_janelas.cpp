@@ -1,0 +1,259 @@
+// Every window of the frame, opened offscreen on an empty database and on a
+// large one, and the ratio of the two:
+//
+//   bench_janelas [--n N] [--vazio DIR] [--so NOME,...] GRANDE_DIR
+//
+// GRANDE_DIR is a folder made by db/create whose Zelbo.fdb zelbo_gendata
+// filled (--scale 1: 1 M donors, 3 M donations, 10 M components). The empty
+// side is a fresh db/create folder (made in a temporary folder unless --vazio
+// names one). Each window registered in the frame's window table is made,
+// shown and its events run, as opening it from the menu does; a window with a
+// list command of its own ("Gerar lista", the call-up file) runs it too. Each
+// is opened N times (default 3) on each side, alternating; the median CPU time
+// (engine included) of each and the ratio large/empty are printed, the windows
+// above 1.5 marked. Message boxes are answered at once and counted; a modal
+// dialog a window opens by itself is closed.
+
+#include "app/WindowRegistry.h"
+#include "session/Conexao.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <time.h>
+
+namespace {
+
+qint64 cpuUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+qint64 mediana(QList<qint64> v)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+/** One side: its INI, its connection made the run state's while it is measured. */
+class Lado
+{
+public:
+    explicit Lado(const QString &pasta) : mPasta(pasta) {}
+
+    bool abre()
+    {
+        const QString ini = mIni.path() + QStringLiteral("/Zelbo.ini");
+        QFile f(ini);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        f.write(QStringLiteral("[File]\r\nVersion=1.0.2\r\n\r\n"
+                               "[System]\r\nOptionsName =No\r\nName        =%\r\nModo        =Prod\r\n\r\n"
+                               "[MainServer]\r\nDirectory      =%1\r\nUserName       =SYSDBA\r\nServer         =\r\n"
+                               "UserPassword   =\r\nConnect        =ODBCFirebird\r\nConnectTimeout =30\r\n\r\n"
+                               "[Security]\r\nName        =Kq.fdb\r\n\r\n[Prod]\r\nName        =Zelbo.fdb\r\n\r\n"
+                               "[Foto]\r\nName        =ZelboFoto.fdb\r\n\r\n[CEP]\r\nName        =KqCep.fdb\r\n\r\n"
+                               "[Test]\r\nName        =ZelboTeste.fdb\r\n\r\n[Others]\r\nDelTemp        =Sim\r\n")
+                    .arg(mPasta)
+                    .toLatin1());
+        f.close();
+        mConexao = std::make_unique<Conexao>();
+        mConexao->parSist().setPathConf(mIni.path());
+        mConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
+        ativa();
+        return mConexao->Abrir(QStringLiteral("Prod"));
+    }
+
+    void ativa()
+    {
+        gConexao = mConexao.get();
+        gModo = QStringLiteral("Prod");
+    }
+
+    void fecha()
+    {
+        if (gConexao == mConexao.get())
+            gConexao = nullptr;
+        if (mConexao)
+            mConexao->Fechar();
+        mConexao.reset();
+    }
+
+    QString pasta() const { return mPasta; }
+    QString temporaria() const { return mIni.path(); }
+
+private:
+    QString mPasta;
+    QTemporaryDir mIni;
+    std::unique_ptr<Conexao> mConexao;
+};
+
+int gCaixas = 0;
+
+/** A window's list command, when it has one: its button, after the boxes it
+ *  reads are given a typical value. */
+void listaDaJanela(QWidget *w, const QString &pastaTemporaria)
+{
+    if (auto *arquivo = w->findChild<QLabel *>(QStringLiteral("labArquivo")))
+        arquivo->setText(pastaTemporaria + QStringLiteral("/lista.csv"));
+    for (const char *nome : {"cmdGerarLista", "cmdGravarCSV"})
+        if (auto *b = w->findChild<QAbstractButton *>(QLatin1String(nome)); b && b->isEnabled())
+            b->click();
+}
+
+/** Opens the window of one item as the frame does, runs its list command and
+ *  closes it; the CPU time it took. */
+qint64 abreJanela(const QString &item, const WindowRegistry::Entry &e, const QString &pastaTemporaria)
+{
+    const qint64 antes = cpuUs();
+    QWidget *w = e.factory(item);
+    if (w) {
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QCoreApplication::processEvents();
+        listaDaJanela(w, pastaTemporaria);
+        QCoreApplication::processEvents();
+    }
+    const qint64 gasto = cpuUs() - antes;
+    if (w) {
+        w->close();
+        delete w;
+        QCoreApplication::processEvents();
+    }
+    return gasto;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    int n = 3;
+    QString vazio, grande;
+    QStringList so;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--n") && i + 1 < args.size())
+            n = qMax(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--vazio") && i + 1 < args.size())
+            vazio = args.at(++i);
+        else if (args.at(i) == QLatin1String("--so") && i + 1 < args.size())
+            so = args.at(++i).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else
+            grande = args.at(i);
+    }
+    if (grande.isEmpty() || !QFile::exists(grande + QStringLiteral("/Zelbo.fdb"))) {
+        std::fprintf(stderr, "usage: bench_janelas [--n N] [--vazio DIR] [--so NOME,...] GRANDE_DIR\n"
+                             "  GRANDE_DIR: a db/create folder whose Zelbo.fdb zelbo_gendata filled\n"
+                             "  DIR: a db/create folder (default: made fresh)\n");
+        return 2;
+    }
+    QTemporaryDir temporario;
+    if (vazio.isEmpty()) {
+        vazio = temporario.path() + QStringLiteral("/vazio");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!env.contains(QStringLiteral("ZELBO_ADMIN_PASSWORD")))
+            env.insert(QStringLiteral("ZELBO_ADMIN_PASSWORD"), QStringLiteral("Adm1n-bench"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(ZELBO_SOURCE_DIR "/db/create"), {vazio});
+        if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+            std::fprintf(stderr, "db/create failed\n");
+            return 1;
+        }
+    }
+
+    WindowRegistry::registerAll();
+    QStringList itens;
+    for (const QString &item : WindowRegistry::names()) {
+        const WindowRegistry::Entry *e = WindowRegistry::find(item);
+        if (e && e->factory && (so.isEmpty() || so.contains(item)))
+            itens << item;
+    }
+    gUnidade = 1;
+    gUsuario = 1;
+    gFuncionario = 0;
+    gPermissao = std::make_unique<Permissao>();
+    for (const QString &item : std::as_const(itens))
+        gPermissao->Add(item, true, true, true, true, true, item);
+    Mensagens::setHook([](QMessageBox::Icon, const QString &, const QString &, QMessageBox::StandardButtons botoes) {
+        ++gCaixas;
+        return (botoes & QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+    });
+    // A dialog a window runs by itself (a search, a file chooser) is closed.
+    QTimer fechaModais;
+    QObject::connect(&fechaModais, &QTimer::timeout, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    fechaModais.start(50);
+
+    Lado ladoVazio(vazio), ladoGrande(grande);
+    if (!ladoVazio.abre() || !ladoGrande.abre()) {
+        std::fprintf(stderr, "a main database did not open\n");
+        return 1;
+    }
+    std::printf("empty: %s\nlarge: %s\n%lld windows\n", qPrintable(vazio), qPrintable(grande),
+                static_cast<long long>(itens.size()));
+    std::fflush(stdout);
+
+    QMap<QString, QList<qint64>> tVazio, tGrande;
+    QMap<QString, int> caixas;
+    for (const QString &item : std::as_const(itens)) {
+        const WindowRegistry::Entry *e = WindowRegistry::find(item);
+        // A warm-up on each side: the first opening of a kind pays for the
+        // code and the metadata it loads.
+        for (Lado *l : {&ladoVazio, &ladoGrande}) {
+            l->ativa();
+            abreJanela(item, *e, l->temporaria());
+        }
+        gCaixas = 0;
+        for (int i = 0; i < n; ++i) {
+            ladoVazio.ativa();
+            tVazio[item] << abreJanela(item, *e, ladoVazio.temporaria());
+            ladoGrande.ativa();
+            tGrande[item] << abreJanela(item, *e, ladoGrande.temporaria());
+        }
+        caixas[item] = gCaixas;
+        std::fprintf(stderr, "%s done\n", qPrintable(item));
+    }
+
+    std::printf("\n%-32s %10s %10s %7s %6s\n", "window", "empty cpu", "large cpu", "ratio", "boxes");
+    int acima = 0;
+    for (const QString &item : std::as_const(itens)) {
+        const double a = mediana(tVazio[item]) / 1000.0, b = mediana(tGrande[item]) / 1000.0;
+        const double r = a > 0 ? b / a : 0.0;
+        const bool alto = r > 1.5;
+        acima += alto ? 1 : 0;
+        std::printf("%-32s %10.1f %10.1f %7.2f %6d%s\n", qPrintable(item), a, b, r, caixas[item],
+                    alto ? "  above 1.5" : "");
+    }
+    std::printf("\n%d window(s) above 1.5\n", acima);
+    Mensagens::setHook({});
+    ladoVazio.fecha();
+    ladoGrande.fecha();
+    gPermissao.reset();
+    return 0;
+}
