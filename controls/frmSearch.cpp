@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QRegularExpression>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -62,9 +63,8 @@ constexpr int kTamanhoNaoTexto = 64;
 // A key longer than this never matches a column whose size is not known.
 constexpr int kTamanhoDesconhecido = 1000;
 
-// The key read as a day-first date and written as Firebird prints dates; a
-// key that is no date is searched as typed.
-QString padraoData(const QString &chave)
+// The key read as a day-first date (invalid when it is none).
+QDate dataDaChave(const QString &chave)
 {
     const QString t = chave.trimmed();
     static const struct
@@ -81,8 +81,18 @@ QString padraoData(const QString &chave)
             continue;
         if (f.anoCurto && data.year() < 1930)
             data = data.addYears(100);
-        return QLatin1Char('%') + data.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('%');
+        return data;
     }
+    return {};
+}
+
+// The key read as a day-first date and written as Firebird prints dates; a
+// key that is no date is searched as typed.
+QString padraoData(const QString &chave)
+{
+    const QDate data = dataDaChave(chave);
+    if (data.isValid())
+        return QLatin1Char('%') + data.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('%');
     return QLatin1Char('%') + escapaCuringas(chave) + QLatin1Char('%');
 }
 
@@ -294,6 +304,34 @@ QString frmSearch::condicao(QVariantList *params) const
     return comparada(i) + QStringLiteral(" LIKE ") + parametro(padrao) + kEscape;
 }
 
+QString frmSearch::condicaoExata(QVariantList *params, bool *depoisComoDigitada) const
+{
+    const int indice = cboCampo->currentIndex();
+    if (bKeysALL && indice <= 0)
+        return {};
+    const size_t i = size_t(qMax(indice, 0));
+    if (i >= size_t(MaxColunas) || mExpressao[i].isEmpty())
+        return {};
+    const QString chave = txtChave->text().trimmed();
+    if (mTipo[i] == QLatin1String("Date")) {
+        const QDate data = dataDaChave(chave);
+        if (!data.isValid())
+            return {};
+        // The same rows as the day's text inside the column's, date or time.
+        *depoisComoDigitada = false;
+        params->append(data);
+        params->append(data.addDays(1));
+        return mExpressao[i] + QStringLiteral(" >= CAST(? AS DATE) AND ") + mExpressao[i]
+               + QStringLiteral(" < CAST(? AS DATE)");
+    }
+    static const QRegularExpression numero(QStringLiteral("^\\d{1,18}$"));
+    if (!mInteiro[i] || !numero.match(chave).hasMatch())
+        return {};
+    *depoisComoDigitada = true;
+    params->append(chave.toLongLong());
+    return mExpressao[i] + QStringLiteral(" = CAST(? AS BIGINT)");
+}
+
 QString frmSearch::comparada(size_t i) const
 {
     // Accents and case count for nothing on the column's side as on the
@@ -320,6 +358,7 @@ QString frmSearch::comCondicao(const QString &cond) const
 void frmSearch::conheceTamanhos(const std::array<int, MaxColunas> &colunaDaEntrada)
 {
     mTamanho.fill(0);
+    mInteiro.fill(false);
     txtChave->setMaxLength(32767);
     DbConnection *conexao = con();
     if (!conexao || !conexao->isOpen())
@@ -336,6 +375,8 @@ void frmSearch::conheceTamanhos(const std::array<int, MaxColunas> &colunaDaEntra
             continue;
         const Field campo = rs->Fields(c);
         const bool texto = campo.Type() == FieldTypes::adVarChar || campo.Type() == FieldTypes::adChar;
+        mInteiro[size_t(e)] = campo.Type() == FieldTypes::adSmallInt || campo.Type() == FieldTypes::adInteger
+                              || campo.Type() == FieldTypes::adBigInt;
         mTamanho[size_t(e)] = texto ? campo.DefinedSize()
                               : campo.Type() == FieldTypes::adLongVarChar ? 0
                                                                           : kTamanhoNaoTexto;
@@ -385,12 +426,22 @@ bool frmSearch::Procurar()
         return false;
     CursorEspera espera;
 
-    QVariantList params;
-    const QString sql = comCondicao(condicao(&params));
-
     FBDataProvider dados;
     dados.setFBConexao(con());
-    const RecordsetPtr rs = dados.rsOpen(sql, params);
+    RecordsetPtr rs;
+    QVariantList params;
+    bool comoDigitada = true;
+    // A whole number or a date in a column of that kind is found by the
+    // column's index; a number found nowhere is then looked for inside.
+    if (const QString exata = condicaoExata(&params, &comoDigitada); !exata.isEmpty()) {
+        rs = dados.rsOpen(comCondicao(exata), params);
+        if (rs && rs->RecordCount() > 0)
+            comoDigitada = false;
+    }
+    if (comoDigitada) {
+        params.clear();
+        rs = dados.rsOpen(comCondicao(condicao(&params)), params);
+    }
     mostraResultado(rs);
     if (!rs)
         return false;

@@ -102,6 +102,11 @@ private:
     void grdResultado_MouseDown();
 
     QString condicao(QVariantList *params) const;
+    /** The condition an index serves for the key in the chosen entry's
+     *  column (a whole number, a date); empty when there is none.
+     *  depoisComoDigitada tells whether a search that finds nothing by it
+     *  must still look for the key inside the column's text. */
+    QString condicaoExata(QVariantList *params, bool *depoisComoDigitada) const;
     /** Entry i's column as a typed key is compared with it. */
     QString comparada(size_t i) const;
     void mostraResultado(const RecordsetPtr &rs);
@@ -115,6 +120,8 @@ private:
     std::array<QString, MaxColunas> mExpressao;
     /** Longest text each chooser entry's column can hold (0: unknown). */
     std::array<int, MaxColunas> mTamanho{};
+    /** Whether each entry's column holds whole numbers. */
+    std::array<bool, MaxColunas> mInteiro{};
     /** Learns the entries' column sizes from the query's columns. */
     void conheceTamanhos(const std::array<int, MaxColunas> &colunaDaEntrada);
     /** The base query with cond added to its WHERE, before its ORDER BY. */

@@ -114,6 +114,7 @@ private slots:
     void cadastroRapido();
     void buscaCEP();
     void pesquisaReceptorSoDosMostrados();
+    void abrirPeloNumeroLeSoODocumento();
 
 private:
     frmTraBolsa *janela(int documento, int receptor);
@@ -1031,12 +1032,12 @@ void tst_frmTraBolsa::pesquisaReceptorSoDosMostrados()
     QVERIFY2(mSessao->executa(QStringLiteral(
                  "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 600) DO BEGIN "
                  "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (50000 + :I, 'ZZ RECEPTOR ' || LPAD(:I, 3, '0'), 1); "
-                 "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, RECEPTOR, PRONTUARIO) "
-                 "VALUES (90000000 + :I * 3, 1, 1, CURRENT_DATE, 50000 + :I, 'P' || :I); "
-                 "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, RECEPTOR, PRONTUARIO) "
-                 "VALUES (90000001 + :I * 3, 1, 1, CURRENT_DATE, 50000 + :I, 'P' || :I); "
-                 "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, RECEPTOR, PRONTUARIO) "
-                 "VALUES (90000002 + :I * 3, 1, 1, CURRENT_DATE, 50000 + :I, 'Q' || :I); "
+                 "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, RECEPTOR, PRONTUARIO, AGENCIA) "
+                 "VALUES (90000000 + :I * 3, 1, 1, CURRENT_DATE, 50000 + :I, 'P' || :I, 1); "
+                 "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, RECEPTOR, PRONTUARIO, AGENCIA) "
+                 "VALUES (90000001 + :I * 3, 1, 1, CURRENT_DATE, 50000 + :I, 'P' || :I, 1); "
+                 "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, RECEPTOR, PRONTUARIO, AGENCIA) "
+                 "VALUES (90000002 + :I * 3, 1, 1, CURRENT_DATE, 50000 + :I, 'Q' || :I, 1); "
                  "I = I + 1; END END")),
              "seed");
     QStringList linhas;
@@ -1061,6 +1062,34 @@ void tst_frmTraBolsa::pesquisaReceptorSoDosMostrados()
     QCOMPARE(linhas.last(), QStringLiteral("ZZ RECEPTOR 049/Q49/Não"));
     QVERIFY(lidas >= 0);
     QVERIFY2(lidas < 1000, qPrintable(QString::number(lidas)));
+}
+
+// A document typed by its number is found by the number's index among the
+// many the recipient search left (a number found nowhere is then looked for
+// inside the numbers, as before).
+void tst_frmTraBolsa::abrirPeloNumeroLeSoODocumento()
+{
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO >= 90000000")).toInt(),
+             1800);
+    qint64 lidas = -1;
+    int linhas = 0;
+    frmTraBolsa::exibeModal = [&](QDialog &d) {
+        auto &dlg = static_cast<frmSearch &>(d);
+        dlg.cboCampo->setCurrentIndex(dlg.cboCampo->findText(QStringLiteral("Documento")));
+        dlg.txtChave->setText(QStringLiteral("90000004"));
+        LeiturasBanco leituras(*ConexaoPrincipal());
+        QVERIFY(dlg.Procurar());
+        lidas = leituras.lidas();
+        linhas = dlg.rsResultado()->RecordCount();
+        dlg.rsResultado()->MoveFirst();
+        dlg.xCodigo = dlg.rsResultado()->value(0).toInt();
+    };
+    mJanela = std::make_unique<frmTraBolsa>();
+    mJanela->Abrir();
+    QCOMPARE(linhas, 1);
+    QCOMPARE(mJanela->Documento(), 90000004);
+    QVERIFY(lidas >= 0);
+    QVERIFY2(lidas < 100, qPrintable(QString::number(lidas)));
 }
 
 QTEST_MAIN(tst_frmTraBolsa)
