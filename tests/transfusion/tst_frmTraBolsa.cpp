@@ -117,6 +117,8 @@ private slots:
     void abrirPeloNumeroLeSoODocumento();
 
 private:
+    /** 600 recipients "ZZ RECEPTOR nnn", each with three documents of two records. */
+    bool muitosReceptores();
     frmTraBolsa *janela(int documento, int receptor);
     void digita(int linha, const QString &texto);
     void preenche();
@@ -1027,9 +1029,9 @@ void tst_frmTraBolsa::buscaCEP()
 // The recipient search shows the first 100 (recipient, record) rows in name
 // order; it reads the recipients up to the 100th and their documents, not
 // every matching recipient's.
-void tst_frmTraBolsa::pesquisaReceptorSoDosMostrados()
+bool tst_frmTraBolsa::muitosReceptores()
 {
-    QVERIFY2(mSessao->executa(QStringLiteral(
+    return mSessao->executa(QStringLiteral(
                  "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 600) DO BEGIN "
                  "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (50000 + :I, 'ZZ RECEPTOR ' || LPAD(:I, 3, '0'), 1); "
                  "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, RECEPTOR, PRONTUARIO, AGENCIA) "
@@ -1038,8 +1040,12 @@ void tst_frmTraBolsa::pesquisaReceptorSoDosMostrados()
                  "VALUES (90000001 + :I * 3, 1, 1, CURRENT_DATE, 50000 + :I, 'P' || :I, 1); "
                  "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, RECEPTOR, PRONTUARIO, AGENCIA) "
                  "VALUES (90000002 + :I * 3, 1, 1, CURRENT_DATE, 50000 + :I, 'Q' || :I, 1); "
-                 "I = I + 1; END END")),
-             "seed");
+                 "I = I + 1; END END"));
+}
+
+void tst_frmTraBolsa::pesquisaReceptorSoDosMostrados()
+{
+    QVERIFY(muitosReceptores());
     QStringList linhas;
     qint64 lidas = -1;
     frmTraBolsa::exibeModal = [&](QDialog &d) {
@@ -1069,8 +1075,7 @@ void tst_frmTraBolsa::pesquisaReceptorSoDosMostrados()
 // inside the numbers, as before).
 void tst_frmTraBolsa::abrirPeloNumeroLeSoODocumento()
 {
-    QCOMPARE(mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO >= 90000000")).toInt(),
-             1800);
+    QVERIFY(muitosReceptores());
     qint64 lidas = -1;
     int linhas = 0;
     frmTraBolsa::exibeModal = [&](QDialog &d) {
