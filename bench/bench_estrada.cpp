@@ -19,6 +19,7 @@
 //
 // The road writes donors, donations and bags into both databases.
 
+#include "bench/BancosDeBench.h"
 #include "donation/Triagem.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmTriagem.h"
@@ -127,25 +128,14 @@ const QStringList passos = {
     QStringLiteral("estoque: carrega"),
 };
 
-/** The process's CPU time (the embedded engine runs inside it), µs. */
-qint64 cpuUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
+using BancosDeBench::cpuUs;
+using BancosDeBench::mediana;
 
 /** Wall and CPU time by step, µs. */
 struct Tempos
 {
     std::map<QString, qint64> parede, cpu;
 };
-
-qint64 mediana(QList<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
 
 /** Enter pressed on a box, as the user ends a field. */
 void enter(QWidget *w)
@@ -207,21 +197,10 @@ private:
 bool Estrada::abre(QString *erro)
 {
     const QString ini = mIni.path() + QStringLiteral("/Zelbo.ini");
-    QFile f(ini);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!BancosDeBench::escreveIni(ini, mPasta)) {
         *erro = QStringLiteral("cannot write ") + ini;
         return false;
     }
-    f.write(QStringLiteral("[File]\r\nVersion=1.0.2\r\n\r\n"
-                           "[System]\r\nOptionsName =No\r\nName        =%\r\nModo        =Prod\r\n\r\n"
-                           "[MainServer]\r\nDirectory      =%1\r\nUserName       =SYSDBA\r\nServer         =\r\n"
-                           "UserPassword   =\r\nConnect        =ODBCFirebird\r\nConnectTimeout =30\r\n\r\n"
-                           "[Security]\r\nName        =Kq.fdb\r\n\r\n[Prod]\r\nName        =Zelbo.fdb\r\n\r\n"
-                           "[Foto]\r\nName        =ZelboFoto.fdb\r\n\r\n[CEP]\r\nName        =KqCep.fdb\r\n\r\n"
-                           "[Test]\r\nName        =ZelboTeste.fdb\r\n\r\n[Others]\r\nDelTemp        =Sim\r\n")
-                .arg(mPasta)
-                .toLatin1());
-    f.close();
     for (const QString &sufixo : {IniKeys::Prod, IniKeys::Test}) {
         IniFile::setValue(ini, IniKeys::SHT, IniKeys::ShtClientId + sufixo,
                           QStringLiteral("0123456789abcdef0123456789abcdef"));
@@ -673,14 +652,7 @@ int main(int argc, char **argv)
     if (vazio.isEmpty()) {
         // A fresh empty set of databases, as the tests make them.
         vazio = temporario.path() + QStringLiteral("/vazio");
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!env.contains(QStringLiteral("ZELBO_ADMIN_PASSWORD")))
-            env.insert(QStringLiteral("ZELBO_ADMIN_PASSWORD"), QStringLiteral("Adm1n-bench"));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(ZELBO_SOURCE_DIR "/db/create"), {vazio});
-        if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        if (!BancosDeBench::criaVazios(vazio)) {
             std::fprintf(stderr, "db/create failed\n");
             return 1;
         }

@@ -15,6 +15,7 @@
 // dialog a window opens by itself is closed.
 
 #include "app/WindowRegistry.h"
+#include "bench/BancosDeBench.h"
 #include "session/Conexao.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
@@ -39,20 +40,8 @@
 
 namespace {
 
-qint64 cpuUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-qint64 mediana(QList<qint64> v)
-{
-    if (v.isEmpty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
+using BancosDeBench::cpuUs;
+using BancosDeBench::mediana;
 
 /** One side: its INI, its connection made the run state's while it is measured. */
 class Lado
@@ -62,20 +51,8 @@ public:
 
     bool abre()
     {
-        const QString ini = mIni.path() + QStringLiteral("/Zelbo.ini");
-        QFile f(ini);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!BancosDeBench::escreveIni(mIni.path() + QStringLiteral("/Zelbo.ini"), mPasta))
             return false;
-        f.write(QStringLiteral("[File]\r\nVersion=1.0.2\r\n\r\n"
-                               "[System]\r\nOptionsName =No\r\nName        =%\r\nModo        =Prod\r\n\r\n"
-                               "[MainServer]\r\nDirectory      =%1\r\nUserName       =SYSDBA\r\nServer         =\r\n"
-                               "UserPassword   =\r\nConnect        =ODBCFirebird\r\nConnectTimeout =30\r\n\r\n"
-                               "[Security]\r\nName        =Kq.fdb\r\n\r\n[Prod]\r\nName        =Zelbo.fdb\r\n\r\n"
-                               "[Foto]\r\nName        =ZelboFoto.fdb\r\n\r\n[CEP]\r\nName        =KqCep.fdb\r\n\r\n"
-                               "[Test]\r\nName        =ZelboTeste.fdb\r\n\r\n[Others]\r\nDelTemp        =Sim\r\n")
-                    .arg(mPasta)
-                    .toLatin1());
-        f.close();
         mConexao = std::make_unique<Conexao>();
         mConexao->parSist().setPathConf(mIni.path());
         mConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
@@ -172,14 +149,7 @@ int main(int argc, char **argv)
     QTemporaryDir temporario;
     if (vazio.isEmpty()) {
         vazio = temporario.path() + QStringLiteral("/vazio");
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!env.contains(QStringLiteral("ZELBO_ADMIN_PASSWORD")))
-            env.insert(QStringLiteral("ZELBO_ADMIN_PASSWORD"), QStringLiteral("Adm1n-bench"));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(ZELBO_SOURCE_DIR "/db/create"), {vazio});
-        if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        if (!BancosDeBench::criaVazios(vazio)) {
             std::fprintf(stderr, "db/create failed\n");
             return 1;
         }
