@@ -142,21 +142,25 @@ int Idade(const QDate &nascimento, const QDate &hoje)
 
 int FrequenciaDoacoes(const QString &tipo, int doador)
 {
+    // The donor's own donations by his key, each with its one collection:
+    // never every collection read to find his.
     static const QString juncao = QStringLiteral(
-        "FROM DOACAO INNER JOIN (COLETA INNER JOIN INTERCORRENCIA ON INTERCORRENCIA.CODIGO=COLETA.INTERCORRENCIA) "
-        "ON COLETA.DOACAO=DOACAO.CODIGO WHERE NOT COLETA.ETIQUETA_BOLSA IS NULL AND "
-        "INTERCORRENCIA.CAUSA_REJEICAO<=0 AND DOADOR=? AND ");
+        "FROM DOACAO WHERE DOACAO.DOADOR=? AND EXISTS (SELECT 1 FROM COLETA INNER JOIN INTERCORRENCIA ON "
+        "INTERCORRENCIA.CODIGO=COLETA.INTERCORRENCIA WHERE COLETA.DOACAO=DOACAO.CODIGO AND "
+        "NOT COLETA.ETIQUETA_BOLSA IS NULL AND INTERCORRENCIA.CAUSA_REJEICAO<=0) AND ");
     QString sql;
     if (tipo == QLatin1String("INTERVALO") || tipo == QLatin1String("INTERVALO_AFERESE")) {
         sql = QStringLiteral("SELECT FIRST 1 SKIP 0 CASE WHEN DOACAO.DATA IS NULL THEN 999 ELSE "
                              "CURRENT_DATE - DOACAO.DATA END AS INTERVALO ") +
               juncao + (tipo == QLatin1String("INTERVALO") ? QStringLiteral(" NOT ") : QString()) +
-              QStringLiteral("UPPER(DOACAO.CATEGORIA) LIKE '%AFERESE%' ORDER BY DOACAO.DATA DESC ");
+              // "+ 0": the donor's own few donations are sorted, not every
+              // donation walked down the date's index for his latest.
+              QStringLiteral("UPPER(DOACAO.CATEGORIA) LIKE '%AFERESE%' ORDER BY DOACAO.DATA + 0 DESC ");
     } else if (tipo == QLatin1String("INTERVALO_ANO") || tipo == QLatin1String("INTERVALO_ANO_AFERESE") ||
                tipo == QLatin1String("INTERVALO_MES_AFERESE")) {
         sql = QStringLiteral("SELECT COUNT(*) AS NRDOACOES ") + juncao +
               (tipo == QLatin1String("INTERVALO_ANO") ? QStringLiteral(" NOT ") : QString()) +
-              QStringLiteral("UPPER(DOACAO.CATEGORIA) LIKE '%AFERESE%' ") + QStringLiteral(" AND DATA >= (CURRENT_DATE - ") +
+              QStringLiteral("UPPER(DOACAO.CATEGORIA) LIKE '%AFERESE%' ") + QStringLiteral(" AND DOACAO.DATA + 0 >= (CURRENT_DATE - ") +
               (tipo == QLatin1String("INTERVALO_MES_AFERESE") ? QStringLiteral("30)") : QStringLiteral("365)"));
     } else {
         return 999;

@@ -298,52 +298,51 @@ frmLisConDoadores::Clausulas frmLisConDoadores::clausulas(const Valores &v) cons
     return c;
 }
 
+namespace {
+
+/** A donor's counted donations (a collection with a bag label, a rejection
+ *  cause of state code "00") that pass the donation filters, read by his own
+ *  key. */
+QString contagem(const QString &filtrosDoacao)
+{
+    return QStringLiteral("(SELECT COUNT(*) FROM DOACAO INNER JOIN COLETA ON DOACAO.CODIGO=COLETA.DOACAO "
+                          "INNER JOIN CAUSA_REJEICAO ON CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO "
+                          "WHERE DOACAO.DOADOR=DOADOR.CODIGO AND CAUSA_REJEICAO.CODIGO_SHT='00' "
+                          "AND NOT COLETA.ETIQUETA_BOLSA IS NULL")
+           + filtrosDoacao + QLatin1Char(')');
+}
+
+} // namespace
+
 QString frmLisConDoadores::sqlUltimoNome(const Valores &v, QVariantList &p) const
 {
     const Clausulas c = clausulas(v);
     p = QVariantList{v.qtde} + c.pDoador + c.pDoacao + QVariantList{qMax(1, v.doacoes)};
-    // Down the name index, each donor's counted donations by his own key:
-    // the walk stops at the qtde-th donor that has enough of them.
+    // Down the name index: the walk stops at the qtde-th donor that has
+    // enough counted donations.
     return QStringLiteral("SELECT FIRST (?) DOADOR.NOME FROM DOADOR INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE "
                           "WHERE 1=1")
-           + c.doador
-           + QStringLiteral(" AND (SELECT COUNT(*) FROM DOACAO INNER JOIN COLETA ON DOACAO.CODIGO=COLETA.DOACAO "
-                            "INNER JOIN CAUSA_REJEICAO ON CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO "
-                            "WHERE DOACAO.DOADOR=DOADOR.CODIGO AND CAUSA_REJEICAO.CODIGO_SHT='00' "
-                            "AND NOT COLETA.ETIQUETA_BOLSA IS NULL")
-           + c.doacao + QStringLiteral(") >= ? ORDER BY DOADOR.NOME");
+           + c.doador + QStringLiteral(" AND ") + contagem(c.doacao) + QStringLiteral(" >= ? ORDER BY DOADOR.NOME");
 }
 
 QString frmLisConDoadores::montaSql(const Valores &v, bool csv, const QVariant &ultimoNome, QVariantList &p) const
 {
-    p.clear();
     const Clausulas c = clausulas(v);
     const QString vazio = csv ? QStringLiteral("''") : QStringLiteral("' '");
-    QString sql = QStringLiteral("SELECT FIRST (?) SKIP 0 DOADOR.NOME AS DOADOR,");
-    p << v.qtde;
+    QString colunas = QStringLiteral("DOADOR.NOME AS DOADOR,");
     for (const char *fone : {"FONE_COMERCIAL", "FONE_RESIDENCIAL", "FONE_CELULAR"})
-        sql += QStringLiteral("CASE WHEN DOADOR.%1 IS NULL THEN %2 ELSE DOADOR.%1 END AS %1,")
-                   .arg(QLatin1String(fone), vazio);
-    sql += csv ? QStringLiteral("SEXO AS SEXO,DOADOR.CODIGO AS CODIGO, COUNT(*) ")
-               : QStringLiteral("CIDADE.NOME AS CIDADE,SEXO AS SEXO,DOADOR.CODIGO AS CODIGO, COUNT(*) ");
-    sql += QStringLiteral(
-        "FROM DOADOR INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE "
-        "LEFT JOIN (DOACAO INNER JOIN COLETA ON DOACAO.CODIGO=COLETA.DOACAO "
-        "INNER JOIN CAUSA_REJEICAO ON CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO) ON DOADOR.CODIGO=DOACAO.DOADOR"
-        " WHERE CAUSA_REJEICAO.CODIGO_SHT='00' AND NOT COLETA.ETIQUETA_BOLSA IS NULL ");
-    sql += c.doador + c.doacao;
-    p << c.pDoador << c.pDoacao;
-    // The rows kept are the first qtde in the grouping's order, which starts
-    // with the name: none of them is past the qtde-th qualifying name, so
-    // only the donors up to it are grouped and sorted.
-    sql += QStringLiteral(" AND DOADOR.NOME <= ?");
-    p << ultimoNome;
-    sql += csv ? QStringLiteral(" GROUP BY 1,2,3,4,5,6 ") : QStringLiteral(" GROUP BY 1,2,3,4,5,6,7 ");
-    if (v.doacoes > 0) {
-        sql += QStringLiteral(" HAVING COUNT(*) >= ?");
-        p << v.doacoes;
-    }
-    return sql;
+        colunas += QStringLiteral("CASE WHEN DOADOR.%1 IS NULL THEN %2 ELSE DOADOR.%1 END AS %1,")
+                       .arg(QLatin1String(fone), vazio);
+    colunas += csv ? QStringLiteral("SEXO AS SEXO,DOADOR.CODIGO AS CODIGO,")
+                   : QStringLiteral("CIDADE.NOME AS CIDADE,SEXO AS SEXO,DOADOR.CODIGO AS CODIGO,");
+    // One row per donor with at least one counted donation (at least the
+    // minimum asked for), first qtde in the order of its columns; only the
+    // donors named up to the qtde-th qualifying name can be among them.
+    p = QVariantList{v.qtde} + c.pDoacao + c.pDoador + QVariantList{ultimoNome, qMax(1, v.doacoes)};
+    return QStringLiteral("SELECT FIRST (?) SKIP 0 * FROM (SELECT ") + colunas + contagem(c.doacao)
+           + QStringLiteral(" AS \"COUNT\" FROM DOADOR INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE WHERE 1=1")
+           + c.doador + QStringLiteral(" AND DOADOR.NOME <= ?) WHERE \"COUNT\" >= ? ")
+           + (csv ? QStringLiteral("ORDER BY 1,2,3,4,5,6") : QStringLiteral("ORDER BY 1,2,3,4,5,6,7"));
 }
 
 RecordsetPtr frmLisConDoadores::doadores(const Valores &v, bool csv)

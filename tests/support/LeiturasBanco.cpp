@@ -20,11 +20,17 @@ qint64 LeiturasBanco::total()
         return -1;
     // Each statement of the monitor runs in a transaction of its own, so
     // the monitoring tables are read afresh every time.
+    // The data's tables only: a statement prepared for the first time reads
+    // the system tables' metadata, which says nothing of the data's size.
+    bool ok = false;
     const QVariant n = mMonitor->scalar(
-        QStringLiteral("SELECT R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS FROM MON$ATTACHMENTS A "
-                       "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = ?"),
-        {mAnexo});
-    return n.isValid() ? n.toLongLong() : -1;
+        QStringLiteral("SELECT COALESCE(SUM(R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS), 0) "
+                       "FROM MON$ATTACHMENTS A JOIN MON$TABLE_STATS T ON T.MON$STAT_ID = A.MON$STAT_ID "
+                       "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+                       "WHERE A.MON$ATTACHMENT_ID = ? AND T.MON$TABLE_NAME NOT STARTING WITH 'RDB$' "
+                       "AND T.MON$TABLE_NAME NOT STARTING WITH 'MON$' AND T.MON$TABLE_NAME NOT STARTING WITH 'SEC$'"),
+        {mAnexo}, &ok);
+    return ok ? n.toLongLong() : -1;
 }
 
 void LeiturasBanco::recomeca()

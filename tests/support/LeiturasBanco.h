@@ -8,7 +8,8 @@ class DbConnection;
 
 /** Counts the rows a connection's attachment has read from the database's
  *  tables (in natural order or through an index) since the object was made,
- *  as the server's monitoring tables tell them. A test of a window's cost
+ *  as the server's monitoring tables tell them (the system tables, read
+ *  when a statement is first prepared, left out). A test of a window's cost
  *  checks that it follows what the user asked for, not the table's size,
  *  without timing anything. */
 class LeiturasBanco
