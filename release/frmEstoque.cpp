@@ -60,19 +60,24 @@ QString origemEstoque()
 }
 
 /** The kept count rows still in stock on the bound reference date and
- *  cut-off date: the folded counts and the changes not folded yet. */
+ *  cut-off date: every month of expiry after the current one as a whole,
+ *  the current month day by day, and the changes not folded yet. */
 QString contagemEstoque(const QString &colunas)
 {
-    const QString filtro = QStringLiteral(
-        " WHERE VENCIMENTO>=CAST(? AS DATE) AND (DATA_DOACAO IS NULL OR DATA_DOACAO<=CAST(? AS DATE))");
-    return QStringLiteral("SELECT ") + colunas + QStringLiteral(" FROM ESTOQUE_CONTAGEM") + filtro
-           + QStringLiteral(" UNION ALL SELECT ") + colunas + QStringLiteral(" FROM ESTOQUE_MUDANCA") + filtro;
+    const QString corte = QStringLiteral(" AND (DATA_DOACAO IS NULL OR DATA_DOACAO<=CAST(? AS DATE))");
+    return QStringLiteral("SELECT ") + colunas
+           + QStringLiteral(" FROM ESTOQUE_CONTAGEM_MES WHERE MES>=CAST(? AS DATE)") + corte
+           + QStringLiteral(" UNION ALL SELECT ") + colunas
+           + QStringLiteral(" FROM ESTOQUE_CONTAGEM WHERE VENCIMENTO>=CAST(? AS DATE) AND VENCIMENTO<CAST(? AS DATE)")
+           + corte + QStringLiteral(" UNION ALL SELECT ") + colunas
+           + QStringLiteral(" FROM ESTOQUE_MUDANCA WHERE VENCIMENTO>=CAST(? AS DATE)") + corte;
 }
 
-/** Binds each pair of dates to both halves of a count's union. */
-QVariantList duasVezes(const QVariantList &valores)
+/** The values of contagemEstoque for the reference date and the cut-off. */
+QVariantList valoresEstoque(const QDate &hoje, const QDate &corte)
 {
-    return valores + valores;
+    const QDate proximoMes = QDate(hoje.year(), hoje.month(), 1).addMonths(1);
+    return {proximoMes, corte, hoje, proximoMes, corte, hoje, corte};
 }
 
 } // namespace
@@ -170,14 +175,14 @@ QString frmEstoque::sqlVisualDireta()
 
 QVariantList frmEstoque::valoresTabela(const QDate &hoje, const QDate &corte)
 {
-    return duasVezes({hoje, corte});
+    return valoresEstoque(hoje, corte);
 }
 
 QVariantList frmEstoque::valoresVisual(const QDate &hoje, const QDate &corte)
 {
     QDate inicio, fim;
     Periodo(hoje, &inicio, &fim);
-    return duasVezes({hoje, corte}) + duasVezes({inicio, fim});
+    return valoresEstoque(hoje, corte) + QVariantList{inicio, fim, inicio, fim};
 }
 
 void frmEstoque::Consolida(DbConnection &conexao)
