@@ -207,7 +207,11 @@ int main(int argc, char **argv)
             tGrande[item] << abreJanela(item, *e, ladoGrande.temporaria());
         }
         caixas[item] = gCaixas;
-        std::fprintf(stderr, "%s done\n", qPrintable(item));
+        // Each window's line as soon as it is measured: a sweep cut short
+        // still tells what it saw.
+        const double a = mediana(tVazio[item]) / 1000.0, b = mediana(tGrande[item]) / 1000.0;
+        std::fprintf(stderr, "%-32s %10.1f %10.1f %7.2f %6d\n", qPrintable(item), a, b, a > 0 ? b / a : 0.0,
+                     caixas[item]);
     }
 
     std::printf("\n%-32s %10s %10s %7s %6s\n", "window", "empty cpu", "large cpu", "ratio", "boxes");
