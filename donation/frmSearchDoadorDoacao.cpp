@@ -2,6 +2,7 @@
 
 #include "donation/Elegibilidade.h"
 #include "donation/Recepcao.h"
+#include "controls/CaixaMascarada.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
 #include "controls/RecordsetTableModel.h"
@@ -40,7 +41,7 @@ frmSearchDoadorDoacao::frmSearchDoadorDoacao(QWidget *parent)
       lblNome(new QLabel(QStringLiteral("Doador"), this)),
       txtNome(new QLineEdit(this)),
       lblDataNascimento(new QLabel(QStringLiteral("Data Nascimento"), this)),
-      mskDataNascimento(new QLineEdit(this)),
+      mskDataNascimento(CaixaMascarada::nova(this, QStringLiteral("mskDataNascimento"), CaixaMascarada::Data)),
       lblRegistro(new QLabel(QStringLiteral("Registro"), this)),
       txtRegistro(new QLineEdit(this)),
       lblTriagem(new QLabel(QStringLiteral("Nº da Triagem"), this)),
@@ -62,7 +63,6 @@ frmSearchDoadorDoacao::frmSearchDoadorDoacao(QWidget *parent)
         w->setObjectName(QLatin1String(n));
     txtNome->setToolTip(QStringLiteral(
         "Utilize % para busca avançada (Ex: %josé, encontraria \"José Maria e Maria José\")"));
-    mskDataNascimento->setInputMask(QStringLiteral("99/99/9999;_"));
     dgPesquisa->setToolTip(QStringLiteral("Clique na linha ou pressione Enter para selecionar a informação!"));
     dgPesquisa->setModel(mModelo);
     dgPesquisa->setSelectionBehavior(QAbstractItemView::SelectRows);
