@@ -1,7 +1,10 @@
 #include "app/MdiArea.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
+#include "admin/frmDefineSenha.h"
 #include "controls/CaixaMascarada.h"
+#include "controls/frmListagem.h"
+#include "controls/frmSearch.h"
 #include "controls/PesquisaBolsa.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmDoador.h"
@@ -14,6 +17,7 @@
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "transfusion/ImpressaoTransfusao.h"
 #include "transfusion/frmPool.h"
 #include "transfusion/frmTraBolsa.h"
 #include "transfusion/frmTraFiltro.h"
@@ -22,6 +26,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSet>
@@ -107,6 +112,9 @@ private slots:
     void posicaoGuardada();
     void mascaras_data();
     void mascaras();
+    void dialogoPelaBarra_data();
+    void dialogoPelaBarra();
+    void pesquisaDeReceptorPelaBarra();
 
 private:
     /** The items of the frame that open a window, and the dialogs windows open. */
@@ -414,6 +422,92 @@ void tst_Janelas::mascaras()
     QCOMPARE(c->displayText(), vazio);
     QCOMPARE(CaixaMascarada::valor(c), QString());
     fecha(janela);
+}
+
+/** A modal dialog as its opener makes it, and what the opener reads of it. */
+struct Dialogo
+{
+    std::function<QDialog *()> cria;
+    std::function<QString(QDialog *)> resposta;
+};
+Q_DECLARE_METATYPE(Dialogo)
+
+void tst_Janelas::dialogoPelaBarra_data()
+{
+    QTest::addColumn<Dialogo>("dialogo");
+    QTest::addColumn<QString>("cancelar");
+
+    const auto resultado = [](QDialog *d) { return QString::number(d->result()); };
+    QTest::newRow("pesquisa de doador ou receptor") << Dialogo{[] {
+        auto *d = new frmSearchDoadorDoacao;
+        d->xCodigo = -1; // as the transfusion's recipient search starts it
+        return d;
+    }, [](QDialog *d) { return QString::number(static_cast<frmSearchDoadorDoacao *>(d)->xCodigo); }}
+                                                    << QStringLiteral("botCancelar");
+    QTest::newRow("pesquisa de registro") << Dialogo{[] {
+        auto *d = new frmSearch;
+        d->xCodigo = -1;
+        return d;
+    }, [](QDialog *d) { return QString::number(static_cast<frmSearch *>(d)->xCodigo); }}
+                                          << QStringLiteral("cmdCancelar");
+    QTest::newRow("impressão da transfusão") << Dialogo{[] { return new frmImpTransfusao; }, [](QDialog *d) {
+        return QString::number(static_cast<frmImpTransfusao *>(d)->Escolha());
+    }} << QStringLiteral("cmdCancelar");
+    QTest::newRow("senha") << Dialogo{[] { return new frmDefineSenha; }, resultado}
+                           << QStringLiteral("cmdCancelar");
+    QTest::newRow("listagem") << Dialogo{[] { return new frmListagem; }, [](QDialog *d) {
+        return QString::number(static_cast<frmListagem *>(d)->xCodigo) + QLatin1Char('/')
+               + QString::number(d->result());
+    }} << QString();
+}
+
+void tst_Janelas::dialogoPelaBarra()
+{
+    QFETCH(Dialogo, dialogo);
+    QFETCH(QString, cancelar);
+    mDesistencia.stop();
+
+    // What Cancelar (or Escape where there is no such button) answers.
+    std::unique_ptr<QDialog> porCancelar(dialogo.cria());
+    porCancelar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(porCancelar.get()));
+    if (cancelar.isEmpty()) {
+        QTest::keyClick(porCancelar.get(), Qt::Key_Escape);
+    } else {
+        auto *botao = porCancelar->findChild<QPushButton *>(cancelar);
+        QVERIFY(botao);
+        botao->click();
+    }
+    QVERIFY(!porCancelar->isVisible());
+
+    // The title bar's close button sends the window a close.
+    std::unique_ptr<QDialog> pelaBarra(dialogo.cria());
+    pelaBarra->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pelaBarra.get()));
+    pelaBarra->close();
+    QVERIFY(!pelaBarra->isVisible());
+    QCOMPARE(dialogo.resposta(pelaBarra.get()), dialogo.resposta(porCancelar.get()));
+    QCOMPARE(pelaBarra->result(), int(QDialog::Rejected));
+    mDesistencia.start(0);
+}
+
+void tst_Janelas::pesquisaDeReceptorPelaBarra()
+{
+    // The new transfusion asks for its recipient until one is chosen or the
+    // search is given up; closed by its title bar the search is given up.
+    int vezes = 0;
+    frmTraBolsa::exibeModal = [&vezes](QDialog &d) {
+        ++vezes;
+        d.show();
+        if (vezes < 3)
+            d.close();
+        else
+            QTest::keyClick(&d, Qt::Key_Escape); // lets a test that fails end
+    };
+    QPointer<QWidget> janela = abre(QStringLiteral("mnuDadLibTraBolsa"));
+    frmTraBolsa::exibeModal = desiste;
+    QVERIFY(janela);
+    QCOMPARE(vezes, 1);
 }
 
 QTEST_MAIN(tst_Janelas)
