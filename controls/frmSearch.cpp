@@ -441,8 +441,13 @@ void frmSearch::cmdPesquisar_Click()
 
 void frmSearch::cmdCancelar_Click()
 {
-    xCodigo = 0;
     reject();
+}
+
+void frmSearch::reject()
+{
+    xCodigo = 0;
+    QDialog::reject();
 }
 
 void frmSearch::grdResultado_Click(const QModelIndex &index)

@@ -82,6 +82,9 @@ public:
     QGroupBox *fraResultado;
     QTableView *grdResultado;
 
+    /** Cancelar, Escape and the title bar's close all give the search up. */
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

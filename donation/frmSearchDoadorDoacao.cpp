@@ -286,8 +286,13 @@ void frmSearchDoadorDoacao::botPesquisar_Click()
 
 void frmSearchDoadorDoacao::botCancelar_Click()
 {
+    reject();
+}
+
+void frmSearchDoadorDoacao::reject()
+{
     xCodigo = 0;
-    done(QDialog::Rejected);
+    QDialog::reject();
 }
 
 void frmSearchDoadorDoacao::dgPesquisa_Click(const QModelIndex &index)
