@@ -112,6 +112,9 @@ private slots:
     void posicaoGuardada();
     void mascaras_data();
     void mascaras();
+    void fecharPeloMenu_data();
+    void fecharPeloMenu();
+    void outroMenuComCaixaVazia();
     void dialogoPelaBarra_data();
     void dialogoPelaBarra();
     void pesquisaDeReceptorPelaBarra();
@@ -422,6 +425,61 @@ void tst_Janelas::mascaras()
     QCOMPARE(c->displayText(), vazio);
     QCOMPARE(CaixaMascarada::valor(c), QString());
     fecha(janela);
+}
+
+void tst_Janelas::fecharPeloMenu_data()
+{
+    QTest::addColumn<QString>("nome");
+    for (const QString &nome : janelas()) {
+        const WindowRegistry::Entry *e = WindowRegistry::find(nome);
+        if (e && e->mode != WindowRegistry::OpenMode::Modal)
+            QTest::newRow(qPrintable(nome)) << nome;
+    }
+}
+
+void tst_Janelas::fecharPeloMenu()
+{
+    QFETCH(QString, nome);
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY(janela);
+    QVERIFY(qobject_cast<QMdiSubWindow *>(janela->parentWidget()));
+    // The user clicks into the window's first box, then closes it from the menu.
+    for (QLineEdit *caixa : janela->findChildren<QLineEdit *>()) {
+        if (caixa->isVisibleTo(janela) && caixa->isEnabled() && !caixa->isReadOnly()) {
+            caixa->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+    }
+    mCaixas.clear();
+    QVERIFY(mFrame->Item(QStringLiteral("mnuArqFechar"))->isEnabled());
+    QTest::keyClick(mFrame.get(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(!janela);
+    QCOMPARE(mCaixas, QStringList());
+}
+
+void tst_Janelas::outroMenuComCaixaVazia()
+{
+    // The maintenance tool's donation box, left empty for another window.
+    QPointer<QWidget> ajustes = abre(QStringLiteral("mnuFerAjuSistema"));
+    QVERIFY(ajustes);
+    auto *numero = ajustes->findChild<QLineEdit *>(QStringLiteral("txtDoacaoNumero"));
+    QVERIFY(numero);
+    numero->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(numero->hasFocus());
+    mCaixas.clear();
+    QPointer<QWidget> outra = abre(QStringLiteral("mnuParTraAgencia"));
+    QVERIFY(outra);
+    QCOMPARE(mCaixas, QStringList());
+    fecha(outra);
+    // Typed and left by the user within the window: the look-up tells.
+    numero->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(numero->hasFocus());
+    QTest::keyClicks(numero, QStringLiteral("0"));
+    QTest::keyClick(numero, Qt::Key_Tab);
+    QCOMPARE(mCaixas, QStringList{QStringLiteral("Número da doação inválido!")});
+    mCaixas.clear();
+    fecha(ajustes);
+    QCOMPARE(mCaixas, QStringList());
 }
 
 /** A modal dialog as its opener makes it, and what the opener reads of it. */
