@@ -4,8 +4,10 @@
 #include "admin/vmAjustes.h"
 #include "controls/DataCombo.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -255,6 +257,10 @@ bool viewAjustes::eventFilter(QObject *watched, QEvent *event)
             txtSearch_GotFocus(i);
         break;
     case QEvent::FocusOut:
+        // Closing the tool, or going to the menu or another window, is no
+        // look-up: the user did not finish the box.
+        if (saiDaJanela(static_cast<QFocusEvent *>(event)->reason()))
+            break;
         if (watched == txtDoacaoNumero)
             txtDoacaoNumero_LostFocus();
         else if (watched == cboPeriodoFoto)
@@ -268,6 +274,14 @@ bool viewAjustes::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool viewAjustes::saiDaJanela(Qt::FocusReason motivo) const
+{
+    if (motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason || motivo == Qt::MenuBarFocusReason)
+        return true;
+    const QWidget *foco = QApplication::focusWidget();
+    return !isVisible() || !foco || !isAncestorOf(foco);
 }
 
 void viewAjustes::tabView_Click(int index)

@@ -82,6 +82,8 @@ private slots:
     void cmdUnir_Click(int index);
 
 private:
+    /** Whether a box loses the focus because the user leaves the window. */
+    bool saiDaJanela(Qt::FocusReason motivo) const;
     void montaPagina1();
     void montaPagina2();
     void montaPagina3();

@@ -684,6 +684,9 @@ void frmMain::filhoAtivado(QMdiSubWindow *sub)
 {
     auto *doc = sub ? dynamic_cast<DocumentWindow *>(sub->widget()) : nullptr;
     PermissaoMenuBotoes(doc ? doc->chavePermissao() : QString());
+    // A tool without a permission key of its own still closes from the menu.
+    if (sub && (!doc || doc->chavePermissao().isEmpty()))
+        defineItem(QStringLiteral("mnuArqFechar"), true);
     if (doc)
         doc->aoAtivar();
 }

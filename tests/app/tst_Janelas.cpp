@@ -173,7 +173,7 @@ void tst_Janelas::initTestCase()
     mFrame->Load();
     mFrame->setGeometry(0, 0, 1366, 768);
     mFrame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mFrame.get()));
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
 }
 
 void tst_Janelas::cleanupTestCase()
