@@ -2,6 +2,7 @@
 
 #include "session/Conexao.h"
 #include "session/FileFetch.h"
+#include "app/EncaixeJanela.h"
 #include "app/MdiArea.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
@@ -677,6 +678,8 @@ QMdiSubWindow *frmMain::adicionaFilho(QWidget *janela)
         sub->resize(tamanho + QSize(borda.left() + borda.right(), borda.top() + borda.bottom()));
     }
     janela->show();
+    // The saved placement is back now; it must still show the whole window.
+    EncaixeJanela::encaixa(sub);
     return sub;
 }
 
