@@ -26,7 +26,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QStyleOptionTitleBar>
+#include <QTableView>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSet>
@@ -112,6 +115,9 @@ private slots:
     void posicaoGuardada();
     void mascaras_data();
     void mascaras();
+    void legendas_data();
+    void legendas();
+    void cabecalhos();
     void fecharPeloMenu_data();
     void fecharPeloMenu();
     void outroMenuComCaixaVazia();
@@ -425,6 +431,77 @@ void tst_Janelas::mascaras()
     QCOMPARE(c->displayText(), vazio);
     QCOMPARE(CaixaMascarada::valor(c), QString());
     fecha(janela);
+}
+
+void tst_Janelas::legendas_data()
+{
+    fecharPeloMenu_data();
+}
+
+void tst_Janelas::legendas()
+{
+    QFETCH(QString, nome);
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY(janela);
+    auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget());
+    QVERIFY(sub);
+    // The caption as the sub-window draws it: cut with "…" where it does not fit.
+    QStyleOptionTitleBar opcao;
+    opcao.initFrom(sub);
+    opcao.subControls = QStyle::SC_All;
+    opcao.titleBarFlags = sub->windowFlags();
+    opcao.titleBarState = Qt::WindowActive;
+    QFont fonte = QApplication::font("QMdiSubWindowTitleBar");
+    fonte.setBold(true);
+    opcao.fontMetrics = QFontMetrics(fonte);
+    opcao.text = janela->windowTitle();
+    opcao.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opcao, sub));
+    const int largura =
+        sub->style()->subControlRect(QStyle::CC_TitleBar, &opcao, QStyle::SC_TitleBarLabel, sub).width();
+    QCOMPARE(opcao.fontMetrics.elidedText(janela->windowTitle(), Qt::ElideRight, largura), janela->windowTitle());
+    fecha(janela);
+}
+
+void tst_Janelas::cabecalhos()
+{
+    // Each visible column at least as wide as its header's text.
+    const auto confere = [](QTableView *tabela) {
+        QHeaderView *h = tabela->horizontalHeader();
+        QStringList cortados;
+        for (int c = 0; c < h->count(); ++c) {
+            if (tabela->isColumnHidden(c))
+                continue;
+            if (h->sectionSize(c) < h->sectionSizeHint(c))
+                cortados << tabela->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        return cortados;
+    };
+    QStringList cortados;
+    bool viu = false;
+    frmDoacao::exibeModal = [&](QDialog &d) {
+        if (auto *t = d.findChild<QTableView *>(QStringLiteral("dgPesquisa"))) {
+            viu = true;
+            cortados << confere(t);
+        }
+        desiste(d);
+    };
+    QPointer<QWidget> doacao = abre(QStringLiteral("mnuDadDoacao"));
+    frmDoacao::exibeModal = desiste;
+    QVERIFY(doacao && viu);
+    QCOMPARE(cortados, QStringList());
+    fecha(doacao);
+
+    // The stock as a table.
+    std::unique_ptr<QWidget> estoque(
+        WindowRegistry::find(QStringLiteral("mnuFerEstHemocomponentes"))->factory(QStringLiteral("mnuFerEstHemocomponentes")));
+    QVERIFY(estoque);
+    estoque->show();
+    const QList<QTableView *> tabelas = estoque->findChildren<QTableView *>();
+    QVERIFY(!tabelas.isEmpty());
+    for (QTableView *t : tabelas)
+        if (t->isVisibleTo(estoque.get()))
+            cortados << confere(t);
+    QCOMPARE(cortados, QStringList());
 }
 
 void tst_Janelas::fecharPeloMenu_data()
