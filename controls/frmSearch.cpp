@@ -4,6 +4,7 @@
 #include "session/Mensagens.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
+#include "controls/LarguraColunas.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"
 #include "platform/db/DbConnection.h"
@@ -412,6 +413,7 @@ void frmSearch::mostraResultado(const RecordsetPtr &rs)
             grdResultado->setColumnWidth(c, padrao);
         }
     }
+    AlargaColunasAosCabecalhos(grdResultado);
     grdResultado->setEnabled(rs && rs->RecordCount() > 0);
     grdResultado->viewport()->update();
 }

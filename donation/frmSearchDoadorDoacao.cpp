@@ -5,6 +5,7 @@
 #include "controls/CaixaMascarada.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
+#include "controls/LarguraColunas.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"
 #include "session/Conexao.h"
@@ -255,6 +256,7 @@ bool frmSearchDoadorDoacao::Procurar()
             dgPesquisa->setColumnWidth(c, qMax(0, int(std::lround(twips * pixelsPorTwip))));
         }
     }
+    AlargaColunasAosCabecalhos(dgPesquisa);
     const bool achou = rs->RecordCount() > 0;
     dgPesquisa->setEnabled(achou);
     return achou;
