@@ -44,10 +44,8 @@ void encaixa(QMdiSubWindow *sub)
 {
     QMdiArea *area = sub->mdiArea();
     QWidget *janela = sub->widget();
-    if (!area || !janela || sub->isMaximized())
+    if (!area || !janela || sub->isMaximized() || sub->isMinimized())
         return;
-    if (sub->isMinimized())
-        sub->showNormal();
     const QSize livre = area->viewport()->size();
     const QMargins m = sub->contentsMargins();
     const QSize borda(m.left() + m.right(), m.top() + m.bottom());

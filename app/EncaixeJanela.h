@@ -4,14 +4,14 @@ class QMdiSubWindow;
 
 /** Where and how large a child window of the frame shows: whole inside the
  *  frame's work area, at least as large as its controls and its layout ask
- *  and wide enough for its caption, never minimised when it opens. */
+ *  and wide enough for its caption. */
 namespace EncaixeJanela {
 
 /** The width the sub-window needs to show its caption whole. */
 int larguraDaLegenda(const QMdiSubWindow *sub);
 
-/** Fits sub (normal, not minimised) to what its window needs, within the
- *  area's visible part, and moves it inside. A maximised sub stays so. */
+/** Fits sub to what its window needs, within the area's visible part, and
+ *  moves it inside. A maximised or minimised sub is left as it is. */
 void encaixa(QMdiSubWindow *sub);
 
 } // namespace EncaixeJanela
