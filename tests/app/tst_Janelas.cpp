@@ -21,11 +21,13 @@
 #include "transfusion/frmPool.h"
 #include "transfusion/frmTraBolsa.h"
 #include "transfusion/frmTraFiltro.h"
-#include "tests/support/EstradaJanelas.h"
-#include "tests/support/ShtAmbiente.h"
+#include "session/Conexao.h"
+#include "tests/controls/BaseDeTeste.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStyleOptionTitleBar>
@@ -38,8 +40,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-using TestEnv::ShtAmbiente;
 
 namespace {
 
@@ -133,7 +133,8 @@ private:
     void fecha(QWidget *janela);
     QRect area() const { return mFrame->areaTrabalho()->viewport()->rect(); }
 
-    ShtAmbiente mAmb;
+    QTemporaryDir mDir;
+    std::unique_ptr<Conexao> mCon;
     QTemporaryDir mConfig;
     std::unique_ptr<frmMain> mFrame;
     PesquisaDesistida mPesquisa;
@@ -147,9 +148,23 @@ void tst_Janelas::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mConfig.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mConfig.path());
-    QString erro;
-    QVERIFY2(mAmb.preparar(&erro), qPrintable(erro));
-    QVERIFY2(EstradaJanelas::prepara(mAmb, &erro), qPrintable(erro));
+    // The run command's demo blood bank, so that lists hold what a user's do.
+    QVERIFY(mDir.isValid());
+    TestEnv::copyAllDatabases(mDir.path());
+    QString saida;
+    const QString gerador = qEnvironmentVariable("ZELBO_BINARY_DIR") + QStringLiteral("/tools/zelbo-demo");
+    QVERIFY2(TestEnv::run(gerador, {QStringLiteral("--demo"), mDir.filePath(QStringLiteral("Zelbo.fdb"))}, &saida)
+                 == 0,
+             qPrintable(saida));
+    mCon = std::make_unique<Conexao>();
+    mCon->setParSist(BaseDeTeste::parDoIni(TestEnv::writeIni(mDir.path(), mDir.path())));
+    QVERIFY(mCon->Abrir(QStringLiteral("Prod")));
+    gConexao = mCon.get();
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    gUnidade = 1;
+    gUsuario = 1;
+    gFuncionario = 1;
+    gPermissao = std::make_unique<Permissao>();
     Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &texto,
                               QMessageBox::StandardButtons botoes) {
         mCaixas << texto;
@@ -197,6 +212,8 @@ void tst_Janelas::cleanupTestCase()
     PesquisaBolsaDialogo::instalar(nullptr);
     Mensagens::setHook({});
     gPermissao.reset();
+    gConexao = nullptr;
+    mCon.reset();
 }
 
 void tst_Janelas::cleanup()
