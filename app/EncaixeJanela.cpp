@@ -1,10 +1,13 @@
 #include "app/EncaixeJanela.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -40,6 +43,50 @@ int larguraDaLegenda(const QMdiSubWindow *sub)
     return largura - rotulo.width() + opcao.fontMetrics.horizontalAdvance(legenda) + kFolgaLegenda;
 }
 
+namespace {
+
+// What the window asks: its layout's minimum and the reach of the controls
+// it places itself.
+QSize necessidade(const QWidget *janela)
+{
+    QSize precisa = janela->minimumSizeHint().expandedTo(QSize(0, 0));
+    const QRect controles = janela->childrenRect();
+    if (controles.isValid())
+        precisa = precisa.expandedTo(QSize(controles.right() + 1, controles.bottom() + 1));
+    return precisa;
+}
+
+// Moves the window's controls into a scroll area that fills it, so that a
+// window larger than the work area shows whole by scrolling.
+void rola(QWidget *janela)
+{
+    auto *conteudo = new QWidget;
+    if (QLayout *layout = janela->layout()) {
+        // Takes the layout with the controls it places.
+        conteudo->setLayout(layout);
+    } else {
+        conteudo->setMinimumSize(necessidade(janela));
+        const QList<QWidget *> filhos = janela->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (QWidget *filho : filhos) {
+            if (filho->isWindow())
+                continue;
+            const bool visivel = !filho->isHidden();
+            filho->setParent(conteudo);
+            filho->setVisible(visivel);
+        }
+    }
+    auto *rolagem = new QScrollArea(janela);
+    rolagem->setObjectName(QStringLiteral("rolagemJanela"));
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setWidgetResizable(true);
+    rolagem->setWidget(conteudo);
+    auto *raiz = new QVBoxLayout(janela);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->addWidget(rolagem);
+}
+
+} // namespace
+
 void encaixa(QMdiSubWindow *sub)
 {
     QMdiArea *area = sub->mdiArea();
@@ -50,12 +97,11 @@ void encaixa(QMdiSubWindow *sub)
     const QMargins m = sub->contentsMargins();
     const QSize borda(m.left() + m.right(), m.top() + m.bottom());
 
-    // What the window asks: its layout's minimum and the reach of the
-    // controls it places itself.
-    QSize precisa = janela->minimumSizeHint().expandedTo(QSize(0, 0));
-    const QRect controles = janela->childrenRect();
-    if (controles.isValid())
-        precisa = precisa.expandedTo(QSize(controles.right() + 1, controles.bottom() + 1));
+    QSize precisa = necessidade(janela);
+    if (precisa.width() + borda.width() > livre.width() || precisa.height() + borda.height() > livre.height()) {
+        rola(janela);
+        precisa = necessidade(janela);
+    }
     QSize alvo = (janela->size().expandedTo(precisa) + borda);
     alvo.setWidth(std::max(alvo.width(), larguraDaLegenda(sub)));
     alvo = alvo.boundedTo(livre);

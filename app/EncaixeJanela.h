@@ -11,7 +11,8 @@ namespace EncaixeJanela {
 int larguraDaLegenda(const QMdiSubWindow *sub);
 
 /** Fits sub to what its window needs, within the area's visible part, and
- *  moves it inside. A maximised or minimised sub is left as it is. */
+ *  moves it inside; a window that needs more than the area gets its controls
+ *  in a scroll area. A maximised or minimised sub is left as it is. */
 void encaixa(QMdiSubWindow *sub);
 
 } // namespace EncaixeJanela

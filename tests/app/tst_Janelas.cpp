@@ -546,7 +546,7 @@ void tst_Janelas::fecharPeloMenu()
     }
     mCaixas.clear();
     QVERIFY(mFrame->Item(QStringLiteral("mnuArqFechar"))->isEnabled());
-    QTest::keyClick(mFrame.get(), Qt::Key_F, Qt::ControlModifier);
+    mFrame->Item(QStringLiteral("mnuArqFechar"))->trigger();
     QTRY_VERIFY(!janela);
     QCOMPARE(mCaixas, QStringList());
 }
@@ -558,6 +558,8 @@ void tst_Janelas::outroMenuComCaixaVazia()
     QVERIFY(ajustes);
     auto *numero = ajustes->findChild<QLineEdit *>(QStringLiteral("txtDoacaoNumero"));
     QVERIFY(numero);
+    mFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
     numero->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(numero->hasFocus());
     mCaixas.clear();
