@@ -4,7 +4,6 @@
 #include "admin/vmAjustes.h"
 #include "controls/DataCombo.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -280,8 +279,20 @@ bool viewAjustes::saiDaJanela(Qt::FocusReason motivo) const
 {
     if (motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason || motivo == Qt::MenuBarFocusReason)
         return true;
-    const QWidget *foco = QApplication::focusWidget();
-    return !isVisible() || !foco || !isAncestorOf(foco);
+    return mOculta;
+}
+
+void viewAjustes::showEvent(QShowEvent *event)
+{
+    mOculta = false;
+    QWidget::showEvent(event);
+}
+
+void viewAjustes::hideEvent(QHideEvent *event)
+{
+    // Closing hides the tool before its focused box loses the focus.
+    mOculta = true;
+    QWidget::hideEvent(event);
 }
 
 void viewAjustes::tabView_Click(int index)

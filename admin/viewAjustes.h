@@ -66,6 +66,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private slots:
     void tabView_Click(int index);
@@ -89,4 +91,5 @@ private:
     void montaPagina3();
 
     std::unique_ptr<vmAjustes> mVm;
+    bool mOculta = false;
 };

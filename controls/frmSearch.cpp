@@ -9,6 +9,7 @@
 #include "controls/TeclaAdiante.h"
 #include "platform/db/DbConnection.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QFrame>
@@ -443,13 +444,15 @@ void frmSearch::cmdPesquisar_Click()
 
 void frmSearch::cmdCancelar_Click()
 {
+    xCodigo = 0;
     reject();
 }
 
-void frmSearch::reject()
+void frmSearch::closeEvent(QCloseEvent *event)
 {
+    // Escape and F12 keep the code, as they always did; the close button is Cancelar.
     xCodigo = 0;
-    QDialog::reject();
+    QDialog::closeEvent(event);
 }
 
 void frmSearch::grdResultado_Click(const QModelIndex &index)

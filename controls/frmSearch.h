@@ -82,10 +82,9 @@ public:
     QGroupBox *fraResultado;
     QTableView *grdResultado;
 
-    /** Cancelar, Escape and the title bar's close all give the search up. */
-    void reject() override;
-
 protected:
+    /** The title bar's close gives the search up, as Cancelar does. */
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
