@@ -264,10 +264,10 @@ bool frmConGerais::eventFilter(QObject *watched, QEvent *event)
 
 void frmConGerais::aoAtivar()
 {
-    // The window offers only Salvar: new, open, delete and the menu's close
-    // stay off while it is active, whatever the module grants (the user's
-    // rights themselves are left as they are).
-    for (const char *nome : {"mnuArqNovo", "mnuArqAbrir", "mnuArqExcluir", "mnuArqFechar"})
+    // The window offers only Salvar: new, open and delete stay off while it
+    // is active, whatever the module grants (the user's rights themselves are
+    // left as they are); the menu's close still closes it.
+    for (const char *nome : {"mnuArqNovo", "mnuArqAbrir", "mnuArqExcluir"})
         HabilitaItem(QString::fromLatin1(nome), false);
     for (const char *chave : {"botNovo", "botAbrir", "botExcluir"})
         HabilitaBotao(QString::fromLatin1(chave), false);

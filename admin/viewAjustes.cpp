@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -255,6 +256,10 @@ bool viewAjustes::eventFilter(QObject *watched, QEvent *event)
             txtSearch_GotFocus(i);
         break;
     case QEvent::FocusOut:
+        // Closing the tool, or going to the menu or another window, is no
+        // look-up: the user did not finish the box.
+        if (saiDaJanela(static_cast<QFocusEvent *>(event)->reason()))
+            break;
         if (watched == txtDoacaoNumero)
             txtDoacaoNumero_LostFocus();
         else if (watched == cboPeriodoFoto)
@@ -268,6 +273,26 @@ bool viewAjustes::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool viewAjustes::saiDaJanela(Qt::FocusReason motivo) const
+{
+    if (motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason || motivo == Qt::MenuBarFocusReason)
+        return true;
+    return mOculta;
+}
+
+void viewAjustes::showEvent(QShowEvent *event)
+{
+    mOculta = false;
+    QWidget::showEvent(event);
+}
+
+void viewAjustes::hideEvent(QHideEvent *event)
+{
+    // Closing hides the tool before its focused box loses the focus.
+    mOculta = true;
+    QWidget::hideEvent(event);
 }
 
 void viewAjustes::tabView_Click(int index)

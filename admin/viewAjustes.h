@@ -66,6 +66,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private slots:
     void tabView_Click(int index);
@@ -82,9 +84,12 @@ private slots:
     void cmdUnir_Click(int index);
 
 private:
+    /** Whether a box loses the focus because the user leaves the window. */
+    bool saiDaJanela(Qt::FocusReason motivo) const;
     void montaPagina1();
     void montaPagina2();
     void montaPagina3();
 
     std::unique_ptr<vmAjustes> mVm;
+    bool mOculta = false;
 };

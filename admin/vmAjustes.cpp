@@ -348,7 +348,9 @@ void vmAjustes::AtualizaPeriodo(int valor)
 void vmAjustes::DoacaoGet()
 {
     lerCampoDoView(QStringLiteral("DoacaoNumero"));
-    if (!ValidaDados(QStringLiteral("DoacaoGet"))) {
+    // An empty box asks for nothing: there is nothing to tell the user.
+    const bool vazia = mView && mView->txtDoacaoNumero->text().trimmed().isEmpty();
+    if (vazia || !ValidaDados(QStringLiteral("DoacaoGet"))) {
         if (mView)
             mView->cmdDoacaoAtualiza->setEnabled(false);
         return;

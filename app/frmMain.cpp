@@ -2,6 +2,7 @@
 
 #include "session/Conexao.h"
 #include "session/FileFetch.h"
+#include "app/EncaixeJanela.h"
 #include "app/MdiArea.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
@@ -677,6 +678,8 @@ QMdiSubWindow *frmMain::adicionaFilho(QWidget *janela)
         sub->resize(tamanho + QSize(borda.left() + borda.right(), borda.top() + borda.bottom()));
     }
     janela->show();
+    // The saved placement is back now; it must still show the whole window.
+    EncaixeJanela::encaixa(sub);
     return sub;
 }
 
@@ -684,6 +687,9 @@ void frmMain::filhoAtivado(QMdiSubWindow *sub)
 {
     auto *doc = sub ? dynamic_cast<DocumentWindow *>(sub->widget()) : nullptr;
     PermissaoMenuBotoes(doc ? doc->chavePermissao() : QString());
+    // A tool without a permission key of its own still closes from the menu.
+    if (sub && (!doc || doc->chavePermissao().isEmpty()))
+        defineItem(QStringLiteral("mnuArqFechar"), true);
     if (doc)
         doc->aoAtivar();
 }

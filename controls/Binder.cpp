@@ -1,5 +1,6 @@
 #include "controls/Binder.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
 
@@ -109,21 +110,12 @@ QString textoDe(const Field &f, const QVariant &v, const QString &formato)
     return v.toString();
 }
 
-QString mascaraVazia(const QLineEdit *box)
-{
-    QLineEdit vazia;
-    vazia.setInputMask(box->inputMask());
-    return vazia.text();
-}
-
 QString textoDoControle(QWidget *w, bool *vazio)
 {
     QString texto;
     if (auto *le = qobject_cast<QLineEdit *>(w)) {
         texto = le->text();
-        // A masked box holds its literals when nothing was typed.
-        *vazio = texto.trimmed().isEmpty()
-                 || (!le->inputMask().isEmpty() && texto == mascaraVazia(le));
+        *vazio = CaixaMascarada::vazia(le);
         return texto;
     }
     if (auto *pe = qobject_cast<QPlainTextEdit *>(w))

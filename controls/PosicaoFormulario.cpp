@@ -1,6 +1,8 @@
 #include "controls/PosicaoFormulario.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QWidget>
 
@@ -24,6 +26,15 @@ QWidget *janelaPosicionada(QWidget *janela)
     if (auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget()))
         return sub;
     return janela;
+}
+
+// The part of the screen (or of the frame's work area) a window can show in.
+QRect visivel(const QWidget *w)
+{
+    if (auto *sub = qobject_cast<const QMdiSubWindow *>(w); sub && sub->mdiArea())
+        return sub->mdiArea()->viewport()->rect();
+    const QScreen *tela = w->screen();
+    return tela ? tela->availableGeometry() : QRect();
 }
 
 QString secao(QWidget *janela)
@@ -92,27 +103,23 @@ void PosicaoFormulario(QWidget *janela, bool salvar)
     if (estadoDe(w) != Normal)
         return;
     int v = 0;
-    if (lerTwips(s, kLeft, dpiX, &v))
-        w->move(v, w->y());
-    if (lerTwips(s, kTop, dpiY, &v))
-        w->move(w->x(), v);
-    if (lerTwips(s, kWidth, dpiX, &v))
+    // An empty size is no size: the window keeps its own.
+    if (lerTwips(s, kWidth, dpiX, &v) && v > 0)
         w->resize(v, w->height());
-    if (lerTwips(s, kHeight, dpiY, &v))
+    if (lerTwips(s, kHeight, dpiY, &v) && v > 0)
         w->resize(w->width(), v);
+    QPoint lugar = w->pos();
+    if (lerTwips(s, kLeft, dpiX, &v))
+        lugar.setX(v);
+    if (lerTwips(s, kTop, dpiY, &v))
+        lugar.setY(v);
+    // A place off the screen (another monitor, a smaller screen) is not kept.
+    if (QRect(lugar, w->size()).intersects(visivel(w)))
+        w->move(lugar);
 
-    if (!s.contains(kWindowState))
-        return;
-    switch (s.value(kWindowState).toString().trimmed().toInt()) {
-    case Minimizada:
-        w->setWindowState(Qt::WindowMinimized);
-        break;
-    case Maximizada:
+    // A window is never brought back minimised: the user would not find it.
+    if (s.contains(kWindowState) && s.value(kWindowState).toString().trimmed().toInt() == Maximizada)
         w->setWindowState(Qt::WindowMaximized);
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace CodeBar128Nox

@@ -4,6 +4,7 @@
 #include "session/FBDataProvider.h"
 #include "session/Mensagens.h"
 #include "session/RunState.h"
+#include "controls/CaixaMascarada.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
@@ -136,9 +137,7 @@ void frmConCEP::montaJanela()
         return l;
     };
 
-    mskCEP = new QLineEdit(this);
-    mskCEP->setObjectName(QStringLiteral("mskCEP"));
-    mskCEP->setMaxLength(10);
+    mskCEP = CaixaMascarada::nova(this, QStringLiteral("mskCEP"), CaixaMascarada::CEP);
     datCidade = new SelectData(this);
     datCidade->setObjectName(QStringLiteral("datCidade"));
     datBairro = new SelectData(this);
@@ -286,7 +285,7 @@ void frmConCEP::montaCondicao()
 {
     mCondicao.clear();
     mParametros.clear();
-    if (!mskCEP->text().isEmpty()) {
+    if (!CaixaMascarada::vazia(mskCEP)) {
         mCondicao = QStringLiteral("LOGRADOURO.CEP=?");
         mParametros << oitoDigitos(mskCEP->text());
         return;
@@ -366,7 +365,8 @@ void frmConCEP::selecionaLinha(int linha)
 
 void frmConCEP::mskCEP_LostFocus()
 {
-    mskCEP->setText(FormataCEP(mskCEP->text()));
+    if (!CaixaMascarada::vazia(mskCEP))
+        mskCEP->setText(FormataCEP(mskCEP->text()));
 }
 
 void frmConCEP::dcbCidade_LostFocus()

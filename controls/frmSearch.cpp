@@ -4,10 +4,12 @@
 #include "session/Mensagens.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
+#include "controls/LarguraColunas.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"
 #include "platform/db/DbConnection.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QRegularExpression>
@@ -474,6 +476,7 @@ void frmSearch::mostraResultado(const RecordsetPtr &rs)
             grdResultado->setColumnWidth(c, padrao);
         }
     }
+    AlargaColunasAosCabecalhos(grdResultado);
     grdResultado->setEnabled(rs && rs->RecordCount() > 0);
     grdResultado->viewport()->update();
 }
@@ -505,6 +508,13 @@ void frmSearch::cmdCancelar_Click()
 {
     xCodigo = 0;
     reject();
+}
+
+void frmSearch::closeEvent(QCloseEvent *event)
+{
+    // Escape and F12 keep the code, as they always did; the close button is Cancelar.
+    xCodigo = 0;
+    QDialog::closeEvent(event);
 }
 
 void frmSearch::grdResultado_Click(const QModelIndex &index)

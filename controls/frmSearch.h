@@ -83,6 +83,8 @@ public:
     QTableView *grdResultado;
 
 protected:
+    /** The title bar's close gives the search up, as Cancelar does. */
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

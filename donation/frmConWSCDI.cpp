@@ -1,5 +1,6 @@
 #include "donation/frmConWSCDI.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"
@@ -47,7 +48,7 @@ frmConWSCDI::Consulta &frmConWSCDI::consulta()
 
 frmConWSCDI::frmConWSCDI(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      mskDataNascimento(new QLineEdit(this)),
+      mskDataNascimento(CaixaMascarada::nova(this, QStringLiteral("mskDataNascimento"), CaixaMascarada::Data)),
       chkUsarAno(new QCheckBox(QStringLiteral("Usar o ano"), this)),
       cboSexo(new QComboBox(this)),
       txtNome(new QLineEdit(this)),
@@ -142,7 +143,7 @@ void frmConWSCDI::larguras()
 
 void frmConWSCDI::botPesquisar_Click()
 {
-    if (!dataValida(mskDataNascimento->text())) {
+    if (!dataValida(CaixaMascarada::valor(mskDataNascimento))) {
         mensagem(QStringLiteral("Data de nascimento inválida!"));
         return;
     }

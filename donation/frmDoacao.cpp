@@ -1,5 +1,6 @@
 #include "donation/frmDoacao.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/CEP.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
@@ -89,7 +90,7 @@ QLabel *novoRotulo(QWidget *pai, const QString &nome, const QString &texto = {})
 frmDoacao::frmDoacao(QWidget *parent)
     : DataWindow(parent),
       txtNumero(novaCaixa(this, QStringLiteral("txtNumero"))),
-      mskDataDoacao(novaCaixa(this, QStringLiteral("mskDataDoacao"))),
+      mskDataDoacao(CaixaMascarada::nova(this, QStringLiteral("mskDataDoacao"), CaixaMascarada::Data)),
       dcbCategoria(novoCombo(this, QStringLiteral("dcbCategoria"))),
       dcbEnviarCarteira(novoCombo(this, QStringLiteral("dcbEnviarCarteira"))),
       dcbBeneficiario(novoCombo(this, QStringLiteral("dcbBeneficiario"))),
@@ -101,7 +102,7 @@ frmDoacao::frmDoacao(QWidget *parent)
       dcbOrgaoEmissor(novoCombo(this, QStringLiteral("dcbOrgaoEmissor"))),
       txtCodigoNr(novaCaixa(this, QStringLiteral("txtCodigoNr"))),
       txtCodigoAno(novaCaixa(this, QStringLiteral("txtCodigoAno"))),
-      mskDataNascimento(novaCaixa(this, QStringLiteral("mskDataNascimento"))),
+      mskDataNascimento(CaixaMascarada::nova(this, QStringLiteral("mskDataNascimento"), CaixaMascarada::Data)),
       lblIniciais(novoRotulo(this, QStringLiteral("lblIniciais"))),
       imgCampo(novoRotulo(this, QStringLiteral("imgCampo"))),
       dcbNaturalidade(novoCombo(this, QStringLiteral("dcbNaturalidade"))),
@@ -403,8 +404,7 @@ void frmDoacao::AtualizaDados(int Codigo, int CodigoFK, const QString &Categoria
             }
         }
     } else {
-        mskDataNascimento->setText(mNascimentoPesquisa.isEmpty() ? QStringLiteral("__/__/____")
-                                                                 : mNascimentoPesquisa);
+        mskDataNascimento->setText(mNascimentoPesquisa);
         labUltimaDoacao->setText(QStringLiteral("00/00/0000"));
     }
     mNascimentoMudou = false;
@@ -436,7 +436,7 @@ void frmDoacao::Novo()
         dlg.Procurar();
         mNascimentoPesquisa.clear();
         exibeModal(dlg);
-        mNascimentoPesquisa = dlg.mskDataNascimento->text();
+        mNascimentoPesquisa = CaixaMascarada::valor(dlg.mskDataNascimento);
         if (!Recepcao::dataValida(mNascimentoPesquisa))
             mNascimentoPesquisa.clear();
         QString categoria;
@@ -544,7 +544,7 @@ void frmDoacao::Salvar()
     }
     if (mCodigoFK < 1) {
         QString categoria;
-        if (!Elegibilidade::VerificaIdade(mskDataNascimento->text(), &categoria))
+        if (!Elegibilidade::VerificaIdade(CaixaMascarada::valor(mskDataNascimento), &categoria))
             return;
         if (!categoria.isEmpty())
             dcbCategoria->setBoundText(categoria);
@@ -691,7 +691,7 @@ void frmDoacao::ConsultarCDI()
     if (!permite("C"))
         return;
     frmConWSCDI dlg(this);
-    dlg.mskDataNascimento->setText(mskDataNascimento->text());
+    dlg.mskDataNascimento->setText(CaixaMascarada::valor(mskDataNascimento));
     const QString nome = txtCampo[0]->text();
     if (!nome.isEmpty()) {
         dlg.setWindowTitle(frmConWSCDI::Titulo + QStringLiteral(": ") + nome);
@@ -821,7 +821,7 @@ QVariant frmDoacao::municipio(const DataCombo *combo) const
 Recepcao::CamposRecepcao frmDoacao::campos() const
 {
     Recepcao::CamposRecepcao c;
-    c.dataDoacao = mskDataDoacao->text();
+    c.dataDoacao = CaixaMascarada::valor(mskDataDoacao);
     c.beneficiario = dcbBeneficiario->BoundText().toInt();
     c.beneficiarioTexto = dcbBeneficiario->currentText();
     c.categoria = dcbCategoria->BoundText().toString();
@@ -830,7 +830,7 @@ Recepcao::CamposRecepcao frmDoacao::campos() const
     c.tipoDocumento = dcbTipoDocumento->BoundText().toString();
     c.documentoUF = dcbDocumentoUF->BoundText().toInt();
     c.documento = txtCampo[6]->text();
-    c.nascimento = mskDataNascimento->text();
+    c.nascimento = CaixaMascarada::valor(mskDataNascimento);
     c.profissao = dcbProfissao->BoundText().toInt();
     c.sexo = dcbCampo[0]->BoundText().toString();
     c.pais = dcbPais->BoundText().toInt();

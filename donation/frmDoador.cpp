@@ -1,5 +1,6 @@
 #include "donation/frmDoador.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/CEP.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
@@ -69,7 +70,7 @@ int regraDaRecepcao(int index)
 frmDoador::frmDoador(QWidget *parent)
     : DataWindow(parent),
       chkCampo(new QCheckBox(QStringLiteral("Clube do doador"), this)),
-      mskDataNascimento(novaCaixa(this, QStringLiteral("mskDataNascimento"))),
+      mskDataNascimento(CaixaMascarada::nova(this, QStringLiteral("mskDataNascimento"), CaixaMascarada::Data)),
       lblIniciais(new QLabel(this)),
       dcbNaturalidade(novoCombo(this, QStringLiteral("dcbNaturalidade"))),
       dcbProfissao(novoCombo(this, QStringLiteral("dcbProfissao"))),
@@ -304,7 +305,7 @@ bool frmDoador::ValidaDados()
     // City names are stored in capitals: the foreign entry is found in any case.
     const bool outras = dcbNaturalidade->currentText().contains(QLatin1String("Outras"), Qt::CaseInsensitive);
     const bool brasil = dcbCampo[5]->BoundText().toString().contains(QLatin1String("Brasil"));
-    if (!Recepcao::dataValida(mskDataNascimento->text()))
+    if (!Recepcao::dataValida(CaixaMascarada::valor(mskDataNascimento)))
         falha = QStringLiteral("Data de nascimento inválida!");
     else if (dcbProfissao->BoundText().toInt() <= 0)
         falha = QStringLiteral("Profissão não escolhido!");

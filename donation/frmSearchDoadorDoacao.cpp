@@ -2,8 +2,10 @@
 
 #include "donation/Elegibilidade.h"
 #include "donation/Recepcao.h"
+#include "controls/CaixaMascarada.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
+#include "controls/LarguraColunas.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"
 #include "session/Conexao.h"
@@ -40,7 +42,7 @@ frmSearchDoadorDoacao::frmSearchDoadorDoacao(QWidget *parent)
       lblNome(new QLabel(QStringLiteral("Doador"), this)),
       txtNome(new QLineEdit(this)),
       lblDataNascimento(new QLabel(QStringLiteral("Data Nascimento"), this)),
-      mskDataNascimento(new QLineEdit(this)),
+      mskDataNascimento(CaixaMascarada::nova(this, QStringLiteral("mskDataNascimento"), CaixaMascarada::Data)),
       lblRegistro(new QLabel(QStringLiteral("Registro"), this)),
       txtRegistro(new QLineEdit(this)),
       lblTriagem(new QLabel(QStringLiteral("Nº da Triagem"), this)),
@@ -62,7 +64,6 @@ frmSearchDoadorDoacao::frmSearchDoadorDoacao(QWidget *parent)
         w->setObjectName(QLatin1String(n));
     txtNome->setToolTip(QStringLiteral(
         "Utilize % para busca avançada (Ex: %josé, encontraria \"José Maria e Maria José\")"));
-    mskDataNascimento->setInputMask(QStringLiteral("99/99/9999;_"));
     dgPesquisa->setToolTip(QStringLiteral("Clique na linha ou pressione Enter para selecionar a informação!"));
     dgPesquisa->setModel(mModelo);
     dgPesquisa->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -268,6 +269,7 @@ bool frmSearchDoadorDoacao::Procurar()
             dgPesquisa->setColumnWidth(c, qMax(0, int(std::lround(twips * pixelsPorTwip))));
         }
     }
+    AlargaColunasAosCabecalhos(dgPesquisa);
     const bool achou = rs->RecordCount() > 0;
     dgPesquisa->setEnabled(achou);
     return achou;
@@ -299,8 +301,13 @@ void frmSearchDoadorDoacao::botPesquisar_Click()
 
 void frmSearchDoadorDoacao::botCancelar_Click()
 {
+    reject();
+}
+
+void frmSearchDoadorDoacao::reject()
+{
     xCodigo = 0;
-    done(QDialog::Rejected);
+    QDialog::reject();
 }
 
 void frmSearchDoadorDoacao::dgPesquisa_Click(const QModelIndex &index)

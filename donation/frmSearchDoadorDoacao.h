@@ -85,6 +85,9 @@ public:
     QPushButton *botCancelar;
     QTableView *dgPesquisa;
 
+    /** Cancelar, Escape and the title bar's close all give the search up. */
+    void reject() override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

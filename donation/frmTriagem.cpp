@@ -1,5 +1,6 @@
 #include "donation/frmTriagem.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/CEP.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
@@ -159,6 +160,7 @@ frmTriagem::frmTriagem(QWidget *parent)
         dcbCampo[size_t(i)] = novo<DataCombo>(tab0, QStringLiteral("dcbCampo(%1)").arg(i));
     Label26 = visor(tab0, QStringLiteral("Label26"));
     mskDataNascimento = novo<QLineEdit>(tab0, QStringLiteral("mskDataNascimento"));
+    CaixaMascarada::aplica(mskDataNascimento, CaixaMascarada::Data);
     chkCampo = novo<QCheckBox>(tab0, QStringLiteral("chkCampo"));
     chkCampo->setText(QStringLiteral("Clube do Doador"));
     imgCampo = novo<QLabel>(tab0, QStringLiteral("imgCampo"));
@@ -686,7 +688,7 @@ void frmTriagem::Abrir()
 void frmTriagem::ConsultarCDI()
 {
     frmConWSCDI dlg(this);
-    dlg.mskDataNascimento->setText(mskDataNascimento->text());
+    dlg.mskDataNascimento->setText(CaixaMascarada::valor(mskDataNascimento));
     const QString nome = txtCampo[0]->text().trimmed();
     if (!nome.isEmpty()) {
         dlg.setWindowTitle(frmConWSCDI::Titulo + QStringLiteral(": ") + nome);
@@ -721,7 +723,7 @@ Triagem::Campos frmTriagem::campos() const
     Campos c;
     c.tipoDocumento = dcbTipoDocumento->BoundText().toString();
     c.documento = txtCampo[18]->text();
-    c.nascimento = mskDataNascimento->text();
+    c.nascimento = CaixaMascarada::valor(mskDataNascimento);
     c.profissao = dcbProfissao->BoundText().toInt();
     c.cidade = dcbCidade->BoundText().toInt();
     c.categoria = dcbCategoria->currentText();

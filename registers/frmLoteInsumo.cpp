@@ -1,5 +1,6 @@
 #include "registers/frmLoteInsumo.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
 #include "controls/frmSearch.h"
@@ -93,7 +94,7 @@ frmLoteInsumo::frmLoteInsumo(Tipo tipo, QWidget *parent)
 
     mskCampo = new QLineEdit(this);
     mskCampo->setObjectName(QStringLiteral("mskCampo"));
-    mskCampo->setInputMask(QStringLiteral("99/99/9999;_"));
+    CaixaMascarada::aplica(mskCampo, CaixaMascarada::Data);
     liga(mskCampo, QStringLiteral("VENCIMENTO"));
     poe(mskCampo, QStringLiteral("Vencimento"), 1, 2);
 

@@ -1,5 +1,6 @@
 #include "release/frmEstoque.h"
 
+#include "controls/LarguraColunas.h"
 #include "release/ConsultaBolsa.h"
 #include "release/SituacaoBolsa.h"
 
@@ -281,6 +282,7 @@ void frmEstoque::MontaTabela()
     dbgEstoque->setColumnWidth(1, px(2600));
     for (int c = 2; c < titulos.size(); ++c)
         dbgEstoque->setColumnWidth(c, px(580));
+    AlargaColunasAosCabecalhos(dbgEstoque);
 }
 
 void frmEstoque::MontaVisual()

@@ -1,5 +1,6 @@
 #include "release/frmSorResultado.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/PesquisaBolsa.h"
@@ -90,7 +91,7 @@ QLabel *rotulo(QWidget *pai, const QString &nome, const QString &texto = {})
 frmSorResultado::frmSorResultado(QWidget *parent)
     : DataWindow(parent),
       lblNumero(rotulo(this, QStringLiteral("lblNumero"))),
-      mskDataDoacao(novo<QLineEdit>(this, QStringLiteral("mskDataDoacao"))),
+      mskDataDoacao(CaixaMascarada::nova(this, QStringLiteral("mskDataDoacao"), CaixaMascarada::Data)),
       Label16(rotulo(this, QStringLiteral("Label16"))),
       txtCodigoNr(novo<QLineEdit>(this, QStringLiteral("txtCodigoNr"))),
       txtCodigoAno(novo<QLineEdit>(this, QStringLiteral("txtCodigoAno"))),

@@ -22,9 +22,6 @@ struct Consulta
  *  the dates bound to the statement as DATE values. */
 namespace PeriodoDatas {
 
-/** The mask of both boxes. */
-inline constexpr const char *Mascara = "99/99/9999;_";
-
 /** What a window answers to a wrong period: the text of an inverted period
  *  and whether the focus goes to the box to correct. */
 struct Regras

@@ -1,5 +1,6 @@
 #include "reports/frmLisReposicoes.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
 #include "platform/report/Report.h"
@@ -25,13 +26,6 @@ const QString kTextoReceptor = QStringLiteral(
     "RECEPTOR.FONE_RESIDENCIAL || ' - ' END || CASE WHEN RECEPTOR.FONE_CELULAR IS NULL THEN '' ELSE "
     "RECEPTOR.FONE_CELULAR || ' - ' END || CIDADE.NOME || CASE WHEN RECEPTOR.FALECIDO=-1 THEN ' - Falecido(a) - ' "
     "ELSE '' END AS RECEPTOR, ");
-
-bool vazia(const QLineEdit *caixa)
-{
-    QString t = caixa->text();
-    t.remove(QLatin1Char('/')).remove(QLatin1Char('_'));
-    return t.trimmed().isEmpty();
-}
 
 } // namespace
 
@@ -59,7 +53,7 @@ frmLisReposicoes::frmLisReposicoes(QWidget *parent)
         mskDataFinal[i] = new QLineEdit(q);
         mskDataFinal[i]->setObjectName(QStringLiteral("mskDataFinal%1").arg(i));
         for (QLineEdit *c : {mskDataInicial[i], mskDataFinal[i]})
-            c->setInputMask(QString::fromLatin1(PeriodoDatas::Mascara));
+            CaixaMascarada::aplica(c, CaixaMascarada::Data);
         f->addRow(QStringLiteral("Data Inicial"), mskDataInicial[i]);
         f->addRow(QStringLiteral("Data Final"), mskDataFinal[i]);
         raiz->addWidget(q);
@@ -85,9 +79,9 @@ void frmLisReposicoes::Imprimir(bool loImprime)
     };
     const int receptor = dbcBeneficiario->currentIndex() >= 0 ? dbcBeneficiario->BoundText().toInt() : 0;
     enum Modo { Transfusao, Doacao, Receptor } modo;
-    if (!vazia(mskDataInicial[1]) || !vazia(mskDataFinal[1]))
+    if (!CaixaMascarada::vazia(mskDataInicial[1]) || !CaixaMascarada::vazia(mskDataFinal[1]))
         modo = Transfusao;
-    else if (!vazia(mskDataInicial[0]) || !vazia(mskDataFinal[0]))
+    else if (!CaixaMascarada::vazia(mskDataInicial[0]) || !CaixaMascarada::vazia(mskDataFinal[0]))
         modo = Doacao;
     else if (receptor > 0)
         modo = Receptor;
@@ -209,7 +203,7 @@ void frmLisReposicoes::Imprimir(bool loImprime)
     if (modo == Transfusao) {
         QString c = QStringLiteral("Período de Transfusões ") + mskDataInicial[1]->text() + QStringLiteral(" à ")
                     + mskDataFinal[1]->text();
-        if (!vazia(mskDataInicial[0]))
+        if (!CaixaMascarada::vazia(mskDataInicial[0]))
             c += QStringLiteral(" - Doações de ") + mskDataInicial[0]->text() + QStringLiteral(" à ")
                  + mskDataFinal[0]->text();
         relatorio.setComment(c);

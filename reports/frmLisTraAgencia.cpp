@@ -1,5 +1,6 @@
 #include "reports/frmLisTraAgencia.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
 #include "platform/report/Report.h"
@@ -28,10 +29,10 @@ frmLisTraAgencia::frmLisTraAgencia(QWidget *parent)
     auto *f = new QFormLayout(this);
     mskDataInicial = new QLineEdit(this);
     mskDataInicial->setObjectName(QStringLiteral("mskDataInicial"));
-    mskDataInicial->setInputMask(QString::fromLatin1(PeriodoDatas::Mascara));
+    CaixaMascarada::aplica(mskDataInicial, CaixaMascarada::Data);
     mskDataFinal = new QLineEdit(this);
     mskDataFinal->setObjectName(QStringLiteral("mskDataFinal"));
-    mskDataFinal->setInputMask(QString::fromLatin1(PeriodoDatas::Mascara));
+    CaixaMascarada::aplica(mskDataFinal, CaixaMascarada::Data);
     datAgencia = new SelectData(this);
     datAgencia->setObjectName(QStringLiteral("datAgencia"));
     datAgencia->setSqlOrderBy(QStringLiteral("NOME"));

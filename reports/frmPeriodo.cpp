@@ -1,5 +1,7 @@
 #include "reports/frmPeriodo.h"
 
+#include "controls/CaixaMascarada.h"
+
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/FrameServices.h"
@@ -27,12 +29,12 @@ frmPeriodo::frmPeriodo(QWidget *parent) : DataWindow(parent)
     lblDataInicial->setObjectName(QStringLiteral("lblDataInicial"));
     mskDataInicial = new QLineEdit(this);
     mskDataInicial->setObjectName(QStringLiteral("mskDataInicial"));
-    mskDataInicial->setInputMask(QString::fromLatin1(PeriodoDatas::Mascara));
+    CaixaMascarada::aplica(mskDataInicial, CaixaMascarada::Data);
     lblDataFinal = new QLabel(QStringLiteral("Data Final"), this);
     lblDataFinal->setObjectName(QStringLiteral("lblDataFinal"));
     mskDataFinal = new QLineEdit(this);
     mskDataFinal->setObjectName(QStringLiteral("mskDataFinal"));
-    mskDataFinal->setInputMask(QString::fromLatin1(PeriodoDatas::Mascara));
+    CaixaMascarada::aplica(mskDataFinal, CaixaMascarada::Data);
     prgExecucao = new QProgressBar(this);
     prgExecucao->setObjectName(QStringLiteral("prgExecucao"));
     prgExecucao->setRange(0, 0);

@@ -1,5 +1,6 @@
 #include "sht/frmArqLote.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
@@ -33,10 +34,7 @@ const QString kSemDados = QStringLiteral("Não existem dados para serem exibidos
 
 QLineEdit *caixaData(QWidget *parent, const char *nome)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(nome));
-    e->setInputMask(QStringLiteral("99/99/9999;_"));
-    return e;
+    return CaixaMascarada::nova(parent, QLatin1String(nome), CaixaMascarada::Data);
 }
 
 } // namespace

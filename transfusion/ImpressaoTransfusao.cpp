@@ -61,8 +61,13 @@ void frmImpTransfusao::cmdImprimir_Click()
 
 void frmImpTransfusao::cmdCancelar_Click()
 {
-    mEscolha = 0;
     reject();
+}
+
+void frmImpTransfusao::reject()
+{
+    mEscolha = 0;
+    QDialog::reject();
 }
 
 namespace {

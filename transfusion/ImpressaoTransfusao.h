@@ -22,6 +22,8 @@ class frmImpTransfusao : public QDialog
 public:
     explicit frmImpTransfusao(QWidget *parent = nullptr);
     int Escolha() const { return mEscolha; }
+    /** Cancelar and the title bar's close print nothing. */
+    void reject() override;
 
     std::array<QRadioButton *, 4> optImprimir{};
     QPushButton *cmdImprimir;

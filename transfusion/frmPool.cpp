@@ -1,5 +1,6 @@
 #include "transfusion/frmPool.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
@@ -87,7 +88,7 @@ frmPool::frmPool(QWidget *parent)
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
     labNrPool->setObjectName(QStringLiteral("labNrPool"));
     mskData->setObjectName(QStringLiteral("mskData"));
-    mskData->setInputMask(QStringLiteral("99/99/9999 99:99;_"));
+    CaixaMascarada::aplica(mskData, CaixaMascarada::DataHora);
     txtVolume_Final->setObjectName(QStringLiteral("txtVolume_Final"));
     txtVolume_Final->setAlignment(Qt::AlignCenter);
     dcbBeneficiamento->setObjectName(QStringLiteral("dcbBeneficiamento"));

@@ -1,5 +1,6 @@
 #include "transfusion/frmReceptor.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/CEP.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
@@ -73,7 +74,7 @@ frmReceptor::frmReceptor(QWidget *parent)
     cmdCEP->setToolTip(QStringLiteral("Clique aqui para busca de CEP"));
     fraInformacoes->setObjectName(QStringLiteral("fraInformações"));
     mskNascimento->setObjectName(QStringLiteral("mskNascimento"));
-    mskNascimento->setInputMask(QStringLiteral("99/99/9999;_"));
+    CaixaMascarada::aplica(mskNascimento, CaixaMascarada::Data);
     txtObservacoes->setObjectName(QStringLiteral("txtObservacoes"));
     datCidade->setObjectName(QStringLiteral("datCidade"));
     datTipoSanguineo->setObjectName(QStringLiteral("datTipoSanguineo"));

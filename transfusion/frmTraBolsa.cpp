@@ -1,5 +1,6 @@
 #include "transfusion/frmTraBolsa.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
@@ -170,10 +171,10 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
 
     txtDocumento = nomeia(new QLineEdit(this), QStringLiteral("txtDocumento"));
     txtDocumento->setReadOnly(true);
-    mskData = nomeia(new QLineEdit(this), QStringLiteral("mskData"));
-    mskDataTransfusao = nomeia(new QLineEdit(this), QStringLiteral("mskDataTransfusao"));
-    mskDataTermino = nomeia(new QLineEdit(this), QStringLiteral("mskDataTermino"));
-    mskNascimento = nomeia(new QLineEdit(this), QStringLiteral("mskNascimento"));
+    mskData = CaixaMascarada::nova(this, QStringLiteral("mskData"), CaixaMascarada::Data);
+    mskDataTransfusao = CaixaMascarada::nova(this, QStringLiteral("mskDataTransfusao"), CaixaMascarada::Data);
+    mskDataTermino = CaixaMascarada::nova(this, QStringLiteral("mskDataTermino"), CaixaMascarada::Data);
+    mskNascimento = CaixaMascarada::nova(this, QStringLiteral("mskNascimento"), CaixaMascarada::Data);
     for (size_t i = 0; i < txtCampo.size(); ++i)
         txtCampo[i] = nomeia(new QLineEdit(this), QStringLiteral("txtCampo(%1)").arg(i));
     dcbAgencia = nomeia(new DataCombo(this), QStringLiteral("dcbAgencia"));
@@ -364,7 +365,7 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     regras.fracionada = true;
     regras.focoMinimizada = false;
     regras.aceita = [this](clsBolsa &bolsa, const QString &codigo) {
-        return bolsa.MatchTransfusao(mskData->text(), codigo, mReceptor);
+        return bolsa.MatchTransfusao(CaixaMascarada::valor(mskData), codigo, mReceptor);
     };
     regras.preenche = [this](int l, const clsBolsa &bolsa) {
         axgBolsa->setTextMatrix(l, 2, bolsa.ComponenteSanguineo());
@@ -535,8 +536,6 @@ void frmTraBolsa::CarregaDados(int documento, int receptor)
     txtCampo[12]->setText(textoHora(mRsMovimento->value(QStringLiteral("HORA_TERMINO"))));
     chkReserva->setChecked(mRsMovimento->value(QStringLiteral("RESERVA")).toInt() != 0);
     chkAmbulatorial->setChecked(mRsMovimento->value(QStringLiteral("AMBULATORIAL")).toInt() != 0);
-    if (mskNascimento->text().isEmpty())
-        mskNascimento->setText(QStringLiteral("__/__/____"));
 
     carregaBolsas();
     carregaPools();

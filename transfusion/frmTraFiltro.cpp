@@ -1,5 +1,6 @@
 #include "transfusion/frmTraFiltro.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
 #include "session/Conexao.h"
@@ -31,7 +32,7 @@ frmTraFiltro::frmTraFiltro(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     fraData->setObjectName(QStringLiteral("fraData"));
     mskData->setObjectName(QStringLiteral("mskData"));
-    mskData->setInputMask(QStringLiteral("99/99/9999 99:99;_"));
+    CaixaMascarada::aplica(mskData, CaixaMascarada::DataHora);
     fraVolume->setObjectName(QStringLiteral("fraVolume"));
     txtVolume_Final->setObjectName(QStringLiteral("txtVolume_Final"));
     txtVolume_Final->setAlignment(Qt::AlignCenter);

@@ -237,9 +237,10 @@ private slots:
             frmConGerais w;
             frame.PermissaoMenuBotoes(w.chavePermissao());
             w.aoAtivar();
-            for (const char *n : {"mnuArqNovo", "mnuArqAbrir", "mnuArqExcluir", "mnuArqFechar"})
+            for (const char *n : {"mnuArqNovo", "mnuArqAbrir", "mnuArqExcluir"})
                 QVERIFY2(!frame.Item(QString::fromLatin1(n))->isEnabled(), n);
             QVERIFY(frame.Item(QStringLiteral("mnuArqSalvar"))->isEnabled());
+            QVERIFY(frame.Item(QStringLiteral("mnuArqFechar"))->isEnabled());
             QVERIFY(!frame.Botao(QStringLiteral("botNovo"))->isEnabled());
         }
         FrameServices::setInstance(nullptr);

@@ -35,7 +35,7 @@ private slots:
     void primeiraAberturaMantemProjeto();
     void salvaEmTwipsERestaura();
     void fechadaMaximizadaReabreMaximizada();
-    void fechadaMinimizadaReabreMinimizada();
+    void fechadaMinimizadaReabreNormal();
     void estadoDeProjetoNaoNormalIgnoraEntradas_data();
     void estadoDeProjetoNaoNormalIgnoraEntradas();
     void entradaQueNaoENumero();
@@ -124,8 +124,10 @@ void tst_PosicaoFormulario::fechadaMaximizadaReabreMaximizada()
     QTRY_COMPARE(QRect(reaberta.pos(), reaberta.size()), QRect(80, 90, 320, 240));
 }
 
-void tst_PosicaoFormulario::fechadaMinimizadaReabreMinimizada()
+void tst_PosicaoFormulario::fechadaMinimizadaReabreNormal()
 {
+    // A window reopened minimised is one the user does not find: it comes
+    // back normal, at its last normal place.
     {
         frmTeste w;
         w.move(70, 75);
@@ -135,7 +137,7 @@ void tst_PosicaoFormulario::fechadaMinimizadaReabreMinimizada()
     }
     frmTeste reaberta;
     PosicaoFormulario(&reaberta, false);
-    QVERIFY(reaberta.windowState() & Qt::WindowMinimized);
+    QVERIFY(!(reaberta.windowState() & Qt::WindowMinimized));
     QCOMPARE(reaberta.pos(), QPoint(70, 75));
 }
 

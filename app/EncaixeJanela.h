@@ -1,0 +1,18 @@
+#pragma once
+
+class QMdiSubWindow;
+
+/** Where and how large a child window of the frame shows: whole inside the
+ *  frame's work area, at least as large as its controls and its layout ask
+ *  and wide enough for its caption. */
+namespace EncaixeJanela {
+
+/** The width the sub-window needs to show its caption whole. */
+int larguraDaLegenda(const QMdiSubWindow *sub);
+
+/** Fits sub to what its window needs, within the area's visible part, and
+ *  moves it inside; a window that needs more than the area gets its controls
+ *  in a scroll area. A maximised or minimised sub is left as it is. */
+void encaixa(QMdiSubWindow *sub);
+
+} // namespace EncaixeJanela

@@ -1,0 +1,668 @@
+#include "app/MdiArea.h"
+#include "app/WindowRegistry.h"
+#include "app/frmMain.h"
+#include "admin/frmDefineSenha.h"
+#include "controls/CaixaMascarada.h"
+#include "controls/frmListagem.h"
+#include "controls/frmSearch.h"
+#include "controls/PesquisaBolsa.h"
+#include "donation/frmDoacao.h"
+#include "donation/frmDoador.h"
+#include "donation/frmSearchDoadorDoacao.h"
+#include "donation/frmTriagem.h"
+#include "movements/frmBolConfirmacao.h"
+#include "movements/frmEmpBolCedida.h"
+#include "production/frmColeta.h"
+#include "release/frmSorResultado.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "transfusion/ImpressaoTransfusao.h"
+#include "transfusion/frmPool.h"
+#include "transfusion/frmTraBolsa.h"
+#include "transfusion/frmTraFiltro.h"
+#include "session/Conexao.h"
+#include "tests/controls/BaseDeTeste.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStyleOptionTitleBar>
+#include <QTableView>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+/** The bag prompts answered as a user who gives up. */
+class PesquisaDesistida : public PesquisaBolsaDialogo
+{
+public:
+    bool pedirNumero(const QString &, QString *) override { return false; }
+    int escolherComponente(const RecordsetPtr &) override { return 0; }
+};
+
+/** Dialogs that windows open, shown on their own. */
+const QHash<QString, std::function<QWidget *()>> &dialogos()
+{
+    static const QHash<QString, std::function<QWidget *()>> d = {
+        {QStringLiteral("frmSearchDoadorDoacao"), [] { return new frmSearchDoadorDoacao; }},
+        {QStringLiteral("frmPool"), [] { return new frmPool; }},
+        {QStringLiteral("frmTraFiltro"), [] { return new frmTraFiltro; }},
+    };
+    return d;
+}
+
+/** A modal dialog a window shows while it opens, given up as a user does. */
+void desiste(QDialog &d)
+{
+    d.show();
+    QTest::keyClick(&d, Qt::Key_Escape);
+    if (d.isVisible())
+        d.reject();
+}
+
+/** How a masked box is typed into: the keys, what it then shows, and what an
+ *  empty one shows. */
+struct Mascara
+{
+    QString teclas;
+    QString mostrado;
+    QString vazio;
+};
+
+Mascara mascaraDe(const QString &janela, const QString &caixa)
+{
+    const Mascara data{QStringLiteral("15031985"), QStringLiteral("15/03/1985"), QStringLiteral("__/__/____")};
+    const Mascara dataHora{QStringLiteral("150319850930"), QStringLiteral("15/03/1985 09:30"),
+                           QStringLiteral("__/__/____ __:__")};
+    const Mascara cep{QStringLiteral("80010000"), QStringLiteral("80.010-000"), QStringLiteral("__.___-___")};
+    if (caixa == QLatin1String("mskCEP"))
+        return cep;
+    if (caixa == QLatin1String("mskData") && (janela == QLatin1String("frmPool") || janela == QLatin1String("frmTraFiltro")))
+        return dataHora;
+    // The employee's number is a masked box without a mask: it keeps what is typed.
+    if (janela == QLatin1String("frmFuncionario") && caixa == QLatin1String("mskCampo"))
+        return {QStringLiteral("0042"), QStringLiteral("0042"), QString()};
+    return data;
+}
+
+} // namespace
+
+/** Every window of the frame as a new user meets it on a 1366 × 768 screen:
+ *  where it opens and at what size, what its masked boxes take, and what its
+ *  captions show. */
+class tst_Janelas : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+
+    void geometria_data();
+    void geometria();
+    void posicaoGuardada_data();
+    void posicaoGuardada();
+    void mascaras_data();
+    void mascaras();
+    void legendas_data();
+    void legendas();
+    void cabecalhos();
+    void fecharPeloMenu_data();
+    void fecharPeloMenu();
+    void outroMenuComCaixaVazia();
+    void dialogoPelaBarra_data();
+    void dialogoPelaBarra();
+    void pesquisaDeReceptorPelaBarra();
+
+private:
+    /** The items of the frame that open a window, and the dialogs windows open. */
+    QStringList janelas() const;
+    /** Opens the item's window (or the dialog): the window, or null. */
+    QWidget *abre(const QString &nome);
+    void fecha(QWidget *janela);
+    QRect area() const { return mFrame->areaTrabalho()->viewport()->rect(); }
+
+    QTemporaryDir mDir;
+    std::unique_ptr<Conexao> mCon;
+    QTemporaryDir mConfig;
+    std::unique_ptr<frmMain> mFrame;
+    PesquisaDesistida mPesquisa;
+    QStringList mCaixas;
+    QTimer mDesistencia;
+};
+
+void tst_Janelas::initTestCase()
+{
+    QVERIFY(mConfig.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mConfig.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mConfig.path());
+    // The run command's demo blood bank, so that lists hold what a user's do.
+    QVERIFY(mDir.isValid());
+    TestEnv::copyAllDatabases(mDir.path());
+    QString saida;
+    const QString gerador = qEnvironmentVariable("ZELBO_BINARY_DIR") + QStringLiteral("/tools/zelbo-demo");
+    QVERIFY2(TestEnv::run(gerador, {QStringLiteral("--demo"), mDir.filePath(QStringLiteral("Zelbo.fdb"))}, &saida)
+                 == 0,
+             qPrintable(saida));
+    mCon = std::make_unique<Conexao>();
+    mCon->setParSist(BaseDeTeste::parDoIni(TestEnv::writeIni(mDir.path(), mDir.path())));
+    QVERIFY(mCon->Abrir(QStringLiteral("Prod")));
+    gConexao = mCon.get();
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    gUnidade = 1;
+    gUsuario = 1;
+    gFuncionario = 1;
+    gPermissao = std::make_unique<Permissao>();
+    Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &texto,
+                              QMessageBox::StandardButtons botoes) {
+        mCaixas << texto;
+        return botoes.testFlag(QMessageBox::No) ? QMessageBox::No
+               : botoes.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                       : QMessageBox::Ok;
+    });
+    PesquisaBolsaDialogo::instalar(&mPesquisa);
+    for (auto *exibe : {&frmDoacao::exibeModal, &frmTriagem::exibeModal, &frmColeta::exibeModal,
+                        &frmDoador::exibeModal, &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal,
+                        &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal})
+        *exibe = desiste;
+    // Any other modal box a window shows while it opens is given up too.
+    connect(&mDesistencia, &QTimer::timeout, this, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    mDesistencia.start(0);
+
+    mFrame = std::make_unique<frmMain>();
+    mFrame->setLeitorIni([](const QString &, const QString &) { return QString(); });
+    gUsuarioNome = QStringLiteral("Maria Teste");
+    gModo = QStringLiteral("Prod");
+    // Every right on every item.
+    for (const QString &nome : mFrame->nomesItens())
+        gPermissao->Add(nome, true, true, true, true, true, nome);
+    mFrame->Load();
+    mFrame->setGeometry(0, 0, 1366, 768);
+    mFrame->show();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+}
+
+void tst_Janelas::cleanupTestCase()
+{
+    mDesistencia.stop();
+    if (mFrame) {
+        mFrame->setSemConfirmacao(true);
+        mFrame->close();
+        mFrame.reset();
+    }
+    for (auto *exibe : {&frmDoacao::exibeModal, &frmTriagem::exibeModal, &frmColeta::exibeModal,
+                        &frmDoador::exibeModal, &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal,
+                        &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal})
+        *exibe = [](QDialog &d) { d.exec(); };
+    PesquisaBolsaDialogo::instalar(nullptr);
+    Mensagens::setHook({});
+    gPermissao.reset();
+    gConexao = nullptr;
+    mCon.reset();
+}
+
+void tst_Janelas::cleanup()
+{
+    for (QMdiSubWindow *sub : mFrame->areaTrabalho()->subWindowList())
+        fecha(sub->widget());
+    QSettings(QStringLiteral("Zelbo"), QStringLiteral("Zelbo")).clear();
+    mCaixas.clear();
+}
+
+QStringList tst_Janelas::janelas() const
+{
+    QStringList nomes;
+    for (const QString &nome : mFrame->nomesItens()) {
+        const WindowRegistry::Entry *e = WindowRegistry::find(nome);
+        if (e && e->factory)
+            nomes << nome;
+    }
+    nomes << dialogos().keys();
+    return nomes;
+}
+
+QWidget *tst_Janelas::abre(const QString &nome)
+{
+    if (const auto d = dialogos().constFind(nome); d != dialogos().constEnd()) {
+        QWidget *w = (*d)();
+        w->show();
+        return w;
+    }
+    const WindowRegistry::Entry *e = WindowRegistry::find(nome);
+    if (!e)
+        return nullptr;
+    if (e->mode == WindowRegistry::OpenMode::Modal) {
+        // Shown on its own, so that the test can look at it before it closes.
+        QWidget *w = e->factory(nome);
+        if (w)
+            w->show();
+        return w;
+    }
+    QWidget *w = mFrame->abreJanela(nome);
+    QCoreApplication::processEvents();
+    return w;
+}
+
+void tst_Janelas::fecha(QWidget *janela)
+{
+    if (!janela)
+        return;
+    QPointer<QWidget> guarda(janela);
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget())) {
+        QPointer<QMdiSubWindow> s(sub);
+        sub->close();
+        if (s && s->isVisible())
+            delete s.data();
+    } else {
+        delete janela;
+    }
+    QCoreApplication::processEvents();
+}
+
+void tst_Janelas::geometria_data()
+{
+    QTest::addColumn<QString>("nome");
+    for (const QString &nome : janelas())
+        QTest::newRow(qPrintable(nome)) << nome;
+}
+
+void tst_Janelas::geometria()
+{
+    QFETCH(QString, nome);
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY2(janela, qPrintable(mCaixas.join(QLatin1Char('\n'))));
+    QWidget *placa = janela;
+    QRect dentro = QRect(QPoint(0, 0), mFrame->size());
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget())) {
+        placa = sub;
+        dentro = area();
+        QVERIFY(!sub->isMinimized());
+    }
+    QVERIFY2(dentro.contains(placa->isWindow() ? QRect(QPoint(0, 0), placa->size()) : placa->geometry()),
+             qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 is outside %6x%7")
+                            .arg(nome)
+                            .arg(placa->x())
+                            .arg(placa->y())
+                            .arg(placa->width())
+                            .arg(placa->height())
+                            .arg(dentro.width())
+                            .arg(dentro.height())));
+    for (QWidget *w : {placa, janela.data()}) {
+        const QSize minimo = w->minimumSizeHint();
+        if (minimo.isValid())
+            QVERIFY2(w->width() >= minimo.width() && w->height() >= minimo.height(),
+                     qPrintable(QStringLiteral("%1: %2x%3 below its minimum %4x%5")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()))
+                                    .arg(w->width())
+                                    .arg(w->height())
+                                    .arg(minimo.width())
+                                    .arg(minimo.height())));
+    }
+    // Its controls show: none lies beyond the window's edges.
+    const QRect controles = janela->childrenRect();
+    QVERIFY2(janela->rect().contains(controles),
+             qPrintable(QStringLiteral("%1 is %2x%3, its controls reach %4,%5")
+                            .arg(nome)
+                            .arg(janela->width())
+                            .arg(janela->height())
+                            .arg(controles.right() + 1)
+                            .arg(controles.bottom() + 1)));
+    fecha(janela);
+}
+
+void tst_Janelas::posicaoGuardada_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("classe");
+    QTest::addColumn<QStringList>("guardado");
+
+    const QStringList janelasDados{QStringLiteral("mnuParTraAgencia/frmAgencia"),
+                                   QStringLiteral("mnuDadTriagem/frmTriagem"),
+                                   QStringLiteral("mnuDadLibConBolsa/frmLibConBolsa")};
+    for (const QString &j : janelasDados) {
+        const QString nome = j.section(QLatin1Char('/'), 0, 0);
+        const QString classe = j.section(QLatin1Char('/'), 1, 1);
+        // Twips at 96 dots per inch: 15 a pixel.
+        QTest::addRow("%s minimizada", qPrintable(classe))
+            << nome << classe << QStringList{"WindowState=1", "Left=0", "Top=0", "Width=6000", "Height=4500"};
+        QTest::addRow("%s vazia", qPrintable(classe))
+            << nome << classe << QStringList{"WindowState=0", "Left=0", "Top=0", "Width=0", "Height=0"};
+        QTest::addRow("%s fora da tela", qPrintable(classe))
+            << nome << classe << QStringList{"WindowState=0", "Left=60000", "Top=45000", "Width=6000", "Height=4500"};
+        QTest::addRow("%s acima e à esquerda", qPrintable(classe))
+            << nome << classe << QStringList{"WindowState=0", "Left=-30000", "Top=-30000", "Width=6000", "Height=4500"};
+    }
+}
+
+void tst_Janelas::posicaoGuardada()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, classe);
+    QFETCH(QStringList, guardado);
+    {
+        QSettings s(QStringLiteral("Zelbo"), QStringLiteral("Zelbo"));
+        s.beginGroup(classe);
+        for (const QString &par : guardado)
+            s.setValue(par.section(QLatin1Char('='), 0, 0), par.section(QLatin1Char('='), 1));
+    }
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY(janela);
+    auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget());
+    QVERIFY(sub);
+    QVERIFY(!sub->isMinimized());
+    QVERIFY2(area().contains(sub->geometry()),
+             qPrintable(QStringLiteral("at %1,%2 %3x%4")
+                            .arg(sub->x())
+                            .arg(sub->y())
+                            .arg(sub->width())
+                            .arg(sub->height())));
+    const QSize minimo = sub->minimumSizeHint();
+    QVERIFY(sub->width() >= minimo.width() && sub->height() >= minimo.height());
+    QVERIFY(janela->rect().contains(janela->childrenRect()));
+    QVERIFY(janela->height() > 50 && janela->width() > 100);
+}
+
+void tst_Janelas::mascaras_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("caixa");
+    QTest::addColumn<QString>("teclas");
+    QTest::addColumn<QString>("mostrado");
+    QTest::addColumn<QString>("vazio");
+
+    QSet<QString> vistas;
+    for (const QString &nome : janelas()) {
+        QPointer<QWidget> janela = abre(nome);
+        if (!janela)
+            continue;
+        const QString classe = QString::fromLatin1(janela->metaObject()->className());
+        for (QLineEdit *c : janela->findChildren<QLineEdit *>()) {
+            if (!c->objectName().startsWith(QLatin1String("msk")))
+                continue;
+            // One row per box of a class: the same window opened by several items types alike.
+            if (vistas.contains(classe + c->objectName()))
+                continue;
+            vistas.insert(classe + c->objectName());
+            const Mascara m = mascaraDe(classe, c->objectName());
+            QTest::addRow("%s %s", qPrintable(classe), qPrintable(c->objectName()))
+                << nome << c->objectName() << m.teclas << m.mostrado << m.vazio;
+        }
+        fecha(janela);
+    }
+    QVERIFY(vistas.size() > 20);
+}
+
+void tst_Janelas::mascaras()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, caixa);
+    QFETCH(QString, teclas);
+    QFETCH(QString, mostrado);
+    QFETCH(QString, vazio);
+
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY(janela);
+    auto *c = janela->findChild<QLineEdit *>(caixa);
+    QVERIFY(c);
+    // The box as the user reaches it: enabled and on screen.
+    for (QWidget *w = c; w && w != janela; w = w->parentWidget()) {
+        w->setEnabled(true);
+        w->show();
+    }
+    c->clear();
+    QCOMPARE(c->displayText(), vazio);
+    QCOMPARE(CaixaMascarada::valor(c), QString());
+
+    c->setFocus();
+    c->home(false);
+    QTest::keyClicks(c, teclas);
+    QCOMPARE(c->displayText(), mostrado);
+    QCOMPARE(CaixaMascarada::valor(c), mostrado);
+
+    // Typed again over a full box, with the slashes the user may type too.
+    if (c->inputMask().contains(QLatin1Char('/'))) {
+        c->selectAll();
+        QTest::keyClicks(c, mostrado);
+        QCOMPARE(c->displayText(), mostrado);
+        QCOMPARE(CaixaMascarada::valor(c), mostrado);
+    }
+
+    // Emptied with the keys: the value is empty again.
+    c->selectAll();
+    QTest::keyClick(c, Qt::Key_Delete);
+    QCOMPARE(c->displayText(), vazio);
+    QCOMPARE(CaixaMascarada::valor(c), QString());
+    fecha(janela);
+}
+
+void tst_Janelas::legendas_data()
+{
+    fecharPeloMenu_data();
+}
+
+void tst_Janelas::legendas()
+{
+    QFETCH(QString, nome);
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY(janela);
+    auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget());
+    QVERIFY(sub);
+    // The caption as the sub-window draws it: cut with "…" where it does not fit.
+    QStyleOptionTitleBar opcao;
+    opcao.initFrom(sub);
+    opcao.subControls = QStyle::SC_All;
+    opcao.titleBarFlags = sub->windowFlags();
+    opcao.titleBarState = Qt::WindowActive;
+    QFont fonte = QApplication::font("QMdiSubWindowTitleBar");
+    fonte.setBold(true);
+    opcao.fontMetrics = QFontMetrics(fonte);
+    opcao.text = janela->windowTitle();
+    opcao.rect = QRect(0, 0, sub->width(), sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opcao, sub));
+    const int largura =
+        sub->style()->subControlRect(QStyle::CC_TitleBar, &opcao, QStyle::SC_TitleBarLabel, sub).width();
+    QCOMPARE(opcao.fontMetrics.elidedText(janela->windowTitle(), Qt::ElideRight, largura), janela->windowTitle());
+    fecha(janela);
+}
+
+void tst_Janelas::cabecalhos()
+{
+    // Each visible column at least as wide as its header's text.
+    const auto confere = [](QTableView *tabela) {
+        QHeaderView *h = tabela->horizontalHeader();
+        QStringList cortados;
+        for (int c = 0; c < h->count(); ++c) {
+            if (tabela->isColumnHidden(c))
+                continue;
+            if (h->sectionSize(c) < h->sectionSizeHint(c))
+                cortados << tabela->model()->headerData(c, Qt::Horizontal).toString();
+        }
+        return cortados;
+    };
+    QStringList cortados;
+    bool viu = false;
+    frmDoacao::exibeModal = [&](QDialog &d) {
+        if (auto *t = d.findChild<QTableView *>(QStringLiteral("dgPesquisa"))) {
+            viu = true;
+            cortados << confere(t);
+        }
+        desiste(d);
+    };
+    QPointer<QWidget> doacao = abre(QStringLiteral("mnuDadDoacao"));
+    frmDoacao::exibeModal = desiste;
+    QVERIFY(doacao && viu);
+    QCOMPARE(cortados, QStringList());
+    fecha(doacao);
+
+    // The stock as a table.
+    std::unique_ptr<QWidget> estoque(
+        WindowRegistry::find(QStringLiteral("mnuFerEstHemocomponentes"))->factory(QStringLiteral("mnuFerEstHemocomponentes")));
+    QVERIFY(estoque);
+    estoque->show();
+    const QList<QTableView *> tabelas = estoque->findChildren<QTableView *>();
+    QVERIFY(!tabelas.isEmpty());
+    for (QTableView *t : tabelas)
+        if (t->isVisibleTo(estoque.get()))
+            cortados << confere(t);
+    QCOMPARE(cortados, QStringList());
+}
+
+void tst_Janelas::fecharPeloMenu_data()
+{
+    QTest::addColumn<QString>("nome");
+    for (const QString &nome : janelas()) {
+        const WindowRegistry::Entry *e = WindowRegistry::find(nome);
+        if (e && e->mode != WindowRegistry::OpenMode::Modal)
+            QTest::newRow(qPrintable(nome)) << nome;
+    }
+}
+
+void tst_Janelas::fecharPeloMenu()
+{
+    QFETCH(QString, nome);
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY(janela);
+    QVERIFY(qobject_cast<QMdiSubWindow *>(janela->parentWidget()));
+    // The user clicks into the window's first box, then closes it from the menu.
+    for (QLineEdit *caixa : janela->findChildren<QLineEdit *>()) {
+        if (caixa->isVisibleTo(janela) && caixa->isEnabled() && !caixa->isReadOnly()) {
+            caixa->setFocus(Qt::MouseFocusReason);
+            break;
+        }
+    }
+    mCaixas.clear();
+    QVERIFY(mFrame->Item(QStringLiteral("mnuArqFechar"))->isEnabled());
+    mFrame->Item(QStringLiteral("mnuArqFechar"))->trigger();
+    QTRY_VERIFY(!janela);
+    QCOMPARE(mCaixas, QStringList());
+}
+
+void tst_Janelas::outroMenuComCaixaVazia()
+{
+    // The maintenance tool's donation box, left empty for another window.
+    QPointer<QWidget> ajustes = abre(QStringLiteral("mnuFerAjuSistema"));
+    QVERIFY(ajustes);
+    auto *numero = ajustes->findChild<QLineEdit *>(QStringLiteral("txtDoacaoNumero"));
+    QVERIFY(numero);
+    mFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    numero->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(numero->hasFocus());
+    mCaixas.clear();
+    QPointer<QWidget> outra = abre(QStringLiteral("mnuParTraAgencia"));
+    QVERIFY(outra);
+    QCOMPARE(mCaixas, QStringList());
+    fecha(outra);
+    // Typed and left by the user within the window: the look-up tells.
+    numero->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(numero->hasFocus());
+    QTest::keyClicks(numero, QStringLiteral("0"));
+    QTest::keyClick(numero, Qt::Key_Tab);
+    QCOMPARE(mCaixas, QStringList{QStringLiteral("Número da doação inválido!")});
+    mCaixas.clear();
+    fecha(ajustes);
+    QCOMPARE(mCaixas, QStringList());
+}
+
+/** A modal dialog as its opener makes it, and what the opener reads of it. */
+struct Dialogo
+{
+    std::function<QDialog *()> cria;
+    std::function<QString(QDialog *)> resposta;
+};
+Q_DECLARE_METATYPE(Dialogo)
+
+void tst_Janelas::dialogoPelaBarra_data()
+{
+    QTest::addColumn<Dialogo>("dialogo");
+    QTest::addColumn<QString>("cancelar");
+
+    const auto resultado = [](QDialog *d) { return QString::number(d->result()); };
+    QTest::newRow("pesquisa de doador ou receptor") << Dialogo{[] {
+        auto *d = new frmSearchDoadorDoacao;
+        d->xCodigo = -1; // as the transfusion's recipient search starts it
+        return d;
+    }, [](QDialog *d) { return QString::number(static_cast<frmSearchDoadorDoacao *>(d)->xCodigo); }}
+                                                    << QStringLiteral("botCancelar");
+    QTest::newRow("pesquisa de registro") << Dialogo{[] {
+        auto *d = new frmSearch;
+        d->xCodigo = -1;
+        return d;
+    }, [](QDialog *d) { return QString::number(static_cast<frmSearch *>(d)->xCodigo); }}
+                                          << QStringLiteral("cmdCancelar");
+    QTest::newRow("impressão da transfusão") << Dialogo{[] { return new frmImpTransfusao; }, [](QDialog *d) {
+        return QString::number(static_cast<frmImpTransfusao *>(d)->Escolha());
+    }} << QStringLiteral("cmdCancelar");
+    QTest::newRow("senha") << Dialogo{[] { return new frmDefineSenha; }, resultado}
+                           << QStringLiteral("cmdCancelar");
+    QTest::newRow("listagem") << Dialogo{[] { return new frmListagem; }, [](QDialog *d) {
+        return QString::number(static_cast<frmListagem *>(d)->xCodigo) + QLatin1Char('/')
+               + QString::number(d->result());
+    }} << QString();
+}
+
+void tst_Janelas::dialogoPelaBarra()
+{
+    QFETCH(Dialogo, dialogo);
+    QFETCH(QString, cancelar);
+    mDesistencia.stop();
+
+    // What Cancelar (or Escape where there is no such button) answers.
+    std::unique_ptr<QDialog> porCancelar(dialogo.cria());
+    porCancelar->show();
+    QVERIFY(QTest::qWaitForWindowExposed(porCancelar.get()));
+    if (cancelar.isEmpty()) {
+        QTest::keyClick(porCancelar.get(), Qt::Key_Escape);
+    } else {
+        auto *botao = porCancelar->findChild<QPushButton *>(cancelar);
+        QVERIFY(botao);
+        botao->click();
+    }
+    QVERIFY(!porCancelar->isVisible());
+
+    // The title bar's close button sends the window a close.
+    std::unique_ptr<QDialog> pelaBarra(dialogo.cria());
+    pelaBarra->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pelaBarra.get()));
+    pelaBarra->close();
+    QVERIFY(!pelaBarra->isVisible());
+    QCOMPARE(dialogo.resposta(pelaBarra.get()), dialogo.resposta(porCancelar.get()));
+    QCOMPARE(pelaBarra->result(), int(QDialog::Rejected));
+    mDesistencia.start(0);
+}
+
+void tst_Janelas::pesquisaDeReceptorPelaBarra()
+{
+    // The new transfusion asks for its recipient until one is chosen or the
+    // search is given up; closed by its title bar the search is given up.
+    int vezes = 0;
+    frmTraBolsa::exibeModal = [&vezes](QDialog &d) {
+        ++vezes;
+        d.show();
+        if (vezes < 3)
+            d.close();
+        else
+            QTest::keyClick(&d, Qt::Key_Escape); // lets a test that fails end
+    };
+    QPointer<QWidget> janela = abre(QStringLiteral("mnuDadLibTraBolsa"));
+    frmTraBolsa::exibeModal = desiste;
+    QVERIFY(janela);
+    QCOMPARE(vezes, 1);
+}
+
+QTEST_MAIN(tst_Janelas)
+#include "tst_Janelas.moc"
