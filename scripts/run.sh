@@ -32,6 +32,9 @@ DEMO=0 DEMO_KQ=0
 [[ -e "$DATA_DIR/Zelbo.fdb" ]] || DEMO=1
 [[ -e "$DATA_DIR/Kq.fdb" ]] || DEMO_KQ=1
 bash db/create "$DATA_DIR"
+# Databases an earlier version made get what the schema has gained since.
+bash db/upgrade "$DATA_DIR/Zelbo.fdb" "$DATA_DIR/ZelboTeste.fdb" >/dev/null \
+    || echo "run.sh: os bancos de $DATA_DIR não foram atualizados; o programa abre com eles como estão" >&2
 if ((DEMO)); then
     # Filled under another name, so that a failed fill leaves the empty
     # database (the program starts on it all the same).
