@@ -741,51 +741,6 @@ private slots:
         QTemporaryDir dir;
         const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
         const QString nome = QStringLiteral("antigo");
-        QString e;
-        {
-            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
-            d.setDatabaseName(arquivo);
-            d.setUserName(QStringLiteral("SYSDBA"));
-            d.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-            QVERIFY2(d.open(), qPrintable(d.lastError().text()));
-            // As an earlier version made it: no keys, no triggers, 0 for none.
-            QStringList antes;
-            QSqlQuery q(d);
-            QVERIFY(q.exec(QStringLiteral(
-                "SELECT TRIM(C.RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS C INNER JOIN RDB$INDEX_SEGMENTS S "
-                "ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE' "
-                "AND C.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' AND S.RDB$FIELD_NAME IN ('FILTRO', 'REACAO_TRANSFUSIONAL')")));
-            while (q.next())
-                antes << QStringLiteral("ALTER TABLE BOLSA_MOVIMENTO_BOLSA_ESTOQUE DROP CONSTRAINT ") + q.value(0).toString();
-            q.finish();
-            QCOMPARE(antes.size(), 2);
-            antes << QStringLiteral("DROP TRIGGER BM_BE_BIU") << QStringLiteral("DROP TRIGGER BOLSA_MOVIMENTO_BI")
-                  << QStringLiteral("DROP EXCEPTION E_NUMERACAO_INUTILIZACAO");
-            for (const QString &sql : std::as_const(antes))
-                QVERIFY2(exec(d, sql, &e), qPrintable(sql + QLatin1String(": ") + e));
-            for (const char *sql :
-                 {"INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'JOAO')",
-                  "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (1, 1, CURRENT_DATE, 'Encerrada', 1)",
-                  "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (1, 1, 2)",
-                  "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012001, 1, 1)",
-                  "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, FILTRO, "
-                  "REACAO_TRANSFUSIONAL) VALUES (2012001, 1, 0, 0)",
-                  "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, FILTRO, "
-                  "REACAO_TRANSFUSIONAL) VALUES (2012001, 1, 7, 5)",
-                  "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, FILTRO) "
-                  "VALUES (2012001, 1, 9)"})
-                QVERIFY2(exec(d, QString::fromLatin1(sql), &e), qPrintable(e));
-            d.close();
-        }
-        QSqlDatabase::removeDatabase(nome);
-        const auto upgrade = [&arquivo](QString *saida) {
-            QProcess p;
-            p.setProcessChannelMode(QProcess::MergedChannels);
-            p.start(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), arquivo});
-            p.waitForFinished(60000);
-            *saida = QString::fromUtf8(p.readAll());
-            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        };
         const auto consulta = [&arquivo, &nome](const QStringList &sqls, QStringList *erros) {
             QStringList r;
             {
@@ -808,6 +763,37 @@ private slots:
             QSqlDatabase::removeDatabase(nome);
             return r;
         };
+        // As an earlier version made it: no keys, no triggers, 0 for none.
+        const QStringList chavesAntes = consulta({QStringLiteral(
+            "SELECT LIST(TRIM(C.RDB$CONSTRAINT_NAME)) FROM RDB$RELATION_CONSTRAINTS C INNER JOIN RDB$INDEX_SEGMENTS S "
+            "ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE' "
+            "AND C.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' AND S.RDB$FIELD_NAME IN ('FILTRO', 'REACAO_TRANSFUSIONAL')")},
+                                                 nullptr).value(0).split(QLatin1Char(','));
+        QCOMPARE(chavesAntes.size(), 2);
+        QStringList antes;
+        for (const QString &chave : chavesAntes)
+            antes << QStringLiteral("ALTER TABLE BOLSA_MOVIMENTO_BOLSA_ESTOQUE DROP CONSTRAINT ") + chave;
+        antes << QStringLiteral("DROP TRIGGER BM_BE_BIU") << QStringLiteral("DROP TRIGGER BOLSA_MOVIMENTO_BI")
+              << QStringLiteral("DROP EXCEPTION E_NUMERACAO_INUTILIZACAO")
+              << QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'JOAO')")
+              << QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) "
+                                "VALUES (1, 1, CURRENT_DATE, 'Encerrada', 1)")
+              << QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (1, 1, 2)")
+              << QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012001, 1, 1)");
+        for (const char *valores : {"0, 0", "7, 5", "9, NULL"})
+            antes << QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, FILTRO, "
+                                    "REACAO_TRANSFUSIONAL) VALUES (2012001, 1, %1)").arg(QLatin1String(valores));
+        QStringList erros;
+        QVERIFY2(consulta(antes, &erros) == QStringList(antes.size(), QStringLiteral("ok")),
+                 qPrintable(erros.join(QLatin1Char('\n'))));
+        const auto upgrade = [&arquivo](QString *saida) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), arquivo});
+            p.waitForFinished(60000);
+            *saida = QString::fromUtf8(p.readAll());
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
         const QString chaves = QStringLiteral(
             "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS C INNER JOIN RDB$INDEX_SEGMENTS S ON "
             "S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE' "
@@ -829,7 +815,6 @@ private slots:
                  QStringList(3, QStringLiteral("ok")));
         for (int vez = 0; vez < 2; ++vez)
             QVERIFY2(upgrade(&saida) == 0, qPrintable(saida));
-        QStringList erros;
         QCOMPARE(consulta({chaves,
                            QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE FILTRO IS NULL "
                                           "AND REACAO_TRANSFUSIONAL IS NULL"),
