@@ -645,7 +645,7 @@ QStringList frmDoacao::motivosParaManter()
         QStringLiteral("SELECT FASE, CASE WHEN WS_CODDOACAO IS NULL AND DATA_BDDS IS NULL THEN 0 ELSE 1 END, "
                        "(SELECT COUNT(*) FROM QUESTIONARIO_DOACAO Q WHERE Q.DOACAO=DOACAO.CODIGO), "
                        "(SELECT COUNT(*) FROM COLETA C WHERE C.DOACAO=DOACAO.CODIGO) FROM DOACAO WHERE CODIGO=?"),
-        {mCodigo});
+        QVariantList{mCodigo});
     QStringList motivos;
     if (!rs || rs->Eof())
         return motivos;
