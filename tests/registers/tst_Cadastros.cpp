@@ -803,12 +803,25 @@ void tst_Cadastros::emUsoNaBolsaMovimentada()
     QFETCH(QString, cadastro);
     QFETCH(QString, coluna);
     SessaoDeTeste &s = *mSessao;
+    // The rows of a transfusion, the destination included: the registers'
+    // own tests change the fixed ones.
+    const auto limpa = [&s, &tabela] {
+        for (const char *sql :
+             {"DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=2012950", "DELETE FROM BOLSA_ESTOQUE WHERE CODIGO=950",
+              "DELETE FROM DOACAO WHERE CODIGO=950", "DELETE FROM DOADOR WHERE CODIGO=950",
+              "DELETE FROM DESTINO WHERE CODIGO=950", "DELETE FROM COMPONENTE_SANGUINEO WHERE CODIGO=950"})
+            QVERIFY(s.executa(QString::fromLatin1(sql)));
+        QVERIFY(s.executa(QStringLiteral("DELETE FROM %1 WHERE CODIGO=950").arg(tabela)));
+    };
+    limpa();
     for (const QString &sql :
-         {cadastro, QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (950, 'DOADOR')"),
-          QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) "
-                         "VALUES (950, 950, CURRENT_DATE, 'Encerrada', 1)"),
-          QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (950, 950, 2)"),
-          QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012950, 1, 1)"),
+         {cadastro, QStringLiteral("INSERT INTO DESTINO (CODIGO, DESCRICAO, CODIGO_SHT, CODIGO_WSHT) "
+                                   "VALUES (950, 'TRANSFUSÃO DE TESTE', '01', 1)"),
+          QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (950, 'DOADOR')"),
+          QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE) VALUES (950, 950, CURRENT_DATE, 'Encerrada')"),
+          QStringLiteral("INSERT INTO COMPONENTE_SANGUINEO (CODIGO, DESCRICAO) VALUES (950, 'COMPONENTE DE TESTE')"),
+          QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (950, 950, 950)"),
+          QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012950, 950, 1)"),
           QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, %1) "
                          "VALUES (2012950, 950, 950)").arg(coluna)})
         QVERIFY(s.executa(sql));
@@ -821,10 +834,7 @@ void tst_Cadastros::emUsoNaBolsaMovimentada()
     QCOMPARE(w->codigoAtual(), 950);
     QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODIGO=950").arg(tabela)).toInt(), 1);
     w->close();
-    for (const char *sql : {"DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=2012950", "DELETE FROM BOLSA_ESTOQUE WHERE CODIGO=950",
-                            "DELETE FROM DOACAO WHERE CODIGO=950", "DELETE FROM DOADOR WHERE CODIGO=950"})
-        QVERIFY(s.executa(QString::fromLatin1(sql)));
-    QVERIFY(s.executa(QStringLiteral("DELETE FROM %1 WHERE CODIGO=950").arg(tabela)));
+    limpa();
 }
 
 void tst_Cadastros::regraDaCaixaComFocoAntesDeSalvar()
