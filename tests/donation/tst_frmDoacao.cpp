@@ -362,6 +362,10 @@ private slots:
         QFETCH(QString, fase);
         QFETCH(QStringList, extras);
         QFETCH(QString, motivo);
+        const QStringList limpa{QStringLiteral("DELETE FROM COLETA WHERE DOACAO=30"),
+                                QStringLiteral("DELETE FROM TEMP_SHT WHERE DOACAO=30"),
+                                QStringLiteral("DELETE FROM DOACAO WHERE CODIGO=30")};
+        QVERIFY(mBase.executa(limpa));
         QVERIFY(mBase.executa(QStringList{
             QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, DOCUMENTO_TIPO, DOCUMENTO, "
                            "DOCUMENTO_ESTADO, ORGAO_EMISSOR, ALTURA, RECEPTOR) VALUES (30, 2, CURRENT_DATE, '%1', "
@@ -386,9 +390,7 @@ private slots:
         const QString texto = mBase.caixas.last().texto;
         QVERIFY2(texto.startsWith(QStringLiteral("Não foi possível excluir os dados!")) && texto.contains(motivo),
                  qPrintable(texto));
-        QVERIFY(mBase.executa({QStringLiteral("DELETE FROM COLETA WHERE DOACAO=30"),
-                               QStringLiteral("DELETE FROM TEMP_SHT WHERE DOACAO=30"),
-                               QStringLiteral("DELETE FROM DOACAO WHERE CODIGO=30")}));
+        QVERIFY(mBase.executa(limpa));
     }
 
     void direitosPorComando_data()

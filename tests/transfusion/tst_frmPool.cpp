@@ -257,7 +257,7 @@ void tst_frmPool::incompativelRecusada()
 void tst_frmPool::autologaDeReceptorDeCodigoAlto()
 {
     const int receptor = 70001;
-    const int documento = kDocumento + 1;
+    const int documento = kDocumento + 50;
     for (const char *sql : {
              "INSERT INTO RECEPTOR (CODIGO, NOME, FALECIDO, TIPO_SANGUINEO) VALUES (70001, 'RECEPTOR 70001', 0, 41)",
              "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, RECEPTOR, "
