@@ -42,21 +42,22 @@ QString formataCep(const QString &texto)
     return texto.left(2) + QLatin1Char('.') + n.left(n.size() - 3) + QLatin1Char('-') + n.right(3);
 }
 
-QString formataFone(const QString &texto)
+} // namespace
+
+QString FormataFone(const QString &texto)
 {
     if (!soDigitos(texto))
         return texto;
     QString n = comoNumero(texto);
     if (n == QLatin1String("0"))
         n.clear();
+    // A mobile is a two-digit area code and nine digits.
     const QString g3 = n.right(4);
     n.chop(g3.size());
-    const QString g2 = n.right(4);
+    const QString g2 = n.right(n.size() == 7 ? 5 : 4);
     n.chop(g2.size());
     return QLatin1Char('(') + n + QStringLiteral(")-") + g2 + QLatin1Char('-') + g3;
 }
-
-} // namespace
 
 bool dataValida(const QString &texto)
 {
@@ -95,7 +96,7 @@ QString FormataCampo(int indice, const QString &texto)
     case FoneCelular:
     case FoneResidencial:
     case FoneComercial:
-        return formataFone(texto);
+        return FormataFone(texto);
     default:
         return Capitaliza(texto);
     }

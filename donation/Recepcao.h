@@ -18,6 +18,11 @@ enum Campo {
 /** The text of box indice after it is left. */
 QString FormataCampo(int indice, const QString &texto);
 
+/** A phone typed as digits laid out as "(41)-3333-4444", an eleven-digit
+ *  mobile as "(41)-99999-8888"; any other text (a number already laid out,
+ *  as stored ones are) stays as it is. */
+QString FormataFone(const QString &texto);
+
 /** Every word with its first letter in upper case and the rest in lower. */
 QString Capitaliza(const QString &texto);
 

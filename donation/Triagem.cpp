@@ -186,7 +186,7 @@ QString FormataCampo(const QString &coluna, const QString &texto)
     }
     if (c == QLatin1String("FONE_RESIDENCIAL") || c == QLatin1String("FONE_COMERCIAL") ||
         c == QLatin1String("FONE_CELULAR"))
-        return soDigitos(texto) ? formataNumero(texto, QStringLiteral("(##)-####-####")) : texto;
+        return Recepcao::FormataFone(texto);
     static const QStringList inalterados = {QStringLiteral("OBSERVACAO"), QStringLiteral("PESO"),
                                             QStringLiteral("TEMPERATURA"), QStringLiteral("ALTURA"),
                                             QStringLiteral("PULSO"), QStringLiteral("PRESSAO_ARTERIAL")};

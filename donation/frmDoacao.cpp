@@ -604,14 +604,62 @@ void frmDoacao::Excluir()
         Mensagens::show(this, QMessageBox::Information, windowTitle(),
                         QStringLiteral("Deseja realmente excluir a informação!"),
                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-        FBDataProvider dp;
-        dp.setFBConexao(ConexaoPrincipal());
-        if (dp.rsSQL(QStringLiteral("DELETE FROM DOACAO WHERE CODIGO=?"), {mCodigo}) && dp.RecordsAffected() > 0)
+        int linhas = 0;
+        if (excluiAntesDaTriagem(&linhas) && linhas > 0) {
             AtualizaDados(-1, -1, QString());
-        else
-            mensagem(QStringLiteral("Não foi possível excluir os dados!"));
+        } else {
+            QString texto = QStringLiteral("Não foi possível excluir os dados!");
+            const QStringList motivos = motivosParaManter();
+            if (!motivos.isEmpty())
+                texto += QStringLiteral("\nA recepção só exclui uma doação que ainda não passou pela triagem, "
+                                        "e esta já tem:\n- ")
+                         + motivos.join(QStringLiteral("\n- "));
+            mensagem(texto);
+        }
     }
     mskDataDoacao->setFocus();
+}
+
+bool frmDoacao::excluiAntesDaTriagem(int *linhas)
+{
+    // The conditions are the delete's own, so a screening saved meanwhile on
+    // another workstation cannot be taken with it: the cascades would erase
+    // the interview's answers and the donation's history.
+    FBDataProvider dp;
+    dp.setFBConexao(ConexaoPrincipal());
+    const bool ok = dp.rsSQL(
+        QStringLiteral("DELETE FROM DOACAO WHERE CODIGO=? AND FASE='Aguardando Entrevista' "
+                       "AND WS_CODDOACAO IS NULL AND DATA_BDDS IS NULL "
+                       "AND NOT EXISTS (SELECT 1 FROM QUESTIONARIO_DOACAO Q WHERE Q.DOACAO=DOACAO.CODIGO) "
+                       "AND NOT EXISTS (SELECT 1 FROM COLETA C WHERE C.DOACAO=DOACAO.CODIGO)"),
+        {mCodigo});
+    *linhas = ok ? int(dp.RecordsAffected()) : 0;
+    return ok;
+}
+
+QStringList frmDoacao::motivosParaManter()
+{
+    FBDataProvider dp;
+    dp.setFBConexao(ConexaoPrincipal());
+    const RecordsetPtr rs = dp.rsOpen(
+        QStringLiteral("SELECT FASE, CASE WHEN WS_CODDOACAO IS NULL AND DATA_BDDS IS NULL THEN 0 ELSE 1 END, "
+                       "(SELECT COUNT(*) FROM QUESTIONARIO_DOACAO Q WHERE Q.DOACAO=DOACAO.CODIGO), "
+                       "(SELECT COUNT(*) FROM COLETA C WHERE C.DOACAO=DOACAO.CODIGO) FROM DOACAO WHERE CODIGO=?"),
+        QVariantList{mCodigo});
+    QStringList motivos;
+    if (!rs || rs->Eof())
+        return motivos;
+    rs->MoveFirst();
+    const QString fase = rs->value(0).toString();
+    if (fase != QLatin1String("Aguardando Entrevista"))
+        motivos << QStringLiteral("fase \"%1\"").arg(fase);
+    if (rs->value(2).toInt() > 0)
+        motivos << QStringLiteral("respostas do questionário da triagem");
+    if (rs->value(3).toInt() > 0)
+        motivos << QStringLiteral("coleta registrada");
+    if (rs->value(1).toInt() > 0)
+        motivos << QStringLiteral("registro no SHT");
+    return motivos;
 }
 
 bool frmDoacao::montaFicha(Report &report)

@@ -6,6 +6,7 @@
 #include "platform/db/Recordset.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -128,6 +129,12 @@ private slots:
     void imgCampo_Click();
 
 private:
+    /** Deletes the donation on screen only while nothing after the reception
+     *  has touched it; false when the statement failed, *linhas 0 when the
+     *  donation was kept. */
+    bool excluiAntesDaTriagem(int *linhas);
+    /** Why the donation on screen was kept by the delete, one line each. */
+    QStringList motivosParaManter();
     bool permite(const char *direito);
     void AtualizaBotoes();
     void mensagem(const QString &texto);

@@ -92,11 +92,14 @@ QString ValidaDados(const Campos &c, DbConnection &db)
     return {};
 }
 
-QString NovaFase(bool causa, bool hematocritoOuHemoglobina, bool etiqueta)
+QString NovaFase(bool causa, bool hematocritoOuHemoglobina, bool etiqueta, const QString &tipoBolsa)
 {
     if (causa)
         return Encerrada;
-    if (hematocritoOuHemoglobina)
+    // No save leaves a donation where no window saves its kind: the
+    // collection refuses a stem cell at the hematocrit step, and the
+    // processing takes its hematocrit and haemoglobin.
+    if (hematocritoOuHemoglobina || TipoBolsa(tipoBolsa) == 2)
         return etiqueta ? AguardandoProcessamento : AguardandoColeta;
     return Hematocrito;
 }

@@ -58,8 +58,8 @@ QString ValidaDados(const Campos &c, DbConnection &db);
 
 /** The phase a save writes: a cause closes the donation; a hematocrit or
  *  haemoglobin leads to the bag (with a label to processing); else it stays
- *  at the hematocrit step. */
-QString NovaFase(bool causa, bool hematocritoOuHemoglobina, bool etiqueta);
+ *  at the hematocrit step, except a stem cell, which has no such step. */
+QString NovaFase(bool causa, bool hematocritoOuHemoglobina, bool etiqueta, const QString &tipoBolsa);
 
 /** The phases a save accepts, by exact text; "Encerrada" only with a cause
  *  of the groups "Coleta" or "Todos", the others only with the bag kind

@@ -667,7 +667,7 @@ void frmColeta::Salvar()
     const bool causa = dcbCausaRejeicao->BoundText().toInt() > 0;
     const bool valores =
         Coleta::Numero(txtHematocrito->text()) > 0 || Coleta::Numero(txtHemoglobina[0]->text()) > 0;
-    const QString novaFase = Coleta::NovaFase(causa, valores, !txtCampo[1]->text().trimmed().isEmpty());
+    const QString novaFase = Coleta::NovaFase(causa, valores, !txtCampo[1]->text().trimmed().isEmpty(), tipoBolsa());
     const int historico = novaFase != faseAntes ? 8 : 1;
 
     QString erro;

@@ -640,14 +640,21 @@ bool frmProcessamento::CarregaDados(int codigo)
         mRsComponente = con()->openRecordset(
             QStringLiteral("SELECT * FROM COMPONENTE_SANGUINEO WHERE SIGLA LIKE ? ORDER BY CODIGO"), {padrao});
     }
-    // The intercurrence's cause at the load: a donation cause equal to it was
-    // set by it, and only that one is cleared when it goes.
+    // Processing withdraws only a cause it set itself: the one this window
+    // confirmed through the intercurrence it loads again. A cause set at
+    // collection (the donation closed there, the state system told) or by
+    // serology stays whatever is done to the intercurrence here.
+    if (codigo != mDoacaoCausaConfirmada)
+        mDoacaoCausaConfirmada = -1;
     mCausaIntercorrenciaCarregada = 0;
     const int intercorrencia = dcbIntercorrencia->BoundText().toInt();
-    if (intercorrencia > 0)
-        mCausaIntercorrenciaCarregada =
-            con()->scalar(QStringLiteral("SELECT CAUSA_REJEICAO FROM INTERCORRENCIA WHERE CODIGO=?"),
-                          {intercorrencia}).toInt();
+    if (intercorrencia > 0 && mDoacaoCausaConfirmada == codigo && mCausaConfirmada == mCausaCarregada) {
+        const int causa = con()->scalar(QStringLiteral("SELECT CAUSA_REJEICAO FROM INTERCORRENCIA WHERE CODIGO=?"),
+                                        {intercorrencia}).toInt();
+        if (causa == mCausaCarregada)
+            mCausaIntercorrenciaCarregada = causa;
+    }
+    mCausaDaIntercorrencia = mCausaIntercorrenciaCarregada;
     if (mTipoColeta == 2)
         CarregaAliquotas();
     else
@@ -816,10 +823,15 @@ int frmProcessamento::CausaIntercorrencia()
     if (intercorrencia > 0 && con())
         causa = con()->scalar(QStringLiteral("SELECT CAUSA_REJEICAO FROM INTERCORRENCIA WHERE CODIGO=?"),
                               {intercorrencia}).toInt();
-    if (causa > 0)
+    if (causa > 0) {
         dcbCausaRejeicao->setBoundText(causa);
-    else if (mCausaIntercorrenciaCarregada > 0 && dcbCausaRejeicao->BoundText().toInt() == mCausaIntercorrenciaCarregada)
-        dcbCausaRejeicao->setBoundText(0);
+        mCausaDaIntercorrencia = causa;
+    } else if (mCausaDaIntercorrencia > 0 && dcbCausaRejeicao->BoundText().toInt() == mCausaDaIntercorrencia) {
+        // The intercurrence withdrawn: back to the cause the donation had
+        // without it.
+        dcbCausaRejeicao->setBoundText(mCausaIntercorrenciaCarregada > 0 ? 0 : mCausaCarregada);
+        mCausaDaIntercorrencia = 0;
+    }
     return causa;
 }
 
@@ -1009,6 +1021,10 @@ bool frmProcessamento::Grava()
     if (!ok) {
         informa(erro);
         return false;
+    }
+    if (confirmaCausa) {
+        mDoacaoCausaConfirmada = mCodigoDoacao;
+        mCausaConfirmada = causa;
     }
     CarregaDados(mCodigoDoacao);
     return true;

@@ -191,6 +191,13 @@ private:
     QString mDivisaoBolsa;
     int mTipoColeta = 0;
     QString mFaseCarregada;
+    /** The loaded cause when this window's own save confirmed it through
+     *  the loaded intercurrence (0 otherwise): the only cause it withdraws. */
     int mCausaIntercorrenciaCarregada = 0;
     int mCausaCarregada = 0;
+    /** The cause an intercurrence chosen in this load put in the picker. */
+    int mCausaDaIntercorrencia = 0;
+    /** The donation and cause this window's last save confirmed. */
+    int mDoacaoCausaConfirmada = -1;
+    int mCausaConfirmada = 0;
 };

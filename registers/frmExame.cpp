@@ -109,27 +109,6 @@ frmExame::frmExame(QWidget *parent)
     carrega();
 }
 
-void frmExame::Novo()
-{
-    mTemRegistro = true;
-    RegisterWindow::Novo();
-}
-
-void frmExame::Salvar()
-{
-    // Before Novo or Abrir there is no exam to write.
-    if (!mTemRegistro)
-        return;
-    RegisterWindow::Salvar();
-}
-
-void frmExame::CarregaDados(int codigo)
-{
-    if (codigo > 0)
-        mTemRegistro = true;
-    RegisterWindow::CarregaDados(codigo);
-}
-
 void frmExame::novoRegistro()
 {
     // A new exam starts with its three flags clear.

@@ -154,7 +154,7 @@ frmPool::frmPool(QWidget *parent)
     GradeBolsas::Regras regras;
     regras.titulo = kTitulo;
     regras.aceita = [this](clsBolsa &bolsa, const QString &codigo) {
-        return bolsa.MatchTransfusao(mskData->text().left(10), codigo, qint16(mReceptor));
+        return bolsa.MatchTransfusao(mskData->text().left(10), codigo, mReceptor);
     };
     regras.preenche = [this](int linha, const clsBolsa &bolsa) {
         // A bag replaced in its row takes its volume out of the total.

@@ -614,6 +614,22 @@ private slots:
         QTest::newRow("moved component stays") << QStringLiteral("Zelbo.fdb") << movement
             << QStringLiteral("DELETE FROM BOLSA_ESTOQUE WHERE CODIGO = 900") << true
             << QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE WHERE CODIGO = 900") << 1;
+        QTest::newRow("filter batch a moved bag names stays")
+            << QStringLiteral("Zelbo.fdb")
+            << (QStringList(movement)
+                << QStringLiteral("INSERT INTO FILTRO (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, "
+                                  "VENCIMENTO) VALUES (900, 'F', 'FILTROS', 'L900', '2030-01-01')")
+                << QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET FILTRO = 900 WHERE BOLSA_MOVIMENTO = 900"))
+            << QStringLiteral("DELETE FROM FILTRO WHERE CODIGO = 900") << true
+            << QStringLiteral("SELECT COUNT(*) FROM FILTRO WHERE CODIGO = 900") << 1;
+        QTest::newRow("reaction kind a moved bag names stays")
+            << QStringLiteral("Zelbo.fdb")
+            << (QStringList(movement)
+                << QStringLiteral("INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO) VALUES (900, 'FEBRE')")
+                << QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET REACAO_TRANSFUSIONAL = 900 "
+                                  "WHERE BOLSA_MOVIMENTO = 900"))
+            << QStringLiteral("DELETE FROM REACAO_TRANSFUSIONAL WHERE CODIGO = 900") << true
+            << QStringLiteral("SELECT COUNT(*) FROM REACAO_TRANSFUSIONAL WHERE CODIGO = 900") << 1;
         QTest::newRow("component goes with its compatibility pairs")
             << QStringLiteral("Zelbo.fdb")
             << QStringList{QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, "
@@ -657,6 +673,158 @@ private slots:
         QVERIFY(d.rollback());
         QVERIFY2(left.isValid(), qPrintable(e));
         QCOMPARE(left.toInt(), count);
+    }
+
+    // The windows write 0 for a bag movement without a filter or reaction:
+    // it is kept as no code, which the keys accept; a code the register does
+    // not have is refused.
+    void movementNamesOnlyRegisteredFilterAndReaction()
+    {
+        QSqlDatabase d = db(QStringLiteral("Zelbo.fdb"));
+        QVERIFY(d.transaction());
+        QString e;
+        for (const char *sql :
+             {"INSERT INTO DOADOR (CODIGO, NOME) VALUES (901, 'JOAO')",
+              "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (901, 901, CURRENT_DATE, 'Encerrada', 1)",
+              "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (901, 901, 2)",
+              "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012901, 1, 1)",
+              "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, FILTRO, "
+              "REACAO_TRANSFUSIONAL) VALUES (2012901, 901, 0, 0)"})
+            QVERIFY2(exec(d, QString::fromLatin1(sql), &e), qPrintable(e));
+        const QVariant nenhum = scalar(d, QStringLiteral(
+            "SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO = 2012901 "
+            "AND FILTRO IS NULL AND REACAO_TRANSFUSIONAL IS NULL"), &e);
+        const bool filtroSemCadastro = exec(d, QStringLiteral(
+            "UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET FILTRO = 777 WHERE BOLSA_MOVIMENTO = 2012901"));
+        const bool reacaoSemCadastro = exec(d, QStringLiteral(
+            "UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET REACAO_TRANSFUSIONAL = 777 WHERE BOLSA_MOVIMENTO = 2012901"));
+        QVERIFY(d.rollback());
+        QCOMPARE(nenhum.toInt(), 1);
+        QVERIFY(!filtroSemCadastro);
+        QVERIFY(!reacaoSemCadastro);
+    }
+
+    // Discards take their keys from a generator of their own and documents
+    // from 2012000 up: a discard key is never one of the documents'.
+    void discardKeysStayBelowDocuments_data()
+    {
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<int>("destino");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("last discard key") << 2011999 << 3 << true;
+        QTest::newRow("discard at the documents' start") << 2012000 << 3 << false;
+        QTest::newRow("discard further on") << 5000000 << 3 << false;
+        QTest::newRow("transfusion document") << 2012000 << 1 << true;
+        QTest::newRow("cession document") << 2012000 << 2 << true;
+    }
+    void discardKeysStayBelowDocuments()
+    {
+        QFETCH(int, codigo);
+        QFETCH(int, destino);
+        QFETCH(bool, aceito);
+        QSqlDatabase d = db(QStringLiteral("Zelbo.fdb"));
+        QVERIFY(d.transaction());
+        QString e;
+        const bool gravou = exec(d, QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) "
+                                                   "VALUES (%1, %2, 1)").arg(codigo).arg(destino), &e);
+        QVERIFY(d.rollback());
+        QVERIFY2(gravou == aceito, qPrintable(e));
+        if (!aceito)
+            QVERIFY2(e.contains(QStringLiteral("numeração das inutilizações")), qPrintable(e));
+    }
+
+    // A main database made before the keys on the filter and the reaction
+    // gets them from db/upgrade, once the codes its movements name exist; the
+    // codes that do not are named first. Running it again changes nothing.
+    void upgradeAddsKeysOnceCodesAreRight()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+        const QString nome = QStringLiteral("antigo");
+        const auto consulta = [&arquivo, &nome](const QStringList &sqls, QStringList *erros) {
+            QStringList r;
+            {
+                QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
+                d.setDatabaseName(arquivo);
+                d.setUserName(QStringLiteral("SYSDBA"));
+                d.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+                if (d.open()) {
+                    for (const QString &sql : sqls) {
+                        QSqlQuery q(d);
+                        const bool ok = q.exec(sql) && (!q.isSelect() || q.next());
+                        r << (ok ? (q.isSelect() ? q.value(0).toString() : QStringLiteral("ok"))
+                                 : QStringLiteral("recusado"));
+                        if (!ok && erros)
+                            *erros << q.lastError().text();
+                    }
+                    d.close();
+                }
+            }
+            QSqlDatabase::removeDatabase(nome);
+            return r;
+        };
+        // As an earlier version made it: no keys, no triggers, 0 for none.
+        const QStringList chavesAntes = consulta({QStringLiteral(
+            "SELECT LIST(TRIM(C.RDB$CONSTRAINT_NAME)) FROM RDB$RELATION_CONSTRAINTS C INNER JOIN RDB$INDEX_SEGMENTS S "
+            "ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE' "
+            "AND C.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' AND S.RDB$FIELD_NAME IN ('FILTRO', 'REACAO_TRANSFUSIONAL')")},
+                                                 nullptr).value(0).split(QLatin1Char(','));
+        QCOMPARE(chavesAntes.size(), 2);
+        QStringList antes;
+        for (const QString &chave : chavesAntes)
+            antes << QStringLiteral("ALTER TABLE BOLSA_MOVIMENTO_BOLSA_ESTOQUE DROP CONSTRAINT ") + chave;
+        antes << QStringLiteral("DROP TRIGGER BM_BE_BIU") << QStringLiteral("DROP TRIGGER BOLSA_MOVIMENTO_BI")
+              << QStringLiteral("DROP EXCEPTION E_NUMERACAO_INUTILIZACAO")
+              << QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME STARTING WITH '004-'")
+              << QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'JOAO')")
+              << QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) "
+                                "VALUES (1, 1, CURRENT_DATE, 'Encerrada', 1)")
+              << QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (1, 1, 2)")
+              << QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012001, 1, 1)");
+        for (const char *valores : {"0, 0", "7, 5", "9, NULL"})
+            antes << QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, FILTRO, "
+                                    "REACAO_TRANSFUSIONAL) VALUES (2012001, 1, %1)").arg(QLatin1String(valores));
+        QStringList erros;
+        QVERIFY2(consulta(antes, &erros) == QStringList(antes.size(), QStringLiteral("ok")),
+                 qPrintable(erros.join(QLatin1Char('\n'))));
+        const auto upgrade = [&dir](QString *saida) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), dir.path()});
+            p.waitForFinished(60000);
+            *saida = QString::fromUtf8(p.readAll());
+            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        };
+        const QString chaves = QStringLiteral(
+            "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS C INNER JOIN RDB$INDEX_SEGMENTS S ON "
+            "S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE' "
+            "AND C.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' AND S.RDB$FIELD_NAME IN ('FILTRO', 'REACAO_TRANSFUSIONAL')");
+
+        QString saida;
+        QVERIFY2(upgrade(&saida) != 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("filtros que não existem: 7, 9"))
+                     && saida.contains(QStringLiteral("reações transfusionais que não existem: 5")),
+                 qPrintable(saida));
+        QCOMPARE(consulta({chaves}, nullptr), QStringList{QStringLiteral("0")});
+
+        QCOMPARE(consulta({QStringLiteral("INSERT INTO FILTRO (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, "
+                                          "FABRICANTE_LOTE, VENCIMENTO) VALUES (7, 'F', 'FILTROS', 'L7', '2030-01-01')"),
+                           QStringLiteral("INSERT INTO FILTRO (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, "
+                                          "FABRICANTE_LOTE, VENCIMENTO) VALUES (9, 'F', 'FILTROS', 'L9', '2030-01-01')"),
+                           QStringLiteral("INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO) VALUES (5, 'FEBRE')")},
+                          nullptr),
+                 QStringList(3, QStringLiteral("ok")));
+        for (int vez = 0; vez < 2; ++vez)
+            QVERIFY2(upgrade(&saida) == 0, qPrintable(saida));
+        QCOMPARE(consulta({chaves,
+                           QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE FILTRO IS NULL "
+                                          "AND REACAO_TRANSFUSIONAL IS NULL"),
+                           QStringLiteral("DELETE FROM FILTRO WHERE CODIGO = 7"),
+                           QStringLiteral("DELETE FROM REACAO_TRANSFUSIONAL WHERE CODIGO = 5"),
+                           QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012002, 3, 1)")},
+                          &erros),
+                 (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("recusado"),
+                              QStringLiteral("recusado"), QStringLiteral("recusado")}));
     }
 
     void adminPasswordVerifies()

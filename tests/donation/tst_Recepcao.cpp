@@ -116,7 +116,9 @@ private slots:
         QTest::newRow("street") << int(Endereco) << "av. BRASIL, 10" << "Avenida Brasil, 10";
         QTest::newRow("district") << int(Bairro) << "jd. das flores" << "Jardim Das Flores";
         QTest::newRow("phone ten digits") << int(FoneResidencial) << "4133334444" << "(41)-3333-4444";
-        QTest::newRow("phone eleven digits") << int(FoneCelular) << "41999998888" << "(419)-9999-8888";
+        QTest::newRow("phone eleven digits") << int(FoneCelular) << "41999998888" << "(41)-99999-8888";
+        QTest::newRow("phone eleven digits, work") << int(FoneComercial) << "41999998888" << "(41)-99999-8888";
+        QTest::newRow("stored ten-digit mobile stays") << int(FoneCelular) << "(41)-9999-8888" << "(41)-9999-8888";
         QTest::newRow("phone eight digits") << int(FoneComercial) << "33334444" << "()-3333-4444";
         QTest::newRow("phone formatted stays") << int(FoneResidencial) << "(41)-3333-4444" << "(41)-3333-4444";
         QTest::newRow("phone empty") << int(FoneResidencial) << "" << "";

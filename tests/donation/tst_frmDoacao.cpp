@@ -315,7 +315,7 @@ private slots:
         w.AtualizaDados(10, -1, QString());
         mBase.captura({QMessageBox::Yes, QMessageBox::Ok});
         w.Excluir();
-        QCOMPARE(mBase.textos().last(), QStringLiteral("Não foi possível excluir os dados!"));
+        QVERIFY(mBase.textos().last().startsWith(QStringLiteral("Não foi possível excluir os dados!")));
         QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO WHERE CODIGO=10")).toInt(), 1);
 
         w.AtualizaDados(21, -1, QString());
@@ -329,6 +329,68 @@ private slots:
         mBase.captura();
         w.Excluir();
         QVERIFY(mBase.caixas.isEmpty());
+    }
+
+    // Reception deletes only a donation no step after it has touched: the
+    // interview's answers, the collection, the state system's copy or a
+    // later phase keep it, and the message says which.
+    void excluirSoAntesDaTriagem_data()
+    {
+        QTest::addColumn<QString>("fase");
+        QTest::addColumn<QStringList>("extras");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("answers") << "Aguardando Entrevista"
+                                 << QStringList{"INSERT INTO QUESTIONARIO_DOACAO (DOACAO, QUESTIONARIO, RESPOSTA) "
+                                                "VALUES (30, 1, 'Sim')"}
+                                 << "respostas do questionário da triagem";
+        QTest::newRow("collection") << "Aguardando Entrevista"
+                                    << QStringList{"INSERT INTO COLETA (DOACAO) VALUES (30)"} << "coleta registrada";
+        QTest::newRow("state system") << "Aguardando Entrevista"
+                                      << QStringList{"UPDATE DOACAO SET WS_CODDOACAO='77', DATA_BDDS=CURRENT_DATE "
+                                                     "WHERE CODIGO=30"}
+                                      << "registro no SHT";
+        QTest::newRow("screened and refused")
+            << "Encerrada"
+            << QStringList{"INSERT INTO QUESTIONARIO_DOACAO (DOACAO, QUESTIONARIO, RESPOSTA) VALUES (30, 1, 'Sim')",
+                           "UPDATE DOACAO SET CAUSA_REJEICAO=50, CONCLUSAO_TRIAGEM='Não' WHERE CODIGO=30",
+                           "INSERT INTO TEMP_SHT (MENSAGEM, DOACAO) VALUES ('Triagem-recusada', 30)",
+                           "INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO) VALUES (3, 5, 30)"}
+            << "fase \"Encerrada\"";
+    }
+    void excluirSoAntesDaTriagem()
+    {
+        QFETCH(QString, fase);
+        QFETCH(QStringList, extras);
+        QFETCH(QString, motivo);
+        const QStringList limpa{QStringLiteral("DELETE FROM COLETA WHERE DOACAO=30"),
+                                QStringLiteral("DELETE FROM TEMP_SHT WHERE DOACAO=30"),
+                                QStringLiteral("DELETE FROM DOACAO WHERE CODIGO=30")};
+        QVERIFY(mBase.executa(limpa));
+        QVERIFY(mBase.executa(QStringList{
+            QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, DOCUMENTO_TIPO, DOCUMENTO, "
+                           "DOCUMENTO_ESTADO, ORGAO_EMISSOR, ALTURA, RECEPTOR) VALUES (30, 2, CURRENT_DATE, '%1', "
+                           "'VO - Voluntário', '1 - RG', '777', 16, 1, 1.7, 1)").arg(fase)} + extras));
+        const auto conta = [this](const char *tabela) {
+            return mBase.valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=30")
+                                   .arg(QLatin1String(tabela),
+                                        QLatin1String(qstrcmp(tabela, "DOACAO") ? "DOACAO" : "CODIGO")))
+                .toInt();
+        };
+        const int antes[] = {conta("QUESTIONARIO_DOACAO"), conta("HISTORICO_DOACAO"), conta("TEMP_SHT")};
+        frmDoacao w;
+        w.AtualizaDados(30, -1, QString());
+        mBase.captura({QMessageBox::Yes});
+        w.Excluir();
+        QCOMPARE(conta("DOACAO"), 1);
+        QCOMPARE(conta("QUESTIONARIO_DOACAO"), antes[0]);
+        QCOMPARE(conta("HISTORICO_DOACAO"), antes[1]);
+        QCOMPARE(conta("TEMP_SHT"), antes[2]);
+        QCOMPARE(w.Codigo(), 30);
+        QCOMPARE(mBase.caixas.size(), 2);
+        const QString texto = mBase.caixas.last().texto;
+        QVERIFY2(texto.startsWith(QStringLiteral("Não foi possível excluir os dados!")) && texto.contains(motivo),
+                 qPrintable(texto));
+        QVERIFY(mBase.executa(limpa));
     }
 
     void direitosPorComando_data()

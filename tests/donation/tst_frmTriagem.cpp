@@ -829,6 +829,8 @@ private slots:
         QTest::newRow("postcode formatted") << "CEP" << "80.010-000" << "80.010-000";
         QTest::newRow("phone digits") << "FONE_CELULAR" << "4132221111" << "(41)-3222-1111";
         QTest::newRow("phone text") << "FONE_RESIDENCIAL" << "(41)-3222-1111" << "(41)-3222-1111";
+        QTest::newRow("mobile eleven digits") << "FONE_CELULAR" << "41999998888" << "(41)-99999-8888";
+        QTest::newRow("mobile formatted") << "FONE_CELULAR" << "(41)-99999-8888" << "(41)-99999-8888";
         QTest::newRow("weight") << "PESO" << "70,5" << "70,5";
         QTest::newRow("notes") << "OBSERVACAO" << "tudo bem" << "tudo bem";
         QTest::newRow("mother") << "MAE" << "ANA DE SOUZA" << "Ana De Souza";

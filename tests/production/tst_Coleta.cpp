@@ -137,19 +137,48 @@ private slots:
         QTest::addColumn<bool>("causa");
         QTest::addColumn<bool>("valores");
         QTest::addColumn<bool>("etiqueta");
+        QTest::addColumn<QString>("tipo");
         QTest::addColumn<QString>("fase");
-        QTest::newRow("cause") << true << true << true << Encerrada;
-        QTest::newRow("nothing typed") << false << false << true << Hematocrito;
-        QTest::newRow("hematocrit, no label") << false << true << false << AguardandoColeta;
-        QTest::newRow("hematocrit and label") << false << true << true << AguardandoProcessamento;
+        QTest::newRow("cause") << true << true << true << "Tripla" << Encerrada;
+        QTest::newRow("nothing typed") << false << false << true << "Tripla" << Hematocrito;
+        QTest::newRow("hematocrit, no label") << false << true << false << "Tripla" << AguardandoColeta;
+        QTest::newRow("hematocrit and label") << false << true << true << "Tripla" << AguardandoProcessamento;
+        QTest::newRow("apheresis, nothing typed") << false << false << false << "Plaquetaferese" << Hematocrito;
+        QTest::newRow("stem cell, nothing typed, label") << false << false << true << "Stem Cell"
+                                                         << AguardandoProcessamento;
+        QTest::newRow("stem cell, nothing typed, no label") << false << false << false << "Stem Cell"
+                                                            << AguardandoColeta;
+        QTest::newRow("stem cell, cause") << true << false << true << "Stem Cell" << Encerrada;
     }
     void novaFase()
     {
         QFETCH(bool, causa);
         QFETCH(bool, valores);
         QFETCH(bool, etiqueta);
+        QFETCH(QString, tipo);
         QFETCH(QString, fase);
-        QCOMPARE(NovaFase(causa, valores, etiqueta), fase);
+        QCOMPARE(NovaFase(causa, valores, etiqueta, tipo), fase);
+    }
+
+    // Whatever a save the collection accepts records, the donation lands in
+    // a phase that some window saves for its kind: the collection itself,
+    // the processing ("Aguardando Processamento") or none needed (closed).
+    void novaFaseSempreTemQuemGrave()
+    {
+        const QString fases[] = {AguardandoHematocrito, Hematocrito, AguardandoColeta, FaseColeta,
+                                 AguardandoProcessamento};
+        const QString tipos[] = {QStringLiteral("Tripla"), QStringLiteral("Plaquetaferese"),
+                                 QStringLiteral("Plasmaferese"), StemCell, QString()};
+        for (const QString &fase : fases)
+            for (const QString &tipo : tipos) {
+                if (!PodeSalvar(fase, tipo, QString()))
+                    continue;
+                for (int bits = 0; bits < 8; ++bits) {
+                    const QString nova = NovaFase(bits & 1, bits & 2, bits & 4, tipo);
+                    QVERIFY2(nova == Encerrada || nova == AguardandoProcessamento || PodeSalvar(nova, tipo, QString()),
+                             qPrintable(fase + QLatin1String(" / ") + tipo + QLatin1String(" -> ") + nova));
+                }
+            }
     }
 
     void comandos_data()

@@ -1,5 +1,6 @@
 #include "production/frmColeta.h"
 
+#include "production/Coleta.h"
 #include "production/EtiquetaNumero.h"
 
 #include "controls/CodeBar128Nox.h"
@@ -87,6 +88,8 @@ private slots:
 
     void carregaAferese();
     void celulaTroncoRecebeEtiqueta();
+    void celulaTroncoSemHematocrito_data();
+    void celulaTroncoSemHematocrito();
     void salva_data();
     void salva();
     void processamentoNaoGrava();
@@ -272,6 +275,44 @@ void tst_frmColeta::celulaTroncoRecebeEtiqueta()
     QVERIFY(w.cmdGerarEtiqueta->isHidden());
     w.CarregaDados(hemato);
     QVERIFY(w.txtCampo[1]->text().isEmpty());
+}
+
+// A stem cell has no hematocrit step (the processing measures it): saved
+// without hematocrit or haemoglobin it goes on, never to "Hematócrito",
+// where no window saves a stem cell.
+void tst_frmColeta::celulaTroncoSemHematocrito_data()
+{
+    QTest::addColumn<bool>("etiqueta");
+    QTest::addColumn<QString>("nova");
+    QTest::newRow("with its label") << true << "Aguardando Processamento";
+    QTest::newRow("label cleared") << false << "Aguardando Coleta";
+}
+
+void tst_frmColeta::celulaTroncoSemHematocrito()
+{
+    QFETCH(bool, etiqueta);
+    QFETCH(QString, nova);
+    QString erro;
+    for (const char *sql :
+         {"UPDATE OR INSERT INTO ANTI_COAGULANTE (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, "
+          "VENCIMENTO) VALUES (7, 'AC', 'ANTICOAGULANTES', 'AC7', '2090-01-01') MATCHING (CODIGO)",
+          "UPDATE OR INSERT INTO SOLUCAO_FISIOLOGICA (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, "
+          "VENCIMENTO) VALUES (7, 'SF', 'SOLUCOES', 'SF7', '2090-01-01') MATCHING (CODIGO)"})
+        QVERIFY2(mAmb.exec(QString::fromUtf8(sql), {}, &erro), qPrintable(erro));
+    const int d = doacao(QStringLiteral("Aguardando Coleta"), QStringLiteral("Stem Cell"));
+    frmColeta w;
+    w.CarregaDados(d);
+    preencheBolsa(w, etiqueta ? w.txtCampo[1]->text() : QString());
+    w.dcbCampo[0]->setBoundText(7);
+    w.dcbCampo[1]->setBoundText(7);
+    w.dcbCampo[2]->setBoundText(1);
+    QVERIFY(w.txtHematocrito->text().isEmpty() && w.txtHemoglobina[0]->text().isEmpty());
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join('|')));
+    const QString fase = valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {d}).toString();
+    QCOMPARE(fase, nova);
+    QVERIFY(fase == Coleta::AguardandoProcessamento
+            || Coleta::PodeSalvar(fase, QStringLiteral("Stem Cell"), QString()));
 }
 
 void tst_frmColeta::salva_data()

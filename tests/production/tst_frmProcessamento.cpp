@@ -125,6 +125,7 @@ private slots:
     void falhaDeixaBancoETela_data();
     void falhaDeixaBancoETela();
     void rejeitadaMantemCausa();
+    void causaDaColetaFica();
     void liberadoNaoExcluido();
     void faseMudadaEmOutraEstacao();
     void validaDados_data();
@@ -369,6 +370,33 @@ void tst_frmProcessamento::rejeitadaMantemCausa()
     // No question about a cause the donation already had.
     for (const TestEnv::Message &m : std::as_const(mLog))
         QVERIFY(m.icon != QMessageBox::Question);
+}
+
+void tst_frmProcessamento::causaDaColetaFica()
+{
+    // Donation 9 was closed at collection through a fainting (cause 7) and
+    // reported so; processing never saved it.
+    for (const char *sql :
+         {"INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, TIPO_BOLSA, CAUSA_REJEICAO) "
+          "VALUES (9, 1, 202500009, '2025-03-10', 'Encerrada', 'Simples', 7)",
+          "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, BOLSA, SEGMENTO_BOLSA, HORA_INICIO, HORA_TERMINO, "
+          "HOMOGENEIZADOR, FUNCIONARIO_PUNCAO, FUNCIONARIO_RETIRADA, INTERCORRENCIA) "
+          "VALUES (9, '20250000099', 1, 'S9', '08:00', '08:30', 3, 5, 6, 1)"})
+        QVERIFY2(mCon.Execute(QString::fromUtf8(sql)), qPrintable(mCon.lastError()));
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(9));
+    QCOMPARE(w.dcbCausaRejeicao->BoundText().toInt(), 7);
+    // The intercurrence cleared here: the collection's cause stays, on screen
+    // and in the database, through this save and the next.
+    w.dcbIntercorrencia->setBoundText(2);
+    w.txtCampo[0]->setText(QStringLiteral("450"));
+    responde(QMessageBox::Yes);
+    for (int vez = 0; vez < 2; ++vez) {
+        QVERIFY2(w.Grava(), qPrintable(mLog.isEmpty() ? QString() : mLog.last().text));
+        QCOMPARE(valor(QStringLiteral("SELECT CAUSA_REJEICAO FROM DOACAO WHERE CODIGO=9")).toInt(), 7);
+        QCOMPARE(fase(9), QStringLiteral("Encerrada"));
+        QCOMPARE(w.dcbCausaRejeicao->BoundText().toInt(), 7);
+    }
 }
 
 void tst_frmProcessamento::liberadoNaoExcluido()

@@ -360,6 +360,8 @@ private slots:
     void listagensVaziasRecusadas();
     void textoMaiorQueACampoRecusado();
     void registroApagadoPorOutraEstacao();
+    void emUsoNaBolsaMovimentada_data();
+    void emUsoNaBolsaMovimentada();
     void regraDaCaixaComFocoAntesDeSalvar();
 
 private:
@@ -774,6 +776,65 @@ void tst_Cadastros::registroApagadoPorOutraEstacao()
     QCOMPARE(w->codigoAtual(), 901);
     QCOMPARE(w->txtCampo(1)->text(), QStringLiteral("Ainda Aqui"));
     w->close();
+}
+
+// A filter batch or a reaction kind that a transfused bag names is kept: the
+// delete ends in the register's message and the record stays on screen.
+void tst_Cadastros::emUsoNaBolsaMovimentada_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("tabela");
+    QTest::addColumn<QString>("cadastro");
+    QTest::addColumn<QString>("coluna");
+    QTest::newRow("filtro") << "mnuParTraFiltro" << "FILTRO"
+                            << "INSERT INTO FILTRO (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, "
+                               "VENCIMENTO, SITUACAO) VALUES (950, 'F950', 'FILTROS', 'L950', '2030-01-01', 'Ativo')"
+                            << "FILTRO";
+    QTest::newRow("reação transfusional") << "mnuParTraReaTransfusional" << "REACAO_TRANSFUSIONAL"
+                                          << "INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO, CODIGO_SHT) "
+                                             "VALUES (950, 'FEBRE EM USO', '1')"
+                                          << "REACAO_TRANSFUSIONAL";
+}
+
+void tst_Cadastros::emUsoNaBolsaMovimentada()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, tabela);
+    QFETCH(QString, cadastro);
+    QFETCH(QString, coluna);
+    SessaoDeTeste &s = *mSessao;
+    // The rows of a transfusion, the destination included: the registers'
+    // own tests change the fixed ones.
+    const auto limpa = [&s, &tabela] {
+        for (const char *sql :
+             {"DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=2012950", "DELETE FROM BOLSA_ESTOQUE WHERE CODIGO=950",
+              "DELETE FROM DOACAO WHERE CODIGO=950", "DELETE FROM DOADOR WHERE CODIGO=950",
+              "DELETE FROM DESTINO WHERE CODIGO=950", "DELETE FROM COMPONENTE_SANGUINEO WHERE CODIGO=950"})
+            QVERIFY(s.executa(QString::fromLatin1(sql)));
+        QVERIFY(s.executa(QStringLiteral("DELETE FROM %1 WHERE CODIGO=950").arg(tabela)));
+    };
+    limpa();
+    for (const QString &sql :
+         {cadastro, QStringLiteral("INSERT INTO DESTINO (CODIGO, DESCRICAO, CODIGO_SHT, CODIGO_WSHT) "
+                                   "VALUES (950, 'TRANSFUSÃO DE TESTE', '01', 1)"),
+          QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (950, 'DOADOR')"),
+          QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE) VALUES (950, 950, CURRENT_DATE, 'Encerrada')"),
+          QStringLiteral("INSERT INTO COMPONENTE_SANGUINEO (CODIGO, DESCRICAO) VALUES (950, 'COMPONENTE DE TESTE')"),
+          QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (950, 950, 950)"),
+          QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012950, 950, 1)"),
+          QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, %1) "
+                         "VALUES (2012950, 950, 950)").arg(coluna)})
+        QVERIFY(s.executa(sql));
+    QPointer<RegisterWindow> w = abre(s.frame, item);
+    Carrega::codigo(*w, 950);
+    QCOMPARE(w->codigoAtual(), 950);
+    w->Excluir();
+    QCOMPARE(s.caixas.size(), 2);
+    QCOMPARE(s.caixas.at(1).text, QStringLiteral("Não foi possível excluir os dados!"));
+    QCOMPARE(w->codigoAtual(), 950);
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODIGO=950").arg(tabela)).toInt(), 1);
+    w->close();
+    limpa();
 }
 
 void tst_Cadastros::regraDaCaixaComFocoAntesDeSalvar()

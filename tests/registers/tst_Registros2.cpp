@@ -116,8 +116,6 @@ QList<Registro> registros()
     lista.append({QStringLiteral("mnuParSorExame"), QStringLiteral("EXAME"), QStringLiteral("DESCRICAO"),
                   [](RegisterWindow &janela, const QString &texto) {
                       auto &w = dynamic_cast<frmExame &>(janela);
-                      if (!w.temRegistro())
-                          w.Novo();
                       digita(w.txtCampo(3), QStringLiteral("30"));
                       digita(w.txtCampo(0), texto);
                       escolhe(w.dcbConclusao, QStringLiteral("NEG"));
@@ -189,7 +187,7 @@ private slots:
     void questionarioVazioRecusado();
     void enterNaQuestaoAvanca();
 
-    void exameSemRegistroNaoGrava();
+    void exameDigitadoAoAbrirGrava();
     void listagemDeExames();
 
     void tiposFixos();
@@ -386,16 +384,24 @@ void tst_Registros2::enterNaQuestaoAvanca()
     w->close();
 }
 
-void tst_Registros2::exameSemRegistroNaoGrava()
+void tst_Registros2::exameDigitadoAoAbrirGrava()
 {
     SessaoDeTeste &s = *mSessao;
     QPointer<frmExame> w = dynamic_cast<frmExame *>(abre(s.frame, QStringLiteral("mnuParSorExame")));
     QVERIFY(w);
+    // The window opens on a new exam: what is typed before any command is
+    // saved, not silently dropped.
+    s.caixas.clear();
     const int antes = s.valor(QStringLiteral("SELECT COUNT(*) FROM EXAME")).toInt();
+    for (QCheckBox *c : w->chkCampo)
+        QCOMPARE(c->checkState(), Qt::Unchecked);
+    QVERIFY(w->txtCampo(0)->isEnabled());
     w->txtCampo(0)->setText(QStringLiteral("Digitado antes do Novo"));
     w->Salvar();
-    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM EXAME")).toInt(), antes);
-    QVERIFY(s.caixas.isEmpty());
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM EXAME")).toInt(), antes + 1);
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM EXAME WHERE DESCRICAO='Digitado antes do Novo'")).toInt(),
+             1);
     // Novo starts an exam with its three flags clear and the focus on the order.
     w->Novo();
     for (QCheckBox *c : w->chkCampo)

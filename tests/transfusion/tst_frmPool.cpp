@@ -87,6 +87,7 @@ private slots:
     void removeEscritaECancela();
     void bolsaTrocadaSaiDoTotal();
     void incompativelRecusada();
+    void autologaDeReceptorDeCodigoAlto();
     void falhaNaGravacaoNaoDeixaNada();
     void outraEstacaoLevouABolsa();
     void listaVazia();
@@ -249,6 +250,43 @@ void tst_frmPool::incompativelRecusada()
                             {kDocumento})
                  .toInt(),
              0);
+}
+
+// A recipient's own autologous bag enters his pool whatever the size of his
+// code: beyond 65 535 too.
+void tst_frmPool::autologaDeReceptorDeCodigoAlto()
+{
+    const int receptor = 70001;
+    const int documento = kDocumento + 50;
+    for (const char *sql : {
+             "INSERT INTO RECEPTOR (CODIGO, NOME, FALECIDO, TIPO_SANGUINEO) VALUES (70001, 'RECEPTOR 70001', 0, 41)",
+             "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, RECEPTOR, "
+             "TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (23, 1, 23, '2024-06-05', 'Encerrada', "
+             "'AU - Autóloga', 0, 70001, 41, 5, 6)",
+             "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (23, '20000000044')",
+             "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, CONFERENCIA1, "
+             "CONFERENCIA2) VALUES (2401, 23, 3, 100, '2025-06-01', 5, 6)"})
+        QVERIFY(mSessao->executa(QString::fromUtf8(sql)));
+    QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, "
+                                            "RECEPTOR) VALUES (?, 1, 1, 0, '2024-06-10', ?)"),
+                             {documento, receptor}));
+    {
+        frmPool w;
+        w.AtualizaDados(documento, receptor);
+        w.mskData->setText(QStringLiteral("10/06/2024 08:00"));
+        QVERIFY2(w.gradeBolsas()->entrada(1, QStringLiteral("2401")), qPrintable(mSessao->caixas.value(0).text));
+        QVERIFY(w.gradeBolsas()->entrada(2, QStringLiteral("2201")));
+        w.dcbBeneficiamento->setBoundText(QStringLiteral("Irradiada"));
+        w.cmdOk_Click();
+        QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE "
+                                           "BOLSA_MOVIMENTO=? AND BOLSA_ESTOQUE=2401"),
+                            {documento})
+                 .toInt(),
+             1);
+    QVERIFY(mSessao->executa(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento}));
 }
 
 void tst_frmPool::falhaNaGravacaoNaoDeixaNada()
