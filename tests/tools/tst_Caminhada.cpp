@@ -432,7 +432,9 @@ private slots:
         mSim = 1;
         w->cmdReConferir->click();
         mSim = 0;
-        qInfo() << "envio:" << mCaixas;
+        // The question, then the failed send: the demo has no state system.
+        QVERIFY2(mCaixas.size() >= 2 && mCaixas.last().contains(QStringLiteral("Falha no envio da doação")),
+                 qPrintable(mCaixas.join(QLatin1Char('|'))));
         mCaixas.clear();
         QCOMPARE(fase(), QStringLiteral("Aguardando Envio SHT"));
         fecha();
@@ -482,7 +484,7 @@ private slots:
         QVERIFY(consulta);
         consulta->txtEtiquetaBolsa->setText(QString::number(mBolsa));
         QTest::keyClick(consulta->txtEtiquetaBolsa, Qt::Key_Return);
-        qInfo() << "consulta:" << consulta->lblFase->text();
+        QVERIFY2(consulta->lblFase->text().contains(QStringLiteral("(LIBERADA)")), qPrintable(consulta->lblFase->text()));
         clsBolsa b(gConexao->Ativa());
         QVERIFY(b.MatchConsulta(QString::number(mBolsa)));
         QCOMPARE(int(b.Situacao()), int(LIBERADA));
