@@ -601,6 +601,20 @@ std::string isoDate(int jd)
 // The blood types (group in the tens, 1 positive or 2 negative in the units).
 const int kTypes8[] = {11, 12, 21, 22, 31, 32, 41, 42};
 
+/** An identity card number with its check digit (modulo 11, weights 2 to 7
+ *  from the right), as the reception checks the cards of its own state. */
+std::string identidade(int body)
+{
+    const std::string digits = std::to_string(body);
+    int sum = 0, weight = 2;
+    for (auto d = digits.rbegin(); d != digits.rend(); ++d) {
+        sum += (*d - '0') * weight;
+        weight = weight == 7 ? 2 : weight + 1;
+    }
+    const int r = sum % 11;
+    return digits + char('0' + (r > 1 ? 11 - r : 0));
+}
+
 /** Whether red cells of a donor's type may go to a recipient's type. */
 bool redCellsFit(int donor, int recipient)
 {
@@ -1001,7 +1015,7 @@ void generate(const Options &o)
             doacao.null(23);
         // The demo's donors show their identity card at the reception.
         if (o.demo)
-            doacao.text(24, "1 - RG").text(25, std::to_string(1000000 + donor * 7919 % 8000000)).integer(26, 20)
+            doacao.text(24, "1 - RG").text(25, identidade(1000000 + donor * 7919 % 8000000)).integer(26, 20)
                 .integer(27, 1);
         else
             doacao.null(24).null(25).null(26).integer(27, 0);
