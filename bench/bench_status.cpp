@@ -152,7 +152,7 @@ int main(int argc, char **argv)
     });
     linha("Liberacao::Processa", classe, nua, n);
 
-    const QVariantList datas = {RegraBolsa::hoje(), RegraBolsa::dataCorte()};
+    const QVariantList datas = ConsultaBolsa::valoresEmEstoque();
     nua = medir([&] {
         con.openRecordset(QStringLiteral("SELECT CODIGO, DESCRICAO FROM COMPONENTE_SANGUINEO ORDER BY CODIGO"));
         con.openRecordset(frmEstoque::sqlTabela(), datas);

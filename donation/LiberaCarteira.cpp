@@ -23,6 +23,22 @@ bool LiberaCarteira(int doacao)
         return false;
     FBDataProvider dp;
     dp.setFBConexao(gConexao->Ativa());
+    // Without a serology typed and checked by two people there are no
+    // results to vouch for: a donor refused at screening or a bag closed
+    // before its tests gets no card.
+    const RecordsetPtr sorologia = dp.rsOpen(
+        QStringLiteral("SELECT 1 FROM DOACAO WHERE CODIGO=? AND DIGITADOR>0 AND SOROLOGIA_CONFERENTE>0 "
+                       "AND DIGITADOR<>SOROLOGIA_CONFERENTE"),
+        QVariantList{doacao});
+    return sorologia && !sorologia->Eof() && ResultadosLiberamCarteira(doacao);
+}
+
+bool ResultadosLiberamCarteira(int doacao)
+{
+    if (doacao <= 0 || !gConexao)
+        return false;
+    FBDataProvider dp;
+    dp.setFBConexao(gConexao->Ativa());
     // Rows of one position in a fixed order, so that "and"/"or" joins the
     // same exams every time.
     const RecordsetPtr rs = dp.rsOpen(

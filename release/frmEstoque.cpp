@@ -185,7 +185,7 @@ void frmEstoque::MontaTabela()
     RecordsetPtr componentes = mConexao->openRecordset(
         QStringLiteral("SELECT CODIGO, DESCRICAO FROM COMPONENTE_SANGUINEO ORDER BY CODIGO"));
     // One grouped count for the whole table.
-    RecordsetPtr contagem = mConexao->openRecordset(sqlTabela(), {RegraBolsa::hoje(), RegraBolsa::dataCorte()});
+    RecordsetPtr contagem = mConexao->openRecordset(sqlTabela(), ConsultaBolsa::valoresEmEstoque());
     if (!componentes || !contagem) {
         Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
                         QStringLiteral("Falha de leitura de registros!\n") + mConexao->lastError());
@@ -224,7 +224,8 @@ void frmEstoque::MontaVisual()
     QDate inicio, fim;
     Periodo(RegraBolsa::hoje(), &inicio, &fim);
     // Stock by type and consumption by type and month, in one statement.
-    RecordsetPtr rs = mConexao->openRecordset(sqlVisual(), {RegraBolsa::hoje(), RegraBolsa::dataCorte(), inicio, fim});
+    RecordsetPtr rs =
+        mConexao->openRecordset(sqlVisual(), ConsultaBolsa::valoresEmEstoque() + QVariantList{inicio, fim});
     if (!rs) {
         Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
                         QStringLiteral("Falha de leitura de registros!\n") + mConexao->lastError());
