@@ -59,6 +59,7 @@ QString Liberacao::vereditoDoacao(const LinhaBolsa &linha, qint16 propria, const
     case TRANSFUNDIDA:
     case CEDENCIA_NAO_CONFIRMADA:
     case RESERVADA:
+    case DEVOLUCAO_NAO_CONFIRMADA:
         break; // the donation alone never gives these
     }
     mCorTexto = RegraBolsa::vermelho;

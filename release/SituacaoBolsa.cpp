@@ -169,7 +169,7 @@ FaseBolsa classifica(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate
         // the blood bank's (own agency 1) whichever agency transfused it.
         if (linha.devolvido) {
             if (confirmacaoPendente(linha.confirmado))
-                return CEDENCIA_NAO_CONFIRMADA;
+                return DEVOLUCAO_NAO_CONFIRMADA;
             if (agenciaPropria == 1 && etapa1 == INDISPONIVEL_AGENCIA) {
                 LinhaBolsa doBanco = linha;
                 doBanco.agencia = QVariant();
@@ -225,6 +225,7 @@ QString palavra(FaseBolsa fase, const LinhaBolsa &linha)
     case REJEITADA: return QStringLiteral("(REJEITADA)");
     case INDISPONIVEL: return QStringLiteral("(INDISPONÍVEL)");
     case AGUARDANDO_LIBERACAO: return QStringLiteral("(AGUARDANDO LIBERAÇÃO)");
+    case DEVOLUCAO_NAO_CONFIRMADA: return QStringLiteral("(DEVOLUÇÃO NÃO CONFIRMADA)");
     }
     return {};
 }

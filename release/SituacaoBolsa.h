@@ -23,6 +23,10 @@ enum FaseBolsa : quint8 {
     /** Closed and signed off, but the two release checks are not both made:
      *  it may be discarded, never transfused, ceded or labelled. */
     AGUARDANDO_LIBERACAO = 11,
+    /** Back from the ward, the receipt of its transfusion row not
+     *  confirmed: here, so it may be discarded, never transfused, ceded or
+     *  labelled. */
+    DEVOLUCAO_NAO_CONFIRMADA = 12,
 };
 
 /** What the classifier reads of one component: its row with its donation (or

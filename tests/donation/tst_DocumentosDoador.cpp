@@ -25,6 +25,7 @@ const QStringList fixture = {
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, ASSINATURA) VALUES (5, 'DIGITADORA', 'Ativo', x'4449474954')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (6, 'SEM ASSINATURA', 'Ativo')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, ASSINATURA) VALUES (7, 'CONFERENTE', 'Ativo', x'434F4E46')",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (8, 'DIGITADOR SEM ASSINATURA', 'Ativo')",
     // Card exams: own result over default, hematocrit, retired, above 12.
     "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO) VALUES "
     "(1, 1, 1, 'HIV', 'NEG')",
@@ -41,7 +42,7 @@ const QStringList fixture = {
     "(1, 'JOSE CARLOS DA SILVA SANTOS', '1980-01-01', 'Masculino', 3, 'RUA XV, 10', 4711, 24)",
     "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO, HEMATOCRITO, DIGITADOR, "
     "SOROLOGIA_CONFERENTE, SOROLOGIA_CONFERENTE2, DOCUMENTO_TIPO, DOCUMENTO) VALUES (1, 1, '2026-03-10', "
-    "'Encerrada', 'VO - Voluntário', 11, 42.4, 5, 6, 7, '1 - RG', '12.345')",
+    "'Encerrada', 'VO - Voluntário', 11, 42.4, 8, 6, 7, '1 - RG', '12.345')",
     "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (1, '26000000011')",
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (1, 1, 1, 'INC')",
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (2, 1, 4, 'POS')",
@@ -136,7 +137,7 @@ private slots:
         QCOMPARE(campo(rs, "SEXO"), QStringLiteral("MASCULINO"));
         QCOMPARE(campo(rs, "CODIGO_NR"), QStringLiteral("4711"));
         QCOMPARE(campo(rs, "GRUPO_SANGUINEO"), QStringLiteral("O"));
-        // No typist: the first checker has no signature either, the second's is taken.
+        // The typist and the first checker have no signature: the second's is taken.
         QCOMPARE(rs->value(QStringLiteral("ASSINATURA")).toByteArray(), QByteArray("CONF"));
     }
 

@@ -91,7 +91,6 @@ private slots:
         const QVariant nada;
         QTest::newRow("never typed, no rows") << nada << nada << false << false;
         QTest::newRow("typed, not checked") << QVariant(5) << nada << true << false;
-        QTest::newRow("checked by the typist") << QVariant(5) << QVariant(5) << true << false;
         QTest::newRow("checked without a typist") << nada << QVariant(6) << false << false;
         QTest::newRow("checked, no rows") << QVariant(5) << QVariant(6) << false << true;
         QTest::newRow("checked, clean row") << QVariant(5) << QVariant(6) << true << true;

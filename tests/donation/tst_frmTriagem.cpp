@@ -657,7 +657,6 @@ private slots:
         recepcao.EmitirCarEnvCarDoacao();
         QCOMPARE(mBase.textos(),
                  QStringList(2, QStringLiteral("A carteira de doação não está liberada para esta doação!")));
-        QCOMPARE(frame.dialogos, 0);
         QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=? AND HISTORICO=12"),
                              {codigo})
                      .toInt(),

@@ -191,8 +191,8 @@ void tst_SituacaoBolsa::classifica_data()
         << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = {}; })
         << 1 << -1 << 1 << "(LIBERADA)";
     QTest::newRow("devolvida nao confirmada")
-        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; }) << 1 << -1 << 4
-        << "(CEDÊNCIA/DEVOLUÇÃO NÃO CONFIRMADA)";
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; }) << 1 << -1 << 12
+        << "(DEVOLUÇÃO NÃO CONFIRMADA)";
     QTest::newRow("devolvida sem conferencias")
         << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = -1;
                                  l.conferencia1 = 0; })

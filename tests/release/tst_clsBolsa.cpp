@@ -374,10 +374,10 @@ void tst_clsBolsa::liberacaoPeloUltimoMovimento_data()
     const QVariant devolvida(QDate(2024, 5, 16));
     QTest::newRow("fracao dada") << QVariant("Fracionada") << nada << QVariant(-1) << "(TRANSFUSÃO)" << 1;
     QTest::newRow("devolvida sem confirmacao")
-        << nada << devolvida << QVariant(0) << "(DEVOLUÇÃO NÃO CONFIRMADA)" << 4;
+        << nada << devolvida << QVariant(0) << "(DEVOLUÇÃO NÃO CONFIRMADA)" << 12;
     QTest::newRow("devolvida confirmada") << nada << devolvida << QVariant(-1) << "(LIBERADO)" << 1;
     QTest::newRow("fracao devolvida sem confirmacao")
-        << QVariant("Fracionada") << devolvida << QVariant(0) << "(DEVOLUÇÃO NÃO CONFIRMADA)" << 4;
+        << QVariant("Fracionada") << devolvida << QVariant(0) << "(DEVOLUÇÃO NÃO CONFIRMADA)" << 12;
 }
 
 void tst_clsBolsa::liberacaoPeloUltimoMovimento()
@@ -399,12 +399,16 @@ void tst_clsBolsa::liberacaoPeloUltimoMovimento()
     clsBolsa bolsa(&mCon);
     const bool aceita = bolsa.MatchTransfusao(QStringLiteral("10/06/2024"), QStringLiteral("101"), 0);
     const int obtida = bolsa.Situacao();
+    // Back here, confirmed or not, it may still be discarded.
+    clsBolsa descarte(&mCon);
+    const bool descartavel = descarte.MatchInutilizacao(QStringLiteral("101"));
     QVERIFY(mCon.RollbackTrans());
     QVERIFY(processou);
     QCOMPARE(fase, QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n") + veredito + QLatin1Char('\n'));
     QCOMPARE(pk, veredito == QLatin1String("(LIBERADO)") ? 101 : -1);
     QCOMPARE(obtida, situacao);
     QCOMPARE(aceita, situacao == 1);
+    QCOMPARE(descartavel, true);
     QVERIFY(mLog.isEmpty());
 }
 
