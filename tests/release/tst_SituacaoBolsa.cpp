@@ -198,16 +198,20 @@ void tst_SituacaoBolsa::classifica_data()
                                  l.conferencia1 = 0; })
         << 1 << -1 << 11 << "(AGUARDANDO LIBERAÇÃO)";
     QTest::newRow("devolvida de outra agencia no banco")
-        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.agencia = 3; }) << 1 << -1
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = -1;
+                                 l.agencia = 3; }) << 1 << -1
         << 1 << "(LIBERADA)";
     QTest::newRow("devolvida na agencia que transfundiu")
-        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.agencia = 3; }) << 3 << -1
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = -1;
+                                 l.agencia = 3; }) << 3 << -1
         << 1 << "(LIBERADA)";
     QTest::newRow("devolvida de outra agencia em outra agencia")
-        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.agencia = 3; }) << 4 << -1
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = -1;
+                                 l.agencia = 3; }) << 4 << -1
         << 2 << "(INDISPONÍVEL PARA ESSA AGÊNCIA)";
     QTest::newRow("devolvida de outra agencia no banco, vencida")
-        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.agencia = 3;
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = -1;
+                                 l.agencia = 3;
                                  l.vencimento = hoje.addDays(-1); })
         << 1 << -1 << 6 << "(VENCIDA)";
     QTest::newRow("cedida a esta agencia nao confirmada")
