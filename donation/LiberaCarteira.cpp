@@ -15,14 +15,20 @@ bool resultadoAceito(const QString &resultado)
     return r.isEmpty() || r == QLatin1String("NR.") || r == QLatin1String("NEG") || r == QLatin1String("NOR");
 }
 
-} // namespace
-
-bool LiberaCarteira(int doacao)
+// Without a serology typed and checked by two people there are no results
+// to vouch for: a donor refused at screening or a bag closed before its
+// tests gets no card.
+bool sorologiaConferida(FBDataProvider &dp, int doacao)
 {
-    if (doacao <= 0 || !gConexao)
-        return false;
-    FBDataProvider dp;
-    dp.setFBConexao(gConexao->Ativa());
+    const RecordsetPtr rs = dp.rsOpen(
+        QStringLiteral("SELECT 1 FROM DOACAO WHERE CODIGO=? AND DIGITADOR>0 AND SOROLOGIA_CONFERENTE>0 "
+                       "AND DIGITADOR<>SOROLOGIA_CONFERENTE"),
+        QVariantList{doacao});
+    return rs && !rs->Eof();
+}
+
+bool resultadosAceitos(FBDataProvider &dp, int doacao)
+{
     // Rows of one position in a fixed order, so that "and"/"or" joins the
     // same exams every time.
     const RecordsetPtr rs = dp.rsOpen(
@@ -56,4 +62,27 @@ bool LiberaCarteira(int doacao)
         if (!p.aceita)
             return false;
     return true;
+}
+
+// The shared connection for a donation's rows; false for no donation.
+bool conecta(FBDataProvider &dp, int doacao)
+{
+    if (doacao <= 0 || !gConexao)
+        return false;
+    dp.setFBConexao(gConexao->Ativa());
+    return true;
+}
+
+} // namespace
+
+bool LiberaCarteira(int doacao)
+{
+    FBDataProvider dp;
+    return conecta(dp, doacao) && sorologiaConferida(dp, doacao) && resultadosAceitos(dp, doacao);
+}
+
+bool ResultadosLiberamCarteira(int doacao)
+{
+    FBDataProvider dp;
+    return conecta(dp, doacao) && resultadosAceitos(dp, doacao);
 }

@@ -5,6 +5,13 @@
  *  card position is accepted when its results are (exams joined by "and" or
  *  "or" at one position), and every position must be. A result is accepted
  *  when it is "NR.", "NEG", "NOR" or empty (trimmed, any case), or when its
- *  exam does not block the card. A donation without results (a clean
- *  serology stores none) may; code 0 or less, or a failed read, may not. */
+ *  exam does not block the card. Only a serology typed and checked by two
+ *  different people vouches for anything: without it (a donor refused at
+ *  screening, a bag closed before its tests) no card. A checked serology
+ *  without results (a clean one stores none) may; code 0 or less, or a
+ *  failed read, may not. */
 bool LiberaCarteira(int doacao);
+
+/** The results' half of the rule alone, whether or not the serology was
+ *  checked: what the serology's own save judges while it is being checked. */
+bool ResultadosLiberamCarteira(int doacao);

@@ -1,5 +1,7 @@
 #include "donation/frmAutExcDoacao.h"
 
+#include "donation/AutoExclusao.h"
+
 #include "controls/axgrid.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
@@ -221,8 +223,7 @@ void frmAutExcDoacao::Salvar()
             !db->Execute(QStringLiteral("UPDATE DOACAO SET AUTO_EXCLUSAO='Sim' WHERE CODIGO=?"), {doacao}, &afetadas) ||
             afetadas < 1) {
             erro = QStringLiteral("Não foi possível definir auto-exclusão para a doação: ") + etiqueta;
-        } else if (!db->Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET SITUACAO='Inutilizado' WHERE DOACAO=?"),
-                                {doacao})) {
+        } else if (!AutoExclusao::marcaComponentes(*db, doacao)) {
             erro = QStringLiteral("Não foi possível inutilizar as bolsas em estoque para a doação: ") + etiqueta;
         }
     }

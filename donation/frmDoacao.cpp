@@ -11,6 +11,7 @@
 #include "donation/DocumentosDoador.h"
 #include "donation/Elegibilidade.h"
 #include "donation/LaudoDoador.h"
+#include "donation/DataDoacao.h"
 #include "donation/LiberaCarteira.h"
 #include "donation/frmConWSCDI.h"
 #include "donation/frmHisDoacao.h"
@@ -373,6 +374,7 @@ void frmDoacao::AtualizaDados(int Codigo, int CodigoFK, const QString &Categoria
     // The screening number is the database's: shown, never written.
     txtNumero->setText(mRsDoacao->Eof() ? QString() : mRsDoacao->value(QStringLiteral("NUMERO")).toString());
 
+    mskDataDoacao->setReadOnly(dataFixa(Codigo));
     if (Codigo < 1) {
         mskDataDoacao->setText(QDate::currentDate().toString(Formato));
         dcbEnviarCarteira->setBoundText(QStringLiteral("Não"));
@@ -472,6 +474,15 @@ void frmDoacao::Abrir()
     mskDataDoacao->setFocus();
 }
 
+bool frmDoacao::dataFixa(int codigo)
+{
+    if (codigo < 1)
+        return false;
+    bool lida = false;
+    const bool coletada = DataDoacao::coletada(*ConexaoPrincipal(), codigo, &lida);
+    return coletada || !lida;
+}
+
 bool frmDoacao::gravaTudo(QString *erro)
 {
     DbConnection *db = ConexaoPrincipal();
@@ -488,6 +499,9 @@ bool frmDoacao::gravaTudo(QString *erro)
             *erro = QStringLiteral("A doação foi encerrada e não pode mais ser alterada!");
             return false;
         }
+        *erro = DataDoacao::recusa(*db, mCodigo, mRsDoacao->value(QStringLiteral("DATA")));
+        if (!erro->isEmpty())
+            return false;
     }
     if (mCodigoFK < 1) {
         bool ok = false;

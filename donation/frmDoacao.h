@@ -139,6 +139,9 @@ private:
     void AtualizaBotoes();
     void mensagem(const QString &texto);
     bool gravaTudo(QString *erro);
+    /** Whether the saved donation codigo has a collection, so its date is
+     *  no longer typed (also when that cannot be read). */
+    static bool dataFixa(int codigo);
     QVariant municipio(const DataCombo *combo) const;
 
     int mCodigo = -1;

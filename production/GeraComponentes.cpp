@@ -1,5 +1,6 @@
 #include "production/GeraComponentes.h"
 
+#include "donation/AutoExclusao.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 
@@ -243,6 +244,10 @@ bool GravaComponentes(DbConnection &conexao, int doacao, Entrada entrada, QStrin
             *erro = QString::fromUtf8(FalhaEstoque) + QLatin1Char('\n') + c.descricao;
             return false;
         }
+    }
+    if (!AutoExclusao::marcaComponentes(conexao, doacao)) {
+        *erro = QString::fromUtf8(FalhaEstoque);
+        return false;
     }
     return true;
 }

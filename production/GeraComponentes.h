@@ -75,7 +75,8 @@ bool GeraComponentes(const QList<Componente> &registro, const QList<Estoque> &ex
  *  expiry (into entrada.vencimentoBolsa), computes the statements and runs
  *  them on conexao, inside the transaction the caller opened. A row with a
  *  release check or a movement is never deleted: the run stops there with
- *  the message and the component. False with erro on any failure. */
+ *  the message and the component. The components of a self-excluded
+ *  donation are marked unusable. False with erro on any failure. */
 bool GravaComponentes(DbConnection &conexao, int doacao, Entrada entrada, QString *erro);
 
 /** The message of a stock statement the database refused. */

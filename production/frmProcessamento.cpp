@@ -3,6 +3,7 @@
 #include "production/GeraComponentes.h"
 #include "production/LeituraNumero.h"
 
+#include "donation/AutoExclusao.h"
 #include "donation/frmHisDoacao.h"
 
 #include "controls/CodeBar128Nox.h"
@@ -1283,7 +1284,8 @@ void frmProcessamento::cmdOk_Click()
     bool ok = db.BeginTrans() && db.Execute(sql, valores, &linhas) && linhas == 1
         && db.Execute(QStringLiteral("UPDATE PROCESSAMENTO SET SANGUE_TOTAL_UDS=(SELECT COUNT(*) FROM BOLSA_ESTOQUE "
                                      "WHERE DOACAO=?) WHERE DOACAO=?"),
-                      {mCodigoDoacao, mCodigoDoacao});
+                      {mCodigoDoacao, mCodigoDoacao})
+        && AutoExclusao::marcaComponentes(db, mCodigoDoacao);
     if (!ok)
         erro = db.lastError();
     if (ok && !db.CommitTrans()) {

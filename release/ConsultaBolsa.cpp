@@ -15,12 +15,18 @@ QString colunas(bool propria)
         s += QStringLiteral(
             "COLETA.ETIQUETA_BOLSA, BE.VENCIMENTO, BE.VOLUME, TS.GRUPO || ' - ' || TS.FATOR_RH AS TIPO_SANGUINEO, "
             "D.CODIGO AS DOACAO, D.FASE, D.CAUSA_REJEICAO, D.RECEPTOR, D.DATA AS DATA_CO, D.CATEGORIA, "
-            "D.DIGITADOR, D.SOROLOGIA_CONFERENTE, 1 AS PROPRIA, ");
+            "D.DIGITADOR, D.SOROLOGIA_CONFERENTE, 1 AS PROPRIA, D.AUTO_EXCLUSAO, "
+            // The collection as the system stamped it (history 1 and 8: the
+            // collection's saves, and the processing's first), which no
+            // window edits.
+            "(SELECT MAX(H.DATA) FROM HISTORICO_DOACAO H WHERE H.DOACAO=D.CODIGO AND H.HISTORICO IN (1,8)) "
+            "AS REGISTRO_COLETA, ");
     else
         s += QStringLiteral(
             "BEM.ETIQUETA_BOLSA, BE.VENCIMENTO, BE.VOLUME, TS.GRUPO || ' - ' || TS.FATOR_RH AS TIPO_SANGUINEO, "
             "-1 AS DOACAO, 'Encerrada' AS FASE, 0 AS CAUSA_REJEICAO, 0 AS RECEPTOR, BEM.DATA_COLETA AS DATA_CO, "
-            "'Voluntário' AS CATEGORIA, 0 AS DIGITADOR, 0 AS SOROLOGIA_CONFERENTE, 0 AS PROPRIA, ");
+            "'Voluntário' AS CATEGORIA, 0 AS DIGITADOR, 0 AS SOROLOGIA_CONFERENTE, 0 AS PROPRIA, "
+            "CAST(NULL AS VARCHAR(3)) AS AUTO_EXCLUSAO, CAST(NULL AS TIMESTAMP) AS REGISTRO_COLETA, ");
     s += QStringLiteral(
         "DESTINO.DESCRICAO AS DESTINO, DESTINO.CODIGO_SHT AS DESTINO_SHT, BM_BE.CONFIRMADO, BM.AGENCIA, "
         "BM_BE.DATA_DEVOLUCAO, BM.RESERVA, "
@@ -45,12 +51,14 @@ const char *const todosMovimentos =
     "LEFT JOIN BOLSA_MOVIMENTO BM ON BM.CODIGO=BM_BE.BOLSA_MOVIMENTO "
     "LEFT JOIN DESTINO ON DESTINO.CODIGO=BM.DESTINO ";
 
-// The latest movement row: the greatest code of the component's rows, read
-// down the (BOLSA_ESTOQUE, CODIGO) descending index.
+// The latest movement row: the greatest code of the component's rows, save
+// that a fraction back from the ward gives way to an earlier fraction still
+// given (the bag is not whole again while one is out).
 const char *const ultimoMovimento =
     "LEFT JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE ON BM_BE.CODIGO=(SELECT FIRST 1 X.CODIGO "
     "FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE X WHERE X.BOLSA_ESTOQUE=BE.CODIGO "
-    "ORDER BY X.BOLSA_ESTOQUE DESC, X.CODIGO DESC) "
+    "ORDER BY CASE WHEN X.DATA_DEVOLUCAO IS NOT NULL AND UPPER(COALESCE(X.BENEFICIAMENTO,'')) "
+    "CONTAINING 'FRACIONADA' THEN 1 ELSE 0 END, X.CODIGO DESC) "
     "LEFT JOIN BOLSA_MOVIMENTO BM ON BM.CODIGO=BM_BE.BOLSA_MOVIMENTO "
     "LEFT JOIN DESTINO ON DESTINO.CODIGO=BM.DESTINO ";
 
@@ -89,6 +97,8 @@ LinhaBolsa linha(const Recordset &rs)
     l.causaRejeicao = inteiro(rs, "CAUSA_REJEICAO");
     l.receptor = inteiro(rs, "RECEPTOR");
     l.dataDoacao = rs.value(QStringLiteral("DATA_CO")).toDate();
+    l.registroColeta = rs.value(QStringLiteral("REGISTRO_COLETA")).toDate();
+    l.autoExclusao = RegraBolsa::autoExcluida(rs.value(QStringLiteral("AUTO_EXCLUSAO")));
     l.digitador = inteiro(rs, "DIGITADOR");
     l.conferenteSorologia = inteiro(rs, "SOROLOGIA_CONFERENTE");
     l.temMovimento = !rs.value(0).isNull();
@@ -111,13 +121,22 @@ QString condicaoEmEstoque()
     return QStringLiteral(
         "NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO) "
         "AND (BE.SITUACAO IS NULL OR TRIM(BE.SITUACAO)<>'Inutilizado') "
+        "AND (D.AUTO_EXCLUSAO IS NULL OR UPPER(TRIM(D.AUTO_EXCLUSAO))<>'SIM') "
         "AND BE.VENCIMENTO>=CAST(? AS DATE) "
         "AND ((BE.DOACAO IS NULL AND BEM.CODIGO IS NOT NULL) "
         " OR (D.FASE IN ('Encerrada','Aguardando Envio SHT') "
         "  AND (D.CAUSA_REJEICAO<=0 OR POSITION('AU -' IN D.CATEGORIA)>0 OR POSITION('Autóloga' IN D.CATEGORIA)>0) "
-        "  AND (D.DATA<=CAST(? AS DATE) OR (D.DIGITADOR>0 AND D.SOROLOGIA_CONFERENTE>0 "
+        "  AND ((D.DATA<=CAST(? AS DATE) AND NOT EXISTS (SELECT 1 FROM HISTORICO_DOACAO H "
+        "   WHERE H.DOACAO=D.CODIGO AND H.HISTORICO IN (1,8) AND H.DATA>=DATEADD(1 DAY TO CAST(? AS DATE)))) "
+        "   OR (D.DIGITADOR>0 AND D.SOROLOGIA_CONFERENTE>0 "
         "   AND D.DIGITADOR<>D.SOROLOGIA_CONFERENTE AND BE.CONFERENCIA1>0 AND BE.CONFERENCIA2>0 "
         "   AND BE.CONFERENCIA1<>BE.CONFERENCIA2)))) ");
+}
+
+QVariantList valoresEmEstoque()
+{
+    const QDate corte = RegraBolsa::dataCorte();
+    return {RegraBolsa::hoje(), corte, corte};
 }
 
 } // namespace ConsultaBolsa

@@ -3,6 +3,7 @@
 #include "release/SituacaoBolsa.h"
 
 #include <QString>
+#include <QVariantList>
 
 class Recordset;
 
@@ -19,7 +20,8 @@ namespace ConsultaBolsa {
 QString componente();
 
 /** Own components of a bag label (?) or a code (?), each with its latest
- *  movement only; received bags are not found. */
+ *  movement only (a fraction back from the ward gives way to an earlier one
+ *  still given); received bags are not found. */
 QString componentesPropriosComUltimoMovimento(bool porEtiqueta);
 
 /** The classifier's view of the current row of a statement above. */
@@ -28,7 +30,9 @@ LinhaBolsa linha(const Recordset &rs);
 /** Condition (on BOLSA_ESTOQUE BE, DOACAO D left-joined, BOLSA_EMPRESTIMO BEM
  *  left-joined) that holds exactly when a component is in stock and usable at
  *  the blood bank: it never moved and the classifier calls it 1 there. Binds
- *  the reference date, then the cut-off date. */
+ *  the reference date, then the cut-off date twice. */
 QString condicaoEmEstoque();
+/** The values condicaoEmEstoque() binds, for today and the INI's cut-off. */
+QVariantList valoresEmEstoque();
 
 } // namespace ConsultaBolsa

@@ -23,6 +23,49 @@ bool Liberacao::falha(const QString &texto)
     return false;
 }
 
+QString Liberacao::vereditoDoacao(const LinhaBolsa &linha, qint16 propria, const QDate &hoje, const QDate &corte,
+                                  int codigo)
+{
+    switch (RegraBolsa::etapaDoacao(linha, propria, hoje, -1, corte)) {
+    case INDISPONIVEL_AGENCIA:
+        if (linha.temMovimento) {
+            // Back at another agency: not this unit's to release.
+            mCorTexto = RegraBolsa::vermelho;
+            return QLatin1Char('(') + linha.destino.toUpper() + QLatin1Char(')');
+        }
+        [[fallthrough]]; // never moved: at the blood bank, judged by the donation
+    case LIBERADA:
+    case AGUARDANDO_LIBERACAO:
+    case AUTOLOGA:
+        mPkCodigo = codigo;
+        if (RegraBolsa::autologa(linha.categoria)) {
+            mAutologa = true;
+            mAferese = linha.categoria.contains(QLatin1String("CPH"));
+            return QStringLiteral("(AUTÓLOGA)");
+        }
+        mCorTexto = RegraBolsa::preto;
+        return QStringLiteral("(LIBERADO)");
+    case VENCIDA:
+        mCorTexto = RegraBolsa::vermelho;
+        return QStringLiteral("(VENCIDO)");
+    case REJEITADA:
+        mCorTexto = RegraBolsa::vermelho;
+        return QStringLiteral("(REJEITADO)");
+    case AGUARDANDO_SOROLOGIA:
+    case INDISPONIVEL:
+        mCorTexto = RegraBolsa::preto;
+        return QStringLiteral("(AGUARDANDO SOROLOGIA)");
+    case DESTINADA:
+    case TRANSFUNDIDA:
+    case CEDENCIA_NAO_CONFIRMADA:
+    case RESERVADA:
+    case DEVOLUCAO_NAO_CONFIRMADA:
+        break; // the donation alone never gives these
+    }
+    mCorTexto = RegraBolsa::vermelho;
+    return QStringLiteral("(INDISPONÍVEL)");
+}
+
 bool Liberacao::Processa(const QString &Codigo)
 {
     if (!mConexao)
@@ -61,54 +104,14 @@ bool Liberacao::Processa(const QString &Codigo)
     for (; !rs->Eof(); rs->MoveNext()) {
         const LinhaBolsa linha = ConsultaBolsa::linha(*rs);
         const int codigoLinha = rs->value(QStringLiteral("CODIGOBOLSA")).toInt();
-        // The same status as everywhere else, told in the conference's words:
-        // a movement that took the unit away first, then the donation.
-        const FaseBolsa fase = RegraBolsa::classifica(linha, propria, hoje, -1, corte);
         QString veredito;
-        switch (fase) {
-        case DESTINADA:
-        case TRANSFUNDIDA:
-        case RESERVADA:
-            veredito = QLatin1Char('(') + linha.destino.toUpper() + QLatin1Char(')');
+        // First the latest movement, then the donation, in the conference's
+        // words.
+        if (const std::optional<QString> destino = RegraBolsa::destinoLiberacao(linha, propria)) {
+            veredito = QLatin1Char('(') + destino->toUpper() + QLatin1Char(')');
             mCorTexto = RegraBolsa::vermelho;
-            break;
-        case CEDENCIA_NAO_CONFIRMADA:
-            veredito = QStringLiteral("(DEVOLUÇÃO NÃO CONFIRMADA)");
-            mCorTexto = RegraBolsa::vermelho;
-            break;
-        case INDISPONIVEL_AGENCIA:
-            if (linha.temMovimento) {
-                veredito = QLatin1Char('(') + linha.destino.toUpper() + QLatin1Char(')');
-                mCorTexto = RegraBolsa::vermelho;
-                break;
-            }
-            [[fallthrough]]; // never moved: at the blood bank, judged by the donation
-        case LIBERADA:
-        case AGUARDANDO_LIBERACAO:
-        case AUTOLOGA:
-            if (RegraBolsa::autologa(linha.categoria)) {
-                veredito = QStringLiteral("(AUTÓLOGA)");
-                mAutologa = true;
-                mAferese = linha.categoria.contains(QLatin1String("CPH"));
-            } else {
-                veredito = QStringLiteral("(LIBERADO)");
-                mCorTexto = RegraBolsa::preto;
-            }
-            mPkCodigo = codigoLinha;
-            break;
-        case VENCIDA:
-            veredito = QStringLiteral("(VENCIDO)");
-            mCorTexto = RegraBolsa::vermelho;
-            break;
-        case REJEITADA:
-            veredito = QStringLiteral("(REJEITADO)");
-            mCorTexto = RegraBolsa::vermelho;
-            break;
-        case AGUARDANDO_SOROLOGIA:
-        case INDISPONIVEL:
-            veredito = QStringLiteral("(AGUARDANDO SOROLOGIA)");
-            mCorTexto = RegraBolsa::preto;
-            break;
+        } else {
+            veredito = vereditoDoacao(linha, propria, hoje, corte, codigoLinha);
         }
         mFase += linha.descricao.trimmed() + QLatin1Char('[') + QString::number(codigoLinha) + QStringLiteral("]\n")
                  + veredito + QLatin1Char('\n');

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 class DbConnection;
+struct LinhaBolsa;
 
 /** Release verdict of the components of a bag label, or of one component,
  *  for the two-person release conference. Reads only, on the connection it
@@ -33,6 +35,10 @@ public:
 
 private:
     bool falha(const QString &texto);
+    /** The verdict of a component whose latest movement left it here: by
+     *  its expiry, category and donation; notes what may be released. */
+    QString vereditoDoacao(const LinhaBolsa &linha, qint16 propria, const QDate &hoje, const QDate &corte,
+                           int codigo);
 
     DbConnection *mConexao = nullptr;
     int mPkCodigo = -1;

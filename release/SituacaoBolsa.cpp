@@ -70,6 +70,12 @@ bool inutilizada(const QString &situacao)
     return situacao.trimmed() == QLatin1String("Inutilizado");
 }
 
+bool autoExcluida(const QVariant &autoExclusao)
+{
+    return !autoExclusao.isNull()
+           && autoExclusao.toString().trimmed().compare(QLatin1String("Sim"), Qt::CaseInsensitive) == 0;
+}
+
 bool vencida(const QDate &vencimento, const QDate &data)
 {
     // A component without an expiry cannot be shown to be usable.
@@ -89,7 +95,11 @@ bool liberadaConferencia(int conferencia1, int conferencia2)
 
 bool exigeConferencias(const LinhaBolsa &linha, const QDate &corte)
 {
-    return linha.propria && !(linha.dataDoacao.isValid() && linha.dataDoacao <= corte);
+    if (!linha.propria)
+        return false;
+    const bool datadaAntes = linha.dataDoacao.isValid() && linha.dataDoacao <= corte;
+    const bool coletadaDepois = linha.registroColeta.isValid() && linha.registroColeta > corte;
+    return !datadaAntes || coletadaDepois;
 }
 
 namespace {
@@ -97,6 +107,12 @@ namespace {
 bool agenciaVazia(const QVariant &agencia)
 {
     return agencia.isNull() || agencia.toString().trimmed().isEmpty();
+}
+
+// A receipt is pending while the row holds any value but -1.
+bool confirmacaoPendente(const QVariant &confirmado)
+{
+    return !confirmado.isNull() && confirmado.toInt() != -1;
 }
 
 bool daAgencia(const QVariant &agencia, qint16 agenciaPropria)
@@ -111,8 +127,9 @@ bool daAgencia(const QVariant &agencia, qint16 agenciaPropria)
 FaseBolsa etapaDoacao(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate &data, int receptor,
                       const QDate &corte)
 {
-    // A self-excluded donation's bags are never usable, whatever the rest says.
-    if (inutilizada(linha.situacao))
+    // A self-excluded donation's bags are never usable, whatever the rest
+    // says and whenever they were made.
+    if (inutilizada(linha.situacao) || linha.autoExclusao)
         return REJEITADA;
     if (encerrada(linha.fase)) {
         if (vencida(linha.vencimento, data))
@@ -147,15 +164,21 @@ FaseBolsa classifica(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate
         return etapa1;
     const QString tipo = linha.destinoSht.isNull() ? QString() : linha.destinoSht.toString();
     if (!linha.destinoSht.isNull() && tipo == QLatin1String("01")) {
-        // Back from the ward, or only a fraction given: judged as if in stock.
-        // A returned bag is the transfusing agency's again, and the blood
-        // bank's (own agency 1) whichever agency transfused it.
-        if (linha.devolvido && agenciaPropria == 1 && etapa1 == INDISPONIVEL_AGENCIA) {
-            LinhaBolsa doBanco = linha;
-            doBanco.agencia = QVariant();
-            return etapaDoacao(doBanco, agenciaPropria, data, receptor, corte);
+        // Back from the ward: in stock again only once its receipt is
+        // confirmed. A returned bag is the transfusing agency's again, and
+        // the blood bank's (own agency 1) whichever agency transfused it.
+        if (linha.devolvido) {
+            if (confirmacaoPendente(linha.confirmado))
+                return DEVOLUCAO_NAO_CONFIRMADA;
+            if (agenciaPropria == 1 && etapa1 == INDISPONIVEL_AGENCIA) {
+                LinhaBolsa doBanco = linha;
+                doBanco.agencia = QVariant();
+                return etapaDoacao(doBanco, agenciaPropria, data, receptor, corte);
+            }
+            return etapa1;
         }
-        if (linha.devolvido || linha.beneficiamento.contains(QLatin1String("FRACIONADA")))
+        // Only a fraction given: the rest is judged as if in stock.
+        if (linha.beneficiamento.contains(QLatin1String("FRACIONADA")))
             return etapa1;
         return (!linha.reserva.isNull() && linha.reserva.toInt() == 0) ? TRANSFUNDIDA : RESERVADA;
     }
@@ -163,11 +186,27 @@ FaseBolsa classifica(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate
         && (tipo == QLatin1String("02") || tipo == QLatin1String("06") || tipo.isEmpty())) {
         if (!agenciaVazia(linha.agencia) && linha.agencia.toInt() != agenciaPropria)
             return INDISPONIVEL_AGENCIA;
-        if (!linha.confirmado.isNull() && linha.confirmado.toInt() != -1)
+        if (confirmacaoPendente(linha.confirmado))
             return CEDENCIA_NAO_CONFIRMADA;
         return etapa1;
     }
     return DESTINADA;
+}
+
+std::optional<QString> destinoLiberacao(const LinhaBolsa &linha, qint16 agenciaPropria)
+{
+    if (!linha.temMovimento)
+        return std::nullopt;
+    const QString tipo = linha.destinoSht.isNull() ? QString() : linha.destinoSht.toString();
+    // Given, reserved, discarded, lent or returned elsewhere and not back.
+    if ((linha.destinoSht.isNull() || tipo != QLatin1String("02")) && !linha.devolvido)
+        return linha.destino;
+    // Ceded to another agency.
+    if (!agenciaVazia(linha.agencia) && linha.agencia.toInt() != agenciaPropria && !linha.devolvido)
+        return linha.destino;
+    if (confirmacaoPendente(linha.confirmado))
+        return QStringLiteral("Devolução não confirmada");
+    return std::nullopt;
 }
 
 QString palavra(FaseBolsa fase, const LinhaBolsa &linha)
@@ -186,6 +225,7 @@ QString palavra(FaseBolsa fase, const LinhaBolsa &linha)
     case REJEITADA: return QStringLiteral("(REJEITADA)");
     case INDISPONIVEL: return QStringLiteral("(INDISPONÍVEL)");
     case AGUARDANDO_LIBERACAO: return QStringLiteral("(AGUARDANDO LIBERAÇÃO)");
+    case DEVOLUCAO_NAO_CONFIRMADA: return QStringLiteral("(DEVOLUÇÃO NÃO CONFIRMADA)");
     }
     return {};
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 /** Status of a stock component, derived (never stored) from its donation, its
  *  expiry, the unit's own agency and its latest movement. */
 enum FaseBolsa : quint8 {
@@ -21,6 +23,10 @@ enum FaseBolsa : quint8 {
     /** Closed and signed off, but the two release checks are not both made:
      *  it may be discarded, never transfused, ceded or labelled. */
     AGUARDANDO_LIBERACAO = 11,
+    /** Back from the ward, the receipt of its transfusion row not
+     *  confirmed: here, so it may be discarded, never transfused, ceded or
+     *  labelled. */
+    DEVOLUCAO_NAO_CONFIRMADA = 12,
 };
 
 /** What the classifier reads of one component: its row with its donation (or
@@ -40,6 +46,10 @@ struct LinhaBolsa
     int causaRejeicao = 0;
     int receptor = 0;
     QDate dataDoacao;
+    /** The day the system last recorded the donation's collection (a
+     *  history row it stamps itself); invalid when it recorded none. */
+    QDate registroColeta;
+    bool autoExclusao = false;    ///< the donor asked that the donation not be used
     int digitador = 0;            ///< who typed the serology; 0 when nobody
     int conferenteSorologia = 0;  ///< who checked it; 0 when nobody
     // the latest movement row
@@ -57,9 +67,10 @@ struct LinhaBolsa
  *  status and the stock view's SQL say the same thing with these. */
 namespace RegraBolsa {
 
-/** Donations dated up to this day are spared the serology sign-off and the
- *  release checks (they were released before both were recorded). Read from
- *  the INI key once per call; 2017-09-26 when the key is empty or bad. */
+/** Donations dated and collected up to this day are spared the serology
+ *  sign-off and the release checks (they were released before both were
+ *  recorded). Read from the INI key once per call; 2017-09-26 when the key
+ *  is empty or bad. */
 QDate dataCorte();
 /** The default of the cut-off date. */
 QDate dataCortePadrao();
@@ -77,10 +88,14 @@ bool encerrada(const QString &fase);        ///< "Encerrada" or "Aguardando Envi
 bool emSorologia(const QString &fase);      ///< "Aguardando Sorologia" or "Aguardando conferência", exactly
 bool autologa(const QString &categoria);    ///< contains "AU -" or "Autóloga"
 bool inutilizada(const QString &situacao);  ///< self-excluded: "Inutilizado"
+bool autoExcluida(const QVariant &autoExclusao); ///< DOACAO.AUTO_EXCLUSAO says "Sim"
 bool vencida(const QDate &vencimento, const QDate &data); ///< expires before data
 bool sorologiaConferida(int digitador, int conferente);   ///< both recorded, by different people
 bool liberadaConferencia(int conferencia1, int conferencia2); ///< both checks, by different people
-/** Whether the sign-off and release checks are needed for this component. */
+/** Whether the sign-off and release checks are needed for this component:
+ *  always for an own component, unless its donation is dated up to corte and
+ *  no collection of it was recorded after corte (a date typed later does
+ *  not spare a bag collected since). */
 bool exigeConferencias(const LinhaBolsa &linha, const QDate &corte);
 
 /** The result of step 1 alone: the donation and the component. */
@@ -90,6 +105,12 @@ FaseBolsa etapaDoacao(const LinhaBolsa &linha, qint16 agenciaPropria, const QDat
 /** The status of the component at data for receptor (0 or less: none). */
 FaseBolsa classifica(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate &data, int receptor,
                      const QDate &corte);
+
+/** What the release conference reads first in the latest movement: the
+ *  destination that took the component away, "Devolução não confirmada"
+ *  for a receipt not confirmed, or nothing when the movement leaves it to
+ *  the donation's judgement. */
+std::optional<QString> destinoLiberacao(const LinhaBolsa &linha, qint16 agenciaPropria);
 
 /** The status word of a code: "(LIBERADA)", "(AUTÓLOGA/LIBERADA)" … */
 QString palavra(FaseBolsa fase, const LinhaBolsa &linha);

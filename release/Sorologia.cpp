@@ -2,6 +2,7 @@
 
 #include "release/SituacaoBolsa.h"
 
+#include "donation/DataDoacao.h"
 #include "donation/LiberaCarteira.h"
 #include "platform/db/DbConnection.h"
 
@@ -240,6 +241,12 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
 
     const QString fase = novaFase(g.pedido, estado.categoriaCph);
     Recordset &rs = *g.rsDoacao;
+    // Whatever the window let through: a collected donation keeps its date.
+    if (rs.fieldIndex(QStringLiteral("DATA")) >= 0) {
+        const QString data = DataDoacao::recusa(*db, g.doacao, rs.value(QStringLiteral("DATA")));
+        if (!data.isEmpty())
+            return desfaz(data);
+    }
     rs.setValue(QStringLiteral("FASE"), fase);
     // The people are who is logged in at each step, never a name picked.
     switch (g.pedido) {
@@ -319,7 +326,7 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
         return desfaz(QStringLiteral("Não foi possível registrar  histórico !"));
 
     // The card rule reads the results just written, in this transaction.
-    const bool carteira = LiberaCarteira(g.doacao);
+    const bool carteira = ResultadosLiberamCarteira(g.doacao);
     if ((g.pedido == Pedido::Conferencia || g.pedido == Pedido::Envio) && !carteira
         && !RegraBolsa::autologa(categoria) && causa <= 0)
         return desfaz(QStringLiteral("Há exame que bloqueia a carteira com resultado alterado e nenhuma causa de "

@@ -103,7 +103,8 @@ int passos(DbConnection *db, int doacao);
 
 /** The save, in one transaction on db: re-reads the donation with a lock
  *  (another workstation's step since the load, or one still holding the
- *  row, refuses the save: load it again), judges the request there, writes
+ *  row, refuses the save: load it again), judges the request there (a
+ *  changed date of a collected donation is refused), writes
  *  the donation row with its new phase and people, the donor's block, the
  *  bag segment, the results, the history row and the exam-report letter
  *  flag, and commits. False, rolled back, with the message in erro;

@@ -128,7 +128,8 @@ bool clsBolsa::MatchTransfusao(const QString &Data, const QString &Codigo, int f
 
 bool clsBolsa::MatchInutilizacao(const QString &Codigo)
 {
-    return aceita(QString(), Codigo, -1, {LIBERADA, VENCIDA, AUTOLOGA, REJEITADA, AGUARDANDO_LIBERACAO});
+    return aceita(QString(), Codigo, -1,
+                  {LIBERADA, VENCIDA, AUTOLOGA, REJEITADA, AGUARDANDO_LIBERACAO, DEVOLUCAO_NAO_CONFIRMADA});
 }
 
 bool clsBolsa::MatchCedencia(const QString &Data, const QString &Codigo)

@@ -6,6 +6,7 @@
 #include "controls/PesquisaBolsa.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
+#include "donation/DataDoacao.h"
 #include "donation/frmHisDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "platform/db/DbConnection.h"
@@ -342,6 +343,10 @@ void frmSorResultado::CarregaDoacao(int codigo)
     mBDoador.setRecordset(mRsDoador);
     mBDoacao.carrega();
     mBDoador.carrega();
+    // Collected: its date is the collection's and is no longer typed here.
+    bool lida = false;
+    const bool coletada = DataDoacao::coletada(*db, codigo, &lida);
+    mskDataDoacao->setReadOnly(coletada || !lida);
     lblFase->setText(mFase);
     lblNumero->setText(doacao->value(QStringLiteral("NUMERO")).toString());
     Label16->setText(doacao->value(QStringLiteral("CATEGORIA")).toString());

@@ -25,6 +25,7 @@ const QStringList fixture = {
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, ASSINATURA) VALUES (5, 'DIGITADORA', 'Ativo', x'4449474954')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (6, 'SEM ASSINATURA', 'Ativo')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, ASSINATURA) VALUES (7, 'CONFERENTE', 'Ativo', x'434F4E46')",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (8, 'DIGITADOR SEM ASSINATURA', 'Ativo')",
     // Card exams: own result over default, hematocrit, retired, above 12.
     "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO) VALUES "
     "(1, 1, 1, 'HIV', 'NEG')",
@@ -39,9 +40,9 @@ const QStringList fixture = {
     "VALUES (6, 6, 0, '', 'NEG', 1)",
     "INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, CIDADE, ENDERECO, CODIGO_NR, CODIGO_ANO) VALUES "
     "(1, 'JOSE CARLOS DA SILVA SANTOS', '1980-01-01', 'Masculino', 3, 'RUA XV, 10', 4711, 24)",
-    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO, HEMATOCRITO, "
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO, HEMATOCRITO, DIGITADOR, "
     "SOROLOGIA_CONFERENTE, SOROLOGIA_CONFERENTE2, DOCUMENTO_TIPO, DOCUMENTO) VALUES (1, 1, '2026-03-10', "
-    "'Encerrada', 'VO - Voluntário', 11, 42.4, 6, 7, '1 - RG', '12.345')",
+    "'Encerrada', 'VO - Voluntário', 11, 42.4, 8, 6, 7, '1 - RG', '12.345')",
     "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (1, '26000000011')",
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (1, 1, 1, 'INC')",
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (2, 1, 4, 'POS')",
@@ -50,10 +51,13 @@ const QStringList fixture = {
     "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO) VALUES "
     "(2, 1, '2025-01-10', 'Encerrada', 'VO - Voluntário', 11)",
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (4, 2, 6, 'POS')",
+    // Refused at screening: closed, never typed, never tested.
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO, CAUSA_REJEICAO) VALUES "
+    "(4, 1, '2026-03-10', 'Encerrada', 'VO - Voluntário', 99, 0)",
     // A donor without a city has no card record.
     "INSERT INTO DOADOR (CODIGO, NOME, SEXO) VALUES (2, 'SEM CIDADE', 'Feminino')",
-    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DOCUMENTO_TIPO, DOCUMENTO) VALUES "
-    "(3, 2, '2026-03-10', 'Encerrada', 11, '2 - CTPS', '99')",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DOCUMENTO_TIPO, DOCUMENTO, DIGITADOR, "
+    "SOROLOGIA_CONFERENTE) VALUES (3, 2, '2026-03-10', 'Encerrada', 11, '2 - CTPS', '99', 5, 7)",
     // The unit's settings row is found by unit, not by the row's own code.
     // The unit is 2: the row whose own code is 2 belongs to unit 3.
     "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, NOME_FANTASIA, RAZAO_SOCIAL, CIDADE, CNPJ) VALUES "
@@ -133,7 +137,7 @@ private slots:
         QCOMPARE(campo(rs, "SEXO"), QStringLiteral("MASCULINO"));
         QCOMPARE(campo(rs, "CODIGO_NR"), QStringLiteral("4711"));
         QCOMPARE(campo(rs, "GRUPO_SANGUINEO"), QStringLiteral("O"));
-        // No typist: the first checker has no signature either, the second's is taken.
+        // The typist and the first checker have no signature: the second's is taken.
         QCOMPARE(rs->value(QStringLiteral("ASSINATURA")).toByteArray(), QByteArray("CONF"));
     }
 
@@ -253,6 +257,7 @@ private slots:
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("blocked by the serology") << 2 << "A carteira de doação não está liberada para esta doação!";
         QTest::newRow("not saved") << -1 << "A carteira de doação não está liberada para esta doação!";
+        QTest::newRow("refused at screening") << 4 << "A carteira de doação não está liberada para esta doação!";
         QTest::newRow("donor without city") << 3 << "Não existem dados para serem apresentados!";
     }
     void carteiraRecusada()

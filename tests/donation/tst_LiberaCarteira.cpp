@@ -26,7 +26,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(mBase.abre());
-        QVERIFY(mBase.executa({"INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR')"}));
+        QVERIFY(mBase.executa({"INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR')",
+                               "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'DIGITA')",
+                               "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'CONFERE')"}));
     }
     void cleanupTestCase() { mBase.fecha(); }
 
@@ -60,8 +62,9 @@ private slots:
         QFETCH(QList<Resultado>, resultados);
         QFETCH(bool, libera);
         const int doacao = ++mCaso;
-        QVERIFY(mBase.executa({QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE) VALUES (%1, 1, "
-                                              "CURRENT_DATE, 'Encerrada')")
+        // Typed by one person and checked by another.
+        QVERIFY(mBase.executa({QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, DIGITADOR, "
+                                              "SOROLOGIA_CONFERENTE) VALUES (%1, 1, CURRENT_DATE, 'Encerrada', 5, 6)")
                                    .arg(doacao)}));
         int ordem = 0;
         for (const Resultado &r : resultados) {
@@ -74,6 +77,45 @@ private slots:
                                         {exame, doacao, exame, r.resultado}));
         }
         QCOMPARE(LiberaCarteira(doacao), libera);
+    }
+
+    // Results count only once a serology was typed and checked by two
+    // people: a donation refused at screening or closed before its tests
+    // has no results to vouch for, whatever it stores.
+    void semSorologiaConferida_data()
+    {
+        QTest::addColumn<QVariant>("digitador");
+        QTest::addColumn<QVariant>("conferente");
+        QTest::addColumn<bool>("comResultado");
+        QTest::addColumn<bool>("libera");
+        const QVariant nada;
+        QTest::newRow("never typed, no rows") << nada << nada << false << false;
+        QTest::newRow("typed, not checked") << QVariant(5) << nada << true << false;
+        QTest::newRow("checked without a typist") << nada << QVariant(6) << false << false;
+        QTest::newRow("checked, no rows") << QVariant(5) << QVariant(6) << false << true;
+        QTest::newRow("checked, clean row") << QVariant(5) << QVariant(6) << true << true;
+    }
+    void semSorologiaConferida()
+    {
+        QFETCH(QVariant, digitador);
+        QFETCH(QVariant, conferente);
+        QFETCH(bool, comResultado);
+        QFETCH(bool, libera);
+        const int doacao = ++mCaso;
+        QVERIFY(mBase.db()->Execute(QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, "
+                                                   "DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (?, 1, CURRENT_DATE, "
+                                                   "'Encerrada', 99, ?, ?)"),
+                                    {doacao, digitador, conferente}));
+        if (comResultado) {
+            QVERIFY(mBase.db()->Execute(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, "
+                                                       "BLOQUEIA_CARTEIRA) VALUES (?, 1, 1, 1)"),
+                                        {doacao * 100}));
+            QVERIFY(mBase.db()->Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, "
+                                                       "RESULTADO) VALUES (?, ?, ?, 'NR.')"),
+                                        {doacao * 100, doacao, doacao * 100}));
+        }
+        QCOMPARE(LiberaCarteira(doacao), libera);
+        QCOMPARE(ResultadosLiberamCarteira(doacao), true);
     }
 
     void semDoacao()

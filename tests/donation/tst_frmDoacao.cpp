@@ -1,4 +1,5 @@
 #include "donation/frmConWSCDI.h"
+#include "donation/DataDoacao.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "controls/DataCombo.h"
@@ -293,6 +294,39 @@ private slots:
         QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt(), doadores + 1);
         QCOMPARE(contaFotos(), fotos + 1);
         QVERIFY(mBase.executa({"DROP TRIGGER DOACAO_RECUSA", "DROP EXCEPTION RECUSA"}));
+    }
+
+    // Once collected, the donation's date is no longer the reception's.
+    void dataFixaDepoisDaColeta()
+    {
+        QVERIFY(mBase.executa(
+            {"INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, NATURALIDADE, CIDADE, PROFISSAO, PAIS, "
+             "NACIONALIDADE) VALUES (3, 'ANA COLETADA', '1990-01-01', 'Masculino', 3, 3, 1, 1, '1 - Brasileira')",
+             "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, DOCUMENTO_TIPO, DOCUMENTO, DOCUMENTO_ESTADO, "
+             "ORGAO_EMISSOR, ALTURA, RECEPTOR, CONSULTA_CDI) VALUES (30, 3, CURRENT_DATE, 'Aguardando Processamento', "
+             "'VO - Voluntário', '2 - CTPS', '12345', 16, 4, 1.6, 1, 'Apto')",
+             "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (30, '3003')"}));
+        frmDoacao w;
+        w.AtualizaDados(30, -1, QString());
+        QVERIFY(w.mskDataDoacao->isReadOnly());
+        preenche(w, QStringLiteral("ANA COLETADA"));
+        w.mskDataDoacao->setText(QStringLiteral("01/01/2017"));
+        w.Salvar();
+        QCOMPARE(mBase.textos(), QStringList{DataDoacao::msgFixa});
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT DATA FROM DOACAO WHERE CODIGO=30")).toDate(), QDate::currentDate());
+
+        mBase.captura();
+        w.mskDataDoacao->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        w.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+
+        // Not yet collected: the box still takes a date.
+        frmDoacao outra;
+        outra.AtualizaDados(21, -1, QString());
+        QVERIFY(!outra.mskDataDoacao->isReadOnly());
+        frmDoacao nova;
+        nova.AtualizaDados(-1, -1, QString());
+        QVERIFY(!nova.mskDataDoacao->isReadOnly());
     }
 
     void validacaoParaNaPrimeiraFalha()

@@ -4,6 +4,7 @@
 #include "controls/frmListagem.h"
 #include "donation/Triagem.h"
 #include "donation/frmConWSCDI.h"
+#include "donation/frmDoacao.h"
 #include "donation/frmTriagem.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbConnection.h"
@@ -625,6 +626,42 @@ private slots:
             const QString caixas = mBase.textos().join(QLatin1Char('|'));
             QVERIFY2(caixas.contains(QStringLiteral("outra estação")), qPrintable(caixas));
         }
+    }
+
+    // A donor refused here never reaches a serology: the reception offers no
+    // card and no card letter for that donation, and neither is printed.
+    void recusadaSemCarteira()
+    {
+        const int codigo = doacao(QStringLiteral("Aguardando Entrevista"));
+        {
+            frmTriagem w;
+            w.CarregaDados(codigo);
+            preenche(w, QStringLiteral("Não"), QString(), QString());
+            w.dcbCausaRejeicao->setBoundText(61);
+            mBase.captura({QMessageBox::Yes});
+            w.Salvar();
+        }
+        QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Encerrada"));
+        QCOMPARE(valorDoacao(codigo, "TIPO_SANGUINEO").toInt(), 99);
+
+        FakeFrame frame;
+        gPermissao->Add(QStringLiteral("Doação"), true, true, true, true, true, frmDoacao::Chave);
+        frmDoacao recepcao;
+        recepcao.AtualizaDados(codigo, -1, QString());
+        QVERIFY(!frame.acao(QStringLiteral("mnuArqCarDoacao"))->isEnabled());
+        QVERIFY(!frame.acao(QStringLiteral("botCarDoacao"))->isEnabled());
+        QVERIFY(!frame.acao(QStringLiteral("mnuArqCarEnvCarDoacao"))->isEnabled());
+        QVERIFY(!frame.acao(QStringLiteral("botCarEnvCarDoacao"))->isEnabled());
+        mBase.captura();
+        recepcao.EmitirCarteira();
+        recepcao.EmitirCarEnvCarDoacao();
+        QCOMPARE(mBase.textos(),
+                 QStringList(2, QStringLiteral("A carteira de doação não está liberada para esta doação!")));
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=? AND HISTORICO=12"),
+                             {codigo})
+                     .toInt(),
+                 0);
+        direitos(QStringLiteral("IACP"));
     }
 
     // The state system refuses: the donation stays unsent, the refusal is

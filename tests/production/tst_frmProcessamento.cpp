@@ -131,6 +131,7 @@ private slots:
     void validaDados_data();
     void validaDados();
     void aferese();
+    void autoExcluidaMarcaComponentes();
     void divisaoEComponentes();
     void estados_data();
     void estados();
@@ -463,6 +464,38 @@ void tst_frmProcessamento::aferese()
     const QVariant codigos = valor(QStringLiteral("SELECT LIST(CODIGO) FROM BOLSA_ESTOQUE WHERE DOACAO=5"));
     QVERIFY(w.Grava());
     QCOMPARE(valor(QStringLiteral("SELECT LIST(CODIGO) FROM BOLSA_ESTOQUE WHERE DOACAO=5")), codigos);
+}
+
+// Donations self-excluded before processing: every component made for them
+// is unusable from the start, and nothing on screen says why.
+void tst_frmProcessamento::autoExcluidaMarcaComponentes()
+{
+    QVERIFY(mCon.Execute(QStringLiteral("UPDATE DOACAO SET AUTO_EXCLUSAO='Sim' WHERE CODIGO IN (4, 5)")));
+    {
+        frmProcessamento w(nullptr, &mCon);
+        QVERIFY(w.CarregaDados(5));
+        w.dcbAfeDivisao->setCurrentText(QStringLiteral("Dupla"));
+        QVERIFY(w.Grava());
+    }
+    {
+        frmProcessamento w(nullptr, &mCon);
+        QVERIFY(w.CarregaDados(4));
+        const QStringList valores{QStringLiteral("0,50"), QStringLiteral("100"), QStringLiteral("110"),
+                                  QStringLiteral("2")};
+        for (int i = 0; i < 4; ++i)
+            w.txtSTValor[i]->setText(valores.at(i));
+        w.cmdOk->click();
+    }
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE WHERE DOACAO IN (4, 5)")).toInt(), 3);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE WHERE DOACAO IN (4, 5) AND "
+                                  "SITUACAO='Inutilizado'")).toInt(),
+             3);
+    // Others' components stay as they were.
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE WHERE SITUACAO IS NOT NULL AND "
+                                  "DOACAO NOT IN (4, 5)")).toInt(),
+             0);
+    for (const TestEnv::Message &caixa : std::as_const(mLog))
+        QVERIFY2(!caixa.text.contains(QStringLiteral("xclus"), Qt::CaseInsensitive), qPrintable(caixa.text));
 }
 
 void tst_frmProcessamento::validaDados()

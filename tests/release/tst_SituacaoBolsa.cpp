@@ -61,6 +61,8 @@ class tst_SituacaoBolsa : public QObject
 private slots:
     void classifica_data();
     void classifica();
+    void destinoDaLiberacao_data();
+    void destinoDaLiberacao();
     void textoDoStatus();
     void dataCorteDoIni();
 };
@@ -114,6 +116,12 @@ void tst_SituacaoBolsa::classifica_data()
         << "(REJEITADA)";
     QTest::newRow("inutilizada") << L([](LinhaBolsa &l) { l.situacao = "Inutilizado"; }) << 1 << -1 << 9
                                  << "(REJEITADA)";
+    // Self-excluded: whatever its components say of themselves.
+    QTest::newRow("auto-excluida sem marca") << L([](LinhaBolsa &l) { l.autoExclusao = true; }) << 1 << -1 << 9
+                                             << "(REJEITADA)";
+    QTest::newRow("autologa auto-excluida")
+        << L([](LinhaBolsa &l) { l.categoria = autologa; l.receptor = 7; l.autoExclusao = true; }) << 1 << 7 << 9
+        << "(REJEITADA)";
     QTest::newRow("rejeitada") << L([](LinhaBolsa &l) { l.causaRejeicao = 1; }) << 1 << -1 << 9 << "(REJEITADA)";
     QTest::newRow("aguardando conferencia") << L([](LinhaBolsa &l) { l.fase = "Aguardando conferência";
                                                                      l.vencimento = hoje.addDays(-9); })
@@ -148,6 +156,16 @@ void tst_SituacaoBolsa::classifica_data()
         << L([](LinhaBolsa &l) { l.dataDoacao = corte; l.conferencia1 = l.conferencia2 = 0; l.digitador = 0;
                                  l.conferenteSorologia = 0; })
         << 1 << -1 << 1 << "(LIBERADA)";
+    QTest::newRow("antes do corte coletada antes")
+        << L([](LinhaBolsa &l) { l.dataDoacao = corte; l.registroColeta = corte; l.conferencia1 = 0; l.digitador = 0; })
+        << 1 << -1 << 1 << "(LIBERADA)";
+    // A date typed back after the collection does not spare the bag.
+    QTest::newRow("datada antes do corte coletada depois")
+        << L([](LinhaBolsa &l) { l.dataDoacao = corte; l.registroColeta = corte.addDays(1); l.digitador = 0; })
+        << 1 << -1 << 7 << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("datada antes do corte coletada depois sem conferencias")
+        << L([](LinhaBolsa &l) { l.dataDoacao = corte; l.registroColeta = hoje; l.conferencia1 = 0; })
+        << 1 << -1 << 11 << "(AGUARDANDO LIBERAÇÃO)";
     QTest::newRow("dia seguinte ao corte sem nada")
         << L([](LinhaBolsa &l) { l.dataDoacao = corte.addDays(1); l.conferencia1 = l.conferencia2 = 0; })
         << 1 << -1 << 11 << "(AGUARDANDO LIBERAÇÃO)";
@@ -167,22 +185,33 @@ void tst_SituacaoBolsa::classifica_data()
                                  l.vencimento = hoje.addDays(-1); })
         << 1 << -1 << 6 << "(VENCIDA)";
     QTest::newRow("devolvida da transfusao fica etapa 1")
-        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; }) << 1 << -1 << 1
-        << "(LIBERADA)";
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = -1; })
+        << 1 << -1 << 1 << "(LIBERADA)";
+    QTest::newRow("devolvida confirmacao vazia")
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = {}; })
+        << 1 << -1 << 1 << "(LIBERADA)";
+    QTest::newRow("devolvida nao confirmada")
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; }) << 1 << -1 << 12
+        << "(DEVOLUÇÃO NÃO CONFIRMADA)";
     QTest::newRow("devolvida sem conferencias")
-        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.conferencia1 = 0; })
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = -1;
+                                 l.conferencia1 = 0; })
         << 1 << -1 << 11 << "(AGUARDANDO LIBERAÇÃO)";
     QTest::newRow("devolvida de outra agencia no banco")
-        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.agencia = 3; }) << 1 << -1
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = -1;
+                                 l.agencia = 3; }) << 1 << -1
         << 1 << "(LIBERADA)";
     QTest::newRow("devolvida na agencia que transfundiu")
-        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.agencia = 3; }) << 3 << -1
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = -1;
+                                 l.agencia = 3; }) << 3 << -1
         << 1 << "(LIBERADA)";
     QTest::newRow("devolvida de outra agencia em outra agencia")
-        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.agencia = 3; }) << 4 << -1
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = -1;
+                                 l.agencia = 3; }) << 4 << -1
         << 2 << "(INDISPONÍVEL PARA ESSA AGÊNCIA)";
     QTest::newRow("devolvida de outra agencia no banco, vencida")
-        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.agencia = 3;
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = -1;
+                                 l.agencia = 3;
                                  l.vencimento = hoje.addDays(-1); })
         << 1 << -1 << 6 << "(VENCIDA)";
     QTest::newRow("cedida a esta agencia nao confirmada")
@@ -221,6 +250,56 @@ void tst_SituacaoBolsa::classifica()
     const FaseBolsa fase = RegraBolsa::classifica(linha, qint16(agencia), hoje, receptor, corte);
     QCOMPARE(int(fase), codigo);
     QCOMPARE(RegraBolsa::palavra(fase, linha), palavra);
+}
+
+// What the release conference reads in the latest movement first.
+void tst_SituacaoBolsa::destinoDaLiberacao_data()
+{
+    QTest::addColumn<LinhaBolsa>("linha");
+    QTest::addColumn<int>("agencia");
+    QTest::addColumn<QVariant>("destino"); // null: left to the donation
+    const auto L = [](auto f) { return com(f); };
+    const QVariant nada;
+    const QVariant pendente(QStringLiteral("Devolução não confirmada"));
+    QTest::newRow("nunca moveu") << liberada() << 1 << nada;
+    QTest::newRow("transfundida") << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); }) << 1
+                                  << QVariant("Transfusão");
+    QTest::newRow("reservada") << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.reserva = -1; }) << 1
+                               << QVariant("Transfusão");
+    QTest::newRow("fracao dada")
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.beneficiamento = "FRACIONADA";
+                                 l.confirmado = -1; })
+        << 1 << QVariant("Transfusão");
+    QTest::newRow("devolvida confirmada")
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; l.confirmado = -1; }) << 1
+        << nada;
+    QTest::newRow("devolvida nao confirmada")
+        << L([](LinhaBolsa &l) { movimento(l, "01", "Transfusão"); l.devolvido = true; }) << 1 << pendente;
+    QTest::newRow("devolucao 06 confirmada")
+        << L([](LinhaBolsa &l) { movimento(l, "06", "Devolução a banco"); l.confirmado = -1; }) << 1
+        << QVariant("Devolução a banco");
+    QTest::newRow("cedida a esta agencia confirmada")
+        << L([](LinhaBolsa &l) { movimento(l, "02", "Cedido"); l.agencia = 3; l.confirmado = -1; }) << 3 << nada;
+    QTest::newRow("cedida a esta agencia nao confirmada")
+        << L([](LinhaBolsa &l) { movimento(l, "02", "Cedido"); l.agencia = 3; }) << 3 << pendente;
+    QTest::newRow("cedida a outra agencia")
+        << L([](LinhaBolsa &l) { movimento(l, "02", "Cedido"); l.agencia = 4; l.confirmado = -1; }) << 3
+        << QVariant("Cedido");
+    QTest::newRow("descarte") << L([](LinhaBolsa &l) { movimento(l, "03", "Inutilização"); }) << 1
+                              << QVariant("Inutilização");
+    QTest::newRow("destino sem tipo") << L([](LinhaBolsa &l) { movimento(l, QVariant(), "Sem tipo"); }) << 1
+                                      << QVariant("Sem tipo");
+}
+
+void tst_SituacaoBolsa::destinoDaLiberacao()
+{
+    QFETCH(LinhaBolsa, linha);
+    QFETCH(int, agencia);
+    QFETCH(QVariant, destino);
+    const std::optional<QString> obtido = RegraBolsa::destinoLiberacao(linha, qint16(agencia));
+    QCOMPARE(obtido.has_value(), !destino.isNull());
+    if (obtido)
+        QCOMPARE(*obtido, destino.toString());
 }
 
 void tst_SituacaoBolsa::textoDoStatus()

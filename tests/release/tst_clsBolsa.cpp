@@ -1,3 +1,4 @@
+#include "release/ConsultaBolsa.h"
 #include "release/Liberacao.h"
 #include "release/clsBolsa.h"
 
@@ -32,8 +33,16 @@ private slots:
     void liberacao_data();
     void liberacao();
     void liberacaoEtiqueta();
+    void liberacaoPeloUltimoMovimento_data();
+    void liberacaoPeloUltimoMovimento();
+    void corteContaPelaColeta_data();
+    void corteContaPelaColeta();
+    void autoExclusaoSemMarca();
 
 private:
+    /** Whether the stock view's condition counts component codigo. */
+    bool emEstoque(int codigo);
+
     QTemporaryDir mDir;
     DbConnection mCon;
     TestEnv::MessageLog mLog;
@@ -305,7 +314,9 @@ void tst_clsBolsa::liberacao_data()
     QTest::newRow("descartada") << "903" << "(INUTILIZAÇÃO)" << false;
     QTest::newRow("devolvida") << "904" << "(LIBERADO)" << true;
     QTest::newRow("cedida a outra agencia") << "905" << "(CEDIDO À AGÊNCIA)" << false;
-    QTest::newRow("fracionada") << "907" << "(LIBERADO)" << true;
+    // One fraction came back, the other is still given.
+    QTest::newRow("fracionada") << "907" << "(TRANSFUSÃO)" << false;
+    QTest::newRow("devolvida a banco de sangue") << "906" << "(DEVOLUÇÃO A BANCO DE SANGUE)" << false;
 }
 
 void tst_clsBolsa::liberacao()
@@ -338,6 +349,139 @@ void tst_clsBolsa::liberacaoEtiqueta()
         QCOMPARE(mLog.first().title, Liberacao::titulo);
         QCOMPARE(mLog.first().text, Liberacao::msgInexistente);
     }
+}
+
+bool tst_clsBolsa::emEstoque(int codigo)
+{
+    return mCon.scalar(QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
+                                      "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO WHERE ")
+                           + ConsultaBolsa::condicaoEmEstoque() + QStringLiteral(" AND BE.CODIGO=?"),
+                       ConsultaBolsa::valoresEmEstoque() + QVariantList{codigo})
+               .toInt()
+           == 1;
+}
+
+// The released red cells 101 given (transfusion 1) in ways the conference
+// must tell apart: its verdict, and what the status lets it become.
+void tst_clsBolsa::liberacaoPeloUltimoMovimento_data()
+{
+    QTest::addColumn<QVariant>("beneficiamento");
+    QTest::addColumn<QVariant>("devolucao");
+    QTest::addColumn<QVariant>("confirmado");
+    QTest::addColumn<QString>("veredito");
+    QTest::addColumn<int>("situacao");
+    const QVariant nada;
+    const QVariant devolvida(QDate(2024, 5, 16));
+    QTest::newRow("fracao dada") << QVariant("Fracionada") << nada << QVariant(-1) << "(TRANSFUSÃO)" << 1;
+    QTest::newRow("devolvida sem confirmacao")
+        << nada << devolvida << QVariant(0) << "(DEVOLUÇÃO NÃO CONFIRMADA)" << 12;
+    QTest::newRow("devolvida confirmada") << nada << devolvida << QVariant(-1) << "(LIBERADO)" << 1;
+    QTest::newRow("fracao devolvida sem confirmacao")
+        << QVariant("Fracionada") << devolvida << QVariant(0) << "(DEVOLUÇÃO NÃO CONFIRMADA)" << 12;
+}
+
+void tst_clsBolsa::liberacaoPeloUltimoMovimento()
+{
+    QFETCH(QVariant, beneficiamento);
+    QFETCH(QVariant, devolucao);
+    QFETCH(QVariant, confirmado);
+    QFETCH(QString, veredito);
+    QFETCH(int, situacao);
+    QVERIFY(mCon.BeginTrans());
+    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, "
+                                        "BOLSA_ESTOQUE, BENEFICIAMENTO, DATA_DEVOLUCAO, CONFIRMADO) "
+                                        "VALUES (60, 1, 101, ?, ?, ?)"),
+                         {beneficiamento, devolucao, confirmado}));
+    Liberacao lib(&mCon);
+    const bool processou = lib.Processa(QStringLiteral("101"));
+    const QString fase = lib.Fase();
+    const int pk = lib.pkCodigo();
+    clsBolsa bolsa(&mCon);
+    const bool aceita = bolsa.MatchTransfusao(QStringLiteral("10/06/2024"), QStringLiteral("101"), 0);
+    const int obtida = bolsa.Situacao();
+    // Back here, confirmed or not, it may still be discarded.
+    clsBolsa descarte(&mCon);
+    const bool descartavel = descarte.MatchInutilizacao(QStringLiteral("101"));
+    QVERIFY(mCon.RollbackTrans());
+    QVERIFY(processou);
+    QCOMPARE(fase, QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n") + veredito + QLatin1Char('\n'));
+    QCOMPARE(pk, veredito == QLatin1String("(LIBERADO)") ? 101 : -1);
+    QCOMPARE(obtida, situacao);
+    QCOMPARE(aceita, situacao == 1);
+    QCOMPARE(descartavel, true);
+    QVERIFY(mLog.isEmpty());
+}
+
+// Donation 7 is dated before the cut-off and has neither sign-off nor
+// checks: spared only when its collection was recorded before it too.
+void tst_clsBolsa::corteContaPelaColeta_data()
+{
+    QTest::addColumn<int>("historico");
+    QTest::addColumn<QVariant>("registro");
+    QTest::addColumn<int>("situacao");
+    QTest::addColumn<QString>("veredito");
+    QTest::newRow("coletada antes do corte") << 8 << QVariant(QDateTime(QDate(2017, 1, 10), QTime(9, 0))) << 1
+                                             << "(LIBERADO)";
+    QTest::newRow("processada antes do corte") << 1 << QVariant(QDateTime(QDate(2017, 1, 11), QTime(9, 0))) << 1
+                                               << "(LIBERADO)";
+    QTest::newRow("coletada hoje") << 8 << QVariant() << 7 << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("processada hoje") << 1 << QVariant() << 7 << "(AGUARDANDO SOROLOGIA)";
+}
+
+void tst_clsBolsa::corteContaPelaColeta()
+{
+    QFETCH(int, historico);
+    QFETCH(QVariant, registro);
+    QFETCH(int, situacao);
+    QFETCH(QString, veredito);
+    QVERIFY(mCon.BeginTrans());
+    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
+                                        "VALUES (?, 5, 7, COALESCE(?, CURRENT_TIMESTAMP))"),
+                         {historico, registro}));
+    clsBolsa bolsa(&mCon);
+    const bool aceita = bolsa.MatchTransfusao(QStringLiteral("10/06/2024"), QStringLiteral("701"), 0);
+    const int obtida = bolsa.Situacao();
+    Liberacao lib(&mCon);
+    const bool processou = lib.Processa(QStringLiteral("701"));
+    const QString fase = lib.Fase();
+    const bool estoque = emEstoque(701);
+    QVERIFY(mCon.RollbackTrans());
+    QCOMPARE(obtida, situacao);
+    QCOMPARE(aceita, situacao == 1);
+    QVERIFY(processou);
+    QVERIFY2(fase.endsWith(QStringLiteral("]\n") + veredito + QLatin1Char('\n')), qPrintable(fase));
+    QCOMPARE(estoque, situacao == 1);
+    QVERIFY(mLog.isEmpty());
+}
+
+// A donation self-excluded after processing, before anyone marked its
+// components: none of them may be used.
+void tst_clsBolsa::autoExclusaoSemMarca()
+{
+    QVERIFY(emEstoque(101));
+    QVERIFY(mCon.BeginTrans());
+    QVERIFY(mCon.Execute(QStringLiteral("UPDATE DOACAO SET AUTO_EXCLUSAO='Sim' WHERE CODIGO=1")));
+    clsBolsa transfusao(&mCon);
+    const bool transfundivel = transfusao.MatchTransfusao(QStringLiteral("10/06/2024"), QStringLiteral("101"), 0);
+    const QString erro = transfusao.msgErro();
+    clsBolsa cedencia(&mCon);
+    const bool cedivel = cedencia.MatchCedencia(QStringLiteral("10/06/2024"), QStringLiteral("101"));
+    clsBolsa descarte(&mCon);
+    const bool descartavel = descarte.MatchInutilizacao(QStringLiteral("101"));
+    Liberacao lib(&mCon);
+    QVERIFY(lib.Processa(QStringLiteral("101")));
+    const QString fase = lib.Fase();
+    const int pk = lib.pkCodigo();
+    const bool estoque = emEstoque(101);
+    QVERIFY(mCon.RollbackTrans());
+    QVERIFY(!transfundivel);
+    QCOMPARE(erro, QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n(REJEITADA)"));
+    QVERIFY(!cedivel);
+    QVERIFY(descartavel);
+    QCOMPARE(fase, QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n(REJEITADO)\n"));
+    QCOMPARE(pk, -1);
+    QVERIFY(!estoque);
+    QVERIFY(mLog.isEmpty());
 }
 
 QTEST_MAIN(tst_clsBolsa)

@@ -152,7 +152,12 @@ void tst_frmEstoque::concordancia()
 {
     RecordsetPtr todos = mCon.openRecordset(QStringLiteral(
         "SELECT BE.CODIGO, BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO), "
-        "(SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO), BE.DOACAO "
+        "(SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO), BE.DOACAO, "
+        // lent or returned elsewhere last, or a fraction still given
+        "(SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M JOIN BOLSA_MOVIMENTO MV ON MV.CODIGO=M.BOLSA_MOVIMENTO "
+        " JOIN DESTINO ON DESTINO.CODIGO=MV.DESTINO WHERE M.BOLSA_ESTOQUE=BE.CODIGO AND ((DESTINO.CODIGO_SHT='06' "
+        " AND M.CODIGO=(SELECT MAX(X.CODIGO) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE X WHERE X.BOLSA_ESTOQUE=BE.CODIGO)) "
+        " OR (UPPER(M.BENEFICIAMENTO) CONTAINING 'FRACIONADA' AND M.DATA_DEVOLUCAO IS NULL))) "
         "FROM BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
         "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO"));
     QVERIFY(todos);
@@ -173,8 +178,13 @@ void tst_frmEstoque::concordancia()
         Liberacao lib(&mCon);
         QVERIFY(lib.Processa(codigo));
         const bool liberavel = lib.pkCodigo() == codigo.toInt();
-        // Releasable exactly when the status is released or awaiting the checks.
-        QVERIFY2(liberavel == (fase == LIBERADA || fase == AGUARDANDO_LIBERACAO), qPrintable(codigo));
+        // Releasable exactly when the status is released or awaiting the
+        // checks, save that the conference never releases a bag lent or
+        // returned elsewhere, or with a fraction still given, which the
+        // status judges by its donation.
+        const bool foraDaConferencia = todos->value(5).toInt() > 0;
+        QVERIFY2(liberavel == (!foraDaConferencia && (fase == LIBERADA || fase == AGUARDANDO_LIBERACAO)),
+                 qPrintable(codigo));
     }
 
     frmEstoque tabela(nullptr, &mCon);

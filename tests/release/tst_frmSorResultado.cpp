@@ -2,6 +2,7 @@
 #include "release/frmSorResultado.h"
 
 #include "controls/DataCombo.h"
+#include "donation/DataDoacao.h"
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/TravaSemEspera.h"
@@ -118,6 +119,7 @@ private slots:
     void reabertaJaAceita();
     void envioSemProcessamento();
     void botoesPorFase();
+    void dataDaDoacaoColetada();
 
 private:
     void doacao(const QString &fase, const QString &categoria = QStringLiteral("VO - Voluntário"),
@@ -982,6 +984,59 @@ void tst_frmSorResultado::botoesPorFase()
                                      "WHERE CODIGO=10")));
     w.CarregaDoacao(D);
     QVERIFY(!w.cmdConferir->isEnabled());
+}
+
+// A collected donation's date is the collection's: the box no longer takes
+// it, and a save that brings another one is refused whole.
+void tst_frmSorResultado::dataDaDoacaoColetada()
+{
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    gFuncionario = 6;
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    QVERIFY(w.mskDataDoacao->isReadOnly());
+    QVERIFY(w.cmdConferir->isEnabled());
+    // Typed around the box: the conference must not go through with it.
+    w.mskDataDoacao->setText(QStringLiteral("01/01/2017"));
+    w.cmdConferir->click();
+    QVERIFY2(textos().join(QLatin1Char('|')).contains(DataDoacao::msgFixa), qPrintable(textos().join('|')));
+    QCOMPARE(fase(), AguardandoConferencia);
+    QCOMPARE(valor(QStringLiteral("SELECT DATA FROM DOACAO WHERE CODIGO=10")).toDate(), QDate(2024, 3, 7));
+    QCOMPARE(valor(QStringLiteral("SELECT COALESCE(SOROLOGIA_CONFERENTE, 0) FROM DOACAO WHERE CODIGO=10")).toInt(), 0);
+    QVERIFY(historicos().isEmpty());
+
+    // The save alone refuses it too, whoever fills its row.
+    Gravacao g;
+    g.doacao = D;
+    g.doador = 1;
+    g.pedido = Pedido::Conferencia;
+    g.faseCarregada = AguardandoConferencia;
+    g.funcionario = 6;
+    g.segmento = QStringLiteral("S1");
+    g.rsDoacao = mAmb.db().openRecordset(
+        QStringLiteral("SELECT CODIGO, DATA, FASE, DIGITADOR, SOROLOGIA_CONFERENTE, SOROLOGIA_CONFERENTE2, "
+                       "CAUSA_REJEICAO, AUTO_EXCLUSAO FROM DOACAO WHERE CODIGO=?"),
+        {D});
+    QVERIFY(g.rsDoacao);
+    g.rsDoacao->MoveFirst();
+    g.rsDoacao->setValue(QStringLiteral("DATA"), QDate(2017, 1, 1));
+    QString erro;
+    QVERIFY(!Sorologia::Grava(&mAmb.db(), g, &erro));
+    QCOMPARE(erro, DataDoacao::msgFixa);
+    QCOMPARE(fase(), AguardandoConferencia);
+
+    // Loaded again, with its own date, the conference goes through.
+    mCaixas.clear();
+    w.CarregaDoacao(D);
+    QCOMPARE(w.mskDataDoacao->text(), QStringLiteral("07/03/2024"));
+    w.cmdConferir->click();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join('|')));
+    QCOMPARE(fase(), AguardandoEnvio);
+
+    // Before any collection (a stem-cell serology) the date is still typed.
+    QVERIFY(mAmb.exec(QStringLiteral("DELETE FROM COLETA WHERE DOACAO=10")));
+    w.CarregaDoacao(D);
+    QVERIFY(!w.mskDataDoacao->isReadOnly());
 }
 
 QTEST_MAIN(tst_frmSorResultado)

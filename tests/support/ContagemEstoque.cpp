@@ -56,10 +56,10 @@ QString diferenca(DbConnection &con)
     QDate inicio, fim;
     frmEstoque::Periodo(hoje, &inicio, &fim);
     return compara(QStringLiteral("tabela"), linhas(con, frmEstoque::sqlTabela(), frmEstoque::valoresTabela(hoje, corte)),
-                   linhas(con, frmEstoque::sqlTabelaDireta(), {hoje, corte}))
+                   linhas(con, frmEstoque::sqlTabelaDireta(), {hoje, corte, corte}))
            + compara(QStringLiteral("visual"),
                      linhas(con, frmEstoque::sqlVisual(), frmEstoque::valoresVisual(hoje, corte)),
-                     linhas(con, frmEstoque::sqlVisualDireta(), {hoje, corte, inicio, fim}));
+                     linhas(con, frmEstoque::sqlVisualDireta(), {hoje, corte, corte, inicio, fim}));
 }
 
 } // namespace ContagemEstoque
