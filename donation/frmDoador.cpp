@@ -1,4 +1,5 @@
 #include "donation/frmDoador.h"
+#include "controls/Funcoes.h"
 
 #include "controls/CEP.h"
 #include "controls/CodeBar128Nox.h"
@@ -304,7 +305,7 @@ bool frmDoador::ValidaDados()
     // City names are stored in capitals: the foreign entry is found in any case.
     const bool outras = dcbNaturalidade->currentText().contains(QLatin1String("Outras"), Qt::CaseInsensitive);
     const bool brasil = dcbCampo[5]->BoundText().toString().contains(QLatin1String("Brasil"));
-    if (!Recepcao::dataValida(mskDataNascimento->text()))
+    if (!Funcoes::DataNascimentoValida(mskDataNascimento->text()))
         falha = QStringLiteral("Data de nascimento inválida!");
     else if (dcbProfissao->BoundText().toInt() <= 0)
         falha = QStringLiteral("Profissão não escolhido!");

@@ -1,4 +1,5 @@
 #include "donation/frmTriagem.h"
+#include "controls/ExigeDireito.h"
 
 #include "controls/CEP.h"
 #include "controls/CursorEspera.h"
@@ -951,6 +952,8 @@ void frmTriagem::axgQuestoes_KeyUp(int &KeyCode, int &)
 
 void frmTriagem::cmdAutoExclusao_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("A")))
+        return;
     DbConnection *db = ConexaoPrincipal();
     int linhas = 0;
     if (mCodigo <= 0 || !db ||

@@ -1,4 +1,5 @@
 #include "production/frmProcessamento.h"
+#include "controls/ExigeDireito.h"
 
 #include "production/GeraComponentes.h"
 #include "production/LeituraNumero.h"
@@ -1113,6 +1114,8 @@ bool frmProcessamento::gravaNaTransacao(const QString &nova, int causa, QString 
 
 void frmProcessamento::cmdConferir_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("A")))
+        return;
     if (mTipoColeta == 2 && valor(txtCampo[12]) <= 0) {
         informa(QStringLiteral("Células CD34 com valor não informado!"));
         return;
@@ -1224,6 +1227,8 @@ void frmProcessamento::cmdCancelar_Click()
 
 void frmProcessamento::cmdOk_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("A")))
+        return;
     if (!con() || mCodigoDoacao < 1)
         return;
     static const char *const mensagens[] = {"Volume de DMSO inválido!", "Volume de Coleta inválido!",
@@ -1285,6 +1290,8 @@ void frmProcessamento::cmdOk_Click()
 
 void frmProcessamento::cmdExcluir_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("A")))
+        return;
     if (mCodigoAliquota <= 0) {
         Mensagens::show(this, QMessageBox::Information, QStringLiteral("Exclusão de bolsas processadas"),
                         QStringLiteral("Selecione uma bolsa para excluir!"));

@@ -4,6 +4,7 @@
 #include "controls/ReportOutput.h"
 #include "controls/frmSearch.h"
 #include "platform/report/Report.h"
+#include "session/ConflitoGravacao.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/Mensagens.h"
@@ -236,7 +237,8 @@ void RegisterWindow::Salvar()
             ok = gravaOutrasLinhas(*db, &erro);
     }
     if (!ok) {
-        erro = erroDeGravacao(erro);
+        // Lost to another workstation: the window's words, not the database's.
+        erro = ConflitoGravacao::texto(erroDeGravacao(erro));
         const qsizetype doisPontos = erro.indexOf(QLatin1Char(':'));
         aviso(mDef.erroInteiro || doisPontos < 0 ? erro : erro.mid(doisPontos + 1));
         return;

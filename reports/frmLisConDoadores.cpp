@@ -1,4 +1,5 @@
 #include "reports/frmLisConDoadores.h"
+#include "controls/ExigeDireito.h"
 
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
@@ -429,6 +430,8 @@ void frmLisConDoadores::cmdArquivo_Click()
 
 void frmLisConDoadores::cmdGravarCSV_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("P")))
+        return;
     cmdGravarCSV->setEnabled(false);
     labProgresso->hide();
     pgbFile->hide();

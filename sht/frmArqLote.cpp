@@ -1,4 +1,5 @@
 #include "sht/frmArqLote.h"
+#include "controls/ExigeDireito.h"
 
 #include "controls/DataCombo.h"
 #include "controls/ReportOutput.h"
@@ -263,6 +264,8 @@ void frmArqLote::cmdEnviados_Click()
 
 void frmArqLote::cmdGravarArquivo_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("A")))
+        return;
     if (mEmEnvio)
         return;
     botoes(false, false, false);

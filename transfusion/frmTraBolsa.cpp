@@ -892,7 +892,7 @@ bool frmTraBolsa::ValidaDados()
     }
     if (txtCampo[0]->text().trimmed().isEmpty())
         return falha(QStringLiteral("Nome do Receptor não pode ser vazio!"));
-    if (!ehData(mskNascimento->text()))
+    if (!Funcoes::DataNascimentoValida(mskNascimento->text()))
         return falha(QStringLiteral("Nascimento do Receptor inválido!"));
     if (dcbSexo->BoundText().toString().isEmpty())
         return falha(QStringLiteral("Sexo do Receptor não pode ser vazio!"));

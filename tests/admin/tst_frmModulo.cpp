@@ -136,7 +136,10 @@ private slots:
             for (const char *acao : {"delete", "rename", "unlink unit 1"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(nome), QLatin1String(acao))))
                     << QString::fromLatin1(nome) << QString::fromLatin1(acao);
-        QTest::newRow("mnuFerModSistema without its default C") << "mnuFerModSistema" << "untick C";
+        // The administrator's rights on the modules window are its defaults.
+        for (const char *letra : {"C", "I", "A", "E"})
+            QTest::newRow(qPrintable(QStringLiteral("mnuFerModSistema without its default %1").arg(QLatin1String(letra))))
+                << "mnuFerModSistema" << QStringLiteral("untick %1").arg(QLatin1String(letra));
     }
 
     void modulosProtegidos()
@@ -155,7 +158,7 @@ private slots:
             else if (acao == QLatin1String("unlink unit 1"))
                 unidades(w, {QStringLiteral("2")});
             else
-                w.chkCampo[0]->setChecked(false);
+                w.chkCampo[size_t(QStringLiteral("CIAE").indexOf(acao.back()))]->setChecked(false);
             w.Salvar();
         }
         QCOMPARE(mSessao->caixas.size(), 1);
@@ -163,6 +166,9 @@ private slots:
         QCOMPARE(valor(QStringLiteral("SELECT NOME FROM MODULO WHERE CODIGO=?"), {codigo}).toString(), nome);
         QCOMPARE(unidadesDe(nome), QStringLiteral("1"));
         QVERIFY(valor(QStringLiteral("SELECT CONSULTAR FROM MODULO WHERE CODIGO=?"), {codigo}).toInt() != 0);
+        if (nome == QLatin1String("mnuFerModSistema"))
+            QVERIFY(valor(QStringLiteral("SELECT INCLUIR * ALTERAR * EXCLUIR FROM MODULO WHERE CODIGO=?"),
+                          {codigo}).toInt() != 0);
     }
 
     void outroModuloSaiDaUnidade1()
