@@ -3,6 +3,7 @@
 #include "admin/Seguranca.h"
 #include "controls/axgrid.h"
 #include "controls/axgridKeys.h"
+#include "controls/frmSearch.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -196,6 +197,12 @@ bool frmModulo::gravaOutrasLinhas(DbConnection &db, QString *erro)
         }
     }
     return true;
+}
+
+void frmModulo::preparaPesquisa(frmSearch &dlg)
+{
+    // Descriptions are long: their column is widened.
+    dlg.ColWidth(2, 40);
 }
 
 void frmModulo::Excluir()

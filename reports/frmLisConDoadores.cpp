@@ -1,4 +1,5 @@
 #include "reports/frmLisConDoadores.h"
+#include "controls/FechaComEscape.h"
 #include "controls/ExigeDireito.h"
 
 #include "controls/DataCombo.h"
@@ -72,6 +73,7 @@ frmLisConDoadores::frmLisConDoadores(QWidget *parent)
     setObjectName(QStringLiteral("frmLisConDoadores"));
     setWindowTitle(QStringLiteral("Lista de Convocação de Doadores"));
     setChavePermissao(kChave);
+    FechaComEscape(this);
     setEnterAvanca(true);
 
     auto *raiz = new QVBoxLayout(this);

@@ -1,11 +1,17 @@
 #include "admin/frmModulo.h"
 #include "controls/axgrid.h"
+#include "controls/frmSearch.h"
 #include "platform/db/DbConnection.h"
 #include "session/RunState.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -169,6 +175,38 @@ private slots:
         if (nome == QLatin1String("mnuFerModSistema"))
             QVERIFY(valor(QStringLiteral("SELECT INCLUIR * ALTERAR * EXCLUIR FROM MODULO WHERE CODIGO=?"),
                           {codigo}).toInt() != 0);
+    }
+
+    /** The search widens the description column by 40 percent. */
+    void pesquisaAlargaDescricao()
+    {
+        const QString sql = QStringLiteral(
+            "SELECT MODULO.CODIGO, MODULO.NOME AS Nome, MODULO.DESCRICAO AS \"Descrição\" FROM MODULO");
+        int simples = 0;
+        {
+            frmSearch dlg;
+            dlg.setCon(&mSeg);
+            QVERIFY(dlg.setSQL(sql));
+            dlg.txtChave->setText(QStringLiteral("mnuFer"));
+            dlg.cboCampo->setCurrentIndex(1);
+            QVERIFY(dlg.Procurar());
+            simples = dlg.grdResultado->columnWidth(2);
+        }
+        QVERIFY(simples > 0);
+        int alargada = 0;
+        frmModulo w;
+        QTimer::singleShot(0, &w, [&] {
+            auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            dlg->txtChave->setText(QStringLiteral("mnuFer"));
+            dlg->cboCampo->setCurrentIndex(1);
+            dlg->cmdPesquisar->click();
+            alargada = dlg->grdResultado->columnWidth(2);
+            dlg->cmdCancelar->click();
+        });
+        w.Abrir();
+        QVERIFY2(qAbs(alargada - simples * 1.4) <= 2, qPrintable(QStringLiteral("%1 / %2").arg(alargada).arg(simples)));
     }
 
     void outroModuloSaiDaUnidade1()
