@@ -1,4 +1,5 @@
 #include "donation/frmTriagem.h"
+#include "session/ConflitoGravacao.h"
 #include "controls/ExigeDireito.h"
 
 #include "controls/CEP.h"
@@ -897,7 +898,7 @@ void frmTriagem::Salvar()
             erro = db->lastError();
         db->RollbackTrans();
         QApplication::restoreOverrideCursor();
-        mensagem(erro);
+        mensagem(ConflitoGravacao::texto(erro));
         QApplication::setOverrideCursor(Qt::WaitCursor);
         return;
     }

@@ -1,4 +1,5 @@
 #include "production/frmProcessamento.h"
+#include "session/ConflitoGravacao.h"
 #include "controls/ExigeDireito.h"
 
 #include "production/GeraComponentes.h"
@@ -1008,7 +1009,7 @@ bool frmProcessamento::Grava()
             con()->RollbackTrans();
     }
     if (!ok) {
-        informa(erro);
+        informa(ConflitoGravacao::texto(erro));
         return false;
     }
     CarregaDados(mCodigoDoacao);

@@ -1,4 +1,5 @@
 #include "transfusion/frmPool.h"
+#include "session/ConflitoGravacao.h"
 
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
@@ -352,7 +353,7 @@ bool frmPool::grava(QString *erro)
         return false;
     }
     const auto falha = [db, erro](const QString &texto) {
-        *erro = texto;
+        *erro = ConflitoGravacao::texto(texto);
         if (db->inTransaction())
             db->RollbackTrans();
         return false;

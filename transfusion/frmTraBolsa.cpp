@@ -1,4 +1,5 @@
 #include "transfusion/frmTraBolsa.h"
+#include "session/ConflitoGravacao.h"
 
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
@@ -1000,7 +1001,7 @@ bool frmTraBolsa::salva()
         if (erro.isEmpty())
             erro = db->lastError();
         db->RollbackTrans();
-        aviso(erro);
+        aviso(ConflitoGravacao::texto(erro));
         return false;
     }
     CarregaDados(mRsMovimento->value(QStringLiteral("CODIGO")).toInt(), -1);
