@@ -170,7 +170,7 @@ QString frmEtiColeta::erroDeGravacao(const QString &erro) const
 {
     if (ConflitoGravacao::perda(erro) == ConflitoGravacao::Perda::Nenhuma)
         return erro;
-    return QStringLiteral("Outra estação de trabalho gravou uma faixa ao mesmo tempo: esta não foi gravada.\n"
+    return QStringLiteral("Outra estação de trabalho gravou uma faixa ao mesmo tempo, e esta não foi gravada.\n"
                           "Confira as faixas registradas antes de gravar novamente.");
 }
 

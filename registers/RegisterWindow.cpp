@@ -237,8 +237,12 @@ void RegisterWindow::Salvar()
             ok = gravaOutrasLinhas(*db, &erro);
     }
     if (!ok) {
-        // Lost to another workstation: the window's words, not the database's.
-        erro = ConflitoGravacao::texto(erroDeGravacao(erro));
+        erro = erroDeGravacao(erro);
+        // Lost to another workstation: the window's words, whole, not the database's.
+        if (ConflitoGravacao::perda(erro) != ConflitoGravacao::Perda::Nenhuma) {
+            aviso(ConflitoGravacao::texto(erro));
+            return;
+        }
         const qsizetype doisPontos = erro.indexOf(QLatin1Char(':'));
         aviso(mDef.erroInteiro || doisPontos < 0 ? erro : erro.mid(doisPontos + 1));
         return;

@@ -20,14 +20,14 @@ Perda perda(const QString &erro)
 
 QString alterado()
 {
-    return QStringLiteral("O registro foi alterado em outra estação de trabalho enquanto era gravado: nada foi "
+    return QStringLiteral("O registro foi alterado em outra estação de trabalho enquanto era gravado, e nada foi "
                           "gravado.\nCarregue-o novamente antes de gravar.");
 }
 
 QString duplicado()
 {
-    return QStringLiteral("Já existe um registro gravado com estes dados, talvez por outra estação de trabalho: nada "
-                          "foi gravado.\nConfira os dados antes de gravar novamente.");
+    return QStringLiteral("Já existe um registro gravado com estes dados, talvez por outra estação de trabalho, e "
+                          "nada foi gravado.\nConfira os dados antes de gravar novamente.");
 }
 
 QString texto(const QString &erro, const QString &seAlterado, const QString &seDuplicado)

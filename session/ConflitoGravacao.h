@@ -18,7 +18,8 @@ enum class Perda {
 /** What the refusal erro (the database's text) lost to. */
 Perda perda(const QString &erro);
 
-/** The usual answers; a window may give its own. */
+/** The usual answers (whole sentences, no ":" that a window's rule of
+ *  showing the text after it would cut); a window may give its own. */
 QString alterado();
 QString duplicado();
 

@@ -163,9 +163,9 @@ private slots:
             w.cmdFaixaSUS->click();
             QVERIFY2(outra.terminou(), qPrintable(outra.erro()));
         }
-        QCOMPARE(mTextos, QStringList{QStringLiteral("Outra estação de trabalho gravou uma faixa ao mesmo tempo: esta "
-                                                     "não foi gravada.\nConfira as faixas registradas antes de gravar "
-                                                     "novamente.")});
+        QCOMPARE(mTextos, QStringList{QStringLiteral("Outra estação de trabalho gravou uma faixa ao mesmo tempo, e "
+                                                     "esta não foi gravada.\nConfira as faixas registradas antes de "
+                                                     "gravar novamente.")});
         QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA")).toInt(), 1);
         QCOMPARE(w.txtCampo(2)->text(), numero(ano, 1));
         QCOMPARE(w.codigoAtual(), -1);
