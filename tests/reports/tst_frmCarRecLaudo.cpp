@@ -433,8 +433,9 @@ private slots:
         QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE HISTORICO=11")).toInt(), 2);
     }
 
-    /** Letters out, their record refused: the user is told how many went
-     *  out and that the donations stay marked. */
+    /** Letters out (shown to the user here, as printed ones), their record
+     *  refused: the user is told how many went out and that the donations
+     *  stay marked. */
     void registroFalhaDepoisDaImpressao()
     {
         QVERIFY(executa(QStringLiteral("CREATE EXCEPTION EX_TESTE_CARTA 'registro recusado'")));
@@ -449,7 +450,8 @@ private slots:
         w.cmdGerarLista->click();
         w.axgLista->setTextMatrix(1, 8, QStringLiteral("Sim"));
         w.axgLista->setTextMatrix(3, 8, QStringLiteral("Sim"));
-        w.Imprimir(true);
+        w.Imprimir(false);
+        QCOMPARE(mAbertos.size(), 1);
         QCOMPARE(gravado(), QStringLiteral(";"));
         QVERIFY2(mSessao->caixas.size() == 2, qPrintable(caixas()));
         const QString aviso = mSessao->caixas[1].text;
