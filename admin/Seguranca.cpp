@@ -63,4 +63,22 @@ Direitos direitosDoEditor(DbConnection &db, const QString &modulo)
     return d;
 }
 
+bool alvoTemDireitoAlem(DbConnection &db, int alvo)
+{
+    if (gUsuario == Administrador || alvo == gUsuario)
+        return false;
+    // An inactive editor holds nothing; unreadable rights count as more.
+    bool ok = false;
+    const int alem = db.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM PERMISSAO A "
+                       "LEFT JOIN PERMISSAO E ON E.MODULO=A.MODULO AND E.USUARIO=? AND EXISTS "
+                       "(SELECT 1 FROM USUARIO WHERE USUARIO.CODIGO=E.USUARIO AND USUARIO.SITUACAO='Ativo') "
+                       "WHERE A.USUARIO=? AND ("
+                       "(A.CONSULTAR<>0 AND COALESCE(E.CONSULTAR,0)=0) OR (A.INCLUIR<>0 AND COALESCE(E.INCLUIR,0)=0) "
+                       "OR (A.ALTERAR<>0 AND COALESCE(E.ALTERAR,0)=0) OR (A.EXCLUIR<>0 AND COALESCE(E.EXCLUIR,0)=0) "
+                       "OR (A.IMPRIMIR<>0 AND COALESCE(E.IMPRIMIR,0)=0))"),
+        {gUsuario, alvo}, &ok).toInt();
+    return !ok || alem > 0;
+}
+
 } // namespace Seguranca

@@ -35,6 +35,11 @@ struct Direitos
 };
 Direitos direitosDoEditor(DbConnection &db, const QString &modulo);
 
+/** Whether user alvo holds, on any module, a right that the logged-in user
+ *  does not hold as stored now: such a user's login, situation and password
+ *  are not his to change (he could then log in as him). */
+bool alvoTemDireitoAlem(DbConnection &db, int alvo);
+
 /** A stored flag as a right: anything but NULL and 0 grants. */
 bool concedido(const QVariant &valor);
 

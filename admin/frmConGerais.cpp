@@ -1,4 +1,5 @@
 #include "admin/frmConGerais.h"
+#include "session/ConflitoGravacao.h"
 
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
@@ -211,7 +212,7 @@ void frmConGerais::Salvar()
             CarregaDados();
             return;
         }
-        Mensagens::show(this, QMessageBox::Information, kCaption, falha);
+        Mensagens::show(this, QMessageBox::Information, kCaption, ConflitoGravacao::texto(falha));
         return;
     }
     CarregaDados();

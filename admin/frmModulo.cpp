@@ -3,6 +3,7 @@
 #include "admin/Seguranca.h"
 #include "controls/axgrid.h"
 #include "controls/axgridKeys.h"
+#include "controls/frmSearch.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -18,6 +19,17 @@ bool protegido(const QString &nome)
 {
     return nome == kFerramentas || nome == kManSenha || nome == kModSistema;
 }
+
+/** The default rights that the administrator's own rights on a protected
+ *  module come from: the login grants him the modules' defaults, and the
+ *  frame itself grants him the menu and the users window. */
+struct PadraoDoAdministrador
+{
+    const char *coluna;
+    const char *nome;
+};
+constexpr PadraoDoAdministrador kPadroesModSistema[] = {
+    {"CONSULTAR", "Consultar"}, {"INCLUIR", "Incluir"}, {"ALTERAR", "Alterar"}, {"EXCLUIR", "Excluir"}};
 
 RegisterWindow::Definicao definicao()
 {
@@ -161,9 +173,9 @@ bool frmModulo::gravaOutrasLinhas(DbConnection &db, QString *erro)
         if (!protegido(nome))
             continue;
         const RecordsetPtr rs = db.openRecordset(
-            QStringLiteral("SELECT MODULO.CONSULTAR, (SELECT COUNT(*) FROM MODULO_SISTEMA WHERE "
-                           "MODULO_SISTEMA.MODULO=MODULO.CODIGO AND MODULO_SISTEMA.SISTEMA=1) FROM MODULO "
-                           "WHERE MODULO.NOME=?"),
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM MODULO_SISTEMA WHERE MODULO_SISTEMA.MODULO=MODULO.CODIGO "
+                           "AND MODULO_SISTEMA.SISTEMA=1), MODULO.CONSULTAR, MODULO.INCLUIR, MODULO.ALTERAR, "
+                           "MODULO.EXCLUIR FROM MODULO WHERE MODULO.NOME=?"),
             {nome});
         const QString inicio = QStringLiteral(":O módulo %1 é usado pelo sistema e ").arg(nome);
         if (!rs || rs->RecordCount() == 0) {
@@ -171,16 +183,26 @@ bool frmModulo::gravaOutrasLinhas(DbConnection &db, QString *erro)
             return false;
         }
         rs->MoveFirst();
-        if (rs->value(1).toInt() == 0) {
+        if (rs->value(0).toInt() == 0) {
             *erro = inicio + QStringLiteral("não pode ser retirado da unidade 1!");
             return false;
         }
-        if (nome == kModSistema && !Seguranca::concedido(rs->value(0))) {
-            *erro = inicio + QStringLiteral("deve manter o direito padrão Consultar!");
-            return false;
+        if (nome != kModSistema)
+            continue;
+        for (const PadraoDoAdministrador &p : kPadroesModSistema) {
+            if (!Seguranca::concedido(rs->value(QString::fromLatin1(p.coluna)))) {
+                *erro = inicio + QStringLiteral("deve manter o direito padrão %1!").arg(QString::fromLatin1(p.nome));
+                return false;
+            }
         }
     }
     return true;
+}
+
+void frmModulo::preparaPesquisa(frmSearch &dlg)
+{
+    // Descriptions are long: their column is widened.
+    dlg.ColWidth(2, 40);
 }
 
 void frmModulo::Excluir()

@@ -32,6 +32,7 @@ protected:
     void aoGravar() override;
     bool ValidaDados() override;
     bool gravaOutrasLinhas(DbConnection &db, QString *erro) override;
+    void preparaPesquisa(frmSearch &dlg) override;
 
 private slots:
     void axgSistema_AfterEdit(int &Row, int &Col, QString &NewValue);

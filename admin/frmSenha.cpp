@@ -1,4 +1,5 @@
 #include "admin/frmSenha.h"
+#include "controls/ExigeDireito.h"
 
 #include "admin/FonteRecordset.h"
 #include "admin/Seguranca.h"
@@ -31,6 +32,8 @@ const QString kChave = QStringLiteral("mnuFerManSenha");
 const QString kCaption = QStringLiteral("Manutenção de Usuários/Senhas");
 const QString kTituloGravacao = QStringLiteral("Manutenção de Senhas");
 const QString kPlaceholder = QStringLiteral("Click aqui e digite o texto para pesquisa!");
+const QString kDireitoAlem = QStringLiteral(
+    "Este usuário tem permissões que você não tem: você não pode alterar o login, a situação nem a senha dele!");
 
 constexpr int kTamanhoSenha = 25;
 constexpr int kTamanhoLogin = 20;
@@ -76,6 +79,19 @@ int novoCodigo(DbConnection &db, bool *ok)
     if (*ok && codigo <= maior)
         codigo = gera(maior - codigo + 1);
     return codigo;
+}
+
+/** Whether the save changes the stored login or situation of usuario. */
+bool mudaAcessoDe(DbConnection &db, int usuario, const QString &login, const QString &situacao)
+{
+    const RecordsetPtr rs = db.openRecordset(
+        QStringLiteral("SELECT LOGIN, SITUACAO FROM USUARIO WHERE CODIGO=?"), {usuario});
+    if (!rs || rs->RecordCount() == 0)
+        return true;
+    rs->MoveFirst();
+    // Compared as the save writes it: an old login in capitals is no change.
+    const QString gravado = RemoveAcentos(rs->value(0).toString().trimmed(), CodeBar128Nox::vbLowerCase);
+    return gravado != login || rs->value(1).toString().trimmed() != situacao;
 }
 
 bool loginDuplicado(const QString &erro)
@@ -302,8 +318,21 @@ void frmSenha::abreModulos(int usuario)
     }
     sql += QStringLiteral("ORDER BY MODULO.DESCRICAO");
     mModulos = mSeguranca->Aberta() ? mSeguranca->Ativa()->openRecordset(sql, valores) : RecordsetPtr();
+    guardaCarregados();
     mFonteModulos->setRecordset(mModulos);
     AtualizaPermissoes(QString());
+}
+
+void frmSenha::guardaCarregados()
+{
+    mCarregados.clear();
+    if (!mModulos)
+        return;
+    for (mModulos->MoveFirst(); !mModulos->Eof(); mModulos->MoveNext()) {
+        Marcas &m = mCarregados[mModulos->value(QStringLiteral("MCOD")).toInt()];
+        for (int i = 0; i < int(kDireitos.size()); ++i)
+            m[size_t(i)] = Seguranca::concedido(mModulos->value(colunas(kDireitos[size_t(i)].coluna)));
+    }
 }
 
 void frmSenha::AtualizaPermissoes(const QString &nome)
@@ -499,6 +528,9 @@ void frmSenha::salvaUsuario()
                   {login, mUsuario}).toInt() > 0)
         return recusa(jaUsado, txtCampo[4]);
 
+    if (mUsuario > 0 && mudaAcessoDe(db, mUsuario, login, situacao) && Seguranca::alvoTemDireitoAlem(db, mUsuario))
+        return recusa(kDireitoAlem);
+
     int codigo = mUsuario;
     int linhas = 0;
     bool ok = false;
@@ -525,6 +557,7 @@ void frmSenha::salvaUsuario()
     if (gravou && mModulos) {
         for (mModulos->MoveFirst(); !mModulos->Eof(); mModulos->MoveNext())
             mModulos->setValue(QStringLiteral("PCOD"), codigo);
+        guardaCarregados();
     }
     // The loops moved the rows' cursor: back to the module shown.
     AtualizaPermissoes(DLModulos->BoundText().toString());
@@ -553,8 +586,22 @@ bool frmSenha::gravaPermissoes(DbConnection &db, int usuario, QString *erro)
         "LEFT JOIN PERMISSAO A ON A.MODULO=M.CODIGO AND A.USUARIO=? "
         "LEFT JOIN PERMISSAO E ON E.MODULO=M.CODIGO AND E.USUARIO=? WHERE M.CODIGO=?");
     const bool administrador = gUsuario == Seguranca::Administrador;
+    // Only the rights this editor changed since the load are his to write:
+    // another editor may have granted the others meanwhile. A new user and
+    // a copy take every row shown.
+    const bool todas = mCopia || mUsuario < 0;
     for (mModulos->MoveFirst(); !mModulos->Eof(); mModulos->MoveNext()) {
         const int modulo = mModulos->value(QStringLiteral("MCOD")).toInt();
+        const Marcas carregadas = mCarregados.value(modulo);
+        Marcas mudou{};
+        bool algumaMudou = todas;
+        for (int i = 0; i < int(kDireitos.size()); ++i) {
+            mudou[size_t(i)] = todas
+                || Seguranca::concedido(mModulos->value(colunas(kDireitos[size_t(i)].coluna))) != carregadas[size_t(i)];
+            algumaMudou = algumaMudou || mudou[size_t(i)];
+        }
+        if (!algumaMudou)
+            continue;
         const RecordsetPtr atual = db.openRecordset(leitura, {int(gUnidade), usuario, gUsuario, modulo});
         if (!atual) {
             *erro = db.lastError();
@@ -566,10 +613,12 @@ bool frmSenha::gravaPermissoes(DbConnection &db, int usuario, QString *erro)
         if (!administrador && !Seguranca::concedido(atual->value(QStringLiteral("EC"))))
             continue;
         QVariantList valores{modulo, usuario};
-        for (const Direito &d : kDireitos) {
-            const bool concede = administrador
-                || (Seguranca::concedido(atual->value(colunas(d.editor)))
-                    && Seguranca::concedido(atual->value(colunas(d.padrao))));
+        for (int i = 0; i < int(kDireitos.size()); ++i) {
+            const Direito &d = kDireitos[size_t(i)];
+            const bool concede = mudou[size_t(i)]
+                && (administrador
+                    || (Seguranca::concedido(atual->value(colunas(d.editor)))
+                        && Seguranca::concedido(atual->value(colunas(d.padrao)))));
             const bool marcado = concede ? Seguranca::concedido(mModulos->value(colunas(d.coluna)))
                                          : Seguranca::concedido(atual->value(colunas(d.coluna)));
             valores << (marcado ? 1 : 0);
@@ -625,6 +674,8 @@ void frmSenha::Excluir()
 
 void frmSenha::botDefinirSenha_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("IA")))
+        return;
     if (mUsuario <= 0 || !podeMexerEm(mUsuario, QString()))
         return;
     auto recusa = [this](const QString &texto) {
@@ -642,6 +693,8 @@ void frmSenha::botDefinirSenha_Click()
         return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
     if (!Seguranca::direitosDoEditor(db, kChave).tem(QStringLiteral("IA")))
         return recusa(QStringLiteral("Você não tem permissão para alterar usuários!"));
+    if (Seguranca::alvoTemDireitoAlem(db, mUsuario))
+        return recusa(kDireitoAlem);
     int linhas = 0;
     if (!db.Execute(QStringLiteral("UPDATE USUARIO SET SENHA=? WHERE CODIGO=?"), {hash, mUsuario}, &linhas)
         || linhas != 1 || !tr.confirma())

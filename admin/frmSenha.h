@@ -3,6 +3,7 @@
 #include "controls/DocumentWindow.h"
 #include "platform/db/Recordset.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -85,12 +86,16 @@ private:
     bool gravaPermissoes(DbConnection &db, int usuario, QString *erro);
     /** Refuses (after its message) what no editor may do to user alvo. */
     bool podeMexerEm(int alvo, const QString &titulo);
+    /** Notes the rights shown as loaded, to tell the editor's changes. */
+    void guardaCarregados();
 
     std::unique_ptr<Conexao> mSeguranca;
     FonteRecordset *mFonteFuncionarios;
     FonteRecordset *mFonteUsuarios;
     FonteRecordset *mFonteModulos;
     RecordsetPtr mModulos;
+    using Marcas = std::array<bool, 5>;
+    QHash<int, Marcas> mCarregados;
     int mUsuario = -1;
     bool mCopia = false;
     bool mRetornando = false;

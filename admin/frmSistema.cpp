@@ -1,6 +1,8 @@
 #include "admin/frmSistema.h"
 
 #include "admin/Seguranca.h"
+#include "platform/db/DbConnection.h"
+#include "session/IniKeys.h"
 #include "session/RunState.h"
 
 #include <QLineEdit>
@@ -18,6 +20,7 @@ RegisterWindow::Definicao definicao()
     d.listagem = QStringLiteral("SELECT CODIGO,NOME FROM SISTEMA");
     d.carregaPorCodigo = true;
     d.erroInteiro = true;
+    d.transacao = true;
     // The main unit: the blood bank itself.
     d.fixos = {1};
     return d;
@@ -48,4 +51,28 @@ void frmSistema::Excluir()
         return;
     }
     RegisterWindow::Excluir();
+}
+
+bool frmSistema::gravaOutrasLinhas(DbConnection &db, QString *erro)
+{
+    if (!gConexao)
+        return true;
+    // The login lists the units whose name matches the INI file's system
+    // name, unless it is told to list them all: unit 1 and the unit in use
+    // must stay in that list, checked on what this transaction wrote.
+    ParConfig &ini = gConexao->parSist();
+    if (ini.Ler(IniKeys::OptionsName, IniKeys::System).toUpper() == QLatin1String("YES"))
+        return true;
+    const int unidade = codigoAtual();
+    if (unidade != 1 && unidade != gUnidade)
+        return true;
+    bool ok = false;
+    const int listada = db.scalar(QStringLiteral("SELECT COUNT(*) FROM SISTEMA WHERE CODIGO=? AND NOME LIKE ?"),
+                                  {unidade, ini.Ler(IniKeys::Name, IniKeys::System)}, &ok).toInt();
+    if (ok && listada > 0)
+        return true;
+    *erro = unidade == 1
+        ? QStringLiteral("A unidade principal não pode receber este nome: ela deixaria de aparecer no login!")
+        : QStringLiteral("A unidade em uso não pode receber este nome: ela deixaria de aparecer no login!");
+    return false;
 }

@@ -7,7 +7,8 @@
 class Conexao;
 
 /** The units of the installation (SISTEMA, security database): what a user
- *  logs into. Unit 1 and the unit in use cannot be deleted. */
+ *  logs into. Unit 1 and the unit in use cannot be deleted, nor renamed out
+ *  of the login's list. */
 class frmSistema : public RegisterWindow
 {
     Q_OBJECT
@@ -16,6 +17,9 @@ public:
     ~frmSistema() override;
 
     void Excluir() override;
+
+protected:
+    bool gravaOutrasLinhas(DbConnection &db, QString *erro) override;
 
 private:
     std::unique_ptr<Conexao> mSeguranca;

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -85,5 +86,33 @@ int main(int argc, char *argv[])
                     count * 1000.0 / mergeMs, static_cast<long long>(totalMs), count * 1000.0 / totalMs);
         std::fflush(stdout);
     }
+
+    // A small file with a very wide body: 300 000 empty paragraphs. Listing
+    // its form fields walks every node once.
+    QByteArray largo;
+    largo.reserve(300000 * 16);
+    for (int i = 0; i < 300000; ++i)
+        largo += "<text:p/>";
+    ZipArchive zipLargo;
+    zipLargo.setFile(QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.text");
+    QByteArray conteudo = letter(1);
+    conteudo.replace("<office:text>", "<office:text>" + largo);
+    zipLargo.setFile(QStringLiteral("content.xml"), conteudo);
+    const QString modeloLargo = dir.filePath(QStringLiteral("largo.odt"));
+    if (!zipLargo.save(modeloLargo, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    OdtDocument largoDoc;
+    if (!largoDoc.load(modeloLargo, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QElapsedTimer t;
+    t.start();
+    const QStringList campos = largoDoc.formFieldNames();
+    std::printf("wide template: %lld KB, 300000 paragraphs, %lld form field(s) listed in %lld ms\n",
+                static_cast<long long>(QFileInfo(modeloLargo).size() / 1024), static_cast<long long>(campos.size()),
+                static_cast<long long>(t.elapsed()));
     return 0;
 }

@@ -51,9 +51,14 @@ bool ValidaCNH(const QString &texto)
 
 bool ValidaCPF(const QString &texto)
 {
-    if (texto.trimmed().isEmpty())
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
         return false;
-    const QString d = SoNumeros(texto);
+    // Any other character would be stored and sent as typed.
+    for (const QChar c : t)
+        if (!(c >= u'0' && c <= u'9') && c != u'.' && c != u'-')
+            return false;
+    const QString d = SoNumeros(t);
     if (d.size() != 11 || todosIguais(d))
         return false;
 
@@ -102,6 +107,12 @@ bool ValidaCNS(const QString &texto)
     if (dv == 11)
         dv = 0;
     return d.right(2) == QLatin1Char('0') + QString::number(dv);
+}
+
+bool DataNascimentoValida(const QString &texto)
+{
+    const QDate data = QDate::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    return data.isValid() && data >= QDate(1900, 1, 1) && data <= QDate::currentDate();
 }
 
 QString TextoData(const QVariant &valor)

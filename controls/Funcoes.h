@@ -16,8 +16,14 @@ QString SoNumeros(const QString &texto);
  *  digits. */
 bool ValidaCNH(const QString &texto);
 
-/** True when texto holds a valid CPF (eleven digits, dots and dashes allowed). */
+/** True when texto holds a valid CPF: eleven digits with their check
+ *  digits, written with nothing but the usual dots and dash besides
+ *  (surrounding blanks ignored). */
 bool ValidaCPF(const QString &texto);
+
+/** True when texto (dd/MM/yyyy) is a birth date a person can have: an
+ *  existing day from 01/01/1900 up to today. */
+bool DataNascimentoValida(const QString &texto);
 
 /** True when texto holds a valid national health card number (15 digits). */
 bool ValidaCNS(const QString &texto);
@@ -32,6 +38,7 @@ using Funcoes::TextoData;
 using Funcoes::ValidaCNH;
 using Funcoes::ValidaCNS;
 using Funcoes::ValidaCPF;
+using Funcoes::DataNascimentoValida;
 
 /** A control given its object name (the name tests and the binder find it
  *  by), for building windows in one expression. */

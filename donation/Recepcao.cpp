@@ -140,7 +140,7 @@ QString ValidaCampos(const CamposRecepcao &c)
     if (c.tipoDocumento.startsWith(QLatin1Char('5')) && !ValidaCNH(c.documento))
         return QStringLiteral("Carteira de Motorista com número inválido!") + lf +
                QStringLiteral("FAVOR VERIFICAR OS NÚMEROS DIGITADOS");
-    if (!dataValida(c.nascimento))
+    if (!Funcoes::DataNascimentoValida(c.nascimento))
         return QStringLiteral("Data de nascimento inválida!");
     if (c.profissao <= 0)
         return QStringLiteral("Profissão não escolhido!");

@@ -1,4 +1,5 @@
 #include "donation/Triagem.h"
+#include "controls/Funcoes.h"
 
 #include "donation/Elegibilidade.h"
 #include "donation/Recepcao.h"
@@ -75,7 +76,7 @@ QString ValidaDados(const Campos &c)
         return QStringLiteral("Tipo do Documento não pode ser vazio!");
     if (c.documento.isEmpty())
         return QStringLiteral("Documento não pode ser vazio!");
-    if (!Recepcao::dataValida(c.nascimento))
+    if (!Funcoes::DataNascimentoValida(c.nascimento))
         return QStringLiteral("Data de nascimento inválida!");
     if (c.profissao <= 0)
         return QStringLiteral("Profissão não escolhido!");

@@ -1,4 +1,5 @@
 #include "donation/frmAutExcDoacao.h"
+#include "session/ConflitoGravacao.h"
 
 #include "donation/AutoExclusao.h"
 
@@ -231,6 +232,6 @@ void frmAutExcDoacao::Salvar()
         erro = db->lastError();
     if (!erro.isEmpty()) {
         db->RollbackTrans();
-        mensagem(erro);
+        mensagem(ConflitoGravacao::texto(erro));
     }
 }

@@ -1,4 +1,5 @@
 #include "donation/frmDoacao.h"
+#include "session/ConflitoGravacao.h"
 
 #include "controls/CaixaMascarada.h"
 #include "controls/CEP.h"
@@ -589,7 +590,7 @@ void frmDoacao::Salvar()
         if (erro.isEmpty())
             erro = db->lastError();
         db->RollbackTrans();
-        mensagem(erro);
+        mensagem(ConflitoGravacao::texto(erro));
         return;
     }
     const int doacao = mRsDoacao->value(QStringLiteral("CODIGO")).toInt();

@@ -1,4 +1,5 @@
 #include "donation/frmDoador.h"
+#include "controls/Funcoes.h"
 
 #include "controls/CaixaMascarada.h"
 #include "controls/CEP.h"
@@ -305,7 +306,7 @@ bool frmDoador::ValidaDados()
     // City names are stored in capitals: the foreign entry is found in any case.
     const bool outras = dcbNaturalidade->currentText().contains(QLatin1String("Outras"), Qt::CaseInsensitive);
     const bool brasil = dcbCampo[5]->BoundText().toString().contains(QLatin1String("Brasil"));
-    if (!Recepcao::dataValida(CaixaMascarada::valor(mskDataNascimento)))
+    if (!Funcoes::DataNascimentoValida(CaixaMascarada::valor(mskDataNascimento)))
         falha = QStringLiteral("Data de nascimento inválida!");
     else if (dcbProfissao->BoundText().toInt() <= 0)
         falha = QStringLiteral("Profissão não escolhido!");

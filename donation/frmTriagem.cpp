@@ -1,4 +1,6 @@
 #include "donation/frmTriagem.h"
+#include "session/ConflitoGravacao.h"
+#include "controls/ExigeDireito.h"
 
 #include "controls/CaixaMascarada.h"
 #include "controls/CEP.h"
@@ -899,7 +901,7 @@ void frmTriagem::Salvar()
             erro = db->lastError();
         db->RollbackTrans();
         QApplication::restoreOverrideCursor();
-        mensagem(erro);
+        mensagem(ConflitoGravacao::texto(erro));
         QApplication::setOverrideCursor(Qt::WaitCursor);
         return;
     }
@@ -957,6 +959,8 @@ void frmTriagem::axgQuestoes_KeyUp(int &KeyCode, int &)
 
 void frmTriagem::cmdAutoExclusao_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("A")))
+        return;
     DbConnection *db = ConexaoPrincipal();
     int linhas = 0;
     if (mCodigo <= 0 || !db ||

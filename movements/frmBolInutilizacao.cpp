@@ -1,4 +1,5 @@
 #include "movements/frmBolInutilizacao.h"
+#include "session/ConflitoGravacao.h"
 
 #include "transfusion/Inutilizacao.h"
 
@@ -344,7 +345,7 @@ void frmBolInutilizacao::Salvar(int BolsaEstoque)
         if (erro.isEmpty())
             erro = db->lastError();
         db->RollbackTrans();
-        aviso(erro);
+        aviso(ConflitoGravacao::texto(erro));
         return;
     }
     const int movimento = novo ? inu.codigo() : mMovimento;

@@ -1,4 +1,5 @@
 #include "movements/frmEmpBolCedida.h"
+#include "session/ConflitoGravacao.h"
 
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
@@ -510,7 +511,7 @@ bool frmEmpBolCedida::salva()
         if (erro.isEmpty())
             erro = db->lastError();
         db->RollbackTrans();
-        aviso(erro);
+        aviso(ConflitoGravacao::texto(erro));
         return false;
     }
     AtualizaDados(mRs->value(QStringLiteral("CODIGO")).toInt());

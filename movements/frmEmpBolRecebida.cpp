@@ -1,4 +1,5 @@
 #include "movements/frmEmpBolRecebida.h"
+#include "session/ConflitoGravacao.h"
 
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
@@ -542,6 +543,7 @@ void frmEmpBolRecebida::Salvar()
         // Nothing of the document stays: the user corrects and saves again.
         if (mCodigo < 1)
             mRs->setValue(QStringLiteral("CODIGO"), QVariant());
+        erro = ConflitoGravacao::texto(erro);
         aviso(gUsuario == 1 && !instrucao.isEmpty() ? erro + QLatin1Char('\n') + instrucao : erro);
         return;
     }

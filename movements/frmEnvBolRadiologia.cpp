@@ -1,4 +1,5 @@
 #include "movements/frmEnvBolRadiologia.h"
+#include "session/ConflitoGravacao.h"
 
 #include "transfusion/GradeBolsas.h"
 
@@ -338,7 +339,7 @@ void frmEnvBolRadiologia::Salvar()
             mRs->setValue(QStringLiteral("CODIGO"), QVariant());
             mRs->setValue(QStringLiteral("DOCUMENTO"), QVariant());
         }
-        aviso(erro);
+        aviso(ConflitoGravacao::texto(erro));
         return;
     }
     AtualizaDados(mRs->value(QStringLiteral("CODIGO")).toInt());

@@ -1,4 +1,6 @@
 #include "production/frmColeta.h"
+#include "controls/ExigeDireito.h"
+#include "session/ConflitoGravacao.h"
 
 #include "production/EtiquetaNumero.h"
 
@@ -597,6 +599,11 @@ bool frmColeta::VerificaRestricoes()
     return false;
 }
 
+namespace {
+const QString kAlteradaEmOutraEstacao =
+    QStringLiteral("A doação foi alterada em outra estação de trabalho. Abra-a novamente antes de gravar!");
+}
+
 bool frmColeta::gravaTudo(const QString &faseAntes, const QString &novaFase, int historico, QString *erro)
 {
     DbConnection *db = ConexaoPrincipal();
@@ -609,7 +616,7 @@ bool frmColeta::gravaTudo(const QString &faseAntes, const QString &novaFase, int
         return false;
     }
     if (linhas != 1) {
-        *erro = QStringLiteral("A doação foi alterada em outra estação de trabalho. Abra-a novamente antes de gravar!");
+        *erro = kAlteradaEmOutraEstacao;
         return false;
     }
     if (!mRsDoacao->UpdateBatch()) {
@@ -697,7 +704,8 @@ void frmColeta::Salvar()
             if (erro.isEmpty())
                 erro = db->lastError();
             db->RollbackTrans();
-            mensagem(erro);
+            // Another workstation saving the same donation at once.
+            mensagem(ConflitoGravacao::texto(erro, kAlteradaEmOutraEstacao, kAlteradaEmOutraEstacao));
             return;
         }
     }
@@ -802,6 +810,8 @@ void frmColeta::ConsultarHistorico()
 
 void frmColeta::cmdGerarEtiqueta_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("A")))
+        return;
     const EtiquetaNumero::Sorteio s = EtiquetaNumero::GeraNumeroEtiqueta(*ConexaoPrincipal(), txtCampo[1]->text());
     for (const QString &aviso : s.avisos)
         mensagem(aviso);

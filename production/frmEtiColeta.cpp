@@ -1,4 +1,6 @@
 #include "production/frmEtiColeta.h"
+#include "controls/ExigeDireito.h"
+#include "session/ConflitoGravacao.h"
 
 #include "production/EtiquetaNumero.h"
 
@@ -164,6 +166,14 @@ bool frmEtiColeta::gravaOutrasLinhas(DbConnection &, QString *)
     return true;
 }
 
+QString frmEtiColeta::erroDeGravacao(const QString &erro) const
+{
+    if (ConflitoGravacao::perda(erro) == ConflitoGravacao::Perda::Nenhuma)
+        return erro;
+    return QStringLiteral("Outra estação de trabalho gravou uma faixa ao mesmo tempo, e esta não foi gravada.\n"
+                          "Confira as faixas registradas antes de gravar novamente.");
+}
+
 void frmEtiColeta::Salvar()
 {
     mGravou = false;
@@ -182,6 +192,8 @@ void frmEtiColeta::preparaRelatorio(Report &relatorio, bool)
 
 void frmEtiColeta::cmdFaixaSUS_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("I")))
+        return;
     const QString pedido = txtCampo(0)->text().trimmed();
     if (!soDigitos(pedido) || pedido.toLongLong() <= 0) {
         aviso(QStringLiteral("Número da Solicitação Autorizada é inválido!\nObtenha um número de solicitação válido "

@@ -37,6 +37,7 @@ protected:
     void registroMostrado() override;
     bool ValidaDados() override;
     bool gravaOutrasLinhas(DbConnection &db, QString *erro) override;
+    QString erroDeGravacao(const QString &erro) const override;
     void preparaRelatorio(Report &relatorio, bool imprimir) override;
 
 private slots:

@@ -1,4 +1,6 @@
 #include "production/frmProcessamento.h"
+#include "session/ConflitoGravacao.h"
+#include "controls/ExigeDireito.h"
 
 #include "production/GeraComponentes.h"
 #include "production/LeituraNumero.h"
@@ -1020,7 +1022,7 @@ bool frmProcessamento::Grava()
             con()->RollbackTrans();
     }
     if (!ok) {
-        informa(erro);
+        informa(ConflitoGravacao::texto(erro));
         return false;
     }
     if (confirmaCausa) {
@@ -1130,6 +1132,8 @@ bool frmProcessamento::gravaNaTransacao(const QString &nova, int causa, QString 
 
 void frmProcessamento::cmdConferir_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("A")))
+        return;
     if (mTipoColeta == 2 && valor(txtCampo[12]) <= 0) {
         informa(QStringLiteral("Células CD34 com valor não informado!"));
         return;
@@ -1241,6 +1245,8 @@ void frmProcessamento::cmdCancelar_Click()
 
 void frmProcessamento::cmdOk_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("A")))
+        return;
     if (!con() || mCodigoDoacao < 1)
         return;
     static const char *const mensagens[] = {"Volume de DMSO inválido!", "Volume de Coleta inválido!",
@@ -1303,6 +1309,8 @@ void frmProcessamento::cmdOk_Click()
 
 void frmProcessamento::cmdExcluir_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("A")))
+        return;
     if (mCodigoAliquota <= 0) {
         Mensagens::show(this, QMessageBox::Information, QStringLiteral("Exclusão de bolsas processadas"),
                         QStringLiteral("Selecione uma bolsa para excluir!"));

@@ -4,6 +4,7 @@
 #include "controls/ReportOutput.h"
 #include "controls/frmSearch.h"
 #include "platform/report/Report.h"
+#include "session/ConflitoGravacao.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/Mensagens.h"
@@ -237,6 +238,11 @@ void RegisterWindow::Salvar()
     }
     if (!ok) {
         erro = erroDeGravacao(erro);
+        // Lost to another workstation: the window's words, whole, not the database's.
+        if (ConflitoGravacao::perda(erro) != ConflitoGravacao::Perda::Nenhuma) {
+            aviso(ConflitoGravacao::texto(erro));
+            return;
+        }
         const qsizetype doisPontos = erro.indexOf(QLatin1Char(':'));
         aviso(mDef.erroInteiro || doisPontos < 0 ? erro : erro.mid(doisPontos + 1));
         return;

@@ -1,4 +1,5 @@
 #include "release/frmSorResultado.h"
+#include "controls/ExigeDireito.h"
 
 #include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
@@ -562,6 +563,8 @@ void frmSorResultado::txtCampo2_Change()
 
 void frmSorResultado::cmdConferir_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("A")))
+        return;
     mConferir = true;
     Salvar();
     cmdConferir->setEnabled(false);
@@ -570,6 +573,8 @@ void frmSorResultado::cmdConferir_Click()
 
 void frmSorResultado::cmdReConferir_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("A")))
+        return;
     if (!processamentoFechado()) {
         Mensagens::show(this, QMessageBox::Information, Caption,
                         QStringLiteral("O Processamento não foi encerrado!\nSomente após o encerramento do "

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -133,7 +134,10 @@ frmCarRecLaudo::~frmCarRecLaudo() = default;
 
 QString frmCarRecLaudo::arquivoDados()
 {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("ovd_recepcao_carta_receber_laudo.txt"));
+    // The donors' names and addresses: in the program's private folder, as
+    // the template, never in the temporary folder everybody shares.
+    const QString pasta = AppTemp::folder();
+    return pasta.isEmpty() ? QString() : QDir(pasta).filePath(QStringLiteral("ovd_recepcao_carta_receber_laudo.txt"));
 }
 
 void frmCarRecLaudo::mensagem(const QString &texto)
@@ -380,12 +384,22 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
     FrameServices *frame = FrameServices::instance();
     // The frame fetches into the program's own temporary folder when given no folder.
     const QString caminhoModelo = QDir(AppTemp::folder()).filePath(modelo());
-    if (copias < 1 || !carta.write(arquivoDados(), &erro) || !frame
-        || !frame->BaixaArquivo(modelo(), gDocumentReport, QString()))
+    const QString dados = arquivoDados();
+    if (copias < 1)
+        return;
+    // Whatever an earlier run left at that name (a link included) goes first.
+    QFile::remove(dados);
+    if (dados.isEmpty() || !carta.write(dados, &erro)) {
+        mensagem(QStringLiteral("Não foi possível gravar os dados das cartas!\n") + erro);
+        return;
+    }
+    // The merge has read the data once it returns: the file goes then.
+    const auto apagaDados = qScopeGuard([dados] { QFile::remove(dados); });
+    if (!frame || !frame->BaixaArquivo(modelo(), gDocumentReport, QString()))
         return;
     wForm documento;
     documento.setDocumento(caminhoModelo);
-    const bool impresso = documento.ImprimeMalaDireta(arquivoDados(), loImprime, copias, true);
+    const bool impresso = documento.ImprimeMalaDireta(dados, loImprime, copias, true);
     // History and flags are written once the letters went out, all or none:
     // a transaction held open while the printer works would lock these
     // donations, and a write on one of them on the shared connection
@@ -400,12 +414,20 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
         const QString mostrado = cboDoador->currentText();
         datDoador->Refresh();
         cboDoador->setCurrentIndex(cboDoador->findText(mostrado));
+    } else if (impresso) {
+        const QString causa = db->lastError();
+        if (db->inTransaction())
+            db->RollbackTrans();
+        // The letters are out: without a word they would go out again.
+        mensagem(QStringLiteral("%1 carta(s) emitida(s), mas não foi possível registrar o envio!\n%2\n"
+                                "As doações continuam marcadas para envio de carta: confira-as antes de "
+                                "emitir novamente.")
+                     .arg(doacoes.size())
+                     .arg(causa));
     } else if (db->inTransaction()) {
         db->RollbackTrans();
     }
-    // A preview leaves both files to the word processor that shows them.
-    if (loImprime) {
-        QFile::remove(arquivoDados());
+    // A preview leaves the template to the word processor that shows it.
+    if (loImprime)
         QFile::remove(caminhoModelo);
-    }
 }

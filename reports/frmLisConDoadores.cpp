@@ -1,4 +1,6 @@
 #include "reports/frmLisConDoadores.h"
+#include "controls/FechaComEscape.h"
+#include "controls/ExigeDireito.h"
 
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
@@ -27,6 +29,8 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +73,7 @@ frmLisConDoadores::frmLisConDoadores(QWidget *parent)
     setObjectName(QStringLiteral("frmLisConDoadores"));
     setWindowTitle(QStringLiteral("Lista de Convocação de Doadores"));
     setChavePermissao(kChave);
+    FechaComEscape(this);
     setEnterAvanca(true);
 
     auto *raiz = new QVBoxLayout(this);
@@ -201,10 +206,13 @@ void frmLisConDoadores::faixaNascimento(int menor, int maior, const QDate &hoje,
 
 QString frmLisConDoadores::campoCsv(const QString &valor)
 {
-    if (!valor.contains(QLatin1Char(',')) && !valor.contains(QLatin1Char('"')) && !valor.contains(QLatin1Char('\n'))
-        && !valor.contains(QLatin1Char('\r')))
-        return valor;
-    QString v = valor;
+    // A cell a spreadsheet would run as a formula is kept as text.
+    static const QString formula = QStringLiteral("=+-@");
+    const QString texto = !valor.isEmpty() && formula.contains(valor.front()) ? QLatin1Char('\'') + valor : valor;
+    if (!texto.contains(QLatin1Char(',')) && !texto.contains(QLatin1Char('"')) && !texto.contains(QLatin1Char('\n'))
+        && !texto.contains(QLatin1Char('\r')))
+        return texto;
+    QString v = texto;
     v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + v + QLatin1Char('"');
 }
@@ -471,6 +479,8 @@ void frmLisConDoadores::cmdArquivo_Click()
 
 void frmLisConDoadores::cmdGravarCSV_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("P")))
+        return;
     cmdGravarCSV->setEnabled(false);
     labProgresso->hide();
     pgbFile->hide();
@@ -504,14 +514,18 @@ void frmLisConDoadores::cmdGravarCSV_Click()
     pgbFile->setMaximum(int(mantidas.size()));
     pgbFile->setValue(0);
     QString texto = QStringLiteral("NOME,PHONE\r\n");
+    int alterados = 0;
     for (const int posicao : std::as_const(mantidas)) {
         rs->setAbsolutePosition(posicao);
+        const QString nome = rs->value(QStringLiteral("DOADOR")).toString();
+        if (std::any_of(nome.begin(), nome.end(), [](QChar c) { return Cp1252::code(c) < 0; }))
+            ++alterados;
         QString fone = rs->value(QStringLiteral("FONE_CELULAR")).toString();
         if (fone.isEmpty())
             fone = rs->value(QStringLiteral("FONE_RESIDENCIAL")).toString();
         if (fone.isEmpty())
             fone = rs->value(QStringLiteral("FONE_COMERCIAL")).toString();
-        texto += campoCsv(rs->value(QStringLiteral("DOADOR")).toString()) + QLatin1Char(',') + campoCsv(fone)
+        texto += campoCsv(nome) + QLatin1Char(',') + campoCsv(fone)
                  + QStringLiteral("\r\n");
         pgbFile->setValue(pgbFile->value() + 1);
     }
@@ -525,4 +539,9 @@ void frmLisConDoadores::cmdGravarCSV_Click()
         return;
     }
     labProgresso->setText(QStringLiteral("Arquivo gerado com sucesso ..."));
+    // The file's code page lacks some letters: the names read differently.
+    if (alterados > 0)
+        mensagem(QStringLiteral("%1 nome(s) com letras que o arquivo não comporta: essas letras foram gravadas como "
+                                "\"?\".")
+                     .arg(alterados));
 }

@@ -1,4 +1,5 @@
 #include "reports/frmLisReposicoes.h"
+#include "controls/FechaComEscape.h"
 
 #include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
@@ -35,6 +36,7 @@ frmLisReposicoes::frmLisReposicoes(QWidget *parent)
     setObjectName(QStringLiteral("frmLisReposicoes"));
     setWindowTitle(QStringLiteral("Listagem de Reposições"));
     setChavePermissao(kChave);
+    FechaComEscape(this);
     setEnterAvanca(true);
     auto *raiz = new QVBoxLayout(this);
     const QStringList quadros = {QStringLiteral("Período da doação"),

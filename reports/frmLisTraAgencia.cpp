@@ -1,4 +1,5 @@
 #include "reports/frmLisTraAgencia.h"
+#include "controls/FechaComEscape.h"
 
 #include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
@@ -25,6 +26,7 @@ frmLisTraAgencia::frmLisTraAgencia(QWidget *parent)
     setObjectName(QStringLiteral("frmLisTraAgencia"));
     setWindowTitle(QStringLiteral("Listagem de Intervalos de Data"));
     setChavePermissao(kChave);
+    FechaComEscape(this);
     setEnterAvanca(true);
     auto *f = new QFormLayout(this);
     mskDataInicial = new QLineEdit(this);

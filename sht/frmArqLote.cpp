@@ -1,4 +1,5 @@
 #include "sht/frmArqLote.h"
+#include "controls/ExigeDireito.h"
 
 #include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
@@ -261,6 +262,8 @@ void frmArqLote::cmdEnviados_Click()
 
 void frmArqLote::cmdGravarArquivo_Click()
 {
+    if (!exigeDireito(*this, QStringLiteral("A")))
+        return;
     if (mEmEnvio)
         return;
     botoes(false, false, false);

@@ -1,4 +1,5 @@
 #include "transfusion/PoolEnvioTraBolsa.h"
+#include "controls/ExigeDireito.h"
 
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
@@ -42,7 +43,7 @@ void LigaPoolEEnvio(frmTraBolsa &janela)
     auto *envio = new EnvioSHTTransfusao(j, barra, j);
     envio->setObjectName(QStringLiteral("EnvioSHT"));
     QObject::connect(janela.cmdEnviar, &QPushButton::clicked, j, [j, envio] {
-        if (j->Documento() < 1 || envio->emAndamento())
+        if (!exigeDireito(*j, QStringLiteral("A")) || j->Documento() < 1 || envio->emAndamento())
             return;
         if (envio->inicia(j->Documento()))
             j->cmdEnviar->setEnabled(false);

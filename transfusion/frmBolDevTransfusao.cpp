@@ -1,4 +1,5 @@
 #include "transfusion/frmBolDevTransfusao.h"
+#include "session/ConflitoGravacao.h"
 
 #include "transfusion/Inutilizacao.h"
 
@@ -366,7 +367,7 @@ void frmBolDevTransfusao::Salvar()
         if (erro.isEmpty())
             erro = db->lastError();
         db->RollbackTrans();
-        aviso(erro);
+        aviso(ConflitoGravacao::texto(erro));
         return;
     }
     const qint64 pool = mPool;

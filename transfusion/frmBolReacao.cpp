@@ -1,4 +1,5 @@
 #include "transfusion/frmBolReacao.h"
+#include "session/ConflitoGravacao.h"
 
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
@@ -364,7 +365,7 @@ bool frmBolReacao::grava(QString *erro)
         return false;
     }
     const auto falha = [db, erro](const QString &texto) {
-        *erro = texto + db->lastError();
+        *erro = ConflitoGravacao::texto(texto + db->lastError());
         db->RollbackTrans();
         return false;
     };

@@ -1,4 +1,5 @@
 #include "transfusion/frmPool.h"
+#include "session/ConflitoGravacao.h"
 
 #include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
@@ -355,7 +356,7 @@ bool frmPool::grava(QString *erro)
         return false;
     }
     const auto falha = [db, erro](const QString &texto) {
-        *erro = texto;
+        *erro = ConflitoGravacao::texto(texto);
         if (db->inTransaction())
             db->RollbackTrans();
         return false;

@@ -207,9 +207,8 @@ bool frmReceptor::ValidaDados()
     if (falha.isEmpty()) {
         nome->setText(nome->text().trimmed());
         if (mInformacoes) {
-            const QDate nascimento = QDate::fromString(mskNascimento->text(), QStringLiteral("dd/MM/yyyy"));
             const QString cns = txtCampo(4)->text().trimmed();
-            if (!nascimento.isValid())
+            if (!DataNascimentoValida(mskNascimento->text()))
                 falha = QStringLiteral("Data de nascimento inválida!");
             else if (txtCampo(2)->text().trimmed().isEmpty())
                 falha = QStringLiteral("Nome da Mãe não pode ser vazio!");

@@ -1,4 +1,5 @@
 #include "transfusion/frmTraBolsa.h"
+#include "session/ConflitoGravacao.h"
 
 #include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
@@ -929,7 +930,7 @@ bool frmTraBolsa::ValidaDados()
     }
     if (txtCampo[0]->text().trimmed().isEmpty())
         return falha(QStringLiteral("Nome do Receptor não pode ser vazio!"));
-    if (!ehData(mskNascimento->text()))
+    if (!Funcoes::DataNascimentoValida(mskNascimento->text()))
         return falha(QStringLiteral("Nascimento do Receptor inválido!"));
     if (dcbSexo->BoundText().toString().isEmpty())
         return falha(QStringLiteral("Sexo do Receptor não pode ser vazio!"));
@@ -1037,7 +1038,7 @@ bool frmTraBolsa::salva()
         if (erro.isEmpty())
             erro = db->lastError();
         db->RollbackTrans();
-        aviso(erro);
+        aviso(ConflitoGravacao::texto(erro));
         return false;
     }
     CarregaDados(mRsMovimento->value(QStringLiteral("CODIGO")).toInt(), -1);

@@ -3,6 +3,7 @@
 #include "platform/Cp1252.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -91,8 +92,17 @@ bool MergeData::write(const QString &path, QString *error) const
             values.append(cleanValue(v));
         text += values.join(u'\t') + QLatin1String("\r\n");
     }
+    // The file holds personal data: never written through a link planted at
+    // its name (the save would write the link's target), readable by its
+    // owner only.
+    if (QFileInfo(path).isSymLink()) {
+        if (error)
+            *error = QStringLiteral("Não foi possível gravar o arquivo de dados %1: o caminho é um atalho.").arg(path);
+        return false;
+    }
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(encodeWindows1252(text)) < 0 || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || f.write(encodeWindows1252(text)) < 0 || !f.commit()) {
         if (error)
             *error = QStringLiteral("Não foi possível gravar o arquivo de dados %1: %2")
                          .arg(path, f.errorString());

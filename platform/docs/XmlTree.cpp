@@ -3,6 +3,36 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+namespace {
+
+/** Text as XML 1.0 can hold it: a lone half of a surrogate pair (a value cut
+ *  in the middle of a character) or a control character other than tab and
+ *  line breaks would make the document unreadable; each becomes U+FFFD. */
+QString paraXml(const QString &texto)
+{
+    const auto invalido = [](const QString &t, qsizetype i) {
+        const QChar c = t.at(i);
+        if (c.isHighSurrogate())
+            return i + 1 >= t.size() || !t.at(i + 1).isLowSurrogate();
+        if (c.isLowSurrogate())
+            return i == 0 || !t.at(i - 1).isHighSurrogate();
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xFFFE || u == 0xFFFF;
+    };
+    qsizetype i = 0;
+    while (i < texto.size() && !invalido(texto, i))
+        ++i;
+    if (i == texto.size())
+        return texto;
+    QString limpo = texto;
+    for (; i < limpo.size(); ++i)
+        if (invalido(texto, i))
+            limpo[i] = QChar::ReplacementCharacter;
+    return limpo;
+}
+
+} // namespace
+
 bool XmlNode::hasAttribute(const QString &namespaceUri, const QString &localName) const
 {
     for (const Attribute &a : mAttributes) {
@@ -46,9 +76,21 @@ int XmlNode::indexInParent() const
 {
     if (!mParent)
         return -1;
-    for (size_t i = 0; i < mParent->mChildren.size(); ++i) {
-        if (mParent->mChildren[i].get() == this)
-            return int(i);
+    // Where the node last stood: a walk of an unchanged document finds it
+    // there at once, and an insertion or removal next to it moved it only a
+    // little, so the search goes outward from there.
+    const auto &irmaos = mParent->mChildren;
+    const size_t n = irmaos.size();
+    if (n == 0)
+        return -1;
+    const size_t h = mIndice < n ? mIndice : n - 1;
+    for (size_t d = 0; d < n; ++d) {
+        if (h + d < n && irmaos[h + d].get() == this)
+            return int(mIndice = h + d);
+        if (d > 0 && d <= h && irmaos[h - d].get() == this)
+            return int(mIndice = h - d);
+        if (d >= h && h + d >= n)
+            break;
     }
     return -1;
 }
@@ -83,7 +125,9 @@ XmlNode *XmlNode::insertChild(int index, std::unique_ptr<XmlNode> child)
 {
     child->mParent = this;
     XmlNode *raw = child.get();
-    mChildren.insert(mChildren.begin() + qBound(0, index, int(mChildren.size())), std::move(child));
+    const int lugar = qBound(0, index, int(mChildren.size()));
+    raw->mIndice = size_t(lugar);
+    mChildren.insert(mChildren.begin() + lugar, std::move(child));
     return raw;
 }
 
@@ -277,7 +321,7 @@ QByteArray XmlTree::toXml() const
 void XmlTree::writeNode(QXmlStreamWriter &w, const XmlNode *n)
 {
     if (n->isText()) {
-        w.writeCharacters(n->mText);
+        w.writeCharacters(paraXml(n->mText));
         return;
     }
     w.writeStartElement(n->mQualifiedName);
@@ -285,7 +329,7 @@ void XmlTree::writeNode(QXmlStreamWriter &w, const XmlNode *n)
         w.writeAttribute(decl.first.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + decl.first,
                          decl.second);
     for (const XmlNode::Attribute &a : n->mAttributes)
-        w.writeAttribute(a.qualifiedName, a.value);
+        w.writeAttribute(a.qualifiedName, paraXml(a.value));
     for (const auto &c : n->mChildren)
         writeNode(w, c.get());
     w.writeEndElement();

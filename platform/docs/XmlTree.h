@@ -51,6 +51,8 @@ public:
     XmlNode *parent() const { return mParent; }
     const std::vector<std::unique_ptr<XmlNode>> &children() const { return mChildren; }
     XmlNode *firstChild() const { return mChildren.empty() ? nullptr : mChildren.front().get(); }
+    /** The node's place among its parent's children, -1 without a parent;
+     *  at once for a document walked as it stands. */
     int indexInParent() const;
     /** The next node after this one and its descendants, in document order. */
     XmlNode *nextSkippingChildren() const;
@@ -91,6 +93,8 @@ private:
     QList<Attribute> mAttributes;
     QString mText;
     XmlNode *mParent = nullptr;
+    /** Where the node last stood among its parent's children (a hint). */
+    mutable size_t mIndice = 0;
     std::vector<std::unique_ptr<XmlNode>> mChildren;
 };
 

@@ -1,11 +1,17 @@
 #include "admin/frmModulo.h"
 #include "controls/axgrid.h"
+#include "controls/frmSearch.h"
 #include "platform/db/DbConnection.h"
 #include "session/RunState.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -136,7 +142,10 @@ private slots:
             for (const char *acao : {"delete", "rename", "unlink unit 1"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(nome), QLatin1String(acao))))
                     << QString::fromLatin1(nome) << QString::fromLatin1(acao);
-        QTest::newRow("mnuFerModSistema without its default C") << "mnuFerModSistema" << "untick C";
+        // The administrator's rights on the modules window are its defaults.
+        for (const char *letra : {"C", "I", "A", "E"})
+            QTest::newRow(qPrintable(QStringLiteral("mnuFerModSistema without its default %1").arg(QLatin1String(letra))))
+                << "mnuFerModSistema" << QStringLiteral("untick %1").arg(QLatin1String(letra));
     }
 
     void modulosProtegidos()
@@ -155,7 +164,7 @@ private slots:
             else if (acao == QLatin1String("unlink unit 1"))
                 unidades(w, {QStringLiteral("2")});
             else
-                w.chkCampo[0]->setChecked(false);
+                w.chkCampo[size_t(QStringLiteral("CIAE").indexOf(acao.back()))]->setChecked(false);
             w.Salvar();
         }
         QCOMPARE(mSessao->caixas.size(), 1);
@@ -163,6 +172,41 @@ private slots:
         QCOMPARE(valor(QStringLiteral("SELECT NOME FROM MODULO WHERE CODIGO=?"), {codigo}).toString(), nome);
         QCOMPARE(unidadesDe(nome), QStringLiteral("1"));
         QVERIFY(valor(QStringLiteral("SELECT CONSULTAR FROM MODULO WHERE CODIGO=?"), {codigo}).toInt() != 0);
+        if (nome == QLatin1String("mnuFerModSistema"))
+            QVERIFY(valor(QStringLiteral("SELECT INCLUIR * ALTERAR * EXCLUIR FROM MODULO WHERE CODIGO=?"),
+                          {codigo}).toInt() != 0);
+    }
+
+    /** The search widens the description column by 40 percent. */
+    void pesquisaAlargaDescricao()
+    {
+        const QString sql = QStringLiteral(
+            "SELECT MODULO.CODIGO, MODULO.NOME AS Nome, MODULO.DESCRICAO AS \"Descrição\" FROM MODULO");
+        int simples = 0;
+        {
+            frmSearch dlg;
+            dlg.setCon(&mSeg);
+            QVERIFY(dlg.setSQL(sql));
+            dlg.txtChave->setText(QStringLiteral("mnuFer"));
+            dlg.cboCampo->setCurrentIndex(1);
+            QVERIFY(dlg.Procurar());
+            simples = dlg.grdResultado->columnWidth(2);
+        }
+        QVERIFY(simples > 0);
+        int alargada = 0;
+        frmModulo w;
+        QTimer::singleShot(0, &w, [&] {
+            auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            dlg->txtChave->setText(QStringLiteral("mnuFer"));
+            dlg->cboCampo->setCurrentIndex(1);
+            dlg->cmdPesquisar->click();
+            alargada = dlg->grdResultado->columnWidth(2);
+            dlg->cmdCancelar->click();
+        });
+        w.Abrir();
+        QVERIFY2(qAbs(alargada - simples * 1.4) <= 2, qPrintable(QStringLiteral("%1 / %2").arg(alargada).arg(simples)));
     }
 
     void outroModuloSaiDaUnidade1()

@@ -36,6 +36,8 @@ constexpr int kGestor = 2;
 constexpr int kDestituido = 3;
 constexpr int kAlvo = 4;
 constexpr int kModelo = 5;
+// 6 holds less than the editor: his login and password are the editor's to reset.
+constexpr int kSubordinado = 6;
 
 /** A frame that notes the windows asked of it. */
 class FrameQueAnota : public TestEnv::FrameDeTeste
@@ -187,6 +189,7 @@ private slots:
         usuario(kDestituido, QStringLiteral("destituido"), QStringLiteral("d"));
         usuario(kAlvo, QStringLiteral("alvo"), QStringLiteral("a"));
         usuario(kModelo, QStringLiteral("modelo"), QStringLiteral("m"));
+        usuario(kSubordinado, QStringLiteral("subordinado"), QStringLiteral("s"));
         direito(kGestor, kManSenha, QStringLiteral("CIAE"));
         direito(kGestor, kTroUsuario, QStringLiteral("CI"));
         direito(kDestituido, kManSenha, QStringLiteral("C"));
@@ -195,6 +198,7 @@ private slots:
         direito(kModelo, kTroUsuario, QStringLiteral("CIAEP"));
         direito(kModelo, kAjuda, QStringLiteral("CIAEP"));
         direito(kModelo, kManSenha, QStringLiteral("C"));
+        direito(kSubordinado, kTroUsuario, QStringLiteral("C"));
     }
 
     /** Every change re-reads the editor's rights as it runs; nobody touches
@@ -239,11 +243,11 @@ private slots:
             QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE LOGIN='novo'")).toInt(), permitido ? 1 : 0);
             QCOMPARE(w.usuarioAtual() > 0, permitido);
         } else if (acao == QLatin1String("change")) {
-            w.carregaUsuario(kAlvo);
+            w.carregaUsuario(kSubordinado);
             w.txtCampo[4]->setText(QStringLiteral("outro"));
             w.Salvar();
-            QCOMPARE(valor(QStringLiteral("SELECT LOGIN FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toString(),
-                     permitido ? QStringLiteral("outro") : QStringLiteral("alvo"));
+            QCOMPARE(valor(QStringLiteral("SELECT LOGIN FROM USUARIO WHERE CODIGO=?"), {kSubordinado}).toString(),
+                     permitido ? QStringLiteral("outro") : QStringLiteral("subordinado"));
         } else if (acao == QLatin1String("copy")) {
             w.carregaUsuario(kAlvo);
             w.DCUsuarios->setBoundText(kModelo);
@@ -252,12 +256,12 @@ private slots:
             w.Salvar();
             QCOMPARE(letras(kAlvo, kTroUsuario) != QLatin1String("-"), permitido);
         } else if (acao == QLatin1String("reset")) {
-            w.carregaUsuario(kAlvo);
+            w.carregaUsuario(kSubordinado);
             Piloto p({Piloto::senha(QStringLiteral("Nova"), QStringLiteral("Nova"))});
             w.botDefinirSenha->click();
-            const QString hash = valor(QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toString();
+            const QString hash = valor(QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO=?"), {kSubordinado}).toString();
             QCOMPARE(ConfereSenha(QStringLiteral("nova"), hash), permitido);
-            QCOMPARE(ConfereSenha(QStringLiteral("a"), hash), !permitido);
+            QCOMPARE(ConfereSenha(QStringLiteral("s"), hash), !permitido);
         } else if (acao == QLatin1String("delete")) {
             w.carregaUsuario(kAlvo);
             w.Excluir();
@@ -324,6 +328,112 @@ private slots:
         QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM PERMISSAO WHERE USUARIO=? AND MODULO=?"),
                        {kAlvo, kTroUsuario}).toInt(), 1);
         QTEST(letras(kAlvo, kTroUsuario), "trocaUsuario");
+    }
+
+    /** Taking over a user who holds more: an editor may not reset the
+     *  password, nor change the login or situation, of a user holding a right
+     *  he lacks himself (he would then log in as him). */
+    void quemTemMaisDireitos_data()
+    {
+        QTest::addColumn<int>("editor");
+        QTest::addColumn<int>("alvo");
+        QTest::addColumn<QString>("acao");
+        QTest::addColumn<bool>("permitido");
+        for (const char *acao : {"reset", "login", "situation"}) {
+            const QString a = QString::fromLatin1(acao);
+            QTest::newRow(qPrintable(QStringLiteral("editor, user with more rights, %1").arg(a)))
+                << kGestor << kModelo << a << false;
+            QTest::newRow(qPrintable(QStringLiteral("editor, user with one right more, %1").arg(a)))
+                << kGestor << kAlvo << a << false;
+            QTest::newRow(qPrintable(QStringLiteral("editor, user with fewer rights, %1").arg(a)))
+                << kGestor << kSubordinado << a << true;
+            QTest::newRow(qPrintable(QStringLiteral("admin, user with more rights, %1").arg(a)))
+                << 1 << kModelo << a << true;
+        }
+        QTest::newRow("editor resets his own password") << kGestor << kGestor << "reset" << true;
+    }
+
+    void quemTemMaisDireitos()
+    {
+        QFETCH(int, editor);
+        QFETCH(int, alvo);
+        QFETCH(QString, acao);
+        QFETCH(bool, permitido);
+        entra(editor);
+        frmSenha w;
+        w.tabSenhas->setCurrentIndex(1);
+        w.carregaUsuario(alvo);
+        QCOMPARE(w.usuarioAtual(), alvo);
+        const auto coluna = [&](const char *c) {
+            return valor(QStringLiteral("SELECT %1 FROM USUARIO WHERE CODIGO=?").arg(QLatin1String(c)), {alvo}).toString();
+        };
+        const QString login = coluna("LOGIN");
+        const QString senha = coluna("SENHA");
+        if (acao == QLatin1String("reset")) {
+            Piloto p({Piloto::senha(QStringLiteral("Tomada"), QStringLiteral("Tomada"))});
+            w.botDefinirSenha->click();
+            QTRY_COMPARE(p.restantes(), 0);
+            QCOMPARE(ConfereSenha(QStringLiteral("tomada"), coluna("SENHA")), permitido);
+        } else if (acao == QLatin1String("login")) {
+            w.txtCampo[4]->setText(QStringLiteral("tomado"));
+            w.Salvar();
+            QCOMPARE(coluna("LOGIN"), permitido ? QStringLiteral("tomado") : login);
+        } else {
+            w.cboCampo->setCurrentIndex(1);
+            w.Salvar();
+            QCOMPARE(coluna("SITUACAO"), permitido ? QStringLiteral("Inativo") : QStringLiteral("Ativo"));
+        }
+        if (!permitido) {
+            QCOMPARE(coluna("SENHA"), senha);
+            QVERIFY2(mensagem(QStringLiteral("tem permissões que você não tem")),
+                     qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        }
+    }
+
+    /** Two editors with the same user loaded: each save writes only the
+     *  rights its editor changed, so neither undoes the other's grant. */
+    void doisEditoresDoMesmoUsuario_data()
+    {
+        QTest::addColumn<int>("editor");
+        QTest::addColumn<int>("moduloA");
+        QTest::addColumn<QString>("marcasA");
+        QTest::addColumn<int>("moduloB");
+        QTest::addColumn<QString>("marcasB");
+        QTest::addColumn<QString>("trocaUsuario"); // then on module 140
+        QTest::addColumn<QString>("ajuda");        // and on module 151
+        QTest::newRow("admin, two modules") << 1 << kTroUsuario << "CI" << kAjuda << "CIAEP" << "CI" << "CIAEP";
+        QTest::newRow("admin, one module, two rights") << 1 << kTroUsuario << "C" << kTroUsuario << "P"
+                                                        << "CP" << "C";
+        QTest::newRow("admin, one grants, the other takes away") << 1 << kAjuda << "CI" << kAjuda << ""
+                                                                  << "-" << "I";
+        QTest::newRow("editor after admin") << kGestor << kAjuda << "CA" << kTroUsuario << "CI" << "CI" << "CA";
+    }
+
+    void doisEditoresDoMesmoUsuario()
+    {
+        QFETCH(int, editor);
+        QFETCH(int, moduloA);
+        QFETCH(QString, marcasA);
+        QFETCH(int, moduloB);
+        QFETCH(QString, marcasB);
+        entra(1);
+        frmSenha a;
+        a.tabSenhas->setCurrentIndex(1);
+        a.carregaUsuario(kAlvo);
+        entra(editor);
+        frmSenha b;
+        b.tabSenhas->setCurrentIndex(1);
+        b.carregaUsuario(kAlvo);
+
+        entra(1);
+        marca(a, moduloA, marcasA);
+        a.Salvar();
+        entra(editor);
+        marca(b, moduloB, marcasB);
+        b.Salvar();
+        QCOMPARE(mMensagens.count(QStringLiteral("Manutenção de Senhas|Dados gravados com sucesso!")), 2);
+        QTEST(letras(kAlvo, kTroUsuario), "trocaUsuario");
+        QTEST(letras(kAlvo, kAjuda), "ajuda");
     }
 
     void senhaPropria_data()

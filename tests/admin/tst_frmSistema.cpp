@@ -1,10 +1,12 @@
 #include "admin/frmSistema.h"
+#include "platform/IniFile.h"
 #include "platform/db/DbConnection.h"
 #include "session/RunState.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 /** The units window: the register cycle on the security database; the main
@@ -83,6 +85,50 @@ private slots:
         QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SISTEMA WHERE CODIGO=?"), {unidade}).toInt(), 1);
         QCOMPARE(mSessao->caixas.size(), 1);
         QCOMPARE(w.codigoAtual(), unidade);
+    }
+
+    /** The login lists the units whose name matches the system name of the
+     *  INI file: the main unit and the unit in use keep such a name. */
+    void renomeadasForaDoLogin_data()
+    {
+        QTest::addColumn<int>("unidade");
+        QTest::addColumn<int>("logada");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("main unit out of the list") << 1 << 2 << "Outro" << false;
+        QTest::newRow("main unit within the list") << 1 << 2 << "ZelboNorte" << true;
+        QTest::newRow("unit in use out of the list") << 3 << 3 << "Outro" << false;
+        QTest::newRow("another unit out of the list") << 3 << 1 << "Outro" << true;
+    }
+
+    void renomeadasForaDoLogin()
+    {
+        QFETCH(int, unidade);
+        QFETCH(int, logada);
+        QFETCH(QString, nome);
+        QFETCH(bool, aceito);
+        const QString ini = mSessao->dir() + QStringLiteral("/Zelbo.ini");
+        IniFile::setValue(ini, QStringLiteral("System"), QStringLiteral("Name"), QStringLiteral("Zelbo%"));
+        const auto volta = qScopeGuard([&] {
+            IniFile::setValue(ini, QStringLiteral("System"), QStringLiteral("Name"), QStringLiteral("%"));
+        });
+        mSeg.Execute(QStringLiteral("UPDATE OR INSERT INTO SISTEMA (CODIGO, NOME) VALUES (?, ?) MATCHING (CODIGO)"),
+                     {unidade, QStringLiteral("ZelboUnidade%1").arg(unidade)});
+        const QString antes = valor(QStringLiteral("SELECT NOME FROM SISTEMA WHERE CODIGO=?"), {unidade}).toString();
+        gUnidade = qint16(logada);
+        frmSistema w;
+        QVERIFY(TestEnv::pesquisa(w, antes, 1));
+        QCOMPARE(w.codigoAtual(), unidade);
+        w.txtCampo(0)->setText(nome);
+        w.Salvar();
+        QCOMPARE(valor(QStringLiteral("SELECT NOME FROM SISTEMA WHERE CODIGO=?"), {unidade}).toString(),
+                 aceito ? nome : antes);
+        QCOMPARE(mSessao->caixas.isEmpty(), aceito);
+        if (!aceito) {
+            QVERIFY(mSessao->caixas.first().text.contains(QStringLiteral("login")));
+            QCOMPARE(w.txtCampo(0)->text(), nome);
+        }
+        mSeg.Execute(QStringLiteral("UPDATE SISTEMA SET NOME=? WHERE CODIGO=?"), {antes, unidade});
     }
 };
 

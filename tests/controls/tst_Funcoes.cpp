@@ -157,6 +157,9 @@ void tst_Funcoes::validaCPF_data()
     QTest::newRow("12 dígitos") << "123456789090" << false;
     QTest::newRow("vazio") << "" << false;
     QTest::newRow("brancos") << "   " << false;
+    QTest::newRow("letras entre os dígitos") << "529X982Y247Z25" << false;
+    QTest::newRow("barras") << "529/982/247/25" << false;
+    QTest::newRow("brancos em volta") << " 529.982.247-25 " << true;
     for (char c = '0'; c <= '9'; ++c)
         QTest::addRow("repetido %c", c) << QString(11, QLatin1Char(c)) << false;
 }

@@ -1,6 +1,7 @@
 #include "platform/docs/DadosForm.h"
 #include "platform/docs/MergeData.h"
 #include "platform/docs/OdtDocument.h"
+#include "platform/docs/XmlTree.h"
 #include "platform/docs/ZipArchive.h"
 #include "tests/support/OdtTemplates.h"
 #include "tests/support/TestEnv.h"
@@ -434,6 +435,71 @@ private slots:
         QVERIFY(doc.load(file));
         QVERIFY(!doc.merge(empty, &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    /** A merged value cut inside a character (half a surrogate pair) or
+     *  holding a control character is written as U+FFFD: the saved letters
+     *  stay readable. */
+    void valorQueXmlNaoComporta_data()
+    {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("lido");
+        const QString r(QChar::ReplacementCharacter);
+        QTest::newRow("high half alone") << QString(QChar(0xD83D)) + QStringLiteral("Ana") << r + QStringLiteral("Ana");
+        QTest::newRow("low half alone") << QStringLiteral("Ana") + QChar(0xDE00) << QStringLiteral("Ana") + r;
+        QTest::newRow("whole pair") << QStringLiteral("Ana ") + QString::fromUcs4(U"\U0001F600")
+                                    << QStringLiteral("Ana ") + QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("control character") << QStringLiteral("A") + QChar(0x01) + QStringLiteral("na")
+                                           << QStringLiteral("A") + r + QStringLiteral("na");
+    }
+
+    void valorQueXmlNaoComporta()
+    {
+        QFETCH(QString, valor);
+        const QString file = path(QStringLiteral("surrogate.odt"));
+        write(file, paragraph(mergeField(QStringLiteral("Nome"))));
+        MergeData data;
+        data.fields = {QStringLiteral("Nome")};
+        data.records = {{valor}};
+        OdtDocument doc;
+        QString error;
+        QVERIFY2(doc.load(file, &error), qPrintable(error));
+        QVERIFY2(doc.merge(data, &error), qPrintable(error));
+        QVERIFY(reload(doc, path(QStringLiteral("surrogate-cartas.odt"))));
+        QFETCH(QString, lido);
+        QCOMPARE(doc.plainText(), lido + QLatin1Char('\n'));
+    }
+
+    /** A node's place among its siblings stays right while nodes are put in
+     *  and taken out around it, and the walk in document order still visits
+     *  every node once. */
+    void caminhoDepoisDeEdicoes()
+    {
+        QByteArray xml = "<r>";
+        for (int i = 0; i < 200; ++i)
+            xml += "<p><s/></p>";
+        xml += "</r>";
+        XmlTree tree;
+        QString error;
+        QVERIFY2(tree.parse(xml, &error), qPrintable(error));
+        XmlNode *raiz = tree.root();
+        const auto confere = [raiz] {
+            const auto &filhos = raiz->children();
+            for (size_t i = 0; i < filhos.size(); ++i)
+                if (filhos[i]->indexInParent() != int(i))
+                    return false;
+            int visitados = 0;
+            for (const XmlNode *n = raiz->firstChild(); n; n = n->next())
+                ++visitados;
+            return visitados == int(filhos.size()) * 2;
+        };
+        QVERIFY(confere());
+        raiz->insertChild(0, raiz->createElement(QString(), QStringLiteral("p"), QString()))
+            ->appendChild(raiz->createElement(QString(), QStringLiteral("s"), QString()));
+        raiz->children()[100]->take();
+        raiz->insertChild(150, raiz->children()[10]->take());
+        QVERIFY(confere());
+        QCOMPARE(int(raiz->children().size()), 200);
     }
 
     void nestedMergeFields_data()

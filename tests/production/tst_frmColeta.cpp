@@ -14,6 +14,7 @@
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
 #include "tests/support/ShtAmbiente.h"
+#include "tests/support/TransacaoRival.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
@@ -98,6 +99,7 @@ private slots:
     void faseMudadaEmOutraEstacao();
     void duasEstacoesUmaEtiqueta();
     void duasJanelasUmaDoacao();
+    void duasEstacoesAoMesmoTempo();
     void encerradaEnviadaUmaVez();
     void encerradaEmEnvioPorOutraEstacao();
     void restricoes_data();
@@ -503,6 +505,36 @@ void tst_frmColeta::duasJanelasUmaDoacao()
     QCOMPARE(textos().size(), 1);
     QCOMPARE(historicos(d), 1);
     QCOMPARE(valor(QStringLiteral("SELECT ETIQUETA_BOLSA FROM COLETA WHERE DOACAO=?"), {d}).toString(), etiquetaDoAno(740));
+}
+
+// Two workstations saving the collection of one donation at the same moment:
+// the one that waited on the other's row loses with the window's own words,
+// writes nothing and can save once the donation is loaded again.
+void tst_frmColeta::duasEstacoesAoMesmoTempo()
+{
+    const int d = doacao(QStringLiteral("Aguardando Coleta"), QStringLiteral("Tripla"));
+    frmColeta w;
+    w.CarregaDados(d);
+    w.txtHematocrito->setText(QStringLiteral("40"));
+    preencheBolsa(w, etiquetaDoAno(750));
+    {
+        TestEnv::TransacaoRival outra(mAmb.db().params(), QStringLiteral("UPDATE DOACAO SET FASE=FASE WHERE CODIGO=?"),
+                                      {d}, QStringLiteral("UPDATE DOACAO"));
+        QVERIFY2(outra.pronta(), qPrintable(outra.erro()));
+        w.Salvar();
+        QVERIFY2(outra.terminou(), qPrintable(outra.erro()));
+    }
+    QCOMPARE(textos(), QStringList{QStringLiteral("A doação foi alterada em outra estação de trabalho. Abra-a "
+                                                  "novamente antes de gravar!")});
+    QCOMPARE(historicos(d), 0);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM COLETA WHERE DOACAO=?"), {d}).toInt(), 0);
+    mCaixas.clear();
+    w.CarregaDados(d);
+    w.txtHematocrito->setText(QStringLiteral("40"));
+    preencheBolsa(w, etiquetaDoAno(750));
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join('|')));
+    QCOMPARE(historicos(d), 1);
 }
 
 // Closed at collection: reported once, after the commit; a later save of the

@@ -4,9 +4,11 @@
 #include "controls/DataSource.h"
 #include "platform/db/DbConnection.h"
 #include "session/Mensagens.h"
+#include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
 #include "tests/support/ShtAmbiente.h"
+#include "tests/support/TransacaoRival.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFile>
@@ -44,6 +46,9 @@ private slots:
         QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (5, 'ROSA TECNICA', "
                                          "'Ativo')")));
         gFuncionario = 5;
+        // A user who may request ranges.
+        gPermissao = std::make_unique<Permissao>();
+        gPermissao->Add(QStringLiteral("Etiquetas"), true, true, true, true, true, frmEtiColeta::Chave);
         Mensagens::setHook([this](QMessageBox::Icon, const QString &titulo, const QString &texto,
                                   QMessageBox::StandardButtons) {
             mTextos << texto;
@@ -51,7 +56,11 @@ private slots:
             return QMessageBox::Yes;
         });
     }
-    void cleanupTestCase() { Mensagens::setHook({}); }
+    void cleanupTestCase()
+    {
+        Mensagens::setHook({});
+        gPermissao.reset();
+    }
     void init()
     {
         mTextos.clear();
@@ -132,6 +141,34 @@ private slots:
         QCOMPARE(mTextos, QStringList{QStringLiteral("Esta solicitação já possui faixa registrada!")});
         QVERIFY(mAmb.servidor().requests().isEmpty());
         QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA")).toInt(), 1);
+    }
+
+    // Two workstations storing a range at the same moment: the one that
+    // waited on the other's row is told so in the window's words, keeps the
+    // range on screen and stores nothing.
+    void duasEstacoesAoMesmoTempo()
+    {
+        const int ano = QDate::currentDate().year();
+        mAmb.servidor().script(ShtAmbiente::api("/numeroSus/v2/faixa"), FakeShtServer::json(faixa(ano, 1, 500)));
+        frmEtiColeta w;
+        w.txtCampo(0)->setText(QStringLiteral("77"));
+        {
+            // The other workstation's row takes the code this save will be given.
+            TestEnv::TransacaoRival outra(
+                mAmb.db().params(),
+                QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                               "VALUES (GEN_ID(ETIQUETA_GEN, 0) + 1, '77', CURRENT_DATE, ?, ?)"),
+                {numero(ano, 1).toLongLong(), numero(ano, 500).toLongLong()}, QStringLiteral("ETIQUETA"));
+            QVERIFY2(outra.pronta(), qPrintable(outra.erro()));
+            w.cmdFaixaSUS->click();
+            QVERIFY2(outra.terminou(), qPrintable(outra.erro()));
+        }
+        QCOMPARE(mTextos, QStringList{QStringLiteral("Outra estação de trabalho gravou uma faixa ao mesmo tempo, e "
+                                                     "esta não foi gravada.\nConfira as faixas registradas antes de "
+                                                     "gravar novamente.")});
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA")).toInt(), 1);
+        QCOMPARE(w.txtCampo(2)->text(), numero(ano, 1));
+        QCOMPARE(w.codigoAtual(), -1);
     }
 
     // An old range is edited in a later year; its balance and the total are

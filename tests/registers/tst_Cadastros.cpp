@@ -196,7 +196,10 @@ QList<Verificacao> verificacoes()
              digita(w, 0, "8001");
              digita(w, 1, "Segundo");
          },
-         "*8001", info},
+         // A key another record holds: the window's words, not the database's.
+         "Já existe um registro gravado com estes dados, talvez por outra estação de trabalho, e nada foi "
+         "gravado.\nConfira os dados antes de gravar novamente.",
+         info},
         {"causa sem código SHT", "mnuParDoaCauRejeicao",
          [](S &, W &w) { digita(w, 1, "Febre"); digita(w, 0, "  "); }, "Código SHT inválido!"},
         {"causa sem descrição", "mnuParDoaCauRejeicao",

@@ -2,12 +2,16 @@
 #include "controls/DataSource.h"
 #include "platform/report/Report.h"
 #include "reports/PeriodoDatas.h"
+#include "reports/frmLisConDoadores.h"
 #include "reports/frmLisReposicoes.h"
 #include "reports/frmLisTraAgencia.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 
 /** The agency transfusion listing and the replacement listing: their
@@ -215,6 +219,36 @@ private slots:
         // No bag rows: nothing to list, but the statement ran.
         QCOMPARE(mSessao->caixas.size(), 1);
         QCOMPARE(mSessao->caixas.first().text, QStringLiteral("Não existem dados para o período selecionado!"));
+    }
+
+    /** Escape closes the listing windows, from whichever box has the focus. */
+    void escapeFecha_data()
+    {
+        QTest::addColumn<QString>("janela");
+        QTest::newRow("call-up") << "convocacao";
+        QTest::newRow("replacements") << "reposicoes";
+        QTest::newRow("agency") << "agencia";
+    }
+
+    void escapeFecha()
+    {
+        QFETCH(QString, janela);
+        QMdiArea area;
+        QWidget *w = janela == QLatin1String("convocacao") ? static_cast<QWidget *>(new frmLisConDoadores)
+                     : janela == QLatin1String("reposicoes") ? static_cast<QWidget *>(new frmLisReposicoes)
+                                                             : static_cast<QWidget *>(new frmLisTraAgencia);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<QMdiSubWindow> moldura = area.addSubWindow(w);
+        moldura->setAttribute(Qt::WA_DeleteOnClose);
+        area.show();
+        moldura->show();
+        area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        auto *caixa = w->findChild<QLineEdit *>();
+        QVERIFY(caixa);
+        caixa->setFocus();
+        QTest::keyClick(caixa, Qt::Key_Escape);
+        QTRY_VERIFY(moldura.isNull() || !moldura->isVisible());
     }
 };
 

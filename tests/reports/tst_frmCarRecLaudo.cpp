@@ -12,9 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -328,10 +330,11 @@ private slots:
                      QDate(2026, 12, 1));
         }
         const QString modeloBaixado = QDir(AppTemp::folder()).filePath(frmCarRecLaudo::modelo());
+        // The donors' data is gone once the merge read it, whatever happened.
+        QVERIFY(!QFile::exists(frmCarRecLaudo::arquivoDados()));
         if (caso.isEmpty()) {
             QCOMPARE(mAvisos, QStringList());
-            // A preview leaves the files to the word processor showing them.
-            QCOMPARE(QFile::exists(frmCarRecLaudo::arquivoDados()), !imprime);
+            // A preview leaves the template to the word processor showing it.
             QCOMPARE(QFile::exists(modeloBaixado), !imprime);
             if (imprime) {
                 QString texto;
@@ -395,17 +398,88 @@ private slots:
         w.cmdGerarListaDoador->click();
         w.cmdSimNao->click();
         QCOMPARE(w.cmdSimNao->text(), QStringLiteral("Marcar todos com \"Não\""));
+        // Read while the run waits for the template, before the merge.
+        QByteArray conteudo;
+        mFrame->durante = [&conteudo] { conteudo = TestEnv::readFile(frmCarRecLaudo::arquivoDados()); };
         w.Imprimir(false);
         QCOMPARE(mAbertos.size(), 1);
         const QByteArray hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")).toLatin1();
         const QByteArray linha = "MARIA CONCEI\xc7\xc3O\tRua S\xe3o Jo\xe3o, 10\tJardim Ip\xea Sul\t13560-000\t"
                                  "S\xc3O CARLOS\tS\xc3O PAULO\tFeminino\t";
-        QCOMPARE(TestEnv::readFile(frmCarRecLaudo::arquivoDados()),
+        QCOMPARE(conteudo,
                  QByteArray("Nome\tEndere\xe7o\tBairro\tCEP\tCidade\tEstado\tSexo\tDataDoa\xe7\xe3o\tDataEnvio\r\n")
                      + linha + "04/11/2025\t" + hoje + "\r\n" + linha + "05/06/2025\t" + hoje + "\r\n");
         QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE HISTORICO=11 AND DOACAO IN (21, 22)"))
                      .toInt(),
                  2);
+    }
+
+    /** The donors' data file: in the program's private folder, readable by
+     *  its owner only while the merge needs it, written over no link planted
+     *  at its name, and gone once the merge read it. */
+    void arquivoDeDadosProtegido_data()
+    {
+        QTest::addColumn<bool>("imprime");
+        QTest::newRow("printed") << true;
+        QTest::newRow("shown") << false;
+    }
+
+    void arquivoDeDadosProtegido()
+    {
+        QFETCH(bool, imprime);
+        const QString dados = frmCarRecLaudo::arquivoDados();
+        QCOMPARE(QFileInfo(dados).absolutePath(), QFileInfo(AppTemp::folder()).absoluteFilePath());
+        QCOMPARE(QFileInfo(AppTemp::folder()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+                 QFileDevice::Permissions());
+        const QString vitima = mSessao->dir() + QStringLiteral("/vitima.txt");
+        QFile::remove(vitima);
+        TestEnv::writeFile(vitima, "intocado");
+        QVERIFY(QFile::link(vitima, dados));
+
+        QFileDevice::Permissions permissoes;
+        bool existia = false;
+        mFrame->durante = [&] {
+            existia = QFileInfo(dados).isFile() && !QFileInfo(dados).isSymLink();
+            permissoes = QFileInfo(dados).permissions();
+        };
+        frmCarRecLaudo w;
+        w.nrLinhas->setText(QStringLiteral("2"));
+        w.cmdGerarLista->click();
+        w.cmdSimNao->click();
+        w.Imprimir(imprime);
+        QVERIFY2(existia, qPrintable(caixas()));
+        QCOMPARE(permissoes & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFileDevice::Permissions());
+        QCOMPARE(TestEnv::readFile(vitima), QByteArray("intocado"));
+        QVERIFY(!QFileInfo::exists(dados) && !QFileInfo(dados).isSymLink());
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE HISTORICO=11")).toInt(), 2);
+    }
+
+    /** Letters out (shown to the user here, as printed ones), their record
+     *  refused: the user is told how many went out and that the donations
+     *  stay marked. */
+    void registroFalhaDepoisDaImpressao()
+    {
+        QVERIFY(executa(QStringLiteral("CREATE EXCEPTION EX_TESTE_CARTA 'registro recusado'")));
+        QVERIFY(executa(QStringLiteral("CREATE TRIGGER TESTE_CARTA FOR HISTORICO_DOACAO BEFORE INSERT AS BEGIN "
+                                       "IF (NEW.HISTORICO=11) THEN EXCEPTION EX_TESTE_CARTA; END")));
+        const auto limpa = qScopeGuard([this] {
+            executa(QStringLiteral("DROP TRIGGER TESTE_CARTA"));
+            executa(QStringLiteral("DROP EXCEPTION EX_TESTE_CARTA"));
+        });
+        frmCarRecLaudo w;
+        w.nrLinhas->setText(QStringLiteral("5"));
+        w.cmdGerarLista->click();
+        w.axgLista->setTextMatrix(1, 8, QStringLiteral("Sim"));
+        w.axgLista->setTextMatrix(3, 8, QStringLiteral("Sim"));
+        w.Imprimir(false);
+        QCOMPARE(mAbertos.size(), 1);
+        QCOMPARE(gravado(), QStringLiteral(";"));
+        QVERIFY2(mSessao->caixas.size() == 2, qPrintable(caixas()));
+        const QString aviso = mSessao->caixas[1].text;
+        QVERIFY2(aviso.startsWith(QStringLiteral("2 carta(s) emitida(s), mas não foi possível registrar o envio!")),
+                 qPrintable(aviso));
+        QVERIFY2(aviso.contains(QStringLiteral("continuam marcadas")), qPrintable(aviso));
     }
 };
 

@@ -5,6 +5,8 @@
 #include "reports/PeriodoDatas.h"
 #include "reports/frmLisConDoadores.h"
 #include "tests/support/LeiturasBanco.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
@@ -61,6 +63,10 @@ private slots:
     void initTestCase()
     {
         mSessao = std::make_unique<TestEnv::SessaoDeTeste>();
+        // A user who may print the listing and write its file.
+        gPermissao = std::make_unique<Permissao>();
+        gPermissao->Add(QStringLiteral("Convocação"), true, true, true, true, true,
+                        QStringLiteral("mnuFerLisConDoadores"));
         const QDate hoje = QDate::currentDate();
         QVERIFY(executa(QStringLiteral("INSERT INTO CIDADE (CODIGO, NOME, ESTADO, SITUACAO) VALUES (3, 'CAMPINAS', 25, 'Ativo')")));
         doador(1, QStringLiteral("ANA"), QStringLiteral("Feminino"), hoje.addYears(-30), 3, QStringLiteral("9999-0001"));
@@ -274,6 +280,40 @@ private slots:
         QVERIFY2(lidas < 400, qPrintable(QString::number(lidas)));
         QCOMPARE(Cp1252::decode(TestEnv::readFile(arquivo)),
                  QStringLiteral("NOME,PHONE\r\nANA,9999-0000\r\nANA,9999-0001\r\n"));
+    }
+
+    /** Cells a spreadsheet would run as formulas are written as text; a name
+     *  the file's code page cannot hold is counted for the user. */
+    void celulasDePlanilha()
+    {
+        const QDate hoje = QDate::currentDate();
+        doador(40, QStringLiteral("=2+3 MARIA"), QStringLiteral("Feminino"), hoje.addYears(-30), 1,
+               QStringLiteral("=1+1"));
+        doador(41, QStringLiteral("+55 KARLA"), QStringLiteral("Feminino"), hoje.addYears(-30), 1,
+               QStringLiteral("@SOMA(A1)"));
+        doador(42, QStringLiteral("-LUIZA"), QStringLiteral("Feminino"), hoje.addYears(-30), 1,
+               QStringLiteral("-3333"));
+        doador(43, QStringLiteral("@NINA"), QStringLiteral("Feminino"), hoje.addYears(-30), 1,
+               QStringLiteral("+55 11 3333"));
+        doador(44, QStringLiteral("ŁUKASZ"), QStringLiteral("Masculino"), hoje.addYears(-30), 1,
+               QStringLiteral("9999-4444"));
+        for (int d = 40; d <= 44; ++d)
+            coleta(d, 100);
+        frmLisConDoadores w;
+        w.txtQtde->setText(QStringLiteral("1000"));
+        const QString arquivo = mSessao->dir() + QStringLiteral("/f.csv");
+        w.labArquivo->setText(arquivo);
+        mSessao->caixas.clear();
+        w.cmdGravarCSV->click();
+        const QByteArray b = TestEnv::readFile(arquivo);
+        for (const char *linha : {"\r\n'=2+3 MARIA,'=1+1\r\n", "\r\n'+55 KARLA,'@SOMA(A1)\r\n",
+                                  "\r\n'-LUIZA,'-3333\r\n", "\r\n'@NINA,'+55 11 3333\r\n",
+                                  "\r\n?UKASZ,9999-4444\r\n"})
+            QVERIFY2(b.contains(linha), b.constData());
+        QVERIFY(b.startsWith("NOME,PHONE\r\n"));
+        QCOMPARE(mSessao->caixas.size(), 1);
+        QVERIFY2(mSessao->caixas.first().text.startsWith(QStringLiteral("1 nome(s) com letras")),
+                 qPrintable(mSessao->caixas.first().text));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/db/TravaSemEspera.h"
 #include "platform/report/Report.h"
 #include "session/Conexao.h"
+#include "session/Permissao.h"
 #include "session/RunState.h"
 #include "sht/frmArqBDDS.h"
 #include "tests/support/MessageLog.h"
@@ -60,6 +61,9 @@ private slots:
         mAmb.setIni(QStringLiteral("Timeout"), QStringLiteral("5"));
         gModo = QStringLiteral("Prod");
         frmArqLote::setEscalaPausas(0);
+        // A user who may send.
+        gPermissao = std::make_unique<Permissao>();
+        gPermissao->Add(QStringLiteral("Envio"), true, true, true, true, true, QStringLiteral("mnuFerArqBDDS"));
     }
 
     void init()

@@ -1,6 +1,7 @@
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
 #include "platform/report/Report.h"
+#include "session/Permissao.h"
 #include "session/RunState.h"
 #include "sht/frmArqBMTSInutilizado.h"
 #include "tests/support/MessageLog.h"
@@ -61,6 +62,9 @@ private slots:
         gModo = QStringLiteral("Prod");
         gUnidade = 1;
         frmArqLote::setEscalaPausas(0);
+        // A user who may send.
+        gPermissao = std::make_unique<Permissao>();
+        gPermissao->Add(QStringLiteral("Envio"), true, true, true, true, true, QStringLiteral("mnuFerBMTSInutilizado"));
     }
 
     void init()

@@ -3,6 +3,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/TravaSemEspera.h"
 #include "platform/report/Report.h"
+#include "session/Permissao.h"
 #include "session/RunState.h"
 #include "sht/frmArqBMTSTransfundido.h"
 #include "tests/support/MessageLog.h"
@@ -92,6 +93,9 @@ private slots:
         gModo = QStringLiteral("Prod");
         gUnidade = 1;
         frmArqLote::setEscalaPausas(0);
+        // A user who may send.
+        gPermissao = std::make_unique<Permissao>();
+        gPermissao->Add(QStringLiteral("Envio"), true, true, true, true, true, QStringLiteral("mnuFerBMTSTransfundidos"));
     }
 
     void init()

@@ -7,6 +7,7 @@
 #include "transfusion/frmReceptor.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -100,6 +101,17 @@ void tst_frmReceptor::verificacoes_data()
     QTest::newRow("sem mãe") << true << "mae" << " " << "Nome da Mãe não pode ser vazio!";
     QTest::newRow("sem CPF") << true << "cpf" << "" << "CPF não pode ser vazio!";
     QTest::newRow("CPF errado") << true << "cpf" << "529.982.247-24" << "CPF inválido!";
+    // Other characters than digits, dots and the dash would be stored and sent as typed.
+    QTest::newRow("CPF com letras") << true << "cpf" << "529X982Y247Z25" << "CPF inválido!";
+    QTest::newRow("CPF com barras") << true << "cpf" << "529/982/247/25" << "CPF inválido!";
+    QTest::newRow("CPF só dígitos") << true << "cpf" << "52998224725" << "";
+    QTest::newRow("nascimento amanhã") << true << "nascimento"
+                                       << QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy"))
+                                       << "Data de nascimento inválida!";
+    QTest::newRow("nascimento antes de 1900") << true << "nascimento" << "31/12/1899" << "Data de nascimento inválida!";
+    QTest::newRow("nascimento em 1900") << true << "nascimento" << "01/01/1900" << "";
+    QTest::newRow("nascimento hoje") << true << "nascimento"
+                                     << QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) << "";
     QTest::newRow("CNS errado") << true << "cns" << "123456789012345" << "Número da CNS inválido!";
     QTest::newRow("CNS certo") << true << "cns" << "100000000000007" << "";
     QTest::newRow("sem quadro: mãe e CPF livres") << false << "cpf" << "" << "";

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+/** A save refused by the database because another workstation got there
+ *  first: it changed or still holds the same rows (a lock conflict, a
+ *  deadlock, an update conflict) or stored the same unique key. The windows
+ *  answer such a refusal in their own words instead of the database's text,
+ *  and keep their values for the user to load again or correct. */
+namespace ConflitoGravacao {
+
+enum class Perda {
+    Nenhuma,   ///< any other refusal: the database's text stands
+    Alterado,  ///< the rows were changed or held by another transaction
+    Duplicado, ///< a primary or unique key already stored
+};
+
+/** What the refusal erro (the database's text) lost to. */
+Perda perda(const QString &erro);
+
+/** The usual answers (whole sentences, no ":" that a window's rule of
+ *  showing the text after it would cut); a window may give its own. */
+QString alterado();
+QString duplicado();
+
+/** erro itself, or the window's answer when the save lost to another
+ *  workstation. */
+QString texto(const QString &erro, const QString &seAlterado = alterado(), const QString &seDuplicado = duplicado());
+
+} // namespace ConflitoGravacao

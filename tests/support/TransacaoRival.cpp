@@ -1,0 +1,80 @@
+#include "tests/support/TransacaoRival.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QVariant>
+
+namespace TestEnv {
+
+TransacaoRival::TransacaoRival(const DbConnectParams &params, const QString &sql, const QVariantList &valores,
+                               const QString &espera)
+    : mThread(&TransacaoRival::corre, this, params, sql, valores, espera)
+{
+}
+
+TransacaoRival::~TransacaoRival()
+{
+    if (mThread.joinable())
+        mThread.join();
+}
+
+void TransacaoRival::corre(DbConnectParams params, QString sql, QVariantList valores, QString espera)
+{
+    DbConnection rival;
+    DbConnection monitor;
+    if (!rival.open(params) || !monitor.open(params) || !rival.BeginTrans()) {
+        mErro = rival.lastError() + monitor.lastError();
+        mEstado = -1;
+        return;
+    }
+    const QVariant propria = rival.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    if (!rival.Execute(sql, valores)) {
+        mErro = rival.lastError();
+        rival.RollbackTrans();
+        mEstado = -1;
+        return;
+    }
+    mEstado = 1;
+    // Each read is a transaction of its own: a fresh view of the monitoring tables.
+    const QDeadlineTimer prazo(60000);
+    while (!prazo.hasExpired()) {
+        const int esperando = monitor
+                                  .scalar(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE=1 "
+                                                         "AND MON$ATTACHMENT_ID<>CURRENT_CONNECTION "
+                                                         "AND MON$ATTACHMENT_ID<>? AND MON$SQL_TEXT CONTAINING ?"),
+                                          {propria, espera})
+                                  .toInt();
+        if (esperando > 0)
+            break;
+        QThread::msleep(20);
+    }
+    if (!rival.CommitTrans()) {
+        mErro = rival.lastError();
+        mEstado = -1;
+        return;
+    }
+    mEstado = 2;
+}
+
+bool TransacaoRival::pronta(int ms)
+{
+    const QDeadlineTimer prazo(ms);
+    while (mEstado == 0 && !prazo.hasExpired())
+        QThread::msleep(10);
+    return mEstado >= 1;
+}
+
+bool TransacaoRival::terminou(int ms)
+{
+    const QDeadlineTimer prazo(ms);
+    while (mEstado == 1 && !prazo.hasExpired())
+        QThread::msleep(10);
+    return mEstado == 2;
+}
+
+QString TransacaoRival::erro() const
+{
+    return mEstado == -1 ? mErro : QString();
+}
+
+} // namespace TestEnv

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/db/DbConnection.h"
+
+#include <QString>
+#include <QVariantList>
+
+#include <atomic>
+#include <thread>
+
+namespace TestEnv {
+
+/** Another workstation saving at the same moment as the window under test:
+ *  on a thread and a connection of its own it runs a statement in a
+ *  transaction and keeps that transaction open until a statement of another
+ *  connection whose text holds espera waits on it (as the monitoring tables
+ *  show it), then commits. The window's save thus meets the other
+ *  workstation's uncommitted row, whatever the timing.
+ *
+ *      TestEnv::TransacaoRival rival(db.params(), "UPDATE DOACAO SET FASE=FASE WHERE CODIGO=?", {d},
+ *                                    "UPDATE DOACAO");
+ *      QVERIFY2(rival.pronta(), qPrintable(rival.erro()));
+ *      w.Salvar();                 // waits on the rival's row, then loses
+ *      QVERIFY(rival.terminou());
+ */
+class TransacaoRival
+{
+public:
+    TransacaoRival(const DbConnectParams &params, const QString &sql, const QVariantList &valores,
+                   const QString &espera);
+    ~TransacaoRival();
+    TransacaoRival(const TransacaoRival &) = delete;
+    TransacaoRival &operator=(const TransacaoRival &) = delete;
+
+    /** Whether the rival's statement ran and its transaction holds the row. */
+    bool pronta(int ms = 30000);
+    /** Whether the rival committed. */
+    bool terminou(int ms = 30000);
+    /** Why the rival failed, if it did. */
+    QString erro() const;
+
+private:
+    void corre(DbConnectParams params, QString sql, QVariantList valores, QString espera);
+
+    std::thread mThread;
+    std::atomic<int> mEstado{0}; // 0 starting, 1 holding, 2 committed, -1 failed
+    QString mErro;
+};
+
+} // namespace TestEnv
