@@ -126,6 +126,25 @@ bool clsBolsa::MatchTransfusao(const QString &Data, const QString &Codigo, int f
     return aceita(Data.isNull() ? QStringLiteral("") : Data, Codigo, fkReceptor, {LIBERADA});
 }
 
+bool clsBolsa::MatchConfirmacaoReserva(const QString &Data, const QString &Codigo, int fkReceptor, int movimento)
+{
+    const QDate data = QDate::fromString(Data.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    if (!classifica(Codigo, data, fkReceptor))
+        return false;
+    CarregaCampos();
+    // Returned or moved on since it was reserved: what it is now says why.
+    if (mMovimentoCodigo != movimento) {
+        mMsgErro = mTexto;
+        return false;
+    }
+    // The reservation itself aside, the component as a new row would be.
+    const LinhaBolsa linha = ConsultaBolsa::linha(*mRs);
+    const FaseBolsa fase = RegraBolsa::etapaDoacao(linha, mAgencia, data, fkReceptor, RegraBolsa::dataCorte());
+    mSituacao = fase;
+    mMsgErro = fase == LIBERADA ? QString() : RegraBolsa::texto(fase, linha, Codigo);
+    return mMsgErro.isEmpty();
+}
+
 bool clsBolsa::MatchInutilizacao(const QString &Codigo)
 {
     return aceita(QString(), Codigo, -1, {LIBERADA, VENCIDA, AUTOLOGA, REJEITADA, AGUARDANDO_LIBERACAO});
