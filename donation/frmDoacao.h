@@ -139,6 +139,9 @@ private:
     void AtualizaBotoes();
     void mensagem(const QString &texto);
     bool gravaTudo(QString *erro);
+    /** Whether the age or interval rules still choose the category of the
+     *  loaded donation (saved, not yet collected): its box stays locked. */
+    bool categoriaImposta() const;
     QVariant municipio(const DataCombo *combo) const;
 
     int mCodigo = -1;
