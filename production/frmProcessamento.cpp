@@ -683,7 +683,7 @@ void frmProcessamento::restringeResponsaveis()
         if (restringe)
             fonte->setSqlWhere(QStringLiteral("CODIGO=?"), {codigo.toInt()});
         else
-            fonte->setSqlWhere({});
+            fonte->setSqlWhere(QString());
         fonte->Refresh();
         combo->setBoundText(codigo);
     }

@@ -1088,11 +1088,20 @@ bool frmTraBolsa::gravaTudo(QString *erro)
     mRsMovimento->setValue(QStringLiteral("HORA_TERMINO"), hora(txtCampo[12]->text()));
     mRsMovimento->setValue(QStringLiteral("RESERVA"), chkReserva->isChecked() ? -1 : 0);
     mRsMovimento->setValue(QStringLiteral("AMBULATORIAL"), chkAmbulatorial->isChecked() ? -1 : 0);
+    bool ok = false;
+    const bool eraReserva =
+        db->scalar(QStringLiteral("SELECT RESERVA FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento}, &ok).toInt() != 0;
+    if (!ok) {
+        *erro = db->lastError();
+        return false;
+    }
     if (!mRsMovimento->UpdateBatch()) {
         *erro = mRsMovimento->lastError();
         return false;
     }
     if (!gravaBolsas(documento, receptor, erro) || !confereCompatibilidade(receptor, erro))
+        return false;
+    if (eraReserva && !chkReserva->isChecked() && !confirmaPools(documento, receptor, erro))
         return false;
 
     QString antigo = mProntuarioAntigo.trimmed();
@@ -1186,6 +1195,29 @@ bool frmTraBolsa::gravaConfirmacao(int documento, int bolsa, const QString &etiq
         *erro = sumiu;
         return false;
     }
+    return true;
+}
+
+bool frmTraBolsa::confirmaPools(int documento, int receptor, QString *erro)
+{
+    // The pooled bags of a reservation become transfused with it: each is
+    // claimed at the transfusion date as the single ones are.
+    DbConnection *db = ConexaoPrincipal();
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT CODIGO, BOLSA_ESTOQUE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=? AND "
+                       "POOL IS NOT NULL AND DATA_DEVOLUCAO IS NULL ORDER BY CODIGO"),
+        {documento});
+    if (!rs) {
+        *erro = db->lastError();
+        return false;
+    }
+    RetiradaBolsa retirada(*db);
+    const QDate transfusao = QDate::fromString(mskDataTransfusao->text().trimmed(), Formato);
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        if (!retirada.confirmaReserva(rs->value(1).toInt(), rs->value(0).toInt(), transfusao, receptor)) {
+            *erro = retirada.msgErro();
+            return false;
+        }
     return true;
 }
 

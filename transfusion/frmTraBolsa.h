@@ -150,6 +150,8 @@ private:
      *  its own; false with erro when they may not go. */
     bool removeSalva(int bolsa, QString *erro);
     QString removeSalvaNaTransacao(DbConnection &db, int bolsa);
+    /** The claims of the pooled bags of a reservation being confirmed. */
+    bool confirmaPools(int documento, int receptor, QString *erro);
     /** The pooled rows of the document against recipient blood type tipo;
      *  recusa (label, read failure) words a refusal. */
     bool conferePools(int tipo, const std::function<bool(const QString &, const QString &)> &recusa,

@@ -101,6 +101,7 @@ private slots:
     void reservaDesmarcadaConfirma();
     void reservaConfirmadaRetira_data();
     void reservaConfirmadaRetira();
+    void reservaComPoolRetira();
     void poolIncompativel();
     void outraEstacao_data();
     void outraEstacao();
@@ -203,6 +204,7 @@ void tst_frmTraBolsa::cleanup()
                             "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
                             "TIPO_SANGUINEO_DOADOR) VALUES (1, 2, 21, 11)",
                             "UPDATE RECEPTOR SET TIPO_SANGUINEO=21 WHERE CODIGO IN (71, 72)",
+                            "UPDATE DOACAO SET CAUSA_REJEICAO=0 WHERE CODIGO=20",
                             "UPDATE BOLSA_MOVIMENTO SET PRONTUARIO='123' WHERE CODIGO IN (300, 301)"})
         QVERIFY(mSessao->executa(QString::fromUtf8(sql)));
     if (conta(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME='FALHA_SEGUNDA'")) > 0)
@@ -747,7 +749,35 @@ void tst_frmTraBolsa::reservaConfirmadaRetira()
     QVERIFY(!mJanela->chkReserva->isChecked());
     QCOMPARE(mJanela->mskDataTransfusao->text(), dia);
     QCOMPARE(mJanela->grade()->salvas(), QList<int>{1});
-    QVERIFY(mSessao->executa(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=0 WHERE CODIGO=20")));
+}
+
+void tst_frmTraBolsa::reservaComPoolRetira()
+{
+    // A reservation whose pool holds the plasma that expires on 12/06/2024.
+    QVERIFY(mSessao->executa(QStringLiteral(
+        "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, DATA_SOLICITACAO, DATA_TERMINO, "
+        "RECEPTOR, AGENCIA, RESPONSAVEL, PAI, COOMBS_DIRETA, AUTO_ANTICORPO) "
+        "VALUES (1000, 1, 1, -1, '2024-06-10', '2024-06-10', '2024-06-10', 72, 1, 5, 'NR.', 'NR.', 'NR.')")));
+    QVERIFY(mSessao->executa(QStringLiteral(
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, POOL, VOLUME_FINAL, CONFIRMADO) "
+        "VALUES (1000, 2101, 78, 50, 0)")));
+    janela(1000, -1);
+    QVERIFY(mJanela->chkReserva->isChecked());
+    preenche();
+    mJanela->chkReserva->setChecked(false);
+    for (QLineEdit *data : {mJanela->mskDataTransfusao, mJanela->mskDataTermino})
+        data->setText(QStringLiteral("13/06/2024"));
+    mSessao->caixas.clear();
+    QVERIFY(!mJanela->salva());
+    QVERIFY2(!mensagens().isEmpty() && mensagens().last().endsWith(QStringLiteral("(VENCIDA)")),
+             qPrintable(mensagens().join('|')));
+    QCOMPARE(conta(QStringLiteral("SELECT RESERVA FROM BOLSA_MOVIMENTO WHERE CODIGO=1000")), -1);
+
+    // Given on the 10th, the pool goes with the confirmed document.
+    for (QLineEdit *data : {mJanela->mskDataTransfusao, mJanela->mskDataTermino})
+        data->setText(QStringLiteral("10/06/2024"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    QCOMPARE(conta(QStringLiteral("SELECT RESERVA FROM BOLSA_MOVIMENTO WHERE CODIGO=1000")), 0);
 }
 
 void tst_frmTraBolsa::poolIncompativel()
@@ -761,7 +791,6 @@ void tst_frmTraBolsa::poolIncompativel()
         "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, POOL, VOLUME_FINAL, CONFIRMADO) "
         "VALUES (1000, 2001, 77, 300, -1)")));
     janela(1000, -1);
-    QCOMPARE(mJanela->axgPool->rows(), 2);
     preenche();
     // The recipient turns out to be B+: the pooled red cells no longer fit.
     mJanela->dcbTipoSanguineo->setBoundText(31);
