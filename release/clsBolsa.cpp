@@ -132,8 +132,9 @@ bool clsBolsa::MatchConfirmacaoReserva(const QString &Data, const QString &Codig
     if (!classifica(Codigo, data, fkReceptor))
         return false;
     CarregaCampos();
-    // Returned or moved on since it was reserved: what it is now says why.
-    if (mMovimentoCodigo != movimento) {
+    // Moved on since it was reserved: what it is now says why (a later
+    // fraction given elsewhere leaves it usable and judged as in stock).
+    if (mMovimentoCodigo != movimento && mSituacao != LIBERADA) {
         mMsgErro = mTexto;
         return false;
     }
