@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -265,7 +264,9 @@ void tst_frmProcessamento::fasesEHistorico()
 // person recorded; in other phases, and for the next donation, everyone.
 void tst_frmProcessamento::responsaveisRestritos()
 {
-    const auto nomes = [](const QComboBox *combo) {
+    // What the user sees on opening the box.
+    const auto nomes = [](DataCombo *combo) {
+        combo->completaLista();
         QStringList t;
         for (int i = 0; i < combo->count(); ++i)
             if (!combo->itemText(i).trimmed().isEmpty())
