@@ -202,8 +202,14 @@ private slots:
         QVERIFY(!w.dcbCategoria->isEnabled());
         preenche(w, nome.isEmpty() ? QStringLiteral("MENOR IMPOSTO") : QStringLiteral("JOAO RECENTE"),
                  nome.isEmpty() ? menor : QStringLiteral("01/01/1980"), false);
+        if (nome.isEmpty()) {
+            // An autologous donation's beneficiary is the donor.
+            QVERIFY(mBase.executa({"UPDATE OR INSERT INTO RECEPTOR (CODIGO, NOME) VALUES (90, 'MENOR IMPOSTO') "
+                                   "MATCHING (CODIGO)"}));
+            w.dcbBeneficiario->setBoundText(90);
+        }
         w.Salvar();
-        QVERIFY(w.Codigo() > 0);
+        QVERIFY2(w.Codigo() > 0, qPrintable(mBase.textos().join(QLatin1Char('|'))));
         const int doacao = w.Codigo();
         const QString sql = QStringLiteral("SELECT CATEGORIA FROM DOACAO WHERE CODIGO=?");
         QCOMPARE(mBase.valor(sql, {doacao}).toString(), categoria);

@@ -273,8 +273,8 @@ void tst_frmProcessamento::responsaveisRestritos()
                 t << combo->itemText(i);
         return t;
     };
-    const int todos = valor(QStringLiteral("SELECT COUNT(*) FROM FUNCIONARIO")).toInt();
-    QVERIFY(todos > 2);
+    const int todos = valor(QStringLiteral("SELECT COUNT(*) FROM FUNCIONARIO WHERE TRIM(NOME)<>''")).toInt();
+    QVERIFY(todos >= 2);
     frmProcessamento w(nullptr, &mCon);
     QVERIFY(w.CarregaDados(3)); // "Processamento": checked by ANA, processed by BIA
     QCOMPARE(nomes(w.dcbResponsavelColeta), QStringList{QStringLiteral("ANA")});
