@@ -135,6 +135,9 @@ private:
     static void respondeBeneficiamento(frmTraFiltro &dlg, const QString &volume, int filtro);
     QStringList mensagens() const;
     int conta(const QString &sql, const QVariantList &params = {}) const;
+    /** Saved document 1000 of recipient 72 on 10/06/2024 (reserva -1: a
+     *  reservation) with bag in pool, not yet confirmed. */
+    void documentoComPool(int reserva, int bolsa, int pool, int volume);
 
     std::unique_ptr<SessaoDeTeste> mSessao;
     std::unique_ptr<FrameComItens> mFrame;
@@ -303,6 +306,19 @@ QStringList tst_frmTraBolsa::mensagens() const
 int tst_frmTraBolsa::conta(const QString &sql, const QVariantList &params) const
 {
     return mSessao->valor(sql, params).toInt();
+}
+
+void tst_frmTraBolsa::documentoComPool(int reserva, int bolsa, int pool, int volume)
+{
+    QVERIFY(mSessao->executa(
+        QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, DATA_SOLICITACAO, "
+                       "DATA_TERMINO, RECEPTOR, AGENCIA, RESPONSAVEL, PAI, COOMBS_DIRETA, AUTO_ANTICORPO) "
+                       "VALUES (1000, 1, 1, ?, '2024-06-10', '2024-06-10', '2024-06-10', 72, 1, 5, 'NR.', 'NR.', "
+                       "'NR.')"),
+        {reserva}));
+    QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
+                                            "POOL, VOLUME_FINAL, CONFIRMADO) VALUES (1000, ?, ?, ?, 0)"),
+                             {bolsa, pool, volume}));
 }
 
 // --- Novo
@@ -754,13 +770,7 @@ void tst_frmTraBolsa::reservaConfirmadaRetira()
 void tst_frmTraBolsa::reservaComPoolRetira()
 {
     // A reservation whose pool holds the plasma that expires on 12/06/2024.
-    QVERIFY(mSessao->executa(QStringLiteral(
-        "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, DATA_SOLICITACAO, DATA_TERMINO, "
-        "RECEPTOR, AGENCIA, RESPONSAVEL, PAI, COOMBS_DIRETA, AUTO_ANTICORPO) "
-        "VALUES (1000, 1, 1, -1, '2024-06-10', '2024-06-10', '2024-06-10', 72, 1, 5, 'NR.', 'NR.', 'NR.')")));
-    QVERIFY(mSessao->executa(QStringLiteral(
-        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, POOL, VOLUME_FINAL, CONFIRMADO) "
-        "VALUES (1000, 2101, 78, 50, 0)")));
+    documentoComPool(-1, 2101, 78, 50);
     janela(1000, -1);
     QVERIFY(mJanela->chkReserva->isChecked());
     preenche();
@@ -783,13 +793,7 @@ void tst_frmTraBolsa::reservaComPoolRetira()
 void tst_frmTraBolsa::poolIncompativel()
 {
     // A saved document with a pool of the O+ red cells for recipient 72 (A+).
-    QVERIFY(mSessao->executa(QStringLiteral(
-        "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, DATA_SOLICITACAO, DATA_TERMINO, "
-        "RECEPTOR, AGENCIA, RESPONSAVEL, PAI, COOMBS_DIRETA, AUTO_ANTICORPO) "
-        "VALUES (1000, 1, 1, 0, '2024-06-10', '2024-06-10', '2024-06-10', 72, 1, 5, 'NR.', 'NR.', 'NR.')")));
-    QVERIFY(mSessao->executa(QStringLiteral(
-        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, POOL, VOLUME_FINAL, CONFIRMADO) "
-        "VALUES (1000, 2001, 77, 300, -1)")));
+    documentoComPool(0, 2001, 77, 300);
     janela(1000, -1);
     preenche();
     // The recipient turns out to be B+: the pooled red cells no longer fit.
