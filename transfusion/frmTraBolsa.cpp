@@ -1171,7 +1171,7 @@ bool frmTraBolsa::gravaConfirmacao(int documento, int bolsa, const QString &etiq
     linhas->MoveFirst();
     const int total = linhas->value(1).toInt();
     const QString sumiu = QStringLiteral("A bolsa ") + etiqueta
-                          + QStringLiteral(" não está mais neste documento: outra estação pode tê-la removido. "
+                          + QStringLiteral(" não foi encontrada: outra estação pode tê-la retirado do documento. "
                                            "Nada foi gravado.");
     if (total == 0) {
         *erro = sumiu;

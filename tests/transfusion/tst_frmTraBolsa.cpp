@@ -729,7 +729,7 @@ void tst_frmTraBolsa::reservaConfirmadaRetira_data()
                                              << "10/06/2024" << "(REJEITADA)";
     QTest::newRow("linha removida por outra estação")
         << "2001" << "DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=2001" << "10/06/2024"
-        << "outra estação pode tê-la removido. Nada foi gravado.";
+        << "não foi encontrada: outra estação pode tê-la retirado do documento. Nada foi gravado.";
 }
 
 void tst_frmTraBolsa::reservaConfirmadaRetira()
