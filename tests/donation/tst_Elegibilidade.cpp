@@ -297,12 +297,25 @@ private slots:
     // the year would pass the ">= 4" rule. Nothing is asked.
     void medidaIlegivelRecusa()
     {
+        // The measurements' column renamed away (its key first: a key's
+        // column keeps its name).
+        const QString chave =
+            mBase.valor(QStringLiteral("SELECT TRIM(RC.RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS RC "
+                                       "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=RC.RDB$INDEX_NAME "
+                                       "WHERE RC.RDB$RELATION_NAME='INTERCORRENCIA' AND "
+                                       "RC.RDB$CONSTRAINT_TYPE='FOREIGN KEY' AND "
+                                       "TRIM(S.RDB$FIELD_NAME)='CAUSA_REJEICAO'"))
+                .toString();
+        QVERIFY(!chave.isEmpty());
+        QVERIFY(mBase.executa({QStringLiteral("ALTER TABLE INTERCORRENCIA DROP CONSTRAINT ") + chave,
+                               "ALTER TABLE INTERCORRENCIA ALTER COLUMN CAUSA_REJEICAO TO X_CAUSA_REJEICAO"}));
         mBase.captura({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes});
-        QVERIFY(mBase.executa({"ALTER TABLE DOACAO ALTER COLUMN CATEGORIA TO X_CATEGORIA"}));
         QString imposta;
         const bool segue = VerificaIntervalo(1, QStringLiteral("Masculino"), &imposta, QStringLiteral("01/01/1980"));
         const Restricoes r = RestricoesDoDoador(1, QStringLiteral("Masculino"), QStringLiteral("01/01/1980"));
-        QVERIFY(mBase.executa({"ALTER TABLE DOACAO ALTER COLUMN X_CATEGORIA TO CATEGORIA"}));
+        QVERIFY(mBase.executa({"ALTER TABLE INTERCORRENCIA ALTER COLUMN X_CAUSA_REJEICAO TO CAUSA_REJEICAO",
+                               QStringLiteral("ALTER TABLE INTERCORRENCIA ADD CONSTRAINT ") + chave
+                                   + QStringLiteral(" FOREIGN KEY (CAUSA_REJEICAO) REFERENCES CAUSA_REJEICAO (CODIGO)")}));
         QVERIFY(!segue);
         QVERIFY(imposta.isEmpty());
         QVERIFY(!r.lidas);
