@@ -5,6 +5,8 @@
 #include "session/Mensagens.h"
 #include "session/RunState.h"
 
+#include "platform/db/DbConnection.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -178,13 +180,23 @@ int FrequenciaDoacoes(const QString &tipo, int doador)
     return rs->value(0).toInt();
 }
 
+namespace {
+
+/** The age rules for a birth date "dd/MM/yyyy": the cause of the rule that
+ *  holds, 0 for none, -1 when one cannot be read (after its message). */
+int regraIdade(const QString &nascimento, const QDate &hoje)
+{
+    const int idade = Idade(QDate::fromString(nascimento, QStringLiteral("dd/MM/yyyy")), hoje);
+    const int r = VerificaRestricao(QStringLiteral("IDADE_MINIMA"), idade);
+    return r == 0 ? VerificaRestricao(QStringLiteral("IDADE_MAXIMA"), idade) : r;
+}
+
+} // namespace
+
 bool VerificaIdade(const QString &nascimento, QString *categoria, const QDate &hoje)
 {
     categoria->clear();
-    const int idade = Idade(QDate::fromString(nascimento, QStringLiteral("dd/MM/yyyy")), hoje);
-    int r = VerificaRestricao(QStringLiteral("IDADE_MINIMA"), idade);
-    if (r == 0)
-        r = VerificaRestricao(QStringLiteral("IDADE_MAXIMA"), idade);
+    const int r = regraIdade(nascimento, hoje);
     // A rule that cannot be read must not let anyone through unchecked.
     if (r < 0)
         return false;
@@ -202,24 +214,118 @@ bool VerificaIdade(const QString &nascimento, QString *categoria, const QDate &h
 
 namespace {
 
-/** Evaluates the rules of a chain in order while none holds; -1 ends it. */
+/** Evaluates the rules of a chain in order while none holds; -1 ends it,
+ *  also for a measurement that could not be read: -1 days or collections
+ *  would pass a rule it should meet. */
 int cadeia(const QString &prefixo, const QStringList &tipos, int doador)
 {
     int r = 0;
     for (const QString &tipo : tipos) {
-        r = VerificaRestricao(prefixo + tipo, FrequenciaDoacoes(tipo, doador));
+        const int medida = FrequenciaDoacoes(tipo, doador);
+        if (medida < 0)
+            return -1;
+        r = VerificaRestricao(prefixo + tipo, medida);
         if (r != 0)
             break;
     }
     return r;
 }
 
+/** The interval rules of the donor's sex: the normal result in *n and the
+ *  apheresis one in *a (a cause, 0, or -1 when unreadable). False when
+ *  either could not be read. */
+bool intervalos(int doador, const QString &sexo, int *n, int *a)
+{
+    const QString prefixo = sexo == QLatin1String("Masculino") ? QStringLiteral("HOMEM_") : QStringLiteral("MULHER_");
+    *a = 0;
+    *n = cadeia(prefixo, {QStringLiteral("INTERVALO"), QStringLiteral("INTERVALO_ANO")}, doador);
+    if (*n < 0)
+        return false;
+    *a = cadeia(prefixo,
+                {QStringLiteral("INTERVALO_AFERESE"), QStringLiteral("INTERVALO_MES_AFERESE"),
+                 QStringLiteral("INTERVALO_ANO_AFERESE")},
+                doador);
+    return *a >= 0;
+}
+
 } // namespace
+
+Restricoes RestricoesDoDoador(int doador, const QString &sexo, const QString &nascimento, const QDate &hoje)
+{
+    Restricoes r;
+    const int idade = regraIdade(nascimento, hoje);
+    r.lidas = idade >= 0;
+    r.soAutologa = idade > 0;
+    if (!r.lidas || r.soAutologa || doador < 1)
+        return r;
+    int n = 0;
+    int a = 0;
+    r.lidas = intervalos(doador, sexo, &n, &a);
+    r.soAutologa = n > 0 && a > 0;
+    r.semNormal = n > 0 && a <= 0;
+    r.semAferese = a > 0 && n <= 0;
+    return r;
+}
+
+bool ehAferese(const QString &categoria)
+{
+    return categoria.toUpper().contains(QLatin1String("AFERESE"));
+}
+
+bool ehAutologa(const QString &categoria)
+{
+    return categoria.contains(QLatin1String("AU -")) || categoria.contains(QStringLiteral("Autóloga"));
+}
+
+QString CategoriaRecusada(const Restricoes &r, const QString &categoria)
+{
+    if (!r.lidas)
+        return QStringLiteral("Não foi possível checar as restrições de idade e intervalo do doador: "
+                              "a doação não foi gravada.");
+    if (ehAutologa(categoria))
+        return {};
+    if (r.soAutologa)
+        return QStringLiteral("Esse doador só pode fazer doação AUTÓLOGA.");
+    if (r.semNormal && !ehAferese(categoria))
+        return QStringLiteral("Esse doador só pode fazer doação AUTÓLOGA ou AFERESE.");
+    if (r.semAferese && ehAferese(categoria))
+        return QStringLiteral("Esse doador só pode fazer doação normal.");
+    return {};
+}
+
+QString CategoriaRecusada(int doador, const QString &sexo, const QString &nascimento, const QString &categoria,
+                          const QDate &hoje)
+{
+    return CategoriaRecusada(RestricoesDoDoador(doador, sexo, nascimento, hoje), categoria);
+}
+
+int Coletada(int doacao)
+{
+    DbConnection *con = ConexaoPrincipal();
+    bool ok = false;
+    const QVariant n = con ? con->scalar(QStringLiteral("SELECT COUNT(*) FROM COLETA WHERE DOACAO=? AND "
+                                                        "ETIQUETA_BOLSA IS NOT NULL"),
+                                         {doacao}, &ok)
+                           : QVariant();
+    if (!ok)
+        return -1;
+    return n.toInt() > 0 ? 1 : 0;
+}
+
+QString ConfereCategoria(int doacao, int doador, const QString &sexo, const QString &nascimento,
+                         const QString &categoria)
+{
+    const int coletada = doacao > 0 ? Coletada(doacao) : 0;
+    if (coletada < 0)
+        return QStringLiteral("Não foi possível verificar a coleta da doação: a doação não foi gravada.");
+    if (coletada > 0)
+        return {};
+    return CategoriaRecusada(doador, sexo, nascimento, categoria);
+}
 
 bool VerificaIntervalo(int doador, const QString &sexo, QString *categoria, const QString &nascimento,
                        const QDate &hoje)
 {
-    const QString prefixo = sexo == QLatin1String("Masculino") ? QStringLiteral("HOMEM_") : QStringLiteral("MULHER_");
     if (!VerificaIdade(nascimento, categoria, hoje))
         return false;
     if (!categoria->isEmpty())
@@ -227,14 +333,9 @@ bool VerificaIntervalo(int doador, const QString &sexo, QString *categoria, cons
     if (doador < 1)
         return true;
 
-    const int n = cadeia(prefixo, {QStringLiteral("INTERVALO"), QStringLiteral("INTERVALO_ANO")}, doador);
-    if (n < 0)
-        return false;
-    const int a = cadeia(prefixo,
-                         {QStringLiteral("INTERVALO_AFERESE"), QStringLiteral("INTERVALO_MES_AFERESE"),
-                          QStringLiteral("INTERVALO_ANO_AFERESE")},
-                         doador);
-    if (a < 0)
+    int n = 0;
+    int a = 0;
+    if (!intervalos(doador, sexo, &n, &a))
         return false;
     if (n <= 0 && a <= 0)
         return true;

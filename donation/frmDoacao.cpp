@@ -383,7 +383,7 @@ void frmDoacao::AtualizaDados(int Codigo, int CodigoFK, const QString &Categoria
     }
     if (!Categoria.isEmpty())
         dcbCategoria->setBoundText(Categoria);
-    dcbCategoria->setEnabled(Categoria.isEmpty());
+    dcbCategoria->setEnabled(Categoria.isEmpty() && !categoriaImposta());
 
     if (mCodigoFK > 0) {
         // LEFT JOIN: a latest donation without a cause row still counts.
@@ -484,9 +484,25 @@ bool frmDoacao::dataFixa(int codigo)
     return coletada || !lida;
 }
 
+bool frmDoacao::categoriaImposta() const
+{
+    // A saved donation not yet collected: what the rules imposed when it was
+    // started still holds.
+    if (mCodigo < 1 || mCodigoFK < 1 || lblFase->text() == Encerrada || Elegibilidade::Coletada(mCodigo) != 0)
+        return false;
+    return Elegibilidade::RestricoesDoDoador(mCodigoFK, dcbCampo[0]->BoundText().toString(),
+                                             mskDataNascimento->text())
+        .impoem();
+}
+
 bool frmDoacao::gravaTudo(QString *erro)
 {
     DbConnection *db = ConexaoPrincipal();
+    // The age and interval rules again, on what this transaction reads.
+    *erro = Elegibilidade::ConfereCategoria(mCodigo, mCodigoFK, dcbCampo[0]->BoundText().toString(),
+                                            mskDataNascimento->text(), dcbCategoria->BoundText().toString());
+    if (!erro->isEmpty())
+        return false;
     if (mCodigo > 0) {
         // Re-read inside the transaction: another workstation may have
         // closed or deleted the donation since it was loaded.

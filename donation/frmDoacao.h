@@ -142,6 +142,9 @@ private:
     /** Whether the saved donation codigo has a collection, so its date is
      *  no longer typed (also when that cannot be read). */
     static bool dataFixa(int codigo);
+    /** Whether the age or interval rules still choose the category of the
+     *  loaded donation (saved, not yet collected): its box stays locked. */
+    bool categoriaImposta() const;
     QVariant municipio(const DataCombo *combo) const;
 
     int mCodigo = -1;

@@ -792,6 +792,13 @@ bool frmTriagem::gravaTudo(QString *erro)
         *erro = QStringLiteral("A doação foi encerrada e não pode mais ser alterada!");
         return false;
     }
+    // The interview may not give the donation a category the donor's age
+    // and interval rules forbid.
+    *erro = Elegibilidade::ConfereCategoria(mCodigo, mRsDoacao->value(QStringLiteral("DOADOR")).toInt(),
+                                            dcbCampo[0]->BoundText().toString(), mskDataNascimento->text(),
+                                            dcbCategoria->BoundText().toString());
+    if (!erro->isEmpty())
+        return false;
     if (!mRsDoador->UpdateBatch()) {
         *erro = mRsDoador->lastError();
         return false;

@@ -578,8 +578,11 @@ bool frmColeta::VerificaRestricoes()
         if (hit > 0 || caixa->text().trimmed().isEmpty())
             continue;
         hit = Elegibilidade::VerificaRestricao(prefixo + QLatin1String(regra), Coleta::Numero(caixa->text()));
+        // A rule that cannot be read has told so: the donor is not let through unchecked.
+        if (hit < 0)
+            return false;
     }
-    if (hit <= 0)
+    if (hit == 0)
         return true;
     // A cause of any group is offered while it is proposed.
     datCausaRejeicao->setSqlWhere(

@@ -621,6 +621,7 @@ bool frmProcessamento::CarregaDados(int codigo)
             txtHoraProcessamento->setEnabled(false);
         }
     }
+    restringeResponsaveis();
 
     const QString bolsa = dcbBolsaColeta->currentText();
     mDivisaoBolsa = bolsa.section(QLatin1Char('-'), 0, 0).trimmed();
@@ -667,6 +668,28 @@ bool frmProcessamento::CarregaDados(int codigo)
     if (mTipoColeta == 1)
         mostraAferese(true, true);
     return true;
+}
+
+void frmProcessamento::restringeResponsaveis()
+{
+    // While the donation is processed, its responsible people are the ones
+    // recorded: each picker lists only its own. In other phases (and for the
+    // next donation loaded) every employee is listed again.
+    const bool processando = fase() == AguardandoProcessamento || fase() == Processamento;
+    const std::pair<SelectData *, DataCombo *> pares[] = {{datFuncionarioResponsavel, dcbResponsavelColeta},
+                                                          {datFuncionarioProcessamento, dcbResponsavelProcessamento}};
+    for (const auto &[fonte, combo] : pares) {
+        const QVariant codigo = combo->BoundText();
+        const bool restringe = processando && !codigo.isNull() && codigo.toInt() > 0;
+        if (!restringe && fonte->sqlWhere().isEmpty())
+            continue;
+        if (restringe)
+            fonte->setSqlWhere(QStringLiteral("CODIGO=?"), {codigo.toInt()});
+        else
+            fonte->setSqlWhere(QString());
+        fonte->Refresh();
+        combo->setBoundText(codigo);
+    }
 }
 
 void frmProcessamento::mostraAferese(bool volume, bool contagem)

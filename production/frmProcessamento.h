@@ -156,6 +156,9 @@ private:
     void atualizaUnidades();
     void mostraAferese(bool volume, bool contagem);
     QString fase() const;
+    /** Narrows the two responsible pickers to the recorded people while the
+     *  donation is processed; lists every employee otherwise. */
+    void restringeResponsaveis();
     double unidades() const;
     bool direito(const char *letra) const;
     bool direitoLibera() const;

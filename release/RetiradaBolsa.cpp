@@ -17,7 +17,7 @@ QString RetiradaBolsa::textoConflito(int codigo)
         .arg(codigo);
 }
 
-bool RetiradaBolsa::retira(int codigo, Regra regra, const QDate &data, int receptor)
+bool RetiradaBolsa::trava(int codigo)
 {
     mMsgErro.clear();
     mConflito = false;
@@ -42,9 +42,36 @@ bool RetiradaBolsa::retira(int codigo, Regra regra, const QDate &data, int recep
         mMsgErro = clsBolsa::msgInexistente;
         return false;
     }
+    return true;
+}
+
+namespace {
+
+QString textoDia(const QDate &data)
+{
+    return (data.isValid() ? data : RegraBolsa::hoje()).toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+} // namespace
+
+bool RetiradaBolsa::confirmaReserva(int codigo, int movimento, const QDate &data, int receptor)
+{
+    if (!trava(codigo))
+        return false;
+    clsBolsa bolsa(&mConexao);
+    if (bolsa.MatchConfirmacaoReserva(textoDia(data), QString::number(codigo), receptor, movimento))
+        return true;
+    mMsgErro = bolsa.msgErro();
+    return false;
+}
+
+bool RetiradaBolsa::retira(int codigo, Regra regra, const QDate &data, int receptor)
+{
+    if (!trava(codigo))
+        return false;
     clsBolsa bolsa(&mConexao);
     const QString texto = QString::number(codigo);
-    const QString dia = (data.isValid() ? data : RegraBolsa::hoje()).toString(QStringLiteral("dd/MM/yyyy"));
+    const QString dia = textoDia(data);
     bool aceita = false;
     switch (regra) {
     case Transfusao:

@@ -50,6 +50,13 @@ public:
      *  transaction is open. The caller then rolls back. */
     bool retira(int codigo, Regra regra, const QDate &data = {}, int receptor = -1);
 
+    /** The claim of a reservation being confirmed: locks component codigo
+     *  and checks that movimento, the reservation's row, is still its latest
+     *  movement and that the component passes at data, for receptor, what a
+     *  new transfusion row must pass (expiry, rejection, release). False,
+     *  with msgErro(), otherwise; the caller then rolls back. */
+    bool confirmaReserva(int codigo, int movimento, const QDate &data, int receptor);
+
     QString msgErro() const { return mMsgErro; }
     /** Whether the last refusal was another workstation holding the row. */
     bool conflito() const { return mConflito; }
@@ -58,6 +65,10 @@ public:
     static QString textoConflito(int codigo);
 
 private:
+    /** The lock of component codigo in the open transaction; false with
+     *  msgErro() when it is gone, held elsewhere or no transaction is open. */
+    bool trava(int codigo);
+
     DbConnection &mConexao;
     QString mMsgErro;
     bool mConflito = false;

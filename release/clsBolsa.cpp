@@ -126,6 +126,26 @@ bool clsBolsa::MatchTransfusao(const QString &Data, const QString &Codigo, int f
     return aceita(Data.isNull() ? QStringLiteral("") : Data, Codigo, fkReceptor, {LIBERADA});
 }
 
+bool clsBolsa::MatchConfirmacaoReserva(const QString &Data, const QString &Codigo, int fkReceptor, int movimento)
+{
+    const QDate data = QDate::fromString(Data.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    if (!classifica(Codigo, data, fkReceptor))
+        return false;
+    CarregaCampos();
+    // Moved on since it was reserved: what it is now says why (a later
+    // fraction given elsewhere leaves it usable and judged as in stock).
+    if (mMovimentoCodigo != movimento && mSituacao != LIBERADA) {
+        mMsgErro = mTexto;
+        return false;
+    }
+    // The reservation itself aside, the component as a new row would be.
+    const LinhaBolsa linha = ConsultaBolsa::linha(*mRs);
+    const FaseBolsa fase = RegraBolsa::etapaDoacao(linha, mAgencia, data, fkReceptor, RegraBolsa::dataCorte());
+    mSituacao = fase;
+    mMsgErro = fase == LIBERADA ? QString() : RegraBolsa::texto(fase, linha, Codigo);
+    return mMsgErro.isEmpty();
+}
+
 bool clsBolsa::MatchInutilizacao(const QString &Codigo)
 {
     return aceita(QString(), Codigo, -1,

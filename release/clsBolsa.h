@@ -61,6 +61,11 @@ public:
     /** fkReceptor is the recipient's full code: a narrower type would let a
      *  large code match another recipient's autologous bag. */
     bool MatchTransfusao(const QString &Data, const QString &Codigo, int fkReceptor);
+    /** A reservation confirmed as given at Data to fkReceptor: true when
+     *  movimento (the reservation's row) is still the component's latest
+     *  movement and the component, judged as if in stock, is released for
+     *  the recipient then (not expired, not rejected, checked). */
+    bool MatchConfirmacaoReserva(const QString &Data, const QString &Codigo, int fkReceptor, int movimento);
     bool MatchInutilizacao(const QString &Codigo);
     bool MatchReacaoTransfusional(const QString &Codigo);
     bool MatchCedencia(const QString &Data, const QString &Codigo);

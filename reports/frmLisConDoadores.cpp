@@ -408,6 +408,9 @@ bool frmLisConDoadores::filtra(const RecordsetPtr &rs, QList<int> &mantidas, QPr
         const int doador = rs->value(QStringLiteral("CODIGO")).toInt();
         const int dias = Elegibilidade::FrequenciaDoacoes(QStringLiteral("INTERVALO"), doador);
         const int noAno = Elegibilidade::FrequenciaDoacoes(QStringLiteral("INTERVALO_ANO"), doador);
+        // An unread count would pass the rule it should meet.
+        if (dias < 0 || noAno < 0)
+            return false;
         const int anual = Elegibilidade::VerificaRestricao(prefixo + QStringLiteral("INTERVALO_ANO"), noAno);
         const int intervalo = Elegibilidade::VerificaRestricao(prefixo + QStringLiteral("INTERVALO"), dias);
         // A rule that cannot be read would let every donor through: stop at

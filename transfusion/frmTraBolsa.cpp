@@ -1089,11 +1089,20 @@ bool frmTraBolsa::gravaTudo(QString *erro)
     mRsMovimento->setValue(QStringLiteral("HORA_TERMINO"), hora(txtCampo[12]->text()));
     mRsMovimento->setValue(QStringLiteral("RESERVA"), chkReserva->isChecked() ? -1 : 0);
     mRsMovimento->setValue(QStringLiteral("AMBULATORIAL"), chkAmbulatorial->isChecked() ? -1 : 0);
+    bool ok = false;
+    const bool eraReserva =
+        db->scalar(QStringLiteral("SELECT RESERVA FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento}, &ok).toInt() != 0;
+    if (!ok) {
+        *erro = db->lastError();
+        return false;
+    }
     if (!mRsMovimento->UpdateBatch()) {
         *erro = mRsMovimento->lastError();
         return false;
     }
     if (!gravaBolsas(documento, receptor, erro) || !confereCompatibilidade(receptor, erro))
+        return false;
+    if (eraReserva && !chkReserva->isChecked() && !confirmaPools(documento, receptor, erro))
         return false;
 
     QString antigo = mProntuarioAntigo.trimmed();
@@ -1138,22 +1147,85 @@ bool frmTraBolsa::gravaBolsas(int documento, int receptor, QString *erro)
                 *erro = falha;
                 return false;
             }
-        } else if (marca > 0) {
-            if (!db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=? WHERE "
-                                            "BOLSA_MOVIMENTO=? AND BOLSA_ESTOQUE=? AND POOL IS NULL"),
-                             {confirmado, documento, marca})) {
-                *erro = falha;
-                return false;
-            }
+        } else if (marca > 0
+                   && !gravaConfirmacao(documento, marca, g->TextMatrix(r, 1), confirmado, transfusao, receptor,
+                                        retirada, erro)) {
+            return false;
         }
     }
     return true;
 }
 
+bool frmTraBolsa::gravaConfirmacao(int documento, int bolsa, const QString &etiqueta, int confirmado,
+                                   const QDate &transfusao, int receptor, RetiradaBolsa &retirada, QString *erro)
+{
+    DbConnection *db = ConexaoPrincipal();
+    const RecordsetPtr linhas = db->openRecordset(
+        QStringLiteral("SELECT MAX(CODIGO), COUNT(*), "
+                       "SUM(CASE WHEN CONFIRMADO<>-1 AND DATA_DEVOLUCAO IS NULL THEN 1 ELSE 0 END) FROM "
+                       "BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=? AND BOLSA_ESTOQUE=? AND POOL IS NULL"),
+        {documento, bolsa});
+    if (!linhas) {
+        *erro = db->lastError();
+        return false;
+    }
+    linhas->MoveFirst();
+    const int total = linhas->value(1).toInt();
+    const QString sumiu = QStringLiteral("A bolsa ") + etiqueta
+                          + QStringLiteral(" não foi encontrada: outra estação pode tê-la retirado do documento. "
+                                           "Nada foi gravado.");
+    if (total == 0) {
+        *erro = sumiu;
+        return false;
+    }
+    // A reservation becoming a transfusion takes the bag as a new row does,
+    // at the transfusion date; a returned reservation gives nothing.
+    const bool confirma = confirmado == -1 && linhas->value(2).toInt() > 0;
+    if (confirma && !retirada.confirmaReserva(bolsa, linhas->value(0).toInt(), transfusao, receptor)) {
+        *erro = retirada.msgErro();
+        return false;
+    }
+    int gravadas = 0;
+    if (!db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=? WHERE "
+                                    "BOLSA_MOVIMENTO=? AND BOLSA_ESTOQUE=? AND POOL IS NULL"),
+                     {confirmado, documento, bolsa}, &gravadas)) {
+        *erro = QStringLiteral("Não foi possível atualizar a tabela Bolsas movimento do estoque!");
+        return false;
+    }
+    if (gravadas != total) {
+        *erro = sumiu;
+        return false;
+    }
+    return true;
+}
+
+bool frmTraBolsa::confirmaPools(int documento, int receptor, QString *erro)
+{
+    // The pooled bags of a reservation become transfused with it: each is
+    // claimed at the transfusion date as the single ones are.
+    DbConnection *db = ConexaoPrincipal();
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT CODIGO, BOLSA_ESTOQUE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=? AND "
+                       "POOL IS NOT NULL AND DATA_DEVOLUCAO IS NULL ORDER BY CODIGO"),
+        {documento});
+    if (!rs) {
+        *erro = db->lastError();
+        return false;
+    }
+    RetiradaBolsa retirada(*db);
+    const QDate transfusao = QDate::fromString(mskDataTransfusao->text().trimmed(), Formato);
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        if (!retirada.confirmaReserva(rs->value(1).toInt(), rs->value(0).toInt(), transfusao, receptor)) {
+            *erro = retirada.msgErro();
+            return false;
+        }
+    return true;
+}
+
 bool frmTraBolsa::confereCompatibilidade(int receptor, QString *erro)
 {
-    // Every bag of the document, saved ones too, against the blood type the
-    // recipient has in this transaction.
+    // Every bag of the document, saved ones and pooled ones too, against the
+    // blood type the recipient has in this transaction.
     DbConnection *db = ConexaoPrincipal();
     bool ok = false;
     const int tipo = db->scalar(QStringLiteral("SELECT TIPO_SANGUINEO FROM RECEPTOR WHERE CODIGO=?"), {receptor}, &ok)
@@ -1162,6 +1234,12 @@ bool frmTraBolsa::confereCompatibilidade(int receptor, QString *erro)
         *erro = db->lastError();
         return false;
     }
+    const auto recusa = [erro](const QString &etiqueta, const QString &falha) {
+        *erro = falha.isEmpty() ? QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: ") + etiqueta
+                                      + QStringLiteral(" não é compatível com o tipo sanguineo do Receptor!")
+                                : falha;
+        return false;
+    };
     axgrid *g = axgBolsa;
     for (int r = 1; r < g->rows(); ++r) {
         const int bolsa = GradeBolsas::codigo(mGrade->marca(r));
@@ -1180,12 +1258,34 @@ bool frmTraBolsa::confereCompatibilidade(int receptor, QString *erro)
             continue;
         rs->MoveFirst();
         QString falha;
-        if (!ValidaCompatibilidade(rs->value(0).toInt(), rs->value(1).toInt(), tipo, db, &falha)) {
-            *erro = falha.isEmpty() ? QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: ") + g->TextMatrix(r, 1)
-                                          + QStringLiteral(" não é compatível com o tipo sanguineo do Receptor!")
-                                    : falha;
-            return false;
-        }
+        if (!ValidaCompatibilidade(rs->value(0).toInt(), rs->value(1).toInt(), tipo, db, &falha))
+            return recusa(g->TextMatrix(r, 1), falha);
+    }
+    return conferePools(tipo, recusa, erro);
+}
+
+bool frmTraBolsa::conferePools(int tipo, const std::function<bool(const QString &, const QString &)> &recusa,
+                               QString *erro)
+{
+    DbConnection *db = ConexaoPrincipal();
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO), "
+                       "COALESCE(C.ETIQUETA_BOLSA, BEM.ETIQUETA_BOLSA), BM_BE.POOL FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE "
+                       "BM_BE INNER JOIN BOLSA_ESTOQUE BE ON BE.CODIGO=BM_BE.BOLSA_ESTOQUE "
+                       "LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO LEFT JOIN COLETA C ON C.DOACAO=D.CODIGO "
+                       "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
+                       "WHERE BM_BE.BOLSA_MOVIMENTO=? AND BM_BE.POOL IS NOT NULL ORDER BY BM_BE.CODIGO"),
+        {mRsMovimento->value(QStringLiteral("CODIGO"))});
+    if (!rs) {
+        *erro = db->lastError();
+        return false;
+    }
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        QString falha;
+        if (!ValidaCompatibilidade(rs->value(0).toInt(), rs->value(1).toInt(), tipo, db, &falha))
+            return recusa(rs->value(2).toString() + QStringLiteral(" (Pool ") + rs->value(3).toString()
+                              + QLatin1Char(')'),
+                          falha);
     }
     return true;
 }

@@ -15,10 +15,12 @@ class DataCombo;
 class DbConnection;
 class GradeBolsas;
 class QCheckBox;
+class QDate;
 class QDialog;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class RetiradaBolsa;
 class SelectData;
 class SelectList;
 class axgrid;
@@ -138,11 +140,22 @@ private:
     /** The writes of the save, inside its transaction; false with erro. */
     bool gravaTudo(QString *erro);
     bool gravaBolsas(int documento, int receptor, QString *erro);
+    /** A saved single row's confirmation from the "Reserva" box; confirming
+     *  a reservation claims the bag. False with erro, also when the row is
+     *  gone. */
+    bool gravaConfirmacao(int documento, int bolsa, const QString &etiqueta, int confirmado, const QDate &transfusao,
+                          int receptor, RetiradaBolsa &retirada, QString *erro);
     bool confereCompatibilidade(int receptor, QString *erro);
     /** Deletes the saved rows of bag in this document, in a transaction of
      *  its own; false with erro when they may not go. */
     bool removeSalva(int bolsa, QString *erro);
     QString removeSalvaNaTransacao(DbConnection &db, int bolsa);
+    /** The claims of the pooled bags of a reservation being confirmed. */
+    bool confirmaPools(int documento, int receptor, QString *erro);
+    /** The pooled rows of the document against recipient blood type tipo;
+     *  recusa (label, read failure) words a refusal. */
+    bool conferePools(int tipo, const std::function<bool(const QString &, const QString &)> &recusa,
+                      QString *erro);
     static QVariant hora(const QString &texto);
     static QString textoHora(const QVariant &valor);
 

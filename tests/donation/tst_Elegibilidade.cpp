@@ -293,6 +293,71 @@ private slots:
         QVERIFY(mBase.caixas.at(0).texto.startsWith(semRestricao + QStringLiteral("HOMEM_INTERVALO !")));
     }
 
+    // A measurement that cannot be read stops the donor: -1 collections in
+    // the year would pass the ">= 4" rule. Nothing is asked.
+    void medidaIlegivelRecusa()
+    {
+        // The measurements' column renamed away (its key first: a key's
+        // column keeps its name).
+        const QString chave =
+            mBase.valor(QStringLiteral("SELECT TRIM(RC.RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS RC "
+                                       "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME=RC.RDB$INDEX_NAME "
+                                       "WHERE RC.RDB$RELATION_NAME='INTERCORRENCIA' AND "
+                                       "RC.RDB$CONSTRAINT_TYPE='FOREIGN KEY' AND "
+                                       "TRIM(S.RDB$FIELD_NAME)='CAUSA_REJEICAO'"))
+                .toString();
+        QVERIFY(!chave.isEmpty());
+        QVERIFY(mBase.executa({QStringLiteral("ALTER TABLE INTERCORRENCIA DROP CONSTRAINT ") + chave,
+                               "ALTER TABLE INTERCORRENCIA ALTER COLUMN CAUSA_REJEICAO TO X_CAUSA_REJEICAO"}));
+        mBase.captura({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes});
+        QString imposta;
+        const bool segue = VerificaIntervalo(1, QStringLiteral("Masculino"), &imposta, QStringLiteral("01/01/1980"));
+        const Restricoes r = RestricoesDoDoador(1, QStringLiteral("Masculino"), QStringLiteral("01/01/1980"));
+        QVERIFY(mBase.executa({"ALTER TABLE INTERCORRENCIA ALTER COLUMN X_CAUSA_REJEICAO TO CAUSA_REJEICAO",
+                               QStringLiteral("ALTER TABLE INTERCORRENCIA ADD CONSTRAINT ") + chave
+                                   + QStringLiteral(" FOREIGN KEY (CAUSA_REJEICAO) REFERENCES CAUSA_REJEICAO (CODIGO)")}));
+        QVERIFY(!segue);
+        QVERIFY(imposta.isEmpty());
+        QVERIFY(!r.lidas);
+        QVERIFY(!CategoriaRecusada(r, QStringLiteral("AF - Aferese")).isEmpty());
+        for (const auto &c : mBase.caixas)
+            QVERIFY2(c.icone != QMessageBox::Question, qPrintable(c.texto));
+    }
+
+    // What the rules leave each donor, asked nothing, and the categories a
+    // save may then keep.
+    void categoriaRecusada_data()
+    {
+        QTest::addColumn<int>("doador");
+        QTest::addColumn<QString>("sexo");
+        QTest::addColumn<QString>("nascimento");
+        QTest::addColumn<QString>("categoria");
+        QTest::addColumn<QString>("recusa");
+        const QString menor = QDate::currentDate().addYears(-15).toString(QStringLiteral("dd/MM/yyyy"));
+        const QString adulto = QStringLiteral("01/01/1980");
+        const QString so = QStringLiteral("Esse doador só pode fazer doação ");
+        QTest::newRow("minor, volunteer") << -1 << "Masculino" << menor << "VO - Voluntário" << so + "AUTÓLOGA.";
+        QTest::newRow("minor, autologous") << -1 << "Masculino" << menor << "AU - Autóloga" << "";
+        QTest::newRow("both restrict, apheresis") << 3 << "Feminino" << adulto << "AF - Aferese" << so + "AUTÓLOGA.";
+        QTest::newRow("normal restricted, volunteer")
+            << 1 << "Masculino" << adulto << "VO - Voluntário" << so + "AUTÓLOGA ou AFERESE.";
+        QTest::newRow("normal restricted, apheresis") << 1 << "Masculino" << adulto << "AF - Aferese" << "";
+        QTest::newRow("apheresis restricted, apheresis") << 2 << "Masculino" << adulto << "AD - Aferese Dirigida"
+                                                         << so + "normal.";
+        QTest::newRow("apheresis restricted, volunteer") << 2 << "Masculino" << adulto << "VO - Voluntário" << "";
+        QTest::newRow("nothing counts") << 4 << "Masculino" << adulto << "VO - Voluntário" << "";
+    }
+    void categoriaRecusada()
+    {
+        QFETCH(int, doador);
+        QFETCH(QString, sexo);
+        QFETCH(QString, nascimento);
+        QFETCH(QString, categoria);
+        QFETCH(QString, recusa);
+        QCOMPARE(CategoriaRecusada(doador, sexo, nascimento, categoria), recusa);
+        QVERIFY(mBase.caixas.isEmpty());
+    }
+
     void avisoMenorIdade()
     {
         const QDate hoje(2020, 6, 1);

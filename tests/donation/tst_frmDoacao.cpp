@@ -167,6 +167,69 @@ private slots:
         }
     }
 
+    // The category the age or interval rules imposed at Novo stays: locked
+    // after the save's reload and on reopening, and a save that changes it
+    // anyway is refused, the typing kept.
+    void categoriaImpostaFica_data()
+    {
+        QTest::addColumn<QString>("nome"); // the donor picked; "" a new one, under age
+        QTest::addColumn<QList<QMessageBox::StandardButton>>("respostas");
+        QTest::addColumn<QString>("categoria");
+        QTest::addColumn<QString>("recusa");
+        QTest::newRow("minor, autologous")
+            << QString() << QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::Yes}
+            << "AU - Autóloga" << "Esse doador só pode fazer doação AUTÓLOGA.";
+        QTest::newRow("recent donor, apheresis")
+            << "JOAO" << QList<QMessageBox::StandardButton>{QMessageBox::No} << "AF - Aferese"
+            << "Esse doador só pode fazer doação AUTÓLOGA ou AFERESE.";
+    }
+    void categoriaImpostaFica()
+    {
+        QFETCH(QString, nome);
+        QFETCH(QList<QMessageBox::StandardButton>, respostas);
+        QFETCH(QString, categoria);
+        QFETCH(QString, recusa);
+        const QString menor = QDate::currentDate().addYears(-15).toString(QStringLiteral("dd/MM/yyyy"));
+        Usuario u;
+        if (nome.isEmpty())
+            u.nascimentos = {menor};
+        else
+            u.nomes = {nome};
+        frmDoacao::exibeModal = std::ref(u);
+        mBase.captura(respostas);
+        frmDoacao w;
+        w.Novo();
+        QCOMPARE(w.dcbCategoria->BoundText().toString(), categoria);
+        QVERIFY(!w.dcbCategoria->isEnabled());
+        preenche(w, nome.isEmpty() ? QStringLiteral("MENOR IMPOSTO") : QStringLiteral("JOAO RECENTE"),
+                 nome.isEmpty() ? menor : QStringLiteral("01/01/1980"), false);
+        if (nome.isEmpty()) {
+            // An autologous donation's beneficiary is the donor.
+            QVERIFY(mBase.executa({"UPDATE OR INSERT INTO RECEPTOR (CODIGO, NOME) VALUES (90, 'MENOR IMPOSTO') "
+                                   "MATCHING (CODIGO)"}));
+            w.dcbBeneficiario->setBoundText(90);
+        }
+        w.Salvar();
+        QVERIFY2(w.Codigo() > 0, qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        const int doacao = w.Codigo();
+        const QString sql = QStringLiteral("SELECT CATEGORIA FROM DOACAO WHERE CODIGO=?");
+        QCOMPARE(mBase.valor(sql, {doacao}).toString(), categoria);
+        QVERIFY(!w.dcbCategoria->isEnabled());
+
+        frmDoacao outra;
+        outra.AtualizaDados(doacao, -1, QString());
+        QCOMPARE(outra.dcbCategoria->BoundText().toString(), categoria);
+        QVERIFY(!outra.dcbCategoria->isEnabled());
+
+        mBase.captura();
+        w.dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
+        w.Salvar();
+        QCOMPARE(mBase.textos(), QStringList{recusa});
+        QCOMPARE(mBase.valor(sql, {doacao}).toString(), categoria);
+        QCOMPARE(w.dcbCategoria->BoundText().toString(), QStringLiteral("VO - Voluntário"));
+        QVERIFY(mBase.executa({QStringLiteral("DELETE FROM DOACAO WHERE CODIGO=%1").arg(doacao)}));
+    }
+
     // The latest donation's rejection is told; a donation without a cause
     // row still counts as the latest.
     void restricaoNaUltimaDoacao()
@@ -563,16 +626,18 @@ private:
                         letras.contains(QLatin1Char('A')), frmDoacao::Chave);
     }
 
-    static void preenche(frmDoacao &w, const QString &nome)
+    static void preenche(frmDoacao &w, const QString &nome,
+                         const QString &nascimento = QStringLiteral("01/01/1990"), bool categoria = true)
     {
         w.dcbBeneficiario->setBoundText(1);
-        w.dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
+        if (categoria)
+            w.dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
         w.lblCDI->setText(QStringLiteral("Apto"));
         w.dcbTipoDocumento->setBoundText(QStringLiteral("2 - CTPS"));
         w.dcbDocumentoUF->setBoundText(16);
         w.txtCampo[6]->setText(QStringLiteral("12345"));
         w.txtCampo[0]->setText(nome);
-        w.mskDataNascimento->setText(QStringLiteral("01/01/1990"));
+        w.mskDataNascimento->setText(nascimento);
         w.dcbProfissao->setBoundText(1);
         w.dcbCampo[0]->setBoundText(QStringLiteral("Masculino"));
         w.dcbPais->setBoundText(1);

@@ -977,6 +977,37 @@ private slots:
         QCOMPARE(lib(segunda), QStringLiteral("Lib"));
     }
 
+    // An under-age donor: the interview keeps the autologous category that
+    // reception imposed and may not make the donation a volunteer one.
+    void categoriaProibidaRecusada()
+    {
+        QVERIFY(mBase.executa({"INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, NATURALIDADE, CIDADE, PROFISSAO, "
+                               "PAIS, NACIONALIDADE) VALUES (4, 'LUCAS MENOR', DATEADD(-15 YEAR TO CURRENT_DATE), "
+                               "'Masculino', 3, 3, 1, 1, '1 - Brasileira')"}));
+        const int codigo = doacao(QStringLiteral("Aguardando Entrevista"), 4);
+        QVERIFY(mBase.db()->Execute(QStringLiteral("UPDATE DOACAO SET CATEGORIA='AU - Autóloga' WHERE CODIGO=?"),
+                                    {codigo}));
+        frmTriagem w;
+        w.CarregaDados(codigo);
+        preenche(w, QStringLiteral("Sim"), QStringLiteral("60"), QStringLiteral("120/80"));
+        w.dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
+        mBase.captura();
+        w.Salvar();
+        QCOMPARE(mBase.textos(), QStringList{QStringLiteral("Esse doador só pode fazer doação AUTÓLOGA.")});
+        QCOMPARE(valorDoacao(codigo, "CATEGORIA").toString(), QStringLiteral("AU - Autóloga"));
+        QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Aguardando Entrevista"));
+        QCOMPARE(w.dcbCategoria->BoundText().toString(), QStringLiteral("VO - Voluntário"));
+
+        // Kept autologous, the same interview is saved.
+        w.dcbCategoria->setBoundText(QStringLiteral("AU - Autóloga"));
+        mBase.captura();
+        w.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Aguardando Hematócrito"));
+        QVERIFY(mBase.db()->Execute(QStringLiteral("DELETE FROM DOACAO WHERE CODIGO=?"), {codigo}));
+        QVERIFY(mBase.executa({"DELETE FROM DOADOR WHERE CODIGO=4"}));
+    }
+
 private:
     /** A new donation of donor doador in phase fase, ready to be screened. */
     int doacao(const QString &fase, int doador = 1)

@@ -604,8 +604,11 @@ void tst_frmColeta::restricoes_data()
         << 2 << "" << "12" << "" << "" << QMessageBox::Yes << true << 10 << 1;
     QTest::newRow("woman within every rule") << 1 << "40" << "13" << "200" << "" << QMessageBox::Yes << true << 0
                                              << 0;
+    // An unreadable rule stops the save after its message, as screening does.
     QTest::newRow("no rule for women's platelets")
-        << 1 << "40" << "" << "100" << "MULHER_PLAQUETA_BAIXO" << QMessageBox::Yes << true << 0 << 1;
+        << 1 << "40" << "" << "100" << "MULHER_PLAQUETA_BAIXO" << QMessageBox::Yes << false << 0 << 1;
+    QTest::newRow("no rule for men's low hematocrit, the later rules pass")
+        << 2 << "45" << "14" << "200" << "HOMEM_HEMATOCRITO_BAIXO" << QMessageBox::Yes << false << 0 << 1;
 }
 
 void tst_frmColeta::restricoes()

@@ -119,6 +119,7 @@ private slots:
     void cleanupTestCase();
 
     void fasesEHistorico();
+    void responsaveisRestritos();
     void fechamentoCelulaTronco();
     void fechamentoFalhoNaoFecha();
     void causaConfirmadaEncerra();
@@ -258,6 +259,37 @@ void tst_frmProcessamento::fasesEHistorico()
     QCOMPARE(valor(QStringLiteral("SELECT HORA_FINAL FROM PROCESSAMENTO WHERE DOACAO=1")), fim);
     // The component kept its code through every save.
     QCOMPARE(valor(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE DOACAO=1")).toInt(), sangue);
+}
+
+// While a donation is processed each responsible picker lists only the
+// person recorded; in other phases, and for the next donation, everyone.
+void tst_frmProcessamento::responsaveisRestritos()
+{
+    // What the user sees on opening the box.
+    const auto nomes = [](DataCombo *combo) {
+        combo->completaLista();
+        QStringList t;
+        for (int i = 0; i < combo->count(); ++i)
+            if (!combo->itemText(i).trimmed().isEmpty())
+                t << combo->itemText(i);
+        return t;
+    };
+    const int todos = valor(QStringLiteral("SELECT COUNT(*) FROM FUNCIONARIO WHERE TRIM(NOME)<>''")).toInt();
+    QVERIFY(todos >= 2);
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(3)); // "Processamento": checked by ANA, processed by BIA
+    QCOMPARE(nomes(w.dcbResponsavelColeta), QStringList{QStringLiteral("ANA")});
+    QCOMPARE(nomes(w.dcbResponsavelProcessamento), QStringList{QStringLiteral("BIA")});
+    QCOMPARE(w.dcbResponsavelProcessamento->BoundText().toInt(), 6);
+
+    QVERIFY(w.CarregaDados(1)); // "Aguardando Processamento": the user's ANA preset, nobody processing yet
+    QCOMPARE(nomes(w.dcbResponsavelColeta), QStringList{QStringLiteral("ANA")});
+    QCOMPARE(nomes(w.dcbResponsavelProcessamento).size(), todos);
+
+    QVERIFY(w.CarregaDados(7)); // "Aguardando Sorologia"
+    QCOMPARE(nomes(w.dcbResponsavelColeta).size(), todos);
+    QCOMPARE(nomes(w.dcbResponsavelProcessamento).size(), todos);
+    QCOMPARE(w.dcbResponsavelColeta->BoundText().toInt(), 5);
 }
 
 void tst_frmProcessamento::fechamentoCelulaTronco()

@@ -99,6 +99,10 @@ private slots:
     void volumeDeMaisDeUmLitro();
     void prontuarioSoDoReceptor();
     void reservaDesmarcadaConfirma();
+    void reservaConfirmadaRetira_data();
+    void reservaConfirmadaRetira();
+    void reservaComPoolRetira();
+    void poolIncompativel();
     void outraEstacao_data();
     void outraEstacao();
     void compatibilidade_data();
@@ -131,6 +135,9 @@ private:
     static void respondeBeneficiamento(frmTraFiltro &dlg, const QString &volume, int filtro);
     QStringList mensagens() const;
     int conta(const QString &sql, const QVariantList &params = {}) const;
+    /** Saved document 1000 of recipient 72 on 10/06/2024 (reserva -1: a
+     *  reservation) with bag in pool, not yet confirmed. */
+    void documentoComPool(int reserva, int bolsa, int pool, int volume);
 
     std::unique_ptr<SessaoDeTeste> mSessao;
     std::unique_ptr<FrameComItens> mFrame;
@@ -200,6 +207,7 @@ void tst_frmTraBolsa::cleanup()
                             "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
                             "TIPO_SANGUINEO_DOADOR) VALUES (1, 2, 21, 11)",
                             "UPDATE RECEPTOR SET TIPO_SANGUINEO=21 WHERE CODIGO IN (71, 72)",
+                            "UPDATE DOACAO SET CAUSA_REJEICAO=0 WHERE CODIGO=20",
                             "UPDATE BOLSA_MOVIMENTO SET PRONTUARIO='123' WHERE CODIGO IN (300, 301)"})
         QVERIFY(mSessao->executa(QString::fromUtf8(sql)));
     if (conta(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME='FALHA_SEGUNDA'")) > 0)
@@ -298,6 +306,19 @@ QStringList tst_frmTraBolsa::mensagens() const
 int tst_frmTraBolsa::conta(const QString &sql, const QVariantList &params) const
 {
     return mSessao->valor(sql, params).toInt();
+}
+
+void tst_frmTraBolsa::documentoComPool(int reserva, int bolsa, int pool, int volume)
+{
+    QVERIFY(mSessao->executa(
+        QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, DATA_SOLICITACAO, "
+                       "DATA_TERMINO, RECEPTOR, AGENCIA, RESPONSAVEL, PAI, COOMBS_DIRETA, AUTO_ANTICORPO) "
+                       "VALUES (1000, 1, 1, ?, '2024-06-10', '2024-06-10', '2024-06-10', 72, 1, 5, 'NR.', 'NR.', "
+                       "'NR.')"),
+        {reserva}));
+    QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
+                                            "POOL, VOLUME_FINAL, CONFIRMADO) VALUES (1000, ?, ?, ?, 0)"),
+                             {bolsa, pool, volume}));
 }
 
 // --- Novo
@@ -694,6 +715,97 @@ void tst_frmTraBolsa::reservaDesmarcadaConfirma()
                    {documento}),
              1);
     QVERIFY(mJanela->cmdEnviar->isEnabled());
+}
+
+void tst_frmTraBolsa::reservaConfirmadaRetira_data()
+{
+    QTest::addColumn<QString>("bolsa");
+    QTest::addColumn<QString>("mudanca"); // run by another workstation after the reservation
+    QTest::addColumn<QString>("dia");     // the transfusion date of the confirmation
+    QTest::addColumn<QString>("fim");     // the end of the refusal
+    QTest::newRow("vencida na data da transfusão") << "2101" << "" << "13/06/2024" << "(VENCIDA)";
+    QTest::newRow("doação rejeitada depois") << "2001"
+                                             << "UPDATE DOACAO SET CAUSA_REJEICAO=3 WHERE CODIGO=20"
+                                             << "10/06/2024" << "(REJEITADA)";
+    QTest::newRow("linha removida por outra estação")
+        << "2001" << "DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=2001" << "10/06/2024"
+        << "não foi encontrada: outra estação pode tê-la retirado do documento. Nada foi gravado.";
+}
+
+void tst_frmTraBolsa::reservaConfirmadaRetira()
+{
+    QFETCH(QString, bolsa);
+    QFETCH(QString, mudanca);
+    QFETCH(QString, dia);
+    QFETCH(QString, fim);
+    janela(-1, 72);
+    preenche();
+    mJanela->chkReserva->setChecked(true);
+    entra(bolsa);
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const int documento = mJanela->Documento();
+    if (!mudanca.isEmpty()) {
+        const auto outra = mSessao->outraEstacao();
+        QVERIFY(outra->Execute(mudanca));
+        outra->close();
+    }
+    // The reservation becomes the transfusion: the bag is claimed at its date.
+    mJanela->chkReserva->setChecked(false);
+    for (QLineEdit *data : {mJanela->mskDataTransfusao, mJanela->mskDataTermino})
+        data->setText(dia);
+    mSessao->caixas.clear();
+    QVERIFY(!mJanela->salva());
+    QVERIFY2(!mensagens().isEmpty() && mensagens().last().endsWith(fim), qPrintable(mensagens().join('|')));
+    // Nothing saved, the window as the user left it.
+    QCOMPARE(conta(QStringLiteral("SELECT RESERVA FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento}), -1);
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=? AND "
+                                  "CONFIRMADO<>0"),
+                   {documento}),
+             0);
+    QVERIFY(!mJanela->chkReserva->isChecked());
+    QCOMPARE(mJanela->mskDataTransfusao->text(), dia);
+    QCOMPARE(mJanela->grade()->salvas(), QList<int>{1});
+}
+
+void tst_frmTraBolsa::reservaComPoolRetira()
+{
+    // A reservation whose pool holds the plasma that expires on 12/06/2024.
+    documentoComPool(-1, 2101, 78, 50);
+    janela(1000, -1);
+    QVERIFY(mJanela->chkReserva->isChecked());
+    preenche();
+    mJanela->chkReserva->setChecked(false);
+    for (QLineEdit *data : {mJanela->mskDataTransfusao, mJanela->mskDataTermino})
+        data->setText(QStringLiteral("13/06/2024"));
+    mSessao->caixas.clear();
+    QVERIFY(!mJanela->salva());
+    QVERIFY2(!mensagens().isEmpty() && mensagens().last().endsWith(QStringLiteral("(VENCIDA)")),
+             qPrintable(mensagens().join('|')));
+    QCOMPARE(conta(QStringLiteral("SELECT RESERVA FROM BOLSA_MOVIMENTO WHERE CODIGO=1000")), -1);
+
+    // Given on the 10th, the pool goes with the confirmed document.
+    for (QLineEdit *data : {mJanela->mskDataTransfusao, mJanela->mskDataTermino})
+        data->setText(QStringLiteral("10/06/2024"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    QCOMPARE(conta(QStringLiteral("SELECT RESERVA FROM BOLSA_MOVIMENTO WHERE CODIGO=1000")), 0);
+}
+
+void tst_frmTraBolsa::poolIncompativel()
+{
+    // A saved document with a pool of the O+ red cells for recipient 72 (A+).
+    documentoComPool(0, 2001, 77, 300);
+    janela(1000, -1);
+    preenche();
+    // The recipient turns out to be B+: the pooled red cells no longer fit.
+    mJanela->dcbTipoSanguineo->setBoundText(31);
+    mSessao->caixas.clear();
+    QVERIFY(!mJanela->salva());
+    QVERIFY2(!mensagens().isEmpty()
+                 && mensagens().last()
+                        == QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: 20000000011 (Pool 77) não é "
+                                          "compatível com o tipo sanguineo do Receptor!"),
+             qPrintable(mensagens().join('|')));
+    QCOMPARE(conta(QStringLiteral("SELECT TIPO_SANGUINEO FROM RECEPTOR WHERE CODIGO=72")), 21);
 }
 
 void tst_frmTraBolsa::outraEstacao_data()
