@@ -184,6 +184,17 @@ bool ZipArchive::loadData(const QByteArray &b, QString *error)
     return true;
 }
 
+QString ZipArchive::writeAndClose(zip_t *zip) const
+{
+    QString why = addEntries(zip);
+    if (why.isEmpty() && zip_close(zip) == 0)
+        return {};
+    if (why.isEmpty())
+        why = QString::fromUtf8(zip_strerror(zip));
+    zip_discard(zip);
+    return why;
+}
+
 QString ZipArchive::addEntries(zip_t *zip) const
 {
     if (mEntries.isEmpty())
@@ -243,15 +254,8 @@ QByteArray ZipArchive::toData(QString *error) const
     }
     zip_error_fini(&zerr);
 
-    if (const QString why = addEntries(zip); !why.isEmpty()) {
-        zip_discard(zip);
+    if (const QString why = writeAndClose(zip); !why.isEmpty())
         return fail(why);
-    }
-    if (zip_close(zip) != 0) {
-        const QString why = QString::fromUtf8(zip_strerror(zip));
-        zip_discard(zip);
-        return fail(why);
-    }
 
     zip_stat_t st;
     zip_stat_init(&st);
@@ -283,15 +287,8 @@ bool ZipArchive::save(const QString &path, QString *error) const
         zip_error_fini(&zerr);
         return fail(why);
     }
-    if (const QString why = addEntries(zip); !why.isEmpty()) {
-        zip_discard(zip);
+    if (const QString why = writeAndClose(zip); !why.isEmpty())
         return fail(why);
-    }
-    if (zip_close(zip) != 0) {
-        const QString why = QString::fromUtf8(zip_strerror(zip));
-        zip_discard(zip);
-        return fail(why);
-    }
     return true;
 }
 

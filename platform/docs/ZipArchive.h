@@ -53,6 +53,9 @@ private:
     /** Adds every entry to an archive open for writing; empty when done,
      *  else why not. */
     QString addEntries(struct zip *zip) const;
+    /** Adds every entry and closes the archive, which writes it; on failure
+     *  the archive is discarded. Empty when done, else why not. */
+    QString writeAndClose(struct zip *zip) const;
 
     QList<Entry> mEntries;
 };
