@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QSet>
+#include <QTemporaryFile>
+#include <QXmlStreamWriter>
 
 namespace {
 
@@ -358,6 +360,7 @@ private:
 
 bool OdtDocument::load(const QString &path, QString *error)
 {
+    mCopies.reset();
     if (!mPackage.load(path, error))
         return false;
     const QString notText = QStringLiteral("O arquivo %1 não é um documento de texto OpenDocument.").arg(path);
@@ -386,8 +389,34 @@ bool OdtDocument::load(const QString &path, QString *error)
 
 bool OdtDocument::save(const QString &path, QString *error) const
 {
+    QTemporaryFile content;
+    if (!content.open()) {
+        if (error)
+            *error = QStringLiteral("Não foi possível criar o arquivo temporário do documento: %1")
+                         .arg(content.errorString());
+        return false;
+    }
+    // The merged copies are copied in as they were written, a block at a time.
+    auto copies = [this](QIODevice *out) {
+        if (!mCopies->seek(0))
+            return false;
+        char block[65536];
+        for (qint64 n; (n = mCopies->read(block, sizeof block)) > 0;) {
+            if (out->write(block, n) != n)
+                return false;
+        }
+        return mCopies->atEnd();
+    };
+    const bool merged = mCopies && mCopies->size() > 0;
+    if (!mContent.write(&content, body(), merged ? std::function<bool(QIODevice *)>(copies) : nullptr)
+        || !content.flush()) {
+        if (error)
+            *error = QStringLiteral("Não foi possível gravar o arquivo temporário do documento: %1")
+                         .arg(content.errorString());
+        return false;
+    }
     ZipArchive out = mPackage;
-    out.setFile(QStringLiteral("content.xml"), mContent.toXml());
+    out.setFileFromDisk(QStringLiteral("content.xml"), content.fileName());
     if (mStyles.root())
         out.setFile(QStringLiteral("styles.xml"), mStyles.toXml());
     return out.save(path, error);
@@ -521,6 +550,13 @@ bool OdtDocument::merge(const MergeData &data, QString *error)
             *error = QStringLiteral("O arquivo de dados não tem registros.");
         return false;
     }
+    auto copies = std::make_shared<QTemporaryFile>();
+    if (!copies->open()) {
+        if (error)
+            *error = QStringLiteral("Não foi possível criar o arquivo temporário da mala direta: %1")
+                         .arg(copies->errorString());
+        return false;
+    }
     // The letter is the body without its declarations, which stay once.
     std::vector<std::unique_ptr<XmlNode>> letter;
     for (auto &c : b->takeChildren()) {
@@ -530,10 +566,14 @@ bool OdtDocument::merge(const MergeData &data, QString *error)
             letter.push_back(std::move(c));
     }
 
-    // Each copy is filled in a holder before it joins the body, so its work
-    // does not grow with the copies made before it. The holder is the body's
-    // first child while in use: new elements find the document's namespace
-    // prefixes through it, and it is found at once among the body's children.
+    QXmlStreamWriter out(copies.get());
+    out.setAutoFormatting(false);
+
+    // Each copy is filled in a holder, written out and dropped, so its work
+    // and memory do not grow with the copies made before it. The holder is
+    // the body's first child while in use: new elements find the document's
+    // namespace prefixes through it, and it is found at once among the
+    // body's children.
     XmlNode *holder = b->insertChild(
         0, b->createElement(nsText, QStringLiteral("section"), QStringLiteral("text")));
     PageBreaker breaker(mContent.root());
@@ -548,10 +588,17 @@ bool OdtDocument::merge(const MergeData &data, QString *error)
             continue;
         if (r > 0)
             breaker.breakBefore(holder->firstChild(), holder->nextSkippingChildren());
-        for (auto &c : holder->takeChildren())
-            b->appendChild(std::move(c));
+        for (const auto &c : holder->takeChildren())
+            XmlTree::writeNode(out, c.get());
     }
     holder->take();
+    if (out.hasError() || !copies->flush()) {
+        if (error)
+            *error = QStringLiteral("Não foi possível gravar o arquivo temporário da mala direta: %1")
+                         .arg(copies->errorString());
+        return false;
+    }
+    mCopies = std::move(copies);
     return true;
 }
 

@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class DadosForm;
 class MergeData;
+class QTemporaryFile;
 
 /** An OpenDocument text file opened for filling: its named text form fields
  *  (what a word processor's legacy text form field is saved as) and its
@@ -17,6 +20,7 @@ class OdtDocument
 public:
     /** Reads an .odt file; false with a description when it is not one. */
     bool load(const QString &path, QString *error = nullptr);
+    /** Writes the package, its content streamed through a temporary file. */
     bool save(const QString &path, QString *error = nullptr) const;
 
     /** The names of the text form fields, in document order (repeats kept). */
@@ -33,7 +37,10 @@ public:
     /** The column names of the merge fields, in document order. */
     QStringList mergeFieldNames() const;
     /** Makes the body one copy per record, each starting on a new page, with
-     *  every merge field replaced by its record's value. */
+     *  every merge field replaced by its record's value. The copies are
+     *  written to a temporary file as they are made, so a run of thousands
+     *  of letters holds one in memory at a time; they join the document
+     *  when it is saved, and the body held here keeps only its declarations. */
     bool merge(const MergeData &data, QString *error = nullptr);
 
     /** Drops Basic and script libraries, event bindings and macro links, so
@@ -59,4 +66,7 @@ private:
     ZipArchive mPackage;
     XmlTree mContent;
     XmlTree mStyles;
+    /** The merged copies, written out in order, that follow the body's own
+     *  children; null until a merge. */
+    std::shared_ptr<QTemporaryFile> mCopies;
 };

@@ -1,5 +1,6 @@
 #include "platform/docs/XmlTree.h"
 
+#include <QBuffer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -309,20 +310,34 @@ bool XmlTree::parse(const QByteArray &xml, QString *error)
 QByteArray XmlTree::toXml() const
 {
     QByteArray out;
-    QXmlStreamWriter w(&out);
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    write(&buffer);
+    return out;
+}
+
+bool XmlTree::write(QIODevice *device, const XmlNode *grown,
+                    const std::function<bool(QIODevice *)> &more) const
+{
+    QXmlStreamWriter w(device);
     w.setAutoFormatting(false);
     w.writeStartDocument();
-    if (mRoot)
-        writeNode(w, mRoot.get());
+    const bool ok = !mRoot || writeNode(w, mRoot.get(), more ? grown : nullptr, more);
     w.writeEndDocument();
-    return out;
+    return ok && !w.hasError();
 }
 
 void XmlTree::writeNode(QXmlStreamWriter &w, const XmlNode *n)
 {
+    writeNode(w, n, nullptr, {});
+}
+
+bool XmlTree::writeNode(QXmlStreamWriter &w, const XmlNode *n, const XmlNode *grown,
+                        const std::function<bool(QIODevice *)> &more)
+{
     if (n->isText()) {
         w.writeCharacters(paraXml(n->mText));
-        return;
+        return true;
     }
     w.writeStartElement(n->mQualifiedName);
     for (const auto &decl : n->mNamespaces)
@@ -330,7 +345,13 @@ void XmlTree::writeNode(QXmlStreamWriter &w, const XmlNode *n)
                          decl.second);
     for (const XmlNode::Attribute &a : n->mAttributes)
         w.writeAttribute(a.qualifiedName, paraXml(a.value));
+    bool ok = true;
     for (const auto &c : n->mChildren)
-        writeNode(w, c.get());
+        ok = writeNode(w, c.get(), grown, more) && ok;
+    if (n == grown) {
+        w.writeCharacters(QString()); // closes the start tag before the device is written
+        ok = more(w.device()) && ok;
+    }
     w.writeEndElement();
+    return ok;
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+class QIODevice;
 class QXmlStreamWriter;
 
 #include <functional>
@@ -109,10 +110,20 @@ public:
 
     bool parse(const QByteArray &xml, QString *error = nullptr);
     QByteArray toXml() const;
+    /** Writes the document to device. When more is given, it is called once
+     *  the children of grown are written, to add what else that element
+     *  holds straight to the device (its start tag is then closed); false
+     *  when more or the device fails. */
+    bool write(QIODevice *device, const XmlNode *grown = nullptr,
+               const std::function<bool(QIODevice *)> &more = {}) const;
     XmlNode *root() const { return mRoot.get(); }
 
-private:
+    /** Writes a node and what it holds, as it reads inside the document. */
     static void writeNode(QXmlStreamWriter &w, const XmlNode *n);
+
+private:
+    static bool writeNode(QXmlStreamWriter &w, const XmlNode *n, const XmlNode *grown,
+                          const std::function<bool(QIODevice *)> &more);
 
     std::unique_ptr<XmlNode> mRoot;
 };

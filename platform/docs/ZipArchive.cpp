@@ -1,7 +1,6 @@
 #include "platform/docs/ZipArchive.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <zip.h>
 
@@ -185,6 +184,46 @@ bool ZipArchive::loadData(const QByteArray &b, QString *error)
     return true;
 }
 
+QString ZipArchive::writeAndClose(zip_t *zip) const
+{
+    QString why = addEntries(zip);
+    if (why.isEmpty() && zip_close(zip) == 0)
+        return {};
+    if (why.isEmpty())
+        why = QString::fromUtf8(zip_strerror(zip));
+    zip_discard(zip);
+    return why;
+}
+
+QString ZipArchive::addEntries(zip_t *zip) const
+{
+    if (mEntries.isEmpty())
+        return QStringLiteral("nenhum arquivo no pacote");
+    QList<const Entry *> order;
+    for (const Entry &e : mEntries) {
+        if (e.name == QLatin1String("mimetype"))
+            order.prepend(&e);
+        else
+            order.append(&e);
+    }
+    for (const Entry *e : order) {
+        const QByteArray name = e->name.toUtf8();
+        const QByteArray source = QFile::encodeName(e->source);
+        zip_source_t *data = e->source.isEmpty()
+                                 ? zip_source_buffer(zip, e->data.constData(), zip_uint64_t(e->data.size()), 0)
+                                 : zip_source_file(zip, source.constData(), 0, 0);
+        const zip_int64_t index = data ? zip_file_add(zip, name.constData(), data, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (data)
+                zip_source_free(data);
+            return QString::fromUtf8(zip_strerror(zip));
+        }
+        const bool stored = e->name == QLatin1String("mimetype") || (e->source.isEmpty() && e->data.isEmpty());
+        zip_set_file_compression(zip, zip_uint64_t(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    }
+    return {};
+}
+
 QByteArray ZipArchive::toData(QString *error) const
 {
     auto fail = [error](const QString &why) {
@@ -194,13 +233,6 @@ QByteArray ZipArchive::toData(QString *error) const
     };
     if (mEntries.isEmpty())
         return fail(QStringLiteral("nenhum arquivo no pacote"));
-    QList<const Entry *> order;
-    for (const Entry &e : mEntries) {
-        if (e.name == QLatin1String("mimetype"))
-            order.prepend(&e);
-        else
-            order.append(&e);
-    }
 
     zip_error_t zerr;
     zip_error_init(&zerr);
@@ -222,25 +254,8 @@ QByteArray ZipArchive::toData(QString *error) const
     }
     zip_error_fini(&zerr);
 
-    for (const Entry *e : order) {
-        const QByteArray name = e->name.toUtf8();
-        zip_source_t *data = zip_source_buffer(zip, e->data.constData(), zip_uint64_t(e->data.size()), 0);
-        const zip_int64_t index = data ? zip_file_add(zip, name.constData(), data, ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0) {
-            if (data)
-                zip_source_free(data);
-            const QString why = QString::fromUtf8(zip_strerror(zip));
-            zip_discard(zip);
-            return fail(why);
-        }
-        const bool stored = e->name == QLatin1String("mimetype") || e->data.isEmpty();
-        zip_set_file_compression(zip, zip_uint64_t(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
-    }
-    if (zip_close(zip) != 0) {
-        const QString why = QString::fromUtf8(zip_strerror(zip));
-        zip_discard(zip);
+    if (const QString why = writeAndClose(zip); !why.isEmpty())
         return fail(why);
-    }
 
     zip_stat_t st;
     zip_stat_init(&st);
@@ -256,16 +271,24 @@ QByteArray ZipArchive::toData(QString *error) const
 
 bool ZipArchive::save(const QString &path, QString *error) const
 {
-    const QByteArray bytes = toData(error);
-    if (bytes.isEmpty())
-        return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    auto fail = [&](const QString &why) {
         if (error)
-            *error = QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                         .arg(path, f.errorString());
+            *error = QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, why);
         return false;
+    };
+    // libzip writes beside the target and renames over it once complete.
+    const QByteArray file = QFile::encodeName(path);
+    int code = 0;
+    zip_t *zip = zip_open(file.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!zip) {
+        zip_error_t zerr;
+        zip_error_init_with_code(&zerr, code);
+        const QString why = QString::fromUtf8(zip_error_strerror(&zerr));
+        zip_error_fini(&zerr);
+        return fail(why);
     }
+    if (const QString why = writeAndClose(zip); !why.isEmpty())
+        return fail(why);
     return true;
 }
 
@@ -278,10 +301,23 @@ QByteArray ZipArchive::file(const QString &name) const
 void ZipArchive::setFile(const QString &name, const QByteArray &data)
 {
     const int i = indexOf(name);
-    if (i < 0)
-        mEntries.append({name, data});
-    else
+    if (i < 0) {
+        mEntries.append({name, data, {}});
+    } else {
         mEntries[i].data = data;
+        mEntries[i].source.clear();
+    }
+}
+
+void ZipArchive::setFileFromDisk(const QString &name, const QString &path)
+{
+    const int i = indexOf(name);
+    if (i < 0) {
+        mEntries.append({name, {}, path});
+    } else {
+        mEntries[i].data.clear();
+        mEntries[i].source = path;
+    }
 }
 
 void ZipArchive::remove(const QString &name)

@@ -23,13 +23,17 @@ public:
     {
         QString name;
         QByteArray data;
+        /** When set, the file on disk whose bytes are the entry's, read only
+         *  as the archive is written. */
+        QString source;
     };
 
     /** Reads the archive at path; false with a description on failure. */
     bool load(const QString &path, QString *error = nullptr);
     /** Reads an archive from bytes. */
     bool loadData(const QByteArray &bytes, QString *error = nullptr);
-    /** Writes the archive to path; false with a description on failure. */
+    /** Writes the archive to path as it is compressed, the file appearing
+     *  whole or not at all; false with a description on failure. */
     bool save(const QString &path, QString *error = nullptr) const;
     /** The archive's bytes; empty when libzip could not write it. */
     QByteArray toData(QString *error = nullptr) const;
@@ -38,11 +42,20 @@ public:
     QByteArray file(const QString &name) const;
     /** Replaces the file's contents, or appends it when it is new. */
     void setFile(const QString &name, const QByteArray &data);
+    /** Makes the file's contents those of the file at path when the archive
+     *  is written, so large contents need not be held in memory. */
+    void setFileFromDisk(const QString &name, const QString &path);
     void remove(const QString &name);
     QStringList names() const;
 
 private:
     int indexOf(const QString &name) const;
+    /** Adds every entry to an archive open for writing; empty when done,
+     *  else why not. */
+    QString addEntries(struct zip *zip) const;
+    /** Adds every entry and closes the archive, which writes it; on failure
+     *  the archive is discarded. Empty when done, else why not. */
+    QString writeAndClose(struct zip *zip) const;
 
     QList<Entry> mEntries;
 };

@@ -11,6 +11,11 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace OdtTemplates;
 
 namespace {
@@ -500,6 +505,118 @@ private slots:
         raiz->insertChild(150, raiz->children()[10]->take());
         QVERIFY(confere());
         QCOMPARE(int(raiz->children().size()), 200);
+    }
+
+    /** A letter with what a real one carries (declarations, a table, a
+     *  list, a section, ids, a style of its own) merged with values holding
+     *  tabs, line breaks and runs of blanks: the merged content is, byte for
+     *  byte, the one this letter has always produced. */
+    void mergedContentUnchanged()
+    {
+        const QString file = path(QStringLiteral("completa.odt"));
+        write(file,
+              paragraph(QStringLiteral(R"(<text:bookmark text:name="topo"/>Prezado(a) )") + mergeField(QStringLiteral("Nome"))
+                            + u',',
+                        QStringLiteral("Corpo"))
+                  + QStringLiteral(R"(<text:p text:style-name="Standard" xml:id="p1">)") + mergeField(QStringLiteral("Endereço"))
+                  + QStringLiteral(" - ") + mergeField(QStringLiteral("Bairro")) + QStringLiteral("</text:p>")
+                  + QStringLiteral(R"(<table:table table:name="T"><table:table-column/><table:table-row><table:table-cell>)")
+                  + paragraph(QStringLiteral("Doação em ") + mergeField(QStringLiteral("DataDoação")))
+                  + QStringLiteral("</table:table-cell></table:table-row></table:table>"
+                                   "<text:list><text:list-item>")
+                  + paragraph(mergeField(QStringLiteral("Cidade")) + QStringLiteral(R"(<text:database-next text:condition=""/>)"))
+                  + QStringLiteral(R"(</text:list-item></text:list><text:section text:name="S">)")
+                  + paragraph(QStringLiteral("Atenciosamente, ") + mergeField(QStringLiteral("nome")))
+                  + QStringLiteral("</text:section>"),
+              QStringLiteral(R"(<style:style style:name="Corpo" style:family="paragraph" )"
+                             R"(style:parent-style-name="Standard"><style:text-properties fo:color="#000000"/></style:style>)"));
+        MergeData data;
+        data.fields = {QStringLiteral("Nome"), QStringLiteral("Endereço"), QStringLiteral("Bairro"),
+                       QStringLiteral("DataDoação"), QStringLiteral("Cidade")};
+        for (int r = 0; r < 7; ++r)
+            data.records.append({QStringLiteral("Doador  %1").arg(r), QStringLiteral("Rua %1\nFundos\tcasa").arg(r),
+                                 QStringLiteral("  Bairro <%1> & cia").arg(r), QStringLiteral("0%1/02/2026").arg(r + 1),
+                                 QStringLiteral("Recife")});
+        data.records.append({QStringLiteral("Último")});
+
+        OdtDocument doc;
+        QString error;
+        QVERIFY2(doc.load(file, &error), qPrintable(error));
+        QVERIFY2(doc.merge(data, &error), qPrintable(error));
+        const QString merged = path(QStringLiteral("completas.odt"));
+        QVERIFY2(doc.save(merged, &error), qPrintable(error));
+        ZipArchive zip;
+        QVERIFY2(zip.load(merged, &error), qPrintable(error));
+        QFile expected(TestEnv::sourceDir() + QStringLiteral("/tests/platform/data/cartas-content.xml"));
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        QCOMPARE(zip.file(QStringLiteral("content.xml")), expected.readAll());
+        QCOMPARE(zip.names(), (QStringList{"mimetype", "content.xml", "styles.xml", "META-INF/manifest.xml"}));
+    }
+
+    /** A call-up run of thousands of letters is made in a child process
+     *  allowed little more memory than it holds before merging: the merged
+     *  document is written as it is made, not held whole. */
+    void mergeManyInBoundedMemory()
+    {
+        QString body;
+        for (int i = 0; i < 100; ++i)
+            body += paragraph(QStringLiteral("Parágrafo %1 da carta para ").arg(i) + mergeField(QStringLiteral("Nome"))
+                              + QStringLiteral(", com algum texto."));
+        const QString file = path(QStringLiteral("longa.odt"));
+        write(file, body);
+        const int records = 1500;
+        MergeData data;
+        data.fields = {QStringLiteral("Nome")};
+        for (int r = 0; r < records; ++r)
+            data.records.append({QStringLiteral("Doador %1").arg(r)});
+        const QString merged = path(QStringLiteral("longas.odt"));
+
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            long dataKb = 0;
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (status.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &line : status.readAll().split('\n')) {
+                    if (line.startsWith("VmData:"))
+                        dataKb = line.mid(7).trimmed().split(' ').first().toLong();
+                }
+            }
+            const rlim_t limit = rlim_t(dataKb + 64 * 1024) * 1024;
+            const rlimit cap{limit, limit};
+            if (dataKb == 0 || setrlimit(RLIMIT_DATA, &cap) != 0)
+                _exit(3);
+            // Running out ends the child at once, without the test's crash report.
+            signal(SIGABRT, SIG_DFL);
+            signal(SIGSEGV, SIG_DFL);
+            OdtDocument doc;
+            const bool ok = doc.load(file) && doc.merge(data) && doc.save(merged);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status), "the merge ran out of its memory");
+        QCOMPARE(WEXITSTATUS(status), 0);
+
+        // Every letter is there, in the records' order.
+        ZipArchive zip;
+        QString error;
+        QVERIFY2(zip.load(merged, &error), qPrintable(error));
+        QXmlStreamReader xml(zip.file(QStringLiteral("content.xml")));
+        int line = 0;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("p"))
+                continue;
+            const QString l = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            const QString expected = QStringLiteral("Parágrafo %1 da carta para Doador %2, com algum texto.")
+                                         .arg(line % 100)
+                                         .arg(line / 100);
+            if (l != expected)
+                QFAIL(qPrintable(QStringLiteral("paragraph %1: %2").arg(line).arg(l)));
+            ++line;
+        }
+        QVERIFY(!xml.hasError());
+        QCOMPARE(line, 100 * records);
     }
 
     void nestedMergeFields_data()
