@@ -1274,7 +1274,7 @@ bool frmTraBolsa::conferePools(int tipo, const std::function<bool(const QString 
                        "BM_BE INNER JOIN BOLSA_ESTOQUE BE ON BE.CODIGO=BM_BE.BOLSA_ESTOQUE "
                        "LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO LEFT JOIN COLETA C ON C.DOACAO=D.CODIGO "
                        "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
-                       "WHERE BM_BE.BOLSA_MOVIMENTO=? AND BM_BE.POOL IS NOT NULL ORDER BY BM_BE.CODIGO"),
+                       "WHERE BM_BE.BOLSA_MOVIMENTO=? AND BM_BE.POOL IS NOT NULL ORDER BY BM_BE.CODIGO + 0"),
         {mRsMovimento->value(QStringLiteral("CODIGO"))});
     if (!rs) {
         *erro = db->lastError();
