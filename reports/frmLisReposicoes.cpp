@@ -62,6 +62,8 @@ frmLisReposicoes::frmLisReposicoes(QWidget *parent)
     }
     if (gConexao)
         datBeneficiario->setConexao(gConexao->Ativa());
+    // Recipients grow with the years: the whole list only when the box is used.
+    dbcBeneficiario->setCargaSobDemanda(QStringLiteral("RECEPTOR.CODIGO"));
     dbcBeneficiario->setRowSource(datBeneficiario, QStringLiteral("RECEPTOR"));
     dbcBeneficiario->setListField(QStringLiteral("RECEPTOR"));
     dbcBeneficiario->setBoundColumn(QStringLiteral("CODIGO"));

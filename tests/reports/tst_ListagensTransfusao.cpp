@@ -5,6 +5,7 @@
 #include "reports/frmLisConDoadores.h"
 #include "reports/frmLisReposicoes.h"
 #include "reports/frmLisTraAgencia.h"
+#include "tests/support/LeiturasBanco.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
@@ -219,6 +220,30 @@ private slots:
         // No bag rows: nothing to list, but the statement ran.
         QCOMPARE(mSessao->caixas.size(), 1);
         QCOMPARE(mSessao->caixas.first().text, QStringLiteral("Não existem dados para o período selecionado!"));
+    }
+
+    /** The beneficiary picker costs a keyed read when the window opens, not
+     *  every recipient ever registered; reached by the user it lists them all. */
+    void beneficiarioSobDemanda()
+    {
+        const qint64 receptores = mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR")).toLongLong();
+        QVERIFY2(receptores > 1000, "needs the many recipients of muitosReceptores");
+        qint64 lidas = -1;
+        {
+            LeiturasBanco leituras(mSessao->db());
+            frmLisReposicoes w;
+            w.show();
+            QCoreApplication::processEvents();
+            lidas = leituras.lidas();
+            QVERIFY(lidas >= 0);
+            QVERIFY2(lidas < receptores / 4, qPrintable(QString::number(lidas)));
+            w.dbcBeneficiario->setBoundText(72);
+            QCOMPARE(w.dbcBeneficiario->currentText().left(6), QStringLiteral("JOSE -"));
+            w.dbcBeneficiario->showPopup();
+            QCOMPARE(w.dbcBeneficiario->count(), int(receptores));
+            w.dbcBeneficiario->hidePopup();
+            QCOMPARE(w.dbcBeneficiario->BoundText().toInt(), 72);
+        }
     }
 
     /** Escape closes the listing windows, from whichever box has the focus. */
