@@ -13,15 +13,24 @@
 // (engine included) of each and the ratio large/empty are printed, the windows
 // above 1.5 marked. Message boxes are answered at once and counted; a modal
 // dialog a window opens by itself is closed.
+//
+// Then the searches a user runs with a typical key: a window's Abrir with its
+// search dialog given an entry and a key read from each database, the CPU time
+// of the dialog's search alone, on both sides.
 
 #include "app/WindowRegistry.h"
+#include "controls/DocumentWindow.h"
+#include "controls/frmSearch.h"
 #include "bench/BancosDeBench.h"
+#include "platform/db/DbConnection.h"
 #include "session/Conexao.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -35,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <time.h>
 
@@ -119,6 +129,62 @@ qint64 abreJanela(const QString &item, const WindowRegistry::Entry &e, const QSt
     return gasto;
 }
 
+/** A search a user runs: the window-table item whose Abrir opens the search
+ *  dialog, the dialog's entry, and the statement that reads a typical key
+ *  from the database searched. */
+struct Busca
+{
+    const char *rotulo;
+    const char *item;
+    const char *entrada;
+    const char *sqlChave;
+};
+
+// The first transfusion document with a recipient, by the key's index.
+const char *const kDocumento = "SELECT FIRST 1 CODIGO FROM BOLSA_MOVIMENTO WHERE RECEPTOR IS NOT NULL ORDER BY CODIGO";
+
+const Busca kBuscas[] = {
+    {"transfusion document by number", "mnuDadLibTraBolsa", "Documento", kDocumento},
+    {"transfusion document, all fields", "mnuDadLibTraBolsa", "Todos os campos", kDocumento},
+};
+
+/** What the dialog hook does when a search dialog is the active modal one. */
+std::function<void(frmSearch &)> gNaPesquisa;
+
+/** Opens the item's window, runs its Abrir with the search given entrada and
+ *  chave, and answers the CPU time of the dialog's search alone (-1 when no
+ *  search dialog came up); linhas gets the rows found. */
+qint64 buscaNaJanela(const QString &item, const WindowRegistry::Entry &e, const QString &entrada,
+                     const QString &chave, int *linhas)
+{
+    QWidget *w = e.factory(item);
+    auto *doc = dynamic_cast<DocumentWindow *>(w);
+    qint64 gasto = -1;
+    *linhas = -1;
+    if (doc) {
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QCoreApplication::processEvents();
+        gNaPesquisa = [&](frmSearch &dlg) {
+            dlg.cboCampo->setCurrentIndex(dlg.cboCampo->findText(entrada));
+            dlg.txtChave->setText(chave);
+            const qint64 antes = cpuUs();
+            dlg.Procurar();
+            gasto = cpuUs() - antes;
+            *linhas = dlg.CountRows();
+            dlg.reject();
+        };
+        doc->executa(DocCommand::Abrir);
+        gNaPesquisa = nullptr;
+    }
+    if (w) {
+        w->close();
+        delete w;
+        QCoreApplication::processEvents();
+    }
+    return gasto;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -175,8 +241,16 @@ int main(int argc, char **argv)
     // A dialog a window runs by itself (a search, a file chooser) is closed.
     QTimer fechaModais;
     QObject::connect(&fechaModais, &QTimer::timeout, [] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->reject();
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        if (auto *pesquisa = qobject_cast<frmSearch *>(d); pesquisa && gNaPesquisa) {
+            auto acao = std::move(gNaPesquisa);
+            gNaPesquisa = nullptr;
+            acao(*pesquisa);
+            return;
+        }
+        d->reject();
     });
     fechaModais.start(50);
 
@@ -225,6 +299,31 @@ int main(int argc, char **argv)
                     alto ? "  above 1.5" : "");
     }
     std::printf("\n%d window(s) above 1.5\n", acima);
+
+    // The searches, each with a key read from its own side.
+    std::printf("\n%-36s %10s %10s %7s %11s\n", "search", "empty cpu", "large cpu", "ratio", "rows e/l");
+    for (const Busca &b : kBuscas) {
+        const QString item = QLatin1String(b.item);
+        const WindowRegistry::Entry *e = WindowRegistry::find(item);
+        if (!e || !e->factory || (!so.isEmpty() && !so.contains(item)))
+            continue;
+        QList<qint64> t[2];
+        int linhas[2] = {-1, -1};
+        Lado *lados[2] = {&ladoVazio, &ladoGrande};
+        for (int i = 0; i <= n; ++i) {
+            for (int l = 0; l < 2; ++l) {
+                lados[l]->ativa();
+                const QString chave = gConexao->Ativa()->scalar(QLatin1String(b.sqlChave)).toString();
+                const qint64 gasto = buscaNaJanela(item, *e, QLatin1String(b.entrada),
+                                                   chave.isEmpty() ? QStringLiteral("1") : chave, &linhas[l]);
+                if (i > 0 && gasto >= 0) // the first round warms up
+                    t[l] << gasto;
+            }
+        }
+        const double a = mediana(t[0]) / 1000.0, c = mediana(t[1]) / 1000.0;
+        std::printf("%-36s %10.1f %10.1f %7.2f %5d/%-5d\n", b.rotulo, a, c, a > 0 ? c / a : 0.0, linhas[0], linhas[1]);
+        std::fflush(stdout);
+    }
     Mensagens::setHook({});
     ladoVazio.fecha();
     ladoGrande.fecha();
