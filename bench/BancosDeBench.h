@@ -1,18 +1,82 @@
 #pragma once
 
-// What the benchmarks that compare an empty database with a large one share:
-// the process's CPU time, medians, a fresh empty set of databases and the INI
-// file that points the run state at a folder of them.
+// What the benchmarks over the synthetic databases share: the command line,
+// the process's CPU time, medians, a fresh empty set of databases, the INI
+// file that points the run state at a folder of them, and the run state's
+// connection opened on one database file.
+
+#include "platform/db/DbConnection.h"
+#include "session/Conexao.h"
+#include "session/RunState.h"
 
 #include <QFile>
 #include <QList>
+#include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <time.h>
 
 namespace BancosDeBench {
+
+/** A benchmark's command line: options "--name VALUE", switches "--name"
+ *  (named to the constructor) and at most one plain argument. */
+class Argumentos
+{
+public:
+    Argumentos(const QStringList &args, const QStringList &chaves = {})
+    {
+        for (int i = 1; i < args.size(); ++i) {
+            const QString a = args.at(i);
+            if (chaves.contains(a))
+                mChaves.insert(a);
+            else if (a.startsWith(QLatin1String("--")) && i + 1 < args.size())
+                mValores[a] = args.at(++i);
+            else
+                mPosicional = a;
+        }
+    }
+    QString texto(const QString &nome, const QString &padrao = {}) const { return mValores.value(nome, padrao); }
+    /** The option as a whole number, never below minimo. */
+    int inteiro(const QString &nome, int padrao, int minimo = 1) const
+    {
+        return mValores.contains(nome) ? qMax(minimo, mValores.value(nome).toInt()) : padrao;
+    }
+    bool chave(const QString &nome) const { return mChaves.contains(nome); }
+    QString posicional() const { return mPosicional; }
+
+private:
+    QMap<QString, QString> mValores;
+    QSet<QString> mChaves;
+    QString mPosicional;
+};
+
+/** The usage text on standard error; the exit code 2 to answer with. */
+inline int uso(const char *texto)
+{
+    std::fputs(texto, stderr);
+    return 2;
+}
+
+/** Opens the run state's connection on one database file (embedded) and
+ *  makes it gConexao; false after printing why. */
+inline bool abreGlobal(Conexao &global, const QString &arquivo)
+{
+    DbConnectParams p;
+    p.path = arquivo;
+    if (!global.Ativa()->open(p)) {
+        std::fprintf(stderr, "%s\n", qPrintable(global.Ativa()->lastError()));
+        return false;
+    }
+    global.setAberta(true);
+    gConexao = &global;
+    return true;
+}
 
 /** The process's CPU time (the embedded engine runs inside it), µs. */
 inline qint64 cpuUs()
@@ -39,6 +103,20 @@ inline bool criaVazios(const QString &pasta)
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QStringLiteral(ZELBO_SOURCE_DIR "/db/create"), {pasta});
     return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+/** The empty side's folder: vazio when given, else a fresh set made in
+ *  temporario; empty (after printing why) when db/create failed. */
+inline QString vazioOuNovo(const QString &vazio, const QTemporaryDir &temporario)
+{
+    if (!vazio.isEmpty())
+        return vazio;
+    const QString pasta = temporario.path() + QStringLiteral("/vazio");
+    if (!criaVazios(pasta)) {
+        std::fprintf(stderr, "db/create failed\n");
+        return {};
+    }
+    return pasta;
 }
 
 /** Writes ini, the configuration of a workstation whose databases are the

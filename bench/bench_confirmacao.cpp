@@ -14,6 +14,7 @@
 // to another agency, and an agency unit is set up.
 // Prints the median CPU times of R runs and their ratio (the goal is at most 2).
 
+#include "bench/BancosDeBench.h"
 #include "controls/axgrid.h"
 #include "controls/frmListagem.h"
 #include "movements/frmBolConfirmacao.h"
@@ -35,18 +36,8 @@
 
 namespace {
 
-qint64 cpuUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-qint64 mediana(QList<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
+using BancosDeBench::cpuUs;
+using BancosDeBench::mediana;
 
 int nu(DbConnection &con, const QString &sql)
 {
@@ -98,31 +89,17 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString db;
-    int runs = 7;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
-            db = args.at(++i);
-        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
-            runs = qMax(1, args.at(++i).toInt());
-    }
-    if (db.isEmpty() || !QFile::exists(db)) {
-        std::fprintf(stderr, "usage: bench_confirmacao --db DATABASE [--runs R]\n");
-        return 2;
-    }
+    const BancosDeBench::Argumentos args(app.arguments());
+    const QString db = args.texto(QStringLiteral("--db"));
+    const int runs = args.inteiro(QStringLiteral("--runs"), 7);
+    if (db.isEmpty() || !QFile::exists(db))
+        return BancosDeBench::uso("usage: bench_confirmacao --db DATABASE [--runs R]\n");
     QTemporaryDir ini;
     Conexao global;
     global.parSist().setPathConf(ini.path());
     global.parSist().setArqConf(QStringLiteral("Zelbo.ini"));
-    DbConnectParams p;
-    p.path = db;
-    if (!global.Ativa()->open(p)) {
-        std::fprintf(stderr, "%s\n", qPrintable(global.Ativa()->lastError()));
+    if (!BancosDeBench::abreGlobal(global, db))
         return 1;
-    }
-    global.setAberta(true);
-    gConexao = &global;
     DbConnection &con = *global.Ativa();
     con.BeginTrans();
     if (con.scalar(QStringLiteral("SELECT COUNT(*) FROM BANCO_SANGUE")).toInt() == 0)

@@ -628,35 +628,18 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    int n = 5;
-    int sqlMs = -1;
-    QString vazio, grande;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--n") && i + 1 < args.size())
-            n = qMax(1, args.at(++i).toInt());
-        else if (args.at(i) == QLatin1String("--vazio") && i + 1 < args.size())
-            vazio = args.at(++i);
-        else if (args.at(i) == QLatin1String("--sql") && i + 1 < args.size())
-            sqlMs = qMax(0, args.at(++i).toInt());
-        else
-            grande = args.at(i);
-    }
-    if (grande.isEmpty() || !QFile::exists(grande + QStringLiteral("/Zelbo.fdb"))) {
-        std::fprintf(stderr, "usage: bench_estrada [--n N] [--vazio DIR] [--sql MS] GRANDE_DIR\n"
-                             "  GRANDE_DIR: a db/create folder whose Zelbo.fdb zelbo_gendata filled\n"
-                             "  DIR: a db/create folder (default: made fresh)\n");
-        return 2;
-    }
+    const BancosDeBench::Argumentos args(app.arguments());
+    const int n = args.inteiro(QStringLiteral("--n"), 5);
+    const int sqlMs = args.inteiro(QStringLiteral("--sql"), -1, 0);
+    const QString grande = args.posicional();
+    if (grande.isEmpty() || !QFile::exists(grande + QStringLiteral("/Zelbo.fdb")))
+        return BancosDeBench::uso("usage: bench_estrada [--n N] [--vazio DIR] [--sql MS] GRANDE_DIR\n"
+                                  "  GRANDE_DIR: a db/create folder whose Zelbo.fdb zelbo_gendata filled\n"
+                                  "  DIR: a db/create folder (default: made fresh)\n");
     QTemporaryDir temporario;
-    if (vazio.isEmpty()) {
-        // A fresh empty set of databases, as the tests make them.
-        vazio = temporario.path() + QStringLiteral("/vazio");
-        if (!BancosDeBench::criaVazios(vazio)) {
-            std::fprintf(stderr, "db/create failed\n");
-            return 1;
-        }
-    }
+    const QString vazio = BancosDeBench::vazioOuNovo(args.texto(QStringLiteral("--vazio")), temporario);
+    if (vazio.isEmpty())
+        return 1;
 
     gUnidade = 1;
     gUsuario = 2;

@@ -11,6 +11,7 @@
 // statement with the same bound values; it prints the median CPU times of R
 // runs and their ratio (the goal is at most 2).
 
+#include "bench/BancosDeBench.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "platform/db/DbConnection.h"
 #include "session/Conexao.h"
@@ -32,18 +33,8 @@
 
 namespace {
 
-qint64 cpuUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-qint64 mediana(QList<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
+using BancosDeBench::cpuUs;
+using BancosDeBench::mediana;
 
 const QString doadores = QStringLiteral(
     "SELECT DOADOR.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
@@ -73,32 +64,16 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString db;
-    int runs = 7;
-    bool pintar = false;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
-            db = args.at(++i);
-        else if (args.at(i) == QLatin1String("--paint"))
-            pintar = true;
-        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
-            runs = qMax(1, args.at(++i).toInt());
-    }
-    if (db.isEmpty() || !QFile::exists(db)) {
-        std::fprintf(stderr, "usage: bench_pesquisa_doador --db DATABASE [--runs R] [--paint]\n"
-                             "  DATABASE: a main database filled by zelbo_gendata\n");
-        return 2;
-    }
+    const BancosDeBench::Argumentos args(app.arguments(), {QStringLiteral("--paint")});
+    const QString db = args.texto(QStringLiteral("--db"));
+    const int runs = args.inteiro(QStringLiteral("--runs"), 7);
+    const bool pintar = args.chave(QStringLiteral("--paint"));
+    if (db.isEmpty() || !QFile::exists(db))
+        return BancosDeBench::uso("usage: bench_pesquisa_doador --db DATABASE [--runs R] [--paint]\n"
+                                  "  DATABASE: a main database filled by zelbo_gendata\n");
     Conexao global;
-    DbConnectParams p;
-    p.path = db;
-    if (!global.Ativa()->open(p)) {
-        std::fprintf(stderr, "%s\n", qPrintable(global.Ativa()->lastError()));
+    if (!BancosDeBench::abreGlobal(global, db))
         return 1;
-    }
-    global.setAberta(true);
-    gConexao = &global;
     DbConnection *con = global.Ativa();
 
     // Keys of a real donor and donation of the data set.

@@ -13,6 +13,7 @@
 // every value. Prints the median CPU times of R runs and their ratio (the
 // goal is at most 2).
 
+#include "bench/BancosDeBench.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/axgrid.h"
 #include "donation/frmSearchDoadorDoacao.h"
@@ -40,18 +41,8 @@
 
 namespace {
 
-qint64 cpuUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-qint64 mediana(QList<qint64> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
+using BancosDeBench::cpuUs;
+using BancosDeBench::mediana;
 
 /** Reads every value of sql with params; answers the rows. */
 int nu(DbConnection &con, const QString &sql, const QVariantList &params = {})
@@ -154,29 +145,15 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString db;
-    int runs = 7;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
-            db = args.at(++i);
-        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
-            runs = qMax(1, args.at(++i).toInt());
-    }
-    if (db.isEmpty() || !QFile::exists(db)) {
-        std::fprintf(stderr, "usage: bench_transfusao --db DATABASE [--runs R]\n"
-                             "  DATABASE: a main database filled by zelbo_gendata\n");
-        return 2;
-    }
+    const BancosDeBench::Argumentos args(app.arguments());
+    const QString db = args.texto(QStringLiteral("--db"));
+    const int runs = args.inteiro(QStringLiteral("--runs"), 7);
+    if (db.isEmpty() || !QFile::exists(db))
+        return BancosDeBench::uso("usage: bench_transfusao --db DATABASE [--runs R]\n"
+                                  "  DATABASE: a main database filled by zelbo_gendata\n");
     Conexao global;
-    DbConnectParams p;
-    p.path = db;
-    if (!global.Ativa()->open(p)) {
-        std::fprintf(stderr, "%s\n", qPrintable(global.Ativa()->lastError()));
+    if (!BancosDeBench::abreGlobal(global, db))
         return 1;
-    }
-    global.setAberta(true);
-    gConexao = &global;
     gUnidade = 1;
     DbConnection &con = *global.Ativa();
     QString ultimaMensagem;
