@@ -11,11 +11,11 @@ SET TERM ^ ;
 
 -- LISTA names the rows a date is counted from: 'DOACAO' (donations),
 -- 'INUTILIZACAO' (bag rows of discards with a reason, to a destination of
--- state code 3) or 'TRANSFUSAO' (bag rows of a movement). Gives at most
--- QUANTAS dates (all when null) older than ANTES (from the newest when null),
--- each as the day and as its text d/m/yyyy; once the dates are all given, an
--- empty text (DIA null) when some of those rows were never sent.
-CREATE OR ALTER PROCEDURE ENVIO_SHT_DATAS (LISTA VARCHAR(20), ANTES DATE = NULL, QUANTAS INTEGER = NULL)
+-- state code 3) or 'TRANSFUSAO' (bag rows of a movement). Gives each date
+-- the rows were sent on, newest first, as the day and as its text d/m/yyyy,
+-- then an empty text (DIA null) when some of them were never sent. The walk
+-- goes only as far as it is fetched: SELECT FIRST n costs n steps.
+CREATE OR ALTER PROCEDURE ENVIO_SHT_DATAS (LISTA VARCHAR(20))
 RETURNS (DIA DATE, DATA_ENVIO VARCHAR(12))
 AS
   -- The newest date of LISTA on or before ATE. A DATE holds no time, so
@@ -44,6 +44,8 @@ AS
     RETURN D;
   END
 
+  -- Whether some row of LISTA was never sent: asked of the unsent rows
+  -- first, through the index, so that it costs them and not the sent ones.
   DECLARE FUNCTION SEM_DATA (LISTA VARCHAR(20)) RETURNS BOOLEAN
   AS
   BEGIN
@@ -51,27 +53,26 @@ AS
       RETURN EXISTS (SELECT 1 FROM DOACAO WHERE DATA_BDDS IS NULL);
     IF (LISTA = 'INUTILIZACAO') THEN
       RETURN EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M
-                       INNER JOIN BOLSA_MOVIMENTO B ON B.CODIGO = M.BOLSA_MOVIMENTO
-                       INNER JOIN DESTINO T ON T.CODIGO = B.DESTINO AND CAST(T.CODIGO_SHT AS INTEGER) = 3
-                     WHERE M.DATA_BMTS IS NULL AND B.MOTIVO_INUTILIZACAO IS NOT NULL);
+                     WHERE M.DATA_BMTS IS NULL
+                       AND EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO B
+                                     INNER JOIN DESTINO T ON T.CODIGO = B.DESTINO AND CAST(T.CODIGO_SHT AS INTEGER) = 3
+                                   WHERE B.CODIGO = M.BOLSA_MOVIMENTO AND B.MOTIVO_INUTILIZACAO IS NOT NULL));
     IF (LISTA = 'TRANSFUSAO') THEN
       RETURN EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M
-                       INNER JOIN BOLSA_MOVIMENTO B ON B.CODIGO = M.BOLSA_MOVIMENTO
-                     WHERE M.DATA_BMTS IS NULL);
+                     WHERE M.DATA_BMTS IS NULL
+                       AND EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO B WHERE B.CODIGO = M.BOLSA_MOVIMENTO));
     RETURN FALSE;
   END
 
-  DECLARE N INTEGER = 0;
 BEGIN
-  DIA = ULTIMA(LISTA, COALESCE(ANTES - 1, DATE '9999-12-31'));
-  WHILE (DIA IS NOT NULL AND (QUANTAS IS NULL OR N < QUANTAS)) DO
+  DIA = ULTIMA(LISTA, DATE '9999-12-31');
+  WHILE (DIA IS NOT NULL) DO
   BEGIN
     DATA_ENVIO = EXTRACT(DAY FROM DIA) || '/' || EXTRACT(MONTH FROM DIA) || '/' || EXTRACT(YEAR FROM DIA);
     SUSPEND;
-    N = N + 1;
     DIA = ULTIMA(LISTA, DIA - 1);
   END
-  IF (DIA IS NULL AND SEM_DATA(LISTA)) THEN
+  IF (SEM_DATA(LISTA)) THEN
   BEGIN
     DATA_ENVIO = '';
     SUSPEND;

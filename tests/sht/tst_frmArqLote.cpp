@@ -1,4 +1,5 @@
 #include "controls/DataCombo.h"
+#include "controls/DataSource.h"
 #include "session/Conexao.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
