@@ -14,7 +14,6 @@
 #include "platform/db/DbConnection.h"
 
 #include <QDate>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -243,10 +242,7 @@ private slots:
     void upgradeGivesOlderDatabasesTheWalk()
     {
         QTemporaryDir dir;
-        QFile schema(TestEnv::sourceDir() + QStringLiteral("/db/main.sql"));
-        QVERIFY(schema.open(QIODevice::ReadOnly));
-        QString script = QString::fromUtf8(schema.readAll())
-                         + QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR');\n");
+        QString script = TestEnv::mainSchema() + QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR');\n");
         int codigo = 1;
         for (const char *dia : {"'2024-01-09'", "NULL", "'2024-01-10'", "'2024-01-09'"})
             script += QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, DATA_BDDS) "
@@ -256,9 +252,7 @@ private slots:
         const QString path = dir.path() + QStringLiteral("/Zelbo.fdb");
         TestEnv::createDatabase(path, script + QStringLiteral("COMMIT;\n"));
         QString saida;
-        QCOMPARE(TestEnv::run(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), dir.path()},
-                              &saida),
-                 0);
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
         DbConnection con;
         QVERIFY(con.open(TestEnv::embedded(path)));
         QCOMPARE(con.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S "
@@ -280,26 +274,27 @@ private:
     // n donations from codigo on, sent on dia (never when null).
     void doacoes(int codigo, int n, const QVariant &dia)
     {
-        QString erro;
-        QVERIFY2(mAmb.exec(QStringLiteral(
-                               "EXECUTE BLOCK (C INTEGER = ?, N INTEGER = ?, DIA DATE = ?) AS DECLARE I INTEGER = 0; "
-                               "BEGIN WHILE (I < N) DO BEGIN "
-                               "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, DATA_BDDS) "
-                               "VALUES (:C + :I, 1, :C + :I, '2024-01-02', 'Encerrada', :DIA); I = I + 1; END END"),
-                           {codigo, n, dia}, &erro),
-                 qPrintable(erro));
+        repete(n, QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, DATA_BDDS) "
+                                 "VALUES (:K + :I, 1, :K + :I, '2024-01-02', 'Encerrada', :DIA)"),
+               codigo, dia);
     }
 
     // n bag rows of a movement, sent on dia (never when null).
     void bolsas(int movimento, int n, const QVariant &dia)
     {
+        repete(n, QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, DATA_BMTS) "
+                                 "VALUES (:K, 1, :DIA)"),
+               movimento, dia);
+    }
+
+    // Runs insercao n times in one statement, with K, DIA and the turn I.
+    void repete(int n, const QString &insercao, int k, const QVariant &dia)
+    {
         QString erro;
-        QVERIFY2(mAmb.exec(QStringLiteral(
-                               "EXECUTE BLOCK (M INTEGER = ?, N INTEGER = ?, DIA DATE = ?) AS DECLARE I INTEGER = 0; "
-                               "BEGIN WHILE (I < N) DO BEGIN "
-                               "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, DATA_BMTS) "
-                               "VALUES (:M, 1, :DIA); I = I + 1; END END"),
-                           {movimento, n, dia}, &erro),
+        QVERIFY2(mAmb.exec(QStringLiteral("EXECUTE BLOCK (N INTEGER = ?, K INTEGER = ?, DIA DATE = ?) AS "
+                                          "DECLARE I INTEGER = 0; BEGIN WHILE (I < N) DO BEGIN ")
+                               + insercao + QStringLiteral("; I = I + 1; END END"),
+                           {n, k, dia}, &erro),
                  qPrintable(erro));
     }
 
