@@ -4,6 +4,8 @@
 
 #include <QItemSelectionModel>
 
+#include <utility>
+
 DataBinding::DataBinding(QObject *owner) : mModel(new RecordsetListModel(owner)), mOwner(owner) {}
 
 void DataBinding::setRowSource(DataSource *source, const QString &member)
@@ -24,10 +26,18 @@ void DataBinding::setRowSource(DataSource *source, const QString &member)
 void DataBinding::ReFill()
 {
     RecordsetPtr rs;
-    if (mSource && !mMember.isEmpty())
-        rs = listaCompleta() ? mSource->SolicitaDataMember(mMember)
-                             : mSource->SolicitaLinha(mMember, mChaveSobDemanda, mBound);
-    mModel->setRecordset(rs);
+    std::function<void()> mais;
+    if (mSource && !mMember.isEmpty()) {
+        if (!mChaveSobDemanda.isEmpty()) {
+            rs = mSource->SolicitaLinha(mMember, mChaveSobDemanda, mBound);
+        } else if (!mPrimeiraParte.isEmpty()) {
+            rs = mSource->SolicitaDataMember(mPrimeiraParte);
+            mais = [this] { completaLista(); };
+        } else {
+            rs = mSource->SolicitaDataMember(mMember);
+        }
+    }
+    mModel->setRecordset(rs, std::move(mais));
     reselect();
 }
 
@@ -41,8 +51,15 @@ void DataBinding::completaLista()
 {
     if (listaCompleta())
         return;
+    const bool continua = mChaveSobDemanda.isEmpty() && mSource && !mMember.isEmpty();
     mChaveSobDemanda.clear();
-    ReFill();
+    mPrimeiraParte.clear();
+    if (!continua) {
+        ReFill();
+        return;
+    }
+    mModel->continua(mSource->SolicitaDataMember(mMember));
+    reselect();
 }
 
 QVariant DataBinding::BoundText() const
@@ -54,11 +71,14 @@ QVariant DataBinding::BoundText() const
 void DataBinding::setBoundText(const QVariant &value)
 {
     mBound = value;
-    // Until the whole member is listed, a value not listed is read alone.
-    if (!listaCompleta() && mModel->rowOfBound(value) < 0)
-        ReFill();
-    else
+    // Until the whole member is listed, a value not listed is read alone,
+    // or with the rest of the list after the first part.
+    if (listaCompleta() || mModel->rowOfBound(value) >= 0)
         reselect();
+    else if (mChaveSobDemanda.isEmpty())
+        completaLista();
+    else
+        ReFill();
 }
 
 void DataBinding::rowChosen(int row)

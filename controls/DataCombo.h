@@ -41,9 +41,15 @@ public:
      *  member: a box over a table that grows with the data (recipients)
      *  costs a keyed read when a record is shown, not the whole table. */
     void setCargaSobDemanda(const QString &keyColumn);
+    /** From the next fill on, lists the rows of firstPart (a statement
+     *  giving the member's first rows, in its order) until the user reaches
+     *  the end of the list, then the whole member after them: a list that
+     *  grows with the data (send dates) costs its first rows when the
+     *  window opens. */
+    void setPrimeiraParte(const QString &firstPart) { mPrimeiraParte = firstPart; }
     /** Lists the whole member from now on (the user reached the box). */
     void completaLista();
-    bool listaCompleta() const { return mChaveSobDemanda.isEmpty(); }
+    bool listaCompleta() const { return mChaveSobDemanda.isEmpty() && mPrimeiraParte.isEmpty(); }
 
     /** Raises the box's Change, as a user's choice does: a window that
      *  follows the choice (a city's state, a cause's group) follows a value
@@ -64,6 +70,7 @@ protected:
     QMetaObject::Connection mConnection;
     QObject *mOwner;
     QString mChaveSobDemanda; ///< empty once the whole member is listed
+    QString mPrimeiraParte;   ///< empty once the whole member is listed
 };
 
 /** Data-bound combo box (dcb…). */

@@ -1,15 +1,47 @@
 #include "RecordsetListModel.h"
 
+#include <utility>
+
 RecordsetListModel::RecordsetListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-void RecordsetListModel::setRecordset(const RecordsetPtr &rs)
+void RecordsetListModel::setRecordset(const RecordsetPtr &rs, std::function<void()> mais)
 {
     beginResetModel();
     mSource = rs;
     mCursor = rs ? rs->Clone() : RecordsetPtr();
     mRows = mCursor ? mCursor->RecordCount() : 0;
+    mMais = std::move(mais);
     resolveColumns();
     endResetModel();
+}
+
+void RecordsetListModel::continua(const RecordsetPtr &rs)
+{
+    // The cursor is a clone: it still holds the rows listed even when rs is
+    // the very record set they came from, refilled.
+    const RecordsetPtr novo = rs ? rs->Clone() : RecordsetPtr();
+    const int linhas = novo ? novo->RecordCount() : 0;
+    bool segue = mCursor && novo && linhas >= mRows && novo->FieldCount() == mCursor->FieldCount();
+    for (int row = 0; segue && row < mRows; ++row) {
+        mCursor->setAbsolutePosition(row + 1);
+        novo->setAbsolutePosition(row + 1);
+        for (int column = 0; segue && column < novo->FieldCount(); ++column)
+            segue = novo->value(column) == mCursor->value(column);
+    }
+    if (!segue) {
+        setRecordset(rs);
+        return;
+    }
+    mMais = nullptr;
+    mSource = rs;
+    if (linhas == mRows) {
+        mCursor = novo;
+        return;
+    }
+    beginInsertRows({}, mRows, linhas - 1);
+    mCursor = novo;
+    mRows = linhas;
+    endInsertRows();
 }
 
 void RecordsetListModel::setListField(const QString &field)
@@ -85,6 +117,19 @@ int RecordsetListModel::rowOfBound(const QVariant &value) const
 int RecordsetListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : mRows;
+}
+
+bool RecordsetListModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && mMais;
+}
+
+void RecordsetListModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || !mMais)
+        return;
+    const auto mais = std::exchange(mMais, nullptr);
+    mais();
 }
 
 QVariant RecordsetListModel::data(const QModelIndex &index, int role) const

@@ -4,6 +4,8 @@
 
 #include <QAbstractListModel>
 
+#include <functional>
+
 /** A list model over a record set: one column shown, one column bound. It
  *  reads through its own cursor (a clone) so the window can move the record
  *  set it handed over freely. */
@@ -15,7 +17,13 @@ public:
 
     explicit RecordsetListModel(QObject *parent = nullptr);
 
-    void setRecordset(const RecordsetPtr &rs);
+    /** Lists rs; mais, when given, is what the view's asking for more rows
+     *  (the user reached the end of the list) calls, once. */
+    void setRecordset(const RecordsetPtr &rs, std::function<void()> mais = {});
+    /** Lists rs, which goes on from the rows listed: when they are its first
+     *  rows the rest is inserted after them (the view keeps its place and
+     *  its choice), otherwise the list is laid anew. */
+    void continua(const RecordsetPtr &rs);
     RecordsetPtr recordset() const { return mSource; }
     void setListField(const QString &field);
     void setBoundColumn(const QString &field);
@@ -29,6 +37,8 @@ public:
     QString textAt(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
@@ -42,4 +52,5 @@ private:
     int mListIndex = -1;
     int mBoundIndex = -1;
     int mRows = 0;
+    std::function<void()> mMais;
 };

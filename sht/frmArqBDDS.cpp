@@ -33,10 +33,7 @@ frmArqLote::Textos textos()
         "As doações listadas abaixo e ENCERRADAS serão enviadas e os erros de envios anteriores serão excluídos. "
         "Para visualizar os erros após o envio deve-se Gerar lista de doações não enviadas novamente.");
     t.cabecalhoLista = QStringLiteral("Dados de doações no período de referência");
-    t.membroDatas = QStringLiteral(
-        "SELECT DISTINCT CASE WHEN DATA_BDDS IS NULL THEN '' ELSE EXTRACT(DAY FROM DATA_BDDS) || '/' || "
-        "EXTRACT(MONTH FROM DATA_BDDS) || '/' || EXTRACT(YEAR FROM DATA_BDDS)  END AS DATA_BDDS  FROM DOACAO");
-    t.ordemDatas = QStringLiteral("DOACAO.DATA_BDDS DESC");
+    t.datasEnvio = QStringLiteral("DOACAO");
     t.colunaDatas = QStringLiteral("DATA_BDDS");
     t.layout = QStringLiteral("crpLisBDDS");
     return t;

@@ -26,14 +26,7 @@ frmArqLote::Textos textos()
         "As inutilizações listadas abaixo serão enviadas e os erros de envios anteriores serão excluídos. "
         "Para visualizar os erros após o envio deve-se Gerar dados de Envio novamente.");
     t.cabecalhoLista = QStringLiteral("Dados de inutilizações no período de referência");
-    t.membroDatas = QStringLiteral(
-        "SELECT DISTINCT CASE WHEN DATA_BMTS IS NULL THEN '' ELSE EXTRACT(DAY FROM DATA_BMTS) || '/' || "
-        "EXTRACT(MONTH FROM DATA_BMTS) || '/' || EXTRACT(YEAR FROM DATA_BMTS)  END AS DATA_BMTS  "
-        "FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE INNER JOIN BOLSA_MOVIMENTO ON "
-        "BOLSA_MOVIMENTO.CODIGO=BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO INNER JOIN DESTINO ON "
-        "DESTINO.CODIGO=BOLSA_MOVIMENTO.DESTINO AND CAST( DESTINO.CODIGO_SHT AS INTEGER)=3");
-    t.ondeDatas = QStringLiteral("NOT BOLSA_MOVIMENTO.MOTIVO_INUTILIZACAO IS NULL");
-    t.ordemDatas = QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE.DATA_BMTS DESC");
+    t.datasEnvio = QStringLiteral("INUTILIZACAO");
     t.colunaDatas = QStringLiteral("DATA_BMTS");
     t.layout = QStringLiteral("crpLisBMTS");
     return t;

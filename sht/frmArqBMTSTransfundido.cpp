@@ -39,11 +39,7 @@ frmArqLote::Textos textos()
         "As transfusões listadas abaixo serão enviadas e os erros de envios anteriores serão excluídos. "
         "Para visualizar os erros deve-se Gerar dados de Envio novamente.");
     t.cabecalhoLista = QStringLiteral("Dados de transfundidos/cedidos no período de referência");
-    t.membroDatas = QStringLiteral(
-        "SELECT DISTINCT CASE WHEN DATA_BMTS IS NULL THEN '' ELSE EXTRACT(DAY FROM DATA_BMTS) || '/' || "
-        "EXTRACT(MONTH FROM DATA_BMTS) || '/' || EXTRACT(YEAR FROM DATA_BMTS)  END AS DATA  "
-        "FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE INNER JOIN BOLSA_MOVIMENTO ON "
-        "BOLSA_MOVIMENTO.CODIGO=BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO ORDER BY DATA_BMTS DESC");
+    t.datasEnvio = QStringLiteral("TRANSFUSAO");
     t.colunaDatas = QStringLiteral("DATA");
     t.layout = QStringLiteral("crpLisBMTS");
     t.comentarioPeriodo = false;

@@ -38,6 +38,19 @@ QLineEdit *caixaData(QWidget *parent, const char *nome)
     return CaixaMascarada::nova(parent, QLatin1String(nome), CaixaMascarada::Data);
 }
 
+// The send dates listed when the window opens; the older ones follow when
+// the user scrolls to the end of the list. Years of daily sends would
+// otherwise be read, and laid out, on every opening.
+const int kPrimeirasDatas = 50;
+
+// The picker's statement: the dates a list counts, their first ones only
+// when primeiras. ENVIO_SHT_DATAS walks them newest first, one step a date.
+QString membroDatas(const frmArqLote::Textos &t, int primeiras = 0)
+{
+    return QStringLiteral("SELECT %1DATA_ENVIO AS %2 FROM ENVIO_SHT_DATAS('%3')")
+        .arg(primeiras > 0 ? QStringLiteral("FIRST %1 ").arg(primeiras) : QString(), t.colunaDatas, t.datasEnvio);
+}
+
 } // namespace
 
 frmArqLote::frmArqLote(const Textos &textos, const EnvioAposErro &aposErro, QWidget *parent)
@@ -71,9 +84,6 @@ frmArqLote::frmArqLote(const Textos &textos, const EnvioAposErro &aposErro, QWid
     mGrupoEnviados = new QGroupBox(textos.grupoEnviados, this);
     mSeletor = new SelectData(this);
     mSeletor->setObjectName(textos.nomeSeletor);
-    if (!textos.ondeDatas.isEmpty())
-        mSeletor->setSqlWhere(textos.ondeDatas);
-    mSeletor->setSqlOrderBy(textos.ordemDatas);
     mDatas = new DataList(mGrupoEnviados);
     mDatas->setObjectName(textos.nomeDatas);
     mEnviados = new QPushButton(QStringLiteral("Gerar dados enviados"), mGrupoEnviados);
@@ -141,7 +151,8 @@ void frmArqLote::setConexao(DbConnection *conexao)
 {
     mConexao = conexao;
     mSeletor->setConexao(this->conexao());
-    mDatas->setRowSource(mSeletor, mTextos.membroDatas);
+    mDatas->setPrimeiraParte(membroDatas(mTextos, kPrimeirasDatas));
+    mDatas->setRowSource(mSeletor, membroDatas(mTextos));
     mDatas->setListField(mTextos.colunaDatas);
     mDatas->setBoundColumn(mTextos.colunaDatas);
 }

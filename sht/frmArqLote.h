@@ -105,9 +105,10 @@ public:
         bool envioHabilitado = false;
         QString instrucoes;
         QString cabecalhoLista;
-        QString membroDatas;     ///< the picker's statement
-        QString ondeDatas;
-        QString ordemDatas;
+        /** Which send dates the picker lists, newest first, then an empty
+         *  entry when some record was never sent: DOACAO, INUTILIZACAO or
+         *  TRANSFUSAO (of the database's ENVIO_SHT_DATAS). */
+        QString datasEnvio;
         QString colunaDatas;
         QString layout;          ///< crpLisXXX
         bool comentarioPeriodo = true;

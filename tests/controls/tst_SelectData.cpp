@@ -257,6 +257,64 @@ private slots:
         QCOMPARE(combo.BoundText().toInt(), 902);
     }
 
+    void firstPartThenTheRest_data()
+    {
+        QTest::addColumn<bool>("mudou");
+        QTest::newRow("the first rows as listed") << false;
+        QTest::newRow("the first rows changed meanwhile") << true;
+    }
+
+    // A list given a first part lists it until the view asks for more, then
+    // the whole member: after the rows listed when they start it, laid anew
+    // when they changed; the choice is kept either way.
+    void firstPartThenTheRest()
+    {
+        QFETCH(bool, mudou);
+        const QString todas = QStringLiteral("SELECT CODIGO, NOME FROM CIDADE WHERE CODIGO BETWEEN 10 AND 13 ORDER BY CODIGO DESC");
+        const QString primeiras = QStringLiteral("SELECT FIRST 2 CODIGO, NOME FROM CIDADE WHERE CODIGO BETWEEN 10 AND 13 "
+                                                 "ORDER BY CODIGO DESC");
+        SelectData source;
+        source.setConexao(&mDb);
+        DataList list;
+        list.setPrimeiraParte(primeiras);
+        list.setRowSource(&source, todas);
+        list.setListField(QStringLiteral("NOME"));
+        list.setBoundColumn(QStringLiteral("CODIGO"));
+        QCOMPARE(list.model()->rowCount(), 2);
+        QVERIFY(!list.listaCompleta());
+        QVERIFY(list.model()->canFetchMore({}));
+        list.setCurrentIndex(list.model()->index(1, 0));
+        QCOMPARE(list.BoundText().toInt(), 12);
+
+        const QString nome = mDb.scalar(QStringLiteral("SELECT NOME FROM CIDADE WHERE CODIGO = 13")).toString();
+        if (mudou)
+            QVERIFY(mDb.Execute(QStringLiteral("UPDATE CIDADE SET NOME = 'Outra' WHERE CODIGO = 13")));
+        QSignalSpy inseridas(list.model(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy refeita(list.model(), &QAbstractItemModel::modelReset);
+        list.model()->fetchMore({});
+        if (mudou)
+            QVERIFY(mDb.Execute(QStringLiteral("UPDATE CIDADE SET NOME = ? WHERE CODIGO = 13"), {nome}));
+        QVERIFY(list.listaCompleta());
+        QVERIFY(!list.model()->canFetchMore({}));
+        QCOMPARE(list.model()->rowCount(), 4);
+        QCOMPARE(list.listModel()->boundAt(3).toInt(), 10);
+        QCOMPARE(inseridas.size(), mudou ? 0 : 1);
+        QCOMPARE(refeita.size(), mudou ? 1 : 0);
+        QCOMPARE(list.currentIndex().row(), 1);
+        QCOMPARE(list.BoundText().toInt(), 12);
+
+        // A value beyond the first part brings the rest too.
+        DataList outra;
+        outra.setPrimeiraParte(primeiras);
+        outra.setRowSource(&source, todas);
+        outra.setListField(QStringLiteral("NOME"));
+        outra.setBoundColumn(QStringLiteral("CODIGO"));
+        outra.setBoundText(10);
+        QVERIFY(outra.listaCompleta());
+        QCOMPARE(outra.currentIndex().row(), 3);
+        QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+    }
+
     void valueListStoresTheText()
     {
         SelectList source;

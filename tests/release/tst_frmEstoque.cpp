@@ -12,7 +12,6 @@
 #include "platform/db/Recordset.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -259,18 +258,14 @@ void tst_frmEstoque::mantidaIgualDireta()
 void tst_frmEstoque::atualizacao()
 {
     QTemporaryDir dir;
-    QFile schema(TestEnv::sourceDir() + QStringLiteral("/db/main.sql"));
-    QVERIFY(schema.open(QIODevice::ReadOnly));
-    QString script = QString::fromUtf8(schema.readAll())
+    QString script = TestEnv::mainSchema()
                      + QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS;\nCOMMIT;\n");
     for (const char *sql : FixtureBolsas::linhas)
         script += QString::fromUtf8(sql) + QStringLiteral(";\n");
     const QString path = dir.path() + QStringLiteral("/Zelbo.fdb");
     TestEnv::createDatabase(path, script + QStringLiteral("COMMIT;\n"));
     QString saida;
-    QCOMPARE(TestEnv::run(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), dir.path()},
-                          &saida),
-             0);
+    QCOMPARE(TestEnv::upgradeDatabases(dir.path(), &saida), 0);
     DbConnection con;
     QVERIFY(con.open(TestEnv::embedded(path)));
     QVERIFY(con.openRecordset(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_CONTAGEM"))->value(0).toInt() > 0);
@@ -278,9 +273,7 @@ void tst_frmEstoque::atualizacao()
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
     // A second run finds nothing to do and leaves the counts as they are.
     con.close();
-    QCOMPARE(TestEnv::run(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), dir.path()},
-                          &saida),
-             0);
+    QCOMPARE(TestEnv::upgradeDatabases(dir.path(), &saida), 0);
     QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
     QVERIFY(con.open(TestEnv::embedded(path)));
     diferenca = ContagemEstoque::diferenca(con);

@@ -80,6 +80,16 @@ void createDatabase(const QString &path, const QString &sql)
         qFatal("cannot create %s (%d): %s", qPrintable(path), rc, qPrintable(out));
 }
 
+QString mainSchema()
+{
+    return QString::fromUtf8(readFile(sourceDir() + QStringLiteral("/db/main.sql")));
+}
+
+int upgradeDatabases(const QString &dir, QString *output)
+{
+    return run(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/db/upgrade"), dir}, output);
+}
+
 DbConnectParams embedded(const QString &path)
 {
     DbConnectParams p;

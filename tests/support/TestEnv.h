@@ -32,6 +32,14 @@ void copyAllDatabases(const QString &destDir);
  *  program on error. */
 void createDatabase(const QString &path, const QString &sql = {});
 
+/** db/main.sql as it is, without the steps of db/upgrade.d: the schema a
+ *  database made by an earlier version starts from (for createDatabase). */
+QString mainSchema();
+
+/** Runs db/upgrade on the databases of dir; answers its exit code and,
+ *  when given, what it printed. */
+int upgradeDatabases(const QString &dir, QString *output = nullptr);
+
 /** Parameters that open the file with the embedded engine. */
 DbConnectParams embedded(const QString &path);
 
