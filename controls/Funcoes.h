@@ -12,6 +12,15 @@ namespace Funcoes {
 /** The characters 0 to 9 of texto, in their order. */
 QString SoNumeros(const QString &texto);
 
+/** True when texto is not empty and holds nothing but the characters 0 to 9
+ *  (no blanks, no sign). */
+bool SoDigitos(const QString &texto);
+
+/** The leading number of a typed text: blanks around it skipped, an optional
+ *  sign, digits with one decimal point or comma, up to the first other
+ *  character; 0 without digits. */
+double LeNumero(const QString &texto);
+
 /** True when the driving-licence number's last two digits match its check
  *  digits. */
 bool ValidaCNH(const QString &texto);
@@ -33,6 +42,8 @@ QString TextoData(const QVariant &valor);
 
 } // namespace Funcoes
 
+using Funcoes::LeNumero;
+using Funcoes::SoDigitos;
 using Funcoes::SoNumeros;
 using Funcoes::TextoData;
 using Funcoes::ValidaCNH;

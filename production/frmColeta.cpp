@@ -7,6 +7,7 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/frmListagem.h"
@@ -577,7 +578,7 @@ bool frmColeta::VerificaRestricoes()
     for (const auto &[caixa, regra] : regras) {
         if (hit > 0 || caixa->text().trimmed().isEmpty())
             continue;
-        hit = Elegibilidade::VerificaRestricao(prefixo + QLatin1String(regra), Coleta::Numero(caixa->text()));
+        hit = Elegibilidade::VerificaRestricao(prefixo + QLatin1String(regra), LeNumero(caixa->text()));
         // A rule that cannot be read has told so: the donor is not let through unchecked.
         if (hit < 0)
             return false;
@@ -676,7 +677,7 @@ void frmColeta::Salvar()
 
     const bool causa = dcbCausaRejeicao->BoundText().toInt() > 0;
     const bool valores =
-        Coleta::Numero(txtHematocrito->text()) > 0 || Coleta::Numero(txtHemoglobina[0]->text()) > 0;
+        LeNumero(txtHematocrito->text()) > 0 || LeNumero(txtHemoglobina[0]->text()) > 0;
     const QString novaFase = Coleta::NovaFase(causa, valores, !txtCampo[1]->text().trimmed().isEmpty(), tipoBolsa());
     const int historico = novaFase != faseAntes ? 8 : 1;
 
@@ -848,7 +849,7 @@ int frmColeta::CausaIntercorrencia()
     if (!pedeTexto(this, QStringLiteral("Intercorrência da Doação"), prompt, &dias))
         dias.clear();
     txtCampo[6]->setText(dias);
-    return Coleta::Numero(dias) > 0 ? resultado : -1;
+    return LeNumero(dias) > 0 ? resultado : -1;
 }
 
 void frmColeta::dcbIntercorrencia_Change()
