@@ -168,14 +168,8 @@ void frmAutExcDoacao::axgAutoExclusao_KeyDown(int &KeyCode, int &)
                         QStringLiteral("Confirma a exclusão da Bolsa: ") + g->TextMatrix(linha, 1),
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    // The grid does not move bookmarks when a row goes: the rows below keep
-    // their own donations.
-    QList<QVariant> marcas;
-    for (int r = linha + 1; r <= g->rows(); ++r)
-        marcas << g->RowBookmark(r);
-    g->RemoveItem(linha);
-    for (int i = 0; i < marcas.size(); ++i)
-        g->setRowBookmark(linha + i, marcas.at(i));
+    // The rows below keep their own donations.
+    g->RemoveItemWithBookmark(linha);
     KeyCode = 0;
     g->Refresh();
 }
