@@ -21,6 +21,13 @@ void DataBinding::setRowSource(DataSource *source, const QString &member)
     ReFill();
 }
 
+void DataBinding::setListaDeValores(DataSource *source, const QString &lista)
+{
+    setRowSource(source, lista);
+    setListField(QStringLiteral("LISTVALUE"));
+    setBoundColumn(QStringLiteral("BOUNDVALUE"));
+}
+
 void DataBinding::ReFill()
 {
     RecordsetPtr rs;

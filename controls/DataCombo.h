@@ -23,6 +23,9 @@ public:
     void setListField(const QString &field) { mModel->setListField(field); reselect(); }
     void setBoundColumn(const QString &field) { mModel->setBoundColumn(field); reselect(); }
     QString ListField() const { return mModel->listField(); }
+    /** Lists the value list lista of a SelectList: the text shown is the
+     *  text stored (LISTVALUE and BOUNDVALUE). */
+    void setListaDeValores(DataSource *source, const QString &lista);
     QString BoundColumn() const { return mModel->boundColumn(); }
 
     /** The bound value of the chosen row; null when none is chosen. */

@@ -76,9 +76,7 @@ frmComSanguineo::frmComSanguineo(QWidget *parent)
 
     dcbConclusao = new DataCombo(this);
     dcbConclusao->setObjectName(QStringLiteral("dcbConclusao"));
-    dcbConclusao->setRowSource(selCompatibilidade, QStringLiteral("SIM_NAO"));
-    dcbConclusao->setListField(QStringLiteral("LISTVALUE"));
-    dcbConclusao->setBoundColumn(QStringLiteral("BOUNDVALUE"));
+    dcbConclusao->setListaDeValores(selCompatibilidade, QStringLiteral("SIM_NAO"));
     liga(dcbConclusao, QStringLiteral("COMPATIBILIDADE_RECEPTOR"));
     poe(dcbConclusao, QStringLiteral("Testar Compatibilidade"), 3, 2);
 

@@ -271,6 +271,30 @@ private slots:
         QCOMPARE(combo.BoundText().toString(), combo.itemText(1));
     }
 
+    // The registers' value-list boxes, combo and list, in one call.
+    void valueListInOneCall()
+    {
+        SelectList source;
+        source.setConexao(&mDb);
+        DataCombo combo;
+        combo.setListaDeValores(&source, QStringLiteral("SEXO"));
+        DataList list;
+        list.setListaDeValores(&source, QStringLiteral("SEXO"));
+        QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+        QVERIFY(combo.count() >= 2);
+        QCOMPARE(list.model()->rowCount(), combo.count());
+        QCOMPARE(combo.ListField(), QStringLiteral("LISTVALUE"));
+        QCOMPARE(combo.BoundColumn(), QStringLiteral("BOUNDVALUE"));
+        // The text shown is the value stored, both ways.
+        combo.setBoundText(combo.itemText(1));
+        QCOMPARE(combo.currentIndex(), 1);
+        QCOMPARE(combo.BoundText().toString(), combo.itemText(1));
+        combo.setCurrentIndex(0);
+        emit combo.activated(0);
+        QCOMPARE(combo.BoundText().toString(), combo.itemText(0));
+        QCOMPARE(list.listModel()->boundAt(1).toString(), combo.itemText(1));
+    }
+
     void failingQueryShowsMemberAndSqlThenRecovers()
     {
         QWidget host;
