@@ -3,6 +3,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <utility>
+
+class QWidget;
+
 /** Document-number tests, the digits of a typed number and a date field as
  *  the windows show it. Pure functions:
  *  no state, no messages (the bag lookup PesquisaBolsa lives in
@@ -58,4 +62,12 @@ T *nomeia(T *w, const QString &nome)
 {
     w->setObjectName(nome);
     return w;
+}
+
+/** A new control of type T, child of pai and named nome; the arguments
+ *  before the parent (a label's text, a frame's title) follow the name. */
+template<class T, class... Antes>
+T *novo(QWidget *pai, const QString &nome, Antes &&...antes)
+{
+    return nomeia(new T(std::forward<Antes>(antes)..., pai), nome);
 }

@@ -6,6 +6,7 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/frmConCEP.h"
@@ -66,51 +67,31 @@ const QString SqlPesquisaDoacao = QStringLiteral(
 const QString ExtrasPesquisaDoacao =
     QStringLiteral("DOACAO.FASE AS \"Situação\", CAUSA_REJEICAO.DESCRICAO AS \"Causa de Rejeição\"");
 
-DataCombo *novoCombo(QWidget *pai, const QString &nome)
-{
-    auto *c = new DataCombo(pai);
-    c->setObjectName(nome);
-    return c;
-}
-
-QLineEdit *novaCaixa(QWidget *pai, const QString &nome)
-{
-    auto *c = new QLineEdit(pai);
-    c->setObjectName(nome);
-    return c;
-}
-
-QLabel *novoRotulo(QWidget *pai, const QString &nome, const QString &texto = {})
-{
-    auto *c = new QLabel(texto, pai);
-    c->setObjectName(nome);
-    return c;
-}
 
 } // namespace
 
 frmDoacao::frmDoacao(QWidget *parent)
     : DataWindow(parent),
-      txtNumero(novaCaixa(this, QStringLiteral("txtNumero"))),
+      txtNumero(novo<QLineEdit>(this, QStringLiteral("txtNumero"))),
       mskDataDoacao(CaixaMascarada::nova(this, QStringLiteral("mskDataDoacao"), CaixaMascarada::Data)),
-      dcbCategoria(novoCombo(this, QStringLiteral("dcbCategoria"))),
-      dcbEnviarCarteira(novoCombo(this, QStringLiteral("dcbEnviarCarteira"))),
-      dcbBeneficiario(novoCombo(this, QStringLiteral("dcbBeneficiario"))),
-      lblCDI(novoRotulo(this, QStringLiteral("lblCDI"))),
-      lblFase(novoRotulo(this, QStringLiteral("lblFase"), FaseInicial)),
-      labUltimaDoacao(novoRotulo(this, QStringLiteral("labUltimaDoacao"), QStringLiteral("00/00/0000"))),
-      dcbTipoDocumento(novoCombo(this, QStringLiteral("dcbTipoDocumento"))),
-      dcbDocumentoUF(novoCombo(this, QStringLiteral("dcbDocumentoUF"))),
-      dcbOrgaoEmissor(novoCombo(this, QStringLiteral("dcbOrgaoEmissor"))),
-      txtCodigoNr(novaCaixa(this, QStringLiteral("txtCodigoNr"))),
-      txtCodigoAno(novaCaixa(this, QStringLiteral("txtCodigoAno"))),
+      dcbCategoria(novo<DataCombo>(this, QStringLiteral("dcbCategoria"))),
+      dcbEnviarCarteira(novo<DataCombo>(this, QStringLiteral("dcbEnviarCarteira"))),
+      dcbBeneficiario(novo<DataCombo>(this, QStringLiteral("dcbBeneficiario"))),
+      lblCDI(novo<QLabel>(this, QStringLiteral("lblCDI"))),
+      lblFase(novo<QLabel>(this, QStringLiteral("lblFase"), FaseInicial)),
+      labUltimaDoacao(novo<QLabel>(this, QStringLiteral("labUltimaDoacao"), QStringLiteral("00/00/0000"))),
+      dcbTipoDocumento(novo<DataCombo>(this, QStringLiteral("dcbTipoDocumento"))),
+      dcbDocumentoUF(novo<DataCombo>(this, QStringLiteral("dcbDocumentoUF"))),
+      dcbOrgaoEmissor(novo<DataCombo>(this, QStringLiteral("dcbOrgaoEmissor"))),
+      txtCodigoNr(novo<QLineEdit>(this, QStringLiteral("txtCodigoNr"))),
+      txtCodigoAno(novo<QLineEdit>(this, QStringLiteral("txtCodigoAno"))),
       mskDataNascimento(CaixaMascarada::nova(this, QStringLiteral("mskDataNascimento"), CaixaMascarada::Data)),
-      lblIniciais(novoRotulo(this, QStringLiteral("lblIniciais"))),
-      imgCampo(novoRotulo(this, QStringLiteral("imgCampo"))),
-      dcbNaturalidade(novoCombo(this, QStringLiteral("dcbNaturalidade"))),
-      dcbPais(novoCombo(this, QStringLiteral("dcbPais"))),
-      dcbProfissao(novoCombo(this, QStringLiteral("dcbProfissao"))),
-      dcbCidade(novoCombo(this, QStringLiteral("dcbCidade"))),
+      lblIniciais(novo<QLabel>(this, QStringLiteral("lblIniciais"))),
+      imgCampo(novo<QLabel>(this, QStringLiteral("imgCampo"))),
+      dcbNaturalidade(novo<DataCombo>(this, QStringLiteral("dcbNaturalidade"))),
+      dcbPais(novo<DataCombo>(this, QStringLiteral("dcbPais"))),
+      dcbProfissao(novo<DataCombo>(this, QStringLiteral("dcbProfissao"))),
+      dcbCidade(novo<DataCombo>(this, QStringLiteral("dcbCidade"))),
       cmdCEP(new QPushButton(QStringLiteral("..."), this)),
       datCidade(new SelectData(this)),
       datBeneficiario(new SelectData(this)),
@@ -139,9 +120,9 @@ frmDoacao::frmDoacao(QWidget *parent)
                     DocCommand::EmitirAtestado, DocCommand::ImprimirEtiquetaDoador});
 
     for (int i = 0; i < int(txtCampo.size()); ++i)
-        txtCampo[size_t(i)] = novaCaixa(this, QStringLiteral("txtCampo(%1)").arg(i));
+        txtCampo[size_t(i)] = novo<QLineEdit>(this, QStringLiteral("txtCampo(%1)").arg(i));
     for (int i = 0; i < int(dcbCampo.size()); ++i)
-        dcbCampo[size_t(i)] = novoCombo(this, QStringLiteral("dcbCampo(%1)").arg(i));
+        dcbCampo[size_t(i)] = novo<DataCombo>(this, QStringLiteral("dcbCampo(%1)").arg(i));
     const char *const dicas[] = {"Incluir BENEFICIÁRIO",   "Incluir PROFISSÃO", "Incluir CIDADE",
                                  "Incluir CIDADE ",        "Alterar a CIDADE selecionada",
                                  "Alterar CIDADE selecionada"};

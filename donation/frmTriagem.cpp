@@ -79,14 +79,6 @@ const QString SqlPesquisa = QStringLiteral(
 constexpr qint32 Amarelo = 0xFFFF00;
 constexpr qint32 Branco = 0xFFFFFF;
 
-template <typename W>
-W *novo(QWidget *pai, const QString &nome)
-{
-    auto *w = new W(pai);
-    w->setObjectName(nome);
-    return w;
-}
-
 QLabel *visor(QWidget *pai, const QString &nome, bool negrito = false)
 {
     auto *l = novo<QLabel>(pai, nome);
