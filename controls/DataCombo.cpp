@@ -94,6 +94,15 @@ void DataCombo::showPopup()
     QComboBox::showPopup();
 }
 
+void DataCombo::releMantendoTexto()
+{
+    const QString texto = currentText();
+    ReFill();
+    const int i = findText(texto);
+    if (i >= 0)
+        setCurrentIndex(i);
+}
+
 void DataCombo::keyPressEvent(QKeyEvent *e)
 {
     completaLista();

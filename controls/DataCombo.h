@@ -79,6 +79,10 @@ public:
     void avisaMudanca() override { emit Change(); }
     /** Opening the list, a key or the wheel lists the whole member first. */
     void showPopup() override;
+    /** Asks the source for the member again and chooses the row showing the
+     *  text shown before: back from a quick addition, the record just
+     *  written under that text is the one chosen. */
+    void releMantendoTexto();
 
 signals:
     /** The user chose another row, or the binding loaded one. */

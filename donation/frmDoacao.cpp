@@ -2,8 +2,6 @@
 #include "session/ConflitoGravacao.h"
 
 #include "controls/CaixaMascarada.h"
-#include "controls/CEP.h"
-#include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
@@ -820,11 +818,7 @@ void frmDoacao::aoAtivar()
                        : mAtualizaCombo == QLatin1String("Profissao")  ? dcbProfissao
                        : mAtualizaCombo == QLatin1String("Cidade")     ? dcbCidade
                                                                        : dcbNaturalidade;
-    const QString texto = combo->currentText();
-    combo->ReFill();
-    const int i = combo->findText(texto);
-    if (i >= 0)
-        combo->setCurrentIndex(i);
+    combo->releMantendoTexto();
     mAtualizaCombo.clear();
 }
 
@@ -980,30 +974,5 @@ void frmDoacao::cmdRefresh_Click(int index)
 
 void frmDoacao::cmdCEP_Click()
 {
-    CursorEspera espera;
-    frmConCEP dlg(this);
-    CEP cep;
-    const QString postal = txtCampo[7]->text();
-    cep.setZipPostal(postal.trimmed() == QLatin1String("..") ? QString() : postal);
-    cep.setAdress(AbreviaLogradouro(txtCampo[8]->text().section(QLatin1Char(','), 0, 0), true));
-    cep.setAdress2(AbreviaLogradouro(txtCampo[9]->text(), true));
-    cep.setCity(dcbCidade->BoundText().toInt() > 1 ? dcbCidade->currentText() : QString());
-    dlg.setCEP(&cep);
-    if (dlg.Procurar(true) == 1) {
-        txtCampo[8]->setText(txtCampo[8]->text().isEmpty() ? cep.Adress()
-                                                           : AbreviaLogradouro(txtCampo[8]->text(), true));
-        txtCampo[9]->setText(cep.Adress2());
-    } else {
-        QApplication::restoreOverrideCursor();
-        exibeModal(dlg);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (txtCampo[8]->text().isEmpty())
-            txtCampo[8]->setText(cep.Adress());
-        if (txtCampo[9]->text().isEmpty())
-            txtCampo[9]->setText(cep.Adress2());
-    }
-    const int cidade = dcbCidade->findText(cep.City());
-    if (cidade >= 0)
-        dcbCidade->setCurrentIndex(cidade);
-    txtCampo[7]->setText(cep.ZipPostal());
+    frmConCEP::buscaEndereco(this, txtCampo[7], txtCampo[8], txtCampo[9], dcbCidade, exibeModal);
 }

@@ -383,11 +383,7 @@ void frmDoador::aoAtivar()
     DataCombo *combo = mAtualizaCombo == QLatin1String("Profissao") ? dcbProfissao
                        : mAtualizaCombo == QLatin1String("Cidade")  ? dcbCidade
                                                                     : dcbNaturalidade;
-    const QString texto = combo->currentText();
-    combo->ReFill();
-    const int i = combo->findText(texto);
-    if (i >= 0)
-        combo->setCurrentIndex(i);
+    combo->releMantendoTexto();
     mAtualizaCombo.clear();
 }
 

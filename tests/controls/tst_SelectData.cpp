@@ -271,6 +271,25 @@ private slots:
         QCOMPARE(combo.BoundText().toString(), combo.itemText(1));
     }
 
+    // Back from a quick addition the reception windows read the list again
+    // and keep the entry shown, found by its text among the new rows.
+    void reReadKeepsTheTextShown()
+    {
+        SelectData source;
+        source.setConexao(&mDb);
+        DataCombo combo;
+        combo.setRowSource(&source, QStringLiteral("PROFISSAO"));
+        combo.setBoundText(901);
+        QCOMPARE(combo.currentText(), QStringLiteral("Pedreiro"));
+        const int antes = combo.count();
+        QVERIFY(mDb.Execute(QStringLiteral("INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (903, 'Aaa Pintor')")));
+        combo.releMantendoTexto();
+        QCOMPARE(combo.count(), antes + 1);
+        QCOMPARE(combo.currentText(), QStringLiteral("Pedreiro"));
+        QVERIFY(mDb.Execute(QStringLiteral("DELETE FROM PROFISSAO WHERE CODIGO=903")));
+        QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+    }
+
     // The registers' value-list boxes, combo and list, in one call.
     void valueListInOneCall()
     {
