@@ -31,6 +31,9 @@ namespace {
 const QString kChave = QStringLiteral("mnuFerManSenha");
 const QString kCaption = QStringLiteral("Manutenção de Usuários/Senhas");
 const QString kTituloGravacao = QStringLiteral("Manutenção de Senhas");
+const QString kFalhaGravacao = QStringLiteral("Não foi possível gravar dados do usuário!");
+const QString kFalhaExclusao = QStringLiteral("Não foi possível excluir os dados!");
+const QString kSemAlterar = QStringLiteral("Você não tem permissão para alterar usuários!");
 const QString kPlaceholder = QStringLiteral("Click aqui e digite o texto para pesquisa!");
 const QString kDireitoAlem = QStringLiteral(
     "Este usuário tem permissões que você não tem: você não pode alterar o login, a situação nem a senha dele!");
@@ -123,6 +126,19 @@ private:
     DbConnection &mDb;
     bool mAberta = false;
 };
+
+/** Why a change to the users may not go on inside tr: falha when the
+ *  transaction did not open, semDireito when the editor, read again there,
+ *  lacks direitos; "" when it may go on. */
+QString recusaNaTransacao(const Transacao &tr, DbConnection &db, const QString &direitos, const QString &falha,
+                          const QString &semDireito)
+{
+    if (!tr.aberta())
+        return falha;
+    if (!Seguranca::direitosDoEditor(db, kChave).tem(direitos))
+        return semDireito;
+    return {};
+}
 
 } // namespace
 
@@ -463,7 +479,7 @@ void frmSenha::salvaSenhaPropria()
     if (txtCampo[1]->text() != txtCampo[2]->text())
         return recusa(QStringLiteral("A nova senha e a confirmação da senha são diferentes!"), 1);
     if (!mSeguranca->Aberta())
-        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"), -1);
+        return recusa(kFalhaGravacao, -1);
 
     DbConnection &db = *mSeguranca->Ativa();
     bool ok = false;
@@ -478,7 +494,7 @@ void frmSenha::salvaSenhaPropria()
         || !db.Execute(QStringLiteral("UPDATE USUARIO SET SENHA=? WHERE CODIGO=? AND SENHA=?"),
                        {hash, gUsuario, armazenada}, &linhas)
         || linhas != 1)
-        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"), -1);
+        return recusa(kFalhaGravacao, -1);
     for (int i = 0; i < 3; ++i)
         txtCampo[i]->clear();
     Mensagens::show(this, QMessageBox::Information, QString(), QStringLiteral("Senha alterada com sucesso!"));
@@ -505,7 +521,7 @@ void frmSenha::salvaUsuario()
     if (inativo && mUsuario == gUsuario)
         return recusa(QStringLiteral("Você não pode inativar o seu próprio usuário!"), cboCampo);
     if (!mSeguranca->Aberta())
-        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
+        return recusa(kFalhaGravacao);
 
     QString hash;
     if (mUsuario < 0) {
@@ -514,15 +530,13 @@ void frmSenha::salvaUsuario()
             return;
         hash = GeraHashSenha(senha);
         if (hash.isEmpty())
-            return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
+            return recusa(kFalhaGravacao);
     }
 
     DbConnection &db = *mSeguranca->Ativa();
     Transacao tr(db);
-    if (!tr.aberta())
-        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
-    if (!Seguranca::direitosDoEditor(db, kChave).tem(QStringLiteral("IA")))
-        return recusa(QStringLiteral("Você não tem permissão para alterar usuários!"));
+    if (const QString r = recusaNaTransacao(tr, db, QStringLiteral("IA"), kFalhaGravacao, kSemAlterar); !r.isEmpty())
+        return recusa(r);
     const QString jaUsado = QStringLiteral("O login \"%1\" já pertence a outro usuário!").arg(login);
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE LOWER(LOGIN)=? AND CODIGO<>?"),
                   {login, mUsuario}).toInt() > 0)
@@ -550,7 +564,7 @@ void frmSenha::salvaUsuario()
         // Another workstation may have taken the login in the meantime.
         if (loginDuplicado(db.lastError()))
             return recusa(jaUsado, txtCampo[4]);
-        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
+        return recusa(kFalhaGravacao);
     }
     QString erro;
     const bool gravou = gravaPermissoes(db, codigo, &erro) && tr.confirma();
@@ -653,23 +667,19 @@ void frmSenha::Excluir()
         != QMessageBox::Yes)
         return;
     if (!mSeguranca->Aberta())
-        return recusa(QStringLiteral("Não foi possível excluir os dados!"));
+        return recusa(kFalhaExclusao);
 
     DbConnection &db = *mSeguranca->Ativa();
     {
         Transacao tr(db);
-        if (!tr.aberta())
-            return recusa(QStringLiteral("Não foi possível excluir os dados!"));
-        if (!Seguranca::direitosDoEditor(db, kChave).tem(QStringLiteral("IE")))
-            return recusa(QStringLiteral("Você não tem permissão para excluir usuários!"));
+        if (const QString r = recusaNaTransacao(tr, db, QStringLiteral("IE"), kFalhaExclusao,
+                                                QStringLiteral("Você não tem permissão para excluir usuários!"));
+            !r.isEmpty())
+            return recusa(r);
         if (!db.Execute(QStringLiteral("DELETE FROM USUARIO WHERE CODIGO=?"), {mUsuario}) || !tr.confirma())
-            return recusa(QStringLiteral("Não foi possível excluir os dados!"));
+            return recusa(kFalhaExclusao);
     }
-    tabSenhas->setCurrentIndex(1);
-    CarregaDados(-1);
-    botDefinirSenha->setEnabled(false);
-    DCUsuarios->setEnabled(false);
-    txtCampo[3]->setFocus();
+    Novo();
 }
 
 void frmSenha::botDefinirSenha_Click()
@@ -686,19 +696,17 @@ void frmSenha::botDefinirSenha_Click()
         return;
     const QString hash = GeraHashSenha(senha);
     if (hash.isEmpty() || !mSeguranca->Aberta())
-        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
+        return recusa(kFalhaGravacao);
     DbConnection &db = *mSeguranca->Ativa();
     Transacao tr(db);
-    if (!tr.aberta())
-        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
-    if (!Seguranca::direitosDoEditor(db, kChave).tem(QStringLiteral("IA")))
-        return recusa(QStringLiteral("Você não tem permissão para alterar usuários!"));
+    if (const QString r = recusaNaTransacao(tr, db, QStringLiteral("IA"), kFalhaGravacao, kSemAlterar); !r.isEmpty())
+        return recusa(r);
     if (Seguranca::alvoTemDireitoAlem(db, mUsuario))
         return recusa(kDireitoAlem);
     int linhas = 0;
     if (!db.Execute(QStringLiteral("UPDATE USUARIO SET SENHA=? WHERE CODIGO=?"), {hash, mUsuario}, &linhas)
         || linhas != 1 || !tr.confirma())
-        return recusa(QStringLiteral("Não foi possível gravar dados do usuário!"));
+        return recusa(kFalhaGravacao);
     recusa(QStringLiteral("Senha alterada com sucesso!"));
 }
 

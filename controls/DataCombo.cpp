@@ -23,6 +23,13 @@ void DataBinding::setRowSource(DataSource *source, const QString &member)
     ReFill();
 }
 
+void DataBinding::setListaDeValores(DataSource *source, const QString &lista)
+{
+    setRowSource(source, lista);
+    setListField(QStringLiteral("LISTVALUE"));
+    setBoundColumn(QStringLiteral("BOUNDVALUE"));
+}
+
 void DataBinding::ReFill()
 {
     RecordsetPtr rs;
@@ -105,6 +112,15 @@ void DataCombo::showPopup()
 {
     completaLista();
     QComboBox::showPopup();
+}
+
+void DataCombo::releMantendoTexto()
+{
+    const QString texto = currentText();
+    ReFill();
+    const int i = findText(texto);
+    if (i >= 0)
+        setCurrentIndex(i);
 }
 
 void DataCombo::keyPressEvent(QKeyEvent *e)

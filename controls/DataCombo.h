@@ -23,6 +23,9 @@ public:
     void setListField(const QString &field) { mModel->setListField(field); reselect(); }
     void setBoundColumn(const QString &field) { mModel->setBoundColumn(field); reselect(); }
     QString ListField() const { return mModel->listField(); }
+    /** Lists the value list lista of a SelectList: the text shown is the
+     *  text stored (LISTVALUE and BOUNDVALUE). */
+    void setListaDeValores(DataSource *source, const QString &lista);
     QString BoundColumn() const { return mModel->boundColumn(); }
 
     /** The bound value of the chosen row; null when none is chosen. */
@@ -83,6 +86,10 @@ public:
     void avisaMudanca() override { emit Change(); }
     /** Opening the list, a key or the wheel lists the whole member first. */
     void showPopup() override;
+    /** Asks the source for the member again and chooses the row showing the
+     *  text shown before: back from a quick addition, the record just
+     *  written under that text is the one chosen. */
+    void releMantendoTexto();
 
 signals:
     /** The user chose another row, or the binding loaded one. */

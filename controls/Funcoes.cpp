@@ -28,6 +28,41 @@ QString SoNumeros(const QString &texto)
     return r;
 }
 
+bool SoDigitos(const QString &texto)
+{
+    if (texto.isEmpty())
+        return false;
+    for (const QChar c : texto)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+double LeNumero(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    QString lido;
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
+        lido += t[i++];
+    bool ponto = false;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c >= u'0' && c <= u'9') {
+            lido += c;
+        } else if (!ponto && (c == u'.' || c == u',')) {
+            // The windows show decimals with a comma: it reads as the point.
+            lido += u'.';
+            ponto = true;
+        } else {
+            break;
+        }
+    }
+    bool ok = false;
+    const double d = lido.toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
 bool ValidaCNH(const QString &texto)
 {
     QString d = SoNumeros(texto);

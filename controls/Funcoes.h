@@ -3,6 +3,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <utility>
+
+class QWidget;
+
 /** Document-number tests, the digits of a typed number and a date field as
  *  the windows show it. Pure functions:
  *  no state, no messages (the bag lookup PesquisaBolsa lives in
@@ -11,6 +15,15 @@ namespace Funcoes {
 
 /** The characters 0 to 9 of texto, in their order. */
 QString SoNumeros(const QString &texto);
+
+/** True when texto is not empty and holds nothing but the characters 0 to 9
+ *  (no blanks, no sign). */
+bool SoDigitos(const QString &texto);
+
+/** The leading number of a typed text: blanks around it skipped, an optional
+ *  sign, digits with one decimal point or comma, up to the first other
+ *  character; 0 without digits. */
+double LeNumero(const QString &texto);
 
 /** True when the driving-licence number's last two digits match its check
  *  digits. */
@@ -33,6 +46,8 @@ QString TextoData(const QVariant &valor);
 
 } // namespace Funcoes
 
+using Funcoes::LeNumero;
+using Funcoes::SoDigitos;
 using Funcoes::SoNumeros;
 using Funcoes::TextoData;
 using Funcoes::ValidaCNH;
@@ -47,4 +62,12 @@ T *nomeia(T *w, const QString &nome)
 {
     w->setObjectName(nome);
     return w;
+}
+
+/** A new control of type T, child of pai and named nome; the arguments
+ *  before the parent (a label's text, a frame's title) follow the name. */
+template<class T, class... Antes>
+T *novo(QWidget *pai, const QString &nome, Antes &&...antes)
+{
+    return nomeia(new T(std::forward<Antes>(antes)..., pai), nome);
 }

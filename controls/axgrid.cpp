@@ -750,19 +750,35 @@ void axgrid::removeRowCells(int row)
 
 void axgrid::RemoveItem(int iRow)
 {
+    removeItem(iRow, false);
+}
+
+bool axgrid::RemoveItemWithBookmark(int iRow)
+{
+    return removeItem(iRow, true);
+}
+
+bool axgrid::removeItem(int iRow, bool moveBookmarks)
+{
     if (mRows == 0)
-        return;
+        return false;
     int row = iRow;
     bool cancel = false;
     emit BeforeDeleteRow(row, cancel);
     if (cancel)
-        return;
-    AXG_CHECK(row >= 1 && row <= mRows);
+        return false;
+    AXG_CHECK_RET(row >= 1 && row <= mRows, false);
+    if (moveBookmarks) {
+        // The last slot goes when the row arrays shrink.
+        mRowBookmarks.erase(mRowBookmarks.begin() + row);
+        mRowBookmarks.emplace_back();
+    }
     removeRowCells(row);
     Refresh();
     mCmdLookup->hide();
     mCmdButton->hide();
     emit AfterDeleteRow(row);
+    return true;
 }
 
 void axgrid::Clear()

@@ -180,7 +180,12 @@ public:
 
     // --- rows
     void AddItem(const QString &RowData);
+    /** Removes the row (BeforeDeleteRow may cancel it or name another); the
+     *  cells below move up, the row bookmarks stay where they are. */
     void RemoveItem(int row);
+    /** RemoveItem, with the bookmarks of the rows below moving up with their
+     *  cells (a row keeps the record it names). Answers whether a row went. */
+    bool RemoveItemWithBookmark(int row);
     void Clear();
 
     // --- host conveniences
@@ -272,6 +277,7 @@ private:
     // model and layout
     void ResizeColArrays(int n);
     void ResizeRowArrays(int n);
+    bool removeItem(int row, bool moveBookmarks);
     void applyKind(int col, int row);
     void ApplyFormatString();
     void CollectSizingEdges();

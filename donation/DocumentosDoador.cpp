@@ -45,6 +45,40 @@ QPrinter *impressora()
     return frame ? frame->impressora() : nullptr;
 }
 
+/** Whether rs holds a row to print; says so when it holds none. */
+bool temDados(const RecordsetPtr &rs, QWidget *parent)
+{
+    if (!rs)
+        return false;
+    if (rs->RecordCount() > 0)
+        return true;
+    informa(parent, titulo(parent), SemDados);
+    return false;
+}
+
+/** The layout nome over rs; says why when it does not load. */
+bool carregaLayout(Report &report, const QString &nome, const RecordsetPtr &rs, QWidget *parent)
+{
+    if (!report.load(nome)) {
+        informa(parent, titulo(parent), report.errorString());
+        return false;
+    }
+    report.setDataSource(rs);
+    return true;
+}
+
+/** The preview, or the report straight to the chosen printer; says why a
+ *  print failed. */
+bool mostra(Report &report, bool imprime, QWidget *parent)
+{
+    if (!imprime)
+        return outputReport(report, ReportOutput::Preview, parent);
+    if (outputReport(report, ReportOutput::Direct, parent, impressora()))
+        return true;
+    informa(parent, titulo(parent), report.errorString());
+    return false;
+}
+
 /** A record set of one row, built by the program, for a layout. */
 RecordsetPtr registro(const QList<FieldDef> &campos, const QVariantList &valores)
 {
@@ -181,7 +215,9 @@ QDate proximaDoacao(DbConnection *db, int doador, const QDate &dataDoacao, const
     return dataDoacao.addDays(intervalo + 1);
 }
 
-bool gravaHistorico(int codigo, int doacao, QWidget *parent, const QString &tituloFalha)
+} // namespace
+
+bool GravaHistorico(int codigo, int doacao, QWidget *parent, const QString &tituloFalha)
 {
     FBDataProvider dp;
     dp.setFBConexao(conexao(nullptr));
@@ -192,8 +228,6 @@ bool gravaHistorico(int codigo, int doacao, QWidget *parent, const QString &titu
     informa(parent, tituloFalha, FalhaHistorico + QLatin1Char('\n') + erro);
     return false;
 }
-
-} // namespace
 
 bool DoacaoEncerrada(int doacao, DbConnection *db)
 {
@@ -331,27 +365,17 @@ bool ImprimeCarteira(int doacao, bool loImprime, QWidget *parent)
     if (!CarteiraLiberada(doacao, parent))
         return false;
     const RecordsetPtr rs = RegistroCarteira(doacao);
-    if (!rs)
+    if (!temDados(rs, parent))
         return false;
-    if (rs->RecordCount() == 0) {
-        informa(parent, titulo(parent), SemDados);
-        return false;
-    }
     Report report;
-    if (!report.load(QStringLiteral("crpCarteiraDoacao"))) {
-        informa(parent, titulo(parent), report.errorString());
+    if (!carregaLayout(report, QStringLiteral("crpCarteiraDoacao"), rs, parent))
         return false;
-    }
-    report.setDataSource(rs);
     report.setAuthor(gUsuarioNome);
-    if (!loImprime)
-        return outputReport(report, ReportOutput::Preview, parent);
-    if (!outputReport(report, ReportOutput::Direct, parent, impressora())) {
-        informa(parent, titulo(parent), report.errorString());
+    if (!mostra(report, loImprime, parent))
         return false;
-    }
     // Only a printed card was handed over.
-    gravaHistorico(12, doacao, parent, QStringLiteral("Impressão da carteira de doação"));
+    if (loImprime)
+        GravaHistorico(12, doacao, parent, QStringLiteral("Impressão da carteira de doação"));
     return true;
 }
 
@@ -409,27 +433,15 @@ bool EmitirAtestado(int doacao, QWidget *parent)
 {
     QString numero;
     const RecordsetPtr rs = RegistroAtestado(doacao, nullptr, &numero);
-    if (!rs)
+    if (!temDados(rs, parent))
         return false;
-    if (rs->RecordCount() == 0) {
-        informa(parent, titulo(parent), SemDados);
-        return false;
-    }
     Report report;
-    if (!report.load(QStringLiteral("crpAtestadoDoador"))) {
-        informa(parent, titulo(parent), report.errorString());
+    if (!carregaLayout(report, QStringLiteral("crpAtestadoDoador"), rs, parent))
         return false;
-    }
     report.setTitle(QStringLiteral("A T E S T A D O"));
     report.setComment(QStringLiteral("Emitido pelo sistema de ") + QCoreApplication::applicationName()
                       + QStringLiteral(" - Número: ") + numero);
-    report.setDataSource(rs);
-    if (gUsuario != 1)
-        return outputReport(report, ReportOutput::Preview, parent);
-    if (outputReport(report, ReportOutput::Direct, parent, impressora()))
-        return true;
-    informa(parent, titulo(parent), report.errorString());
-    return false;
+    return mostra(report, gUsuario == 1, parent);
 }
 
 RecordsetPtr RegistroEtiqueta(int doacao, DbConnection *db)
@@ -455,27 +467,13 @@ RecordsetPtr RegistroEtiqueta(int doacao, DbConnection *db)
 bool ImprimirEtiquetaDoador(int doacao, bool loImprime, QWidget *parent)
 {
     const RecordsetPtr rs = RegistroEtiqueta(doacao);
-    if (!rs)
+    if (!temDados(rs, parent))
         return false;
-    if (rs->RecordCount() == 0) {
-        informa(parent, parent ? parent->windowTitle() : QString(), SemDados);
-        return false;
-    }
     FrameServices *frame = FrameServices::instance();
     if (frame && !frame->DefineImpressora(1, true, 0))
         return false;
     Report report;
-    if (!report.load(QStringLiteral("crpEtiquetaDoador"))) {
-        informa(parent, titulo(parent), report.errorString());
-        return false;
-    }
-    report.setDataSource(rs);
-    if (!loImprime)
-        return outputReport(report, ReportOutput::Preview, parent);
-    if (outputReport(report, ReportOutput::Direct, parent, impressora()))
-        return true;
-    informa(parent, titulo(parent), report.errorString());
-    return false;
+    return carregaLayout(report, QStringLiteral("crpEtiquetaDoador"), rs, parent) && mostra(report, loImprime, parent);
 }
 
 } // namespace DocumentosDoador

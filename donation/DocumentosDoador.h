@@ -25,6 +25,11 @@ bool DoacaoEncerrada(int doacao, DbConnection *db = nullptr);
  *  not, the reason is told. */
 bool CarteiraLiberada(int doacao, QWidget *parent);
 
+/** Records in the donation's history that the document of that history code
+ *  was printed, by the logged-in employee; when the row cannot be written
+ *  says so under tituloFalha and answers false. */
+bool GravaHistorico(int codigo, int doacao, QWidget *parent, const QString &tituloFalha);
+
 // --- donor card
 
 /** Shortens a long name for the card: the first word, the connectors (DA,

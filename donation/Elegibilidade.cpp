@@ -1,5 +1,6 @@
 #include "donation/Elegibilidade.h"
 
+#include "controls/Funcoes.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/Mensagens.h"
@@ -73,29 +74,6 @@ void falhaRestricao(const QString &variavel, const QString &descricao)
 
 } // namespace
 
-double leNumero(const QString &texto)
-{
-    const QString t = texto.trimmed();
-    QString lido;
-    int i = 0;
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-        lido += t[i++];
-    bool ponto = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c.isDigit() && c.unicode() < 128)
-            lido += c;
-        else if (!ponto && (c == QLatin1Char('.') || c == QLatin1Char(','))) {
-            lido += QLatin1Char('.');
-            ponto = true;
-        } else
-            break;
-    }
-    bool ok = false;
-    const double d = lido.toDouble(&ok);
-    return ok ? d : 0.0;
-}
-
 int VerificaRestricao(const QString &variavel, const QVariant &valor)
 {
     const QString nome = variavel.toUpper();
@@ -126,7 +104,7 @@ int VerificaRestricao(const QString &variavel, const QVariant &valor)
     bool vale = false;
     double numero = 0;
     if (comoNumero(valor, &numero))
-        vale = compara(condicao, numero, leNumero(limite), &conhecido);
+        vale = compara(condicao, numero, LeNumero(limite), &conhecido);
     else
         vale = compara(condicao, valor.toString().toUpper(), limite.toUpper(), &conhecido);
     return conhecido && vale ? causa : 0;

@@ -25,10 +25,6 @@ inline const QString TituloRecepcao = QStringLiteral("Recepção de Doadores");
  *  or unreadable. A limit written with a decimal comma reads as a decimal. */
 int VerificaRestricao(const QString &variavel, const QVariant &valor);
 
-/** The limit text read as a number: optional sign, digits, a decimal point
- *  or comma, stopping at the first other character; 0 without digits. */
-double leNumero(const QString &texto);
-
 /** Age in whole years on hoje of someone born on nascimento; on the
  *  birthday itself the new year already counts. */
 int Idade(const QDate &nascimento, const QDate &hoje = QDate::currentDate());

@@ -91,6 +91,36 @@ QString copiaLocal(const QString &modelo)
     return QDir(AppTemp::folder()).filePath(modelo);
 }
 
+/** What printing a document of the donation needs: the frame, the printer
+ *  chosen and the donation's data. */
+struct Emissao
+{
+    FrameServices *frame = nullptr;
+    Impressao imp;
+    Identificacao id;
+    QList<ExameLaudo> exames;
+};
+
+/** Fetches the model, asks for the printer and reads the donation; false
+ *  when any of them stops the print. */
+bool prepara(const QString &modelo, int doacao, Emissao *e)
+{
+    e->frame = FrameServices::instance();
+    return e->frame && e->frame->BaixaArquivo(modelo, gDocumentReport) && escolheImpressora(e->frame, &e->imp)
+           && Le(doacao, &e->id, &e->exames);
+}
+
+/** Prints the fetched model filled with dados on the chosen printer. */
+bool imprime(QWidget *parent, const QString &modelo, const Impressao &imp, const DadosForm &dados, int pagina,
+             bool confereNumeros)
+{
+    wForm documento(parent);
+    documento.setDocumento(copiaLocal(modelo));
+    documento.setImpressora(imp.impressora);
+    documento.setDados(dados);
+    return documento.Imprimir(true, imp.copias, pagina, true, confereNumeros);
+}
+
 } // namespace
 
 bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *db)
@@ -251,66 +281,34 @@ void EmitirLaudo(int doacao, QWidget *parent)
                         QStringLiteral("O laudo de exames só é emitido para doações encerradas!"));
         return;
     }
-    FrameServices *frame = FrameServices::instance();
-    if (!frame || !frame->BaixaArquivo(ModeloLaudo, gDocumentReport))
-        return;
-    Impressao imp;
-    if (!escolheImpressora(frame, &imp))
-        return;
-    Identificacao id;
-    QList<ExameLaudo> exames;
-    if (!Le(doacao, &id, &exames))
+    Emissao em;
+    if (!prepara(ModeloLaudo, doacao, &em))
         return;
     bool confirmado = false;
-    wForm laudo(parent);
-    laudo.setDocumento(copiaLocal(ModeloLaudo));
-    laudo.setImpressora(imp.impressora);
-    laudo.setDados(CamposLaudo(id, exames, &confirmado));
-    if (!laudo.Imprimir(true, imp.copias, 0, true, true))
+    if (!imprime(parent, ModeloLaudo, em.imp, CamposLaudo(em.id, em.exames, &confirmado), 0, true))
         return;
     QFile::remove(copiaLocal(ModeloLaudo));
     // No history for a report without confirmed results.
-    if (!confirmado || !frame->BaixaArquivo(ModeloAnexo, gDocumentReport))
+    if (!confirmado || !em.frame->BaixaArquivo(ModeloAnexo, gDocumentReport))
         return;
-    for (const ExameLaudo &e : std::as_const(exames)) {
+    for (const ExameLaudo &e : std::as_const(em.exames)) {
         if (e.laudoResultado.trimmed().isEmpty())
             continue;
-        wForm anexo(parent);
-        anexo.setDocumento(copiaLocal(ModeloAnexo));
-        anexo.setImpressora(imp.impressora);
-        anexo.setDados(CamposAnexo(id, e));
-        if (!anexo.Imprimir(true, imp.copias, e.posicaoLaudo, true, false))
+        if (!imprime(parent, ModeloAnexo, em.imp, CamposAnexo(em.id, e), e.posicaoLaudo, false))
             return;
     }
     QFile::remove(copiaLocal(ModeloAnexo));
-    FBDataProvider dp;
-    dp.setFBConexao(ConexaoPrincipal());
-    QString erro;
-    if (!dp.rsSQL(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
-                  {13, gFuncionario, doacao}, &erro))
-        Mensagens::show(parent, QMessageBox::Information, QStringLiteral("Impressão do laudo de exames"),
-                        QStringLiteral("Não foi possível atualizar o histórico da doação!\n") + erro);
+    DocumentosDoador::GravaHistorico(13, doacao, parent, QStringLiteral("Impressão do laudo de exames"));
 }
 
 void EmitirCarEnvCarDoacao(int doacao, QWidget *parent)
 {
     if (!DocumentosDoador::CarteiraLiberada(doacao, parent))
         return;
-    FrameServices *frame = FrameServices::instance();
-    if (!frame || !frame->BaixaArquivo(ModeloCarta, gDocumentReport))
+    Emissao em;
+    if (!prepara(ModeloCarta, doacao, &em))
         return;
-    Impressao imp;
-    if (!escolheImpressora(frame, &imp))
-        return;
-    Identificacao id;
-    QList<ExameLaudo> exames;
-    if (!Le(doacao, &id, &exames))
-        return;
-    wForm carta(parent);
-    carta.setDocumento(copiaLocal(ModeloCarta));
-    carta.setImpressora(imp.impressora);
-    carta.setDados(CamposCarta(id));
-    if (carta.Imprimir(true, imp.copias, 0, true, true))
+    if (imprime(parent, ModeloCarta, em.imp, CamposCarta(em.id), 0, true))
         QFile::remove(copiaLocal(ModeloCarta));
 }
 

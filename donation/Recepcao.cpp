@@ -10,16 +10,6 @@ namespace Recepcao {
 
 namespace {
 
-bool soDigitos(const QString &t)
-{
-    if (t.isEmpty())
-        return false;
-    for (const QChar c : t)
-        if (c.unicode() < '0' || c.unicode() > '9')
-            return false;
-    return true;
-}
-
 /** Digits without their leading zeros, as a number reads them. */
 QString comoNumero(const QString &t)
 {
@@ -34,7 +24,7 @@ QString formataCep(const QString &texto)
     if (texto.isEmpty() || texto.contains(QLatin1Char('.')))
         return texto;
     const QString resto = texto.mid(2);
-    if (!soDigitos(resto))
+    if (!SoDigitos(resto))
         return texto;
     QString n = comoNumero(resto);
     if (n.size() < 6)
@@ -46,7 +36,7 @@ QString formataCep(const QString &texto)
 
 QString FormataFone(const QString &texto)
 {
-    if (!soDigitos(texto))
+    if (!SoDigitos(texto))
         return texto;
     QString n = comoNumero(texto);
     if (n == QLatin1String("0"))

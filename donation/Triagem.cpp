@@ -1,7 +1,6 @@
 #include "donation/Triagem.h"
 #include "controls/Funcoes.h"
 
-#include "donation/Elegibilidade.h"
 #include "donation/Recepcao.h"
 
 #include <QStringList>
@@ -11,16 +10,6 @@
 namespace Triagem {
 
 namespace {
-
-bool soDigitos(const QString &texto)
-{
-    if (texto.isEmpty())
-        return false;
-    for (const QChar c : texto)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
 
 /** A number's digits laid into a pattern of '#' (a digit when there is one)
  *  and '0' (a digit or 0), right to left; digits left over go in front. */
@@ -54,19 +43,14 @@ int arredonda16(double v)
 
 } // namespace
 
-double Numero(const QString &texto)
-{
-    return Elegibilidade::leNumero(texto);
-}
-
 Pressao LePressao(const QString &texto)
 {
     Pressao p;
     const int barra = int(texto.indexOf(QLatin1Char('/')));
     if (barra < 0)
         return p;
-    p.sistolica = arredonda16(Numero(texto.left(barra)));
-    p.diastolica = arredonda16(Numero(texto.mid(barra + 1)));
+    p.sistolica = arredonda16(LeNumero(texto.left(barra)));
+    p.diastolica = arredonda16(LeNumero(texto.mid(barra + 1)));
     return p;
 }
 
@@ -89,15 +73,15 @@ QString ValidaDados(const Campos &c)
     if (c.conclusao == QLatin1String("Sim")) {
         if (c.bolsa.isEmpty())
             return QStringLiteral("O Tipo de Bolsa está incorreto!");
-        if (Numero(c.peso) <= 0)
+        if (LeNumero(c.peso) <= 0)
             return QStringLiteral("O Peso está incorreto!");
-        if (Numero(c.altura) <= 0)
+        if (LeNumero(c.altura) <= 0)
             return QStringLiteral("A Altura está incorreta!");
-        if (Numero(c.temperatura) <= 0)
+        if (LeNumero(c.temperatura) <= 0)
             return QStringLiteral("A Temperatura está incorreta!");
-        if (Numero(c.pulso) <= 0)
+        if (LeNumero(c.pulso) <= 0)
             return QStringLiteral("A Frequência Cardíaca está incorreta!");
-        if (Numero(c.pressao) <= 0 || !c.pressao.contains(QLatin1Char('/')))
+        if (LeNumero(c.pressao) <= 0 || !c.pressao.contains(QLatin1Char('/')))
             return QStringLiteral("A Pressão Arterial está incorreta!");
         if (c.causa > 0)
             return QStringLiteral("A conclusão da entrevista está inconsistente!");
@@ -105,7 +89,7 @@ QString ValidaDados(const Campos &c)
             !QStringLiteral("Stem Cell, Plaquetaferese, Plasmaferese").contains(c.bolsa))
             return QStringLiteral("Tipo de bolsa incompatível com Tipo de Doação");
     }
-    if (c.pedeDias && Numero(c.dias) <= 0)
+    if (c.pedeDias && LeNumero(c.dias) <= 0)
         return QStringLiteral("O número de dias de Impedimento está incorreto!");
     if (c.primeiraVez.isEmpty())
         return QStringLiteral("1a Vez não pode ser vazio!");
@@ -183,7 +167,7 @@ QString FormataCampo(const QString &coluna, const QString &texto)
     if (c == QLatin1String("CEP")) {
         const QString resto = texto.mid(2);
         return texto.left(2) + (texto.contains(QLatin1Char('.')) ? QString() : QStringLiteral(".")) +
-               (soDigitos(resto) ? formataNumero(resto, QStringLiteral("0##-###")) : resto);
+               (SoDigitos(resto) ? formataNumero(resto, QStringLiteral("0##-###")) : resto);
     }
     if (c == QLatin1String("FONE_RESIDENCIAL") || c == QLatin1String("FONE_COMERCIAL") ||
         c == QLatin1String("FONE_CELULAR"))

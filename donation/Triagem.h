@@ -20,9 +20,6 @@ inline const QString AguardandoHematocrito = QStringLiteral("Aguardando Hematóc
 inline const QString Encerrada = QStringLiteral("Encerrada");
 inline const QString NaoRealizada = QStringLiteral("9 - Doação não realizada");
 
-/** The leading number of a typed text (either decimal mark); 0 without one. */
-double Numero(const QString &texto);
-
 /** Systolic and diastolic pressure of a text written "120/80"; both 0
  *  without a "/". */
 struct Pressao

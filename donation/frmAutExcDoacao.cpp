@@ -3,6 +3,7 @@
 
 #include "donation/AutoExclusao.h"
 
+#include "controls/Funcoes.h"
 #include "controls/axgrid.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
@@ -22,16 +23,6 @@ const QString frmAutExcDoacao::Chave = QStringLiteral("mnuDadAutExcDoacao");
 namespace {
 
 const QString Invalida = QStringLiteral("Número da Etiqueta Bolsa inválido ou inexistente!");
-
-bool soDigitos(const QString &texto)
-{
-    if (texto.isEmpty())
-        return false;
-    for (const QChar c : texto)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
 
 /** The donation collected in the bag of that label; 0 when none. */
 int doacaoDaEtiqueta(DbConnection *db, const QString &etiqueta, bool *falhou = nullptr)
@@ -136,7 +127,7 @@ void frmAutExcDoacao::axgAutoExclusao_AfterEdit(int &Row, int &Col, QString &)
     // exclude the wrong blood and leave the right bag usable.
     limpaLinha(Row);
     DbConnection *db = ConexaoPrincipal();
-    if (!soDigitos(etiqueta) || !db) {
+    if (!SoDigitos(etiqueta) || !db) {
         mensagem(Invalida);
         return;
     }
@@ -177,14 +168,8 @@ void frmAutExcDoacao::axgAutoExclusao_KeyDown(int &KeyCode, int &)
                         QStringLiteral("Confirma a exclusão da Bolsa: ") + g->TextMatrix(linha, 1),
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    // The grid does not move bookmarks when a row goes: the rows below keep
-    // their own donations.
-    QList<QVariant> marcas;
-    for (int r = linha + 1; r <= g->rows(); ++r)
-        marcas << g->RowBookmark(r);
-    g->RemoveItem(linha);
-    for (int i = 0; i < marcas.size(); ++i)
-        g->setRowBookmark(linha + i, marcas.at(i));
+    // The rows below keep their own donations.
+    g->RemoveItemWithBookmark(linha);
     KeyCode = 0;
     g->Refresh();
 }
@@ -220,7 +205,7 @@ void frmAutExcDoacao::Salvar()
         int afetadas = 0;
         // The label is read again in the transaction: the row must still
         // name the donation of that bag.
-        if (doacao <= 0 || !soDigitos(etiqueta) || doacaoDaEtiqueta(db, etiqueta) != doacao ||
+        if (doacao <= 0 || !SoDigitos(etiqueta) || doacaoDaEtiqueta(db, etiqueta) != doacao ||
             !db->Execute(QStringLiteral("UPDATE DOACAO SET AUTO_EXCLUSAO='Sim' WHERE CODIGO=?"), {doacao}, &afetadas) ||
             afetadas < 1) {
             erro = QStringLiteral("Não foi possível definir auto-exclusão para a doação: ") + etiqueta;

@@ -2,10 +2,9 @@
 #include "session/ConflitoGravacao.h"
 
 #include "controls/CaixaMascarada.h"
-#include "controls/CEP.h"
-#include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/frmConCEP.h"
@@ -66,51 +65,31 @@ const QString SqlPesquisaDoacao = QStringLiteral(
 const QString ExtrasPesquisaDoacao =
     QStringLiteral("DOACAO.FASE AS \"Situação\", CAUSA_REJEICAO.DESCRICAO AS \"Causa de Rejeição\"");
 
-DataCombo *novoCombo(QWidget *pai, const QString &nome)
-{
-    auto *c = new DataCombo(pai);
-    c->setObjectName(nome);
-    return c;
-}
-
-QLineEdit *novaCaixa(QWidget *pai, const QString &nome)
-{
-    auto *c = new QLineEdit(pai);
-    c->setObjectName(nome);
-    return c;
-}
-
-QLabel *novoRotulo(QWidget *pai, const QString &nome, const QString &texto = {})
-{
-    auto *c = new QLabel(texto, pai);
-    c->setObjectName(nome);
-    return c;
-}
 
 } // namespace
 
 frmDoacao::frmDoacao(QWidget *parent)
     : DataWindow(parent),
-      txtNumero(novaCaixa(this, QStringLiteral("txtNumero"))),
+      txtNumero(novo<QLineEdit>(this, QStringLiteral("txtNumero"))),
       mskDataDoacao(CaixaMascarada::nova(this, QStringLiteral("mskDataDoacao"), CaixaMascarada::Data)),
-      dcbCategoria(novoCombo(this, QStringLiteral("dcbCategoria"))),
-      dcbEnviarCarteira(novoCombo(this, QStringLiteral("dcbEnviarCarteira"))),
-      dcbBeneficiario(novoCombo(this, QStringLiteral("dcbBeneficiario"))),
-      lblCDI(novoRotulo(this, QStringLiteral("lblCDI"))),
-      lblFase(novoRotulo(this, QStringLiteral("lblFase"), FaseInicial)),
-      labUltimaDoacao(novoRotulo(this, QStringLiteral("labUltimaDoacao"), QStringLiteral("00/00/0000"))),
-      dcbTipoDocumento(novoCombo(this, QStringLiteral("dcbTipoDocumento"))),
-      dcbDocumentoUF(novoCombo(this, QStringLiteral("dcbDocumentoUF"))),
-      dcbOrgaoEmissor(novoCombo(this, QStringLiteral("dcbOrgaoEmissor"))),
-      txtCodigoNr(novaCaixa(this, QStringLiteral("txtCodigoNr"))),
-      txtCodigoAno(novaCaixa(this, QStringLiteral("txtCodigoAno"))),
+      dcbCategoria(novo<DataCombo>(this, QStringLiteral("dcbCategoria"))),
+      dcbEnviarCarteira(novo<DataCombo>(this, QStringLiteral("dcbEnviarCarteira"))),
+      dcbBeneficiario(novo<DataCombo>(this, QStringLiteral("dcbBeneficiario"))),
+      lblCDI(novo<QLabel>(this, QStringLiteral("lblCDI"))),
+      lblFase(novo<QLabel>(this, QStringLiteral("lblFase"), FaseInicial)),
+      labUltimaDoacao(novo<QLabel>(this, QStringLiteral("labUltimaDoacao"), QStringLiteral("00/00/0000"))),
+      dcbTipoDocumento(novo<DataCombo>(this, QStringLiteral("dcbTipoDocumento"))),
+      dcbDocumentoUF(novo<DataCombo>(this, QStringLiteral("dcbDocumentoUF"))),
+      dcbOrgaoEmissor(novo<DataCombo>(this, QStringLiteral("dcbOrgaoEmissor"))),
+      txtCodigoNr(novo<QLineEdit>(this, QStringLiteral("txtCodigoNr"))),
+      txtCodigoAno(novo<QLineEdit>(this, QStringLiteral("txtCodigoAno"))),
       mskDataNascimento(CaixaMascarada::nova(this, QStringLiteral("mskDataNascimento"), CaixaMascarada::Data)),
-      lblIniciais(novoRotulo(this, QStringLiteral("lblIniciais"))),
-      imgCampo(novoRotulo(this, QStringLiteral("imgCampo"))),
-      dcbNaturalidade(novoCombo(this, QStringLiteral("dcbNaturalidade"))),
-      dcbPais(novoCombo(this, QStringLiteral("dcbPais"))),
-      dcbProfissao(novoCombo(this, QStringLiteral("dcbProfissao"))),
-      dcbCidade(novoCombo(this, QStringLiteral("dcbCidade"))),
+      lblIniciais(novo<QLabel>(this, QStringLiteral("lblIniciais"))),
+      imgCampo(novo<QLabel>(this, QStringLiteral("imgCampo"))),
+      dcbNaturalidade(novo<DataCombo>(this, QStringLiteral("dcbNaturalidade"))),
+      dcbPais(novo<DataCombo>(this, QStringLiteral("dcbPais"))),
+      dcbProfissao(novo<DataCombo>(this, QStringLiteral("dcbProfissao"))),
+      dcbCidade(novo<DataCombo>(this, QStringLiteral("dcbCidade"))),
       cmdCEP(new QPushButton(QStringLiteral("..."), this)),
       datCidade(new SelectData(this)),
       datBeneficiario(new SelectData(this)),
@@ -139,9 +118,9 @@ frmDoacao::frmDoacao(QWidget *parent)
                     DocCommand::EmitirAtestado, DocCommand::ImprimirEtiquetaDoador});
 
     for (int i = 0; i < int(txtCampo.size()); ++i)
-        txtCampo[size_t(i)] = novaCaixa(this, QStringLiteral("txtCampo(%1)").arg(i));
+        txtCampo[size_t(i)] = novo<QLineEdit>(this, QStringLiteral("txtCampo(%1)").arg(i));
     for (int i = 0; i < int(dcbCampo.size()); ++i)
-        dcbCampo[size_t(i)] = novoCombo(this, QStringLiteral("dcbCampo(%1)").arg(i));
+        dcbCampo[size_t(i)] = novo<DataCombo>(this, QStringLiteral("dcbCampo(%1)").arg(i));
     const char *const dicas[] = {"Incluir BENEFICIÁRIO",   "Incluir PROFISSÃO", "Incluir CIDADE",
                                  "Incluir CIDADE ",        "Alterar a CIDADE selecionada",
                                  "Alterar CIDADE selecionada"};
@@ -839,11 +818,7 @@ void frmDoacao::aoAtivar()
                        : mAtualizaCombo == QLatin1String("Profissao")  ? dcbProfissao
                        : mAtualizaCombo == QLatin1String("Cidade")     ? dcbCidade
                                                                        : dcbNaturalidade;
-    const QString texto = combo->currentText();
-    combo->ReFill();
-    const int i = combo->findText(texto);
-    if (i >= 0)
-        combo->setCurrentIndex(i);
+    combo->releMantendoTexto();
     mAtualizaCombo.clear();
 }
 
@@ -999,30 +974,5 @@ void frmDoacao::cmdRefresh_Click(int index)
 
 void frmDoacao::cmdCEP_Click()
 {
-    CursorEspera espera;
-    frmConCEP dlg(this);
-    CEP cep;
-    const QString postal = txtCampo[7]->text();
-    cep.setZipPostal(postal.trimmed() == QLatin1String("..") ? QString() : postal);
-    cep.setAdress(AbreviaLogradouro(txtCampo[8]->text().section(QLatin1Char(','), 0, 0), true));
-    cep.setAdress2(AbreviaLogradouro(txtCampo[9]->text(), true));
-    cep.setCity(dcbCidade->BoundText().toInt() > 1 ? dcbCidade->currentText() : QString());
-    dlg.setCEP(&cep);
-    if (dlg.Procurar(true) == 1) {
-        txtCampo[8]->setText(txtCampo[8]->text().isEmpty() ? cep.Adress()
-                                                           : AbreviaLogradouro(txtCampo[8]->text(), true));
-        txtCampo[9]->setText(cep.Adress2());
-    } else {
-        QApplication::restoreOverrideCursor();
-        exibeModal(dlg);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (txtCampo[8]->text().isEmpty())
-            txtCampo[8]->setText(cep.Adress());
-        if (txtCampo[9]->text().isEmpty())
-            txtCampo[9]->setText(cep.Adress2());
-    }
-    const int cidade = dcbCidade->findText(cep.City());
-    if (cidade >= 0)
-        dcbCidade->setCurrentIndex(cidade);
-    txtCampo[7]->setText(cep.ZipPostal());
+    frmConCEP::buscaEndereco(this, txtCampo[7], txtCampo[8], txtCampo[9], dcbCidade, exibeModal);
 }

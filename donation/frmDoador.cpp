@@ -41,19 +41,6 @@ const QString ExtrasPesquisa = QStringLiteral(
     " DOADOR.MAE AS \"Nome da mãe\", DOADOR.PAI AS \"Nome do Pai\", CIDADE.NOME AS \"Naturalidade\", "
     "DOADOR.SEXO AS \"Sexo\" ");
 
-DataCombo *novoCombo(QWidget *pai, const QString &nome)
-{
-    auto *c = new DataCombo(pai);
-    c->setObjectName(nome);
-    return c;
-}
-
-QLineEdit *novaCaixa(QWidget *pai, const QString &nome)
-{
-    auto *c = new QLineEdit(pai);
-    c->setObjectName(nome);
-    return c;
-}
 
 /** The reception's formatting rule for a box of this window: the two
  *  windows number the social-name and e-mail boxes the other way round. */
@@ -73,12 +60,12 @@ frmDoador::frmDoador(QWidget *parent)
       chkCampo(new QCheckBox(QStringLiteral("Clube do doador"), this)),
       mskDataNascimento(CaixaMascarada::nova(this, QStringLiteral("mskDataNascimento"), CaixaMascarada::Data)),
       lblIniciais(new QLabel(this)),
-      dcbNaturalidade(novoCombo(this, QStringLiteral("dcbNaturalidade"))),
-      dcbProfissao(novoCombo(this, QStringLiteral("dcbProfissao"))),
-      dcbPais(novoCombo(this, QStringLiteral("dcbPais"))),
-      dcbCidade(novoCombo(this, QStringLiteral("dcbCidade"))),
-      txtCodigoNr(novaCaixa(this, QStringLiteral("txtCodigoNr"))),
-      txtCodigoAno(novaCaixa(this, QStringLiteral("txtCodigoAno"))),
+      dcbNaturalidade(novo<DataCombo>(this, QStringLiteral("dcbNaturalidade"))),
+      dcbProfissao(novo<DataCombo>(this, QStringLiteral("dcbProfissao"))),
+      dcbPais(novo<DataCombo>(this, QStringLiteral("dcbPais"))),
+      dcbCidade(novo<DataCombo>(this, QStringLiteral("dcbCidade"))),
+      txtCodigoNr(novo<QLineEdit>(this, QStringLiteral("txtCodigoNr"))),
+      txtCodigoAno(novo<QLineEdit>(this, QStringLiteral("txtCodigoAno"))),
       imgCampo(new QLabel(this)),
       cmdCEP(new QPushButton(QStringLiteral("..."), this)),
       datCidade(new SelectData(this)),
@@ -100,9 +87,9 @@ frmDoador::frmDoador(QWidget *parent)
 
     for (int i = 0; i < int(txtCampo.size()); ++i)
         if (i != 6)
-            txtCampo[size_t(i)] = novaCaixa(this, QStringLiteral("txtCampo(%1)").arg(i));
+            txtCampo[size_t(i)] = novo<QLineEdit>(this, QStringLiteral("txtCampo(%1)").arg(i));
     for (int i = 0; i < int(dcbCampo.size()); ++i)
-        dcbCampo[size_t(i)] = novoCombo(this, QStringLiteral("dcbCampo(%1)").arg(i));
+        dcbCampo[size_t(i)] = novo<DataCombo>(this, QStringLiteral("dcbCampo(%1)").arg(i));
     for (int i = 1; i < int(cmdRefresh.size()); ++i) {
         auto *b = new QPushButton(QStringLiteral("..."), this);
         b->setObjectName(QStringLiteral("cmdRefresh(%1)").arg(i));
@@ -396,11 +383,7 @@ void frmDoador::aoAtivar()
     DataCombo *combo = mAtualizaCombo == QLatin1String("Profissao") ? dcbProfissao
                        : mAtualizaCombo == QLatin1String("Cidade")  ? dcbCidade
                                                                     : dcbNaturalidade;
-    const QString texto = combo->currentText();
-    combo->ReFill();
-    const int i = combo->findText(texto);
-    if (i >= 0)
-        combo->setCurrentIndex(i);
+    combo->releMantendoTexto();
     mAtualizaCombo.clear();
 }
 

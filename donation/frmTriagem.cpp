@@ -6,6 +6,7 @@
 #include "controls/CEP.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
 #include "controls/frmConCEP.h"
@@ -77,14 +78,6 @@ const QString SqlPesquisa = QStringLiteral(
 
 constexpr qint32 Amarelo = 0xFFFF00;
 constexpr qint32 Branco = 0xFFFFFF;
-
-template <typename W>
-W *novo(QWidget *pai, const QString &nome)
-{
-    auto *w = new W(pai);
-    w->setObjectName(nome);
-    return w;
-}
 
 QLabel *visor(QWidget *pai, const QString &nome, bool negrito = false)
 {
@@ -747,10 +740,10 @@ int frmTriagem::VerificaRestricoes()
 {
     Sinais s;
     s.cdi = lblCDI->text();
-    s.peso = Numero(txtCampo[1]->text());
-    s.pulso = int(Numero(txtCampo[4]->text()));
+    s.peso = LeNumero(txtCampo[1]->text());
+    s.pulso = int(LeNumero(txtCampo[4]->text()));
     s.pressao = LePressao(txtCampo[5]->text());
-    s.temperatura = Numero(txtCampo[3]->text());
+    s.temperatura = LeNumero(txtCampo[3]->text());
     return Triagem::VerificaRestricoes(labFase->text(), dcbConclusao->currentText(),
                                        dcbCausaRejeicao->BoundText().toInt(), s, Elegibilidade::VerificaRestricao);
 }
@@ -877,7 +870,7 @@ void frmTriagem::Salvar()
     const bool recusa = dcbConclusao->currentText() == QStringLiteral("Não");
     // The donation's own numbers, not the shown texts.
     const QVariant idade = labIdade->text().isEmpty() ? QVariant() : QVariant(labIdade->text().toInt());
-    const int volume = VolumeColeta(Numero(txtCampo[1]->text()), dcbCampo[0]->currentText() == QLatin1String("Masculino"));
+    const int volume = VolumeColeta(LeNumero(txtCampo[1]->text()), dcbCampo[0]->currentText() == QLatin1String("Masculino"));
     QString erro;
     for (Binder *b : {&mBDoador, &mBDoacao}) {
         if (!b->grava(&erro)) {
@@ -1098,7 +1091,7 @@ void frmTriagem::mskDataNascimento_Change()
 
 void frmTriagem::calculaVolume()
 {
-    const int volume = VolumeColeta(Numero(txtCampo[1]->text()),
+    const int volume = VolumeColeta(LeNumero(txtCampo[1]->text()),
                                     dcbCampo[0]->currentText() == QLatin1String("Masculino"));
     if (volume <= 0) {
         lblColetaVolume->clear();

@@ -1,7 +1,8 @@
 #include "movements/frmEmpBolRecebida.h"
 #include "session/ConflitoGravacao.h"
 
-#include "controls/CodeBar128Nox.h"
+#include "production/EtiquetaNumero.h"
+
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
@@ -74,20 +75,6 @@ double volume(const QString &texto)
 QString mostraVolume(const QVariant &v)
 {
     return v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 12).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
-/** A bag label: eleven digits, not starting with 0, a year not after this
- *  one, and the check digit of the first ten last. */
-bool etiquetaValida(const QString &etiqueta)
-{
-    if (etiqueta.size() != 11 || etiqueta.front() == QLatin1Char('0'))
-        return false;
-    for (const QChar c : etiqueta)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    if (etiqueta.left(4).toInt() > QDate::currentDate().year())
-        return false;
-    return DigitoEtiqueta(etiqueta.left(10).toLongLong()) == etiqueta;
 }
 
 bool direito(const QString &letra)
@@ -320,7 +307,7 @@ bool frmEmpBolRecebida::ValidaDados()
     const int n = g->rows() - 1;
     for (int r = 1; r <= n; ++r) {
         const QString num = QString::number(r);
-        if (!etiquetaValida(g->TextMatrix(r, Etiqueta).trimmed()))
+        if (!EtiquetaNumero::EtiquetaValida(g->TextMatrix(r, Etiqueta).trimmed()))
             return linhaFalha(r, Etiqueta, QStringLiteral("Número Etiqueta Bolsa da bolsa ") + num + QStringLiteral(" é inválido!"));
         if (g->TextMatrix(r, Componente).toInt() <= 0)
             return linhaFalha(r, Componente,
@@ -670,18 +657,7 @@ void frmEmpBolRecebida::axgBolsa_KeyDown(int &KeyCode, int &Shift)
         g->setCol(coluna);
         return;
     }
-    const int linha = g->Row();
-    QList<QVariant> marcas;
-    for (int r = 0; r <= g->rows(); ++r)
-        marcas << g->RowBookmark(r);
-    const int antes = g->rows();
-    g->RemoveItem(linha);
-    if (g->rows() < antes) {
-        // The grid moves the cells up but not the bookmarks.
-        for (int r = linha; r <= g->rows(); ++r)
-            g->setRowBookmark(r, r + 1 < marcas.size() ? marcas.at(r + 1) : QVariant(0));
-        g->setRowBookmark(g->rows(), 0);
-    }
+    g->RemoveItemWithBookmark(g->Row());
 }
 
 void frmEmpBolRecebida::axgBolsa_GotFocus()

@@ -2,6 +2,8 @@
 
 #include "production/EtiquetaNumero.h"
 
+#include "controls/Funcoes.h"
+
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 
@@ -22,31 +24,6 @@ bool AfereseOuCelula(const QString &tipoBolsa)
     return QStringLiteral("Stem Cell, Plaquetaferese, Plasmaferese").contains(tipoBolsa);
 }
 
-double Numero(const QString &texto)
-{
-    const QString t = texto.trimmed();
-    QString lido;
-    int i = 0;
-    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
-        lido += t[i++];
-    bool ponto = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c.isDigit() && c.unicode() < 128) {
-            lido += c;
-        } else if (!ponto && (c == QLatin1Char('.') || c == QLatin1Char(','))) {
-            // The binder shows decimals with a comma: it reads as the point.
-            lido += QLatin1Char('.');
-            ponto = true;
-        } else {
-            break;
-        }
-    }
-    bool ok = false;
-    const double d = lido.toDouble(&ok);
-    return ok ? d : 0.0;
-}
-
 QString ValidaDados(const Campos &c, DbConnection &db)
 {
     if (c.causa > 0)
@@ -54,11 +31,11 @@ QString ValidaDados(const Campos &c, DbConnection &db)
     if (c.fase == Hematocrito) {
         if (c.hematocrito.trimmed().isEmpty() && c.hemoglobinaPre.trimmed().isEmpty())
             return QStringLiteral("Hematócrito ou Hemoglobina deve ser preenchido!");
-        if (Numero(c.hematocrito) > 100)
+        if (LeNumero(c.hematocrito) > 100)
             return QStringLiteral("Hematócrito com valor incorreto!");
         if (c.tipoBolsa == QLatin1String("Plaquetaferese") && c.plaquetaPre.trimmed().isEmpty())
             return QStringLiteral("Plaquetas deve ser preenchido!");
-    } else if (Numero(c.hematocrito) >= 100) {
+    } else if (LeNumero(c.hematocrito) >= 100) {
         return QStringLiteral("Hematócrito com valor incorreto!");
     }
     if (!c.quadroBolsa)
@@ -164,13 +141,13 @@ bool PedeDias(const QString &tempo, const QString &codigoSht)
 {
     if (tempo != QStringLiteral("Temporário"))
         return false;
-    const QString codigo = QString::number(qint64(Numero(codigoSht)));
+    const QString codigo = QString::number(qint64(LeNumero(codigoSht)));
     return !QStringLiteral(",2,3,4,5,6,9,98,101,102,").contains(QLatin1Char(',') + codigo + QLatin1Char(','));
 }
 
 QString TipagemNr(const QString &codigoSht)
 {
-    return qint64(Numero(codigoSht)) == 9 ? QStringLiteral("2 - Material insuficiente")
+    return qint64(LeNumero(codigoSht)) == 9 ? QStringLiteral("2 - Material insuficiente")
                                           : QStringLiteral("9 - Doação não realizada");
 }
 

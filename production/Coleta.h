@@ -27,10 +27,6 @@ int TipoBolsa(const QString &tipoBolsa);
 /** Whether the bag kind is a part of "Stem Cell, Plaquetaferese, Plasmaferese". */
 bool AfereseOuCelula(const QString &tipoBolsa);
 
-/** The leading number of a typed text (blanks skipped, a sign, digits with
- *  one decimal point or comma); 0 without digits. */
-double Numero(const QString &texto);
-
 /** What the field check reads from the window. */
 struct Campos
 {

@@ -7,6 +7,7 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/frmListagem.h"
@@ -65,27 +66,6 @@ QString sqlInsumo(int i)
            + QLatin1String(TabelasInsumo[i]);
 }
 
-template <typename T> T *novo(QWidget *pai, const QString &nome)
-{
-    auto *w = new T(pai);
-    w->setObjectName(nome);
-    return w;
-}
-
-QLabel *rotulo(QWidget *pai, const QString &nome, const QString &texto = {})
-{
-    auto *l = new QLabel(texto, pai);
-    l->setObjectName(nome);
-    return l;
-}
-
-QGroupBox *quadro(QWidget *pai, const QString &nome, const QString &titulo)
-{
-    auto *g = new QGroupBox(titulo, pai);
-    g->setObjectName(nome);
-    return g;
-}
-
 QString texto(const RecordsetPtr &rs, const char *campo)
 {
     if (!rs || rs->Eof())
@@ -100,16 +80,16 @@ QString texto(const RecordsetPtr &rs, const char *campo)
 
 frmColeta::frmColeta(QWidget *parent)
     : DataWindow(parent),
-      lblFase(rotulo(this, QStringLiteral("lblFase"), Coleta::SemDoacao)),
-      nrTriagem(rotulo(this, QStringLiteral("nrTriagem"))),
-      lblCategoria(rotulo(this, QStringLiteral("lblCategoria"))),
-      lblColetaVolume(rotulo(this, QStringLiteral("lblColetaVolume"))),
-      lblColetaPeso(rotulo(this, QStringLiteral("lblColetaPeso"))),
-      Label17(rotulo(this, QStringLiteral("Label17"))),
-      Label18(rotulo(this, QStringLiteral("Label18"))),
+      lblFase(novo<QLabel>(this, QStringLiteral("lblFase"), Coleta::SemDoacao)),
+      nrTriagem(novo<QLabel>(this, QStringLiteral("nrTriagem"))),
+      lblCategoria(novo<QLabel>(this, QStringLiteral("lblCategoria"))),
+      lblColetaVolume(novo<QLabel>(this, QStringLiteral("lblColetaVolume"))),
+      lblColetaPeso(novo<QLabel>(this, QStringLiteral("lblColetaPeso"))),
+      Label17(novo<QLabel>(this, QStringLiteral("Label17"))),
+      Label18(novo<QLabel>(this, QStringLiteral("Label18"))),
       txtCodigoNr(novo<QLineEdit>(this, QStringLiteral("txtCodigoNr"))),
       txtCodigoAno(novo<QLineEdit>(this, QStringLiteral("txtCodigoAno"))),
-      imgFoto(rotulo(this, QStringLiteral("imgFoto"))),
+      imgFoto(novo<QLabel>(this, QStringLiteral("imgFoto"))),
       txtHematocrito(novo<QLineEdit>(this, QStringLiteral("txtHematocrito"))),
       txtPosicao(novo<QLineEdit>(this, QStringLiteral("txtPosicao"))),
       txtFabricanteCodigo(novo<QLineEdit>(this, QStringLiteral("txtFabricanteCodigo"))),
@@ -119,18 +99,18 @@ frmColeta::frmColeta(QWidget *parent)
       dcbReacaoAdversa(novo<DataCombo>(this, QStringLiteral("dcbReacaoAdversa"))),
       dcbCausaRejeicao(novo<DataCombo>(this, QStringLiteral("dcbCausaRejeicao"))),
       dcbEnviarCarteira(novo<DataCombo>(this, QStringLiteral("dcbEnviarCarteira"))),
-      fraDoador(quadro(this, QStringLiteral("fraDoador"), QStringLiteral("Doador"))),
-      fraEntrevista(quadro(this, QStringLiteral("fraEntrevista"), QStringLiteral("Entrevista"))),
-      fraColeta(quadro(this, QStringLiteral("fraColeta"), QStringLiteral("Informações da Coleta"))),
-      fraHematocrito(quadro(this, QStringLiteral("fraHematocrito"), QStringLiteral("Atendimento hematócrito"))),
+      fraDoador(novo<QGroupBox>(this, QStringLiteral("fraDoador"), QStringLiteral("Doador"))),
+      fraEntrevista(novo<QGroupBox>(this, QStringLiteral("fraEntrevista"), QStringLiteral("Entrevista"))),
+      fraColeta(novo<QGroupBox>(this, QStringLiteral("fraColeta"), QStringLiteral("Informações da Coleta"))),
+      fraHematocrito(novo<QGroupBox>(this, QStringLiteral("fraHematocrito"), QStringLiteral("Atendimento hematócrito"))),
       sstAferese(novo<QTabWidget>(this, QStringLiteral("sstAferese"))),
       fraPreAferese(novo<QWidget>(this, QStringLiteral("fraPreAferese"))),
       fraPosAferese(novo<QWidget>(this, QStringLiteral("fraPosAferese"))),
-      fraBolsaColeta(quadro(this, QStringLiteral("fraBolsaColeta"), QStringLiteral("Informações da Bolsa"))),
-      fraAntCoagulante(quadro(this, QStringLiteral("fraAntCoagulante"), Coleta::Insumos[0])),
-      fraSolFisiologica(quadro(this, QStringLiteral("fraSolFisiologica"), Coleta::Insumos[1])),
-      fraAgulha(quadro(this, QStringLiteral("fraAgulha"), Coleta::Insumos[2])),
-      fraConclusao(quadro(this, QStringLiteral("fraConclusao"), QStringLiteral("Conclusão da Coleta"))),
+      fraBolsaColeta(novo<QGroupBox>(this, QStringLiteral("fraBolsaColeta"), QStringLiteral("Informações da Bolsa"))),
+      fraAntCoagulante(novo<QGroupBox>(this, QStringLiteral("fraAntCoagulante"), Coleta::Insumos[0])),
+      fraSolFisiologica(novo<QGroupBox>(this, QStringLiteral("fraSolFisiologica"), Coleta::Insumos[1])),
+      fraAgulha(novo<QGroupBox>(this, QStringLiteral("fraAgulha"), Coleta::Insumos[2])),
+      fraConclusao(novo<QGroupBox>(this, QStringLiteral("fraConclusao"), QStringLiteral("Conclusão da Coleta"))),
       datBolsa(new SelectData(this)),
       selBraco(new SelectList(this)),
       datIntercorrencia(new SelectData(this)),
@@ -146,9 +126,9 @@ frmColeta::frmColeta(QWidget *parent)
                     DocCommand::Imprimir, DocCommand::ConsultarHistorico});
 
     for (int i = 0; i < int(labDoacao.size()); ++i)
-        labDoacao[size_t(i)] = rotulo(this, QStringLiteral("labDoacao(%1)").arg(i));
+        labDoacao[size_t(i)] = novo<QLabel>(this, QStringLiteral("labDoacao(%1)").arg(i));
     for (int i = 0; i < int(labDoador.size()); ++i)
-        labDoador[size_t(i)] = rotulo(this, QStringLiteral("labDoador(%1)").arg(i));
+        labDoador[size_t(i)] = novo<QLabel>(this, QStringLiteral("labDoador(%1)").arg(i));
     for (int i = 0; i < int(txtCampo.size()); ++i)
         txtCampo[size_t(i)] = novo<QLineEdit>(this, QStringLiteral("txtCampo(%1)").arg(i));
     for (int i = 0; i < int(dcbCampo.size()); ++i)
@@ -157,12 +137,12 @@ frmColeta::frmColeta(QWidget *parent)
         txtHemoglobina[size_t(i)] = novo<QLineEdit>(this, QStringLiteral("txtHemoglobina(%1)").arg(i));
         txtPlaqueta[size_t(i)] = novo<QLineEdit>(this, QStringLiteral("txtPlaqueta(%1)").arg(i));
         txtLeucocitos[size_t(i)] = novo<QLineEdit>(this, QStringLiteral("txtLeucocitos(%1)").arg(i));
-        fraSC[size_t(i)] = quadro(this, QStringLiteral("fraSC(%1)").arg(i), QStringLiteral("Leucócitos"));
+        fraSC[size_t(i)] = novo<QGroupBox>(this, QStringLiteral("fraSC(%1)").arg(i), QStringLiteral("Leucócitos"));
     }
     for (int i = 0; i < 3; ++i) {
         txtComFabricante[size_t(i)] = novo<QLineEdit>(this, QStringLiteral("txtComFabricante(%1)").arg(i));
         txtComLote[size_t(i)] = novo<QLineEdit>(this, QStringLiteral("txtComLote(%1)").arg(i));
-        labComTexto[size_t(i)] = rotulo(this, QStringLiteral("labComTexto(%1)").arg(i), Coleta::Insumos[i]);
+        labComTexto[size_t(i)] = novo<QLabel>(this, QStringLiteral("labComTexto(%1)").arg(i), Coleta::Insumos[i]);
         datComplemento[size_t(i)] = new SelectData(this);
     }
     cmdGerarEtiqueta->setObjectName(QStringLiteral("cmdGerarEtiqueta"));
@@ -577,7 +557,7 @@ bool frmColeta::VerificaRestricoes()
     for (const auto &[caixa, regra] : regras) {
         if (hit > 0 || caixa->text().trimmed().isEmpty())
             continue;
-        hit = Elegibilidade::VerificaRestricao(prefixo + QLatin1String(regra), Coleta::Numero(caixa->text()));
+        hit = Elegibilidade::VerificaRestricao(prefixo + QLatin1String(regra), LeNumero(caixa->text()));
         // A rule that cannot be read has told so: the donor is not let through unchecked.
         if (hit < 0)
             return false;
@@ -676,7 +656,7 @@ void frmColeta::Salvar()
 
     const bool causa = dcbCausaRejeicao->BoundText().toInt() > 0;
     const bool valores =
-        Coleta::Numero(txtHematocrito->text()) > 0 || Coleta::Numero(txtHemoglobina[0]->text()) > 0;
+        LeNumero(txtHematocrito->text()) > 0 || LeNumero(txtHemoglobina[0]->text()) > 0;
     const QString novaFase = Coleta::NovaFase(causa, valores, !txtCampo[1]->text().trimmed().isEmpty(), tipoBolsa());
     const int historico = novaFase != faseAntes ? 8 : 1;
 
@@ -848,7 +828,7 @@ int frmColeta::CausaIntercorrencia()
     if (!pedeTexto(this, QStringLiteral("Intercorrência da Doação"), prompt, &dias))
         dias.clear();
     txtCampo[6]->setText(dias);
-    return Coleta::Numero(dias) > 0 ? resultado : -1;
+    return LeNumero(dias) > 0 ? resultado : -1;
 }
 
 void frmColeta::dcbIntercorrencia_Change()

@@ -1,6 +1,7 @@
 #include "registers/frmCauRejeicao.h"
 
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/SelectData.h"
 
 #include <QCheckBox>
@@ -25,16 +26,6 @@ RegisterWindow::Definicao definicao()
     d.fixos = {0};
     return d;
 }
-
-DataCombo *listaDeValores(QWidget *janela, SelectList *fonte, const QString &nome, const QString &lista)
-{
-    auto *combo = new DataCombo(janela);
-    combo->setObjectName(nome);
-    combo->setRowSource(fonte, lista);
-    combo->setListField(QStringLiteral("LISTVALUE"));
-    combo->setBoundColumn(QStringLiteral("BOUNDVALUE"));
-    return combo;
-}
 } // namespace
 
 frmCauRejeicao::frmCauRejeicao(QWidget *parent)
@@ -48,8 +39,10 @@ frmCauRejeicao::frmCauRejeicao(QWidget *parent)
 
     QLineEdit *descricao = criaCampo(1, QStringLiteral("DESCRICAO"));
     QLineEdit *codigo = criaCampo(0, QStringLiteral("CODIGO_SHT"), RegraTexto::Nenhuma, true);
-    dbcTempo = listaDeValores(this, selTempo, QStringLiteral("dbcTempo"), QStringLiteral("CAUSA_REJEICAO_TEMPO"));
-    dbcGrupo = listaDeValores(this, selGrupo, QStringLiteral("dbcGrupo"), QStringLiteral("CAUSA_REJEICAO_GRUPO"));
+    dbcTempo = nomeia(new DataCombo(this), QStringLiteral("dbcTempo"));
+    dbcTempo->setListaDeValores(selTempo, QStringLiteral("CAUSA_REJEICAO_TEMPO"));
+    dbcGrupo = nomeia(new DataCombo(this), QStringLiteral("dbcGrupo"));
+    dbcGrupo->setListaDeValores(selGrupo, QStringLiteral("CAUSA_REJEICAO_GRUPO"));
     chkCampo = new QCheckBox(QStringLiteral("Individualiza em relatório estatístico"), this);
     chkCampo->setObjectName(QStringLiteral("chkCampo"));
     liga(dbcTempo, QStringLiteral("TEMPO"));

@@ -76,9 +76,7 @@ frmComSanguineo::frmComSanguineo(QWidget *parent)
 
     dcbConclusao = new DataCombo(this);
     dcbConclusao->setObjectName(QStringLiteral("dcbConclusao"));
-    dcbConclusao->setRowSource(selCompatibilidade, QStringLiteral("SIM_NAO"));
-    dcbConclusao->setListField(QStringLiteral("LISTVALUE"));
-    dcbConclusao->setBoundColumn(QStringLiteral("BOUNDVALUE"));
+    dcbConclusao->setListaDeValores(selCompatibilidade, QStringLiteral("SIM_NAO"));
     liga(dcbConclusao, QStringLiteral("COMPATIBILIDADE_RECEPTOR"));
     poe(dcbConclusao, QStringLiteral("Testar Compatibilidade"), 3, 2);
 
@@ -308,18 +306,7 @@ void frmComSanguineo::axgCompatibilidade_KeyDown(int &KeyCode, int &Shift)
         g->setCol(coluna);
         return;
     }
-    const int linha = g->Row();
-    QList<QVariant> marcas;
-    for (int r = 0; r <= g->rows(); ++r)
-        marcas << g->RowBookmark(r);
-    const int antes = g->rows();
-    g->RemoveItem(linha);
-    if (g->rows() < antes) {
-        // The grid moves the cells up but not the bookmarks.
-        for (int r = linha; r <= g->rows(); ++r)
-            g->setRowBookmark(r, r + 1 < marcas.size() ? marcas.at(r + 1) : QVariant(0));
-        g->setRowBookmark(g->rows(), 0);
-    }
+    g->RemoveItemWithBookmark(g->Row());
     g->SetFocus();
     g->setRow(1);
     g->setCol(1);

@@ -28,9 +28,7 @@ frmConvenio::frmConvenio(QWidget *parent)
     selVinculoPaciente->setObjectName(QStringLiteral("selVinculoPaciente"));
     selVinculoPaciente->setConexao(conexao());
     DataCombo1->setObjectName(QStringLiteral("DataCombo1"));
-    DataCombo1->setRowSource(selVinculoPaciente, QStringLiteral("VINCULO_PACIENTE"));
-    DataCombo1->setListField(QStringLiteral("LISTVALUE"));
-    DataCombo1->setBoundColumn(QStringLiteral("BOUNDVALUE"));
+    DataCombo1->setListaDeValores(selVinculoPaciente, QStringLiteral("VINCULO_PACIENTE"));
     liga(DataCombo1, QStringLiteral("CODIGO_SHT"));
     poe(DataCombo1, QStringLiteral("Código SHT"), 0, 0);
     poe(criaCampo(1, QStringLiteral("DESCRICAO"), RegraTexto::Maiusculas), QStringLiteral("Descrição"), 0, 1);

@@ -50,9 +50,7 @@ frmExame::frmExame(QWidget *parent)
     poe(criaCampo(0, QStringLiteral("DESCRICAO")), QStringLiteral("Descrição"), 0, 1, 2);
     dcbConclusao = new DataCombo(this);
     dcbConclusao->setObjectName(QStringLiteral("dcbConclusao"));
-    dcbConclusao->setRowSource(selResultadoPadrao, QStringLiteral("RESULTADOS"));
-    dcbConclusao->setListField(QStringLiteral("LISTVALUE"));
-    dcbConclusao->setBoundColumn(QStringLiteral("BOUNDVALUE"));
+    dcbConclusao->setListaDeValores(selResultadoPadrao, QStringLiteral("RESULTADOS"));
     liga(dcbConclusao, QStringLiteral("RESULTADO_PADRAO"));
     poe(dcbConclusao, QStringLiteral("Resultado Padrão"), 1, 0);
     const char *const flags[3][2] = {

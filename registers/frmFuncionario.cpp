@@ -64,9 +64,7 @@ frmFuncionario::frmFuncionario(QWidget *parent)
     poe(mskCampo, QStringLiteral("Número"), 1, 0);
     dcbSituacao = new DataCombo(this);
     dcbSituacao->setObjectName(QStringLiteral("dcbSituacao"));
-    dcbSituacao->setRowSource(selSituacao, QStringLiteral("SITUACAO"));
-    dcbSituacao->setListField(QStringLiteral("LISTVALUE"));
-    dcbSituacao->setBoundColumn(QStringLiteral("BOUNDVALUE"));
+    dcbSituacao->setListaDeValores(selSituacao, QStringLiteral("SITUACAO"));
     liga(dcbSituacao, QStringLiteral("SITUACAO"));
     poe(dcbSituacao, QStringLiteral("Situação"), 1, 1);
     imgCampo = new QLabel(this);

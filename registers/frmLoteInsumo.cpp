@@ -105,9 +105,7 @@ frmLoteInsumo::frmLoteInsumo(Tipo tipo, QWidget *parent)
         selTipoBolsa->Refresh();
         dbcCampo = new DataCombo(this);
         dbcCampo->setObjectName(QStringLiteral("dbcCampo"));
-        dbcCampo->setRowSource(selTipoBolsa, QStringLiteral("TIPO_BOLSA"));
-        dbcCampo->setListField(QStringLiteral("LISTVALUE"));
-        dbcCampo->setBoundColumn(QStringLiteral("BOUNDVALUE"));
+        dbcCampo->setListaDeValores(selTipoBolsa, QStringLiteral("TIPO_BOLSA"));
         liga(dbcCampo, QStringLiteral("TIPO"));
         poe(dbcCampo, QStringLiteral("Tipo"), 2, 0);
         poe(criaCampo(3, QStringLiteral("ANTI_COAGULANTE")), QStringLiteral("Anti-Coagulante"), 2, 1);
@@ -123,9 +121,7 @@ frmLoteInsumo::frmLoteInsumo(Tipo tipo, QWidget *parent)
         auto *vl = new QVBoxLayout(quadro);
         dlSituacao = new DataList(quadro);
         dlSituacao->setObjectName(QStringLiteral("dlSituacao"));
-        dlSituacao->setRowSource(selSituacao, QStringLiteral("SITUACAO"));
-        dlSituacao->setListField(QStringLiteral("LISTVALUE"));
-        dlSituacao->setBoundColumn(QStringLiteral("BOUNDVALUE"));
+        dlSituacao->setListaDeValores(selSituacao, QStringLiteral("SITUACAO"));
         vl->addWidget(dlSituacao);
         liga(dlSituacao, QStringLiteral("SITUACAO"));
         grade()->addWidget(quadro, 6, 0, 1, 3);

@@ -31,9 +31,7 @@ frmReacaoAdversa::frmReacaoAdversa(QWidget *parent)
     selReacaoVagal->setObjectName(QStringLiteral("selReacaoVagal"));
     selReacaoVagal->setConexao(conexao());
     dcbReacaoVagal->setObjectName(QStringLiteral("dcbReacaoVagal"));
-    dcbReacaoVagal->setRowSource(selReacaoVagal, QStringLiteral("SIM_NAO"));
-    dcbReacaoVagal->setListField(QStringLiteral("LISTVALUE"));
-    dcbReacaoVagal->setBoundColumn(QStringLiteral("BOUNDVALUE"));
+    dcbReacaoVagal->setListaDeValores(selReacaoVagal, QStringLiteral("SIM_NAO"));
     liga(dcbReacaoVagal, QStringLiteral("VAGAL"));
 
     poe(criaCampo(0, QStringLiteral("DESCRICAO")), QStringLiteral("Descrição"), 0, 0);

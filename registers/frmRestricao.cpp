@@ -54,9 +54,7 @@ frmRestricao::frmRestricao(QWidget *parent)
 
     dacCampo[1] = new DataCombo(this);
     dacCampo[1]->setObjectName(QStringLiteral("dacCampo_1"));
-    dacCampo[1]->setRowSource(selCondicao, QStringLiteral("CONDICAO"));
-    dacCampo[1]->setListField(QStringLiteral("LISTVALUE"));
-    dacCampo[1]->setBoundColumn(QStringLiteral("BOUNDVALUE"));
+    dacCampo[1]->setListaDeValores(selCondicao, QStringLiteral("CONDICAO"));
     liga(dacCampo[1], QStringLiteral("CONDICAO"));
     poe(dacCampo[1], QStringLiteral("Condição"), 0, 1);
 

@@ -1,6 +1,7 @@
 #include "registers/frmTipSanguineo.h"
 
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/SelectData.h"
 #include "platform/db/DbConnection.h"
 
@@ -28,16 +29,6 @@ RegisterWindow::Definicao definicaoTipo()
     return d;
 }
 
-DataCombo *comboDaLista(SelectList *fonte, const QString &lista, QWidget *dono, const QString &nome)
-{
-    auto *combo = new DataCombo(dono);
-    combo->setObjectName(nome);
-    combo->setRowSource(fonte, lista);
-    combo->setListField(QStringLiteral("LISTVALUE"));
-    combo->setBoundColumn(QStringLiteral("BOUNDVALUE"));
-    return combo;
-}
-
 } // namespace
 
 frmTipSanguineo::frmTipSanguineo(QWidget *parent)
@@ -54,10 +45,12 @@ frmTipSanguineo::frmTipSanguineo(QWidget *parent)
     selGrupo->Refresh();
 
     poe(criaCampo(0, QStringLiteral("CODIGO_SHT")), QStringLiteral("Código"), 0, 0);
-    dbcCampo[0] = comboDaLista(selGrupo, QStringLiteral("TIPO_SANGUINEO"), this, QStringLiteral("dbcCampo_0"));
+    dbcCampo[0] = nomeia(new DataCombo(this), QStringLiteral("dbcCampo_0"));
+    dbcCampo[0]->setListaDeValores(selGrupo, QStringLiteral("TIPO_SANGUINEO"));
     liga(dbcCampo[0], QStringLiteral("GRUPO"));
     poe(dbcCampo[0], QStringLiteral("Grupo"), 0, 1);
-    dbcCampo[1] = comboDaLista(selfatorRH, QStringLiteral("FATOR_RH"), this, QStringLiteral("dbcCampo_1"));
+    dbcCampo[1] = nomeia(new DataCombo(this), QStringLiteral("dbcCampo_1"));
+    dbcCampo[1]->setListaDeValores(selfatorRH, QStringLiteral("FATOR_RH"));
     liga(dbcCampo[1], QStringLiteral("FATOR_RH"));
     poe(dbcCampo[1], QStringLiteral("Fator RH"), 0, 2);
     txtCompatibilidade = new QPlainTextEdit(this);

@@ -4,6 +4,7 @@
 #include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
@@ -73,45 +74,30 @@ int numero(const QVariant &v)
     return v.isNull() ? 0 : v.toInt();
 }
 
-template <typename T>
-T *novo(QWidget *pai, const QString &nome)
-{
-    auto *w = new T(pai);
-    w->setObjectName(nome);
-    return w;
-}
-
-QLabel *rotulo(QWidget *pai, const QString &nome, const QString &texto = {})
-{
-    auto *l = new QLabel(texto, pai);
-    l->setObjectName(nome);
-    return l;
-}
-
 } // namespace
 
 frmSorResultado::frmSorResultado(QWidget *parent)
     : DataWindow(parent),
-      lblNumero(rotulo(this, QStringLiteral("lblNumero"))),
+      lblNumero(novo<QLabel>(this, QStringLiteral("lblNumero"))),
       mskDataDoacao(CaixaMascarada::nova(this, QStringLiteral("mskDataDoacao"), CaixaMascarada::Data)),
-      Label16(rotulo(this, QStringLiteral("Label16"))),
+      Label16(novo<QLabel>(this, QStringLiteral("Label16"))),
       txtCodigoNr(novo<QLineEdit>(this, QStringLiteral("txtCodigoNr"))),
       txtCodigoAno(novo<QLineEdit>(this, QStringLiteral("txtCodigoAno"))),
-      labEtiquetaBolsa(rotulo(this, QStringLiteral("labEtiquetaBolsa"))),
-      lblFase(rotulo(this, QStringLiteral("lblFase"), FaseVazia)),
+      labEtiquetaBolsa(novo<QLabel>(this, QStringLiteral("labEtiquetaBolsa"))),
+      lblFase(novo<QLabel>(this, QStringLiteral("lblFase"), FaseVazia)),
       fraSorologia(novo<QGroupBox>(this, QStringLiteral("fraSorologia"))),
       dcbGrupoSanguineo(novo<DataCombo>(fraSorologia, QStringLiteral("dcbGrupoSanguineo"))),
-      lblMotivoTipagem(rotulo(fraSorologia, QStringLiteral("lblMotivoTipagem"), QStringLiteral("Motivo NR Tipagem"))),
+      lblMotivoTipagem(novo<QLabel>(fraSorologia, QStringLiteral("lblMotivoTipagem"), QStringLiteral("Motivo NR Tipagem"))),
       dcbMotivoTipagem(novo<DataCombo>(fraSorologia, QStringLiteral("dcbMotivoTipagem"))),
       axgResultados(novo<axgrid>(fraSorologia, QStringLiteral("axgResultados"))),
       dcbCausaRejeicao(novo<DataCombo>(fraSorologia, QStringLiteral("dcbCausaRejeicao"))),
-      lblCampo19(rotulo(fraSorologia, QStringLiteral("lblCampo(19)"), QStringLiteral("Dias"))),
+      lblCampo19(novo<QLabel>(fraSorologia, QStringLiteral("lblCampo(19)"), QStringLiteral("Dias"))),
       dbcCampo1(novo<DataCombo>(fraSorologia, QStringLiteral("dbcCampo(1)"))),
       dcbDigitador(novo<DataCombo>(this, QStringLiteral("dcbDigitador"))),
       dcbSorologiaConferente(novo<DataCombo>(this, QStringLiteral("dcbSorologiaConferente"))),
       dcbSorologiaConferente2(novo<DataCombo>(this, QStringLiteral("dcbSorologiaConferente2"))),
-      Label14(rotulo(this, QStringLiteral("Label14"))),
-      Label13(rotulo(this, QStringLiteral("Label13"))),
+      Label14(novo<QLabel>(this, QStringLiteral("Label14"))),
+      Label13(novo<QLabel>(this, QStringLiteral("Label13"))),
       cmdConferir(new QPushButton(QStringLiteral("Registrar conferência dos dados"), this)),
       cmdReConferir(new QPushButton(QStringLiteral("Enviar dados para o SHT WEB"), this)),
       cmdLiberaGravacao(new QPushButton(QStringLiteral("Liberar gravação"), this)),

@@ -10,7 +10,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "session/SenhaUsuario.h"
-#include "tests/admin/tst_frmSenha_apoio.h"
+#include "tests/support/Piloto.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 

@@ -150,12 +150,8 @@ void tst_Janelas::initTestCase()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mConfig.path());
     // The run command's demo blood bank, so that lists hold what a user's do.
     QVERIFY(mDir.isValid());
-    TestEnv::copyAllDatabases(mDir.path());
-    QString saida;
-    const QString gerador = qEnvironmentVariable("ZELBO_BINARY_DIR") + QStringLiteral("/tools/zelbo-demo");
-    QVERIFY2(TestEnv::run(gerador, {QStringLiteral("--demo"), mDir.filePath(QStringLiteral("Zelbo.fdb"))}, &saida)
-                 == 0,
-             qPrintable(saida));
+    const QString falha = TestEnv::demoDatabases(mDir.path(), false);
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
     mCon = std::make_unique<Conexao>();
     mCon->setParSist(BaseDeTeste::parDoIni(TestEnv::writeIni(mDir.path(), mDir.path())));
     QVERIFY(mCon->Abrir(QStringLiteral("Prod")));

@@ -10,6 +10,7 @@
 #include "controls/DataSource.h"
 #include "controls/DataCombo.h"
 #include "platform/IniFile.h"
+#include "tests/support/Piloto.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
@@ -25,33 +26,6 @@
 #include <functional>
 
 namespace {
-
-/** Answers the modal windows that open while a call runs: each one found is
- *  handed to the next step, in order. */
-class Piloto : public QObject
-{
-public:
-    using Passo = std::function<void(QWidget *modal)>;
-
-    explicit Piloto(QList<Passo> passos) : mPassos(std::move(passos))
-    {
-        mTimer.setInterval(10);
-        QObject::connect(&mTimer, &QTimer::timeout, this, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || modal == mUltimo || mPassos.isEmpty())
-                return;
-            mUltimo = modal;
-            mPassos.takeFirst()(modal);
-        });
-        mTimer.start();
-    }
-    int restantes() const { return int(mPassos.size()); }
-
-private:
-    QList<Passo> mPassos;
-    QPointer<QWidget> mUltimo;
-    QTimer mTimer;
-};
 
 /** A login attempt typed into the window, followed by OK. */
 void tenta(frmLogin *login, const QString &usuario, const QString &senha, int unidade = 1)

@@ -11,6 +11,10 @@ class tst_Funcoes : public QObject
 private slots:
     void soNumeros_data();
     void soNumeros();
+    void soDigitos_data();
+    void soDigitos();
+    void leNumero_data();
+    void leNumero();
     void digitoEtiqueta_data();
     void digitoEtiqueta();
     void etiquetaDigitada_data();
@@ -48,6 +52,51 @@ void tst_Funcoes::soNumeros()
     QFETCH(QString, texto);
     QFETCH(QString, esperado);
     QCOMPARE(SoNumeros(texto), esperado);
+}
+
+void tst_Funcoes::soDigitos_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("esperado");
+    QTest::newRow("dígitos") << "0123456789" << true;
+    QTest::newRow("vazio") << "" << false;
+    QTest::newRow("brancos em volta") << " 12 " << false;
+    QTest::newRow("sinal") << "-12" << false;
+    QTest::newRow("pontuado") << "1.2" << false;
+    QTest::newRow("dígitos não ASCII") << "١٢3" << false;
+}
+
+void tst_Funcoes::soDigitos()
+{
+    QFETCH(QString, texto);
+    QFETCH(bool, esperado);
+    QCOMPARE(SoDigitos(texto), esperado);
+}
+
+// Rule limits, weights, pressures and cell counts are all read this way.
+void tst_Funcoes::leNumero_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<double>("numero");
+    QTest::newRow("ponto") << "37.5" << 37.5;
+    QTest::newRow("vírgula") << "37,5" << 37.5;
+    QTest::newRow("texto depois") << "50kg" << 50.0;
+    QTest::newRow("brancos e unidade") << " 13,5 g" << 13.5;
+    QTest::newRow("sem dígitos") << "abc" << 0.0;
+    QTest::newRow("vazio") << "" << 0.0;
+    QTest::newRow("sinal negativo") << "-2" << -2.0;
+    QTest::newRow("sinal positivo") << "+7" << 7.0;
+    QTest::newRow("só o sinal") << "-" << 0.0;
+    QTest::newRow("segunda marca para") << "1,5.25" << 1.5;
+    QTest::newRow("marca no começo") << ",5" << 0.5;
+    QTest::newRow("dígitos não ASCII param") << "12١" << 12.0;
+}
+
+void tst_Funcoes::leNumero()
+{
+    QFETCH(QString, texto);
+    QFETCH(double, numero);
+    QCOMPARE(LeNumero(texto), numero);
 }
 
 void tst_Funcoes::digitoEtiqueta_data()

@@ -329,6 +329,49 @@ private slots:
         QCOMPARE(combo.BoundText().toString(), combo.itemText(1));
     }
 
+    // Back from a quick addition the reception windows read the list again
+    // and keep the entry shown, found by its text among the new rows.
+    void reReadKeepsTheTextShown()
+    {
+        SelectData source;
+        source.setConexao(&mDb);
+        DataCombo combo;
+        combo.setRowSource(&source, QStringLiteral("PROFISSAO"));
+        combo.setBoundText(901);
+        QCOMPARE(combo.currentText(), QStringLiteral("Pedreiro"));
+        const int antes = combo.count();
+        QVERIFY(mDb.Execute(QStringLiteral("INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (903, 'Aaa Pintor')")));
+        combo.releMantendoTexto();
+        QCOMPARE(combo.count(), antes + 1);
+        QCOMPARE(combo.currentText(), QStringLiteral("Pedreiro"));
+        QVERIFY(mDb.Execute(QStringLiteral("DELETE FROM PROFISSAO WHERE CODIGO=903")));
+        QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+    }
+
+    // The registers' value-list boxes, combo and list, in one call.
+    void valueListInOneCall()
+    {
+        SelectList source;
+        source.setConexao(&mDb);
+        DataCombo combo;
+        combo.setListaDeValores(&source, QStringLiteral("SEXO"));
+        DataList list;
+        list.setListaDeValores(&source, QStringLiteral("SEXO"));
+        QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+        QVERIFY(combo.count() >= 2);
+        QCOMPARE(list.model()->rowCount(), combo.count());
+        QCOMPARE(combo.ListField(), QStringLiteral("LISTVALUE"));
+        QCOMPARE(combo.BoundColumn(), QStringLiteral("BOUNDVALUE"));
+        // The text shown is the value stored, both ways.
+        combo.setBoundText(combo.itemText(1));
+        QCOMPARE(combo.currentIndex(), 1);
+        QCOMPARE(combo.BoundText().toString(), combo.itemText(1));
+        combo.setCurrentIndex(0);
+        emit combo.activated(0);
+        QCOMPARE(combo.BoundText().toString(), combo.itemText(0));
+        QCOMPARE(list.listModel()->boundAt(1).toString(), combo.itemText(1));
+    }
+
     void failingQueryShowsMemberAndSqlThenRecovers()
     {
         QWidget host;

@@ -37,6 +37,7 @@ private slots:
     void autoNewRowAddItem();
     void removeItemKeepsBookmarksInPlace();
     void removeItemCancelAndEmpty();
+    void removeItemWithBookmark();
     void clearRemovesRowsOnly();
     void textMatrixLookup();
     void cellFormatsTakeColumnFirst();
@@ -270,6 +271,48 @@ void tst_axgrid::removeItemKeepsBookmarksInPlace()
     g.RemoveItem(2);
     QCOMPARE(g.rows(), 1);
     QCOMPARE(g.TextMatrix(1, 1), QStringLiteral("r3"));
+}
+
+// The windows' grids name a saved record by the row bookmark: a row taken out
+// leaves each row below with its own record.
+void tst_axgrid::removeItemWithBookmark()
+{
+    axgrid g;
+    axgridRecorder rec;
+    g.AutoSetup(0, 1, true, true, QStringLiteral("A"));
+    for (int i = 1; i <= 4; ++i) {
+        g.AddItem(QStringLiteral("r%1").arg(i));
+        g.setRowBookmark(i, 10 + i);
+    }
+    rec.attach(&g);
+    QVERIFY(g.RemoveItemWithBookmark(2));
+    QCOMPARE(rec.log, (QStringList{"BeforeDeleteRow(2)", "AfterDeleteRow(2)"}));
+    QCOMPARE(g.rows(), 3);
+    for (int r = 1; r <= 3; ++r)
+        QCOMPARE(g.RowBookmark(r).toInt(), 10 + QStringView(g.TextMatrix(r, 1)).mid(1).toInt());
+
+    // Refused: nothing moves.
+    rec.onBeforeDeleteRow = [](int &, bool &cancel) { cancel = true; };
+    QVERIFY(!g.RemoveItemWithBookmark(1));
+    QCOMPARE(g.rows(), 3);
+    QCOMPARE(g.RowBookmark(1).toInt(), 11);
+    QCOMPARE(g.RowBookmark(2).toInt(), 13);
+
+    // The row a handler names is the one that goes, with its bookmark.
+    rec.onBeforeDeleteRow = [](int &row, bool &) { row = 1; };
+    QVERIFY(g.RemoveItemWithBookmark(3));
+    QCOMPARE(g.rows(), 2);
+    QCOMPARE(g.TextMatrix(1, 1), QStringLiteral("r3"));
+    QCOMPARE(g.RowBookmark(1).toInt(), 13);
+    QCOMPARE(g.RowBookmark(2).toInt(), 14);
+
+    // The last row leaves the others as they were.
+    rec.onBeforeDeleteRow = nullptr;
+    QVERIFY(g.RemoveItemWithBookmark(2));
+    QCOMPARE(g.rows(), 1);
+    QCOMPARE(g.RowBookmark(1).toInt(), 13);
+    QVERIFY(g.RemoveItemWithBookmark(1));
+    QVERIFY(!g.RemoveItemWithBookmark(1));
 }
 
 void tst_axgrid::removeItemCancelAndEmpty()

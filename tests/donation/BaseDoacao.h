@@ -4,6 +4,7 @@
 #include "session/Mensagens.h"
 #include "session/RunState.h"
 #include "tests/controls/BaseDeTeste.h"
+#include "tests/support/CaixasRespondidas.h"
 #include "tests/support/TestEnv.h"
 
 #include <QList>
@@ -18,17 +19,9 @@
  *  INI file, gConexao open on the main one, and scripted answers to the
  *  message boxes (each box is recorded; questions take the next answer,
  *  OK once the script is used up). */
-class BaseDoacao
+class BaseDoacao : public TestEnv::CaixasRespondidas
 {
 public:
-    struct Caixa
-    {
-        QMessageBox::Icon icone;
-        QString titulo;
-        QString texto;
-        QMessageBox::StandardButtons botoes;
-    };
-
     bool abre()
     {
         if (!mDir.isValid())
@@ -49,27 +42,6 @@ public:
         mCon.reset();
     }
 
-    /** Records every box from now on; answers from respostas in order. */
-    void captura(QList<QMessageBox::StandardButton> respostas = {})
-    {
-        caixas.clear();
-        mRespostas = respostas;
-        Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
-                                  QMessageBox::StandardButtons buttons) {
-            caixas.append({icon, title, text, buttons});
-            if (!mRespostas.isEmpty())
-                return mRespostas.takeFirst();
-            return QMessageBox::Ok;
-        });
-    }
-    QStringList textos() const
-    {
-        QStringList t;
-        for (const Caixa &c : caixas)
-            t << c.texto;
-        return t;
-    }
-
     /** Runs statements on the main database; fails the test on an error. */
     bool executa(const QStringList &sqls)
     {
@@ -87,10 +59,7 @@ public:
     DbConnection *db() const { return mCon->Ativa(); }
     QString pasta() const { return mDir.path(); }
 
-    QList<Caixa> caixas;
-
 private:
     QTemporaryDir mDir;
     std::unique_ptr<Conexao> mCon;
-    QList<QMessageBox::StandardButton> mRespostas;
 };

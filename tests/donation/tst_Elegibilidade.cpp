@@ -110,23 +110,6 @@ private slots:
         QCOMPARE(mBase.caixas.at(0).titulo, QStringLiteral("Checagem de restrições à doação"));
     }
 
-    void leNumeroDoLimite_data()
-    {
-        QTest::addColumn<QString>("texto");
-        QTest::addColumn<double>("numero");
-        QTest::newRow("point") << "37.5" << 37.5;
-        QTest::newRow("comma") << "37,5" << 37.5;
-        QTest::newRow("trailing text") << "50kg" << 50.0;
-        QTest::newRow("no digits") << "abc" << 0.0;
-        QTest::newRow("sign") << "-2" << -2.0;
-    }
-    void leNumeroDoLimite()
-    {
-        QFETCH(QString, texto);
-        QFETCH(double, numero);
-        QCOMPARE(leNumero(texto), numero);
-    }
-
     void idade_data()
     {
         QTest::addColumn<QDate>("nascimento");

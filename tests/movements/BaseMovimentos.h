@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/release/FakeFrame.h"
+#include "tests/support/CaixasRespondidas.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
 
@@ -40,17 +41,9 @@ public:
  *  local state-system server (ShtAmbiente), a frame for the windows, the
  *  user's rights and scripted answers to the message boxes (each box is
  *  recorded; questions take the next answer, OK once the script is used up). */
-class BaseMovimentos
+class BaseMovimentos : public TestEnv::CaixasRespondidas
 {
 public:
-    struct Caixa
-    {
-        QMessageBox::Icon icone;
-        QString titulo;
-        QString texto;
-        QMessageBox::StandardButtons botoes;
-    };
-
     bool abre()
     {
         QString erro;
@@ -82,27 +75,6 @@ public:
                             letras.contains(QLatin1Char('A')), m);
     }
 
-    /** Records every box from now on; answers from respostas in order. */
-    void captura(QList<QMessageBox::StandardButton> respostas = {})
-    {
-        caixas.clear();
-        mRespostas = respostas;
-        Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
-                                  QMessageBox::StandardButtons buttons) {
-            caixas.append({icon, title, text, buttons});
-            if (!mRespostas.isEmpty())
-                return mRespostas.takeFirst();
-            return QMessageBox::Ok;
-        });
-    }
-    QStringList textos() const
-    {
-        QStringList t;
-        for (const Caixa &c : caixas)
-            t << c.texto;
-        return t;
-    }
-
     bool executa(const QStringList &sqls)
     {
         for (const QString &sql : sqls)
@@ -129,8 +101,4 @@ public:
     TestEnv::ShtAmbiente amb;
     PesquisaSemDialogo pesquisa;
     FakeFrame frame;
-    QList<Caixa> caixas;
-
-private:
-    QList<QMessageBox::StandardButton> mRespostas;
 };

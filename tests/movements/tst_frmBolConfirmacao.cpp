@@ -23,24 +23,11 @@ using TestEnv::SessaoDeTeste;
 
 namespace {
 
-class FrameComItens : public TestEnv::FrameDeTeste
-{
-public:
-    FrameComItens()
-    {
-        for (const char *nome : {"mnuArqSalvar", "botSalvar"})
-            acoes.insert(QLatin1String(nome), new QAction(QLatin1String(nome), &area));
-    }
-    QAction *Item(const QString &nome) const override { return acoes.value(nome); }
-    QAction *Botao(const QString &nome) const override { return acoes.value(nome); }
-    QHash<QString, QAction *> acoes;
-};
+using TestEnv::FrameComItens;
 
 void direitos(const QString &letras)
 {
-    gPermissao = std::make_unique<Permissao>();
-    gPermissao->Add(QStringLiteral("Confirmação"), letras.contains('I'), letras.contains('E'), letras.contains('C'),
-                    letras.contains('P'), letras.contains('A'), frmBolConfirmacao::Chave);
+    TestEnv::direitos(QStringLiteral("Confirmação"), frmBolConfirmacao::Chave, letras);
 }
 
 } // namespace
@@ -111,7 +98,7 @@ void tst_frmBolConfirmacao::initTestCase()
 
 void tst_frmBolConfirmacao::init()
 {
-    mFrame = std::make_unique<FrameComItens>();
+    mFrame = std::make_unique<FrameComItens>(QStringList{"mnuArqSalvar", "botSalvar"});
     mSessao->caixas.clear();
     gUnidade = 1;
     gFuncionario = 5;

@@ -43,25 +43,11 @@ public:
     }
 };
 
-class FrameComItens : public TestEnv::FrameDeTeste
-{
-public:
-    FrameComItens()
-    {
-        for (const char *nome : {"mnuArqImprimir", "mnuArqVisImpressao", "botImprimir", "botVisualizar",
-                                 "botLFBRelatorio", "botLFBArquivo"})
-            acoes.insert(QLatin1String(nome), new QAction(QLatin1String(nome), &area));
-    }
-    QAction *Item(const QString &nome) const override { return acoes.value(nome); }
-    QAction *Botao(const QString &nome) const override { return acoes.value(nome); }
-    QHash<QString, QAction *> acoes;
-};
+using TestEnv::FrameComItens;
 
 void direitos(const QString &letras)
 {
-    gPermissao = std::make_unique<Permissao>();
-    gPermissao->Add(QStringLiteral("Bolsas Cedidas"), letras.contains('I'), letras.contains('E'), letras.contains('C'),
-                    letras.contains('P'), letras.contains('A'), frmEmpBolCedida::Chave);
+    TestEnv::direitos(QStringLiteral("Bolsas Cedidas"), frmEmpBolCedida::Chave, letras);
 }
 
 const QByteArray Destino = "/destino/v2/dados";
@@ -144,7 +130,8 @@ void tst_frmEmpBolCedida::initTestCase()
 
 void tst_frmEmpBolCedida::init()
 {
-    mFrame = std::make_unique<FrameComItens>();
+    mFrame = std::make_unique<FrameComItens>(QStringList{"mnuArqImprimir", "mnuArqVisImpressao", "botImprimir",
+                                                         "botVisualizar", "botLFBRelatorio", "botLFBArquivo"});
     mSessao->caixas.clear();
     mSessao->resposta = QMessageBox::Yes;
     gUnidade = 1;

@@ -291,8 +291,6 @@ private slots:
         QCOMPARE(TipoBolsa(QString()), 1);
         QCOMPARE(TipoBolsa(QStringLiteral("Stem Cell")), 2);
         QCOMPARE(TipoBolsa(QStringLiteral("Tripla")), 0);
-        QCOMPARE(Numero(QStringLiteral(" 13,5 g")), 13.5);
-        QCOMPARE(Numero(QStringLiteral("abc")), 0.0);
     }
 
 private:

@@ -32,19 +32,9 @@ using TestEnv::SessaoDeTeste;
 
 namespace {
 
-/** How the life-cycle test fills one register: the texts typed (the same
- *  text both times but for a suffix), where the name lands and how it is
- *  stored after the window's text rule. */
-struct Registro
-{
-    QString item;
-    QString tabela;
-    QString coluna;                                    ///< the column the name is stored in
-    std::function<void(RegisterWindow &, const QString &)> preenche;
-    std::function<QString(const QString &)> gravado;   ///< the stored form of a typed name
-    int campoPesquisa = 0;                             ///< the search chooser's entry for the name
-    bool imprime = true;
-};
+/** How the life-cycle test fills one register: where the name lands and
+ *  how it is stored after the window's text rule. */
+using Registro = TestEnv::CicloDeRegistro;
 
 void digita(RegisterWindow &w, int indice, const QString &texto)
 {
@@ -130,7 +120,7 @@ QList<Registro> registros()
              escolhe(como<frmIndReceptora>(w).dacCampo_0, 2);
              digita(w, 0, nome);
          },
-         &semAcentos, 0, false},
+         &semAcentos, {}, {}, 0, false},
     };
 }
 
@@ -323,7 +313,7 @@ void ativa(QMdiArea &area, RegisterWindow *w)
 
 RegisterWindow *abre(TestEnv::FrameDeTeste &frame, const QString &item)
 {
-    return dynamic_cast<RegisterWindow *>(frame.abreJanela(item));
+    return TestEnv::abreRegistro(frame, item);
 }
 
 } // namespace
@@ -382,57 +372,7 @@ void tst_Cadastros::cicloDeVida_data()
 void tst_Cadastros::cicloDeVida()
 {
     QFETCH(int, indice);
-    const Registro r = registros().at(indice);
-    SessaoDeTeste &s = *mSessao;
-    QPointer<RegisterWindow> w = abre(s.frame, r.item);
-    QVERIFY(w);
-    QCOMPARE(w->codigoAtual(), -1);
-    const QString legenda = w->windowTitle();
-    const QString contagem = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(r.tabela, r.coluna);
-
-    // New, then saved: a fresh empty record stays on screen.
-    const QString primeiro = QStringLiteral("zulu CICLO primeiro");
-    r.preenche(*w, primeiro);
-    w->Salvar();
-    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
-    QCOMPARE(w->codigoAtual(), -1);
-    QCOMPARE(s.valor(contagem, {r.gravado(primeiro)}).toInt(), 1);
-    const int codigo = s.valor(QStringLiteral("SELECT CODIGO FROM %1 WHERE %2=?").arg(r.tabela, r.coluna),
-                               {r.gravado(primeiro)}).toInt();
-
-    // Searched and opened.
-    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("ZULU CICLO"), r.campoPesquisa));
-    QCOMPARE(w->codigoAtual(), codigo);
-    QCOMPARE(w->ultimaChave(), QStringLiteral("ZULU CICLO"));
-    QVERIFY(w->isVisible());
-
-    // Changed and saved: the same record stays on screen.
-    const QString segundo = QStringLiteral("zulu CICLO segundo");
-    r.preenche(*w, segundo);
-    w->Salvar();
-    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
-    QCOMPARE(w->codigoAtual(), codigo);
-    QCOMPARE(s.valor(contagem, {r.gravado(segundo)}).toInt(), 1);
-    QCOMPARE(s.valor(contagem, {r.gravado(primeiro)}).toInt(), 0);
-
-    // Printed: the listing holds the record under its title.
-    if (!r.imprime) {
-        QVERIFY(!w->oferece(DocCommand::Imprimir));
-    } else {
-    const QString texto = TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/lista.pdf"));
-    QVERIFY2(texto.contains(QStringLiteral("Lista de ") + legenda), qPrintable(texto));
-    QVERIFY2(texto.contains(r.gravado(segundo)), qPrintable(texto));
-    QCOMPARE(TestEnv::visualiza(*w), QStringLiteral("Lista de ") + legenda);
-    }
-
-    // Deleted after the question.
-    w->Excluir();
-    QCOMPARE(s.caixas.size(), 1);
-    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Deseja realmente excluir a informação!"));
-    QCOMPARE(s.caixas.at(0).title, legenda);
-    QCOMPARE(w->codigoAtual(), -1);
-    QCOMPARE(s.valor(contagem, {r.gravado(segundo)}).toInt(), 0);
-    w->close();
+    TestEnv::cicloDeVida(*mSessao, registros().at(indice));
 }
 
 void tst_Cadastros::verificacao_data()

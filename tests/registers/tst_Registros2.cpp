@@ -38,17 +38,9 @@ void digita(QLineEdit *caixa, const QString &texto)
 }
 
 /** How the life-cycle test fills one register: where the distinguishing
- *  text goes, the column it is stored in, and in what form. */
-struct Registro
-{
-    QString item;
-    QString tabela;
-    QString coluna;
-    std::function<void(RegisterWindow &, const QString &)> preenche;
-    std::function<QString(const QString &)> gravado;
-    std::function<QString(const QString &)> chave;   ///< the search key for a stored text
-    QString titulo;                                  ///< the listing's title
-};
+ *  text goes, the column it is stored in, in what form, its search key and
+ *  the listing's title. */
+using Registro = TestEnv::CicloDeRegistro;
 
 QString comoDigitado(const QString &t) { return t; }
 QString zulu(const QString &) { return QStringLiteral("ZULU CICLO"); }
@@ -143,7 +135,7 @@ QList<Registro> registros()
 
 RegisterWindow *abre(TestEnv::FrameDeTeste &frame, const QString &item)
 {
-    return dynamic_cast<RegisterWindow *>(frame.abreJanela(item));
+    return TestEnv::abreRegistro(frame, item);
 }
 
 } // namespace
@@ -208,47 +200,7 @@ void tst_Registros2::cicloDeVida_data()
 void tst_Registros2::cicloDeVida()
 {
     QFETCH(int, indice);
-    const Registro r = registros().at(indice);
-    SessaoDeTeste &s = *mSessao;
-    QPointer<RegisterWindow> w = abre(s.frame, r.item);
-    QVERIFY(w);
-    // Text rules apply when the focus leaves a box: the window is the active one.
-    QVERIFY(QTest::qWaitForWindowActive(w->window()));
-    QCOMPARE(w->codigoAtual(), -1);
-    const QString contagem = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(r.tabela, r.coluna);
-
-    const QString primeiro = QStringLiteral("zulu CICLO primeiro");
-    r.preenche(*w, primeiro);
-    w->Salvar();
-    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
-    QCOMPARE(w->codigoAtual(), -1);
-    QCOMPARE(s.valor(contagem, {r.gravado(primeiro)}).toInt(), 1);
-    const int codigo =
-        s.valor(QStringLiteral("SELECT CODIGO FROM %1 WHERE %2=?").arg(r.tabela, r.coluna), {r.gravado(primeiro)})
-            .toInt();
-
-    QVERIFY(TestEnv::pesquisa(*w, r.chave(primeiro)));
-    QCOMPARE(w->codigoAtual(), codigo);
-
-    const QString segundo = QStringLiteral("zulu CICLO segundo");
-    r.preenche(*w, segundo);
-    w->Salvar();
-    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
-    QCOMPARE(w->codigoAtual(), codigo);
-    QCOMPARE(s.valor(contagem, {r.gravado(segundo)}).toInt(), 1);
-    QCOMPARE(s.valor(contagem, {r.gravado(primeiro)}).toInt(), 0);
-
-    const QString texto = TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/ciclo.pdf"));
-    QVERIFY2(texto.contains(r.titulo), qPrintable(texto));
-    QVERIFY2(texto.contains(r.gravado(segundo)), qPrintable(texto));
-    QCOMPARE(TestEnv::visualiza(*w), r.titulo);
-
-    w->Excluir();
-    QCOMPARE(s.caixas.size(), 1);
-    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Deseja realmente excluir a informação!"));
-    QCOMPARE(w->codigoAtual(), -1);
-    QCOMPARE(s.valor(contagem, {r.gravado(segundo)}).toInt(), 0);
-    w->close();
+    TestEnv::cicloDeVida(*mSessao, registros().at(indice));
 }
 
 void tst_Registros2::regrasOferecidas()

@@ -7,14 +7,17 @@
 #include "platform/db/DbConnection.h"
 #include "registers/RegisterWindow.h"
 #include "session/Conexao.h"
+#include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/support/TestEnv.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -56,6 +59,20 @@ QWidget *FrameDeTeste::abreJanela(const QString &nomeItem)
     area.show();
     janela->show();
     return janela;
+}
+
+FrameComItens::FrameComItens(const QStringList &nomes)
+{
+    for (const QString &nome : nomes)
+        acoes.insert(nome, new QAction(nome, &area));
+}
+
+void direitos(const QString &modulo, const QString &chave, const QString &letras)
+{
+    gPermissao = std::make_unique<Permissao>();
+    gPermissao->Add(modulo, letras.contains(QLatin1Char('I')), letras.contains(QLatin1Char('E')),
+                    letras.contains(QLatin1Char('C')), letras.contains(QLatin1Char('P')),
+                    letras.contains(QLatin1Char('A')), chave);
 }
 
 void FrameDeTeste::imprimeEm(const QString &pdf)
@@ -149,6 +166,69 @@ bool pesquisa(RegisterWindow &janela, const QString &chave, int campo)
     });
     janela.Abrir();
     return escolheu;
+}
+
+RegisterWindow *abreRegistro(FrameDeTeste &frame, const QString &item)
+{
+    return dynamic_cast<RegisterWindow *>(frame.abreJanela(item));
+}
+
+void cicloDeVida(SessaoDeTeste &s, const CicloDeRegistro &r)
+{
+    QPointer<RegisterWindow> w = abreRegistro(s.frame, r.item);
+    QVERIFY(w);
+    // Text rules apply when the focus leaves a box: the window is the active one.
+    QVERIFY(QTest::qWaitForWindowActive(w->window()));
+    QCOMPARE(w->codigoAtual(), -1);
+    const QString legenda = w->windowTitle();
+    const QString contagem = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(r.tabela, r.coluna);
+
+    // New, then saved: a fresh empty record stays on screen.
+    const QString primeiro = QStringLiteral("zulu CICLO primeiro");
+    r.preenche(*w, primeiro);
+    w->Salvar();
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+    QCOMPARE(w->codigoAtual(), -1);
+    QCOMPARE(s.valor(contagem, {r.gravado(primeiro)}).toInt(), 1);
+    const int codigo =
+        s.valor(QStringLiteral("SELECT CODIGO FROM %1 WHERE %2=?").arg(r.tabela, r.coluna), {r.gravado(primeiro)})
+            .toInt();
+
+    // Searched and opened.
+    const QString chave = r.chave ? r.chave(primeiro) : QStringLiteral("ZULU CICLO");
+    QVERIFY(pesquisa(*w, chave, r.campoPesquisa));
+    QCOMPARE(w->codigoAtual(), codigo);
+    QCOMPARE(w->ultimaChave(), chave);
+    QVERIFY(w->isVisible());
+
+    // Changed and saved: the same record stays on screen.
+    const QString segundo = QStringLiteral("zulu CICLO segundo");
+    r.preenche(*w, segundo);
+    w->Salvar();
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+    QCOMPARE(w->codigoAtual(), codigo);
+    QCOMPARE(s.valor(contagem, {r.gravado(segundo)}).toInt(), 1);
+    QCOMPARE(s.valor(contagem, {r.gravado(primeiro)}).toInt(), 0);
+
+    // Printed: the listing holds the record under its title.
+    if (r.imprime) {
+        const QString titulo = r.titulo.isEmpty() ? QStringLiteral("Lista de ") + legenda : r.titulo;
+        const QString texto = imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/ciclo.pdf"));
+        QVERIFY2(texto.contains(titulo), qPrintable(texto));
+        QVERIFY2(texto.contains(r.gravado(segundo)), qPrintable(texto));
+        QCOMPARE(visualiza(*w), titulo);
+    } else {
+        QVERIFY(!w->oferece(DocCommand::Imprimir));
+    }
+
+    // Deleted after the question.
+    w->Excluir();
+    QCOMPARE(s.caixas.size(), 1);
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Deseja realmente excluir a informação!"));
+    QCOMPARE(s.caixas.at(0).title, legenda);
+    QCOMPARE(w->codigoAtual(), -1);
+    QCOMPARE(s.valor(contagem, {r.gravado(segundo)}).toInt(), 0);
+    w->close();
 }
 
 QString imprimeTexto(RegisterWindow &janela, FrameDeTeste &frame, const QString &pdf)

@@ -3,12 +3,14 @@
 #include "session/FrameServices.h"
 #include "session/Mensagens.h"
 
+#include <QHash>
 #include <QList>
 #include <QMdiArea>
 #include <QPrinter>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class DbConnection;
@@ -43,6 +45,22 @@ public:
     QMdiArea area;
 };
 
+/** The stand-in frame with menu items and toolbar buttons of those names,
+ *  so that a test reads what a window enables. */
+class FrameComItens : public FrameDeTeste
+{
+public:
+    explicit FrameComItens(const QStringList &nomes);
+
+    QAction *Item(const QString &nome) const override { return acoes.value(nome); }
+    QAction *Botao(const QString &nome) const override { return acoes.value(nome); }
+
+    QHash<QString, QAction *> acoes;
+};
+
+/** The user holds only letras (of "IECPA") on the module of that key. */
+void direitos(const QString &modulo, const QString &chave, const QString &letras);
+
 /** One message box the program showed. */
 struct Caixa
 {
@@ -76,6 +94,31 @@ public:
 private:
     QTemporaryDir mDir;
 };
+
+/** The register window the frame opens for the menu item (null when the
+ *  item opens none). */
+RegisterWindow *abreRegistro(FrameDeTeste &frame, const QString &item);
+
+/** One register driven through its life cycle by cicloDeVida. */
+struct CicloDeRegistro
+{
+    QString item;     ///< the menu item that opens the window
+    QString tabela;
+    QString coluna;   ///< the column the typed name is stored in
+    std::function<void(RegisterWindow &, const QString &)> preenche; ///< types a record under that name
+    std::function<QString(const QString &)> gravado;                 ///< the stored form of a typed name
+    std::function<QString(const QString &)> chave{};  ///< the search key of a typed name; none: "ZULU CICLO"
+    QString titulo{};         ///< the listing's title; empty: "Lista de " and the caption
+    int campoPesquisa = 0;    ///< the search chooser's entry for the key
+    bool imprime = true;      ///< false: the window offers no listing
+};
+
+/** The register's life cycle as a user drives it through s's frame: a new
+ *  record saved (a fresh empty one stays on screen), searched and opened,
+ *  changed and saved again (the same record stays), its listing printed and
+ *  previewed under its title, and deleted after the question. Fails the
+ *  running test at the first difference. */
+void cicloDeVida(SessaoDeTeste &s, const CicloDeRegistro &r);
 
 /** Runs the window's Abrir, typing key into the search dialog (field: the
  *  field chooser's index) and choosing the first row found; answers whether

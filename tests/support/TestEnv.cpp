@@ -66,6 +66,24 @@ void copyAllDatabases(const QString &destDir)
         copyDatabase(QString::fromLatin1(name), destDir);
 }
 
+QString demoDatabases(const QString &destDir, bool administrador)
+{
+    copyAllDatabases(destDir);
+    const QDir dir(destDir);
+    QString saida;
+    const QString gerador = qEnvironmentVariable("ZELBO_BINARY_DIR") + QStringLiteral("/tools/zelbo-demo");
+    if (run(gerador, {QStringLiteral("--demo"), dir.filePath(QStringLiteral("Zelbo.fdb"))}, &saida) != 0)
+        return QStringLiteral("zelbo-demo: ") + saida;
+    if (!administrador)
+        return {};
+    const QString seguranca = sourceDir() + QStringLiteral("/tools/demo-security.sql");
+    if (run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-i"), seguranca,
+                                        dir.filePath(QStringLiteral("Kq.fdb"))},
+            &saida) != 0)
+        return QStringLiteral("demo-security.sql: ") + saida;
+    return {};
+}
+
 void createDatabase(const QString &path, const QString &sql)
 {
     QFile::remove(path);

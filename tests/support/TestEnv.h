@@ -27,6 +27,12 @@ QString copyDatabase(const QString &fileName, const QString &destDir);
 /** Copies every template database into destDir. */
 void copyAllDatabases(const QString &destDir);
 
+/** The run command's demo blood bank in destDir: every template database
+ *  copied, Zelbo.fdb filled by tools/zelbo-demo --demo and, with
+ *  administrador, the demo's administrator written into Kq.fdb by
+ *  tools/demo-security.sql. Answers "" or what failed (the tool's output). */
+QString demoDatabases(const QString &destDir, bool administrador = true);
+
 /** Creates an empty UTF8 database at path (embedded engine) and runs the
  *  statements of sql in it (isql script text, ';' terminated). Fails the
  *  program on error. */

@@ -26,6 +26,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/controls/BaseDeTeste.h"
+#include "tests/support/Piloto.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
@@ -50,34 +51,6 @@
 #include <utility>
 
 namespace {
-
-/** Answers the program's modal dialogs that run their own loop (the login
- *  at the change of user, the new user's password) as a user would, one
- *  step per dialog, in order. */
-class Piloto : public QObject
-{
-public:
-    using Passo = std::function<void(QWidget *modal)>;
-
-    explicit Piloto(QList<Passo> passos) : mPassos(std::move(passos))
-    {
-        mTimer.setInterval(5);
-        connect(&mTimer, &QTimer::timeout, this, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || modal == mUltimo || mPassos.isEmpty())
-                return;
-            mUltimo = modal;
-            mPassos.takeFirst()(modal);
-        });
-        mTimer.start();
-    }
-    int restantes() const { return int(mPassos.size()); }
-
-private:
-    QList<Passo> mPassos;
-    QPointer<QWidget> mUltimo;
-    QTimer mTimer;
-};
 
 /** The login dialog filled and confirmed. */
 void entra(frmLogin &login, const QString &usuario, const QString &senha)
@@ -126,17 +99,8 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mDir.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mDir.path());
-        TestEnv::copyAllDatabases(mDir.path());
-        QString saida;
-        const QString gerador = qEnvironmentVariable("ZELBO_BINARY_DIR") + QStringLiteral("/tools/zelbo-demo");
-        QVERIFY2(TestEnv::run(gerador, {QStringLiteral("--demo"), mDir.filePath(QStringLiteral("Zelbo.fdb"))},
-                              &saida) == 0,
-                 qPrintable(saida));
-        const QString seguranca = qEnvironmentVariable("ZELBO_SOURCE_DIR") + QStringLiteral("/tools/demo-security.sql");
-        QVERIFY2(TestEnv::run(QStringLiteral("isql-fb"),
-                              {QStringLiteral("-q"), QStringLiteral("-i"), seguranca, mDir.filePath(QStringLiteral("Kq.fdb"))},
-                              &saida) == 0,
-                 qPrintable(saida));
+        const QString falha = TestEnv::demoDatabases(mDir.path());
+        QVERIFY2(falha.isEmpty(), qPrintable(falha));
         mCon = std::make_unique<Conexao>();
         const QString ini = TestEnv::writeIni(mDir.path(), mDir.path());
         // The unit the run command's INI names, offered at the login.
@@ -397,11 +361,7 @@ private slots:
                     w->chkPermis[size_t(i)]->click();
         }
         const QString senha = QString::fromLatin1(kSenhaConferente);
-        Piloto piloto({[senha](QWidget *modal) {
-            modal->findChild<QLineEdit *>(QStringLiteral("txtSenha"))->setText(senha);
-            modal->findChild<QLineEdit *>(QStringLiteral("txtConfirma"))->setText(senha);
-            modal->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
-        }});
+        Piloto piloto({Piloto::senha(senha, senha)});
         aciona("mnuArqSalvar");
         QCOMPARE(piloto.restantes(), 0);
         QCOMPARE(mCaixas, QStringList{QStringLiteral("Dados gravados com sucesso!")});

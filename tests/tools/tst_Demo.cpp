@@ -60,18 +60,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(mDir.isValid());
-        TestEnv::copyAllDatabases(mDir.path());
-        QString saida;
-        const QString gerador = qEnvironmentVariable("ZELBO_BINARY_DIR") + QStringLiteral("/tools/zelbo-demo");
-        QVERIFY2(TestEnv::run(gerador, {QStringLiteral("--demo"), mDir.filePath(QStringLiteral("Zelbo.fdb"))},
-                              &saida) == 0,
-                 qPrintable(saida));
-        // The run command's administrator of the demo (scripts/run.sh).
-        const QString seguranca = qEnvironmentVariable("ZELBO_SOURCE_DIR") + QStringLiteral("/tools/demo-security.sql");
-        QVERIFY2(TestEnv::run(QStringLiteral("isql-fb"),
-                              {QStringLiteral("-q"), QStringLiteral("-i"), seguranca, mDir.filePath(QStringLiteral("Kq.fdb"))},
-                              &saida) == 0,
-                 qPrintable(saida));
+        // With the run command's administrator of the demo (scripts/run.sh).
+        const QString falha = TestEnv::demoDatabases(mDir.path());
+        QVERIFY2(falha.isEmpty(), qPrintable(falha));
         mCon = std::make_unique<Conexao>();
         mCon->setParSist(BaseDeTeste::parDoIni(TestEnv::writeIni(mDir.path(), mDir.path())));
         QVERIFY(mCon->Abrir(QStringLiteral("Prod")));

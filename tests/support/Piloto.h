@@ -7,9 +7,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
-/** Answers the modal dialogs a call opens, in order: each step gets the next
- *  modal window that shows up (the password dialog, the search). */
+/** Answers the modal dialogs a call opens (the login at a change of user,
+ *  the password dialog, the search), as a user would: each step gets the
+ *  next modal window that shows up, in order. */
 class Piloto : public QObject
 {
 public:
