@@ -33,13 +33,68 @@ qint64 LeiturasBanco::total()
     return ok ? n.toLongLong() : -1;
 }
 
+qint64 LeiturasBanco::totalPaginas()
+{
+    if (mAnexo < 0)
+        return -1;
+    bool ok = false;
+    const QVariant n = mMonitor->scalar(
+        QStringLiteral("SELECT COALESCE(SUM(I.MON$PAGE_FETCHES), 0) FROM MON$ATTACHMENTS A "
+                       "JOIN MON$IO_STATS I ON I.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = ?"),
+        {mAnexo}, &ok);
+    return ok ? n.toLongLong() : -1;
+}
+
 void LeiturasBanco::recomeca()
 {
     mInicio = total();
+    mInicioPaginas = totalPaginas();
 }
 
 qint64 LeiturasBanco::lidas()
 {
     const qint64 agora = total();
     return agora < 0 || mInicio < 0 ? -1 : agora - mInicio;
+}
+
+qint64 LeiturasBanco::paginas()
+{
+    const qint64 agora = totalPaginas();
+    return agora < 0 || mInicioPaginas < 0 ? -1 : agora - mInicioPaginas;
+}
+
+bool muitasLinhasDeMovimento(DbConnection &db, int bolsa, int primeiroDocumento, int documentos,
+                             int linhasPorDocumento, QString *erro)
+{
+    // The stock trigger judges the bag again at every row: thousands of rows
+    // would take minutes. A database made from main.sql alone has none.
+    const auto gatilho = [&db](const char *estado) {
+        return db.Execute(QStringLiteral("EXECUTE BLOCK AS BEGIN IF (EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE "
+                                         "RDB$TRIGGER_NAME = 'ESTOQUE_BM_BE_AI')) THEN EXECUTE STATEMENT "
+                                         "'ALTER TRIGGER ESTOQUE_BM_BE_AI %1'; END")
+                              .arg(QLatin1String(estado)));
+    };
+    const QString enche = QStringLiteral(
+        "EXECUTE BLOCK (BOLSA INTEGER = ?, PRIMEIRO INTEGER = ?, DOCUMENTOS INTEGER = ?, LINHAS INTEGER = ?) AS "
+        "DECLARE I INTEGER = 0; DECLARE J INTEGER; BEGIN WHILE (I < DOCUMENTOS) DO BEGIN "
+        "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA) VALUES (:PRIMEIRO + :I, 1, 1, '2020-01-01'); "
+        "J = 0; WHILE (J < LINHAS) DO BEGIN "
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (:PRIMEIRO + :I, :BOLSA); "
+        "J = J + 1; END I = I + 1; END END");
+    const QString avalia = QStringLiteral(
+        "EXECUTE BLOCK (BOLSA INTEGER = ?) AS BEGIN IF (EXISTS (SELECT 1 FROM RDB$PROCEDURES WHERE "
+        "RDB$PROCEDURE_NAME = 'ESTOQUE_AVALIA')) THEN EXECUTE STATEMENT ('EXECUTE PROCEDURE ESTOQUE_AVALIA(?)') "
+        "(:BOLSA); END");
+    const QString estatisticas = QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE INDICE VARCHAR(63); BEGIN FOR SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE "
+        "RDB$RELATION_NAME IN ('BOLSA_MOVIMENTO', 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE') INTO :INDICE DO "
+        "EXECUTE STATEMENT 'SET STATISTICS INDEX ' || TRIM(INDICE); END");
+    const bool ok = gatilho("INACTIVE") && db.Execute(enche, {bolsa, primeiroDocumento, documentos, linhasPorDocumento})
+                    && gatilho("ACTIVE") && db.Execute(avalia, {bolsa}) && db.Execute(estatisticas);
+    if (!ok) {
+        if (erro)
+            *erro = db.lastError();
+        gatilho("ACTIVE");
+    }
+    return ok;
 }
