@@ -1202,11 +1202,14 @@ bool frmTraBolsa::gravaConfirmacao(int documento, int bolsa, const QString &etiq
 bool frmTraBolsa::confirmaPools(int documento, int receptor, QString *erro)
 {
     // The pooled bags of a reservation become transfused with it: each is
-    // claimed at the transfusion date as the single ones are.
+    // claimed at the transfusion date as the single ones are. The document's
+    // rows are read by its index alone: sorted as an expression, not down the
+    // key, and the return date tested as one, not through the index of
+    // return dates, which holds every row never returned.
     DbConnection *db = ConexaoPrincipal();
     const RecordsetPtr rs = db->openRecordset(
         QStringLiteral("SELECT CODIGO, BOLSA_ESTOQUE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=? AND "
-                       "POOL IS NOT NULL AND DATA_DEVOLUCAO IS NULL ORDER BY CODIGO"),
+                       "POOL IS NOT NULL AND DATA_DEVOLUCAO + 0 IS NULL ORDER BY CODIGO + 0"),
         {documento});
     if (!rs) {
         *erro = db->lastError();

@@ -449,7 +449,7 @@ void tst_PesquisaBolsa::poolLeSoOsSeusMovimentos()
         QVERIFY2(antes.last() > 0, b.pool);
     }
     QString erro;
-    QVERIFY2(muitasLinhasDeMovimento(mConexao, 141, 100000, 8000, 10, &erro), qPrintable(erro));
+    QVERIFY2(muitasLinhasDeMovimento(mConexao, 12, 100000, 12000, 10, &erro), qPrintable(erro));
     for (qsizetype i = 0; i < antes.size(); ++i) {
         const auto &b = buscas[i];
         custo(b.porDoacao, b.pool, b.esperado);

@@ -63,38 +63,42 @@ qint64 LeiturasBanco::paginas()
     return agora < 0 || mInicioPaginas < 0 ? -1 : agora - mInicioPaginas;
 }
 
-bool muitasLinhasDeMovimento(DbConnection &db, int bolsa, int primeiroDocumento, int documentos,
+bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento, int documentos,
                              int linhasPorDocumento, QString *erro)
 {
-    // The stock trigger judges the bag again at every row: thousands of rows
-    // would take minutes. A database made from main.sql alone has none.
-    const auto gatilho = [&db](const char *estado) {
-        return db.Execute(QStringLiteral("EXECUTE BLOCK AS BEGIN IF (EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE "
-                                         "RDB$TRIGGER_NAME = 'ESTOQUE_BM_BE_AI')) THEN EXECUTE STATEMENT "
-                                         "'ALTER TRIGGER ESTOQUE_BM_BE_AI %1'; END")
+    // The stock triggers judge a bag again at every row: thousands of rows
+    // would take minutes. The bags have no expiry and are moved, so the
+    // stock would not hold them anyway. A database made from main.sql alone
+    // has no such triggers.
+    const auto gatilhos = [&db](const char *estado) {
+        return db.Execute(QStringLiteral("EXECUTE BLOCK AS DECLARE NOME VARCHAR(63); BEGIN FOR SELECT RDB$TRIGGER_NAME "
+                                         "FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('ESTOQUE_BM_BE_AI', "
+                                         "'ESTOQUE_BOLSA_ESTOQUE_AI') INTO :NOME DO EXECUTE STATEMENT 'ALTER TRIGGER ' "
+                                         "|| TRIM(NOME) || ' %1'; END")
                               .arg(QLatin1String(estado)));
     };
+    // A bag of its own for each row, as a bag is given once; their codes
+    // from 800000000 up stay clear of the fixtures' and the generator's.
     const QString enche = QStringLiteral(
-        "EXECUTE BLOCK (BOLSA INTEGER = ?, PRIMEIRO INTEGER = ?, DOCUMENTOS INTEGER = ?, LINHAS INTEGER = ?) AS "
-        "DECLARE I INTEGER = 0; DECLARE J INTEGER; BEGIN WHILE (I < DOCUMENTOS) DO BEGIN "
+        "EXECUTE BLOCK (DOACAO INTEGER = ?, PRIMEIRO INTEGER = ?, DOCUMENTOS INTEGER = ?, LINHAS INTEGER = ?) AS "
+        "DECLARE I INTEGER = 0; DECLARE J INTEGER; DECLARE BOLSA INTEGER; BEGIN WHILE (I < DOCUMENTOS) DO BEGIN "
         "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA) VALUES (:PRIMEIRO + :I, 1, 1, '2020-01-01'); "
         "J = 0; WHILE (J < LINHAS) DO BEGIN "
+        "BOLSA = 800000000 + :I * :LINHAS + :J; "
+        "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (:BOLSA, :DOACAO, "
+        "(SELECT MIN(CODIGO) FROM COMPONENTE_SANGUINEO)); "
         "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (:PRIMEIRO + :I, :BOLSA); "
         "J = J + 1; END I = I + 1; END END");
-    const QString avalia = QStringLiteral(
-        "EXECUTE BLOCK (BOLSA INTEGER = ?) AS BEGIN IF (EXISTS (SELECT 1 FROM RDB$PROCEDURES WHERE "
-        "RDB$PROCEDURE_NAME = 'ESTOQUE_AVALIA')) THEN EXECUTE STATEMENT ('EXECUTE PROCEDURE ESTOQUE_AVALIA(?)') "
-        "(:BOLSA); END");
     const QString estatisticas = QStringLiteral(
         "EXECUTE BLOCK AS DECLARE INDICE VARCHAR(63); BEGIN FOR SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE "
-        "RDB$RELATION_NAME IN ('BOLSA_MOVIMENTO', 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE') INTO :INDICE DO "
+        "RDB$RELATION_NAME IN ('BOLSA_ESTOQUE', 'BOLSA_MOVIMENTO', 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE') INTO :INDICE DO "
         "EXECUTE STATEMENT 'SET STATISTICS INDEX ' || TRIM(INDICE); END");
-    const bool ok = gatilho("INACTIVE") && db.Execute(enche, {bolsa, primeiroDocumento, documentos, linhasPorDocumento})
-                    && gatilho("ACTIVE") && db.Execute(avalia, {bolsa}) && db.Execute(estatisticas);
+    const bool ok = gatilhos("INACTIVE") && db.Execute(enche, {doacao, primeiroDocumento, documentos, linhasPorDocumento})
+                    && gatilhos("ACTIVE") && db.Execute(estatisticas);
     if (!ok) {
         if (erro)
             *erro = db.lastError();
-        gatilho("ACTIVE");
+        gatilhos("ACTIVE");
     }
     return ok;
 }

@@ -41,11 +41,12 @@ private:
 };
 
 /** Adds documentos documents (codes from primeiroDocumento up, destination 1,
- *  unit 1, dated 01/01/2020) of linhasPorDocumento rows of bag each to the
- *  movements, quickly: the trigger that keeps the stock and the consumption
- *  counts is off while they go in (the consumption leaves them out), the
- *  bag is judged once at the end, and the tables' index statistics are
- *  computed again, as a database in use has them. The many rows of other documents a
- *  long-used database holds, for the tests of what a window reads. */
-bool muitasLinhasDeMovimento(DbConnection &db, int bolsa, int primeiroDocumento, int documentos,
+ *  unit 1, dated 01/01/2020) of linhasPorDocumento rows each to the
+ *  movements, each row on a new bag of donation doacao; quickly: the triggers that keep the stock
+ *  and the consumption counts are off while they go in (the consumption
+ *  leaves them out, the stock would not hold them), and the tables' index
+ *  statistics are computed again, as a database in use has them. The many
+ *  rows of other documents a long-used database holds, for the tests of
+ *  what a window reads. */
+bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento, int documentos,
                              int linhasPorDocumento, QString *erro);

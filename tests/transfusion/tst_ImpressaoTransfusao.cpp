@@ -298,7 +298,7 @@ void tst_ImpressaoTransfusao::beneficiadasLeSoODocumento()
     const qint64 antes = custo();
     QVERIFY(antes > 0);
     QString erro;
-    QVERIFY2(muitasLinhasDeMovimento(mSessao->db(), 1101, 100000, 8000, 10, &erro), qPrintable(erro));
+    QVERIFY2(muitasLinhasDeMovimento(mSessao->db(), 21, 100000, 12000, 10, &erro), qPrintable(erro));
     custo();
     const qint64 depois = custo();
     QVERIFY2(depois - antes < 30, qPrintable(QStringLiteral("%1 -> %2").arg(antes).arg(depois)));

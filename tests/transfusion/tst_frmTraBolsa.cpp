@@ -1284,7 +1284,7 @@ void tst_frmTraBolsa::confirmacaoDePoolLeSoODocumento()
     const qint64 antes = custo();
     QVERIFY2(antes > 0, qPrintable(mensagens().join('|')));
     QString erro;
-    QVERIFY2(muitasLinhasDeMovimento(mSessao->db(), 1101, 600, 300, 270, &erro), qPrintable(erro));
+    QVERIFY2(muitasLinhasDeMovimento(mSessao->db(), 21, 600, 400, 200, &erro), qPrintable(erro));
     custo();
     const qint64 depois = custo();
     QVERIFY2(depois > 0, qPrintable(mensagens().join('|')));
