@@ -9,6 +9,7 @@
 #include "controls/axgrid.h"
 #include "controls/frmConCEP.h"
 #include "controls/frmSearch.h"
+#include "donation/Recepcao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "release/RetiradaBolsa.h"
 #include "release/clsBolsa.h"
@@ -872,7 +873,8 @@ void frmTraBolsa::txtCampo_Validate(int index)
         break;
     case 10:
     case 11:
-        novo = formataDigitos(t, QStringLiteral("(##)-####-####"));
+        // A mobile's nine digits are kept whole, as at the reception.
+        novo = Recepcao::FormataFone(t);
         break;
     default:
         novo = palavrasCapitalizadas(t);
