@@ -429,7 +429,10 @@ CREATE TABLE ETIQUETA (
     FUNCIONARIO                    INTEGER,
     -- The last number a draw claimed from the range (none yet: NULL).
     ULTIMO_NUMERO                  BIGINT,
-    CONSTRAINT PK_ETIQUETA PRIMARY KEY (CODIGO)
+    CONSTRAINT PK_ETIQUETA PRIMARY KEY (CODIGO),
+    -- A request is granted one range: two workstations saving it at once
+    -- must not both record it.
+    CONSTRAINT UQ_ETIQUETA_SOLICITACAO UNIQUE (SOLICITACAO)
 );
 
 -- Serology and immunohaematology exams
