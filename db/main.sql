@@ -429,10 +429,7 @@ CREATE TABLE ETIQUETA (
     FUNCIONARIO                    INTEGER,
     -- The last number a draw claimed from the range (none yet: NULL).
     ULTIMO_NUMERO                  BIGINT,
-    CONSTRAINT PK_ETIQUETA PRIMARY KEY (CODIGO),
-    -- A request is granted one range: two workstations saving it at once
-    -- must not both record it.
-    CONSTRAINT UQ_ETIQUETA_SOLICITACAO UNIQUE (SOLICITACAO)
+    CONSTRAINT PK_ETIQUETA PRIMARY KEY (CODIGO)
 );
 
 -- Serology and immunohaematology exams

@@ -1,8 +1,7 @@
 -- A request for bag label numbers is granted one range: two workstations
 -- recording the same request at once must not both succeed. Requests already
 -- stored twice are listed and the key is not added until someone has left one
--- range per request. Every part looks first and changes only what is missing,
--- so it also runs, as a no-op, after main.sql on a new database.
+-- range per request. Every part looks first and changes only what is missing.
 
 SET TERM ^ ;
 

@@ -104,16 +104,6 @@ private:
         return r;
     }
 
-    static int runUpgrade(const QString &dir, QString *saida)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), dir});
-        p.waitForFinished(60000);
-        *saida = QString::fromUtf8(p.readAll());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -808,7 +798,7 @@ private slots:
         QStringList erros;
         QVERIFY2(consulta(antes, &erros) == QStringList(antes.size(), QStringLiteral("ok")),
                  qPrintable(erros.join(QLatin1Char('\n'))));
-        const auto upgrade = [&dir](QString *saida) { return runUpgrade(dir.path(), saida); };
+        const auto upgrade = [&dir](QString *saida) { return TestEnv::upgradeDatabases(dir.path(), saida); };
         const QString chaves = QStringLiteral(
             "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS C INNER JOIN RDB$INDEX_SEGMENTS S ON "
             "S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE' "
@@ -847,25 +837,20 @@ private slots:
     void upgradeMakesLabelRequestsUniqueOnceDuplicatesAreGone()
     {
         QTemporaryDir dir;
-        const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+        const QString arquivo = dir.path() + QStringLiteral("/Zelbo.fdb");
+        QString antes = TestEnv::mainSchema();
+        for (const char *valores : {"11, '77'", "12, '78'", "13, '77'", "14, '79'", "15, '79'", "16, '80'"})
+            antes += QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                                    "VALUES (%1, CURRENT_DATE, 2024000001, 2024000100);\n")
+                         .arg(QLatin1String(valores));
+        TestEnv::createDatabase(arquivo, antes);
         const QString chave = QStringLiteral(
             "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS C INNER JOIN RDB$INDEX_SEGMENTS S ON "
             "S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = 'ETIQUETA' "
             "AND C.RDB$CONSTRAINT_TYPE = 'UNIQUE' AND S.RDB$FIELD_NAME = 'SOLICITACAO'");
-        QCOMPARE(consultaArquivo(arquivo, {chave}, nullptr), QStringList{QStringLiteral("1")});
-        // As an earlier version made it: no key, and requests stored twice.
-        QStringList antes{QStringLiteral("ALTER TABLE ETIQUETA DROP CONSTRAINT UQ_ETIQUETA_SOLICITACAO"),
-                          QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME STARTING WITH '007-'")};
-        for (const char *valores : {"11, '77'", "12, '78'", "13, '77'", "14, '79'", "15, '79'", "16, '80'"})
-            antes << QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
-                                    "VALUES (%1, CURRENT_DATE, 2024000001, 2024000100)")
-                         .arg(QLatin1String(valores));
-        QStringList erros;
-        QVERIFY2(consultaArquivo(arquivo, antes, &erros) == QStringList(antes.size(), QStringLiteral("ok")),
-                 qPrintable(erros.join(QLatin1Char('\n'))));
 
         QString saida;
-        QVERIFY2(runUpgrade(dir.path(), &saida) != 0, qPrintable(saida));
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
         QVERIFY2(saida.contains(QStringLiteral("77 (faixas de código 11, 13)"))
                      && saida.contains(QStringLiteral("79 (faixas de código 14, 15)"))
                      && !saida.contains(QStringLiteral("78 (")),
@@ -878,7 +863,8 @@ private slots:
                                  nullptr),
                  QStringList(2, QStringLiteral("ok")));
         for (int vez = 0; vez < 2; ++vez)
-            QVERIFY2(runUpgrade(dir.path(), &saida) == 0, qPrintable(saida));
+            QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        QStringList erros;
         QCOMPARE(consultaArquivo(arquivo,
                                  {chave, QStringLiteral("SELECT COUNT(*) FROM ETIQUETA"),
                                   QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, "
