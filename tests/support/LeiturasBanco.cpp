@@ -14,35 +14,33 @@ LeiturasBanco::LeiturasBanco(DbConnection &observada) : mObservada(observada), m
 
 LeiturasBanco::~LeiturasBanco() = default;
 
-qint64 LeiturasBanco::total()
+qint64 LeiturasBanco::soma(const QString &sql)
 {
     if (mAnexo < 0)
         return -1;
     // Each statement of the monitor runs in a transaction of its own, so
     // the monitoring tables are read afresh every time.
+    bool ok = false;
+    const QVariant n = mMonitor->scalar(sql, {mAnexo}, &ok);
+    return ok ? n.toLongLong() : -1;
+}
+
+qint64 LeiturasBanco::total()
+{
     // The data's tables only: a statement prepared for the first time reads
     // the system tables' metadata, which says nothing of the data's size.
-    bool ok = false;
-    const QVariant n = mMonitor->scalar(
+    return soma(
         QStringLiteral("SELECT COALESCE(SUM(R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS), 0) "
                        "FROM MON$ATTACHMENTS A JOIN MON$TABLE_STATS T ON T.MON$STAT_ID = A.MON$STAT_ID "
                        "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
                        "WHERE A.MON$ATTACHMENT_ID = ? AND T.MON$TABLE_NAME NOT STARTING WITH 'RDB$' "
-                       "AND T.MON$TABLE_NAME NOT STARTING WITH 'MON$' AND T.MON$TABLE_NAME NOT STARTING WITH 'SEC$'"),
-        {mAnexo}, &ok);
-    return ok ? n.toLongLong() : -1;
+                       "AND T.MON$TABLE_NAME NOT STARTING WITH 'MON$' AND T.MON$TABLE_NAME NOT STARTING WITH 'SEC$'"));
 }
 
 qint64 LeiturasBanco::totalPaginas()
 {
-    if (mAnexo < 0)
-        return -1;
-    bool ok = false;
-    const QVariant n = mMonitor->scalar(
-        QStringLiteral("SELECT COALESCE(SUM(I.MON$PAGE_FETCHES), 0) FROM MON$ATTACHMENTS A "
-                       "JOIN MON$IO_STATS I ON I.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = ?"),
-        {mAnexo}, &ok);
-    return ok ? n.toLongLong() : -1;
+    return soma(QStringLiteral("SELECT COALESCE(SUM(I.MON$PAGE_FETCHES), 0) FROM MON$ATTACHMENTS A "
+                               "JOIN MON$IO_STATS I ON I.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = ?"));
 }
 
 void LeiturasBanco::recomeca()
@@ -53,14 +51,17 @@ void LeiturasBanco::recomeca()
 
 qint64 LeiturasBanco::lidas()
 {
-    const qint64 agora = total();
-    return agora < 0 || mInicio < 0 ? -1 : agora - mInicio;
+    return diferenca(total(), mInicio);
 }
 
 qint64 LeiturasBanco::paginas()
 {
-    const qint64 agora = totalPaginas();
-    return agora < 0 || mInicioPaginas < 0 ? -1 : agora - mInicioPaginas;
+    return diferenca(totalPaginas(), mInicioPaginas);
+}
+
+qint64 LeiturasBanco::diferenca(qint64 agora, qint64 inicio)
+{
+    return agora < 0 || inicio < 0 ? -1 : agora - inicio;
 }
 
 bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento, int documentos,

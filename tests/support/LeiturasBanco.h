@@ -30,8 +30,12 @@ public:
     void recomeca();
 
 private:
+    /** The single value sql (its one parameter the observed attachment)
+     *  answers on the monitor, -1 when it cannot be read. */
+    qint64 soma(const QString &sql);
     qint64 total();
     qint64 totalPaginas();
+    static qint64 diferenca(qint64 agora, qint64 inicio);
 
     DbConnection &mObservada;
     std::unique_ptr<DbConnection> mMonitor;
@@ -40,13 +44,13 @@ private:
     qint64 mInicioPaginas = 0;
 };
 
-/** Adds documentos documents (codes from primeiroDocumento up, destination 1,
- *  unit 1, dated 01/01/2020) of linhasPorDocumento rows each to the
- *  movements, each row on a new bag of donation doacao; quickly: the triggers that keep the stock
- *  and the consumption counts are off while they go in (the consumption
- *  leaves them out, the stock would not hold them), and the tables' index
- *  statistics are computed again, as a database in use has them. The many
- *  rows of other documents a long-used database holds, for the tests of
- *  what a window reads. */
+/** The many rows of other documents a long-used database holds, for the
+ *  tests of what a window reads: adds documentos documents (codes from
+ *  primeiroDocumento up, destination 1, unit 1, dated 01/01/2020) of
+ *  linhasPorDocumento rows each to the movements, each row on a new bag of
+ *  donation doacao. Quickly: the triggers that keep the stock and the
+ *  consumption counts are off while they go in (the consumption leaves them
+ *  out, the stock would not hold them). The tables' index statistics are
+ *  then computed again, as a database in use has them. */
 bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento, int documentos,
                              int linhasPorDocumento, QString *erro);
