@@ -36,6 +36,8 @@ const QString listaBolsaRecebida = QStringLiteral(
     "INNER JOIN COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO "
     "INNER JOIN BOLSA_EMPRESTIMO ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO "
     "WHERE BOLSA_EMPRESTIMO.ETIQUETA_BOLSA=? ORDER BY BOLSA_ESTOQUE.CODIGO");
+// Sorted as an expression here and below: ordered by the key itself, Firebird
+// walks the whole primary-key index of the bag movements instead of the pool's rows.
 const QString listaPool = QStringLiteral(
     "SELECT BOLSA_ESTOQUE.CODIGO, BM_BE.POOL AS \"Pool\", "
     "COALESCE(COLETA.ETIQUETA_BOLSA, BOLSA_EMPRESTIMO.ETIQUETA_BOLSA) AS \"Nº Etiqueta Bolsa\", "
@@ -45,7 +47,7 @@ const QString listaPool = QStringLiteral(
     "INNER JOIN COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO "
     "LEFT JOIN COLETA ON COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO "
     "LEFT JOIN BOLSA_EMPRESTIMO ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO "
-    "WHERE BM_BE.POOL=? ORDER BY BM_BE.CODIGO");
+    "WHERE BM_BE.POOL=? ORDER BY BM_BE.CODIGO + 0");
 const QString listaTriagem = QStringLiteral(
     "SELECT BOLSA_ESTOQUE.CODIGO, DOACAO.NUMERO AS \"Triagem\", "
     "COLETA.ETIQUETA_BOLSA AS \"Nº Etiqueta Bolsa\", "
@@ -275,11 +277,15 @@ private:
         const QString mensagem = QStringLiteral("Doação com o Pool solicitado não existe!");
         if (!soDigitos(pool))
             return avisar(mensagem, tituloSelecaoBolsa);
-        // A pool made only of received bags has no donation to answer.
+        // A pool made only of received bags has no donation to answer. The
+        // pool's rows are read first by its index, whatever the statistics
+        // say of it (the outer join keeps that order; the condition on the
+        // bag drops the rows without one): sorted as an expression and
+        // joined so, no walk down the movements' key nor over every bag.
         return valorUnico(QStringLiteral(
             "SELECT FIRST 1 BOLSA_ESTOQUE.DOACAO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE "
-            "INNER JOIN BOLSA_ESTOQUE ON BOLSA_ESTOQUE.CODIGO=BM_BE.BOLSA_ESTOQUE "
-            "WHERE BM_BE.POOL=? AND BOLSA_ESTOQUE.DOACAO IS NOT NULL ORDER BY BM_BE.CODIGO"),
+            "LEFT JOIN BOLSA_ESTOQUE ON BOLSA_ESTOQUE.CODIGO=BM_BE.BOLSA_ESTOQUE "
+            "WHERE BM_BE.POOL=? AND BOLSA_ESTOQUE.DOACAO IS NOT NULL ORDER BY BM_BE.CODIGO + 0"),
             pool.trimmed().toLongLong(), mensagem, tituloSelecaoBolsa);
     }
 

@@ -168,6 +168,14 @@ bool frmEtiColeta::gravaOutrasLinhas(DbConnection &, QString *)
 
 QString frmEtiColeta::erroDeGravacao(const QString &erro) const
 {
+    // A request has one range. A new range's request was found free before
+    // the state system was asked, so another workstation recorded it since;
+    // a saved range was given the request of another.
+    if (erro.contains(QLatin1String("UQ_ETIQUETA_SOLICITACAO"), Qt::CaseInsensitive))
+        return codigoAtual() < 0 ? QStringLiteral("Esta solicitação já possui faixa registrada!\nOutra estação de "
+                                                  "trabalho a gravou ao mesmo tempo, e esta faixa não foi gravada.")
+                                 : QStringLiteral("Esta solicitação já possui faixa registrada!\nA alteração não "
+                                                  "foi gravada.");
     if (ConflitoGravacao::perda(erro) == ConflitoGravacao::Perda::Nenhuma)
         return erro;
     return QStringLiteral("Outra estação de trabalho gravou uma faixa ao mesmo tempo, e esta não foi gravada.\n"

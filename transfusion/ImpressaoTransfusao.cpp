@@ -295,6 +295,8 @@ bool ImpressaoTransfusao::pools(Report &report)
 
 bool ImpressaoTransfusao::beneficiadas(Report &report)
 {
+    // Sorted as an expression: ordered by the key itself, Firebird walks the
+    // whole primary-key index of the bag movements instead of the document's rows.
     RecordsetPtr linhas = abre(
         QStringLiteral(
             "SELECT CONFIGURACAO.NOME_FANTASIA, CONFIGURACAO.RAZAO_SOCIAL, CONFIGURACAO.ENDERECO, CIDADE.NOME || ' - ' "
@@ -316,7 +318,7 @@ bool ImpressaoTransfusao::beneficiadas(Report &report)
             "LEFT JOIN PROCESSAMENTO ON PROCESSAMENTO.DOACAO=DOACAO.CODIGO LEFT JOIN BOLSA ON BOLSA.CODIGO=COLETA.BOLSA "
             "LEFT JOIN (CONFIGURACAO LEFT JOIN CIDADE ON CIDADE.CODIGO=CONFIGURACAO.CIDADE LEFT JOIN ESTADO ON "
             "ESTADO.CODIGO=CIDADE.ESTADO) ON CONFIGURACAO.SISTEMA=? WHERE TRIM(BM_BE.BENEFICIAMENTO)<>'' AND "
-            "BM_BE.BOLSA_MOVIMENTO=? ORDER BY BM_BE.CODIGO"),
+            "BM_BE.BOLSA_MOVIMENTO=? ORDER BY BM_BE.CODIGO + 0"),
         {int(gUnidade), mDocumento});
     if (!linhas)
         return false;

@@ -9,6 +9,7 @@
 #include "controls/axgrid.h"
 #include "controls/frmConCEP.h"
 #include "controls/frmSearch.h"
+#include "donation/Recepcao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "release/RetiradaBolsa.h"
 #include "release/clsBolsa.h"
@@ -872,7 +873,8 @@ void frmTraBolsa::txtCampo_Validate(int index)
         break;
     case 10:
     case 11:
-        novo = formataDigitos(t, QStringLiteral("(##)-####-####"));
+        // A mobile's nine digits are kept whole, as at the reception.
+        novo = Recepcao::FormataFone(t);
         break;
     default:
         novo = palavrasCapitalizadas(t);
@@ -1202,11 +1204,14 @@ bool frmTraBolsa::gravaConfirmacao(int documento, int bolsa, const QString &etiq
 bool frmTraBolsa::confirmaPools(int documento, int receptor, QString *erro)
 {
     // The pooled bags of a reservation become transfused with it: each is
-    // claimed at the transfusion date as the single ones are.
+    // claimed at the transfusion date as the single ones are. The document's
+    // rows are read by its index alone: sorted as an expression, not down the
+    // key, and the return date tested as one, not through the index of
+    // return dates, which holds every row never returned.
     DbConnection *db = ConexaoPrincipal();
     const RecordsetPtr rs = db->openRecordset(
         QStringLiteral("SELECT CODIGO, BOLSA_ESTOQUE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=? AND "
-                       "POOL IS NOT NULL AND DATA_DEVOLUCAO IS NULL ORDER BY CODIGO"),
+                       "POOL IS NOT NULL AND DATA_DEVOLUCAO + 0 IS NULL ORDER BY CODIGO + 0"),
         {documento});
     if (!rs) {
         *erro = db->lastError();

@@ -6,6 +6,7 @@
 #include "session/RunState.h"
 #include "platform/db/DbConnection.h"
 #include "tests/controls/BaseDeTeste.h"
+#include "tests/support/LeiturasBanco.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAbstractItemView>
@@ -120,6 +121,7 @@ private slots:
     void escolhaPadraoPeloTeclado();
     void caixaDeEntradaPadrao();
     void pelaConexaoGlobal();
+    void poolLeSoOsSeusMovimentos();
 
 private:
     QTemporaryDir mDir;
@@ -421,6 +423,42 @@ void tst_PesquisaBolsa::pelaConexaoGlobal()
     QCOMPARE(perguntado, QStringLiteral("10"));
     QCOMPARE(ui.propostos, QStringList{QStringLiteral("0000000000")});
     QVERIFY(&PesquisaBolsaDialogo::atual() != &ui);
+}
+
+// A pool number is looked up by the pool, not down the key of every bag
+// movement: the pages fetched do not grow with other documents' movements.
+// Last: the many rows stay for the rest of the run.
+void tst_PesquisaBolsa::poolLeSoOsSeusMovimentos()
+{
+    const struct { bool porDoacao; const char *pool, *esperado; } buscas[] = {
+        {false, "3000000003", "111"}, {true, "3000000001", "10"}};
+    const auto custo = [this](bool porDoacao, const char *pool, const char *esperado) {
+        DialogoRoteiro ui;
+        LeiturasBanco leituras(mConexao);
+        if (PesquisaBolsa(QStringLiteral("Digite"), porDoacao, QLatin1String(pool), mConexao, ui)
+            != QLatin1String(esperado))
+            return qint64(-1);
+        return leituras.paginas();
+    };
+    QList<qint64> antes;
+    for (const auto &b : buscas) {
+        // Each measure follows a first run that reads what a statement
+        // prepared for the first time reads.
+        custo(b.porDoacao, b.pool, b.esperado);
+        antes << custo(b.porDoacao, b.pool, b.esperado);
+        QVERIFY2(antes.last() > 0, b.pool);
+    }
+    QString erro;
+    QVERIFY2(muitasLinhasDeMovimento(mConexao, 12, 100000, 12000, 10, &erro), qPrintable(erro));
+    for (qsizetype i = 0; i < antes.size(); ++i) {
+        const auto &b = buscas[i];
+        custo(b.porDoacao, b.pool, b.esperado);
+        const qint64 depois = custo(b.porDoacao, b.pool, b.esperado);
+        QVERIFY2(depois > 0, b.pool);
+        QVERIFY2(depois - antes.at(i) < 30,
+                 qPrintable(QStringLiteral("%1: %2 -> %3").arg(QLatin1String(b.pool)).arg(antes.at(i)).arg(depois)));
+    }
+    QVERIFY(mMensagens.isEmpty());
 }
 
 QTEST_MAIN(tst_PesquisaBolsa)

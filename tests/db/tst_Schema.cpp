@@ -78,6 +78,32 @@ private:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
+    /** Runs each statement on the database file in a connection of its own,
+     *  answering per statement the first value read, "ok" or "recusado". */
+    static QStringList consultaArquivo(const QString &arquivo, const QStringList &sqls, QStringList *erros)
+    {
+        const QString nome = QStringLiteral("antigo");
+        QStringList r;
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
+            d.setDatabaseName(arquivo);
+            d.setUserName(QStringLiteral("SYSDBA"));
+            d.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+            if (d.open()) {
+                for (const QString &sql : sqls) {
+                    QSqlQuery q(d);
+                    const bool ok = q.exec(sql) && (!q.isSelect() || q.next());
+                    r << (ok ? (q.isSelect() ? q.value(0).toString() : QStringLiteral("ok")) : QStringLiteral("recusado"));
+                    if (!ok && erros)
+                        *erros << q.lastError().text();
+                }
+                d.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(nome);
+        return r;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -459,6 +485,11 @@ private slots:
             QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (711, 710, CURRENT_DATE, 'Encerrada', 1)"),
             QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (710, '20260000017')"),
             QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (711, '20260000017')")};
+        QTest::newRow("label range request recorded twice") << QStringLiteral("Zelbo.fdb") << QStringList{
+            QStringLiteral("INSERT INTO ETIQUETA (SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                           "VALUES ('77', CURRENT_DATE, 2026000001, 2026000500)"),
+            QStringLiteral("INSERT INTO ETIQUETA (SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                           "VALUES ('77', CURRENT_DATE, 2026000501, 2026000900)")};
         QTest::newRow("rule name") << QStringLiteral("Zelbo.fdb") << QStringList{
             QStringLiteral("INSERT INTO RESTRICAO (VARIAVEL, CONDICAO, VALOR) VALUES ('PESO', '<', '40')")};
         QTest::newRow("value list item") << QStringLiteral("Zelbo.fdb") << QStringList{
@@ -740,28 +771,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
-        const QString nome = QStringLiteral("antigo");
-        const auto consulta = [&arquivo, &nome](const QStringList &sqls, QStringList *erros) {
-            QStringList r;
-            {
-                QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), nome);
-                d.setDatabaseName(arquivo);
-                d.setUserName(QStringLiteral("SYSDBA"));
-                d.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-                if (d.open()) {
-                    for (const QString &sql : sqls) {
-                        QSqlQuery q(d);
-                        const bool ok = q.exec(sql) && (!q.isSelect() || q.next());
-                        r << (ok ? (q.isSelect() ? q.value(0).toString() : QStringLiteral("ok"))
-                                 : QStringLiteral("recusado"));
-                        if (!ok && erros)
-                            *erros << q.lastError().text();
-                    }
-                    d.close();
-                }
-            }
-            QSqlDatabase::removeDatabase(nome);
-            return r;
+        const auto consulta = [&arquivo](const QStringList &sqls, QStringList *erros) {
+            return consultaArquivo(arquivo, sqls, erros);
         };
         // As an earlier version made it: no keys, no triggers, 0 for none.
         const QStringList chavesAntes = consulta({QStringLiteral(
@@ -787,14 +798,7 @@ private slots:
         QStringList erros;
         QVERIFY2(consulta(antes, &erros) == QStringList(antes.size(), QStringLiteral("ok")),
                  qPrintable(erros.join(QLatin1Char('\n'))));
-        const auto upgrade = [&dir](QString *saida) {
-            QProcess p;
-            p.setProcessChannelMode(QProcess::MergedChannels);
-            p.start(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), dir.path()});
-            p.waitForFinished(60000);
-            *saida = QString::fromUtf8(p.readAll());
-            return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        };
+        const auto upgrade = [&dir](QString *saida) { return TestEnv::upgradeDatabases(dir.path(), saida); };
         const QString chaves = QStringLiteral(
             "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS C INNER JOIN RDB$INDEX_SEGMENTS S ON "
             "S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE' "
@@ -825,6 +829,51 @@ private slots:
                           &erros),
                  (QStringList{QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("recusado"),
                               QStringLiteral("recusado"), QStringLiteral("recusado")}));
+    }
+
+    // A main database made before a request could be recorded only once gets
+    // the key from db/upgrade, once each request has one range left; the
+    // requests stored twice are named first. Running it again changes nothing.
+    void upgradeMakesLabelRequestsUniqueOnceDuplicatesAreGone()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = dir.path() + QStringLiteral("/Zelbo.fdb");
+        QString antes = TestEnv::mainSchema();
+        for (const char *valores : {"11, '77'", "12, '78'", "13, '77'", "14, '79'", "15, '79'", "16, '80'"})
+            antes += QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                                    "VALUES (%1, CURRENT_DATE, 2024000001, 2024000100);\n")
+                         .arg(QLatin1String(valores));
+        TestEnv::createDatabase(arquivo, antes);
+        const QString chave = QStringLiteral(
+            "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS C INNER JOIN RDB$INDEX_SEGMENTS S ON "
+            "S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = 'ETIQUETA' "
+            "AND C.RDB$CONSTRAINT_TYPE = 'UNIQUE' AND S.RDB$FIELD_NAME = 'SOLICITACAO'");
+
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("77 (faixas de código 11, 13)"))
+                     && saida.contains(QStringLiteral("79 (faixas de código 14, 15)"))
+                     && !saida.contains(QStringLiteral("78 (")),
+                 qPrintable(saida));
+        QCOMPARE(consultaArquivo(arquivo, {chave}, nullptr), QStringList{QStringLiteral("0")});
+
+        QCOMPARE(consultaArquivo(arquivo,
+                                 {QStringLiteral("DELETE FROM ETIQUETA WHERE CODIGO = 13"),
+                                  QStringLiteral("UPDATE ETIQUETA SET SOLICITACAO = '81' WHERE CODIGO = 15")},
+                                 nullptr),
+                 QStringList(2, QStringLiteral("ok")));
+        for (int vez = 0; vez < 2; ++vez)
+            QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        QStringList erros;
+        QCOMPARE(consultaArquivo(arquivo,
+                                 {chave, QStringLiteral("SELECT COUNT(*) FROM ETIQUETA"),
+                                  QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, "
+                                                 "NUMERO_FINAL) VALUES (17, '78', CURRENT_DATE, 2024000001, "
+                                                 "2024000100)")},
+                                 &erros),
+                 (QStringList{QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("recusado")}));
+        QVERIFY2(erros.join(QLatin1Char('\n')).contains(QStringLiteral("UQ_ETIQUETA_SOLICITACAO")),
+                 qPrintable(erros.join(QLatin1Char('\n'))));
     }
 
     void adminPasswordVerifies()

@@ -70,12 +70,14 @@ void tst_EtiquetaNumero::cleanup()
 
 void tst_EtiquetaNumero::monta(const Cenario &c)
 {
+    int pedido = 0;
     for (const QString &f : c.faixas) {
         const QStringList partes = f.split(QLatin1Char(':'));
         const QStringList numeros = partes.first().split(QLatin1Char('-'));
+        // Each range is the grant of a request of its own.
         QVERIFY2(mCon.Execute(QStringLiteral("INSERT INTO ETIQUETA (SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL, "
-                                             "SITUACAO) VALUES ('1', CURRENT_DATE, ?, ?, ?)"),
-                              {numeros[0].toLongLong(), numeros[1].toLongLong(),
+                                             "SITUACAO) VALUES (?, CURRENT_DATE, ?, ?, ?)"),
+                              {QString::number(++pedido), numeros[0].toLongLong(), numeros[1].toLongLong(),
                                partes.size() > 1 ? QStringLiteral("Inativo") : QStringLiteral("Ativo")}),
                  qPrintable(mCon.lastError()));
     }

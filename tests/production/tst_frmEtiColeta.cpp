@@ -145,30 +145,81 @@ private slots:
 
     // Two workstations storing a range at the same moment: the one that
     // waited on the other's row is told so in the window's words, keeps the
-    // range on screen and stores nothing.
+    // range on screen and stores nothing. The other took either the code this
+    // save would be given, or a code of its own for the same request.
+    void duasEstacoesAoMesmoTempo_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("pedido");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("same code") << "GEN_ID(ETIQUETA_GEN, 0) + 1" << "78"
+                                   << "Outra estação de trabalho gravou uma faixa ao mesmo tempo, e esta não foi "
+                                      "gravada.\nConfira as faixas registradas antes de gravar novamente.";
+        QTest::newRow("same request") << "GEN_ID(ETIQUETA_GEN, 1)" << "77"
+                                      << "Esta solicitação já possui faixa registrada!\nOutra estação de trabalho "
+                                         "a gravou ao mesmo tempo, e esta faixa não foi gravada.";
+    }
     void duasEstacoesAoMesmoTempo()
     {
+        QFETCH(QString, codigo);
+        QFETCH(QString, pedido);
+        QFETCH(QString, mensagem);
         const int ano = QDate::currentDate().year();
         mAmb.servidor().script(ShtAmbiente::api("/numeroSus/v2/faixa"), FakeShtServer::json(faixa(ano, 1, 500)));
         frmEtiColeta w;
         w.txtCampo(0)->setText(QStringLiteral("77"));
         {
-            // The other workstation's row takes the code this save will be given.
             TestEnv::TransacaoRival outra(
                 mAmb.db().params(),
                 QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
-                               "VALUES (GEN_ID(ETIQUETA_GEN, 0) + 1, '77', CURRENT_DATE, ?, ?)"),
-                {numero(ano, 1).toLongLong(), numero(ano, 500).toLongLong()}, QStringLiteral("ETIQUETA"));
+                               "VALUES (%1, ?, CURRENT_DATE, ?, ?)")
+                    .arg(codigo),
+                {pedido, numero(ano, 501).toLongLong(), numero(ano, 900).toLongLong()},
+                QStringLiteral("INSERT INTO \"ETIQUETA\""));
             QVERIFY2(outra.pronta(), qPrintable(outra.erro()));
             w.cmdFaixaSUS->click();
             QVERIFY2(outra.terminou(), qPrintable(outra.erro()));
         }
-        QCOMPARE(mTextos, QStringList{QStringLiteral("Outra estação de trabalho gravou uma faixa ao mesmo tempo, e "
-                                                     "esta não foi gravada.\nConfira as faixas registradas antes de "
-                                                     "gravar novamente.")});
-        QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA")).toInt(), 1);
+        QCOMPARE(mTextos, QStringList{mensagem});
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT LIST(SOLICITACAO || '/' || NUMERO_INICIAL) FROM ETIQUETA"))
+                     .toString(),
+                 pedido + QLatin1Char('/') + numero(ano, 501));
+        QCOMPARE(w.txtCampo(0)->text(), QStringLiteral("77"));
         QCOMPARE(w.txtCampo(2)->text(), numero(ano, 1));
         QCOMPARE(w.codigoAtual(), -1);
+        // Once the other range is seen, the request is refused before the
+        // state system is asked again.
+        if (pedido == QLatin1String("77")) {
+            mTextos.clear();
+            mAmb.servidor().reset();
+            w.cmdFaixaSUS->click();
+            QCOMPARE(mTextos, QStringList{QStringLiteral("Esta solicitação já possui faixa registrada!")});
+            QVERIFY(mAmb.servidor().requests().isEmpty());
+        }
+    }
+
+    // A saved range given the request of another range is refused in the
+    // same words, and keeps what it had.
+    void edicaoParaPedidoJaRegistrado()
+    {
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, "
+                                         "NUMERO_FINAL, FUNCIONARIO) VALUES (40, '12', CURRENT_DATE, ?, ?, 5)"),
+                          {numero(QDate::currentDate().year(), 1).toLongLong(),
+                           numero(QDate::currentDate().year(), 100).toLongLong()}));
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, "
+                                         "NUMERO_FINAL, FUNCIONARIO) VALUES (41, '13', CURRENT_DATE, ?, ?, 5)"),
+                          {numero(QDate::currentDate().year(), 101).toLongLong(),
+                           numero(QDate::currentDate().year(), 200).toLongLong()}));
+        frmEtiColeta w;
+        w.AtualizaDados(41);
+        w.txtCampo(0)->setText(QStringLiteral("12"));
+        w.Salvar();
+        QCOMPARE(mTextos,
+                 QStringList{QStringLiteral("Esta solicitação já possui faixa registrada!\nA alteração não foi gravada.")});
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT LIST(CODIGO || '/' || SOLICITACAO) FROM ETIQUETA")).toString(),
+                 QStringLiteral("40/12,41/13"));
+        QCOMPARE(w.codigoAtual(), 41);
+        QCOMPARE(w.txtCampo(0)->text(), QStringLiteral("12"));
     }
 
     // An old range is edited in a later year; its balance and the total are

@@ -14,32 +14,92 @@ LeiturasBanco::LeiturasBanco(DbConnection &observada) : mObservada(observada), m
 
 LeiturasBanco::~LeiturasBanco() = default;
 
-qint64 LeiturasBanco::total()
+qint64 LeiturasBanco::soma(const QString &sql)
 {
     if (mAnexo < 0)
         return -1;
     // Each statement of the monitor runs in a transaction of its own, so
     // the monitoring tables are read afresh every time.
+    bool ok = false;
+    const QVariant n = mMonitor->scalar(sql, {mAnexo}, &ok);
+    return ok ? n.toLongLong() : -1;
+}
+
+qint64 LeiturasBanco::total()
+{
     // The data's tables only: a statement prepared for the first time reads
     // the system tables' metadata, which says nothing of the data's size.
-    bool ok = false;
-    const QVariant n = mMonitor->scalar(
+    return soma(
         QStringLiteral("SELECT COALESCE(SUM(R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS), 0) "
                        "FROM MON$ATTACHMENTS A JOIN MON$TABLE_STATS T ON T.MON$STAT_ID = A.MON$STAT_ID "
                        "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
                        "WHERE A.MON$ATTACHMENT_ID = ? AND T.MON$TABLE_NAME NOT STARTING WITH 'RDB$' "
-                       "AND T.MON$TABLE_NAME NOT STARTING WITH 'MON$' AND T.MON$TABLE_NAME NOT STARTING WITH 'SEC$'"),
-        {mAnexo}, &ok);
-    return ok ? n.toLongLong() : -1;
+                       "AND T.MON$TABLE_NAME NOT STARTING WITH 'MON$' AND T.MON$TABLE_NAME NOT STARTING WITH 'SEC$'"));
+}
+
+qint64 LeiturasBanco::totalPaginas()
+{
+    return soma(QStringLiteral("SELECT COALESCE(SUM(I.MON$PAGE_FETCHES), 0) FROM MON$ATTACHMENTS A "
+                               "JOIN MON$IO_STATS I ON I.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = ?"));
 }
 
 void LeiturasBanco::recomeca()
 {
     mInicio = total();
+    mInicioPaginas = totalPaginas();
 }
 
 qint64 LeiturasBanco::lidas()
 {
-    const qint64 agora = total();
-    return agora < 0 || mInicio < 0 ? -1 : agora - mInicio;
+    return diferenca(total(), mInicio);
+}
+
+qint64 LeiturasBanco::paginas()
+{
+    return diferenca(totalPaginas(), mInicioPaginas);
+}
+
+qint64 LeiturasBanco::diferenca(qint64 agora, qint64 inicio)
+{
+    return agora < 0 || inicio < 0 ? -1 : agora - inicio;
+}
+
+bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento, int documentos,
+                             int linhasPorDocumento, QString *erro)
+{
+    // The stock triggers judge a bag again at every row: thousands of rows
+    // would take minutes. The bags have no expiry and are moved, so the
+    // stock would not hold them anyway. A database made from main.sql alone
+    // has no such triggers.
+    const auto gatilhos = [&db](const char *estado) {
+        return db.Execute(QStringLiteral("EXECUTE BLOCK AS DECLARE NOME VARCHAR(63); BEGIN FOR SELECT RDB$TRIGGER_NAME "
+                                         "FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('ESTOQUE_BM_BE_AI', "
+                                         "'ESTOQUE_BOLSA_ESTOQUE_AI') INTO :NOME DO EXECUTE STATEMENT 'ALTER TRIGGER ' "
+                                         "|| TRIM(NOME) || ' %1'; END")
+                              .arg(QLatin1String(estado)));
+    };
+    // A bag of its own for each row, as a bag is given once; their codes
+    // from 800000000 up stay clear of the fixtures' and the generator's.
+    const QString enche = QStringLiteral(
+        "EXECUTE BLOCK (DOACAO INTEGER = ?, PRIMEIRO INTEGER = ?, DOCUMENTOS INTEGER = ?, LINHAS INTEGER = ?) AS "
+        "DECLARE I INTEGER = 0; DECLARE J INTEGER; DECLARE BOLSA INTEGER; BEGIN WHILE (I < DOCUMENTOS) DO BEGIN "
+        "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA) VALUES (:PRIMEIRO + :I, 1, 1, '2020-01-01'); "
+        "J = 0; WHILE (J < LINHAS) DO BEGIN "
+        "BOLSA = 800000000 + :I * :LINHAS + :J; "
+        "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (:BOLSA, :DOACAO, "
+        "(SELECT MIN(CODIGO) FROM COMPONENTE_SANGUINEO)); "
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (:PRIMEIRO + :I, :BOLSA); "
+        "J = J + 1; END I = I + 1; END END");
+    const QString estatisticas = QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE INDICE VARCHAR(63); BEGIN FOR SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE "
+        "RDB$RELATION_NAME IN ('BOLSA_ESTOQUE', 'BOLSA_MOVIMENTO', 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE') INTO :INDICE DO "
+        "EXECUTE STATEMENT 'SET STATISTICS INDEX ' || TRIM(INDICE); END");
+    const bool ok = gatilhos("INACTIVE") && db.Execute(enche, {doacao, primeiroDocumento, documentos, linhasPorDocumento})
+                    && gatilhos("ACTIVE") && db.Execute(estatisticas);
+    if (!ok) {
+        if (erro)
+            *erro = db.lastError();
+        gatilhos("ACTIVE");
+    }
+    return ok;
 }

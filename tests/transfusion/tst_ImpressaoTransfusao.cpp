@@ -6,6 +6,7 @@
 #include "platform/report/Report.h"
 #include "session/RunState.h"
 
+#include "tests/support/LeiturasBanco.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/transfusion/FixtureTransfusao.h"
 
@@ -39,6 +40,7 @@ private slots:
     void semDados();
     void comandoDaJanela_data();
     void comandoDaJanela();
+    void beneficiadasLeSoODocumento();
 
 private:
     /** The barcodes of the last PDF, decoded, sorted. */
@@ -189,6 +191,14 @@ void tst_ImpressaoTransfusao::beneficiadas()
     const QStringList todas = paginas(ImpressaoTransfusao::EtiquetaBeneficiada);
     // Own bags with a processing text only: the received bag and the pools have none.
     QCOMPARE(todas.size(), 3);
+    // In the order the bags were entered in the document.
+    QStringList ordem;
+    for (const QString &p : todas)
+        for (const char *etiqueta : {"20000000011", "10000000055", "30000000011"})
+            if (p.contains(QLatin1String(etiqueta)))
+                ordem << QLatin1String(etiqueta);
+    QCOMPARE(ordem, (QStringList{QStringLiteral("20000000011"), QStringLiteral("10000000055"),
+                                 QStringLiteral("30000000011")}));
     // Each autologous donation is asked for its own text.
     QCOMPARE(pedidos.size(), 2);
     QString autologa5, autologa30, homologa;
@@ -264,6 +274,34 @@ void tst_ImpressaoTransfusao::comandoDaJanela()
     QCOMPARE(abriu, !titulo.isEmpty());
     if (titulo != QLatin1String("*"))
         QCOMPARE(mostrado, titulo);
+}
+
+// The processed-bag labels read the document's rows, not every bag
+// movement: pages fetched do not grow with the movements of other documents.
+// Last: the many rows stay for the rest of the run.
+void tst_ImpressaoTransfusao::beneficiadasLeSoODocumento()
+{
+    ImpressaoTransfusao::editaSorologia = [](QWidget *, const QString &texto) { return texto; };
+    const auto custo = [this] {
+        ImpressaoTransfusao impressao(mSessao->db(), 800, nullptr);
+        Report r;
+        LeiturasBanco leituras(mSessao->db());
+        if (!impressao.monta(ImpressaoTransfusao::EtiquetaBeneficiada, r)) {
+            qWarning() << impressao.msgErro();
+            return qint64(-1);
+        }
+        return leituras.paginas();
+    };
+    // Each measure follows a first run that reads what a statement prepared
+    // for the first time reads.
+    custo();
+    const qint64 antes = custo();
+    QVERIFY(antes > 0);
+    QString erro;
+    QVERIFY2(muitasLinhasDeMovimento(mSessao->db(), 21, 100000, 12000, 10, &erro), qPrintable(erro));
+    custo();
+    const qint64 depois = custo();
+    QVERIFY2(depois - antes < 30, qPrintable(QStringLiteral("%1 -> %2").arg(antes).arg(depois)));
 }
 
 QTEST_MAIN(tst_ImpressaoTransfusao)

@@ -93,6 +93,8 @@ private slots:
     void verificacoes_data();
     void verificacoes();
     void salvaNovoReceptor();
+    void telefones_data();
+    void telefones();
     void vencidaNaDataDaTransfusao();
     void falhaNaSegundaBolsaNadaGrava();
     void volumeDeMaisDeUmLitro_data();
@@ -119,6 +121,7 @@ private slots:
     void buscaCEP();
     void pesquisaReceptorSoDosMostrados();
     void abrirPeloNumeroLeSoODocumento();
+    void confirmacaoDePoolLeSoODocumento();
 
 private:
     /** 600 recipients "ZZ RECEPTOR nnn", each with three documents of two records. */
@@ -593,6 +596,53 @@ void tst_frmTraBolsa::salvaNovoReceptor()
     // Reloaded as saved: both bags saved, one entry row.
     QCOMPARE(mJanela->grade()->salvas(), (QList<int>{1, 2}));
     QCOMPARE(mJanela->axgBolsa->rows(), 3);
+}
+
+// A phone typed as digits is laid out when its box is left, a mobile's nine
+// digits kept whole; it is stored and shown so, and passing through the box
+// of a reloaded document leaves it as it is.
+void tst_frmTraBolsa::telefones_data()
+{
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QString>("gravado");
+    QTest::newRow("home, ten digits") << "4133334444" << "(41)-3333-4444";
+    QTest::newRow("mobile, eleven digits") << "41999998888" << "(41)-99999-8888";
+    QTest::newRow("already laid out") << "(41)-99999-8888" << "(41)-99999-8888";
+}
+
+void tst_frmTraBolsa::telefones()
+{
+    QFETCH(QString, digitado);
+    QFETCH(QString, gravado);
+    const auto passaPela = [](QLineEdit *caixa, const QString &texto) {
+        caixa->setFocus();
+        caixa->selectAll();
+        if (!texto.isNull())
+            QTest::keyClicks(caixa, texto);
+        emit caixa->editingFinished();
+    };
+    janela(-1, -1);
+    preenche();
+    for (int i : {10, 11})
+        passaPela(mJanela->txtCampo[size_t(i)], digitado);
+    for (int i : {10, 11})
+        QCOMPARE(mJanela->txtCampo[size_t(i)]->text(), gravado);
+    entra(QStringLiteral("2001"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const int documento = mJanela->Documento();
+    const int receptor = mJanela->Receptor();
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT FONE_RESIDENCIAL || '|' || FONE_CELULAR FROM RECEPTOR WHERE "
+                                           "CODIGO=?"),
+                            {receptor})
+                 .toString(),
+             gravado + QLatin1Char('|') + gravado);
+    janela(documento, receptor);
+    for (int i : {10, 11}) {
+        QLineEdit *caixa = mJanela->txtCampo[size_t(i)];
+        QCOMPARE(caixa->text(), gravado);
+        passaPela(caixa, QString());
+        QCOMPARE(caixa->text(), gravado);
+    }
 }
 
 void tst_frmTraBolsa::vencidaNaDataDaTransfusao()
@@ -1207,6 +1257,38 @@ void tst_frmTraBolsa::abrirPeloNumeroLeSoODocumento()
     QCOMPARE(mJanela->Documento(), 90000004);
     QVERIFY(lidas >= 0);
     QVERIFY2(lidas < 100, qPrintable(QString::number(lidas)));
+}
+
+// Confirming a reservation reads its pooled rows by the document, not down
+// the key of every bag movement: the pages a save that stops at an expired
+// pooled bag fetches do not grow with the movements of other documents.
+// Last: the many rows stay for the rest of the run.
+void tst_frmTraBolsa::confirmacaoDePoolLeSoODocumento()
+{
+    documentoComPool(-1, 2101, 78, 50);
+    janela(1000, -1);
+    preenche();
+    mJanela->chkReserva->setChecked(false);
+    for (QLineEdit *data : {mJanela->mskDataTransfusao, mJanela->mskDataTermino})
+        data->setText(QStringLiteral("13/06/2024"));
+    const auto custo = [this] {
+        mSessao->caixas.clear();
+        LeiturasBanco leituras(*ConexaoPrincipal());
+        if (mJanela->salva() || mensagens().isEmpty() || !mensagens().last().endsWith(QStringLiteral("(VENCIDA)")))
+            return qint64(-1);
+        return leituras.paginas();
+    };
+    // Each measure follows a first run that reads what a statement prepared
+    // for the first time reads.
+    custo();
+    const qint64 antes = custo();
+    QVERIFY2(antes > 0, qPrintable(mensagens().join('|')));
+    QString erro;
+    QVERIFY2(muitasLinhasDeMovimento(mSessao->db(), 21, 600, 400, 200, &erro), qPrintable(erro));
+    custo();
+    const qint64 depois = custo();
+    QVERIFY2(depois > 0, qPrintable(mensagens().join('|')));
+    QVERIFY2(depois - antes < 30, qPrintable(QStringLiteral("%1 -> %2").arg(antes).arg(depois)));
 }
 
 QTEST_MAIN(tst_frmTraBolsa)
