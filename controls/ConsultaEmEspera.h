@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/db/DbConnection.h"
+
+#include <QObject>
+#include <QVariantList>
+
+class AsyncQuery;
+class QWidget;
+
+/** Runs one read off the GUI thread, on a connection of its own to the
+ *  database of a window's connection, and waits for it in a local event
+ *  loop, so windows keep painting and timers keep firing. User input waits
+ *  until a progress box with "Cancelar" shows (after a short delay, so quick
+ *  reads do not flicker); Cancelar stops the statement in the engine. */
+class ConsultaEmEspera : public QObject
+{
+    Q_OBJECT
+public:
+    enum Fim { Pronta, Falhou, Cancelada };
+
+    /** How long a read runs before the progress box shows. */
+    static constexpr int AtrasoMs = 400;
+    /** The progress box's object name. */
+    static const QString NomeProgresso;
+
+    /** janela: whose title the progress box takes and over which it shows. */
+    explicit ConsultaEmEspera(QWidget *janela);
+    ~ConsultaEmEspera() override;
+
+    /** Reads sql with valores from origem's database and returns when the
+     *  read is over: the rows, the failure's text or cancelled. origem
+     *  reports it by ExecuteComplete as its own statements. A connection in a
+     *  transaction reads on itself (another attachment would not see its
+     *  uncommitted rows), as does one whose database a second connection
+     *  cannot reach. */
+    Fim executa(DbConnection &origem, const QString &sql, const QVariantList &valores, RecordsetPtr *linhas,
+                QString *erro);
+    /** Stops the read under way, if any (its window was closed). */
+    void cancela();
+    bool ocupada() const { return mOcupada; }
+
+private:
+    QWidget *mJanela;
+    AsyncQuery *mConsulta;
+    bool mOcupada = false;
+};
