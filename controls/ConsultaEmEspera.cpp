@@ -7,9 +7,6 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QScopedValueRollback>
-#include <QTimer>
-
-#include <memory>
 
 const QString ConsultaEmEspera::NomeProgresso = QStringLiteral("prgConsulta");
 
@@ -47,7 +44,6 @@ ConsultaEmEspera::Fim ConsultaEmEspera::executa(DbConnection &origem, const QStr
     QScopedValueRollback<bool> ocupada(mOcupada, true);
     QEventLoop laco;
     bool terminou = false;
-    bool mostra = false;
     AsyncQuery::Outcome fim = AsyncQuery::Failed;
     const QMetaObject::Connection chegada = connect(
         mConsulta, &AsyncQuery::finished, &laco,
@@ -58,44 +54,31 @@ ConsultaEmEspera::Fim ConsultaEmEspera::executa(DbConnection &origem, const QStr
             *erro = error;
             laco.quit();
         });
-    QTimer atraso;
-    atraso.setSingleShot(true);
-    connect(&atraso, &QTimer::timeout, &laco, [&] {
-        mostra = true;
-        laco.quit();
-    });
     mConsulta->start(origem.params(), sql, valores);
-    atraso.start(AtrasoMs);
-
-    std::unique_ptr<QProgressDialog> progresso;
-    bool seta = false;
-    while (!terminou) {
-        if (mostra && !progresso) {
-            // Over the first window the user can see: a search run before
-            // its dialog shows has only its caller's.
-            QWidget *dono = mJanela;
-            while (dono && !dono->isVisible())
-                dono = dono->parentWidget();
-            progresso = std::make_unique<QProgressDialog>(QStringLiteral("Pesquisando, aguarde..."),
-                                                          QStringLiteral("Cancelar"), 0, 0, dono ? dono : mJanela);
-            progresso->setObjectName(NomeProgresso);
-            progresso->setWindowTitle(mJanela->windowTitle());
-            progresso->setWindowModality(Qt::ApplicationModal);
-            progresso->setAutoClose(false);
-            progresso->setMinimumDuration(0);
-            connect(progresso.get(), &QProgressDialog::canceled, mConsulta, &AsyncQuery::cancel);
-            progresso->show();
-            // The wait cursor would hide that Cancelar can be pressed.
-            QApplication::setOverrideCursor(Qt::ArrowCursor);
-            seta = true;
-        }
-        // Until the box shows, keys and clicks wait: nothing else may start
-        // while this read is under way.
-        laco.exec(mostra ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    // A quick read is waited for as a read on this thread would be: nothing
+    // else runs meanwhile and no box flickers.
+    if (!mConsulta->wait(AtrasoMs)) {
+        // Over the first window the user can see: a search run before its
+        // dialog shows has only its caller's.
+        QWidget *dono = mJanela;
+        while (dono && !dono->isVisible())
+            dono = dono->parentWidget();
+        QProgressDialog progresso(QStringLiteral("Pesquisando, aguarde..."), QStringLiteral("Cancelar"), 0, 0,
+                                  dono ? dono : mJanela);
+        progresso.setObjectName(NomeProgresso);
+        progresso.setWindowTitle(mJanela->windowTitle());
+        progresso.setWindowModality(Qt::ApplicationModal);
+        progresso.setAutoClose(false);
+        progresso.setMinimumDuration(0);
+        connect(&progresso, &QProgressDialog::canceled, mConsulta, &AsyncQuery::cancel);
+        progresso.show();
+        // The wait cursor would hide that Cancelar can be pressed.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        while (!terminou)
+            laco.exec();
+        QApplication::restoreOverrideCursor();
     }
     disconnect(chegada);
-    if (seta)
-        QApplication::restoreOverrideCursor();
 
     switch (fim) {
     case AsyncQuery::Done:

@@ -9,17 +9,18 @@ class AsyncQuery;
 class QWidget;
 
 /** Runs one read off the GUI thread, on a connection of its own to the
- *  database of a window's connection, and waits for it in a local event
- *  loop, so windows keep painting and timers keep firing. User input waits
- *  until a progress box with "Cancelar" shows (after a short delay, so quick
- *  reads do not flicker); Cancelar stops the statement in the engine. */
+ *  database of a window's connection. A quick read is simply waited for; one
+ *  that outlasts a short delay gets a progress box with "Cancelar" (modal to
+ *  the whole program) and is waited for in a local event loop, so windows
+ *  keep painting and timers keep firing. Cancelar stops the statement in the
+ *  engine. */
 class ConsultaEmEspera : public QObject
 {
     Q_OBJECT
 public:
     enum Fim { Pronta, Falhou, Cancelada };
 
-    /** How long a read runs before the progress box shows. */
+    /** How long a read is waited for before the progress box shows. */
     static constexpr int AtrasoMs = 400;
     /** The progress box's object name. */
     static const QString NomeProgresso;

@@ -3,6 +3,7 @@
 #include "platform/db/Cancelamento.h"
 #include "platform/db/Recordset.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 namespace {
@@ -30,6 +31,15 @@ RecordsetPtr detachedCopy(const RecordsetPtr &rs)
 
 } // namespace
 
+struct AsyncQuery::Result
+{
+    quint64 generation = 0;
+    Outcome outcome = Failed;
+    RecordsetPtr rows;
+    QString error;
+    bool delivered = false;
+};
+
 AsyncQuery::~AsyncQuery()
 {
     if (mThread) {
@@ -45,11 +55,32 @@ void AsyncQuery::cancel()
         mCancel->cancela();
 }
 
+bool AsyncQuery::wait(int ms)
+{
+    if (!mThread)
+        return true;
+    if (!mThread->wait(QDeadlineTimer(ms)))
+        return false;
+    QThread *thread = mThread;
+    mThread = nullptr;
+    thread->deleteLater();
+    deliver(mResult);
+    return true;
+}
+
+void AsyncQuery::deliver(const std::shared_ptr<Result> &result)
+{
+    if (result->generation != mGeneration || result->delivered)
+        return;
+    result->delivered = true;
+    emit finished(result->outcome == Done, result->rows, result->error, result->outcome);
+}
+
 void AsyncQuery::start(const DbConnectParams &params, const QString &sql, const QVariantList &values)
 {
-    const quint64 generation = ++mGeneration;
-    struct Result { Outcome outcome = Failed; RecordsetPtr rows; QString error; };
     auto result = std::make_shared<Result>();
+    result->generation = ++mGeneration;
+    mResult = result;
     if (mThread) {
         // The previous query stops; its result is ignored.
         mCancel->cancela();
@@ -86,13 +117,12 @@ void AsyncQuery::start(const DbConnectParams &params, const QString &sql, const 
         result->outcome = Done;
     });
     QThread *thread = mThread;
-    connect(thread, &QThread::finished, this, [this, thread, generation, result] {
+    connect(thread, &QThread::finished, this, [this, thread, result] {
         if (thread == mThread) {
             mThread = nullptr;
             thread->deleteLater();
         }
-        if (generation == mGeneration)
-            emit finished(result->outcome == Done, result->rows, result->error, result->outcome);
+        deliver(result);
     });
     thread->start();
 }

@@ -34,13 +34,21 @@ public:
     void start(const DbConnectParams &params, const QString &sql, const QVariantList &values = {});
     /** Stops the running query; its finished comes with Cancelled. */
     void cancel();
+    /** Blocks up to ms for the running query; when it ended, its finished
+     *  is emitted before this returns true. */
+    bool wait(int ms);
     bool running() const { return mThread != nullptr; }
 
 signals:
     void finished(bool ok, const RecordsetPtr &rows, const QString &error, AsyncQuery::Outcome outcome);
 
 private:
+    struct Result;
+    /** Emits the finished of the current query, once. */
+    void deliver(const std::shared_ptr<Result> &result);
+
     QThread *mThread = nullptr;
     std::shared_ptr<Cancelamento> mCancel;
+    std::shared_ptr<Result> mResult;
     quint64 mGeneration = 0;
 };

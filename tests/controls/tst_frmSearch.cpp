@@ -698,7 +698,8 @@ private slots:
             if (++batidas == 1)
                 segunda = dlg.Procurar();
             auto *progresso = dlg.findChild<QProgressDialog *>(ConsultaEmEspera::NomeProgresso);
-            if (!progresso || !progresso->isVisible() || !ConsultaLenta::outroExecutando(mConn))
+            // A few turns first: the timer keeps firing while the search runs.
+            if (batidas < 3 || !progresso || !progresso->isVisible() || !ConsultaLenta::outroExecutando(mConn))
                 return;
             viuProgresso = true;
             relogio.stop();
@@ -718,7 +719,7 @@ private slots:
 
         QVERIFY(!achou);
         QVERIFY(viuProgresso);
-        QVERIFY(batidas > 1);
+        QVERIFY(batidas >= 3);
         QVERIFY(!segunda);
         QCOMPARE(buscas.size(), 1);
         QCOMPARE(dlg.CountRows(), qint16(0));

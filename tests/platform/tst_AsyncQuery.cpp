@@ -71,6 +71,36 @@ private slots:
         QCOMPARE(ConsultaLenta::outrosAnexos(mConn), 0);
     }
 
+    // Waited for on the starting thread, the query answers before wait
+    // returns, and only then.
+    void waitAnswersOnce()
+    {
+        AsyncQuery q;
+        int vezes = 0;
+        int linhas = -1;
+        connect(&q, &AsyncQuery::finished, this, [&](bool ok, const RecordsetPtr &rows) {
+            ++vezes;
+            linhas = ok ? rows->RecordCount() : -1;
+        });
+        q.start(mConn.params(), QStringLiteral("SELECT CODIGO FROM T"));
+        QVERIFY(q.wait(120000));
+        QCOMPARE(vezes, 1);
+        QCOMPARE(linhas, 3);
+        QVERIFY(!q.running());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(vezes, 1);
+
+        QVERIFY(ConsultaLenta::voltas(mConn, Q_INT64_C(1000000000000)));
+        q.start(mConn.params(), QStringLiteral("SELECT CODIGO, NOME FROM LENTA"));
+        QVERIFY(!q.wait(50));
+        QCOMPARE(vezes, 1);
+        q.cancel();
+        QVERIFY(q.wait(120000));
+        QCOMPARE(vezes, 2);
+        QCOMPARE(linhas, -1);
+    }
+
     void failuresToldApart_data()
     {
         QTest::addColumn<bool>("badPath");
