@@ -9,6 +9,7 @@
 // for inside every column (the whole table's cost), how long the search
 // takes to end after its progress box's Cancelar is pressed.
 
+#include "bench/BancosDeBench.h"
 #include "controls/ConsultaEmEspera.h"
 #include "controls/frmSearch.h"
 #include "platform/db/DbConnection.h"
@@ -27,29 +28,17 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <time.h>
 
 namespace {
 
-qint64 cpuUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-double mediana(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
-}
+using BancosDeBench::cpuUs;
+using BancosDeBench::mediana;
 
 struct Busca
 {
-    double paredeMs = 0;
-    double cpuMs = 0;
+    qint64 paredeUs = 0;
+    qint64 cpuUs = 0;
     int linhas = 0;
     int comandos = 0;
     double aposCancelarMs = -1;
@@ -83,8 +72,8 @@ Busca busca(DbConnection &con, const QString &campo, const QString &chave, int c
         parede.start();
         const qint64 t0 = cpuUs();
         dlg.Procurar();
-        r.cpuMs = (cpuUs() - t0) / 1000.0;
-        r.paredeMs = parede.nsecsElapsed() / 1e6;
+        r.cpuUs = cpuUs() - t0;
+        r.paredeUs = parede.nsecsElapsed() / 1000;
         if (cancelado.isValid())
             r.aposCancelarMs = cancelado.nsecsElapsed() / 1e6;
         QObject::disconnect(contagem);
@@ -101,32 +90,16 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString db;
-    int runs = 5;
-    int cancelarApos = 3000;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
-            db = args.at(++i);
-        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
-            runs = qMax(1, args.at(++i).toInt());
-        else if (args.at(i) == QLatin1String("--cancel-after") && i + 1 < args.size())
-            cancelarApos = qMax(1, args.at(++i).toInt());
-    }
-    if (db.isEmpty() || !QFile::exists(db)) {
-        std::fprintf(stderr, "usage: bench_pesquisa --db DATABASE [--runs R] [--cancel-after MS]\n"
-                             "  DATABASE: a main database filled by zelbo_gendata\n");
-        return 2;
-    }
+    const BancosDeBench::Argumentos args(app.arguments());
+    const QString db = args.texto(QStringLiteral("--db"));
+    const int runs = args.inteiro(QStringLiteral("--runs"), 5);
+    const int cancelarApos = args.inteiro(QStringLiteral("--cancel-after"), 3000);
+    if (db.isEmpty() || !QFile::exists(db))
+        return BancosDeBench::uso("usage: bench_pesquisa --db DATABASE [--runs R] [--cancel-after MS]\n"
+                                  "  DATABASE: a main database filled by zelbo_gendata\n");
     Conexao global;
-    DbConnectParams p;
-    p.path = db;
-    if (!global.Ativa()->open(p)) {
-        std::fprintf(stderr, "%s\n", qPrintable(global.Ativa()->lastError()));
+    if (!BancosDeBench::abreGlobal(global, db))
         return 1;
-    }
-    global.setAberta(true);
-    gConexao = &global;
     gUnidade = 1;
     gPermissao = std::make_unique<Permissao>();
     gPermissao->Add(QStringLiteral("Transfusão"), false, false, true, false, false, frmTraBolsa::Chave);
@@ -142,33 +115,34 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QList<double> anexos;
+    QList<qint64> anexos;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
         DbConnection outra;
-        if (!outra.open(p)) {
+        if (!outra.open(con.params())) {
             std::fprintf(stderr, "%s\n", qPrintable(outra.lastError()));
             return 1;
         }
         outra.close();
-        anexos << t.nsecsElapsed() / 1e6;
+        anexos << t.nsecsElapsed() / 1000;
     }
-    std::printf("connection opened and closed: median %.1f ms wall (%d runs)\n\n", mediana(anexos), runs);
+    std::printf("connection opened and closed: median %.1f ms wall (%d runs)\n\n", mediana(anexos) / 1000.0, runs);
 
     std::printf("%-40s %6s %9s %12s %12s\n", "case", "rows", "commands", "wall ms", "cpu ms");
     const auto porNumero = [&](const char *nome, const QString &campo) {
-        QList<double> parede;
-        QList<double> cpu;
+        QList<qint64> parede;
+        QList<qint64> cpu;
         Busca r;
         for (int i = -1; i < runs; ++i) {
             r = busca(con, campo, documento.toString());
             if (i >= 0) {
-                parede << r.paredeMs;
-                cpu << r.cpuMs;
+                parede << r.paredeUs;
+                cpu << r.cpuUs;
             }
         }
-        std::printf("%-40s %6d %9d %12.1f %12.1f\n", nome, r.linhas, r.comandos, mediana(parede), mediana(cpu));
+        std::printf("%-40s %6d %9d %12.1f %12.1f\n", nome, r.linhas, r.comandos, mediana(parede) / 1000.0,
+                    mediana(cpu) / 1000.0);
     };
     porNumero("document number in \"Documento\"", QStringLiteral("Documento"));
     porNumero("document number in \"Todos os campos\"", QStringLiteral("Todos os campos"));
@@ -176,6 +150,6 @@ int main(int argc, char **argv)
     const Busca c = busca(con, QStringLiteral("Todos os campos"), QStringLiteral("QXZW"), cancelarApos);
     std::printf("\nkey inside every column, Cancelar after %d ms: search ended %.1f ms after Cancelar "
                 "(%.1f ms in all, %d rows, %d commands)\n",
-                cancelarApos, c.aposCancelarMs, c.paredeMs, c.linhas, c.comandos);
+                cancelarApos, c.aposCancelarMs, c.paredeUs / 1000.0, c.linhas, c.comandos);
     return c.aposCancelarMs >= 0 && c.aposCancelarMs < 1000 ? 0 : 1;
 }
