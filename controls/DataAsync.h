@@ -2,31 +2,10 @@
 
 #include "session/Config.h"
 #include "controls/DataSource.h"
+#include "platform/db/AsyncQuery.h"
 #include "platform/db/DbConnection.h"
 
 #include <QVariantList>
-
-/** Runs one query on a worker thread with a connection of its own and hands
- *  back a read-only copy of the rows on the GUI thread. */
-class AsyncQuery : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    ~AsyncQuery() override;
-
-    /** Starts sql on a new connection opened with params; a query still
-     *  running is abandoned (its result is dropped). */
-    void start(const DbConnectParams &params, const QString &sql);
-    bool running() const { return mThread != nullptr; }
-
-signals:
-    void finished(bool ok, const RecordsetPtr &rows, const QString &error);
-
-private:
-    QThread *mThread = nullptr;
-    quint64 mGeneration = 0;
-};
 
 /** Shared by the asynchronous sources: a started query, the kept result and
  *  the hand-over to the bound boxes (they get the kept rows once). */

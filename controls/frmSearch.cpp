@@ -3,6 +3,7 @@
 #include "session/FBDataProvider.h"
 #include "session/Mensagens.h"
 #include "controls/CodeBar128Nox.h"
+#include "controls/ConsultaEmEspera.h"
 #include "controls/CursorEspera.h"
 #include "controls/LarguraColunas.h"
 #include "controls/RecordsetTableModel.h"
@@ -120,6 +121,7 @@ frmSearch::frmSearch(QWidget *parent)
     , fraResultado(new QGroupBox(QStringLiteral("Resultado da pesquisa"), this))
     , grdResultado(new QTableView(fraResultado))
     , mModelo(new RecordsetTableModel(this))
+    , mEspera(new ConsultaEmEspera(this))
 {
     setObjectName(QStringLiteral("frmSearch"));
     setWindowTitle(TituloPadrao);
@@ -259,6 +261,9 @@ bool frmSearch::setSQL(const QString &sqlValor, const QString &sqlFieldsAdd)
     else
         mSqlBase = QStringLiteral("SELECT FIRST 100 SKIP 0 ") + sql.mid(6);
     conheceTamanhos(colunaDaEntrada);
+    mIndexado.fill(false);
+    if (DbConnection *conexao = con(); conexao && conexao->isOpen())
+        conheceIndices(*conexao, sqlValor);
     return true;
 }
 
@@ -308,13 +313,29 @@ QString frmSearch::condicao(QVariantList *params) const
 
 QString frmSearch::condicaoExata(QVariantList *params, bool *depoisComoDigitada) const
 {
+    static const QRegularExpression numero(QStringLiteral("^\\d{1,18}$"));
+    const QString chave = txtChave->text().trimmed();
     const int indice = cboCampo->currentIndex();
-    if (bKeysALL && indice <= 0)
-        return {};
+    if (bKeysALL && indice <= 0) {
+        // Only the main table's columns: an OR across tables, or on the
+        // inner side of an outer join, leaves the table to be read whole.
+        if (!numero.match(chave).hasMatch())
+            return {};
+        QStringList partes;
+        for (int e = 1; e < cboCampo->count() && e < MaxColunas; ++e) {
+            if (!mIndexado[size_t(e)])
+                continue;
+            partes << mExpressao[size_t(e)] + QStringLiteral(" = CAST(? AS BIGINT)");
+            params->append(chave.toLongLong());
+        }
+        if (partes.isEmpty())
+            return {};
+        *depoisComoDigitada = true;
+        return partes.join(QLatin1String(" OR "));
+    }
     const size_t i = size_t(qMax(indice, 0));
     if (i >= size_t(MaxColunas) || mExpressao[i].isEmpty())
         return {};
-    const QString chave = txtChave->text().trimmed();
     if (mTipo[i] == QLatin1String("Date")) {
         const QDate data = dataDaChave(chave);
         if (!data.isValid())
@@ -326,7 +347,6 @@ QString frmSearch::condicaoExata(QVariantList *params, bool *depoisComoDigitada)
         return mExpressao[i] + QStringLiteral(" >= CAST(? AS DATE) AND ") + mExpressao[i]
                + QStringLiteral(" < CAST(? AS DATE)");
     }
-    static const QRegularExpression numero(QStringLiteral("^\\d{1,18}$"));
     if (!mInteiro[i] || !numero.match(chave).hasMatch())
         return {};
     *depoisComoDigitada = true;
@@ -390,6 +410,62 @@ void frmSearch::conheceTamanhos(const std::array<int, MaxColunas> &colunaDaEntra
         txtChave->setMaxLength(qMax(maior, int(Placeholder.size())));
 }
 
+void frmSearch::conheceIndices(DbConnection &conexao, const QString &sqlValor)
+{
+    // The table the last FROM starts with, and the name it goes by there.
+    const QString maiusculo = sqlValor.toUpper();
+    const int from = int(maiusculo.lastIndexOf(QLatin1String("FROM")));
+    if (from < 3)
+        return;
+    const QString origem = maiusculo.mid(from + 4);
+    // The main table does not lead the rows of these joins.
+    static const QRegularExpression juncaoExterna(QStringLiteral("\\b(RIGHT|FULL)\\b"));
+    if (juncaoExterna.match(origem).hasMatch())
+        return;
+    static const QRegularExpression tabela(
+        QStringLiteral("^\\s+([A-Z_][A-Z0-9_$]*)(?:\\s+(?:AS\\s+)?([A-Z_][A-Z0-9_$]*))?"));
+    const QRegularExpressionMatch m = tabela.match(origem);
+    if (!m.hasMatch())
+        return;
+    const QString nome = m.captured(1);
+    QString apelido = m.captured(2);
+    static const QStringList palavras = {
+        QStringLiteral("LEFT"),  QStringLiteral("INNER"), QStringLiteral("JOIN"),    QStringLiteral("CROSS"),
+        QStringLiteral("NATURAL"), QStringLiteral("WHERE"), QStringLiteral("ORDER"), QStringLiteral("GROUP"),
+        QStringLiteral("PLAN"),  QStringLiteral("ROWS"),  QStringLiteral("UNION"),   QStringLiteral("HAVING"),
+    };
+    if (palavras.contains(apelido))
+        apelido.clear();
+
+    static const QRegularExpression coluna(QStringLiteral("^([A-Za-z_][A-Za-z0-9_$]*)\\.([A-Za-z_][A-Za-z0-9_$]*)$"));
+    QStringList candidatas(MaxColunas);
+    bool alguma = false;
+    for (int e = 0; e < MaxColunas; ++e) {
+        if (!mInteiro[size_t(e)])
+            continue;
+        const QRegularExpressionMatch c = coluna.match(mExpressao[size_t(e)].trimmed());
+        const QString dona = c.captured(1).toUpper();
+        if (c.hasMatch() && (dona == nome || (!apelido.isEmpty() && dona == apelido))) {
+            candidatas[e] = c.captured(2).toUpper();
+            alguma = true;
+        }
+    }
+    if (!alguma)
+        return;
+    const RecordsetPtr rs = conexao.openRecordset(
+        QStringLiteral("SELECT DISTINCT TRIM(S.RDB$FIELD_NAME) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON "
+                       "S.RDB$INDEX_NAME = I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = ? AND "
+                       "S.RDB$FIELD_POSITION = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0"),
+        {nome});
+    if (!rs)
+        return;
+    QStringList lideres;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        lideres << rs->value(0).toString();
+    for (int e = 0; e < MaxColunas; ++e)
+        mIndexado[size_t(e)] = !candidatas.at(e).isEmpty() && lideres.contains(candidatas.at(e));
+}
+
 int frmSearch::escolheRegistro(const QString &sqlValor, const QString &erroMontar, QString &ultimaChave,
                                int &ultimoCampo)
 {
@@ -422,27 +498,48 @@ int frmSearch::escolheLembrado(QString &ultimaChave, int &ultimoCampo, const std
     return xCodigo;
 }
 
+RecordsetPtr frmSearch::abre(const QString &sql, const QVariantList &params, bool foraDaTela)
+{
+    DbConnection *conexao = con();
+    if (!foraDaTela || !conexao) {
+        FBDataProvider dados;
+        dados.setFBConexao(conexao);
+        return dados.rsOpen(sql, params);
+    }
+    RecordsetPtr rs;
+    QString erro;
+    switch (mEspera->executa(*conexao, sql, params, &rs, &erro)) {
+    case ConsultaEmEspera::Pronta:
+        return rs;
+    case ConsultaEmEspera::Cancelada:
+        // The user's own doing: no message.
+        return {};
+    case ConsultaEmEspera::Falhou:
+        break;
+    }
+    FBDataProvider::avisaFalhaLeitura(sql, erro);
+    return {};
+}
+
 bool frmSearch::Procurar()
 {
-    if (txtChave->text() == Placeholder)
+    if (txtChave->text() == Placeholder || mEspera->ocupada())
         return false;
     CursorEspera espera;
 
-    FBDataProvider dados;
-    dados.setFBConexao(con());
     RecordsetPtr rs;
     QVariantList params;
     bool comoDigitada = true;
     // A whole number or a date in a column of that kind is found by the
     // column's index; a number found nowhere is then looked for inside.
     if (const QString exata = condicaoExata(&params, &comoDigitada); !exata.isEmpty()) {
-        rs = dados.rsOpen(comCondicao(exata), params);
+        rs = abre(comCondicao(exata), params, false);
         if (rs && rs->RecordCount() > 0)
             comoDigitada = false;
     }
     if (comoDigitada) {
         params.clear();
-        rs = dados.rsOpen(comCondicao(condicao(&params)), params);
+        rs = abre(comCondicao(condicao(&params)), params, true);
     }
     mostraResultado(rs);
     if (!rs)
@@ -502,6 +599,12 @@ void frmSearch::cmdPesquisar_Click()
         done(QDialog::Accepted);
         TeclaAdiante(parentWidget(), Qt::Key_Return);
     }
+}
+
+void frmSearch::done(int r)
+{
+    mEspera->cancela();
+    QDialog::done(r);
 }
 
 void frmSearch::cmdCancelar_Click()

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+class ConsultaEmEspera;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -24,7 +25,9 @@ class RecordsetTableModel;
  *  and types a key, the dialog adds the matching condition to the SELECT,
  *  shows at most 100 rows and answers the code of the row picked (xCodigo).
  *  Typed keys reach the database only as bound values. It searches on the
- *  connection given by setCon; unset, the global connection. */
+ *  connection given by setCon; unset, the global connection. A key looked
+ *  for inside the columns, whose cost is the whole table's, is read off the
+ *  GUI thread on a connection of its own and can be cancelled. */
 class frmSearch : public QDialog, public OrigemConexao
 {
     Q_OBJECT
@@ -48,7 +51,9 @@ public:
      *  query, with sqlFieldsAdd shown but not searched. False (after its
      *  message) when no field list is found. */
     bool setSQL(const QString &sqlValor, const QString &sqlFieldsAdd = QString());
-    /** Searches with the current key and field; true when a row was found. */
+    /** Searches with the current key and field; true when a row was found.
+     *  Returns when the search is over (found, failed or cancelled); a call
+     *  while another search runs answers false at once. */
     bool Procurar();
     /** A record window's search: takes sqlValor (erroMontar shown when it has
      *  no field list), starts from the key and field the window kept, shows
@@ -83,6 +88,8 @@ public:
     QTableView *grdResultado;
 
 protected:
+    /** Closing, however it comes, stops a search under way. */
+    void done(int r) override;
     /** The title bar's close gives the search up, as Cancelar does. */
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -104,10 +111,11 @@ private:
     void grdResultado_MouseDown();
 
     QString condicao(QVariantList *params) const;
-    /** The condition an index serves for the key in the chosen entry's
-     *  column (a whole number, a date); empty when there is none.
+    /** The condition an index serves for the key: in the chosen entry's
+     *  column (a whole number, a date), or, with all fields, a whole number
+     *  equal to any entry the main table indexes; empty when there is none.
      *  depoisComoDigitada tells whether a search that finds nothing by it
-     *  must still look for the key inside the column's text. */
+     *  must still look for the key inside the columns' text. */
     QString condicaoExata(QVariantList *params, bool *depoisComoDigitada) const;
     /** Entry i's column as a typed key is compared with it. */
     QString comparada(size_t i) const;
@@ -124,9 +132,18 @@ private:
     std::array<int, MaxColunas> mTamanho{};
     /** Whether each entry's column holds whole numbers. */
     std::array<bool, MaxColunas> mInteiro{};
+    /** Whether each entry's column is a whole-number column of the table
+     *  the FROM starts with and leads one of its indexes. */
+    std::array<bool, MaxColunas> mIndexado{};
     /** Learns the entries' column sizes from the query's columns. */
     void conheceTamanhos(const std::array<int, MaxColunas> &colunaDaEntrada);
+    /** Learns mIndexado from the database's index definitions. */
+    void conheceIndices(DbConnection &conexao, const QString &sqlValor);
+    /** Opens the search's statement, off the GUI thread when foraDaTela.
+     *  Null when it failed (shown) or was cancelled (not shown). */
+    RecordsetPtr abre(const QString &sql, const QVariantList &params, bool foraDaTela);
     /** The base query with cond added to its WHERE, before its ORDER BY. */
     QString comCondicao(const QString &cond) const;
     bool mArmado = false;
+    ConsultaEmEspera *mEspera;
 };

@@ -4,6 +4,7 @@
 #include "donation/Recepcao.h"
 #include "controls/CaixaMascarada.h"
 #include "controls/CodeBar128Nox.h"
+#include "controls/ConsultaEmEspera.h"
 #include "controls/CursorEspera.h"
 #include "controls/LarguraColunas.h"
 #include "controls/RecordsetTableModel.h"
@@ -50,7 +51,7 @@ frmSearchDoadorDoacao::frmSearchDoadorDoacao(QWidget *parent)
       botPesquisar(new QPushButton(QStringLiteral("&Procurar"), this)),
       botCancelar(new QPushButton(QStringLiteral("&Cancelar"), this)),
       dgPesquisa(new QTableView(this)),
-      mModelo(new RecordsetTableModel(this))
+      mModelo(new RecordsetTableModel(this)), mEspera(new ConsultaEmEspera(this))
 {
     setObjectName(QStringLiteral("frmSearchDoadorDoacao"));
     setWindowTitle(QStringLiteral("Pesquisa de Doador/Doação"));
@@ -218,6 +219,9 @@ int frmSearchDoadorDoacao::PesquisaLembrada(const QString &sqlValor, const QStri
 
 bool frmSearchDoadorDoacao::Procurar()
 {
+    if (mEspera->ocupada())
+        return false;
+    mCancelada = false;
     CursorEspera espera;
     if (sqlWhere.isEmpty()) {
         if (!montaCondicao()) {
@@ -247,9 +251,29 @@ bool frmSearchDoadorDoacao::Procurar()
                             : mBase + conector + condicao;
     }
 
-    FBDataProvider dp;
-    dp.setFBConexao(ConexaoPrincipal());
-    RecordsetPtr rs = dp.FBConexao() ? dp.rsOpen(mUltimo, valores) : nullptr;
+    RecordsetPtr rs;
+    DbConnection *conexao = ConexaoPrincipal();
+    if (conexao && condicao.contains(QLatin1String(" LIKE "))) {
+        // A name pattern is looked for in every name of the table.
+        QString erro;
+        switch (mEspera->executa(*conexao, mUltimo, valores, &rs, &erro)) {
+        case ConsultaEmEspera::Pronta:
+            break;
+        case ConsultaEmEspera::Cancelada:
+            mCancelada = true;
+            mRs.reset();
+            mModelo->setRecordset(Recordset::create({}));
+            dgPesquisa->setEnabled(false);
+            return false;
+        case ConsultaEmEspera::Falhou:
+            FBDataProvider::avisaFalhaLeitura(mUltimo, erro);
+            break;
+        }
+    } else if (conexao) {
+        FBDataProvider dp;
+        dp.setFBConexao(conexao);
+        rs = dp.rsOpen(mUltimo, valores);
+    }
     mRs = rs;
     mModelo->setRecordset(rs ? rs : Recordset::create({}));
     if (!rs) {
@@ -295,6 +319,8 @@ void frmSearchDoadorDoacao::botPesquisar_Click()
         dgPesquisa->setCurrentIndex(mModelo->index(0, qMin(1, mModelo->columnCount() - 1)));
         return;
     }
+    if (mCancelada)
+        return;
     Mensagens::show(this, QMessageBox::Information, windowTitle(),
                     QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!"));
 }
@@ -308,6 +334,12 @@ void frmSearchDoadorDoacao::reject()
 {
     xCodigo = 0;
     QDialog::reject();
+}
+
+void frmSearchDoadorDoacao::done(int r)
+{
+    mEspera->cancela();
+    QDialog::done(r);
 }
 
 void frmSearchDoadorDoacao::dgPesquisa_Click(const QModelIndex &index)

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+class ConsultaEmEspera;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -46,7 +47,9 @@ public:
      *  false, after a message, for an empty base. */
     bool setSQL(const QString &sqlValor, const QString &sqlFieldsAdd);
     /** Searches with sqlWhere, or with a condition built from the boxes when
-     *  it is empty; true when rows were found. */
+     *  it is empty; true when rows were found. A name pattern, whose cost is
+     *  the whole table's, is read off the GUI thread and can be cancelled; a
+     *  call while a search runs answers false at once. */
     bool Procurar();
     /** A window's "open" search: searches sqlValor from the condition the
      *  window remembers (where, params), shows the dialog through exibe and,
@@ -87,6 +90,8 @@ public:
 
     /** Cancelar, Escape and the title bar's close all give the search up. */
     void reject() override;
+    /** Closing, however it comes, stops a search under way. */
+    void done(int r) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -108,4 +113,7 @@ private:
     std::array<qint16, 256> mLargura{};
     RecordsetTableModel *mModelo;
     RecordsetPtr mRs;
+    ConsultaEmEspera *mEspera;
+    /** The last search was given up by the user. */
+    bool mCancelada = false;
 };

@@ -108,12 +108,15 @@ RecordsetPtr FBDataProvider::open(const QString &sql, const QVariantList &params
                 description = QStringLiteral("Comando SQL vazio.");
         }
     }
-    if (!rs) {
-        Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Acesso a registros"),
-                            QStringLiteral("Falha de leitura de registros!\nSQL=") + sql
-                                + QLatin1Char('\n') + description);
-    }
+    if (!rs)
+        avisaFalhaLeitura(sql, description);
     return rs;
+}
+
+void FBDataProvider::avisaFalhaLeitura(const QString &sql, const QString &description)
+{
+    Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Acesso a registros"),
+                    QStringLiteral("Falha de leitura de registros!\nSQL=") + sql + QLatin1Char('\n') + description);
 }
 
 RecordsetPtr FBDataProvider::dsOpen(const QString &sql, bool, bool)

@@ -59,6 +59,8 @@ public:
 
     /** The text rsOpen sends for sql. */
     static QString rewrite(const QString &sql, bool OnlyFields);
+    /** Shows a failed read as rsOpen does: the SQL and the database's text. */
+    static void avisaFalhaLeitura(const QString &sql, const QString &description);
 
 private:
     RecordsetPtr open(const QString &sql, const QVariantList &params);

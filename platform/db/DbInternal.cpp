@@ -1,5 +1,6 @@
 #include "DbInternal.h"
 
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlResult>
@@ -81,6 +82,19 @@ int errorCode(const QSqlError &error)
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     return ok ? code : 0;
+}
+
+static_assert(sizeof(isc_db_handle) == sizeof(unsigned int), "handles kept as unsigned int");
+
+unsigned int attachment(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return 0;
+    // The driver hands its attachment handle by value.
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || h.metaType().sizeOf() != int(sizeof(isc_db_handle)))
+        return 0;
+    return *static_cast<const isc_db_handle *>(h.constData());
 }
 
 int bytesPerChar(int charsetId)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+class QSqlDatabase;
 class QSqlQuery;
 
 /** Helpers shared by DbConnection and Recordset: error texts and the
@@ -47,6 +48,10 @@ int placeholderCount(const QString &sql);
 /** Empty when params fit the placeholders of sql, else the error text. The
  *  driver would bind too few values as garbage and refuse too many silently. */
 QString checkParams(const QString &sql, qsizetype params);
+
+/** The Firebird attachment handle of an open QIBASE connection (the
+ *  client library's isc_db_handle), 0 when there is none. */
+unsigned int attachment(const QSqlDatabase &db);
 
 /** Maximum bytes per character of a Firebird character set. */
 int bytesPerChar(int charsetId);

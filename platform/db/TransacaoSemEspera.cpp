@@ -1,10 +1,10 @@
 #include "platform/db/TransacaoSemEspera.h"
 
 #include "platform/db/DbConnection.h"
+#include "platform/db/DbInternal.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlDriver>
 #include <QVariant>
 
 #include <ibase.h>
@@ -183,13 +183,11 @@ bool TransacaoSemEspera::inicia(DbConnection &conn)
 {
     desfaz();
     mErro.clear();
-    const QVariant h = conn.database().driver() ? conn.database().driver()->handle() : QVariant();
-    // The driver hands its attachment handle by value.
-    if (!conn.isOpen() || !h.isValid() || h.metaType().sizeOf() != int(sizeof(isc_db_handle))) {
+    isc_db_handle banco = conn.isOpen() ? DbInternal::attachment(conn.database()) : 0;
+    if (!banco) {
         mErro = QStringLiteral("Conexão sem acesso ao banco de dados.");
         return false;
     }
-    isc_db_handle banco = *static_cast<const isc_db_handle *>(h.constData());
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = 0;
     if (isc_start_transaction(status, &tr, 1, &banco, short(sizeof kTpb), kTpb)) {

@@ -112,6 +112,7 @@ private slots:
     void escolhaEntreComponentes_data();
     void escolhaEntreComponentes();
     void triagemOuComponentePorDoacao();
+    void triagemOuComponenteLeSoOsSeus();
     void padraoOuCancelarNaoAvisa_data();
     void padraoOuCancelarNaoAvisa();
     void naoEncontradoPergunteDeNovo();
@@ -281,6 +282,27 @@ void tst_PesquisaBolsa::triagemOuComponentePorDoacao()
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), true, QStringLiteral("112345678"), mConexao, ui),
              QStringLiteral("14"));
     QVERIFY(mMensagens.isEmpty());
+}
+
+// The list of a number that is both a screening number and a component code
+// reads those bags, not every component of the stock.
+void tst_PesquisaBolsa::triagemOuComponenteLeSoOsSeus()
+{
+    QVERIFY2(mConexao.Execute(QStringLiteral(
+                 "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 600) DO BEGIN "
+                 "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (500000 + :I, 12, 2); "
+                 "I = I + 1; END END")),
+             qPrintable(mConexao.lastError()));
+    DialogoRoteiro ui;
+    ui.escolha = 141;
+    LeiturasBanco leituras(mConexao);
+    const QString achado = PesquisaBolsa(QStringLiteral("Digite"), false, QStringLiteral("112345678"), mConexao, ui);
+    const qint64 lidas = leituras.lidas();
+    QVERIFY(mConexao.Execute(QStringLiteral("DELETE FROM BOLSA_ESTOQUE WHERE CODIGO >= 500000 AND CODIGO < 500600")));
+    QCOMPARE(achado, QStringLiteral("141"));
+    QCOMPARE(ui.escolhas, QStringList{QStringLiteral("141,112345678")});
+    QVERIFY(lidas >= 0);
+    QVERIFY2(lidas < 100, qPrintable(QString::number(lidas)));
 }
 
 void tst_PesquisaBolsa::padraoOuCancelarNaoAvisa_data()

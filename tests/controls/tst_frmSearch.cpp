@@ -1,8 +1,11 @@
 #include "session/Conexao.h"
 #include "session/Mensagens.h"
 #include "session/RunState.h"
+#include "controls/ConsultaEmEspera.h"
 #include "controls/frmSearch.h"
 #include "platform/db/DbConnection.h"
+#include "tests/support/ConsultaLenta.h"
+#include "tests/support/LeiturasBanco.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TestEnv.h"
 
@@ -10,11 +13,13 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 const QString Cidades = QStringLiteral(
@@ -76,11 +81,13 @@ private slots:
                      qPrintable(mConn.lastError()));
         }
         QVERIFY2(mConn.CommitTrans(), qPrintable(mConn.lastError()));
+        QVERIFY2(ConsultaLenta::cria(mConn), qPrintable(mConn.lastError()));
     }
 
     void init()
     {
         mMessages.capture();
+        QVERIFY(ConsultaLenta::voltas(mConn, 0));
     }
     void cleanup() { mMessages.release(); }
     void cleanupTestCase() { mConn.close(); }
@@ -552,7 +559,199 @@ private slots:
         QCOMPARE(dlg.rsResultado()->value(0).toInt(), 14);
     }
 
+    // A key looked for inside the columns is read on an attachment of the
+    // dialog's own: the window's connection reads nothing, and the rows are
+    // those the window's connection finds itself (inside a transaction the
+    // search reads there, where its uncommitted rows are seen), in order.
+    void containingSearchOnItsOwnAttachment_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("all fields") << Cidades + " ORDER BY CIDADE.NOME DESC" << 0 << "a";
+        QTest::newRow("one field, WHERE and ORDER BY")
+            << Cidades + " WHERE CIDADE.CODIGO > 12 ORDER BY ESTADO.SIGLA, CIDADE.NOME" << 1 << "s";
+        QTest::newRow("a number where no index serves") << Cidades + " ORDER BY CIDADE.CODIGO" << 0 << "1";
+        QTest::newRow("past the row limit") << Cidades + " ORDER BY CIDADE.NOME" << 0 << "vila";
+        QTest::newRow("nothing found") << Cidades << 0 << "atlantida";
+    }
+    void containingSearchOnItsOwnAttachment()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, field);
+        QFETCH(QString, key);
+        frmSearch fora;
+        fora.setCon(&mConn);
+        QVERIFY(fora.setSQL(sql));
+        fora.cboCampo->setCurrentIndex(field);
+        fora.txtChave->setText(key);
+        LeiturasBanco leituras(mConn);
+        QSignalSpy sent(&mConn, &DbConnection::ExecuteComplete);
+        const bool achou = fora.Procurar();
+        QCOMPARE(leituras.lidas(), 0);
+        // Reported as the window connection's statement all the same.
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(sent.at(0).at(1).toString().contains(QLatin1String(" LIKE ")));
+        QCOMPARE(ConsultaLenta::outrosAnexos(mConn), 1); // the reads' monitor
+
+        frmSearch aqui;
+        aqui.setCon(&mConn);
+        QVERIFY(aqui.setSQL(sql));
+        aqui.cboCampo->setCurrentIndex(field);
+        aqui.txtChave->setText(key);
+        QVERIFY(mConn.BeginTrans());
+        leituras.recomeca();
+        const bool achouAqui = aqui.Procurar();
+        const qint64 lidasAqui = leituras.lidas();
+        QVERIFY(mConn.RollbackTrans());
+        QVERIFY2(lidasAqui > 0, qPrintable(QString::number(lidasAqui)));
+
+        QCOMPARE(achou, achouAqui);
+        QCOMPARE(linhasDe(fora), linhasDe(aqui));
+        QCOMPARE(fora.CountRows(), aqui.CountRows());
+        QCOMPARE(mMessages.size(), achou ? 0 : 2);
+    }
+
+    // A whole number with all fields is first looked for, by their indexes,
+    // in the whole-number columns the main table indexes; a column of a
+    // joined table, or one no index leads, is left to the search inside.
+    void numberInAllFieldsByIndex_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<int>("statements");
+        const QString plain = QStringLiteral(
+            "SELECT CIDADE.CODIGO, CIDADE.NOME AS Nome, CIDADE.CODIGO AS Codigo, CIDADE.ESTADO AS Estado, "
+            "CIDADE.MUNICIPIO_SHT AS Municipio, ESTADO.CODIGO AS \"Cód. UF\" FROM CIDADE LEFT JOIN ESTADO ON "
+            "CIDADE.ESTADO=ESTADO.CODIGO ORDER BY CIDADE.CODIGO");
+        const QString aliased = QStringLiteral(
+            "SELECT C.CODIGO, C.NOME AS Nome, C.CODIGO AS Codigo, C.ESTADO AS Estado, C.MUNICIPIO_SHT AS Municipio, "
+            "E.CODIGO AS \"Cód. UF\" FROM CIDADE C LEFT JOIN ESTADO E ON C.ESTADO=E.CODIGO WHERE C.SITUACAO = 'Ativo' "
+            "ORDER BY C.CODIGO");
+        QTest::newRow("the code") << plain << "13" << QList<int>{13} << 1;
+        QTest::newRow("an indexed reference") << plain << "25" << QList<int>{11, 12, 14, 15, 16, 17} << 1;
+        QTest::newRow("blanks around") << plain << " 20 " << QList<int>{1, 2} << 1;
+        QTest::newRow("table under another name") << aliased << "13" << QList<int>{13} << 1;
+        QTest::newRow("found nowhere: looked for inside") << plain << "987654" << QList<int>{} << 2;
+    }
+    void numberInAllFieldsByIndex()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, key);
+        QFETCH(QList<int>, codes);
+        QFETCH(int, statements);
+        frmSearch dlg;
+        dlg.setCon(&mConn);
+        QVERIFY(dlg.setSQL(sql));
+        dlg.txtChave->setText(key);
+        LeiturasBanco leituras(mConn);
+        QSignalSpy sent(&mConn, &DbConnection::ExecuteComplete);
+        QCOMPARE(dlg.Procurar(), !codes.isEmpty());
+        const qint64 lidas = leituras.lidas();
+        QCOMPARE(codesOf(dlg), codes);
+        QCOMPARE(sent.size(), statements);
+        const QString exata = sent.at(0).at(1).toString();
+        const QString dona = sql.contains(QLatin1String(" C.")) ? QStringLiteral("C.") : QStringLiteral("CIDADE.");
+        QVERIFY2(exata.contains(dona + "CODIGO = CAST(? AS BIGINT) OR " + dona + "ESTADO = CAST(? AS BIGINT)"),
+                 qPrintable(exata));
+        QVERIFY2(!exata.contains(QLatin1String("MUNICIPIO_SHT =")) && !exata.contains(QLatin1String(" LIKE ")),
+                 qPrintable(exata));
+        if (!codes.isEmpty()) {
+            QVERIFY(lidas >= 0);
+            QVERIFY2(lidas < 30, qPrintable(QString::number(lidas)));
+        } else {
+            QVERIFY(sent.at(1).at(1).toString().contains(QLatin1String(" LIKE ")));
+        }
+    }
+
+    // A search the user gives up (the progress box's Cancelar, or the dialog
+    // closed) is stopped in the database: Procurar returns with no rows and
+    // no message, nothing of it is left running and the connection serves
+    // the next search. Meanwhile the GUI thread keeps running its timers and
+    // a second search is refused.
+    void slowSearchGivenUp_data()
+    {
+        QTest::addColumn<bool>("closeDialog");
+        QTest::newRow("Cancelar") << false;
+        QTest::newRow("dialog closed") << true;
+    }
+    void slowSearchGivenUp()
+    {
+        QFETCH(bool, closeDialog);
+        frmSearch dlg;
+        dlg.setCon(&mConn);
+        QVERIFY(dlg.setSQL(QStringLiteral("SELECT CODIGO, NOME AS Nome FROM LENTA")));
+        dlg.txtChave->setText(QStringLiteral("fim"));
+        if (closeDialog) {
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        }
+        QVERIFY(ConsultaLenta::voltas(mConn, Q_INT64_C(1000000000000)));
+
+        int batidas = 0;
+        bool segunda = true;
+        bool viuProgresso = false;
+        QTimer relogio;
+        relogio.setInterval(50);
+        connect(&relogio, &QTimer::timeout, this, [&] {
+            if (++batidas == 1)
+                segunda = dlg.Procurar();
+            auto *progresso = dlg.findChild<QProgressDialog *>(ConsultaEmEspera::NomeProgresso);
+            // A few turns first: the timer keeps firing while the search runs.
+            if (batidas < 3 || !progresso || !progresso->isVisible() || !ConsultaLenta::outroExecutando(mConn))
+                return;
+            viuProgresso = true;
+            relogio.stop();
+            if (closeDialog)
+                dlg.close();
+            else
+                QTest::mouseClick(progresso->findChild<QPushButton *>(), Qt::LeftButton);
+        });
+        relogio.start();
+        QStringList buscas;
+        connect(&mConn, &DbConnection::ExecuteComplete, &dlg, [&buscas](bool, const QString &sql) {
+            if (sql.contains(QLatin1String("LENTA")))
+                buscas << sql;
+        });
+        const bool achou = dlg.Procurar();
+        relogio.stop();
+
+        QVERIFY(!achou);
+        QVERIFY(viuProgresso);
+        QVERIFY(batidas >= 3);
+        QVERIFY(!segunda);
+        QCOMPARE(buscas.size(), 1);
+        QCOMPARE(dlg.CountRows(), qint16(0));
+        QVERIFY(!dlg.grdResultado->isEnabled());
+        QVERIFY(mMessages.isEmpty());
+        if (closeDialog)
+            QVERIFY(!dlg.isVisible());
+        QVERIFY(!dlg.findChild<QProgressDialog *>(ConsultaEmEspera::NomeProgresso));
+        QCOMPARE(ConsultaLenta::outrosAnexos(mConn), 0);
+
+        QVERIFY(ConsultaLenta::voltas(mConn, 0));
+        QVERIFY(dlg.Procurar());
+        QCOMPARE(codesOf(dlg), QList<int>{1});
+    }
+
 private:
+    // Every value of every row of the last search, in order.
+    static QStringList linhasDe(frmSearch &dlg)
+    {
+        QStringList linhas;
+        const RecordsetPtr rs = dlg.rsResultado();
+        if (!rs)
+            return linhas;
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+            QStringList valores;
+            for (int c = 0; c < rs->FieldCount(); ++c)
+                valores << rs->Fields(c).Name() + QLatin1Char('=') + rs->value(c).toString();
+            linhas << valores.join(QLatin1Char('|'));
+        }
+        return linhas;
+    }
+
     void insereCidade(int codigo, const QString &nome, int estado)
     {
         QVERIFY2(mConn.Execute(QStringLiteral("INSERT INTO CIDADE (CODIGO, NOME, ESTADO) VALUES (?, ?, ?)"),

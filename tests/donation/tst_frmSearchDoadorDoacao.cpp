@@ -1,5 +1,8 @@
 #include "donation/frmSearchDoadorDoacao.h"
+#include "session/Conexao.h"
+#include "platform/db/DbConnection.h"
 #include "tests/donation/BaseDoacao.h"
+#include "tests/support/LeiturasBanco.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -114,6 +117,48 @@ private slots:
         QVERIFY2(!dlg.sqlUltimo().contains(QLatin1Char('\'')) || dlg.sqlUltimo().contains(QStringLiteral("'.'")),
                  qPrintable(dlg.sqlUltimo()));
         QCOMPARE(dlg.dgPesquisa->isEnabled(), !achados.isEmpty());
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+    }
+
+    // A name pattern is looked for in every name: it is read on a connection
+    // of the dialog's own, the main connection reading nothing, and finds
+    // the rows the main connection finds itself (inside a transaction the
+    // search reads there), in the same order.
+    void padraoNumaConexaoPropria_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QList<int>>("achados");
+        QTest::newRow("donors") << doadores << "%SILVA" << QList<int>{1, 3};
+        QTest::newRow("donations") << doacoes << "%AR%" << QList<int>{11};
+        QTest::newRow("nothing") << doadores << "%XYZW" << QList<int>{};
+    }
+    void padraoNumaConexaoPropria()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, nome);
+        QFETCH(QList<int>, achados);
+        DbConnection &principal = *ConexaoPrincipal();
+        QList<int> vistos[2];
+        qint64 lidas[2] = {-1, -1};
+        for (int aqui = 0; aqui < 2; ++aqui) {
+            frmSearchDoadorDoacao dlg;
+            QVERIFY(dlg.setSQL(base, base == doadores ? extras : QString()));
+            dlg.txtNome->setText(nome);
+            if (aqui)
+                QVERIFY(principal.BeginTrans());
+            LeiturasBanco leituras(principal);
+            QCOMPARE(dlg.Procurar(), !achados.isEmpty());
+            lidas[aqui] = leituras.lidas();
+            if (aqui)
+                QVERIFY(principal.RollbackTrans());
+            vistos[aqui] = codigos(dlg);
+            QVERIFY(dlg.sqlUltimo().contains(QLatin1String(" LIKE ?")));
+        }
+        QCOMPARE(vistos[0], achados);
+        QCOMPARE(vistos[1], achados);
+        QCOMPARE(lidas[0], 0);
+        QVERIFY2(lidas[1] > 0, qPrintable(QString::number(lidas[1])));
         QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
     }
 

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 using TestEnv::SessaoDeTeste;
@@ -120,6 +121,7 @@ private slots:
     void cadastroRapido();
     void buscaCEP();
     void pesquisaReceptorSoDosMostrados();
+    void abrirPeloNumeroLeSoODocumento_data();
     void abrirPeloNumeroLeSoODocumento();
     void confirmacaoDePoolLeSoODocumento();
 
@@ -1234,19 +1236,32 @@ void tst_frmTraBolsa::pesquisaReceptorSoDosMostrados()
 
 // A document typed by its number is found by the number's index among the
 // many the recipient search left (a number found nowhere is then looked for
-// inside the numbers, as before).
+// inside the numbers, as before), in its own entry or in all fields.
+void tst_frmTraBolsa::abrirPeloNumeroLeSoODocumento_data()
+{
+    QTest::addColumn<QString>("campo");
+    QTest::newRow("Documento") << QStringLiteral("Documento");
+    QTest::newRow("Todos os campos") << QStringLiteral("Todos os campos");
+}
+
 void tst_frmTraBolsa::abrirPeloNumeroLeSoODocumento()
 {
+    QFETCH(QString, campo);
     QVERIFY(muitosReceptores());
     qint64 lidas = -1;
     int linhas = 0;
+    QStringList enviados;
     frmTraBolsa::exibeModal = [&](QDialog &d) {
         auto &dlg = static_cast<frmSearch &>(d);
-        dlg.cboCampo->setCurrentIndex(dlg.cboCampo->findText(QStringLiteral("Documento")));
+        dlg.cboCampo->setCurrentIndex(dlg.cboCampo->findText(campo));
+        QCOMPARE(dlg.cboCampo->currentText(), campo);
         dlg.txtChave->setText(QStringLiteral("90000004"));
         LeiturasBanco leituras(*ConexaoPrincipal());
+        QSignalSpy enviado(ConexaoPrincipal(), &DbConnection::ExecuteComplete);
         QVERIFY(dlg.Procurar());
         lidas = leituras.lidas();
+        for (const QList<QVariant> &e : enviado)
+            enviados << e.at(1).toString();
         linhas = dlg.rsResultado()->RecordCount();
         dlg.rsResultado()->MoveFirst();
         dlg.xCodigo = dlg.rsResultado()->value(0).toInt();
@@ -1257,6 +1272,9 @@ void tst_frmTraBolsa::abrirPeloNumeroLeSoODocumento()
     QCOMPARE(mJanela->Documento(), 90000004);
     QVERIFY(lidas >= 0);
     QVERIFY2(lidas < 100, qPrintable(QString::number(lidas)));
+    // Found by the number alone: nothing looked for inside the columns.
+    QCOMPARE(enviados.size(), 1);
+    QVERIFY2(!enviados.at(0).contains(QLatin1String(" LIKE ")), qPrintable(enviados.at(0)));
 }
 
 // Confirming a reservation reads its pooled rows by the document, not down

@@ -1,0 +1,45 @@
+#include "tests/support/ConsultaLenta.h"
+
+#include "platform/db/DbConnection.h"
+
+#include <QVariant>
+
+namespace ConsultaLenta {
+
+bool cria(DbConnection &db)
+{
+    // No ":name" in the text: the driver would take it for a placeholder.
+    return db.Execute(QStringLiteral("CREATE TABLE VOLTAS (N BIGINT)"))
+           && db.Execute(QStringLiteral("INSERT INTO VOLTAS (N) VALUES (0)"))
+           && db.Execute(QStringLiteral(
+               "CREATE PROCEDURE LENTA RETURNS (CODIGO INTEGER, NOME VARCHAR(20)) AS "
+               "DECLARE I BIGINT = 0; DECLARE VEZES BIGINT = 0; "
+               "BEGIN SELECT N FROM VOLTAS INTO VEZES; WHILE (I < VEZES) DO I = I + 1; "
+               "CODIGO = 1; NOME = 'FIM'; SUSPEND; END"));
+}
+
+bool voltas(DbConnection &db, qint64 n)
+{
+    return db.Execute(QStringLiteral("UPDATE VOLTAS SET N = ?"), {n});
+}
+
+int outrosAnexos(DbConnection &db)
+{
+    // Each scalar runs in a transaction of its own: the monitoring tables
+    // are read afresh.
+    bool ok = false;
+    const QVariant n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 "
+                                                "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"),
+                                 {}, &ok);
+    return ok ? n.toInt() : -1;
+}
+
+bool outroExecutando(DbConnection &db)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                    "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION"))
+               .toInt()
+           > 0;
+}
+
+} // namespace ConsultaLenta
