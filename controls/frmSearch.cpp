@@ -354,6 +354,15 @@ QString frmSearch::condicaoExata(QVariantList *params, bool *depoisComoDigitada)
     return mExpressao[i] + QStringLiteral(" = CAST(? AS BIGINT)");
 }
 
+bool frmSearch::exataPeloIndice() const
+{
+    const int indice = cboCampo->currentIndex();
+    if (bKeysALL && indice <= 0)
+        return true; // only the columns an index of the main table leads
+    const size_t i = size_t(qMax(indice, 0));
+    return i < size_t(MaxColunas) && mIndexado[i];
+}
+
 QString frmSearch::comparada(size_t i) const
 {
     // Accents and case count for nothing on the column's side as on the
@@ -533,7 +542,9 @@ bool frmSearch::Procurar()
     // A whole number or a date in a column of that kind is found by the
     // column's index; a number found nowhere is then looked for inside.
     if (const QString exata = condicaoExata(&params, &comoDigitada); !exata.isEmpty()) {
-        rs = abre(comCondicao(exata), params, false);
+        // A column no index of the main table leads (a joined table's, or a
+        // date) may still be read whole: off the screen, where it can be given up.
+        rs = abre(comCondicao(exata), params, !exataPeloIndice());
         if (rs && rs->RecordCount() > 0)
             comoDigitada = false;
     }

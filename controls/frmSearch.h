@@ -117,6 +117,9 @@ private:
      *  depoisComoDigitada tells whether a search that finds nothing by it
      *  must still look for the key inside the columns' text. */
     QString condicaoExata(QVariantList *params, bool *depoisComoDigitada) const;
+    /** Whether condicaoExata's condition is served by an index of the main
+     *  table (else it is read where it can be given up). */
+    bool exataPeloIndice() const;
     /** Entry i's column as a typed key is compared with it. */
     QString comparada(size_t i) const;
     void mostraResultado(const RecordsetPtr &rs);

@@ -665,6 +665,50 @@ private slots:
         }
     }
 
+    // A whole number in a chosen column is looked for by equality: on the
+    // window's connection when an index of the main table leads with the
+    // column, off it (where a slow read can be given up) when none does.
+    void chosenNumberColumn_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::addColumn<bool>("onTheWindowsConnection");
+        QTest::newRow("the main table's key") << "Codigo" << "13" << QList<int>{13} << true;
+        QTest::newRow("an indexed reference") << "Estado" << "20" << QList<int>{1, 2} << true;
+        QTest::newRow("no index leads") << "Municipio" << "987654" << QList<int>{} << false;
+        QTest::newRow("a joined table's column") << "Cód. UF" << "20" << QList<int>{1, 2} << false;
+    }
+    void chosenNumberColumn()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, key);
+        QFETCH(QList<int>, codes);
+        QFETCH(bool, onTheWindowsConnection);
+        frmSearch dlg;
+        dlg.setCon(&mConn);
+        QVERIFY(dlg.setSQL(QStringLiteral(
+            "SELECT CIDADE.CODIGO, CIDADE.NOME AS Nome, CIDADE.CODIGO AS Codigo, CIDADE.ESTADO AS Estado, "
+            "CIDADE.MUNICIPIO_SHT AS Municipio, ESTADO.CODIGO AS \"Cód. UF\" FROM CIDADE LEFT JOIN ESTADO ON "
+            "CIDADE.ESTADO=ESTADO.CODIGO WHERE (CIDADE.CODIGO < 3 OR CIDADE.CODIGO = 13) ORDER BY CIDADE.CODIGO")));
+        dlg.cboCampo->setCurrentIndex(dlg.cboCampo->findText(entry));
+        QVERIFY(dlg.cboCampo->currentIndex() > 0);
+        dlg.txtChave->setText(key);
+        LeiturasBanco leituras(mConn);
+        QSignalSpy sent(&mConn, &DbConnection::ExecuteComplete);
+        QCOMPARE(dlg.Procurar(), !codes.isEmpty());
+        const qint64 lidas = leituras.lidas();
+        QCOMPARE(codesOf(dlg), codes);
+        QVERIFY(!sent.isEmpty());
+        QVERIFY2(sent.at(0).at(1).toString().contains(QLatin1String(" = CAST(? AS BIGINT)")),
+                 qPrintable(sent.at(0).at(1).toString()));
+        if (onTheWindowsConnection)
+            QVERIFY2(lidas > 0, qPrintable(QString::number(lidas)));
+        else
+            QCOMPARE(lidas, 0);
+        mMessages.clear();
+    }
+
     // A search the user gives up (the progress box's Cancelar, or the dialog
     // closed) is stopped in the database: Procurar returns with no rows and
     // no message, nothing of it is left running and the connection serves
