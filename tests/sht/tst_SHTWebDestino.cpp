@@ -71,8 +71,7 @@ private slots:
     {
         QString erro;
         QVERIFY2(mAmb.preparar(&erro), qPrintable(erro));
-        for (const char *sql : kSementes)
-            QVERIFY2(mAmb.exec(QString::fromUtf8(sql), {}, &erro), qPrintable(erro + QLatin1Char(' ') + QLatin1String(sql)));
+        QVERIFY2(mAmb.semeia(kSementes, &erro), qPrintable(erro));
     }
 
     void init()

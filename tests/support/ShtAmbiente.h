@@ -66,6 +66,18 @@ public:
 
     /** Runs a statement; false with the database's text in erro. */
     bool exec(const QString &sql, const QVariantList &params = {}, QString *erro = nullptr);
+    /** Runs each of the fixture's statements in turn; false at the first
+     *  that fails, with the database's text and the statement in erro. */
+    template <typename Lista>
+    bool semeia(const Lista &sementes, QString *erro)
+    {
+        for (const char *sql : sementes)
+            if (!exec(QString::fromUtf8(sql), {}, erro)) {
+                *erro += QLatin1Char(' ') + QLatin1String(sql);
+                return false;
+            }
+        return true;
+    }
     /** The first column of the first row, or an invalid value. */
     QVariant valor(const QString &sql, const QVariantList &params = {});
 

@@ -59,8 +59,7 @@ private slots:
     {
         QString erro;
         QVERIFY2(mAmb.preparar(&erro), qPrintable(erro));
-        for (const char *sql : kSementes)
-            QVERIFY2(mAmb.exec(QString::fromUtf8(sql), {}, &erro), qPrintable(erro + QLatin1Char(' ') + QLatin1String(sql)));
+        QVERIFY2(mAmb.semeia(kSementes, &erro), qPrintable(erro));
         mAmb.setIni(QStringLiteral("Timeout"), QStringLiteral("5"));
         gModo = QStringLiteral("Prod");
         EnvioSHTTransfusao::setEscalaPausas(0);
