@@ -547,13 +547,23 @@ void frmEmpBolRecebida::Excluir()
         != QMessageBox::Yes)
         return;
     int linhas = 0;
-    if (db->BeginTrans() && db->Execute(QStringLiteral("DELETE FROM EMPRESTIMO  WHERE CODIGO=?"), {mCodigo}, &linhas)
-        && db->CommitTrans()) {
-        CarregaDados(-1);
+    if (!db->BeginTrans() || !db->Execute(QStringLiteral("DELETE FROM EMPRESTIMO  WHERE CODIGO=?"), {mCodigo}, &linhas)) {
+        db->RollbackTrans();
+        aviso(QStringLiteral("Não foi possível excluir os dados!"), QMessageBox::Critical);
         return;
     }
-    db->RollbackTrans();
-    aviso(QStringLiteral("Não foi possível excluir os dados!"), QMessageBox::Critical);
+    // Already gone: the window keeps what it shows.
+    if (linhas != 1) {
+        db->RollbackTrans();
+        aviso(QStringLiteral("O recebimento não foi encontrado: outra estação pode tê-lo excluído. Nada foi excluído."));
+        return;
+    }
+    if (!db->CommitTrans()) {
+        db->RollbackTrans();
+        aviso(QStringLiteral("Não foi possível excluir os dados!"), QMessageBox::Critical);
+        return;
+    }
+    CarregaDados(-1);
 }
 
 // --- the bag grid

@@ -29,6 +29,7 @@ private slots:
     void duasEstacoesMesmaBolsa();
     void falhaNoEstoqueNadaFica();
     void linhaUsadaNaoMuda();
+    void excluiRecebimentoJaExcluido();
 
 private:
     using W = frmEmpBolRecebida;
@@ -299,6 +300,26 @@ void tst_frmEmpBolRecebida::falhaNoEstoqueNadaFica()
     QVERIFY2(b.caixas.isEmpty(), qPrintable(b.textos().join(QLatin1Char('|'))));
     QCOMPARE(b.conta(QStringLiteral("EMPRESTIMO")), 1);
     QCOMPARE(b.conta(QStringLiteral("BOLSA_EMPRESTIMO")), 2);
+}
+
+// A receipt another workstation deleted meanwhile is reported, not
+// announced as deleted, and the window keeps what it shows.
+void tst_frmEmpBolRecebida::excluiRecebimentoJaExcluido()
+{
+    W w;
+    preenche(w, {linha(BaseMovimentos::etiqueta(2024, 30))});
+    w.Salvar();
+    const int codigo = w.codigoAtual();
+    QVERIFY(codigo > 0);
+    QVERIFY(b.executa({QStringLiteral("DELETE FROM BOLSA_ESTOQUE WHERE BOLSA_EMPRESTIMO IN (SELECT CODIGO FROM "
+                                      "BOLSA_EMPRESTIMO WHERE EMPRESTIMO=%1)").arg(codigo),
+                       QStringLiteral("DELETE FROM EMPRESTIMO WHERE CODIGO=%1").arg(codigo)}));
+    b.captura({QMessageBox::Yes});
+    w.Excluir();
+    QCOMPARE(b.textos().last(),
+             QStringLiteral("O recebimento não foi encontrado: outra estação pode tê-lo excluído. Nada foi excluído."));
+    QCOMPARE(w.codigoAtual(), codigo);
+    QCOMPARE(w.axgBolsa->rows(), 2);
 }
 
 void tst_frmEmpBolRecebida::linhaUsadaNaoMuda()
