@@ -2,6 +2,8 @@
 
 #include <QMutex>
 
+#include <memory>
+
 class DbConnection;
 
 /** Stops, from another thread, the statement a connection is running.
@@ -11,8 +13,10 @@ class DbConnection;
  *  connection; cancela, from any thread, asks the engine to stop whatever
  *  that attachment is running (the statement fails as cancelled). cancela
  *  never reaches an attachment already taken back, and one that comes first
- *  is kept: vigia then answers false and the statement must not start. */
-class Cancelamento
+ *  is kept: vigia then answers false and the statement must not start.
+ *  Made with std::make_shared: cancela keeps asking, from a thread of its
+ *  own, until the attachment is taken back. */
+class Cancelamento : public std::enable_shared_from_this<Cancelamento>
 {
 public:
     Cancelamento() = default;
@@ -29,7 +33,11 @@ public:
     bool cancelado() const;
 
 private:
+    /** Asks the engine once; mTrava held. */
+    void pede();
+
     mutable QMutex mTrava;
     unsigned int mAnexo = 0;
     bool mCancelado = false;
+    bool mInsistindo = false;
 };
