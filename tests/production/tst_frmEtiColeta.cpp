@@ -216,8 +216,12 @@ private slots:
         w.Salvar();
         QCOMPARE(mTextos,
                  QStringList{QStringLiteral("Esta solicitação já possui faixa registrada!\nA alteração não foi gravada.")});
-        QCOMPARE(mAmb.valor(QStringLiteral("SELECT LIST(CODIGO || '/' || SOLICITACAO) FROM ETIQUETA")).toString(),
-                 QStringLiteral("40/12,41/13"));
+        // LIST's order is the engine's: each range read by its key.
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA")).toInt(), 2);
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT SOLICITACAO FROM ETIQUETA WHERE CODIGO = 40")).toString(),
+                 QStringLiteral("12"));
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT SOLICITACAO FROM ETIQUETA WHERE CODIGO = 41")).toString(),
+                 QStringLiteral("13"));
         QCOMPARE(w.codigoAtual(), 41);
         QCOMPARE(w.txtCampo(0)->text(), QStringLiteral("12"));
     }
