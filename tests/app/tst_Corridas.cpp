@@ -49,6 +49,8 @@ private slots:
 private:
     /** A donor of its own for each donation: name and document. */
     std::pair<QString, QString> doador();
+    /** A released bag of a donor of its own (0 after failing the test). */
+    int bolsaLiberada();
     /** Waits until both are at their racing save and lets them go at once. */
     static bool larga(Estacao &a, Estacao &b);
     /** Waits until both reported how their racing save went. */
@@ -94,6 +96,14 @@ std::pair<QString, QString> tst_Corridas::doador()
 {
     ++mDoadores;
     return {QStringLiteral("DOADOR CORRIDA %1").arg(QChar(u'A' + mDoadores)), QString::number(70000 + mDoadores)};
+}
+
+int tst_Corridas::bolsaLiberada()
+{
+    const auto [nome, doc] = doador();
+    const int bolsa = mEstrada->bolsaLiberada(nome, doc);
+    [&] { QVERIFY2(bolsa > 0, qPrintable(mEstrada->falha())); }();
+    return bolsa;
 }
 
 bool tst_Corridas::larga(Estacao &a, Estacao &b)
@@ -172,12 +182,10 @@ void tst_Corridas::etiquetasAoMesmoTempo()
 
 void tst_Corridas::bolsaTransfundidaEInutilizada()
 {
-    const auto [nome1, doc1] = doador();
-    const auto [nome2, doc2] = doador();
-    const int bolsa = mEstrada->bolsaLiberada(nome1, doc1);
-    QVERIFY2(bolsa > 0, qPrintable(mEstrada->falha()));
-    const int outra = mEstrada->bolsaLiberada(nome2, doc2);
-    QVERIFY2(outra > 0, qPrintable(mEstrada->falha()));
+    const int bolsa = bolsaLiberada();
+    const int outra = bolsaLiberada();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(situacao(bolsa), quint8(LIBERADA));
     QCOMPARE(situacao(outra), quint8(LIBERADA));
 
@@ -224,12 +232,10 @@ void tst_Corridas::bolsaTransfundidaEInutilizada()
 // both saves go through, and the kept counts equal the direct statements'.
 void tst_Corridas::duasBolsasDoMesmoTipo()
 {
-    const auto [nome1, doc1] = doador();
-    const auto [nome2, doc2] = doador();
-    const int bolsa = mEstrada->bolsaLiberada(nome1, doc1);
-    QVERIFY2(bolsa > 0, qPrintable(mEstrada->falha()));
-    const int outra = mEstrada->bolsaLiberada(nome2, doc2);
-    QVERIFY2(outra > 0, qPrintable(mEstrada->falha()));
+    const int bolsa = bolsaLiberada();
+    const int outra = bolsaLiberada();
+    if (QTest::currentTestFailed())
+        return;
     const QString tipo = QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO || '/' || D.TIPO_SANGUINEO || '/' || "
                                         "BE.VENCIMENTO FROM BOLSA_ESTOQUE BE JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
                                         "WHERE BE.CODIGO=?");
