@@ -9,6 +9,7 @@
 #include "session/Conexao.h"
 #include "session/RunState.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QList>
 #include <QMap>
@@ -104,6 +105,30 @@ inline bool criaVazios(const QString &pasta)
     p.start(QStringLiteral(ZELBO_SOURCE_DIR "/db/create"), {pasta});
     return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
+
+/** The --db file of the command line opened as the run state's connection:
+ *  0, or the exit code to answer with (2 after the usage text when no such
+ *  file was named, 1 after the failure). */
+inline int abreBancoDaLinha(const Argumentos &args, Conexao &global, const char *textoDeUso)
+{
+    const QString db = args.texto(QStringLiteral("--db"));
+    if (db.isEmpty() || !QFile::exists(db))
+        return uso(textoDeUso);
+    return abreGlobal(global, db) ? 0 : 1;
+}
+
+/** The process a benchmark runs in: its windows offscreen. */
+class Aplicacao
+{
+public:
+    Aplicacao(int &argc, char **argv) : mLigada(ligaOffscreen()), mApp(argc, argv) {}
+    QStringList arguments() const { return QCoreApplication::arguments(); }
+
+private:
+    static bool ligaOffscreen() { return qputenv("QT_QPA_PLATFORM", "offscreen"); }
+    bool mLigada;
+    QApplication mApp;
+};
 
 /** The empty side's folder: vazio when given, else a fresh set made in
  *  temporario; empty (after printing why) when db/create failed. */

@@ -87,19 +87,16 @@ void mede(const char *nome, DbConnection &con, int runs)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BancosDeBench::Aplicacao app(argc, argv);
     const BancosDeBench::Argumentos args(app.arguments());
-    const QString db = args.texto(QStringLiteral("--db"));
     const int runs = args.inteiro(QStringLiteral("--runs"), 7);
-    if (db.isEmpty() || !QFile::exists(db))
-        return BancosDeBench::uso("usage: bench_confirmacao --db DATABASE [--runs R]\n");
     QTemporaryDir ini;
     Conexao global;
     global.parSist().setPathConf(ini.path());
     global.parSist().setArqConf(QStringLiteral("Zelbo.ini"));
-    if (!BancosDeBench::abreGlobal(global, db))
-        return 1;
+    if (const int saida = BancosDeBench::abreBancoDaLinha(args, global, "usage: bench_confirmacao --db DATABASE [--runs R]\n");
+        saida != 0)
+        return saida;
     DbConnection &con = *global.Ativa();
     con.BeginTrans();
     if (con.scalar(QStringLiteral("SELECT COUNT(*) FROM BANCO_SANGUE")).toInt() == 0)

@@ -625,8 +625,7 @@ bool mede(const QString &vazio, const QString &grande, int n, int sqlMs, FakeSht
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BancosDeBench::Aplicacao app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     const BancosDeBench::Argumentos args(app.arguments());
     const int n = args.inteiro(QStringLiteral("--n"), 5);

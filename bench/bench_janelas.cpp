@@ -189,8 +189,7 @@ qint64 buscaNaJanela(const QString &item, const WindowRegistry::Entry &e, const 
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BancosDeBench::Aplicacao app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     const BancosDeBench::Argumentos args(app.arguments());
     const int n = args.inteiro(QStringLiteral("--n"), 3);

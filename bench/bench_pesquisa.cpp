@@ -88,18 +88,15 @@ Busca busca(DbConnection &con, const QString &campo, const QString &chave, int c
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BancosDeBench::Aplicacao app(argc, argv);
     const BancosDeBench::Argumentos args(app.arguments());
-    const QString db = args.texto(QStringLiteral("--db"));
     const int runs = args.inteiro(QStringLiteral("--runs"), 5);
     const int cancelarApos = args.inteiro(QStringLiteral("--cancel-after"), 3000);
-    if (db.isEmpty() || !QFile::exists(db))
-        return BancosDeBench::uso("usage: bench_pesquisa --db DATABASE [--runs R] [--cancel-after MS]\n"
-                                  "  DATABASE: a main database filled by zelbo_gendata\n");
     Conexao global;
-    if (!BancosDeBench::abreGlobal(global, db))
-        return 1;
+    if (const int saida = BancosDeBench::abreBancoDaLinha(args, global, "usage: bench_pesquisa --db DATABASE [--runs R] [--cancel-after MS]\n"
+                                  "  DATABASE: a main database filled by zelbo_gendata\n"); saida != 0)
+        return saida;
+    const QString db = args.texto(QStringLiteral("--db"));
     gUnidade = 1;
     gPermissao = std::make_unique<Permissao>();
     gPermissao->Add(QStringLiteral("Transfusão"), false, false, true, false, false, frmTraBolsa::Chave);

@@ -62,18 +62,15 @@ struct Caso
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BancosDeBench::Aplicacao app(argc, argv);
     const BancosDeBench::Argumentos args(app.arguments(), {QStringLiteral("--paint")});
-    const QString db = args.texto(QStringLiteral("--db"));
     const int runs = args.inteiro(QStringLiteral("--runs"), 7);
     const bool pintar = args.chave(QStringLiteral("--paint"));
-    if (db.isEmpty() || !QFile::exists(db))
-        return BancosDeBench::uso("usage: bench_pesquisa_doador --db DATABASE [--runs R] [--paint]\n"
-                                  "  DATABASE: a main database filled by zelbo_gendata\n");
     Conexao global;
-    if (!BancosDeBench::abreGlobal(global, db))
-        return 1;
+    if (const int saida = BancosDeBench::abreBancoDaLinha(args, global, "usage: bench_pesquisa_doador --db DATABASE [--runs R] [--paint]\n"
+                                  "  DATABASE: a main database filled by zelbo_gendata\n"); saida != 0)
+        return saida;
+    const QString db = args.texto(QStringLiteral("--db"));
     DbConnection *con = global.Ativa();
 
     // Keys of a real donor and donation of the data set.

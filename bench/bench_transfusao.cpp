@@ -143,17 +143,14 @@ void imprime(const char *nome, const Resultado &r)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BancosDeBench::Aplicacao app(argc, argv);
     const BancosDeBench::Argumentos args(app.arguments());
-    const QString db = args.texto(QStringLiteral("--db"));
     const int runs = args.inteiro(QStringLiteral("--runs"), 7);
-    if (db.isEmpty() || !QFile::exists(db))
-        return BancosDeBench::uso("usage: bench_transfusao --db DATABASE [--runs R]\n"
-                                  "  DATABASE: a main database filled by zelbo_gendata\n");
     Conexao global;
-    if (!BancosDeBench::abreGlobal(global, db))
-        return 1;
+    if (const int saida = BancosDeBench::abreBancoDaLinha(args, global, "usage: bench_transfusao --db DATABASE [--runs R]\n"
+                                  "  DATABASE: a main database filled by zelbo_gendata\n"); saida != 0)
+        return saida;
+    const QString db = args.texto(QStringLiteral("--db"));
     gUnidade = 1;
     DbConnection &con = *global.Ativa();
     QString ultimaMensagem;
