@@ -601,6 +601,13 @@ std::string isoDate(int jd)
 // The blood types (group in the tens, 1 positive or 2 negative in the units).
 const int kTypes8[] = {11, 12, 21, 22, 31, 32, 41, 42};
 
+/** A mobile of the state as the windows store it, "(84)-9NNNN-NNNN". */
+std::string celular(int body)
+{
+    const std::string n = std::to_string(10000000 + body);
+    return "(84)-9" + n.substr(0, 4) + "-" + n.substr(4);
+}
+
 /** An identity card number with its check digit (modulo 11, weights 2 to 7
  *  from the right), as the reception checks the cards of its own state. */
 std::string identidade(int body)
@@ -812,7 +819,7 @@ void generate(const Options &o)
                 .integer(7, i % 100000)
                 .integer(8, o.demo ? yearOf(todayDay - 540 + int(i * 540 / donors)) % 100 : int(i / 100000) % 100)
                 .text(9, initials)
-                .text(10, "(84)-9" + std::to_string(10000000 + pick(89999999)));
+                .text(10, celular(pick(89999999)));
             if (o.demo) {
                 // Most live in the capital, the rest in two towns of the state.
                 const int city = i % 5 == 0 ? 4 : i % 11 == 0 ? 5 : 3;

@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QValidator>
 
 #include <climits>
 
@@ -116,6 +117,10 @@ QString textoDoControle(QWidget *w, bool *vazio)
     if (auto *le = qobject_cast<QLineEdit *>(w)) {
         texto = le->text();
         *vazio = CaixaMascarada::vazia(le);
+        // A box with a validator stores its text as the box completes it
+        // when left: a save with the focus still in it stores the same.
+        if (le->validator() && !le->hasAcceptableInput())
+            le->validator()->fixup(texto);
         return texto;
     }
     if (auto *pe = qobject_cast<QPlainTextEdit *>(w))

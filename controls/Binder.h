@@ -18,7 +18,8 @@ class QWidget;
  *  (setRecordset) keeps the bindings.
  *
  *  What each control shows and stores:
- *  - line boxes, masked boxes included, and plain-text boxes: the text; a
+ *  - line boxes, masked boxes included, and plain-text boxes: the text (a
+ *    box with a validator: as its fixup() completes it); a
  *    date field as dd/MM/yyyy (or the binding's format), a decimal with a
  *    comma. An empty box stores NULL (a text field that held a text stores
  *    "");

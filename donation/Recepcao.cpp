@@ -1,6 +1,7 @@
 #include "donation/Recepcao.h"
 
 #include "controls/CodeBar128Nox.h"
+#include "controls/FoneCpf.h"
 #include "controls/Funcoes.h"
 
 #include <QDate>
@@ -32,22 +33,20 @@ QString formataCep(const QString &texto)
     return texto.left(2) + QLatin1Char('.') + n.left(n.size() - 3) + QLatin1Char('-') + n.right(3);
 }
 
-} // namespace
-
-QString FormataFone(const QString &texto)
+/** The checks of the donor's birth date, profession and sex, which the
+ *  reception and the donor register make alike and in this order. */
+QString validaPessoa(const CamposRecepcao &c)
 {
-    if (!SoDigitos(texto))
-        return texto;
-    QString n = comoNumero(texto);
-    if (n == QLatin1String("0"))
-        n.clear();
-    // A mobile is a two-digit area code and nine digits.
-    const QString g3 = n.right(4);
-    n.chop(g3.size());
-    const QString g2 = n.right(n.size() == 7 ? 5 : 4);
-    n.chop(g2.size());
-    return QLatin1Char('(') + n + QStringLiteral(")-") + g2 + QLatin1Char('-') + g3;
+    if (!Funcoes::DataNascimentoValida(c.nascimento))
+        return QStringLiteral("Data de nascimento inválida!");
+    if (c.profissao <= 0)
+        return QStringLiteral("Profissão não escolhido!");
+    if (c.sexo.trimmed().isEmpty())
+        return QStringLiteral("Sexo não escolhido!");
+    return {};
 }
+
+} // namespace
 
 bool dataValida(const QString &texto)
 {
@@ -86,7 +85,7 @@ QString FormataCampo(int indice, const QString &texto)
     case FoneCelular:
     case FoneResidencial:
     case FoneComercial:
-        return FormataFone(texto);
+        return FoneCpf::fone(texto);
     default:
         return Capitaliza(texto);
     }
@@ -130,12 +129,8 @@ QString ValidaCampos(const CamposRecepcao &c)
     if (c.tipoDocumento.startsWith(QLatin1Char('5')) && !ValidaCNH(c.documento))
         return QStringLiteral("Carteira de Motorista com número inválido!") + lf +
                QStringLiteral("FAVOR VERIFICAR OS NÚMEROS DIGITADOS");
-    if (!Funcoes::DataNascimentoValida(c.nascimento))
-        return QStringLiteral("Data de nascimento inválida!");
-    if (c.profissao <= 0)
-        return QStringLiteral("Profissão não escolhido!");
-    if (c.sexo.isEmpty())
-        return QStringLiteral("Sexo não escolhido!");
+    if (const QString falha = validaPessoa(c); !falha.isEmpty())
+        return falha;
     if (c.pais <= 0)
         return QStringLiteral("País de origem não escolhido!");
     const QString pais = c.paisTexto.trimmed();
@@ -160,6 +155,24 @@ QString ValidaCampos(const CamposRecepcao &c)
                QStringLiteral("NÃO É CIDADE - CADASTRE A CIDADE CORRETA!!!");
     if (c.cidadeMunicipio.isNull())
         return QStringLiteral("O Município SHT da Cidade não está definido!");
+    return {};
+}
+
+QString ValidaDoador(const CamposRecepcao &c)
+{
+    if (const QString falha = validaPessoa(c); !falha.isEmpty())
+        return falha;
+    if (c.naturalidade <= 0)
+        return QStringLiteral("Naturalidade não escolhida!");
+    // City names are stored in capitals: the foreign entry is found in any case.
+    const bool outras = c.naturalidadeTexto.contains(QLatin1String("Outras"), Qt::CaseInsensitive);
+    const bool brasil = c.nacionalidade.contains(QLatin1String("Brasil"));
+    if (!brasil && !outras)
+        return QStringLiteral("Naturalidade imcompatível com a Nacionalidade, escolha Naturalidade: Outras (Estrangeiro)");
+    if (brasil && outras)
+        return QStringLiteral("Naturalidade incompatível com a nacionalidade Brasileira");
+    if (c.cidade <= 0)
+        return QStringLiteral("Cidade não escolhida!");
     return {};
 }
 

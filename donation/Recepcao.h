@@ -15,13 +15,8 @@ enum Campo {
     Cep = 7, Endereco = 8, Bairro = 9, FoneResidencial = 10, FoneComercial = 11, Ramal = 12,
 };
 
-/** The text of box indice after it is left. */
+/** The text of box indice after it is left (the phones: FoneCpf::fone). */
 QString FormataCampo(int indice, const QString &texto);
-
-/** A phone typed as digits laid out as "(41)-3333-4444", an eleven-digit
- *  mobile as "(41)-99999-8888"; any other text (a number already laid out,
- *  as stored ones are) stays as it is. */
-QString FormataFone(const QString &texto);
 
 /** Every word with its first letter in upper case and the rest in lower. */
 QString Capitaliza(const QString &texto);
@@ -63,6 +58,12 @@ inline constexpr int EstadoRG = 20;
 
 /** The message of the first check that fails, "" when all pass. */
 QString ValidaCampos(const CamposRecepcao &c);
+
+/** The donor register's check of the donor's fields of c (birth date,
+ *  profession, sex, birthplace against nationality, city): the message of
+ *  the first that fails, "" when all pass. Its texts of the birthplace check
+ *  are the register's own. */
+QString ValidaDoador(const CamposRecepcao &c);
 
 /** Whether texto is a valid date written dd/MM/yyyy. */
 bool dataValida(const QString &texto);

@@ -1,4 +1,5 @@
 #include "donation/Triagem.h"
+#include "controls/FoneCpf.h"
 #include "controls/Funcoes.h"
 
 #include "donation/Recepcao.h"
@@ -171,7 +172,7 @@ QString FormataCampo(const QString &coluna, const QString &texto)
     }
     if (c == QLatin1String("FONE_RESIDENCIAL") || c == QLatin1String("FONE_COMERCIAL") ||
         c == QLatin1String("FONE_CELULAR"))
-        return Recepcao::FormataFone(texto);
+        return FoneCpf::fone(texto);
     static const QStringList inalterados = {QStringLiteral("OBSERVACAO"), QStringLiteral("PESO"),
                                             QStringLiteral("TEMPERATURA"), QStringLiteral("ALTURA"),
                                             QStringLiteral("PULSO"), QStringLiteral("PRESSAO_ARTERIAL")};

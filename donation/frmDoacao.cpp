@@ -8,6 +8,7 @@
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/frmConCEP.h"
+#include "donation/CamposDoador.h"
 #include "donation/DocumentosDoador.h"
 #include "donation/Elegibilidade.h"
 #include "donation/LaudoDoador.h"
@@ -49,6 +50,8 @@ const QString SqlFoto = QStringLiteral("SELECT CODIGO,FOTO FROM DOADOR  WHERE CO
 const QString FaseInicial = QStringLiteral("Aguardando Entrevista");
 const QString Encerrada = QStringLiteral("Encerrada");
 const QString Formato = QStringLiteral("dd/MM/yyyy");
+/** The reception's own numbering of the social-name and e-mail boxes. */
+constexpr CamposDoador::Caixas CaixasDaRecepcao{Recepcao::NomeSocial, Recepcao::Email};
 
 const QString SqlPesquisaDoador = QStringLiteral(
     "SELECT DOADOR.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
@@ -91,22 +94,13 @@ frmDoacao::frmDoacao(QWidget *parent)
       dcbProfissao(novo<DataCombo>(this, QStringLiteral("dcbProfissao"))),
       dcbCidade(novo<DataCombo>(this, QStringLiteral("dcbCidade"))),
       cmdCEP(new QPushButton(QStringLiteral("..."), this)),
-      datCidade(new SelectData(this)),
       datBeneficiario(new SelectData(this)),
-      datProfissao(new SelectData(this)),
       datDocumentoUF(new SelectData(this)),
       datOrgaoEmissor(new SelectData(this)),
-      datNaturalidade(new SelectData(this)),
-      datPais(new SelectData(this)),
       selEnviarCarteira(new SelectList(this)),
       selCategoria(new SelectList(this)),
-      selRaca(new SelectList(this)),
       selDocumentoTipo(new SelectList(this)),
-      selEscolaridade(new SelectList(this)),
-      selReligiao(new SelectList(this)),
-      selEstadoCivil(new SelectList(this)),
-      selSexo(new SelectList(this)),
-      selNacionalidade(new SelectList(this))
+      mFontes(this)
 {
     setObjectName(QStringLiteral("frmDoacao"));
     setWindowTitle(QStringLiteral("Recepção de Doadores"));
@@ -166,16 +160,8 @@ frmDoacao::frmDoacao(QWidget *parent)
     par(QStringLiteral("UF"), dcbDocumentoUF, 2);
     par(QStringLiteral("Orgão Expedidor"), dcbOrgaoEmissor, 3, 2);
     linha += 2;
-    par(QStringLiteral("Nome"), txtCampo[0], 0, 3);
-    par(QStringLiteral("Registro"), txtCodigoNr, 3);
-    grade->addWidget(txtCodigoAno, linha + 1, 4);
-    grade->addWidget(imgCampo, linha, 5, 6, 1);
-    linha += 2;
-    par(QStringLiteral("Nome Social"), txtCampo[4], 0, 2);
-    par(QStringLiteral("Data Nascimento"), mskDataNascimento, 2);
-    par(QStringLiteral("Inicias do Nome"), lblIniciais, 3);
-    par(QStringLiteral("Sexo"), dcbCampo[0], 4);
-    linha += 2;
+    CamposDoador::poeIdentificacao(*this, grade, linha, CaixasDaRecepcao);
+    linha += 4;
     par(QStringLiteral("Pai"), txtCampo[1], 0, 2);
     par(QStringLiteral("Mãe"), txtCampo[2], 2, 3);
     linha += 2;
@@ -192,48 +178,30 @@ frmDoacao::frmDoacao(QWidget *parent)
     par(QStringLiteral("Profissão"), dcbProfissao, 4);
     grade->addWidget(cmdRefresh[1], linha + 1, 5);
     linha += 2;
-    par(QStringLiteral("CEP"), txtCampo[7], 0);
-    grade->addWidget(cmdCEP, linha + 1, 1);
-    par(QStringLiteral("Endereço"), txtCampo[8], 2, 2);
-    par(QStringLiteral("Bairro"), txtCampo[9], 4, 2);
+    CamposDoador::poeEndereco(*this, grade, linha);
     linha += 2;
     par(QStringLiteral("Cidade"), dcbCidade, 0, 2);
     grade->addWidget(cmdRefresh[2], linha + 1, 2);
     grade->addWidget(cmdRefresh[5], linha + 1, 3);
     par(QStringLiteral("E-mail"), txtCampo[5], 4, 2);
     linha += 2;
-    par(QStringLiteral("Fone Residencial"), txtCampo[10], 0);
-    par(QStringLiteral("Celular"), txtCampo[3], 1);
-    par(QStringLiteral("Fone Comercial"), txtCampo[11], 2);
-    par(QStringLiteral("Ramal"), txtCampo[12], 3);
+    CamposDoador::poeFones(*this, grade, linha);
 
-    // Pickers and their sources.
+    // Pickers and their sources: the donor's as the donor register's, and
+    // the donation's.
     DbConnection *db = ConexaoPrincipal();
-    const std::pair<SelectData *, std::pair<DataCombo *, const char *>> dados[] = {
-        {datCidade, {dcbCidade, "CIDADE"}},
-        {datBeneficiario, {dcbBeneficiario, "RECEPTOR"}},
-        {datProfissao, {dcbProfissao, "PROFISSAO"}},
-        {datDocumentoUF, {dcbDocumentoUF, "ESTADO"}},
-        {datOrgaoEmissor, {dcbOrgaoEmissor, "ORGAO_EMISSOR"}},
-        {datNaturalidade, {dcbNaturalidade, "NATURALIDADE"}},
-        {datPais, {dcbPais, "PAIS"}},
-    };
+    CamposDoador::prepara(*this, mFontes, db);
     datBeneficiario->setSqlOrderBy(QStringLiteral(" RECEPTOR.NOME "));
     // Recipients grow with the years: the whole list only when the box is used.
     dcbBeneficiario->setCargaSobDemanda(QStringLiteral("RECEPTOR.CODIGO"));
-    datPais->setSqlOrderBy(QStringLiteral("NOME ASC"));
-    dcbPais->setListField(QStringLiteral("NOME"));
-    for (const auto &[fonte, alvo] : dados) {
-        fonte->setConexao(db);
-        alvo.first->setRowSource(fonte, QLatin1String(alvo.second));
-    }
     selDocumentoTipo->setSqlWhere(QStringLiteral("ITEM='DOCUMENTO_TIPO' OR ITEM LIKE 'DOCUMENTO_TIPO%'"));
-    const std::pair<SelectList *, std::pair<DataCombo *, const char *>> listas[] = {
-        {selEnviarCarteira, {dcbEnviarCarteira, "SIM_NAO"}}, {selCategoria, {dcbCategoria, "CATEGORIA"}},
-        {selRaca, {dcbCampo[2], "RACA"}}, {selDocumentoTipo, {dcbTipoDocumento, "DOCUMENTO_TIPO"}},
-        {selEscolaridade, {dcbCampo[4], "ESCOLARIDADE"}}, {selReligiao, {dcbCampo[1], "RELIGIAO"}},
-        {selEstadoCivil, {dcbCampo[3], "ESTADO_CIVIL"}}, {selSexo, {dcbCampo[0], "SEXO"}},
-        {selNacionalidade, {dcbCampo[5], "NACIONALIDADE"}},
+    const std::pair<PickerSource *, std::pair<DataCombo *, const char *>> listas[] = {
+        {datBeneficiario, {dcbBeneficiario, "RECEPTOR"}},
+        {datDocumentoUF, {dcbDocumentoUF, "ESTADO"}},
+        {datOrgaoEmissor, {dcbOrgaoEmissor, "ORGAO_EMISSOR"}},
+        {selEnviarCarteira, {dcbEnviarCarteira, "SIM_NAO"}},
+        {selCategoria, {dcbCategoria, "CATEGORIA"}},
+        {selDocumentoTipo, {dcbTipoDocumento, "DOCUMENTO_TIPO"}},
     };
     for (const auto &[fonte, alvo] : listas) {
         fonte->setConexao(db);
@@ -250,18 +218,7 @@ frmDoacao::frmDoacao(QWidget *parent)
     mBDoacao.liga(txtCampo[6], QStringLiteral("DOCUMENTO"), QStringLiteral("Documento"));
     mBDoacao.liga(dcbDocumentoUF, QStringLiteral("DOCUMENTO_ESTADO"), QStringLiteral("UF"));
     mBDoacao.liga(dcbOrgaoEmissor, QStringLiteral("ORGAO_EMISSOR"), QStringLiteral("Orgão Expedidor"));
-    const std::pair<QWidget *, const char *> doador[] = {
-        {txtCampo[0], "NOME"},          {txtCampo[4], "NOME_SOCIAL"},     {txtCodigoNr, "CODIGO_NR"},
-        {txtCodigoAno, "CODIGO_ANO"},   {mskDataNascimento, "NASCIMENTO"}, {lblIniciais, "INICIAIS"},
-        {dcbCampo[0], "SEXO"},          {txtCampo[1], "PAI"},             {txtCampo[2], "MAE"},
-        {dcbNaturalidade, "NATURALIDADE"}, {dcbCampo[3], "ESTADO_CIVIL"}, {dcbCampo[1], "RELIGIAO"},
-        {dcbCampo[4], "ESCOLARIDADE"},  {dcbCampo[5], "NACIONALIDADE"},   {dcbPais, "PAIS"},
-        {dcbCampo[2], "RACA"},          {dcbProfissao, "PROFISSAO"},      {txtCampo[7], "CEP"},
-        {txtCampo[8], "ENDERECO"},      {txtCampo[9], "BAIRRO"},          {txtCampo[5], "EMAIL"},
-        {dcbCidade, "CIDADE"},          {txtCampo[10], "FONE_RESIDENCIAL"}, {txtCampo[3], "FONE_CELULAR"},
-        {txtCampo[11], "FONE_COMERCIAL"}, {txtCampo[12], "RAMAL"},
-    };
-    for (const auto &[w, campo] : doador)
+    for (const auto &[w, campo] : CamposDoador::colunas(*this, CaixasDaRecepcao))
         mBDoador.liga(w, QLatin1String(campo));
     mBFoto.liga(imgCampo, QStringLiteral("FOTO"));
 
@@ -275,12 +232,10 @@ frmDoacao::frmDoacao(QWidget *parent)
 
     // The photo database has a connection of its own.
     mFoto = AbreConexaoFoto();
-    for (SelectData *s : {datCidade, datBeneficiario, datProfissao, datDocumentoUF, datOrgaoEmissor,
-                          datNaturalidade, datPais})
+    for (PickerSource *s : std::initializer_list<PickerSource *>{
+             datBeneficiario, datDocumentoUF, datOrgaoEmissor, selEnviarCarteira, selCategoria, selDocumentoTipo})
         s->Refresh();
-    for (SelectList *s : {selEnviarCarteira, selCategoria, selRaca, selDocumentoTipo, selEscolaridade,
-                          selReligiao, selEstadoCivil, selSexo, selNacionalidade})
-        s->Refresh();
+    mFontes.atualiza();
 }
 
 frmDoacao::~frmDoacao() = default;
@@ -860,42 +815,17 @@ void frmDoacao::aoFechar()
 
 // --- fields
 
-QVariant frmDoacao::municipio(const DataCombo *combo) const
-{
-    const RecordsetPtr rs = combo->Recordset();
-    const QVariant codigo = combo->BoundText();
-    if (!rs || codigo.isNull())
-        return {};
-    const RecordsetPtr c = rs->Clone();
-    if (!c->findFirst(QStringLiteral("CODIGO"), codigo))
-        return {};
-    return c->value(QStringLiteral("MUNICIPIO_SHT"));
-}
-
 Recepcao::CamposRecepcao frmDoacao::campos() const
 {
-    Recepcao::CamposRecepcao c;
+    Recepcao::CamposRecepcao c = CamposDoador::le(*this);
     c.dataDoacao = CaixaMascarada::valor(mskDataDoacao);
     c.beneficiario = dcbBeneficiario->BoundText().toInt();
     c.beneficiarioTexto = dcbBeneficiario->currentText();
     c.categoria = dcbCategoria->BoundText().toString();
-    c.nome = txtCampo[0]->text();
     c.cdi = lblCDI->text();
     c.tipoDocumento = dcbTipoDocumento->BoundText().toString();
     c.documentoUF = dcbDocumentoUF->BoundText().toInt();
     c.documento = txtCampo[6]->text();
-    c.nascimento = CaixaMascarada::valor(mskDataNascimento);
-    c.profissao = dcbProfissao->BoundText().toInt();
-    c.sexo = dcbCampo[0]->BoundText().toString();
-    c.pais = dcbPais->BoundText().toInt();
-    c.paisTexto = dcbPais->currentText();
-    c.nacionalidade = dcbCampo[5]->BoundText().toString();
-    c.naturalidade = dcbNaturalidade->BoundText().toInt();
-    c.naturalidadeTexto = dcbNaturalidade->currentText();
-    c.naturalidadeMunicipio = municipio(dcbNaturalidade);
-    c.cidade = dcbCidade->BoundText().toInt();
-    c.cidadeTexto = dcbCidade->currentText();
-    c.cidadeMunicipio = municipio(dcbCidade);
     return c;
 }
 
@@ -917,12 +847,7 @@ bool frmDoacao::eventFilter(QObject *watched, QEvent *event)
 
 void frmDoacao::txtCampo_LostFocus(int index)
 {
-    QLineEdit *caixa = txtCampo[size_t(index)];
-    const QString formatado = Recepcao::FormataCampo(index, caixa->text());
-    if (formatado != caixa->text())
-        caixa->setText(formatado);
-    if (index == Recepcao::Nome)
-        lblIniciais->setText(Recepcao::MontaIniciais(formatado));
+    CamposDoador::formataAoSair(txtCampo[size_t(index)], index, CaixasDaRecepcao, lblIniciais);
 }
 
 void frmDoacao::mskDataNascimento_Change()

@@ -2,6 +2,7 @@
 
 #include "controls/Binder.h"
 #include "controls/DocumentWindow.h"
+#include "donation/CamposDoador.h"
 #include "donation/Recepcao.h"
 #include "platform/db/Recordset.h"
 
@@ -98,22 +99,12 @@ public:
     std::array<QPushButton *, 6> cmdRefresh{};
     QPushButton *cmdCEP;
 
-    SelectData *datCidade;
     SelectData *datBeneficiario;
-    SelectData *datProfissao;
     SelectData *datDocumentoUF;
     SelectData *datOrgaoEmissor;
-    SelectData *datNaturalidade;
-    SelectData *datPais;
     SelectList *selEnviarCarteira;
     SelectList *selCategoria;
-    SelectList *selRaca;
     SelectList *selDocumentoTipo;
-    SelectList *selEscolaridade;
-    SelectList *selReligiao;
-    SelectList *selEstadoCivil;
-    SelectList *selSexo;
-    SelectList *selNacionalidade;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -145,8 +136,8 @@ private:
     /** Whether the age or interval rules still choose the category of the
      *  loaded donation (saved, not yet collected): its box stays locked. */
     bool categoriaImposta() const;
-    QVariant municipio(const DataCombo *combo) const;
 
+    CamposDoador::Fontes mFontes;
     int mCodigo = -1;
     int mCodigoFK = -1;
     RecordsetPtr mRsDoacao;

@@ -8,7 +8,7 @@
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
 #include "controls/frmConCEP.h"
-#include "donation/Recepcao.h"
+#include "donation/CamposDoador.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
@@ -42,16 +42,9 @@ const QString ExtrasPesquisa = QStringLiteral(
     "DOADOR.SEXO AS \"Sexo\" ");
 
 
-/** The reception's formatting rule for a box of this window: the two
- *  windows number the social-name and e-mail boxes the other way round. */
-int regraDaRecepcao(int index)
-{
-    if (index == 4)
-        return Recepcao::Email;
-    if (index == 5)
-        return Recepcao::NomeSocial;
-    return index;
-}
+/** The register numbers the social-name and e-mail boxes the other way
+ *  round from the reception. */
+constexpr CamposDoador::Caixas CaixasDoRegistro{5, 4};
 
 } // namespace
 
@@ -68,16 +61,7 @@ frmDoador::frmDoador(QWidget *parent)
       txtCodigoAno(novo<QLineEdit>(this, QStringLiteral("txtCodigoAno"))),
       imgCampo(new QLabel(this)),
       cmdCEP(new QPushButton(QStringLiteral("..."), this)),
-      datCidade(new SelectData(this)),
-      datNaturalidade(new SelectData(this)),
-      datProfissao(new SelectData(this)),
-      datPais(new SelectData(this)),
-      selRaca(new SelectList(this)),
-      selEscolaridade(new SelectList(this)),
-      selReligiao(new SelectList(this)),
-      selEstadoCivil(new SelectList(this)),
-      selSexo(new SelectList(this)),
-      selNacionalidade(new SelectList(this))
+      mFontes(this)
 {
     setObjectName(QStringLiteral("frmDoador"));
     setWindowTitle(QStringLiteral("Doador"));
@@ -119,16 +103,8 @@ frmDoador::frmDoador(QWidget *parent)
         grade->addWidget(new QLabel(rotulo, this), linha, col);
         grade->addWidget(w, linha + 1, col, 1, span);
     };
-    par(QStringLiteral("Nome"), txtCampo[0], 0, 3);
-    par(QStringLiteral("Registro"), txtCodigoNr, 3);
-    grade->addWidget(txtCodigoAno, linha + 1, 4);
-    grade->addWidget(imgCampo, linha, 5, 6, 1);
-    linha += 2;
-    par(QStringLiteral("Nome Social"), txtCampo[5], 0, 2);
-    par(QStringLiteral("Data Nascimento"), mskDataNascimento, 2);
-    par(QStringLiteral("Inicias do Nome"), lblIniciais, 3);
-    par(QStringLiteral("Sexo"), dcbCampo[0], 4);
-    linha += 2;
+    CamposDoador::poeIdentificacao(*this, grade, linha, CaixasDoRegistro);
+    linha += 4;
     par(QStringLiteral("Pai"), txtCampo[1], 0, 2);
     par(QStringLiteral("Mãe"), txtCampo[2], 2, 2);
     grade->addWidget(chkCampo, linha + 1, 4);
@@ -145,54 +121,17 @@ frmDoador::frmDoador(QWidget *parent)
     par(QStringLiteral("Nacionalidade"), dcbCampo[5], 4);
     par(QStringLiteral("País de origem"), dcbPais, 5);
     linha += 2;
-    par(QStringLiteral("CEP"), txtCampo[7], 0);
-    grade->addWidget(cmdCEP, linha + 1, 1);
-    par(QStringLiteral("Endereço"), txtCampo[8], 2, 2);
-    par(QStringLiteral("Bairro"), txtCampo[9], 4, 2);
+    CamposDoador::poeEndereco(*this, grade, linha);
     linha += 2;
     par(QStringLiteral("Cidade"), dcbCidade, 0, 2);
     grade->addWidget(cmdRefresh[2], linha + 1, 2);
     par(QStringLiteral("E-mail"), txtCampo[4], 3, 3);
     linha += 2;
-    par(QStringLiteral("Fone Residencial"), txtCampo[10], 0);
-    par(QStringLiteral("Celular"), txtCampo[3], 1);
-    par(QStringLiteral("Fone Comercial"), txtCampo[11], 2);
-    par(QStringLiteral("Ramal"), txtCampo[12], 3);
+    CamposDoador::poeFones(*this, grade, linha);
 
-    DbConnection *db = ConexaoPrincipal();
-    const std::pair<SelectData *, std::pair<DataCombo *, const char *>> dados[] = {
-        {datCidade, {dcbCidade, "CIDADE"}},
-        {datProfissao, {dcbProfissao, "PROFISSAO"}},
-        {datNaturalidade, {dcbNaturalidade, "NATURALIDADE"}},
-        {datPais, {dcbPais, "PAIS"}},
-    };
-    datPais->setSqlOrderBy(QStringLiteral("NOME ASC"));
-    dcbPais->setListField(QStringLiteral("NOME"));
-    for (const auto &[fonte, alvo] : dados) {
-        fonte->setConexao(db);
-        alvo.first->setRowSource(fonte, QLatin1String(alvo.second));
-    }
-    const std::pair<SelectList *, std::pair<DataCombo *, const char *>> listas[] = {
-        {selRaca, {dcbCampo[2], "RACA"}},           {selEscolaridade, {dcbCampo[4], "ESCOLARIDADE"}},
-        {selReligiao, {dcbCampo[1], "RELIGIAO"}},   {selEstadoCivil, {dcbCampo[3], "ESTADO_CIVIL"}},
-        {selSexo, {dcbCampo[0], "SEXO"}},           {selNacionalidade, {dcbCampo[5], "NACIONALIDADE"}},
-    };
-    for (const auto &[fonte, alvo] : listas) {
-        fonte->setConexao(db);
-        alvo.first->setRowSource(fonte, QLatin1String(alvo.second));
-    }
-
-    const std::pair<QWidget *, const char *> campos[] = {
-        {txtCampo[0], "NOME"},           {txtCampo[5], "NOME_SOCIAL"},      {chkCampo, "CLUBE_DOADOR"},
-        {mskDataNascimento, "NASCIMENTO"}, {lblIniciais, "INICIAIS"},       {dcbCampo[0], "SEXO"},
-        {txtCampo[1], "PAI"},            {txtCampo[2], "MAE"},              {dcbNaturalidade, "NATURALIDADE"},
-        {dcbCampo[3], "ESTADO_CIVIL"},   {dcbCampo[2], "RACA"},             {dcbCampo[4], "ESCOLARIDADE"},
-        {dcbProfissao, "PROFISSAO"},     {dcbCampo[1], "RELIGIAO"},         {dcbCampo[5], "NACIONALIDADE"},
-        {dcbPais, "PAIS"},               {txtCodigoNr, "CODIGO_NR"},        {txtCodigoAno, "CODIGO_ANO"},
-        {txtCampo[7], "CEP"},            {txtCampo[8], "ENDERECO"},         {txtCampo[9], "BAIRRO"},
-        {dcbCidade, "CIDADE"},           {txtCampo[4], "EMAIL"},            {txtCampo[10], "FONE_RESIDENCIAL"},
-        {txtCampo[3], "FONE_CELULAR"},   {txtCampo[11], "FONE_COMERCIAL"},  {txtCampo[12], "RAMAL"},
-    };
+    CamposDoador::prepara(*this, mFontes, ConexaoPrincipal());
+    auto campos = CamposDoador::colunas(*this, CaixasDoRegistro);
+    campos.emplace_back(chkCampo, "CLUBE_DOADOR");
     for (const auto &[w, campo] : campos) {
         w->setProperty("Tag", QStringLiteral("DOADOR"));
         mBDoador.liga(w, QLatin1String(campo));
@@ -207,10 +146,7 @@ frmDoador::frmDoador(QWidget *parent)
 
     // The photo database has a connection of its own, one per window.
     mFoto = AbreConexaoFoto();
-    for (SelectData *s : {datCidade, datProfissao, datNaturalidade, datPais})
-        s->Refresh();
-    for (SelectList *s : {selRaca, selEscolaridade, selReligiao, selEstadoCivil, selSexo, selNacionalidade})
-        s->Refresh();
+    mFontes.atualiza();
 }
 
 frmDoador::~frmDoador() = default;
@@ -288,26 +224,7 @@ void frmDoador::Abrir()
 
 bool frmDoador::ValidaDados()
 {
-    QString falha;
-    const int naturalidade = dcbNaturalidade->BoundText().toInt();
-    // City names are stored in capitals: the foreign entry is found in any case.
-    const bool outras = dcbNaturalidade->currentText().contains(QLatin1String("Outras"), Qt::CaseInsensitive);
-    const bool brasil = dcbCampo[5]->BoundText().toString().contains(QLatin1String("Brasil"));
-    if (!Funcoes::DataNascimentoValida(CaixaMascarada::valor(mskDataNascimento)))
-        falha = QStringLiteral("Data de nascimento inválida!");
-    else if (dcbProfissao->BoundText().toInt() <= 0)
-        falha = QStringLiteral("Profissão não escolhido!");
-    else if (dcbCampo[0]->BoundText().toString().trimmed().isEmpty())
-        falha = QStringLiteral("Sexo não escolhido!");
-    else if (naturalidade <= 0)
-        falha = QStringLiteral("Naturalidade não escolhida!");
-    else if (!brasil && !outras)
-        falha = QStringLiteral(
-            "Naturalidade imcompatível com a Nacionalidade, escolha Naturalidade: Outras (Estrangeiro)");
-    else if (brasil && outras)
-        falha = QStringLiteral("Naturalidade incompatível com a nacionalidade Brasileira");
-    else if (dcbCidade->BoundText().toInt() <= 0)
-        falha = QStringLiteral("Cidade não escolhida!");
+    const QString falha = Recepcao::ValidaDoador(CamposDoador::le(*this));
     if (falha.isEmpty())
         return true;
     Mensagens::show(this, QMessageBox::Critical, windowTitle(), falha);
@@ -408,14 +325,11 @@ bool frmDoador::eventFilter(QObject *watched, QEvent *event)
 
 void frmDoador::txtCampo_LostFocus(int index)
 {
-    QLineEdit *caixa = txtCampo[size_t(index)];
-    const QString formatado = Recepcao::FormataCampo(regraDaRecepcao(index), caixa->text());
-    if (formatado != caixa->text())
-        caixa->setText(formatado);
-    if (index == 0)
-        lblIniciais->setText(Recepcao::MontaIniciais(formatado));
+    CamposDoador::formataAoSair(txtCampo[size_t(index)], index, CaixasDoRegistro, lblIniciais);
 }
 
+// Not frmConCEP::buscaEndereco: here the street and district boxes keep
+// what they hold even when the lookup finds a single address.
 void frmDoador::cmdCEP_Click()
 {
     CursorEspera espera;

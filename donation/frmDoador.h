@@ -2,6 +2,7 @@
 
 #include "controls/Binder.h"
 #include "controls/DocumentWindow.h"
+#include "donation/CamposDoador.h"
 #include "platform/db/Recordset.h"
 
 #include <QString>
@@ -18,8 +19,6 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class SelectData;
-class SelectList;
 
 /** The donor register: looks up a registered donor and corrects the donor's
  *  personal data, address and contacts outside a donation, or deletes the
@@ -73,17 +72,6 @@ public:
     QPushButton *cmdCEP;
     std::array<QPushButton *, 4> cmdRefresh{};   ///< 1 profession, 2 city, 3 birthplace
 
-    SelectData *datCidade;
-    SelectData *datNaturalidade;
-    SelectData *datProfissao;
-    SelectData *datPais;
-    SelectList *selRaca;
-    SelectList *selEscolaridade;
-    SelectList *selReligiao;
-    SelectList *selEstadoCivil;
-    SelectList *selSexo;
-    SelectList *selNacionalidade;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void aoFechar() override;
@@ -100,6 +88,7 @@ private:
     /** Opens the donor's photo row again: what the photo database holds. */
     void carregaFoto();
 
+    CamposDoador::Fontes mFontes;
     int mCodigo = -1;
     RecordsetPtr mRsDoador;
     RecordsetPtr mRsFoto;

@@ -6,6 +6,7 @@
 #include "controls/CEP.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/FoneCpf.h"
 #include "controls/Funcoes.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
@@ -150,6 +151,8 @@ frmTriagem::frmTriagem(QWidget *parent)
     for (int i = 0; i < int(txtCampo.size()); ++i)
         if (i != 7 && i != 8)
             txtCampo[size_t(i)] = novo<QLineEdit>(tab0, QStringLiteral("txtCampo(%1)").arg(i));
+    for (int i : {9, 10, 11})
+        FoneCpf::caixaFone(txtCampo[size_t(i)]);
     txtObservacao = novo<QPlainTextEdit>(tab0, QStringLiteral("txtCampo(7)"));
     for (int i : {0, 1, 3, 6, 7, 8})
         dcbCampo[size_t(i)] = novo<DataCombo>(tab0, QStringLiteral("dcbCampo(%1)").arg(i));

@@ -5,6 +5,7 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/FoneCpf.h"
 #include "controls/Funcoes.h"
 #include "controls/SelectData.h"
 #include "controls/frmConCEP.h"
@@ -99,7 +100,8 @@ frmReceptor::frmReceptor(QWidget *parent)
     poe(criaCampo(1, QStringLiteral("RG_CPF"), semAcentos), QStringLiteral("R.G. nº"), 1, 0);
     grade()->addWidget(chkCampo_0, 3, 1);
     poe(criaCampo(2, QStringLiteral("NOME_MAE"), semAcentos), QStringLiteral("Nome da Mãe"), 2, 0, 3);
-    poe(criaCampo(3, QStringLiteral("CPF"), semAcentos), QStringLiteral("C.P.F. nº"), 2, 3);
+    QLineEdit *cpf = criaCampo(3, QStringLiteral("CPF"));
+    poe(cpf, QStringLiteral("C.P.F. nº"), 2, 3);
     QLineEdit *cep = criaCampo(7, QStringLiteral("CEP"));
     poe(cep, QStringLiteral("CEP"), 3, 0);
     grade()->addWidget(cmdCEP, 7, 1, Qt::AlignLeft);
@@ -107,8 +109,10 @@ frmReceptor::frmReceptor(QWidget *parent)
     poe(criaCampo(9, QStringLiteral("BAIRRO"), semAcentos), QStringLiteral("Bairro"), 5, 0, 2);
     liga(dcbCidade, QStringLiteral("CIDADE"));
     poe(dcbCidade, QStringLiteral("Cidade"), 5, 2, 2);
-    poe(criaCampo(10, QStringLiteral("FONE_RESIDENCIAL"), semAcentos), QStringLiteral("Fone Residencial"), 6, 0);
-    poe(criaCampo(11, QStringLiteral("FONE_CELULAR"), semAcentos), QStringLiteral("Celular"), 6, 1);
+    QLineEdit *foneResidencial = criaCampo(10, QStringLiteral("FONE_RESIDENCIAL"));
+    QLineEdit *celular = criaCampo(11, QStringLiteral("FONE_CELULAR"));
+    poe(foneResidencial, QStringLiteral("Fone Residencial"), 6, 0);
+    poe(celular, QStringLiteral("Celular"), 6, 1);
     QLineEdit *cns = criaCampo(4, QStringLiteral("CNS"), semAcentos);
     // The CNS stands with the information frame, but is kept for everyone.
     poe(cns, QStringLiteral("CNS - Cartão Nacional de Saúde  nº"), 6, 2, 2);
@@ -129,6 +133,11 @@ frmReceptor::frmReceptor(QWidget *parent)
                                               {txtObservacoes, "OBSERVACOES"}})
             liga(controle, QLatin1String(campo));
     }
+    // The CPF and the phones are stored as the reception and the
+    // transfusion store them, letters refused as they are typed.
+    FoneCpf::caixaCpf(cpf);
+    FoneCpf::caixaFone(foneResidencial);
+    FoneCpf::caixaFone(celular);
     grade()->setColumnStretch(0, 1);
     grade()->setColumnStretch(2, 1);
 

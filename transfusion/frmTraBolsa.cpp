@@ -4,12 +4,12 @@
 #include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/FoneCpf.h"
 #include "controls/Funcoes.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
 #include "controls/frmConCEP.h"
 #include "controls/frmSearch.h"
-#include "donation/Recepcao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "release/RetiradaBolsa.h"
 #include "release/clsBolsa.h"
@@ -381,6 +381,9 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     connect(mGrade, &GradeBolsas::focoNaGrade, this, [this](bool tem) { setEnterAvanca(!tem); });
     connect(axgBolsa, &axgrid::AfterEdit, this, &frmTraBolsa::axgBolsa_AfterEdit);
     connect(dcbTipoSanguineo, &DataCombo::Change, this, &frmTraBolsa::dcbTipoSanguineo_Change);
+    for (int i : {10, 11})
+        FoneCpf::caixaFone(txtCampo[size_t(i)]);
+    FoneCpf::caixaCpf(txtCampo[14]);
     for (int i = 0; i < int(txtCampo.size()); ++i)
         connect(txtCampo[size_t(i)], &QLineEdit::editingFinished, this, [this, i] { txtCampo_Validate(i); });
     LigaPoolEEnvio(*this);
@@ -873,8 +876,10 @@ void frmTraBolsa::txtCampo_Validate(int index)
         break;
     case 10:
     case 11:
-        // A mobile's nine digits are kept whole, as at the reception.
-        novo = Recepcao::FormataFone(t);
+        novo = FoneCpf::fone(t);
+        break;
+    case 14:
+        novo = FoneCpf::cpf(t);
         break;
     default:
         novo = palavrasCapitalizadas(t);

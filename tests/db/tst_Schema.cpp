@@ -1,3 +1,4 @@
+#include "controls/FoneCpf.h"
 #include "session/SenhaUsuario.h"
 #include "tests/support/TestEnv.h"
 #include "tst_Schema_tables.h"
@@ -874,6 +875,70 @@ private slots:
                  (QStringList{QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("recusado")}));
         QVERIFY2(erros.join(QLatin1Char('\n')).contains(QStringLiteral("UQ_ETIQUETA_SOLICITACAO")),
                  qPrintable(erros.join(QLatin1Char('\n'))));
+    }
+
+    // Phones and CPFs stored as they were typed or pasted are brought by
+    // db/upgrade to the one form the windows store, where the digits say it
+    // beyond doubt; any other text stays. Running it again changes nothing.
+    void upgradeBringsNumbersToOneForm()
+    {
+        struct Caso
+        {
+            const char *tabela, *coluna, *antes, *depois;
+        };
+        const Caso casos[] = {
+            {"DOADOR", "FONE_RESIDENCIAL", "84 3201-1234", "(84)-3201-1234"},
+            {"DOADOR", "FONE_CELULAR", "84991234567", "(84)-99123-4567"},
+            {"DOADOR", "FONE_COMERCIAL", "(84)-912345678", "(84)-91234-5678"},
+            {"DOADOR", "FONE_CELULAR", "+55 (84) 99123.4567", "(84)-99123-4567"},
+            {"DOADOR", "FONE_RESIDENCIAL", "084 3201 1234", "(84)-3201-1234"},
+            {"DOADOR", "FONE_RESIDENCIAL", "3201-1234", "()-3201-1234"},
+            {"DOADOR", "FONE_CELULAR", "(9)-9123-4567", "()-99123-4567"},
+            {"DOADOR", "FONE_RESIDENCIAL", "(84)-3201-1234", "(84)-3201-1234"},
+            {"DOADOR", "FONE_RESIDENCIAL", "3201-1234 ramal 5", "3201-1234 ramal 5"},
+            {"DOADOR", "FONE_RESIDENCIAL", "3201-123", "3201-123"},
+            {"DOADOR", "FONE_RESIDENCIAL", "3201-1234/3201-5555", "3201-1234/3201-5555"},
+            {"DOADOR", "FONE_CELULAR", "+1 212 555 0100", "+1 212 555 0100"},
+            {"RECEPTOR", "FONE_CELULAR", "(84) 99123 4567", "(84)-99123-4567"},
+            {"RECEPTOR", "CPF", "384.715.209-23", "38471520923"},
+            {"RECEPTOR", "CPF", "27190463887", "27190463887"},
+            {"RECEPTOR", "CPF", "3847152092", "3847152092"},
+            {"RECEPTOR", "CPF", "384.715.209-2X", "384.715.209-2X"},
+        };
+        // The windows' own rules give the same forms.
+        for (const Caso &c : casos) {
+            const QString antes = QString::fromUtf8(c.antes);
+            QCOMPARE(qstrcmp(c.coluna, "CPF") == 0 ? FoneCpf::cpf(antes) : FoneCpf::fone(antes),
+                     QString::fromUtf8(c.depois));
+        }
+        QTemporaryDir dir;
+        const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+        QStringList antes{QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME STARTING WITH '011-'")};
+        int codigo = 9000;
+        for (const Caso &c : casos)
+            antes << QStringLiteral("INSERT INTO %1 (CODIGO, NOME, %2) VALUES (%3, 'NUMERO %3', '%4')")
+                         .arg(QLatin1String(c.tabela), QLatin1String(c.coluna))
+                         .arg(++codigo)
+                         .arg(QLatin1String(c.antes));
+        QStringList erros;
+        QVERIFY2(consultaArquivo(arquivo, antes, &erros) == QStringList(antes.size(), QStringLiteral("ok")),
+                 qPrintable(erros.join(QLatin1Char('\n'))));
+        QString saida;
+        for (int vez = 0; vez < 2; ++vez) {
+            QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+            QStringList depois;
+            QStringList esperado;
+            codigo = 9000;
+            for (const Caso &c : casos) {
+                depois << QStringLiteral("SELECT %1 FROM %2 WHERE CODIGO = %3")
+                              .arg(QLatin1String(c.coluna), QLatin1String(c.tabela))
+                              .arg(++codigo);
+                esperado << QString::fromUtf8(c.depois);
+            }
+            QCOMPARE(consultaArquivo(arquivo, depois, nullptr), esperado);
+            if (vez == 0)
+                QVERIFY(consultaArquivo(arquivo, {antes.first()}, nullptr) == QStringList{QStringLiteral("ok")});
+        }
     }
 
     void adminPasswordVerifies()

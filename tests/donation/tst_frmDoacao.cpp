@@ -7,6 +7,7 @@
 #include "platform/report/Report.h"
 #include "session/Permissao.h"
 #include "tests/donation/BaseDoacao.h"
+#include "tests/support/Digitacao.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -615,6 +616,45 @@ private slots:
         QCoreApplication::sendEvent(w.txtCampo[0], &saida);
         QCOMPARE(w.txtCampo[0]->text(), QStringLiteral("MARIA DAS GRACAS D AVILA"));
         QCOMPARE(w.lblIniciais->text(), QStringLiteral("MGDA"));
+    }
+
+    // A phone is stored in one form whether typed as digits or pasted with
+    // blanks and dashes, whether the box was left or still had the focus at
+    // the save; a letter is refused as it is typed.
+    void telefoneNumaForma_data()
+    {
+        QTest::addColumn<QString>("entrada");
+        QTest::addColumn<bool>("colada");
+        QTest::addColumn<bool>("saiDaCaixa");
+        QTest::addColumn<QString>("gravado");
+        const bool digitada = false;
+        const bool colada = true;
+        QTest::newRow("typed") << "84991234567" << digitada << true << "(84)-99123-4567";
+        QTest::newRow("pasted") << "84 99123-4567" << colada << true << "(84)-99123-4567";
+        QTest::newRow("pasted, saved in the box") << "84 3201-1234" << colada << false << "(84)-3201-1234";
+        QTest::newRow("pasted with the country") << "+55 (84) 3201-1234" << colada << true << "(84)-3201-1234";
+        QTest::newRow("typed with letters") << "84a3201b1234" << digitada << true << "(84)-3201-1234";
+        QTest::newRow("pasted with letters") << "Tel 8432011234" << colada << true << "";
+    }
+    void telefoneNumaForma()
+    {
+        QFETCH(QString, entrada);
+        QFETCH(bool, colada);
+        QFETCH(bool, saiDaCaixa);
+        QFETCH(QString, gravado);
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        const QString nome = QStringLiteral("FONE %1").arg(QString::fromLatin1(QTest::currentDataTag()).toUpper());
+        preenche(w, nome);
+        QLineEdit *celular = w.txtCampo[Recepcao::FoneCelular];
+        TestEnv::digita(celular, entrada, colada ? TestEnv::Entrada::Colada : TestEnv::Entrada::Digitada);
+        if (saiDaCaixa)
+            TestEnv::sai(celular);
+        w.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COALESCE(FONE_CELULAR, '') FROM DOADOR WHERE NOME=?"), {nome})
+                     .toString(),
+                 gravado);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "controls/DataSource.h"
 #include "session/Permissao.h"
 #include "tests/donation/BaseDoacao.h"
+#include "tests/support/Digitacao.h"
 #include "tests/release/FakeFrame.h"
 
 #include <QCheckBox>
@@ -164,6 +165,24 @@ private slots:
         w.Salvar();
         QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
         QCOMPARE(mBase.valor(QStringLiteral("SELECT NATURALIDADE FROM DOADOR WHERE CODIGO=3")).toInt(), 2);
+    }
+
+    // The phones are stored as the reception stores them: pasted ones too,
+    // also when the box still has the focus at the save.
+    void telefonesComoNaRecepcao()
+    {
+        frmDoador w;
+        w.AtualizaDados(2);
+        TestEnv::digita(w.txtCampo[10], QStringLiteral("41 3333-4444"), TestEnv::Entrada::Colada);
+        TestEnv::sai(w.txtCampo[10]);
+        TestEnv::digita(w.txtCampo[3], QStringLiteral("41x99999y8888"));
+        TestEnv::digita(w.txtCampo[11], QStringLiteral("(41) 3222.1111"), TestEnv::Entrada::Colada);
+        w.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT FONE_RESIDENCIAL || '|' || FONE_CELULAR || '|' || FONE_COMERCIAL "
+                                            "FROM DOADOR WHERE CODIGO=2"))
+                     .toString(),
+                 QStringLiteral("(41)-3333-4444|(41)-99999-8888|(41)-3222-1111"));
     }
 
     // The photo database refuses the photo row: the donor row stays written,

@@ -3,6 +3,7 @@
 #include "controls/SelectData.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "tests/support/Digitacao.h"
 #include "tests/support/RegisterDriver.h"
 #include "transfusion/frmReceptor.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 using TestEnv::SessaoDeTeste;
@@ -47,6 +49,8 @@ private slots:
     void verificacoes_data();
     void verificacoes();
     void textosGravados();
+    void numerosNumaForma_data();
+    void numerosNumaForma();
     void falecido();
     void receptorEmUsoNaoSaiDoCadastro();
     void semDireitoDeIncluirNaoHaRegistro();
@@ -188,6 +192,46 @@ void tst_frmReceptor::textosGravados()
     emit cep->editingFinished();
     QCOMPARE(cep->text(), QStringLiteral("86.01-01"));
     QCOMPARE(frmReceptor::formataCEP(QStringLiteral("86010190")), QStringLiteral("86.010-190"));
+    w->close();
+}
+
+// The CPF and the phones are stored in one form whether typed or pasted,
+// as the reception and the transfusion store them; a letter is refused as it
+// is typed, not at the save.
+void tst_frmReceptor::numerosNumaForma_data()
+{
+    QTest::addColumn<int>("caixa");
+    QTest::addColumn<QString>("entrada");
+    QTest::addColumn<bool>("colada");
+    QTest::addColumn<QString>("coluna");
+    QTest::addColumn<QString>("gravado");
+    QTest::newRow("CPF typed") << 3 << "27190463887" << false << "CPF" << "27190463887";
+    QTest::newRow("CPF pasted") << 3 << "384.715.209-23" << true << "CPF" << "38471520923";
+    QTest::newRow("CPF typed with letters") << 3 << "271a904b638c87" << false << "CPF" << "27190463887";
+    QTest::newRow("phone typed") << 10 << "8432011234" << false << "FONE_RESIDENCIAL" << "(84)-3201-1234";
+    QTest::newRow("phone pasted") << 10 << "84 3201-1234" << true << "FONE_RESIDENCIAL" << "(84)-3201-1234";
+    QTest::newRow("mobile typed with letters") << 11 << "84x99123y4567" << false << "FONE_CELULAR"
+                                               << "(84)-99123-4567";
+}
+
+void tst_frmReceptor::numerosNumaForma()
+{
+    QFETCH(int, caixa);
+    QFETCH(QString, entrada);
+    QFETCH(bool, colada);
+    QFETCH(QString, coluna);
+    QFETCH(QString, gravado);
+    QPointer<frmReceptor> w = abre();
+    QVERIFY(w);
+    const QString nome = QStringLiteral("NUMEROS %1").arg(QString::fromLatin1(QTest::currentDataTag()).toUpper());
+    preenche(*w, nome);
+    QLineEdit *box = w->txtCampo(caixa);
+    TestEnv::digita(box, entrada, colada ? TestEnv::Entrada::Colada : TestEnv::Entrada::Digitada);
+    QVERIFY2(!box->text().contains(QRegularExpression(QStringLiteral("[a-z]"))), qPrintable(box->text()));
+    w->Salvar();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT %1 FROM RECEPTOR WHERE NOME=?").arg(coluna), {nome}).toString(),
+             gravado);
     w->close();
 }
 

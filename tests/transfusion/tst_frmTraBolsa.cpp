@@ -15,6 +15,7 @@
 #include "transfusion/GradeBolsas.h"
 #include "transfusion/frmTraFiltro.h"
 
+#include "tests/support/Digitacao.h"
 #include "tests/support/LeiturasBanco.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
@@ -600,27 +601,32 @@ void tst_frmTraBolsa::salvaNovoReceptor()
     QCOMPARE(mJanela->axgBolsa->rows(), 3);
 }
 
-// A phone typed as digits is laid out when its box is left, a mobile's nine
-// digits kept whole; it is stored and shown so, and passing through the box
-// of a reloaded document leaves it as it is.
+// A phone typed as digits or pasted is laid out when its box is left, a
+// mobile's nine digits kept whole, a letter refused as it is typed; it is
+// stored and shown so, and passing through the box of a reloaded document
+// leaves it as it is.
 void tst_frmTraBolsa::telefones_data()
 {
     QTest::addColumn<QString>("digitado");
+    QTest::addColumn<bool>("colado");
     QTest::addColumn<QString>("gravado");
-    QTest::newRow("home, ten digits") << "4133334444" << "(41)-3333-4444";
-    QTest::newRow("mobile, eleven digits") << "41999998888" << "(41)-99999-8888";
-    QTest::newRow("already laid out") << "(41)-99999-8888" << "(41)-99999-8888";
+    QTest::newRow("home, ten digits") << "4133334444" << false << "(41)-3333-4444";
+    QTest::newRow("mobile, eleven digits") << "41999998888" << false << "(41)-99999-8888";
+    QTest::newRow("already laid out") << "(41)-99999-8888" << false << "(41)-99999-8888";
+    QTest::newRow("pasted with blanks") << "41 3333-4444" << true << "(41)-3333-4444";
+    QTest::newRow("typed with a letter") << "41 9999x9-8888" << false << "(41)-99999-8888";
 }
 
 void tst_frmTraBolsa::telefones()
 {
     QFETCH(QString, digitado);
+    QFETCH(bool, colado);
     QFETCH(QString, gravado);
-    const auto passaPela = [](QLineEdit *caixa, const QString &texto) {
+    const auto passaPela = [colado](QLineEdit *caixa, const QString &texto) {
         caixa->setFocus();
         caixa->selectAll();
         if (!texto.isNull())
-            QTest::keyClicks(caixa, texto);
+            TestEnv::digita(caixa, texto, colado ? TestEnv::Entrada::Colada : TestEnv::Entrada::Digitada);
         emit caixa->editingFinished();
     };
     janela(-1, -1);

@@ -1,0 +1,63 @@
+#include "donation/CamposDoador.h"
+
+namespace CamposDoador {
+
+Fontes::Fontes(QObject *janela)
+    : datCidade(new SelectData(janela)),
+      datNaturalidade(new SelectData(janela)),
+      datProfissao(new SelectData(janela)),
+      datPais(new SelectData(janela)),
+      selRaca(new SelectList(janela)),
+      selEscolaridade(new SelectList(janela)),
+      selReligiao(new SelectList(janela)),
+      selEstadoCivil(new SelectList(janela)),
+      selSexo(new SelectList(janela)),
+      selNacionalidade(new SelectList(janela))
+{
+}
+
+void Fontes::atualiza()
+{
+    for (SelectData *s : {datCidade, datProfissao, datNaturalidade, datPais})
+        s->Refresh();
+    for (SelectList *s : {selRaca, selEscolaridade, selReligiao, selEstadoCivil, selSexo, selNacionalidade})
+        s->Refresh();
+}
+
+QVariant municipio(const DataCombo *combo)
+{
+    const RecordsetPtr rs = combo->Recordset();
+    const QVariant codigo = combo->BoundText();
+    if (!rs || codigo.isNull())
+        return {};
+    const RecordsetPtr c = rs->Clone();
+    if (!c->findFirst(QStringLiteral("CODIGO"), codigo))
+        return {};
+    return c->value(QStringLiteral("MUNICIPIO_SHT"));
+}
+
+void poe(QGridLayout *grade, const char *rotulo, QWidget *caixa, int linha, int coluna, int largura)
+{
+    grade->addWidget(new QLabel(QString::fromUtf8(rotulo), grade->parentWidget()), linha, coluna);
+    grade->addWidget(caixa, linha + 1, coluna, 1, largura);
+}
+
+int regraDaRecepcao(int indice, Caixas caixas)
+{
+    if (indice == caixas.nomeSocial)
+        return Recepcao::NomeSocial;
+    if (indice == caixas.email)
+        return Recepcao::Email;
+    return indice;
+}
+
+void formataAoSair(QLineEdit *caixa, int indice, Caixas caixas, QLabel *iniciais)
+{
+    const QString formatado = Recepcao::FormataCampo(regraDaRecepcao(indice, caixas), caixa->text());
+    if (formatado != caixa->text())
+        caixa->setText(formatado);
+    if (indice == Recepcao::Nome)
+        iniciais->setText(Recepcao::MontaIniciais(formatado));
+}
+
+} // namespace CamposDoador
