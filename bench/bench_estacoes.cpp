@@ -11,7 +11,8 @@
 // then 8), that many processes start, each walks a warm-up donor, they wait
 // for one another, then walk N donors each (default 5) at once. Printed: each
 // step's median and 95th-percentile wall time at every count and the ratio
-// of the median to one workstation's (the goal is at most 1.5 at 4); the
+// of the median to one workstation's (the goal is at most 1.5 at 4), with the
+// median CPU time of the workstation process itself; the
 // saves refused because another workstation got there first, each saved
 // again by the bench and counted; the transfusions kept against the donors
 // walked (a broken road is a save lost); and the workstations that did not
@@ -88,7 +89,7 @@ int estacao(const BancosDeBench::Argumentos &args)
         if (rodada == 0)
             return true;
         for (const auto &[passo, t] : tempos.parede)
-            linha(QStringLiteral("TEMPO\t%1\t%2").arg(passo).arg(t));
+            linha(QStringLiteral("TEMPO\t%1\t%2\t%3").arg(passo).arg(t).arg(tempos.cpu[passo]));
         for (const auto &[passo, vezes] : tempos.recusas)
             linha(QStringLiteral("RECUSA\t%1\t%2").arg(passo).arg(vezes));
         return true;
@@ -99,8 +100,9 @@ int estacao(const BancosDeBench::Argumentos &args)
 /** What the workstations of one count reported. */
 struct Contagem
 {
-    std::map<QString, QList<qint64>> parede;
+    std::map<QString, QList<qint64>> parede, cpu;
     std::map<QString, int> recusas;
+    QString carga;
     QStringList erros;
     int presas = 0;
     qint64 transfusoes = -1;
@@ -134,6 +136,9 @@ bool roda(int c, int n, const QString &grande, const QString &servidor, Contagem
             return false;
     }
     const QDeadlineTimer prazo(kPrazoMs);
+    QFile carga(QStringLiteral("/proc/loadavg"));
+    if (carga.open(QIODevice::ReadOnly))
+        r->carga = QString::fromLatin1(carga.readAll()).section(QLatin1Char(' '), 0, 2);
     auto todos = [&](auto &&condicao) {
         for (;;) {
             bool sim = true;
@@ -160,8 +165,10 @@ bool roda(int c, int n, const QString &grande, const QString &servidor, Contagem
         e.le();
         for (const QByteArray &l : e.saida.split('\n')) {
             const QStringList c = QString::fromUtf8(l).split(QLatin1Char('\t'));
-            if (c.first() == QLatin1String("TEMPO") && c.size() == 3)
+            if (c.first() == QLatin1String("TEMPO") && c.size() == 4) {
                 r->parede[c[1]] << c[2].toLongLong();
+                r->cpu[c[1]] << c[3].toLongLong();
+            }
             else if (c.first() == QLatin1String("RECUSA") && c.size() == 3)
                 r->recusas[c[1]] += c[2].toInt();
             else if (c.first() == QLatin1String("ERRO"))
@@ -243,22 +250,25 @@ int main(int argc, char **argv)
         for (const auto &[passo, vezes] : r.recusas)
             recusas += vezes;
         std::printf("%d workstation(s): %lld transfusion(s) kept of %d donors walked, %lld road(s) broken, %d "
-                    "workstation(s) stuck, %d save(s) refused to a race and saved again\n",
+                    "workstation(s) stuck, %d save(s) refused to a race and saved again; machine load before: %s\n",
                     c, static_cast<long long>(r.transfusoes), c * (n + 1), static_cast<long long>(r.erros.size()),
-                    r.presas, recusas);
+                    r.presas, recusas, qPrintable(r.carga));
         for (const QString &e : std::as_const(r.erros))
             std::printf("  %s\n", qPrintable(e));
         std::fflush(stdout);
     }
 
-    // Wall time: what the user at each desk waits.
+    // Wall time: what the user at each desk waits; the workstation's own CPU
+    // time beside it tells a wait for the server or a lock (wall grows, CPU
+    // does not) from a machine short of processors.
     const int um = contagens.contains(1) ? 1 : contagens.first();
     QString cabecalho = preenche(QStringLiteral("step"), 28);
     for (const int c : std::as_const(contagens))
-        cabecalho += QStringLiteral(" %1 %2 %3")
+        cabecalho += QStringLiteral(" %1 %2 %3 %4")
                          .arg(QStringLiteral("%1 med ms").arg(c), 11)
                          .arg(QStringLiteral("p95 ms"), 8)
-                         .arg(QStringLiteral("ratio"), 6);
+                         .arg(QStringLiteral("ratio"), 6)
+                         .arg(QStringLiteral("cpu ms"), 7);
     std::printf("\n%s %8s\n", qPrintable(cabecalho), "retried");
     bool bom = true;
     for (const QString &passo : passos) {
@@ -271,10 +281,11 @@ int main(int argc, char **argv)
             const double razao = base > 0 ? med / base : 0.0;
             if (c == 4)
                 bom = bom && razao <= 1.5;
-            l += QStringLiteral(" %1 %2 %3")
+            l += QStringLiteral(" %1 %2 %3 %4")
                      .arg(med, 11, 'f', 1)
                      .arg(BancosDeBench::percentil95(v) / 1000.0, 8, 'f', 1)
-                     .arg(razao, 6, 'f', 2);
+                     .arg(razao, 6, 'f', 2)
+                     .arg(BancosDeBench::mediana(medidas[c].cpu[passo]) / 1000.0, 7, 'f', 1);
             recusas += medidas[c].recusas[passo];
         }
         std::printf("%s %8d\n", qPrintable(l), recusas);
