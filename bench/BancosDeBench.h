@@ -2,8 +2,9 @@
 
 // What the benchmarks over the synthetic databases share: the command line,
 // the process's CPU time, medians, a fresh empty set of databases, the INI
-// file that points the run state at a folder of them, and the run state's
-// connection opened on one database file.
+// file that points the run state at a folder of them, the run state's
+// connection opened on one database file, and the workstations a benchmark
+// measures in turn.
 
 #include "platform/db/DbConnection.h"
 #include "session/Conexao.h"
@@ -21,6 +22,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <time.h>
 
 namespace BancosDeBench {
@@ -145,22 +149,103 @@ inline QString vazioOuNovo(const QString &vazio, const QTemporaryDir &temporario
 }
 
 /** Writes ini, the configuration of a workstation whose databases are the
- *  embedded ones in pasta, in production mode. */
-inline bool escreveIni(const QString &ini, const QString &pasta)
+ *  ones in pasta, in production mode: embedded, or through servidor
+ *  ("HOST/PORT", a server instance like tests/support/ServidorFirebird's,
+ *  whose SYSDBA takes the test INI's password). */
+inline bool escreveIni(const QString &ini, const QString &pasta, const QString &servidor = {})
 {
     QFile f(ini);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     f.write(QStringLiteral("[File]\r\nVersion=1.0.2\r\n\r\n"
                            "[System]\r\nOptionsName =No\r\nName        =%\r\nModo        =Prod\r\n\r\n"
-                           "[MainServer]\r\nDirectory      =%1\r\nUserName       =SYSDBA\r\nServer         =\r\n"
-                           "UserPassword   =\r\nConnect        =ODBCFirebird\r\nConnectTimeout =30\r\n\r\n"
+                           "[MainServer]\r\nDirectory      =%1\r\nUserName       =SYSDBA\r\nServer         =%2\r\n"
+                           "UserPassword   =%3\r\nConnect        =ODBCFirebird\r\nConnectTimeout =30\r\n\r\n"
                            "[Security]\r\nName        =Kq.fdb\r\n\r\n[Prod]\r\nName        =Zelbo.fdb\r\n\r\n"
                            "[Foto]\r\nName        =ZelboFoto.fdb\r\n\r\n[CEP]\r\nName        =KqCep.fdb\r\n\r\n"
                            "[Test]\r\nName        =ZelboTeste.fdb\r\n\r\n[Others]\r\nDelTemp        =Sim\r\n")
-                .arg(pasta)
+                .arg(pasta, servidor, servidor.isEmpty() ? QString() : QStringLiteral("Kumbarelodi"))
                 .toLatin1());
     return true;
+}
+
+/** A workstation of a benchmark over one folder of databases: its own INI
+ *  in a temporary folder (which also takes what its windows write) and its
+ *  connection, made the run state's while it is measured. */
+class Estacao
+{
+public:
+    explicit Estacao(QString pasta, QString servidor = {}) : mPasta(std::move(pasta)), mServidor(std::move(servidor)) {}
+    ~Estacao() { fecha(); }
+    Estacao(const Estacao &) = delete;
+    Estacao &operator=(const Estacao &) = delete;
+
+    /** Writes the INI (completa adds to it) and opens the main database as
+     *  the run state's. */
+    bool abre(const std::function<void(const QString &ini)> &completa = {})
+    {
+        if (!escreveIni(ini(), mPasta, mServidor))
+            return false;
+        if (completa)
+            completa(ini());
+        mConexao = std::make_unique<Conexao>();
+        mConexao->parSist().setPathConf(mIni.path());
+        mConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
+        ativa();
+        return mConexao->Abrir(QStringLiteral("Prod"));
+    }
+    void ativa()
+    {
+        gConexao = mConexao.get();
+        gModo = QStringLiteral("Prod");
+    }
+    void fecha()
+    {
+        if (gConexao == mConexao.get())
+            gConexao = nullptr;
+        if (mConexao)
+            mConexao->Fechar();
+        mConexao.reset();
+    }
+
+    /** Whether it is open and the run state's. */
+    bool atual() const { return mConexao && gConexao == mConexao.get(); }
+    DbConnection &db() { return *mConexao->Ativa(); }
+    QString pasta() const { return mPasta; }
+    QString temporaria() const { return mIni.path(); }
+    QString ini() const { return mIni.path() + QStringLiteral("/Zelbo.ini"); }
+
+private:
+    QString mPasta;
+    QString mServidor;
+    QTemporaryDir mIni;
+    std::unique_ptr<Conexao> mConexao;
+};
+
+/** The rounds of a benchmark over its workstations: in each round medir(i,
+ *  rodada) runs on every workstation i in turn, made the run state's first,
+ *  so that all see the same load of the machine. Round 0 is the warm-up (the
+ *  first opening of a kind pays for the code and the metadata it loads) and
+ *  is not to be kept; then n rounds. medir answers false to stop; the answer
+ *  is whether every round ran. */
+template<typename Medir>
+bool alterna(const QList<Estacao *> &estacoes, int n, Medir medir)
+{
+    for (int rodada = 0; rodada <= n; ++rodada) {
+        for (qsizetype i = 0; i < estacoes.size(); ++i) {
+            estacoes.at(i)->ativa();
+            if (!medir(int(i), rodada))
+                return false;
+        }
+    }
+    return true;
+}
+
+/** The value below which 95 of a hundred of v lie (the nearest rank). */
+inline qint64 percentil95(QList<qint64> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(qMax<qsizetype>(0, (v.size() * 95 + 99) / 100 - 1));
 }
 
 } // namespace BancosDeBench

@@ -19,565 +19,26 @@
 //
 // The road writes donors, donations and bags into both databases.
 
-#include "bench/BancosDeBench.h"
-#include "donation/Triagem.h"
-#include "donation/frmDoacao.h"
-#include "donation/frmTriagem.h"
-#include "movements/frmBolInutilizacao.h"
-#include "production/frmColeta.h"
-#include "production/frmProcessamento.h"
-#include "release/Sorologia.h"
-#include "release/clsBolsa.h"
-#include "release/frmBolConferencia.h"
-#include "release/frmEstoque.h"
-#include "release/frmSorResultado.h"
-#include "transfusion/GradeBolsas.h"
-#include "transfusion/frmTraBolsa.h"
-
-#include "controls/DataCombo.h"
-#include "controls/DataSource.h"
-#include "controls/axgrid.h"
-#include "platform/IniFile.h"
-#include "platform/db/DbConnection.h"
-#include "platform/db/Recordset.h"
-#include "session/Conexao.h"
-#include "session/IniKeys.h"
-#include "session/Mensagens.h"
-#include "session/Permissao.h"
-#include "session/RunState.h"
-#include "tests/release/FakeFrame.h"
+#include "bench/EstradaDeBench.h"
 #include "tests/support/FakeShtServer.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QGroupBox>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QLocale>
-#include <QProcess>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
-#include <time.h>
 
-using TestEnv::FakeShtServer;
+using namespace EstradaDeBench;
 
 namespace {
 
-// Registers and people, the same on both databases; codes clear of what
-// zelbo_gendata writes. Re-running on the same database changes nothing.
-const QStringList cadastros = {
-    "UPDATE OR INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (3, 'CURITIBA', 16, "
-    "4106902, 'Ativo') MATCHING (CODIGO)",
-    "UPDATE OR INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (1, 'PROFESSOR') MATCHING (CODIGO)",
-    "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, NUMERO) VALUES (5, 'ANA', 'Ativo', 5) MATCHING (CODIGO)",
-    "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, NUMERO) VALUES (6, 'BIA', 'Ativo', 6) MATCHING (CODIGO)",
-    "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, NUMERO) VALUES (7, 'CIDA', 'Ativo', 7) MATCHING (CODIGO)",
-    "UPDATE OR INSERT INTO GRUPO_QUESTIONARIO (CODIGO, ORDEM, TITULO, SITUACAO) VALUES (1, 1, 'Saude geral', "
-    "'Ativo') MATCHING (CODIGO)",
-    "UPDATE OR INSERT INTO QUESTIONARIO (CODIGO, GRUPO_QUESTIONARIO, ORDEM, QUESTAO, RESPOSTA_REJEICAO, "
-    "CAUSA_REJEICAO, SITUACAO) VALUES (1, 1, 1, 'Esteve gripado?', 'Sim', 8, 'Ativo') MATCHING (CODIGO)",
-    "UPDATE OR INSERT INTO BOLSA (CODIGO, TIPO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, "
-    "FABRICANTE_DATA, VENCIMENTO, ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (1, 'Dupla', 'FAB1', 'FABRICA', "
-    "'L1', '2020-01-01', '2090-01-01', 'CPDA-1', 63) MATCHING (CODIGO)",
-    "UPDATE TIPO_SANGUINEO SET CODIGO_SHT='01' WHERE CODIGO=21",
-    "UPDATE OR INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
-    "TIPO_SANGUINEO_DOADOR) VALUES (1, 2, 21, 21) MATCHING (CODIGO)",
-    "UPDATE COMPONENTE_SANGUINEO SET CODIGO_SHTW=CODIGO WHERE CODIGO IN (2, 3)",
-    "UPDATE COMPONENTE_SANGUINEO SET DESCRICAO='PLASMA FRESCO CONGELADO - PFC' WHERE CODIGO=3",
-    "UPDATE OR INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (2000001, 'RECEPTOR "
-    "ESTRADA', 21, 'Feminino', '1980-01-01') MATCHING (CODIGO)",
-    "UPDATE OR INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'VENCIDA', '07') "
-    "MATCHING (CODIGO)",
-    "UPDATE AGENCIA SET CODIGO_SHT='0001' WHERE CODIGO=1",
-    "UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO ZELBO LTDA.', ENDERECO='RUA XV, 100', CIDADE=3, "
-    "NR_IMUNOLAB='12345', NR_ETIQ_COLETA=4 WHERE SISTEMA=1",
-};
-const int receptor = 2000001;
-
-/** The steps, in the order of the road. */
-const QStringList passos = {
-    QStringLiteral("recepção: abre"),
-    QStringLiteral("recepção: salva"),
-    QStringLiteral("triagem: carrega"),
-    QStringLiteral("triagem: salva"),
-    QStringLiteral("coleta: carrega"),
-    QStringLiteral("coleta: hematócrito"),
-    QStringLiteral("coleta: etiqueta"),
-    QStringLiteral("coleta: salva"),
-    QStringLiteral("processamento: carrega"),
-    QStringLiteral("processamento: 3 gravações"),
-    QStringLiteral("processamento: fecha"),
-    QStringLiteral("sorologia: carrega"),
-    QStringLiteral("sorologia: tipagem"),
-    QStringLiteral("sorologia: conferência"),
-    QStringLiteral("sorologia: envio"),
-    QStringLiteral("liberação: 1ª conferência"),
-    QStringLiteral("liberação: 2ª conferência"),
-    QStringLiteral("transfusão: bolsa"),
-    QStringLiteral("transfusão: salva"),
-    QStringLiteral("inutilização: salva"),
-    QStringLiteral("consulta de bolsa"),
-    QStringLiteral("estoque: carrega"),
-};
-
-using BancosDeBench::cpuUs;
 using BancosDeBench::mediana;
-
-/** Wall and CPU time by step, µs. */
-struct Tempos
-{
-    std::map<QString, qint64> parede, cpu;
-};
-
-/** Enter pressed on a box, as the user ends a field. */
-void enter(QWidget *w)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    QCoreApplication::sendEvent(w, &release);
-}
-
-/** The road on one database: the run state opened on it, the stand-in state
- *  system, the messages the windows showed. */
-class Estrada
-{
-public:
-    Estrada(const QString &pasta, FakeShtServer &sht) : mPasta(pasta), mSht(sht) {}
-    ~Estrada() { fecha(); }
-
-    bool abre(QString *erro);
-    void fecha();
-    /** Makes this database the run state's (the windows open on it). */
-    void ativa();
-    /** One donor along the road; the times of every step in tempos.
-     *  False with what went wrong. */
-    bool donor(int n, Tempos *tempos, QString *erro);
-    /** Slow statements are listed from now on. */
-    void listaSql(int ms);
-
-private:
-    DbConnection &db() { return *mConexao->Ativa(); }
-    QVariant valor(const QString &sql, const QVariantList &params = {})
-    {
-        const RecordsetPtr rs = db().openRecordset(sql, params);
-        return rs && !rs->Eof() ? rs->value(0) : QVariant();
-    }
-    QString fase(int doacao) { return valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {doacao}).toString(); }
-    void responde(QList<QMessageBox::StandardButton> respostas)
-    {
-        mCaixas.clear();
-        mRespostas = respostas;
-    }
-    bool semCaixas(const QString &passo, QString *erro)
-    {
-        if (mCaixas.isEmpty())
-            return true;
-        *erro = passo + QStringLiteral(": ") + mCaixas.join(QLatin1Char('|'));
-        return false;
-    }
-
-    QString mPasta;
-    FakeShtServer &mSht;
-    QTemporaryDir mIni;
-    QStringList mCaixas;
-    QList<QMessageBox::StandardButton> mRespostas;
-    QElapsedTimer mDesde;
-    std::unique_ptr<Conexao> mConexao;
-};
-
-bool Estrada::abre(QString *erro)
-{
-    const QString ini = mIni.path() + QStringLiteral("/Zelbo.ini");
-    if (!BancosDeBench::escreveIni(ini, mPasta)) {
-        *erro = QStringLiteral("cannot write ") + ini;
-        return false;
-    }
-    for (const QString &sufixo : {IniKeys::Prod, IniKeys::Test}) {
-        IniFile::setValue(ini, IniKeys::SHT, IniKeys::ShtClientId + sufixo,
-                          QStringLiteral("0123456789abcdef0123456789abcdef"));
-        IniFile::setValue(ini, IniKeys::SHT, IniKeys::ShtClientSecret + sufixo, QStringLiteral("Se5r3tPr"));
-        IniFile::setValue(ini, IniKeys::SHT, IniKeys::ShtAuthBase + sufixo, mSht.baseUrl());
-        IniFile::setValue(ini, IniKeys::SHT, IniKeys::ShtApiBase + sufixo, mSht.baseUrl());
-    }
-    IniFile::setValue(ini, IniKeys::SHT, IniKeys::CodigoBancoSHT, QStringLiteral("42"));
-    IniFile::setValue(ini, IniKeys::SHT, IniKeys::CodigoAgenciaSHT, QStringLiteral("4242"));
-    IniFile::setValue(ini, IniKeys::SHT, IniKeys::ShtTimeout, QStringLiteral("5"));
-
-    mConexao = std::make_unique<Conexao>();
-    mConexao->parSist().setPathConf(mIni.path());
-    mConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
-    ativa();
-    if (!mConexao->Abrir(QStringLiteral("Prod"))) {
-        *erro = QStringLiteral("the main database of %1 did not open").arg(mPasta);
-        return false;
-    }
-    gModo = QStringLiteral("Prod");
-    for (const QString &sql : cadastros) {
-        if (!db().Execute(sql)) {
-            *erro = sql + QStringLiteral(": ") + db().lastError();
-            return false;
-        }
-    }
-    // This year's label range, the state system's grant.
-    const qint64 ano = QDate::currentDate().year();
-    if (!db().Execute(QStringLiteral("UPDATE OR INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, "
-                                     "NUMERO_FINAL, SITUACAO) VALUES (1, 'ESTRADA', CURRENT_DATE, ?, ?, 'Ativo') "
-                                     "MATCHING (CODIGO)"),
-                      {ano * 1000000 + 1, ano * 1000000 + 999999})) {
-        *erro = QStringLiteral("ETIQUETA: ") + db().lastError();
-        return false;
-    }
-    // Employee 5 may be responsible for a transfusion: its user may add them.
-    Conexao seguranca;
-    seguranca.parSist().setPathConf(mIni.path());
-    seguranca.parSist().setArqConf(QStringLiteral("Zelbo.ini"));
-    if (!seguranca.Abrir(QStringLiteral("Security"))
-        || !seguranca.Ativa()->Execute(QStringLiteral("UPDATE OR INSERT INTO USUARIO (CODIGO, LOGIN, NOME, "
-                                                      "FUNCIONARIO, SITUACAO) VALUES (50, 'resp', 'RESP', 5, "
-                                                      "'Ativo') MATCHING (CODIGO)"))
-        || !seguranca.Ativa()->Execute(QStringLiteral("UPDATE OR INSERT INTO PERMISSAO (MODULO, USUARIO, INCLUIR) "
-                                                      "VALUES (43, 50, 1) MATCHING (MODULO, USUARIO)"))) {
-        *erro = QStringLiteral("security database: ") + seguranca.Ativa()->lastError();
-        return false;
-    }
-    seguranca.Fechar();
-    ativa();
-    return true;
-}
-
-void Estrada::ativa()
-{
-    gConexao = mConexao.get();
-    gModo = QStringLiteral("Prod");
-    Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &texto,
-                              QMessageBox::StandardButtons botoes) {
-        mCaixas << texto;
-        if ((botoes & QMessageBox::Yes) && !mRespostas.isEmpty())
-            return mRespostas.takeFirst();
-        return QMessageBox::Ok;
-    });
-}
-
-void Estrada::fecha()
-{
-    if (gConexao == mConexao.get()) {
-        Mensagens::setHook({});
-        gConexao = nullptr;
-    }
-    if (mConexao)
-        mConexao->Fechar();
-    mConexao.reset();
-}
-
-void Estrada::listaSql(int ms)
-{
-    mDesde.start();
-    QObject::connect(&db(), &DbConnection::ExecuteComplete, &db(), [this, ms](bool, const QString &sql) {
-        const qint64 t = mDesde.restart();
-        if (t >= ms)
-            std::printf("  %6lld ms  %s\n", static_cast<long long>(t), qPrintable(sql.simplified()));
-    });
-}
-
-bool Estrada::donor(int n, Tempos *tempos, QString *erro)
-{
-    QElapsedTimer relogio;
-    auto mede = [&](const QString &passo, auto &&fazer) {
-        const qint64 cpu = cpuUs();
-        relogio.start();
-        if (mDesde.isValid())
-            mDesde.restart();
-        fazer();
-        tempos->parede[passo] += relogio.nsecsElapsed() / 1000;
-        tempos->cpu[passo] += cpuUs() - cpu;
-    };
-    responde({});
-
-    // Reception: a new donor and the donation.
-    int doacao = -1;
-    {
-        std::unique_ptr<frmDoacao> w;
-        mede(passos[0], [&] {
-            w = std::make_unique<frmDoacao>();
-            w->AtualizaDados(-1, -1, QString());
-        });
-        w->dcbBeneficiario->setBoundText(1);
-        w->dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
-        w->lblCDI->setText(QStringLiteral("Apto"));
-        w->dcbTipoDocumento->setBoundText(QStringLiteral("1 - RG"));
-        w->dcbDocumentoUF->setBoundText(16);
-        w->txtCampo[6]->setText(QString::number(7100000 + QDateTime::currentSecsSinceEpoch() % 100000 * 10 + n));
-        w->txtCampo[0]->setText(QStringLiteral("CARLOS ESTRADA ") + QChar(u'A' + n % 26));
-        w->mskDataNascimento->setText(QStringLiteral("01/01/1990"));
-        w->dcbProfissao->setBoundText(1);
-        w->dcbCampo[0]->setBoundText(QStringLiteral("Masculino"));
-        w->dcbPais->setBoundText(1);
-        w->dcbCampo[5]->setBoundText(QStringLiteral("1 - Brasileira"));
-        w->dcbNaturalidade->setBoundText(3);
-        w->dcbCidade->setBoundText(3);
-        mede(passos[1], [&] { w->Salvar(); });
-        if (!semCaixas(passos[1], erro))
-            return false;
-        doacao = w->Codigo();
-        if (doacao <= 0 || fase(doacao) != QStringLiteral("Aguardando Entrevista")) {
-            *erro = QStringLiteral("reception: no donation saved");
-            return false;
-        }
-    }
-
-    // Screening: accepted at the interview.
-    {
-        std::unique_ptr<frmTriagem> w;
-        mede(passos[2], [&] {
-            w = std::make_unique<frmTriagem>();
-            w->CarregaDados(doacao);
-        });
-        w->dcbConclusao->setBoundText(QStringLiteral("Sim"));
-        w->dcbBolsa->setBoundText(QStringLiteral("Dupla"));
-        w->txtCampo[1]->setText(QStringLiteral("75"));
-        w->txtCampo[2]->setText(QStringLiteral("1,75"));
-        w->txtCampo[3]->setText(QStringLiteral("36,5"));
-        w->txtCampo[4]->setText(QStringLiteral("70"));
-        w->txtCampo[5]->setText(QStringLiteral("120/80"));
-        w->axgQuestoes->setTextMatrix(2, 2, QStringLiteral("Não"));
-        mede(passos[3], [&] { w->Salvar(); });
-        if (!semCaixas(passos[3], erro))
-            return false;
-        if (fase(doacao) != QStringLiteral("Aguardando Hematócrito")) {
-            *erro = QStringLiteral("screening: phase ") + fase(doacao);
-            return false;
-        }
-    }
-
-    // Collection: hematocrit, bag and a label drawn from the range.
-    QString etiqueta;
-    {
-        std::unique_ptr<frmColeta> w;
-        mede(passos[4], [&] {
-            w = std::make_unique<frmColeta>();
-            w->CarregaDados(doacao);
-        });
-        w->txtHematocrito->setText(QStringLiteral("44"));
-        mede(passos[5], [&] { w->Salvar(); });
-        if (!semCaixas(passos[5], erro))
-            return false;
-        w->txtFabricanteCodigo->setText(QStringLiteral("FAB1"));
-        w->txtFabricanteLote->setText(QStringLiteral("L1"));
-        w->dcbCampo[4]->setBoundText(1);
-        w->txtCampo[2]->setText(QStringLiteral("S1"));
-        w->txtCampo[1]->clear();
-        mede(passos[6], [&] { w->cmdGerarEtiqueta->click(); });
-        if (!semCaixas(passos[6], erro))
-            return false;
-        etiqueta = w->txtCampo[1]->text();
-        mede(passos[7], [&] { w->Salvar(); });
-        if (!semCaixas(passos[7], erro))
-            return false;
-        if (fase(doacao) != QStringLiteral("Aguardando Processamento")) {
-            *erro = QStringLiteral("collection: phase ") + fase(doacao);
-            return false;
-        }
-    }
-
-    // Processing: times and staff, the whole blood, the components; closed.
-    int bolsa = 0;
-    {
-        std::unique_ptr<frmProcessamento> w;
-        bool carregou = false;
-        mede(passos[8], [&] {
-            w = std::make_unique<frmProcessamento>(nullptr, &db());
-            carregou = w->CarregaDados(doacao);
-        });
-        w->txtHoraInicio->setText(QStringLiteral("08:00"));
-        w->txtHoraTermino->setText(QStringLiteral("08:20"));
-        w->txtHomogeneizador->setText(QStringLiteral("3"));
-        w->dcbFunResColeta[0]->setBoundText(5);
-        w->dcbFunResColeta[1]->setBoundText(6);
-        bool gravou = carregou;
-        mede(passos[9], [&] {
-            gravou = gravou && w->Grava();
-            w->txtCampo[0]->setText(QStringLiteral("450"));
-            enter(w->txtCampo[0]);
-            gravou = gravou && w->Grava();
-            w->txtCampo[1]->setText(QStringLiteral("300"));
-            w->dcbPlasmaTipo->setBoundText(QStringLiteral("PFC"));
-            w->txtCampo[2]->setText(QStringLiteral("250"));
-            enter(w->txtCampo[2]);
-            gravou = gravou && w->Grava();
-        });
-        if (!gravou) {
-            *erro = QStringLiteral("processing: ") + mCaixas.join(QLatin1Char('|'));
-            return false;
-        }
-        bolsa = valor(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE DOACAO=? AND COMPONENTE_SANGUINEO=2"),
-                      {doacao})
-                    .toInt();
-        responde({QMessageBox::Yes});
-        mede(passos[10], [&] { w->cmdConferir->click(); });
-        responde({});
-        if (bolsa <= 0 || fase(doacao) != QStringLiteral("Aguardando Sorologia")) {
-            *erro = QStringLiteral("processing: phase ") + fase(doacao);
-            return false;
-        }
-    }
-
-    // Serology: typed by one employee, conferred by another, sent by a third.
-    {
-        gFuncionario = 5;
-        std::unique_ptr<frmSorResultado> w;
-        mede(passos[11], [&] {
-            w = std::make_unique<frmSorResultado>();
-            w->CarregaDoacao(doacao);
-        });
-        w->dcbGrupoSanguineo->setBoundText(21);
-        mede(passos[12], [&] { w->Salvar(); });
-        if (!semCaixas(passos[12], erro))
-            return false;
-    }
-    {
-        gFuncionario = 6;
-        mede(passos[13], [&] {
-            frmSorResultado w;
-            w.CarregaDoacao(doacao);
-            w.cmdConferir->click();
-        });
-        if (!semCaixas(passos[13], erro))
-            return false;
-    }
-    {
-        gFuncionario = 7;
-        responde({QMessageBox::Yes});
-        mede(passos[14], [&] {
-            frmSorResultado w;
-            w.CarregaDoacao(doacao);
-            w.cmdReConferir->click();
-        });
-        gFuncionario = 5;
-        responde({});
-        if (fase(doacao) != Sorologia::Encerrada) {
-            *erro = QStringLiteral("serology: phase ") + fase(doacao);
-            return false;
-        }
-    }
-
-    // Release: the first check by one employee, the second by another.
-    {
-        auto *frame = static_cast<FakeFrame *>(FrameServices::instance());
-        frame->primeira = true;
-        frame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(true);
-        frmBolConferencia w(nullptr, &db());
-        w.txtInput[0]->setText(etiqueta);
-        w.txtInput[1]->setText(QString::number(bolsa));
-        w.txtInput[9]->setText(QStringLiteral("FAB1"));
-        w.txtInput[3]->setText(QStringLiteral("L1"));
-        w.txtInput[4]->setText(QStringLiteral("S1"));
-        mede(passos[15], [&] { w.Salvar(); });
-        if (!semCaixas(passos[15], erro))
-            return false;
-        gFuncionario = 6;
-        frame->primeira = false;
-        frame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(false);
-        w.Novo();
-        w.sstConferencia->setCurrentIndex(1);
-        w.txtInput[6]->setText(etiqueta);
-        w.txtInput[2]->setText(QString::number(bolsa));
-        mede(passos[16], [&] { w.Salvar(); });
-        gFuncionario = 5;
-        if (!semCaixas(passos[16], erro))
-            return false;
-    }
-
-    // Transfusion of the red cells to an A+ recipient.
-    {
-        auto w = std::make_unique<frmTraBolsa>();
-        w->show();
-        w->CarregaDados(-1, receptor);
-        w->mskNascimento->setText(QStringLiteral("01/01/1980"));
-        w->dcbSexo->setBoundText(QStringLiteral("Feminino"));
-        if (w->dcbAgencia->isEnabled())
-            w->dcbAgencia->setBoundText(1);
-        w->dcbResponsavel->setBoundText(5);
-        for (int i : {0, 1, 2})
-            w->dcbResultadosReceptor[size_t(i)]->setBoundText(QStringLiteral("NR."));
-        const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-        for (QLineEdit *data : {w->mskData, w->mskDataTransfusao, w->mskDataTermino})
-            data->setText(hoje);
-        axgrid *g = w->axgBolsa;
-        const int linha = g->rows();
-        QCoreApplication::processEvents();
-        bool entrou = false;
-        mede(passos[17], [&] {
-            g->EditCell(linha, 1);
-            auto *editor = static_cast<QLineEdit *>(g->txtEdit());
-            editor->setText(QString::number(bolsa));
-            enter(editor);
-            QCoreApplication::processEvents();
-            entrou = w->grade()->marca(linha) < 0;
-        });
-        if (!entrou) {
-            *erro = QStringLiteral("transfusion: bag not entered: ") + mCaixas.join(QLatin1Char('|'));
-            return false;
-        }
-        g->setTextMatrix(linha, 8, QStringLiteral("NEGATIVO"));
-        responde({QMessageBox::Yes});
-        bool salvou = false;
-        mede(passos[18], [&] { salvou = w->salva(); });
-        responde({});
-        if (!salvou) {
-            *erro = QStringLiteral("transfusion: not saved: ") + mCaixas.join(QLatin1Char('|'));
-            return false;
-        }
-    }
-
-    // Discard: the plasma of the same donation.
-    const int plasma =
-        valor(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE DOACAO=? AND COMPONENTE_SANGUINEO=3"), {doacao})
-            .toInt();
-    {
-        frmBolInutilizacao w;
-        w.AtualizaDados(-1, plasma, -1);
-        w.dcbMotivo->setBoundText(1);
-        responde({QMessageBox::Yes, QMessageBox::Yes});
-        mede(passos[19], [&] { w.Salvar(); });
-        responde({});
-        if (w.movimento() <= 0) {
-            *erro = QStringLiteral("discard: not saved: ") + mCaixas.join(QLatin1Char('|'));
-            return false;
-        }
-    }
-
-    // The bag looked up (transfused), then the stock view.
-    bool achou = false;
-    quint8 situacao = 0;
-    mede(passos[20], [&] {
-        clsBolsa b(&db());
-        achou = b.MatchConsulta(QString::number(bolsa));
-        situacao = b.Situacao();
-    });
-    if (!achou || situacao != TRANSFUNDIDA) {
-        *erro = QStringLiteral("bag lookup: status %1").arg(situacao);
-        return false;
-    }
-    mede(passos[21], [&] {
-        frmEstoque w(nullptr, &db());
-        w.AtualizaEstoque();
-    });
-    return true;
-}
 
 /** Runs the road on both databases, a donor on one then a donor on the other
  *  (so both see the same load of the machine): a warm-up donor each, then n;
  *  the median wall and CPU time of every step. False when the road broke. */
-bool mede(const QString &vazio, const QString &grande, int n, int sqlMs, FakeShtServer &sht, Tempos *mVazio,
+bool mede(const QString &vazio, const QString &grande, int n, int sqlMs, TestEnv::FakeShtServer &sht, Tempos *mVazio,
           Tempos *mGrande)
 {
     Estrada e1(vazio, sht), e2(grande, sht);
@@ -593,25 +54,27 @@ bool mede(const QString &vazio, const QString &grande, int n, int sqlMs, FakeSht
         std::map<QString, QList<qint64>> parede, cpu;
     };
     Lado lados[] = {{&e1, mVazio, {}, {}}, {&e2, mGrande, {}, {}}};
-    for (int i = 0; i <= n; ++i) {
-        for (Lado &l : lados) {
-            l.estrada->ativa();
-            if (i == 1 && sqlMs >= 0 && l.estrada == &e2)
-                e2.listaSql(sqlMs);
-            Tempos tempos;
-            if (!l.estrada->donor(i, &tempos, &erro)) {
-                std::fprintf(stderr, "%s, donor %d: %s\n", qPrintable(l.estrada == &e1 ? vazio : grande), i,
-                             qPrintable(erro));
-                return false;
-            }
-            if (i == 0)
-                continue;
-            for (const auto &[passo, t] : tempos.parede)
-                l.parede[passo] << t;
-            for (const auto &[passo, t] : tempos.cpu)
-                l.cpu[passo] << t;
+    const bool andou = BancosDeBench::alterna({&e1.estacao(), &e2.estacao()}, n, [&](int i, int rodada) {
+        Lado &l = lados[i];
+        l.estrada->ativa();
+        if (rodada == 1 && sqlMs >= 0 && l.estrada == &e2)
+            e2.listaSql(sqlMs);
+        Tempos tempos;
+        if (!l.estrada->donor(rodada, &tempos, &erro)) {
+            std::fprintf(stderr, "%s, donor %d: %s\n", qPrintable(l.estrada == &e1 ? vazio : grande), rodada,
+                         qPrintable(erro));
+            return false;
         }
-    }
+        if (rodada == 0)
+            return true;
+        for (const auto &[passo, t] : tempos.parede)
+            l.parede[passo] << t;
+        for (const auto &[passo, t] : tempos.cpu)
+            l.cpu[passo] << t;
+        return true;
+    });
+    if (!andou)
+        return false;
     for (Lado &l : lados) {
         for (const auto &[passo, v] : l.parede)
             l.medianas->parede[passo] = mediana(v);
@@ -640,36 +103,11 @@ int main(int argc, char **argv)
     if (vazio.isEmpty())
         return 1;
 
-    gUnidade = 1;
-    gUsuario = 2;
-    gFuncionario = 5;
-    gPermissao = std::make_unique<Permissao>();
-    gPermissao->Add(QStringLiteral("Doação"), true, true, true, true, true, frmDoacao::Chave);
-    gPermissao->Add(QStringLiteral("Triagem"), true, false, true, true, true, Triagem::Chave);
-    gPermissao->Add(QStringLiteral("Coleta"), true, true, true, true, true, frmColeta::Chave);
-    gPermissao->Add(QStringLiteral("Processamento"), true, true, true, true, true, frmProcessamento::chave);
-    gPermissao->Add(QStringLiteral("Sorologia"), true, true, true, true, true, frmSorResultado::Chave);
-    gPermissao->Add(QStringLiteral("Transfusão"), true, true, true, true, true, frmTraBolsa::Chave);
-    gPermissao->Add(QStringLiteral("Inutilização"), true, true, true, true, true, QStringLiteral("mnuDadLibInuBolsa"));
-    gPermissao->Add(QStringLiteral("Liberação"), true, true, true, true, true, QStringLiteral("mnuDadLibConfBolsa"));
-    FakeFrame frame;
-    frame.pdf = temporario.path() + QStringLiteral("/etiquetas.pdf");
-    frmDoacao::exibeModal = [](QDialog &) {};
-    frmTriagem::exibeModal = [](QDialog &) {};
-    frmColeta::exibeModal = [](QDialog &) {};
-
-    // The state system's stand-in answers every send.
-    FakeShtServer sht;
-    sht.script("/centralautenticacao/api/v1/token/jwt",
-               FakeShtServer::json(R"({"access_token":"eyTOKEN.abc.123","expires_in":300})"));
-    sht.script("/sesa/shtnovo/doacao/v2/dados", FakeShtServer::json(R"({"codDoador":"D1","codDoacao":"99"})"));
-    sht.script("/sesa/shtnovo/destino/v2/dados", FakeShtServer::json(R"({"codReceptor":"","codDestino":"D1"})"));
-    sht.script("/sesa/shtnovo/producao/v2/dados", FakeShtServer::json(R"({"codProducao":["P7"]})"));
-
+    Processo processo(temporario.path() + QStringLiteral("/etiquetas.pdf"));
     Tempos mVazio, mGrande;
     std::printf("empty: %s\nlarge: %s\n", qPrintable(vazio), qPrintable(grande));
     std::fflush(stdout);
-    if (!mede(vazio, grande, n, sqlMs, sht, &mVazio, &mGrande))
+    if (!mede(vazio, grande, n, sqlMs, processo.sht(), &mVazio, &mGrande))
         return 1;
 
     // Wall time is what the user waits; CPU time (engine included) leaves
@@ -688,6 +126,5 @@ int main(int argc, char **argv)
                     razao(c, d));
     }
     std::printf("\n%s\n", bom ? "every step within 1.5" : "some step above 1.5");
-    gPermissao.reset();
     return 0;
 }

@@ -53,46 +53,7 @@ namespace {
 using BancosDeBench::cpuUs;
 using BancosDeBench::mediana;
 
-/** One side: its INI, its connection made the run state's while it is measured. */
-class Lado
-{
-public:
-    explicit Lado(const QString &pasta) : mPasta(pasta) {}
-
-    bool abre()
-    {
-        if (!BancosDeBench::escreveIni(mIni.path() + QStringLiteral("/Zelbo.ini"), mPasta))
-            return false;
-        mConexao = std::make_unique<Conexao>();
-        mConexao->parSist().setPathConf(mIni.path());
-        mConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
-        ativa();
-        return mConexao->Abrir(QStringLiteral("Prod"));
-    }
-
-    void ativa()
-    {
-        gConexao = mConexao.get();
-        gModo = QStringLiteral("Prod");
-    }
-
-    void fecha()
-    {
-        if (gConexao == mConexao.get())
-            gConexao = nullptr;
-        if (mConexao)
-            mConexao->Fechar();
-        mConexao.reset();
-    }
-
-    QString pasta() const { return mPasta; }
-    QString temporaria() const { return mIni.path(); }
-
-private:
-    QString mPasta;
-    QTemporaryDir mIni;
-    std::unique_ptr<Conexao> mConexao;
-};
+using BancosDeBench::Estacao;
 
 int gCaixas = 0;
 
@@ -237,7 +198,8 @@ int main(int argc, char **argv)
     });
     fechaModais.start(50);
 
-    Lado ladoVazio(vazio), ladoGrande(grande);
+    Estacao ladoVazio(vazio), ladoGrande(grande);
+    const QList<Estacao *> lados{&ladoVazio, &ladoGrande};
     if (!ladoVazio.abre() || !ladoGrande.abre()) {
         std::fprintf(stderr, "a main database did not open\n");
         return 1;
@@ -250,19 +212,14 @@ int main(int argc, char **argv)
     QMap<QString, int> caixas;
     for (const QString &item : std::as_const(itens)) {
         const WindowRegistry::Entry *e = WindowRegistry::find(item);
-        // A warm-up on each side: the first opening of a kind pays for the
-        // code and the metadata it loads.
-        for (Lado *l : {&ladoVazio, &ladoGrande}) {
-            l->ativa();
-            abreJanela(item, *e, l->temporaria());
-        }
-        gCaixas = 0;
-        for (int i = 0; i < n; ++i) {
-            ladoVazio.ativa();
-            tVazio[item] << abreJanela(item, *e, ladoVazio.temporaria());
-            ladoGrande.ativa();
-            tGrande[item] << abreJanela(item, *e, ladoGrande.temporaria());
-        }
+        BancosDeBench::alterna(lados, n, [&](int lado, int rodada) {
+            if (rodada == 1 && lado == 0)
+                gCaixas = 0;
+            const qint64 gasto = abreJanela(item, *e, lados.at(lado)->temporaria());
+            if (rodada > 0)
+                (lado == 0 ? tVazio : tGrande)[item] << gasto;
+            return true;
+        });
         caixas[item] = gCaixas;
         // Each window's line as soon as it is measured: a sweep cut short
         // still tells what it saw.
@@ -292,17 +249,14 @@ int main(int argc, char **argv)
             continue;
         QList<qint64> t[2];
         int linhas[2] = {-1, -1};
-        Lado *lados[2] = {&ladoVazio, &ladoGrande};
-        for (int i = 0; i <= n; ++i) {
-            for (int l = 0; l < 2; ++l) {
-                lados[l]->ativa();
-                const QString chave = gConexao->Ativa()->scalar(QLatin1String(b.sqlChave)).toString();
-                const qint64 gasto = buscaNaJanela(item, *e, QLatin1String(b.entrada),
-                                                   chave.isEmpty() ? QStringLiteral("1") : chave, &linhas[l]);
-                if (i > 0 && gasto >= 0) // the first round warms up
-                    t[l] << gasto;
-            }
-        }
+        BancosDeBench::alterna(lados, n, [&](int l, int rodada) {
+            const QString chave = gConexao->Ativa()->scalar(QLatin1String(b.sqlChave)).toString();
+            const qint64 gasto = buscaNaJanela(item, *e, QLatin1String(b.entrada),
+                                               chave.isEmpty() ? QStringLiteral("1") : chave, &linhas[l]);
+            if (rodada > 0 && gasto >= 0)
+                t[l] << gasto;
+            return true;
+        });
         const double a = mediana(t[0]) / 1000.0, c = mediana(t[1]) / 1000.0;
         std::printf("%-36s %10.1f %10.1f %7.2f %5d/%-5d\n", b.rotulo, a, c, a > 0 ? c / a : 0.0, linhas[0], linhas[1]);
         std::fflush(stdout);

@@ -206,8 +206,9 @@ void frmLisConDoadores::faixaNascimento(int menor, int maior, const QDate &hoje,
 
 QString frmLisConDoadores::campoCsv(const QString &valor)
 {
-    // A cell a spreadsheet would run as a formula is kept as text.
-    static const QString formula = QStringLiteral("=+-@");
+    // A cell a spreadsheet would run as a formula is kept as text; a
+    // spreadsheet skips a leading tab or carriage return before a formula.
+    static const QString formula = QStringLiteral("=+-@\t\r");
     const QString texto = !valor.isEmpty() && formula.contains(valor.front()) ? QLatin1Char('\'') + valor : valor;
     if (!texto.contains(QLatin1Char(',')) && !texto.contains(QLatin1Char('"')) && !texto.contains(QLatin1Char('\n'))
         && !texto.contains(QLatin1Char('\r')))

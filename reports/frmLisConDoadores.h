@@ -36,7 +36,8 @@ public:
      *  born after de, on or before ate. */
     static void faixaNascimento(int menor, int maior, const QDate &hoje, QDate *de, QDate *ate);
     /** One CSV field: quoted only when it holds a comma, a quote or a line
-     *  break (quotes doubled). */
+     *  break (quotes doubled); an apostrophe before a field starting with
+     *  "=", "+", "-", "@", a tab or a carriage return. */
     static QString campoCsv(const QString &valor);
 
     QLineEdit *txtQtde;

@@ -159,6 +159,10 @@ bool JsonValue::operator==(const JsonValue &other) const
 
 // --- reader
 
+// Hand-written rather than QJsonDocument: that one sorts an object's members,
+// turns numbers into doubles (long codes lose digits) and refuses the single
+// quotes, bare keys and comments the answers may carry.
+
 namespace {
 
 class Reader
@@ -362,7 +366,12 @@ private:
             if (!readKey(&key))
                 return false;
             JsonValue value;
-            return readValue(depth + 1, &value) && obj.insert(key, value);
+            if (!readValue(depth + 1, &value))
+                return false;
+            // A repeated key keeps its first member; its value is read past
+            // so the members after it stay in their own object.
+            obj.insert(key, value);
+            return true;
         });
         return obj;
     }

@@ -82,7 +82,9 @@ namespace Json {
 /** Reads an object or array from text (blanks and comments before it
  *  skipped); an empty value when the text does not start with "{" or "[".
  *  Never fails: a fault ends the object or array being read, which is kept
- *  as far as it was read. Nesting deeper than maxDepth ends there too. */
+ *  as far as it was read. Nesting deeper than maxDepth ends there too. A
+ *  repeated key is no fault: the first member of that key is kept, the
+ *  later ones are read and dropped, and the object reads on. */
 JsonValue parse(const QString &text);
 inline constexpr int maxDepth = 256;
 

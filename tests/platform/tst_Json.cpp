@@ -21,7 +21,7 @@ private slots:
         QTest::newRow("no comma between members") << "{\"a\":\"1\" \"b\":\"2\"}" << "{\"a\":\"1\",\"b\":\"2\"}";
         QTest::newRow("single quotes") << "{'a':'x y'}" << "{\"a\":\"x y\"}";
         QTest::newRow("bare key with blanks") << "{ no me : 1}" << "{\"nome\":1}";
-        QTest::newRow("repeated key ends the object") << "{\"a\":1,\"a\":2,\"b\":3}" << "{\"a\":1}";
+        QTest::newRow("repeated key keeps the first") << "{\"a\":1,\"a\":2,\"b\":3}" << "{\"a\":1,\"b\":3}";
         QTest::newRow("unicode escape either case") << "[\"\\u00e7\\u00C7\"]" << "[\"\\u00E7\\u00C7\"]";
         QTest::newRow("unknown escape gives the letter") << "[\"\\q\\/\"]" << "[\"q\\/\"]";
         QTest::newRow("short unicode escape") << "[\"\\u12\"]" << "[\"u12\"]";
@@ -59,8 +59,42 @@ private slots:
         QVERIFY(mixed.isObject());
     }
 
-    // However many members an object has, a repeated key still ends it where
-    // it stands, and a copy keeps members of its own.
+    // A repeated key, at whatever depth, keeps its first member and reads
+    // on: the members after it, of its object and of every enclosing one,
+    // stay where they were written.
+    void repeatedKeys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("read");
+
+        QTest::newRow("top object") << "{\"id\":1,\"status\":\"OK\",\"id\":2,\"fim\":3}"
+                                    << "{\"id\":1,\"status\":\"OK\",\"fim\":3}";
+        QTest::newRow("object in an object")
+            << "{\"dados\":{\"id\":1,\"id\":2,\"status\":\"ERRO\"},\"status\":\"OK\"}"
+            << "{\"dados\":{\"id\":1,\"status\":\"ERRO\"},\"status\":\"OK\"}";
+        QTest::newRow("object in an array")
+            << "{\"lista\":[{\"id\":1,\"id\":2,\"x\":3},{\"id\":4}],\"status\":\"OK\"}"
+            << "{\"lista\":[{\"id\":1,\"x\":3},{\"id\":4}],\"status\":\"OK\"}";
+        QTest::newRow("three objects deep")
+            << "{\"a\":{\"b\":{\"c\":1,\"c\":{\"d\":2},\"e\":3},\"f\":4},\"g\":5}"
+            << "{\"a\":{\"b\":{\"c\":1,\"e\":3},\"f\":4},\"g\":5}";
+        QTest::newRow("repeated value is an array") << "[{\"m\":[\"x\"],\"m\":[\"y\",{\"z\":1}],\"n\":2},3]"
+                                                     << "[{\"m\":[\"x\"],\"n\":2},3]";
+        QTest::newRow("repeated value is a string with a brace")
+            << "{\"d\":{\"k\":\"a\",\"k\":\"}\",\"l\":1},\"s\":\"OK\"}" << "{\"d\":{\"k\":\"a\",\"l\":1},\"s\":\"OK\"}";
+        QTest::newRow("repeated twice, bare and quoted keys") << "{k:1,'k':2,\"k\":3,j:4}" << "{\"k\":1,\"j\":4}";
+        QTest::newRow("repeated key as the last member") << "{\"o\":{\"a\":1,\"a\":2}}" << "{\"o\":{\"a\":1}}";
+    }
+    void repeatedKeys()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, read);
+        QCOMPARE(Json::write(Json::parse(text)), read);
+    }
+
+    // However many members an object has, a repeated key keeps its first
+    // member and the members after it still read; a copy keeps members of
+    // its own.
     void largeObjects()
     {
         const int n = 20000;
@@ -69,15 +103,15 @@ private slots:
             texto += QStringLiteral("\"k%1\":%1,").arg(i);
         texto += QStringLiteral("\"k123\":\"de novo\",\"depois\":1}");
         const JsonValue v = Json::parse(texto);
-        QCOMPARE(v.size(), n);
+        QCOMPARE(v.size(), n + 1);
         QCOMPARE(v.value(QStringLiteral("k123")).text(), QStringLiteral("123"));
         QCOMPARE(v.value(QStringLiteral("k19999")).text(), QStringLiteral("19999"));
-        QVERIFY(!v.contains(QStringLiteral("depois")));
+        QCOMPARE(v.members().last().first, QStringLiteral("depois"));
 
         JsonValue copia = v;
-        QVERIFY(copia.insert(QStringLiteral("depois"), JsonValue::number(QStringLiteral("1"))));
-        QVERIFY(copia.contains(QStringLiteral("depois")));
-        QVERIFY(!v.contains(QStringLiteral("depois")));
+        QVERIFY(copia.insert(QStringLiteral("outro"), JsonValue::number(QStringLiteral("1"))));
+        QVERIFY(copia.contains(QStringLiteral("outro")));
+        QVERIFY(!v.contains(QStringLiteral("outro")));
         copia.set(QStringLiteral("k5"), JsonValue::string(QStringLiteral("cinco")));
         copia.set(QStringLiteral("novo"), JsonValue::null());
         QCOMPARE(copia.value(QStringLiteral("k5")).text(), QStringLiteral("cinco"));
@@ -87,7 +121,7 @@ private slots:
         QVERIFY(copia.value(QStringLiteral("novo")).isNull());
         QVERIFY(!copia.insert(QStringLiteral("k5"), JsonValue::null()));
         QVERIFY(!copia.insert(QStringLiteral("novo"), JsonValue::null()));
-        QCOMPARE(copia.size(), n + 2);
+        QCOMPARE(copia.size(), n + 3);
     }
 
     void readValues()

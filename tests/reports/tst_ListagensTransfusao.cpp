@@ -9,6 +9,7 @@
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -246,7 +247,8 @@ private slots:
         }
     }
 
-    /** Escape closes the listing windows, from whichever box has the focus. */
+    /** Escape closes the listing windows: pressed where the window puts the
+     *  focus when it opens, and in each of its controls. */
     void escapeFecha_data()
     {
         QTest::addColumn<QString>("janela");
@@ -258,22 +260,47 @@ private slots:
     void escapeFecha()
     {
         QFETCH(QString, janela);
-        QMdiArea area;
-        QWidget *w = janela == QLatin1String("convocacao") ? static_cast<QWidget *>(new frmLisConDoadores)
-                     : janela == QLatin1String("reposicoes") ? static_cast<QWidget *>(new frmLisReposicoes)
-                                                             : static_cast<QWidget *>(new frmLisTraAgencia);
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        QPointer<QMdiSubWindow> moldura = area.addSubWindow(w);
-        moldura->setAttribute(Qt::WA_DeleteOnClose);
-        area.show();
-        moldura->show();
-        area.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&area));
-        auto *caixa = w->findChild<QLineEdit *>();
-        QVERIFY(caixa);
-        caixa->setFocus();
-        QTest::keyClick(caixa, Qt::Key_Escape);
-        QTRY_VERIFY(moldura.isNull() || !moldura->isVisible());
+        const auto cria = [&janela]() -> QWidget * {
+            if (janela == QLatin1String("convocacao"))
+                return new frmLisConDoadores;
+            if (janela == QLatin1String("reposicoes"))
+                return new frmLisReposicoes;
+            return new frmLisTraAgencia;
+        };
+        // An empty name stands for the control the window gives the focus.
+        QStringList controles{QString()};
+        {
+            const std::unique_ptr<QWidget> w(cria());
+            for (const QWidget *c : w->findChildren<QWidget *>())
+                if ((c->focusPolicy() & Qt::TabFocus) && !c->objectName().isEmpty() && !c->focusProxy())
+                    controles << c->objectName();
+        }
+        QVERIFY(controles.size() > 3);
+        for (const QString &controle : std::as_const(controles)) {
+            QMdiArea area;
+            QWidget *w = cria();
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            QPointer<QMdiSubWindow> moldura = area.addSubWindow(w);
+            moldura->setAttribute(Qt::WA_DeleteOnClose);
+            area.show();
+            moldura->show();
+            area.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&area));
+            if (!controle.isEmpty()) {
+                auto *alvo = w->findChild<QWidget *>(controle);
+                QVERIFY(alvo);
+                if (!alvo->isVisible() || !alvo->isEnabled())
+                    continue;
+                alvo->setFocus();
+            }
+            QWidget *foco = QApplication::focusWidget();
+            QVERIFY2(foco && w->isAncestorOf(foco), qPrintable(controle));
+            const QString nome = controle.isEmpty() ? QStringLiteral("opening focus ") + foco->metaObject()->className()
+                                                    : controle;
+            QTest::keyClick(foco, Qt::Key_Escape);
+            QVERIFY2(QTest::qWaitFor([&] { return moldura.isNull() || !moldura->isVisible(); }, 2000),
+                     qPrintable(nome));
+        }
     }
 };
 

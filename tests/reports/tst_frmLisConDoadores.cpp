@@ -297,7 +297,12 @@ private slots:
                QStringLiteral("+55 11 3333"));
         doador(44, QStringLiteral("ŁUKASZ"), QStringLiteral("Masculino"), hoje.addYears(-30), 1,
                QStringLiteral("9999-4444"));
-        for (int d = 40; d <= 44; ++d)
+        // A tab or a carriage return before a formula: a spreadsheet skips it.
+        doador(45, QStringLiteral("\t=TEREZA"), QStringLiteral("Feminino"), hoje.addYears(-30), 1,
+               QStringLiteral("\r=9999"));
+        doador(46, QStringLiteral("\r+URSULA"), QStringLiteral("Feminino"), hoje.addYears(-30), 1,
+               QStringLiteral("\t-3333"));
+        for (int d = 40; d <= 46; ++d)
             coleta(d, 100);
         frmLisConDoadores w;
         w.txtQtde->setText(QStringLiteral("1000"));
@@ -308,7 +313,8 @@ private slots:
         const QByteArray b = TestEnv::readFile(arquivo);
         for (const char *linha : {"\r\n'=2+3 MARIA,'=1+1\r\n", "\r\n'+55 KARLA,'@SOMA(A1)\r\n",
                                   "\r\n'-LUIZA,'-3333\r\n", "\r\n'@NINA,'+55 11 3333\r\n",
-                                  "\r\n?UKASZ,9999-4444\r\n"})
+                                  "\r\n?UKASZ,9999-4444\r\n", "\r\n'\t=TEREZA,\"'\r=9999\"\r\n",
+                                  "\r\n\"'\r+URSULA\",'\t-3333\r\n"})
             QVERIFY2(b.contains(linha), b.constData());
         QVERIFY(b.startsWith("NOME,PHONE\r\n"));
         QCOMPARE(mSessao->caixas.size(), 1);

@@ -1,0 +1,300 @@
+// Several workstations at once on one Firebird server: each a process of its
+// own walking the donation road through the windows, as bench_estrada does,
+// with donors and a recipient of its own:
+//
+//   bench_estacoes [--n N] [--estacoes 1,4,8] GRANDE_DIR
+//
+// GRANDE_DIR is a folder made by db/create whose Zelbo.fdb zelbo_gendata
+// filled (--scale 1: 1 M donors, 3 M donations, 10 M components). A server
+// instance of the bench's own (scripts/start-fbserver.sh, on a free port of
+// 127.0.0.1) opens it. For each count of workstations (default 1, then 4,
+// then 8), that many processes start, each walks a warm-up donor, they wait
+// for one another, then walk N donors each (default 5) at once. Printed: each
+// step's median and 95th-percentile wall time at every count and the ratio
+// of the median to one workstation's (the goal is at most 1.5 at 4), with the
+// median CPU time of the workstation process itself; the
+// saves refused because another workstation got there first, each saved
+// again by the bench and counted; the transfusions kept against the donors
+// walked (a broken road is a save lost); and the workstations that did not
+// finish (a wait that never ended).
+//
+// The road writes donors, donations and bags into the database.
+
+#include "bench/EstradaDeBench.h"
+#include "tests/support/FakeShtServer.h"
+#include "tests/support/ServidorFirebird.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace EstradaDeBench;
+
+namespace {
+
+const char *const kUso = "usage: bench_estacoes [--n N] [--estacoes 1,4,8] GRANDE_DIR\n"
+                         "  GRANDE_DIR: a db/create folder whose Zelbo.fdb zelbo_gendata filled\n";
+
+/** How long a count of workstations may take before the ones still running
+ *  are counted as stuck and stopped. */
+constexpr int kPrazoMs = 40 * 60 * 1000;
+
+void linha(const QString &texto)
+{
+    const QByteArray b = (texto + QLatin1Char('\n')).toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    std::fflush(stdout);
+}
+
+/** One workstation, the process bench_estacoes --estacao K starts: a warm-up
+ *  donor, "PRONTO", a line awaited on standard input, then n donors; on
+ *  standard output "TEMPO\tstep\tµs" for every step of every donor,
+ *  "RECUSA\tstep\tcount" for the saves tried again, "ERRO\ttext" when the
+ *  road broke. */
+int estacao(const BancosDeBench::Argumentos &args)
+{
+    const int k = args.inteiro(QStringLiteral("--estacao"), 0, 0);
+    const int n = args.inteiro(QStringLiteral("--n"), 5);
+    QTemporaryDir temporario;
+    Processo processo(temporario.path() + QStringLiteral("/etiquetas.pdf"));
+    Estrada estrada(args.posicional(), processo.sht(), args.texto(QStringLiteral("--servidor")), k);
+    QString erro;
+    if (!estrada.abre(&erro, false)) {
+        linha(QStringLiteral("ERRO\t") + erro);
+        return 1;
+    }
+    const bool andou = BancosDeBench::alterna({&estrada.estacao()}, n, [&](int, int rodada) {
+        if (rodada == 1) {
+            linha(QStringLiteral("PRONTO"));
+            QFile entrada;
+            if (entrada.open(stdin, QIODevice::ReadOnly))
+                entrada.readLine();
+        }
+        estrada.ativa();
+        Tempos tempos;
+        if (!estrada.donor(rodada, &tempos, &erro)) {
+            linha(QStringLiteral("ERRO\t") + erro.simplified());
+            return false;
+        }
+        if (rodada == 0)
+            return true;
+        for (const auto &[passo, t] : tempos.parede)
+            linha(QStringLiteral("TEMPO\t%1\t%2\t%3").arg(passo).arg(t).arg(tempos.cpu[passo]));
+        for (const auto &[passo, vezes] : tempos.recusas)
+            linha(QStringLiteral("RECUSA\t%1\t%2").arg(passo).arg(vezes));
+        return true;
+    });
+    return andou ? 0 : 1;
+}
+
+/** What the workstations of one count reported. */
+struct Contagem
+{
+    std::map<QString, QList<qint64>> parede, cpu;
+    std::map<QString, int> recusas;
+    QString carga;
+    QStringList erros;
+    int presas = 0;
+    qint64 transfusoes = -1;
+};
+
+/** A workstation process and what it printed so far. */
+struct Posto
+{
+    std::unique_ptr<QProcess> p = std::make_unique<QProcess>();
+    QByteArray saida;
+    bool pronto = false;
+
+    void le()
+    {
+        saida += p->readAllStandardOutput();
+        pronto = pronto || saida.contains("PRONTO\n");
+    }
+};
+
+/** Runs c workstations at once; false when they could not start. */
+bool roda(int c, int n, const QString &grande, const QString &servidor, Contagem *r)
+{
+    std::vector<Posto> ps(static_cast<size_t>(c));
+    for (int k = 0; k < c; ++k) {
+        QProcess &p = *ps[size_t(k)].p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--estacao"), QString::number(k), QStringLiteral("--servidor"), servidor,
+                 QStringLiteral("--n"), QString::number(n), grande});
+        if (!p.waitForStarted())
+            return false;
+    }
+    const QDeadlineTimer prazo(kPrazoMs);
+    QFile carga(QStringLiteral("/proc/loadavg"));
+    if (carga.open(QIODevice::ReadOnly))
+        r->carga = QString::fromLatin1(carga.readAll()).section(QLatin1Char(' '), 0, 2);
+    auto todos = [&](auto &&condicao) {
+        for (;;) {
+            bool sim = true;
+            for (Posto &e : ps) {
+                e.p->waitForReadyRead(20);
+                e.le();
+                sim = sim && condicao(e);
+            }
+            if (sim || prazo.hasExpired())
+                return sim;
+        }
+    };
+    // Every workstation past its warm-up, then all at once.
+    todos([](const Posto &e) { return e.pronto || e.p->state() == QProcess::NotRunning; });
+    for (Posto &e : ps)
+        e.p->write("\n");
+    todos([](const Posto &e) { return e.p->state() == QProcess::NotRunning; });
+    for (Posto &e : ps) {
+        if (e.p->state() != QProcess::NotRunning) {
+            ++r->presas;
+            e.p->kill();
+            e.p->waitForFinished(10000);
+        }
+        e.le();
+        for (const QByteArray &l : e.saida.split('\n')) {
+            const QStringList c = QString::fromUtf8(l).split(QLatin1Char('\t'));
+            if (c.first() == QLatin1String("TEMPO") && c.size() == 4) {
+                r->parede[c[1]] << c[2].toLongLong();
+                r->cpu[c[1]] << c[3].toLongLong();
+            }
+            else if (c.first() == QLatin1String("RECUSA") && c.size() == 3)
+                r->recusas[c[1]] += c[2].toInt();
+            else if (c.first() == QLatin1String("ERRO"))
+                r->erros << c.mid(1).join(QLatin1Char(' '));
+        }
+    }
+    return true;
+}
+
+/** The transfusions recorded to the workstations' recipients. */
+qint64 transfusoes(const QString &grande, const QString &servidor)
+{
+    BancosDeBench::Estacao e(grande, servidor);
+    if (!e.abre())
+        return -1;
+    const QVariant v = e.db().scalar(
+        QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE RECEPTOR BETWEEN 2000001 AND 2000008"));
+    return v.isValid() ? v.toLongLong() : -1;
+}
+
+QString preenche(const QString &texto, int largura)
+{
+    // Padded by characters, not bytes: the names carry accents.
+    return texto + QString(qMax(0, largura - int(texto.size())), QLatin1Char(' '));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    BancosDeBench::Aplicacao app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const BancosDeBench::Argumentos args(app.arguments());
+    const QString grande = QFileInfo(args.posicional()).absoluteFilePath();
+    if (args.posicional().isEmpty() || !QFile::exists(grande + QStringLiteral("/Zelbo.fdb")))
+        return BancosDeBench::uso(kUso);
+    if (!args.texto(QStringLiteral("--estacao")).isEmpty())
+        return estacao(args);
+
+    const int n = args.inteiro(QStringLiteral("--n"), 5);
+    QList<int> contagens;
+    for (const QString &c :
+         args.texto(QStringLiteral("--estacoes"), QStringLiteral("1,4,8")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        contagens << qBound(1, c.toInt(), 8);
+    if (!TestEnv::ServidorFirebird::disponivel()) {
+        std::fprintf(stderr, "no Firebird server installed (package firebird3.0-server)\n");
+        return 1;
+    }
+    TestEnv::ServidorFirebird servidor;
+    QString erro;
+    if (!servidor.iniciar(&erro)) {
+        std::fprintf(stderr, "%s\n", qPrintable(erro));
+        return 1;
+    }
+    {
+        // The registers and people once, before the workstations open.
+        QTemporaryDir temporario;
+        Processo processo(temporario.path() + QStringLiteral("/etiquetas.pdf"));
+        Estrada preparo(grande, processo.sht(), servidor.host());
+        if (!preparo.abre(&erro)) {
+            std::fprintf(stderr, "%s\n", qPrintable(erro));
+            return 1;
+        }
+    }
+    std::printf("large: %s\nserver: %s\n%d donors per workstation\n", qPrintable(grande), qPrintable(servidor.host()),
+                n);
+    std::fflush(stdout);
+
+    std::map<int, Contagem> medidas;
+    for (const int c : std::as_const(contagens)) {
+        Contagem &r = medidas[c];
+        const qint64 antes = transfusoes(grande, servidor.host());
+        if (!roda(c, n, grande, servidor.host(), &r)) {
+            std::fprintf(stderr, "the workstations did not start\n");
+            return 1;
+        }
+        r.transfusoes = transfusoes(grande, servidor.host()) - antes;
+        int recusas = 0;
+        for (const auto &[passo, vezes] : r.recusas)
+            recusas += vezes;
+        std::printf("%d workstation(s): %lld transfusion(s) kept of %d donors walked, %lld road(s) broken, %d "
+                    "workstation(s) stuck, %d save(s) refused to a race and saved again; machine load before: %s\n",
+                    c, static_cast<long long>(r.transfusoes), c * (n + 1), static_cast<long long>(r.erros.size()),
+                    r.presas, recusas, qPrintable(r.carga));
+        for (const QString &e : std::as_const(r.erros))
+            std::printf("  %s\n", qPrintable(e));
+        std::fflush(stdout);
+    }
+
+    // Wall time: what the user at each desk waits; the workstation's own CPU
+    // time beside it tells a wait for the server or a lock (wall grows, CPU
+    // does not) from a machine short of processors.
+    const int um = contagens.contains(1) ? 1 : contagens.first();
+    QString cabecalho = preenche(QStringLiteral("step"), 28);
+    for (const int c : std::as_const(contagens))
+        cabecalho += QStringLiteral(" %1 %2 %3 %4")
+                         .arg(QStringLiteral("%1 med ms").arg(c), 11)
+                         .arg(QStringLiteral("p95 ms"), 8)
+                         .arg(QStringLiteral("ratio"), 6)
+                         .arg(QStringLiteral("cpu ms"), 7);
+    std::printf("\n%s %8s\n", qPrintable(cabecalho), "retried");
+    bool bom = true;
+    for (const QString &passo : passos) {
+        QString l = preenche(passo, 28);
+        const double base = BancosDeBench::mediana(medidas[um].parede[passo]) / 1000.0;
+        int recusas = 0;
+        for (const int c : std::as_const(contagens)) {
+            const QList<qint64> &v = medidas[c].parede[passo];
+            const double med = BancosDeBench::mediana(v) / 1000.0;
+            const double razao = base > 0 ? med / base : 0.0;
+            if (c == 4)
+                bom = bom && razao <= 1.5;
+            l += QStringLiteral(" %1 %2 %3 %4")
+                     .arg(med, 11, 'f', 1)
+                     .arg(BancosDeBench::percentil95(v) / 1000.0, 8, 'f', 1)
+                     .arg(razao, 6, 'f', 2)
+                     .arg(BancosDeBench::mediana(medidas[c].cpu[passo]) / 1000.0, 7, 'f', 1);
+            recusas += medidas[c].recusas[passo];
+        }
+        std::printf("%s %8d\n", qPrintable(l), recusas);
+    }
+    bool inteiro = true;
+    for (const auto &[c, r] : medidas)
+        inteiro = inteiro && r.erros.isEmpty() && r.presas == 0 && r.transfusoes == qint64(c) * (n + 1);
+    if (contagens.contains(4) && contagens.contains(1))
+        std::printf("\n%s", bom ? "every step within 1.5 at 4 workstations" : "some step above 1.5 at 4 workstations");
+    std::printf("\n%s\n", inteiro ? "no save lost, no workstation stuck" : "a save lost or a workstation stuck");
+    return 0;
+}
