@@ -78,8 +78,8 @@ private slots:
     // while the server runs its statement; the user gives up by the
     // progress box's Cancelar or by closing the dialog. Procurar answers
     // while the network is still silent, with no rows and no message; the
-    // dialog then goes, and once the network is back the worker's link is
-    // closed, nothing of it runs in the server, and the window's connection
+    // dialog then goes, the worker's link is closed, nothing of it runs in
+    // the server once the network is back, and the window's connection
     // serves on.
     void givenUpWithoutAnswer_data()
     {
@@ -140,6 +140,12 @@ private slots:
             QVERIFY(!dlg->findChild<QProgressDialog *>(ConsultaEmEspera::NomeProgresso));
         }
         // The dialog is gone while its worker may still wait on the network.
+        // One that has its statement running lets go of its link at once;
+        // one still connecting does when the network is back.
+        if (whileRunning) {
+            QTRY_COMPARE_WITH_TIMEOUT(mRele->ligacoes(), ligacoes, 10000);
+            QVERIFY(mRele->silenciado());
+        }
         mRele->retoma();
         QTRY_COMPARE_WITH_TIMEOUT(mRele->ligacoes(), ligacoes, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!ConsultaLenta::outroExecutando(mMonitor), 60000);
@@ -166,7 +172,7 @@ private slots:
         QCOMPARE(leituras.lidas(), 0);
         QCOMPARE(dlg.CountRows(), qint16(0));
         QCOMPARE(mMessages.size(), 1);
-        QVERIFY2(mMessages.constFirst().text.contains(QLatin1String("Não foi possível alcançar o banco de dados")),
+        QVERIFY2(mMessages.constFirst().text.contains(QStringLiteral("Não foi possível alcançar o banco de dados")),
                  qPrintable(mMessages.constFirst().text));
     }
 
