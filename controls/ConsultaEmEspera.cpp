@@ -90,7 +90,8 @@ ConsultaEmEspera::Fim ConsultaEmEspera::executa(DbConnection &origem, const QStr
         erro->clear();
         return Cancelada;
     case AsyncQuery::NotConnected:
-        return aqui();
+        *erro = QStringLiteral("Não foi possível alcançar o banco de dados.\n") + *erro;
+        break;
     case AsyncQuery::Failed:
         break;
     }

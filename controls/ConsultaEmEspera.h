@@ -13,7 +13,9 @@ class QWidget;
  *  that outlasts a short delay gets a progress box with "Cancelar" (modal to
  *  the whole program) and is waited for in a local event loop, so windows
  *  keep painting and timers keep firing. Cancelar stops the statement in the
- *  engine. */
+ *  engine and gives the user control back within about a second, even from
+ *  a server that does not answer (the read's worker is then left to end by
+ *  itself). */
 class ConsultaEmEspera : public QObject
 {
     Q_OBJECT
@@ -33,8 +35,9 @@ public:
      *  read is over: the rows, the failure's text or cancelled. origem
      *  reports it by ExecuteComplete as its own statements. A connection in a
      *  transaction reads on itself (another attachment would not see its
-     *  uncommitted rows), as does one whose database a second connection
-     *  cannot reach. */
+     *  uncommitted rows). When the second connection cannot be opened the
+     *  read fails, erro saying so: read on the window's connection it could
+     *  be neither shown as under way nor given up. */
     Fim executa(DbConnection &origem, const QString &sql, const QVariantList &valores, RecordsetPtr *linhas,
                 QString *erro);
     /** Stops the read under way, if any (its window was closed). */

@@ -545,7 +545,9 @@ bool frmSearch::Procurar()
         // A column no index of the main table leads (a joined table's, or a
         // date) may still be read whole: off the screen, where it can be given up.
         rs = abre(comCondicao(exata), params, !exataPeloIndice());
-        if (rs && rs->RecordCount() > 0)
+        // A read given up or failed ends the search: the read inside would
+        // open a second box over a closed dialog, or tell the failure twice.
+        if (!rs || rs->RecordCount() > 0)
             comoDigitada = false;
     }
     if (comoDigitada) {

@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -42,17 +43,37 @@ struct AsyncQuery::Result
 
 AsyncQuery::~AsyncQuery()
 {
-    if (mThread) {
-        mCancel->cancela();
-        mThread->wait();
+    if (!mThread)
+        return;
+    mCancel->cancela();
+    if (mThread->wait(QDeadlineTimer(AbandonoMs)))
         delete mThread;
-    }
+    else
+        mCancel->abandona(); // its thread object goes when it ends
 }
 
 void AsyncQuery::cancel()
 {
-    if (mCancel)
-        mCancel->cancela();
+    if (!mThread)
+        return;
+    mCancel->cancela();
+    const quint64 generation = mGeneration;
+    QTimer::singleShot(AbandonoMs, this, [this, generation] {
+        if (generation == mGeneration && mThread)
+            abandon();
+    });
+}
+
+void AsyncQuery::abandon()
+{
+    mCancel->abandona();
+    mThread = nullptr;
+    // The worker's own result, when it comes, belongs to no query any more.
+    auto result = std::make_shared<Result>();
+    result->generation = ++mGeneration;
+    result->outcome = Cancelled;
+    mResult = result;
+    deliver(result);
 }
 
 bool AsyncQuery::wait(int ms)
@@ -61,9 +82,7 @@ bool AsyncQuery::wait(int ms)
         return true;
     if (!mThread->wait(QDeadlineTimer(ms)))
         return false;
-    QThread *thread = mThread;
     mThread = nullptr;
-    thread->deleteLater();
     deliver(mResult);
     return true;
 }
@@ -84,17 +103,19 @@ void AsyncQuery::start(const DbConnectParams &params, const QString &sql, const 
     if (mThread) {
         // The previous query stops; its result is ignored.
         mCancel->cancela();
-        QThread *old = mThread;
-        connect(old, &QThread::finished, old, &QObject::deleteLater);
         mThread = nullptr;
     }
     auto cancel = std::make_shared<Cancelamento>();
     mCancel = cancel;
+    // The worker writes only to what it shares with no one but this object's
+    // answer, so that it may outlive the object.
     mThread = QThread::create([params, sql, values, result, cancel] {
         DbConnection db;
         if (!db.open(params)) {
-            result->outcome = NotConnected;
-            result->error = db.lastError();
+            const bool cancelled = cancel->cancelado();
+            result->outcome = cancelled ? Cancelled : NotConnected;
+            if (!cancelled)
+                result->error = db.lastError();
             return;
         }
         RecordsetPtr rs;
@@ -117,11 +138,10 @@ void AsyncQuery::start(const DbConnectParams &params, const QString &sql, const 
         result->outcome = Done;
     });
     QThread *thread = mThread;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this, thread, result] {
-        if (thread == mThread) {
+        if (thread == mThread)
             mThread = nullptr;
-            thread->deleteLater();
-        }
         deliver(result);
     });
     thread->start();

@@ -20,49 +20,48 @@ bool Cancelamento::vigia(DbConnection &conn)
 
 void Cancelamento::solta()
 {
-    // Waits for a cancela under way: the attachment is closed only after it.
+    // Waits for a request under way: the attachment is closed only after it.
     QMutexLocker trava(&mTrava);
     mAnexo = 0;
 }
 
-void Cancelamento::pede()
-{
-    ISC_STATUS_ARRAY status{};
-    isc_db_handle anexo = mAnexo;
-    fb_cancel_operation(status, &anexo, fb_cancel_raise);
-}
-
 void Cancelamento::cancela()
 {
-    {
-        QMutexLocker trava(&mTrava);
-        mCancelado = true;
-        if (!mAnexo)
-            return;
-        pede();
-        if (mInsistindo)
-            return;
-        mInsistindo = true;
-    }
+    mCancelado = true;
+    if (!mInsistindo.exchange(true))
+        std::thread([eu = shared_from_this()] { eu->insiste(); }).detach();
+}
+
+void Cancelamento::abandona()
+{
+    mAbandonado = true;
+    cancela();
+}
+
+void Cancelamento::insiste()
+{
     // The engine drops a request that finds nothing running, and one that
     // lands between two calls is spent by the next of them, which need not be
     // the statement (the transaction's start, the prepare): asked again until
-    // the statement's thread takes the attachment back.
-    std::thread([eu = shared_from_this()] {
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            QMutexLocker trava(&eu->mTrava);
-            if (!eu->mAnexo) {
-                eu->mInsistindo = false;
+    // the statement's thread takes the attachment back. The caller's thread
+    // never waits here: a request to a server that does not answer may.
+    bool cortado = false;
+    for (;;) {
+        {
+            QMutexLocker trava(&mTrava);
+            if (!mAnexo) {
+                mInsistindo = false;
                 return;
             }
-            eu->pede();
+            // A link cut once stays cut.
+            const bool cortar = mAbandonado;
+            if (!cortado) {
+                ISC_STATUS_ARRAY status{};
+                isc_db_handle anexo = mAnexo;
+                fb_cancel_operation(status, &anexo, cortar ? fb_cancel_abort : fb_cancel_raise);
+            }
+            cortado = cortar;
         }
-    }).detach();
-}
-
-bool Cancelamento::cancelado() const
-{
-    QMutexLocker trava(&mTrava);
-    return mCancelado;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 
+#include <atomic>
 #include <memory>
 
 class DbConnection;
@@ -14,8 +15,9 @@ class DbConnection;
  *  that attachment is running (the statement fails as cancelled). cancela
  *  never reaches an attachment already taken back, and one that comes first
  *  is kept: vigia then answers false and the statement must not start.
- *  Made with std::make_shared: cancela keeps asking, from a thread of its
- *  own, until the attachment is taken back. */
+ *  Made with std::make_shared: the engine is asked from a thread of its own,
+ *  again and again until the attachment is taken back, so that cancela
+ *  returns at once even when the server does not answer. */
 class Cancelamento : public std::enable_shared_from_this<Cancelamento>
 {
 public:
@@ -30,14 +32,19 @@ public:
     /** From any thread: stops the watched attachment's statement, or the
      *  next one vigia would allow. */
     void cancela();
-    bool cancelado() const;
+    /** As cancela, and the watched attachment's link to the server is cut:
+     *  a statement waiting on a server that does not answer fails at once,
+     *  and the connection is good for nothing but closing. */
+    void abandona();
+    bool cancelado() const { return mCancelado; }
 
 private:
-    /** Asks the engine once; mTrava held. */
-    void pede();
+    /** Asks the engine until the attachment is taken back. */
+    void insiste();
 
-    mutable QMutex mTrava;
+    QMutex mTrava; ///< held while the engine is asked: solta waits for it
     unsigned int mAnexo = 0;
-    bool mCancelado = false;
-    bool mInsistindo = false;
+    std::atomic<bool> mCancelado{false};
+    std::atomic<bool> mAbandonado{false};
+    std::atomic<bool> mInsistindo{false};
 };

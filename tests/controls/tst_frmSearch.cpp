@@ -713,20 +713,30 @@ private slots:
     // closed) is stopped in the database: Procurar returns with no rows and
     // no message, nothing of it is left running and the connection serves
     // the next search. Meanwhile the GUI thread keeps running its timers and
-    // a second search is refused.
+    // a second search is refused. Given up during the equality read of a
+    // whole number (a column no index leads), it is over: no containing read
+    // follows it, one box was shown.
     void slowSearchGivenUp_data()
     {
         QTest::addColumn<bool>("closeDialog");
-        QTest::newRow("Cancelar") << false;
-        QTest::newRow("dialog closed") << true;
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Cancelar") << false << "Nome" << "fim";
+        QTest::newRow("dialog closed") << true << "Nome" << "fim";
+        QTest::newRow("Cancelar during the equality read") << false << "Numero" << "1";
+        QTest::newRow("dialog closed during the equality read") << true << "Numero" << "1";
     }
     void slowSearchGivenUp()
     {
         QFETCH(bool, closeDialog);
+        QFETCH(QString, entry);
+        QFETCH(QString, key);
         frmSearch dlg;
         dlg.setCon(&mConn);
-        QVERIFY(dlg.setSQL(QStringLiteral("SELECT CODIGO, NOME AS Nome FROM LENTA")));
-        dlg.txtChave->setText(QStringLiteral("fim"));
+        QVERIFY(dlg.setSQL(QStringLiteral("SELECT CODIGO, NOME AS Nome, CODIGO AS Numero FROM LENTA")));
+        dlg.cboCampo->setCurrentIndex(dlg.cboCampo->findText(entry));
+        QVERIFY(dlg.cboCampo->currentIndex() > 0);
+        dlg.txtChave->setText(key);
         if (closeDialog) {
             dlg.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -734,8 +744,8 @@ private slots:
         QVERIFY(ConsultaLenta::voltas(mConn, Q_INT64_C(1000000000000)));
 
         int batidas = 0;
+        int caixas = 0;
         bool segunda = true;
-        bool viuProgresso = false;
         QTimer relogio;
         relogio.setInterval(50);
         connect(&relogio, &QTimer::timeout, this, [&] {
@@ -745,9 +755,9 @@ private slots:
             // A few turns first: the timer keeps firing while the search runs.
             if (batidas < 3 || !progresso || !progresso->isVisible() || !ConsultaLenta::outroExecutando(mConn))
                 return;
-            viuProgresso = true;
-            relogio.stop();
-            if (closeDialog)
+            // A box after the first is a read that should not have started:
+            // given up too, so that the test ends.
+            if (++caixas == 1 && closeDialog)
                 dlg.close();
             else
                 QTest::mouseClick(progresso->findChild<QPushButton *>(), Qt::LeftButton);
@@ -762,7 +772,7 @@ private slots:
         relogio.stop();
 
         QVERIFY(!achou);
-        QVERIFY(viuProgresso);
+        QCOMPARE(caixas, 1);
         QVERIFY(batidas >= 3);
         QVERIFY(!segunda);
         QCOMPARE(buscas.size(), 1);
@@ -777,6 +787,32 @@ private slots:
         QVERIFY(ConsultaLenta::voltas(mConn, 0));
         QVERIFY(dlg.Procurar());
         QCOMPARE(codesOf(dlg), QList<int>{1});
+    }
+
+    // A first read that fails says so once: the read inside the columns
+    // that would follow a number found nowhere does not start.
+    void failedEqualityReadOneMessage()
+    {
+        frmSearch dlg;
+        dlg.setCon(&mConn);
+        QVERIFY(dlg.setSQL(QStringLiteral("SELECT CODIGO, NOME AS Nome, CODIGO AS Numero FROM LENTA")));
+        dlg.cboCampo->setCurrentIndex(dlg.cboCampo->findText(QStringLiteral("Numero")));
+        dlg.txtChave->setText(QStringLiteral("1"));
+        QVERIFY(ConsultaLenta::falha(mConn, true));
+        QStringList buscas;
+        connect(&mConn, &DbConnection::ExecuteComplete, &dlg,
+                [&buscas](bool, const QString &sql) { buscas << sql; });
+        const bool achou = dlg.Procurar();
+        const QStringList enviadas = buscas;
+        QVERIFY(ConsultaLenta::falha(mConn, false));
+        QVERIFY(!achou);
+        QCOMPARE(enviadas.size(), 1);
+        QVERIFY2(enviadas.constFirst().contains(QLatin1String(" = CAST(? AS BIGINT)")),
+                 qPrintable(enviadas.constFirst()));
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY(mMessages.constFirst().text.startsWith(QLatin1String("Falha de leitura de registros!")));
+        QCOMPARE(dlg.CountRows(), qint16(0));
+        QVERIFY(!dlg.grdResultado->isEnabled());
     }
 
 private:

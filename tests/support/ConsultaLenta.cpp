@@ -23,6 +23,14 @@ bool voltas(DbConnection &db, qint64 n)
     return db.Execute(QStringLiteral("UPDATE VOLTAS SET N = ?"), {n});
 }
 
+bool falha(DbConnection &db, bool falhar)
+{
+    // LENTA reads its turns into a variable: two rows are an error.
+    if (falhar)
+        return db.Execute(QStringLiteral("INSERT INTO VOLTAS (N) VALUES (0)"));
+    return db.Execute(QStringLiteral("DELETE FROM VOLTAS")) && db.Execute(QStringLiteral("INSERT INTO VOLTAS (N) VALUES (0)"));
+}
+
 int outrosAnexos(DbConnection &db)
 {
     // Each scalar runs in a transaction of its own: the monitoring tables

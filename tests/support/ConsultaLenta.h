@@ -14,6 +14,9 @@ namespace ConsultaLenta {
 bool cria(DbConnection &db);
 /** Sets the turns the next LENTA makes. */
 bool voltas(DbConnection &db, qint64 n);
+/** Makes LENTA fail at once, a second row in VOLTAS (true), or run again
+ *  with 0 turns (false). */
+bool falha(DbConnection &db, bool falhar);
 /** Users' attachments to db's database other than db's own (-1 unread). */
 int outrosAnexos(DbConnection &db);
 /** Whether another attachment is running a statement right now. */

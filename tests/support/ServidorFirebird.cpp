@@ -20,6 +20,12 @@ bool escuta(quint16 porta)
     return socket.waitForConnected(500);
 }
 
+// The INI's password is stored digested; the server knows the digest.
+QString senhaPadrao()
+{
+    return Funcoes::Calcula(QStringLiteral("Kumbarelodi"), QStringLiteral("C"), QStringLiteral("#"));
+}
+
 quint16 portaLivre()
 {
     QTcpServer sonda;
@@ -50,10 +56,7 @@ bool ServidorFirebird::iniciar(QString *erro, const QString &usuario, const QStr
     if (!mDir.isValid())
         return falha(QStringLiteral("no folder for the server instance"));
     mPorta = portaLivre();
-    // The INI's password is stored digested; the server knows the digest.
-    const QString palavra = senha.isEmpty() ? Funcoes::Calcula(QStringLiteral("Kumbarelodi"), QStringLiteral("C"),
-                                                              QStringLiteral("#"))
-                                            : senha;
+    const QString palavra = senha.isEmpty() ? senhaPadrao() : senha;
     mProcesso.setProcessChannelMode(QProcess::MergedChannels);
     mProcesso.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/start-fbserver.sh"),
                                              mDir.filePath(QStringLiteral("instance")), QString::number(mPorta),
@@ -83,6 +86,16 @@ void ServidorFirebird::parar()
 QString ServidorFirebird::host() const
 {
     return QStringLiteral("127.0.0.1/%1").arg(mPorta);
+}
+
+DbConnectParams ServidorFirebird::conexao(const QString &path) const
+{
+    DbConnectParams p;
+    p.host = host();
+    p.path = path;
+    p.user = QStringLiteral("SYSDBA");
+    p.password = senhaPadrao();
+    return p;
 }
 
 } // namespace TestEnv

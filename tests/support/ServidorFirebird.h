@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/DbConnection.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -39,6 +41,9 @@ public:
     QString pasta() const { return mDir.path(); }
     /** The INI's Server value: "127.0.0.1/PORT". */
     QString host() const;
+    /** Parameters that open path through this server as SYSDBA (the
+     *  instance started with the default user). */
+    DbConnectParams conexao(const QString &path) const;
 
 private:
     QTemporaryDir mDir{qEnvironmentVariable("ZELBO_BINARY_DIR", QStringLiteral("/tmp"))

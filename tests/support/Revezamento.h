@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+/** A TCP relay on 127.0.0.1 between the program and a server of the test's
+ *  own, for the tests of a network that stops answering. It runs on a thread
+ *  of its own, so it keeps relaying while the thread that made it is blocked
+ *  on a read through it.
+ *
+ *  While silent it passes nothing either way, not even a close, and keeps
+ *  every socket open, as a hung server or a dropped link would; what arrives
+ *  meanwhile waits and goes on when it resumes. While refusing, a new
+ *  connection is closed as soon as it is accepted (a server that cannot be
+ *  reached); those already made go on.
+ *
+ *      TestEnv::Revezamento rele(servidor.porta());
+ *      QVERIFY(rele.escuta());
+ *      DbConnectParams p = servidor.conexao(caminho);
+ *      p.host = rele.host();
+ */
+namespace TestEnv {
+
+class Revezamento
+{
+public:
+    explicit Revezamento(quint16 portaDestino);
+    ~Revezamento();
+    Revezamento(const Revezamento &) = delete;
+    Revezamento &operator=(const Revezamento &) = delete;
+
+    /** Listens on a free port; false when it cannot. */
+    bool escuta();
+    quint16 porta() const { return mPorta; }
+    /** The INI's Server value through the relay: "127.0.0.1/PORT". */
+    QString host() const;
+
+    /** Passes nothing for porMs, then resumes by itself: a test that finds
+     *  the program hung still ends. */
+    void silencia(int porMs);
+    void retoma();
+    bool silenciado() const { return mSilencio; }
+    /** New connections closed at once (true) or relayed (false). */
+    void recusaNovas(bool recusa) { mRecusa = recusa; }
+    /** Connections from the program that it has not closed. */
+    int ligacoes() const { return mLigacoes; }
+
+private:
+    quint16 mDestino;
+    quint16 mPorta = 0;
+    QThread mFio;
+    QObject *mPonte = nullptr;
+    std::atomic<bool> mSilencio{false};
+    std::atomic<bool> mRecusa{false};
+    std::atomic<int> mLigacoes{0};
+    std::atomic<quint64> mVezSilencio{0};
+};
+
+} // namespace TestEnv
