@@ -5,6 +5,8 @@
 #include "platform/db/Recordset.h"
 
 #include <QMap>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -13,6 +15,17 @@ namespace Producao {
 namespace {
 
 const QString Hemacias = QStringLiteral("HEMÁCIAS");
+
+// The units as the processing window names their weights.
+const QString UnidadeSangue = QStringLiteral("Sangue Total");
+const QString UnidadeHemacias = QStringLiteral("Concentrado de Hemácias");
+const QString UnidadePlaquetas = QStringLiteral("Concentrado de Plaquetas");
+const QString UnidadeCrio = QStringLiteral("Crioprecipitado");
+
+// A unit the processing announces (%1) that no register component takes.
+const QString SemComponente = QStringLiteral(
+    "Nenhum componente do cadastro de Componente Sanguineo corresponde à unidade %1!\nO processamento não foi "
+    "gravado. Acerte a descrição ou a sigla do componente no cadastro.");
 
 bool deAferese(const QString &sigla)
 {
@@ -77,28 +90,60 @@ struct Gerador
         return true;
     }
 
+    // The units the processing's weights announce that found a register
+    // component to keep them (see produzidas()).
+    QSet<QString> guardadas;
+
+    bool guarda(const Componente &c, double w, const QString &unidade)
+    {
+        if (w > 0)
+            guardadas.insert(unidade);
+        return mantem(c, w);
+    }
+
     bool fracionado(const Componente &c)
     {
         const QString &d = c.descricao;
         const int n = e.unidades;
         if (d.contains(Hemacias))
-            return mantem(c, e.hemacias);
+            return guarda(c, e.hemacias, UnidadeHemacias);
         if (n < 2)
             return descarta(c);
         if (d.contains(QStringLiteral("PLASMA"))) {
-            // An empty type would match every plasma component.
+            // The type names the component by its abbreviation or a word of
+            // its description; an empty type would match every plasma.
             const QString tipo = e.plasmaTipo.trimmed().toUpper();
-            if (!tipo.isEmpty() && d.contains(tipo))
-                return mantem(c, e.plasmaPos > 0 ? e.plasmaPos : e.plasmaPre);
+            if (!tipo.isEmpty() && (c.sigla.trimmed().toUpper() == tipo || d.contains(tipo)))
+                return guarda(c, e.plasmaPos > 0 ? e.plasmaPos : e.plasmaPre, unidadePlasma());
             return descarta(c);
         }
         if (n < 3)
             return descarta(c);
         if (d.contains(QStringLiteral("PLAQUETAS")) && e.plaquetas > 0)
-            return mantem(c, e.plaquetas);
+            return guarda(c, e.plaquetas, UnidadePlaquetas);
         if (d.contains(QStringLiteral("CRIOPRECIPITADO")) && e.crio > 0)
-            return mantem(c, e.crio);
+            return guarda(c, e.crio, UnidadeCrio);
         return descarta(c);
+    }
+
+    QString unidadePlasma() const
+    {
+        const QString tipo = e.plasmaTipo.trimmed().toUpper();
+        return tipo.isEmpty() ? QStringLiteral("Plasma") : QStringLiteral("Plasma ") + tipo;
+    }
+
+    // The units a fractionated bag yields by its weights and count: every
+    // one is a unit the processing announces and must reach the stock.
+    QStringList produzidas() const
+    {
+        QStringList u{UnidadeHemacias};
+        if (e.unidades >= 2 && (e.plasmaPos > 0 || e.plasmaPre > 0))
+            u << unidadePlasma();
+        if (e.unidades >= 3 && e.plaquetas > 0)
+            u << UnidadePlaquetas;
+        if (e.unidades >= 3 && e.crio > 0)
+            u << UnidadeCrio;
+        return u;
     }
 };
 
@@ -125,7 +170,7 @@ bool GeraComponentes(const QList<Componente> &registro, const QList<Estoque> &ex
         std::sort(l.begin(), l.end());
 
     QList<Comando> saida;
-    Gerador g{entrada, porComponente, &saida, erro};
+    Gerador g{entrada, porComponente, &saida, erro, {}};
 
     if (entrada.aferese) {
         const QString sigla = entrada.siglaAferese.trimmed();
@@ -161,11 +206,21 @@ bool GeraComponentes(const QList<Componente> &registro, const QList<Estoque> &ex
                 return false;
             continue;
         }
-        const bool ok = inteira ? (c.descricao.contains(QStringLiteral("SANGUE")) ? g.mantem(c, entrada.sangueTotal)
-                                                                                   : g.descarta(c))
+        const bool ok = inteira ? (c.descricao.contains(QStringLiteral("SANGUE"))
+                                       ? g.guarda(c, entrada.sangueTotal, UnidadeSangue)
+                                       : g.descarta(c))
                                 : g.fracionado(c);
         if (!ok)
             return false;
+    }
+    // A unit no register component takes would be announced and lost.
+    const QStringList esperadas = inteira ? (entrada.sangueTotal > 0 ? QStringList{UnidadeSangue} : QStringList{})
+                                          : g.produzidas();
+    for (const QString &unidade : esperadas) {
+        if (!g.guardadas.contains(unidade)) {
+            *erro = SemComponente.arg(unidade);
+            return false;
+        }
     }
     *comandos = saida;
     return true;

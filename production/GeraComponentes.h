@@ -65,9 +65,11 @@ struct Comando
 };
 
 /** The statements for the processing's values, in component-code order
- *  (rows of one component by their code). False with erro when a kept
- *  component has no density, or the donation date or the apheresis
- *  component is missing. */
+ *  (rows of one component by their code). A plasma component is kept when
+ *  its abbreviation is the chosen type or its description contains it.
+ *  False with erro when a kept component has no density, the donation date
+ *  or the apheresis component is missing, or a unit the weights announce
+ *  finds no register component: no unit is ever lost. */
 bool GeraComponentes(const QList<Componente> &registro, const QList<Estoque> &existentes, const Entrada &entrada,
                      QList<Comando> *comandos, QString *erro);
 

@@ -7,6 +7,7 @@
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
 #include "platform/report/Report.h"
 #include "session/RunState.h"
 #include "sht/SHTWeb.h"
@@ -34,6 +35,8 @@ RegisterWindow::Definicao definicao()
     d.colunas = QStringLiteral("SELECT * FROM ETIQUETA ");
     d.carregaPorCodigo = true;
     d.erroInteiro = true;
+    // A new range is checked against the stored ones before it is kept.
+    d.transacao = true;
     d.pesquisa = QStringLiteral("SELECT CODIGO, SOLICITACAO AS \"Solicitação\", DATA AS Data, NUMERO_INICIAL AS "
                                 "\"Número inicial\", SITUACAO AS \"Situação\" FROM ETIQUETA ORDER BY DATA DESC");
     // A range whose employee is gone is still listed.
@@ -48,6 +51,17 @@ RegisterWindow::Definicao definicao()
 bool soDigitos(const QString &texto)
 {
     return !texto.isEmpty() && std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// A request is a number: "077" is request 77, stored and compared as "77"
+// (the database stores it so too, whoever writes it). Other text is kept.
+QString numeroDaSolicitacao(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    if (!soDigitos(t))
+        return t;
+    const qsizetype zeros = std::find_if(t.begin(), t.end(), [](QChar c) { return c != QLatin1Char('0'); }) - t.begin();
+    return zeros == t.size() ? QStringLiteral("0") : t.mid(zeros);
 }
 
 } // namespace
@@ -138,6 +152,7 @@ bool frmEtiColeta::ValidaDados()
     };
     if (txtCampo(0)->text().trimmed().isEmpty())
         return falha(QStringLiteral("Solicitação não pode ser vazia!"));
+    txtCampo(0)->setText(numeroDaSolicitacao(txtCampo(0)->text()));
     const QDate data = QDate::fromString(txtCampo(1)->text().trimmed(), Formato);
     if (!data.isValid())
         return falha(QStringLiteral("Data não existe!"));
@@ -160,9 +175,37 @@ bool frmEtiColeta::ValidaDados()
     return true;
 }
 
-bool frmEtiColeta::gravaOutrasLinhas(DbConnection &, QString *)
+bool frmEtiColeta::gravaOutrasLinhas(DbConnection &db, QString *erro)
 {
-    mGravou = true;
+    if (codigoAtual() < 0) {
+        // New ranges are saved one at a time: the one row of
+        // ETIQUETA_GRAVACAO is held to the commit, so a range another
+        // workstation stored meanwhile is either seen here or makes this
+        // save lose the lock.
+        RecordsetPtr vez = db.openRecordset(QStringLiteral("SELECT CODIGO FROM ETIQUETA_GRAVACAO WITH LOCK"));
+        if (!vez) {
+            *erro = db.lastError();
+            return false;
+        }
+        const QVariant codigo = registro()->value(QStringLiteral("CODIGO"));
+        RecordsetPtr outra = db.openRecordset(
+            QStringLiteral("SELECT FIRST 1 SOLICITACAO FROM ETIQUETA WHERE CODIGO<>? AND NUMERO_INICIAL<=? AND "
+                           "NUMERO_FINAL>=? ORDER BY CODIGO"),
+            {codigo, registro()->value(QStringLiteral("NUMERO_FINAL")),
+             registro()->value(QStringLiteral("NUMERO_INICIAL"))});
+        if (!outra) {
+            *erro = db.lastError();
+            return false;
+        }
+        if (!outra->Eof()) {
+            outra->MoveFirst();
+            *erro = QStringLiteral("Esta faixa coincide com a faixa registrada da solicitação %1!\nEsta faixa não "
+                                   "foi gravada.")
+                        .arg(outra->value(0).toString().trimmed());
+            return false;
+        }
+    }
+    db.onTransactionEnd([this](bool gravou) { mGravou = gravou; });
     return true;
 }
 
@@ -202,7 +245,7 @@ void frmEtiColeta::cmdFaixaSUS_Click()
 {
     if (!exigeDireito(*this, QStringLiteral("I")))
         return;
-    const QString pedido = txtCampo(0)->text().trimmed();
+    const QString pedido = numeroDaSolicitacao(txtCampo(0)->text());
     if (!soDigitos(pedido) || pedido.toLongLong() <= 0) {
         aviso(QStringLiteral("Número da Solicitação Autorizada é inválido!\nObtenha um número de solicitação válido "
                              "no sistema SHT!"));
@@ -214,6 +257,7 @@ void frmEtiColeta::cmdFaixaSUS_Click()
         aviso(QStringLiteral("Esta solicitação já possui faixa registrada!"));
         return;
     }
+    txtCampo(0)->setText(pedido);
     SHTWeb sht;
     sht.setModulo(QStringLiteral("faixa"));
     sht.setAvisar(SHTWeb::mostrarEm(this));

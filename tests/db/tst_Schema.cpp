@@ -555,6 +555,7 @@ private slots:
             {"irregular antibody exam", "Zelbo.fdb", "SELECT SITUACAO FROM EXAME WHERE CODIGO = 13", "Ativo"},
             {"whole blood", "Zelbo.fdb", "SELECT COUNT(*) FROM COMPONENTE_SANGUINEO WHERE CODIGO_SHT = '01' AND DENSIDADE > 0", "1"},
             {"stem-cell aliquots", "Zelbo.fdb", "SELECT COUNT(*) FROM COMPONENTE_SANGUINEO WHERE SIGLA = 'CPH'", "1"},
+            {"each plasma type names a plasma component", "Zelbo.fdb", "SELECT LIST(L.VALOR || ':' || COALESCE(C.CODIGO, 0), ',') FROM (SELECT VALOR FROM LIST_SOURCE WHERE ITEM = 'TIPO_COMPONENTE' ORDER BY VALOR) L LEFT JOIN COMPONENTE_SANGUINEO C ON POSITION('PLASMA' IN C.DESCRICAO) > 0 AND (UPPER(TRIM(C.SIGLA)) = L.VALOR OR POSITION(L.VALOR IN C.DESCRICAO) > 0)", "PC:4,PFC:3,PIC:11"},
             {"value lists", "Zelbo.fdb", "SELECT COUNT(DISTINCT ITEM) FROM LIST_SOURCE", "27"},
             {"yes and no", "Zelbo.fdb", "SELECT LIST(VALOR, ',') FROM (SELECT VALOR FROM LIST_SOURCE WHERE ITEM = 'SIM_NAO' ORDER BY ITEM, VALOR)", "Não,Sim"},
             {"employee situation key", "Zelbo.fdb", "SELECT COUNT(*) FROM LIST_SOURCE WHERE ITEM = 'SITUACAO '", "2"},
@@ -939,6 +940,161 @@ private slots:
             if (vez == 0)
                 QVERIFY(consultaArquivo(arquivo, {antes.first()}, nullptr) == QStringList{QStringLiteral("ok")});
         }
+    }
+
+    // A request is a number: a database holding one request in two forms
+    // ("077" and "77") is told which by db/upgrade and left as it was; once
+    // one range is left, every request is stored without its leading zeros,
+    // whoever writes it, and the unique key holds for both forms.
+    void upgradeStoresLabelRequestsAsNumbers()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = dir.path() + QStringLiteral("/Zelbo.fdb");
+        QString antes = TestEnv::mainSchema();
+        for (const char *valores : {"11, '077'", "12, '78'", "13, '77'", "14, ' 0079'", "15, 'A80'", "16, '000'"})
+            antes += QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                                    "VALUES (%1, CURRENT_DATE, 2024000001, 2024000100);\n")
+                         .arg(QLatin1String(valores));
+        TestEnv::createDatabase(arquivo, antes);
+        const QString pedidos = QStringLiteral(
+            "SELECT LIST(S, ' ') FROM (SELECT CODIGO || ':' || SOLICITACAO AS S FROM ETIQUETA ORDER BY CODIGO)");
+
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("77 (faixas de código ")) && saida.contains(QStringLiteral("11 \"077\""))
+                     && saida.contains(QStringLiteral("13 \"77\"")) && !saida.contains(QStringLiteral("79 (")),
+                 qPrintable(saida));
+        QCOMPARE(consultaArquivo(arquivo, {pedidos}, nullptr),
+                 QStringList{QStringLiteral("11:077 12:78 13:77 14: 0079 15:A80 16:000")});
+
+        QCOMPARE(consultaArquivo(arquivo, {QStringLiteral("DELETE FROM ETIQUETA WHERE CODIGO = 13")}, nullptr),
+                 QStringList{QStringLiteral("ok")});
+        for (int vez = 0; vez < 2; ++vez)
+            QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        QStringList erros;
+        QCOMPARE(consultaArquivo(arquivo,
+                                 {pedidos,
+                                  QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, "
+                                                 "NUMERO_FINAL) VALUES (17, '0078', CURRENT_DATE, 2024000101, "
+                                                 "2024000200)"),
+                                  QStringLiteral("UPDATE ETIQUETA SET SOLICITACAO = '0081' WHERE CODIGO = 15"),
+                                  QStringLiteral("SELECT SOLICITACAO FROM ETIQUETA WHERE CODIGO = 15")},
+                                 &erros),
+                 (QStringList{QStringLiteral("11:77 12:78 14:79 15:A80 16:0"), QStringLiteral("recusado"),
+                              QStringLiteral("ok"), QStringLiteral("81")}));
+        QVERIFY2(erros.join(QLatin1Char('\n')).contains(QStringLiteral("UQ_ETIQUETA_SOLICITACAO")),
+                 qPrintable(erros.join(QLatin1Char('\n'))));
+    }
+
+    // A main database made with the earlier registers, whose plasma types
+    // PIC and PC named no component, gets them from db/upgrade: the seeded
+    // "PLASMA NORMAL" takes the initials PC and a PIC component is added
+    // after the greatest code. Running it again changes nothing.
+    void upgradeGivesEachPlasmaTypeAComponent()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = dir.path() + QStringLiteral("/Zelbo.fdb");
+        const QString antes = TestEnv::mainSchema()
+            + QStringLiteral("UPDATE COMPONENTE_SANGUINEO SET SIGLA = 'PN' WHERE CODIGO = 4;\n"
+                             "DELETE FROM COMPONENTE_SANGUINEO WHERE CODIGO = 11;\n"
+                             "INSERT INTO COMPONENTE_SANGUINEO (CODIGO, DESCRICAO, SIGLA) VALUES (15, 'SANGUE "
+                             "RECONSTITUIDO', 'SR');\n"
+                             "SET GENERATOR COMPONENTE_SANGUINEO_GEN TO 15;\n");
+        TestEnv::createDatabase(arquivo, antes);
+        const QString tipos = QStringLiteral(
+            "SELECT LIST(L.VALOR || ':' || COALESCE(C.CODIGO || ' ' || C.DESCRICAO, ''), ',') FROM (SELECT VALOR FROM "
+            "LIST_SOURCE WHERE ITEM = 'TIPO_COMPONENTE' ORDER BY VALOR) L LEFT JOIN COMPONENTE_SANGUINEO C ON "
+            "POSITION('PLASMA' IN C.DESCRICAO) > 0 AND (UPPER(TRIM(C.SIGLA)) = L.VALOR "
+            "OR POSITION(L.VALOR IN C.DESCRICAO) > 0)");
+        QCOMPARE(consultaArquivo(arquivo, {tipos}, nullptr), QStringList{QStringLiteral("PC:,PFC:3 PLASMA FRESCO CONGELADO,PIC:")});
+        QString saida;
+        for (int vez = 0; vez < 2; ++vez) {
+            QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+            QCOMPARE(consultaArquivo(arquivo, {tipos, QStringLiteral("SELECT COUNT(*) FROM COMPONENTE_SANGUINEO")},
+                                     nullptr),
+                     (QStringList{QStringLiteral("PC:4 PLASMA NORMAL,PFC:3 PLASMA FRESCO CONGELADO,PIC:16 PLASMA "
+                                                 "ISENTO DE CRIOPRECIPITADO"),
+                                  QStringLiteral("12")}));
+        }
+        QCOMPARE(consultaArquivo(arquivo, {QStringLiteral("SELECT GEN_ID(COMPONENTE_SANGUINEO_GEN, 1) FROM "
+                                                          "RDB$DATABASE")},
+                                 nullptr),
+                 QStringList{QStringLiteral("17")});
+    }
+
+    // A donor inserted without a registration gets the next number of its
+    // year; one typed is kept and never given again. A reception whose save
+    // is still open holds up no other, and a number not saved is skipped.
+    void donorRegistrationIsTheYearsNextNumber()
+    {
+        QSqlDatabase d = db(QStringLiteral("Zelbo.fdb"));
+        QSqlDatabase outra = QSqlDatabase::cloneDatabase(d, QStringLiteral("Zelbo.fdb, outra"));
+        QVERIFY2(outra.open(), qPrintable(outra.lastError().text()));
+        const int ano = QDate::currentDate().year() % 100;
+        const auto registro = [](QSqlDatabase c, int codigo) {
+            return scalar(c, QStringLiteral("SELECT CODIGO_NR || '.' || CODIGO_ANO FROM DOADOR WHERE CODIGO = %1")
+                                 .arg(codigo)).toString();
+        };
+        QString e;
+        QVERIFY2(exec(d, QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) "
+                                        "VALUES (730, 'DIGITADO', 500, %1)").arg(ano), &e),
+                 qPrintable(e));
+        QVERIFY(outra.transaction());
+        QVERIFY2(exec(outra, QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (731, 'EM ABERTO')"), &e),
+                 qPrintable(e));
+        QCOMPARE(registro(outra, 731), QStringLiteral("501.%1").arg(ano));
+        QVERIFY2(exec(d, QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (732, 'AO MESMO TEMPO')"), &e),
+                 qPrintable(e));
+        QCOMPARE(registro(d, 732), QStringLiteral("502.%1").arg(ano));
+        QVERIFY(outra.rollback());
+        QVERIFY2(exec(d, QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_ANO) VALUES (733, 'ANO DIGITADO', 3)"),
+                      &e),
+                 qPrintable(e));
+        QVERIFY2(exec(d, QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (734, 'DEPOIS')"), &e), qPrintable(e));
+        QCOMPARE(registro(d, 730), QStringLiteral("500.%1").arg(ano));
+        QCOMPARE(registro(d, 733), QStringLiteral("1.3"));
+        QCOMPARE(registro(d, 734), QStringLiteral("503.%1").arg(ano));
+        outra.close();
+        outra = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("Zelbo.fdb, outra"));
+        QVERIFY(exec(d, QStringLiteral("DELETE FROM DOADOR WHERE CODIGO BETWEEN 730 AND 734")));
+    }
+
+    // A main database made before the registrations were given gets them
+    // from db/upgrade: each donor without one, numbered in the year of his
+    // first donation (this year without one) after the greatest number the
+    // year holds. Running it again changes nothing; the next donor follows.
+    void upgradeNumbersDonorsWithoutRegistration()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = dir.path() + QStringLiteral("/Zelbo.fdb");
+        QString antes = TestEnv::mainSchema();
+        for (const char *linha :
+             {"INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (1, 'SETE', 7, 10)",
+              "INSERT INTO DOADOR (CODIGO, NOME) VALUES (2, 'DUAS DOACOES')",
+              "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (1, 2, '2011-01-01', 'Encerrada', 1)",
+              "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (2, 2, '2010-05-01', 'Encerrada', 1)",
+              "INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR) VALUES (3, 'ZERO', 0)",
+              "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (3, 3, '2010-07-01', 'Encerrada', 1)",
+              "INSERT INTO DOADOR (CODIGO, NOME, CODIGO_ANO) VALUES (4, 'ANO DIGITADO', 11)",
+              "INSERT INTO DOADOR (CODIGO, NOME) VALUES (5, 'SEM DOACAO')"})
+            antes += QString::fromLatin1(linha) + QStringLiteral(";\n");
+        TestEnv::createDatabase(arquivo, antes);
+        const QString registros = QStringLiteral(
+            "SELECT LIST(R, ' ') FROM (SELECT CODIGO || ':' || CODIGO_NR || '.' || CODIGO_ANO AS R FROM DOADOR "
+            "ORDER BY CODIGO)");
+        const QString ano = QString::number(QDate::currentDate().year() % 100);
+        const QString esperado = QStringLiteral("1:7.10 2:8.10 3:9.10 4:1.11 5:1.") + ano;
+        QString saida;
+        for (int vez = 0; vez < 2; ++vez) {
+            QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+            QCOMPARE(consultaArquivo(arquivo, {registros}, nullptr), QStringList{esperado});
+        }
+        QCOMPARE(consultaArquivo(arquivo,
+                                 {QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_ANO) VALUES (6, 'NOVO', 10)"),
+                                  QStringLiteral("SELECT CODIGO_NR FROM DOADOR WHERE CODIGO = 6")},
+                                 nullptr),
+                 (QStringList{QStringLiteral("ok"), QStringLiteral("10")}));
     }
 
     void adminPasswordVerifies()

@@ -327,6 +327,49 @@ private slots:
         QCOMPARE(mBase.valor(QStringLiteral("SELECT HISTORICO FROM HISTORICO_DOACAO WHERE DOACAO=?"), {w.Codigo()}).toInt(), 2);
     }
 
+    // A donor registered at reception without a number gets the next one of
+    // the year, shown after the save and found by the donor search as NR.AA.
+    void registroDoNovoDoador()
+    {
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        preenche(w, QStringLiteral("NOVO COM REGISTRO"));
+        QVERIFY(w.txtCodigoNr->text().isEmpty());
+        w.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        const int doador = w.CodigoFK();
+        QVERIFY(doador > 0);
+        const QString ano = QString::number(QDate::currentDate().year() % 100);
+        const QString registro = mBase.valor(QStringLiteral("SELECT CODIGO_NR || '.' || CODIGO_ANO FROM DOADOR "
+                                                            "WHERE CODIGO=?"),
+                                             {doador})
+                                     .toString();
+        QVERIFY2(registro.endsWith(QLatin1Char('.') + ano) && registro.section(QLatin1Char('.'), 0, 0).toInt() > 0,
+                 qPrintable(registro));
+        QCOMPARE(w.txtCodigoNr->text() + QLatin1Char('.') + w.txtCodigoAno->text(), registro);
+
+        QString mostrado;
+        frmDoacao::exibeModal = [&registro, &mostrado](QDialog &d) {
+            auto *dlg = qobject_cast<frmSearchDoadorDoacao *>(&d);
+            if (!dlg)
+                return;
+            dlg->xCodigo = 0;
+            dlg->txtRegistro->setText(registro);
+            dlg->sqlWhere.clear();
+            if (!dlg->Procurar() || dlg->rsResultado()->RecordCount() != 1)
+                return;
+            dlg->dgPesquisa->setCurrentIndex(dlg->dgPesquisa->model()->index(0, 1));
+            mostrado = dlg->getColValue(3).toString();
+            dlg->xCodigo = dlg->getColValue(0).toInt();
+        };
+        mBase.captura({QMessageBox::Yes});
+        frmDoacao busca;
+        busca.Novo();
+        QCOMPARE(mostrado, registro);
+        QCOMPARE(busca.CodigoFK(), doador);
+        QCOMPARE(busca.txtCodigoNr->text() + QLatin1Char('.') + busca.txtCodigoAno->text(), registro);
+    }
+
     // The database refuses the donation: nothing of the save stays, the
     // typing does, and the next save goes through.
     void gravacaoRecusada()

@@ -16,13 +16,15 @@ Q_DECLARE_METATYPE(Producao::Estoque)
 
 namespace {
 
-// A register in an order other than the codes', as the database may return it.
+// The seeded register's descriptions and initials, in an order other than
+// the codes', as the database may return it.
 const QList<Componente> registro = {
     {6, QStringLiteral("CONCENTRADO DE PLAQUETAS"), QStringLiteral("CP"), 1.03, 20, 5},
     {1, QStringLiteral("SANGUE TOTAL"), QStringLiteral("ST"), 1.06, 60, 35},
     {2, QStringLiteral("CONCENTRADO DE HEMÁCIAS"), QStringLiteral("CH"), 1.08, 50, 42},
-    {3, QStringLiteral("PLASMA FRESCO CONGELADO - PFC"), QStringLiteral("PFC"), 1.026, 30, 365},
-    {4, QStringLiteral("PLASMA ISENTO DE CRIO - PIC"), QStringLiteral("PIC"), 1.026, 30, 365},
+    {3, QStringLiteral("PLASMA FRESCO CONGELADO"), QStringLiteral("PFC"), 1.026, 30, 365},
+    {11, QStringLiteral("PLASMA ISENTO DE CRIOPRECIPITADO"), QStringLiteral("PIC"), 1.026, 30, 365},
+    {4, QStringLiteral("PLASMA NORMAL"), QStringLiteral("PC"), 1.026, 30, 1825},
     {5, QStringLiteral("CRIOPRECIPITADO"), QStringLiteral("CRIO"), 1.026, 20, 365},
     {7, QStringLiteral("PLAQUETAS POR AFÉRESE"), QStringLiteral("PQAF"), 1.03, 30, 5},
     {8, QStringLiteral("PLASMA POR AFÉRESE"), QStringLiteral("PLAF"), 1.026, 30, 365},
@@ -113,13 +115,13 @@ void tst_GeraComponentes::comandos_data()
     e.plasmaPre = 250;
     e.plasmaTipo = QStringLiteral("pic");
     QTest::newRow("n=2 PIC, validade limitada pela bolsa")
-        << e << QList<Estoque>{} << QStringList{"+2 231.48 2024-07-13", "+4 214.42 2025-01-01"};
+        << e << QList<Estoque>{} << QStringList{"+2 231.48 2024-07-13", "+11 214.42 2025-01-01"};
     e.plasmaTipo = QStringLiteral("PFC");
     QTest::newRow("troca do tipo de plasma")
-        << e << QList<Estoque>{{301, 4}} << QStringList{"+2 231.48 2024-07-13", "+3 214.42 2025-01-01", "-301"};
-    e.plasmaTipo.clear();
-    QTest::newRow("sem tipo de plasma: nenhum plasma")
-        << e << QList<Estoque>{{301, 4}} << QStringList{"+2 231.48 2024-07-13", "-301"};
+        << e << QList<Estoque>{{301, 11}} << QStringList{"+2 231.48 2024-07-13", "+3 214.42 2025-01-01", "-301"};
+    e.plasmaTipo = QStringLiteral("PC");
+    QTest::newRow("n=2 PC: o plasma normal, pela sigla")
+        << e << QList<Estoque>{} << QStringList{"+2 231.48 2024-07-13", "+4 214.42 2025-01-01"};
 
     e = base(QStringLiteral("Tripla"), 3);
     e.hemacias = 300;
@@ -144,7 +146,7 @@ void tst_GeraComponentes::comandos_data()
     e.plasmaTipo = QStringLiteral("PIC");
     QTest::newRow("n=3 crioprecipitado, plaquetas saem")
         << e << QList<Estoque>{{601, 6}}
-        << QStringList{"+2 231.48 2024-07-13", "+4 175.44 2025-01-01", "+5 19.49 2025-01-01", "-601"};
+        << QStringList{"+2 231.48 2024-07-13", "+5 19.49 2025-01-01", "-601", "+11 175.44 2025-01-01"};
 
     e = base(QStringLiteral("Dupla"), 2);
     e.hemacias = 310;
@@ -194,17 +196,43 @@ void tst_GeraComponentes::volumeSemArredondar()
 void tst_GeraComponentes::falhas_data()
 {
     QTest::addColumn<Entrada>("entrada");
-    QTest::addColumn<double>("densidade");
+    QTest::addColumn<double>("densidade"); // of the whole blood
+    QTest::addColumn<int>("retirado");     // a component taken out of the register
     QTest::addColumn<QString>("mensagem");
     Entrada e = base(QStringLiteral("Simples"), 1);
     e.sangueTotal = 450;
-    QTest::newRow("densidade zero") << e << 0.0
+    QTest::newRow("densidade zero") << e << 0.0 << 0
                                     << "Densidade não cadastrada para o componente!\nSANGUE TOTAL";
     Entrada semData = e;
     semData.dataDoacao = QDate();
-    QTest::newRow("sem data da doação") << semData << 1.06 << "Data da doação não informada!";
-    QTest::newRow("aférese sem componente") << aferese(1, 300, QString()) << 1.06
+    QTest::newRow("sem data da doação") << semData << 1.06 << 0 << "Data da doação não informada!";
+    QTest::newRow("aférese sem componente") << aferese(1, 300, QString()) << 1.06 << 0
                                             << "Componente de aférese não cadastrado!";
+
+    // A unit the weights announce that no register component takes is
+    // refused, never left out of the stock.
+    const auto semComponente = [](const char *unidade) {
+        return QStringLiteral("Nenhum componente do cadastro de Componente Sanguineo corresponde à unidade %1!\nO "
+                              "processamento não foi gravado. Acerte a descrição ou a sigla do componente no "
+                              "cadastro.")
+            .arg(QString::fromUtf8(unidade));
+    };
+    e = base(QStringLiteral("Dupla"), 2);
+    e.hemacias = 300;
+    e.plasmaPre = 250;
+    QTest::newRow("plasma sem tipo") << e << 1.06 << 0 << semComponente("Plasma");
+    e.plasmaTipo = QStringLiteral("px");
+    QTest::newRow("tipo de plasma sem componente") << e << 1.06 << 0 << semComponente("Plasma PX");
+    e = base(QStringLiteral("Tripla"), 3);
+    e.hemacias = 300;
+    e.plasmaPre = 250;
+    e.plasmaPos = 200;
+    e.plaquetas = 60;
+    e.plasmaTipo = QStringLiteral("PFC");
+    QTest::newRow("plaquetas sem componente") << e << 1.06 << 6 << semComponente("Concentrado de Plaquetas");
+    e = base(QStringLiteral("Simples"), 1);
+    e.sangueTotal = 450;
+    QTest::newRow("sangue total sem componente") << e << 1.06 << 1 << semComponente("Sangue Total");
 }
 
 void tst_GeraComponentes::falhas()
@@ -212,8 +240,10 @@ void tst_GeraComponentes::falhas()
     QFETCH(Entrada, entrada);
     QFETCH(double, densidade);
     QFETCH(QString, mensagem);
+    QFETCH(int, retirado);
     QList<Componente> r = registro;
     r[1].densidade = densidade;
+    r.removeIf([retirado](const Componente &c) { return c.codigo == retirado; });
     QList<Comando> saida;
     QString erro;
     QVERIFY(!GeraComponentes(r, {}, entrada, &saida, &erro));
@@ -254,7 +284,6 @@ void tst_GeraComponentes::noBanco()
     DbConnection con;
     QVERIFY(con.open(TestEnv::embedded(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mDir.path()))));
     const char *const linhas[] = {
-        "UPDATE COMPONENTE_SANGUINEO SET DESCRICAO='PLASMA FRESCO CONGELADO - PFC' WHERE CODIGO=3",
         "UPDATE COMPONENTE_SANGUINEO SET PESO_BOLSA_VAZIA=50 WHERE CODIGO=2",
         "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'UM')",
         "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'DOIS')",
@@ -313,7 +342,7 @@ void tst_GeraComponentes::noBanco()
     so.unidades = 1;
     so.hemacias = 290;
     QVERIFY(!grava(so, &erro));
-    QCOMPARE(erro, QStringLiteral("Não foi possível registrar bolsas no estoque! \nPLASMA FRESCO CONGELADO - PFC"));
+    QCOMPARE(erro, QStringLiteral("Não foi possível registrar bolsas no estoque! \nPLASMA FRESCO CONGELADO"));
     QCOMPARE(estoque(), segunda);
 
     // Nor one that moved.

@@ -80,6 +80,10 @@ private slots:
         QTest::addColumn<bool>("perguntou");
         QTest::newRow("accepted") << "77" << FakeShtServer::json(faixa(ano, 1, 500))
                                   << "Solicitação incluída com sucesso!\nSaldo do estoque atualizado!" << 1 << true;
+        // A request is a number: stored without its leading zeros.
+        QTest::newRow("leading zeros") << " 0077" << FakeShtServer::json(faixa(ano, 1, 500))
+                                       << "Solicitação incluída com sucesso!\nSaldo do estoque atualizado!" << 1
+                                       << true;
         QTest::newRow("refused") << "78"
                                  << FakeShtServer::status(404, "Not Found", "{\"mensagem\":\"Solicitação inexistente\"}")
                                  << "Solicitação da Faixa do SUS inválida no sistema SHT!\nSolicitação inexistente" << 0
@@ -118,7 +122,7 @@ private slots:
             QCOMPARE(mAmb.valor(QStringLiteral("SELECT SOLICITACAO || '/' || SITUACAO || '/' || FUNCIONARIO || '/' || "
                                                "NUMERO_FINAL FROM ETIQUETA"))
                          .toString(),
-                     QStringLiteral("%1/Ativo/5/%2").arg(pedido, numero(QDate::currentDate().year(), 500)));
+                     QStringLiteral("77/Ativo/5/%1").arg(numero(QDate::currentDate().year(), 500)));
             // A new range is on screen and the total counts the one saved.
             QCOMPARE(w.codigoAtual(), -1);
             QCOMPARE(w.lblSaldoTotal->text(), QStringLiteral("Saldo Total em Estoque:  500"));
@@ -128,19 +132,77 @@ private slots:
         }
     }
 
-    // A request already recorded is not asked again.
+    // A request already recorded is not asked again, however it is typed.
+    void pedidoRepetido_data()
+    {
+        QTest::addColumn<QString>("pedido");
+        QTest::newRow("as stored") << "77";
+        QTest::newRow("leading zero") << "077";
+        QTest::newRow("blanks and zeros") << " 0077 ";
+    }
     void pedidoRepetido()
     {
+        QFETCH(QString, pedido);
         QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO ETIQUETA (SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
                                          "VALUES ('77', CURRENT_DATE, ?, ?)"),
                           {numero(QDate::currentDate().year(), 1).toLongLong(),
                            numero(QDate::currentDate().year(), 9).toLongLong()}));
+        mAmb.servidor().script(ShtAmbiente::api("/numeroSus/v2/faixa"),
+                               FakeShtServer::json(faixa(QDate::currentDate().year(), 1, 9)));
         frmEtiColeta w;
-        w.txtCampo(0)->setText(QStringLiteral("77"));
+        w.txtCampo(0)->setText(pedido);
         w.cmdFaixaSUS->click();
         QCOMPARE(mTextos, QStringList{QStringLiteral("Esta solicitação já possui faixa registrada!")});
         QVERIFY(mAmb.servidor().requests().isEmpty());
         QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA")).toInt(), 1);
+        QCOMPARE(w.lblSaldoTotal->text(), QStringLiteral("Saldo Total em Estoque:  9"));
+    }
+
+    // A range that overlaps one stored under another request is refused,
+    // naming that request, whether it was stored before or by another
+    // workstation while this one saved: then this save loses the turn, and
+    // asked again it is refused by name. Nothing of it is stored.
+    void faixaSobreposta_data()
+    {
+        QTest::addColumn<bool>("aoMesmoTempo");
+        QTest::newRow("stored before") << false;
+        QTest::newRow("stored at the same time") << true;
+    }
+    void faixaSobreposta()
+    {
+        QFETCH(bool, aoMesmoTempo);
+        const int ano = QDate::currentDate().year();
+        const QString insere = QStringLiteral("INSERT INTO ETIQUETA (SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                                              "VALUES ('78', CURRENT_DATE, %1, %2)")
+                                   .arg(numero(ano, 400), numero(ano, 900));
+        const QString recusa = QStringLiteral("Esta faixa coincide com a faixa registrada da solicitação 78!\nEsta "
+                                              "faixa não foi gravada.");
+        mAmb.servidor().script(ShtAmbiente::api("/numeroSus/v2/faixa"), FakeShtServer::json(faixa(ano, 1, 500)));
+        frmEtiColeta w;
+        w.txtCampo(0)->setText(QStringLiteral("77"));
+        if (aoMesmoTempo) {
+            // The other workstation's save, as the window makes it: its turn
+            // taken, its range inserted, both held until the commit.
+            TestEnv::TransacaoRival outra(mAmb.db().params(),
+                                          QStringLiteral("EXECUTE BLOCK AS DECLARE C INTEGER; BEGIN SELECT CODIGO "
+                                                         "FROM ETIQUETA_GRAVACAO WITH LOCK INTO :C; %1; END")
+                                              .arg(insere),
+                                          {}, QStringLiteral("ETIQUETA_GRAVACAO"));
+            QVERIFY2(outra.pronta(), qPrintable(outra.erro()));
+            w.cmdFaixaSUS->click();
+            QVERIFY2(outra.terminou(), qPrintable(outra.erro()));
+            QCOMPARE(mTextos, QStringList{QStringLiteral("Outra estação de trabalho gravou uma faixa ao mesmo tempo, "
+                                                         "e esta não foi gravada.\nConfira as faixas registradas "
+                                                         "antes de gravar novamente.")});
+            mTextos.clear();
+        } else {
+            QVERIFY(mAmb.exec(insere));
+        }
+        w.cmdFaixaSUS->click();
+        QCOMPARE(mTextos, QStringList{recusa});
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT LIST(SOLICITACAO) FROM ETIQUETA")).toString(), QStringLiteral("78"));
+        QCOMPARE(w.codigoAtual(), -1);
+        QCOMPARE(w.txtCampo(2)->text(), numero(ano, 1));
     }
 
     // Two workstations storing a range at the same moment: the one that

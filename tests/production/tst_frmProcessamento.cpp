@@ -37,7 +37,6 @@ const char *const linhas[] = {
     "INSERT INTO INTERCORRENCIA (CODIGO, DESCRICAO, CAUSA_REJEICAO) VALUES (1, 'DESMAIO', 7)",
     "INSERT INTO INTERCORRENCIA (CODIGO, DESCRICAO, CAUSA_REJEICAO) VALUES (2, 'HEMATOMA', 0)",
     "INSERT INTO OCORRENCIA (CODIGO, DESCRICAO) VALUES (1, 'LIPEMIA')",
-    "UPDATE COMPONENTE_SANGUINEO SET DESCRICAO='PLASMA FRESCO CONGELADO - PFC' WHERE CODIGO=3",
     "UPDATE COMPONENTE_SANGUINEO SET PESO_BOLSA_VAZIA=30 WHERE CODIGO=7",
     "UPDATE COMPONENTE_SANGUINEO SET PRAZO_VALIDADE=365 WHERE SIGLA='CPH'",
     "INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (1, 'DOADOR', 45, 9)",
@@ -134,6 +133,8 @@ private slots:
     void aferese();
     void autoExcluidaMarcaComponentes();
     void divisaoEComponentes();
+    void plasmaDeCadaTipo_data();
+    void plasmaDeCadaTipo();
     void estados_data();
     void estados();
     void novo_data();
@@ -575,6 +576,67 @@ void tst_frmProcessamento::divisaoEComponentes()
     // Units follow the weights on Enter.
     QTest::keyClick(w.txtCampo[5], Qt::Key_Return);
     QCOMPARE(w.lblSangueTotalUDS->text(), QStringLiteral("3"));
+}
+
+// On the registers db/create seeds, closing a triple bag stores every unit
+// the window counts, whichever plasma type of the list is chosen. A unit no
+// register component takes refuses the close, naming it: nothing is stored
+// and the processing stays open.
+void tst_frmProcessamento::plasmaDeCadaTipo_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<bool>("crio");
+    QTest::addColumn<QString>("cadastro"); // a change of the register first
+    QTest::addColumn<QString>("componentes");
+    QTest::newRow("PFC") << "PFC" << false << QString() << "2,3,6";
+    QTest::newRow("PIC, with cryoprecipitate") << "PIC" << true << QString() << "2,5,11";
+    QTest::newRow("PC") << "PC" << false << QString() << "2,4,6";
+    QTest::newRow("a type no component names")
+        << "PFC" << false << "UPDATE COMPONENTE_SANGUINEO SET SIGLA='PF' WHERE CODIGO=3" << QString();
+    QTest::newRow("no platelet component")
+        << "PFC" << false << "UPDATE COMPONENTE_SANGUINEO SET DESCRICAO='CONCENTRADO PLAQUETARIO' WHERE CODIGO=6"
+        << QString();
+}
+
+void tst_frmProcessamento::plasmaDeCadaTipo()
+{
+    QFETCH(QString, tipo);
+    QFETCH(bool, crio);
+    QFETCH(QString, cadastro);
+    QFETCH(QString, componentes);
+    if (!cadastro.isEmpty())
+        QVERIFY2(mCon.Execute(cadastro), qPrintable(mCon.lastError()));
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(3));
+    w.dcbPlasmaTipo->setBoundText(tipo);
+    if (crio) {
+        w.txtCampo[4]->clear();
+        w.txtCampo[5]->setText(QStringLiteral("40"));
+    }
+    QTest::keyClick(w.txtCampo[crio ? 5 : 4], Qt::Key_Return);
+    QCOMPARE(w.lblSangueTotalUDS->text(), QStringLiteral("3"));
+    responde(QMessageBox::Yes);
+    w.cmdConferir->click();
+    const QString guardados = valor(QStringLiteral("SELECT LIST(C, ',') FROM (SELECT COMPONENTE_SANGUINEO AS C FROM "
+                                                   "BOLSA_ESTOQUE WHERE DOACAO=3 ORDER BY 1)"))
+                                  .toString();
+    if (!componentes.isEmpty()) {
+        QCOMPARE(guardados, componentes);
+        QCOMPARE(fase(3), QStringLiteral("Aguardando Sorologia"));
+        QCOMPARE(valor(QStringLiteral("SELECT SANGUE_TOTAL_UDS FROM PROCESSAMENTO WHERE DOACAO=3")).toInt(), 3);
+        return;
+    }
+    const QString unidade = cadastro.contains(QLatin1String("CODIGO=3")) ? QStringLiteral("Plasma PFC")
+                                                                         : QStringLiteral("Concentrado de Plaquetas");
+    QVERIFY(!mLog.isEmpty());
+    QCOMPARE(mLog.last().text, QStringLiteral("Nenhum componente do cadastro de Componente Sanguineo corresponde à "
+                                              "unidade %1!\nO processamento não foi gravado. Acerte a descrição ou "
+                                              "a sigla do componente no cadastro.")
+                                   .arg(unidade));
+    QCOMPARE(guardados, QString());
+    QCOMPARE(fase(3), QStringLiteral("Processamento"));
+    QVERIFY(valor(QStringLiteral("SELECT HORA_FINAL FROM PROCESSAMENTO WHERE DOACAO=3")).isNull());
+    QVERIFY(!w.Encerrando());
 }
 
 void tst_frmProcessamento::estados_data()

@@ -132,10 +132,10 @@ void tst_frmComSanguineo::gradeAdicionaAlteraExcluiEGrava()
     QCOMPARE(g->rows(), 5);
     w->Salvar();
     QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
-    // The first new component of the database follows the ten shipped.
+    // The first new component of the database follows the eleven shipped.
     const int codigo = w->codigoAtual();
-    QCOMPARE(codigo, 11);
-    QCOMPARE(s.valor(QStringLiteral("SELECT DESCRICAO FROM COMPONENTE_SANGUINEO WHERE CODIGO=11")).toString(),
+    QCOMPARE(codigo, 12);
+    QCOMPARE(s.valor(QStringLiteral("SELECT DESCRICAO FROM COMPONENTE_SANGUINEO WHERE CODIGO=12")).toString(),
              QStringLiteral("CONCENTRADO TESTE"));
     QCOMPARE(pares(codigo), 4);
     // Shown again with the pairs' own codes, and the empty row below.
