@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
@@ -71,7 +72,8 @@ private:
      *  transaction, seen at once) that the fill got there, and then waits
      *  on a row mTrava keeps locked. The table is made by the upgrade, so
      *  the trigger reads it through EXECUTE STATEMENT, and a commit it
-     *  cannot read it in (the one making it) goes on. */
+     *  cannot read it in (the one making it) goes on. No ':' in the text:
+     *  the driver would take it for a placeholder. */
     static bool armaTrava(DbConnection &ddl, DbConnection &trava, const QString &tabela)
     {
         return ddl.Execute(QStringLiteral("CREATE TABLE TRAVA_ATUALIZACAO (N INTEGER)"))
@@ -84,7 +86,7 @@ private:
                       "BEGIN "
                       "  IF (EXISTS (SELECT 1 FROM SINAL_ATUALIZACAO)) THEN EXIT; "
                       "  BEGIN "
-                      "    EXECUTE STATEMENT 'SELECT COUNT(*) FROM %1' INTO :N; "
+                      "    EXECUTE STATEMENT 'SELECT COUNT(*) FROM %1' INTO N; "
                       "    WHEN ANY DO N = 0; "
                       "  END "
                       "  IF (N > 0) THEN "
@@ -208,17 +210,26 @@ private slots:
         upgrade.setProcessChannelMode(QProcess::MergedChannels);
         // A group of its own, so that the kill takes isql with the script.
         upgrade.setChildProcessModifier([] { ::setpgid(0, 0); });
+        const auto corta = [&upgrade] {
+            if (upgrade.state() != QProcess::NotRunning) {
+                ::kill(-pid_t(upgrade.processId()), SIGKILL);
+                upgrade.waitForFinished(30000);
+            }
+        };
+        // A failed check must not leave the upgrade waiting on the lock.
+        const auto sempreCorta = qScopeGuard(corta);
         upgrade.start(QStringLiteral("bash"), argumentosServidor(dir.path()));
         QVERIFY(upgrade.waitForStarted());
         const QDeadlineTimer prazo(120000);
         while (conta(*ddl, QStringLiteral("SELECT COUNT(*) FROM SINAL_ATUALIZACAO")) == 0) {
-            QVERIFY2(upgrade.state() == QProcess::Running && !prazo.hasExpired(), upgrade.readAll().constData());
+            if (upgrade.state() != QProcess::Running || prazo.hasExpired())
+                QFAIL(upgrade.readAll().constData());
             upgrade.waitForFinished(50);
         }
         const QString feito = QString::fromUtf8(upgrade.readAll()).trimmed();
         QVERIFY2(feito.endsWith(passo), qPrintable(QStringLiteral("held in another step: ") + feito));
-        ::kill(-pid_t(upgrade.processId()), SIGKILL);
-        QVERIFY(upgrade.waitForFinished(30000));
+        corta();
+        QCOMPARE(upgrade.exitStatus(), QProcess::CrashExit);
         QVERIFY(semIsql(*ddl));
         trava->RollbackTrans();
         QVERIFY(ddl->Execute(QStringLiteral("DROP TRIGGER TRAVA_ATUALIZACAO_TRG")));
