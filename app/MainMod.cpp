@@ -1,5 +1,6 @@
 #include "app/MainMod.h"
 
+#include "session/AtualizacaoBanco.h"
 #include "session/Conexao.h"
 #include "session/IniKeys.h"
 #include "session/Mensagens.h"
@@ -115,7 +116,9 @@ frmMain *Inicia(const QString &programa, const QString &executavel)
 
     gModo = par.Ler(IniKeys::Modo, IniKeys::System);
     gConexao->Abrir(gModo);
-    if (!gConexao->Aberta()) {
+    // A database whose upgrade stopped (or that a newer version upgraded)
+    // lacks rules the windows rely on: the program does not work on it.
+    if (!gConexao->Aberta() || !AtualizacaoBanco::confere(*gConexao->Ativa())) {
         delete gConexao;
         gConexao = nullptr;
         return nullptr;

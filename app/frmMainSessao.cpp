@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 
+#include "session/AtualizacaoBanco.h"
 #include "session/Conexao.h"
 #include "app/MdiArea.h"
 #include "session/RunState.h"
@@ -67,6 +68,10 @@ bool frmMain::TrocaModo(const QString &modo)
         nova->setParSist(gConexao->ParSist());
     if (!nova->Abrir(modo))
         return false;
+    if (!AtualizacaoBanco::confere(*nova->Ativa())) {
+        nova->Fechar();
+        return false;
+    }
     // Windows holding records of the other database must not write them here.
     if (!fechaFilhos()) {
         nova->Fechar();

@@ -33,8 +33,13 @@ DEMO=0 DEMO_KQ=0
 [[ -e "$DATA_DIR/Kq.fdb" ]] || DEMO_KQ=1
 bash db/create "$DATA_DIR"
 # Databases an earlier version made get what the schema has gained since.
-bash db/upgrade "$DATA_DIR" >/dev/null \
-    || echo "run.sh: os bancos de $DATA_DIR não foram atualizados; o programa abre com eles como estão" >&2
+# The program does not work on a half-upgraded database, nor on one a newer
+# version upgraded: db/upgrade has said which step stopped and what to fix.
+if ! bash db/upgrade "$DATA_DIR" >/dev/null; then
+    echo "run.sh: a atualização dos bancos de $DATA_DIR não terminou; o programa não abre com eles." \
+         "Corrija o que foi indicado acima e rode scripts/run.sh de novo." >&2
+    exit 1
+fi
 if ((DEMO)); then
     # Filled under another name, so that a failed fill leaves the empty
     # database (the program starts on it all the same).

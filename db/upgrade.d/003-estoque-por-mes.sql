@@ -2,19 +2,34 @@
 -- month after the current one as one row per kind, type and month, and only
 -- the current month day by day.
 
-CREATE TABLE ESTOQUE_CONTAGEM_MES (
-    COMPONENTE_SANGUINEO           INTEGER NOT NULL,
-    TIPO_SANGUINEO                 INTEGER,
-    -- The first day of the month of the expiry date.
-    MES                            DATE NOT NULL,
-    DATA_DOACAO                    DATE,
-    N                              INTEGER NOT NULL
-);
+-- Every part looks first and makes only what is missing, and the fill
+-- starts over: a run cut anywhere is finished by the next.
 
+SET TERM ^ ;
+
+-- MES is the first day of the month of the expiry date.
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'ESTOQUE_CONTAGEM_MES')) THEN
+    EXECUTE STATEMENT 'CREATE TABLE ESTOQUE_CONTAGEM_MES (
+        COMPONENTE_SANGUINEO           INTEGER NOT NULL,
+        TIPO_SANGUINEO                 INTEGER,
+        MES                            DATE NOT NULL,
+        DATA_DOACAO                    DATE,
+        N                              INTEGER NOT NULL)';
+END^
+
+SET TERM ; ^
 COMMIT;
+SET TERM ^ ;
 
-CREATE INDEX IX_ESTOQUE_CONTAGEM_MES ON ESTOQUE_CONTAGEM_MES (MES, COMPONENTE_SANGUINEO);
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_ESTOQUE_CONTAGEM_MES')) THEN
+    EXECUTE STATEMENT 'CREATE INDEX IX_ESTOQUE_CONTAGEM_MES ON ESTOQUE_CONTAGEM_MES (MES, COMPONENTE_SANGUINEO)';
+END^
 
+SET TERM ; ^
 COMMIT;
 
 SET TERM ^ ;
@@ -125,8 +140,10 @@ SET TERM ; ^
 
 COMMIT;
 
--- Filled from the day counts a database already keeps; change rows not yet
--- folded go into both at the next fold.
+-- Filled from the day counts a database already keeps, emptied first in the
+-- same transaction (a cut fill left nothing or all of it); change rows not
+-- yet folded go into both at the next fold.
+DELETE FROM ESTOQUE_CONTAGEM_MES;
 INSERT INTO ESTOQUE_CONTAGEM_MES (COMPONENTE_SANGUINEO, TIPO_SANGUINEO, MES, DATA_DOACAO, N)
     SELECT COMPONENTE_SANGUINEO, TIPO_SANGUINEO, DATEADD(1 - EXTRACT(DAY FROM VENCIMENTO) DAY TO VENCIMENTO),
            DATA_DOACAO, SUM(N) FROM ESTOQUE_CONTAGEM GROUP BY 1, 2, 3, 4;

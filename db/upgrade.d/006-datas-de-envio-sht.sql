@@ -1,9 +1,19 @@
 -- The send dates the state-system batch windows list, newest first: read
 -- date by date down a descending index, so that the list costs one probe per
--- distinct date instead of a sort of every donation or bag movement.
+-- distinct date instead of a sort of every donation or bag movement. The
+-- indexes are made only when missing, so that a run cut after them runs again.
 
-CREATE DESCENDING INDEX IX_DOACAO_DATA_BDDS_DESC ON DOACAO (DATA_BDDS);
-CREATE DESCENDING INDEX IX_BM_BE_DATA_BMTS_DESC ON BOLSA_MOVIMENTO_BOLSA_ESTOQUE (DATA_BMTS);
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_DOACAO_DATA_BDDS_DESC')) THEN
+    EXECUTE STATEMENT 'CREATE DESCENDING INDEX IX_DOACAO_DATA_BDDS_DESC ON DOACAO (DATA_BDDS)';
+  IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_BM_BE_DATA_BMTS_DESC')) THEN
+    EXECUTE STATEMENT 'CREATE DESCENDING INDEX IX_BM_BE_DATA_BMTS_DESC ON BOLSA_MOVIMENTO_BOLSA_ESTOQUE (DATA_BMTS)';
+END^
+
+SET TERM ; ^
 
 COMMIT;
 

@@ -1,3 +1,4 @@
+#include "session/AtualizacaoBanco.h"
 #include "session/Conexao.h"
 #include "app/MainMod.h"
 #include "app/MdiArea.h"
@@ -142,6 +143,59 @@ private slots:
         // A first start leaves the INI written from the template.
         QVERIFY(!IniFile::value(pasta.filePath(comIni ? QStringLiteral("Zelbo.ini") : QStringLiteral("Zelbo.INI")),
                                 QStringLiteral("File"), QStringLiteral("Version")).isEmpty());
+    }
+
+    // A database whose upgrade was cut or stopped, or that a newer version
+    // upgraded: the start says which step and what to do, and ends before
+    // the login.
+    void startRefusesUnfinishedUpgrade_data()
+    {
+        QTest::addColumn<QStringList>("comandos");
+        QTest::addColumn<QStringList>("textos");
+        QTest::newRow("step missing")
+            << QStringList{QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = '005-estoque-autoexclusao-coleta.sql'")}
+            << QStringList{QStringLiteral("não terminou: falta o passo 005-estoque-autoexclusao-coleta.sql"),
+                           QStringLiteral("Rode db/upgrade")};
+        QTest::newRow("step stopped")
+            << QStringList{QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '004-'"),
+                           QStringLiteral("INSERT INTO ATUALIZACAO_PARADA (NOME, DATA, MOTIVO) VALUES "
+                                          "('004-chaves-filtro-reacao.sql', CURRENT_TIMESTAMP, 'BOLSA_MOVIMENTO_BOLSA_"
+                                          "ESTOQUE.FILTRO cita filtros que não existem: 7. Corrija esses códigos e "
+                                          "atualize o banco de novo.')")}
+            << QStringList{QStringLiteral("parou no passo 004-chaves-filtro-reacao.sql"),
+                           QStringLiteral("filtros que não existem: 7. Corrija esses códigos"),
+                           QStringLiteral("rode db/upgrade de novo")};
+        QTest::newRow("newer step")
+            << QStringList{QStringLiteral("INSERT INTO ATUALIZACAO_BANCO (NOME, DATA) "
+                                          "VALUES ('999-passo-futuro.sql', CURRENT_TIMESTAMP)")}
+            << QStringList{QStringLiteral("versão mais nova do programa: tem o passo 999-passo-futuro.sql")};
+    }
+
+    void startRefusesUnfinishedUpgrade()
+    {
+        QFETCH(QStringList, comandos);
+        QFETCH(QStringList, textos);
+        QTemporaryDir pasta;
+        TestEnv::copyAllDatabases(pasta.path());
+        TestEnv::writeIni(pasta.path(), pasta.path());
+        {
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::embedded(pasta.filePath(QStringLiteral("Zelbo.fdb")))));
+            QVERIFY(AtualizacaoBanco::pendencia(db).isEmpty());
+            for (const QString &sql : comandos)
+                QVERIFY2(db.Execute(sql), qPrintable(db.lastError()));
+        }
+        Piloto piloto([](frmLogin *login) { QTest::mouseClick(login->cmdCancel, Qt::LeftButton); });
+        QVERIFY(!MainMod::Inicia(pasta.path(), QStringLiteral("Zelbo")));
+        QVERIFY(!piloto.feito());
+        QCOMPARE(mMensagens.size(), 1);
+        const QString &mensagem = mMensagens.constFirst();
+        QVERIFY2(mensagem.startsWith(QStringLiteral("Atualização do banco|")) && mensagem.contains(QStringLiteral("Zelbo.fdb")),
+                 qPrintable(mensagem));
+        for (const QString &texto : textos)
+            QVERIFY2(mensagem.contains(texto), qPrintable(mensagem));
+        QVERIFY(!gConexao);
+        QVERIFY(!algumaJanelaVisivel());
     }
 
     void cancelledLogin()

@@ -1,4 +1,5 @@
 #include "controls/DocumentWindow.h"
+#include "session/Conexao.h"
 #include "session/FileFetch.h"
 #include "app/MdiArea.h"
 #include "session/Mensagens.h"
@@ -180,6 +181,7 @@ private slots:
     void mensagensTamanhoMinimo();
     void ajudaSemEndereco();
     void exibirEModo();
+    void trocaModoRecusaBancoPelaMetade();
     void ativacaoMostraStatus();
     void logDoSHTCarregaOculto();
     void ajuda();
@@ -1012,6 +1014,41 @@ void tst_frmMain::ajudaSemEndereco()
     frame->Item("mnuAjuOperacao")->trigger();
     QCOMPARE(mensagens.textos.size(), 1);
     QVERIFY2(mensagens.textos.first().contains("ZelboUrl"), qPrintable(mensagens.textos.first()));
+}
+
+// Changing to the test database refuses one whose upgrade is unfinished,
+// saying which step: the program stays on the database it had.
+void tst_frmMain::trocaModoRecusaBancoPelaMetade()
+{
+    QTemporaryDir pasta;
+    TestEnv::copyAllDatabases(pasta.path());
+    TestEnv::writeIni(pasta.path(), pasta.path());
+    {
+        DbConnection teste;
+        QVERIFY(teste.open(TestEnv::embedded(pasta.filePath("ZelboTeste.fdb"))));
+        QVERIFY(teste.Execute("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = '005-estoque-autoexclusao-coleta.sql'"));
+    }
+    delete gConexao;
+    gConexao = new Conexao;
+    gConexao->parSist().setPathConf(pasta.path());
+    gConexao->parSist().setArqConf("Zelbo.ini");
+    QVERIFY(gConexao->Abrir("Prod"));
+    const Conexao *antes = gConexao;
+    entra(*frame, 5, "");
+    {
+        Caixas caixas;
+        QVERIFY(!frame->TrocaModo("Test"));
+        QCOMPARE(caixas.textos.size(), 1);
+        QVERIFY2(caixas.textos.constFirst().contains("ZelboTeste.fdb")
+                     && caixas.textos.constFirst().contains("falta o passo 005-estoque-autoexclusao-coleta.sql"),
+                 qPrintable(caixas.textos.constFirst()));
+    }
+    QCOMPARE(gConexao, antes);
+    QVERIFY(gConexao->Aberta());
+    QCOMPARE(gModo, QStringLiteral("Prod"));
+    QVERIFY(frame->Item("mnuVieModProducao")->isChecked());
+    delete gConexao;
+    gConexao = nullptr;
 }
 
 void tst_frmMain::exibirEModo()

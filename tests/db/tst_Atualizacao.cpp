@@ -1,0 +1,340 @@
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+#include "release/SituacaoBolsa.h"
+#include "session/Funcoes.h"
+#include "tests/release/FixtureBolsas.h"
+#include "tests/support/ContagemEstoque.h"
+#include "tests/support/ServidorFirebird.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+#include <signal.h>
+#include <unistd.h>
+
+/** db/upgrade on a main database an earlier version made: a run cut
+ *  anywhere is finished by the next, a step that stops names what to fix and
+ *  is recorded, and a database a newer version upgraded is left alone. */
+class tst_Atualizacao : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnv::ServidorFirebird> mServidor;
+
+    /** The step files of db/upgrade.d, in the order db/upgrade runs them. */
+    static QStringList passos()
+    {
+        return QDir(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d"))
+            .entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    }
+
+    static int conta(DbConnection &db, const QString &sql)
+    {
+        return db.scalar(sql).toInt();
+    }
+
+    /** Seeds the stock fixture's components into an open main database. */
+    static bool semeia(DbConnection &db)
+    {
+        // Component 104 stands for a row recorded before two checks by one
+        // employee were refused.
+        if (!db.Execute(QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS")))
+            return false;
+        for (const char *sql : FixtureBolsas::linhas)
+            if (!db.Execute(QString::fromUtf8(sql)))
+                return false;
+        return true;
+    }
+
+    /** db/upgrade's arguments for the databases of dir through the test's server. */
+    QStringList argumentosServidor(const QString &dir) const
+    {
+        return {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), QStringLiteral("--host"), mServidor->host(),
+                QStringLiteral("--user"), QStringLiteral("SYSDBA"), QStringLiteral("--password"), senhaServidor(), dir};
+    }
+
+    static QString senhaServidor()
+    {
+        return Funcoes::Calcula(QStringLiteral("Kumbarelodi"), QStringLiteral("C"), QStringLiteral("#"));
+    }
+
+    /** Holds the transaction that commits rows of tabela, the first time
+     *  one does: a trigger on every commit marks (in an autonomous
+     *  transaction, seen at once) that the fill got there, and then waits
+     *  on a row mTrava keeps locked. The table is made by the upgrade, so
+     *  the trigger reads it through EXECUTE STATEMENT, and a commit it
+     *  cannot read it in (the one making it) goes on. No ':' in the text:
+     *  the driver would take it for a placeholder. */
+    static bool armaTrava(DbConnection &ddl, DbConnection &trava, const QString &tabela)
+    {
+        return ddl.Execute(QStringLiteral("CREATE TABLE TRAVA_ATUALIZACAO (N INTEGER)"))
+               && ddl.Execute(QStringLiteral("CREATE TABLE SINAL_ATUALIZACAO (N INTEGER)"))
+               && ddl.Execute(QStringLiteral("INSERT INTO TRAVA_ATUALIZACAO (N) VALUES (0)"))
+               // The table's name is the test's own constant.
+               && ddl.Execute(QStringLiteral(
+                      "CREATE TRIGGER TRAVA_ATUALIZACAO_TRG ACTIVE ON TRANSACTION COMMIT POSITION 0 AS "
+                      "DECLARE VARIABLE N INTEGER = 0; "
+                      "BEGIN "
+                      "  IF (EXISTS (SELECT 1 FROM SINAL_ATUALIZACAO)) THEN EXIT; "
+                      "  BEGIN "
+                      "    EXECUTE STATEMENT 'SELECT COUNT(*) FROM %1' INTO N; "
+                      "    WHEN ANY DO N = 0; "
+                      "  END "
+                      "  IF (N > 0) THEN "
+                      "  BEGIN "
+                      "    IN AUTONOMOUS TRANSACTION DO INSERT INTO SINAL_ATUALIZACAO (N) VALUES (1); "
+                      "    UPDATE TRAVA_ATUALIZACAO SET N = N + 1; "
+                      "  END "
+                      "END")
+                                 .arg(tabela))
+               && trava.BeginTrans() && trava.Execute(QStringLiteral("UPDATE TRAVA_ATUALIZACAO SET N = N + 1"));
+    }
+
+    /** Waits until the server has no attachment of isql left: a killed
+     *  one's transaction is then rolled back. */
+    static bool semIsql(DbConnection &db)
+    {
+        const QDeadlineTimer prazo(30000);
+        while (conta(db, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROCESS "
+                                        "CONTAINING 'isql'"))
+               > 0) {
+            if (prazo.hasExpired())
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        gUnidade = 1;
+        RegraBolsa::setHoje(FixtureBolsas::hoje);
+    }
+
+    // A step cut after its work but before it was recorded, with the steps
+    // after it, runs again: each looks first and makes only what is
+    // missing, and a fill starts over. The counts kept then equal the direct
+    // statements', and a further run changes nothing.
+    void passoRepetido_data()
+    {
+        QTest::addColumn<QString>("passo");
+        for (const QString &passo : passos())
+            QTest::newRow(qPrintable(passo)) << passo;
+    }
+
+    void passoRepetido()
+    {
+        QFETCH(QString, passo);
+        QTemporaryDir dir;
+        const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+        {
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY2(semeia(db), qPrintable(db.lastError()));
+            QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= ?"), {passo}));
+        }
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        QVERIFY2(saida.contains(passo), qPrintable(saida));
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
+        QString diferenca = ContagemEstoque::diferenca(db);
+        QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+        db.close();
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
+    }
+
+    // The upgrade of a database made before the kept stock, killed
+    // (SIGKILL, as a power cut) while a long fill is uncommitted, is
+    // finished by the next run: no step stops at what the cut run made, the
+    // counts kept equal the direct statements', no component is lost, and a
+    // further run changes nothing. Through a Firebird server: the upgrade
+    // is another process.
+    void corteNoPreenchimento_data()
+    {
+        QTest::addColumn<QString>("passo");
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("001") << QStringLiteral("001-estoque-mantido.sql") << QStringLiteral("ESTOQUE_BOLSA");
+        QTest::newRow("003") << QStringLiteral("003-estoque-por-mes.sql") << QStringLiteral("ESTOQUE_CONTAGEM_MES");
+    }
+
+    void corteNoPreenchimento()
+    {
+        QFETCH(QString, passo);
+        QFETCH(QString, tabela);
+        if (!TestEnv::ServidorFirebird::disponivel())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
+        QString erro;
+        if (!mServidor) {
+            mServidor = std::make_unique<TestEnv::ServidorFirebird>();
+            QVERIFY2(mServidor->iniciar(&erro), qPrintable(erro));
+        }
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
+        QString script = TestEnv::mainSchema();
+        script += QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS;\nCOMMIT;\n");
+        for (const char *sql : FixtureBolsas::linhas)
+            script += QString::fromUtf8(sql) + QStringLiteral(";\n");
+        TestEnv::createDatabase(arquivo, script);
+        // With a server db/upgrade takes both main databases.
+        QVERIFY(QFile::copy(arquivo, dir.filePath(QStringLiteral("ZelboTeste.fdb"))));
+
+        DbConnectParams params;
+        params.host = mServidor->host();
+        params.path = arquivo;
+        params.password = senhaServidor();
+        const auto conecta = [&params]() {
+            auto db = std::make_unique<DbConnection>();
+            db->open(params);
+            return db;
+        };
+        auto ddl = conecta();
+        auto trava = conecta();
+        QVERIFY2(ddl->isOpen() && trava->isOpen(), qPrintable(ddl->lastError() + trava->lastError()));
+        const int bolsas = conta(*ddl, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE"));
+        QVERIFY2(armaTrava(*ddl, *trava, tabela), qPrintable(ddl->lastError() + trava->lastError()));
+
+        QProcess upgrade;
+        upgrade.setProcessChannelMode(QProcess::MergedChannels);
+        // A group of its own, so that the kill takes isql with the script.
+        upgrade.setChildProcessModifier([] { ::setpgid(0, 0); });
+        const auto corta = [&upgrade] {
+            if (upgrade.state() != QProcess::NotRunning) {
+                ::kill(-pid_t(upgrade.processId()), SIGKILL);
+                upgrade.waitForFinished(30000);
+            }
+        };
+        // A failed check must not leave the upgrade waiting on the lock.
+        const auto sempreCorta = qScopeGuard(corta);
+        upgrade.start(QStringLiteral("bash"), argumentosServidor(dir.path()));
+        QVERIFY(upgrade.waitForStarted());
+        const QDeadlineTimer prazo(120000);
+        while (conta(*ddl, QStringLiteral("SELECT COUNT(*) FROM SINAL_ATUALIZACAO")) == 0) {
+            if (upgrade.state() != QProcess::Running || prazo.hasExpired())
+                QFAIL(upgrade.readAll().constData());
+            upgrade.waitForFinished(50);
+        }
+        const QString feito = QString::fromUtf8(upgrade.readAll()).trimmed();
+        QVERIFY2(feito.endsWith(passo), qPrintable(QStringLiteral("held in another step: ") + feito));
+        corta();
+        QCOMPARE(upgrade.exitStatus(), QProcess::CrashExit);
+        QVERIFY(semIsql(*ddl));
+        trava->RollbackTrans();
+        QVERIFY(ddl->Execute(QStringLiteral("DROP TRIGGER TRAVA_ATUALIZACAO_TRG")));
+        QCOMPARE(conta(*ddl, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO WHERE NOME = '%1'").arg(passo)), 0);
+        ddl.reset();
+        trava.reset();
+
+        QString saida;
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) == 0, qPrintable(saida));
+        auto db = conecta();
+        QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
+        QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE")), bolsas);
+        QVERIFY(conta(*db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)) > 0);
+        QString diferenca = ContagemEstoque::diferenca(*db);
+        QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+        db.reset();
+
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) == 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
+        db = conecta();
+        diferenca = ContagemEstoque::diferenca(*db);
+        QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    }
+
+    // Step 004 finds many movement codes missing from both registers: it
+    // names the first of each list and how many more there are, records
+    // where it stopped and why (the program says it at its start), and once
+    // the codes are set right the next run finishes and clears the record.
+    void codigosQueFaltamDemais()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+        const QString passo = QStringLiteral("004-chaves-filtro-reacao.sql");
+        {
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            // As an earlier version made it: no keys on the filter and the reaction.
+            const RecordsetPtr chaves = db.openRecordset(QStringLiteral(
+                "SELECT TRIM(C.RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS C INNER JOIN RDB$INDEX_SEGMENTS S "
+                "ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME WHERE C.RDB$RELATION_NAME = 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE' "
+                "AND C.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' AND S.RDB$FIELD_NAME IN ('FILTRO', 'REACAO_TRANSFUSIONAL')"));
+            QVERIFY(chaves);
+            QStringList nomes;
+            for (chaves->MoveFirst(); !chaves->Eof(); chaves->MoveNext())
+                nomes << chaves->value(0).toString();
+            QCOMPARE(nomes.size(), 2);
+            for (const QString &nome : nomes)
+                QVERIFY(db.Execute(QStringLiteral("ALTER TABLE BOLSA_MOVIMENTO_BOLSA_ESTOQUE DROP CONSTRAINT ") + nome));
+            for (const char *sql :
+                 {"DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '004-'", "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'JOAO')",
+                  "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (1, 1, CURRENT_DATE, 'Encerrada', 1)",
+                  "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (1, 1, 2)",
+                  "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012001, 1, 1)",
+                  // 150 filters 1001… and 150 reactions 2001… that no register row names.
+                  "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 150) DO BEGIN "
+                  "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, FILTRO, "
+                  "REACAO_TRANSFUSIONAL) VALUES (2012001, 1, 1000 + :I, 2000 + :I); I = I + 1; END END"})
+                QVERIFY2(db.Execute(QString::fromUtf8(sql)), qPrintable(db.lastError()));
+        }
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
+        for (const char *texto : {"parou no passo 004-chaves-filtro-reacao.sql",
+                                  "filtros que não existem: 1001, 1002, 1003,", " 1019, 1020 e mais 130.",
+                                  "reações transfusionais que não existem: 2001, 2002,", " 2019, 2020 e mais 130."})
+            QVERIFY2(saida.contains(QString::fromUtf8(texto)), qPrintable(saida));
+        QVERIFY2(!saida.contains(QStringLiteral("1021")) && !saida.contains(QStringLiteral("truncation")),
+                 qPrintable(saida));
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT LIST(TRIM(NOME)) FROM ATUALIZACAO_PARADA")).toString(), passo);
+        QVERIFY(db.scalar(QStringLiteral("SELECT MOTIVO FROM ATUALIZACAO_PARADA")).toString()
+                    .contains(QStringLiteral("2020 e mais 130. Corrija esses códigos")));
+
+        QVERIFY(db.Execute(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO = 2012001")));
+        db.close();
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_PARADA")), 0);
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
+    }
+
+    // A database that has a step this version does not know was upgraded
+    // by a newer one: db/upgrade says so and runs nothing on it.
+    void bancoMaisNovoFicaComoEsta()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+        const QString ultimo = passos().constLast();
+        {
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {ultimo}));
+            QVERIFY(db.Execute(QStringLiteral("INSERT INTO ATUALIZACAO_BANCO (NOME, DATA) "
+                                              "VALUES ('999-passo-futuro.sql', CURRENT_TIMESTAMP)")));
+        }
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("999-passo-futuro.sql")) && saida.contains(QStringLiteral("versão mais nova")),
+                 qPrintable(saida));
+        QVERIFY2(!saida.contains(ultimo), qPrintable(saida));
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Atualizacao)
+#include "tst_Atualizacao.moc"
