@@ -325,6 +325,7 @@ frmMain::frmMain(QWidget *parent)
             &frmMain::mnuWindow_AboutToShow);
     ShtHooks::setLog([this](const QString &entrada) { registraLogSHT(entrada); });
     ShtHooks::setMensagensAtivas([this] { return Item(QStringLiteral("mnuVieModMenAtivas"))->isChecked(); });
+    ShtHooks::setEspera([this](const QString &texto) { mostraEsperaSHT(texto); });
 }
 
 frmMain::~frmMain()
@@ -333,6 +334,7 @@ frmMain::~frmMain()
         gFrame = nullptr;
         ShtHooks::setLog({});
         ShtHooks::setMensagensAtivas({});
+        ShtHooks::setEspera({});
     }
     // The children go after this object's members: their last activations
     // must not reach it.
