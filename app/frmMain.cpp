@@ -739,11 +739,22 @@ bool frmMain::abre(const QString &nomeItem)
     }
     QPointer<QWidget> guarda(janela);
     mUltimaAberta = janela;
-    adicionaFilho(janela);
+    QPointer<QMdiSubWindow> sub = adicionaFilho(janela);
+    // The window asked for comes to the front, and stays there after a box
+    // it shows while opening (closing a box gives the focus back to the
+    // window that had it before, which would come forward again).
+    const auto naFrente = [this, &sub] {
+        if (sub && sub->isVisible()) {
+            mdiArea->setActiveSubWindow(sub);
+            sub->raise();
+        }
+    };
+    naFrente();
     if (guarda && doc
         && (modo == WindowRegistry::OpenMode::LoadedThenNovo
             || modo == WindowRegistry::OpenMode::ShownThenNovo))
         doc->Novo();
+    naFrente();
     return true;
 }
 

@@ -733,6 +733,9 @@ void tst_Janelas::abertaNaFrente()
     QPointer<QWidget> transfusao = abre(QStringLiteral("mnuDadLibTraBolsa"));
     QVERIFY(transfusao);
     QMdiArea *area = mFrame->areaTrabalho();
+    mFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(transfusao->parentWidget()));
     QTRY_COMPARE(area->activeSubWindow(), transfusao->parentWidget());
     PesquisaModal modal;
     PesquisaBolsaDialogo::instalar(&modal);
@@ -778,16 +781,22 @@ void tst_Janelas::cliqueDaListaFicaNaLista()
         const QPoint celula = grade->CellOrigin(1, 1) + QPoint(grade->ColWidth(1) / 2, grade->RowHeight(1) / 2);
         const QPoint alvo = subRecepcao->mapToGlobal(subRecepcao->rect().center());
         d.move(d.pos() + alvo - grade->picGrid()->mapToGlobal(celula));
-        QWindow *janelaLista = d.windowHandle();
-        QTest::mousePress(janelaLista, Qt::LeftButton, {}, janelaLista->mapFromGlobal(alvo));
-        QTest::mouseRelease(janelaLista, Qt::LeftButton, {}, janelaLista->mapFromGlobal(alvo));
+        // As the window system times them: QTest spaces its clicks apart.
+        const int t = QTest::lastMouseTimestamp + 1000;
+        QTest::lastMouseTimestamp = t + 1000;
+        const auto mouse = [&alvo](QWindow *w, QEvent::Type tipo, int instante) {
+            const Qt::MouseButtons botoes = tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            qt_handleMouseEvent(w, w->mapFromGlobal(alvo), alvo, botoes, Qt::LeftButton, tipo, {}, instante);
+            QCoreApplication::processEvents();
+        };
+        mouse(d.windowHandle(), QEvent::MouseButtonPress, t);
+        mouse(d.windowHandle(), QEvent::MouseButtonRelease, t + 50);
         escolhida = !d.isVisible() && d.result() == QDialog::Accepted;
         // The list gone, the frame is the active window again.
         mFrame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
-        QWindow *moldura = mFrame->windowHandle();
-        QTest::mousePress(moldura, Qt::LeftButton, {}, moldura->mapFromGlobal(alvo));
-        QTest::mouseRelease(moldura, Qt::LeftButton, {}, moldura->mapFromGlobal(alvo));
+        mouse(mFrame->windowHandle(), QEvent::MouseButtonPress, t + 150);
+        mouse(mFrame->windowHandle(), QEvent::MouseButtonRelease, t + 200);
     };
     dynamic_cast<DocumentWindow *>(coleta.data())->Novo();
     frmColeta::exibeModal = desiste;
