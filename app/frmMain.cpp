@@ -325,6 +325,7 @@ frmMain::frmMain(QWidget *parent)
             &frmMain::mnuWindow_AboutToShow);
     ShtHooks::setLog([this](const QString &entrada) { registraLogSHT(entrada); });
     ShtHooks::setMensagensAtivas([this] { return Item(QStringLiteral("mnuVieModMenAtivas"))->isChecked(); });
+    ShtHooks::setEspera([this](const QString &texto) { mostraEsperaSHT(texto); });
 }
 
 frmMain::~frmMain()
@@ -333,6 +334,7 @@ frmMain::~frmMain()
         gFrame = nullptr;
         ShtHooks::setLog({});
         ShtHooks::setMensagensAtivas({});
+        ShtHooks::setEspera({});
     }
     // The children go after this object's members: their last activations
     // must not reach it.
@@ -737,11 +739,22 @@ bool frmMain::abre(const QString &nomeItem)
     }
     QPointer<QWidget> guarda(janela);
     mUltimaAberta = janela;
-    adicionaFilho(janela);
+    QPointer<QMdiSubWindow> sub = adicionaFilho(janela);
+    // The window asked for comes to the front, and stays there after a box
+    // it shows while opening (closing a box gives the focus back to the
+    // window that had it before, which would come forward again).
+    const auto naFrente = [this, &sub] {
+        if (sub && sub->isVisible()) {
+            mdiArea->setActiveSubWindow(sub);
+            sub->raise();
+        }
+    };
+    naFrente();
     if (guarda && doc
         && (modo == WindowRegistry::OpenMode::LoadedThenNovo
             || modo == WindowRegistry::OpenMode::ShownThenNovo))
         doc->Novo();
+    naFrente();
     return true;
 }
 

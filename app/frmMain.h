@@ -96,6 +96,9 @@ public:
     void MensagensAtivas();
     /** Adds an entry of the state-system client to its log window. */
     void registraLogSHT(const QString &entrada);
+    /** Shows in the status panel, with the wait cursor, what the program
+     *  waits for from the state system; an empty text ends the wait. */
+    void mostraEsperaSHT(const QString &texto);
 
     /** Opens what the registry holds for an item; answers false when the
      *  item has no entry (the user was told) or its window did not open. */
@@ -163,6 +166,7 @@ private:
     QStatusBar *sbStatusBar = nullptr;
     QTimer *timRelogio = nullptr;
     QList<QLabel *> mPaineis;
+    QString mStatusAntesDaEspera;
 
     QHash<QString, QAction *> mItens;
     QHash<QString, QMenu *> mMenus;

@@ -8,8 +8,12 @@
 #include "sht/frmSHTWebJSON.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QStatusBar>
 
 #include <memory>
 
@@ -97,6 +101,25 @@ void frmMain::registraLogSHT(const QString &entrada)
         sub->hide();
     }
     log->Acrescenta(entrada);
+}
+
+void frmMain::mostraEsperaSHT(const QString &texto)
+{
+    QLabel *status = mPaineis.value(0);
+    if (!status)
+        return;
+    if (texto.isEmpty()) {
+        status->setText(mStatusAntesDaEspera);
+        QApplication::restoreOverrideCursor();
+    } else {
+        mStatusAntesDaEspera = status->text();
+        status->setText(texto);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    // The exchange blocks the event loop: laid out and painted now, or never.
+    if (QLayout *arranjo = sbStatusBar->layout())
+        arranjo->activate();
+    sbStatusBar->repaint();
 }
 
 void frmMain::MensagensAtivas()

@@ -66,13 +66,17 @@ axgrid::axgrid(QWidget *parent) : QAbstractScrollArea(parent)
     mSizer->setPalette(sizerPalette);
     mSizer->hide();
 
-    mList = new QListWidget(viewport());
+    // A drop-down of its own, so that it opens whole below a cell at the
+    // grid's (or the window's) bottom edge.
+    mList = new QListWidget(this);
+    mList->setWindowFlags(Qt::Popup);
     mList->setObjectName(QStringLiteral("List1"));
     mList->setSelectionMode(QAbstractItemView::SingleSelection);
     mList->setFrameShape(QFrame::NoFrame);
     mList->setUniformItemSizes(true);
     mList->hide();
     mList->installEventFilter(this);
+    mList->viewport()->installEventFilter(this);
 
     mCmdLookup = new QToolButton(viewport());
     mCmdLookup->setObjectName(QStringLiteral("cmdLookup"));

@@ -6,6 +6,7 @@
 
 #include "session/Mensagens.h"
 #include "controls/Binder.h"
+#include "controls/CliqueConsumido.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/axgridCheck.h"
 #include "controls/axgridEditor.h"
@@ -15,6 +16,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -256,13 +258,20 @@ void axgrid::BeginEdit(int keyAscii)
     mList->setFont(lf);
     const QPoint o = CellOrigin(mRow, mCol);
     const int rowH = std::max(1, RowHeight(mRow));
-    const int top = o.y() + rowH + 2;
-    int n = int(std::nearbyint(double(surfaceHeight() - top - rowH) / rowH));
-    n = std::max(1, std::min(n, mListBoxRows));
+    // As many entries as it holds, up to ListBoxRows and to what the screen
+    // holds; below the cell, or above it when the screen ends first.
+    const QPoint abaixo = viewport()->mapToGlobal(QPoint(o.x() + 2, o.y() + rowH + 2));
+    const QPoint acima = viewport()->mapToGlobal(QPoint(o.x() + 2, o.y()));
+    const QRect tela = screen() ? screen()->availableGeometry() : QRect(abaixo, QSize(ColWidth(mCol), rowH * mListBoxRows));
+    const int livreAbaixo = tela.bottom() + 1 - abaixo.y();
+    const int livreAcima = acima.y() - tela.top();
+    int n = std::clamp(int(mList->count()), 1, std::max(1, mListBoxRows));
+    const bool cabeAbaixo = livreAbaixo >= n * rowH || livreAbaixo >= livreAcima;
+    n = std::max(1, std::min(n, (cabeAbaixo ? livreAbaixo : livreAcima) / rowH));
     for (int i = 0; i < mList->count(); ++i)
         mList->item(i)->setSizeHint(QSize(ColWidth(mCol), rowH));
-    mList->setGeometry(o.x() + 2, top, ColWidth(mCol), n * rowH);
-    mList->raise();
+    const int x = std::clamp(abaixo.x(), tela.left(), std::max(tela.left(), tela.right() + 1 - ColWidth(mCol)));
+    mList->setGeometry(x, cabeAbaixo ? abaixo.y() : acima.y() - n * rowH, ColWidth(mCol), n * rowH);
     mList->show();
     mList->setFocus(Qt::OtherFocusReason);
     mList->clearSelection();
@@ -311,6 +320,25 @@ void axgrid::listClose()
 
 bool axgrid::eventFilter(QObject *watched, QEvent *e)
 {
+    if (watched == mList->viewport() && e->type() == QEvent::MouseButtonRelease) {
+        // A click on an entry chooses it; the rest of a double click stays out
+        // of the cell the list covered.
+        auto *me = static_cast<QMouseEvent *>(e);
+        QListWidgetItem *item = mList->itemAt(me->position().toPoint());
+        if (me->button() == Qt::LeftButton && item && mList->isVisible()) {
+            mList->setCurrentItem(item);
+            item->setSelected(true);
+            listTake();
+            CliqueConsumido::apos(me);
+            return true;
+        }
+    }
+    if (watched == mList && e->type() == QEvent::Hide && mEditing && !mEdit->isVisible()) {
+        // Closed by a click elsewhere (a popup closes itself) or a scroll: the
+        // edit ends as on losing the focus.
+        mEditing = false;
+        redrawCell();
+    }
     if (watched == mList) {
         if (e->type() == QEvent::KeyPress) {
             auto *ke = static_cast<QKeyEvent *>(e);

@@ -427,7 +427,8 @@ void axgrid::onKeyAscii(int keyAscii)
 
 bool axgrid::ownsWidget(QWidget *w) const
 {
-    return w && (w == this || isAncestorOf(w));
+    // The drop-down list is a window of its own, but part of the grid.
+    return w && (w == this || isAncestorOf(w) || w == mList || mList->isAncestorOf(w));
 }
 
 void axgrid::onFocusChanged(QWidget *old, QWidget *now)

@@ -1,6 +1,7 @@
 #include "controls/frmListagem.h"
 
 #include "session/FBDataProvider.h"
+#include "controls/CliqueConsumido.h"
 #include "controls/CursorEspera.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"
@@ -10,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -58,6 +61,8 @@ frmListagem::frmListagem(QWidget *parent)
 
     grdLista1->installEventFilter(this);
     grdLista2->installEventFilter(this);
+    grdLista1->picGrid()->installEventFilter(this);
+    grdLista2->picGrid()->installEventFilter(this);
 
     connect(grdLista1, &axgrid::Click, this, &frmListagem::grdLista1_Click);
     connect(grdLista1, &axgrid::KeyDown, this, &frmListagem::grdLista1_KeyDown);
@@ -259,12 +264,21 @@ void frmListagem::digita(Lista &lista, int &KeyAscii)
 
 void frmListagem::grdLista1_Click()
 {
-    clique(mLista1);
+    cliqueDoMouse(mLista1);
 }
 
 void frmListagem::grdLista2_Click()
 {
-    clique(mLista2);
+    cliqueDoMouse(mLista2);
+}
+
+void frmListagem::cliqueDoMouse(Lista &lista)
+{
+    // The list closes under the mouse: the rest of a double click stays here,
+    // not on the window behind.
+    if (std::exchange(mSoltura.valida, false))
+        CliqueConsumido::apos(mSoltura.instante, mSoltura.posicao);
+    clique(lista);
 }
 
 void frmListagem::grdLista1_KeyDown(int &KeyCode, int &)
@@ -304,6 +318,11 @@ void frmListagem::keyPressEvent(QKeyEvent *event)
 
 bool frmListagem::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        // The release that may pick a row (the grid's Click follows it).
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        mSoltura = {mouse->timestamp(), mouse->globalPosition(), true};
+    }
     if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent *>(event)))
         return true;
     return QDialog::eventFilter(watched, event);

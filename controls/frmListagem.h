@@ -4,6 +4,7 @@
 #include "platform/db/Recordset.h"
 
 #include <QDialog>
+#include <QPointF>
 #include <QString>
 
 #include <array>
@@ -78,6 +79,7 @@ private:
     int twips(int valor) const;
 
     void clique(Lista &lista);
+    void cliqueDoMouse(Lista &lista);
     void enter(Lista &lista, int &KeyCode);
     void digita(Lista &lista, int &KeyAscii);
 
@@ -88,4 +90,10 @@ private:
     QString mBusca;
     bool mCarregando = false;
     bool mFalhou = false;
+    struct
+    {
+        quint64 instante = 0;
+        QPointF posicao;
+        bool valida = false;
+    } mSoltura;
 };

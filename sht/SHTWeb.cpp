@@ -10,10 +10,12 @@
 #include "sht/ShtHooks.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTime>
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -154,13 +156,47 @@ DbConnection *SHTWeb::banco() const
     return ConexaoPrincipal();
 }
 
+int SHTWeb::prazoRestanteMs() const
+{
+    if (mPrazo.isForever())
+        return mTimeout * 1000;
+    return int(std::max<qint64>(1, mPrazo.remainingTime()));
+}
+
+QString SHTWeb::faltaEndereco() const
+{
+    const QString sufixo = mTeste ? IniKeys::Test : IniKeys::Prod;
+    QStringList faltam;
+    if (mAuthBase.isEmpty())
+        faltam << IniKeys::ShtAuthBase + sufixo;
+    if (mApiBase.isEmpty())
+        faltam << IniKeys::ShtApiBase + sufixo;
+    if (faltam.isEmpty())
+        return {};
+    QString arquivo;
+    if (gConexao && gConexao->ParSist())
+        arquivo = QFileInfo(gConexao->parSist().fileName()).fileName();
+    return QStringLiteral("O endereço do SHT não está configurado neste computador: falta ") + faltam.join(QStringLiteral(" e "))
+           + QStringLiteral(" na seção [SHT] do arquivo de configuração")
+           + (arquivo.isEmpty() ? QString() : QStringLiteral(" (") + arquivo + QLatin1Char(')'))
+           + QStringLiteral(".\nO SHT não foi acessado.");
+}
+
 bool SHTWeb::HttpRequest(const QString &url, const QList<Campo> &cabecalhos, QString &resposta,
                          const QString &corpo, const QString &metodo)
 {
-    const HttpExchange::Result r = HttpExchange::send(metodo, url, cabecalhos, corpo.toUtf8(), mTimeout);
+    const int prazo = prazoRestanteMs();
+    // The exchange blocks the window: the frame shows what it waits for.
+    ShtHooks::espera(QStringLiteral("Aguardando resposta do SHT (até %1 s)…").arg((prazo + 999) / 1000));
+    const HttpExchange::Result r = HttpExchange::send(metodo, url, cabecalhos, corpo.toUtf8(), prazo);
+    ShtHooks::espera(QString());
+    mExpirou = r.timedOut;
     if (!r.exchanged) {
+        const QString descricao =
+            r.timedOut ? QStringLiteral("O SHT não respondeu em %1 s (Timeout da seção [SHT]).").arg(mTimeout)
+                       : r.errorText;
         resposta = QStringLiteral("Error") + (r.errorCode >= 0 ? QStringLiteral(" ") : QString())
-                   + QString::number(r.errorCode) + QStringLiteral(": ") + r.errorText;
+                   + QString::number(r.errorCode) + QStringLiteral(": ") + descricao;
         return false;
     }
     if (r.status == 200) {
@@ -179,6 +215,16 @@ QString SHTWeb::escopoNaUrl(const QString &escopo) const
 bool SHTWeb::getToken(const QString &escopo)
 {
     mToken.clear();
+    // Every operation starts here: its token and its call share the time-out.
+    mPrazo = QDeadlineTimer(std::chrono::seconds(mTimeout));
+    mFalhaToken.clear();
+    if (const QString falta = faltaEndereco(); !falta.isEmpty()) {
+        // Told at once, not after a request that cannot go anywhere.
+        mFalhaToken = falta;
+        mSemEndereco = true;
+        avisa(QMessageBox::Information, QStringLiteral("Acesso ao sistema SHT"), falta);
+        return false;
+    }
     const QString url = mAuthBase + QStringLiteral("/centralautenticacao/api/v1/token/jwt")
                         + QStringLiteral("?grant_type=client_credentials&scope=") + escopoNaUrl(escopo);
     const QList<Campo> cabecalhos{
@@ -187,7 +233,6 @@ bool SHTWeb::getToken(const QString &escopo)
          QStringLiteral("Basic ") + Base64EncodeText(mClientId + QLatin1Char(':') + mClientSecret)}};
     QString resposta;
     QString codigo;
-    mFalhaToken.clear();
     if (HttpRequest(url, cabecalhos, resposta, QString(), QStringLiteral("POST"))) {
         const JsonValue r = Json::parse(resposta);
         const JsonValue valor = r.value(QStringLiteral("access_token"));
@@ -210,6 +255,9 @@ bool SHTWeb::getToken(const QString &escopo)
     } else {
         const qsizetype dois = resposta.indexOf(QLatin1Char(':'));
         codigo = dois < 0 ? resposta : resposta.left(dois);
+        // A silent peer is named as such: its error number alone tells the user nothing.
+        if (mExpirou)
+            codigo += QLatin1Char('\n') + resposta.mid(dois + 2);
     }
     mFalhaToken = QStringLiteral("Código: ") + codigo;
     avisa(QMessageBox::Information, QStringLiteral("Acesso ao sistema SHT"),
@@ -253,6 +301,13 @@ void SHTWeb::erroEnvio(const Envio &envio, int numero, const QString &descricao,
 
 void SHTWeb::trataRecusa(const Envio &envio, int iCodigo, const QString &resposta)
 {
+    if (mSemEndereco) {
+        // Its box has told it already; a second one would say less.
+        const bool verErros = std::exchange(mVerErros, false);
+        erroEnvio(envio, envio.erroFalha, mFalhaToken);
+        mVerErros = verErros;
+        return;
+    }
     if (mSemToken) {
         const QString motivo = QStringLiteral("Não foi possível obter chave(token) de acesso! ") + mFalhaToken;
         erroEnvio(envio, envio.erroFalha, envio.rotuloFalha + QLatin1Char('\n') + motivo, motivo);

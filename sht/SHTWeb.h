@@ -3,6 +3,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/docs/Campo.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -20,7 +21,8 @@ class JsonValue;
  *
  *  One object per record: the environment (test or production, from the run
  *  state's mode) is fixed when it is created. Requests block the caller until
- *  the answer or the time-out.
+ *  the answer or the time-out; the INI's Timeout bounds each operation, its
+ *  token included, and ShtHooks::espera tells the frame while it waits.
  *
  *  The client shows nothing itself. Every message the user must see becomes
  *  an Aviso: handed at once to the Avisar function when one is set (a window
@@ -103,6 +105,10 @@ private:
     bool HttpRequest(const QString &url, const QList<Campo> &cabecalhos, QString &resposta,
                      const QString &corpo, const QString &metodo);
     QString escopoNaUrl(const QString &escopo) const;
+    /** What the user is told when the INI names no address of the state
+     *  system for this environment; empty when both are there. */
+    QString faltaEndereco() const;
+    int prazoRestanteMs() const;
     QList<Campo> cabecalhosConsulta() const;
 
     void avisa(QMessageBox::Icon icone, const QString &titulo, const QString &texto);
@@ -129,6 +135,8 @@ private:
     QString mCodigoBanco;
     QString mCodigoAgencia;
     int mTimeout = 30;
+    // One operation (its token and its call) ends within mTimeout.
+    QDeadlineTimer mPrazo{QDeadlineTimer::Forever};
 
     QString mToken;
     QString mModulo;
@@ -139,6 +147,8 @@ private:
     bool mRetorno = false;
     QString mMotivo;
     bool mSemToken = false;
+    bool mSemEndereco = false;
+    bool mExpirou = false; // the last exchange ran out of time
     QString mFalhaToken;
     bool mProducaoSemEnvio = false;
     QStringList mSemCodigo;

@@ -12,6 +12,11 @@ Check &marca()
     static Check c;
     return c;
 }
+Espera &aviso()
+{
+    static Espera e;
+    return e;
+}
 } // namespace
 
 void setLog(Log log)
@@ -33,6 +38,17 @@ void setMensagensAtivas(Check check)
 bool mensagensAtivas()
 {
     return marca() && marca()();
+}
+
+void setEspera(Espera espera)
+{
+    aviso() = std::move(espera);
+}
+
+void espera(const QString &texto)
+{
+    if (aviso())
+        aviso()(texto);
 }
 
 } // namespace ShtHooks

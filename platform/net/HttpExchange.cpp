@@ -37,7 +37,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
 } // namespace
 
 Result send(const QString &method, const QString &url, const QList<Campo> &headers,
-            const QByteArray &body, int timeoutSeconds)
+            const QByteArray &body, int timeoutMs)
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -79,9 +79,9 @@ Result send(const QString &method, const QString &url, const QList<Campo> &heade
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-    if (timeoutSeconds > 0) {
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(timeoutSeconds));
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(timeoutSeconds));
+    if (timeoutMs > 0) {
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(timeoutMs));
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeoutMs));
     }
     const CURLcode rc = curl_easy_perform(curl);
     if (rc == CURLE_OK) {
@@ -94,6 +94,7 @@ Result send(const QString &method, const QString &url, const QList<Campo> &heade
         r.body = QString::fromUtf8(t.body);
     } else {
         r.errorCode = int(rc);
+        r.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
         r.errorText = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
     }
     curl_slist_free_all(list);

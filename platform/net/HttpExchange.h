@@ -9,7 +9,7 @@
 /** One blocking HTTP exchange with libcurl (http or https, TLS verified, no
  *  redirects): a method, an address, request headers in the given order and
  *  a body. Used on the calling thread: the caller waits for the answer or the
- *  time-out. */
+ *  time-out (milliseconds, the whole exchange: connection included). */
 namespace HttpExchange {
 
 struct Result
@@ -20,9 +20,10 @@ struct Result
     QString body;            ///< the answer, read as UTF-8
     int errorCode = 0;       ///< libcurl's code when nothing was exchanged
     QString errorText;
+    bool timedOut = false;   ///< nothing came back within the time-out
 };
 
 Result send(const QString &method, const QString &url, const QList<Campo> &headers,
-            const QByteArray &body, int timeoutSeconds);
+            const QByteArray &body, int timeoutMs);
 
 } // namespace HttpExchange

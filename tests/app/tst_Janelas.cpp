@@ -3,6 +3,8 @@
 #include "app/frmMain.h"
 #include "admin/frmDefineSenha.h"
 #include "controls/CaixaMascarada.h"
+#include "controls/DocumentWindow.h"
+#include "controls/axgrid.h"
 #include "controls/frmListagem.h"
 #include "controls/frmSearch.h"
 #include "controls/PesquisaBolsa.h"
@@ -17,6 +19,7 @@
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "sht/ShtHooks.h"
 #include "transfusion/ImpressaoTransfusao.h"
 #include "transfusion/frmPool.h"
 #include "transfusion/frmTraBolsa.h"
@@ -29,7 +32,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionTitleBar>
 #include <QTableView>
 #include <QMdiSubWindow>
@@ -40,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -48,6 +55,19 @@ class PesquisaDesistida : public PesquisaBolsaDialogo
 {
 public:
     bool pedirNumero(const QString &, QString *) override { return false; }
+    int escolherComponente(const RecordsetPtr &) override { return 0; }
+};
+
+/** The bag prompt as a real modal box, which the test's timer gives up. */
+class PesquisaModal : public PesquisaBolsaDialogo
+{
+public:
+    bool pedirNumero(const QString &, QString *) override
+    {
+        QDialog d(QApplication::activeWindow());
+        d.exec();
+        return false;
+    }
     int escolherComponente(const RecordsetPtr &) override { return 0; }
 };
 
@@ -124,6 +144,10 @@ private slots:
     void dialogoPelaBarra_data();
     void dialogoPelaBarra();
     void pesquisaDeReceptorPelaBarra();
+    void esperaPeloSht();
+    void abertaNaFrente_data();
+    void abertaNaFrente();
+    void cliqueDaListaFicaNaLista();
 
 private:
     /** The items of the frame that open a window, and the dialogs windows open. */
@@ -318,6 +342,23 @@ void tst_Janelas::geometria()
                             .arg(janela->height())
                             .arg(controles.right() + 1)
                             .arg(controles.bottom() + 1)));
+    // A window larger than the area scrolls: each bar at its start shows the
+    // window's start, at its end the window's end.
+    if (auto *rolagem = janela->findChild<QScrollArea *>(QStringLiteral("rolagemJanela"))) {
+        QWidget *conteudo = rolagem->widget();
+        for (QScrollBar *barra : {rolagem->horizontalScrollBar(), rolagem->verticalScrollBar()}) {
+            const bool deitada = barra->orientation() == Qt::Horizontal;
+            barra->setValue(barra->minimum());
+            QCoreApplication::processEvents();
+            const QRect inicio = conteudo->geometry();
+            QCOMPARE(deitada ? inicio.left() : inicio.top(), 0);
+            barra->setValue(barra->maximum());
+            QCoreApplication::processEvents();
+            const QRect fim = conteudo->geometry();
+            const QRect vista = rolagem->viewport()->rect();
+            QCOMPARE(deitada ? fim.right() : fim.bottom(), deitada ? vista.right() : vista.bottom());
+        }
+    }
     fecha(janela);
 }
 
@@ -658,6 +699,111 @@ void tst_Janelas::pesquisaDeReceptorPelaBarra()
     frmTraBolsa::exibeModal = desiste;
     QVERIFY(janela);
     QCOMPARE(vezes, 1);
+}
+
+void tst_Janelas::esperaPeloSht()
+{
+    // An exchange with the state system blocks the program: the frame says
+    // what it waits for, with the wait cursor, until the answer comes.
+    QLabel *status = mFrame->painel(1);
+    QVERIFY(status);
+    const QString antes = status->text();
+    const QString texto = QStringLiteral("Aguardando resposta do SHT (até 5 s)…");
+    ShtHooks::espera(texto);
+    QCOMPARE(status->text(), texto);
+    QVERIFY(status->width() >= status->sizeHint().width());
+    QVERIFY(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    ShtHooks::espera(QString());
+    QCOMPARE(status->text(), antes);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+void tst_Janelas::abertaNaFrente_data()
+{
+    QTest::addColumn<bool>("tecla");
+    QTest::newRow("pelo menu") << false;
+    QTest::newRow("por F5") << true;
+}
+
+void tst_Janelas::abertaNaFrente()
+{
+    // Over the transfusion, processing is opened; it asks for the bag in a
+    // modal box, which the user gives up.
+    QFETCH(bool, tecla);
+    QPointer<QWidget> transfusao = abre(QStringLiteral("mnuDadLibTraBolsa"));
+    QVERIFY(transfusao);
+    QMdiArea *area = mFrame->areaTrabalho();
+    mFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(transfusao->parentWidget()));
+    QTRY_COMPARE(area->activeSubWindow(), transfusao->parentWidget());
+    PesquisaModal modal;
+    PesquisaBolsaDialogo::instalar(&modal);
+    if (tecla)
+        QTest::keyClick(mFrame.get(), Qt::Key_F5);
+    else
+        mFrame->Item(QStringLiteral("mnuDadProcessamento"))->trigger();
+    PesquisaBolsaDialogo::instalar(&mPesquisa);
+    QCoreApplication::processEvents();
+    QMdiSubWindow *ativa = area->activeSubWindow();
+    QVERIFY(ativa);
+    QCOMPARE(ativa->widget()->metaObject()->className(), "frmProcessamento");
+    QCOMPARE(area->subWindowList(QMdiArea::StackingOrder).last(), ativa);
+}
+
+void tst_Janelas::cliqueDaListaFicaNaLista()
+{
+    // The reception on the left, the collection on the right and active.
+    QPointer<QWidget> recepcao = abre(QStringLiteral("mnuDadDoacao"));
+    QPointer<QWidget> coleta = abre(QStringLiteral("mnuDadColeta"));
+    QVERIFY(recepcao && coleta);
+    auto *subRecepcao = qobject_cast<QMdiSubWindow *>(recepcao->parentWidget());
+    auto *subColeta = qobject_cast<QMdiSubWindow *>(coleta->parentWidget());
+    const QRect r = area();
+    subRecepcao->setGeometry(0, 0, r.width() / 2, r.height());
+    subColeta->setGeometry(r.width() / 2, 0, r.width() - r.width() / 2, r.height());
+    mFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    mFrame->areaTrabalho()->setActiveSubWindow(subColeta);
+    QVERIFY(gConexao->Ativa()->Execute(
+        QStringLiteral("INSERT INTO DOACAO (DOADOR, NUMERO, DATA, FASE, CATEGORIA) "
+                       "SELECT FIRST 1 CODIGO, 990001, CURRENT_DATE, 'Aguardando Coleta', 'VO - Voluntário' FROM DOADOR")));
+
+    // The waiting list double-clicked on its first row, over the reception:
+    // the first click picks, the second comes when the list has closed.
+    bool escolhida = false;
+    frmColeta::exibeModal = [&](QDialog &d) {
+        auto &lista = static_cast<frmListagem &>(d);
+        d.show();
+        if (!QTest::qWaitForWindowExposed(&d) || lista.grdLista1->rows() < 1)
+            return;
+        axgrid *grade = lista.grdLista1;
+        const QPoint celula = grade->CellOrigin(1, 1) + QPoint(grade->ColWidth(1) / 2, grade->RowHeight(1) / 2);
+        const QPoint alvo = subRecepcao->mapToGlobal(subRecepcao->rect().center());
+        d.move(d.pos() + alvo - grade->picGrid()->mapToGlobal(celula));
+        // As the window system times them: QTest spaces its clicks apart.
+        const int t = QTest::lastMouseTimestamp + 1000;
+        QTest::lastMouseTimestamp = t + 1000;
+        const auto mouse = [&alvo](QWindow *w, QEvent::Type tipo, int instante) {
+            const Qt::MouseButtons botoes = tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            qt_handleMouseEvent(w, w->mapFromGlobal(alvo), alvo, botoes, Qt::LeftButton, tipo, {}, instante);
+            QCoreApplication::processEvents();
+        };
+        mouse(d.windowHandle(), QEvent::MouseButtonPress, t);
+        mouse(d.windowHandle(), QEvent::MouseButtonRelease, t + 50);
+        escolhida = !d.isVisible() && d.result() == QDialog::Accepted;
+        // The list gone, the frame is the active window again.
+        mFrame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+        mouse(mFrame->windowHandle(), QEvent::MouseButtonPress, t + 150);
+        mouse(mFrame->windowHandle(), QEvent::MouseButtonRelease, t + 200);
+    };
+    dynamic_cast<DocumentWindow *>(coleta.data())->Novo();
+    frmColeta::exibeModal = desiste;
+    QVERIFY(escolhida);
+    QCoreApplication::processEvents();
+    QCOMPARE(mFrame->areaTrabalho()->activeSubWindow(), subColeta);
+    QCOMPARE(mFrame->areaTrabalho()->subWindowList(QMdiArea::StackingOrder).last(), subColeta);
 }
 
 QTEST_MAIN(tst_Janelas)

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -84,6 +85,7 @@ private slots:
     void pasteGoesThroughMask();
     void enterEscUpDown();
     void lookupList();
+    void lookupListByMouse();
     void cellButton();
     void checkBoxColumn();
     void autoNewRowOnTyping();
@@ -473,6 +475,34 @@ void tst_axgridInput::lookupList()
     QTest::mouseClick(mGrid->cmdLookup(), Qt::LeftButton);
     QCOMPARE(list->height(), 3 * mGrid->RowHeight(1));
     QTest::keyClick(list, Qt::Key_Escape);
+}
+
+void tst_axgridInput::lookupListByMouse()
+{
+    // A cell on the last row a short grid shows: the list still opens with
+    // every item in view, on the screen, and one click chooses.
+    const QStringList itens{QStringLiteral("Sim"), QStringLiteral("Não"), QStringLiteral("Talvez"),
+                            QStringLiteral("Nunca")};
+    for (int i = 0; i < itens.size(); ++i)
+        mGrid->AddLookup(2, itens.at(i), i + 1);
+    mGrid->setFixedHeight(mGrid->RowHeight(0) + 2 * mGrid->RowHeight(1) + 4);
+    QTRY_VERIFY(surface()->height() < mGrid->RowHeight(0) + 3 * mGrid->RowHeight(1));
+    click(2, 2);
+    QTest::mouseClick(mGrid->cmdLookup(), Qt::LeftButton);
+    QListWidget *list = mGrid->List1();
+    QVERIFY(list->isVisible());
+    for (int i = 0; i < list->count(); ++i)
+        QVERIFY2(list->viewport()->rect().contains(list->visualItemRect(list->item(i))), qPrintable(itens.at(i)));
+    const QRect naTela(list->mapToGlobal(QPoint(0, 0)), list->size());
+    QVERIFY(list->screen()->availableGeometry().contains(naTela));
+
+    mRec->log.clear();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    QVERIFY(!list->isVisible());
+    QVERIFY(!mGrid->Editing());
+    QCOMPARE(mGrid->TextMatrix(2, 2), QStringLiteral("Talvez"));
+    QCOMPARE(mRec->log.filter(QStringLiteral("AfterEdit")), QStringList{"AfterEdit(2,2,Talvez)"});
+    QTRY_VERIFY(mGrid->hasFocus());
 }
 
 void tst_axgridInput::cellButton()

@@ -10,6 +10,7 @@
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "sht/ShtHooks.h"
 #include "controls/PesquisaBolsa.h"
 #include "donation/frmHisDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
@@ -17,6 +18,7 @@
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include "controls/DataSource.h"
@@ -118,6 +120,8 @@ private slots:
     void doacaoJaEnviada();
     void reabertaJaAceita();
     void envioSemProcessamento();
+    void envioSemSht_data();
+    void envioSemSht();
     void botoesPorFase();
     void dataDaDoacaoColetada();
 
@@ -154,6 +158,8 @@ void tst_frmSorResultado::init()
                             "UPDATE DOADOR SET BLOQUEADO=0"})
         QVERIFY(mAmb.exec(QString::fromLatin1(sql)));
     mAmb.servidor().reset();
+    mAmb.setIni(QStringLiteral("AuthBaseProd"), mAmb.servidor().baseUrl());
+    mAmb.setIni(QStringLiteral("Timeout"), QStringLiteral("5"));
     gModo = QStringLiteral("Prod");
     gFuncionario = 5;
     gPermissao = std::make_unique<Permissao>();
@@ -962,6 +968,51 @@ void tst_frmSorResultado::envioSemProcessamento()
                                                   "processamento é possível enviar os dados!")});
     QCOMPARE(fase(), AguardandoEnvio);
     QVERIFY(mAmb.servidor().requests().isEmpty());
+}
+
+// A site whose INI names no state system is told so at once, naming where
+// to set it; a state system that never answers is reported within the INI's
+// time-out, the window showing meanwhile what it waits for.
+void tst_frmSorResultado::envioSemSht_data()
+{
+    QTest::addColumn<bool>("semEndereco");
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("sem endereço") << true << QStringLiteral("AuthBaseProd na seção [SHT]");
+    QTest::newRow("SHT mudo") << false << QStringLiteral("O SHT não respondeu em 1 s");
+}
+
+void tst_frmSorResultado::envioSemSht()
+{
+    QFETCH(bool, semEndereco);
+    QFETCH(QString, aviso);
+    doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
+    mAmb.setIni(QStringLiteral("Timeout"), QStringLiteral("1"));
+    if (semEndereco)
+        mAmb.setIni(QStringLiteral("AuthBaseProd"), QString());
+    else
+        mAmb.servidor().script(ShtAmbiente::caminhoToken(), FakeShtServer::stall());
+    QStringList esperas;
+    bool cursorDeEspera = true;
+    ShtHooks::setEspera([&](const QString &texto) {
+        esperas << texto;
+        if (!texto.isEmpty())
+            cursorDeEspera = cursorDeEspera && QApplication::overrideCursor()
+                             && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    });
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    respostas({QMessageBox::Yes});
+    w.cmdReConferir->click();
+    ShtHooks::setEspera({});
+    QVERIFY2(textos().join(QLatin1Char('|')).contains(aviso), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(fase(), AguardandoEnvio);
+    if (semEndereco) {
+        QCOMPARE(esperas, QStringList());
+        QVERIFY(mAmb.servidor().requests().isEmpty());
+    } else {
+        QCOMPARE(esperas, (QStringList{QStringLiteral("Aguardando resposta do SHT (até 1 s)…"), QString()}));
+        QVERIFY(cursorDeEspera);
+    }
 }
 
 void tst_frmSorResultado::botoesPorFase()
