@@ -50,9 +50,6 @@ const QStringList fixture = {
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO, LAUDO_RESULTADO, RESULTADO_CO) VALUES "
     "(5, 1, 5, 'NEG', 'Indeterminado em duplicata', '0,97')",
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (6, 2, 1, 'NEG')",
-    // Like 2, deleted by another workstation once a document of it is chosen.
-    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES "
-    "(4, 1, '2026-04-12', 'Aguardando Envio SHT', 11, 5, 6)",
 };
 
 QStringList pares(const DadosForm &d)
@@ -312,8 +309,12 @@ private slots:
         QFETCH(bool, laudo);
         escreveModelos();
         QFile::remove(mBase.pasta() + QStringLiteral("/lp.log"));
-        QVERIFY(mBase.executa({"INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (7, 4, 1, "
-                               "'NEG')"}));
+        // Like 2, deleted by another workstation once a document of it is chosen.
+        QVERIFY(mBase.executa({"UPDATE OR INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, "
+                               "SOROLOGIA_CONFERENTE) VALUES (4, 1, '2026-04-12', 'Aguardando Envio SHT', 11, 5, 6) "
+                               "MATCHING (CODIGO)",
+                               "UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES "
+                               "(7, 4, 1, 'NEG') MATCHING (CODIGO)"}));
         mFrame->aoBaixar = [this] {
             mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=4", "DELETE FROM DOACAO WHERE CODIGO=4"});
         };
@@ -324,8 +325,6 @@ private slots:
         QCOMPARE(mBase.textos(), QStringList{QStringLiteral("Não existem dados para serem apresentados!")});
         QCOMPARE(mFrame->dialogos, 0);
         QCOMPARE(lp().size(), 0);
-        QVERIFY(mBase.executa({"INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, "
-                               "SOROLOGIA_CONFERENTE) VALUES (4, 1, '2026-04-12', 'Aguardando Envio SHT', 11, 5, 6)"}));
     }
 
 private:
