@@ -439,18 +439,9 @@ void tst_frmPool::removeEscritaProtegida()
                                      {pool.toLongLong()})
                           .toInt();
     if (marca == QLatin1String("reacao")) {
-        // As the reaction window records it.
         QVERIFY(mSessao->executa(QStringLiteral("UPDATE OR INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO) VALUES "
                                                 "(1, 'FEBRE') MATCHING (CODIGO)")));
-        QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOV_REACAO_TRA (CODIGO, BOLSA_MOVIMENTO, "
-                                                "REACAO_TRANSFUSIONAL) VALUES (900, ?, 1)"),
-                                 {kDocumento}));
-        QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO B_MOV_R_TRA_B_MOV_B_EST (BOLSA_MOV_REACAO_TRA, "
-                                                "BOLSA_MOVIMENTO_BOLSA_ESTOQUE) VALUES (900, ?)"),
-                                 {linha}));
-        QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET REACAO_TRANSFUSIONAL=1, "
-                                                "FUNCIONARIO_REACAO=5 WHERE CODIGO=?"),
-                                 {linha}));
+        QVERIFY(FixtureTransfusao::registraReacao(mSessao->db(), kDocumento, linha, true));
     } else if (marca == QLatin1String("aceita")) {
         // The state system marks every row of a pool at once.
         QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET DATA_BMTS='2024-06-11', "
