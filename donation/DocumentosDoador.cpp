@@ -20,7 +20,6 @@ namespace DocumentosDoador {
 
 namespace {
 
-const QString SemDados = QStringLiteral("Não existem dados para serem apresentados!");
 const QString FalhaHistorico = QStringLiteral("Não foi possível atualizar o histórico da doação!");
 
 DbConnection *conexao(DbConnection *db)
@@ -52,7 +51,7 @@ bool temDados(const RecordsetPtr &rs, QWidget *parent)
         return false;
     if (rs->RecordCount() > 0)
         return true;
-    informa(parent, titulo(parent), SemDados);
+    SemDados(parent);
     return false;
 }
 
@@ -229,6 +228,11 @@ bool GravaHistorico(int codigo, int doacao, QWidget *parent, const QString &titu
     return false;
 }
 
+void SemDados(QWidget *parent)
+{
+    informa(parent, titulo(parent), QStringLiteral("Não existem dados para serem apresentados!"));
+}
+
 bool DoacaoEncerrada(int doacao, DbConnection *db)
 {
     FBDataProvider dp;
@@ -360,13 +364,20 @@ RecordsetPtr RegistroCarteira(int doacao, DbConnection *db)
     return registro(camposCarteira(), valores);
 }
 
-bool ImprimeCarteira(int doacao, bool loImprime, QWidget *parent)
+namespace {
+
+/** The card's record, read when the card may be had; null when there is
+ *  nothing to print (the reason told). */
+RecordsetPtr leCarteira(int doacao, QWidget *parent)
 {
     if (!CarteiraLiberada(doacao, parent))
-        return false;
-    const RecordsetPtr rs = RegistroCarteira(doacao);
-    if (!temDados(rs, parent))
-        return false;
+        return {};
+    RecordsetPtr rs = RegistroCarteira(doacao);
+    return temDados(rs, parent) ? rs : RecordsetPtr();
+}
+
+bool imprimeCarteira(const RecordsetPtr &rs, int doacao, bool loImprime, QWidget *parent)
+{
     Report report;
     if (!carregaLayout(report, QStringLiteral("crpCarteiraDoacao"), rs, parent))
         return false;
@@ -379,13 +390,25 @@ bool ImprimeCarteira(int doacao, bool loImprime, QWidget *parent)
     return true;
 }
 
+} // namespace
+
+bool ImprimeCarteira(int doacao, bool loImprime, QWidget *parent)
+{
+    const RecordsetPtr rs = leCarteira(doacao, parent);
+    return rs && imprimeCarteira(rs, doacao, loImprime, parent);
+}
+
 void EmitirCarteira(int doacao, QWidget *parent, bool loImprime)
 {
+    // The printer is asked for only when there is a card to print.
+    const RecordsetPtr rs = leCarteira(doacao, parent);
+    if (!rs)
+        return;
     FrameServices *frame = FrameServices::instance();
     if (frame && !frame->DefineImpressora(1, true, 0))
         return;
     // The administrator always looks at the card first.
-    ImprimeCarteira(doacao, loImprime && gUsuario != 1, parent);
+    imprimeCarteira(rs, doacao, loImprime && gUsuario != 1, parent);
 }
 
 // --- certificate and donor label

@@ -25,6 +25,10 @@ bool DoacaoEncerrada(int doacao, DbConnection *db = nullptr);
  *  not, the reason is told. */
 bool CarteiraLiberada(int doacao, QWidget *parent);
 
+/** Tells, under the calling window's caption, that a document has no data
+ *  to print. */
+void SemDados(QWidget *parent);
+
 /** Records in the donation's history that the document of that history code
  *  was printed, by the logged-in employee; when the row cannot be written
  *  says so under tituloFalha and answers false. */
@@ -62,7 +66,8 @@ RecordsetPtr RegistroCarteira(int doacao, DbConnection *db = nullptr);
  *  nothing was printed or shown. */
 bool ImprimeCarteira(int doacao, bool loImprime, QWidget *parent);
 
-/** The card command: the printer dialog (cancel: nothing), then the card
+/** The card command: the card's record read (none: the reason told, no
+ *  printer asked), the printer dialog (cancel: nothing), then the card
  *  printed, or previewed when the administrator asks or loImprime is false. */
 void EmitirCarteira(int doacao, QWidget *parent, bool loImprime = true);
 

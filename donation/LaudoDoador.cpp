@@ -101,13 +101,22 @@ struct Emissao
     QList<ExameLaudo> exames;
 };
 
-/** Fetches the model, asks for the printer and reads the donation; false
- *  when any of them stops the print. */
-bool prepara(const QString &modelo, int doacao, Emissao *e)
+/** Fetches the model, reads the donation and, only when there is something
+ *  to print, asks for the printer; false, having said why, when any of them
+ *  stops the print. */
+bool prepara(const QString &modelo, int doacao, Emissao *e, QWidget *parent)
 {
     e->frame = FrameServices::instance();
-    return e->frame && e->frame->BaixaArquivo(modelo, gDocumentReport) && escolheImpressora(e->frame, &e->imp)
-           && Le(doacao, &e->id, &e->exames);
+    if (!e->frame || !e->frame->BaixaArquivo(modelo, gDocumentReport))
+        return false;
+    bool vazia = false;
+    if (!Le(doacao, &e->id, &e->exames, nullptr, &vazia)) {
+        // Gone since the command was chosen (another workstation deleted it).
+        if (vazia)
+            DocumentosDoador::SemDados(parent);
+        return false;
+    }
+    return escolheImpressora(e->frame, &e->imp);
 }
 
 /** Prints the fetched model filled with dados on the chosen printer. */
@@ -123,8 +132,10 @@ bool imprime(QWidget *parent, const QString &modelo, const Impressao &imp, const
 
 } // namespace
 
-bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *db)
+bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *db, bool *vazia)
 {
+    if (vazia)
+        *vazia = false;
     FBDataProvider dp;
     dp.setFBConexao(db ? db : ConexaoPrincipal());
     const RecordsetPtr rs = dp.rsOpen(
@@ -136,8 +147,13 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
             "LEFT JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE LEFT JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO "
             "LEFT JOIN TIPO_SANGUINEO ON TIPO_SANGUINEO.CODIGO=DOACAO.TIPO_SANGUINEO WHERE DOACAO.CODIGO=?"),
         QVariantList{doacao});
-    if (!rs || rs->Eof())
+    if (!rs)
         return false;
+    if (rs->Eof()) {
+        if (vazia)
+            *vazia = true;
+        return false;
+    }
     const auto t = [&rs](int i) { return rs->value(i).toString(); };
     id->sexo = t(0);
     id->nome = t(1);
@@ -282,7 +298,7 @@ void EmitirLaudo(int doacao, QWidget *parent)
         return;
     }
     Emissao em;
-    if (!prepara(ModeloLaudo, doacao, &em))
+    if (!prepara(ModeloLaudo, doacao, &em, parent))
         return;
     bool confirmado = false;
     if (!imprime(parent, ModeloLaudo, em.imp, CamposLaudo(em.id, em.exames, &confirmado), 0, true))
@@ -306,7 +322,7 @@ void EmitirCarEnvCarDoacao(int doacao, QWidget *parent)
     if (!DocumentosDoador::CarteiraLiberada(doacao, parent))
         return;
     Emissao em;
-    if (!prepara(ModeloCarta, doacao, &em))
+    if (!prepara(ModeloCarta, doacao, &em, parent))
         return;
     if (imprime(parent, ModeloCarta, em.imp, CamposCarta(em.id), 0, true))
         QFile::remove(copiaLocal(ModeloCarta));

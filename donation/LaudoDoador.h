@@ -41,8 +41,9 @@ struct Identificacao
 };
 
 /** Reads the identity and the exams (every exam with a report legend) of a
- *  donation; false after a failed read (reported) or when it is not saved. */
-bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *db = nullptr);
+ *  donation; false after a failed read (reported) or when it is not saved
+ *  (vazia then true, nothing said). */
+bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *db = nullptr, bool *vazia = nullptr);
 
 /** The general report's fields in the order they are filled, and whether
  *  some result is confirmed (an attachment follows). */
@@ -55,7 +56,8 @@ DadosForm CamposAnexo(const Identificacao &id, const ExameLaudo &exame);
 DadosForm CamposCarta(const Identificacao &id);
 
 /** Fetches, fills and prints the exam report and its attachment; history 13
- *  once every attachment page printed. */
+ *  once every attachment page printed. The printer is asked for only once
+ *  the donation is read: a donation gone meanwhile is said, not asked about. */
 void EmitirLaudo(int doacao, QWidget *parent);
 
 /** Fetches, fills and prints the letter sent with the card. */

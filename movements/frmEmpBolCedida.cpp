@@ -274,21 +274,15 @@ void frmEmpBolCedida::AtualizaDados(int Codigo)
 
     axgrid *g = axgBolsa;
     g->Clear();
-    g->AutoSetup(0, 5, true, true,
-                 QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Coleta|Vencimento|Tipo sanguineo"));
-    const int larguras[] = {110, 190, 70, 75, 100};
-    for (int c = 1; c <= 5; ++c) {
-        g->setColWidth(c, larguras[c - 1]);
-        g->setColAllowEdit(c, c < 3);
-    }
+    GradeBolsas::colunas(g, QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Coleta|Vencimento|Tipo sanguineo"),
+                         {110, 190, 70, 75, 100}, [](int c) { return c < 3; });
     mGrade->inicia();
     if (!novo) {
         if (const RecordsetPtr rs = db->openRecordset(SqlBolsas, {mCodigo, mCodigo})) {
             for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
                 mGrade->adicionaSalva(QStringList{rs->value(1).toString(), rs->value(2).toString(),
                                                   TextoData(rs->value(5)), TextoData(rs->value(3)),
-                                                  rs->value(4).toString()}
-                                          .join(QLatin1Char('\t')),
+                                                  rs->value(4).toString()},
                                       rs->value(0).toInt());
         } else {
             aviso(db->lastError());

@@ -16,6 +16,7 @@
 #include "session/RunState.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/TravaSemEspera.h"
+#include "transfusion/GradeBolsas.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -193,12 +194,10 @@ void frmEmpBolRecebida::CarregaDados(int codigo)
     for (int r = 0; r <= g->rows(); ++r)
         g->setRowBookmark(r, 0);
     g->Clear();
-    g->AutoSetup(0, 8, true, true,
-                 QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Volume|Data Coleta|Iniciais|"
-                                "Segmento Bolsa|Tipo sangüineo "));
-    const int larguras[] = {105, 195, 75, 55, 72, 48, 68, 100};
-    for (int c = 0; c < 8; ++c)
-        g->setColWidth(c + 1, larguras[c]);
+    GradeBolsas::colunas(g,
+                         QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Volume|Data Coleta|Iniciais|"
+                                        "Segmento Bolsa|Tipo sangüineo "),
+                         {105, 195, 75, 55, 72, 48, 68, 100});
     g->setUseItemData(true);
     if (RecordsetPtr l = dp.rsOpen(QStringLiteral(
             "SELECT CODIGO, DESCRICAO AS NOME FROM COMPONENTE_SANGUINEO ORDER BY DESCRICAO ASC"))) {

@@ -212,11 +212,9 @@ void frmEnvBolRadiologia::AtualizaDados(int codigo)
         mRs->MoveFirst();
 
     mGrade->inicia();
-    axgBolsa->AutoSetup(0, 5, true, true,
-                        QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Coleta|Vencimento|Tipo sanguineo"));
-    const int larguras[] = {110, 190, 70, 75, 100};
-    for (int c = 0; c < 5; ++c)
-        axgBolsa->setColWidth(c + 1, larguras[c]);
+    GradeBolsas::colunas(axgBolsa,
+                         QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Coleta|Vencimento|Tipo sanguineo"),
+                         {110, 190, 70, 75, 100});
     if (RecordsetPtr bolsas = dp.rsOpen(sqlBolsas, QVariantList{codigo, codigo})) {
         const auto dia = [&](const char *c) {
             return bolsas->value(QLatin1String(c)).toDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -225,8 +223,7 @@ void frmEnvBolRadiologia::AtualizaDados(int codigo)
             mGrade->adicionaSalva(QStringList{bolsas->value(QStringLiteral("ETIQUETA_BOLSA")).toString(),
                                               bolsas->value(QStringLiteral("COMPONENTE_SANGUINEO")).toString(),
                                               dia("DATA_CO"), dia("VENCIMENTO"),
-                                              bolsas->value(QStringLiteral("TIPO_SANGUINEO")).toString()}
-                                      .join(QLatin1Char('\t')),
+                                              bolsas->value(QStringLiteral("TIPO_SANGUINEO")).toString()},
                                   bolsas->value(0).toInt());
     }
     mGrade->terminaCarga();

@@ -5,6 +5,7 @@
 #include "donation/DataDoacao.h"
 #include "donation/LiberaCarteira.h"
 #include "platform/db/DbConnection.h"
+#include "session/ConflitoGravacao.h"
 
 #include <QVariant>
 
@@ -28,15 +29,6 @@ QString msgAlterada(const QString &fase)
 {
     return QStringLiteral("A doação foi alterada em outra estação depois de carregada (fase atual: ") + fase
            + QStringLiteral(").\nCarregue-a novamente antes de gravar.");
-}
-
-// Firebird answers a row another transaction changed or still holds with a
-// lock conflict (an update conflict or a deadlock).
-bool conflito(const QString &erro)
-{
-    return erro.contains(QLatin1String("conflict"), Qt::CaseInsensitive)
-           || erro.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
-           || erro.contains(QLatin1String("lock"), Qt::CaseInsensitive);
 }
 
 const char *const sqlPassos = "SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=? AND HISTORICO IN (6,7,9,10,18)";
@@ -200,7 +192,7 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
         {g.doacao});
     if (!atual) {
         const QString texto = db->lastError();
-        if (!conflito(texto))
+        if (ConflitoGravacao::perda(texto) != ConflitoGravacao::Perda::Alterado)
             return desfaz(texto);
         // Another workstation saved the donation since this transaction
         // began, or holds it still: what it wrote is read after the rollback.

@@ -6,7 +6,7 @@ Perda perda(const QString &erro)
 {
     // Firebird's own texts (its numeric codes do not survive every layer).
     static const char *const alteracao[] = {"deadlock", "update conflicts with concurrent update",
-                                            "lock conflict", "concurrent transaction"};
+                                            "lock conflict", "lock time-out", "concurrent transaction"};
     static const char *const chave[] = {"violation of PRIMARY or UNIQUE KEY constraint",
                                         "attempt to store duplicate value"};
     for (const char *t : chave)

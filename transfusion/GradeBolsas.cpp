@@ -52,6 +52,18 @@ void GradeBolsas::setVolume(int linha, double ml)
     mVolume[linha] = ml;
 }
 
+void GradeBolsas::colunas(axgrid *g, const QString &titulos, std::initializer_list<int> larguras,
+                          const std::function<bool(int)> &editavel)
+{
+    g->AutoSetup(0, int(larguras.size()), true, true, titulos);
+    int c = 0;
+    for (const int largura : larguras) {
+        g->setColWidth(++c, largura);
+        if (editavel)
+            g->setColAllowEdit(c, editavel(c));
+    }
+}
+
 int GradeBolsas::adicionaSalva(const QString &textos, int marca)
 {
     mGrade->AddItem(textos);

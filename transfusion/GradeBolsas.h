@@ -4,9 +4,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
 
 class axgrid;
 class clsBolsa;
@@ -85,11 +87,19 @@ public:
     axgrid *grade() const { return mGrade; }
     const Regras &regras() const { return mRegras; }
 
+    /** Sets up the columns of a document's grid g, no rows: the headers
+     *  titulos ('|'-separated, column 1 first), one width a column and, when
+     *  editavel is given, whether the user may edit each column. */
+    static void colunas(axgrid *g, const QString &titulos, std::initializer_list<int> larguras,
+                        const std::function<bool(int coluna)> &editavel = {});
+
     /** Starts a load: no rows, per-row arrays of one element. The window has
      *  set up its columns. */
     void inicia();
     /** Appends a saved row (tab-separated texts) with its positive key. */
     int adicionaSalva(const QString &textos, int marca);
+    /** Appends a saved row of these cells, column 1 first. */
+    int adicionaSalva(const QStringList &celulas, int marca) { return adicionaSalva(celulas.join(QLatin1Char('\t')), marca); }
     /** Appends the empty entry row that ends every load. */
     void terminaCarga();
 

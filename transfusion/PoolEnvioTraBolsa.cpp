@@ -29,7 +29,8 @@ void LigaPoolEEnvio(frmTraBolsa &janela)
             if (auto *responsaveis = j->findChild<SelectData *>(QStringLiteral("datResponsavel")))
                 dlg.datResponsavel->copiaCondicao(*responsaveis);
             dlg.datResponsavel->Refresh();
-            dlg.AtualizaDados(documento, receptor);
+            if (!dlg.AtualizaDados(documento, receptor))
+                return;
             frmTraBolsa::exibeModal(dlg);
         }
         j->CarregaDados(documento, receptor);

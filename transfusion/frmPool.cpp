@@ -13,6 +13,8 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "transfusion/GradeBolsas.h"
+#include "transfusion/LinhasBolsa.h"
+#include "transfusion/RemocaoBolsa.h"
 #include "transfusion/frmTraBolsa.h"
 
 #include <QCloseEvent>
@@ -33,22 +35,16 @@ namespace {
 const QString kTitulo = QStringLiteral("Pool de Bolsas");
 const QString kFormato = QStringLiteral("dd/MM/yyyy HH:mm");
 
-const QString kLinhas = QStringLiteral(
-    "SELECT BOLSA_ESTOQUE.CODIGO, CASE WHEN BOLSA_ESTOQUE.BOLSA_EMPRESTIMO IS NULL THEN COLETA.ETIQUETA_BOLSA ELSE "
-    "BOLSA_EMPRESTIMO.ETIQUETA_BOLSA END AS ETIQUETA_BOLSA, COMPONENTE_SANGUINEO.DESCRICAO AS COMPONENTE_SANGUINEO, "
-    "BOLSA_ESTOQUE.VENCIMENTO, CASE WHEN BOLSA_ESTOQUE.BOLSA_EMPRESTIMO IS NULL THEN TSD.GRUPO || ' - ' || "
-    "TSD.FATOR_RH ELSE TSE.GRUPO || ' - ' || TSE.FATOR_RH END AS TIPO_SANGUINEO, BM_BE.BENEFICIAMENTO, "
-    "COALESCE(BM_BE.VOLUME_FINAL, 0) AS VOLUME_FINAL, BM_BE.FUNCIONARIO, BM_BE.DATA_HORA_POOL, BM_BE.PROVA_CRUZADA, "
-    "BOLSA_ESTOQUE.VOLUME AS VOLUME_BOLSA, BM_BE.FILTRO "
-    "FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE "
-    "INNER JOIN BOLSA_ESTOQUE ON BOLSA_ESTOQUE.CODIGO=BM_BE.BOLSA_ESTOQUE "
-    "INNER JOIN COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO "
-    "INNER JOIN BOLSA_MOVIMENTO ON BOLSA_MOVIMENTO.CODIGO=BM_BE.BOLSA_MOVIMENTO "
-    "LEFT JOIN (DOACAO INNER JOIN TIPO_SANGUINEO TSD ON TSD.CODIGO=DOACAO.TIPO_SANGUINEO "
-    "INNER JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO) ON DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO "
-    "LEFT JOIN (BOLSA_EMPRESTIMO INNER JOIN TIPO_SANGUINEO TSE ON TSE.CODIGO=BOLSA_EMPRESTIMO.TIPO_SANGUINEO) "
-    "ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO "
-    "WHERE BM_BE.POOL=? AND BM_BE.BOLSA_MOVIMENTO=? ORDER BY BM_BE.CODIGO");
+// Sorted as an expression: ordered by the key itself, Firebird walks the whole
+// primary-key index of the bag movements instead of the pool's rows. Found by
+// the pool's index alone (the document tested as an expression): the
+// document's index read beside it grows with the movements of other documents.
+const QString kLinhas = QStringLiteral("SELECT ") + LinhasBolsa::colunas
+                       + QStringLiteral(", BM_BE.BENEFICIAMENTO, COALESCE(BM_BE.VOLUME_FINAL, 0) AS VOLUME_FINAL, "
+                                        "BM_BE.FUNCIONARIO, BM_BE.DATA_HORA_POOL, BM_BE.PROVA_CRUZADA, "
+                                        "BOLSA_ESTOQUE.VOLUME AS VOLUME_BOLSA, BM_BE.FILTRO")
+                       + LinhasBolsa::origem
+                       + QStringLiteral("WHERE BM_BE.POOL=? AND BM_BE.BOLSA_MOVIMENTO + 0=? ORDER BY BM_BE.CODIGO + 0");
 
 /** A volume as shown ("280,60") or typed ("350,5", "350.5"). */
 double numeroDe(const QString &texto)
@@ -211,13 +207,19 @@ void frmPool::somaVolume(double delta)
     mostraVolume();
 }
 
-void frmPool::AtualizaDados(int movimento, int receptor)
+bool frmPool::AtualizaDados(int movimento, int receptor)
 {
     mMovimento = movimento;
     mReceptor = receptor;
     mVolumes.clear();
     DbConnection *db = ConexaoPrincipal();
     const qlonglong pool = labNrPool->text().trimmed().toLongLong();
+    // What the state system accepted is known there as it was sent.
+    if (const QString enviado = db && pool > 0 ? RemocaoBolsa::envioDoPool(*db, movimento, pool) : QString();
+        !enviado.isEmpty()) {
+        aviso(RemocaoBolsa::poolEnviado(enviado), QMessageBox::Information);
+        return false;
+    }
     const RecordsetPtr rs = db ? db->openRecordset(kLinhas, {pool, movimento}) : RecordsetPtr();
     const bool existe = rs && rs->RecordCount() > 0;
     if (!existe) {
@@ -240,14 +242,10 @@ void frmPool::AtualizaDados(int movimento, int receptor)
     }
     mostraVolume();
 
-    axgBolsa->AutoSetup(0, 6, true, true,
-                        QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Tipo sanguineo|Volume|"
-                                       "Prova Cruzada "));
-    const int larguras[] = {80, 190, 80, 100, 80, 150};
-    for (int c = 1; c <= 6; ++c) {
-        axgBolsa->setColWidth(c, larguras[c - 1]);
-        axgBolsa->setColAllowEdit(c, c == 1 || c == 6);
-    }
+    GradeBolsas::colunas(axgBolsa,
+                         QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Tipo sanguineo|Volume|"
+                                        "Prova Cruzada "),
+                         {80, 190, 80, 100, 80, 150}, [](int c) { return c == 1 || c == 6; });
     axgBolsa->RemoveLookup(6);
     axgBolsa->AddLookup(6, QString());
     if (const RecordsetPtr lista = db ? db->openRecordset(QStringLiteral(
@@ -270,12 +268,12 @@ void frmPool::AtualizaDados(int movimento, int receptor)
                                               vencimento.isNull() ? QString()
                                                                   : vencimento.toDate().toString(QStringLiteral("dd/MM/yyyy")),
                                               rs->value(QStringLiteral("TIPO_SANGUINEO")).toString(),
-                                              textoVolume(volume), rs->value(QStringLiteral("PROVA_CRUZADA")).toString()}
-                                      .join(QLatin1Char('\t')),
+                                              textoVolume(volume), rs->value(QStringLiteral("PROVA_CRUZADA")).toString()},
                                   codigo);
         }
     }
     mGrade->terminaCarga();
+    return true;
 }
 
 bool frmPool::excluiSalva(int marca, QString *erro)
@@ -284,28 +282,19 @@ bool frmPool::excluiSalva(int marca, QString *erro)
         *erro = QStringLiteral("Usuário sem permissão para esta operação!");
         return false;
     }
-    DbConnection *db = ConexaoPrincipal();
     const qlonglong pool = labNrPool->text().trimmed().toLongLong();
     const double novoTotal = qMax(0.0, mVolumeFinal - mVolumes.value(marca));
-    bool ok = db && db->BeginTrans();
-    int linhas = 0;
-    // The bag goes, and the rows left keep the pool's total right.
-    ok = ok
-         && db->Execute(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=? AND POOL=? AND "
-                                       "BOLSA_MOVIMENTO=?"),
-                        {marca, pool, mMovimento}, &linhas)
-         && linhas > 0
-         && db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET VOLUME_FINAL=? WHERE POOL=? AND "
-                                       "BOLSA_MOVIMENTO=?"),
-                        {novoTotal, pool, mMovimento})
-         && db->CommitTrans();
-    if (!ok) {
-        if (db && db->inTransaction())
-            db->RollbackTrans();
-        *erro = QStringLiteral("Não foi possível excluir a bolsa! Verifique se a mesma foi utilizada em transfusão ou "
-                               "inutilizada!");
+    // The bag goes as a single bag of the document goes, and the rows left
+    // keep the pool's total right.
+    *erro = RemocaoBolsa::remove(*ConexaoPrincipal(), mMovimento, marca, pool, [&](DbConnection &db) {
+        return db.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET VOLUME_FINAL=? WHERE POOL=? AND "
+                                         "BOLSA_MOVIMENTO=?"),
+                          {novoTotal, pool, mMovimento})
+                   ? QString()
+                   : ConflitoGravacao::texto(db.lastError());
+    });
+    if (!erro->isEmpty())
         return false;
-    }
     // linhaRemovida takes unsaved bags' volumes only: this one is taken here.
     mVolumeFinal = novoTotal;
     mostraVolume();
@@ -392,7 +381,14 @@ bool frmPool::grava(QString *erro)
     }
 
     qlonglong pool = labNrPool->text().trimmed().toLongLong();
-    if (pool <= 0) {
+    if (pool > 0) {
+        // Held until the end: a send accepted meanwhile waits for this save or stops it.
+        const QString enviado = RemocaoBolsa::envioDoPool(*db, mMovimento, pool, true, &lido);
+        if (!lido)
+            return falha(db->lastError());
+        if (!enviado.isEmpty())
+            return falha(RemocaoBolsa::poolEnviado(enviado));
+    } else {
         const QVariant numero = db->scalar(QStringLiteral("SELECT CODIGO FROM BM_BE_CODIGO_POOL(?)"), {mComponenteSHT},
                                            &lido);
         if (!lido || numero.isNull())

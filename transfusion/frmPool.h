@@ -21,8 +21,9 @@ class axgrid;
  *  OK checks each bag against the recipient's blood type, claims the new
  *  ones (locked and checked again in the save's transaction) and writes the
  *  number and every row in that one transaction. A written bag removed with
- *  Delete leaves the database at once, and the other rows take the reduced
- *  total with it.
+ *  Delete leaves the database at once, under the rule of the document's
+ *  single bags (RemocaoBolsa), and the other rows take the reduced total
+ *  with it. A pool the state system accepted is not opened.
  *
  *  The transfusion window opens it for the current row of its pool grid:
  *  @code
@@ -30,8 +31,8 @@ class axgrid;
  *      dlg.labNrPool->setText(axgPool->TextMatrix(axgPool->Row(), 1));
  *      dlg.datResponsavel->copiaCondicao(*datResponsavel);
  *      dlg.datResponsavel->Refresh();
- *      dlg.AtualizaDados(documento, receptor);
- *      dlg.exec();          // then reload the document
+ *      if (dlg.AtualizaDados(documento, receptor))
+ *          dlg.exec();      // then reload the document
  *  @endcode */
 class frmPool : public QDialog
 {
@@ -41,8 +42,9 @@ public:
     ~frmPool() override;
 
     /** Loads the pool whose number labNrPool shows (a new one when none) of
-     *  document movimento, whose recipient is receptor. */
-    void AtualizaDados(int movimento, int receptor);
+     *  document movimento, whose recipient is receptor; false, after saying
+     *  why, for a pool the state system accepted: it is not to be changed. */
+    bool AtualizaDados(int movimento, int receptor);
 
     /** The pool's total as the window holds it. */
     double volumeFinal() const { return mVolumeFinal; }

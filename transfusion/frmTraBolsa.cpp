@@ -19,7 +19,9 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "transfusion/GradeBolsas.h"
+#include "transfusion/LinhasBolsa.h"
 #include "transfusion/PoolEnvioTraBolsa.h"
+#include "transfusion/RemocaoBolsa.h"
 #include "transfusion/frmTraFiltro.h"
 
 #include "platform/db/DbConnection.h"
@@ -47,23 +49,13 @@ const QString NR = QStringLiteral("NR.");
 
 // Sorted as an expression: ordered by the key itself, Firebird walks the whole
 // primary-key index of the bag movements instead of the document's rows.
-const QString SqlBolsas = QStringLiteral(
-    "SELECT BOLSA_ESTOQUE.CODIGO, CASE WHEN BOLSA_EMPRESTIMO IS NULL THEN COLETA.ETIQUETA_BOLSA ELSE "
-    "BOLSA_EMPRESTIMO.ETIQUETA_BOLSA END AS ETIQUETA_BOLSA, COMPONENTE_SANGUINEO.DESCRICAO AS COMPONENTE_SANGUINEO, "
-    "BOLSA_ESTOQUE.VENCIMENTO, CASE WHEN BOLSA_EMPRESTIMO IS NULL THEN TS_DO.GRUPO || ' - ' || TS_DO.FATOR_RH ELSE "
-    "TS_BO.GRUPO || ' - ' || TS_BO.FATOR_RH END AS TIPO_SANGUINEO, BOLSA_MOVIMENTO_BOLSA_ESTOQUE.PROVA_CRUZADA, "
-    "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.FUNCIONARIO, BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BENEFICIAMENTO, "
-    "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.DATA_HORA_BENEFICIAMENTO, CASE WHEN BOLSA_MOVIMENTO_BOLSA_ESTOQUE.VOLUME_FINAL IS "
-    "NULL THEN BOLSA_ESTOQUE.VOLUME ELSE BOLSA_MOVIMENTO_BOLSA_ESTOQUE.VOLUME_FINAL END AS VOLUME_FINAL, FILTRO, "
-    "DATA_BMTS, DATA_DEVOLUCAO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE INNER JOIN (BOLSA_ESTOQUE INNER JOIN "
-    "COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO) ON "
-    "BOLSA_ESTOQUE.CODIGO=BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_ESTOQUE INNER JOIN BOLSA_MOVIMENTO ON "
-    "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=BOLSA_MOVIMENTO.CODIGO LEFT JOIN (DOACAO INNER JOIN TIPO_SANGUINEO "
-    "TS_DO ON TS_DO.CODIGO=DOACAO.TIPO_SANGUINEO INNER JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO) ON "
-    "DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO LEFT JOIN (BOLSA_EMPRESTIMO INNER JOIN TIPO_SANGUINEO TS_BO ON "
-    "TS_BO.CODIGO=BOLSA_EMPRESTIMO.TIPO_SANGUINEO) ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO "
-    " WHERE BOLSA_MOVIMENTO_BOLSA_ESTOQUE.POOL IS NULL AND BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_MOVIMENTO=? "
-    "ORDER BY BOLSA_MOVIMENTO_BOLSA_ESTOQUE.CODIGO + 0");
+const QString SqlBolsas =
+    QStringLiteral("SELECT ") + LinhasBolsa::colunas
+    + QStringLiteral(", BM_BE.PROVA_CRUZADA, BM_BE.FUNCIONARIO, BM_BE.BENEFICIAMENTO, BM_BE.DATA_HORA_BENEFICIAMENTO, "
+                     "CASE WHEN BM_BE.VOLUME_FINAL IS NULL THEN BOLSA_ESTOQUE.VOLUME ELSE BM_BE.VOLUME_FINAL END AS "
+                     "VOLUME_FINAL, BM_BE.FILTRO, BM_BE.DATA_BMTS, BM_BE.DATA_DEVOLUCAO")
+    + LinhasBolsa::origem
+    + QStringLiteral("WHERE BM_BE.POOL IS NULL AND BM_BE.BOLSA_MOVIMENTO=? ORDER BY BM_BE.CODIGO + 0");
 
 const QString SqlPools = QStringLiteral(
     "SELECT DISTINCT POOL, COMPONENTE_SANGUINEO.DESCRICAO, BENEFICIAMENTO, VOLUME_FINAL, DATA_BMTS, DATA_DEVOLUCAO "
@@ -559,14 +551,10 @@ void frmTraBolsa::CarregaDados(int documento, int receptor)
 void frmTraBolsa::carregaBolsas()
 {
     axgrid *g = axgBolsa;
-    g->AutoSetup(0, 10, true, true,
-                 QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Tipo sanguineo|Beneficiamento|"
-                                "Data Benef.|Vol. Final|Prova Cruzada|Devolução|Envio SHT"));
-    const int larguras[] = {80, 190, 75, 100, 200, 95, 60, 90, 70, 70};
-    for (int c = 1; c <= 10; ++c) {
-        g->setColWidth(c, larguras[c - 1]);
-        g->setColAllowEdit(c, c == 1 || c == 5 || c == 8);
-    }
+    GradeBolsas::colunas(g,
+                         QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Tipo sanguineo|"
+                                        "Beneficiamento|Data Benef.|Vol. Final|Prova Cruzada|Devolução|Envio SHT"),
+                         {80, 190, 75, 100, 200, 95, 60, 90, 70, 70}, [](int c) { return c == 1 || c == 5 || c == 8; });
     g->RemoveLookup(5);
     g->RemoveLookup(8);
     g->AddLookup(5, QString());
@@ -598,7 +586,7 @@ void frmTraBolsa::carregaBolsas()
                                rs->value(QStringLiteral("PROVA_CRUZADA")).toString(),
                                textoData(rs->value(QStringLiteral("DATA_DEVOLUCAO"))),
                                textoData(rs->value(QStringLiteral("DATA_BMTS")))};
-            const int l = mGrade->adicionaSalva(textos.join(QLatin1Char('\t')), rs->value(0).toInt());
+            const int l = mGrade->adicionaSalva(textos, rs->value(0).toInt());
             mGrade->FracionadaLinha()[l] = qint16(beneficiamento.toUpper().indexOf(QLatin1String("FRACIONADA")) + 1);
             mGrade->FiltroLinha()[l] = qint16(rs->value(QStringLiteral("FILTRO")).toInt());
             mGrade->setVolume(l, volumeFinal);
@@ -611,13 +599,8 @@ void frmTraBolsa::carregaPools()
 {
     axgrid *g = axgPool;
     g->Clear();
-    g->AutoSetup(0, 6, true, true,
-                 QStringLiteral("Nº Pool|Componente Sanguineo|Volume Final|Beneficiamento|Devolução|Envio SHT "));
-    const int larguras[] = {100, 250, 120, 200, 70, 70};
-    for (int c = 1; c <= 6; ++c) {
-        g->setColWidth(c, larguras[c - 1]);
-        g->setColAllowEdit(c, false);
-    }
+    GradeBolsas::colunas(g, QStringLiteral("Nº Pool|Componente Sanguineo|Volume Final|Beneficiamento|Devolução|Envio SHT "),
+                         {100, 250, 120, 200, 70, 70}, [](int) { return false; });
     g->AddButton(1);
     g->setAutoNewRow(false);
     if (const RecordsetPtr rs = ConexaoPrincipal()->openRecordset(SqlPools, {mDocumento})) {
@@ -634,13 +617,8 @@ void frmTraBolsa::carregaHistorico()
 {
     axgrid *g = axgHistorico;
     g->Clear();
-    g->AutoSetup(0, 4, true, true,
-                 QStringLiteral("Etiqueta Bolsa|Data|Componente Sanguineo|Reação Transfusional "));
-    const int larguras[] = {100, 100, 300, 300};
-    for (int c = 1; c <= 4; ++c) {
-        g->setColWidth(c, larguras[c - 1]);
-        g->setColAllowEdit(c, false);
-    }
+    GradeBolsas::colunas(g, QStringLiteral("Etiqueta Bolsa|Data|Componente Sanguineo|Reação Transfusional "),
+                         {100, 100, 300, 300}, [](int) { return false; });
     mReacao = false;
     if (mReceptor < 1)
         return;
@@ -1308,67 +1286,6 @@ bool frmTraBolsa::removeSalva(int bolsa, QString *erro)
         *erro = QStringLiteral("Usuário sem permissão para esta operação!");
         return false;
     }
-    DbConnection *db = ConexaoPrincipal();
-    if (!db || !db->BeginTrans()) {
-        *erro = QStringLiteral("Não foi possível excluir a bolsa! Verifique se a mesma foi utilizada em transfusão ou "
-                               "inutilizada!");
-        return false;
-    }
-    *erro = removeSalvaNaTransacao(*db, bolsa);
-    if (erro->isEmpty() && db->CommitTrans())
-        return true;
-    if (erro->isEmpty())
-        *erro = db->lastError();
-    db->RollbackTrans();
-    return false;
-}
-
-QString frmTraBolsa::removeSalvaNaTransacao(DbConnection &db, int bolsa)
-{
-    const QString falha = QStringLiteral("Não foi possível excluir a bolsa! Verifique se a mesma foi utilizada em "
-                                         "transfusão ou inutilizada!");
-    const QString linhas = QStringLiteral("M.BOLSA_ESTOQUE=? AND M.BOLSA_MOVIMENTO=? AND M.POOL IS NULL");
-    const QVariantList chaves{bolsa, mDocumento};
-    // Held until the end, so that a reaction or an accepted send recorded
-    // meanwhile on another workstation waits for this removal or stops it.
-    if (!db.openRecordset(QStringLiteral("SELECT M.CODIGO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE ") + linhas
-                              + QStringLiteral(" WITH LOCK"),
-                          chaves))
-        return RetiradaBolsa::textoConflito(bolsa);
-    // A recorded reaction is part of the recipient's clinical history, and a
-    // row the state system accepted is known there: neither may go quietly.
-    const RecordsetPtr reacao = db.openRecordset(
-        QStringLiteral("SELECT FIRST 1 COALESCE(R.DESCRICAO, RL.DESCRICAO) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M LEFT JOIN "
-                       "REACAO_TRANSFUSIONAL R ON R.CODIGO=M.REACAO_TRANSFUSIONAL AND M.REACAO_TRANSFUSIONAL>0 LEFT JOIN "
-                       "B_MOV_R_TRA_B_MOV_B_EST L ON L.BOLSA_MOVIMENTO_BOLSA_ESTOQUE=M.CODIGO LEFT JOIN "
-                       "BOLSA_MOV_REACAO_TRA BR ON BR.CODIGO=L.BOLSA_MOV_REACAO_TRA LEFT JOIN REACAO_TRANSFUSIONAL RL ON "
-                       "RL.CODIGO=BR.REACAO_TRANSFUSIONAL WHERE ")
-            + linhas + QStringLiteral(" AND (M.REACAO_TRANSFUSIONAL>0 OR L.CODIGO IS NOT NULL)"),
-        chaves);
-    if (!reacao)
-        return falha;
-    if (reacao->RecordCount() > 0) {
-        reacao->MoveFirst();
-        return QStringLiteral("Não é possível remover a bolsa: ela tem a reação transfusional ")
-               + reacao->value(0).toString().trimmed()
-               + QStringLiteral(" registrada. Exclua a reação antes de remover a bolsa.");
-    }
-    const RecordsetPtr envio = db.openRecordset(
-        QStringLiteral("SELECT FIRST 1 M.DATA_BMTS FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE ") + linhas
-            + QStringLiteral(" AND M.DATA_BMTS IS NOT NULL"),
-        chaves);
-    if (!envio)
-        return falha;
-    if (envio->RecordCount() > 0) {
-        envio->MoveFirst();
-        return QStringLiteral("Não é possível remover a bolsa: o SHT Web aceitou o envio desta transfusão em ")
-               + textoData(envio->value(0)) + QLatin1Char('.');
-    }
-    int apagadas = 0;
-    if (!db.Execute(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE ") + linhas, chaves, &apagadas))
-        return falha;
-    if (apagadas < 1)
-        return QStringLiteral("A bolsa não foi encontrada no documento: outra estação pode tê-la removido. Nada foi "
-                              "excluído.");
-    return {};
+    *erro = RemocaoBolsa::remove(*ConexaoPrincipal(), mDocumento, bolsa);
+    return erro->isEmpty();
 }

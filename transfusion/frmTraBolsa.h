@@ -146,10 +146,9 @@ private:
     bool gravaConfirmacao(int documento, int bolsa, const QString &etiqueta, int confirmado, const QDate &transfusao,
                           int receptor, RetiradaBolsa &retirada, QString *erro);
     bool confereCompatibilidade(int receptor, QString *erro);
-    /** Deletes the saved rows of bag in this document, in a transaction of
-     *  its own; false with erro when they may not go. */
+    /** Deletes the saved single rows of bag in this document, in a
+     *  transaction of its own; false with erro when they may not go. */
     bool removeSalva(int bolsa, QString *erro);
-    QString removeSalvaNaTransacao(DbConnection &db, int bolsa);
     /** The claims of the pooled bags of a reservation being confirmed. */
     bool confirmaPools(int documento, int receptor, QString *erro);
     /** The pooled rows of the document against recipient blood type tipo;

@@ -269,6 +269,12 @@ private slots:
         QCOMPARE(mBase.caixas.at(0).titulo, QStringLiteral("Recepção de Doadores"));
         QVERIFY(!QFile::exists(mFrame->pdf));
         QCOMPARE(historicos(doacao, 12), 0);
+        // The command says why without asking for a printer first.
+        mBase.captura();
+        EmitirCarteira(doacao, &mJanela);
+        QCOMPARE(mBase.textos(), QStringList{mensagem});
+        QCOMPARE(mFrame->dialogos, 0);
+        QVERIFY(!QFile::exists(mFrame->pdf));
     }
 
     void fraseDoAtestado_data()

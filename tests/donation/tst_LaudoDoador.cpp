@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include <functional>
+
 using namespace LaudoDoador;
 using namespace OdtTemplates;
 
@@ -65,6 +67,8 @@ public:
     bool BaixaArquivo(const QString &arquivo, const QString &url, const QString &local) override
     {
         baixados << arquivo;
+        if (aoBaixar)
+            aoBaixar();
         QByteArray corpo;
         QString erro;
         const QString destino = QDir(local.isEmpty() ? AppTemp::folder() : local).filePath(arquivo);
@@ -75,6 +79,7 @@ public:
         return f.open(QIODevice::WriteOnly) && f.write(corpo) == corpo.size();
     }
     QStringList baixados;
+    std::function<void()> aoBaixar;
 };
 
 QString campos(const QStringList &nomes)
@@ -289,6 +294,37 @@ private slots:
         QCOMPARE(mBase.textos(), (QStringList{"O laudo de exames só é emitido para doações encerradas!",
                                               "A carteira de doação não está liberada para esta doação!"}));
         QVERIFY(mFrame->baixados.isEmpty());
+    }
+
+    // A donation gone by the time it is read (deleted on another
+    // workstation): said, and no printer asked for.
+    void doacaoExcluida_data()
+    {
+        QTest::addColumn<bool>("laudo");
+        QTest::newRow("laudo") << true;
+        QTest::newRow("carta") << false;
+    }
+    void doacaoExcluida()
+    {
+        QFETCH(bool, laudo);
+        escreveModelos();
+        QFile::remove(mBase.pasta() + QStringLiteral("/lp.log"));
+        // Like 2, deleted by another workstation once a document of it is chosen.
+        QVERIFY(mBase.executa({"UPDATE OR INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, "
+                               "SOROLOGIA_CONFERENTE) VALUES (4, 1, '2026-04-12', 'Aguardando Envio SHT', 11, 5, 6) "
+                               "MATCHING (CODIGO)",
+                               "UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES "
+                               "(7, 4, 1, 'NEG') MATCHING (CODIGO)"}));
+        mFrame->aoBaixar = [this] {
+            mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=4", "DELETE FROM DOACAO WHERE CODIGO=4"});
+        };
+        if (laudo)
+            EmitirLaudo(4, &mJanela);
+        else
+            EmitirCarEnvCarDoacao(4, &mJanela);
+        QCOMPARE(mBase.textos(), QStringList{QStringLiteral("Não existem dados para serem apresentados!")});
+        QCOMPARE(mFrame->dialogos, 0);
+        QCOMPARE(lp().size(), 0);
     }
 
 private:

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 using TestEnv::FakeShtServer;
@@ -224,12 +225,12 @@ private slots:
 
     void outrasDoacoes()
     {
-        const int primeira = doacao(QStringLiteral("Encerrada"), 3);
         const int atual = doacao(QStringLiteral("Aguardando Entrevista"), 3);
         frmTriagem w;
         w.CarregaDados(atual);
         QVERIFY(!w.axgDoacoes->DAOMode());
         QCOMPARE(w.axgDoacoes->Cols(), 5);
+        const int primeira = doacao(QStringLiteral("Encerrada"), 3);
         QVERIFY(mBase.db()->Execute(QStringLiteral("UPDATE DOACAO SET ENTREVISTADOR=6, CONCLUSAO_TRIAGEM='Não', "
                                                    "CAUSA_REJEICAO=60, COMPANHEIRO='ANTIGO' WHERE CODIGO=?"),
                                     {primeira}));
@@ -241,6 +242,38 @@ private slots:
         QCOMPARE(rs->value(QStringLiteral("Companheiro")).toString(), QStringLiteral("ANTIGO"));
         QCOMPARE(rs->value(QStringLiteral("Conclusão da entrevista")).toString(), QStringLiteral("Aceito: Não - Anemia"));
         QCOMPARE(rs->value(QStringLiteral("Entrevistador(a)")).toString(), QStringLiteral("OUTRA"));
+    }
+
+    // An interview saved by a user without an employee code keeps no
+    // interviewer: it still shows among the donor's earlier interviews.
+    void entrevistaSemEntrevistador()
+    {
+        const int primeira = doacao(QStringLiteral("Aguardando Entrevista"), 3);
+        gFuncionario = 0;
+        const auto volta = qScopeGuard([] { gFuncionario = 5; });
+        {
+            frmTriagem w;
+            w.CarregaDados(primeira);
+            preenche(w, QStringLiteral("Sim"), QStringLiteral("60"), QStringLiteral("120/80"));
+            w.txtCampo[19]->setText(QStringLiteral("SEM CODIGO"));
+            w.Salvar();
+            QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        }
+        QVERIFY(valorDoacao(primeira, "ENTREVISTADOR").isNull());
+        QCOMPARE(valorDoacao(primeira, "FASE").toString(), QStringLiteral("Aguardando Hematócrito"));
+        const int atual = doacao(QStringLiteral("Aguardando Entrevista"), 3);
+        frmTriagem w;
+        w.CarregaDados(atual);
+        QVERIFY(w.axgDoacoes->DAOMode());
+        const RecordsetPtr rs = w.axgDoacoes->Recordset();
+        bool achada = false;
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+            if (rs->value(QStringLiteral("Companheiro")).toString() != QLatin1String("SEM CODIGO"))
+                continue;
+            achada = true;
+            QCOMPARE(rs->value(QStringLiteral("Entrevistador(a)")).toString(), QString());
+        }
+        QVERIFY(achada);
     }
 
     void menuPorDireitos_data()

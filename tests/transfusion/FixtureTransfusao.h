@@ -50,4 +50,21 @@ inline bool semeia(DbConnection &conexao)
     return true;
 }
 
+/** Records reaction 1 on bag row linha of documento as the reaction window
+ *  does: the reaction's record and its link to the row and, with naLinha,
+ *  the row's own reaction too. */
+inline bool registraReacao(DbConnection &conexao, int documento, int linha, bool naLinha)
+{
+    return conexao.Execute(QStringLiteral("INSERT INTO BOLSA_MOV_REACAO_TRA (CODIGO, BOLSA_MOVIMENTO, "
+                                          "REACAO_TRANSFUSIONAL) VALUES (900, ?, 1)"),
+                           {documento})
+           && conexao.Execute(QStringLiteral("INSERT INTO B_MOV_R_TRA_B_MOV_B_EST (BOLSA_MOV_REACAO_TRA, "
+                                             "BOLSA_MOVIMENTO_BOLSA_ESTOQUE) VALUES (900, ?)"),
+                              {linha})
+           && (!naLinha
+               || conexao.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET REACAO_TRANSFUSIONAL=1, "
+                                                 "FUNCIONARIO_REACAO=5 WHERE CODIGO=?"),
+                                  {linha}));
+}
+
 } // namespace FixtureTransfusao

@@ -6,6 +6,9 @@
 #include "release/RetiradaBolsa.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "release/clsBolsa.h"
+#include "session/Conexao.h"
+#include "tests/support/LeiturasBanco.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/transfusion/FixtureTransfusao.h"
 #include "transfusion/GradeBolsas.h"
@@ -41,9 +44,11 @@ const int kDocumento = 2012100;
 
 /** The pool window over the transfusion fixture (judged on 10/06/2024): a
  *  new pool, reopening one and adding a bag (its filter kept), removing a
- *  written bag and cancelling (totals right), a replaced bag, an
- *  incompatible bag refused, a failing insert that leaves nothing, and a bag
- *  another workstation took first. Bags: 2201 (200 ml) and 2101 (50 ml) need
+ *  written bag and cancelling (totals right), a written bag with a reaction
+ *  or an accepted send kept, a pool the state system accepted not changed,
+ *  a replaced bag, an incompatible bag refused, a failing insert that leaves
+ *  nothing, a bag another workstation took first, and the pool's rows read
+ *  by the document, whatever the other documents hold. Bags: 2201 (200 ml) and 2101 (50 ml) need
  *  no compatibility, 2001 (red cells) does and has no allowed pair. */
 class tst_frmPool : public QObject
 {
@@ -93,6 +98,11 @@ private slots:
     void listaVazia();
     void abertoPelaJanelaDeTransfusao();
     void volumeDeMaisDeUmLitro();
+    void removeEscritaProtegida_data();
+    void removeEscritaProtegida();
+    void poolEnviadoNaoMuda_data();
+    void poolEnviadoNaoMuda();
+    void leSoOPool();
 
 private:
     std::unique_ptr<frmPool> abre(const QString &pool = {})
@@ -398,6 +408,149 @@ void tst_frmPool::volumeDeMaisDeUmLitro()
     QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=100 WHERE CODIGO=2301")));
     QCOMPARE(w->result(), int(QDialog::Accepted));
     QCOMPARE(todas(QStringLiteral("VOLUME_FINAL"), w->labNrPool->text()).toDouble(), 1300.0);
+}
+
+void tst_frmPool::removeEscritaProtegida_data()
+{
+    QTest::addColumn<QString>("marca"); // what the written row gets once the window is open: "", "reacao", "aceita"
+    QTest::addColumn<QString>("recusa"); // the refusal; empty: the bag goes
+    QTest::newRow("simples") << "" << "";
+    QTest::newRow("com reacao") << "reacao"
+                                << "Não é possível remover a bolsa: ela tem a reação transfusional FEBRE registrada. "
+                                   "Exclua a reação antes de remover a bolsa.";
+    QTest::newRow("aceita pelo SHT") << "aceita"
+                                     << "Não é possível remover a bolsa: o SHT Web aceitou o envio desta transfusão em "
+                                        "11/06/2024.";
+}
+
+// A written bag goes as a single bag of the document goes: not with a
+// reaction recorded on it, nor once the state system accepted it (recorded
+// here while the window is open, as another workstation would); then the row,
+// the reaction's record, the pool's total and the bag's status stay.
+void tst_frmPool::removeEscritaProtegida()
+{
+    QFETCH(QString, marca);
+    QFETCH(QString, recusa);
+    const QString pool = escreve({2201, 2101});
+    QCOMPARE(linhas(pool), 2);
+    auto w = abre(pool);
+    const int linha = mSessao->valor(QStringLiteral("SELECT CODIGO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE POOL=? AND "
+                                                    "BOLSA_ESTOQUE=2101"),
+                                     {pool.toLongLong()})
+                          .toInt();
+    if (marca == QLatin1String("reacao")) {
+        QVERIFY(mSessao->executa(QStringLiteral("UPDATE OR INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO) VALUES "
+                                                "(1, 'FEBRE') MATCHING (CODIGO)")));
+        QVERIFY(FixtureTransfusao::registraReacao(mSessao->db(), kDocumento, linha, true));
+    } else if (marca == QLatin1String("aceita")) {
+        // The state system marks every row of a pool at once.
+        QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET DATA_BMTS='2024-06-11', "
+                                                "WS_CODRECEPTOR='R1', WS_CODDESTINO='D1' WHERE POOL=?"),
+                                 {pool.toLongLong()}));
+    }
+    mSessao->caixas.clear();
+    w->axgBolsa->setRow(2);
+    w->gradeBolsas()->removeAtual();
+    const bool fica = !recusa.isEmpty();
+    QCOMPARE(linhas(pool), fica ? 2 : 1);
+    QCOMPARE(w->gradeBolsas()->salvas().size(), fica ? 2 : 1);
+    QCOMPARE(w->volumeFinal(), fica ? 250.0 : 200.0);
+    QCOMPARE(todas(QStringLiteral("VOLUME_FINAL"), pool).toDouble(), fica ? 250.0 : 200.0);
+    if (fica)
+        QCOMPARE(mSessao->caixas.last().text, recusa);
+    // No reaction record is left without its bag.
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOV_REACAO_TRA R WHERE NOT EXISTS (SELECT 1 FROM "
+                                           "B_MOV_R_TRA_B_MOV_B_EST L WHERE L.BOLSA_MOV_REACAO_TRA=R.CODIGO)"))
+                 .toInt(),
+             0);
+    // A bag given stays given; a bag taken out is in stock again.
+    clsBolsa bolsa;
+    const bool livre = bolsa.MatchTransfusao(QStringLiteral("10/06/2024"), QStringLiteral("2101"), 72);
+    QCOMPARE(livre, !fica);
+    if (fica)
+        QVERIFY2(bolsa.msgErro().contains(QStringLiteral("(TRANSFUNDIDA)")), qPrintable(bolsa.msgErro()));
+    QVERIFY(mSessao->executa(QStringLiteral("DELETE FROM BOLSA_MOV_REACAO_TRA")));
+}
+
+void tst_frmPool::poolEnviadoNaoMuda_data()
+{
+    QTest::addColumn<bool>("aberto"); // the send accepted while the window was open
+    QTest::newRow("abrir") << false;
+    QTest::newRow("gravar") << true;
+}
+
+// A pool the state system accepted is known there as it was sent: the
+// transfusion window does not open it, and a window opened before the send
+// writes nothing to it.
+void tst_frmPool::poolEnviadoNaoMuda()
+{
+    QFETCH(bool, aberto);
+    const QString pool = escreve({2201});
+    QCOMPARE(linhas(pool), 1);
+    const QString refusa = QStringLiteral("Não é possível alterar o pool: o SHT Web aceitou o envio deste pool em "
+                                          "11/06/2024.");
+    const auto aceita = [&] {
+        return mSessao->executa(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET DATA_BMTS='2024-06-11', "
+                                               "WS_CODRECEPTOR='R1', WS_CODDESTINO='D1' WHERE POOL=?"),
+                                {pool.toLongLong()});
+    };
+    mSessao->caixas.clear();
+    if (aberto) {
+        auto w = abre(pool);
+        QVERIFY(w->gradeBolsas()->entrada(2, QStringLiteral("2101")));
+        QVERIFY(aceita());
+        w->cmdOk_Click();
+        QVERIFY(w->result() != QDialog::Accepted);
+        QCOMPARE(mSessao->caixas.value(0).text, refusa);
+        QCOMPARE(linhas(pool), 1);
+        QCOMPARE(todas(QStringLiteral("VOLUME_FINAL"), pool).toDouble(), 200.0);
+        return;
+    }
+    QVERIFY(aceita());
+    frmTraBolsa janela;
+    janela.CarregaDados(kDocumento, 71);
+    mSessao->caixas.clear();
+    const auto anterior = frmTraBolsa::exibeModal;
+    int mostrados = 0;
+    frmTraBolsa::exibeModal = [&](QDialog &) { ++mostrados; };
+    axgrid *g = janela.axgPool;
+    QCOMPARE(g->TextMatrix(1, 1), pool);
+    g->setRow(1);
+    int coluna = 1;
+    emit g->BtnClick(coluna);
+    frmTraBolsa::exibeModal = anterior;
+    QCOMPARE(mostrados, 0);
+    QCOMPARE(mSessao->caixas.size(), 1);
+    QCOMPARE(mSessao->caixas.at(0).text, refusa);
+}
+
+// The pool's rows are read by the document and the pool, not down the key of
+// every bag movement: the pages its loading fetches do not grow with the
+// movements of other documents. Last: the many rows stay for the rest of the run.
+void tst_frmPool::leSoOPool()
+{
+    const QString pool = escreve({2201, 2101});
+    QCOMPARE(linhas(pool), 2);
+    const auto custo = [&] {
+        frmPool w;
+        w.labNrPool->setText(pool);
+        LeiturasBanco leituras(*ConexaoPrincipal());
+        w.AtualizaDados(kDocumento, 71);
+        if (w.gradeBolsas()->salvas().size() != 2)
+            return qint64(-1);
+        return leituras.paginas();
+    };
+    // Each measure follows a first run that reads what a statement prepared
+    // for the first time reads.
+    custo();
+    const qint64 antes = custo();
+    QVERIFY(antes > 0);
+    QString erro;
+    QVERIFY2(muitasLinhasDeMovimento(mSessao->db(), 21, 3000000, 400, 200, &erro), qPrintable(erro));
+    custo();
+    const qint64 depois = custo();
+    QVERIFY(depois > 0);
+    QVERIFY2(depois - antes < 30, qPrintable(QStringLiteral("%1 -> %2").arg(antes).arg(depois)));
 }
 
 QTEST_MAIN(tst_frmPool)

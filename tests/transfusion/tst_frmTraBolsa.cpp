@@ -1069,17 +1069,7 @@ void tst_frmTraBolsa::removeSalva()
     const int linha = conta(QStringLiteral("SELECT CODIGO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
                             {documento});
     if (marca == QLatin1String("reacao") || marca == QLatin1String("vinculo")) {
-        // As the reaction window records it.
-        QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOV_REACAO_TRA (CODIGO, BOLSA_MOVIMENTO, "
-                                                "REACAO_TRANSFUSIONAL) VALUES (900, ?, 1)"),
-                                 {documento}));
-        QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO B_MOV_R_TRA_B_MOV_B_EST (BOLSA_MOV_REACAO_TRA, "
-                                                "BOLSA_MOVIMENTO_BOLSA_ESTOQUE) VALUES (900, ?)"),
-                                 {linha}));
-        if (marca == QLatin1String("reacao"))
-            QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET REACAO_TRANSFUSIONAL=1, "
-                                                    "FUNCIONARIO_REACAO=5 WHERE CODIGO=?"),
-                                     {linha}));
+        QVERIFY(FixtureTransfusao::registraReacao(mSessao->db(), documento, linha, marca == QLatin1String("reacao")));
     } else if (marca == QLatin1String("aceita")) {
         QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET DATA_BMTS='2024-06-11', "
                                                 "WS_CODRECEPTOR='R1', WS_CODDESTINO='D1' WHERE CODIGO=?"),
