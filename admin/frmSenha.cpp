@@ -36,7 +36,8 @@ const QString kFalhaExclusao = QStringLiteral("Não foi possível excluir os dad
 const QString kSemAlterar = QStringLiteral("Você não tem permissão para alterar usuários!");
 const QString kPlaceholder = QStringLiteral("Click aqui e digite o texto para pesquisa!");
 const QString kDireitoAlem = QStringLiteral(
-    "Este usuário tem permissões que você não tem: você não pode alterar o login, a situação nem a senha dele!");
+    "Este usuário tem permissões que você não tem: você não pode excluí-lo nem alterar o login, a situação ou a "
+    "senha dele!");
 
 constexpr int kTamanhoSenha = 25;
 constexpr int kTamanhoLogin = 20;
@@ -676,6 +677,9 @@ void frmSenha::Excluir()
                                                 QStringLiteral("Você não tem permissão para excluir usuários!"));
             !r.isEmpty())
             return recusa(r);
+        // Deleting such a user would take away rights the editor cannot give back.
+        if (Seguranca::alvoTemDireitoAlem(db, mUsuario))
+            return recusa(kDireitoAlem);
         if (!db.Execute(QStringLiteral("DELETE FROM USUARIO WHERE CODIGO=?"), {mUsuario}) || !tr.confirma())
             return recusa(kFalhaExclusao);
     }
