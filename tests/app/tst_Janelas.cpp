@@ -22,7 +22,7 @@
 #include "transfusion/frmTraBolsa.h"
 #include "transfusion/frmTraFiltro.h"
 #include "session/Conexao.h"
-#include "tests/controls/BaseDeTeste.h"
+#include "tests/support/DemoAberto.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -36,8 +36,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -133,9 +131,7 @@ private:
     void fecha(QWidget *janela);
     QRect area() const { return mFrame->areaTrabalho()->viewport()->rect(); }
 
-    QTemporaryDir mDir;
-    std::unique_ptr<Conexao> mCon;
-    QTemporaryDir mConfig;
+    TestEnv::DemoAberto mDemo;
     std::unique_ptr<frmMain> mFrame;
     PesquisaDesistida mPesquisa;
     QStringList mCaixas;
@@ -144,18 +140,9 @@ private:
 
 void tst_Janelas::initTestCase()
 {
-    QVERIFY(mConfig.isValid());
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mConfig.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mConfig.path());
     // The run command's demo blood bank, so that lists hold what a user's do.
-    QVERIFY(mDir.isValid());
-    const QString falha = TestEnv::demoDatabases(mDir.path(), false);
+    const QString falha = mDemo.abre(false);
     QVERIFY2(falha.isEmpty(), qPrintable(falha));
-    mCon = std::make_unique<Conexao>();
-    mCon->setParSist(BaseDeTeste::parDoIni(TestEnv::writeIni(mDir.path(), mDir.path())));
-    QVERIFY(mCon->Abrir(QStringLiteral("Prod")));
-    gConexao = mCon.get();
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     gUnidade = 1;
     gUsuario = 1;
@@ -208,8 +195,7 @@ void tst_Janelas::cleanupTestCase()
     PesquisaBolsaDialogo::instalar(nullptr);
     Mensagens::setHook({});
     gPermissao.reset();
-    gConexao = nullptr;
-    mCon.reset();
+    mDemo.fecha();
 }
 
 void tst_Janelas::cleanup()
