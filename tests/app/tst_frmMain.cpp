@@ -177,6 +177,8 @@ private slots:
     void itemSemJanela();
     void cepPeloMenu();
     void ctrlAVisualizaDaCaixaDeTexto();
+    void salvarSemDireitoDizPorQue_data();
+    void salvarSemDireitoDizPorQue();
     void mensagensTamanhoMinimo();
     void ajudaSemEndereco();
     void exibirEModo();
@@ -995,6 +997,44 @@ void tst_frmMain::ctrlAVisualizaDaCaixaDeTexto()
         }
         frame->areaTrabalho()->closeAllSubWindows();
     }
+}
+
+void tst_frmMain::salvarSemDireitoDizPorQue_data()
+{
+    QTest::addColumn<QString>("direitos"); // beside the window's menus
+    QTest::addColumn<QStringList>("chamadas");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("with Alterar") << "mnuParTraAgencia:CA" << QStringList{"Salvar"} << "Status";
+    QTest::newRow("without Alterar") << "mnuParTraAgencia:C" << QStringList{}
+                                     << "Salvar: falta o direito Alterar em Parâmetros > Transfusão > Agência";
+    QTest::newRow("without Arquivo") << "mnuParTraAgencia:CA,mnuArquivo:" << QStringList{}
+                                     << "Salvar: falta o direito Consultar em Arquivo";
+}
+
+// Ctrl+S where the user may not save: nothing saves, and the status bar
+// names the module and the right he lacks.
+void tst_frmMain::salvarSemDireitoDizPorQue()
+{
+    QFETCH(QString, direitos);
+    QFETCH(QStringList, chamadas);
+    QFETCH(QString, status);
+    WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown, [](const QString &) {
+        auto *doc = new FakeDoc;
+        auto *caixa = new QLineEdit(doc);
+        caixa->setObjectName(QStringLiteral("txtCampo"));
+        return doc;
+    });
+    entra(*frame, 5, "mnuParametros:C,mnuParTransfusao:C," + direitos);
+    QVERIFY(frame->abre("mnuParTraAgencia"));
+    auto *doc = qobject_cast<FakeDoc *>(frame->janelaAtiva());
+    QVERIFY(doc);
+    auto *caixa = doc->findChild<QLineEdit *>(QStringLiteral("txtCampo"));
+    caixa->setFocus();
+    QTRY_VERIFY(caixa->hasFocus());
+    QTest::keyClick(caixa, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(doc->chamadas, chamadas);
+    QCOMPARE(frame->painel(1)->text(), status);
+    frame->areaTrabalho()->closeAllSubWindows();
 }
 
 void tst_frmMain::mensagensTamanhoMinimo()
