@@ -131,6 +131,28 @@ void reativa(frmMain &frame)
     QVERIFY(QTest::qWaitForWindowActive(&frame));
 }
 
+/** The agency register's stand-in (a window whose text box "txtCampo" holds
+ *  "texto") opened by a user holding its menus and direitos, the focus in
+ *  its box; null when it did not open. */
+FakeDoc *abreComCaixaFocada(frmMain &frame, const QString &direitos)
+{
+    WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown, [](const QString &) {
+        auto *doc = new FakeDoc;
+        auto *caixa = new QLineEdit(QStringLiteral("texto"), doc);
+        caixa->setObjectName(QStringLiteral("txtCampo"));
+        return doc;
+    });
+    entra(frame, 5, "mnuParametros:C,mnuParTransfusao:C," + direitos);
+    if (!frame.abre(QStringLiteral("mnuParTraAgencia")))
+        return nullptr;
+    auto *doc = qobject_cast<FakeDoc *>(frame.janelaAtiva());
+    QLineEdit *caixa = doc ? doc->findChild<QLineEdit *>(QStringLiteral("txtCampo")) : nullptr;
+    if (!caixa)
+        return nullptr;
+    caixa->setFocus();
+    return QTest::qWaitFor([caixa] { return caixa->hasFocus(); }) ? doc : nullptr;
+}
+
 QToolButton *botao(frmMain &frame, const QString &chave)
 {
     return qobject_cast<QToolButton *>(frame.barraFerramentas()->widgetForAction(frame.Botao(chave)));
@@ -973,20 +995,10 @@ void tst_frmMain::cepPeloMenu()
 
 void tst_frmMain::ctrlAVisualizaDaCaixaDeTexto()
 {
-    WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown, [](const QString &) {
-        auto *doc = new FakeDoc;
-        auto *caixa = new QLineEdit(QStringLiteral("texto"), doc);
-        caixa->setObjectName(QStringLiteral("txtCampo"));
-        return doc;
-    });
     for (const QString letras : {"CP", "C"}) {
-        entra(*frame, 5, "mnuParametros:C,mnuParTransfusao:C,mnuParTraAgencia:" + letras);
-        QVERIFY(frame->abre("mnuParTraAgencia"));
-        auto *doc = qobject_cast<FakeDoc *>(frame->janelaAtiva());
+        FakeDoc *doc = abreComCaixaFocada(*frame, "mnuParTraAgencia:" + letras);
         QVERIFY(doc);
         auto *caixa = doc->findChild<QLineEdit *>(QStringLiteral("txtCampo"));
-        caixa->setFocus();
-        QTRY_VERIFY(caixa->hasFocus());
         QTest::keyClick(caixa, Qt::Key_A, Qt::ControlModifier);
         if (letras.contains('P')) {
             QCOMPARE(doc->chamadas, QStringList{"Visualizar"});
@@ -1018,20 +1030,9 @@ void tst_frmMain::salvarSemDireitoDizPorQue()
     QFETCH(QString, direitos);
     QFETCH(QStringList, chamadas);
     QFETCH(QString, status);
-    WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown, [](const QString &) {
-        auto *doc = new FakeDoc;
-        auto *caixa = new QLineEdit(doc);
-        caixa->setObjectName(QStringLiteral("txtCampo"));
-        return doc;
-    });
-    entra(*frame, 5, "mnuParametros:C,mnuParTransfusao:C," + direitos);
-    QVERIFY(frame->abre("mnuParTraAgencia"));
-    auto *doc = qobject_cast<FakeDoc *>(frame->janelaAtiva());
+    FakeDoc *doc = abreComCaixaFocada(*frame, direitos);
     QVERIFY(doc);
-    auto *caixa = doc->findChild<QLineEdit *>(QStringLiteral("txtCampo"));
-    caixa->setFocus();
-    QTRY_VERIFY(caixa->hasFocus());
-    QTest::keyClick(caixa, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(doc->findChild<QLineEdit *>(QStringLiteral("txtCampo")), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(doc->chamadas, chamadas);
     QCOMPARE(frame->painel(1)->text(), status);
     frame->areaTrabalho()->closeAllSubWindows();
