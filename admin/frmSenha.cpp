@@ -36,7 +36,8 @@ const QString kFalhaExclusao = QStringLiteral("Não foi possível excluir os dad
 const QString kSemAlterar = QStringLiteral("Você não tem permissão para alterar usuários!");
 const QString kPlaceholder = QStringLiteral("Click aqui e digite o texto para pesquisa!");
 const QString kDireitoAlem = QStringLiteral(
-    "Este usuário tem permissões que você não tem: você não pode alterar o login, a situação nem a senha dele!");
+    "Este usuário tem permissões que você não tem: você não pode excluí-lo nem alterar o login, a situação ou a "
+    "senha dele!");
 
 constexpr int kTamanhoSenha = 25;
 constexpr int kTamanhoLogin = 20;
@@ -253,7 +254,7 @@ void frmSenha::montaTela()
     DCUsuarios->setListField(QStringLiteral("NOME"));
     DCUsuarios->setBoundColumn(QStringLiteral("CODIGO"));
     DCUsuarios->setRowSource(mFonteUsuarios, mFonteUsuarios->membro());
-    DLModulos->setListField(QStringLiteral("DESCRICAO"));
+    DLModulos->setListField(QStringLiteral("ROTULO"));
     DLModulos->setBoundColumn(QStringLiteral("NOME"));
     DLModulos->setRowSource(mFonteModulos, mFonteModulos->membro());
 }
@@ -318,7 +319,8 @@ void frmSenha::abreModulos(int usuario)
     QString sql = QStringLiteral(
         "SELECT MODULO.CODIGO AS MCOD, PERMISSAO.USUARIO AS PCOD, MODULO.NOME, MODULO.DESCRICAO, "
         "MODULO.CONSULTAR AS MC,MODULO.EXCLUIR AS ME,MODULO.ALTERAR AS MA,MODULO.INCLUIR AS MI,MODULO.IMPRIMIR AS MP, "
-        "PERMISSAO.CONSULTAR, PERMISSAO.EXCLUIR, PERMISSAO.ALTERAR, PERMISSAO.INCLUIR, PERMISSAO.IMPRIMIR, ");
+        "PERMISSAO.CONSULTAR, PERMISSAO.EXCLUIR, PERMISSAO.ALTERAR, PERMISSAO.INCLUIR, PERMISSAO.IMPRIMIR, "
+        "CAST(MODULO.DESCRICAO AS VARCHAR(400)) AS ROTULO, ");
     sql += administrador
         ? QStringLiteral("1 AS EC, 1 AS EE, 1 AS EA, 1 AS EI, 1 AS EP ")
         : QStringLiteral("EDITOR.CONSULTAR AS EC, EDITOR.EXCLUIR AS EE, EDITOR.ALTERAR AS EA, "
@@ -334,9 +336,25 @@ void frmSenha::abreModulos(int usuario)
     }
     sql += QStringLiteral("ORDER BY MODULO.DESCRICAO");
     mModulos = mSeguranca->Aberta() ? mSeguranca->Ativa()->openRecordset(sql, valores) : RecordsetPtr();
+    rotulaModulos();
     guardaCarregados();
     mFonteModulos->setRecordset(mModulos);
     AtualizaPermissoes(QString());
+}
+
+void frmSenha::rotulaModulos()
+{
+    FrameServices *frame = FrameServices::instance();
+    if (!mModulos || !frame)
+        return;
+    // Several modules share a description ("Liberação" is a menu, its item
+    // and two more elsewhere): the menu path tells them apart.
+    for (mModulos->MoveFirst(); !mModulos->Eof(); mModulos->MoveNext()) {
+        const QString descricao = mModulos->value(QStringLiteral("DESCRICAO")).toString().trimmed();
+        const QString caminho = frame->caminhoItem(mModulos->value(QStringLiteral("NOME")).toString().trimmed());
+        if (!caminho.isEmpty() && caminho != descricao)
+            mModulos->setValue(QStringLiteral("ROTULO"), QStringLiteral("%1 (%2)").arg(descricao, caminho));
+    }
 }
 
 void frmSenha::guardaCarregados()
@@ -676,6 +694,9 @@ void frmSenha::Excluir()
                                                 QStringLiteral("Você não tem permissão para excluir usuários!"));
             !r.isEmpty())
             return recusa(r);
+        // Deleting such a user would take away rights the editor cannot give back.
+        if (Seguranca::alvoTemDireitoAlem(db, mUsuario))
+            return recusa(kDireitoAlem);
         if (!db.Execute(QStringLiteral("DELETE FROM USUARIO WHERE CODIGO=?"), {mUsuario}) || !tr.confirma())
             return recusa(kFalhaExclusao);
     }

@@ -88,6 +88,9 @@ private:
     bool podeMexerEm(int alvo, const QString &titulo);
     /** Notes the rights shown as loaded, to tell the editor's changes. */
     void guardaCarregados();
+    /** Names each module row as the list shows it: its description and,
+     *  where the frame's menus hold it, its menu path. */
+    void rotulaModulos();
 
     std::unique_ptr<Conexao> mSeguranca;
     FonteRecordset *mFonteFuncionarios;

@@ -288,6 +288,38 @@ const QHash<QString, ComandoFilho> &comandosFilho()
 
 const QString kNaoDisponivel = QStringLiteral("Função ainda não disponível nesta versão.");
 
+/** The document commands every register offers, each with its button where
+ *  the bar has one, and the right on the window's module that enables it. */
+struct ComandoDireito
+{
+    const char *item;
+    const char *botao;
+    char letra;
+};
+constexpr ComandoDireito kComandosDireito[] = {
+    {"mnuArqNovo", "botNovo", 'I'},          {"mnuArqSalvar", "botSalvar", 'A'},
+    {"mnuArqExcluir", "botExcluir", 'E'},    {"mnuArqAbrir", "botAbrir", 'C'},
+    {"mnuArqFechar", nullptr, 'C'},          {"mnuArqImprimir", "botImprimir", 'P'},
+    {"mnuArqVisImpressao", "botVisualizar", 'P'},
+};
+
+QString nomeDoDireito(char letra)
+{
+    switch (letra) {
+    case 'I': return QStringLiteral("Incluir");
+    case 'A': return QStringLiteral("Alterar");
+    case 'E': return QStringLiteral("Excluir");
+    case 'P': return QStringLiteral("Imprimir");
+    default: return QStringLiteral("Consultar");
+    }
+}
+
+/** A caption as shown, without its access-key mark. */
+QString semAtalho(QString legenda)
+{
+    return legenda.remove(QLatin1Char('&'));
+}
+
 } // namespace
 
 frmMain::frmMain(QWidget *parent)
@@ -582,31 +614,12 @@ void frmMain::PermissaoMenuBotoes(const QString &modulo)
         return permissao && !mod.isEmpty()
                && permissao->Verifica(mod, {QString::fromLatin1(letra)});
     };
-    const bool incluir = tem(modulo, "I");
-    const bool alterar = tem(modulo, "A");
-    const bool excluir = tem(modulo, "E");
-    const bool consultar = tem(modulo, "C");
-    const bool imprimir = tem(modulo, "P");
-
-    // The commands every register offers, each with its button where the bar has one.
-    const struct
-    {
-        const char *item;
-        const char *botao;
-        bool permitido;
-    } comandos[] = {
-        {"mnuArqNovo", "botNovo", incluir},
-        {"mnuArqSalvar", "botSalvar", alterar},
-        {"mnuArqExcluir", "botExcluir", excluir},
-        {"mnuArqAbrir", "botAbrir", consultar},
-        {"mnuArqFechar", nullptr, consultar},
-        {"mnuArqImprimir", "botImprimir", imprimir},
-        {"mnuArqVisImpressao", "botVisualizar", imprimir},
-    };
-    for (const auto &c : comandos) {
-        defineItem(QString::fromLatin1(c.item), c.permitido);
+    for (const ComandoDireito &c : kComandosDireito) {
+        const char letra[] = {c.letra, '\0'};
+        const bool permitido = tem(modulo, letra);
+        defineItem(QString::fromLatin1(c.item), permitido);
         if (c.botao)
-            mBotoes.value(QString::fromLatin1(c.botao))->setEnabled(c.permitido);
+            mBotoes.value(QString::fromLatin1(c.botao))->setEnabled(permitido);
     }
 
     for (const char *nome : {"mnuArqAtestado", "mnuArqCarDoacao", "mnuArqCarEnvCarDoacao",
@@ -688,6 +701,7 @@ QMdiSubWindow *frmMain::adicionaFilho(QWidget *janela)
 void frmMain::filhoAtivado(QMdiSubWindow *sub)
 {
     auto *doc = sub ? dynamic_cast<DocumentWindow *>(sub->widget()) : nullptr;
+    mPaineis[0]->setText(QStringLiteral("Status"));
     PermissaoMenuBotoes(doc ? doc->chavePermissao() : QString());
     // A tool without a permission key of its own still closes from the menu.
     if (sub && (!doc || doc->chavePermissao().isEmpty()))
@@ -756,6 +770,63 @@ bool frmMain::abre(const QString &nomeItem)
         doc->Novo();
     naFrente();
     return true;
+}
+
+QString frmMain::caminhoItem(const QString &nome) const
+{
+    // Module names match item names whatever their letter case.
+    QString proprio;
+    for (const QString &n : mOrdemItens)
+        if (n.compare(nome, Qt::CaseInsensitive) == 0)
+            proprio = n;
+    if (proprio.isEmpty())
+        return {};
+    QStringList partes;
+    for (QString n = proprio; !n.isEmpty(); n = mPai.value(n))
+        partes.prepend(semAtalho(mItens.value(n)->text()));
+    return partes.join(QStringLiteral(" > "));
+}
+
+QString frmMain::direitoQueFalta(const QString &nome, const QString &modulo, char letra) const
+{
+    QString onde = caminhoItem(modulo);
+    if (onde.isEmpty())
+        onde = modulo;
+    return QStringLiteral("%1: falta o direito %2 em %3")
+        .arg(semAtalho(mItens.value(nome)->text()), nomeDoDireito(letra), onde);
+}
+
+QString frmMain::menuFechado(const QString &nome) const
+{
+    // The outermost menu the user may not open: the first one he must get.
+    QString fechado;
+    for (QString m = mPai.value(nome); !m.isEmpty(); m = mPai.value(m))
+        if (!mItens.value(m)->isEnabled())
+            fechado = m;
+    return fechado.isEmpty() ? QString() : direitoQueFalta(nome, fechado, 'C');
+}
+
+void frmMain::explicaComandoDesativado(const QKeyEvent &tecla)
+{
+    const QKeySequence sequencia(tecla.keyCombination());
+    for (const ComandoDireito &c : kComandosDireito) {
+        const QString nome = QString::fromLatin1(c.item);
+        const QAction *item = mItens.value(nome);
+        if (!item || item->shortcut() != sequencia)
+            continue;
+        // Qt gives no key to an item inside a menu the user may not open,
+        // whatever the item's own state.
+        QString motivo = menuFechado(nome);
+        auto *doc = dynamic_cast<DocumentWindow *>(janelaAtiva());
+        const QString modulo = doc ? doc->chavePermissao() : QString();
+        // Off for the record shown rather than for a right: nothing to tell.
+        if (motivo.isEmpty() && !item->isEnabled() && !modulo.isEmpty() && gPermissao
+            && !gPermissao->Verifica(modulo, {QString(QLatin1Char(c.letra))}))
+            motivo = direitoQueFalta(nome, modulo, c.letra);
+        if (!motivo.isEmpty())
+            mPaineis[0]->setText(motivo);
+        return;
+    }
 }
 
 QWidget *frmMain::abreJanela(const QString &nomeItem)
@@ -935,6 +1006,11 @@ bool frmMain::eventFilter(QObject *watched, QEvent *e)
             tecla->ignore();
             return true;
         }
+    } else if (e->type() == QEvent::KeyPress && watched == QApplication::focusWidget()
+               && mdiArea->isAncestorOf(static_cast<QWidget *>(watched))) {
+        // An enabled item takes its key before any widget sees it: a key
+        // press that arrives here found its item off.
+        explicaComandoDesativado(*static_cast<QKeyEvent *>(e));
     }
     return QMainWindow::eventFilter(watched, e);
 }

@@ -14,6 +14,7 @@
 class DbConnection;
 class MdiArea;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMdiSubWindow;
@@ -104,6 +105,7 @@ public:
      *  item has no entry (the user was told) or its window did not open. */
     bool abre(const QString &nomeItem);
     QWidget *abreJanela(const QString &nomeItem) override;
+    QString caminhoItem(const QString &nome) const override;
     /** Adds a window as a child of the frame and shows it. */
     QMdiSubWindow *adicionaFilho(QWidget *janela);
     /** A child became the active one: its key's commands, then its own. */
@@ -137,6 +139,14 @@ protected:
     /** Lets Ctrl+A reach "Visualizar impressão" from a text box of a data
      *  window, which would otherwise take it as select-all. */
     bool eventFilter(QObject *watched, QEvent *event) override;
+    /** A document command's key pressed while its item is off for want of a
+     *  right: the status bar names the module and the right missing. */
+    void explicaComandoDesativado(const QKeyEvent &tecla);
+    /** "Salvar: falta o direito Alterar em Dados > Liberação > Liberação". */
+    QString direitoQueFalta(const QString &nome, const QString &modulo, char letra) const;
+    /** Why the item is out of reach: a menu above it that the user may not
+     *  open ("" when every menu above it is open). */
+    QString menuFechado(const QString &nome) const;
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -3,6 +3,18 @@
 #include "session/Config.h"
 #include "session/RunState.h"
 
+namespace {
+
+/** Whether Firebird refused the file because another process on this
+ *  computer holds it with an engine of its own: with the embedded engine,
+ *  another copy of the program. */
+bool emUsoNesteComputador(const QString &erro)
+{
+    return erro.contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 Conexao::Conexao()
     : mParSist(std::make_shared<ParConfig>()),
       mAtiva(std::make_unique<DbConnection>())
@@ -33,7 +45,12 @@ bool Conexao::Abrir(const QString &grupo)
     }
     auto fresh = std::make_unique<DbConnection>();
     if (!fresh->open(destino.params)) {
-        Config::showFailure(destino.failureMessage(fresh->lastErrorCode(), fresh->lastError()));
+        Config::showFailure(emUsoNesteComputador(fresh->lastError())
+                                ? QStringLiteral("O programa já está aberto neste computador: o banco de dados %1 "
+                                                 "está em uso por outra cópia dele.\nUse a janela que já está "
+                                                 "aberta, ou feche-a antes de abrir o programa de novo.")
+                                      .arg(destino.params.path)
+                                : destino.failureMessage(fresh->lastErrorCode(), fresh->lastError()));
         return false;
     }
     if (mAberta)

@@ -22,6 +22,11 @@ void FrameServices::setInstance(FrameServices *frame)
     gFrameServices = frame;
 }
 
+QString FrameServices::caminhoItem(const QString &) const
+{
+    return {};
+}
+
 void HabilitaItem(const QString &nome, bool on)
 {
     if (FrameServices *frame = FrameServices::instance())

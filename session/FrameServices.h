@@ -36,6 +36,9 @@ public:
     /** Opens the window of a menu item as the menu would (rights are the
      *  caller's to check); answers the window when one opened. */
     virtual QWidget *abreJanela(const QString &nomeItem) = 0;
+    /** Where a menu item sits, as a user finds it ("Dados > Liberação >
+     *  Liberação"); empty for a name the menus do not hold. */
+    virtual QString caminhoItem(const QString &nome) const;
 
 protected:
     FrameServices() = default;

@@ -214,6 +214,9 @@ private slots:
             for (const char *acao : {"create", "change", "copy", "reset", "delete"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(e.nome), QLatin1String(acao))))
                     << e.codigo << QString::fromLatin1(acao) << e.temDireito;
+            // User 4 holds a right the restricted editors lack.
+            QTest::newRow(qPrintable(QStringLiteral("%1 deletes a user holding more").arg(QLatin1String(e.nome))))
+                << e.codigo << "delete richer" << (e.codigo == 1);
             QTest::newRow(qPrintable(QStringLiteral("%1 edits user 1").arg(QLatin1String(e.nome))))
                 << e.codigo << "user 1" << (e.codigo == 1);
             QTest::newRow(qPrintable(QStringLiteral("%1 deletes self").arg(QLatin1String(e.nome))))
@@ -262,12 +265,13 @@ private slots:
             const QString hash = valor(QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO=?"), {kSubordinado}).toString();
             QCOMPARE(ConfereSenha(QStringLiteral("nova"), hash), permitido);
             QCOMPARE(ConfereSenha(QStringLiteral("s"), hash), !permitido);
-        } else if (acao == QLatin1String("delete")) {
-            w.carregaUsuario(kAlvo);
+        } else if (acao == QLatin1String("delete") || acao == QLatin1String("delete richer")) {
+            const int alvo = acao == QLatin1String("delete") ? kSubordinado : kAlvo;
+            const int modulo = alvo == kAlvo ? kAjuda : kTroUsuario;
+            w.carregaUsuario(alvo);
             w.Excluir();
             QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO")).toInt(), usuarios - (permitido ? 1 : 0));
-            if (permitido)
-                QCOMPARE(letras(kAlvo, kAjuda), QStringLiteral("-"));
+            QCOMPARE(letras(alvo, modulo) == QLatin1String("-"), permitido);
         } else if (acao == QLatin1String("user 1")) {
             w.carregaUsuario(1);
             QCOMPARE(w.usuarioAtual() == 1, permitido);
@@ -284,7 +288,7 @@ private slots:
         }
         QVERIFY2(permitido || !mMensagens.isEmpty(), "a refusal says why");
         // The module the restricted editor does not see keeps its rights.
-        if (editor != 1 && acao != QLatin1String("delete"))
+        if (editor != 1)
             QCOMPARE(letras(kAlvo, kAjuda), QStringLiteral("C"));
     }
 

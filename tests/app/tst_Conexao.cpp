@@ -6,6 +6,7 @@
 #include "session/Funcoes.h"
 #include "platform/Cp1252.h"
 #include "platform/IniFile.h"
+#include "tests/support/Estacao.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
@@ -205,6 +206,26 @@ private slots:
         QVERIFY(!m.text.contains(QLatin1String("PWD=")));
         QVERIFY(!m.text.contains(derived(QStringLiteral("Kumbarelodi"))));
         QCOMPARE(m.text.count(QLatin1Char('\n')), 3);
+    }
+
+    /** A second copy of the program on the same computer finds the embedded
+     *  databases held by the first: it says so, in words a user can act on. */
+    void secondCopyOnThisComputer()
+    {
+        TestEnv::Estacao primeira(mDir.path());
+        primeira.inicia(QStringLiteral("fase"), {QStringLiteral("1")}, true);
+        QVERIFY2(primeira.esperaPronto(), qPrintable(primeira.saida()));
+        Conexao con;
+        con.setParSist(std::make_shared<ParConfig>(parConfig()));
+        const bool abriu = con.Abrir(QStringLiteral("Prod"));
+        primeira.vai();
+        primeira.termina();
+        QVERIFY(!abriu);
+        QCOMPARE(mMessages.size(), 1);
+        const QString texto = mMessages.constFirst().text;
+        QVERIFY2(texto.contains(QStringLiteral("já está aberto neste computador")), qPrintable(texto));
+        QVERIFY2(!texto.contains(QLatin1String("engine instance")) && !texto.contains(QLatin1String("-902")),
+                 qPrintable(texto));
     }
 
     void configStringOfTheMode()

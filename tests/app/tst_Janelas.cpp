@@ -25,7 +25,7 @@
 #include "transfusion/frmTraBolsa.h"
 #include "transfusion/frmTraFiltro.h"
 #include "session/Conexao.h"
-#include "tests/controls/BaseDeTeste.h"
+#include "tests/support/DemoAberto.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -42,8 +42,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -157,9 +155,7 @@ private:
     void fecha(QWidget *janela);
     QRect area() const { return mFrame->areaTrabalho()->viewport()->rect(); }
 
-    QTemporaryDir mDir;
-    std::unique_ptr<Conexao> mCon;
-    QTemporaryDir mConfig;
+    TestEnv::DemoAberto mDemo;
     std::unique_ptr<frmMain> mFrame;
     PesquisaDesistida mPesquisa;
     QStringList mCaixas;
@@ -168,18 +164,9 @@ private:
 
 void tst_Janelas::initTestCase()
 {
-    QVERIFY(mConfig.isValid());
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mConfig.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mConfig.path());
     // The run command's demo blood bank, so that lists hold what a user's do.
-    QVERIFY(mDir.isValid());
-    const QString falha = TestEnv::demoDatabases(mDir.path(), false);
+    const QString falha = mDemo.abre(false);
     QVERIFY2(falha.isEmpty(), qPrintable(falha));
-    mCon = std::make_unique<Conexao>();
-    mCon->setParSist(BaseDeTeste::parDoIni(TestEnv::writeIni(mDir.path(), mDir.path())));
-    QVERIFY(mCon->Abrir(QStringLiteral("Prod")));
-    gConexao = mCon.get();
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     gUnidade = 1;
     gUsuario = 1;
@@ -232,8 +219,7 @@ void tst_Janelas::cleanupTestCase()
     PesquisaBolsaDialogo::instalar(nullptr);
     Mensagens::setHook({});
     gPermissao.reset();
-    gConexao = nullptr;
-    mCon.reset();
+    mDemo.fecha();
 }
 
 void tst_Janelas::cleanup()

@@ -132,6 +132,28 @@ void reativa(frmMain &frame)
     QVERIFY(QTest::qWaitForWindowActive(&frame));
 }
 
+/** The agency register's stand-in (a window whose text box "txtCampo" holds
+ *  "texto") opened by a user holding its menus and direitos, the focus in
+ *  its box; null when it did not open. */
+FakeDoc *abreComCaixaFocada(frmMain &frame, const QString &direitos)
+{
+    WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown, [](const QString &) {
+        auto *doc = new FakeDoc;
+        auto *caixa = new QLineEdit(QStringLiteral("texto"), doc);
+        caixa->setObjectName(QStringLiteral("txtCampo"));
+        return doc;
+    });
+    entra(frame, 5, "mnuParametros:C,mnuParTransfusao:C," + direitos);
+    if (!frame.abre(QStringLiteral("mnuParTraAgencia")))
+        return nullptr;
+    auto *doc = qobject_cast<FakeDoc *>(frame.janelaAtiva());
+    QLineEdit *caixa = doc ? doc->findChild<QLineEdit *>(QStringLiteral("txtCampo")) : nullptr;
+    if (!caixa)
+        return nullptr;
+    caixa->setFocus();
+    return QTest::qWaitFor([caixa] { return caixa->hasFocus(); }) ? doc : nullptr;
+}
+
 QToolButton *botao(frmMain &frame, const QString &chave)
 {
     return qobject_cast<QToolButton *>(frame.barraFerramentas()->widgetForAction(frame.Botao(chave)));
@@ -178,6 +200,8 @@ private slots:
     void itemSemJanela();
     void cepPeloMenu();
     void ctrlAVisualizaDaCaixaDeTexto();
+    void salvarSemDireitoDizPorQue_data();
+    void salvarSemDireitoDizPorQue();
     void mensagensTamanhoMinimo();
     void ajudaSemEndereco();
     void exibirEModo();
@@ -973,20 +997,10 @@ void tst_frmMain::cepPeloMenu()
 
 void tst_frmMain::ctrlAVisualizaDaCaixaDeTexto()
 {
-    WindowRegistry::registerWindow("mnuParTraAgencia", WindowRegistry::OpenMode::Shown, [](const QString &) {
-        auto *doc = new FakeDoc;
-        auto *caixa = new QLineEdit(QStringLiteral("texto"), doc);
-        caixa->setObjectName(QStringLiteral("txtCampo"));
-        return doc;
-    });
     for (const QString letras : {"CP", "C"}) {
-        entra(*frame, 5, "mnuParametros:C,mnuParTransfusao:C,mnuParTraAgencia:" + letras);
-        QVERIFY(frame->abre("mnuParTraAgencia"));
-        auto *doc = qobject_cast<FakeDoc *>(frame->janelaAtiva());
+        FakeDoc *doc = abreComCaixaFocada(*frame, "mnuParTraAgencia:" + letras);
         QVERIFY(doc);
         auto *caixa = doc->findChild<QLineEdit *>(QStringLiteral("txtCampo"));
-        caixa->setFocus();
-        QTRY_VERIFY(caixa->hasFocus());
         QTest::keyClick(caixa, Qt::Key_A, Qt::ControlModifier);
         if (letras.contains('P')) {
             QCOMPARE(doc->chamadas, QStringList{"Visualizar"});
@@ -997,6 +1011,33 @@ void tst_frmMain::ctrlAVisualizaDaCaixaDeTexto()
         }
         frame->areaTrabalho()->closeAllSubWindows();
     }
+}
+
+void tst_frmMain::salvarSemDireitoDizPorQue_data()
+{
+    QTest::addColumn<QString>("direitos"); // beside the window's menus
+    QTest::addColumn<QStringList>("chamadas");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("with Alterar") << "mnuParTraAgencia:CA" << QStringList{"Salvar"} << "Status";
+    QTest::newRow("without Alterar") << "mnuParTraAgencia:C" << QStringList{}
+                                     << "Salvar: falta o direito Alterar em Parâmetros > Transfusão > Agência";
+    QTest::newRow("without Arquivo") << "mnuParTraAgencia:CA,mnuArquivo:" << QStringList{}
+                                     << "Salvar: falta o direito Consultar em Arquivo";
+}
+
+// Ctrl+S where the user may not save: nothing saves, and the status bar
+// names the module and the right he lacks.
+void tst_frmMain::salvarSemDireitoDizPorQue()
+{
+    QFETCH(QString, direitos);
+    QFETCH(QStringList, chamadas);
+    QFETCH(QString, status);
+    FakeDoc *doc = abreComCaixaFocada(*frame, direitos);
+    QVERIFY(doc);
+    QTest::keyClick(doc->findChild<QLineEdit *>(QStringLiteral("txtCampo")), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(doc->chamadas, chamadas);
+    QCOMPARE(frame->painel(1)->text(), status);
+    frame->areaTrabalho()->closeAllSubWindows();
 }
 
 void tst_frmMain::mensagensTamanhoMinimo()

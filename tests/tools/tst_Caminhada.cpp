@@ -18,14 +18,13 @@
 #include "controls/PesquisaBolsa.h"
 #include "controls/axgrid.h"
 #include "controls/frmListagem.h"
-#include "platform/IniFile.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "session/Conexao.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
-#include "tests/controls/BaseDeTeste.h"
+#include "tests/support/DemoAberto.h"
 #include "tests/support/Piloto.h"
 #include "tests/support/TestEnv.h"
 
@@ -38,11 +37,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -77,6 +73,26 @@ public:
 
 constexpr const char *kSenhaConferente = "Conf-2024";
 
+/** The README's step 6: the modules as the users window lists them and the
+ *  boxes ticked on each (C Consultar, I Incluir, A Alterar, E Excluir, P
+ *  Imprimir), nothing else. "Transfusão de Bolsa" comes ticked from the
+ *  administrator's own rights and is unticked. */
+const struct
+{
+    const char *modulo;
+    const char *direitos;
+} kDireitosConferente[] = {
+    {"Arquivo", "C"},
+    {"Dados", "C"},
+    {"Sorologia (Dados > Sorologia)", "CA"},
+    {"Liberação (Dados > Liberação)", "C"},
+    {"Liberação (Dados > Liberação > Liberação)", "CA"},
+    {"Liberação para 1a conferência (Dados > Liberação > Liberação para 1a conferência)", "C"},
+    {"Transfusão de Bolsa (Dados > Liberação > Transfusão de Bolsa)", ""},
+    {"Ferramentas", "C"},
+    {"Trocar de Usuário (Ferramentas > Trocar de Usuário)", "C"},
+};
+
 } // namespace
 
 /** The README's walk along the road on the run command's demo databases
@@ -95,20 +111,9 @@ class tst_Caminhada : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(mDir.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mDir.path());
-        const QString falha = TestEnv::demoDatabases(mDir.path());
-        QVERIFY2(falha.isEmpty(), qPrintable(falha));
-        mCon = std::make_unique<Conexao>();
-        const QString ini = TestEnv::writeIni(mDir.path(), mDir.path());
         // The unit the run command's INI names, offered at the login.
-        IniFile::setValue(ini, QStringLiteral("System"), QStringLiteral("Name"), QStringLiteral("ZelboRecepção"));
-        mCon->setParSist(BaseDeTeste::parDoIni(ini));
-        QVERIFY(mCon->Abrir(QStringLiteral("Prod")));
-        gConexao = mCon.get();
-        gModo = QStringLiteral("Prod");
+        const QString falha = mDemo.abre(true, QStringLiteral("ZelboRecepção"));
+        QVERIFY2(falha.isEmpty(), qPrintable(falha));
         Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &texto,
                                   QMessageBox::StandardButtons botoes) {
             mCaixas << texto;
@@ -157,8 +162,7 @@ private slots:
             *modal = [](QDialog &d) { d.exec(); };
         Mensagens::setHook({});
         gPermissao.reset();
-        gConexao = nullptr;
-        mCon.reset();
+        mDemo.fecha();
     }
 
     // The keys the walk names are those of the menu items.
@@ -350,15 +354,25 @@ private slots:
         emit w->DCFuncionario->Change();
         QVERIFY(!w->txtCampo[3]->text().isEmpty());
         w->txtCampo[4]->setText(QStringLiteral("jose"));
-        for (const char *modulo : {"mnuDados", "mnuDadSorResultado", "mnuDadLiberacao", "mnuDadLibConfBolsa",
-                                   "mnuDadLibLibPriConferencia", "mnuDadLibConBolsa", "mnuFerramentas",
-                                   "mnuFerTroUsuario"}) {
-            w->DLModulos->setBoundText(QString::fromLatin1(modulo));
-            emit w->DLModulos->Change();
-            // Consultar, Incluir, Alterar.
-            for (int i : {0, 1, 2})
-                if (w->chkPermis[size_t(i)]->isEnabled() && !w->chkPermis[size_t(i)]->isChecked())
-                    w->chkPermis[size_t(i)]->click();
+        QStringList esperados;
+        for (const auto &d : kDireitosConferente) {
+            // The module picked by what the list shows, as the user reads it.
+            const QString rotulo = QString::fromUtf8(d.modulo);
+            const QAbstractItemModel *lista = w->DLModulos->model();
+            const QModelIndexList achados =
+                lista->match(lista->index(0, 0), Qt::DisplayRole, rotulo, -1, Qt::MatchExactly);
+            QVERIFY2(achados.size() == 1, qPrintable(QStringLiteral("%1: %2 na lista").arg(rotulo).arg(achados.size())));
+            w->DLModulos->setCurrentIndex(achados.first());
+            const QString letras = QString::fromLatin1(d.direitos);
+            for (int i = 0; i < 5; ++i) {
+                QCheckBox *caixa = w->chkPermis[size_t(i)];
+                if (caixa->isChecked() != letras.contains(QLatin1Char("CIAEP"[i]))) {
+                    QVERIFY(caixa->isEnabled());
+                    caixa->click();
+                }
+            }
+            if (!letras.isEmpty())
+                esperados << w->DLModulos->BoundText().toString() + QLatin1Char(':') + letras;
         }
         const QString senha = QString::fromLatin1(kSenhaConferente);
         Piloto piloto({Piloto::senha(senha, senha)});
@@ -366,6 +380,25 @@ private slots:
         QCOMPARE(piloto.restantes(), 0);
         QCOMPARE(mCaixas, QStringList{QStringLiteral("Dados gravados com sucesso!")});
         mCaixas.clear();
+        // What he holds is exactly what the README ticks.
+        QStringList gravados;
+        DbConnection seguranca;
+        QVERIFY(seguranca.open(TestEnv::embedded(mDemo.arquivo(QStringLiteral("Kq.fdb")))));
+        const RecordsetPtr rs = seguranca.openRecordset(QStringLiteral(
+            "SELECT M.NOME, P.CONSULTAR, P.INCLUIR, P.ALTERAR, P.EXCLUIR, P.IMPRIMIR FROM PERMISSAO P "
+            "JOIN MODULO M ON M.CODIGO=P.MODULO JOIN USUARIO U ON U.CODIGO=P.USUARIO WHERE U.LOGIN='jose'"));
+        QVERIFY(rs);
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+            QString letras;
+            for (int i = 0; i < 5; ++i)
+                if (rs->value(i + 1).toInt() != 0)
+                    letras += QLatin1Char("CIAEP"[i]);
+            if (!letras.isEmpty())
+                gravados << rs->value(0).toString().trimmed() + QLatin1Char(':') + letras;
+        }
+        esperados.sort();
+        gravados.sort();
+        QCOMPARE(gravados, esperados);
         fecha();
     }
 
@@ -453,13 +486,30 @@ private slots:
     }
 
 private:
-    /** The menu item, as clicked, once it is enabled for the user. */
+    /** The menu item as the user chooses it: its key pressed where the
+     *  focus is, or, for an item without one, clicked once it is enabled.
+     *  An item that does nothing fails with what the status bar says. */
     void aciona(const char *item)
     {
         QAction *a = mFrame->Item(QString::fromLatin1(item));
         QVERIFY2(a, item);
-        QVERIFY2(a->isEnabled(), item);
-        a->trigger();
+        int escolhas = 0;
+        const QMetaObject::Connection c = connect(a, &QAction::triggered, this, [&escolhas] { ++escolhas; });
+        if (a->shortcut().isEmpty()) {
+            QVERIFY2(a->isEnabled(), item);
+            a->trigger();
+        } else {
+            // A dialog just closed gives the frame its activation back (a
+            // window manager does; the offscreen platform is told to).
+            if (!mFrame->isActiveWindow())
+                mFrame->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+            QWidget *foco = QApplication::focusWidget();
+            QTest::keySequence(foco && mFrame->isAncestorOf(foco) ? foco : mFrame.get(), a->shortcut());
+        }
+        disconnect(c);
+        QVERIFY2(escolhas == 1 && mFrame->painel(1)->text() == QLatin1String("Status"),
+                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(item), mFrame->painel(1)->text())));
         QCoreApplication::processEvents();
     }
 
@@ -548,8 +598,7 @@ private:
         return rs && !rs->Eof() ? rs->value(0).toInt() : 0;
     }
 
-    QTemporaryDir mDir;
-    std::unique_ptr<Conexao> mCon;
+    TestEnv::DemoAberto mDemo;
     std::unique_ptr<frmMain> mFrame;
     Digita mDigita;
     QStringList mCaixas;

@@ -24,9 +24,9 @@
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
-#include "tests/controls/BaseDeTeste.h"
 #include "tests/release/FakeFrame.h"
 #include "tests/support/EstradaJanelas.h"
+#include "tests/support/DemoAberto.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDate>
@@ -37,7 +37,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTest>
 
@@ -59,15 +58,9 @@ class tst_Demo : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(mDir.isValid());
         // With the run command's administrator of the demo (scripts/run.sh).
-        const QString falha = TestEnv::demoDatabases(mDir.path());
+        const QString falha = mDemo.abre();
         QVERIFY2(falha.isEmpty(), qPrintable(falha));
-        mCon = std::make_unique<Conexao>();
-        mCon->setParSist(BaseDeTeste::parDoIni(TestEnv::writeIni(mDir.path(), mDir.path())));
-        QVERIFY(mCon->Abrir(QStringLiteral("Prod")));
-        gConexao = mCon.get();
-        gModo = QStringLiteral("Prod");
         gFuncionario = 1;
         gUnidade = 1;
         gPermissao = std::make_unique<Permissao>();
@@ -98,8 +91,7 @@ private slots:
     {
         Mensagens::setHook({});
         gPermissao.reset();
-        gConexao = nullptr;
-        mCon.reset();
+        mDemo.fecha();
     }
 
     void cadaFaseTemDoacoes_data()
@@ -523,8 +515,7 @@ private:
         QVERIFY(w->grab().save(QDir(pasta).filePath(nome)));
     }
 
-    QTemporaryDir mDir;
-    std::unique_ptr<Conexao> mCon;
+    TestEnv::DemoAberto mDemo;
     QStringList mCaixas;
     int mSim = 0; ///< questions still to be answered Yes
 };
