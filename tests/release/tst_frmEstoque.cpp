@@ -118,7 +118,8 @@ void tst_frmEstoque::tabela()
     QVERIFY(janela.fraTabela->isVisibleTo(&janela));
     QCOMPARE(janela.timAtualiza->interval(), 60000);
     QTableWidget *g = janela.dbgEstoque;
-    QCOMPARE(g->rowCount(), 10);
+    // A row for each of the eleven seeded components.
+    QCOMPARE(g->rowCount(), 11);
     QCOMPARE(g->horizontalHeaderItem(2)->text(), QStringLiteral("O pos"));
     QMap<QString, int> celulas;
     for (int r = 0; r < g->rowCount(); ++r)

@@ -425,8 +425,10 @@ private slots:
         mSim = 1;
         w->cmdReConferir->click();
         mSim = 0;
-        // The question, then the failed send: the demo has no state system.
-        QVERIFY2(mCaixas.size() >= 2 && mCaixas.last().contains(QStringLiteral("Falha no envio da doação")),
+        // The question, then at once why nothing was sent: the demo's INI
+        // names no state system.
+        QVERIFY2(mCaixas.size() >= 2
+                     && mCaixas.last().contains(QStringLiteral("O endereço do SHT não está configurado")),
                  qPrintable(mCaixas.join(QLatin1Char('|'))));
         mCaixas.clear();
         QCOMPARE(fase(), QStringLiteral("Aguardando Envio SHT"));
