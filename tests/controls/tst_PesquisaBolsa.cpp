@@ -464,18 +464,14 @@ void tst_PesquisaBolsa::poolLeSoOsSeusMovimentos()
     };
     QList<qint64> antes;
     for (const auto &b : buscas) {
-        // Each measure follows a first run that reads what a statement
-        // prepared for the first time reads.
-        custo(b.porDoacao, b.pool, b.esperado);
-        antes << custo(b.porDoacao, b.pool, b.esperado);
+        antes << medeDepoisDoPreparo([&] { return custo(b.porDoacao, b.pool, b.esperado); });
         QVERIFY2(antes.last() > 0, b.pool);
     }
     QString erro;
     QVERIFY2(muitasLinhasDeMovimento(mConexao, 12, 100000, 12000, 10, &erro), qPrintable(erro));
     for (qsizetype i = 0; i < antes.size(); ++i) {
         const auto &b = buscas[i];
-        custo(b.porDoacao, b.pool, b.esperado);
-        const qint64 depois = custo(b.porDoacao, b.pool, b.esperado);
+        const qint64 depois = medeDepoisDoPreparo([&] { return custo(b.porDoacao, b.pool, b.esperado); });
         QVERIFY2(depois > 0, b.pool);
         QVERIFY2(depois - antes.at(i) < 30,
                  qPrintable(QStringLiteral("%1: %2 -> %3").arg(QLatin1String(b.pool)).arg(antes.at(i)).arg(depois)));

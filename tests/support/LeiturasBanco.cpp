@@ -103,3 +103,9 @@ bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento
     }
     return ok;
 }
+
+qint64 medeDepoisDoPreparo(const std::function<qint64()> &custo)
+{
+    custo();
+    return custo();
+}

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class DbConnection;
@@ -54,3 +55,7 @@ private:
  *  then computed again, as a database in use has them. */
 bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento, int documentos,
                              int linhasPorDocumento, QString *erro);
+
+/** What custo measures (rows or pages) once a first run has read what a
+ *  statement prepared for the first time reads. */
+qint64 medeDepoisDoPreparo(const std::function<qint64()> &custo);

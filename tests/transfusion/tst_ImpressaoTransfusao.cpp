@@ -292,15 +292,11 @@ void tst_ImpressaoTransfusao::beneficiadasLeSoODocumento()
         }
         return leituras.paginas();
     };
-    // Each measure follows a first run that reads what a statement prepared
-    // for the first time reads.
-    custo();
-    const qint64 antes = custo();
+    const qint64 antes = medeDepoisDoPreparo(custo);
     QVERIFY(antes > 0);
     QString erro;
     QVERIFY2(muitasLinhasDeMovimento(mSessao->db(), 21, 100000, 12000, 10, &erro), qPrintable(erro));
-    custo();
-    const qint64 depois = custo();
+    const qint64 depois = medeDepoisDoPreparo(custo);
     QVERIFY2(depois - antes < 30, qPrintable(QStringLiteral("%1 -> %2").arg(antes).arg(depois)));
 }
 

@@ -540,15 +540,11 @@ void tst_frmPool::leSoOPool()
             return qint64(-1);
         return leituras.paginas();
     };
-    // Each measure follows a first run that reads what a statement prepared
-    // for the first time reads.
-    custo();
-    const qint64 antes = custo();
+    const qint64 antes = medeDepoisDoPreparo(custo);
     QVERIFY(antes > 0);
     QString erro;
     QVERIFY2(muitasLinhasDeMovimento(mSessao->db(), 21, 3000000, 400, 200, &erro), qPrintable(erro));
-    custo();
-    const qint64 depois = custo();
+    const qint64 depois = medeDepoisDoPreparo(custo);
     QVERIFY(depois > 0);
     QVERIFY2(depois - antes < 30, qPrintable(QStringLiteral("%1 -> %2").arg(antes).arg(depois)));
 }

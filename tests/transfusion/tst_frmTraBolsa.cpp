@@ -1292,15 +1292,11 @@ void tst_frmTraBolsa::confirmacaoDePoolLeSoODocumento()
             return qint64(-1);
         return leituras.paginas();
     };
-    // Each measure follows a first run that reads what a statement prepared
-    // for the first time reads.
-    custo();
-    const qint64 antes = custo();
+    const qint64 antes = medeDepoisDoPreparo(custo);
     QVERIFY2(antes > 0, qPrintable(mensagens().join('|')));
     QString erro;
     QVERIFY2(muitasLinhasDeMovimento(mSessao->db(), 21, 600, 400, 200, &erro), qPrintable(erro));
-    custo();
-    const qint64 depois = custo();
+    const qint64 depois = medeDepoisDoPreparo(custo);
     QVERIFY2(depois > 0, qPrintable(mensagens().join('|')));
     QVERIFY2(depois - antes < 30, qPrintable(QStringLiteral("%1 -> %2").arg(antes).arg(depois)));
 }
