@@ -16,17 +16,23 @@
 // saves refused because another workstation got there first, each saved
 // again by the bench and counted; the transfusions kept against the donors
 // walked (a broken road is a save lost); and the workstations that did not
-// finish (a wait that never ended).
+// finish (a wait that never ended). For each count, what the server did per
+// donor walked: its CPU time (from /proc), transactions started, pages read
+// from disk, fetched from its cache and written, records read in natural order, waits on a record another
+// transaction held and update conflicts (from its MON$ tables): where the
+// time that is not the workstation's goes.
 //
 // The road writes donors, donations and bags into the database.
 
 #include "bench/EstradaDeBench.h"
+#include "platform/db/Recordset.h"
 #include "tests/support/FakeShtServer.h"
 #include "tests/support/ServidorFirebird.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -37,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include <unistd.h>
 
 using namespace EstradaDeBench;
 
@@ -97,12 +104,61 @@ int estacao(const BancosDeBench::Argumentos &args)
     return andou ? 0 : 1;
 }
 
+/** The server's counters since it opened the database. */
+struct Servidor
+{
+    qint64 cpuMs = 0, sistemaMs = 0, transacoes = 0, lidas = 0, buscadas = 0, gravadas = 0, sequenciais = 0,
+           esperas = 0, conflitos = 0;
+
+    Servidor operator-(const Servidor &o) const
+    {
+        return {cpuMs - o.cpuMs,         sistemaMs - o.sistemaMs,     transacoes - o.transacoes,
+                lidas - o.lidas,         buscadas - o.buscadas,       gravadas - o.gravadas,
+                sequenciais - o.sequenciais, esperas - o.esperas,     conflitos - o.conflitos};
+    }
+};
+
+/** The server process's CPU time (user and system, /proc/PID/stat) and the
+ *  database's counters, read through monitor (an attachment held over the
+ *  whole bench, so the counters are not reset between counts). */
+Servidor leServidor(qint64 pid, DbConnection &monitor)
+{
+    Servidor s;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // Fields 14 and 15, after the command name in parentheses.
+        const QStringList f =
+            QString::fromLatin1(stat.readAll()).section(QLatin1Char(')'), -1).split(QLatin1Char(' '));
+        if (f.size() > 13) {
+            s.sistemaMs = f.at(13).toLongLong() * 1000 / sysconf(_SC_CLK_TCK);
+            s.cpuMs = f.at(12).toLongLong() * 1000 / sysconf(_SC_CLK_TCK) + s.sistemaMs;
+        }
+    }
+    const RecordsetPtr rs = monitor.openRecordset(QStringLiteral(
+        "SELECT D.MON$NEXT_TRANSACTION, I.MON$PAGE_READS, I.MON$PAGE_FETCHES, I.MON$PAGE_WRITES, "
+        "R.MON$RECORD_SEQ_READS, R.MON$RECORD_WAITS, R.MON$RECORD_CONFLICTS FROM MON$DATABASE D "
+        "JOIN MON$IO_STATS I ON I.MON$STAT_ID = D.MON$STAT_ID "
+        "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = D.MON$STAT_ID"));
+    if (rs && !rs->Eof()) {
+        s.transacoes = rs->value(0).toLongLong();
+        s.lidas = rs->value(1).toLongLong();
+        s.buscadas = rs->value(2).toLongLong();
+        s.gravadas = rs->value(3).toLongLong();
+        s.sequenciais = rs->value(4).toLongLong();
+        s.esperas = rs->value(5).toLongLong();
+        s.conflitos = rs->value(6).toLongLong();
+    }
+    return s;
+}
+
 /** What the workstations of one count reported. */
 struct Contagem
 {
     std::map<QString, QList<qint64>> parede, cpu;
     std::map<QString, int> recusas;
     QString carga;
+    Servidor servidor;
+    qint64 paredeMs = 0;
     QStringList erros;
     int presas = 0;
     qint64 transfusoes = -1;
@@ -237,14 +293,27 @@ int main(int argc, char **argv)
                 n);
     std::fflush(stdout);
 
+    // Held open over the whole bench: the database's counters live as long as
+    // some attachment does.
+    BancosDeBench::Estacao monitor(grande, servidor.host());
+    if (!monitor.abre()) {
+        std::fprintf(stderr, "the monitoring attachment did not open\n");
+        return 1;
+    }
+
     std::map<int, Contagem> medidas;
     for (const int c : std::as_const(contagens)) {
         Contagem &r = medidas[c];
         const qint64 antes = transfusoes(grande, servidor.host());
+        const Servidor inicio = leServidor(servidor.pid(), monitor.db());
+        QElapsedTimer relogio;
+        relogio.start();
         if (!roda(c, n, grande, servidor.host(), &r)) {
             std::fprintf(stderr, "the workstations did not start\n");
             return 1;
         }
+        r.paredeMs = relogio.elapsed();
+        r.servidor = leServidor(servidor.pid(), monitor.db()) - inicio;
         r.transfusoes = transfusoes(grande, servidor.host()) - antes;
         int recusas = 0;
         for (const auto &[passo, vezes] : r.recusas)
@@ -255,6 +324,16 @@ int main(int argc, char **argv)
                     r.presas, recusas, qPrintable(r.carga));
         for (const QString &e : std::as_const(r.erros))
             std::printf("  %s\n", qPrintable(e));
+        // Every donor walked, the warm-ups too: the counters cannot tell them apart.
+        const double d = c * (n + 1);
+        const Servidor &s = r.servidor;
+        std::printf("  server: %.1f s CPU (%.1f s in the system) in %.1f s (%.2f processors busy); per donor %.0f ms "
+                    "CPU, %.0f transactions, %.0f pages read from disk, %.0f fetched, %.0f written, %.0f records read "
+                    "in natural order, %.1f waits on a record, %.1f update conflicts\n",
+                    s.cpuMs / 1000.0, s.sistemaMs / 1000.0, r.paredeMs / 1000.0,
+                    r.paredeMs > 0 ? double(s.cpuMs) / r.paredeMs : 0.0,
+                    s.cpuMs / d, s.transacoes / d, s.lidas / d, s.buscadas / d, s.gravadas / d, s.sequenciais / d,
+                    s.esperas / d, s.conflitos / d);
         std::fflush(stdout);
     }
 
