@@ -2,14 +2,17 @@
 // own walking the donation road through the windows, as bench_estrada does,
 // with donors and a recipient of its own:
 //
-//   bench_estacoes [--n N] [--estacoes 1,4,8] GRANDE_DIR
+//   bench_estacoes [--n N] [--estacoes 1,4,8] [--rodadas R] GRANDE_DIR
 //
 // GRANDE_DIR is a folder made by db/create whose Zelbo.fdb zelbo_gendata
 // filled (--scale 1: 1 M donors, 3 M donations, 10 M components). A server
 // instance of the bench's own (scripts/start-fbserver.sh, on a free port of
 // 127.0.0.1) opens it. For each count of workstations (default 1, then 4,
 // then 8), that many processes start, each walks a warm-up donor, they wait
-// for one another, then walk N donors each (default 5) at once. Printed: each
+// for one another, then walk N donors each (default 5) at once. With R
+// rounds (default 1) the counts run R times in turn and their times are
+// pooled, so that a change in the machine's load between counts weighs on
+// all of them alike. Printed: each
 // step's median and 95th-percentile wall time at every count and the ratio
 // of the median to one workstation's (the goal is at most 1.5 at 4), with the
 // median CPU time of the workstation process itself; the
@@ -49,7 +52,7 @@ using namespace EstradaDeBench;
 
 namespace {
 
-const char *const kUso = "usage: bench_estacoes [--n N] [--estacoes 1,4,8] GRANDE_DIR\n"
+const char *const kUso = "usage: bench_estacoes [--n N] [--estacoes 1,4,8] [--rodadas R] GRANDE_DIR\n"
                          "  GRANDE_DIR: a db/create folder whose Zelbo.fdb zelbo_gendata filled\n";
 
 /** How long a count of workstations may take before the ones still running
@@ -161,7 +164,21 @@ struct Contagem
     qint64 paredeMs = 0;
     QStringList erros;
     int presas = 0;
-    qint64 transfusoes = -1;
+    qint64 transfusoes = 0;
+
+    /** Adds what another round of the same count reported. */
+    void junta(const Contagem &o)
+    {
+        for (const auto &[passo, v] : o.parede)
+            parede[passo] << v;
+        for (const auto &[passo, v] : o.cpu)
+            cpu[passo] << v;
+        for (const auto &[passo, vezes] : o.recusas)
+            recusas[passo] += vezes;
+        erros << o.erros;
+        presas += o.presas;
+        transfusoes += o.transfusoes;
+    }
 };
 
 /** A workstation process and what it printed so far. */
@@ -301,40 +318,44 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    const int rodadas = args.inteiro(QStringLiteral("--rodadas"), 1);
     std::map<int, Contagem> medidas;
-    for (const int c : std::as_const(contagens)) {
-        Contagem &r = medidas[c];
-        const qint64 antes = transfusoes(grande, servidor.host());
-        const Servidor inicio = leServidor(servidor.pid(), monitor.db());
-        QElapsedTimer relogio;
-        relogio.start();
-        if (!roda(c, n, grande, servidor.host(), &r)) {
-            std::fprintf(stderr, "the workstations did not start\n");
-            return 1;
+    for (int rodada = 0; rodada < rodadas; ++rodada) {
+        for (const int c : std::as_const(contagens)) {
+            Contagem r;
+            const qint64 antes = transfusoes(grande, servidor.host());
+            const Servidor inicio = leServidor(servidor.pid(), monitor.db());
+            QElapsedTimer relogio;
+            relogio.start();
+            if (!roda(c, n, grande, servidor.host(), &r)) {
+                std::fprintf(stderr, "the workstations did not start\n");
+                return 1;
+            }
+            r.paredeMs = relogio.elapsed();
+            r.servidor = leServidor(servidor.pid(), monitor.db()) - inicio;
+            r.transfusoes = transfusoes(grande, servidor.host()) - antes;
+            int recusas = 0;
+            for (const auto &[passo, vezes] : r.recusas)
+                recusas += vezes;
+            std::printf("%d workstation(s): %lld transfusion(s) kept of %d donors walked, %lld road(s) broken, %d "
+                        "workstation(s) stuck, %d save(s) refused to a race and saved again; machine load before: %s\n",
+                        c, static_cast<long long>(r.transfusoes), c * (n + 1), static_cast<long long>(r.erros.size()),
+                        r.presas, recusas, qPrintable(r.carga));
+            for (const QString &e : std::as_const(r.erros))
+                std::printf("  %s\n", qPrintable(e));
+            // Every donor walked, the warm-ups too: the counters cannot tell them apart.
+            const double d = c * (n + 1);
+            const Servidor &s = r.servidor;
+            std::printf("  server: %.1f s CPU (%.1f s in the system) in %.1f s (%.2f processors busy); per donor "
+                        "%.0f ms CPU, %.0f transactions, %.0f pages read from disk, %.0f fetched, %.0f written, %.0f "
+                        "records read in natural order, %.1f waits on a record, %.1f update conflicts\n",
+                        s.cpuMs / 1000.0, s.sistemaMs / 1000.0, r.paredeMs / 1000.0,
+                        r.paredeMs > 0 ? double(s.cpuMs) / r.paredeMs : 0.0,
+                        s.cpuMs / d, s.transacoes / d, s.lidas / d, s.buscadas / d, s.gravadas / d, s.sequenciais / d,
+                        s.esperas / d, s.conflitos / d);
+            std::fflush(stdout);
+            medidas[c].junta(r);
         }
-        r.paredeMs = relogio.elapsed();
-        r.servidor = leServidor(servidor.pid(), monitor.db()) - inicio;
-        r.transfusoes = transfusoes(grande, servidor.host()) - antes;
-        int recusas = 0;
-        for (const auto &[passo, vezes] : r.recusas)
-            recusas += vezes;
-        std::printf("%d workstation(s): %lld transfusion(s) kept of %d donors walked, %lld road(s) broken, %d "
-                    "workstation(s) stuck, %d save(s) refused to a race and saved again; machine load before: %s\n",
-                    c, static_cast<long long>(r.transfusoes), c * (n + 1), static_cast<long long>(r.erros.size()),
-                    r.presas, recusas, qPrintable(r.carga));
-        for (const QString &e : std::as_const(r.erros))
-            std::printf("  %s\n", qPrintable(e));
-        // Every donor walked, the warm-ups too: the counters cannot tell them apart.
-        const double d = c * (n + 1);
-        const Servidor &s = r.servidor;
-        std::printf("  server: %.1f s CPU (%.1f s in the system) in %.1f s (%.2f processors busy); per donor %.0f ms "
-                    "CPU, %.0f transactions, %.0f pages read from disk, %.0f fetched, %.0f written, %.0f records read "
-                    "in natural order, %.1f waits on a record, %.1f update conflicts\n",
-                    s.cpuMs / 1000.0, s.sistemaMs / 1000.0, r.paredeMs / 1000.0,
-                    r.paredeMs > 0 ? double(s.cpuMs) / r.paredeMs : 0.0,
-                    s.cpuMs / d, s.transacoes / d, s.lidas / d, s.buscadas / d, s.gravadas / d, s.sequenciais / d,
-                    s.esperas / d, s.conflitos / d);
-        std::fflush(stdout);
     }
 
     // Wall time: what the user at each desk waits; the workstation's own CPU
@@ -371,7 +392,7 @@ int main(int argc, char **argv)
     }
     bool inteiro = true;
     for (const auto &[c, r] : medidas)
-        inteiro = inteiro && r.erros.isEmpty() && r.presas == 0 && r.transfusoes == qint64(c) * (n + 1);
+        inteiro = inteiro && r.erros.isEmpty() && r.presas == 0 && r.transfusoes == qint64(c) * (n + 1) * rodadas;
     if (contagens.contains(4) && contagens.contains(1))
         std::printf("\n%s", bom ? "every step within 1.5 at 4 workstations" : "some step above 1.5 at 4 workstations");
     std::printf("\n%s\n", inteiro ? "no save lost, no workstation stuck" : "a save lost or a workstation stuck");
