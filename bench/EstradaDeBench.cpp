@@ -1,6 +1,5 @@
 #include "bench/EstradaDeBench.h"
 
-#include "donation/Triagem.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmTriagem.h"
 #include "movements/frmBolInutilizacao.h"
@@ -11,12 +10,10 @@
 #include "release/frmBolConferencia.h"
 #include "release/frmEstoque.h"
 #include "release/frmSorResultado.h"
-#include "transfusion/GradeBolsas.h"
 #include "transfusion/frmTraBolsa.h"
 
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
-#include "controls/axgrid.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
@@ -27,6 +24,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/EstradaJanelas.h"
 #include "tests/support/FakeShtServer.h"
 
 #include <QCoreApplication>
@@ -125,15 +123,7 @@ Processo::Processo(const QString &pdf)
     gUnidade = 1;
     gUsuario = 2;
     gFuncionario = 5;
-    gPermissao = std::make_unique<Permissao>();
-    gPermissao->Add(QStringLiteral("Doação"), true, true, true, true, true, frmDoacao::Chave);
-    gPermissao->Add(QStringLiteral("Triagem"), true, false, true, true, true, Triagem::Chave);
-    gPermissao->Add(QStringLiteral("Coleta"), true, true, true, true, true, frmColeta::Chave);
-    gPermissao->Add(QStringLiteral("Processamento"), true, true, true, true, true, frmProcessamento::chave);
-    gPermissao->Add(QStringLiteral("Sorologia"), true, true, true, true, true, frmSorResultado::Chave);
-    gPermissao->Add(QStringLiteral("Transfusão"), true, true, true, true, true, frmTraBolsa::Chave);
-    gPermissao->Add(QStringLiteral("Inutilização"), true, true, true, true, true, QStringLiteral("mnuDadLibInuBolsa"));
-    gPermissao->Add(QStringLiteral("Liberação"), true, true, true, true, true, QStringLiteral("mnuDadLibConfBolsa"));
+    EstradaJanelas::direitos();
     mFrame = std::make_unique<FakeFrame>();
     mFrame->pdf = pdf;
     frmDoacao::exibeModal = [](QDialog &) {};
@@ -317,22 +307,12 @@ bool Estrada::donor(int n, Tempos *tempos, QString *erro)
             w = std::make_unique<frmDoacao>();
             w->AtualizaDados(-1, -1, QString());
         });
-        w->dcbBeneficiario->setBoundText(1);
-        w->dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
-        w->lblCDI->setText(QStringLiteral("Apto"));
-        w->dcbTipoDocumento->setBoundText(QStringLiteral("1 - RG"));
-        w->dcbDocumentoUF->setBoundText(16);
-        w->txtCampo[6]->setText(QString::number(qint64(mNumeroEstacao) * 100000000 + 7100000
-                                                + QDateTime::currentSecsSinceEpoch() % 100000 * 10 + n));
-        w->txtCampo[0]->setText(QStringLiteral("CARLOS ESTRADA ") + QChar(u'A' + n % 26)
-                                 + (mNumeroEstacao > 0 ? QStringLiteral(" %1").arg(mNumeroEstacao) : QString()));
-        w->mskDataNascimento->setText(QStringLiteral("01/01/1990"));
-        w->dcbProfissao->setBoundText(1);
-        w->dcbCampo[0]->setBoundText(QStringLiteral("Masculino"));
-        w->dcbPais->setBoundText(1);
-        w->dcbCampo[5]->setBoundText(QStringLiteral("1 - Brasileira"));
-        w->dcbNaturalidade->setBoundText(3);
-        w->dcbCidade->setBoundText(3);
+        EstradaJanelas::digitaDoador(
+            *w,
+            QStringLiteral("CARLOS ESTRADA ") + QChar(u'A' + n % 26)
+                + (mNumeroEstacao > 0 ? QStringLiteral(" %1").arg(mNumeroEstacao) : QString()),
+            QString::number(qint64(mNumeroEstacao) * 100000000 + 7100000
+                            + QDateTime::currentSecsSinceEpoch() % 100000 * 10 + n));
         mede(passos[1], [&] { w->Salvar(); });
         if (!semCaixas(passos[1], erro))
             return false;
@@ -350,14 +330,7 @@ bool Estrada::donor(int n, Tempos *tempos, QString *erro)
             w = std::make_unique<frmTriagem>();
             w->CarregaDados(doacao);
         });
-        w->dcbConclusao->setBoundText(QStringLiteral("Sim"));
-        w->dcbBolsa->setBoundText(QStringLiteral("Dupla"));
-        w->txtCampo[1]->setText(QStringLiteral("75"));
-        w->txtCampo[2]->setText(QStringLiteral("1,75"));
-        w->txtCampo[3]->setText(QStringLiteral("36,5"));
-        w->txtCampo[4]->setText(QStringLiteral("70"));
-        w->txtCampo[5]->setText(QStringLiteral("120/80"));
-        w->axgQuestoes->setTextMatrix(2, 2, QStringLiteral("Não"));
+        EstradaJanelas::preencheTriagem(*w, QStringLiteral("Dupla"));
         mede(passos[3], [&] { w->Salvar(); });
         if (!semCaixas(passos[3], erro))
             return false;
@@ -379,10 +352,7 @@ bool Estrada::donor(int n, Tempos *tempos, QString *erro)
         mede(passos[5], [&] { w->Salvar(); });
         if (!semCaixas(passos[5], erro))
             return false;
-        w->txtFabricanteCodigo->setText(QStringLiteral("FAB1"));
-        w->txtFabricanteLote->setText(QStringLiteral("L1"));
-        w->dcbCampo[4]->setBoundText(1);
-        w->txtCampo[2]->setText(QStringLiteral("S1"));
+        EstradaJanelas::preencheColeta(*w);
         w->txtCampo[1]->clear();
         mede(passos[6], [&] { w->cmdGerarEtiqueta->click(); });
         if (!semCaixas(passos[6], erro))
@@ -509,34 +479,13 @@ bool Estrada::donor(int n, Tempos *tempos, QString *erro)
     {
         auto w = std::make_unique<frmTraBolsa>();
         w->show();
-        w->CarregaDados(-1, receptor(mNumeroEstacao));
-        w->mskNascimento->setText(QStringLiteral("01/01/1980"));
-        w->dcbSexo->setBoundText(QStringLiteral("Feminino"));
-        if (w->dcbAgencia->isEnabled())
-            w->dcbAgencia->setBoundText(1);
-        w->dcbResponsavel->setBoundText(5);
-        for (int i : {0, 1, 2})
-            w->dcbResultadosReceptor[size_t(i)]->setBoundText(QStringLiteral("NR."));
-        const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-        for (QLineEdit *data : {w->mskData, w->mskDataTransfusao, w->mskDataTermino})
-            data->setText(hoje);
-        axgrid *g = w->axgBolsa;
-        const int linha = g->rows();
-        QCoreApplication::processEvents();
+        EstradaJanelas::preencheReceptor(*w, receptor(mNumeroEstacao));
         bool entrou = false;
-        mede(passos[17], [&] {
-            g->EditCell(linha, 1);
-            auto *editor = static_cast<QLineEdit *>(g->txtEdit());
-            editor->setText(QString::number(bolsa));
-            enter(editor);
-            QCoreApplication::processEvents();
-            entrou = w->grade()->marca(linha) < 0;
-        });
+        mede(passos[17], [&] { entrou = EstradaJanelas::entraBolsa(*w, bolsa); });
         if (!entrou) {
             *erro = QStringLiteral("transfusion: bag not entered: ") + mCaixas.join(QLatin1Char('|'));
             return false;
         }
-        g->setTextMatrix(linha, 8, QStringLiteral("NEGATIVO"));
         responde({QMessageBox::Yes});
         bool salvou = false;
         mede(passos[18], [&] { salvou = w->salva(); });
@@ -553,8 +502,7 @@ bool Estrada::donor(int n, Tempos *tempos, QString *erro)
             .toInt();
     {
         frmBolInutilizacao w;
-        w.AtualizaDados(-1, plasma, -1);
-        w.dcbMotivo->setBoundText(1);
+        EstradaJanelas::preencheInutilizacao(w, plasma);
         responde({QMessageBox::Yes, QMessageBox::Yes});
         mede(passos[19], [&] { w.Salvar(); });
         responde({});

@@ -2,31 +2,40 @@
 // own walking the donation road through the windows, as bench_estrada does,
 // with donors and a recipient of its own:
 //
-//   bench_estacoes [--n N] [--estacoes 1,4,8] GRANDE_DIR
+//   bench_estacoes [--n N] [--estacoes 1,4,8] [--rodadas R] GRANDE_DIR
 //
 // GRANDE_DIR is a folder made by db/create whose Zelbo.fdb zelbo_gendata
 // filled (--scale 1: 1 M donors, 3 M donations, 10 M components). A server
 // instance of the bench's own (scripts/start-fbserver.sh, on a free port of
 // 127.0.0.1) opens it. For each count of workstations (default 1, then 4,
 // then 8), that many processes start, each walks a warm-up donor, they wait
-// for one another, then walk N donors each (default 5) at once. Printed: each
+// for one another, then walk N donors each (default 5) at once. With R
+// rounds (default 1) the counts run R times in turn and their times are
+// pooled, so that a change in the machine's load between counts weighs on
+// all of them alike. Printed: each
 // step's median and 95th-percentile wall time at every count and the ratio
 // of the median to one workstation's (the goal is at most 1.5 at 4), with the
 // median CPU time of the workstation process itself; the
 // saves refused because another workstation got there first, each saved
 // again by the bench and counted; the transfusions kept against the donors
 // walked (a broken road is a save lost); and the workstations that did not
-// finish (a wait that never ended).
+// finish (a wait that never ended). For each count, what the server did per
+// donor walked: its CPU time (from /proc), transactions started, pages read
+// from disk, fetched from its cache and written, records read in natural order, waits on a record another
+// transaction held and update conflicts (from its MON$ tables): where the
+// time that is not the workstation's goes.
 //
 // The road writes donors, donations and bags into the database.
 
 #include "bench/EstradaDeBench.h"
+#include "platform/db/Recordset.h"
 #include "tests/support/FakeShtServer.h"
 #include "tests/support/ServidorFirebird.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -37,12 +46,13 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include <unistd.h>
 
 using namespace EstradaDeBench;
 
 namespace {
 
-const char *const kUso = "usage: bench_estacoes [--n N] [--estacoes 1,4,8] GRANDE_DIR\n"
+const char *const kUso = "usage: bench_estacoes [--n N] [--estacoes 1,4,8] [--rodadas R] GRANDE_DIR\n"
                          "  GRANDE_DIR: a db/create folder whose Zelbo.fdb zelbo_gendata filled\n";
 
 /** How long a count of workstations may take before the ones still running
@@ -97,15 +107,78 @@ int estacao(const BancosDeBench::Argumentos &args)
     return andou ? 0 : 1;
 }
 
+/** The server's counters since it opened the database. */
+struct Servidor
+{
+    qint64 cpuMs = 0, sistemaMs = 0, transacoes = 0, lidas = 0, buscadas = 0, gravadas = 0, sequenciais = 0,
+           esperas = 0, conflitos = 0;
+
+    Servidor operator-(const Servidor &o) const
+    {
+        return {cpuMs - o.cpuMs,         sistemaMs - o.sistemaMs,     transacoes - o.transacoes,
+                lidas - o.lidas,         buscadas - o.buscadas,       gravadas - o.gravadas,
+                sequenciais - o.sequenciais, esperas - o.esperas,     conflitos - o.conflitos};
+    }
+};
+
+/** The server process's CPU time (user and system, /proc/PID/stat) and the
+ *  database's counters, read through monitor (an attachment held over the
+ *  whole bench, so the counters are not reset between counts). */
+Servidor leServidor(qint64 pid, DbConnection &monitor)
+{
+    Servidor s;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // Fields 14 and 15, after the command name in parentheses.
+        const QStringList f =
+            QString::fromLatin1(stat.readAll()).section(QLatin1Char(')'), -1).split(QLatin1Char(' '));
+        if (f.size() > 13) {
+            s.sistemaMs = f.at(13).toLongLong() * 1000 / sysconf(_SC_CLK_TCK);
+            s.cpuMs = f.at(12).toLongLong() * 1000 / sysconf(_SC_CLK_TCK) + s.sistemaMs;
+        }
+    }
+    const RecordsetPtr rs = monitor.openRecordset(QStringLiteral(
+        "SELECT D.MON$NEXT_TRANSACTION, I.MON$PAGE_READS, I.MON$PAGE_FETCHES, I.MON$PAGE_WRITES, "
+        "R.MON$RECORD_SEQ_READS, R.MON$RECORD_WAITS, R.MON$RECORD_CONFLICTS FROM MON$DATABASE D "
+        "JOIN MON$IO_STATS I ON I.MON$STAT_ID = D.MON$STAT_ID "
+        "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = D.MON$STAT_ID"));
+    if (rs && !rs->Eof()) {
+        s.transacoes = rs->value(0).toLongLong();
+        s.lidas = rs->value(1).toLongLong();
+        s.buscadas = rs->value(2).toLongLong();
+        s.gravadas = rs->value(3).toLongLong();
+        s.sequenciais = rs->value(4).toLongLong();
+        s.esperas = rs->value(5).toLongLong();
+        s.conflitos = rs->value(6).toLongLong();
+    }
+    return s;
+}
+
 /** What the workstations of one count reported. */
 struct Contagem
 {
     std::map<QString, QList<qint64>> parede, cpu;
     std::map<QString, int> recusas;
     QString carga;
+    Servidor servidor;
+    qint64 paredeMs = 0;
     QStringList erros;
     int presas = 0;
-    qint64 transfusoes = -1;
+    qint64 transfusoes = 0;
+
+    /** Adds what another round of the same count reported. */
+    void junta(const Contagem &o)
+    {
+        for (const auto &[passo, v] : o.parede)
+            parede[passo] << v;
+        for (const auto &[passo, v] : o.cpu)
+            cpu[passo] << v;
+        for (const auto &[passo, vezes] : o.recusas)
+            recusas[passo] += vezes;
+        erros << o.erros;
+        presas += o.presas;
+        transfusoes += o.transfusoes;
+    }
 };
 
 /** A workstation process and what it printed so far. */
@@ -237,25 +310,52 @@ int main(int argc, char **argv)
                 n);
     std::fflush(stdout);
 
+    // Held open over the whole bench: the database's counters live as long as
+    // some attachment does.
+    BancosDeBench::Estacao monitor(grande, servidor.host());
+    if (!monitor.abre()) {
+        std::fprintf(stderr, "the monitoring attachment did not open\n");
+        return 1;
+    }
+
+    const int rodadas = args.inteiro(QStringLiteral("--rodadas"), 1);
     std::map<int, Contagem> medidas;
-    for (const int c : std::as_const(contagens)) {
-        Contagem &r = medidas[c];
-        const qint64 antes = transfusoes(grande, servidor.host());
-        if (!roda(c, n, grande, servidor.host(), &r)) {
-            std::fprintf(stderr, "the workstations did not start\n");
-            return 1;
+    for (int rodada = 0; rodada < rodadas; ++rodada) {
+        for (const int c : std::as_const(contagens)) {
+            Contagem r;
+            const qint64 antes = transfusoes(grande, servidor.host());
+            const Servidor inicio = leServidor(servidor.pid(), monitor.db());
+            QElapsedTimer relogio;
+            relogio.start();
+            if (!roda(c, n, grande, servidor.host(), &r)) {
+                std::fprintf(stderr, "the workstations did not start\n");
+                return 1;
+            }
+            r.paredeMs = relogio.elapsed();
+            r.servidor = leServidor(servidor.pid(), monitor.db()) - inicio;
+            r.transfusoes = transfusoes(grande, servidor.host()) - antes;
+            int recusas = 0;
+            for (const auto &[passo, vezes] : r.recusas)
+                recusas += vezes;
+            std::printf("%d workstation(s): %lld transfusion(s) kept of %d donors walked, %lld road(s) broken, %d "
+                        "workstation(s) stuck, %d save(s) refused to a race and saved again; machine load before: %s\n",
+                        c, static_cast<long long>(r.transfusoes), c * (n + 1), static_cast<long long>(r.erros.size()),
+                        r.presas, recusas, qPrintable(r.carga));
+            for (const QString &e : std::as_const(r.erros))
+                std::printf("  %s\n", qPrintable(e));
+            // Every donor walked, the warm-ups too: the counters cannot tell them apart.
+            const double d = c * (n + 1);
+            const Servidor &s = r.servidor;
+            std::printf("  server: %.1f s CPU (%.1f s in the system) in %.1f s (%.2f processors busy); per donor "
+                        "%.0f ms CPU, %.0f transactions, %.0f pages read from disk, %.0f fetched, %.0f written, %.0f "
+                        "records read in natural order, %.1f waits on a record, %.1f update conflicts\n",
+                        s.cpuMs / 1000.0, s.sistemaMs / 1000.0, r.paredeMs / 1000.0,
+                        r.paredeMs > 0 ? double(s.cpuMs) / r.paredeMs : 0.0,
+                        s.cpuMs / d, s.transacoes / d, s.lidas / d, s.buscadas / d, s.gravadas / d, s.sequenciais / d,
+                        s.esperas / d, s.conflitos / d);
+            std::fflush(stdout);
+            medidas[c].junta(r);
         }
-        r.transfusoes = transfusoes(grande, servidor.host()) - antes;
-        int recusas = 0;
-        for (const auto &[passo, vezes] : r.recusas)
-            recusas += vezes;
-        std::printf("%d workstation(s): %lld transfusion(s) kept of %d donors walked, %lld road(s) broken, %d "
-                    "workstation(s) stuck, %d save(s) refused to a race and saved again; machine load before: %s\n",
-                    c, static_cast<long long>(r.transfusoes), c * (n + 1), static_cast<long long>(r.erros.size()),
-                    r.presas, recusas, qPrintable(r.carga));
-        for (const QString &e : std::as_const(r.erros))
-            std::printf("  %s\n", qPrintable(e));
-        std::fflush(stdout);
     }
 
     // Wall time: what the user at each desk waits; the workstation's own CPU
@@ -292,7 +392,7 @@ int main(int argc, char **argv)
     }
     bool inteiro = true;
     for (const auto &[c, r] : medidas)
-        inteiro = inteiro && r.erros.isEmpty() && r.presas == 0 && r.transfusoes == qint64(c) * (n + 1);
+        inteiro = inteiro && r.erros.isEmpty() && r.presas == 0 && r.transfusoes == qint64(c) * (n + 1) * rodadas;
     if (contagens.contains(4) && contagens.contains(1))
         std::printf("\n%s", bom ? "every step within 1.5 at 4 workstations" : "some step above 1.5 at 4 workstations");
     std::printf("\n%s\n", inteiro ? "no save lost, no workstation stuck" : "a save lost or a workstation stuck");

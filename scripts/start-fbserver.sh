@@ -5,7 +5,9 @@
 # DIR (emptied first) receives the instance: its own firebird.conf, a
 # security database holding only USER, lock and temporary folders. The
 # server listens on 127.0.0.1:PORT and runs in the foreground as the caller,
-# until it is sent SIGTERM; the caller then removes DIR.
+# until it is sent SIGTERM; the caller then removes DIR. Lines in the
+# environment variable ZELBO_FBSERVER_CONF are added to its firebird.conf (a
+# benchmark's experiment: a larger page cache, a trace).
 set -euo pipefail
 [[ $# -eq 4 ]] || { echo "uso: $0 PASTA PORTA USUÁRIO SENHA" >&2; exit 2; }
 DIR="$1" PORT="$2" USER_NAME="$3" PASSWORD="$4"
@@ -26,6 +28,7 @@ SecurityDatabase = $DIR/security3.fdb
 IpcName = zelbo_test_$PORT
 ServerMode = Super
 CONF
+[[ -z "${ZELBO_FBSERVER_CONF:-}" ]] || printf '%s\n' "$ZELBO_FBSERVER_CONF" >> "$DIR/root/firebird.conf"
 : > "$DIR/root/databases.conf"
 
 export FIREBIRD="$DIR/root" FIREBIRD_LOCK="$DIR/lock" FIREBIRD_TMP="$DIR/tmp"

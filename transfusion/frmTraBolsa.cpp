@@ -47,9 +47,11 @@ namespace {
 const QString Formato = QStringLiteral("dd/MM/yyyy");
 const QString NR = QStringLiteral("NR.");
 
+} // namespace
+
 // Sorted as an expression: ordered by the key itself, Firebird walks the whole
 // primary-key index of the bag movements instead of the document's rows.
-const QString SqlBolsas =
+const QString frmTraBolsa::SqlBolsas =
     QStringLiteral("SELECT ") + LinhasBolsa::colunas
     + QStringLiteral(", BM_BE.PROVA_CRUZADA, BM_BE.FUNCIONARIO, BM_BE.BENEFICIAMENTO, BM_BE.DATA_HORA_BENEFICIAMENTO, "
                      "CASE WHEN BM_BE.VOLUME_FINAL IS NULL THEN BOLSA_ESTOQUE.VOLUME ELSE BM_BE.VOLUME_FINAL END AS "
@@ -57,7 +59,7 @@ const QString SqlBolsas =
     + LinhasBolsa::origem
     + QStringLiteral("WHERE BM_BE.POOL IS NULL AND BM_BE.BOLSA_MOVIMENTO=? ORDER BY BM_BE.CODIGO + 0");
 
-const QString SqlPools = QStringLiteral(
+const QString frmTraBolsa::SqlPools = QStringLiteral(
     "SELECT DISTINCT POOL, COMPONENTE_SANGUINEO.DESCRICAO, BENEFICIAMENTO, VOLUME_FINAL, DATA_BMTS, DATA_DEVOLUCAO "
     "FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE INNER JOIN BOLSA_ESTOQUE ON "
     "BOLSA_ESTOQUE.CODIGO=BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_ESTOQUE INNER JOIN COMPONENTE_SANGUINEO ON "
@@ -66,7 +68,7 @@ const QString SqlPools = QStringLiteral(
 
 // Received bags have no collection: their label comes from the receipt, and
 // their reactions show as well as those of own bags.
-const QString SqlHistorico = QStringLiteral(
+const QString frmTraBolsa::SqlHistorico = QStringLiteral(
     "SELECT BOLSA_MOVIMENTO.CODIGO, REACAO_TRANSFUSIONAL.CODIGO AS CODREACAO, COALESCE(COLETA.ETIQUETA_BOLSA, "
     "BOLSA_EMPRESTIMO.ETIQUETA_BOLSA) AS ETIQUETA_BOLSA, DATA, COMPONENTE_SANGUINEO.DESCRICAO AS COMPONENTE, "
     "REACAO_TRANSFUSIONAL.DESCRICAO AS REACAO FROM BOLSA_MOVIMENTO INNER JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE ON "
@@ -76,6 +78,8 @@ const QString SqlHistorico = QStringLiteral(
     "COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO LEFT JOIN COLETA ON "
     "COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO LEFT JOIN BOLSA_EMPRESTIMO ON "
     "BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO WHERE BOLSA_MOVIMENTO.RECEPTOR=?");
+
+namespace {
 
 // The first 100 rows are the first 100 (recipient, record) pairs in name
 // order: no recipient named past the 100th matching name by the name index

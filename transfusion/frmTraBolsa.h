@@ -39,6 +39,10 @@ class frmTraBolsa : public DataWindow
     Q_OBJECT
 public:
     static const QString Chave;
+    /** What a document shows: its bag rows in order (LinhasBolsa's columns
+     *  and more), its pools, both of one document ('?'), and the reactions
+     *  of one recipient ('?'). */
+    static const QString SqlBolsas, SqlPools, SqlHistorico;
 
     explicit frmTraBolsa(QWidget *parent = nullptr);
     ~frmTraBolsa() override;

@@ -140,6 +140,11 @@ bool EstradaJanelas::prepara(TestEnv::ShtAmbiente &amb, QString *erro)
 void EstradaJanelas::preencheDoador(frmDoacao &w, const QString &nome, const QString &documento)
 {
     w.AtualizaDados(-1, -1, QString());
+    digitaDoador(w, nome, documento);
+}
+
+void EstradaJanelas::digitaDoador(frmDoacao &w, const QString &nome, const QString &documento)
+{
     w.dcbBeneficiario->setBoundText(1);
     w.dcbCategoria->setBoundText(QStringLiteral("VO - Voluntário"));
     w.lblCDI->setText(QStringLiteral("Apto"));

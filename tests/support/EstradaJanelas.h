@@ -46,6 +46,8 @@ public:
     /** A new donor and donation in w, ready to save: a volunteer born
      *  01/01/1990 with an RG, living in Curitiba. */
     static void preencheDoador(frmDoacao &w, const QString &nome, const QString &documento);
+    /** The same typed into the new donation w already shows. */
+    static void digitaDoador(frmDoacao &w, const QString &nome, const QString &documento);
     /** The screening loaded in w accepted for a bag of kind bolsa, with its
      *  measures and the question answered "Não". */
     static void preencheTriagem(frmTriagem &w, const QString &bolsa);

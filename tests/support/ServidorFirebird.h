@@ -37,6 +37,8 @@ public:
     void parar();
 
     quint16 porta() const { return mPorta; }
+    /** The server's process (the script execs it), 0 when not running. */
+    qint64 pid() const { return mProcesso.processId(); }
     /** A folder the server may open databases in, removed with it. */
     QString pasta() const { return mDir.path(); }
     /** The INI's Server value: "127.0.0.1/PORT". */
