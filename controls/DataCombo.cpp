@@ -75,6 +75,25 @@ QVariant DataBinding::BoundText() const
     return row >= 0 ? mModel->boundAt(row) : mBound;
 }
 
+RecordsetPtr DataBinding::linhaEscolhida() const
+{
+    const RecordsetPtr rs = Recordset();
+    const QVariant codigo = BoundText();
+    if (!rs || codigo.isNull())
+        return {};
+    // A clone: the window's record set keeps its place.
+    const RecordsetPtr c = rs->Clone();
+    if (!c->findFirst(QStringLiteral("CODIGO"), codigo))
+        return {};
+    return c;
+}
+
+QVariant DataBinding::campoDaEscolha(const QString &campo) const
+{
+    const RecordsetPtr c = linhaEscolhida();
+    return c ? c->value(campo) : QVariant();
+}
+
 void DataBinding::setBoundText(const QVariant &value)
 {
     mBound = value;

@@ -33,6 +33,13 @@ public:
     /** Chooses the row holding value (none when it is not listed). */
     void setBoundText(const QVariant &value);
 
+    /** The chosen row: a clone of the record set standing on the row whose
+     *  CODIGO is the bound value (the row the box shows, not where the
+     *  record set stands); null when nothing is chosen or it is not listed. */
+    RecordsetPtr linhaEscolhida() const;
+    /** The column campo of linhaEscolhida(); null without it. */
+    QVariant campoDaEscolha(const QString &campo) const;
+
     /** The record set the box lists (the source's very object). */
     RecordsetPtr Recordset() const { return mModel->recordset(); }
     RecordsetListModel *listModel() const { return mModel; }

@@ -1,5 +1,7 @@
 #include "controls/FoneCpf.h"
 
+#include "controls/Funcoes.h"
+
 #include <QLineEdit>
 #include <QValidator>
 
@@ -7,23 +9,13 @@ namespace FoneCpf {
 
 namespace {
 
-bool digito(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-/** The digits of texto when every other character is one of separadores
- *  (or a blank); *ok false otherwise. */
+/** texto without its blanks and separadores: its digits, *ok true, when
+ *  nothing else is left; *ok false otherwise. */
 QString digitos(const QString &texto, QLatin1StringView separadores, bool *ok)
 {
-    QString d;
-    *ok = true;
-    for (const QChar c : texto) {
-        if (digito(c))
-            d += c;
-        else if (!c.isSpace() && !separadores.contains(c))
-            *ok = false;
-    }
+    QString d = texto;
+    d.removeIf([&](QChar c) { return c.isSpace() || separadores.contains(c); });
+    *ok = d.isEmpty() || SoDigitos(d);
     return d;
 }
 

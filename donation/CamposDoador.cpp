@@ -24,18 +24,6 @@ void Fontes::atualiza()
         s->Refresh();
 }
 
-QVariant municipio(const DataCombo *combo)
-{
-    const RecordsetPtr rs = combo->Recordset();
-    const QVariant codigo = combo->BoundText();
-    if (!rs || codigo.isNull())
-        return {};
-    const RecordsetPtr c = rs->Clone();
-    if (!c->findFirst(QStringLiteral("CODIGO"), codigo))
-        return {};
-    return c->value(QStringLiteral("MUNICIPIO_SHT"));
-}
-
 void poe(QGridLayout *grade, const char *rotulo, QWidget *caixa, int linha, int coluna, int largura)
 {
     grade->addWidget(new QLabel(QString::fromUtf8(rotulo), grade->parentWidget()), linha, coluna);

@@ -64,10 +64,6 @@ int regraDaRecepcao(int indice, Caixas caixas);
  *  initials. */
 void formataAoSair(QLineEdit *caixa, int indice, Caixas caixas, QLabel *iniciais);
 
-/** The municipality code, for the state system, of the city chosen in
- *  combo (a picker of cities); null when it has none. */
-QVariant municipio(const DataCombo *combo);
-
 /** The donor's fields of the window, as the checks read them. */
 template <class Janela>
 Recepcao::CamposRecepcao le(const Janela &w)
@@ -82,10 +78,10 @@ Recepcao::CamposRecepcao le(const Janela &w)
     c.nacionalidade = w.dcbCampo[5]->BoundText().toString();
     c.naturalidade = w.dcbNaturalidade->BoundText().toInt();
     c.naturalidadeTexto = w.dcbNaturalidade->currentText();
-    c.naturalidadeMunicipio = municipio(w.dcbNaturalidade);
+    c.naturalidadeMunicipio = w.dcbNaturalidade->campoDaEscolha(QStringLiteral("MUNICIPIO_SHT"));
     c.cidade = w.dcbCidade->BoundText().toInt();
     c.cidadeTexto = w.dcbCidade->currentText();
-    c.cidadeMunicipio = municipio(w.dcbCidade);
+    c.cidadeMunicipio = w.dcbCidade->campoDaEscolha(QStringLiteral("MUNICIPIO_SHT"));
     return c;
 }
 

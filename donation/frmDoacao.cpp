@@ -4,6 +4,7 @@
 #include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/ExigeDireito.h"
 #include "controls/Funcoes.h"
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
@@ -248,10 +249,7 @@ void frmDoacao::mensagem(const QString &texto)
 bool frmDoacao::permite(const char *direito)
 {
     // The frame enables every command of this window; each keeps its right.
-    if (gPermissao && gPermissao->Verifica(Chave, {QLatin1String(direito)}))
-        return true;
-    mensagem(QStringLiteral("Usuário sem permissão para esta operação!"));
-    return false;
+    return exigeDireito(*this, QLatin1String(direito));
 }
 
 int frmDoacao::FrequenciaDoacoes(const QString &Tipo, int Doador)
@@ -532,15 +530,8 @@ void frmDoacao::Salvar()
     DbConnection *db = ConexaoPrincipal();
     const bool doadorNovo = mCodigoFK < 1;
     const bool doacaoNova = mCodigo < 1;
-    if (!db->BeginTrans()) {
-        mensagem(db->lastError());
-        return;
-    }
-    if (!gravaTudo(&erro) || !db->CommitTrans()) {
-        if (erro.isEmpty())
-            erro = db->lastError();
-        db->RollbackTrans();
-        mensagem(ConflitoGravacao::texto(erro));
+    if (!ConflitoGravacao::gravaEmTransacao(*db, [this](QString *falha) { return gravaTudo(falha); }, &erro)) {
+        mensagem(erro);
         return;
     }
     const int doacao = mRsDoacao->value(QStringLiteral("CODIGO")).toInt();

@@ -6,6 +6,7 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/ExigeDireito.h"
 #include "controls/SelectData.h"
 #include "controls/frmConCEP.h"
 #include "donation/CamposDoador.h"
@@ -167,10 +168,7 @@ void frmDoador::mensagem(const QString &texto)
 
 bool frmDoador::permite(const char *direito)
 {
-    if (gPermissao && gPermissao->Verifica(Chave, {QLatin1String(direito)}))
-        return true;
-    mensagem(QStringLiteral("Usuário sem permissão para esta operação!"));
-    return false;
+    return exigeDireito(*this, QLatin1String(direito));
 }
 
 // --- loading

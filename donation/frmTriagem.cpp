@@ -396,11 +396,9 @@ void frmTriagem::mensagem(const QString &texto, QMessageBox::Icon icone)
 
 bool frmTriagem::permite(const char *direito, bool avisa)
 {
-    if (gPermissao && gPermissao->Verifica(Chave, {QLatin1String(direito)}))
-        return true;
     if (avisa)
-        mensagem(QStringLiteral("Usuário sem permissão para esta operação!"));
-    return false;
+        return exigeDireito(*this, QLatin1String(direito));
+    return gPermissao && gPermissao->Verifica(Chave, {QLatin1String(direito)});
 }
 
 // --- loading
@@ -897,16 +895,9 @@ void frmTriagem::Salvar()
 
     CursorEspera espera;
     DbConnection *db = ConexaoPrincipal();
-    if (!db->BeginTrans()) {
-        mensagem(db->lastError());
-        return;
-    }
-    if (!gravaTudo(&erro) || !db->CommitTrans()) {
-        if (erro.isEmpty())
-            erro = db->lastError();
-        db->RollbackTrans();
+    if (!ConflitoGravacao::gravaEmTransacao(*db, [this](QString *falha) { return gravaTudo(falha); }, &erro)) {
         QApplication::restoreOverrideCursor();
-        mensagem(ConflitoGravacao::texto(erro));
+        mensagem(erro);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         return;
     }
@@ -1064,15 +1055,11 @@ void frmTriagem::cmdCEP_Click()
 
 void frmTriagem::dcbCausaRejeicao_Change()
 {
-    const RecordsetPtr fonte = dcbCausaRejeicao->Recordset();
-    const QVariant codigo = dcbCausaRejeicao->BoundText();
-    if (!fonte || codigo.isNull())
-        return;
-    const RecordsetPtr c = fonte->Clone();
-    if (!c->findFirst(QStringLiteral("CODIGO"), codigo))
+    const RecordsetPtr c = dcbCausaRejeicao->linhaEscolhida();
+    if (!c)
         return;
     // The blank cause rejects nobody and asks for no days.
-    const bool pede = codigo.toInt() > 0 &&
+    const bool pede = dcbCausaRejeicao->BoundText().toInt() > 0 &&
                       PedeDias(c->value(QStringLiteral("TEMPO")).toString(), c->value(QStringLiteral("CODIGO_SHT")));
     lblDias->setVisible(pede);
     txtCampo[6]->setVisible(pede);

@@ -497,15 +497,8 @@ bool frmEmpBolCedida::salva()
     }
     DbConnection *db = ConexaoPrincipal();
     CursorEspera espera;
-    if (!db->BeginTrans()) {
-        aviso(db->lastError());
-        return false;
-    }
-    if (!gravaTudo(&erro) || !db->CommitTrans()) {
-        if (erro.isEmpty())
-            erro = db->lastError();
-        db->RollbackTrans();
-        aviso(ConflitoGravacao::texto(erro));
+    if (!ConflitoGravacao::gravaEmTransacao(*db, [this](QString *falha) { return gravaTudo(falha); }, &erro)) {
+        aviso(erro);
         return false;
     }
     AtualizaDados(mRs->value(QStringLiteral("CODIGO")).toInt());

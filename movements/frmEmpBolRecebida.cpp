@@ -518,18 +518,11 @@ void frmEmpBolRecebida::Salvar()
         aviso(erro);
         return;
     }
-    if (!db->BeginTrans()) {
-        aviso(db->lastError());
-        return;
-    }
-    if (!gravaTudo(*db, &erro, &instrucao) || !db->CommitTrans()) {
-        if (erro.isEmpty())
-            erro = db->lastError();
-        db->RollbackTrans();
+    if (!ConflitoGravacao::gravaEmTransacao(
+            *db, [&](QString *falha) { return gravaTudo(*db, falha, &instrucao); }, &erro)) {
         // Nothing of the document stays: the user corrects and saves again.
         if (mCodigo < 1)
             mRs->setValue(QStringLiteral("CODIGO"), QVariant());
-        erro = ConflitoGravacao::texto(erro);
         aviso(gUsuario == 1 && !instrucao.isEmpty() ? erro + QLatin1Char('\n') + instrucao : erro);
         return;
     }

@@ -323,20 +323,13 @@ void frmEnvBolRadiologia::Salvar()
         return;
     }
     CursorEspera espera;
-    if (!db->BeginTrans()) {
-        aviso(db->lastError());
-        return;
-    }
-    if (!gravaTudo(*db, &erro) || !db->CommitTrans()) {
-        if (erro.isEmpty())
-            erro = db->lastError();
-        db->RollbackTrans();
+    if (!ConflitoGravacao::gravaEmTransacao(*db, [&](QString *falha) { return gravaTudo(*db, falha); }, &erro)) {
         if (mCodigo < 1) {
             // The next attempt takes a new key and number.
             mRs->setValue(QStringLiteral("CODIGO"), QVariant());
             mRs->setValue(QStringLiteral("DOCUMENTO"), QVariant());
         }
-        aviso(ConflitoGravacao::texto(erro));
+        aviso(erro);
         return;
     }
     AtualizaDados(mRs->value(QStringLiteral("CODIGO")).toInt());

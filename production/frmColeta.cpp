@@ -307,10 +307,7 @@ void frmColeta::mensagem(const QString &texto, QMessageBox::Icon icone, const QS
 
 bool frmColeta::permite(const char *direito)
 {
-    if (gPermissao && gPermissao->Verifica(Chave, {QLatin1String(direito)}))
-        return true;
-    mensagem(QStringLiteral("Usuário sem permissão para esta operação!"));
-    return false;
+    return exigeDireito(*this, QLatin1String(direito));
 }
 
 QString frmColeta::tipoBolsa() const
@@ -320,15 +317,7 @@ QString frmColeta::tipoBolsa() const
 
 QString frmColeta::grupoCausa() const
 {
-    // The group of the cause the picker shows, not of where its list stands.
-    const RecordsetPtr rs = dcbCausaRejeicao->Recordset();
-    const QVariant causa = dcbCausaRejeicao->BoundText();
-    if (!rs || causa.isNull())
-        return {};
-    const RecordsetPtr c = rs->Clone();
-    if (!c->findFirst(QStringLiteral("CODIGO"), causa))
-        return {};
-    return c->value(QStringLiteral("GRUPO")).toString().trimmed();
+    return dcbCausaRejeicao->campoDaEscolha(QStringLiteral("GRUPO")).toString().trimmed();
 }
 
 // --- loading
@@ -434,11 +423,7 @@ void frmColeta::mostraFabricante(DataCombo *combo, QLineEdit *codigo, QLineEdit 
         lote->clear();
         return;
     }
-    const RecordsetPtr rs = combo->Recordset();
-    if (!rs)
-        return;
-    const RecordsetPtr c = rs->Clone();
-    if (c->findFirst(QStringLiteral("CODIGO"), escolhido)) {
+    if (const RecordsetPtr c = combo->linhaEscolhida()) {
         codigo->setText(c->value(QStringLiteral("FABRICANTE_CODIGO")).toString());
         lote->setText(c->value(QStringLiteral("FABRICANTE_LOTE")).toString());
     }
@@ -679,16 +664,12 @@ void frmColeta::Salvar()
     DbConnection *db = ConexaoPrincipal();
     {
         CursorEspera espera;
-        if (!db->BeginTrans()) {
-            mensagem(db->lastError());
-            return;
-        }
-        if (!gravaTudo(faseAntes, novaFase, historico, &erro) || !db->CommitTrans()) {
-            if (erro.isEmpty())
-                erro = db->lastError();
-            db->RollbackTrans();
-            // Another workstation saving the same donation at once.
-            mensagem(ConflitoGravacao::texto(erro, kAlteradaEmOutraEstacao, kAlteradaEmOutraEstacao));
+        // Another workstation saving the same donation at once is told in
+        // this window's words.
+        if (!ConflitoGravacao::gravaEmTransacao(
+                *db, [&](QString *falha) { return gravaTudo(faseAntes, novaFase, historico, falha); }, &erro,
+                kAlteradaEmOutraEstacao, kAlteradaEmOutraEstacao)) {
+            mensagem(erro);
             return;
         }
     }

@@ -509,11 +509,8 @@ void frmSorResultado::axgResultados_AfterEdit(int &Row, int &Col, QString &NewVa
 void frmSorResultado::dcbCausaRejeicao_Change()
 {
     const QVariant causa = dcbCausaRejeicao->BoundText();
-    const RecordsetPtr fonte = datCausaRejeicao->Recordset();
-    if (causa.isNull() || !fonte)
-        return;
-    const RecordsetPtr rs = fonte->Clone();
-    if (!rs->findFirst(QStringLiteral("CODIGO"), causa))
+    const RecordsetPtr rs = dcbCausaRejeicao->linhaEscolhida();
+    if (!rs)
         return;
     // The blank cause rejects nothing, so it never asks for days.
     const bool temporaria =

@@ -1,5 +1,7 @@
 #include "session/ConflitoGravacao.h"
 
+#include "platform/db/DbConnection.h"
+
 namespace ConflitoGravacao {
 
 Perda perda(const QString &erro)
@@ -38,6 +40,23 @@ QString texto(const QString &erro, const QString &seAlterado, const QString &seD
     case Perda::Nenhuma: break;
     }
     return erro;
+}
+
+bool gravaEmTransacao(DbConnection &db, const std::function<bool(QString *erro)> &grava, QString *aviso,
+                      const QString &seAlterado, const QString &seDuplicado)
+{
+    if (!db.BeginTrans()) {
+        *aviso = db.lastError();
+        return false;
+    }
+    QString erro;
+    if (grava(&erro) && db.CommitTrans())
+        return true;
+    if (erro.isEmpty())
+        erro = db.lastError();
+    db.RollbackTrans();
+    *aviso = texto(erro, seAlterado, seDuplicado);
+    return false;
 }
 
 } // namespace ConflitoGravacao

@@ -1019,15 +1019,8 @@ bool frmTraBolsa::salva()
     }
     DbConnection *db = ConexaoPrincipal();
     CursorEspera espera;
-    if (!db->BeginTrans()) {
-        aviso(db->lastError());
-        return false;
-    }
-    if (!gravaTudo(&erro) || !db->CommitTrans()) {
-        if (erro.isEmpty())
-            erro = db->lastError();
-        db->RollbackTrans();
-        aviso(ConflitoGravacao::texto(erro));
+    if (!ConflitoGravacao::gravaEmTransacao(*db, [this](QString *falha) { return gravaTudo(falha); }, &erro)) {
+        aviso(erro);
         return false;
     }
     CarregaDados(mRsMovimento->value(QStringLiteral("CODIGO")).toInt(), -1);
