@@ -56,7 +56,8 @@ public:
     int escolherComponente(const RecordsetPtr &) override { return 0; }
 };
 
-/** The bag prompt as a real modal box, which the test's timer gives up. */
+/** The bag prompt as a real modal box, which the test's timer gives up; then,
+ *  as a window manager does, another window is active for a while. */
 class PesquisaModal : public PesquisaBolsaDialogo
 {
 public:
@@ -64,9 +65,13 @@ public:
     {
         QDialog d(QApplication::activeWindow());
         d.exec();
+        outra.show();
+        outra.activateWindow();
+        (void)QTest::qWaitForWindowActive(&outra);
         return false;
     }
     int escolherComponente(const RecordsetPtr &) override { return 0; }
+    QWidget outra;
 };
 
 /** Dialogs that windows open, shown on their own. */
@@ -730,6 +735,10 @@ void tst_Janelas::abertaNaFrente()
     else
         mFrame->Item(QStringLiteral("mnuDadProcessamento"))->trigger();
     PesquisaBolsaDialogo::instalar(&mPesquisa);
+    QCoreApplication::processEvents();
+    // The window manager gives the frame back.
+    mFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
     QCoreApplication::processEvents();
     QMdiSubWindow *ativa = area->activeSubWindow();
     QVERIFY(ativa);
