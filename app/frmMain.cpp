@@ -760,16 +760,15 @@ bool frmMain::abre(const QString &nomeItem)
     trazAFrente(sub);
     if (guarda && doc
         && (modo == WindowRegistry::OpenMode::LoadedThenNovo
-            || modo == WindowRegistry::OpenMode::ShownThenNovo)) {
+            || modo == WindowRegistry::OpenMode::ShownThenNovo))
         doc->Novo();
-        // After a box it showed while opening, the window manager gives the
-        // frame back later, and Qt then puts the focus back where it was
-        // before the box: in the window behind, which would come forward.
-        if (isActiveWindow())
-            trazAFrente(sub);
-        else
-            mAFrente = sub;
-    }
+    // After a box it showed while opening, the window manager gives the
+    // frame back later, and Qt then puts the focus back where it was before
+    // the box: in the window behind, which would come forward.
+    if (isActiveWindow())
+        trazAFrente(sub);
+    else
+        mAFrente = sub;
     return true;
 }
 
