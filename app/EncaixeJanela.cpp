@@ -4,7 +4,10 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QVBoxLayout>
@@ -56,6 +59,33 @@ QSize necessidade(const QWidget *janela)
     return precisa;
 }
 
+// Fusion draws a scroll bar's thumb lighter than its groove: a long thumb
+// leaves a short stretch of darker groove beside it, which reads as the
+// thumb, and the bar seems to run backwards. The window's bars draw their
+// thumb darker than the groove.
+class PuxadorEscuro : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawComplexControl(ComplexControl controle, const QStyleOptionComplex *opcao, QPainter *pintor,
+                            const QWidget *widget) const override
+    {
+        QProxyStyle::drawComplexControl(controle, opcao, pintor, widget);
+        if (controle != CC_ScrollBar || !(opcao->state & State_Enabled) || !(opcao->subControls & SC_ScrollBarSlider))
+            return;
+        const QRect puxador = subControlRect(controle, opcao, SC_ScrollBarSlider, widget);
+        if (puxador.isEmpty())
+            return;
+        const bool puxado = (opcao->state & State_Sunken) && (opcao->activeSubControls & SC_ScrollBarSlider);
+        pintor->save();
+        pintor->setPen(opcao->palette.color(QPalette::Dark));
+        pintor->setBrush(opcao->palette.color(puxado ? QPalette::Dark : QPalette::Mid));
+        pintor->drawRect(puxador.adjusted(1, 1, -2, -2));
+        pintor->restore();
+    }
+};
+
 // Moves the window's controls into a scroll area that fills it, so that a
 // window larger than the work area shows whole by scrolling.
 void rola(QWidget *janela)
@@ -80,6 +110,10 @@ void rola(QWidget *janela)
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setWidgetResizable(true);
     rolagem->setWidget(conteudo);
+    auto *estilo = new PuxadorEscuro(QApplication::style()->name());
+    estilo->setParent(rolagem);
+    rolagem->horizontalScrollBar()->setStyle(estilo);
+    rolagem->verticalScrollBar()->setStyle(estilo);
     auto *raiz = new QVBoxLayout(janela);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->addWidget(rolagem);

@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <utility>
+
 namespace {
 
 frmMain *gFrame = nullptr;
@@ -754,22 +756,28 @@ bool frmMain::abre(const QString &nomeItem)
     QPointer<QWidget> guarda(janela);
     mUltimaAberta = janela;
     QPointer<QMdiSubWindow> sub = adicionaFilho(janela);
-    // The window asked for comes to the front, and stays there after a box
-    // it shows while opening (closing a box gives the focus back to the
-    // window that had it before, which would come forward again).
-    const auto naFrente = [this, &sub] {
-        if (sub && sub->isVisible()) {
-            mdiArea->setActiveSubWindow(sub);
-            sub->raise();
-        }
-    };
-    naFrente();
+    // The window asked for comes to the front.
+    trazAFrente(sub);
     if (guarda && doc
         && (modo == WindowRegistry::OpenMode::LoadedThenNovo
             || modo == WindowRegistry::OpenMode::ShownThenNovo))
         doc->Novo();
-    naFrente();
+    // After a box it showed while opening, the window manager gives the
+    // frame back later, and Qt then puts the focus back where it was before
+    // the box: in the window behind, which would come forward.
+    if (isActiveWindow())
+        trazAFrente(sub);
+    else
+        mAFrente = sub;
     return true;
+}
+
+void frmMain::trazAFrente(QMdiSubWindow *sub)
+{
+    if (sub && sub->isVisible()) {
+        mdiArea->setActiveSubWindow(sub);
+        sub->raise();
+    }
 }
 
 QString frmMain::caminhoItem(const QString &nome) const
@@ -983,6 +991,9 @@ void frmMain::timRelogio_Timer()
 bool frmMain::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate) {
+        // After the focus has gone back in.
+        if (mAFrente)
+            QTimer::singleShot(0, this, [this] { trazAFrente(std::exchange(mAFrente, nullptr)); });
         mPaineis[1]->setText(gUsuarioNome);
         mostraServidor(gModo);
         if (gAgradecimento)

@@ -108,6 +108,8 @@ public:
     QString caminhoItem(const QString &nome) const override;
     /** Adds a window as a child of the frame and shows it. */
     QMdiSubWindow *adicionaFilho(QWidget *janela);
+    /** Makes the child the active one, in front of the others. */
+    void trazAFrente(QMdiSubWindow *sub);
     /** A child became the active one: its key's commands, then its own. */
     void filhoAtivado(QMdiSubWindow *sub);
 
@@ -194,4 +196,7 @@ private:
     QPrinter *mUltimaEscolhida = nullptr;
     bool mSemConfirmacao = false;
     QPointer<QWidget> mUltimaAberta;
+    /** A window opened while the frame was not active, brought to the front
+     *  when the frame is active again. */
+    QPointer<QMdiSubWindow> mAFrente;
 };

@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyleOptionTitleBar>
 #include <QTableView>
 #include <QMdiSubWindow>
@@ -56,7 +57,8 @@ public:
     int escolherComponente(const RecordsetPtr &) override { return 0; }
 };
 
-/** The bag prompt as a real modal box, which the test's timer gives up. */
+/** The bag prompt as a real modal box, which the test's timer gives up; then,
+ *  as a window manager does, another window is active for a while. */
 class PesquisaModal : public PesquisaBolsaDialogo
 {
 public:
@@ -64,9 +66,13 @@ public:
     {
         QDialog d(QApplication::activeWindow());
         d.exec();
+        outra.show();
+        outra.activateWindow();
+        (void)QTest::qWaitForWindowActive(&outra);
         return false;
     }
     int escolherComponente(const RecordsetPtr &) override { return 0; }
+    QWidget outra;
 };
 
 /** Dialogs that windows open, shown on their own. */
@@ -112,6 +118,63 @@ Mascara mascaraDe(const QString &janela, const QString &caixa)
     if (janela == QLatin1String("frmFuncionario") && caixa == QLatin1String("mskCampo"))
         return {QStringLiteral("0042"), QStringLiteral("0042"), QString()};
     return data;
+}
+
+/** How light, on average, the bar draws a stretch along its middle line. */
+int claridade(const QImage &imagem, QRect trecho, Qt::Orientation orientacao)
+{
+    if (orientacao == Qt::Horizontal)
+        trecho = QRect(trecho.left() + 3, trecho.center().y(), trecho.width() - 6, 1);
+    else
+        trecho = QRect(trecho.center().x(), trecho.top() + 3, 1, trecho.height() - 6);
+    const qreal escala = imagem.devicePixelRatio();
+    qint64 soma = 0;
+    int n = 0;
+    for (int y = trecho.top(); y <= trecho.bottom(); ++y)
+        for (int x = trecho.left(); x <= trecho.right(); ++x, ++n)
+            soma += qGray(imagem.pixel(int(x * escala), int(y * escala)));
+    return n ? int(soma / n) : 0;
+}
+
+/** Where a user sees the bar's thumb: its rectangle if it stands out darker
+ *  than the rest of the groove, else empty. */
+QRect puxadorVisto(QScrollBar *barra)
+{
+    QStyleOptionSlider opcao;
+    opcao.initFrom(barra);
+    opcao.subControls = QStyle::SC_All;
+    opcao.orientation = barra->orientation();
+    if (opcao.orientation == Qt::Horizontal)
+        opcao.state |= QStyle::State_Horizontal;
+    opcao.minimum = barra->minimum();
+    opcao.maximum = barra->maximum();
+    opcao.sliderPosition = barra->sliderPosition();
+    opcao.sliderValue = barra->value();
+    opcao.singleStep = barra->singleStep();
+    opcao.pageStep = barra->pageStep();
+    QStyle *estilo = barra->style();
+    const QRect puxador = estilo->subControlRect(QStyle::CC_ScrollBar, &opcao, QStyle::SC_ScrollBarSlider, barra);
+    const QRect sulco = estilo->subControlRect(QStyle::CC_ScrollBar, &opcao, QStyle::SC_ScrollBarGroove, barra);
+    const QImage imagem = barra->grab().toImage();
+    const bool deitada = opcao.orientation == Qt::Horizontal;
+    // The groove left beside the thumb, on the side where it is longer.
+    QRect resto = sulco;
+    if (deitada) {
+        if (puxador.left() - sulco.left() > sulco.right() - puxador.right())
+            resto.setRight(puxador.left() - 1);
+        else
+            resto.setLeft(puxador.right() + 1);
+    } else {
+        if (puxador.top() - sulco.top() > sulco.bottom() - puxador.bottom())
+            resto.setBottom(puxador.top() - 1);
+        else
+            resto.setTop(puxador.bottom() + 1);
+    }
+    // A strip too short to judge stands for nothing.
+    if ((deitada ? resto.width() : resto.height()) < 10)
+        return puxador;
+    const int contraste = claridade(imagem, resto, opcao.orientation) - claridade(imagem, puxador, opcao.orientation);
+    return contraste >= 24 ? puxador : QRect();
 }
 
 } // namespace
@@ -334,15 +397,25 @@ void tst_Janelas::geometria()
         QWidget *conteudo = rolagem->widget();
         for (QScrollBar *barra : {rolagem->horizontalScrollBar(), rolagem->verticalScrollBar()}) {
             const bool deitada = barra->orientation() == Qt::Horizontal;
+            // What a user takes for the thumb is at the start too, and at
+            // the end: the thumb, not the groove beside it, stands out.
             barra->setValue(barra->minimum());
             QCoreApplication::processEvents();
             const QRect inicio = conteudo->geometry();
             QCOMPARE(deitada ? inicio.left() : inicio.top(), 0);
+            const bool anda = barra->maximum() > barra->minimum();
+            const QRect puxadorInicio = anda ? puxadorVisto(barra) : QRect();
+            QVERIFY2(!anda || !puxadorInicio.isEmpty(), "the thumb does not stand out from the groove");
             barra->setValue(barra->maximum());
             QCoreApplication::processEvents();
             const QRect fim = conteudo->geometry();
             const QRect vista = rolagem->viewport()->rect();
             QCOMPARE(deitada ? fim.right() : fim.bottom(), deitada ? vista.right() : vista.bottom());
+            if (!anda)
+                continue;
+            const QRect puxadorFim = puxadorVisto(barra);
+            QVERIFY2(!puxadorFim.isEmpty(), "the thumb does not stand out from the groove");
+            QVERIFY(deitada ? puxadorFim.left() > puxadorInicio.left() : puxadorFim.top() > puxadorInicio.top());
         }
     }
     fecha(janela);
@@ -730,6 +803,10 @@ void tst_Janelas::abertaNaFrente()
     else
         mFrame->Item(QStringLiteral("mnuDadProcessamento"))->trigger();
     PesquisaBolsaDialogo::instalar(&mPesquisa);
+    QCoreApplication::processEvents();
+    // The window manager gives the frame back.
+    mFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
     QCoreApplication::processEvents();
     QMdiSubWindow *ativa = area->activeSubWindow();
     QVERIFY(ativa);
