@@ -99,10 +99,13 @@ private:
                && trava.BeginTrans() && trava.Execute(QStringLiteral("UPDATE TRAVA_ATUALIZACAO SET N = N + 1"));
     }
 
-    /** Waits until the server has no attachment of isql left: a killed
-     *  one's transaction is then rolled back. */
+    /** Ends the killed isql's attachment and waits until the server has none
+     *  left: its transaction is then rolled back. The server would find the
+     *  dead client by itself, but only once its request stops waiting on the
+     *  lock, which this test holds; ending it here keeps the order sure. */
     static bool semIsql(DbConnection &db)
     {
+        db.Execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROCESS CONTAINING 'isql'"));
         const QDeadlineTimer prazo(30000);
         while (conta(db, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROCESS "
                                         "CONTAINING 'isql'"))
