@@ -251,13 +251,7 @@ bool Estrada::abre(QString *erro, bool cadastra)
 void Estrada::ativa()
 {
     mEstacao.ativa();
-    Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &texto,
-                              QMessageBox::StandardButtons botoes) {
-        mCaixas << texto;
-        if ((botoes & QMessageBox::Yes) && !mRespostas.isEmpty())
-            return mRespostas.takeFirst();
-        return QMessageBox::Ok;
-    });
+    EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
 }
 
 void Estrada::fecha()

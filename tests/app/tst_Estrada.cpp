@@ -218,13 +218,7 @@ void tst_Estrada::responde(QList<QMessageBox::StandardButton> respostas)
 {
     mCaixas.clear();
     mRespostas = respostas;
-    Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &texto,
-                              QMessageBox::StandardButtons botoes) {
-        mCaixas << texto;
-        if ((botoes & QMessageBox::Yes) && !mRespostas.isEmpty())
-            return mRespostas.takeFirst();
-        return QMessageBox::Ok;
-    });
+    EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
 }
 
 int tst_Estrada::envios(const QByteArray &caminho)

@@ -224,17 +224,22 @@ void EstradaJanelas::preencheInutilizacao(frmBolInutilizacao &w, int bolsa)
     w.dcbMotivo->setBoundText(1);
 }
 
+void EstradaJanelas::respondeCaixas(QStringList *caixas, QList<QMessageBox::StandardButton> *respostas)
+{
+    Mensagens::setHook([caixas, respostas](QMessageBox::Icon, const QString &, const QString &texto,
+                                           QMessageBox::StandardButtons botoes) {
+        *caixas << texto;
+        if ((botoes & QMessageBox::Yes) && !respostas->isEmpty())
+            return respostas->takeFirst();
+        return QMessageBox::Ok;
+    });
+}
+
 void EstradaJanelas::responde(const QList<QMessageBox::StandardButton> &respostas)
 {
     mCaixas.clear();
     mRespostas = respostas;
-    Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &texto,
-                              QMessageBox::StandardButtons botoes) {
-        mCaixas << texto;
-        if ((botoes & QMessageBox::Yes) && !mRespostas.isEmpty())
-            return mRespostas.takeFirst();
-        return QMessageBox::Ok;
-    });
+    respondeCaixas(&mCaixas, &mRespostas);
 }
 
 bool EstradaJanelas::chegou(const char *passo, int doacao, const QString &esperada)

@@ -36,6 +36,10 @@ public:
 
     /** Grants the rights of every window of the road. */
     static void direitos();
+    /** Stands in for the user before the message boxes: each box's text goes
+     *  to caixas, a question offering Yes takes the next of respostas (OK
+     *  once they are used up), any other box is answered OK. */
+    static void respondeCaixas(QStringList *caixas, QList<QMessageBox::StandardButton> *respostas);
     /** Gives employee 5 a user allowed to add transfusions, so it may be
      *  their responsible; false with the reason in erro otherwise. */
     static bool responsavel(QString *erro);
