@@ -1,19 +1,33 @@
 #include "DbConnection.h"
 
+#include "ClienteIsc.h"
 #include "DbInternal.h"
+#include "LeituraDireta.h"
 #include "Recordset.h"
 
 #include <QAtomicInteger>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// How long the read transaction lives: every statement it ran keeps the
+// objects it used from being altered or dropped (an upgrade's DDL waits for
+// it), so it ends a moment after the reads stop, and a busy desk renews it.
+constexpr int kReadLifeMs = 1000;
+constexpr int kReadIdleMs = 300;
 
 QString nextConnectionName()
 {
@@ -52,6 +66,38 @@ struct DbConnection::Private
     QString lastError;
     int lastErrorCode = 0;
     QHash<QString, QStringList> primaryKeys;
+    unsigned int attachment = 0;  // the driver's, while open
+    unsigned int readTrans = 0;   // the read transaction, 0 until a read needs it
+    QElapsedTimer readSince;
+    QTimer *readIdle = nullptr;
+    // Read transactions being ended on helper threads, which close() awaits.
+    std::shared_ptr<std::atomic<int>> readsEnding = std::make_shared<std::atomic<int>>(0);
+
+    // Ends the read transaction on a helper thread: the window's thread is not
+    // to wait on the network for a transaction that has nothing to keep (an
+    // idle desk would freeze while the network is down).
+    void endReadLater()
+    {
+        if (!readTrans)
+            return;
+        const unsigned int tr = readTrans;
+        readTrans = 0;
+        ++*readsEnding;
+        std::thread([tr, ending = readsEnding] {
+            endTransaction(tr);
+            --*ending;
+        }).detach();
+    }
+
+    static void endTransaction(unsigned int handle)
+    {
+        ISC_STATUS_ARRAY status{};
+        isc_tr_handle tr = handle;
+        // Rolled back when the commit fails (a lost link), so that the
+        // client frees the handle.
+        if (isc_commit_transaction(status, &tr))
+            isc_rollback_transaction(status, &tr);
+    }
 
     QString scrub(QString text) const
     {
@@ -178,6 +224,7 @@ bool DbConnection::open(const DbConnectParams &params)
     close();
     d->params = newParams;
     d->name = name;
+    d->attachment = DbInternal::attachment(database());
     return true;
 }
 
@@ -187,6 +234,11 @@ void DbConnection::close()
         return;
     if (d->inTrans)
         RollbackTrans();
+    // The attachment cannot end while a transaction of its own is open.
+    endReadTransaction();
+    while (d->readsEnding->load() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    d->attachment = 0;
     {
         QSqlDatabase db = QSqlDatabase::database(d->name, false);
         db.close();
@@ -277,20 +329,79 @@ QVariant DbConnection::scalar(const QString &sql, const QVariantList &params, bo
 {
     QVariant result;
     bool success = false;
-    if (auto q = d->run(this, sql, params)) {
-        success = true;
-        clearError();
-        if (q->next()) {
-            result = q->value(0);
-        } else if (q->lastError().isValid()) {
-            success = false;
-            d->setError(this, q->lastError());
+    bool viaDriver = true;
+    if (DbInternal::checkParams(sql, params.size()).isEmpty()) {
+        if (const auto direct = directRead(sql)) {
+            QList<DbInternal::ColumnInfo> columns;
+            if (direct->prepara(sql, &columns) && direct->executa(params)) {
+                const bool row = direct->proxima();
+                if (!direct->falhou()) {
+                    success = true;
+                    clearError();
+                    if (row)
+                        result = direct->valor(0);
+                }
+            }
+            viaDriver = direct->naoCabe();
+            if (!success && !viaDriver) {
+                setLastError(direct->erro(), direct->codigo());
+                endReadTransaction();
+            }
+        }
+    }
+    if (viaDriver) {
+        if (auto q = d->run(this, sql, params)) {
+            success = true;
+            clearError();
+            if (q->next()) {
+                result = q->value(0);
+            } else if (q->lastError().isValid()) {
+                success = false;
+                d->setError(this, q->lastError());
+            }
         }
     }
     if (ok)
         *ok = success;
     emit ExecuteComplete(success, sql);
     return success ? result : QVariant();
+}
+
+std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
+{
+    if (d->inTrans || !d->attachment || !LeituraDireta::serve(sql) || !isOpen())
+        return nullptr;
+    if (d->readTrans && d->readSince.hasExpired(kReadLifeMs))
+        d->endReadLater();
+    if (!d->readTrans) {
+        static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                             isc_tpb_wait};
+        ISC_STATUS_ARRAY status{};
+        isc_db_handle db = d->attachment;
+        isc_tr_handle tr = 0;
+        if (isc_start_transaction(status, &tr, 1, &db, short(sizeof tpb), tpb))
+            return nullptr; // the driver's own transaction will say what is wrong
+        d->readTrans = tr;
+        d->readSince.start();
+    }
+    if (QThread::currentThread() == thread() && thread()->eventDispatcher()) {
+        if (!d->readIdle) {
+            d->readIdle = new QTimer(this);
+            d->readIdle->setSingleShot(true);
+            d->readIdle->setInterval(kReadIdleMs);
+            connect(d->readIdle, &QTimer::timeout, this, [this] { d->endReadLater(); });
+        }
+        d->readIdle->start();
+    }
+    return std::make_unique<LeituraDireta>(d->attachment, d->readTrans);
+}
+
+void DbConnection::endReadTransaction()
+{
+    if (!d->readTrans)
+        return;
+    Private::endTransaction(d->readTrans);
+    d->readTrans = 0;
 }
 
 RecordsetPtr DbConnection::openRecordset(const QString &sql, const QVariantList &params)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class LeituraDireta;
 class Recordset;
 using RecordsetPtr = std::shared_ptr<Recordset>;
 
@@ -71,6 +72,15 @@ public:
     /** Opens a static, client-side record set over the whole result. Null on
      *  error (lastError()). */
     RecordsetPtr openRecordset(const QString &sql, const QVariantList &params = {});
+
+    /** A read of sql through the connection's read transaction (read only,
+     *  read committed, started at the first such read and kept open), or null
+     *  when sql must go through the driver: inside a transaction, whose
+     *  writes the read must see, or a statement the direct read does not
+     *  serve. A read that fails for another reason than naoCabe() ends the
+     *  read transaction (endReadTransaction); the next read starts another. */
+    std::unique_ptr<LeituraDireta> directRead(const QString &sql);
+    void endReadTransaction();
 
     /** Key columns of a table's primary key as Firebird stores them, read
      *  once per connection; empty when the table declares none. */

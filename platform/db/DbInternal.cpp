@@ -1,5 +1,7 @@
 #include "DbInternal.h"
 
+#include "ClienteIsc.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -150,24 +152,8 @@ bool describe(const QSqlQuery &query, QList<ColumnInfo> *columns)
     }
 
     columns->reserve(da->sqld);
-    for (int i = 0; i < da->sqld; ++i) {
-        const XSQLVAR &v = da->sqlvar[i];
-        ColumnInfo c;
-        c.alias = QString::fromUtf8(v.aliasname, v.aliasname_length);
-        c.relation = QString::fromUtf8(v.relname, v.relname_length).trimmed();
-        c.column = QString::fromUtf8(v.sqlname, v.sqlname_length).trimmed();
-        c.sqlType = short(v.sqltype & ~1);
-        c.subType = v.sqlsubtype;
-        c.scale = v.sqlscale;
-        c.length = v.sqllen;
-        c.nullable = (v.sqltype & 1) != 0;
-        // An expression keeps no base column; Firebird may still name its relation.
-        if (c.column.isEmpty() || c.relation.isEmpty()) {
-            c.column.clear();
-            c.relation.clear();
-        }
-        columns->append(c);
-    }
+    for (int i = 0; i < da->sqld; ++i)
+        columns->append(colunaIsc(da->sqlvar[i]));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "ColumnData.h"
 #include "DbConnection.h"
 #include "DbInternal.h"
+#include "LeituraDireta.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -718,6 +719,8 @@ struct Recordset::Data
 
     QStringList keysFor(const QString &table) const;
     bool load(QString *error, int *code);
+    template <class Reader>
+    bool loadWith(Reader &q, QString *error, int *code);
     // Tells the connection how a load went, as any execution on it does.
     void report(bool ok, const QString &error, int code)
     {
@@ -727,8 +730,6 @@ struct Recordset::Data
             conn->setLastError(error, code);
         emit conn->ExecuteComplete(ok, sql);
     }
-    bool prepareSelect(QSqlQuery &q, const QString &sql, QList<DbInternal::ColumnInfo> *info,
-                       QString *error, int *code);
 };
 
 struct Recordset::Cursor
@@ -767,25 +768,77 @@ QStringList Recordset::Data::keysFor(const QString &table) const
 
 namespace {
 
-// Takes a failed query's error into the caller's out-parameters.
-bool queryFailed(const QSqlQuery &q, QString *error, int *code)
+// What a load reads through: the Qt driver, or the client library in the
+// connection's read transaction. Both give the same columns and values.
+class DriverReader
 {
-    *error = DbInternal::errorText(q.lastError());
-    *code = DbInternal::errorCode(q.lastError());
-    return false;
-}
+public:
+    explicit DriverReader(const QSqlDatabase &db) : q(db) { q.setForwardOnly(true); }
+
+    bool prepare(const QString &text, QList<DbInternal::ColumnInfo> *info, QString *error, int *code)
+    {
+        if (!q.prepare(text))
+            return failed(error, code);
+        if (!DbInternal::describe(q, info))
+            info->clear();
+        return true;
+    }
+    bool exec(const QVariantList &params, QString *error, int *code)
+    {
+        for (const QVariant &p : params)
+            q.addBindValue(p);
+        return q.exec() || failed(error, code);
+    }
+    bool next() { return q.next(); }
+    QVariant value(int i) const { return q.value(i); }
+    bool failed(QString *error, int *code) const
+    {
+        *error = DbInternal::errorText(q.lastError());
+        *code = DbInternal::errorCode(q.lastError());
+        return false;
+    }
+    bool ended(QString *error, int *code)
+    {
+        if (q.lastError().isValid())
+            return failed(error, code);
+        q.finish();
+        return true;
+    }
+    QSqlRecord record() const { return q.record(); }
+
+private:
+    QSqlQuery q;
+};
+
+class DirectReader
+{
+public:
+    explicit DirectReader(LeituraDireta &l) : l(l) {}
+
+    bool prepare(const QString &text, QList<DbInternal::ColumnInfo> *info, QString *error, int *code)
+    {
+        return l.prepara(text, info) || failed(error, code);
+    }
+    bool exec(const QVariantList &params, QString *error, int *code)
+    {
+        return l.executa(params) || failed(error, code);
+    }
+    bool next() { return l.proxima(); }
+    QVariant value(int i) const { return l.valor(i); }
+    bool failed(QString *error, int *code) const
+    {
+        *error = l.erro();
+        *code = l.codigo();
+        return false;
+    }
+    bool ended(QString *error, int *code) const { return !l.falhou() || failed(error, code); }
+    QSqlRecord record() const { return {}; }
+
+private:
+    LeituraDireta &l;
+};
 
 } // namespace
-
-bool Recordset::Data::prepareSelect(QSqlQuery &q, const QString &text,
-                                    QList<DbInternal::ColumnInfo> *info, QString *error, int *code)
-{
-    if (!q.prepare(text))
-        return queryFailed(q, error, code);
-    if (!DbInternal::describe(q, info))
-        info->clear();
-    return true;
-}
 
 bool Recordset::Data::load(QString *error, int *code)
 {
@@ -798,10 +851,25 @@ bool Recordset::Data::load(QString *error, int *code)
         *error = bad;
         return false;
     }
-    QSqlQuery q(conn->database());
-    q.setForwardOnly(true);
+    if (const auto direct = conn->directRead(sql)) {
+        DirectReader reader(*direct);
+        if (loadWith(reader, error, code))
+            return true;
+        if (!direct->naoCabe()) {
+            conn->endReadTransaction();
+            return false;
+        }
+        *code = 0;
+    }
+    DriverReader reader(conn->database());
+    return loadWith(reader, error, code);
+}
+
+template <class Reader>
+bool Recordset::Data::loadWith(Reader &q, QString *error, int *code)
+{
     QList<DbInternal::ColumnInfo> info;
-    if (!prepareSelect(q, sql, &info, error, code))
+    if (!q.prepare(sql, &info, error, code))
         return false;
 
     QList<Column> newCols;
@@ -843,7 +911,7 @@ bool Recordset::Data::load(QString *error, int *code)
             QList<DbInternal::ColumnInfo> info2;
             QString err2;
             int code2 = 0;
-            bool usable = prepareSelect(q, withKeys, &info2, &err2, &code2)
+            bool usable = q.prepare(withKeys, &info2, &err2, &code2)
                 && info2.size() == info.size() + missing.size();
             for (qsizetype i = 0; usable && i < missing.size(); ++i) {
                 const auto &ci = info2.at(info.size() + i);
@@ -855,16 +923,14 @@ bool Recordset::Data::load(QString *error, int *code)
                     c.hidden = true;
                     newCols.append(c);
                 }
-            } else if (!prepareSelect(q, sql, &info, error, code)) {
+            } else if (!q.prepare(sql, &info, error, code)) {
                 return false;
             }
         }
     }
 
-    for (const QVariant &p : std::as_const(params))
-        q.addBindValue(p);
-    if (!q.exec())
-        return queryFailed(q, error, code);
+    if (!q.exec(params, error, code))
+        return false;
     if (info.isEmpty()) {
         // Not described by the client library: take what the driver tells.
         newCols.clear();
@@ -913,9 +979,8 @@ bool Recordset::Data::load(QString *error, int *code)
         }
         ++count;
     }
-    if (q.lastError().isValid())
-        return queryFailed(q, error, code);
-    q.finish();
+    if (!q.ended(error, code))
+        return false;
 
     cols = newCols;
     visible = info.isEmpty() ? n : shown;

@@ -1,0 +1,169 @@
+#include "platform/db/ClienteIsc.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Firebird counts days from 17 November 1858 and time in 1/10000 s.
+const qint64 kDiaZero = QDate(1858, 11, 17).toJulianDay();
+
+ISC_DATE dataIsc(const QDate &d)
+{
+    return ISC_DATE(d.toJulianDay() - kDiaZero);
+}
+
+ISC_TIME horaIsc(const QTime &t)
+{
+    return ISC_TIME(t.msecsSinceStartOfDay()) * 10;
+}
+
+} // namespace
+
+EntradaIsc::EntradaIsc(const QVariantList &valores) : mDados(size_t(valores.size()))
+{
+    const int n = int(valores.size());
+    mDa = static_cast<XSQLDA *>(std::calloc(1, XSQLDA_LENGTH(n > 0 ? n : 1)));
+    mDa->version = SQLDA_VERSION1;
+    mDa->sqln = short(n);
+    mDa->sqld = short(n);
+    mInd.resize(size_t(n), 0);
+    mLogico.resize(size_t(n), false);
+    for (int i = 0; i < n; ++i)
+        poe(i, valores.at(i));
+}
+
+EntradaIsc::~EntradaIsc()
+{
+    std::free(mDa);
+}
+
+void EntradaIsc::poe(int i, const QVariant &v)
+{
+    XSQLVAR &x = mDa->sqlvar[i];
+    QByteArray &buf = mDados[size_t(i)];
+    x.sqlind = &mInd[size_t(i)];
+    x.sqlscale = 0;
+    auto guarda = [&](const auto &valor, short tipo) {
+        buf = QByteArray(reinterpret_cast<const char *>(&valor), sizeof valor);
+        x.sqltype = short(tipo + 1);
+        x.sqllen = short(sizeof valor);
+    };
+    if (!v.isValid() || v.isNull()) {
+        mInd[size_t(i)] = -1;
+        buf = QByteArray(1, '\0');
+        x.sqltype = SQL_TEXT + 1;
+        x.sqllen = 1;
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Bool:
+            mLogico[size_t(i)] = v.typeId() == QMetaType::Bool;
+            guarda(qint64(v.toLongLong()), SQL_INT64);
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            guarda(v.toDouble(), SQL_DOUBLE);
+            break;
+        case QMetaType::QDate:
+            guarda(dataIsc(v.toDate()), SQL_TYPE_DATE);
+            break;
+        case QMetaType::QTime:
+            guarda(horaIsc(v.toTime()), SQL_TYPE_TIME);
+            break;
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            ISC_TIMESTAMP ts;
+            ts.timestamp_date = dataIsc(dt.date());
+            ts.timestamp_time = horaIsc(dt.time());
+            guarda(ts, SQL_TIMESTAMP);
+            break;
+        }
+        default:
+            buf = v.toString().toUtf8();
+            if (buf.size() > 32000)
+                mCabe = false;
+            x.sqltype = SQL_TEXT + 1;
+            x.sqllen = short(mCabe ? buf.size() : 0);
+            break;
+        }
+    }
+    x.sqldata = buf.data();
+}
+
+bool EntradaIsc::ajustaA(isc_stmt_handle comando, ISC_STATUS *status)
+{
+    if (std::find(mLogico.begin(), mLogico.end(), true) == mLogico.end())
+        return true;
+    const int n = mDa->sqld;
+    std::vector<char> memoria(XSQLDA_LENGTH(n), 0);
+    auto *alvo = reinterpret_cast<XSQLDA *>(memoria.data());
+    alvo->version = SQLDA_VERSION1;
+    alvo->sqln = short(n);
+    if (isc_dsql_describe_bind(status, &comando, SQL_DIALECT_V6, alvo))
+        return false;
+    for (int i = 0; i < n && i < alvo->sqld; ++i) {
+        if (!mLogico[size_t(i)] || (alvo->sqlvar[i].sqltype & ~1) != SQL_BOOLEAN)
+            continue;
+        XSQLVAR &x = mDa->sqlvar[i];
+        QByteArray &buf = mDados[size_t(i)];
+        const char valor = *reinterpret_cast<const qint64 *>(buf.constData()) ? 1 : 0;
+        buf = QByteArray(1, valor);
+        x.sqltype = SQL_BOOLEAN + 1;
+        x.sqllen = 1;
+        x.sqldata = buf.data();
+    }
+    return true;
+}
+
+QString textoDoStatusIsc(const ISC_STATUS *status, const QString &separador)
+{
+    QString texto;
+    char buf[512];
+    const ISC_STATUS *p = status;
+    while (fb_interpret(buf, sizeof buf, &p)) {
+        if (!texto.isEmpty())
+            texto += separador;
+        texto += QString::fromUtf8(buf);
+    }
+    return texto;
+}
+
+bool statusTemIsc(const ISC_STATUS *status, ISC_STATUS codigo)
+{
+    for (const ISC_STATUS *p = status; p < status + ISC_STATUS_LENGTH - 1 && *p != isc_arg_end;) {
+        if (*p == isc_arg_gds && p[1] == codigo)
+            return true;
+        p += *p == isc_arg_cstring ? 3 : 2; // a counted string takes its length and its text
+    }
+    return false;
+}
+
+DbInternal::ColumnInfo colunaIsc(const XSQLVAR &v)
+{
+    DbInternal::ColumnInfo c;
+    c.alias = QString::fromUtf8(v.aliasname, v.aliasname_length);
+    c.relation = QString::fromUtf8(v.relname, v.relname_length).trimmed();
+    c.column = QString::fromUtf8(v.sqlname, v.sqlname_length).trimmed();
+    c.sqlType = short(v.sqltype & ~1);
+    c.subType = v.sqlsubtype;
+    c.scale = v.sqlscale;
+    c.length = v.sqllen;
+    c.nullable = (v.sqltype & 1) != 0;
+    // An expression keeps no base column; Firebird may still name its relation.
+    if (c.column.isEmpty() || c.relation.isEmpty()) {
+        c.column.clear();
+        c.relation.clear();
+    }
+    return c;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// Pieces of the Firebird client library shared by what reads and writes
+// through it rather than through the Qt driver.
+
+#include "platform/db/DbInternal.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+
+#include <ibase.h>
+
+#include <vector>
+
+/** The input message of one statement run through the Firebird client
+ *  library: each value in the type it has here (whole numbers as BIGINT,
+ *  reals as DOUBLE PRECISION, dates and timestamps as such, the rest as UTF-8
+ *  text); the engine converts it to the type the statement expects. */
+class EntradaIsc
+{
+public:
+    explicit EntradaIsc(const QVariantList &valores);
+    ~EntradaIsc();
+    EntradaIsc(const EntradaIsc &) = delete;
+    EntradaIsc &operator=(const EntradaIsc &) = delete;
+
+    /** Null when the statement takes no value. */
+    XSQLDA *da() const { return mDa->sqld ? mDa : nullptr; }
+    /** False when a text is longer than a message can carry (32 KB). */
+    bool cabe() const { return mCabe; }
+    /** Gives a true/false value the BOOLEAN type where the prepared statement
+     *  expects one there (the engine converts no number to BOOLEAN); other
+     *  places take it as 1 or 0. False with status filled when the statement
+     *  cannot be described. */
+    bool ajustaA(isc_stmt_handle comando, ISC_STATUS *status);
+
+private:
+    void poe(int i, const QVariant &v);
+
+    XSQLDA *mDa = nullptr;
+    std::vector<QByteArray> mDados;
+    std::vector<short> mInd;
+    bool mCabe = true;
+    std::vector<bool> mLogico;
+};
+
+/** Firebird's texts of a failed call, joined as the Qt driver joins them
+ *  unless told otherwise. */
+QString textoDoStatusIsc(const ISC_STATUS *status, const QString &separador = QStringLiteral(" - "));
+
+/** Whether the status vector holds the error code anywhere. */
+bool statusTemIsc(const ISC_STATUS *status, ISC_STATUS codigo);
+
+/** One described column, as DbInternal::describe gives it. */
+DbInternal::ColumnInfo colunaIsc(const XSQLVAR &v);

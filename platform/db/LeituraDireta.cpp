@@ -1,0 +1,282 @@
+#include "platform/db/LeituraDireta.h"
+
+#include "platform/db/ClienteIsc.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <cmath>
+#include <cstring>
+
+static_assert(sizeof(isc_stmt_handle) == sizeof(unsigned int), "handles kept as unsigned int");
+static_assert(sizeof(isc_tr_handle) == sizeof(unsigned int), "handles kept as unsigned int");
+
+namespace {
+
+const QDate kDiaZero(1858, 11, 17);
+
+template <typename T>
+T le(const char *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+QTime horaDe(ISC_TIME t)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(t / 10));
+}
+
+// The type the driver gives a column's nulls and values.
+QMetaType tipoDe(short tipo, short escala)
+{
+    switch (tipo) {
+    case SQL_SHORT:
+    case SQL_LONG:
+        return escala < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<int>();
+    case SQL_INT64:
+        return escala < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<qlonglong>();
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return QMetaType::fromType<double>();
+    case SQL_TIMESTAMP:
+        return QMetaType::fromType<QDateTime>();
+    case SQL_TYPE_TIME:
+        return QMetaType::fromType<QTime>();
+    case SQL_TYPE_DATE:
+        return QMetaType::fromType<QDate>();
+    case SQL_BLOB:
+        return QMetaType::fromType<QByteArray>();
+    case SQL_BOOLEAN:
+        return QMetaType::fromType<bool>();
+    default:
+        return QMetaType::fromType<QString>();
+    }
+}
+
+} // namespace
+
+struct LeituraDireta::Saida
+{
+    std::vector<char> da; // the XSQLDA
+    std::vector<QByteArray> dados;
+    std::vector<short> ind;
+    std::vector<QByteArray> blobs;
+
+    XSQLDA *sqlda() { return reinterpret_cast<XSQLDA *>(da.data()); }
+    const XSQLDA *sqlda() const { return reinterpret_cast<const XSQLDA *>(da.data()); }
+
+    void reserva(short n)
+    {
+        da.assign(XSQLDA_LENGTH(n), 0);
+        sqlda()->version = SQLDA_VERSION1;
+        sqlda()->sqln = n;
+    }
+};
+
+LeituraDireta::LeituraDireta(unsigned int banco, unsigned int transacao)
+    : mBanco(banco), mTransacao(transacao), mSaida(std::make_unique<Saida>())
+{
+}
+
+LeituraDireta::~LeituraDireta()
+{
+    if (mComando) {
+        ISC_STATUS_ARRAY status{};
+        isc_stmt_handle comando = mComando;
+        isc_dsql_free_statement(status, &comando, DSQL_drop);
+    }
+}
+
+bool LeituraDireta::serve(const QString &sql)
+{
+    static const QRegularExpression fora(
+        QStringLiteral("MON\\$|\\bGEN_ID\\s*\\(|\\bNEXT\\s+VALUE\\s+FOR\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return !sql.contains(fora);
+}
+
+bool LeituraDireta::falha(const intptr_t *status)
+{
+    mFalhou = true;
+    // A read-only transaction refuses any write before it is made.
+    mNaoCabe = statusTemIsc(status, isc_read_only_trans);
+    mErro = textoDoStatusIsc(status);
+    mCodigo = int(isc_sqlcode(status));
+    return false;
+}
+
+bool LeituraDireta::prepara(const QString &sql, QList<DbInternal::ColumnInfo> *colunas)
+{
+    colunas->clear();
+    mFalhou = mNaoCabe = false;
+    mErro.clear();
+    mCodigo = 0;
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle banco = mBanco;
+    isc_tr_handle tr = mTransacao;
+    isc_stmt_handle comando = mComando;
+    if (!comando && isc_dsql_allocate_statement(status, &banco, &comando))
+        return falha(status);
+    mComando = comando;
+
+    Saida &s = *mSaida;
+    s.reserva(32);
+    const QByteArray texto = sql.toUtf8();
+    if (isc_dsql_prepare(status, &tr, &comando, 0, texto.constData(), SQL_DIALECT_V6, s.sqlda()))
+        return falha(status);
+    if (s.sqlda()->sqld > s.sqlda()->sqln) {
+        s.reserva(s.sqlda()->sqld);
+        if (isc_dsql_describe(status, &comando, SQL_DIALECT_V6, s.sqlda()))
+            return falha(status);
+    }
+
+    char pedido[] = {isc_info_sql_stmt_type};
+    char resposta[16]{};
+    if (isc_dsql_sql_info(status, &comando, sizeof pedido, pedido, sizeof resposta, resposta))
+        return falha(status);
+    const short tam = resposta[0] == isc_info_sql_stmt_type ? short(isc_vax_integer(resposta + 1, 2)) : 0;
+    if (tam <= 0 || isc_vax_integer(resposta + 3, tam) != isc_info_sql_stmt_select) {
+        mFalhou = mNaoCabe = true;
+        return false;
+    }
+
+    XSQLDA *da = s.sqlda();
+    const int n = da->sqld;
+    s.dados.assign(size_t(n), QByteArray());
+    s.ind.assign(size_t(n), 0);
+    s.blobs.assign(size_t(n), QByteArray());
+    colunas->reserve(n);
+    for (int i = 0; i < n; ++i) {
+        XSQLVAR &v = da->sqlvar[i];
+        const short tipo = short(v.sqltype & ~1);
+        s.dados[size_t(i)] = QByteArray(v.sqllen + (tipo == SQL_VARYING ? 2 : 0) + 1, '\0');
+        v.sqldata = s.dados[size_t(i)].data();
+        v.sqlind = &s.ind[size_t(i)];
+        colunas->append(colunaIsc(v));
+    }
+    return true;
+}
+
+bool LeituraDireta::executa(const QVariantList &valores)
+{
+    EntradaIsc entrada(valores);
+    if (!entrada.cabe()) {
+        mFalhou = mNaoCabe = true;
+        return false;
+    }
+    ISC_STATUS_ARRAY status{};
+    isc_tr_handle tr = mTransacao;
+    isc_stmt_handle comando = mComando;
+    if (!entrada.ajustaA(comando, status)
+        || isc_dsql_execute(status, &tr, &comando, SQL_DIALECT_V6, entrada.da()))
+        return falha(status);
+    return true;
+}
+
+bool LeituraDireta::proxima()
+{
+    ISC_STATUS_ARRAY status{};
+    isc_stmt_handle comando = mComando;
+    XSQLDA *da = mSaida->sqlda();
+    const ISC_STATUS r = isc_dsql_fetch(status, &comando, SQL_DIALECT_V6, da);
+    if (r == 100)
+        return false;
+    if (r)
+        return falha(status);
+    for (int i = 0; i < da->sqld; ++i) {
+        if ((da->sqlvar[i].sqltype & ~1) == SQL_BLOB && !leBlob(i))
+            return false;
+    }
+    return true;
+}
+
+bool LeituraDireta::leBlob(int i)
+{
+    QByteArray &blob = mSaida->blobs[size_t(i)];
+    blob.clear();
+    if (mSaida->ind[size_t(i)] < 0)
+        return true;
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle banco = mBanco;
+    isc_tr_handle tr = mTransacao;
+    isc_blob_handle handle = 0;
+    ISC_QUAD id = le<ISC_QUAD>(mSaida->dados[size_t(i)].constData());
+    if (isc_open_blob2(status, &banco, &tr, &handle, &id, 0, nullptr))
+        return falha(status);
+    char parte[32767];
+    for (;;) {
+        unsigned short lidos = 0;
+        const ISC_STATUS r = isc_get_segment(status, &handle, &lidos, sizeof parte, parte);
+        if (r && r != isc_segment)
+            break;
+        blob.append(parte, lidos);
+    }
+    const bool fim = status[1] == isc_segstr_eof;
+    ISC_STATUS_ARRAY status2{};
+    if (!fim) {
+        falha(status);
+        isc_cancel_blob(status2, &handle);
+        return false;
+    }
+    if (isc_close_blob(status2, &handle))
+        return falha(status2);
+    return true;
+}
+
+QVariant LeituraDireta::valor(int i) const
+{
+    const XSQLDA *da = mSaida->sqlda();
+    if (i < 0 || i >= da->sqld)
+        return QVariant();
+    const XSQLVAR &v = da->sqlvar[i];
+    const short tipo = short(v.sqltype & ~1);
+    const short escala = v.sqlscale;
+    if (mSaida->ind[size_t(i)] < 0)
+        return QVariant(tipoDe(tipo, escala));
+    const char *p = mSaida->dados[size_t(i)].constData();
+    auto escalado = [escala](qint64 n) {
+        return escala < 0 ? QVariant(double(n) * std::pow(10.0, escala)) : QVariant();
+    };
+    switch (tipo) {
+    case SQL_TEXT:
+        return QString::fromUtf8(p, v.sqllen);
+    case SQL_VARYING:
+        return QString::fromUtf8(p + 2, le<short>(p));
+    case SQL_SHORT: {
+        const short n = le<short>(p);
+        return escala < 0 ? escalado(n) : QVariant(int(n));
+    }
+    case SQL_LONG: {
+        const qint32 n = le<qint32>(p);
+        return escala < 0 ? escalado(n) : QVariant(int(n));
+    }
+    case SQL_INT64: {
+        const qint64 n = le<qint64>(p);
+        return escala < 0 ? escalado(n) : QVariant(qlonglong(n));
+    }
+    case SQL_FLOAT:
+        return double(le<float>(p));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return le<double>(p);
+    case SQL_TYPE_DATE:
+        return kDiaZero.addDays(le<ISC_DATE>(p));
+    case SQL_TYPE_TIME:
+        return horaDe(le<ISC_TIME>(p));
+    case SQL_TIMESTAMP: {
+        const ISC_TIMESTAMP ts = le<ISC_TIMESTAMP>(p);
+        return QDateTime(kDiaZero.addDays(ts.timestamp_date), horaDe(ts.timestamp_time));
+    }
+    case SQL_BLOB:
+        return mSaida->blobs[size_t(i)];
+    case SQL_BOOLEAN:
+        return bool(*p);
+    default:
+        return QVariant();
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/db/DbInternal.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** One select read through the Firebird client library in a connection's
+ *  read transaction (read only, read committed), which stays open from one
+ *  read to the next. Through the driver, each read outside a transaction of
+ *  the program's own started and committed a read-write transaction of its
+ *  own: two more round trips and a synchronous write of the database's header
+ *  page for every read.
+ *
+ *  Only plain selects run here; one that would write (a selectable procedure
+ *  that changes rows, a generator stepped) fails with naoCabe(), having
+ *  changed nothing, and the caller runs it through the driver. Values come
+ *  out as the driver gives them, so that callers see no difference. */
+class LeituraDireta
+{
+public:
+    LeituraDireta(unsigned int banco, unsigned int transacao);
+    ~LeituraDireta();
+    LeituraDireta(const LeituraDireta &) = delete;
+    LeituraDireta &operator=(const LeituraDireta &) = delete;
+
+    /** Whether sql may be tried here at all: not a read of the monitoring
+     *  tables (their snapshot would last as long as the transaction) and no
+     *  generator stepped. */
+    static bool serve(const QString &sql);
+
+    /** Prepares sql and describes its columns. False on failure, or with
+     *  naoCabe() when it is not a plain select. */
+    bool prepara(const QString &sql, QList<DbInternal::ColumnInfo> *colunas);
+    /** Runs the prepared select with values bound to its '?' placeholders. */
+    bool executa(const QVariantList &valores);
+    /** Moves to the next row; false at the end or on failure (falhou()). */
+    bool proxima();
+    /** A column of the current row. */
+    QVariant valor(int i) const;
+
+    bool falhou() const { return mFalhou; }
+    bool naoCabe() const { return mNaoCabe; }
+    /** Firebird's text and SQL code of the failure, as the driver gives them. */
+    QString erro() const { return mErro; }
+    int codigo() const { return mCodigo; }
+
+private:
+    bool falha(const intptr_t *status);
+    bool leBlob(int i);
+
+    struct Saida;
+    unsigned int mBanco = 0;
+    unsigned int mTransacao = 0;
+    unsigned int mComando = 0;
+    std::unique_ptr<Saida> mSaida;
+    bool mFalhou = false;
+    bool mNaoCabe = false;
+    QString mErro;
+    int mCodigo = 0;
+};

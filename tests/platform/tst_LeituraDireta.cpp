@@ -1,0 +1,235 @@
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+#include "tests/support/TestEnv.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+/** Reads outside a transaction go through one read-only transaction per
+ *  connection, not a read-write transaction each: the values, nulls and
+ *  errors they give are the driver's, they see what others committed, and a
+ *  select that writes still runs. */
+class tst_LeituraDireta : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir mDir;
+    QString mPath;
+    DbConnection a;
+    DbConnection b;
+
+    // What the driver itself gives for the first column of sql.
+    QVariant peloDriver(const QString &sql, const QVariantList &params = {}, QString *erro = nullptr)
+    {
+        QSqlQuery q(a.database());
+        q.setForwardOnly(true);
+        const bool preparada = q.prepare(sql);
+        for (const QVariant &p : params)
+            q.addBindValue(p);
+        if (!preparada || !q.exec() || !q.next()) {
+            if (erro)
+                *erro = q.lastError().databaseText() + QLatin1Char('|') + q.lastError().nativeErrorCode();
+            return QVariant();
+        }
+        return q.value(0);
+    }
+
+    qint64 proximaTransacao()
+    {
+        return b.scalar(QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE")).toLongLong();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        mPath = mDir.path() + QStringLiteral("/t.fdb");
+        TestEnv::createDatabase(mPath, QStringLiteral(
+            "CREATE TABLE T (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40), SIGLA CHAR(3), "
+            "DIA DATE, MOMENTO TIMESTAMP, HORA TIME, VALOR NUMERIC(9,2), GRANDE NUMERIC(18,4), "
+            "PEQUENO NUMERIC(4,1), DUPLO DOUBLE PRECISION, CURTO FLOAT, MINI SMALLINT, BIG BIGINT, "
+            "TEXTO BLOB SUB_TYPE TEXT, FOTO BLOB, SIM BOOLEAN);\n"
+            "CREATE TABLE LOG_LEITURA (N INTEGER);\n"
+            "CREATE SEQUENCE G_LEITURA;\n"
+            "SET TERM ^ ;\n"
+            "CREATE PROCEDURE ANOTA (N INTEGER) RETURNS (TOTAL INTEGER) AS BEGIN "
+            "INSERT INTO LOG_LEITURA VALUES (:N); SELECT COUNT(*) FROM LOG_LEITURA INTO :TOTAL; SUSPEND; END^\n"
+            "SET TERM ; ^\n"
+            "INSERT INTO T VALUES (1, 'João D''Ávila', 'AB', '2024-02-29', '2025-01-02 03:04:05.678', "
+            "'13:14:15.5', 1234.56, 123456789.1234, -12.3, 0.1, 2.5, -7, 5000000000, "
+            "'texto é longo', x'00FF10', TRUE);\n"
+            "INSERT INTO T (CODIGO) VALUES (2);\n"));
+        QVERIFY(a.open(TestEnv::embedded(mPath)));
+        QVERIFY(b.open(TestEnv::embedded(mPath)));
+    }
+
+    void valoresComoODriver_data()
+    {
+        QTest::addColumn<QString>("coluna");
+        for (const char *c : {"CODIGO", "NOME", "SIGLA", "DIA", "MOMENTO", "HORA", "VALOR", "GRANDE", "PEQUENO",
+                              "DUPLO", "CURTO", "MINI", "BIG", "TEXTO", "FOTO", "SIM", "COUNT(*)", "NOME || '!'",
+                              "CAST(NULL AS INTEGER)", "CAST(VALOR AS VARCHAR(20))", "VALOR * 2",
+                              "CAST(1 AS CHAR(1) CHARACTER SET OCTETS)"})
+            QTest::newRow(c) << QString::fromLatin1(c);
+    }
+    void valoresComoODriver()
+    {
+        QFETCH(QString, coluna);
+        for (int codigo : {1, 2}) {
+            const QString sql = QStringLiteral("SELECT %1 FROM T WHERE CODIGO = ?").arg(coluna);
+            if (coluna.startsWith(QLatin1String("COUNT")))
+                continue;
+            bool ok = false;
+            const QVariant direto = a.scalar(sql, {codigo}, &ok);
+            QVERIFY2(ok, qPrintable(a.lastError()));
+            const QVariant driver = peloDriver(sql, {codigo});
+            QCOMPARE(direto.metaType(), driver.metaType());
+            QCOMPARE(direto.isNull(), driver.isNull());
+            QCOMPARE(direto, driver);
+        }
+        // The record set reads the same as inside a transaction, where the driver reads.
+        const QString sql = QStringLiteral("SELECT %1 FROM T ORDER BY 1").arg(coluna);
+        const RecordsetPtr fora = a.openRecordset(sql);
+        QVERIFY2(fora, qPrintable(a.lastError()));
+        QVERIFY(a.BeginTrans());
+        const RecordsetPtr dentro = a.openRecordset(sql);
+        QVERIFY(a.RollbackTrans());
+        QVERIFY(dentro);
+        QCOMPARE(fora->RecordCount(), dentro->RecordCount());
+        QCOMPARE(fora->Fields(0).Type(), dentro->Fields(0).Type());
+        QCOMPARE(fora->Fields(0).DefinedSize(), dentro->Fields(0).DefinedSize());
+        for (fora->MoveFirst(), dentro->MoveFirst(); !fora->Eof(); fora->MoveNext(), dentro->MoveNext())
+            QCOMPARE(fora->Fields(0).Value(), dentro->Fields(0).Value());
+    }
+
+    void parametrosDeCadaTipo_data()
+    {
+        QTest::addColumn<QString>("condicao");
+        QTest::addColumn<QVariant>("valor");
+        QTest::addColumn<int>("codigo");
+        QTest::newRow("texto acentuado") << "NOME = ?" << QVariant(QStringLiteral("João D'Ávila")) << 1;
+        QTest::newRow("char") << "SIGLA = ?" << QVariant(QStringLiteral("AB")) << 1;
+        QTest::newRow("inteiro em texto") << "CODIGO = ?" << QVariant(QStringLiteral("1")) << 1;
+        QTest::newRow("data") << "DIA = ?" << QVariant(QDate(2024, 2, 29)) << 1;
+        QTest::newRow("momento com ms") << "MOMENTO = ?"
+                                        << QVariant(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 678))) << 1;
+        QTest::newRow("hora") << "HORA = ?" << QVariant(QTime(13, 14, 15, 500)) << 1;
+        QTest::newRow("numeric") << "VALOR = ?" << QVariant(1234.56) << 1;
+        QTest::newRow("bigint") << "BIG = ?" << QVariant(qlonglong(5000000000)) << 1;
+        QTest::newRow("booleano") << "SIM = ?" << QVariant(true) << 1;
+        QTest::newRow("nulo") << "CAST(? AS VARCHAR(5)) IS NULL AND NOME IS NULL" << QVariant() << 2;
+        QTest::newRow("data em timestamp") << "CAST(MOMENTO AS DATE) = ?" << QVariant(QDate(2025, 1, 2)) << 1;
+    }
+    void parametrosDeCadaTipo()
+    {
+        QFETCH(QString, condicao);
+        QFETCH(QVariant, valor);
+        QFETCH(int, codigo);
+        const QString sql = QStringLiteral("SELECT CODIGO FROM T WHERE ") + condicao;
+        bool ok = false;
+        QCOMPARE(a.scalar(sql, {valor}, &ok), QVariant(codigo));
+        QVERIFY2(ok, qPrintable(a.lastError()));
+        QCOMPARE(peloDriver(sql, {valor}), QVariant(codigo));
+        const RecordsetPtr rs = a.openRecordset(sql, {valor});
+        QVERIFY(rs);
+        QCOMPARE(rs->RecordCount(), 1);
+    }
+
+    void erroComoODriver()
+    {
+        for (const QString &sql : {QStringLiteral("SELECT NADA FROM T"), QStringLiteral("SELECT 1/0 FROM T"),
+                                   QStringLiteral("SELECT CAST('x' AS INTEGER) FROM T")}) {
+            bool ok = true;
+            QVERIFY(!a.scalar(sql, {}, &ok).isValid());
+            QVERIFY(!ok);
+            QString driver;
+            peloDriver(sql, {}, &driver);
+            QCOMPARE(a.lastError() + QLatin1Char('|') + QString::number(a.lastErrorCode()), driver);
+            QVERIFY(!a.openRecordset(sql));
+            QCOMPARE(a.lastError() + QLatin1Char('|') + QString::number(a.lastErrorCode()), driver);
+            // The connection reads on after a failed read.
+            QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
+        }
+    }
+
+    void umaTransacaoParaAsLeituras()
+    {
+        const QString atual = QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+        const QVariant primeira = a.scalar(atual);
+        const qint64 antes = proximaTransacao();
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE CODIGO > ?"), {i % 2}).toInt(),
+                     i % 2 ? 1 : 2);
+            QVERIFY(a.openRecordset(QStringLiteral("SELECT * FROM T")));
+        }
+        // Only the monitoring reads of the other connection took a number.
+        QCOMPARE(proximaTransacao() - antes, 1);
+        QCOMPARE(a.scalar(atual), primeira);
+
+        // Read committed: what another connection commits is seen at the next read.
+        QVERIFY(b.Execute(QStringLiteral("INSERT INTO T (CODIGO, NOME) VALUES (3, 'novo')")));
+        QCOMPARE(a.scalar(QStringLiteral("SELECT NOME FROM T WHERE CODIGO = 3")).toString(), QStringLiteral("novo"));
+        QVERIFY(b.BeginTrans());
+        QVERIFY(b.Execute(QStringLiteral("UPDATE T SET NOME = 'mudado' WHERE CODIGO = 3")));
+        QCOMPARE(a.scalar(QStringLiteral("SELECT NOME FROM T WHERE CODIGO = 3")).toString(), QStringLiteral("novo"));
+        QVERIFY(b.CommitTrans());
+        QCOMPARE(a.scalar(QStringLiteral("SELECT NOME FROM T WHERE CODIGO = 3")).toString(), QStringLiteral("mudado"));
+
+        // Inside a transaction of its own, a read sees its uncommitted writes.
+        QVERIFY(a.BeginTrans());
+        QVERIFY(a.Execute(QStringLiteral("DELETE FROM T WHERE CODIGO = 3")));
+        QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
+        QVERIFY(a.CommitTrans());
+        QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
+    }
+
+    void selectQueEscreve()
+    {
+        bool ok = false;
+        QCOMPARE(a.scalar(QStringLiteral("SELECT TOTAL FROM ANOTA(?)"), {7}, &ok).toInt(), 1);
+        QVERIFY2(ok, qPrintable(a.lastError()));
+        const RecordsetPtr rs = a.openRecordset(QStringLiteral("SELECT TOTAL FROM ANOTA(8)"));
+        QVERIFY2(rs, qPrintable(a.lastError()));
+        QCOMPARE(rs->Fields(0).Value().toInt(), 2);
+        QCOMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM LOG_LEITURA")).toInt(), 2);
+        const qint64 g = a.scalar(QStringLiteral("SELECT GEN_ID(G_LEITURA, 1) FROM RDB$DATABASE")).toLongLong();
+        QCOMPARE(a.scalar(QStringLiteral("SELECT NEXT VALUE FOR G_LEITURA FROM RDB$DATABASE")).toLongLong(), g + 1);
+        // A statement that is not a select still runs.
+        QCOMPARE(a.scalar(QStringLiteral("EXECUTE PROCEDURE ANOTA(9)")).toInt(), 3);
+        QCOMPARE(a.scalar(QStringLiteral("UPDATE T SET MINI = 1 WHERE CODIGO = 2 RETURNING MINI")).toInt(), 1);
+    }
+
+    void outraConexaoMudaOQueFoiLido()
+    {
+        // A table read here can still be changed and dropped by another
+        // connection (an upgrade while desks are open).
+        QVERIFY(b.Execute(QStringLiteral("CREATE TABLE LIDA (X INTEGER)")));
+        QVERIFY(b.Execute(QStringLiteral("INSERT INTO LIDA VALUES (1)")));
+        QCOMPARE(a.scalar(QStringLiteral("SELECT X FROM LIDA")).toInt(), 1);
+        QVERIFY(a.openRecordset(QStringLiteral("SELECT * FROM LIDA")));
+        QTest::qWait(400); // the other desk's idle moment, in which its reads end
+        QVERIFY2(b.Execute(QStringLiteral("ALTER TABLE LIDA ADD Y INTEGER")), qPrintable(b.lastError()));
+        QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(Y) FROM LIDA")).toInt(), 0);
+        // The connection that read it can change it too.
+        QVERIFY2(a.Execute(QStringLiteral("ALTER TABLE LIDA ADD Z INTEGER")), qPrintable(a.lastError()));
+        QTest::qWait(400);
+        QVERIFY2(b.Execute(QStringLiteral("DROP TABLE LIDA")), qPrintable(b.lastError()));
+    }
+
+    void fechaComLeituraAberta()
+    {
+        DbConnection c;
+        QVERIFY(c.open(TestEnv::embedded(mPath)));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
+        c.close();
+        QVERIFY(!c.isOpen());
+        QVERIFY(c.open(TestEnv::embedded(mPath)));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
+        // Opening again over an open connection replaces it.
+        QVERIFY(c.open(TestEnv::embedded(mPath)));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_LeituraDireta)
+#include "tst_LeituraDireta.moc"
