@@ -66,6 +66,7 @@ struct DbConnection::Private
     QString lastError;
     int lastErrorCode = 0;
     QHash<QString, QStringList> primaryKeys;
+    QHash<QString, DbConnection::KeyedSelect> keyedSelects;
     unsigned int attachment = 0;  // the driver's, while open
     unsigned int readTrans = 0;   // the read transaction, 0 until a read needs it
     QElapsedTimer readSince;
@@ -246,6 +247,7 @@ void DbConnection::close()
     QSqlDatabase::removeDatabase(d->name);
     d->name.clear();
     d->primaryKeys.clear();
+    d->keyedSelects.clear();
 }
 
 bool DbConnection::isOpen() const
@@ -431,6 +433,25 @@ QStringList DbConnection::primaryKey(const QString &table)
         keys << q.value(0).toString();
     d->primaryKeys.insert(table, keys);
     return keys;
+}
+
+const DbConnection::KeyedSelect *DbConnection::keyedSelect(const QString &key) const
+{
+    const auto it = d->keyedSelects.constFind(key);
+    return it == d->keyedSelects.constEnd() ? nullptr : &*it;
+}
+
+void DbConnection::setKeyedSelect(const QString &key, const KeyedSelect &keyed)
+{
+    // Texts that hold their values grow the list without end: start over.
+    if (d->keyedSelects.size() >= 1000)
+        d->keyedSelects.clear();
+    d->keyedSelects.insert(key, keyed);
+}
+
+void DbConnection::forgetKeyedSelect(const QString &key)
+{
+    d->keyedSelects.remove(key);
 }
 
 QString DbConnection::lastError() const

@@ -86,6 +86,19 @@ public:
      *  once per connection; empty when the table declares none. */
     QStringList primaryKey(const QString &table);
 
+    /** What the record sets learned of a select on this connection: its text
+     *  with the key columns it leaves out, which it reads as hidden columns,
+     *  and how many they are. Kept so that the next load of the same select
+     *  prepares that text at once (a second prepare is a round trip). */
+    struct KeyedSelect
+    {
+        QString text;
+        int hidden = 0;
+    };
+    const KeyedSelect *keyedSelect(const QString &key) const;
+    void setKeyedSelect(const QString &key, const KeyedSelect &keyed);
+    void forgetKeyedSelect(const QString &key);
+
     /** Firebird's message of the last failure, without the driver's prefix. */
     QString lastError() const;
     int lastErrorCode() const;

@@ -94,8 +94,32 @@ LeituraDireta::~LeituraDireta()
 
 bool LeituraDireta::serve(const QString &sql)
 {
+    // A select or a common table expression (anything else would be
+    // prepared in vain)...
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (sql.at(i).isSpace() || sql.at(i) == QLatin1Char('(')) {
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype fim = sql.indexOf(QLatin1Char('\n'), i);
+            i = fim < 0 ? n : fim + 1;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype fim = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = fim < 0 ? n : fim + 2;
+        } else {
+            break;
+        }
+    }
+    static const QRegularExpression leitura(QStringLiteral("\\A(SELECT|WITH)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (!leitura.match(QStringView(sql).mid(i)).hasMatch())
+        return false;
+    // ...that locks no row, steps no generator and reads no monitoring table
+    // (whose snapshot would last as long as the transaction). A select that
+    // writes all the same fails here with naoCabe() and nothing changed.
     static const QRegularExpression fora(
-        QStringLiteral("MON\\$|\\bGEN_ID\\s*\\(|\\bNEXT\\s+VALUE\\s+FOR\\b"),
+        QStringLiteral("MON\\$|\\bGEN_ID\\s*\\(|\\bNEXT\\s+VALUE\\s+FOR\\b|\\bWITH\\s+LOCK\\b"),
         QRegularExpression::CaseInsensitiveOption);
     return !sql.contains(fora);
 }
@@ -135,6 +159,7 @@ bool LeituraDireta::prepara(const QString &sql, QList<DbInternal::ColumnInfo> *c
             return falha(status);
     }
 
+    // The client has the statement's type from the prepare: no round trip.
     char pedido[] = {isc_info_sql_stmt_type};
     char resposta[16]{};
     if (isc_dsql_sql_info(status, &comando, sizeof pedido, pedido, sizeof resposta, resposta))

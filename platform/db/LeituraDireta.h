@@ -30,13 +30,13 @@ public:
     LeituraDireta(const LeituraDireta &) = delete;
     LeituraDireta &operator=(const LeituraDireta &) = delete;
 
-    /** Whether sql may be tried here at all: not a read of the monitoring
-     *  tables (their snapshot would last as long as the transaction) and no
-     *  generator stepped. */
+    /** Whether sql may be tried here at all: a select (or a common table
+     *  expression) that locks no row, steps no generator and reads no
+     *  monitoring table. */
     static bool serve(const QString &sql);
 
     /** Prepares sql and describes its columns. False on failure, or with
-     *  naoCabe() when it is not a plain select. */
+     *  naoCabe() when it is not a select. */
     bool prepara(const QString &sql, QList<DbInternal::ColumnInfo> *colunas);
     /** Runs the prepared select with values bound to its '?' placeholders. */
     bool executa(const QVariantList &valores);

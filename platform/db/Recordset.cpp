@@ -868,8 +868,22 @@ bool Recordset::Data::load(QString *error, int *code)
 template <class Reader>
 bool Recordset::Data::loadWith(Reader &q, QString *error, int *code)
 {
+    // A select seen before whose rows need keys it leaves out: its text with
+    // the keys is prepared at once, and checked below as when first made.
+    const QString keyedKey = updTable + QLatin1Char('\x1f') + updKeys.join(QLatin1Char(',')) + QLatin1Char('\x1f') + sql;
     QList<DbInternal::ColumnInfo> info;
-    if (!q.prepare(sql, &info, error, code))
+    QList<DbInternal::ColumnInfo> knownKeys;
+    if (const DbConnection::KeyedSelect *keyed = conn->keyedSelect(keyedKey)) {
+        const int hidden = keyed->hidden;
+        if (q.prepare(keyed->text, &info, error, code) && info.size() > hidden) {
+            knownKeys = info.mid(info.size() - hidden);
+            info.resize(info.size() - hidden);
+        } else {
+            conn->forgetKeyedSelect(keyedKey);
+            info.clear();
+        }
+    }
+    if (knownKeys.isEmpty() && !q.prepare(sql, &info, error, code))
         return false;
 
     QList<Column> newCols;
@@ -893,6 +907,7 @@ bool Recordset::Data::loadWith(Reader &q, QString *error, int *code)
 
     // A key that the select leaves out is read as a hidden column, so that
     // its rows can be written back.
+    bool knownTaken = false;
     const QString writeTable = updTable.isEmpty() ? table : updTable;
     if (!writeTable.isEmpty() && !info.isEmpty()) {
         const QStringList keys = updTable.isEmpty() || updKeys.isEmpty() ? keysFor(writeTable) : updKeys;
@@ -901,8 +916,18 @@ bool Recordset::Data::loadWith(Reader &q, QString *error, int *code)
             if (indexOfBase(newCols, writeTable, k) < 0)
                 missing << k;
         }
+        bool knownUsable = !knownKeys.isEmpty() && knownKeys.size() == missing.size();
+        for (qsizetype i = 0; knownUsable && i < missing.size(); ++i)
+            knownUsable = knownKeys.at(i).relation == writeTable && knownKeys.at(i).column == missing.at(i);
         SelectShape shape;
-        if (!missing.isEmpty() && analyseSelect(sql, writeTable, &shape)) {
+        if (knownUsable) {
+            for (const auto &ci : std::as_const(knownKeys)) {
+                Column c = columnFrom(ci);
+                c.hidden = true;
+                newCols.append(c);
+            }
+            knownTaken = true;
+        } else if (knownKeys.isEmpty() && !missing.isEmpty() && analyseSelect(sql, writeTable, &shape)) {
             QString extra;
             for (const QString &k : std::as_const(missing))
                 extra += QStringLiteral(", %1.%2 ").arg(shape.qualifier, quoteIdent(k));
@@ -923,10 +948,17 @@ bool Recordset::Data::loadWith(Reader &q, QString *error, int *code)
                     c.hidden = true;
                     newCols.append(c);
                 }
+                conn->setKeyedSelect(keyedKey, {withKeys, int(missing.size())});
             } else if (!q.prepare(sql, &info, error, code)) {
                 return false;
             }
         }
+    }
+
+    if (!knownKeys.isEmpty() && !knownTaken) {
+        // The table or its keys changed since: start from the select itself.
+        conn->forgetKeyedSelect(keyedKey);
+        return loadWith(q, error, code);
     }
 
     if (!q.exec(params, error, code))

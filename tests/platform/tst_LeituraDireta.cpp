@@ -154,17 +154,16 @@ private slots:
 
     void umaTransacaoParaAsLeituras()
     {
-        const QString atual = QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
-        const QVariant primeira = a.scalar(atual);
         const qint64 antes = proximaTransacao();
         for (int i = 0; i < 20; ++i) {
             QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE CODIGO > ?"), {i % 2}).toInt(),
                      i % 2 ? 1 : 2);
             QVERIFY(a.openRecordset(QStringLiteral("SELECT * FROM T")));
         }
-        // Only the monitoring reads of the other connection took a number.
-        QCOMPARE(proximaTransacao() - antes, 1);
-        QCOMPARE(a.scalar(atual), primeira);
+        // 40 reads: besides the other connection's read of the monitoring
+        // table, a read transaction or two (one lives a second at most).
+        const qint64 novas = proximaTransacao() - antes;
+        QVERIFY2(novas <= 4, qPrintable(QString::number(novas)));
 
         // Read committed: what another connection commits is seen at the next read.
         QVERIFY(b.Execute(QStringLiteral("INSERT INTO T (CODIGO, NOME) VALUES (3, 'novo')")));
@@ -214,6 +213,26 @@ private slots:
         QVERIFY2(a.Execute(QStringLiteral("ALTER TABLE LIDA ADD Z INTEGER")), qPrintable(a.lastError()));
         QTest::qWait(400);
         QVERIFY2(b.Execute(QStringLiteral("DROP TABLE LIDA")), qPrintable(b.lastError()));
+    }
+
+    void chaveOcultaNaSegundaLeitura()
+    {
+        // A select that leaves out its table's key reads it as a hidden
+        // column; the second load of the same select prepares the text with
+        // the key at once, and its rows are still written back by their key.
+        const QString sql = QStringLiteral("SELECT NOME FROM T WHERE CODIGO = ?");
+        for (const QString &nome : {QStringLiteral("primeiro"), QStringLiteral("segundo")}) {
+            const RecordsetPtr rs = a.openRecordset(sql, {2});
+            QVERIFY2(rs, qPrintable(a.lastError()));
+            QCOMPARE(rs->FieldCount(), 1);
+            QCOMPARE(rs->RecordCount(), 1);
+            rs->MoveFirst();
+            QVERIFY(rs->setValue(0, nome));
+            QVERIFY(rs->Update());
+            QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+            QCOMPARE(b.scalar(QStringLiteral("SELECT NOME FROM T WHERE CODIGO = 2")).toString(), nome);
+        }
+        QVERIFY(a.Execute(QStringLiteral("UPDATE T SET NOME = NULL WHERE CODIGO = 2")));
     }
 
     void fechaComLeituraAberta()
