@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -36,6 +37,99 @@ EntradaIsc::EntradaIsc(const QVariantList &valores) : mDados(size_t(valores.size
     mLogico.resize(size_t(n), false);
     for (int i = 0; i < n; ++i)
         poe(i, valores.at(i));
+}
+
+EntradaIsc::EntradaIsc(const QVariantList &valores, const XSQLDA *descritos) : mDados(size_t(valores.size()))
+{
+    const int n = int(valores.size());
+    mDa = static_cast<XSQLDA *>(std::calloc(1, XSQLDA_LENGTH(n > 0 ? n : 1)));
+    mDa->version = SQLDA_VERSION1;
+    mDa->sqln = short(n);
+    mDa->sqld = short(n);
+    mInd.resize(size_t(n), 0);
+    mLogico.resize(size_t(n), false);
+    for (int i = 0; i < n; ++i) {
+        if (i < descritos->sqld)
+            converte(i, valores.at(i), descritos->sqlvar[i]);
+        else
+            poe(i, valores.at(i));
+    }
+}
+
+void EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito)
+{
+    const short tipo = short(descrito.sqltype & ~1);
+    const short escala = descrito.sqlscale;
+    const bool nulo = !v.isValid() || v.isNull();
+    if (nulo || tipo == SQL_BLOB || tipo == SQL_ARRAY) {
+        if (!nulo)
+            mCabe = false; // the driver writes a BLOB first, in a transaction that writes
+        poe(i, v);
+        return;
+    }
+    XSQLVAR &x = mDa->sqlvar[i];
+    QByteArray &buf = mDados[size_t(i)];
+    x.sqlind = &mInd[size_t(i)];
+    x.sqlscale = escala;
+    x.sqlsubtype = descrito.sqlsubtype;
+    auto guarda = [&](const auto &valor) {
+        buf = QByteArray(reinterpret_cast<const char *>(&valor), sizeof valor);
+        x.sqltype = short(tipo + 1);
+        x.sqllen = short(sizeof valor);
+    };
+    // A scaled number (NUMERIC/DECIMAL) travels as its whole number of units.
+    auto unidades = [&] { return std::floor(0.5 + v.toDouble() * std::pow(10.0, -escala)); };
+    switch (tipo) {
+    case SQL_INT64:
+        guarda(escala < 0 ? qint64(unidades()) : qint64(v.toLongLong()));
+        break;
+    case SQL_LONG:
+        guarda(escala < 0 ? qint32(unidades()) : qint32(v.toInt()));
+        break;
+    case SQL_SHORT:
+        guarda(escala < 0 ? short(unidades()) : short(v.toInt()));
+        break;
+    case SQL_FLOAT:
+        guarda(float(v.toDouble()));
+        break;
+    case SQL_DOUBLE:
+        guarda(v.toDouble());
+        break;
+    case SQL_TYPE_DATE:
+        guarda(dataIsc(v.toDate()));
+        break;
+    case SQL_TYPE_TIME:
+        guarda(horaIsc(v.toTime()));
+        break;
+    case SQL_TIMESTAMP: {
+        const QDateTime dt = v.toDateTime();
+        ISC_TIMESTAMP ts;
+        ts.timestamp_date = dataIsc(dt.date());
+        ts.timestamp_time = horaIsc(dt.time());
+        guarda(ts);
+        break;
+    }
+    case SQL_BOOLEAN:
+        guarda(char(v.toBool() ? 1 : 0));
+        break;
+    case SQL_TEXT:
+    case SQL_VARYING: {
+        // Cut to its place, at a character's start: a character cut in two
+        // would make the whole text invalid.
+        buf = v.toString().toUtf8();
+        qsizetype tam = qMin<qsizetype>(buf.size(), descrito.sqllen);
+        while (tam > 0 && tam < buf.size() && (uchar(buf.at(tam)) & 0xC0) == 0x80)
+            --tam;
+        buf.truncate(tam);
+        x.sqltype = SQL_TEXT + 1;
+        x.sqllen = short(tam);
+        break;
+    }
+    default:
+        poe(i, v);
+        return;
+    }
+    x.sqldata = buf.data();
 }
 
 EntradaIsc::~EntradaIsc()

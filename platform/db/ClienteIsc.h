@@ -21,6 +21,11 @@ class EntradaIsc
 {
 public:
     explicit EntradaIsc(const QVariantList &valores);
+    /** The values in the types the statement expects (descritos, from
+     *  isc_dsql_describe_bind), converted as the Qt driver converts them: a
+     *  text that is no number gives 0, a text longer than its place is cut.
+     *  cabe() is false when a value should go as a BLOB. */
+    EntradaIsc(const QVariantList &valores, const XSQLDA *descritos);
     ~EntradaIsc();
     EntradaIsc(const EntradaIsc &) = delete;
     EntradaIsc &operator=(const EntradaIsc &) = delete;
@@ -37,6 +42,7 @@ public:
 
 private:
     void poe(int i, const QVariant &v);
+    void converte(int i, const QVariant &v, const XSQLVAR &descrito);
 
     XSQLDA *mDa = nullptr;
     std::vector<QByteArray> mDados;

@@ -189,16 +189,24 @@ bool LeituraDireta::prepara(const QString &sql, QList<DbInternal::ColumnInfo> *c
 
 bool LeituraDireta::executa(const QVariantList &valores)
 {
-    EntradaIsc entrada(valores);
+    ISC_STATUS_ARRAY status{};
+    isc_tr_handle tr = mTransacao;
+    isc_stmt_handle comando = mComando;
+    // The values go in the types the select expects, converted as the driver
+    // converts them (the client has the description from the prepare).
+    const int n = int(valores.size());
+    std::vector<char> memoria(XSQLDA_LENGTH(n > 0 ? n : 1), 0);
+    auto *descritos = reinterpret_cast<XSQLDA *>(memoria.data());
+    descritos->version = SQLDA_VERSION1;
+    descritos->sqln = short(n);
+    if (n > 0 && isc_dsql_describe_bind(status, &comando, SQL_DIALECT_V6, descritos))
+        return falha(status);
+    EntradaIsc entrada(valores, descritos);
     if (!entrada.cabe()) {
         mFalhou = mNaoCabe = true;
         return false;
     }
-    ISC_STATUS_ARRAY status{};
-    isc_tr_handle tr = mTransacao;
-    isc_stmt_handle comando = mComando;
-    if (!entrada.ajustaA(comando, status)
-        || isc_dsql_execute(status, &tr, &comando, SQL_DIALECT_V6, entrada.da()))
+    if (isc_dsql_execute(status, &tr, &comando, SQL_DIALECT_V6, entrada.da()))
         return falha(status);
     return true;
 }

@@ -135,6 +135,35 @@ private slots:
         QCOMPARE(rs->RecordCount(), 1);
     }
 
+    // Values that do not fit the place they go to are converted as the
+    // driver converts them, not refused: a text that is no number is 0, a
+    // text longer than its column is cut.
+    void valoresQueNaoCabem_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariant>("valor");
+        QTest::newRow("vazio em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(QString());
+        QTest::newRow("letras em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(QStringLiteral("1a"));
+        QTest::newRow("vírgula em numeric") << "SELECT COUNT(*) FROM T WHERE VALOR = ?" << QVariant(QStringLiteral("1234,56"));
+        QTest::newRow("ponto em numeric") << "SELECT COUNT(*) FROM T WHERE VALOR = ?" << QVariant(QStringLiteral("1234.56"));
+        QTest::newRow("real em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(1.4);
+        QTest::newRow("texto longo") << "SELECT COUNT(*) FROM T WHERE SIGLA = ?" << QVariant(QStringLiteral("ABCDEFGH"));
+        QTest::newRow("acento cortado") << "SELECT COUNT(*) FROM T WHERE SIGLA = ?" << QVariant(QStringLiteral("ÁÉÍÓÚ"));
+        QTest::newRow("data em texto") << "SELECT COUNT(*) FROM T WHERE DIA = ?" << QVariant(QStringLiteral("2024-02-29"));
+        QTest::newRow("número em texto") << "SELECT COUNT(*) FROM T WHERE NOME = ?" << QVariant(12);
+    }
+    void valoresQueNaoCabem()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariant, valor);
+        QString erroDriver;
+        const QVariant driver = peloDriver(sql, {valor}, &erroDriver);
+        bool ok = false;
+        const QVariant direto = a.scalar(sql, {valor}, &ok);
+        QCOMPARE(ok, erroDriver.isEmpty());
+        QCOMPARE(direto, driver);
+    }
+
     void erroComoODriver()
     {
         for (const QString &sql : {QStringLiteral("SELECT NADA FROM T"), QStringLiteral("SELECT 1/0 FROM T"),
