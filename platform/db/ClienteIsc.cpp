@@ -26,19 +26,6 @@ ISC_TIME horaIsc(const QTime &t)
 
 } // namespace
 
-EntradaIsc::EntradaIsc(const QVariantList &valores) : mDados(size_t(valores.size()))
-{
-    const int n = int(valores.size());
-    mDa = static_cast<XSQLDA *>(std::calloc(1, XSQLDA_LENGTH(n > 0 ? n : 1)));
-    mDa->version = SQLDA_VERSION1;
-    mDa->sqln = short(n);
-    mDa->sqld = short(n);
-    mInd.resize(size_t(n), 0);
-    mLogico.resize(size_t(n), false);
-    for (int i = 0; i < n; ++i)
-        poe(i, valores.at(i));
-}
-
 EntradaIsc::EntradaIsc(const QVariantList &valores, const XSQLDA *descritos) : mDados(size_t(valores.size()))
 {
     const int n = int(valores.size());
@@ -49,7 +36,7 @@ EntradaIsc::EntradaIsc(const QVariantList &valores, const XSQLDA *descritos) : m
     mInd.resize(size_t(n), 0);
     mLogico.resize(size_t(n), false);
     for (int i = 0; i < n; ++i) {
-        if (i < descritos->sqld)
+        if (descritos && i < descritos->sqld)
             converte(i, valores.at(i), descritos->sqlvar[i]);
         else
             poe(i, valores.at(i));

@@ -14,25 +14,26 @@
 #include <vector>
 
 /** The input message of one statement run through the Firebird client
- *  library: each value in the type it has here (whole numbers as BIGINT,
+ *  library. A value in its own type goes as such (whole numbers as BIGINT,
  *  reals as DOUBLE PRECISION, dates and timestamps as such, the rest as UTF-8
- *  text); the engine converts it to the type the statement expects. */
+ *  text) and the engine converts it to the type the statement expects. */
 class EntradaIsc
 {
 public:
-    explicit EntradaIsc(const QVariantList &valores);
-    /** The values in the types the statement expects (descritos, from
-     *  isc_dsql_describe_bind), converted as the Qt driver converts them: a
-     *  text that is no number gives 0, a text longer than its place is cut.
-     *  cabe() is false when a value should go as a BLOB. */
-    EntradaIsc(const QVariantList &valores, const XSQLDA *descritos);
+    /** Without descritos, each value in its own type. With the types the
+     *  statement expects (descritos, from isc_dsql_describe_bind), each value
+     *  converted to them as the Qt driver converts it: a text that is no
+     *  number gives 0, a text longer than its place is cut; cabe() is false
+     *  when a value should go as a BLOB. */
+    explicit EntradaIsc(const QVariantList &valores, const XSQLDA *descritos = nullptr);
     ~EntradaIsc();
     EntradaIsc(const EntradaIsc &) = delete;
     EntradaIsc &operator=(const EntradaIsc &) = delete;
 
     /** Null when the statement takes no value. */
     XSQLDA *da() const { return mDa->sqld ? mDa : nullptr; }
-    /** False when a text is longer than a message can carry (32 KB). */
+    /** False when a text is longer than a message can carry (32 KB), or a
+     *  value should go as a BLOB. */
     bool cabe() const { return mCabe; }
     /** Gives a true/false value the BOOLEAN type where the prepared statement
      *  expects one there (the engine converts no number to BOOLEAN); other
