@@ -28,7 +28,8 @@ struct DbConnectParams
  *  transaction at a time. Everything the program does on a database goes
  *  through one of these: statements, record sets, transactions.
  *
- *  Without an open transaction every statement commits on its own; between
+ *  Without an open transaction every statement commits on its own, and
+ *  selects read in the connection's read transaction (see directRead); between
  *  BeginTrans and CommitTrans/RollbackTrans every statement and every read
  *  runs in that transaction, so reads see its uncommitted writes.
  *
