@@ -5,7 +5,6 @@
 #include <QString>
 #include <QTime>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -26,7 +25,7 @@ ISC_TIME horaIsc(const QTime &t)
 
 } // namespace
 
-EntradaIsc::EntradaIsc(const QVariantList &valores, const XSQLDA *descritos) : mDados(size_t(valores.size()))
+EntradaIsc::EntradaIsc(const QVariantList &valores) : mValores(valores), mDados(size_t(valores.size()))
 {
     const int n = int(valores.size());
     mDa = static_cast<XSQLDA *>(std::calloc(1, XSQLDA_LENGTH(n > 0 ? n : 1)));
@@ -34,13 +33,8 @@ EntradaIsc::EntradaIsc(const QVariantList &valores, const XSQLDA *descritos) : m
     mDa->sqln = short(n);
     mDa->sqld = short(n);
     mInd.resize(size_t(n), 0);
-    mLogico.resize(size_t(n), false);
-    for (int i = 0; i < n; ++i) {
-        if (descritos && i < descritos->sqld)
-            converte(i, valores.at(i), descritos->sqlvar[i]);
-        else
-            poe(i, valores.at(i));
-    }
+    for (int i = 0; i < n; ++i)
+        poe(i, valores.at(i));
 }
 
 void EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito)
@@ -149,7 +143,6 @@ void EntradaIsc::poe(int i, const QVariant &v)
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Bool:
-            mLogico[size_t(i)] = v.typeId() == QMetaType::Bool;
             guarda(qint64(v.toLongLong()), SQL_INT64);
             break;
         case QMetaType::Double:
@@ -182,27 +175,22 @@ void EntradaIsc::poe(int i, const QVariant &v)
     x.sqldata = buf.data();
 }
 
-bool EntradaIsc::ajustaA(isc_stmt_handle comando, ISC_STATUS *status)
+bool EntradaIsc::ajustaA(isc_stmt_handle comando, ISC_STATUS *status, Ajuste ajuste)
 {
-    if (std::find(mLogico.begin(), mLogico.end(), true) == mLogico.end())
-        return true;
     const int n = mDa->sqld;
+    if (n == 0)
+        return true;
     std::vector<char> memoria(XSQLDA_LENGTH(n), 0);
-    auto *alvo = reinterpret_cast<XSQLDA *>(memoria.data());
-    alvo->version = SQLDA_VERSION1;
-    alvo->sqln = short(n);
-    if (isc_dsql_describe_bind(status, &comando, SQL_DIALECT_V6, alvo))
+    auto *descritos = reinterpret_cast<XSQLDA *>(memoria.data());
+    descritos->version = SQLDA_VERSION1;
+    descritos->sqln = short(n);
+    // Answered by the client from what the prepare brought: no round trip.
+    if (isc_dsql_describe_bind(status, &comando, SQL_DIALECT_V6, descritos))
         return false;
-    for (int i = 0; i < n && i < alvo->sqld; ++i) {
-        if (!mLogico[size_t(i)] || (alvo->sqlvar[i].sqltype & ~1) != SQL_BOOLEAN)
-            continue;
-        XSQLVAR &x = mDa->sqlvar[i];
-        QByteArray &buf = mDados[size_t(i)];
-        const char valor = *reinterpret_cast<const qint64 *>(buf.constData()) ? 1 : 0;
-        buf = QByteArray(1, valor);
-        x.sqltype = SQL_BOOLEAN + 1;
-        x.sqllen = 1;
-        x.sqldata = buf.data();
+    for (int i = 0; i < n && i < descritos->sqld; ++i) {
+        const QVariant &v = mValores.at(i);
+        if (ajuste == ComoODriver || v.typeId() == QMetaType::Bool)
+            converte(i, v, descritos->sqlvar[i]);
     }
     return true;
 }

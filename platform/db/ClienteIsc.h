@@ -20,12 +20,7 @@
 class EntradaIsc
 {
 public:
-    /** Without descritos, each value in its own type. With the types the
-     *  statement expects (descritos, from isc_dsql_describe_bind), each value
-     *  converted to them as the Qt driver converts it: a text that is no
-     *  number gives 0, a text longer than its place is cut; cabe() is false
-     *  when a value should go as a BLOB. */
-    explicit EntradaIsc(const QVariantList &valores, const XSQLDA *descritos = nullptr);
+    explicit EntradaIsc(const QVariantList &valores);
     ~EntradaIsc();
     EntradaIsc(const EntradaIsc &) = delete;
     EntradaIsc &operator=(const EntradaIsc &) = delete;
@@ -35,21 +30,29 @@ public:
     /** False when a text is longer than a message can carry (32 KB), or a
      *  value should go as a BLOB. */
     bool cabe() const { return mCabe; }
-    /** Gives a true/false value the BOOLEAN type where the prepared statement
-     *  expects one there (the engine converts no number to BOOLEAN); other
-     *  places take it as 1 or 0. False with status filled when the statement
-     *  cannot be described. */
-    bool ajustaA(isc_stmt_handle comando, ISC_STATUS *status);
+    enum Ajuste {
+        /** A true/false value takes the type expected where it goes (the
+         *  engine converts no number to BOOLEAN); the rest stay as they are. */
+        SoLogicos,
+        /** Every value takes the type expected where it goes, converted as
+         *  the Qt driver converts it: a text that is no number gives 0, a
+         *  text longer than its place is cut; cabe() is false when a value
+         *  should go as a BLOB. */
+        ComoODriver
+    };
+    /** Fits the values to the prepared statement's description of its
+     *  inputs. False with status filled when it cannot be described. */
+    bool ajustaA(isc_stmt_handle comando, ISC_STATUS *status, Ajuste ajuste);
 
 private:
     void poe(int i, const QVariant &v);
     void converte(int i, const QVariant &v, const XSQLVAR &descrito);
 
+    QVariantList mValores;
     XSQLDA *mDa = nullptr;
     std::vector<QByteArray> mDados;
     std::vector<short> mInd;
     bool mCabe = true;
-    std::vector<bool> mLogico;
 };
 
 /** Firebird's texts of a failed call, joined as the Qt driver joins them

@@ -67,7 +67,6 @@ struct DbConnection::Private
     int lastErrorCode = 0;
     QHash<QString, QStringList> primaryKeys;
     QHash<QString, DbConnection::KeyedSelect> keyedSelects;
-    unsigned int attachment = 0;  // the driver's, while open
     unsigned int readTrans = 0;   // the read transaction, 0 until a read needs it
     QElapsedTimer readSince;
     QTimer *readIdle = nullptr;
@@ -225,7 +224,6 @@ bool DbConnection::open(const DbConnectParams &params)
     close();
     d->params = newParams;
     d->name = name;
-    d->attachment = DbInternal::attachment(database());
     return true;
 }
 
@@ -239,7 +237,6 @@ void DbConnection::close()
     endReadTransaction();
     while (d->readsEnding->load() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    d->attachment = 0;
     {
         QSqlDatabase db = QSqlDatabase::database(d->name, false);
         db.close();
@@ -371,7 +368,10 @@ QVariant DbConnection::scalar(const QString &sql, const QVariantList &params, bo
 
 std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
 {
-    if (d->inTrans || !d->attachment || !LeituraDireta::serve(sql) || !isOpen())
+    if (d->inTrans || !LeituraDireta::serve(sql) || !isOpen())
+        return nullptr;
+    const unsigned int attachment = DbInternal::attachment(database());
+    if (!attachment)
         return nullptr;
     if (d->readTrans && d->readSince.hasExpired(kReadLifeMs))
         d->endReadLater();
@@ -379,7 +379,7 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                              isc_tpb_wait};
         ISC_STATUS_ARRAY status{};
-        isc_db_handle db = d->attachment;
+        isc_db_handle db = attachment;
         isc_tr_handle tr = 0;
         if (isc_start_transaction(status, &tr, 1, &db, short(sizeof tpb), tpb))
             return nullptr; // the driver's own transaction will say what is wrong
@@ -395,7 +395,7 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         }
         d->readIdle->start();
     }
-    return std::make_unique<LeituraDireta>(d->attachment, d->readTrans);
+    return std::make_unique<LeituraDireta>(attachment, d->readTrans);
 }
 
 void DbConnection::endReadTransaction()

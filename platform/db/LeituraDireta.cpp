@@ -111,9 +111,12 @@ bool LeituraDireta::serve(const QString &sql)
             break;
         }
     }
-    static const QRegularExpression leitura(QStringLiteral("\\A(SELECT|WITH)\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (!leitura.match(QStringView(sql).mid(i)).hasMatch())
+    const QStringView resto = QStringView(sql).mid(i);
+    const auto comeca = [&](QLatin1StringView palavra) {
+        return resto.startsWith(palavra, Qt::CaseInsensitive)
+            && (resto.size() == palavra.size() || !resto.at(palavra.size()).isLetterOrNumber());
+    };
+    if (!comeca(QLatin1StringView("SELECT")) && !comeca(QLatin1StringView("WITH")))
         return false;
     // ...that locks no row, steps no generator and reads no monitoring table
     // (whose snapshot would last as long as the transaction). A select that
@@ -192,16 +195,9 @@ bool LeituraDireta::executa(const QVariantList &valores)
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = mTransacao;
     isc_stmt_handle comando = mComando;
-    // The values go in the types the select expects, converted as the driver
-    // converts them (the client has the description from the prepare).
-    const int n = int(valores.size());
-    std::vector<char> memoria(XSQLDA_LENGTH(n > 0 ? n : 1), 0);
-    auto *descritos = reinterpret_cast<XSQLDA *>(memoria.data());
-    descritos->version = SQLDA_VERSION1;
-    descritos->sqln = short(n);
-    if (n > 0 && isc_dsql_describe_bind(status, &comando, SQL_DIALECT_V6, descritos))
+    EntradaIsc entrada(valores);
+    if (!entrada.ajustaA(comando, status, EntradaIsc::ComoODriver))
         return falha(status);
-    EntradaIsc entrada(valores, descritos);
     if (!entrada.cabe()) {
         mFalhou = mNaoCabe = true;
         return false;

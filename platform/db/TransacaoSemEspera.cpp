@@ -104,7 +104,7 @@ TransacaoSemEspera::Resultado TransacaoSemEspera::executa(const QString &sql, co
     Resultado r = Feito;
     if (isc_dsql_allocate_statement(status, &banco, &stmt)
         || isc_dsql_prepare(status, &tr, &stmt, 0, texto.constData(), SQL_DIALECT_V6, nullptr)
-        || !entrada.ajustaA(stmt, status)
+        || !entrada.ajustaA(stmt, status, EntradaIsc::SoLogicos)
         || isc_dsql_execute(status, &tr, &stmt, SQL_DIALECT_V6, entrada.da())) {
         r = conflito(status) ? Ocupada : Falhou;
         mErro = textoDoStatus(status);
