@@ -41,7 +41,11 @@ QString pendencia(DbConnection &db)
     const QStringList esperados = passosEsperados();
     QSet<QString> feitos;
     if (temTabela(db, QStringLiteral("ATUALIZACAO_BANCO"))) {
-        const RecordsetPtr rs = db.openRecordset(QStringLiteral("SELECT TRIM(NOME) FROM ATUALIZACAO_BANCO"));
+        // Read as db/upgrade reads it: each name without surrounding blanks,
+        // compared as written; a name no step has is one this version does
+        // not know, whatever its case.
+        const RecordsetPtr rs =
+            db.openRecordset(QStringLiteral("SELECT TRIM(NOME) FROM ATUALIZACAO_BANCO WHERE TRIM(NOME) <> ''"));
         if (!rs)
             return QStringLiteral("Não foi possível ler as atualizações do banco %1: %2").arg(banco, db.lastError());
         for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
@@ -55,7 +59,8 @@ QString pendencia(DbConnection &db)
         std::sort(novos.begin(), novos.end());
         return QStringLiteral("O banco %1 foi atualizado por uma versão mais nova do programa: tem o passo %2, que "
                               "esta versão não conhece.\n\nInstale nesta estação a versão do programa que "
-                              "atualizou o banco.")
+                              "atualizou o banco. Se a linha foi escrita à mão em ATUALIZACAO_BANCO, apague-a e "
+                              "rode db/upgrade.")
             .arg(banco, novos.join(QStringLiteral(", ")));
     }
     const auto falta = std::find_if(esperados.cbegin(), esperados.cend(),

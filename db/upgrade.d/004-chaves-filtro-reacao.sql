@@ -47,41 +47,70 @@ SET TERM ^ ;
 
 -- The filter batch and the reaction kind a bag movement names: codes that
 -- name no register row are listed and the keys are not added until someone
--- has set them right. Each list names its first 20 codes and how many more
--- there are, so that the message fits whatever the database holds.
+-- has set them right. Each list names its first codes, and the first bags
+-- moved with them by document and bag number, and says how many more there
+-- are, so that the message fits whatever the database holds.
 EXECUTE BLOCK AS
-  DECLARE VARIABLE FILTROS VARCHAR(300);
-  DECLARE VARIABLE REACOES VARCHAR(300);
-  DECLARE VARIABLE MAIS_FILTROS INTEGER;
-  DECLARE VARIABLE MAIS_REACOES INTEGER;
-  DECLARE VARIABLE TEXTO VARCHAR(1000) = '';
+  DECLARE VARIABLE CODIGOS VARCHAR(300);
+  DECLARE VARIABLE ONDE VARCHAR(600);
+  DECLARE VARIABLE MAIS INTEGER;
+  DECLARE VARIABLE MAIS_ONDE INTEGER;
+  DECLARE VARIABLE TEXTO VARCHAR(1900) = '';
 BEGIN
   SELECT LIST(C, ', ') FROM (
-      SELECT FIRST 20 DISTINCT M.FILTRO AS C FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M
+      SELECT FIRST 10 DISTINCT M.FILTRO AS C FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M
         WHERE M.FILTRO IS NOT NULL AND NOT EXISTS (SELECT 1 FROM FILTRO F WHERE F.CODIGO = M.FILTRO)
         ORDER BY 1)
-    INTO :FILTROS;
-  SELECT COUNT(DISTINCT M.FILTRO) - 20 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M
-    WHERE M.FILTRO IS NOT NULL AND NOT EXISTS (SELECT 1 FROM FILTRO F WHERE F.CODIGO = M.FILTRO)
-    INTO :MAIS_FILTROS;
+    INTO :CODIGOS;
+  IF (CODIGOS IS NOT NULL) THEN
+  BEGIN
+    SELECT COUNT(DISTINCT M.FILTRO) - 10, COUNT(*) - 3 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M
+      WHERE M.FILTRO IS NOT NULL AND NOT EXISTS (SELECT 1 FROM FILTRO F WHERE F.CODIGO = M.FILTRO)
+      INTO :MAIS, :MAIS_ONDE;
+    SELECT LIST(T, '; ') FROM (
+        SELECT FIRST 3 IIF(M.BOLSA_MOVIMENTO >= 2012000, 'documento ' || M.BOLSA_MOVIMENTO,
+                   'inutilização ' || M.BOLSA_MOVIMENTO)
+               || ', bolsa ' || COALESCE(D.NUMERO, 'de código ' || M.BOLSA_ESTOQUE) || ', filtro ' || M.FILTRO AS T
+          FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M
+          LEFT JOIN BOLSA_ESTOQUE BE ON BE.CODIGO = M.BOLSA_ESTOQUE LEFT JOIN DOACAO D ON D.CODIGO = BE.DOACAO
+          WHERE M.FILTRO IS NOT NULL AND NOT EXISTS (SELECT 1 FROM FILTRO F WHERE F.CODIGO = M.FILTRO)
+          ORDER BY M.BOLSA_MOVIMENTO, M.BOLSA_ESTOQUE)
+      INTO :ONDE;
+    TEXTO = 'Movimentos de bolsa citam filtros que não existem: ' || CODIGOS
+            || IIF(MAIS > 0, ' e mais ' || MAIS, '') || ' (' || ONDE
+            || IIF(MAIS_ONDE > 0, ' e mais ' || MAIS_ONDE || ' bolsas movimentadas', '') || '). ';
+  END
   SELECT LIST(C, ', ') FROM (
-      SELECT FIRST 20 DISTINCT M.REACAO_TRANSFUSIONAL AS C FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M
+      SELECT FIRST 10 DISTINCT M.REACAO_TRANSFUSIONAL AS C FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M
         WHERE M.REACAO_TRANSFUSIONAL IS NOT NULL
           AND NOT EXISTS (SELECT 1 FROM REACAO_TRANSFUSIONAL R WHERE R.CODIGO = M.REACAO_TRANSFUSIONAL)
         ORDER BY 1)
-    INTO :REACOES;
-  SELECT COUNT(DISTINCT M.REACAO_TRANSFUSIONAL) - 20 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M
-    WHERE M.REACAO_TRANSFUSIONAL IS NOT NULL
-      AND NOT EXISTS (SELECT 1 FROM REACAO_TRANSFUSIONAL R WHERE R.CODIGO = M.REACAO_TRANSFUSIONAL)
-    INTO :MAIS_REACOES;
-  IF (FILTROS IS NOT NULL) THEN
-    TEXTO = 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE.FILTRO cita filtros que não existem: ' || FILTROS
-            || IIF(MAIS_FILTROS > 0, ' e mais ' || MAIS_FILTROS, '') || '. ';
-  IF (REACOES IS NOT NULL) THEN
-    TEXTO = TEXTO || 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE.REACAO_TRANSFUSIONAL cita reações transfusionais que não '
-            || 'existem: ' || REACOES || IIF(MAIS_REACOES > 0, ' e mais ' || MAIS_REACOES, '') || '. ';
+    INTO :CODIGOS;
+  IF (CODIGOS IS NOT NULL) THEN
+  BEGIN
+    SELECT COUNT(DISTINCT M.REACAO_TRANSFUSIONAL) - 10, COUNT(*) - 3 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M
+      WHERE M.REACAO_TRANSFUSIONAL IS NOT NULL
+        AND NOT EXISTS (SELECT 1 FROM REACAO_TRANSFUSIONAL R WHERE R.CODIGO = M.REACAO_TRANSFUSIONAL)
+      INTO :MAIS, :MAIS_ONDE;
+    SELECT LIST(T, '; ') FROM (
+        SELECT FIRST 3 IIF(M.BOLSA_MOVIMENTO >= 2012000, 'documento ' || M.BOLSA_MOVIMENTO,
+                   'inutilização ' || M.BOLSA_MOVIMENTO)
+               || ', bolsa ' || COALESCE(D.NUMERO, 'de código ' || M.BOLSA_ESTOQUE) || ', reação '
+               || M.REACAO_TRANSFUSIONAL AS T
+          FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M
+          LEFT JOIN BOLSA_ESTOQUE BE ON BE.CODIGO = M.BOLSA_ESTOQUE LEFT JOIN DOACAO D ON D.CODIGO = BE.DOACAO
+          WHERE M.REACAO_TRANSFUSIONAL IS NOT NULL
+            AND NOT EXISTS (SELECT 1 FROM REACAO_TRANSFUSIONAL R WHERE R.CODIGO = M.REACAO_TRANSFUSIONAL)
+          ORDER BY M.BOLSA_MOVIMENTO, M.BOLSA_ESTOQUE)
+      INTO :ONDE;
+    TEXTO = TEXTO || 'Movimentos de bolsa citam reações transfusionais que não existem: ' || CODIGOS
+            || IIF(MAIS > 0, ' e mais ' || MAIS, '') || ' (' || ONDE
+            || IIF(MAIS_ONDE > 0, ' e mais ' || MAIS_ONDE || ' bolsas movimentadas', '') || '). ';
+  END
   IF (TEXTO <> '') THEN
-    EXCEPTION E_ATUALIZACAO_BANCO TEXTO || 'Corrija esses códigos e atualize o banco de novo.';
+    EXCEPTION E_ATUALIZACAO_BANCO TEXTO || 'Cadastre cada código que falta ou tire-o dos movimentos (ficam sem '
+              || 'filtro ou reação), como mostra o README em "Atualização do banco"; db/upgrade --limpar-codigos '
+              || 'tira os que não existem. Depois rode db/upgrade de novo.';
 END^
 
 SET TERM ; ^

@@ -2,7 +2,9 @@
 -- self-excluded donation keeps none of its components in stock, and the
 -- release cut-off spares a donation only when its collection, as the system
 -- stamped it (history 1 and 8), is no later than the cut-off: DATA_DOACAO
--- now holds the later of the donation's date and that stamp.
+-- now holds the later of the donation's date and that stamp. The stamp is
+-- looked up by the donation alone: most of HISTORICO_DOACAO holds histories
+-- 1 and 8, so that index would only slow the lookup (+ 0 keeps it out).
 
 SET TERM ^ ;
 
@@ -28,7 +30,7 @@ BEGIN
               WHEN D.DIGITADOR > 0 AND D.SOROLOGIA_CONFERENTE > 0 AND D.DIGITADOR <> D.SOROLOGIA_CONFERENTE
                    AND BE.CONFERENCIA1 > 0 AND BE.CONFERENCIA2 > 0 AND BE.CONFERENCIA1 <> BE.CONFERENCIA2 THEN NULL
               ELSE MAXVALUE(D.DATA, COALESCE((SELECT CAST(MAX(H.DATA) AS DATE) FROM HISTORICO_DOACAO H
-                                              WHERE H.DOACAO = D.CODIGO AND H.HISTORICO IN (1, 8)), D.DATA)) END
+                                              WHERE H.DOACAO = D.CODIGO AND H.HISTORICO + 0 IN (1, 8)), D.DATA)) END
     FROM BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO = BE.DOACAO
     LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO = BE.BOLSA_EMPRESTIMO
     WHERE BE.CODIGO = :BOLSA

@@ -37,16 +37,33 @@ COMMIT;
 SET TERM ^ ;
 
 EXECUTE BLOCK AS
-  DECLARE VARIABLE REPETIDAS VARCHAR(600);
+  DECLARE VARIABLE REPETIDAS VARCHAR(500) = '';
+  DECLARE VARIABLE MAIS INTEGER = 0;
+  DECLARE VARIABLE PEDIDO VARCHAR(20);
+  DECLARE VARIABLE FAIXAS INTEGER;
+  DECLARE VARIABLE ITEM VARCHAR(400);
 BEGIN
-  SELECT SUBSTRING(LIST(R.TEXTO, '; ') FROM 1 FOR 600) FROM (
-      SELECT ETIQUETA_SOLICITACAO(E.SOLICITACAO) || ' (faixas de código '
-             || LIST(E.CODIGO || ' "' || E.SOLICITACAO || '"', ', ') || ')' AS TEXTO
-        FROM ETIQUETA E GROUP BY ETIQUETA_SOLICITACAO(E.SOLICITACAO) HAVING COUNT(*) > 1) R
-    INTO :REPETIDAS;
-  IF (REPETIDAS IS NOT NULL) THEN
-    EXCEPTION E_ATUALIZACAO_BANCO 'ETIQUETA.SOLICITACAO tem a mesma solicitação registrada com zeros à esquerda '
-              || 'ou espaços: ' || REPETIDAS || '. Deixe uma só faixa por solicitação e atualize o banco de novo.';
+  FOR SELECT ETIQUETA_SOLICITACAO(SOLICITACAO), COUNT(*) FROM ETIQUETA GROUP BY 1 HAVING COUNT(*) > 1 ORDER BY 1
+      INTO :PEDIDO, :FAIXAS DO
+  BEGIN
+    SELECT 'solicitação ' || TRIM(:PEDIDO) || ': ' || LIST(F.FAIXA, ', ')
+           || IIF(:FAIXAS > 3, ' e mais ' || (:FAIXAS - 3) || ' faixas', '')
+      FROM (SELECT FIRST 3 'faixa ' || E.CODIGO || ' "' || E.SOLICITACAO || '"' || ' (' || E.NUMERO_INICIAL || ' a ' || E.NUMERO_FINAL
+                   || ', ' || COALESCE('tirados até ' || E.ULTIMO_NUMERO, 'nada tirado') || ')' AS FAIXA
+              FROM ETIQUETA E WHERE ETIQUETA_SOLICITACAO(E.SOLICITACAO) = :PEDIDO ORDER BY E.CODIGO) F
+      INTO :ITEM;
+    IF (MAIS = 0 AND CHAR_LENGTH(REPETIDAS) + CHAR_LENGTH(ITEM) < 480) THEN
+      REPETIDAS = IIF(REPETIDAS = '', ITEM, REPETIDAS || '; ' || ITEM);
+    ELSE
+      MAIS = MAIS + 1;
+  END
+  IF (REPETIDAS <> '') THEN
+    EXCEPTION E_ATUALIZACAO_BANCO 'A mesma solicitação de etiqueta está registrada com zeros à esquerda ou espaços: ' || REPETIDAS
+              || IIF(MAIS > 0, ' e mais ' || MAIS || ' solicitações', '') || '. Em cada solicitação deixe uma só '
+              || 'faixa: apague as faixas de que nada foi tirado (DELETE FROM ETIQUETA WHERE CODIGO = faixa) e, se '
+              || 'mais de uma foi usada, dê às outras um número de solicitação novo (UPDATE ETIQUETA SET '
+              || 'SOLICITACAO = ''número novo'' WHERE CODIGO = faixa), como mostra o README em "Atualização do '
+              || 'banco". Depois rode db/upgrade de novo.';
   UPDATE ETIQUETA SET SOLICITACAO = ETIQUETA_SOLICITACAO(SOLICITACAO)
     WHERE SOLICITACAO IS DISTINCT FROM ETIQUETA_SOLICITACAO(SOLICITACAO);
 END^

@@ -76,11 +76,15 @@ COMMIT;
 SET TERM ^ ;
 
 -- The counts start at the greatest number each year holds; then the donors
--- without a number are numbered, by year and in the order they came.
+-- without a number are numbered, by year and in the order they came. A
+-- year's count is kept in a variable and written once: a row updated again
+-- and again in one transaction keeps every earlier version, which each
+-- update walks.
 EXECUTE BLOCK AS
   DECLARE VARIABLE ANO SMALLINT;
   DECLARE VARIABLE NR INTEGER;
   DECLARE VARIABLE DOADOR INTEGER;
+  DECLARE VARIABLE ANO_CONTADO SMALLINT;
 BEGIN
   FOR SELECT CODIGO_ANO, MAX(CODIGO_NR) FROM DOADOR WHERE CODIGO_ANO >= 0 AND CODIGO_NR > 0 GROUP BY CODIGO_ANO
       INTO :ANO, :NR DO
@@ -95,15 +99,18 @@ BEGIN
       ORDER BY 2, 1
       INTO :DOADOR, :ANO DO
   BEGIN
-    NR = NULL;
-    UPDATE DOADOR_REGISTRO SET ULTIMO = ULTIMO + 1 WHERE ANO = :ANO RETURNING ULTIMO INTO :NR;
-    IF (NR IS NULL) THEN
+    IF (ANO IS DISTINCT FROM ANO_CONTADO) THEN
     BEGIN
-      NR = 1;
-      INSERT INTO DOADOR_REGISTRO (ANO, ULTIMO) VALUES (:ANO, 1);
+      IF (ANO_CONTADO IS NOT NULL) THEN
+        UPDATE OR INSERT INTO DOADOR_REGISTRO (ANO, ULTIMO) VALUES (:ANO_CONTADO, :NR) MATCHING (ANO);
+      ANO_CONTADO = ANO;
+      NR = COALESCE((SELECT ULTIMO FROM DOADOR_REGISTRO WHERE ANO = :ANO), 0);
     END
+    NR = NR + 1;
     UPDATE DOADOR SET CODIGO_NR = :NR, CODIGO_ANO = :ANO WHERE CODIGO = :DOADOR;
   END
+  IF (ANO_CONTADO IS NOT NULL) THEN
+    UPDATE OR INSERT INTO DOADOR_REGISTRO (ANO, ULTIMO) VALUES (:ANO_CONTADO, :NR) MATCHING (ANO);
 END^
 
 SET TERM ; ^

@@ -1,6 +1,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "release/SituacaoBolsa.h"
+#include "session/AtualizacaoBanco.h"
 #include "session/Funcoes.h"
 #include "tests/release/FixtureBolsas.h"
 #include "tests/support/ContagemEstoque.h"
@@ -115,6 +116,56 @@ private:
             QThread::msleep(50);
         }
         return true;
+    }
+
+    /** Starts the test's server, once. */
+    bool servidor(QString *erro)
+    {
+        if (!mServidor) {
+            mServidor = std::make_unique<TestEnv::ServidorFirebird>();
+            if (!mServidor->iniciar(erro))
+                return false;
+        }
+        return true;
+    }
+
+    /** Zelbo.fdb and ZelboTeste.fdb of dir as an earlier version made them:
+     *  the main schema without any step, holding the stock fixture. */
+    static QString bancoAntigo(const QString &dir)
+    {
+        const QString arquivo = dir + QStringLiteral("/Zelbo.fdb");
+        QString script = TestEnv::mainSchema();
+        script += QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS;\nCOMMIT;\n");
+        for (const char *sql : FixtureBolsas::linhas)
+            script += QString::fromUtf8(sql) + QStringLiteral(";\n");
+        TestEnv::createDatabase(arquivo, script);
+        // With a server db/upgrade takes both main databases.
+        QFile::copy(arquivo, dir + QStringLiteral("/ZelboTeste.fdb"));
+        return arquivo;
+    }
+
+    /** Waits until the server has no isql attachment left, each ended by
+     *  the server itself once its client is gone. */
+    static bool semIsqlPorSi(DbConnection &db)
+    {
+        const QDeadlineTimer prazo(120000);
+        while (conta(db, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROCESS "
+                                        "CONTAINING 'isql'"))
+               > 0) {
+            if (prazo.hasExpired())
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+    /** The source of the stock procedures, to compare two databases by. */
+    static QString fontes(DbConnection &db)
+    {
+        return db.scalar(QStringLiteral("SELECT LIST(TRIM(RDB$PROCEDURE_NAME) || ':' || RDB$PROCEDURE_SOURCE, '|') "
+                                        "FROM (SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
+                                        "WHERE RDB$PROCEDURE_NAME STARTING WITH 'ESTOQUE_' ORDER BY 1)"))
+            .toString();
     }
 
 private slots:
@@ -336,6 +387,170 @@ private slots:
         DbConnection db;
         QVERIFY(db.open(TestEnv::embedded(arquivo)));
         QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
+    }
+
+    // One run at a time works on a database. A second run started while a
+    // first is held in the fill of 003, or a run started at once after the
+    // first was killed there (SIGTERM to the script alone, as `kill PID`
+    // does: its isql must not commit the fill after the new run did), is
+    // refused and records nothing; once the first is over, the next run
+    // finishes with the counts of an uncut upgrade. Through a Firebird
+    // server, where the runs are separate clients.
+    void umaExecucaoPorVez_data()
+    {
+        QTest::addColumn<bool>("mata");
+        QTest::newRow("second run") << false;
+        QTest::newRow("killed run") << true;
+    }
+
+    void umaExecucaoPorVez()
+    {
+        QFETCH(bool, mata);
+        if (!TestEnv::ServidorFirebird::disponivel())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
+        QString erro;
+        QVERIFY2(servidor(&erro), qPrintable(erro));
+        QTemporaryDir dir;
+        const QString arquivo = bancoAntigo(dir.path());
+        const DbConnectParams params = mServidor->conexao(arquivo);
+        const auto conecta = [&params]() {
+            auto db = std::make_unique<DbConnection>();
+            db->open(params);
+            return db;
+        };
+        auto ddl = conecta();
+        auto trava = conecta();
+        QVERIFY2(ddl->isOpen() && trava->isOpen(), qPrintable(ddl->lastError() + trava->lastError()));
+        QVERIFY2(armaTrava(*ddl, *trava, QStringLiteral("ESTOQUE_CONTAGEM_MES")),
+                 qPrintable(ddl->lastError() + trava->lastError()));
+
+        QProcess primeira;
+        primeira.setProcessChannelMode(QProcess::MergedChannels);
+        primeira.setChildProcessModifier([] { ::setpgid(0, 0); });
+        const auto sempreCorta = qScopeGuard([&primeira] {
+            if (primeira.state() != QProcess::NotRunning) {
+                ::kill(-pid_t(primeira.processId()), SIGKILL);
+                primeira.waitForFinished(30000);
+            }
+        });
+        primeira.start(QStringLiteral("bash"), argumentosServidor(dir.path()));
+        QVERIFY(primeira.waitForStarted());
+        const QDeadlineTimer prazo(120000);
+        while (conta(*ddl, QStringLiteral("SELECT COUNT(*) FROM SINAL_ATUALIZACAO")) == 0) {
+            if (primeira.state() != QProcess::Running || prazo.hasExpired())
+                QFAIL(primeira.readAll().constData());
+            primeira.waitForFinished(50);
+        }
+        if (mata) {
+            ::kill(pid_t(primeira.processId()), SIGTERM);
+            QVERIFY(primeira.waitForFinished(30000));
+        }
+
+        QString saida;
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) != 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("outra execução do db/upgrade")), qPrintable(saida));
+        QVERIFY2(!saida.contains(QStringLiteral("004-")), qPrintable(saida));
+        trava->RollbackTrans();
+        if (!mata) {
+            QVERIFY(primeira.waitForFinished(120000));
+            QVERIFY2(primeira.exitCode() == 0, primeira.readAll().constData());
+        }
+        QVERIFY(semIsqlPorSi(*ddl));
+        QCOMPARE(conta(*ddl, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_PARADA")), 0);
+        QVERIFY(ddl->Execute(QStringLiteral("DROP TRIGGER TRAVA_ATUALIZACAO_TRG")));
+        ddl.reset();
+        trava.reset();
+
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) == 0, qPrintable(saida));
+        auto db = conecta();
+        QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
+        QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_PARADA")), 0);
+        const QString diferenca = ContagemEstoque::diferenca(*db);
+        QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    }
+
+    // A step missing from the record before steps that are recorded (its
+    // row deleted by hand) runs again with every step after it, in order:
+    // the procedures end as the last step left them, not as the missing
+    // one makes them, and the counts kept equal the direct statements'.
+    void lacunaNoRegistro()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+        QString antes;
+        {
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY2(semeia(db), qPrintable(db.lastError()));
+            antes = fontes(db);
+            QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {passos().constFirst()}));
+        }
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        for (const QString &passo : passos())
+            QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb: ") + passo), qPrintable(saida));
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QCOMPARE(fontes(db), antes);
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
+        QCOMPARE(AtualizacaoBanco::pendencia(db), QString());
+        const QString diferenca = ContagemEstoque::diferenca(db);
+        QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    }
+
+    // A row of the record that names no step as written (typed by hand in
+    // capitals, or without the extension) is read alike by db/upgrade and
+    // by the program: both name it as a step this version does not know,
+    // and db/upgrade runs nothing.
+    void registroEscritoAMao_data()
+    {
+        QTest::addColumn<QString>("passo");
+        QTest::addColumn<QString>("escrito");
+        QTest::newRow("capitals") << passos().constFirst() << passos().constFirst().toUpper();
+        QTest::newRow("no extension") << passos().constLast() << passos().constLast().chopped(4);
+    }
+
+    void registroEscritoAMao()
+    {
+        QFETCH(QString, passo);
+        QFETCH(QString, escrito);
+        QTemporaryDir dir;
+        const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+        {
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.Execute(QStringLiteral("UPDATE ATUALIZACAO_BANCO SET NOME = ? WHERE NOME = ?"), {escrito, passo}));
+        }
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("passo %1, que esta versão não conhece").arg(escrito)), qPrintable(saida));
+        QVERIFY2(!saida.contains(QStringLiteral("Zelbo.fdb: ") + passo), qPrintable(saida));
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        const QString programa = AtualizacaoBanco::pendencia(db);
+        QVERIFY2(programa.contains(QStringLiteral("passo %1, que esta versão não conhece").arg(escrito)),
+                 qPrintable(programa));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {passo}).toInt(), 0);
+    }
+
+    // A local database another program holds (here this test's own engine)
+    // is named as held, in Portuguese, with what to do, not with the
+    // engine's words; and nothing is recorded.
+    void bancoAbertoPorOutroPrograma()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {passos().constLast()}));
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb está aberto por outro programa"))
+                     && saida.contains(QStringLiteral("Feche o programa ou espere")),
+                 qPrintable(saida));
+        QVERIFY2(!saida.contains(QStringLiteral("I/O error")) && !saida.contains(QStringLiteral("engine instance")),
+                 qPrintable(saida));
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_PARADA")), 0);
     }
 };
 

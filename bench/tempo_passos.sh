@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Time of each db/upgrade step at two sizes of a blood bank: every step must
+# take time in proportion to the rows it touches, so its time grows with the
+# data as the donors do (ratio of times near the ratio of donors).
+#   bench/tempo_passos.sh [--escalas A,B] [--passos PASTA] [--gendata PROGRAMA] PASTA
+# For each scale (default 0.004,0.012: 4 000 and 12 000 donors) it makes a
+# main database in PASTA/escala-S with db/create, fills it with zelbo_gendata
+# and gives it the shapes an earlier version left (donors without a
+# registration number), then runs each step of --passos (default
+# db/upgrade.d) on it with isql, as db/upgrade does, timing each one (less what opening the database takes). A step
+# whose work is missing afterwards (kept stock, counts by month, numbered
+# donors) stops the bench with an error. PASTA is left for a look; delete it.
+set -euo pipefail
+
+usage() {
+    echo "uso: bench/tempo_passos.sh [--escalas A,B] [--passos PASTA] [--gendata PROGRAMA] PASTA" >&2
+    exit 2
+}
+
+SRC="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ESCALAS="0.004,0.012"
+PASSOS="$SRC/db/upgrade.d"
+GENDATA="$SRC/build/bench/zelbo_gendata"
+DIR=""
+while (($#)); do
+    case "$1" in
+        --escalas) [[ $# -ge 2 ]] || usage; ESCALAS="$2"; shift 2 ;;
+        --passos) [[ $# -ge 2 ]] || usage; PASSOS="$(cd "$2" && pwd)"; shift 2 ;;
+        --gendata) [[ $# -ge 2 ]] || usage; GENDATA="$2"; shift 2 ;;
+        -*) usage ;;
+        *) [[ -z "$DIR" ]] || usage; DIR="$1"; shift ;;
+    esac
+done
+[[ -n "$DIR" ]] || usage
+[[ -x "$GENDATA" ]] || { echo "tempo_passos: $GENDATA não existe (configure com -DZELBO_BENCH=ON)" >&2; exit 1; }
+export ISC_USER=SYSDBA
+ISQL=(isql-fb -q -bail -ch UTF8)
+
+valor() {
+    "${ISQL[@]}" "$1" <<<"SET HEADING OFF; $2;" | tr -d ' \n'
+}
+
+# Dies when a step's work is not in the database.
+confere() {
+    local db="$1" passo="$2" n
+    case "$passo" in
+        001-*|005-*)
+            n="$(valor "$db" "SELECT COUNT(*) FROM ESTOQUE_BOLSA")"
+            [[ "$n" -gt 0 ]] || { echo "tempo_passos: $passo deixou ESTOQUE_BOLSA vazia" >&2; exit 1; } ;;
+        003-*)
+            n="$(valor "$db" "SELECT COUNT(*) FROM ESTOQUE_CONTAGEM_MES")"
+            [[ "$n" -gt 0 ]] || { echo "tempo_passos: $passo deixou ESTOQUE_CONTAGEM_MES vazia" >&2; exit 1; } ;;
+        009-*)
+            n="$(valor "$db" "SELECT COUNT(*) FROM DOADOR WHERE CODIGO_NR IS NULL OR CODIGO_NR <= 0")"
+            [[ "$n" -eq 0 ]] || { echo "tempo_passos: $passo deixou $n doadores sem registro" >&2; exit 1; } ;;
+    esac
+}
+
+mkdir -p "$DIR"
+DIR="$(cd "$DIR" && pwd)"
+IFS=, read -r -a escalas <<<"$ESCALAS"
+declare -A tempo=()
+declare -A doadores=()
+for escala in "${escalas[@]}"; do
+    pasta="$DIR/escala-$escala"
+    rm -rf "$pasta"
+    ZELBO_ADMIN_PASSWORD=bench "$SRC/db/create" "$pasta" >/dev/null
+    db="$pasta/Zelbo.fdb"
+    "$GENDATA" --scale "$escala" "$db" >/dev/null
+    # As an earlier version left them: no registration numbers.
+    "${ISQL[@]}" "$db" <<<"UPDATE DOADOR SET CODIGO_NR = NULL; COMMIT;"
+    doadores[$escala]="$(valor "$db" "SELECT COUNT(*) FROM DOADOR")"
+    # What opening the database costs isql, taken off each step's time.
+    inicio="$(date +%s.%N)"
+    "${ISQL[@]}" "$db" <<<"SELECT 1 FROM RDB\$DATABASE;" >/dev/null
+    fim="$(date +%s.%N)"
+    abrir="$(echo "$fim - $inicio" | bc)"
+    for passo in "$PASSOS"/*.sql; do
+        nome="$(basename "$passo")"
+        inicio="$(date +%s.%N)"
+        "${ISQL[@]}" -i "$passo" "$db" >/dev/null
+        fim="$(date +%s.%N)"
+        tempo[$escala/$nome]="$(echo "t = $fim - $inicio - $abrir; if (t < 0.01) t = 0.01; t" | bc)"
+        confere "$db" "$nome"
+    done
+done
+
+a="${escalas[0]}" b="${escalas[1]}"
+printf '%-45s %10s %10s %8s\n' "passo" "${doadores[$a]} doad." "${doadores[$b]} doad." "razão"
+for passo in "$PASSOS"/*.sql; do
+    nome="$(basename "$passo")"
+    ta="${tempo[$a/$nome]}" tb="${tempo[$b/$nome]}"
+    printf '%-45s %9.2fs %9.2fs %8.1f\n' "$nome" "$ta" "$tb" "$(echo "$tb / $ta" | bc -l)"
+done
+printf 'razão dos doadores: %.1f\n' "$(echo "${doadores[$b]} / ${doadores[$a]}" | bc -l)"
