@@ -5,9 +5,9 @@
 #   bench/tempo_passos.sh [--escalas A,B] [--passos PASTA] [--gendata PROGRAMA] PASTA
 # For each scale (default 0.004,0.012: 4 000 and 12 000 donors) it makes a
 # main database in PASTA/escala-S with db/create, fills it with zelbo_gendata
-# and gives it the shapes an earlier version left (donors without a
+# (kept there as gerado.fdb for the next run on PASTA) and gives it the shapes an earlier version left (donors without a
 # registration number), then runs each step of --passos (default
-# db/upgrade.d) on it with isql, as db/upgrade does, timing each one (less what opening the database takes). A step
+# db/upgrade.d) on it with isql, as db/upgrade does, timing each one by the database's clock. A step
 # whose work is missing afterwards (kept stock, counts by month, numbered
 # donors) stops the bench with an error. PASTA is left for a look; delete it.
 set -euo pipefail
@@ -63,24 +63,32 @@ declare -A tempo=()
 declare -A doadores=()
 for escala in "${escalas[@]}"; do
     pasta="$DIR/escala-$escala"
-    rm -rf "$pasta"
-    ZELBO_ADMIN_PASSWORD=bench "$SRC/db/create" "$pasta" >/dev/null
     db="$pasta/Zelbo.fdb"
-    "$GENDATA" --scale "$escala" "$db" >/dev/null
+    # The data is made once per scale and kept (gerado.fdb), so that a run
+    # with other steps times them on the same rows.
+    if [[ ! -e "$pasta/gerado.fdb" ]]; then
+        rm -rf "$pasta"
+        ZELBO_ADMIN_PASSWORD=bench "$SRC/db/create" "$pasta" >/dev/null
+        "$GENDATA" --scale "$escala" "$db" >/dev/null
+        cp "$db" "$pasta/gerado.fdb.novo"
+        mv "$pasta/gerado.fdb.novo" "$pasta/gerado.fdb"
+    fi
+    cp "$pasta/gerado.fdb" "$db"
     # As an earlier version left them: no registration numbers.
     "${ISQL[@]}" "$db" <<<"UPDATE DOADOR SET CODIGO_NR = NULL; COMMIT;"
     doadores[$escala]="$(valor "$db" "SELECT COUNT(*) FROM DOADOR")"
-    # What opening the database costs isql, taken off each step's time.
-    inicio="$(date +%s.%N)"
-    "${ISQL[@]}" "$db" <<<"SELECT 1 FROM RDB\$DATABASE;" >/dev/null
-    fim="$(date +%s.%N)"
-    abrir="$(echo "$fim - $inicio" | bc)"
     for passo in "$PASSOS"/*.sql; do
         nome="$(basename "$passo")"
-        inicio="$(date +%s.%N)"
-        "${ISQL[@]}" -i "$passo" "$db" >/dev/null
-        fim="$(date +%s.%N)"
-        tempo[$escala/$nome]="$(echo "t = $fim - $inicio - $abrir; if (t < 0.01) t = 0.01; t" | bc)"
+        # Timed by the database's clock inside the step's own session, so
+        # that starting isql does not count.
+        marcas="$({ echo "SET HEADING OFF;"
+                    echo "SELECT '<' || DATEDIFF(MILLISECOND FROM TIMESTAMP '2000-01-01' TO CAST('NOW' AS TIMESTAMP)) || '>' FROM RDB\$DATABASE;"
+                    cat "$passo"
+                    echo "SELECT '<' || DATEDIFF(MILLISECOND FROM TIMESTAMP '2000-01-01' TO CAST('NOW' AS TIMESTAMP)) || '>' FROM RDB\$DATABASE;"
+                  } | "${ISQL[@]}" "$db" | sed -n 's/^ *<\([0-9]*\)> *$/\1/p' | paste -sd' ')"
+        read -r inicio fim <<<"$marcas"
+        [[ -n "$fim" ]] || { echo "tempo_passos: $nome não terminou" >&2; exit 1; }
+        tempo[$escala/$nome]="$(echo "scale=3; t = ($fim - $inicio) / 1000; if (t < 0.001) t = 0.001; t" | bc)"
         confere "$db" "$nome"
     done
 done
@@ -90,6 +98,6 @@ printf '%-45s %10s %10s %8s\n' "passo" "${doadores[$a]} doad." "${doadores[$b]} 
 for passo in "$PASSOS"/*.sql; do
     nome="$(basename "$passo")"
     ta="${tempo[$a/$nome]}" tb="${tempo[$b/$nome]}"
-    printf '%-45s %9.2fs %9.2fs %8.1f\n' "$nome" "$ta" "$tb" "$(echo "$tb / $ta" | bc -l)"
+    printf '%-45s %9.3fs %9.3fs %8.1f\n' "$nome" "$ta" "$tb" "$(echo "$tb / $ta" | bc -l)"
 done
 printf 'razão dos doadores: %.1f\n' "$(echo "${doadores[$b]} / ${doadores[$a]}" | bc -l)"

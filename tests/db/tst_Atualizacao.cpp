@@ -309,9 +309,11 @@ private slots:
     }
 
     // Step 004 finds many movement codes missing from both registers: it
-    // names the first of each list and how many more there are, records
-    // where it stopped and why (the program says it at its start), and once
-    // the codes are set right the next run finishes and clears the record.
+    // names the first of each list, the first movements by document and bag,
+    // and how many more there are, says once what to do, records where it
+    // stopped and why (the program says it at its start); once db/upgrade
+    // --limpar-codigos took the codes out, the run finishes and clears the
+    // record.
     void codigosQueFaltamDemais()
     {
         QTemporaryDir dir;
@@ -345,22 +347,38 @@ private slots:
         }
         QString saida;
         QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
-        for (const char *texto : {"parou no passo 004-chaves-filtro-reacao.sql",
-                                  "filtros que não existem: 1001, 1002, 1003,", " 1019, 1020 e mais 130.",
-                                  "reações transfusionais que não existem: 2001, 2002,", " 2019, 2020 e mais 130."})
+        for (const char *texto :
+             {"parou no passo 004-chaves-filtro-reacao.sql", "filtros que não existem: 1001, 1002, 1003,",
+              " 1009, 1010 e mais 140 (documento 2012001, bolsa ", ", filtro 1001; documento 2012001, bolsa ",
+              ", filtro 1003 e mais 147 bolsas movimentadas).", "reações transfusionais que não existem: 2001, 2002,",
+              " 2009, 2010 e mais 140 (documento 2012001, bolsa ", ", reação 2003 e mais 147 bolsas movimentadas).",
+              "Cadastre cada código que falta", "db/upgrade --limpar-codigos"})
             QVERIFY2(saida.contains(QString::fromUtf8(texto)), qPrintable(saida));
-        QVERIFY2(!saida.contains(QStringLiteral("1021")) && !saida.contains(QStringLiteral("truncation")),
+        QVERIFY2(!saida.contains(QStringLiteral("1011")) && !saida.contains(QStringLiteral("truncation")),
                  qPrintable(saida));
+        // What to do is said once.
+        QVERIFY2(saida.count(QStringLiteral("db/upgrade de novo")) == 1, qPrintable(saida));
         DbConnection db;
         QVERIFY(db.open(TestEnv::embedded(arquivo)));
         QCOMPARE(db.scalar(QStringLiteral("SELECT LIST(TRIM(NOME)) FROM ATUALIZACAO_PARADA")).toString(), passo);
-        QVERIFY(db.scalar(QStringLiteral("SELECT MOTIVO FROM ATUALIZACAO_PARADA")).toString()
-                    .contains(QStringLiteral("2020 e mais 130. Corrija esses códigos")));
-
-        QVERIFY(db.Execute(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO = 2012001")));
+        const QString motivo = db.scalar(QStringLiteral("SELECT MOTIVO FROM ATUALIZACAO_PARADA")).toString();
+        QVERIFY2(motivo.contains(QStringLiteral("2010 e mais 140 (")) && motivo.endsWith(QStringLiteral("de novo.")),
+                 qPrintable(motivo));
         db.close();
-        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+
+        // The fix db/upgrade offers: the codes that name nothing are taken out.
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"),
+                              {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), QStringLiteral("--limpar-codigos"),
+                               dir.path()},
+                              &saida)
+                     == 0,
+                 qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("tirados dos movimentos de bolsa 150 códigos de filtro e 150 de reação")),
+                 qPrintable(saida));
         QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO = "
+                                          "2012001 AND FILTRO IS NULL AND REACAO_TRANSFUSIONAL IS NULL")),
+                 150);
         QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_PARADA")), 0);
         QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
     }
@@ -551,6 +569,54 @@ private slots:
         QVERIFY2(!saida.contains(QStringLiteral("I/O error")) && !saida.contains(QStringLiteral("engine instance")),
                  qPrintable(saida));
         QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_PARADA")), 0);
+    }
+
+    // Steps 007 and 008 find many label requests stored more than once (as
+    // written, or as "077" and "77"): each names as many requests as fit,
+    // each with its ranges and how far labels were drawn from them, and how
+    // many more requests there are; what to do is said once.
+    void solicitacoesRepetidasDemais_data()
+    {
+        QTest::addColumn<QString>("passo");
+        QTest::addColumn<QString>("outraForma");
+        QTest::newRow("007") << QStringLiteral("007-solicitacao-de-etiqueta-unica.sql") << QStringLiteral("%1");
+        QTest::newRow("008") << QStringLiteral("008-solicitacao-de-etiqueta-numero.sql") << QStringLiteral("0%1");
+    }
+
+    void solicitacoesRepetidasDemais()
+    {
+        QFETCH(QString, passo);
+        QFETCH(QString, outraForma);
+        QTemporaryDir dir;
+        QString script = TestEnv::mainSchema();
+        // 60 requests, each stored twice: the first range drawn from up to
+        // its 42nd label, the second never drawn from.
+        script += QStringLiteral(
+                      "SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE I INTEGER = 100; BEGIN WHILE (I < 160) DO BEGIN "
+                      "INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL, ULTIMO_NUMERO) "
+                      "VALUES (:I * 2, :I, CURRENT_DATE, 2024000001 + :I * 100, 2024000100 + :I * 100, "
+                      "2024000042 + :I * 100); "
+                      "INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                      "VALUES (:I * 2 + 1, '%1', CURRENT_DATE, 2025000001 + :I * 100, 2025000100 + :I * 100); "
+                      "I = I + 1; END END^\nSET TERM ; ^\nCOMMIT;\n")
+                      .arg(outraForma.arg(QStringLiteral("' || :I || '")));
+        TestEnv::createDatabase(dir.filePath(QStringLiteral("Zelbo.fdb")), script);
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("parou no passo ") + passo), qPrintable(saida));
+        const int nomeadas = int(saida.count(QStringLiteral("solicitação 1")));
+        QVERIFY2(nomeadas >= 3, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral(" e mais %1 solicitações. Em cada solicitação").arg(60 - nomeadas)),
+                 qPrintable(saida));
+        // 008 shows each range's request as it was typed.
+        const bool comoDigitada = outraForma != QStringLiteral("%1");
+        QVERIFY2(saida.contains(QStringLiteral("solicitação 100: faixa 200%1 (2024010001 a 2024010100, tirados até "
+                                               "2024010042), faixa 201%2 (2025010001 a 2025010100, nada tirado)")
+                                    .arg(comoDigitada ? QStringLiteral(" \"100\"") : QString(),
+                                         comoDigitada ? QStringLiteral(" \"0100\"") : QString())),
+                 qPrintable(saida));
+        QVERIFY2(saida.count(QStringLiteral("db/upgrade de novo")) == 1 && !saida.contains(QStringLiteral("truncation")),
+                 qPrintable(saida));
     }
 };
 

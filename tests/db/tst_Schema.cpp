@@ -853,9 +853,10 @@ private slots:
 
         QString saida;
         QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
-        QVERIFY2(saida.contains(QStringLiteral("77 (faixas de código 11, 13)"))
-                     && saida.contains(QStringLiteral("79 (faixas de código 14, 15)"))
-                     && !saida.contains(QStringLiteral("78 (")),
+        QVERIFY2(saida.contains(QStringLiteral("solicitação 77: faixa 11 (2024000001 a 2024000100, nada tirado), "
+                                               "faixa 13 (2024000001 a 2024000100, nada tirado)"))
+                     && saida.contains(QStringLiteral("solicitação 79: faixa 14 ("))
+                     && saida.contains(QStringLiteral("faixa 15 (")) && !saida.contains(QStringLiteral("solicitação 78")),
                  qPrintable(saida));
         QCOMPARE(consultaArquivo(arquivo, {chave}, nullptr), QStringList{QStringLiteral("0")});
 
@@ -961,8 +962,8 @@ private slots:
 
         QString saida;
         QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
-        QVERIFY2(saida.contains(QStringLiteral("77 (faixas de código ")) && saida.contains(QStringLiteral("11 \"077\""))
-                     && saida.contains(QStringLiteral("13 \"77\"")) && !saida.contains(QStringLiteral("79 (")),
+        QVERIFY2(saida.contains(QStringLiteral("solicitação 77: faixa 11 \"077\" (")
+                     && saida.contains(QStringLiteral("faixa 13 \"77\" (")) && !saida.contains(QStringLiteral("solicitação 79")),
                  qPrintable(saida));
         QCOMPARE(consultaArquivo(arquivo, {pedidos}, nullptr),
                  QStringList{QStringLiteral("11:077 12:78 13:77 14: 0079 15:A80 16:000")});
