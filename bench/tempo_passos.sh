@@ -5,11 +5,13 @@
 #   bench/tempo_passos.sh [--escalas A,B] [--passos PASTA] [--gendata PROGRAMA] PASTA
 # For each scale (default 0.004,0.012: 4 000 and 12 000 donors) it makes a
 # main database in PASTA/escala-S with db/create, fills it with zelbo_gendata
-# (kept there as gerado.fdb for the next run on PASTA) and gives it the shapes an earlier version left (donors without a
-# registration number), then runs each step of --passos (default
-# db/upgrade.d) on it with isql, as db/upgrade does, timing each one by the database's clock. A step
-# whose work is missing afterwards (kept stock, counts by month, numbered
-# donors) stops the bench with an error. PASTA is left for a look; delete it.
+# (kept there as gerado.fdb for the next run on PASTA) and gives it the
+# shapes an earlier version left (donors without a registration number, a
+# history of each donation), then runs each step of --passos (default
+# db/upgrade.d) on it with isql, as db/upgrade does, timing each one by the
+# database's clock. A step whose work is missing afterwards (kept stock,
+# counts by month, numbered donors) stops the bench with an error. PASTA is
+# left for a look; delete it.
 set -euo pipefail
 
 usage() {
@@ -74,8 +76,21 @@ for escala in "${escalas[@]}"; do
         mv "$pasta/gerado.fdb.novo" "$pasta/gerado.fdb"
     fi
     cp "$pasta/gerado.fdb" "$db"
-    # As an earlier version left them: no registration numbers.
-    "${ISQL[@]}" "$db" <<<"UPDATE DOADOR SET CODIGO_NR = NULL; COMMIT;"
+    # As an earlier version left them: no registration numbers. And the
+    # history a site keeps, which the data made lacks: each donation's
+    # reception (2) and its collection stamps (1 and 8), so that those two
+    # histories are most of the table, as on a site.
+    "${ISQL[@]}" "$db" <<'SQL'
+UPDATE DOADOR SET CODIGO_NR = NULL;
+ALTER TRIGGER ESTOQUE_HISTORICO_AIUD INACTIVE;
+COMMIT;
+INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA)
+  SELECT H.CODIGO, (SELECT MIN(CODIGO) FROM FUNCIONARIO), D.CODIGO, D.DATA FROM DOACAO D
+  CROSS JOIN HISTORICO H WHERE H.CODIGO IN (1, 2, 8);
+COMMIT;
+ALTER TRIGGER ESTOQUE_HISTORICO_AIUD ACTIVE;
+COMMIT;
+SQL
     doadores[$escala]="$(valor "$db" "SELECT COUNT(*) FROM DOADOR")"
     for passo in "$PASSOS"/*.sql; do
         nome="$(basename "$passo")"
@@ -85,7 +100,7 @@ for escala in "${escalas[@]}"; do
                     echo "SELECT '<' || DATEDIFF(MILLISECOND FROM TIMESTAMP '2000-01-01' TO CAST('NOW' AS TIMESTAMP)) || '>' FROM RDB\$DATABASE;"
                     cat "$passo"
                     echo "SELECT '<' || DATEDIFF(MILLISECOND FROM TIMESTAMP '2000-01-01' TO CAST('NOW' AS TIMESTAMP)) || '>' FROM RDB\$DATABASE;"
-                  } | "${ISQL[@]}" "$db" | sed -n 's/^ *<\([0-9]*\)> *$/\1/p' | paste -sd' ')"
+                  } | "${ISQL[@]}" "$db" | sed -n 's/^ *<\([0-9.]*\)> *$/\1/p' | paste -sd' ')"
         read -r inicio fim <<<"$marcas"
         [[ -n "$fim" ]] || { echo "tempo_passos: $nome não terminou" >&2; exit 1; }
         tempo[$escala/$nome]="$(echo "scale=3; t = ($fim - $inicio) / 1000; if (t < 0.001) t = 0.001; t" | bc)"

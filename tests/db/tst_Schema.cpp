@@ -962,7 +962,7 @@ private slots:
 
         QString saida;
         QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
-        QVERIFY2(saida.contains(QStringLiteral("solicitação 77: faixa 11 \"077\" (")
+        QVERIFY2(saida.contains(QStringLiteral("solicitação 77: faixa 11 \"077\" ("))
                      && saida.contains(QStringLiteral("faixa 13 \"77\" (")) && !saida.contains(QStringLiteral("solicitação 79")),
                  qPrintable(saida));
         QCOMPARE(consultaArquivo(arquivo, {pedidos}, nullptr),
