@@ -408,12 +408,12 @@ private slots:
     }
 
     // One run at a time works on a database. A second run started while a
-    // first is held in the fill of 003, or a run started at once after the
-    // first was killed there (SIGTERM to the script alone, as `kill PID`
-    // does: its isql must not commit the fill after the new run did), is
-    // refused and records nothing; once the first is over, the next run
-    // finishes with the counts of an uncut upgrade. Through a Firebird
-    // server, where the runs are separate clients.
+    // first is held in the fill of 003 is refused and records nothing; a
+    // run started at once after the first was killed there (SIGTERM to the
+    // script alone, as `kill PID` does) is refused or goes on, but the
+    // killed run's isql never commits its fill after it. Once the first is
+    // over, the next run finishes with the counts of an uncut upgrade.
+    // Through a Firebird server, where the runs are separate clients.
     void umaExecucaoPorVez_data()
     {
         QTest::addColumn<bool>("mata");
@@ -464,10 +464,16 @@ private slots:
             QVERIFY(primeira.waitForFinished(30000));
         }
 
+        // Refused while the first is at work. Once the first was killed, the
+        // new run may also find its step already undone by the server and
+        // go on: either way the first must not commit its fill afterwards.
         QString saida;
-        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) != 0, qPrintable(saida));
-        QVERIFY2(saida.contains(QStringLiteral("outra execução do db/upgrade")), qPrintable(saida));
-        QVERIFY2(!saida.contains(QStringLiteral("004-")), qPrintable(saida));
+        if (TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) != 0) {
+            QVERIFY2(saida.contains(QStringLiteral("outra execução do db/upgrade")), qPrintable(saida));
+            QVERIFY2(!saida.contains(QStringLiteral("004-")), qPrintable(saida));
+        } else {
+            QVERIFY2(mata, qPrintable(QStringLiteral("went on beside the first run: ") + saida));
+        }
         trava->RollbackTrans();
         if (!mata) {
             QVERIFY(primeira.waitForFinished(120000));
