@@ -129,18 +129,18 @@ private:
         return true;
     }
 
-    /** Zelbo.fdb and ZelboTeste.fdb of dir as an earlier version made them:
-     *  the main schema without any step, holding the stock fixture. */
+    /** Zelbo.fdb of dir as an earlier version made it: the main schema
+     *  without any step, holding the stock fixture. Through a server
+     *  db/upgrade takes both main databases; ZelboTeste.fdb is up to date. */
     static QString bancoAntigo(const QString &dir)
     {
         const QString arquivo = dir + QStringLiteral("/Zelbo.fdb");
+        QFile::rename(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir), dir + QStringLiteral("/ZelboTeste.fdb"));
         QString script = TestEnv::mainSchema();
         script += QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS;\nCOMMIT;\n");
         for (const char *sql : FixtureBolsas::linhas)
             script += QString::fromUtf8(sql) + QStringLiteral(";\n");
         TestEnv::createDatabase(arquivo, script);
-        // With a server db/upgrade takes both main databases.
-        QFile::copy(arquivo, dir + QStringLiteral("/ZelboTeste.fdb"));
         return arquivo;
     }
 
