@@ -691,9 +691,9 @@ void frmSorResultado::Envia()
     }
     if (r == ReservaEnvio::Resultado::Falhou)
         Mensagens::show(this, QMessageBox::Information, Caption, ReservaEnvio::aviso(r));
-    QString erro;
     if (aceito) {
         // Only now does the history say it was sent.
+        QString erro;
         if (!registraEnvio(db, mDoacao, gFuncionario, &erro))
             Mensagens::show(this, QMessageBox::Information, Caption, erro);
         return;
