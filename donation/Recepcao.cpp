@@ -123,7 +123,9 @@ QString ValidaCampos(const CamposRecepcao &c)
         return QStringLiteral("Estado do Documento não escolhido!");
     if (c.documento.isEmpty())
         return QStringLiteral("Documento não pode ser vazio!");
-    if (c.tipoDocumento.startsWith(QLatin1Char('1')) && c.documentoUF == EstadoRG && !ValidaRG(c.documento))
+    if (c.tipoDocumento.startsWith(QLatin1Char('1'))
+        && c.documentoUFSigla.trimmed().compare(QLatin1String(EstadoRG), Qt::CaseInsensitive) == 0
+        && !ValidaRG(c.documento))
         return QStringLiteral("Documento de Identidade do Paraná com número inválido!") + lf +
                QStringLiteral("FAVOR VERIFICAR OS NÚMEROS DIGITADOS");
     if (c.tipoDocumento.startsWith(QLatin1Char('5')) && !ValidaCNH(c.documento))

@@ -38,6 +38,7 @@ struct CamposRecepcao
     QString cdi;                  ///< the deferred-donor query's outcome
     QString tipoDocumento;
     int documentoUF = 0;
+    QString documentoUFSigla;     ///< the document state's initials in the register
     QString documento;
     QString nascimento;           ///< the birth-date box's text
     int profissao = 0;
@@ -53,8 +54,9 @@ struct CamposRecepcao
     QVariant cidadeMunicipio;
 };
 
-/** The state whose identity-card numbers carry the check digit tested. */
-inline constexpr int EstadoRG = 20;
+/** The initials of the state whose identity-card numbers carry the check
+ *  digit tested (Paraná): codes differ between registers, initials do not. */
+inline constexpr char EstadoRG[] = "PR";
 
 /** The message of the first check that fails, "" when all pass. */
 QString ValidaCampos(const CamposRecepcao &c);

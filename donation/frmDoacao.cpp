@@ -816,6 +816,11 @@ Recepcao::CamposRecepcao frmDoacao::campos() const
     c.cdi = lblCDI->text();
     c.tipoDocumento = dcbTipoDocumento->BoundText().toString();
     c.documentoUF = dcbDocumentoUF->BoundText().toInt();
+    // The picker lists the states by name; the check goes by initials.
+    if (c.documentoUF > 0)
+        c.documentoUFSigla = ConexaoPrincipal()
+                                 ->scalar(QStringLiteral("SELECT SIGLA FROM ESTADO WHERE CODIGO=?"), {c.documentoUF})
+                                 .toString();
     c.documento = txtCampo[6]->text();
     return c;
 }

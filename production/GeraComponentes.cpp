@@ -5,7 +5,6 @@
 #include "platform/db/Recordset.h"
 
 #include <QMap>
-#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -26,6 +25,13 @@ const QString UnidadeCrio = QStringLiteral("Crioprecipitado");
 const QString SemComponente = QStringLiteral(
     "Nenhum componente do cadastro de Componente Sanguineo corresponde à unidade %1!\nO processamento não foi "
     "gravado. Acerte a descrição ou a sigla do componente no cadastro.");
+
+// A unit the processing announces (%1) that several register components
+// (%2) would take: each would be stored, one bag counted twice in stock.
+const QString MaisDeUmComponente = QStringLiteral(
+    "A unidade %1 corresponde a mais de um componente do cadastro de Componente Sanguineo (%2)!\nO processamento "
+    "não foi gravado. Acerte a descrição ou a sigla dos componentes no cadastro para que um só corresponda à "
+    "unidade.");
 
 bool deAferese(const QString &sigla)
 {
@@ -90,14 +96,14 @@ struct Gerador
         return true;
     }
 
-    // The units the processing's weights announce that found a register
-    // component to keep them (see produzidas()).
-    QSet<QString> guardadas;
+    // The units the processing's weights announce and the register
+    // components that keep each (see produzidas()).
+    QMap<QString, QStringList> guardadas;
 
     bool guarda(const Componente &c, double w, const QString &unidade)
     {
         if (w > 0)
-            guardadas.insert(unidade);
+            guardadas[unidade] << QStringLiteral("%1 - %2").arg(c.codigo).arg(c.descricao);
         return mantem(c, w);
     }
 
@@ -213,12 +219,19 @@ bool GeraComponentes(const QList<Componente> &registro, const QList<Estoque> &ex
         if (!ok)
             return false;
     }
-    // A unit no register component takes would be announced and lost.
+    // Each unit announced is one bag: a unit no register component takes
+    // would be lost, one that several take would be stored twice. Either is
+    // the register's to settle, never a choice made here.
     const QStringList esperadas = inteira ? (entrada.sangueTotal > 0 ? QStringList{UnidadeSangue} : QStringList{})
                                           : g.produzidas();
     for (const QString &unidade : esperadas) {
-        if (!g.guardadas.contains(unidade)) {
+        const QStringList componentes = g.guardadas.value(unidade);
+        if (componentes.isEmpty()) {
             *erro = SemComponente.arg(unidade);
+            return false;
+        }
+        if (componentes.size() > 1) {
+            *erro = MaisDeUmComponente.arg(unidade, componentes.join(QStringLiteral(", ")));
             return false;
         }
     }

@@ -69,7 +69,8 @@ struct Comando
  *  its abbreviation is the chosen type or its description contains it.
  *  False with erro when a kept component has no density, the donation date
  *  or the apheresis component is missing, or a unit the weights announce
- *  finds no register component: no unit is ever lost. */
+ *  finds no register component or more than one: every unit is stored
+ *  exactly once. */
 bool GeraComponentes(const QList<Componente> &registro, const QList<Estoque> &existentes, const Entrada &entrada,
                      QList<Comando> *comandos, QString *erro);
 

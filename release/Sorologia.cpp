@@ -31,6 +31,9 @@ QString msgAlterada(const QString &fase)
            + QStringLiteral(").\nCarregue-a novamente antes de gravar.");
 }
 
+const char *const sqlHistorico = "INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)";
+const QString msgHistorico = QStringLiteral("Não foi possível registrar  histórico !");
+
 const char *const sqlPassos = "SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=? AND HISTORICO IN (6,7,9,10,18)";
 
 } // namespace
@@ -312,10 +315,11 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
             return desfaz(QStringLiteral("Não foi possível registrar sorologia do exame:") + l.nome + QLatin1Char('\n'));
     }
 
-    if (g.funcionario > 0
-        && !db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
-                        {historico(g.pedido, estado.fase), g.funcionario, g.doacao}))
-        return desfaz(QStringLiteral("Não foi possível registrar  histórico !"));
+    // A send is recorded once the state system has taken the donation
+    // (registraEnvio), never before the call that may fail.
+    if (g.funcionario > 0 && g.pedido != Pedido::Envio
+        && !db->Execute(QLatin1String(sqlHistorico), {historico(g.pedido, estado.fase), g.funcionario, g.doacao}))
+        return desfaz(msgHistorico);
 
     // The card rule reads the results just written, in this transaction.
     const bool carteira = ResultadosLiberamCarteira(g.doacao);
@@ -335,6 +339,17 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     if (novaFaseEscrita)
         *novaFaseEscrita = fase;
     return true;
+}
+
+bool registraEnvio(DbConnection *db, int doacao, int funcionario, QString *erro)
+{
+    if (funcionario <= 0)
+        return true;
+    if (db->Execute(QLatin1String(sqlHistorico), {historico(Pedido::Envio, Encerrada), funcionario, doacao}))
+        return true;
+    if (erro)
+        *erro = msgHistorico;
+    return false;
 }
 
 } // namespace Sorologia

@@ -104,12 +104,18 @@ int passos(DbConnection *db, int doacao);
 /** The save, in one transaction on db: re-reads the donation with a lock
  *  (another workstation's step since the load, or one still holding the
  *  row, refuses the save: load it again), judges the request there (a
- *  changed date of a collected donation is refused), writes
- *  the donation row with its new phase and people, the donor's block, the
- *  bag segment, the results, the history row and the exam-report letter
- *  flag, and commits. False, rolled back, with the message in erro;
- *  novaFase receives the phase written. db is the shared connection
- *  (gConexao's), on which the card rule reads. */
+ *  changed date of a collected donation is refused), writes the donation
+ *  row with its new phase and people, the donor's block, the bag segment,
+ *  the results, the history row (but a send's: registraEnvio) and the
+ *  exam-report letter flag, and commits. False, rolled back, with the
+ *  message in erro; novaFase receives the phase written. db is the shared
+ *  connection (gConexao's), on which the card rule reads. */
 bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase = nullptr);
+
+/** The history row of a send (by funcionario; none without an employee),
+ *  written once the state system has taken the donation: Grava writes none
+ *  for a send, as the call comes after its commit and may fail. False with
+ *  the message in erro. */
+bool registraEnvio(DbConnection *db, int doacao, int funcionario, QString *erro);
 
 } // namespace Sorologia

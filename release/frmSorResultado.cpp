@@ -691,9 +691,15 @@ void frmSorResultado::Envia()
     }
     if (r == ReservaEnvio::Resultado::Falhou)
         Mensagens::show(this, QMessageBox::Information, Caption, ReservaEnvio::aviso(r));
-    if (!aceito
-        && !db->Execute(QStringLiteral("UPDATE DOACAO SET FASE=? WHERE CODIGO=? AND FASE=?"),
-                        {AguardandoEnvio, mDoacao, Encerrada}))
+    if (aceito) {
+        // Only now does the history say it was sent.
+        QString erro;
+        if (!registraEnvio(db, mDoacao, gFuncionario, &erro))
+            Mensagens::show(this, QMessageBox::Information, Caption, erro);
+        return;
+    }
+    if (!db->Execute(QStringLiteral("UPDATE DOACAO SET FASE=? WHERE CODIGO=? AND FASE=?"),
+                     {AguardandoEnvio, mDoacao, Encerrada}))
         Mensagens::show(this, QMessageBox::Information, Caption, db->lastError());
 }
 

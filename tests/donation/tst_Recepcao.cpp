@@ -50,7 +50,7 @@ void quebra(CamposRecepcao &c, int n)
     case 6: c.tipoDocumento.clear(); break;
     case 7: c.documentoUF = 0; break;
     case 8: c.documento.clear(); break;
-    case 9: c.documentoUF = EstadoRG; c.documento = QStringLiteral("123456780"); break;
+    case 9: c.documentoUFSigla = QString::fromLatin1(EstadoRG); c.documento = QStringLiteral("123456780"); break;
     case 10: c.tipoDocumento = QStringLiteral("5 - CNH"); c.documento = QStringLiteral("12345678900"); break;
     case 11: c.nascimento = QStringLiteral("__/__/____"); break;
     case 12: c.profissao = 0; break;

@@ -449,6 +449,51 @@ private slots:
         QCOMPARE(w.Codigo(), -1);
     }
 
+    // The identity card's check digit is Paraná's: a card of that state is
+    // checked, one of any other state (Rio Grande do Norte, code 20 in the
+    // register) is taken as typed.
+    void identidadePeloEstado_data()
+    {
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<bool>("aceita");
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("RN, a number Paraná's digit refuses") << 20 << "123456780" << true << "ANA POTIGUAR";
+        QTest::newRow("RN, another") << 20 << "001234567" << true << "BIA POTIGUAR";
+        QTest::newRow("PR, wrong digit") << 16 << "123456780" << false << "CAIO PARANAENSE";
+        QTest::newRow("PR, right digit") << 16 << "1234567-4" << true << "DINO PARANAENSE";
+    }
+    void identidadePeloEstado()
+    {
+        QFETCH(int, estado);
+        QFETCH(QString, numero);
+        QFETCH(bool, aceita);
+        QFETCH(QString, nome);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT SIGLA FROM ESTADO WHERE CODIGO=?"), {estado}).toString(),
+                 estado == 16 ? QStringLiteral("PR") : QStringLiteral("RN"));
+        const int doacoes = mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO")).toInt();
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        preenche(w, nome);
+        w.dcbTipoDocumento->setBoundText(QStringLiteral("1 - RG"));
+        w.dcbDocumentoUF->setBoundText(estado);
+        w.txtCampo[6]->setText(numero);
+        w.Salvar();
+        if (!aceita) {
+            QCOMPARE(mBase.textos(), QStringList{QStringLiteral("Documento de Identidade do Paraná com número "
+                                                                "inválido!\nFAVOR VERIFICAR OS NÚMEROS DIGITADOS")});
+            QCOMPARE(w.Codigo(), -1);
+            QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO")).toInt(), doacoes);
+            return;
+        }
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QVERIFY(w.Codigo() > 0);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT DOCUMENTO_ESTADO || ':' || DOCUMENTO FROM DOACAO WHERE CODIGO=?"),
+                             {w.Codigo()})
+                     .toString(),
+                 QStringLiteral("%1:%2").arg(estado).arg(numero));
+    }
+
     void excluir()
     {
         frmDoacao w;

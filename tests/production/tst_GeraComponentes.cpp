@@ -79,6 +79,8 @@ private slots:
     void volumeSemArredondar();
     void falhas_data();
     void falhas();
+    void umComponentePorUnidade_data();
+    void umComponentePorUnidade();
     void leitura_data();
     void leitura();
     void noBanco();
@@ -249,6 +251,69 @@ void tst_GeraComponentes::falhas()
     QVERIFY(!GeraComponentes(r, {}, entrada, &saida, &erro));
     QCOMPARE(erro, mensagem);
     QVERIFY(saida.isEmpty());
+}
+
+// A component a site adds that takes a unit a seeded one takes already
+// would store that unit twice: refused, naming both, whichever line of the
+// rule it passes; while the unit is not announced it changes nothing.
+void tst_GeraComponentes::umComponentePorUnidade_data()
+{
+    QTest::addColumn<Entrada>("entrada");
+    QTest::addColumn<QString>("descricao");
+    QTest::addColumn<QString>("sigla");
+    QTest::addColumn<QString>("mensagem"); // empty: saved, one row per unit
+    const auto duas = [](const char *unidade, const char *nomes) {
+        return QStringLiteral("A unidade %1 corresponde a mais de um componente do cadastro de Componente Sanguineo "
+                              "(%2)!\nO processamento não foi gravado. Acerte a descrição ou a sigla dos componentes "
+                              "no cadastro para que um só corresponda à unidade.")
+            .arg(QString::fromUtf8(unidade), QString::fromUtf8(nomes));
+    };
+    Entrada e = base(QStringLiteral("Simples"), 1);
+    e.sangueTotal = 450;
+    QTest::newRow("whole blood") << e << "SANGUE TOTAL IRRADIADO" << "STI"
+                                 << duas("Sangue Total", "1 - SANGUE TOTAL, 20 - SANGUE TOTAL IRRADIADO");
+    e = base(QStringLiteral("Tripla"), 3);
+    e.hemacias = 300;
+    e.plasmaPre = 250;
+    e.plasmaTipo = QStringLiteral("PC");
+    e.plaquetas = 60;
+    QTest::newRow("platelets") << e << "POOL DE PLAQUETAS" << "POOL"
+                               << duas("Concentrado de Plaquetas",
+                                       "6 - CONCENTRADO DE PLAQUETAS, 20 - POOL DE PLAQUETAS");
+    QTest::newRow("plasma by initials") << e << "PLASMA COMUM" << "PC"
+                                        << duas("Plasma PC", "4 - PLASMA NORMAL, 20 - PLASMA COMUM");
+    Entrada crio = e;
+    crio.plaquetas = 0;
+    crio.crio = 40;
+    QTest::newRow("cryoprecipitate") << crio << "CRIOPRECIPITADO DE POOL" << "CRP"
+                                     << duas("Crioprecipitado", "5 - CRIOPRECIPITADO, 20 - CRIOPRECIPITADO DE POOL");
+    e.plaquetas = 0;
+    QTest::newRow("platelets not announced") << e << "POOL DE PLAQUETAS" << "POOL" << QString();
+}
+
+void tst_GeraComponentes::umComponentePorUnidade()
+{
+    QFETCH(Entrada, entrada);
+    QFETCH(QString, descricao);
+    QFETCH(QString, sigla);
+    QFETCH(QString, mensagem);
+    QList<Componente> r = registro;
+    r.append({20, descricao, sigla, 1.03, 30, 5});
+    QList<Comando> saida;
+    QString erro;
+    const bool ok = GeraComponentes(r, {}, entrada, &saida, &erro);
+    if (!mensagem.isEmpty()) {
+        QVERIFY(!ok);
+        QCOMPARE(erro, mensagem);
+        QVERIFY(saida.isEmpty());
+        return;
+    }
+    QVERIFY2(ok, qPrintable(erro));
+    QStringList inseridos;
+    for (const Comando &c : std::as_const(saida))
+        if (c.tipo == Comando::Insere)
+            inseridos << QString::number(c.componente);
+    QCOMPARE(inseridos, (QStringList{"2", "4"}));
 }
 
 void tst_GeraComponentes::leitura_data()

@@ -135,6 +135,8 @@ private slots:
     void divisaoEComponentes();
     void plasmaDeCadaTipo_data();
     void plasmaDeCadaTipo();
+    void umComponentePorUnidade_data();
+    void umComponentePorUnidade();
     void estados_data();
     void estados();
     void novo_data();
@@ -637,6 +639,111 @@ void tst_frmProcessamento::plasmaDeCadaTipo()
     QCOMPARE(fase(3), QStringLiteral("Processamento"));
     QVERIFY(valor(QStringLiteral("SELECT HORA_FINAL FROM PROCESSAMENTO WHERE DOACAO=3")).isNull());
     QVERIFY(!w.Encerrando());
+}
+
+// Each unit the weights announce is one bag in stock. A component a site
+// registers beside the seeded one that takes the same unit would store the
+// unit twice: the save is refused naming both and the register, and leaves
+// the processing and its stock as they were. Once the register names one
+// component, the same window saves.
+void tst_frmProcessamento::umComponentePorUnidade_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("cadastro");
+    QTest::addColumn<QString>("unidade");
+    QTest::addColumn<QString>("nomes");
+    QTest::addColumn<QString>("acerto");
+    QTest::addColumn<QString>("componentes");
+    const QString insere = QStringLiteral(
+        "INSERT INTO COMPONENTE_SANGUINEO (CODIGO, CODIGO_SHT, DESCRICAO, PRAZO_VALIDADE, DENSIDADE, SIGLA) "
+        "VALUES (12, '12', '%1', %2, %3, '%4')");
+    QTest::newRow("a common plasma beside the normal one, both PC")
+        << "PC" << insere.arg(QStringLiteral("PLASMA COMUM"), QStringLiteral("1825"), QStringLiteral("1.026"),
+                              QStringLiteral("PC"))
+        << "Plasma PC" << "4 - PLASMA NORMAL, 12 - PLASMA COMUM"
+        << "UPDATE COMPONENTE_SANGUINEO SET SIGLA='PCO' WHERE CODIGO=12" << "2,4,6";
+    QTest::newRow("washed red cells beside the red cells")
+        << "PFC" << insere.arg(QStringLiteral("CONCENTRADO DE HEMÁCIAS LAVADAS"), QStringLiteral("1"),
+                               QStringLiteral("1.080"), QStringLiteral("CHL"))
+        << "Concentrado de Hemácias" << "2 - CONCENTRADO DE HEMÁCIAS, 12 - CONCENTRADO DE HEMÁCIAS LAVADAS"
+        << "UPDATE COMPONENTE_SANGUINEO SET DESCRICAO='CH LAVADO' WHERE CODIGO=12" << "2,3,6";
+}
+
+void tst_frmProcessamento::umComponentePorUnidade()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QString, cadastro);
+    QFETCH(QString, unidade);
+    QFETCH(QString, nomes);
+    QFETCH(QString, acerto);
+    QFETCH(QString, componentes);
+    const auto estoque = [this] {
+        return valor(QStringLiteral("SELECT LIST(L, ';') FROM (SELECT CODIGO || ':' || COMPONENTE_SANGUINEO || ':' "
+                                    "|| VOLUME || ':' || VENCIMENTO AS L FROM BOLSA_ESTOQUE WHERE DOACAO=3 "
+                                    "ORDER BY CODIGO)"))
+            .toString();
+    };
+    const auto guardados = [this] {
+        return valor(QStringLiteral("SELECT LIST(C, ',') FROM (SELECT COMPONENTE_SANGUINEO AS C FROM "
+                                    "BOLSA_ESTOQUE WHERE DOACAO=3 ORDER BY 1)"))
+            .toString();
+    };
+    const auto pesos = [this] {
+        return valor(QStringLiteral("SELECT HEMACIAS_PESO || ':' || PLASMA_PESO_POS FROM PROCESSAMENTO "
+                                    "WHERE DOACAO=3"))
+            .toString();
+    };
+    const auto todosHistoricos = [this] {
+        return valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=3")).toInt();
+    };
+
+    // Stored once on the seeded register: one component per unit.
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(3));
+    w.dcbPlasmaTipo->setBoundText(tipo);
+    QVERIFY2(w.Grava(), qPrintable(mLog.isEmpty() ? QString() : mLog.last().text));
+    QCOMPARE(guardados(), componentes);
+    const QString antes = estoque();
+    const QString pesosAntes = pesos();
+    const int historicosAntes = todosHistoricos();
+
+    // The site's component: the next save with new weights is refused whole.
+    QVERIFY2(mCon.Execute(cadastro), qPrintable(mCon.lastError()));
+    QVERIFY(w.CarregaDados(3));
+    w.txtCampo[1]->setText(QStringLiteral("310"));
+    w.txtCampo[3]->setText(QStringLiteral("210"));
+    mLog.clear();
+    QVERIFY(!w.Grava());
+    QVERIFY(!mLog.isEmpty());
+    QCOMPARE(mLog.last().text, QStringLiteral("A unidade %1 corresponde a mais de um componente do cadastro de "
+                                              "Componente Sanguineo (%2)!\nO processamento não foi gravado. Acerte a "
+                                              "descrição ou a sigla dos componentes no cadastro para que um só "
+                                              "corresponda à unidade.")
+                                   .arg(unidade, nomes));
+    QCOMPARE(estoque(), antes);
+    QCOMPARE(pesos(), pesosAntes);
+    QCOMPARE(todosHistoricos(), historicosAntes);
+    QCOMPARE(fase(3), QStringLiteral("Processamento"));
+    // The close is refused alike and leaves the processing open.
+    responde(QMessageBox::Yes);
+    w.cmdConferir->click();
+    QCOMPARE(estoque(), antes);
+    QCOMPARE(fase(3), QStringLiteral("Processamento"));
+    QVERIFY(valor(QStringLiteral("SELECT HORA_FINAL FROM PROCESSAMENTO WHERE DOACAO=3")).isNull());
+
+    // The register made right: the same typing saves, one row per unit, the
+    // rows keeping their codes.
+    QVERIFY2(mCon.Execute(acerto), qPrintable(mCon.lastError()));
+    QVERIFY2(w.Grava(), qPrintable(mLog.isEmpty() ? QString() : mLog.last().text));
+    QCOMPARE(guardados(), componentes);
+    QCOMPARE(valor(QStringLiteral("SELECT HEMACIAS_PESO FROM PROCESSAMENTO WHERE DOACAO=3")).toDouble(), 310.0);
+    QStringList codigos;
+    for (const QString &linha : antes.split(QLatin1Char(';')))
+        codigos << linha.section(QLatin1Char(':'), 0, 0);
+    QCOMPARE(valor(QStringLiteral("SELECT LIST(C, ';') FROM (SELECT CODIGO AS C FROM BOLSA_ESTOQUE WHERE DOACAO=3 "
+                                  "ORDER BY CODIGO)"))
+                 .toString(),
+             codigos.join(QLatin1Char(';')));
 }
 
 void tst_frmProcessamento::estados_data()

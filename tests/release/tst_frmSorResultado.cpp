@@ -122,6 +122,8 @@ private slots:
     void envioSemProcessamento();
     void envioSemSht_data();
     void envioSemSht();
+    void historicoDoEnvio_data();
+    void historicoDoEnvio();
     void botoesPorFase();
     void dataDaDoacaoColetada();
 
@@ -477,7 +479,8 @@ void tst_frmSorResultado::regras_data()
     QTest::newRow("conferência em Aguardando Sorologia") << C << AguardandoSorologia << VO << 0 << 0 << 6 << false
                                                          << true << "" << 0;
     QTest::newRow("conferência encerrada") << C << Encerrada << VO << 5 << 6 << 6 << false << true << "" << 0;
-    QTest::newRow("envio") << E << AguardandoEnvio << VO << 5 << 6 << 7 << false << true << Encerrada << 18;
+    // The send's own row waits for the state system (historicoDoEnvio).
+    QTest::newRow("envio") << E << AguardandoEnvio << VO << 5 << 6 << 7 << false << true << Encerrada << 0;
     QTest::newRow("envio fora de fase") << E << AguardandoConferencia << VO << 5 << 0 << 7 << false << true << "" << 0;
     QTest::newRow("envio CPH") << E << AguardandoEnvio << CPH << 5 << 6 << 7 << false << true << "" << 0;
     QTest::newRow("envio sem processamento") << E << AguardandoEnvio << VO << 5 << 6 << 7 << false << false << "" << 0;
@@ -877,7 +880,7 @@ void tst_frmSorResultado::envioRecusado()
     w.cmdReConferir->click();
     QCOMPARE(fase(), AguardandoEnvio);
     QCOMPARE(w.lblFase->text(), AguardandoEnvio);
-    QCOMPARE(historicos(), QList<int>{18});
+    QCOMPARE(historicos(), QList<int>{});
     QCOMPARE(valor(QStringLiteral("SELECT MENSAGEM FROM TEMP_SHT WHERE DOACAO=10")).toString(),
              QStringLiteral("Sorologia-Doador inválido"));
     QVERIFY(valor(QStringLiteral("SELECT DATA_BDDS FROM DOACAO WHERE CODIGO=10")).isNull());
@@ -1013,6 +1016,64 @@ void tst_frmSorResultado::envioSemSht()
         QCOMPARE(esperas, (QStringList{QStringLiteral("Aguardando resposta do SHT (até 1 s)…"), QString()}));
         QVERIFY(cursorDeEspera);
     }
+}
+
+// The donation's history says the serology was sent only once the state
+// system took it: a send with no state system, refused, or whose production
+// was refused leaves no such row (the donation waits for the send again);
+// the send that goes through writes it once, by its sender.
+void tst_frmSorResultado::historicoDoEnvio_data()
+{
+    QTest::addColumn<QString>("falha");
+    QTest::newRow("accepted") << QString();
+    QTest::newRow("no state system") << QStringLiteral("sem SHT");
+    QTest::newRow("donation refused") << QStringLiteral("doacao");
+    QTest::newRow("production refused") << QStringLiteral("producao");
+}
+
+void tst_frmSorResultado::historicoDoEnvio()
+{
+    QFETCH(QString, falha);
+    doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
+    const QByteArray recusa = "{\"mensagem\":[\"Recusada\"]}";
+    if (falha == QLatin1String("sem SHT")) {
+        mAmb.setIni(QStringLiteral("AuthBaseProd"), QString());
+    } else if (falha == QLatin1String("doacao")) {
+        mAmb.tokenOk();
+        mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"),
+                               FakeShtServer::status(400, "Bad Request", recusa));
+    } else if (falha == QLatin1String("producao")) {
+        mAmb.tokenOk();
+        mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"),
+                               FakeShtServer::json("{\"codDoador\":\"D1\",\"codDoacao\":\"99\"}"));
+        mAmb.servidor().script(ShtAmbiente::api("/producao/v2/dados"),
+                               FakeShtServer::status(400, "Bad Request", recusa));
+    } else {
+        scriptAceito();
+    }
+    gFuncionario = 7;
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    respostas({QMessageBox::Yes});
+    w.cmdReConferir->click();
+    if (!falha.isEmpty()) {
+        QCOMPARE(fase(), AguardandoEnvio);
+        QVERIFY(valor(QStringLiteral("SELECT WS_CODPRODUCAO FROM DOACAO WHERE CODIGO=10")).isNull());
+        QCOMPARE(historicos(), QList<int>{});
+        // Sent again, and taken this time.
+        mAmb.servidor().reset();
+        mAmb.setIni(QStringLiteral("AuthBaseProd"), mAmb.servidor().baseUrl());
+        scriptAceito();
+        w.CarregaDoacao(D);
+        QVERIFY(w.cmdReConferir->isEnabled());
+        respostas({QMessageBox::Yes});
+        w.cmdReConferir->click();
+    }
+    QCOMPARE(fase(), Encerrada);
+    QVERIFY(!valor(QStringLiteral("SELECT DATA_BDDS FROM DOACAO WHERE CODIGO=10")).isNull());
+    QCOMPARE(valor(QStringLiteral("SELECT WS_CODPRODUCAO FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("P7"));
+    QCOMPARE(historicos(), QList<int>{18});
+    QCOMPARE(valor(QStringLiteral("SELECT FUNCIONARIO FROM HISTORICO_DOACAO WHERE DOACAO=10")).toInt(), 7);
 }
 
 void tst_frmSorResultado::botoesPorFase()

@@ -12,6 +12,7 @@
 #include "transfusion/GradeBolsas.h"
 #include "transfusion/frmTraBolsa.h"
 
+#include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
 #include "controls/axgrid.h"
@@ -150,7 +151,11 @@ void EstradaJanelas::digitaDoador(frmDoacao &w, const QString &nome, const QStri
     w.lblCDI->setText(QStringLiteral("Apto"));
     w.dcbTipoDocumento->setBoundText(QStringLiteral("1 - RG"));
     w.dcbDocumentoUF->setBoundText(16);
-    w.txtCampo[6]->setText(documento);
+    // A Paraná card is checked: the number typed gets its check digit.
+    QString cartao = documento;
+    for (int digito = 0; digito <= 9 && !ValidaRG(cartao); ++digito)
+        cartao = documento + QString::number(digito);
+    w.txtCampo[6]->setText(cartao);
     w.txtCampo[0]->setText(nome);
     w.mskDataNascimento->setText(QStringLiteral("01/01/1990"));
     w.dcbProfissao->setBoundText(1);

@@ -48,7 +48,8 @@ public:
     static bool prepara(TestEnv::ShtAmbiente &amb, QString *erro);
 
     /** A new donor and donation in w, ready to save: a volunteer born
-     *  01/01/1990 with an RG, living in Curitiba. */
+     *  01/01/1990 with a Paraná RG (documento and its check digit), living
+     *  in Curitiba. */
     static void preencheDoador(frmDoacao &w, const QString &nome, const QString &documento);
     /** The same typed into the new donation w already shows. */
     static void digitaDoador(frmDoacao &w, const QString &nome, const QString &documento);
