@@ -608,8 +608,9 @@ std::string celular(int body)
     return "(84)-9" + n.substr(0, 4) + "-" + n.substr(4);
 }
 
-/** An identity card number with its check digit (modulo 11, weights 2 to 7
- *  from the right), as the reception checks the cards of its own state. */
+/** An identity card number with a check digit (modulo 11, weights 2 to 7
+ *  from the right), so that it would pass even the check the reception
+ *  makes of Paraná's cards. */
 std::string identidade(int body)
 {
     const std::string digits = std::to_string(body);
