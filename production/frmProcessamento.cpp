@@ -1,5 +1,4 @@
 #include "production/frmProcessamento.h"
-
 #include "session/ConflitoGravacao.h"
 #include "controls/CaixaHora.h"
 #include "controls/ExigeDireito.h"
