@@ -1,5 +1,7 @@
 #include "donation/CamposDoador.h"
 
+#include <QHBoxLayout>
+
 namespace CamposDoador {
 
 Fontes::Fontes(QObject *janela)
@@ -28,6 +30,22 @@ void poe(QGridLayout *grade, const char *rotulo, QWidget *caixa, int linha, int 
 {
     grade->addWidget(new QLabel(QString::fromUtf8(rotulo), grade->parentWidget()), linha, coluna);
     grade->addWidget(caixa, linha + 1, coluna, 1, largura);
+}
+
+void poeRegistro(QGridLayout *grade, QLineEdit *numero, QLineEdit *ano, int linha, int coluna)
+{
+    // The row joins the grid first: a box added to it then stays a child of
+    // the grid's widget.
+    auto *linhaRegistro = new QHBoxLayout;
+    linhaRegistro->setContentsMargins(0, 0, 0, 0);
+    linhaRegistro->setSpacing(2);
+    grade->addLayout(linhaRegistro, linha, coluna, 1, 2);
+    auto *ponto = new QLabel(QStringLiteral("."), grade->parentWidget());
+    ponto->setObjectName(QStringLiteral("lblPontoRegistro"));
+    ponto->setFont(numero->font());
+    linhaRegistro->addWidget(numero, 1);
+    linhaRegistro->addWidget(ponto);
+    linhaRegistro->addWidget(ano, 1);
 }
 
 int regraDaRecepcao(int indice, Caixas caixas)

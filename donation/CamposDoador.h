@@ -135,6 +135,12 @@ std::vector<std::pair<QWidget *, const char *>> colunas(Janela &w, Caixas caixas
 /** Places caixa in grade at row linha + 1 under its label at row linha. */
 void poe(QGridLayout *grade, const char *rotulo, QWidget *caixa, int linha, int coluna, int largura = 1);
 
+/** Places the registration number's boxes in grade at row linha, columns
+ *  coluna and coluna + 1, with a point between them: it reads as it does in
+ *  the lists and labels, number "." year. The boxes keep their parent (and
+ *  so their place in the Tab order). */
+void poeRegistro(QGridLayout *grade, QLineEdit *numero, QLineEdit *ano, int linha, int coluna);
+
 /** Lays out, from row linha of grade, the name with the registration number
  *  and the photo, then the social name, birth date, initials and sex: four
  *  rows (the photo spans six). */
@@ -142,8 +148,8 @@ template <class Janela>
 void poeIdentificacao(Janela &w, QGridLayout *grade, int linha, Caixas caixas)
 {
     poe(grade, "Nome", w.txtCampo[0], linha, 0, 3);
-    poe(grade, "Registro", w.txtCodigoNr, linha, 3);
-    grade->addWidget(w.txtCodigoAno, linha + 1, 4);
+    grade->addWidget(new QLabel(QStringLiteral("Registro"), grade->parentWidget()), linha, 3);
+    poeRegistro(grade, w.txtCodigoNr, w.txtCodigoAno, linha + 1, 3);
     grade->addWidget(w.imgCampo, linha, 5, 6, 1);
     poe(grade, "Nome Social", w.txtCampo[size_t(caixas.nomeSocial)], linha + 2, 0, 2);
     poe(grade, "Data Nascimento", w.mskDataNascimento, linha + 2, 2);

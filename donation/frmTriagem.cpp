@@ -12,6 +12,7 @@
 #include "controls/axgrid.h"
 #include "controls/frmConCEP.h"
 #include "controls/frmListagem.h"
+#include "donation/CamposDoador.h"
 #include "donation/Elegibilidade.h"
 #include "donation/frmConWSCDI.h"
 #include "donation/frmHisDoacao.h"
@@ -231,8 +232,8 @@ frmTriagem::frmTriagem(QWidget *parent)
     linha += 2;
     par(QStringLiteral("Nome"), txtCampo[0], 0, 2);
     par(QStringLiteral("Iniciais"), Label26, 2);
-    par(QStringLiteral("Registro"), txtCodigoNr, 3);
-    grade->addWidget(txtCodigoAno, linha + 1, 4);
+    grade->addWidget(new QLabel(QStringLiteral("Registro"), tab0), linha, 3);
+    CamposDoador::poeRegistro(grade, txtCodigoNr, txtCodigoAno, linha + 1, 3);
     par(QStringLiteral("Consulta SHT Web"), lblCDI, 5, 2);
     grade->addWidget(imgCampo, linha, 7, 6, 1);
     linha += 2;
@@ -254,6 +255,7 @@ frmTriagem::frmTriagem(QWidget *parent)
     par(QStringLiteral("Raça"), dcbCampo[1], 3);
     par(QStringLiteral("F.C.(batim./min)"), txtCampo[4], 4);
     par(QStringLiteral("P.A.(mm Hg)"), txtCampo[5], 5);
+    txtCampo[5]->setPlaceholderText(QStringLiteral("120/80"));
     par(QStringLiteral("1a Vez"), dcbPrimeiraVez, 6);
     linha += 2;
     par(QStringLiteral("Escolaridade"), dcbCampo[6], 0);
@@ -560,6 +562,9 @@ void frmTriagem::CarregaDados(int Codigo)
     labFase->setText(mFaseCarregada);
     labCampo[1]->setText(mRsDoacao->value(QStringLiteral("DATA")).toDate().toString(Formato));
     labCampo[2]->setText(mRsDoacao->value(QStringLiteral("NUMERO")).toString());
+    // Shown, never written: the reception and the register own the number.
+    txtCodigoNr->setText(mRsDoador->value(QStringLiteral("CODIGO_NR")).toString());
+    txtCodigoAno->setText(mRsDoador->value(QStringLiteral("CODIGO_ANO")).toString());
     const QVariant enviado = mRsDoacao->value(QStringLiteral("DATA_BDDS"));
     Label32->setText(enviado.isNull() ? QString() : enviado.toDate().toString(Formato));
     Label31->setText(mRsDoacao->value(QStringLiteral("WS_CODDOACAO")).toString());

@@ -274,8 +274,10 @@ def table_rows(L, fs, size=8, heads=None, names_=None, grow=True):
     return head, det
 
 
-def card_items(L, fs, x0=0, width=None, cols=2, size=8, label_w=30, y0=0, skip=()):
-    """Label: value pairs in columns; memo and long fields take a whole row."""
+def card_items(L, fs, x0=0, width=None, cols=2, size=8, label_w=30, y0=0, skip=(), lines=None):
+    """Label: value pairs in columns; memo and long fields take a whole row, and
+    so does a field of lines (name: lines), as tall as its lines."""
+    lines = lines or {}
     width = width or L.width
     items, y, c = [], y0, 0
     colw = width / cols
@@ -283,16 +285,17 @@ def card_items(L, fs, x0=0, width=None, cols=2, size=8, label_w=30, y0=0, skip=(
     for f in fs:
         if f.name.upper() in skip or f.type == 'picture':
             continue
-        full = f.type == 'memo' or f.size > 80
+        full = f.type == 'memo' or f.size > 80 or f.name in lines
         if full and c:
             y += row_h
             c = 0
         x = x0 + c * colw
         w = width if full else colw
         items.append(text(x, y, label_w, row_h, caption(f.name) + ':', size=size, bold=True))
-        items.append(field(x + label_w, y, w - label_w - 1, row_h, f.name, size=size, wrap=full))
+        items.append(field(x + label_w, y, w - label_w - 1, row_h * lines.get(f.name, 1), f.name, size=size,
+                           wrap=full))
         if full:
-            y += row_h * (3 if f.type == 'memo' else 1)
+            y += row_h * (3 if f.type == 'memo' else lines.get(f.name, 1))
             c = 0
         else:
             c += 1
@@ -395,7 +398,7 @@ def stat(name, t1, formula_n=0, group=None, sums=(), t2=CS):
 
 
 def label(name, decl, size, t2='', title='', barcode_src=None, fsize=7, card_skip=(), cols=1, label_w=22,
-          section_name=None, extra=None):
+          section_name=None, extra=None, lines=None):
     w, h = size
     L = Layout(name, title, page='%sx%s' % (fmt(w), fmt(h)), margins='3,3,3,3', size=fsize)
     L.t1, L.t2 = fields(decl), fields(t2)
@@ -424,7 +427,7 @@ def label(name, decl, size, t2='', title='', barcode_src=None, fsize=7, card_ski
     if barcode_src:
         skip.add(barcode_src)
     rest = [f for f in L.t1 if f.name.upper() not in skip and not f.barcode]
-    card, hh = card_items(L, rest, cols=cols, size=fsize, label_w=label_w, y0=y)
+    card, hh = card_items(L, rest, cols=cols, size=fsize, label_w=label_w, y0=y, lines=lines)
     items += card
     if extra:
         items += extra(L, hh)
@@ -631,7 +634,7 @@ def registro_extra(L, y):
 label('crpEtiquetaProComponente', 'DESCRICAO t80, ANTI_COAGULANTE t20, VOLUME dbl, ARMAZENAMENTO t20, '
                                   'VENCIMENTO dt, CODIGO t20 bc, CATEGORIA t40', (100, 50), barcode_src='CODIGO',
       fsize=8, cols=2, label_w=17, title='Etiquetas do Processamento de Bolsa', card_skip=('CATEGORIA',),
-      extra=registro_extra)
+      extra=registro_extra, lines={'DESCRICAO': 2, 'ARMAZENAMENTO': 1})
 
 
 # --- 10, 11, 12 ---------------------------------------------------------------------
@@ -655,10 +658,11 @@ def bag_label(name, decl, stem_cell=False, section_name='Section17', title=''):
           field(18, 7, W - 18, 3, 'ENDERECO', size=6),
           line(0, 10.5, W, 10.5, 0.2),
           text(0, 11, 30, 3.5, 'Etiqueta da bolsa', size=6),
-          barcode(0, 14, 46, 11, 'ETIQUETA_CODE', size=7),
+          barcode(0, 14, 46, 10, 'ETIQUETA_CODE', size=7),
           text(48, 11, 30, 3.5, 'Componente', size=6),
-          barcode(48, 14, 46, 11, 'COMPONENTE_CODE', size=7),
-          field(0, 26, W, 6, 'COMPONENTE', size=11, bold=True, align='center', name='fldComponente'),
+          barcode(48, 14, 46, 10, 'COMPONENTE_CODE', size=7),
+          # Two lines: the longest component names wrap once.
+          field(0, 24.2, W, 7.8, 'COMPONENTE', size=9, bold=True, align='center', name='fldComponente'),
           field(0, 32, 22, 9, 'GRUPO', size=20, bold=True, align='center'),
           field(22, 32, 22, 9, 'FATOR_RH', size=12, bold=True, align='center vcenter'),
           text(46, 32, 14, 4, 'Volume:', size=8, bold=True, name='txtVolume'),
@@ -678,6 +682,9 @@ def bag_label(name, decl, stem_cell=False, section_name='Section17', title=''):
     if stem_cell:
         rows.insert(7, ('Nascimento', 'NASCIMENTO'))
         rows.remove(('Registro', 'CODIGO_NR'))
+    else:
+        # The registration reads number.year in one cell, as everywhere.
+        rows.remove(('Ano', 'CODIGO_ANO'))
     if 'FENOTIPAGEM' in n:
         rows.append(('Fenotipagem', 'FENOTIPAGEM'))
     y, c = 43, 0
@@ -688,8 +695,12 @@ def bag_label(name, decl, stem_cell=False, section_name='Section17', title=''):
             c = 0
         x = c * W / 2
         it.append(text(x, y, 18, 3.3, cap + ':', size=6, bold=True))
-        it.append(field(x + 18, y, (W if full else W / 2) - 19, 3.3, src, size=6.5,
-                        name='fldDoador' if src == doador_src else None))
+        if src == 'CODIGO_NR':
+            it.append(field(x + 18, y, 10, 3.3, 'CODIGO_NR', size=6.5, align='right'))
+            it.append(field(x + 28, y, W / 2 - 29, 3.3, 'CODIGO_ANO', size=6.5, prefix='.', format='00'))
+        else:
+            it.append(field(x + 18, y, (W if full else W / 2) - 19, 3.3, src, size=6.5,
+                            name='fldDoador' if src == doador_src else None))
         if full:
             y += 3.3
         else:
@@ -739,7 +750,7 @@ LABEL_PT.update({'BO_GRUPO': 'Grupo bolsa', 'BO_FATOR_RH': 'Rh bolsa', 'TRATAMEN
 label('crpEtiquetaTransfusao', 'ETIQUETA_BOLSA, COMPONENTE t50, VOLUME n, BENEFICIAMENTO t50, RECEPTOR t80, GRUPO, '
                                'FATOR_RH, AGENCIA t60, LEITO, AP_QUA_ENF, PRONTUARIO, BO_GRUPO, BO_FATOR_RH, '
                                'EXAME_DATA dt, EXAME_HORA dt, EXAME_RESPONSAVEL t40',
-      (100, 70), t2='RAZAO_SOCIAL t80, SLOGAN p', fsize=7, cols=2, label_w=20)
+      (100, 70), t2='RAZAO_SOCIAL t80, SLOGAN p', fsize=7, cols=2, label_w=20, lines={'COMPONENTE': 2})
 
 
 def pool_extra(L, y):
@@ -750,7 +761,7 @@ def pool_extra(L, y):
 
 label('crpEtiquetaPool', 'COMPONENTE_CODE t20 bc, COMPONENTE t50, VOLUME n, VENCIMENTO dt, TRATAMENTO t40, COMPOSICAO m',
       (100, 80), t2=H6 + ', SLOGAN p, VALIDADE_POOL n, INSTRUCOES_BOLSA m', barcode_src='COMPONENTE_CODE', fsize=7,
-      cols=1, label_w=20, extra=pool_extra)
+      cols=1, label_w=20, extra=pool_extra, lines={'COMPONENTE': 2})
 
 # --- 16, 17 -------------------------------------------------------------------------
 LABEL_PT.update({'TIPO_SANGUINEO': 'Tipo Sang.'})

@@ -11,6 +11,7 @@
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/frmListagem.h"
+#include "donation/CamposDoador.h"
 #include "donation/Elegibilidade.h"
 #include "donation/frmHisDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
@@ -168,8 +169,8 @@ frmColeta::frmColeta(QWidget *parent)
     };
     auto *gDoador = new QGridLayout(fraDoador);
     par(gDoador, 0, 0, QStringLiteral("Nome"), labDoador[1], 3);
-    par(gDoador, 0, 3, QStringLiteral("Registro"), txtCodigoNr);
-    gDoador->addWidget(txtCodigoAno, 1, 4);
+    gDoador->addWidget(new QLabel(QStringLiteral("Registro")), 0, 3);
+    CamposDoador::poeRegistro(gDoador, txtCodigoNr, txtCodigoAno, 1, 3);
     par(gDoador, 2, 0, QStringLiteral("Sexo"), labDoador[3]);
     par(gDoador, 2, 1, QStringLiteral("Nascimento"), labDoador[5]);
     par(gDoador, 2, 2, QStringLiteral("Iniciais"), labDoador[6]);

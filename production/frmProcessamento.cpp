@@ -1,5 +1,6 @@
 #include "production/frmProcessamento.h"
 #include "session/ConflitoGravacao.h"
+#include "controls/CaixaHora.h"
 #include "controls/ExigeDireito.h"
 
 #include "production/GeraComponentes.h"
@@ -89,11 +90,9 @@ QVariant hora(const QString &texto)
     const QString t = texto.trimmed();
     if (t.isEmpty())
         return {};
-    for (const char *f : {"HH:mm", "H:mm", "HH:mm:ss", "H:mm:ss"}) {
-        const QTime h = QTime::fromString(t, QString::fromLatin1(f));
-        if (h.isValid())
-            return h;
-    }
+    const QTime h = CaixaHora::le(t);
+    if (h.isValid())
+        return h;
     return QString(); // not a time: the caller refuses it
 }
 
@@ -309,6 +308,8 @@ void frmProcessamento::montaTela()
     poe(fraProcessamento, QStringLiteral("Data"), txtDataProcessamento, 0);
     poe(fraProcessamento, QStringLiteral("Hora Inicial"), txtHoraProcessamento, 0, 1);
     poe(fraProcessamento, QStringLiteral("Hora Final"), txtHoraFinal, 0, 2);
+    for (QLineEdit *caixa : {txtHoraInicio, txtHoraTermino, txtHoraProcessamento, txtHoraFinal})
+        CaixaHora::prepara(caixa);
     poe(fraProcessamento, QStringLiteral("Nº Unidades Produzidas"), lblSangueTotalUDS, 0, 3);
 
     sstCategorias = new QTabWidget(fraProcessamento);

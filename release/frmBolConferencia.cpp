@@ -121,6 +121,19 @@ frmBolConferencia::frmBolConferencia(QWidget *parent, DbConnection *conexao)
     CarregaBolsa(-1, -1, -1);
 }
 
+namespace {
+
+/** A name longer than its box shows its start (setText leaves the cursor at
+ *  the end, which scrolls the start away); the tip holds the whole name. */
+void mostraComponente(QLineEdit *caixa, const QString &nome)
+{
+    caixa->setText(nome);
+    caixa->setCursorPosition(0);
+    caixa->setToolTip(nome);
+}
+
+} // namespace
+
 bool frmBolConferencia::eventFilter(QObject *watched, QEvent *event)
 {
     for (auto it = txtInput.cbegin(); it != txtInput.cend(); ++it) {
@@ -210,7 +223,7 @@ void frmBolConferencia::CarregaBolsa(int componente, int componente1, int compon
         } else {
             txtInput[7]->setText(valor("SEGMENTO_BOLSA"));
         }
-        txtInput[indices[aba][4]]->setText(valor("DESCRICAO"));
+        mostraComponente(txtInput[indices[aba][4]], valor("DESCRICAO"));
         QComboBox *combo = aba == 0 ? dcbFuncionario1 : dcbFuncionario2;
         if (comp < 1) {
             txtCampo[aba]->setText(hoje);
@@ -315,7 +328,7 @@ void frmBolConferencia::txtInput_KeyPress(int index)
         box->setFocus();
         return;
     }
-    txtInput[index * 5]->setText(rs->value(2).toString());
+    mostraComponente(txtInput[index * 5], rs->value(2).toString());
     txtInput[7]->setText(rs->value(3).toString());
     mAutologa = lib.Autologa();
 }

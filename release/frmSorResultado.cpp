@@ -8,6 +8,7 @@
 #include "controls/PesquisaBolsa.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
+#include "donation/CamposDoador.h"
 #include "donation/DataDoacao.h"
 #include "donation/frmHisDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
@@ -155,8 +156,7 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     QGroupBox *fraDoador = grupo(QStringLiteral("Dados do Doador"));
     auto *gDoador = new QGridLayout(fraDoador);
     gDoador->addWidget(new QLabel(QStringLiteral("Número"), fraDoador), 0, 0);
-    gDoador->addWidget(txtCodigoNr, 1, 0);
-    gDoador->addWidget(txtCodigoAno, 1, 1);
+    CamposDoador::poeRegistro(gDoador, txtCodigoNr, txtCodigoAno, 1, 0);
     gDoador->addWidget(new QLabel(QStringLiteral("Iniciais"), fraDoador), 0, 2);
     gDoador->addWidget(txtCampo[0], 1, 2);
     gDoador->addWidget(new QLabel(QStringLiteral("Data Nascimento"), fraDoador), 0, 3);

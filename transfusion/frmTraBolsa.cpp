@@ -1,6 +1,8 @@
 #include "transfusion/frmTraBolsa.h"
+
 #include "session/ConflitoGravacao.h"
 
+#include "controls/CaixaHora.h"
 #include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
@@ -268,6 +270,8 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     resultados->addWidget(dcbResultadosReceptor[4], 1, 4);
     par(resultados, 0, QStringLiteral("Data término"), mskDataTermino, 5);
     par(resultados, 0, QStringLiteral("Hora término"), txtCampo[12], 6);
+    for (int i : {3, 6, 12})
+        CaixaHora::prepara(txtCampo[i]);
     par(resultados, 0, QStringLiteral("Responsável"), dcbResponsavel, 7);
     vr->addLayout(resultados);
     grade->addWidget(fraReceptor, linha, 0, 1, 8);
@@ -433,7 +437,7 @@ void frmTraBolsa::leResponsaveis()
 
 QVariant frmTraBolsa::hora(const QString &texto)
 {
-    const QTime t = QTime::fromString(texto.trimmed(), QStringLiteral("HH:mm"));
+    const QTime t = CaixaHora::le(texto);
     return t.isValid() ? QVariant(t) : QVariant();
 }
 

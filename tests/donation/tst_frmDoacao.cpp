@@ -8,6 +8,7 @@
 #include "session/Permissao.h"
 #include "tests/donation/BaseDoacao.h"
 #include "tests/support/Digitacao.h"
+#include "tests/support/PontoDoRegistro.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +82,14 @@ class tst_frmDoacao : public QObject
 {
     Q_OBJECT
 private slots:
+    // The registration number reads number "." year.
+    void registroComPonto()
+    {
+        frmDoacao w;
+        const QString falta = TestEnv::registroSemPonto(&w, w.txtCodigoNr, w.txtCodigoAno);
+        QVERIFY2(falta.isEmpty(), qPrintable(falta));
+    }
+
     void initTestCase()
     {
         QVERIFY(mBase.abre());

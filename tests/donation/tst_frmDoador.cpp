@@ -5,6 +5,7 @@
 #include "session/Permissao.h"
 #include "tests/donation/BaseDoacao.h"
 #include "tests/support/Digitacao.h"
+#include "tests/support/PontoDoRegistro.h"
 #include "tests/release/FakeFrame.h"
 
 #include <QCheckBox>
@@ -37,6 +38,14 @@ class tst_frmDoador : public QObject
 {
     Q_OBJECT
 private slots:
+    // The registration number reads number "." year.
+    void registroComPonto()
+    {
+        frmDoador w;
+        const QString falta = TestEnv::registroSemPonto(&w, w.txtCodigoNr, w.txtCodigoAno);
+        QVERIFY2(falta.isEmpty(), qPrintable(falta));
+    }
+
     void initTestCase()
     {
         QVERIFY(mBase.abre());

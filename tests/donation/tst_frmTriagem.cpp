@@ -14,6 +14,7 @@
 #include "tests/donation/BaseDoacao.h"
 #include "tests/release/FakeFrame.h"
 #include "tests/support/FakeShtServer.h"
+#include "tests/support/PontoDoRegistro.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -152,6 +153,27 @@ private slots:
         vazio.aoAtivar();
         vazio.aoAtivar();
         QCOMPARE(vezes, 1);
+    }
+
+    // The donor's registration number is shown as number "." year.
+    void registroDoDoador()
+    {
+        QVERIFY(mBase.executa({"UPDATE DOADOR SET CODIGO_NR=301, CODIGO_ANO=26 WHERE CODIGO=1"}));
+        const int codigo = doacao(QStringLiteral("Aguardando Entrevista"));
+        frmTriagem w;
+        w.CarregaDados(codigo);
+        QVERIFY(mBase.executa({"UPDATE DOADOR SET CODIGO_NR=NULL, CODIGO_ANO=NULL WHERE CODIGO=1"}));
+        QCOMPARE(w.txtCodigoNr->text(), QStringLiteral("301"));
+        QCOMPARE(w.txtCodigoAno->text(), QStringLiteral("26"));
+        const QString falta = TestEnv::registroSemPonto(&w, w.txtCodigoNr, w.txtCodigoAno);
+        QVERIFY2(falta.isEmpty(), qPrintable(falta));
+    }
+
+    // The blood pressure box shows its form before anything is typed.
+    void formaDaPressao()
+    {
+        frmTriagem w;
+        QCOMPARE(w.txtCampo[5]->placeholderText(), QStringLiteral("120/80"));
     }
 
     void questionarioNaGrade()

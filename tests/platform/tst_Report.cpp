@@ -290,6 +290,82 @@ private slots:
         QVERIFY(!missing.load(mDir.filePath(QStringLiteral("nada.rpt"))));
     }
 
+    /** A label's component name, the longest ones of the seeded register
+     *  included: every word inside its field, no other text in it. */
+    void labelHoldsTheComponentName_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("name");
+        const char *layouts[][2] = {
+            {"crpEtiquetaProComponente", "DESCRICAO"}, {"crpEtiquetaBolsa", "COMPONENTE"},
+            {"crpEtiquetaBolsaSC", "COMPONENTE"},      {"crpEtiquetaBolsaBeneficiada", "COMPONENTE"},
+            {"crpEtiquetaPool", "COMPONENTE"},         {"crpEtiquetaTransfusao", "COMPONENTE"},
+        };
+        const char *names[] = {"CONCENTRADO DE HEMÁCIAS", "PLASMA FRESCO CONGELADO", "CONCENTRADO DE PLAQUETAS",
+                               "PLASMA ISENTO DE CRIOPRECIPITADO", "CÉLULAS PROGENITORAS HEMATOPOÉTICAS",
+                               "ALÍQUOTA DE CÉLULAS PROGENITORAS HEMATOPOÉTICAS"};
+        for (const auto &l : layouts)
+            for (const char *n : names)
+                QTest::addRow("%s %s", l[0], n) << l[0] << l[1] << QString::fromUtf8(n);
+    }
+
+    void labelHoldsTheComponentName()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, source);
+        QFETCH(QString, name);
+        Report r;
+        QVERIFY2(r.load(layout), qPrintable(r.errorString()));
+        const ReportLayout &l = r.layout();
+        const LayoutElement *field = nullptr;
+        for (const LayoutSection &s : l.sections)
+            for (const LayoutElement &e : s.elements)
+                if (e.kind == LayoutElement::Field && e.source == source)
+                    field = &e;
+        QVERIFY(field);
+        // Every other text gets a marker of the size of a short value.
+        auto fill = [&](const QList<LayoutField> &fields, int table) {
+            QList<FieldDef> defs;
+            QVariantList row;
+            for (int i = 0; i < fields.size(); ++i) {
+                defs << FieldDef{QStringLiteral("X%1").arg(i), FieldTypes::adVarChar, 0};
+                const bool text = fields[i].type == LayoutField::Text || fields[i].type == LayoutField::Memo;
+                row << (fields[i].name == source ? QVariant(name)
+                        : text ? QVariant(QStringLiteral("v%1_%2").arg(table).arg(i + 1)) : QVariant());
+            }
+            return makeSet(defs, {row});
+        };
+        r.setDataSource(fill(l.table1, 1), l.table2.isEmpty() ? RecordsetPtr() : fill(l.table2, 2));
+        const QString path = pdf(r, QStringLiteral("nome"));
+        QString html;
+        QCOMPARE(TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}, &html), 0);
+
+        // The field on the page in points; the first label sits at the margins.
+        const double pt = 72.0 / 25.4, slack = 0.3 * pt;
+        const QRectF box((l.margins.left() + field->x) * pt, (l.margins.top() + field->y) * pt, field->w * pt,
+                         field->h * pt);
+        const QStringList words = name.split(QLatin1Char(' '));
+        QStringList inside;
+        static const QRegularExpression word(QStringLiteral(
+            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+        for (auto it = word.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            const QRectF w(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+            const QString text = m.captured(5);
+            if (words.contains(text)) {
+                QVERIFY2(box.adjusted(-slack, -slack, slack, slack).contains(w),
+                         qPrintable(text + QStringLiteral(" outside its field")));
+                inside << text;
+            } else {
+                QVERIFY2(!box.adjusted(slack, slack, -slack, -slack).intersects(w),
+                         qPrintable(text + QStringLiteral(" over the name")));
+            }
+        }
+        QCOMPARE(inside, words);
+    }
+
     void barcodeScansBack_data()
     {
         QTest::addColumn<QString>("layout");

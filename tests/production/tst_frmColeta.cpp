@@ -13,6 +13,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/PontoDoRegistro.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TransacaoRival.h"
 #include "tests/support/TestEnv.h"
@@ -82,6 +83,7 @@ class tst_frmColeta : public QObject
 {
     Q_OBJECT
 private slots:
+    void registroComPonto();
     void initTestCase();
     void cleanupTestCase();
     void init();
@@ -966,6 +968,14 @@ void tst_frmColeta::etiquetasSemQuebrar()
         QVERIFY(texto.contains(QLatin1String("Segmento:")));
         QVERIFY(!texto.contains(QLatin1String("ABC")));
     }
+}
+
+// The registration number reads number "." year.
+void tst_frmColeta::registroComPonto()
+{
+    frmColeta w;
+    const QString falta = TestEnv::registroSemPonto(&w, w.txtCodigoNr, w.txtCodigoAno);
+    QVERIFY2(falta.isEmpty(), qPrintable(falta));
 }
 
 QTEST_MAIN(tst_frmColeta)

@@ -1,6 +1,7 @@
 #include "production/frmProcessamento.h"
 
 #include "tests/release/FakeFrame.h"
+#include "tests/support/Digitacao.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/TestEnv.h"
 
@@ -130,6 +131,7 @@ private slots:
     void faseMudadaEmOutraEstacao();
     void validaDados_data();
     void validaDados();
+    void horaEmQuatroDigitos();
     void aferese();
     void autoExcluidaMarcaComponentes();
     void divisaoEComponentes();
@@ -470,6 +472,9 @@ void tst_frmProcessamento::validaDados_data()
     QTest::newRow("61 minutos") << 3 << "txtHoraTermino" << "09:01" << "Intervalo de tempo da coleta está incorreto!";
     QTest::newRow("término igual") << 3 << "txtHoraTermino" << "08:00" << "Intervalo de tempo da coleta está incorreto!";
     QTest::newRow("aférese 2h30") << 5 << "txtHoraTermino" << "10:30" << "";
+    QTest::newRow("60 minutos em dígitos") << 3 << "txtHoraTermino" << "0900" << "";
+    QTest::newRow("61 minutos em dígitos") << 3 << "txtHoraTermino" << "0901"
+                                           << "Intervalo de tempo da coleta está incorreto!";
     QTest::newRow("sem segmento") << 3 << "txtSegmentoBolsa" << "" << "Segmento da bolsa não pode ser vazio!";
     QTest::newRow("aférese sem segmento") << 5 << "txtSegmentoBolsa" << "" << "";
     QTest::newRow("999 g") << 3 << "txtCampo(0)" << "999" << "";
@@ -549,6 +554,25 @@ void tst_frmProcessamento::validaDados()
     QCOMPARE(w.ValidaDados(), mensagem.isEmpty());
     if (!mensagem.isEmpty())
         QCOMPARE(mLog.last().text, mensagem);
+}
+
+// Every hour box shows its form while empty; four digits typed are hours
+// and minutes, shown so as the box is left and saved as that time.
+void tst_frmProcessamento::horaEmQuatroDigitos()
+{
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(3));
+    for (QLineEdit *caixa : {w.txtHoraInicio, w.txtHoraTermino, w.txtHoraProcessamento, w.txtHoraFinal})
+        QCOMPARE(caixa->placeholderText(), QStringLiteral("08:10"));
+    w.txtHoraTermino->setFocus();
+    w.txtHoraTermino->selectAll();
+    TestEnv::digita(w.txtHoraTermino, QStringLiteral("0830"), TestEnv::Entrada::Digitada);
+    emit w.txtHoraTermino->editingFinished();
+    QCOMPARE(w.txtHoraTermino->text(), QStringLiteral("08:30"));
+    QVERIFY2(w.Grava(), qPrintable(mLog.isEmpty() ? QString() : mLog.last().text));
+    QCOMPARE(valor(QStringLiteral("SELECT EXTRACT(HOUR FROM HORA_TERMINO) * 100 + EXTRACT(MINUTE FROM HORA_TERMINO) "
+                                  "FROM COLETA WHERE DOACAO=3")).toInt(),
+             830);
 }
 
 void tst_frmProcessamento::divisaoEComponentes()

@@ -96,7 +96,7 @@ void tst_EtiquetaBolsa::etiquetaPadrao()
     QCOMPARE(mFrame->dialogos, 1);
     for (const char *parte : {"Hemocentro Zelbo", "10000000011", "CONCENTRADO DE HEMÁCIAS", "MDS", "NEGATIVO",
                               "Hemol +", "C+ E- c' K-", "FABRICANTE X", "Transfundir com equipo.",
-                              "Sorologia não reagente."})
+                              "Sorologia não reagente.", "1234.24"})
         QVERIFY2(texto.contains(QString::fromUtf8(parte)), parte);
     QVERIFY(!texto.contains(QLatin1String("MARIA")));
     QCOMPARE(barras(), (QStringList{QStringLiteral("000042"), QStringLiteral("10000000011")}));

@@ -33,6 +33,7 @@ private slots:
     void validaDados();
     void enterECodigoSemEnter();
     void etiquetaLida();
+    void nomeDoComponenteDoInicio();
     void primeiraESegundaPelaJanela();
     void comandosPorDireitoEEstado();
 
@@ -291,6 +292,22 @@ void tst_frmBolConferencia::etiquetaLida()
         w.txtInput[0]->setText(lida);
         w.txtInput[1]->setFocus();
         QCOMPARE(w.txtInput[0]->text(), QStringLiteral("10000000011"));
+    }
+}
+
+/** A name longer than its box shows its start, typed in or loaded. */
+void tst_frmBolConferencia::nomeDoComponenteDoInicio()
+{
+    frmBolConferencia w(nullptr, &mCon);
+    w.show();
+    w.txtInput[1]->setText(QStringLiteral("43"));
+    QTest::keyClick(w.txtInput[1], Qt::Key_Return);
+    QCOMPARE(w.txtInput[5]->text(), QStringLiteral("PLASMA FRESCO CONGELADO"));
+    QCOMPARE(w.txtInput[5]->cursorPosition(), 0);
+    w.CarregaBolsa(43, 43, 43);
+    for (int caixa : {5, 10}) {
+        QCOMPARE(w.txtInput[caixa]->text(), QStringLiteral("PLASMA FRESCO CONGELADO"));
+        QCOMPARE(w.txtInput[caixa]->cursorPosition(), 0);
     }
 }
 

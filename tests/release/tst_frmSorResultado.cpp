@@ -15,6 +15,7 @@
 #include "donation/frmHisDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/PontoDoRegistro.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
 
@@ -87,6 +88,7 @@ class tst_frmSorResultado : public QObject
 {
     Q_OBJECT
 private slots:
+    void registroComPonto();
     void initTestCase();
     void init();
     void cleanup();
@@ -1149,6 +1151,14 @@ void tst_frmSorResultado::dataDaDoacaoColetada()
     QVERIFY(mAmb.exec(QStringLiteral("DELETE FROM COLETA WHERE DOACAO=10")));
     w.CarregaDoacao(D);
     QVERIFY(!w.mskDataDoacao->isReadOnly());
+}
+
+// The registration number reads number "." year.
+void tst_frmSorResultado::registroComPonto()
+{
+    frmSorResultado w;
+    const QString falta = TestEnv::registroSemPonto(&w, w.txtCodigoNr, w.txtCodigoAno);
+    QVERIFY2(falta.isEmpty(), qPrintable(falta));
 }
 
 QTEST_MAIN(tst_frmSorResultado)

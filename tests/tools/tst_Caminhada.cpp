@@ -9,6 +9,7 @@
 #include "production/frmProcessamento.h"
 #include "release/SituacaoBolsa.h"
 #include "release/clsBolsa.h"
+#include "release/frmEstoque.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 #include "release/frmSorResultado.h"
@@ -297,7 +298,8 @@ private slots:
         auto *w = janela<frmProcessamento>();
         QVERIFY(w);
         w->txtHoraInicio->setText(QStringLiteral("08:00"));
-        w->txtHoraTermino->setText(QStringLiteral("08:20"));
+        // Four digits are hours and minutes, as the README says.
+        w->txtHoraTermino->setText(QStringLiteral("0820"));
         w->txtHomogeneizador->setText(QStringLiteral("3"));
         w->dcbFunResColeta[0]->setBoundText(1);
         w->dcbFunResColeta[1]->setBoundText(2);
@@ -323,7 +325,8 @@ private slots:
         fecha();
     }
 
-    // Dados > Sorologia (F6) asks for the label: the results typed and saved.
+    // Dados > Sorologia (F6) asks for the label: the results typed and saved
+    // at once (results that reject nothing ask no question).
     void sorologia()
     {
         QVERIFY(mBolsa > 0);
@@ -334,10 +337,8 @@ private slots:
         QCOMPARE(fase(), QStringLiteral("Aguardando Sorologia"));
         QCOMPARE(w->lblFase->text(), fase());
         w->dcbGrupoSanguineo->setBoundText(21);
-        mSim = 1;
         aciona("mnuArqSalvar");
-        mSim = 0;
-        tiraPergunta();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join(QLatin1Char('|'))));
         QCOMPARE(fase(), QStringLiteral("Aguardando conferência"));
         fecha();
     }
@@ -433,6 +434,16 @@ private slots:
         mCaixas.clear();
         QCOMPARE(fase(), QStringLiteral("Aguardando Envio SHT"));
         fecha();
+
+        // Sent again by opening it once more in Sorologia: the send is
+        // offered there.
+        mDigita.numero = mEtiqueta;
+        aciona("mnuDadSorResultado");
+        w = janela<frmSorResultado>();
+        QVERIFY(w);
+        QCOMPARE(w->lblFase->text(), QStringLiteral("Aguardando Envio SHT"));
+        QVERIFY(w->cmdReConferir->isEnabled());
+        fecha();
     }
 
     // Dados > Liberação > Liberação (Ctrl+F7), first check by the new user:
@@ -485,6 +496,27 @@ private slots:
         QCOMPARE(int(b.Situacao()), int(LIBERADA));
         QCOMPARE(consulta->lblFase->text(), b.Fase());
         fecha();
+    }
+
+    // The discard reasons the README says the demo brings, and nothing more.
+    void motivosDeInutilizacao()
+    {
+        QCOMPARE(texto(QStringLiteral("SELECT LIST(DESCRICAO, '|') FROM (SELECT DESCRICAO FROM MOTIVO_INUTILIZACAO "
+                                      "ORDER BY CODIGO)"),
+                       {}),
+                 QStringLiteral("Vencimento|Sorologia reagente"));
+    }
+
+    // The visual stock view: one picture per blood type.
+    void estoqueVisual()
+    {
+        const RecordsetPtr tipos =
+            abre(QStringLiteral("SELECT CODIGO FROM TIPO_SANGUINEO WHERE GRUPO <> 'NR' ORDER BY CODIGO"));
+        QList<int> codigos;
+        for (; tipos && !tipos->Eof(); tipos->MoveNext())
+            codigos << tipos->value(0).toInt();
+        frmEstoque w;
+        QCOMPARE(w.picEstoque.keys(), codigos);
     }
 
 private:

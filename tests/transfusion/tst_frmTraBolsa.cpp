@@ -95,6 +95,7 @@ private slots:
     void verificacoes_data();
     void verificacoes();
     void salvaNovoReceptor();
+    void horaEmQuatroDigitos();
     void telefones_data();
     void telefones();
     void vencidaNaDataDaTransfusao();
@@ -599,6 +600,28 @@ void tst_frmTraBolsa::salvaNovoReceptor()
     // Reloaded as saved: both bags saved, one entry row.
     QCOMPARE(mJanela->grade()->salvas(), (QList<int>{1, 2}));
     QCOMPARE(mJanela->axgBolsa->rows(), 3);
+}
+
+// An hour box shows its form while empty; four digits typed are hours and
+// minutes, shown so as the box is left and saved as that time.
+void tst_frmTraBolsa::horaEmQuatroDigitos()
+{
+    janela(-1, -1);
+    preenche();
+    for (int i : {3, 6, 12})
+        QCOMPARE(mJanela->txtCampo[size_t(i)]->placeholderText(), QStringLiteral("08:10"));
+    QLineEdit *caixa = mJanela->txtCampo[6];
+    caixa->setFocus();
+    caixa->selectAll();
+    TestEnv::digita(caixa, QStringLiteral("0810"), TestEnv::Entrada::Digitada);
+    emit caixa->editingFinished();
+    QCOMPARE(caixa->text(), QStringLiteral("08:10"));
+    entra(QStringLiteral("2001"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    QCOMPARE(conta(QStringLiteral("SELECT EXTRACT(HOUR FROM HORA) * 100 + EXTRACT(MINUTE FROM HORA) FROM "
+                                  "BOLSA_MOVIMENTO WHERE CODIGO=?"),
+                   {mJanela->Documento()}),
+             810);
 }
 
 // A phone typed as digits or pasted is laid out when its box is left, a
