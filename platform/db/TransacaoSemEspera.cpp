@@ -124,7 +124,10 @@ bool TransacaoSemEspera::confirma()
         return false;
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = mTransacao;
-    if (isc_commit_transaction(status, &tr)) {
+    const bool falhou = isc_commit_transaction(status, &tr);
+    // Even a failed commit may have reached the server.
+    DbConnection::noteCommit();
+    if (falhou) {
         mErro = textoDoStatus(status);
         desfaz();
         return false;
