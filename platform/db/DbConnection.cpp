@@ -37,7 +37,7 @@ constexpr int kCloseWaitMs = 1000;
 // before the last of them is renewed at the next read: the program reads at
 // once what it wrote itself, on whichever connection.
 std::atomic<quint64> gCommits{0};
-std::atomic<int> gReadSnapshots{int(DbConnection::SnapshotPerBurst)};
+std::atomic<int> gReadSnapshots{int(InstantaneosDeLeitura::PorRajada)};
 
 // Cuts an attachment's link to the server unless disarmed within ms: a call
 // waiting on a server that does not answer then fails at once.
@@ -188,7 +188,7 @@ struct DbConnection::Private
         QSqlDatabase db = conn->database();
         const bool ok = commit ? db.commit() : db.rollback();
         if (commit)
-            DbConnection::noteCommit();
+            InstantaneosDeLeitura::notaCommit();
         if (!ok)
             setError(conn, db.lastError());
         // The driver drops its transaction even when the commit fails; the server
@@ -218,7 +218,7 @@ struct DbConnection::Private
         // Without a transaction of the program's own the driver committed
         // whatever the statement wrote.
         if (!inTrans)
-            DbConnection::noteCommit();
+            InstantaneosDeLeitura::notaCommit();
         if (!ok) {
             setError(conn, q.lastError());
             return std::nullopt;
@@ -458,7 +458,7 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         return nullptr;
     const quint64 commits = gCommits.load();
     if (d->readTrans
-        && (readSnapshots() == SnapshotPerRead || d->readSince.hasExpired(kReadLifeMs) || d->readCommits != commits)) {
+        && (InstantaneosDeLeitura::escopo() == InstantaneosDeLeitura::PorLeitura || d->readSince.hasExpired(kReadLifeMs) || d->readCommits != commits)) {
         // Ended here rather than on a helper thread: this thread is about to
         // wait on the server anyway, and two threads on one attachment take
         // turns.
@@ -501,17 +501,17 @@ void DbConnection::endReadTransaction()
     d->readTrans = 0;
 }
 
-void DbConnection::setReadSnapshots(ReadSnapshots scope)
+void InstantaneosDeLeitura::define(Escopo escopo)
 {
-    gReadSnapshots = int(scope);
+    gReadSnapshots = int(escopo);
 }
 
-DbConnection::ReadSnapshots DbConnection::readSnapshots()
+InstantaneosDeLeitura::Escopo InstantaneosDeLeitura::escopo()
 {
-    return ReadSnapshots(gReadSnapshots.load());
+    return Escopo(gReadSnapshots.load());
 }
 
-void DbConnection::noteCommit()
+void InstantaneosDeLeitura::notaCommit()
 {
     ++gCommits;
 }

@@ -29,7 +29,7 @@ struct DbConnectParams
  *  through one of these: statements, record sets, transactions.
  *
  *  Without an open transaction every statement commits on its own, and
- *  selects read in the connection's read snapshot (see directRead); between
+ *  selects read in the connection's read transaction (see directRead); between
  *  BeginTrans and CommitTrans/RollbackTrans every statement and every read
  *  runs in that transaction, so reads see its uncommitted writes.
  *
@@ -74,30 +74,14 @@ public:
      *  error (lastError()). */
     RecordsetPtr openRecordset(const QString &sql, const QVariantList &params = {});
 
-    /** A read of sql through the connection's read snapshot (a read-only
-     *  snapshot transaction: the read sees one committed state), or null
+    /** A read of sql through the connection's read transaction (read only,
+     *  read committed, started at the first such read and kept open), or null
      *  when sql must go through the driver: inside a transaction, whose
      *  writes the read must see, or a statement the direct read does not
-     *  serve. The snapshot is shared by a burst of reads (SnapshotPerBurst):
-     *  it ends when the thread goes back to its event loop, is renewed when
-     *  it is a second old, and at the next read after any connection of the
-     *  program committed; so a read sees what the program itself committed
-     *  before it, and what other workstations committed before its burst
-     *  began (at most a second before). A read that fails for another
-     *  reason than naoCabe() ends the snapshot (endReadTransaction); the
-     *  next read starts another. */
+     *  serve. A read that fails for another reason than naoCabe() ends the
+     *  read transaction (endReadTransaction); the next read starts another. */
     std::unique_ptr<LeituraDireta> directRead(const QString &sql);
     void endReadTransaction();
-
-    /** Whether a burst of reads shares one snapshot (the default) or each
-     *  read takes a snapshot of its own (a benchmark's comparison). */
-    enum ReadSnapshots { SnapshotPerBurst, SnapshotPerRead };
-    static void setReadSnapshots(ReadSnapshots scope);
-    static ReadSnapshots readSnapshots();
-    /** Told of a commit made other than through a DbConnection's own
-     *  statements and transactions (TransacaoSemEspera): the read snapshots
-     *  are renewed at their next read. */
-    static void noteCommit();
 
     /** Key columns of a table's primary key as Firebird stores them, read
      *  once per connection; empty when the table declares none. */

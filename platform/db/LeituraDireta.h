@@ -65,3 +65,19 @@ private:
     QString mErro;
     int mCodigo = 0;
 };
+
+/** How the reads outside a transaction of the program's own take their
+ *  snapshots (DbConnection::directRead): a burst of reads shares one (the
+ *  default; it ends when the thread goes back to its event loop, is renewed
+ *  when a second old, and at the next read after any connection of the
+ *  program committed), or each read takes one of its own (a benchmark's
+ *  comparison). */
+namespace InstantaneosDeLeitura {
+enum Escopo { PorRajada, PorLeitura };
+void define(Escopo escopo);
+Escopo escopo();
+/** Told of a commit made other than through a DbConnection's own
+ *  statements and transactions (TransacaoSemEspera): the snapshots are
+ *  renewed at their next read. */
+void notaCommit();
+} // namespace InstantaneosDeLeitura

@@ -3,6 +3,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/ClienteIsc.h"
 #include "platform/db/DbInternal.h"
+#include "platform/db/LeituraDireta.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -126,7 +127,7 @@ bool TransacaoSemEspera::confirma()
     isc_tr_handle tr = mTransacao;
     const bool falhou = isc_commit_transaction(status, &tr);
     // Even a failed commit may have reached the server.
-    DbConnection::noteCommit();
+    InstantaneosDeLeitura::notaCommit();
     if (falhou) {
         mErro = textoDoStatus(status);
         desfaz();
