@@ -52,7 +52,6 @@ private slots:
     void fechaSemResposta()
     {
         QFETCH(bool, terminando);
-        const int ligacoes = mRele->ligacoes();
         {
             DbConnection c;
             QVERIFY2(c.open(mPelaRede), qPrintable(c.lastError()));
@@ -67,8 +66,10 @@ private slots:
             QVERIFY2(desde.elapsed() < 5000, qPrintable(QString::number(desde.elapsed())));
             QVERIFY(!c.isOpen());
         }
+        // Once the network is back the abandoned link is gone (nothing else
+        // of this test goes through the relay).
         mRele->retoma();
-        QTRY_COMPARE_WITH_TIMEOUT(mRele->ligacoes(), ligacoes, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(mRele->ligacoes(), 0, 30000);
         // The program reads on once the network is back.
         DbConnection d;
         QVERIFY2(d.open(mPelaRede), qPrintable(d.lastError()));
