@@ -37,7 +37,7 @@ constexpr int kCloseWaitMs = 1000;
 // before the last of them is renewed at the next read: the program reads at
 // once what it wrote itself, on whichever connection.
 std::atomic<quint64> gCommits{0};
-std::atomic<int> gReadSnapshots{int(InstantaneosDeLeitura::PorRajada)};
+std::atomic<int> gReadSnapshots{int(InstantaneosDeLeitura::PorLeitura)};
 
 // Cuts an attachment's link to the server unless disarmed within ms: a call
 // waiting on a server that does not answer then fails at once.
@@ -480,9 +480,9 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
     }
     if (QThread::currentThread() == thread() && thread()->eventDispatcher()) {
         if (!d->readIdle) {
-            // The burst of reads ends when the thread goes back to its event
-            // loop: what a user's next action reads sees every commit made
-            // before it.
+            // The snapshot ends when the thread goes back to its event loop:
+            // it keeps nothing from being collected or altered while the desk
+            // is idle.
             d->readIdle = new QTimer(this);
             d->readIdle->setSingleShot(true);
             d->readIdle->setInterval(0);

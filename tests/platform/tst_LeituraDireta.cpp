@@ -1,4 +1,5 @@
 #include "platform/db/DbConnection.h"
+#include "platform/db/LeituraDireta.h"
 #include "platform/db/Recordset.h"
 #include "tests/support/TestEnv.h"
 
@@ -237,6 +238,9 @@ private slots:
 
     void umaTransacaoParaAsLeituras()
     {
+        // A burst of reads shares one snapshot when told to (each read takes
+        // one of its own by default).
+        InstantaneosDeLeitura::define(InstantaneosDeLeitura::PorRajada);
         const qint64 antes = proximaTransacao();
         for (int i = 0; i < 20; ++i) {
             QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE CODIGO > ?"), {i % 2}).toInt(),
@@ -248,8 +252,9 @@ private slots:
         // transaction of its own for each read would be 40).
         const qint64 novas = proximaTransacao() - antes;
         QVERIFY2(novas <= 10, qPrintable(QString::number(novas)));
+        InstantaneosDeLeitura::define(InstantaneosDeLeitura::PorLeitura);
 
-        // Read committed: what another connection commits is seen at the next read.
+        // What another connection commits is seen at the next read.
         QVERIFY(b.Execute(QStringLiteral("INSERT INTO T (CODIGO, NOME) VALUES (3, 'novo')")));
         QCOMPARE(a.scalar(QStringLiteral("SELECT NOME FROM T WHERE CODIGO = 3")).toString(), QStringLiteral("novo"));
         QVERIFY(b.BeginTrans());
