@@ -13,8 +13,9 @@
 // rounds (default 1) the counts run R times in turn and their times are
 // pooled, so that a change in the machine's load between counts weighs on
 // all of them alike. Printed: each
-// step's median and 95th-percentile wall time at every count and the ratio
-// of the median to one workstation's (the goal is at most 1.5 at 4), with the
+// step's median, 95th and 99th percentile and slowest wall time at every
+// count (a tail cannot hide behind a median) and the ratio of the median to
+// one workstation's (the goal is at most 1.5 at 4), with the
 // median CPU time of the workstation process itself; the
 // saves refused because another workstation got there first, each saved
 // again by the bench and counted; the transfusions kept against the donors
@@ -28,6 +29,7 @@
 // The road writes donors, donations and bags into the database.
 
 #include "bench/EstradaDeBench.h"
+#include "platform/db/LeituraDireta.h"
 #include "platform/db/Recordset.h"
 #include "tests/support/FakeShtServer.h"
 #include "tests/support/ServidorFirebird.h"
@@ -42,6 +44,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -52,8 +55,11 @@ using namespace EstradaDeBench;
 
 namespace {
 
-const char *const kUso = "usage: bench_estacoes [--n N] [--estacoes 1,4,8] [--rodadas R] GRANDE_DIR\n"
-                         "  GRANDE_DIR: a db/create folder whose Zelbo.fdb zelbo_gendata filled\n";
+const char *const kUso = "usage: bench_estacoes [--n N] [--estacoes 1,4,8] [--rodadas R] [--leitura rajada|leitura] "
+                         "[--sql MS] GRANDE_DIR\n"
+                         "  GRANDE_DIR: a db/create folder whose Zelbo.fdb zelbo_gendata filled\n"
+                         "  --leitura: a read snapshot per read (default) or per burst of reads\n"
+                         "  --sql MS: the workstations' statements that took MS or more, as they ran\n";
 
 /** How long a count of workstations may take before the ones still running
  *  are counted as stuck and stopped. */
@@ -83,6 +89,12 @@ int estacao(const BancosDeBench::Argumentos &args)
         linha(QStringLiteral("ERRO\t") + erro);
         return 1;
     }
+    InstantaneosDeLeitura::define(args.texto(QStringLiteral("--leitura")) == QLatin1String("rajada")
+                                      ? InstantaneosDeLeitura::PorRajada
+                                      : InstantaneosDeLeitura::PorLeitura);
+    const int lentas = args.inteiro(QStringLiteral("--sql"), 0, 0);
+    if (lentas > 0)
+        estrada.listaSql(lentas);
     const bool andou = BancosDeBench::alterna({&estrada.estacao()}, n, [&](int, int rodada) {
         if (rodada == 1) {
             linha(QStringLiteral("PRONTO"));
@@ -163,6 +175,7 @@ struct Contagem
     Servidor servidor;
     qint64 paredeMs = 0;
     QStringList erros;
+    QStringList lentas; ///< statements slower than --sql MS, as the workstations printed them
     int presas = 0;
     qint64 transfusoes = 0;
 
@@ -181,6 +194,13 @@ struct Contagem
     }
 };
 
+/** The value below which p percent of v lie. */
+qint64 percentil(QList<qint64> v, int p)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(qMax<qsizetype>(0, (v.size() * p + 99) / 100 - 1));
+}
+
 /** A workstation process and what it printed so far. */
 struct Posto
 {
@@ -195,16 +215,18 @@ struct Posto
     }
 };
 
-/** Runs c workstations at once; false when they could not start. */
-bool roda(int c, int n, const QString &grande, const QString &servidor, Contagem *r)
+/** Runs c workstations at once; false when they could not start. extra goes
+ *  to every workstation's command line. */
+bool roda(int c, int n, const QString &grande, const QString &servidor, const QStringList &extra, Contagem *r)
 {
     std::vector<Posto> ps(static_cast<size_t>(c));
     for (int k = 0; k < c; ++k) {
         QProcess &p = *ps[size_t(k)].p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--estacao"), QString::number(k), QStringLiteral("--servidor"), servidor,
-                 QStringLiteral("--n"), QString::number(n), grande});
+                QStringList{QStringLiteral("--estacao"), QString::number(k), QStringLiteral("--servidor"), servidor,
+                            QStringLiteral("--n"), QString::number(n)}
+                    + extra + QStringList{grande});
         if (!p.waitForStarted())
             return false;
     }
@@ -246,6 +268,8 @@ bool roda(int c, int n, const QString &grande, const QString &servidor, Contagem
                 r->recusas[c[1]] += c[2].toInt();
             else if (c.first() == QLatin1String("ERRO"))
                 r->erros << c.mid(1).join(QLatin1Char(' '));
+            else if (l.startsWith("  ") && l.contains(" ms "))
+                r->lentas << QStringLiteral("%1:%2").arg(&e - ps.data()).arg(QString::fromUtf8(l));
         }
     }
     return true;
@@ -319,6 +343,14 @@ int main(int argc, char **argv)
     }
 
     const int rodadas = args.inteiro(QStringLiteral("--rodadas"), 1);
+    QStringList extra;
+    const QString leitura = args.texto(QStringLiteral("--leitura"), QStringLiteral("leitura"));
+    if (leitura != QLatin1String("rajada") && leitura != QLatin1String("leitura"))
+        return BancosDeBench::uso(kUso);
+    extra << QStringLiteral("--leitura") << leitura;
+    if (const int ms = args.inteiro(QStringLiteral("--sql"), 0, 0); ms > 0)
+        extra << QStringLiteral("--sql") << QString::number(ms);
+    std::printf("a read snapshot per %s\n", leitura == QLatin1String("leitura") ? "read" : "burst of reads");
     std::map<int, Contagem> medidas;
     for (int rodada = 0; rodada < rodadas; ++rodada) {
         for (const int c : std::as_const(contagens)) {
@@ -327,7 +359,7 @@ int main(int argc, char **argv)
             const Servidor inicio = leServidor(servidor.pid(), monitor.db());
             QElapsedTimer relogio;
             relogio.start();
-            if (!roda(c, n, grande, servidor.host(), &r)) {
+            if (!roda(c, n, grande, servidor.host(), extra, &r)) {
                 std::fprintf(stderr, "the workstations did not start\n");
                 return 1;
             }
@@ -343,6 +375,8 @@ int main(int argc, char **argv)
                         r.presas, recusas, qPrintable(r.carga));
             for (const QString &e : std::as_const(r.erros))
                 std::printf("  %s\n", qPrintable(e));
+            for (const QString &e : std::as_const(r.lentas))
+                std::printf("  workstation %s\n", qPrintable(e));
             // Every donor walked, the warm-ups too: the counters cannot tell them apart.
             const double d = c * (n + 1);
             const Servidor &s = r.servidor;
@@ -364,9 +398,11 @@ int main(int argc, char **argv)
     const int um = contagens.contains(1) ? 1 : contagens.first();
     QString cabecalho = preenche(QStringLiteral("step"), 28);
     for (const int c : std::as_const(contagens))
-        cabecalho += QStringLiteral(" %1 %2 %3 %4")
+        cabecalho += QStringLiteral(" %1 %2 %3 %4 %5 %6")
                          .arg(QStringLiteral("%1 med ms").arg(c), 11)
                          .arg(QStringLiteral("p95 ms"), 8)
+                         .arg(QStringLiteral("p99 ms"), 8)
+                         .arg(QStringLiteral("max ms"), 8)
                          .arg(QStringLiteral("ratio"), 6)
                          .arg(QStringLiteral("cpu ms"), 7);
     std::printf("\n%s %8s\n", qPrintable(cabecalho), "retried");
@@ -381,9 +417,11 @@ int main(int argc, char **argv)
             const double razao = base > 0 ? med / base : 0.0;
             if (c == 4)
                 bom = bom && razao <= 1.5;
-            l += QStringLiteral(" %1 %2 %3 %4")
+            l += QStringLiteral(" %1 %2 %3 %4 %5 %6")
                      .arg(med, 11, 'f', 1)
-                     .arg(BancosDeBench::percentil95(v) / 1000.0, 8, 'f', 1)
+                     .arg(percentil(v, 95) / 1000.0, 8, 'f', 1)
+                     .arg(percentil(v, 99) / 1000.0, 8, 'f', 1)
+                     .arg(percentil(v, 100) / 1000.0, 8, 'f', 1)
                      .arg(razao, 6, 'f', 2)
                      .arg(BancosDeBench::mediana(medidas[c].cpu[passo]) / 1000.0, 7, 'f', 1);
             recusas += medidas[c].recusas[passo];

@@ -13,6 +13,26 @@ bool emUsoNesteComputador(const QString &erro)
     return erro.contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive);
 }
 
+/** Through a server, keeps an attachment to the database of params open as
+ *  long as principal lives (a child of it): when the last attachment to a
+ *  database goes, the server closes it, and an attach that comes meanwhile
+ *  (another workstation opening a window) waits for that, a second or more. */
+void mantemAberto(DbConnection *principal, const DbConnectParams &params)
+{
+    if (!principal || params.host.trimmed().isEmpty())
+        return;
+    const QString nome = QStringLiteral("mantido:") + params.host.trimmed() + QLatin1Char(':') + params.path;
+    if (auto *antigo = principal->findChild<DbConnection *>(nome, Qt::FindDirectChildrenOnly)) {
+        if (antigo->isOpen())
+            return;
+        delete antigo;
+    }
+    auto *mantido = new DbConnection(principal);
+    mantido->setObjectName(nome);
+    if (!mantido->open(params))
+        delete mantido;
+}
+
 } // namespace
 
 Conexao::Conexao()
@@ -67,6 +87,8 @@ std::unique_ptr<Conexao> AbreConexaoFoto()
         return nullptr;
     auto foto = std::make_unique<Conexao>();
     foto->setParSist(gConexao->ParSist());
-    foto->Abrir(QStringLiteral("FOTO"));
+    // Each window opens and closes a connection of its own.
+    if (foto->Abrir(QStringLiteral("FOTO")))
+        mantemAberto(gConexao->Ativa(), foto->Ativa()->params());
     return foto;
 }

@@ -23,6 +23,29 @@ ISC_TIME horaIsc(const QTime &t)
     return ISC_TIME(t.msecsSinceStartOfDay()) * 10;
 }
 
+// NULL as the Qt driver binds it: Qt 6's QVariant::isNull() is false for a
+// null text, bytes or date held in a QVariant; an invalid time or moment has
+// no value either.
+bool nulo(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(v.constData())->isNull();
+    case QMetaType::QDate:
+        return static_cast<const QDate *>(v.constData())->isNull();
+    case QMetaType::QTime:
+        return !static_cast<const QTime *>(v.constData())->isValid();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime *>(v.constData())->isValid();
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 EntradaIsc::EntradaIsc(const QVariantList &valores) : mValores(valores), mDados(size_t(valores.size()))
@@ -41,9 +64,9 @@ void EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito)
 {
     const short tipo = short(descrito.sqltype & ~1);
     const short escala = descrito.sqlscale;
-    const bool nulo = !v.isValid() || v.isNull();
-    if (nulo || tipo == SQL_BLOB || tipo == SQL_ARRAY) {
-        if (!nulo)
+    const bool semValor = nulo(v);
+    if (semValor || tipo == SQL_BLOB || tipo == SQL_ARRAY) {
+        if (!semValor)
             mCabe = false; // the driver writes a BLOB first, in a transaction that writes
         poe(i, v);
         return;
@@ -129,7 +152,7 @@ void EntradaIsc::poe(int i, const QVariant &v)
         x.sqltype = short(tipo + 1);
         x.sqllen = short(sizeof valor);
     };
-    if (!v.isValid() || v.isNull()) {
+    if (nulo(v)) {
         mInd[size_t(i)] = -1;
         buf = QByteArray(1, '\0');
         x.sqltype = SQL_TEXT + 1;

@@ -17,17 +17,68 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// How long the read transaction lives: every statement it ran keeps the
-// objects it used from being altered or dropped (an upgrade's DDL waits for
-// it), so it ends a moment after the reads stop, and a busy desk renews it.
+// How long a read snapshot lives: every statement it ran keeps the objects it
+// used from being altered or dropped (an upgrade's DDL waits for it), and the
+// rows it can still see from being collected, so a busy desk renews it.
 constexpr int kReadLifeMs = 1000;
-constexpr int kReadIdleMs = 300;
+// How long close() waits for a server that does not answer before it cuts
+// the link (everything waiting on it then fails at once).
+constexpr int kCloseWaitMs = 1000;
+
+// Commits made through any connection of the program. A read snapshot taken
+// before the last of them is renewed at the next read: the program reads at
+// once what it wrote itself, on whichever connection.
+std::atomic<quint64> gCommits{0};
+std::atomic<int> gReadSnapshots{int(InstantaneosDeLeitura::PorLeitura)};
+
+// Cuts an attachment's link to the server unless disarmed within ms: a call
+// waiting on a server that does not answer then fails at once.
+class LinkCutter
+{
+public:
+    static std::shared_ptr<LinkCutter> arm(unsigned int attachment, int ms)
+    {
+        auto c = std::make_shared<LinkCutter>();
+        std::thread([c, attachment, ms] {
+            std::unique_lock<std::mutex> lock(c->mutex);
+            if (c->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return c->disarmed; }))
+                return;
+            ISC_STATUS_ARRAY status{};
+            isc_db_handle db = attachment;
+            fb_cancel_operation(status, &db, fb_cancel_abort);
+            c->cut = true;
+        }).detach();
+        return c;
+    }
+    /** Waits for a cut under way; afterwards the attachment is left alone. */
+    void disarm()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            disarmed = true;
+        }
+        done.notify_all();
+    }
+    bool wasCut()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return cut;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable done;
+    bool disarmed = false;
+    bool cut = false;
+};
 
 QString nextConnectionName()
 {
@@ -67,15 +118,16 @@ struct DbConnection::Private
     int lastErrorCode = 0;
     QHash<QString, QStringList> primaryKeys;
     QHash<QString, DbConnection::KeyedSelect> keyedSelects;
-    unsigned int readTrans = 0;   // the read transaction, 0 until a read needs it
+    unsigned int readTrans = 0;   // the read snapshot, 0 until a read needs it
     QElapsedTimer readSince;
+    quint64 readCommits = 0;      // gCommits when the snapshot began
     QTimer *readIdle = nullptr;
-    // Read transactions being ended on helper threads, which close() awaits.
+    // Read snapshots being ended on helper threads, which close() awaits.
     std::shared_ptr<std::atomic<int>> readsEnding = std::make_shared<std::atomic<int>>(0);
 
-    // Ends the read transaction on a helper thread: the window's thread is not
-    // to wait on the network for a transaction that has nothing to keep (an
-    // idle desk would freeze while the network is down).
+    // Ends the read snapshot on a helper thread: the window's thread is not to
+    // wait on the network for a transaction that has nothing to keep (an idle
+    // desk would freeze while the network is down).
     void endReadLater()
     {
         if (!readTrans)
@@ -97,6 +149,20 @@ struct DbConnection::Private
         // client frees the handle.
         if (isc_commit_transaction(status, &tr))
             isc_rollback_transaction(status, &tr);
+    }
+
+    // Waits up to ms (-1: no limit) for the helper threads; false when some
+    // still wait.
+    bool awaitReadsEnding(int ms) const
+    {
+        QElapsedTimer since;
+        since.start();
+        while (readsEnding->load() > 0) {
+            if (ms >= 0 && since.hasExpired(ms))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
     }
 
     QString scrub(QString text) const
@@ -121,6 +187,8 @@ struct DbConnection::Private
         }
         QSqlDatabase db = conn->database();
         const bool ok = commit ? db.commit() : db.rollback();
+        if (commit)
+            InstantaneosDeLeitura::notaCommit();
         if (!ok)
             setError(conn, db.lastError());
         // The driver drops its transaction even when the commit fails; the server
@@ -146,7 +214,12 @@ struct DbConnection::Private
             return std::nullopt;
         }
         QSqlQuery q(conn->database());
-        if (!DbInternal::exec(q, sql, params)) {
+        const bool ok = DbInternal::exec(q, sql, params);
+        // Without a transaction of the program's own the driver committed
+        // whatever the statement wrote.
+        if (!inTrans)
+            InstantaneosDeLeitura::notaCommit();
+        if (!ok) {
             setError(conn, q.lastError());
             return std::nullopt;
         }
@@ -231,16 +304,26 @@ void DbConnection::close()
 {
     if (d->name.isEmpty())
         return;
+    // Through a network that has gone silent nothing here would come back:
+    // past the limit the link is cut, as a search abandons its worker, and
+    // what waits on it fails at once.
+    std::shared_ptr<LinkCutter> cutter;
+    if (!d->params.host.trimmed().isEmpty()) {
+        if (const unsigned int attachment = DbInternal::attachment(database()))
+            cutter = LinkCutter::arm(attachment, kCloseWaitMs);
+    }
     if (d->inTrans)
         RollbackTrans();
     // The attachment cannot end while a transaction of its own is open.
-    endReadTransaction();
-    while (d->readsEnding->load() > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    d->endReadLater();
+    // Once the link is cut they fail at once; without a network they end.
+    d->awaitReadsEnding(cutter ? 2 * kCloseWaitMs : -1);
     {
         QSqlDatabase db = QSqlDatabase::database(d->name, false);
         db.close();
     }
+    if (cutter)
+        cutter->disarm();
     QSqlDatabase::removeDatabase(d->name);
     d->name.clear();
     d->primaryKeys.clear();
@@ -373,11 +456,19 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
     const unsigned int attachment = DbInternal::attachment(database());
     if (!attachment)
         return nullptr;
-    if (d->readTrans && d->readSince.hasExpired(kReadLifeMs))
-        d->endReadLater();
+    const quint64 commits = gCommits.load();
+    if (d->readTrans
+        && (InstantaneosDeLeitura::escopo() == InstantaneosDeLeitura::PorLeitura || d->readSince.hasExpired(kReadLifeMs) || d->readCommits != commits)) {
+        // Ended here rather than on a helper thread: this thread is about to
+        // wait on the server anyway, and two threads on one attachment take
+        // turns.
+        endReadTransaction();
+    }
     if (!d->readTrans) {
-        static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
-                             isc_tpb_wait};
+        // A snapshot: a select sees one committed state, whatever commits
+        // while its scan runs (read committed would see some rows before a
+        // commit and the rest after it).
+        static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
         ISC_STATUS_ARRAY status{};
         isc_db_handle db = attachment;
         isc_tr_handle tr = 0;
@@ -385,12 +476,16 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
             return nullptr; // the driver's own transaction will say what is wrong
         d->readTrans = tr;
         d->readSince.start();
+        d->readCommits = commits;
     }
     if (QThread::currentThread() == thread() && thread()->eventDispatcher()) {
         if (!d->readIdle) {
+            // The snapshot ends when the thread goes back to its event loop:
+            // it keeps nothing from being collected or altered while the desk
+            // is idle.
             d->readIdle = new QTimer(this);
             d->readIdle->setSingleShot(true);
-            d->readIdle->setInterval(kReadIdleMs);
+            d->readIdle->setInterval(0);
             connect(d->readIdle, &QTimer::timeout, this, [this] { d->endReadLater(); });
         }
         d->readIdle->start();
@@ -404,6 +499,21 @@ void DbConnection::endReadTransaction()
         return;
     Private::endTransaction(d->readTrans);
     d->readTrans = 0;
+}
+
+void InstantaneosDeLeitura::define(Escopo escopo)
+{
+    gReadSnapshots = int(escopo);
+}
+
+InstantaneosDeLeitura::Escopo InstantaneosDeLeitura::escopo()
+{
+    return Escopo(gReadSnapshots.load());
+}
+
+void InstantaneosDeLeitura::notaCommit()
+{
+    ++gCommits;
 }
 
 RecordsetPtr DbConnection::openRecordset(const QString &sql, const QVariantList &params)

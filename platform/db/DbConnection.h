@@ -29,7 +29,7 @@ struct DbConnectParams
  *  through one of these: statements, record sets, transactions.
  *
  *  Without an open transaction every statement commits on its own, and
- *  selects read in the connection's read transaction (see directRead); between
+ *  selects read in a read snapshot of the connection's (see directRead); between
  *  BeginTrans and CommitTrans/RollbackTrans every statement and every read
  *  runs in that transaction, so reads see its uncommitted writes.
  *
@@ -74,12 +74,14 @@ public:
      *  error (lastError()). */
     RecordsetPtr openRecordset(const QString &sql, const QVariantList &params = {});
 
-    /** A read of sql through the connection's read transaction (read only,
-     *  read committed, started at the first such read and kept open), or null
-     *  when sql must go through the driver: inside a transaction, whose
-     *  writes the read must see, or a statement the direct read does not
-     *  serve. A read that fails for another reason than naoCabe() ends the
-     *  read transaction (endReadTransaction); the next read starts another. */
+    /** A read of sql through the client library in a read snapshot (a
+     *  read-only snapshot transaction: the read sees one committed state,
+     *  with everything committed before it began; see
+     *  InstantaneosDeLeitura), or null when sql must go through the driver:
+     *  inside a transaction, whose writes the read must see, or a statement
+     *  the direct read does not serve. The snapshot ends at the next read or
+     *  when the thread goes back to its event loop. A read that fails for
+     *  another reason than naoCabe() ends it (endReadTransaction). */
     std::unique_ptr<LeituraDireta> directRead(const QString &sql);
     void endReadTransaction();
 

@@ -12,11 +12,10 @@
 #include <vector>
 
 /** One select read through the Firebird client library in a connection's
- *  read transaction (read only, read committed), which stays open from one
- *  read to the next. Through the driver, each read outside a transaction of
- *  the program's own started and committed a read-write transaction of its
- *  own: two more round trips and a synchronous write of the database's header
- *  page for every read.
+ *  read snapshot (a read-only snapshot transaction: the select sees one
+ *  committed state, whatever commits while its scan runs). Through the
+ *  driver, each read outside a transaction of the program's own started and
+ *  committed a read-write transaction of its own.
  *
  *  Only plain selects run here; one that would write (a selectable procedure
  *  that changes rows, a generator stepped) fails with naoCabe(), having
@@ -65,3 +64,20 @@ private:
     QString mErro;
     int mCodigo = 0;
 };
+
+/** How the reads outside a transaction of the program's own take their
+ *  snapshots (DbConnection::directRead): each read one of its own (the
+ *  default: it sees everything committed before it began), or a burst of
+ *  reads shares one (a benchmark's comparison: it ends when the thread goes
+ *  back to its event loop, is renewed when a second old and at the next read
+ *  after any connection of the program committed, but misses what another
+ *  workstation commits meanwhile). */
+namespace InstantaneosDeLeitura {
+enum Escopo { PorRajada, PorLeitura };
+void define(Escopo escopo);
+Escopo escopo();
+/** Told of a commit made other than through a DbConnection's own
+ *  statements and transactions (TransacaoSemEspera): the snapshots are
+ *  renewed at their next read. */
+void notaCommit();
+} // namespace InstantaneosDeLeitura

@@ -3,6 +3,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/ClienteIsc.h"
 #include "platform/db/DbInternal.h"
+#include "platform/db/LeituraDireta.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -124,7 +125,10 @@ bool TransacaoSemEspera::confirma()
         return false;
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = mTransacao;
-    if (isc_commit_transaction(status, &tr)) {
+    const bool falhou = isc_commit_transaction(status, &tr);
+    // Even a failed commit may have reached the server.
+    InstantaneosDeLeitura::notaCommit();
+    if (falhou) {
         mErro = textoDoStatus(status);
         desfaz();
         return false;

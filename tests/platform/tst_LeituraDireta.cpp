@@ -1,4 +1,5 @@
 #include "platform/db/DbConnection.h"
+#include "platform/db/LeituraDireta.h"
 #include "platform/db/Recordset.h"
 #include "tests/support/TestEnv.h"
 
@@ -50,6 +51,9 @@ private slots:
             "PEQUENO NUMERIC(4,1), DUPLO DOUBLE PRECISION, CURTO FLOAT, MINI SMALLINT, BIG BIGINT, "
             "TEXTO BLOB SUB_TYPE TEXT, FOTO BLOB, SIM BOOLEAN);\n"
             "CREATE TABLE LOG_LEITURA (N INTEGER);\n"
+            "CREATE TABLE VAZIOS (CODIGO INTEGER, NOME VARCHAR(10), DIA DATE, MOMENTO TIMESTAMP, HORA TIME);\n"
+            "INSERT INTO VAZIOS VALUES (1, '', '1858-11-17', '1858-11-17 00:00:00', '00:00:00');\n"
+            "INSERT INTO VAZIOS (CODIGO) VALUES (2);\n"
             "CREATE SEQUENCE G_LEITURA;\n"
             "SET TERM ^ ;\n"
             "CREATE PROCEDURE ANOTA (N INTEGER) RETURNS (TOTAL INTEGER) AS BEGIN "
@@ -135,6 +139,57 @@ private slots:
         QCOMPARE(rs->RecordCount(), 1);
     }
 
+    // A value Qt's driver binds as NULL (a null text, date or bytes, an
+    // invalid time or moment, though the QVariant holding it is not null)
+    // is NULL here too: not '', not day zero, not midnight.
+    void nulosComoODriver_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariant>("valor");
+        const QString onde = QStringLiteral("SELECT LIST(CODIGO) FROM VAZIOS WHERE ");
+        QTest::newRow("texto nulo, =") << onde + "NOME = ?" << QVariant(QString());
+        QTest::newRow("texto nulo, not distinct") << onde + "NOME IS NOT DISTINCT FROM ?" << QVariant(QString());
+        QTest::newRow("texto vazio, =") << onde + "NOME = ?" << QVariant(QStringLiteral(""));
+        QTest::newRow("bytes nulos") << onde + "NOME IS NOT DISTINCT FROM ?" << QVariant(QByteArray());
+        QTest::newRow("data nula") << onde + "DIA IS NOT DISTINCT FROM ?" << QVariant(QDate());
+        QTest::newRow("data nula, =") << onde + "DIA = ?" << QVariant(QDate());
+        QTest::newRow("momento nulo") << onde + "MOMENTO IS NOT DISTINCT FROM ?" << QVariant(QDateTime());
+        QTest::newRow("momento sem data") << onde + "MOMENTO IS NOT DISTINCT FROM ?"
+                                          << QVariant(QDateTime(QDate(), QTime(0, 0)));
+        QTest::newRow("hora nula") << onde + "HORA IS NOT DISTINCT FROM ?" << QVariant(QTime());
+        QTest::newRow("hora inválida") << onde + "HORA IS NOT DISTINCT FROM ?" << QVariant(QTime(25, 0));
+        QTest::newRow("cast de data nula") << "SELECT CAST(? AS DATE) FROM RDB$DATABASE" << QVariant(QDate());
+        QTest::newRow("cast de momento nulo") << "SELECT CAST(? AS TIMESTAMP) FROM RDB$DATABASE" << QVariant(QDateTime());
+        QTest::newRow("cast de hora nula") << "SELECT CAST(? AS TIME) FROM RDB$DATABASE" << QVariant(QTime());
+        QTest::newRow("cast de texto nulo") << "SELECT CAST(? AS VARCHAR(5)) FROM RDB$DATABASE" << QVariant(QString());
+        QTest::newRow("texto nulo em inteiro") << "SELECT COALESCE(CAST(? AS INTEGER), -1) FROM RDB$DATABASE"
+                                               << QVariant(QString());
+    }
+    void nulosComoODriver()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariant, valor);
+        // The driver reads inside a transaction of the connection's own.
+        QVERIFY(a.BeginTrans());
+        bool okDriver = false;
+        const QVariant driver = a.scalar(sql, {valor}, &okDriver);
+        const QString erroDriver = a.lastError();
+        const RecordsetPtr rsDriver = a.openRecordset(sql, {valor});
+        QVERIFY(a.RollbackTrans());
+        QVERIFY2(okDriver && rsDriver, qPrintable(erroDriver));
+
+        bool ok = false;
+        const QVariant direto = a.scalar(sql, {valor}, &ok);
+        QVERIFY2(ok, qPrintable(a.lastError()));
+        QCOMPARE(direto.isNull(), driver.isNull());
+        QCOMPARE(direto, driver);
+        const RecordsetPtr rs = a.openRecordset(sql, {valor});
+        QVERIFY2(rs, qPrintable(a.lastError()));
+        QCOMPARE(rs->RecordCount(), rsDriver->RecordCount());
+        if (rs->RecordCount() > 0)
+            QCOMPARE(rs->Fields(0).Value(), rsDriver->Fields(0).Value());
+    }
+
     // Values that do not fit the place they go to are converted as the
     // driver converts them, not refused: a text that is no number is 0, a
     // text longer than its column is cut.
@@ -183,6 +238,9 @@ private slots:
 
     void umaTransacaoParaAsLeituras()
     {
+        // A burst of reads shares one snapshot when told to (each read takes
+        // one of its own by default).
+        InstantaneosDeLeitura::define(InstantaneosDeLeitura::PorRajada);
         const qint64 antes = proximaTransacao();
         for (int i = 0; i < 20; ++i) {
             QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE CODIGO > ?"), {i % 2}).toInt(),
@@ -194,8 +252,9 @@ private slots:
         // transaction of its own for each read would be 40).
         const qint64 novas = proximaTransacao() - antes;
         QVERIFY2(novas <= 10, qPrintable(QString::number(novas)));
+        InstantaneosDeLeitura::define(InstantaneosDeLeitura::PorLeitura);
 
-        // Read committed: what another connection commits is seen at the next read.
+        // What another connection commits is seen at the next read.
         QVERIFY(b.Execute(QStringLiteral("INSERT INTO T (CODIGO, NOME) VALUES (3, 'novo')")));
         QCOMPARE(a.scalar(QStringLiteral("SELECT NOME FROM T WHERE CODIGO = 3")).toString(), QStringLiteral("novo"));
         QVERIFY(b.BeginTrans());

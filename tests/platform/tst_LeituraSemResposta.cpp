@@ -1,0 +1,86 @@
+#include "platform/db/DbConnection.h"
+#include "tests/support/Revezamento.h"
+#include "tests/support/ServidorFirebird.h"
+#include "tests/support/TestEnv.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+// Long enough that a close still waiting on the network shows as such; the
+// relay then resumes by itself, so a hung close still ends the test.
+constexpr int Silencio = 15000;
+} // namespace
+
+/** Closing a connection whose reads went through the network when the
+ *  server stops answering (a relay between the two goes silent): the close
+ *  comes back while the network is still silent, whether the read
+ *  transaction is still open or being ended on its helper thread, and the
+ *  connection opens again once the network is back. */
+class tst_LeituraSemResposta : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        if (!TestEnv::ServidorFirebird::disponivel())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
+        QString erro;
+        QVERIFY2(mServidor.iniciar(&erro), qPrintable(erro));
+        const QString caminho = mServidor.pasta() + QStringLiteral("/SemResposta.fdb");
+        TestEnv::createDatabase(caminho, QStringLiteral("CREATE TABLE T (N INTEGER);\nINSERT INTO T VALUES (7);\n"));
+        mRele = std::make_unique<TestEnv::Revezamento>(mServidor.porta());
+        QVERIFY(mRele->escuta());
+        mPelaRede = mServidor.conexao(caminho);
+        mPelaRede.host = mRele->host();
+    }
+
+    void cleanup()
+    {
+        if (mRele)
+            mRele->retoma();
+    }
+
+    void fechaSemResposta_data()
+    {
+        QTest::addColumn<bool>("terminando");
+        QTest::newRow("read transaction open") << false;
+        QTest::newRow("read transaction ending on its helper") << true;
+    }
+    void fechaSemResposta()
+    {
+        QFETCH(bool, terminando);
+        {
+            DbConnection c;
+            QVERIFY2(c.open(mPelaRede), qPrintable(c.lastError()));
+            QCOMPARE(c.scalar(QStringLiteral("SELECT N FROM T")).toInt(), 7);
+            mRele->silencia(Silencio);
+            if (terminando)
+                QTest::qWait(800); // the reads' idle moment: their transaction ends on a helper thread
+            QElapsedTimer desde;
+            desde.start();
+            c.close();
+            QVERIFY2(mRele->silenciado(), "closed only when the network came back");
+            QVERIFY2(desde.elapsed() < 5000, qPrintable(QString::number(desde.elapsed())));
+            QVERIFY(!c.isOpen());
+        }
+        // Once the network is back the abandoned link is gone (nothing else
+        // of this test goes through the relay).
+        mRele->retoma();
+        QTRY_COMPARE_WITH_TIMEOUT(mRele->ligacoes(), 0, 30000);
+        // The program reads on once the network is back.
+        DbConnection d;
+        QVERIFY2(d.open(mPelaRede), qPrintable(d.lastError()));
+        QCOMPARE(d.scalar(QStringLiteral("SELECT N FROM T")).toInt(), 7);
+    }
+
+private:
+    TestEnv::ServidorFirebird mServidor;
+    std::unique_ptr<TestEnv::Revezamento> mRele;
+    DbConnectParams mPelaRede;
+};
+
+QTEST_MAIN(tst_LeituraSemResposta)
+#include "tst_LeituraSemResposta.moc"
