@@ -97,9 +97,10 @@ private slots:
                      .toInt(),
                  1);
         // Another year's number is another number.
-        QVERIFY(executa(QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (?, ?, ?, ?)"),
-                        {++mCodigo, QStringLiteral("OUTRO ANO"), topo - 20, (mAno + 1) % 100}, &erro),
-                qPrintable(erro));
+        const QVariantList outroAno{++mCodigo, QStringLiteral("OUTRO ANO"), topo - 20, (mAno + 1) % 100};
+        QVERIFY2(executa(QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (?, ?, ?, ?)"),
+                         outroAno, &erro),
+                 qPrintable(erro));
         const int seguinte = doador(QStringLiteral("SEGUINTE"));
         QCOMPARE(registro(seguinte), topo + 1);
     }
