@@ -83,8 +83,8 @@ QString fone(const QString &texto)
     const int mais = int(t.count(QLatin1Char('+')));
     if (!ok || todos.isEmpty() || mais > 1 || (mais == 1 && !t.startsWith(QLatin1Char('+'))))
         return texto;
-    // Before the area code, Brazil's country code or a trunk 0 (not both
-    // zeros of a carrier's code, nor one of another country).
+    // Before the area code, Brazil's country code, one trunk 0, or both; a
+    // number of another country is kept as typed.
     bool prefixo = false;
     if (mais == 1) {
         t = t.mid(1).trimmed();
