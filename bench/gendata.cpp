@@ -817,8 +817,9 @@ void generate(const Options &o)
             donorBirth[size_t(i)] = born;
             ins.integer(0, i).text(1, name).text(2, mother)
                 .date(3, born).text(4, male ? "Masculino" : "Feminino")
-                .integer(7, i % 100000)
-                .integer(8, o.demo ? yearOf(todayDay - 540 + int(i * 540 / donors)) % 100 : int(i / 100000) % 100)
+                // Registrations 1 to 100000 of each year: one donor each.
+                .integer(7, (i - 1) % 100000 + 1)
+                .integer(8, o.demo ? yearOf(todayDay - 540 + int(i * 540 / donors)) % 100 : int((i - 1) / 100000) % 100)
                 .text(9, initials)
                 .text(10, celular(pick(89999999)));
             if (o.demo) {

@@ -412,6 +412,38 @@ private slots:
         QVERIFY(mBase.executa({"DROP TRIGGER DOACAO_RECUSA", "DROP EXCEPTION RECUSA"}));
     }
 
+    // A registration another donor holds, typed for a new donor or for a
+    // known one: the save is refused with the database's words naming the
+    // holder, and nothing of it stays.
+    void registroDeOutroDoador_data()
+    {
+        QTest::addColumn<int>("doador");
+        QTest::newRow("new donor") << -1;
+        QTest::newRow("known donor") << 2;
+    }
+    void registroDeOutroDoador()
+    {
+        QFETCH(int, doador);
+        const QString nr = mBase.valor(QStringLiteral("SELECT CODIGO_NR FROM DOADOR WHERE CODIGO=1")).toString();
+        const QString ano = mBase.valor(QStringLiteral("SELECT CODIGO_ANO FROM DOADOR WHERE CODIGO=1")).toString();
+        const int doadores = mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt();
+        const int doacoes = mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO")).toInt();
+        frmDoacao w;
+        w.AtualizaDados(-1, doador, QString());
+        preenche(w, doador > 0 ? QStringLiteral("PEDRO ANTIGO") : QStringLiteral("REGISTRO REPETIDO"));
+        w.txtCodigoNr->setText(nr);
+        w.txtCodigoAno->setText(ano);
+        w.Salvar();
+        QCOMPARE(mBase.caixas.size(), 1);
+        QVERIFY2(mBase.caixas.at(0).texto.contains(
+                     QStringLiteral("O registro %1.%2 já é do doador JOAO RECENTE (código 1)").arg(nr, ano)),
+                 qPrintable(mBase.caixas.at(0).texto));
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt(), doadores);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO")).toInt(), doacoes);
+        QVERIFY(mBase.valor(QStringLiteral("SELECT CODIGO_NR FROM DOADOR WHERE CODIGO=2")).toString() != nr);
+        QCOMPARE(w.Codigo(), -1);
+    }
+
     // Once collected, the donation's date is no longer the reception's.
     void dataFixaDepoisDaColeta()
     {

@@ -224,6 +224,26 @@ private slots:
         QCOMPARE(foto().scalar(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=5")).toInt(), 1);
     }
 
+    // A registration another donor holds is refused by the database with
+    // its words, naming the holder; the donor keeps his own.
+    void registroDeOutroDoador()
+    {
+        const QString antes = mBase.valor(QStringLiteral("SELECT CODIGO_NR || '.' || CODIGO_ANO FROM DOADOR "
+                                                         "WHERE CODIGO=2")).toString();
+        frmDoador w;
+        w.AtualizaDados(2);
+        w.txtCodigoNr->setText(QStringLiteral("4711"));
+        w.txtCodigoAno->setText(QStringLiteral("24"));
+        w.Salvar();
+        QCOMPARE(mBase.caixas.size(), 1);
+        QVERIFY2(mBase.caixas.at(0).texto.contains(
+                     QStringLiteral("O registro 4711.24 já é do doador JOAO DOADOR (código 1)")),
+                 qPrintable(mBase.caixas.at(0).texto));
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT CODIGO_NR || '.' || CODIGO_ANO FROM DOADOR WHERE CODIGO=2"))
+                     .toString(),
+                 antes);
+    }
+
     void exclusaoRecusadaComDoacoes()
     {
         frmDoador w;

@@ -1,0 +1,305 @@
+#include "platform/db/DbConnection.h"
+#include "tests/support/ServidorFirebird.h"
+#include "tests/support/TestEnv.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+/** A donor's registration number is his alone, on a Firebird server of the
+ *  test's own: the database refuses a number another donor of the year
+ *  holds, typed or edited, naming that donor; an edit that raises a number
+ *  moves the year's count; workstations numbering at once never share one;
+ *  db/upgrade names the numbers an old site gave twice and adds the key only
+ *  once each has one donor. */
+class tst_Registro : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestEnv::ServidorFirebird mServidor;
+    QString mArquivo;
+    DbConnection mDb;
+    int mAno = QDate::currentDate().year() % 100;
+    int mCodigo = 9000;
+
+    /** Runs sql with its values; false with the database's text in erro. */
+    bool executa(const QString &sql, const QVariantList &valores = {}, QString *erro = nullptr)
+    {
+        mDb.clearError();
+        const bool ok = mDb.Execute(sql, valores);
+        if (!ok && erro)
+            *erro = mDb.lastError();
+        return ok;
+    }
+
+    QVariant valor(const QString &sql, const QVariantList &valores = {}) { return mDb.scalar(sql, valores); }
+
+    /** A new donor, with the registration typed (nr 0: none typed); his code. */
+    int doador(const QString &nome, int nr = 0, QString *erro = nullptr)
+    {
+        const int codigo = ++mCodigo;
+        const bool ok = executa(QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (?, ?, ?, ?)"),
+                                {codigo, nome, nr > 0 ? QVariant(nr) : QVariant(QMetaType(QMetaType::Int)), mAno}, erro);
+        return ok ? codigo : 0;
+    }
+
+    int registro(int codigo)
+    {
+        return valor(QStringLiteral("SELECT CODIGO_NR FROM DOADOR WHERE CODIGO = ? AND CODIGO_ANO = ?"), {codigo, mAno})
+            .toInt();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestEnv::ServidorFirebird::disponivel())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
+        QString erro;
+        QVERIFY2(mServidor.iniciar(&erro), qPrintable(erro));
+        mArquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mServidor.pasta());
+        QVERIFY2(mDb.open(mServidor.conexao(mArquivo)), qPrintable(mDb.lastError()));
+    }
+
+    void cleanupTestCase() { mDb.close(); }
+
+    // A typed number another donor of the year holds is refused, naming
+    // him, even below the year's count; a free one below it is kept and
+    // moves nothing; the next donor follows the count.
+    void numeroDigitado()
+    {
+        const int primeiro = doador(QStringLiteral("PRIMEIRO SEM NUMERO"));
+        QVERIFY(primeiro > 0);
+        const int topo = registro(primeiro) + 50;
+        QVERIFY(doador(QStringLiteral("DIGITADO NO TOPO"), topo) > 0);
+        const int dono = doador(QStringLiteral("JOSÉ DO REGISTRO"), topo - 20);
+        QVERIFY(dono > 0);
+        QCOMPARE(registro(dono), topo - 20);
+
+        QString erro;
+        QCOMPARE(doador(QStringLiteral("SEGUNDO COM O MESMO"), topo - 20, &erro), 0);
+        QVERIFY2(erro.contains(QStringLiteral("O registro %1.%2 já é do doador JOSÉ DO REGISTRO (código %3)")
+                                   .arg(topo - 20)
+                                   .arg(mAno)
+                                   .arg(dono)),
+                 qPrintable(erro));
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO_NR = ? AND CODIGO_ANO = ?"),
+                       {topo - 20, mAno})
+                     .toInt(),
+                 1);
+        // Another year's number is another number.
+        const QVariantList outroAno{++mCodigo, QStringLiteral("OUTRO ANO"), topo - 20, (mAno + 1) % 100};
+        QVERIFY2(executa(QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (?, ?, ?, ?)"),
+                         outroAno, &erro),
+                 qPrintable(erro));
+        const int seguinte = doador(QStringLiteral("SEGUINTE"));
+        QCOMPARE(registro(seguinte), topo + 1);
+    }
+
+    // An edited number: refused when another donor holds it, kept when
+    // free; raised, it moves the count, so the next donor never gets it; an
+    // erased one is the year's next.
+    void numeroEditado()
+    {
+        const int a = doador(QStringLiteral("ANA EDITADA"));
+        const int b = doador(QStringLiteral("BRUNO DONO"));
+        QVERIFY(a > 0 && b > 0);
+        const int nrB = registro(b);
+        const QString muda = QStringLiteral("UPDATE DOADOR SET CODIGO_NR = ? WHERE CODIGO = ?");
+        QString erro;
+        QVERIFY(!executa(muda, {nrB, a}, &erro));
+        QVERIFY2(erro.contains(QStringLiteral("O registro %1.%2 já é do doador BRUNO DONO (código %3)")
+                                   .arg(nrB)
+                                   .arg(mAno)
+                                   .arg(b)),
+                 qPrintable(erro));
+        QCOMPARE(registro(a), nrB - 1);
+
+        // Raised past the count: the next donor comes after it.
+        QVERIFY2(executa(muda, {nrB + 10, a}, &erro), qPrintable(erro));
+        QCOMPARE(registro(a), nrB + 10);
+        const int c = doador(QStringLiteral("CARLA DEPOIS"));
+        QCOMPARE(registro(c), nrB + 11);
+
+        // Lowered to a free number; the count stays.
+        QVERIFY2(executa(muda, {nrB - 1, a}, &erro), qPrintable(erro));
+        QCOMPARE(registro(a), nrB - 1);
+        QCOMPARE(registro(doador(QStringLiteral("DANIEL"))), nrB + 12);
+
+        // Other columns change freely; an erased number is replaced.
+        QVERIFY2(executa(QStringLiteral("UPDATE DOADOR SET NOME = 'ANA' WHERE CODIGO = ?"), {a}, &erro),
+                 qPrintable(erro));
+        QVERIFY2(executa(QStringLiteral("UPDATE DOADOR SET CODIGO_NR = NULL WHERE CODIGO = ?"), {a}, &erro),
+                 qPrintable(erro));
+        QCOMPARE(registro(a), nrB + 13);
+    }
+
+    // Eight workstations register a hundred donors each at once, every
+    // tenth one typing a number all of them type: each donor gets a number
+    // of his own and each typed number one donor.
+    void numeracaoAoMesmoTempo()
+    {
+        // The typed numbers are free and below the count, where the numbers
+        // given go on above it.
+        const int base = valor(QStringLiteral("SELECT MAX(CODIGO_NR) FROM DOADOR WHERE CODIGO_ANO = ?"), {mAno}).toInt();
+        QVERIFY(doador(QStringLiteral("CONTA ADIANTE"), base + 1000) > 0);
+        const int antes = valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt();
+        const DbConnectParams p = mServidor.conexao(mArquivo);
+        const QString largada = mServidor.pasta() + QStringLiteral("/largada");
+        const int estacoes = 8;
+        const int cada = 100;
+        std::vector<std::unique_ptr<QProcess>> processos;
+        for (int e = 0; e < estacoes; ++e) {
+            QString script;
+            for (int i = 0; i < cada; ++i) {
+                const int codigo = 20000 + e * cada + i;
+                // Each statement of a reception's save commits on its own.
+                if (i % 10 == 9)
+                    script += QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (%1, "
+                                             "'ESTACAO %2 DIGITADO %3', %4, %5);\nCOMMIT;\n")
+                                  .arg(codigo)
+                                  .arg(e)
+                                  .arg(i)
+                                  .arg(base + 100 + i / 10)
+                                  .arg(mAno);
+                else
+                    script += QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (%1, 'ESTACAO %2 DOADOR %3');\n"
+                                             "COMMIT;\n")
+                                  .arg(codigo)
+                                  .arg(e)
+                                  .arg(i);
+            }
+            const QString arquivo = mServidor.pasta() + QStringLiteral("/estacao%1.sql").arg(e);
+            TestEnv::writeFile(arquivo, script.toUtf8());
+            auto p1 = std::make_unique<QProcess>();
+            p1->setProcessChannelMode(QProcess::MergedChannels);
+            // All wait at the line, then connect and save at once.
+            p1->start(QStringLiteral("bash"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("while [ ! -e \"$1\" ]; do sleep 0.01; done; exec isql-fb -q -ch UTF8 -user "
+                                      "SYSDBA -password \"$2\" -i \"$3\" \"$4\""),
+                       QStringLiteral("estacao"), largada, p.password, arquivo,
+                       p.host + QLatin1Char(':') + mArquivo});
+            QVERIFY(p1->waitForStarted());
+            processos.push_back(std::move(p1));
+        }
+        TestEnv::writeFile(largada, QByteArray("vai"));
+        QString saidas;
+        for (auto &pr : processos) {
+            QVERIFY(pr->waitForFinished(300000));
+            saidas += QString::fromLocal8Bit(pr->readAll());
+        }
+        // The typed numbers each had one winner; the others were refused.
+        const int recusados = int(saidas.count(QStringLiteral("Statement failed")));
+        QCOMPARE(recusados, estacoes * (cada / 10) - cada / 10);
+        // Refused by the check that names the donor, or by the key when both
+        // saved at the same moment; never for anything else.
+        QVERIFY2(saidas.count(QStringLiteral("já é do doador")) + saidas.count(QStringLiteral("\"UQ_DOADOR_REGISTRO\""))
+                     == recusados,
+                 qPrintable(saidas.left(3000)));
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt(), antes + estacoes * cada - recusados);
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO >= 20000 AND CODIGO_ANO = ?"), {mAno})
+                     .toInt(),
+                 estacoes * cada - recusados);
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM (SELECT CODIGO_NR FROM DOADOR WHERE CODIGO_ANO = ? "
+                                      "GROUP BY CODIGO_NR HAVING COUNT(*) > 1)"),
+                       {mAno})
+                     .toInt(),
+                 0);
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(DISTINCT CODIGO_NR) FROM DOADOR WHERE CODIGO >= 20000 AND "
+                                      "CODIGO_NR BETWEEN ? AND ?"),
+                       {base + 100, base + 109})
+                     .toInt(),
+                 cada / 10);
+    }
+
+    // An old site whose donors share numbers is told which (the first few
+    // and how many more) and keeps its schema until each number has one
+    // donor; a number raised by an edit before the step moved no count, and
+    // the step passes it; then the key holds.
+    void atualizacaoNomeiaRepetidos()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = dir.path() + QStringLiteral("/Zelbo.fdb");
+        QString antes = TestEnv::mainSchema();
+        int codigo = 0;
+        const auto insere = [&](int nr, int ano, const char *nome) {
+            antes += QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (%1, '%2', %3, %4);\n")
+                         .arg(++codigo)
+                         .arg(QLatin1String(nome))
+                         .arg(nr)
+                         .arg(ano);
+        };
+        insere(5, 20, "ANA");
+        insere(5, 20, "BIA");
+        insere(6, 20, "CAIO");
+        insere(5, 21, "DORA");
+        for (int nr = 10; nr < 16; ++nr) {
+            insere(nr, 22, "EDU");
+            insere(nr, 22, "FABIO");
+        }
+        TestEnv::createDatabase(arquivo, antes);
+        const auto consulta = [&](const QStringList &sqls) {
+            QStringList r;
+            {
+                QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("antigo"));
+                d.setDatabaseName(arquivo);
+                d.setUserName(QStringLiteral("SYSDBA"));
+                d.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+                if (d.open()) {
+                    for (const QString &sql : sqls) {
+                        QSqlQuery q(d);
+                        const bool ok = q.exec(sql) && (!q.isSelect() || q.next());
+                        r << (ok ? (q.isSelect() ? q.value(0).toString() : QStringLiteral("ok"))
+                                 : QStringLiteral("recusado: ") + q.lastError().text());
+                    }
+                    d.close();
+                }
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("antigo"));
+            return r;
+        };
+        const QString chave = QStringLiteral(
+            "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = 'UQ_DOADOR_REGISTRO'");
+        const QString gatilho = QStringLiteral(
+            "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'DOADOR_REGISTRO_BU'");
+
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
+        for (const char *texto : {"5.20 (", "1 ANA", "2 BIA", "10.22 (", "13.22 (", "5 EDU", "6 FABIO", " e mais 2."})
+            QVERIFY2(saida.contains(QString::fromUtf8(texto)), qPrintable(saida));
+        for (const char *texto : {"14.22 (", "6.20 (", "5.21 ("})
+            QVERIFY2(!saida.contains(QString::fromUtf8(texto)), qPrintable(saida));
+        QCOMPARE(consulta({chave, gatilho}), (QStringList{QStringLiteral("0"), QStringLiteral("0")}));
+
+        // Each number is left to one donor; one raised past the count by the
+        // old rules.
+        QStringList acerto{QStringLiteral("UPDATE DOADOR SET CODIGO_NR = 7 WHERE CODIGO = 2"),
+                           QStringLiteral("UPDATE DOADOR SET CODIGO_ANO = 23 WHERE CODIGO > 4 AND MOD(CODIGO, 2) = 0"),
+                           QStringLiteral("UPDATE DOADOR SET CODIGO_NR = 90 WHERE CODIGO = 3")};
+        QCOMPARE(consulta(acerto), QStringList(acerto.size(), QStringLiteral("ok")));
+        for (int vez = 0; vez < 2; ++vez)
+            QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        const QStringList depois = consulta(
+            {chave, gatilho,
+             QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_ANO) VALUES (100, 'NOVO', 20)"),
+             QStringLiteral("SELECT CODIGO_NR FROM DOADOR WHERE CODIGO = 100"),
+             QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (101, 'REPETE', 5, 20)")});
+        QCOMPARE(depois.mid(0, 4), (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("ok"),
+                                                QStringLiteral("91")}));
+        QVERIFY2(depois.at(4).contains(QStringLiteral("O registro 5.20 já é do doador ANA (código 1)")),
+                 qPrintable(depois.at(4)));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Registro)
+#include "tst_Registro.moc"
