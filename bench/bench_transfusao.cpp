@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <time.h>
 
@@ -194,6 +195,7 @@ int main(int argc, char **argv)
     const auto pesquisa = [&](const char *nome, bool antes,
                               const std::function<void(frmSearchDoadorDoacao &)> &chave, QStringList *achadas) {
         Resultado r;
+        QList<qint64> leitura;
         for (int i = -1; i < runs; ++i) {
             frmSearchDoadorDoacao dlg;
             dlg.resize(900, 500);
@@ -207,7 +209,9 @@ int main(int argc, char **argv)
             }
             dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
             chave(dlg);
+            const qint64 tLeitura = cpuUs();
             dlg.Procurar();
+            leitura << cpuUs() - tLeitura;
             QAbstractItemModel *m = dlg.dgPesquisa->model();
             for (int l = 0; l < m->rowCount(); ++l)
                 for (int c = 0; c < m->columnCount(); ++c)
@@ -215,14 +219,24 @@ int main(int argc, char **argv)
             const qint64 t = cpuUs() - t0;
             r.linhas = m->rowCount();
             *achadas = linhasDoDialogo(dlg);
+            // The condition's values at each place the statement holds it.
+            QVariantList valores;
+            const QVariantList daCondicao = dlg.sqlWhereParams();
+            while (valores.size() < dlg.sqlUltimo().count(QLatin1Char('?')) && !daCondicao.isEmpty())
+                valores += daCondicao;
             const qint64 t1 = cpuUs();
-            nu(con, dlg.sqlUltimo(), dlg.sqlWhereParams());
+            const int nuas = nu(con, dlg.sqlUltimo(), valores);
             if (i >= 0) {
                 r.caminho << t;
                 r.nu << cpuUs() - t1;
             }
+            if (nuas != r.linhas) {
+                std::fprintf(stderr, "%s: the dialog showed %d rows, its statement read bare %d\n", nome, r.linhas, nuas);
+                std::exit(1);
+            }
         }
         imprime(nome, r);
+        std::printf("%-22s %6s %12.2f  of it the dialog's search\n", "", "", mediana(leitura) / 1000.0);
     };
     // Both ways find the same rows in the same order, some (the chart: its
     // recipient's); else the figures time something else.

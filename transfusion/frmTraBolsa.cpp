@@ -100,16 +100,18 @@ QString ordemReceptor()
 // The first 100 rows are the first 100 (recipient, record) pairs in name
 // order: no recipient named past the 100th matching name by the name index
 // is among them, so only those recipients' documents are joined. The
-// condition is on the recipient alone.
+// condition is on the recipient alone. The names are bounded on both sides
+// (from the first matching name): with an upper bound alone the engine
+// walks the name index from its start instead of from the typed beginning.
 QString frmTraBolsa::SqlPesquisaReceptor()
 {
-    const QString condicao = frmSearchDoadorDoacao::MarcaCondicao;
+    const QString primeiros = QStringLiteral("(SELECT FIRST 100 RECEPTOR.NOME FROM RECEPTOR WHERE ")
+                              + frmSearchDoadorDoacao::MarcaCondicao + QStringLiteral(" ORDER BY RECEPTOR.NOME)");
     return colunasReceptor()
            + QStringLiteral("FROM RECEPTOR LEFT JOIN BOLSA_MOVIMENTO ON RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR WHERE ")
-           + condicao
-           + QStringLiteral(" AND RECEPTOR.NOME <= (SELECT MAX(NOME) FROM (SELECT FIRST 100 RECEPTOR.NOME FROM "
-                            "RECEPTOR WHERE ")
-           + condicao + QStringLiteral(" ORDER BY RECEPTOR.NOME))") + ordemReceptor();
+           + frmSearchDoadorDoacao::MarcaCondicao + QStringLiteral(" AND RECEPTOR.NOME BETWEEN (SELECT MIN(NOME) FROM ")
+           + primeiros + QStringLiteral(") AND (SELECT MAX(NOME) FROM ") + primeiros + QStringLiteral(")")
+           + ordemReceptor();
 }
 
 // A chart is on the documents: only recipients with one bearing it match,
