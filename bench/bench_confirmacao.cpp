@@ -54,12 +54,14 @@ int nu(DbConnection &con, const QString &sql)
     return linhas;
 }
 
-void mede(const char *nome, DbConnection &con, int runs)
+/** The list's figures; false, after printing why, when either side read no
+ *  row or they read different rows. */
+bool mede(const char *nome, DbConnection &con, int runs)
 {
     frmBolConfirmacao janela;
     const QString sql = janela.sqlAguardando();
     QList<qint64> caminho, bare;
-    int linhas = 0;
+    int linhas = 0, nuas = 0;
     for (int i = -1; i < runs; ++i) {
         frmListagem dlg;
         const qint64 t0 = cpuUs();
@@ -72,15 +74,20 @@ void mede(const char *nome, DbConnection &con, int runs)
         const qint64 t = cpuUs() - t0;
         linhas = g->rows();
         const qint64 t1 = cpuUs();
-        nu(con, sql);
+        nuas = nu(con, sql);
         if (i >= 0) {
             caminho << t;
             bare << cpuUs() - t1;
         }
     }
+    if (linhas == 0 || linhas != nuas) {
+        std::fprintf(stderr, "%s: the list showed %d rows, the statement read %d\n", nome, linhas, nuas);
+        return false;
+    }
     const double a = mediana(caminho) / 1000.0;
     const double b = mediana(bare) / 1000.0;
     std::printf("%-14s %6d %12.2f %12.2f %7.2f\n", nome, linhas, a, b, b > 0 ? a / b : 0.0);
+    return true;
 }
 
 } // namespace
@@ -131,13 +138,18 @@ int main(int argc, char **argv)
                       QString::number(maisFrequente("BANCO_SANGUE", 0)));
     std::printf("%-14s %6s %12s %12s %7s\n", "case", "rows", "window ms", "bare ms", "ratio");
     gUnidade = 1;
-    mede("blood bank", con, runs);
+    if (!mede("blood bank", con, runs)) {
+        con.RollbackTrans();
+        return 1;
+    }
     const int agencia = maisFrequente("AGENCIA", 1);
     con.Execute(QStringLiteral("INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, AGENCIA) VALUES (32001, 32001, ?)"),
                 {agencia > 1 ? agencia : 2});
     gUnidade = 32001;
-    mede("agency", con, runs);
+    const bool mediu = mede("agency", con, runs);
     con.RollbackTrans();
+    if (!mediu)
+        return 1;
     gConexao = nullptr;
     return 0;
 }

@@ -6,20 +6,29 @@
 // GRANDE_DIR is a folder made by db/create whose Zelbo.fdb zelbo_gendata
 // filled (--scale 1: 1 M donors, 3 M donations, 10 M components). The empty
 // side is a fresh db/create folder (made in a temporary folder unless --vazio
-// names one). Each window registered in the frame's window table is made,
-// shown and its events run, as opening it from the menu does; a window with a
-// list command of its own ("Gerar lista", the call-up file) runs it too. Each
-// is opened N times (default 3) on each side, alternating; the median CPU time
-// (engine included) of each and the ratio large/empty are printed, the windows
-// above 1.5 marked. Message boxes are answered at once and counted; a modal
-// dialog a window opens by itself is closed.
+// names one) given the smallest data set zelbo_gendata makes (10 donors, 30
+// donations, 10 recipients) when it has no donor, so that what a window lists
+// on the large side it lists on this one too. Each window registered in the
+// frame's window table is made, shown and its events run, as opening it from
+// the menu does; a window with a list command of its own ("Gerar lista", the
+// call-up file) runs it too, for the same number of rows on both sides (ten
+// donors; ten donations marked to receive a letter, marked on a side that has
+// fewer). Each is opened N times (default 3) on each side, alternating; the
+// median CPU time (engine included) of each and the ratio large/empty are
+// printed, the windows above 1.5 marked. A modal dialog a window opens by
+// itself is closed.
 //
 // Then the searches a user runs with a typical key: a window's Abrir with its
 // search dialog given an entry and a key read from each database, the CPU time
 // of the dialog's search alone, on both sides.
+//
+// A message box on either side, a list command that lists nothing or a search
+// that finds nothing stops the run with an error: that side would have timed
+// the refusal, not the work the row names.
 
 #include "app/WindowRegistry.h"
 #include "controls/DocumentWindow.h"
+#include "controls/axgrid.h"
 #include "controls/frmSearch.h"
 #include "bench/BancosDeBench.h"
 #include "platform/db/DbConnection.h"
@@ -56,29 +65,52 @@ using BancosDeBench::mediana;
 using BancosDeBench::Estacao;
 
 int gCaixas = 0;
+QString gUltimaCaixa;
+
+/** The rows a list command lists on each side. */
+constexpr int kLinhasDaLista = 10;
 
 /** A window's list command, when it has one: its button, after the boxes it
- *  reads are given a typical value. */
-void listaDaJanela(QWidget *w, const QString &pastaTemporaria)
+ *  reads are given a typical value. Answers the rows it listed, -1 when the
+ *  window has none. */
+int listaDaJanela(QWidget *w, const QString &pastaTemporaria)
 {
+    const QString csv = pastaTemporaria + QStringLiteral("/lista.csv");
+    QFile::remove(csv);
     if (auto *arquivo = w->findChild<QLabel *>(QStringLiteral("labArquivo")))
-        arquivo->setText(pastaTemporaria + QStringLiteral("/lista.csv"));
+        arquivo->setText(csv);
+    for (const char *nome : {"nrLinhas", "txtQtde"})
+        if (auto *caixa = w->findChild<QLineEdit *>(QLatin1String(nome)))
+            caixa->setText(QString::number(kLinhasDaLista));
+    QAbstractButton *botao = nullptr;
     for (const char *nome : {"cmdGerarLista", "cmdGravarCSV"})
         if (auto *b = w->findChild<QAbstractButton *>(QLatin1String(nome)); b && b->isEnabled())
-            b->click();
+            botao = b;
+    if (!botao)
+        return -1;
+    botao->click();
+    if (botao->objectName() == QLatin1String("cmdGravarCSV")) {
+        QFile f(csv);
+        // The file's heading, then a line a donor.
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) - 1 : 0;
+    }
+    auto *grade = w->findChild<axgrid *>(QStringLiteral("axgLista"));
+    return grade ? grade->rows() : 0;
 }
 
 /** Opens the window of one item as the frame does, runs its list command and
- *  closes it; the CPU time it took. */
-qint64 abreJanela(const QString &item, const WindowRegistry::Entry &e, const QString &pastaTemporaria)
+ *  closes it; the CPU time it took. linhas gets the rows it listed (-1: it
+ *  has no list command). */
+qint64 abreJanela(const QString &item, const WindowRegistry::Entry &e, const QString &pastaTemporaria, int *linhas)
 {
     const qint64 antes = cpuUs();
     QWidget *w = e.factory(item);
+    *linhas = -1;
     if (w) {
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->show();
         QCoreApplication::processEvents();
-        listaDaJanela(w, pastaTemporaria);
+        *linhas = listaDaJanela(w, pastaTemporaria);
         QCoreApplication::processEvents();
     }
     const qint64 gasto = cpuUs() - antes;
@@ -101,8 +133,52 @@ struct Busca
     const char *sqlChave;
 };
 
-// The first transfusion document with a recipient, by the key's index.
-const char *const kDocumento = "SELECT FIRST 1 CODIGO FROM BOLSA_MOVIMENTO WHERE RECEPTOR IS NOT NULL ORDER BY CODIGO";
+// The first transfusion document with a recipient and one bag, by the key's
+// index.
+const char *const kDocumento =
+    "SELECT FIRST 1 BM.CODIGO FROM BOLSA_MOVIMENTO BM WHERE BM.RECEPTOR IS NOT NULL AND (SELECT COUNT(*) FROM "
+    "BOLSA_MOVIMENTO_BOLSA_ESTOQUE X WHERE X.BOLSA_MOVIMENTO=BM.CODIGO)=1 ORDER BY BM.CODIGO";
+
+/** Gives an empty side the smallest data set zelbo_gendata makes (beside
+ *  this program); false after printing why. */
+bool semeia(const QString &pasta)
+{
+    Conexao c;
+    if (!BancosDeBench::abreGlobal(c, pasta + QStringLiteral("/Zelbo.fdb")))
+        return false;
+    const int doadores = c.Ativa()->scalar(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt();
+    c.Ativa()->close();
+    gConexao = nullptr;
+    if (doadores > 0)
+        return true;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/zelbo_gendata"),
+            {QStringLiteral("--scale"), QStringLiteral("0.00001"), pasta + QStringLiteral("/Zelbo.fdb")});
+    if (p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return true;
+    std::fprintf(stderr, "zelbo_gendata failed on %s\n", qPrintable(pasta));
+    return false;
+}
+
+/** Marks the latest donations to receive a letter up to the rows a list
+ *  lists, on a side that has fewer marked. */
+bool marcaCartas(DbConnection &db)
+{
+    const int marcadas = db.scalar(QStringLiteral("SELECT COUNT(*) FROM DOACAO WHERE ENVIAR_CARTA='Sim'")).toInt();
+    if (marcadas >= kLinhasDaLista)
+        return true;
+    const RecordsetPtr rs = db.openRecordset(QStringLiteral(
+        "SELECT FIRST (?) CODIGO FROM DOACAO WHERE ENVIAR_CARTA IS DISTINCT FROM 'Sim' ORDER BY CODIGO DESC"),
+                                             {kLinhasDaLista - marcadas});
+    if (!rs)
+        return false;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        if (!db.Execute(QStringLiteral("UPDATE DOACAO SET ENVIAR_CARTA='Sim' WHERE CODIGO=?"), {rs->value(0)}))
+            return false;
+    return true;
+}
 
 const Busca kBuscas[] = {
     {"transfusion document by number", "mnuDadLibTraBolsa", "Documento", kDocumento},
@@ -162,7 +238,7 @@ int main(int argc, char **argv)
                                   "  DIR: a db/create folder (default: made fresh)\n");
     QTemporaryDir temporario;
     const QString vazio = BancosDeBench::vazioOuNovo(args.texto(QStringLiteral("--vazio")), temporario);
-    if (vazio.isEmpty())
+    if (vazio.isEmpty() || !semeia(vazio))
         return 1;
 
     WindowRegistry::registerAll();
@@ -178,8 +254,9 @@ int main(int argc, char **argv)
     gPermissao = std::make_unique<Permissao>();
     for (const QString &item : std::as_const(itens))
         gPermissao->Add(item, true, true, true, true, true, item);
-    Mensagens::setHook([](QMessageBox::Icon, const QString &, const QString &, QMessageBox::StandardButtons botoes) {
+    Mensagens::setHook([](QMessageBox::Icon, const QString &, const QString &texto, QMessageBox::StandardButtons botoes) {
         ++gCaixas;
+        gUltimaCaixa = texto;
         return (botoes & QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
     });
     // A dialog a window runs by itself (a search, a file chooser) is closed.
@@ -201,41 +278,59 @@ int main(int argc, char **argv)
     Estacao ladoVazio(vazio), ladoGrande(grande);
     const QList<Estacao *> lados{&ladoVazio, &ladoGrande};
     if (!ladoVazio.abre() || !ladoGrande.abre()) {
-        std::fprintf(stderr, "a main database did not open\n");
+        std::fprintf(stderr, "a main database did not open: %s\n", qPrintable(gUltimaCaixa.simplified()));
         return 1;
     }
+    for (Estacao *lado : lados)
+        if (!marcaCartas(lado->db())) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(lado->pasta()), qPrintable(lado->db().lastError()));
+            return 1;
+        }
     std::printf("empty: %s\nlarge: %s\n%lld windows\n", qPrintable(vazio), qPrintable(grande),
                 static_cast<long long>(itens.size()));
     std::fflush(stdout);
 
     QMap<QString, QList<qint64>> tVazio, tGrande;
-    QMap<QString, int> caixas;
+    QMap<QString, int> listadas;
+    QString falha;
     for (const QString &item : std::as_const(itens)) {
         const WindowRegistry::Entry *e = WindowRegistry::find(item);
-        BancosDeBench::alterna(lados, n, [&](int lado, int rodada) {
-            if (rodada == 1 && lado == 0)
-                gCaixas = 0;
-            const qint64 gasto = abreJanela(item, *e, lados.at(lado)->temporaria());
+        gCaixas = 0;
+        const bool mediu = BancosDeBench::alterna(lados, n, [&](int lado, int rodada) {
+            int linhas = -1;
+            const qint64 gasto = abreJanela(item, *e, lados.at(lado)->temporaria(), &linhas);
+            if (gCaixas > 0)
+                falha = QStringLiteral("a message box: ") + gUltimaCaixa.simplified();
+            else if (linhas == 0)
+                falha = QStringLiteral("its list command listed nothing");
+            if (!falha.isEmpty()) {
+                falha = QStringLiteral("%1 on the %2 side: %3").arg(item, QLatin1String(lado == 0 ? "empty" : "large"), falha);
+                return false;
+            }
             if (rodada > 0)
                 (lado == 0 ? tVazio : tGrande)[item] << gasto;
+            listadas[item] = linhas;
             return true;
         });
-        caixas[item] = gCaixas;
+        if (!mediu) {
+            std::fprintf(stderr, "%s\n", qPrintable(falha));
+            return 1;
+        }
         // Each window's line as soon as it is measured: a sweep cut short
         // still tells what it saw.
         const double a = mediana(tVazio[item]) / 1000.0, b = mediana(tGrande[item]) / 1000.0;
         std::fprintf(stderr, "%-32s %10.1f %10.1f %7.2f %6d\n", qPrintable(item), a, b, a > 0 ? b / a : 0.0,
-                     caixas[item]);
+                     listadas[item]);
     }
 
-    std::printf("\n%-32s %10s %10s %7s %6s\n", "window", "empty cpu", "large cpu", "ratio", "boxes");
+    std::printf("\n%-32s %10s %10s %7s %6s\n", "window", "empty cpu", "large cpu", "ratio", "listed");
     int acima = 0;
     for (const QString &item : std::as_const(itens)) {
         const double a = mediana(tVazio[item]) / 1000.0, b = mediana(tGrande[item]) / 1000.0;
         const double r = a > 0 ? b / a : 0.0;
         const bool alto = r > 1.5;
         acima += alto ? 1 : 0;
-        std::printf("%-32s %10.1f %10.1f %7.2f %6d%s\n", qPrintable(item), a, b, r, caixas[item],
+        std::printf("%-32s %10.1f %10.1f %7.2f %6d%s\n", qPrintable(item), a, b, r, listadas[item],
                     alto ? "  above 1.5" : "");
     }
     std::printf("\n%d window(s) above 1.5\n", acima);
@@ -249,14 +344,24 @@ int main(int argc, char **argv)
             continue;
         QList<qint64> t[2];
         int linhas[2] = {-1, -1};
-        BancosDeBench::alterna(lados, n, [&](int l, int rodada) {
+        gCaixas = 0;
+        const bool buscou = BancosDeBench::alterna(lados, n, [&](int l, int rodada) {
             const QString chave = gConexao->Ativa()->scalar(QLatin1String(b.sqlChave)).toString();
-            const qint64 gasto = buscaNaJanela(item, *e, QLatin1String(b.entrada),
-                                               chave.isEmpty() ? QStringLiteral("1") : chave, &linhas[l]);
-            if (rodada > 0 && gasto >= 0)
+            const qint64 gasto = chave.isEmpty() ? -1 : buscaNaJanela(item, *e, QLatin1String(b.entrada), chave, &linhas[l]);
+            if (chave.isEmpty() || gasto < 0 || linhas[l] <= 0 || gCaixas > 0) {
+                std::fprintf(stderr, "%s on the %s side: %s\n", b.rotulo, l == 0 ? "empty" : "large",
+                             chave.isEmpty()  ? "no document to look for"
+                             : gasto < 0      ? "no search dialog"
+                             : gCaixas > 0    ? qPrintable(QStringLiteral("a message box: ") + gUltimaCaixa.simplified())
+                                              : "nothing found");
+                return false;
+            }
+            if (rodada > 0)
                 t[l] << gasto;
             return true;
         });
+        if (!buscou)
+            return 1;
         const double a = mediana(t[0]) / 1000.0, c = mediana(t[1]) / 1000.0;
         std::printf("%-36s %10.1f %10.1f %7.2f %5d/%-5d\n", b.rotulo, a, c, a > 0 ? c / a : 0.0, linhas[0], linhas[1]);
         std::fflush(stdout);

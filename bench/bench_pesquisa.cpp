@@ -140,9 +140,14 @@ int main(int argc, char **argv)
         }
         std::printf("%-40s %6d %9d %12.1f %12.1f\n", nome, r.linhas, r.comandos, mediana(parede) / 1000.0,
                     mediana(cpu) / 1000.0);
+        return r.linhas > 0;
     };
-    porNumero("document number in \"Documento\"", QStringLiteral("Documento"));
-    porNumero("document number in \"Todos os campos\"", QStringLiteral("Todos os campos"));
+    // A number that finds no document times nothing.
+    if (!porNumero("document number in \"Documento\"", QStringLiteral("Documento"))
+        || !porNumero("document number in \"Todos os campos\"", QStringLiteral("Todos os campos"))) {
+        std::fprintf(stderr, "document %s was not found\n", qPrintable(documento.toString()));
+        return 1;
+    }
 
     const Busca c = busca(con, QStringLiteral("Todos os campos"), QStringLiteral("QXZW"), cancelarApos);
     std::printf("\nkey inside every column, Cancelar after %d ms: search ended %.1f ms after Cancelar "

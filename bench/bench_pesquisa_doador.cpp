@@ -128,9 +128,18 @@ int main(int argc, char **argv)
                 q.addBindValue(v);
             q.exec();
             const int colunas = q.record().count();
-            while (q.next())
+            int nuas = 0;
+            while (q.next()) {
+                ++nuas;
                 for (int c = 0; c < colunas; ++c)
                     q.value(c);
+            }
+            // Both sides read the same rows, some: else nothing comparable
+            // was timed.
+            if (linhas == 0 || nuas != linhas) {
+                std::fprintf(stderr, "%s: the dialog showed %d rows, the statement read %d\n", caso.nome, linhas, nuas);
+                return 1;
+            }
             if (r >= 0) {
                 dialogo << tDialogo;
                 leitura << tLeitura;

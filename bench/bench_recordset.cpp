@@ -201,6 +201,10 @@ int main(int argc, char **argv)
         }
     }
 
+    if (fetched == 0) {
+        std::fprintf(stderr, "the statement read no row: nothing was measured\n");
+        return 1;
+    }
     std::printf("rows %lld, columns %d, best of %d runs\n", fetched, columns, runs);
     std::printf("plain QSqlQuery loop : %lld ms wall, %lld ms CPU\n", bestPlain, bestPlainCpu);
     std::printf("Recordset open       : %lld ms wall, %lld ms CPU\n", bestLayer, bestLayerCpu);

@@ -2,6 +2,12 @@
 // month, through the windows' path (statement, record set, report data)
 // against the same SQL read by a plain forward-only query loop.
 //   bench_relatorios --db FILE [--year YYYY] [--month M]
+//
+// Both sides read the same rows: a statement that fails on either side, a
+// window path that reads another count of rows than the loop, or a year (or
+// month) without a single row in all stops the run with an error; a
+// statement that reads no row of the data is listed without figures.
+#include "bench/BancosDeBench.h"
 #include "reports/Estatisticas.h"
 #include "reports/ExecucaoRelatorio.h"
 #include "reports/frmLivro2.h"
@@ -60,7 +66,7 @@ double caminhoJanela(DbConnection &db, const Consulta &c, const QString &layout,
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    BancosDeBench::Aplicacao app(argc, argv);
     QString path;
     int ano = 2020, mes = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -83,6 +89,8 @@ int main(int argc, char *argv[])
     std::printf("%-34s %8s %10s %10s %6s\n", "statement", "rows", "loop ms", "window ms", "ratio");
     QString maior;
     RecordsetPtr maiorRs;
+    bool falhou = false;
+    qint64 linhas = 0;
     const bool sqlApenas = qEnvironmentVariableIsSet("ZELBO_BENCH_SQL");
     auto mede = [&](const QString &nome, const Consulta &c, const QString &layout) {
         if (sqlApenas) {
@@ -101,8 +109,18 @@ int main(int argc, char *argv[])
         const double base = loopSimples(db, c, &n);
         RecordsetPtr rs;
         const double janela = caminhoJanela(db, c, layout, &rs);
-        std::printf("%-34s %8d %10.1f %10.1f %6.2f\n", qPrintable(nome), n, base, janela,
-                    base > 0 ? janela / base : 0.0);
+        if (base < 0 || janela < 0 || !rs || rs->RecordCount() != n) {
+            std::fprintf(stderr, "%s: the loop read %d rows, the window's path %d%s\n", qPrintable(nome), n,
+                         rs ? rs->RecordCount() : -1, base < 0 ? qPrintable(QStringLiteral(" (") + db.lastError() + u')') : "");
+            falhou = true;
+            return;
+        }
+        linhas += n;
+        // Reading nothing is no figure of either path: shown, not timed.
+        if (n == 0)
+            std::printf("%-34s %8d %10s %10s %6s  no rows in the data\n", qPrintable(nome), n, "-", "-", "-");
+        else
+            std::printf("%-34s %8d %10.1f %10.1f %6.2f\n", qPrintable(nome), n, base, janela, janela / qMax(base, 0.001));
         if (rs && (!maiorRs || rs->RecordCount() > maiorRs->RecordCount())) {
             maiorRs = rs;
             maior = layout;
@@ -127,6 +145,12 @@ int main(int argc, char *argv[])
     for (const auto &[livro, layout] : livros)
         mede(QStringLiteral("livro ") + livro, frmLivro2::MontaSQL(livro, 1, mi, mf), layout);
 
+    if (falhou)
+        return 1;
+    if (!sqlApenas && linhas == 0) {
+        std::fprintf(stderr, "no row in %d (month %d): nothing was measured\n", ano, mes);
+        return 1;
+    }
     if (maiorRs) {
         QTemporaryDir dir;
         Report r;

@@ -1,17 +1,21 @@
 // The transfusion window's paths against the same statements run bare, on a
 // database made by zelbo_gendata:
 //
-//   bench_transfusao --db PATH [--runs R]
+//   bench_transfusao --db DIR/Zelbo.fdb [--runs R]
 //
 // Cases: the recipient search of Novo by name prefix and by chart number
 // (the dialog's whole path: statement built, rows read, every cell asked for
-// its text), opening a document (CarregaDados: document, recipient, pickers,
+// its text), with the window's statements and with the first one (every
+// recipient's documents joined, then sorted), which must find the same rows
+// in the same order, opening a document (CarregaDados: document, recipient, pickers,
 // bag and pool grids, reaction history) and entering a bag by its label in
 // the bag grid (PesquisaBolsa, the duplicate check, clsBolsa) followed by its
 // claim in a transaction that is rolled back (lock and check again). The bare
 // side runs each path's statements with forward-only QSqlQuery loops reading
 // every value. Prints the median CPU times of R runs and their ratio (the
-// goal is at most 2).
+// goal is at most 2). A key that does not find its recipient, a document
+// opened without its bags, a message box or a bag refused or not claimed
+// stops the run with an error.
 
 #include "bench/BancosDeBench.h"
 #include "controls/PesquisaBolsa.h"
@@ -29,6 +33,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -36,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <time.h>
 
@@ -79,12 +85,29 @@ public:
     int preferido = 0;
 };
 
-const QString receptores = QStringLiteral(
+// The recipient search as it first was (every recipient's documents joined,
+// then the distinct rows sorted), its order among equal names completed as
+// the window's: the figure the window's statements are held against.
+const QString receptoresAntes = QStringLiteral(
     "SELECT DISTINCT RECEPTOR.CODIGO, RECEPTOR.NOME AS \"Nome do Receptor\", RECEPTOR.NASCIMENTO AS \"Nascimento\", "
     "BOLSA_MOVIMENTO.PRONTUARIO AS \"Prontuário\" FROM RECEPTOR LEFT JOIN BOLSA_MOVIMENTO ON "
-    "RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR ORDER BY RECEPTOR.NOME ");
-const QString extras =
+    "RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR ORDER BY RECEPTOR.NOME, RECEPTOR.CODIGO, BOLSA_MOVIMENTO.PRONTUARIO ");
+const QString extrasAntes =
     QStringLiteral(" CASE WHEN RECEPTOR.FALECIDO=-1 THEN 'Sim' ELSE 'Não' END AS \"Falecido\"");
+
+/** Every value of the rows the dialog shows, a row a line. */
+QStringList linhasDoDialogo(const frmSearchDoadorDoacao &dlg)
+{
+    QStringList r;
+    const QAbstractItemModel *m = dlg.dgPesquisa->model();
+    for (int l = 0; l < m->rowCount(); ++l) {
+        QStringList celulas;
+        for (int c = 0; c < m->columnCount(); ++c)
+            celulas << m->data(m->index(l, c)).toString();
+        r << celulas.join(QLatin1Char('|'));
+    }
+    return r;
+}
 
 // What opening a document reads, as the window reads it (asked for when
 // needed: the window's statements are built at start-up in another file).
@@ -115,16 +138,24 @@ int main(int argc, char **argv)
     BancosDeBench::Aplicacao app(argc, argv);
     const BancosDeBench::Argumentos args(app.arguments());
     const int runs = args.inteiro(QStringLiteral("--runs"), 7);
-    Conexao global;
-    if (const int saida = BancosDeBench::abreBancoDaLinha(args, global, "usage: bench_transfusao --db DATABASE [--runs R]\n"
-                                  "  DATABASE: a main database filled by zelbo_gendata\n"); saida != 0)
-        return saida;
     const QString db = args.texto(QStringLiteral("--db"));
+    if (db.isEmpty() || !QFile::exists(db) || QFileInfo(db).fileName() != QLatin1String("Zelbo.fdb"))
+        return BancosDeBench::uso("usage: bench_transfusao --db DIR/Zelbo.fdb [--runs R]\n"
+                                  "  DIR: a db/create folder whose Zelbo.fdb zelbo_gendata filled\n");
+    // A desk of the folder: the window also reads the security database
+    // (who may be responsible for a transfusion).
+    BancosDeBench::Estacao estacao(QFileInfo(db).absolutePath());
+    if (!estacao.abre()) {
+        std::fprintf(stderr, "%s did not open\n", qPrintable(db));
+        return 1;
+    }
     gUnidade = 1;
-    DbConnection &con = *global.Ativa();
+    DbConnection &con = estacao.db();
     QString ultimaMensagem;
+    int caixas = 0;
     Mensagens::setHook([&](QMessageBox::Icon, const QString &, const QString &texto, QMessageBox::StandardButtons) {
         ultimaMensagem = texto;
+        ++caixas;
         return QMessageBox::Ok;
     });
     Primeiro primeiro;
@@ -140,7 +171,7 @@ int main(int argc, char **argv)
     const RecordsetPtr bolsa = con.openRecordset(QStringLiteral(
         "SELECT FIRST 1 SKIP 100 BE.CODIGO, COLETA.ETIQUETA_BOLSA, D.DATA FROM BOLSA_ESTOQUE BE JOIN DOACAO D ON "
         "D.CODIGO=BE.DOACAO JOIN COLETA ON COLETA.DOACAO=BE.DOACAO WHERE D.FASE='Encerrada' AND D.CAUSA_REJEICAO=0 "
-        "AND BE.CONFERENCIA2 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE X WHERE "
+        "AND BE.CONFERENCIA1 > 0 AND BE.CONFERENCIA2 > 0 AND NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE X WHERE "
         "X.BOLSA_ESTOQUE=BE.CODIGO) ORDER BY BE.CODIGO DESC"));
     if (!doc || doc->Eof() || !bolsa || bolsa->Eof()) {
         std::fprintf(stderr, "no transfusion document or stock bag in %s\n", qPrintable(db));
@@ -159,34 +190,79 @@ int main(int argc, char **argv)
 
     std::printf("%-22s %6s %12s %12s %7s\n", "case", "rows", "window ms", "bare ms", "ratio");
 
-    const auto pesquisa = [&](const char *nome, const std::function<void(frmSearchDoadorDoacao &)> &chave) {
+    // The dialog's whole path with the window's statements (antes: the
+    // first statement); the rows found, for the check that both agree.
+    const auto pesquisa = [&](const char *nome, bool antes,
+                              const std::function<void(frmSearchDoadorDoacao &)> &chave, QStringList *achadas) {
         Resultado r;
+        QList<qint64> leitura;
         for (int i = -1; i < runs; ++i) {
             frmSearchDoadorDoacao dlg;
             dlg.resize(900, 500);
             const qint64 t0 = cpuUs();
             dlg.setFindReceptor(true);
-            dlg.setSQL(receptores, extras);
+            if (antes) {
+                dlg.setSQL(receptoresAntes, extrasAntes);
+            } else {
+                dlg.setSQL(frmTraBolsa::SqlPesquisaReceptor(), {});
+                dlg.setSQLRegistro(frmTraBolsa::SqlPesquisaReceptorPorProntuario());
+            }
             dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
             chave(dlg);
+            const qint64 tLeitura = cpuUs();
             dlg.Procurar();
+            leitura << cpuUs() - tLeitura;
             QAbstractItemModel *m = dlg.dgPesquisa->model();
             for (int l = 0; l < m->rowCount(); ++l)
                 for (int c = 0; c < m->columnCount(); ++c)
                     m->data(m->index(l, c));
             const qint64 t = cpuUs() - t0;
             r.linhas = m->rowCount();
+            *achadas = linhasDoDialogo(dlg);
+            // The condition's values at each place the statement holds it.
+            QVariantList valores;
+            const QVariantList daCondicao = dlg.sqlWhereParams();
+            while (valores.size() < dlg.sqlUltimo().count(QLatin1Char('?')) && !daCondicao.isEmpty())
+                valores += daCondicao;
             const qint64 t1 = cpuUs();
-            nu(con, dlg.sqlUltimo(), dlg.sqlWhereParams());
+            const int nuas = nu(con, dlg.sqlUltimo(), valores);
             if (i >= 0) {
                 r.caminho << t;
                 r.nu << cpuUs() - t1;
             }
+            if (nuas != r.linhas) {
+                std::fprintf(stderr, "%s: the dialog showed %d rows, its statement read bare %d\n", nome, r.linhas, nuas);
+                std::exit(1);
+            }
         }
         imprime(nome, r);
+        std::printf("%-22s %6s %12.2f  of it the dialog's search\n", "", "", mediana(leitura) / 1000.0);
     };
-    pesquisa("recipient name prefix", [&](frmSearchDoadorDoacao &d) { d.txtNome->setText(prefixo); });
-    pesquisa("recipient chart", [&](frmSearchDoadorDoacao &d) { d.txtRegistro->setText(prontuario); });
+    // Both ways find the same rows in the same order, some (the chart: its
+    // recipient's); else the figures time something else.
+    const auto compara = [&](const char *caso, const QStringList &antes, const QStringList &agora, bool doReceptor) {
+        const QString codigo = QString::number(receptor) + QLatin1Char('|');
+        const bool achou = doReceptor ? std::any_of(agora.cbegin(), agora.cend(),
+                                                    [&](const QString &l) { return l.startsWith(codigo); })
+                                      : !agora.isEmpty();
+        if (achou && antes == agora)
+            return true;
+        std::fprintf(stderr, "%s: %s (first statement %lld rows, window %lld)\n", caso,
+                     achou ? "the rows differ" : "not found", static_cast<long long>(antes.size()),
+                     static_cast<long long>(agora.size()));
+        return false;
+    };
+    const auto porNome = [&](frmSearchDoadorDoacao &d) { d.txtNome->setText(prefixo); };
+    const auto porProntuario = [&](frmSearchDoadorDoacao &d) { d.txtRegistro->setText(prontuario); };
+    QStringList antes, agora;
+    pesquisa("recipient name prefix", false, porNome, &agora);
+    pesquisa("  first statement", true, porNome, &antes);
+    if (!compara("recipient name prefix", antes, agora, false))
+        return 1;
+    pesquisa("recipient chart", false, porProntuario, &agora);
+    pesquisa("  first statement", true, porProntuario, &antes);
+    if (!compara("recipient chart", antes, agora, true))
+        return 1;
 
     {
         Resultado r;
@@ -208,6 +284,11 @@ int main(int argc, char **argv)
                 r.nu << cpuUs() - t1;
             }
         }
+        if (r.linhas < 2 || caixas > 0) {
+            std::fprintf(stderr, "open document %d: %d bag rows%s%s\n", documento, r.linhas,
+                         caixas > 0 ? ", a message: " : "", qPrintable(ultimaMensagem.simplified()));
+            return 1;
+        }
         imprime("open document", r);
     }
 
@@ -222,8 +303,9 @@ int main(int argc, char **argv)
             aceita = janela.grade()->entrada(1, etiqueta);
             con.BeginTrans();
             RetiradaBolsa retirada(con);
-            retirada.retira(codigoBolsa, RetiradaBolsa::Transfusao, RegraBolsa::hoje(), receptor);
+            const bool retirou = retirada.retira(codigoBolsa, RetiradaBolsa::Transfusao, RegraBolsa::hoje(), receptor);
             con.RollbackTrans();
+            aceita = aceita && retirou;
             const qint64 t = cpuUs() - t0;
             r.linhas = aceita ? 1 : 0;
             const qint64 t1 = cpuUs();
@@ -247,9 +329,11 @@ int main(int argc, char **argv)
                 r.nu << cpuUs() - t1;
             }
         }
-        imprime(aceita ? "bag entry + claim" : "bag entry (refused)", r);
-        if (!aceita)
-            std::printf("  refused: %s\n", qPrintable(ultimaMensagem.simplified()));
+        if (!aceita) {
+            std::fprintf(stderr, "bag entry refused: %s\n", qPrintable(ultimaMensagem.simplified()));
+            return 1;
+        }
+        imprime("bag entry + claim", r);
     }
     PesquisaBolsaDialogo::instalar(nullptr);
     Mensagens::setHook({});

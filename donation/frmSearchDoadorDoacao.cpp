@@ -145,9 +145,11 @@ bool frmSearchDoadorDoacao::montaCondicao()
 {
     QStringList partes;
     mParams.clear();
+    mPorRegistro = false;
     const QString registro = txtRegistro->text().trimmed();
     const QString triagem = txtTriagem->text().trimmed();
     if (!registro.isEmpty()) {
+        mPorRegistro = true;
         if (mReceptor) {
             partes << QStringLiteral("BOLSA_MOVIMENTO.PRONTUARIO=?");
             mParams << registro;
@@ -236,19 +238,20 @@ bool frmSearchDoadorDoacao::Procurar()
     }
     const QString condicao = QLatin1Char('(') + sqlWhere + QLatin1Char(')');
     QVariantList valores = mParams;
-    if (const qsizetype marcas = mBase.count(MarcaCondicao)) {
+    const QString &base = mPorRegistro && !mBaseRegistro.isEmpty() ? mBaseRegistro : mBase;
+    if (const qsizetype marcas = base.count(MarcaCondicao)) {
         // The caller placed the condition itself, once or more: each place
         // gets it with its own values.
-        mUltimo = mBase;
+        mUltimo = base;
         mUltimo.replace(MarcaCondicao, condicao);
         for (qsizetype m = 1; m < marcas; ++m)
             valores += mParams;
     } else {
         const QString conector =
-            mBase.contains(QLatin1String("WHERE")) ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ");
-        const int ordem = mBase.indexOf(QLatin1String("ORDER BY"));
-        mUltimo = ordem > 0 ? mBase.left(ordem) + conector + condicao + mBase.mid(ordem - 1)
-                            : mBase + conector + condicao;
+            base.contains(QLatin1String("WHERE")) ? QStringLiteral(" AND ") : QStringLiteral(" WHERE ");
+        const int ordem = base.indexOf(QLatin1String("ORDER BY"));
+        mUltimo = ordem > 0 ? base.left(ordem) + conector + condicao + base.mid(ordem - 1)
+                            : base + conector + condicao;
     }
 
     RecordsetPtr rs;

@@ -46,6 +46,10 @@ public:
     /** Stores the base SELECT (extra columns inserted before its FROM);
      *  false, after a message, for an empty base. */
     bool setSQL(const QString &sqlValor, const QString &sqlFieldsAdd);
+    /** The base SELECT of a search by the registration number when that
+     *  key is read another way (a recipient's chart: from the documents);
+     *  empty for the one setSQL stored. Taken as it is. */
+    void setSQLRegistro(const QString &sqlValor) { mBaseRegistro = sqlValor; }
     /** Searches with sqlWhere, or with a condition built from the boxes when
      *  it is empty; true when rows were found. A name pattern, whose cost is
      *  the whole table's, is read off the GUI thread and can be cancelled; a
@@ -70,6 +74,7 @@ public:
     {
         sqlWhere = where;
         mParams = params;
+        mPorRegistro = false;
     }
     RecordsetPtr rsResultado() const { return mRs; }
 
@@ -107,6 +112,9 @@ private:
     void escolhe(int row);
 
     QString mBase;
+    QString mBaseRegistro;
+    /** The condition built from the boxes is the registration number's. */
+    bool mPorRegistro = false;
     QString mUltimo;
     QVariantList mParams;
     bool mReceptor = false;

@@ -83,22 +83,50 @@ const QString frmTraBolsa::SqlHistorico = QStringLiteral(
 
 namespace {
 
+QString colunasReceptor()
+{
+    return QStringLiteral(
+        "SELECT FIRST 100 SKIP 0 DISTINCT RECEPTOR.CODIGO, RECEPTOR.NOME AS \"Nome do Receptor\", "
+        "RECEPTOR.NASCIMENTO AS \"Nascimento\", BOLSA_MOVIMENTO.PRONTUARIO AS \"Prontuário\", "
+        "CASE WHEN RECEPTOR.FALECIDO=-1 THEN 'Sim' ELSE 'Não' END AS \"Falecido\" ");
+}
+
+// Equal names in a fixed order, the same whichever way the rows were read.
+QString ordemReceptor()
+{
+    return QStringLiteral(" ORDER BY RECEPTOR.NOME, RECEPTOR.CODIGO, BOLSA_MOVIMENTO.PRONTUARIO");
+}
+
+} // namespace
+
 // The first 100 rows are the first 100 (recipient, record) pairs in name
 // order: no recipient named past the 100th matching name by the name index
-// is among them, so only those recipients' documents are joined.
-QString sqlPesquisaReceptor()
+// is among them, so only those recipients' documents are joined. The
+// condition is on the recipient alone. The names are bounded on both sides
+// (from the first matching name): with an upper bound alone the engine
+// walks the name index from its start instead of from the typed beginning.
+QString frmTraBolsa::SqlPesquisaReceptor()
 {
-    const QString condicao = frmSearchDoadorDoacao::MarcaCondicao;
-    return QStringLiteral(
-               "SELECT FIRST 100 SKIP 0 DISTINCT RECEPTOR.CODIGO, RECEPTOR.NOME AS \"Nome do Receptor\", "
-               "RECEPTOR.NASCIMENTO AS \"Nascimento\", BOLSA_MOVIMENTO.PRONTUARIO AS \"Prontuário\", "
-               "CASE WHEN RECEPTOR.FALECIDO=-1 THEN 'Sim' ELSE 'Não' END AS \"Falecido\" FROM RECEPTOR "
-               "LEFT JOIN BOLSA_MOVIMENTO ON RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR WHERE ")
-           + condicao
-           + QStringLiteral(" AND RECEPTOR.NOME <= (SELECT MAX(NOME) FROM (SELECT FIRST 100 RECEPTOR.NOME FROM "
-                            "RECEPTOR WHERE ")
-           + condicao + QStringLiteral(" ORDER BY RECEPTOR.NOME)) ORDER BY RECEPTOR.NOME ");
+    const QString primeiros = QStringLiteral("(SELECT FIRST 100 RECEPTOR.NOME FROM RECEPTOR WHERE ")
+                              + frmSearchDoadorDoacao::MarcaCondicao + QStringLiteral(" ORDER BY RECEPTOR.NOME)");
+    return colunasReceptor()
+           + QStringLiteral("FROM RECEPTOR LEFT JOIN BOLSA_MOVIMENTO ON RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR WHERE ")
+           + frmSearchDoadorDoacao::MarcaCondicao + QStringLiteral(" AND RECEPTOR.NOME BETWEEN (SELECT MIN(NOME) FROM ")
+           + primeiros + QStringLiteral(") AND (SELECT MAX(NOME) FROM ") + primeiros + QStringLiteral(")")
+           + ordemReceptor();
 }
+
+// A chart is on the documents: only recipients with one bearing it match,
+// so the documents are read first, by the chart's index, and then their
+// recipients (from the recipients, every document of every one was read).
+QString frmTraBolsa::SqlPesquisaReceptorPorProntuario()
+{
+    return colunasReceptor()
+           + QStringLiteral("FROM BOLSA_MOVIMENTO INNER JOIN RECEPTOR ON RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR WHERE ")
+           + frmSearchDoadorDoacao::MarcaCondicao + ordemReceptor();
+}
+
+namespace {
 
 const QString SqlPesquisaDocumento = QStringLiteral(
     "SELECT BOLSA_MOVIMENTO.CODIGO, BOLSA_MOVIMENTO.DATA AS Data, BOLSA_MOVIMENTO.CODIGO AS \"Documento\", "
@@ -702,8 +730,9 @@ void frmTraBolsa::Novo()
     bool escolhido = false;
     for (;;) {
         dlg.xCodigo = -1;
-        if (!dlg.setSQL(sqlPesquisaReceptor(), {}))
+        if (!dlg.setSQL(SqlPesquisaReceptor(), {}))
             break;
+        dlg.setSQLRegistro(SqlPesquisaReceptorPorProntuario());
         dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
         dlg.setSqlWhere({}, {});
         dlg.Procurar();

@@ -43,6 +43,12 @@ public:
      *  and more), its pools, both of one document ('?'), and the reactions
      *  of one recipient ('?'). */
     static const QString SqlBolsas, SqlPools, SqlHistorico;
+    /** The recipient search of Novo: (recipient, chart) pairs, at most 100,
+     *  in name order (then code and chart), the search's condition at
+     *  frmSearchDoadorDoacao::MarcaCondicao; by a name or birth date, and by
+     *  a chart number (read from the documents that bear it). */
+    static QString SqlPesquisaReceptor();
+    static QString SqlPesquisaReceptorPorProntuario();
 
     explicit frmTraBolsa(QWidget *parent = nullptr);
     ~frmTraBolsa() override;
