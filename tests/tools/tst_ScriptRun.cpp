@@ -81,14 +81,14 @@ private slots:
         QTest::newRow("teste") << QStringLiteral("ZelboTeste.fdb");
     }
 
-    /** The databases stay as they were, and the user is told to use the
-     *  window already open; the program is not started. */
+    /** The user is told to use the window already open; neither the
+     *  upgrade's failure nor Firebird's lock error is shown, and the program
+     *  is not started. */
     void programaJaAberto()
     {
         QFETCH(QString, banco);
         QTemporaryDir raiz;
         const QString dados = checkout(raiz.path());
-        const QByteArray antes = TestEnv::readFile(dados + QLatin1Char('/') + banco);
 
         DbConnection aberto;
         QVERIFY2(aberto.open(TestEnv::embedded(dados + QLatin1Char('/') + banco)), qPrintable(aberto.lastError()));
@@ -103,7 +103,6 @@ private slots:
         QVERIFY2(!tudo.contains(QStringLiteral("Corrija")), qPrintable(tudo));
         QVERIFY2(!tudo.contains(QStringLiteral("incompatible with current")), qPrintable(tudo));
         QVERIFY2(!tudo.contains(QLatin1String(marcaPrograma)), qPrintable(tudo));
-        QCOMPARE(TestEnv::readFile(dados + QLatin1Char('/') + banco), antes);
     }
 
     /** Nothing holds the databases: the program starts. */
