@@ -507,6 +507,7 @@ void frmTraBolsa::CarregaDados(int documento, int receptor)
     datResponsavel->setSqlWhere(filtro, params);
     datResponsavel->Refresh();
     mProntuarioAntigo = mRsMovimento->value(QStringLiteral("PRONTUARIO")).toString();
+    mProntuarioConfirmado.reset();
 
     mRsReceptor = db->openRecordset(QStringLiteral("SELECT * FROM RECEPTOR WHERE CODIGO=?"), {mReceptor});
     if (!mRsReceptor) {
@@ -900,6 +901,26 @@ bool frmTraBolsa::ValidaCompatibilidade(int CSDoador, int TSDoador, int TSRecept
     return true;
 }
 
+bool frmTraBolsa::prontuarioMudaOutrasTransfusoes(const QString &prontuario) const
+{
+    QString antigo = mProntuarioAntigo.trimmed();
+    antigo.remove(QLatin1Char('.'));
+    QString novo = prontuario;
+    novo.remove(QLatin1Char('.'));
+    // A new recipient, or one whose chart number stays, has nothing to follow.
+    if (mReceptor < 1 || antigo.isEmpty() || novo == antigo)
+        return false;
+    DbConnection *db = ConexaoPrincipal();
+    if (!db)
+        return true;
+    bool ok = false;
+    const QVariant outras = db->scalar(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE RECEPTOR=? AND "
+                                                      "PRONTUARIO=? AND CODIGO<>?"),
+                                       {mReceptor, antigo, mDocumento}, &ok);
+    // Unknown: asked, as before.
+    return !ok || outras.toInt() > 0;
+}
+
 bool frmTraBolsa::ValidaDados()
 {
     const auto falha = [this](const QString &texto) {
@@ -907,7 +928,7 @@ bool frmTraBolsa::ValidaDados()
         return false;
     };
     const QString prontuario = txtCampo[2]->text().trimmed();
-    if (prontuario != mProntuarioAntigo.trimmed()) {
+    if (prontuario != mProntuarioConfirmado && prontuarioMudaOutrasTransfusoes(prontuario)) {
         const auto resposta = Mensagens::show(
             this, QMessageBox::Question, windowTitle(),
             QStringLiteral("Prontuário ") + mProntuarioAntigo + QStringLiteral(" alterado para o valor ")
@@ -916,6 +937,7 @@ bool frmTraBolsa::ValidaDados()
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (resposta != QMessageBox::Yes)
             return falha(QStringLiteral("Prontuário inválido!"));
+        mProntuarioConfirmado = prontuario;
     }
     if (txtCampo[0]->text().trimmed().isEmpty())
         return falha(QStringLiteral("Nome do Receptor não pode ser vazio!"));
