@@ -144,7 +144,10 @@ void poeIdentificacao(Janela &w, QGridLayout *grade, int linha, Caixas caixas)
     poe(grade, "Nome", w.txtCampo[0], linha, 0, 3);
     poe(grade, "Registro", w.txtCodigoNr, linha, 3);
     grade->addWidget(w.txtCodigoAno, linha + 1, 4);
+    // The year's box has no caption of its own: messages name it so.
+    w.txtCodigoAno->setAccessibleName(QStringLiteral("Registro (ano)"));
     grade->addWidget(w.imgCampo, linha, 5, 6, 1);
+    w.imgCampo->setAccessibleName(QStringLiteral("Foto"));
     poe(grade, "Nome Social", w.txtCampo[size_t(caixas.nomeSocial)], linha + 2, 0, 2);
     poe(grade, "Data Nascimento", w.mskDataNascimento, linha + 2, 2);
     poe(grade, "Inicias do Nome", w.lblIniciais, linha + 2, 3);

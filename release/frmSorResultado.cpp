@@ -157,6 +157,7 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     gDoador->addWidget(new QLabel(QStringLiteral("Número"), fraDoador), 0, 0);
     gDoador->addWidget(txtCodigoNr, 1, 0);
     gDoador->addWidget(txtCodigoAno, 1, 1);
+    txtCodigoAno->setAccessibleName(QStringLiteral("Número (ano)"));
     gDoador->addWidget(new QLabel(QStringLiteral("Iniciais"), fraDoador), 0, 2);
     gDoador->addWidget(txtCampo[0], 1, 2);
     gDoador->addWidget(new QLabel(QStringLiteral("Data Nascimento"), fraDoador), 0, 3);
