@@ -182,6 +182,7 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     dcbFuncionario = nomeia(new DataCombo(this), QStringLiteral("dcbFuncionario"));
     dcbDestino = nomeia(new DataCombo(this), QStringLiteral("dcbDestino"));
     dcbDestino->hide();
+    dcbDestino->setAccessibleName(QStringLiteral("Destino"));
     for (size_t i = 0; i < dcbResultadosReceptor.size(); ++i)
         dcbResultadosReceptor[i] = nomeia(new DataCombo(this), QStringLiteral("dcbResultadosReceptor(%1)").arg(i));
     dcbSexo = nomeia(new DataCombo(this), QStringLiteral("dcbSexo"));
@@ -266,6 +267,8 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     par(resultados, 0, QStringLiteral("Auto Anticorpo(AAC)"), dcbResultadosReceptor[0], 2);
     par(resultados, 0, QStringLiteral("Identificação Anticorpos (IAC)"), dcbResultadosReceptor[3], 3);
     resultados->addWidget(dcbResultadosReceptor[4], 1, 4);
+    // The second antibody's box stands beside the first, under its caption.
+    dcbResultadosReceptor[4]->setAccessibleName(QStringLiteral("Identificação Anticorpos (IAC), o segundo"));
     par(resultados, 0, QStringLiteral("Data término"), mskDataTermino, 5);
     par(resultados, 0, QStringLiteral("Hora término"), txtCampo[12], 6);
     par(resultados, 0, QStringLiteral("Responsável"), dcbResponsavel, 7);
