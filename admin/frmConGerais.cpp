@@ -156,6 +156,7 @@ void frmConGerais::montaTela()
     imgCampo->setFrameShape(QFrame::Box);
     imgCampo->setScaledContents(true);
     imgCampo->setFixedSize(160, 100);
+    imgCampo->setAccessibleName(QStringLiteral("Slogan"));
     imgCampo->setToolTip(QStringLiteral("Clique aqui para alterar a imagem"));
     grade->addWidget(imgCampo, 0, 4, 4, 1);
     mBinder.liga(imgCampo, QStringLiteral("SLOGAN"));

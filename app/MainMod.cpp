@@ -26,11 +26,6 @@ namespace MainMod {
 
 namespace {
 
-int px(int twips)
-{
-    return (twips + 7) / 15;
-}
-
 QString versaoPrograma()
 {
     const QString versao = QCoreApplication::applicationVersion();
@@ -87,13 +82,21 @@ bool carregaTraducoesQt()
 
 QPoint posicaoLogin(const QRect &splash, const QSize &frameSize, const QRect &tela)
 {
-    QPoint canto(splash.x() + splash.width() - frameSize.width() - px(100),
-                 splash.y() + splash.height() - frameSize.height() - px(100));
+    const QRect visivel = tela.isValid() && tela.intersects(splash) ? tela.intersected(splash) : splash;
+    QPoint canto(visivel.x() + (visivel.width() - frameSize.width()) / 2,
+                 visivel.y() + (visivel.height() - frameSize.height()) / 2);
     if (tela.isValid()) {
         canto.setX(qBound(tela.left(), canto.x(), qMax(tela.left(), tela.right() + 1 - frameSize.width())));
         canto.setY(qBound(tela.top(), canto.y(), qMax(tela.top(), tela.bottom() + 1 - frameSize.height())));
     }
     return canto;
+}
+
+void colocaLogin(QWidget &login, const QWidget &splash)
+{
+    const QScreen *tela = splash.screen() ? splash.screen() : QGuiApplication::primaryScreen();
+    login.move(posicaoLogin(splash.frameGeometry(), login.frameGeometry().size(),
+                            tela ? tela->availableGeometry() : QRect()));
 }
 
 frmMain *Inicia(const QString &programa, const QString &executavel)
@@ -145,9 +148,7 @@ frmMain *Inicia(const QString &programa, const QString &executavel)
         frmLogin login(splash.get());
         // The window manager's border is known only once shown: the login
         // then keeps itself on the screen (frmLogin::showEvent).
-        const QScreen *tela = splash->screen() ? splash->screen() : QGuiApplication::primaryScreen();
-        login.move(posicaoLogin(splash->frameGeometry(), login.frameGeometry().size(),
-                                tela ? tela->availableGeometry() : QRect()));
+        colocaLogin(login, *splash);
         login.exec();
         if (login.OK()) {
             gAgradecimento = true;

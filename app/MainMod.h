@@ -6,6 +6,7 @@
 
 class ParConfig;
 class frmMain;
+class QWidget;
 
 /** The program's start-up and what it owns: the INI file beside the
  *  executable, the shared connection of the configured mode, the splash, the
@@ -28,10 +29,15 @@ void usaIniDoPrograma(ParConfig &par);
  *  (Debian package qt6-translations-l10n). */
 bool carregaTraducoesQt();
 
-/** Where the login window goes: its frame's bottom-right corner 100 twips
- *  inside the splash's, but moved so that the whole frame (frameSize, with
- *  the window manager's border) lies on the screen's available area. */
+/** Where the login window goes: over the splash, centred on the part of it
+ *  that lies on the screen's available area (the splash fills the screen:
+ *  its corner is where panels sit and nobody looks), and moved so that the
+ *  whole frame (frameSize, with the window manager's border) lies there. */
 QPoint posicaoLogin(const QRect &splash, const QSize &frameSize, const QRect &tela);
+
+/** Places the start-up's login window over the splash (posicaoLogin), on the
+ *  splash's screen. */
+void colocaLogin(QWidget &login, const QWidget &splash);
 
 /** Runs the start-up. Answers the main window, shown, when a user logged in;
  *  null when the program is to end (no connection, a new executable was

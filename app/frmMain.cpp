@@ -684,7 +684,7 @@ QMdiSubWindow *frmMain::adicionaFilho(QWidget *janela)
     // and then the window re-applies what depends on its record.
     connect(sub, &QMdiSubWindow::windowStateChanged, this,
             [this, sub](Qt::WindowStates antes, Qt::WindowStates depois) {
-        if (!(antes & Qt::WindowActive) && (depois & Qt::WindowActive))
+        if (!(antes & Qt::WindowActive) && (depois & Qt::WindowActive) && sub != mAbrindo)
             filhoAtivado(sub);
     });
     if (temTamanho) {
@@ -694,9 +694,16 @@ QMdiSubWindow *frmMain::adicionaFilho(QWidget *janela)
         const QMargins borda = sub->contentsMargins();
         sub->resize(tamanho + QSize(borda.left() + borda.right(), borda.top() + borda.bottom()));
     }
+    // Qt shows the window, and activates it, before its frame: what its
+    // activation shows (a list, a question) waits until the frame is shown
+    // and placed.
+    mAbrindo = sub;
     janela->show();
+    mAbrindo = nullptr;
     // The saved placement is back now; it must still show the whole window.
     EncaixeJanela::encaixa(sub);
+    if (sub->isVisible() && mdiArea->activeSubWindow() == sub)
+        filhoAtivado(sub);
     return sub;
 }
 

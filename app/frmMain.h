@@ -199,4 +199,6 @@ private:
     /** A window opened while the frame was not active, brought to the front
      *  when the frame is active again. */
     QPointer<QMdiSubWindow> mAFrente;
+    // The child being added: it is activated once placed in its frame.
+    QMdiSubWindow *mAbrindo = nullptr;
 };

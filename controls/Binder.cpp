@@ -10,11 +10,15 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QValidator>
 
@@ -29,6 +33,9 @@ const QString kFormatoData = QStringLiteral("dd/MM/yyyy");
 // is written back as it was read (no new encoding).
 const char *const kBytesImagem = "zelboBytesImagem";
 const char *const kChaveImagem = "zelboChaveImagem";
+// Kept on the control by liga(): the field, and the caption the window gave.
+const char *const kCampoLigado = "zelboCampoLigado";
+const char *const kLegendaDada = "zelboLegenda";
 
 bool ehTexto(int t) { return t == adChar || t == adVarChar || t == adLongVarChar; }
 bool ehData(int t) { return t == adDBDate || t == adDBTimeStamp; }
@@ -227,7 +234,153 @@ bool valorDoTexto(const Field &f, const QString &texto, bool vazio, const QStrin
     return true;
 }
 
+/** A label's text as a name: without the mnemonic's "&" and a closing ":". */
+QString comoNome(const QString &rotulo)
+{
+    QString t = rotulo;
+    t.replace(QLatin1String("&&"), QString(QChar(0x1))).remove(QLatin1Char('&')).replace(QChar(0x1), QLatin1Char('&'));
+    t = t.simplified();
+    while (t.endsWith(QLatin1Char(':')))
+        t.chop(1);
+    return t.trimmed();
+}
+
+/** The caption a label is, if it is one: a label that shows data (bound to a
+ *  field) names nothing. */
+QString legendaDoRotulo(const QWidget *w)
+{
+    const auto *rotulo = qobject_cast<const QLabel *>(w);
+    if (!rotulo || !Binder::campoLigado(rotulo).isEmpty())
+        return {};
+    return comoNome(rotulo->text());
+}
+
+QString legendaDoItem(const QLayoutItem *item)
+{
+    return item && item->widget() ? legendaDoRotulo(item->widget()) : QString();
+}
+
+/** The layout under raiz that holds alvo (a widget or a layout) as an item. */
+QLayout *layoutQueTem(QLayout *raiz, const QObject *alvo, int *indice)
+{
+    if (!raiz)
+        return nullptr;
+    for (int i = 0; i < raiz->count(); ++i) {
+        QLayoutItem *item = raiz->itemAt(i);
+        if (item->widget() == alvo || item->layout() == alvo) {
+            *indice = i;
+            return raiz;
+        }
+        if (QLayout *achado = layoutQueTem(item->layout(), alvo, indice))
+            return achado;
+    }
+    return nullptr;
+}
+
+/** The caption placed with the item indice of layout: above it in a grid,
+ *  before it in a row, its form row's label; else the caption of the
+ *  layout that holds this one. */
+QString legendaNoLayout(QLayout *layout, int indice)
+{
+    for (int volta = 0; layout && volta < 8; ++volta) {
+        if (auto *grade = qobject_cast<QGridLayout *>(layout)) {
+            int linha = 0, coluna = 0, linhas = 0, colunas = 0;
+            grade->getItemPosition(indice, &linha, &coluna, &linhas, &colunas);
+            if (linha > 0) {
+                const QString acima = legendaDoItem(grade->itemAtPosition(linha - 1, coluna));
+                if (!acima.isEmpty())
+                    return acima;
+            }
+            if (coluna > 0) {
+                const QString antes = legendaDoItem(grade->itemAtPosition(linha, coluna - 1));
+                if (!antes.isEmpty())
+                    return antes;
+            }
+        } else if (auto *form = qobject_cast<QFormLayout *>(layout)) {
+            int linha = 0;
+            QFormLayout::ItemRole papel {};
+            form->getItemPosition(indice, &linha, &papel);
+            if (papel == QFormLayout::FieldRole) {
+                const QString rotulo = legendaDoItem(form->itemAt(linha, QFormLayout::LabelRole));
+                if (!rotulo.isEmpty())
+                    return rotulo;
+            }
+        } else if (qobject_cast<QBoxLayout *>(layout)) {
+            for (int i = indice - 1; i >= 0; --i) {
+                QLayoutItem *item = layout->itemAt(i);
+                if (item->spacerItem())
+                    continue;
+                const QString antes = legendaDoItem(item);
+                if (!antes.isEmpty())
+                    return antes;
+                break;
+            }
+        }
+        // Up one level: the layout holding this one, or, for the layout of a
+        // plain holder (a box with its button), the layout holding the holder.
+        QWidget *dono = layout->parentWidget();
+        if (!dono)
+            break;
+        if (dono->layout() != layout) {
+            layout = layoutQueTem(dono->layout(), layout, &indice);
+            continue;
+        }
+        // A framed group names what it holds (its lone box, or the box its
+        // other boxes describe).
+        if (const auto *grupo = qobject_cast<const QGroupBox *>(dono))
+            return comoNome(grupo->title());
+        if (dono->metaObject() != &QWidget::staticMetaObject || !dono->parentWidget())
+            break;
+        layout = layoutQueTem(dono->parentWidget()->layout(), dono, &indice);
+    }
+    return {};
+}
+
 } // namespace
+
+QString Binder::campoLigado(const QWidget *controle)
+{
+    if (!controle)
+        return {};
+    const QString campo = controle->property(kCampoLigado).toString();
+    return campo.isEmpty() ? controle->property("DataField").toString() : campo;
+}
+
+QString Binder::nomeDaCaixa(const QWidget *controle)
+{
+    if (!controle)
+        return {};
+    QString nome = controle->property(kLegendaDada).toString();
+    if (nome.isEmpty())
+        nome = comoNome(controle->accessibleName());
+    if (nome.isEmpty())
+        if (const auto *botao = qobject_cast<const QAbstractButton *>(controle))
+            nome = comoNome(botao->text());
+    if (!nome.isEmpty())
+        return nome;
+    const QWidget *janela = controle->window();
+    for (const QLabel *rotulo : janela->findChildren<QLabel *>())
+        if (rotulo->buddy() == controle && !(nome = legendaDoRotulo(rotulo)).isEmpty())
+            return nome;
+    int indice = -1;
+    QWidget *pai = controle->parentWidget();
+    // A box that is a tab's page: the tab's text.
+    if (auto *abas = pai ? qobject_cast<const QTabWidget *>(pai->parentWidget()) : nullptr)
+        if (const int aba = abas->indexOf(const_cast<QWidget *>(controle)); aba >= 0)
+            return comoNome(abas->tabText(aba));
+    if (QLayout *layout = pai ? layoutQueTem(pai->layout(), controle, &indice) : nullptr)
+        return legendaNoLayout(layout, indice);
+    return {};
+}
+
+QString Binder::legendaDe(const Ligacao &l)
+{
+    if (!l.legenda.isEmpty())
+        return l.legenda;
+    const QString nome = nomeDaCaixa(l.controle);
+    // The error's box gets the cursor: a box nobody named is pointed at so.
+    return nome.isEmpty() ? QStringLiteral("um dos campos") : nome;
+}
 
 bool Binder::cabeNoCampo(const Field &field, const QString &text, const QString &legenda, QString *erro)
 {
@@ -249,6 +402,8 @@ void Binder::liga(QWidget *controle, const QString &campo, const QString &legend
         return;
     desliga(controle);
     mLigacoes.append({controle, campo, legenda, formato});
+    controle->setProperty(kCampoLigado, campo);
+    controle->setProperty(kLegendaDada, legenda.isEmpty() ? QVariant() : QVariant(legenda));
 }
 
 void Binder::ligaPorMarca(QWidget *janela, const QString &marca)
@@ -264,6 +419,10 @@ void Binder::ligaPorMarca(QWidget *janela, const QString &marca)
 
 void Binder::desliga(QWidget *controle)
 {
+    if (controle) {
+        controle->setProperty(kCampoLigado, QVariant());
+        controle->setProperty(kLegendaDada, QVariant());
+    }
     mLigacoes.removeIf([controle](const Ligacao &l) { return l.controle == controle || !l.controle; });
 }
 
@@ -355,7 +514,7 @@ bool Binder::carrega(QString *erro)
 bool Binder::valorDo(const Ligacao &l, const Field &f, QVariant *valor, bool *grava, QString *erro) const
 {
     QWidget *w = l.controle;
-    const QString legenda = l.legenda.isEmpty() ? f.Name() : l.legenda;
+    const QString legenda = legendaDe(l);
     const QVariant atual = f.Value();
     *grava = true;
 
@@ -445,7 +604,7 @@ bool Binder::grava(QString *erro)
         if (!valorDo(l, f, &valor, &gravar, &texto))
             return falha(l.controle, texto);
         if (gravar)
-            escritas.append({l.controle, f.index(), valor, l.legenda.isEmpty() ? f.Name() : l.legenda});
+            escritas.append({l.controle, f.index(), valor, legendaDe(l)});
     }
     for (const Escrita &e : std::as_const(escritas)) {
         if (!mRs->setValue(e.indice, e.valor))

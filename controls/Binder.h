@@ -43,8 +43,8 @@ public:
     Binder(const Binder &) = delete;
     Binder &operator=(const Binder &) = delete;
 
-    /** Binds control to field. legenda names the field in messages (the
-     *  field's name when empty); formato is the date format of a box
+    /** Binds control to field. legenda names the box in messages (when
+     *  empty: what the user sees, see nomeDaCaixa); formato is the date format of a box
      *  ("dd/MM/yyyy" when empty, "MMM/yyyy" for month boxes). Binding a
      *  control again replaces its binding. */
     void liga(QWidget *controle, const QString &campo, const QString &legenda = {},
@@ -80,6 +80,19 @@ public:
     /** The field bound to controle, as the window named it; empty when none. */
     QString campo(const QWidget *controle) const;
 
+    /** What the user calls a bound box, for messages: the caption given to
+     *  liga, else the box's accessible name (set by a window where the box
+     *  has no caption of its own, e.g. "Registro (ano)"), a check box's own
+     *  text, the label whose buddy it is, or the caption placed with it in
+     *  its layout (the label above it in a grid, before it in a row, or its
+     *  form row's label), else the title of the group that holds it or the
+     *  text of the tab it is the page of. Empty when none is found: never
+     *  the field's name. */
+    static QString nomeDaCaixa(const QWidget *controle);
+    /** Whether controle is bound by some Binder (or named for one by
+     *  the properties "DataField"), and to which field. */
+    static QString campoLigado(const QWidget *controle);
+
 private:
     struct Ligacao
     {
@@ -88,6 +101,8 @@ private:
         QString legenda;
         QString formato;
     };
+    /** The name of l's box in messages. */
+    static QString legendaDe(const Ligacao &l);
     bool valorDo(const Ligacao &l, const Field &f, QVariant *valor, bool *grava, QString *erro) const;
     void mostra(const Ligacao &l, const Field &f) const;
 

@@ -603,6 +603,10 @@ void frmSearch::escolheLinha(int row)
 
 void frmSearch::cmdPesquisar_Click()
 {
+    // The hint is never looked for: asked by the user, the search runs on an
+    // empty key (every row).
+    if (txtChave->text() == Placeholder)
+        txtChave->clear();
     if (!Procurar())
         return;
     grdResultado->setFocus();
@@ -698,6 +702,11 @@ bool frmSearch::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+        // A key typed while the box shows the hint replaces it.
+        if (watched == txtChave && txtChave->text() == Placeholder
+            && !static_cast<QKeyEvent *>(event)->text().isEmpty()
+            && static_cast<QKeyEvent *>(event)->text().at(0).isPrint())
+            txtChave->clear();
         return Form_KeyDown(static_cast<QKeyEvent *>(event));
     case QEvent::FocusIn:
         if (watched == txtChave)

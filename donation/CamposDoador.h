@@ -150,7 +150,11 @@ void poeIdentificacao(Janela &w, QGridLayout *grade, int linha, Caixas caixas)
     poe(grade, "Nome", w.txtCampo[0], linha, 0, 3);
     grade->addWidget(new QLabel(QStringLiteral("Registro"), grade->parentWidget()), linha, 3);
     poeRegistro(grade, w.txtCodigoNr, w.txtCodigoAno, linha + 1, 3);
+    // The two boxes share one caption: messages name each.
+    w.txtCodigoNr->setAccessibleName(QStringLiteral("Registro"));
+    w.txtCodigoAno->setAccessibleName(QStringLiteral("Registro (ano)"));
     grade->addWidget(w.imgCampo, linha, 5, 6, 1);
+    w.imgCampo->setAccessibleName(QStringLiteral("Foto"));
     poe(grade, "Nome Social", w.txtCampo[size_t(caixas.nomeSocial)], linha + 2, 0, 2);
     poe(grade, "Data Nascimento", w.mskDataNascimento, linha + 2, 2);
     poe(grade, "Inicias do Nome", w.lblIniciais, linha + 2, 3);

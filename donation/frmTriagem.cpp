@@ -165,6 +165,7 @@ frmTriagem::frmTriagem(QWidget *parent)
     chkCampo = novo<QCheckBox>(tab0, QStringLiteral("chkCampo"));
     chkCampo->setText(QStringLiteral("Clube do Doador"));
     imgCampo = novo<QLabel>(tab0, QStringLiteral("imgCampo"));
+    imgCampo->setAccessibleName(QStringLiteral("Foto"));
     imgCampo->setScaledContents(true);
     imgCampo->setMinimumSize(96, 120);
     dcbNaturalidade = novo<DataCombo>(tab0, QStringLiteral("dcbNaturalidade"));

@@ -153,6 +153,7 @@ frmColeta::frmColeta(QWidget *parent)
     txtCodigoNr->setReadOnly(true);
     txtCodigoAno->setReadOnly(true);
     imgFoto->setScaledContents(true);
+    imgFoto->setAccessibleName(QStringLiteral("Foto"));
     imgFoto->setMinimumSize(96, 120);
     QFont grande = lblFase->font();
     grande.setBold(true);

@@ -32,6 +32,8 @@ frmMedico::frmMedico(QWidget *parent)
     datEstado->setConexao(conexao());
     dacCampo->setObjectName(QStringLiteral("dacCampo"));
     dacCampo->setMinimumWidth(70);
+    // Beside the number, without a caption of its own.
+    dacCampo->setAccessibleName(QStringLiteral("UF do C.R.M."));
     dacCampo->setRowSource(datEstado, QStringLiteral("SELECT CODIGO, SIGLA FROM ESTADO"));
     liga(dacCampo, QStringLiteral("CRM_ESTADO"));
 

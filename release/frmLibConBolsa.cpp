@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -124,12 +125,24 @@ void frmLibConBolsa::Consulta()
     QPalette paleta = lblFase->palette();
     paleta.setColor(QPalette::WindowText, corVb(mBolsa->CorTexto()));
     lblFase->setPalette(paleta);
-    QFont fonte = lblFase->font();
-    fonte.setPointSize(mBolsa->Fonte());
-    lblFase->setFont(fonte);
     labTipoSanguineo->setText(mBolsa->TipoSanguineo());
+    ajustaFase(mBolsa->Fonte());
     txtEtiquetaBolsa->selectAll();
     AtualizaMenu();
+}
+
+void frmLibConBolsa::ajustaFase(int pontos)
+{
+    QFont fonte = lblFase->font();
+    fonte.setPointSize(pontos);
+    lblFase->setFont(fonte);
+    if (QLayout *layout = fraLiberacao->layout())
+        layout->activate();
+    const int largura = lblFase->contentsRect().width();
+    while (fonte.pointSize() > 10 && lblFase->heightForWidth(largura) > lblFase->contentsRect().height()) {
+        fonte.setPointSize(fonte.pointSize() - 2);
+        lblFase->setFont(fonte);
+    }
 }
 
 void frmLibConBolsa::AtualizaMenu()

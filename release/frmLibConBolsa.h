@@ -58,6 +58,10 @@ private slots:
 
 private:
     void AtualizaMenu();
+    /** The phase in the bank's type size, made smaller until every bag's
+     *  line fits the box: none is cut off above (under the label box) or
+     *  below. */
+    void ajustaFase(int pontos);
 
     DbConnection *mConexao;
     int mComponente = -1;

@@ -157,6 +157,8 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     auto *gDoador = new QGridLayout(fraDoador);
     gDoador->addWidget(new QLabel(QStringLiteral("Número"), fraDoador), 0, 0);
     CamposDoador::poeRegistro(gDoador, txtCodigoNr, txtCodigoAno, 1, 0);
+    txtCodigoNr->setAccessibleName(QStringLiteral("Número"));
+    txtCodigoAno->setAccessibleName(QStringLiteral("Número (ano)"));
     gDoador->addWidget(new QLabel(QStringLiteral("Iniciais"), fraDoador), 0, 2);
     gDoador->addWidget(txtCampo[0], 1, 2);
     gDoador->addWidget(new QLabel(QStringLiteral("Data Nascimento"), fraDoador), 0, 3);

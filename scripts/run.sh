@@ -15,6 +15,34 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}
     exit 1
 fi
 scripts/setup.sh
+DATA_DIR="$ROOT/run/data"
+# The program already open on this computer holds its databases (the
+# embedded engine locks the files): neither the upgrade nor a second copy can
+# open them. Said as the program says it, before the build, and never as an
+# upgrade that did not finish: the databases are sound and nothing is changed.
+EM_USO=""
+em_uso() {
+    local name saida
+    EM_USO=""
+    for name in Zelbo.fdb ZelboTeste.fdb; do
+        [[ -e "$DATA_DIR/$name" ]] || continue
+        if ! saida="$(isql-fb -q -user SYSDBA "$DATA_DIR/$name" <<<'QUIT;' 2>&1)" \
+           && grep -qi 'already opened with engine instance' <<<"$saida"; then
+            EM_USO="$DATA_DIR/$name"
+            return 0
+        fi
+    done
+    return 1
+}
+diz_em_uso() {
+    echo "run.sh: O programa já está aberto neste computador: o banco de dados $EM_USO está em uso por outra" \
+         "cópia dele. Use a janela que já está aberta, ou feche-a antes de rodar scripts/run.sh de novo." \
+         "Nada foi alterado em $DATA_DIR." >&2
+}
+if em_uso; then
+    diz_em_uso
+    exit 1
+fi
 BUILD_DIR="${ZELBO_BUILD_DIR:-build}"
 # Only the program is built, and a configured folder keeps its options (the
 # test command's are the same but for the tests): nothing changed, nothing
@@ -24,7 +52,6 @@ if [[ -f "$BUILD_DIR/CMakeCache.txt" ]]; then
 else
     ZELBO_TARGET=Zelbo scripts/build.sh -DZELBO_WERROR=ON -DZELBO_TESTS=OFF
 fi
-DATA_DIR="$ROOT/run/data"
 mkdir -p "$DATA_DIR"
 # A main database made by this run is filled as a demo blood bank, once: a
 # later start finds it and keeps whatever was done in it since.
@@ -35,11 +62,19 @@ bash db/create "$DATA_DIR"
 # Databases an earlier version made get what the schema has gained since.
 # The program does not work on a half-upgraded database, nor on one a newer
 # version upgraded: db/upgrade has said which step stopped and what to fix.
-if ! bash db/upgrade "$DATA_DIR" >/dev/null; then
+# A copy opened while this one was building makes the upgrade fail too: told
+# as such, without Firebird's lock error.
+if ! erro_upgrade="$(bash db/upgrade "$DATA_DIR" 2>&1 >/dev/null)"; then
+    if em_uso; then
+        diz_em_uso
+        exit 1
+    fi
+    printf '%s\n' "$erro_upgrade" >&2
     echo "run.sh: a atualização dos bancos de $DATA_DIR não terminou; o programa não abre com eles." \
          "Corrija o que foi indicado acima e rode scripts/run.sh de novo." >&2
     exit 1
 fi
+[[ -z "$erro_upgrade" ]] || printf '%s\n' "$erro_upgrade" >&2
 if ((DEMO)); then
     # Filled under another name, so that a failed fill leaves the empty
     # database (the program starts on it all the same).

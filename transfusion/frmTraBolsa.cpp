@@ -212,6 +212,7 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     dcbFuncionario = nomeia(new DataCombo(this), QStringLiteral("dcbFuncionario"));
     dcbDestino = nomeia(new DataCombo(this), QStringLiteral("dcbDestino"));
     dcbDestino->hide();
+    dcbDestino->setAccessibleName(QStringLiteral("Destino"));
     for (size_t i = 0; i < dcbResultadosReceptor.size(); ++i)
         dcbResultadosReceptor[i] = nomeia(new DataCombo(this), QStringLiteral("dcbResultadosReceptor(%1)").arg(i));
     dcbSexo = nomeia(new DataCombo(this), QStringLiteral("dcbSexo"));
@@ -296,6 +297,8 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     par(resultados, 0, QStringLiteral("Auto Anticorpo(AAC)"), dcbResultadosReceptor[0], 2);
     par(resultados, 0, QStringLiteral("Identificação Anticorpos (IAC)"), dcbResultadosReceptor[3], 3);
     resultados->addWidget(dcbResultadosReceptor[4], 1, 4);
+    // The second antibody's box stands beside the first, under its caption.
+    dcbResultadosReceptor[4]->setAccessibleName(QStringLiteral("Identificação Anticorpos (IAC), o segundo"));
     par(resultados, 0, QStringLiteral("Data término"), mskDataTermino, 5);
     par(resultados, 0, QStringLiteral("Hora término"), txtCampo[12], 6);
     for (int i : {3, 6, 12})
@@ -539,6 +542,7 @@ void frmTraBolsa::CarregaDados(int documento, int receptor)
     datResponsavel->setSqlWhere(filtro, params);
     datResponsavel->Refresh();
     mProntuarioAntigo = mRsMovimento->value(QStringLiteral("PRONTUARIO")).toString();
+    mProntuarioConfirmado.reset();
 
     mRsReceptor = db->openRecordset(QStringLiteral("SELECT * FROM RECEPTOR WHERE CODIGO=?"), {mReceptor});
     if (!mRsReceptor) {
@@ -933,6 +937,26 @@ bool frmTraBolsa::ValidaCompatibilidade(int CSDoador, int TSDoador, int TSRecept
     return true;
 }
 
+bool frmTraBolsa::prontuarioMudaOutrasTransfusoes(const QString &prontuario) const
+{
+    QString antigo = mProntuarioAntigo.trimmed();
+    antigo.remove(QLatin1Char('.'));
+    QString novo = prontuario;
+    novo.remove(QLatin1Char('.'));
+    // A new recipient, or one whose chart number stays, has nothing to follow.
+    if (mReceptor < 1 || antigo.isEmpty() || novo == antigo)
+        return false;
+    DbConnection *db = ConexaoPrincipal();
+    if (!db)
+        return true;
+    bool ok = false;
+    const QVariant outras = db->scalar(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE RECEPTOR=? AND "
+                                                      "PRONTUARIO=? AND CODIGO<>?"),
+                                       {mReceptor, antigo, mDocumento}, &ok);
+    // Unknown: asked, as before.
+    return !ok || outras.toInt() > 0;
+}
+
 bool frmTraBolsa::ValidaDados()
 {
     const auto falha = [this](const QString &texto) {
@@ -940,7 +964,7 @@ bool frmTraBolsa::ValidaDados()
         return false;
     };
     const QString prontuario = txtCampo[2]->text().trimmed();
-    if (prontuario != mProntuarioAntigo.trimmed()) {
+    if (prontuario != mProntuarioConfirmado && prontuarioMudaOutrasTransfusoes(prontuario)) {
         const auto resposta = Mensagens::show(
             this, QMessageBox::Question, windowTitle(),
             QStringLiteral("Prontuário ") + mProntuarioAntigo + QStringLiteral(" alterado para o valor ")
@@ -949,6 +973,7 @@ bool frmTraBolsa::ValidaDados()
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (resposta != QMessageBox::Yes)
             return falha(QStringLiteral("Prontuário inválido!"));
+        mProntuarioConfirmado = prontuario;
     }
     if (txtCampo[0]->text().trimmed().isEmpty())
         return falha(QStringLiteral("Nome do Receptor não pode ser vazio!"));

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class DataCombo;
 class DbConnection;
@@ -165,6 +166,9 @@ private:
      *  recusa (label, read failure) words a refusal. */
     bool conferePools(int tipo, const std::function<bool(const QString &, const QString &)> &recusa,
                       QString *erro);
+    /** Whether saving carries the typed chart number to other transfusions
+     *  of the recipient (those under the chart number it had). */
+    bool prontuarioMudaOutrasTransfusoes(const QString &prontuario) const;
     static QVariant hora(const QString &texto);
     static QString textoHora(const QVariant &valor);
 
@@ -176,6 +180,9 @@ private:
     Binder mBReceptor;
     GradeBolsas *mGrade = nullptr;
     QString mProntuarioAntigo;
+    // The chart number the user agreed to carry to the recipient's other
+    // transfusions: a retry of a refused save does not ask again.
+    std::optional<QString> mProntuarioConfirmado;
     QStringList mResponsaveis;
     bool mCompatibilidade = false;
     bool mReacao = false;

@@ -1,4 +1,8 @@
+#include "app/MainMod.h"
 #include "app/MdiArea.h"
+#include "app/frmLogin.h"
+#include "app/frmNewAbout.h"
+#include "controls/Binder.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "admin/frmDefineSenha.h"
@@ -14,6 +18,7 @@
 #include "donation/frmTriagem.h"
 #include "movements/frmBolConfirmacao.h"
 #include "movements/frmEmpBolCedida.h"
+#include "release/frmLibConBolsa.h"
 #include "production/frmColeta.h"
 #include "release/frmSorResultado.h"
 #include "session/Mensagens.h"
@@ -29,11 +34,13 @@
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -44,6 +51,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 
@@ -185,6 +193,23 @@ QRect puxadorVisto(QScrollBar *barra)
 class tst_Janelas : public QObject
 {
     Q_OBJECT
+public:
+    /** Offscreen, a screen of 1366 × 768, the smallest the sites use. */
+    static void initMain()
+    {
+        static QTemporaryDir pasta;
+        if (qgetenv("QT_QPA_PLATFORM") != "offscreen" || !pasta.isValid())
+            return;
+        const QString tela = pasta.filePath(QStringLiteral("tela.json"));
+        QFile f(tela);
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        f.write(R"({"screens": [{"name": "tela", "x": 0, "y": 0, "width": 1366, "height": 768,)"
+                R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        f.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + tela.toLocal8Bit());
+    }
+
 private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -192,6 +217,11 @@ private slots:
 
     void geometria_data();
     void geometria();
+    void dialogosNaTela_data();
+    void dialogosNaTela();
+    void consultaDeBolsaSobreOutras();
+    void nomesDasCaixas();
+    void confirmacaoAbreComMoldura();
     void posicaoGuardada_data();
     void posicaoGuardada();
     void mascaras_data();
@@ -419,6 +449,214 @@ void tst_Janelas::geometria()
         }
     }
     fecha(janela);
+}
+
+void tst_Janelas::dialogosNaTela_data()
+{
+    QTest::addColumn<QString>("dialogo");
+    QTest::newRow("acesso ao sistema, na abertura") << QStringLiteral("login inicial");
+    QTest::newRow("acesso ao sistema, troca de usuário") << QStringLiteral("login");
+    QTest::newRow("pesquisa de registro") << QStringLiteral("frmSearch");
+    QTest::newRow("lista") << QStringLiteral("frmListagem");
+    for (const QString &nome : dialogos().keys())
+        QTest::newRow(qPrintable(nome)) << nome;
+}
+
+void tst_Janelas::dialogosNaTela()
+{
+    // Each dialog as its opener places it, on a 1366 × 768 screen: wholly in
+    // the work area and over the middle of it, where the user looks.
+    QFETCH(QString, dialogo);
+    const QScreen *tela = mFrame->screen();
+    QVERIFY(tela);
+    const QRect area = tela->availableGeometry();
+    QCOMPARE(tela->geometry().size(), QSize(1366, 768));
+    std::unique_ptr<QWidget> splash;
+    std::unique_ptr<QWidget> janela;
+    if (dialogo == QLatin1String("login inicial")) {
+        splash = std::make_unique<frmNewAbout>();
+        splash->show();
+        QVERIFY(QTest::qWaitForWindowExposed(splash.get()));
+        auto login = std::make_unique<frmLogin>(splash.get());
+        MainMod::colocaLogin(*login, *splash);
+        janela = std::move(login);
+    } else if (dialogo == QLatin1String("login")) {
+        janela = std::make_unique<frmLogin>(mFrame.get());
+        const QRect f = mFrame->frameGeometry();
+        const QRect l = janela->frameGeometry();
+        janela->move(f.x() + (f.width() - l.width()) / 2, f.y() + (f.height() - l.height()) / 2);
+    } else if (dialogo == QLatin1String("frmSearch")) {
+        janela = std::make_unique<frmSearch>(mFrame.get());
+    } else if (dialogo == QLatin1String("frmListagem")) {
+        janela = std::make_unique<frmListagem>(mFrame.get());
+    } else {
+        janela.reset(dialogos().value(dialogo)());
+    }
+    mDesistencia.stop();
+    janela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(janela.get()));
+    QCoreApplication::processEvents();
+    const QRect moldura = janela->frameGeometry();
+    mDesistencia.start(0);
+    QVERIFY2(area.contains(moldura), qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 is outside %6x%7")
+                                                    .arg(dialogo)
+                                                    .arg(moldura.x())
+                                                    .arg(moldura.y())
+                                                    .arg(moldura.width())
+                                                    .arg(moldura.height())
+                                                    .arg(area.width())
+                                                    .arg(area.height())));
+    const QPoint desvio = moldura.center() - area.center();
+    QVERIFY2(std::abs(desvio.x()) <= area.width() / 6 && std::abs(desvio.y()) <= area.height() / 6,
+             qPrintable(QStringLiteral("%1 centred at %2,%3, away from the middle of the screen")
+                            .arg(dialogo)
+                            .arg(moldura.center().x())
+                            .arg(moldura.center().y())));
+    janela.reset();
+    splash.reset();
+}
+
+void tst_Janelas::consultaDeBolsaSobreOutras()
+{
+    // F7 over the windows of a working day, then a triple bag looked up by
+    // its label: the window lies wholly in the work area, and each bag's
+    // line shows, none cut off above or below.
+    const QStringList outras{QStringLiteral("mnuDadDoacao"), QStringLiteral("mnuDadTriagem"),
+                             QStringLiteral("mnuDadColeta"), QStringLiteral("mnuDadSorResultado")};
+    for (const QString &nome : outras)
+        QVERIFY(abre(nome));
+    mFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    QVERIFY(mFrame->Item(QStringLiteral("mnuDadLibConBolsa"))->isEnabled());
+    QCOMPARE(mFrame->Item(QStringLiteral("mnuDadLibConBolsa"))->shortcut(), QKeySequence(Qt::Key_F7));
+    mFrame->Item(QStringLiteral("mnuDadLibConBolsa"))->trigger();
+    QCoreApplication::processEvents();
+    frmLibConBolsa *consulta = nullptr;
+    for (QMdiSubWindow *s : mFrame->areaTrabalho()->subWindowList())
+        if (auto *c = qobject_cast<frmLibConBolsa *>(s->widget()))
+            consulta = c;
+    QVERIFY(consulta);
+    auto *sub = qobject_cast<QMdiSubWindow *>(consulta->parentWidget());
+    QVERIFY(sub);
+    QVERIFY2(area().contains(sub->geometry()), qPrintable(QStringLiteral("at %1,%2 %3x%4 in %5x%6")
+                                                              .arg(sub->x())
+                                                              .arg(sub->y())
+                                                              .arg(sub->width())
+                                                              .arg(sub->height())
+                                                              .arg(area().width())
+                                                              .arg(area().height())));
+    const QString etiqueta = gConexao->Ativa()
+                                 ->scalar(QStringLiteral(
+                                     "SELECT FIRST 1 C.ETIQUETA_BOLSA FROM COLETA C JOIN BOLSA_ESTOQUE BE ON "
+                                     "BE.DOACAO=C.DOACAO WHERE C.ETIQUETA_BOLSA IS NOT NULL GROUP BY "
+                                     "C.ETIQUETA_BOLSA HAVING COUNT(*) >= 3"))
+                                 .toString();
+    QVERIFY(!etiqueta.isEmpty());
+    consulta->txtEtiquetaBolsa->setText(etiqueta);
+    QTest::keyClick(consulta->txtEtiquetaBolsa, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QLabel *fase = consulta->lblFase;
+    QVERIFY(fase->text().count(QLatin1Char('\n')) >= 3);
+    QVERIFY(fase->geometry().top() >= consulta->txtEtiquetaBolsa->geometry().bottom());
+    const int precisa = fase->heightForWidth(fase->contentsRect().width());
+    QVERIFY2(precisa <= fase->contentsRect().height(),
+             qPrintable(QStringLiteral("the bags' lines take %1 px, the box shows %2")
+                            .arg(precisa)
+                            .arg(fase->contentsRect().height())));
+    QVERIFY(area().contains(sub->geometry()));
+    QCOMPARE(mCaixas, QStringList());
+}
+
+void tst_Janelas::confirmacaoAbreComMoldura()
+{
+    // The confirmation offers its awaiting list as it opens: the window
+    // behind the list is already placed in its frame, as every window opens.
+    struct Visto
+    {
+        bool visivel = false;
+        bool minimizada = true;
+        bool maximizada = true;
+        QRect moldura;
+        QRect janela;
+        QMargins borda;
+    } visto;
+    // Whether the window's frame had shown (the sub-window's own show,
+    // which comes after its window's) when the list came.
+    struct Mostras : QObject
+    {
+        bool moldura = false;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            auto *sub = qobject_cast<QMdiSubWindow *>(o);
+            if (e->type() == QEvent::Show && sub && sub->widget() && sub->widget()->inherits("frmBolConfirmacao"))
+                moldura = true;
+            return false;
+        }
+    } mostras;
+    qApp->installEventFilter(&mostras);
+    bool listou = false;
+    bool molduraAntes = false;
+    frmBolConfirmacao::exibeModal = [&](QDialog &d) {
+        listou = true;
+        molduraAntes = mostras.moldura;
+        auto *janela = qobject_cast<QWidget *>(d.parent());
+        auto *sub = janela ? qobject_cast<QMdiSubWindow *>(janela->parentWidget()) : nullptr;
+        if (sub) {
+            visto = {sub->isVisible(), sub->isMinimized(), sub->isMaximized(), sub->geometry(), janela->geometry(),
+                     sub->contentsMargins()};
+        }
+        desiste(d);
+    };
+    QPointer<QWidget> janela = abre(QStringLiteral("mnuDadEmpConRecebimento"));
+    frmBolConfirmacao::exibeModal = desiste;
+    qApp->removeEventFilter(&mostras);
+    QVERIFY(janela);
+    QVERIFY(listou);
+    QVERIFY(molduraAntes);
+    auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget());
+    QVERIFY(sub);
+    QVERIFY(visto.visivel);
+    QVERIFY(!visto.minimizada && !visto.maximizada);
+    QVERIFY(visto.borda.top() > 0);
+    QVERIFY2(area().contains(visto.moldura), qPrintable(QStringLiteral("at %1,%2 %3x%4")
+                                                            .arg(visto.moldura.x())
+                                                            .arg(visto.moldura.y())
+                                                            .arg(visto.moldura.width())
+                                                            .arg(visto.moldura.height())));
+    // As it stays once open: the list did not come before the frame placed it.
+    QCOMPARE(visto.moldura, sub->geometry());
+    QCOMPARE(visto.janela, janela->geometry());
+    fecha(janela);
+}
+
+void tst_Janelas::nomesDasCaixas()
+{
+    // Every bound box is named in messages as the user sees it: a caption
+    // or a name it was given, never its column.
+    QStringList semNome;
+    QSet<QString> vistas;
+    for (const QString &nome : janelas()) {
+        QPointer<QWidget> janela = abre(nome);
+        if (!janela)
+            continue;
+        const QString classe = QString::fromLatin1(janela->metaObject()->className());
+        for (QWidget *w : janela->findChildren<QWidget *>()) {
+            const QString campo = Binder::campoLigado(w);
+            if (campo.isEmpty() || vistas.contains(classe + w->objectName() + campo))
+                continue;
+            vistas.insert(classe + w->objectName() + campo);
+            // A caption may say what its column says ("Sexo", "CEP"), but a
+            // column's own spelling ("CODIGO_ANO") is no caption.
+            const QString legenda = Binder::nomeDaCaixa(w);
+            if (legenda.isEmpty() || (legenda == campo && campo.contains(QLatin1Char('_'))))
+                semNome << QStringLiteral("%1 %2 (%3)").arg(classe, w->objectName(), campo);
+        }
+        fecha(janela);
+    }
+    QVERIFY(vistas.size() > 100);
+    for (const QString &caixa : std::as_const(semNome))
+        qWarning("sem nome: %s", qPrintable(caixa));
+    QCOMPARE(semNome.size(), 0);
 }
 
 void tst_Janelas::posicaoGuardada_data()

@@ -224,11 +224,13 @@ private slots:
         gAgradecimento = false;
         QVERIFY(mMensagens.isEmpty());
 
-        // The login sat in the splash's bottom-right corner, 100 twips in.
-        const QRect tela = QApplication::primaryScreen()->geometry();
+        // The login sat over the middle of the splash, which fills the
+        // screen: where the user looks, away from the panels in its corners.
+        const QRect tela = QApplication::primaryScreen()->availableGeometry();
         // (placed before the window manager added its frame)
-        QVERIFY(qAbs(piloto.posicao().right() - (tela.right() - 7)) <= 4);
-        QVERIFY(qAbs(piloto.posicao().bottom() - (tela.bottom() - 7)) <= 4);
+        QVERIFY(tela.contains(piloto.posicao()));
+        QVERIFY(qAbs(piloto.posicao().center().x() - tela.center().x()) <= 16);
+        QVERIFY(qAbs(piloto.posicao().center().y() - tela.center().y()) <= 16);
 
         const QVersionNumber v = QVersionNumber::fromString(QStringLiteral(ZELBO_VERSION));
         QCOMPARE(principal->windowTitle(), QStringLiteral("ZelboSolution v-%1.%2.%3 - Banco de Sangue")

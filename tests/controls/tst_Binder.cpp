@@ -9,6 +9,9 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +42,7 @@ public:
         nomeia(dlsBairro, "dlsBairro");
         nomeia(cboSexo, "cboSexo");
         cboSexo->addItems({QStringLiteral("Feminino"), QStringLiteral("Masculino")});
+        (new QLabel(QStringLiteral("&Sexo:"), this))->setBuddy(cboSexo);
         nomeia(lblIdade, "lblIdade");
         nomeia(picFoto, "picFoto");
         nomeia(txtObs, "txtObs");
@@ -422,7 +426,7 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("nome");
         QTest::newRow("line box") << "txtNome" << "Maria Clara" << "Nome";
-        QTest::newRow("value list") << "cboSexo" << "Não informado" << "SEXO";
+        QTest::newRow("value list") << "cboSexo" << "Não informado" << "Sexo";
     }
 
     void overLongTextRefusedNamingTheField()
@@ -448,6 +452,125 @@ private slots:
         QVERIFY(!w.mRs->hasPendingChanges());
         QCOMPARE(coluna(2, QStringLiteral("NOME")).toString(), QStringLiteral("Ana"));
         QCOMPARE(coluna(2, QStringLiteral("PESO")).toDouble(), 72.5);
+    }
+
+    void nomeDaCaixa_data()
+    {
+        QTest::addColumn<QString>("caixa");
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("legenda dada") << "txtDada" << "Peso (kg)";
+        QTest::newRow("rótulo acima na grade") << "txtAcima" << "Registro";
+        QTest::newRow("sem legenda, nome acessível") << "txtAno" << "Registro (ano)";
+        QTest::newRow("rótulo à esquerda na grade") << "txtEsquerda" << "Peso";
+        QTest::newRow("rótulo antes na linha") << "txtLinha" << "Hora";
+        QTest::newRow("linha de formulário") << "txtForm" << "Observações";
+        QTest::newRow("rótulo com buddy") << "txtBuddy" << "Sexo";
+        QTest::newRow("caixa de marcar") << "chkMarca" << "Falecido";
+        QTest::newRow("abaixo de um rótulo de dados") << "txtSemNome" << "";
+    }
+
+    /** What the user calls each bound box, never its field: the caption the
+     *  window placed with it, or the name given where it has none. */
+    void nomeDaCaixa()
+    {
+        QFETCH(QString, caixa);
+        QFETCH(QString, nome);
+        QWidget janela;
+        auto *grade = new QGridLayout(&janela);
+        Binder binder;
+        auto caixaNova = [&](const char *objeto) {
+            auto *c = new QLineEdit(&janela);
+            c->setObjectName(QString::fromLatin1(objeto));
+            return c;
+        };
+        auto *dada = caixaNova("txtDada");
+        grade->addWidget(new QLabel(QStringLiteral("Peso"), &janela), 0, 0);
+        grade->addWidget(dada, 1, 0);
+        binder.liga(dada, QStringLiteral("PESO"), QStringLiteral("Peso (kg)"));
+        auto *acima = caixaNova("txtAcima");
+        auto *ano = caixaNova("txtAno");
+        ano->setAccessibleName(QStringLiteral("Registro (ano)"));
+        grade->addWidget(new QLabel(QStringLiteral("Registro"), &janela), 0, 1);
+        grade->addWidget(acima, 1, 1);
+        grade->addWidget(ano, 1, 2);
+        binder.liga(acima, QStringLiteral("CODIGO"));
+        binder.liga(ano, QStringLiteral("IDADE"));
+        auto *esquerda = caixaNova("txtEsquerda");
+        grade->addWidget(new QLabel(QStringLiteral("Peso:"), &janela), 2, 0);
+        grade->addWidget(esquerda, 2, 1);
+        binder.liga(esquerda, QStringLiteral("PESO"));
+        auto *linha = new QHBoxLayout;
+        auto *naLinha = caixaNova("txtLinha");
+        linha->addWidget(new QLabel(QStringLiteral("Hora"), &janela));
+        linha->addSpacing(4);
+        linha->addWidget(naLinha);
+        grade->addLayout(linha, 3, 0, 1, 3);
+        binder.liga(naLinha, QStringLiteral("ULTIMA"));
+        auto *form = new QFormLayout;
+        auto *noForm = caixaNova("txtForm");
+        form->addRow(QStringLiteral("&Observações:"), noForm);
+        grade->addLayout(form, 4, 0, 1, 3);
+        binder.liga(noForm, QStringLiteral("OBSERVACOES"));
+        auto *buddy = caixaNova("txtBuddy");
+        (new QLabel(QStringLiteral("Se&xo"), &janela))->setBuddy(buddy);
+        grade->addWidget(buddy, 5, 2);
+        binder.liga(buddy, QStringLiteral("SEXO"));
+        auto *marca = new QCheckBox(QStringLiteral("&Falecido"), &janela);
+        marca->setObjectName(QStringLiteral("chkMarca"));
+        grade->addWidget(marca, 6, 0);
+        binder.liga(marca, QStringLiteral("FALECIDO"));
+        // A label that shows data names nothing.
+        auto *dados = new QLabel(QStringLiteral("Ana"), &janela);
+        auto *semNome = caixaNova("txtSemNome");
+        grade->addWidget(dados, 7, 0);
+        grade->addWidget(semNome, 8, 0);
+        binder.liga(dados, QStringLiteral("NOME"));
+        binder.liga(semNome, QStringLiteral("CPF"));
+
+        QWidget *c = janela.findChild<QWidget *>(caixa);
+        QVERIFY(c);
+        QCOMPARE(Binder::nomeDaCaixa(c), nome);
+        QVERIFY(!Binder::campoLigado(c).isEmpty());
+        QCOMPARE(Binder::campoLigado(c), binder.campo(c));
+        binder.desliga(c);
+        QCOMPARE(Binder::campoLigado(c), QString());
+    }
+
+    /** A CPF pasted in the box right of "Registro": the message names the
+     *  box as the user knows it, never its column. */
+    void mensagemNomeiaACaixaNaoAColuna()
+    {
+        QWidget janela;
+        auto *grade = new QGridLayout(&janela);
+        auto *numero = new QLineEdit(&janela);
+        auto *ano = new QLineEdit(&janela);
+        auto *semNome = new QLineEdit(&janela);
+        grade->addWidget(new QLabel(QStringLiteral("Registro"), &janela), 0, 0);
+        grade->addWidget(numero, 1, 0);
+        grade->addWidget(ano, 1, 1);
+        grade->addWidget(semNome, 2, 3);
+        ano->setAccessibleName(QStringLiteral("Registro (ano)"));
+        Binder binder;
+        binder.liga(numero, QStringLiteral("CODIGO"));
+        binder.liga(ano, QStringLiteral("IDADE"));
+        binder.liga(semNome, QStringLiteral("PESO"));
+        binder.setRecordset(mDb.openRecordset(QStringLiteral("SELECT * FROM PESSOA WHERE CODIGO = 2")));
+        QVERIFY(binder.carrega());
+        ano->setText(QStringLiteral("384.716.052-44"));
+        QString erro;
+        QVERIFY(!binder.grava(&erro));
+        QCOMPARE(erro, QStringLiteral("O valor informado em Registro (ano) não é um número inteiro: 384.716.052-44"));
+        QCOMPARE(binder.controleComErro(), ano);
+        ano->setText(QStringLiteral("26"));
+        numero->setText(QStringLiteral("x1"));
+        QVERIFY(!binder.grava(&erro));
+        QVERIFY2(erro.contains(QStringLiteral("em Registro não")), qPrintable(erro));
+        // A box nobody named: pointed at by the cursor, not by its column.
+        numero->setText(QStringLiteral("2"));
+        semNome->setText(QStringLiteral("72kg"));
+        QVERIFY(!binder.grava(&erro));
+        QVERIFY2(!erro.contains(QStringLiteral("PESO")), qPrintable(erro));
+        QCOMPARE(binder.controleComErro(), semNome);
     }
 
     void bindsByTag()

@@ -540,6 +540,33 @@ private slots:
         QCOMPARE(dlg.txtChave->text(), QString());
     }
 
+    /** The key box's hint is never what is looked for: Pesquisar with the
+     *  hint shown looks for an empty key (every row), and keys typed while
+     *  the hint shows replace it. */
+    void placeholderNeverSearched()
+    {
+        frmSearch dlg;
+        showAndSearch(dlg, frmSearch::Placeholder, false);
+        QCOMPARE(dlg.CountRows(), qint16(0));
+        dlg.cboCampo->setFocus();
+        dlg.cmdPesquisar->click();
+        QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.at(0).text));
+        // Every row, as many as the dialog lists.
+        QVERIFY(dlg.CountRows() > 1);
+        QVERIFY(!dlg.txtChave->text().contains(frmSearch::Placeholder));
+
+        // The hint back in a box that has the focus: typing replaces it.
+        dlg.txtChave->setFocus();
+        QVERIFY(dlg.txtChave->hasFocus());
+        dlg.txtChave->setText(frmSearch::Placeholder);
+        dlg.txtChave->end(false);
+        QTest::keyClicks(dlg.txtChave, QStringLiteral("CAMPINAS"));
+        QCOMPARE(dlg.txtChave->text(), QStringLiteral("CAMPINAS"));
+        dlg.cmdPesquisar->click();
+        QVERIFY(mMessages.isEmpty());
+        QCOMPARE(dlg.CountRows(), qint16(1));
+    }
+
     void hideFilter()
     {
         frmSearch dlg;

@@ -35,6 +35,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using TestEnv::SessaoDeTeste;
 
 namespace {
@@ -103,6 +105,8 @@ private slots:
     void volumeDeMaisDeUmLitro_data();
     void volumeDeMaisDeUmLitro();
     void prontuarioSoDoReceptor();
+    void prontuarioPerguntadoSoComOutrasTransfusoes_data();
+    void prontuarioPerguntadoSoComOutrasTransfusoes();
     void reservaDesmarcadaConfirma();
     void reservaConfirmadaRetira_data();
     void reservaConfirmadaRetira();
@@ -775,6 +779,56 @@ void tst_frmTraBolsa::prontuarioSoDoReceptor()
              QStringLiteral("456"));
     QCOMPARE(mSessao->valor(QStringLiteral("SELECT PRONTUARIO FROM BOLSA_MOVIMENTO WHERE CODIGO=301")).toString(),
              QStringLiteral("123"));
+}
+
+void tst_frmTraBolsa::prontuarioPerguntadoSoComOutrasTransfusoes_data()
+{
+    QTest::addColumn<bool>("reaberta"); // a new recipient's first transfusion, saved and opened again
+    QTest::addColumn<int>("receptor");
+    QTest::addColumn<QString>("prontuario");
+    QTest::addColumn<int>("perguntas");
+    QTest::newRow("receptor novo") << false << -1 << "789" << 0;
+    QTest::newRow("receptor com transfusões") << false << 71 << "4.56" << 1;
+    QTest::newRow("única transfusão do receptor") << true << -1 << "456" << 0;
+    QTest::newRow("mesmo prontuário") << false << 71 << "1.23" << 0;
+}
+
+void tst_frmTraBolsa::prontuarioPerguntadoSoComOutrasTransfusoes()
+{
+    // A save refused first (no one responsible), then saved: the question
+    // comes only where other transfusions follow the new number, and once.
+    QFETCH(bool, reaberta);
+    QFETCH(int, receptor);
+    QFETCH(QString, prontuario);
+    QFETCH(int, perguntas);
+    janela(-1, receptor);
+    preenche();
+    if (reaberta) {
+        mJanela->txtCampo[2]->setText(QStringLiteral("111"));
+        entra(QStringLiteral("2201"));
+        QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+        mJanela->CarregaDados(mJanela->Documento(), -1);
+        QCOMPARE(mJanela->txtCampo[2]->text(), QStringLiteral("111"));
+        preenche();
+        mSessao->caixas.clear();
+    } else {
+        entra(QStringLiteral("2201"));
+    }
+    mJanela->txtCampo[2]->setText(prontuario);
+    mJanela->dcbResponsavel->setBoundText(QVariant());
+    QVERIFY(!mJanela->salva());
+    QVERIFY2(mensagens().contains(QStringLiteral("Responsavel não escolhido!")), qPrintable(mensagens().join('|')));
+    mJanela->dcbResponsavel->setBoundText(5);
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const auto pergunta = [](const QString &texto) { return texto.contains(QStringLiteral("TODAS as transfusões")); };
+    const QStringList caixas = mensagens();
+    QVERIFY2(int(std::count_if(caixas.cbegin(), caixas.cend(), pergunta)) == perguntas, qPrintable(caixas.join(QLatin1Char('|'))));
+    QString gravado = prontuario;
+    gravado.remove(QLatin1Char('.'));
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT PRONTUARIO FROM BOLSA_MOVIMENTO WHERE CODIGO=?"),
+                            {mJanela->Documento()})
+                 .toString(),
+             gravado);
 }
 
 void tst_frmTraBolsa::reservaDesmarcadaConfirma()
