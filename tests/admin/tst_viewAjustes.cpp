@@ -113,7 +113,7 @@ private slots:
         QTest::addColumn<bool>("verMais");
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("found") << "1234.19" << "ANA" << true << "";
-        QTest::newRow("first of two") << "77.20" << "BRUNO" << true << "";
+        QTest::newRow("of two that year") << "77.20" << "BRUNO" << true << "";
         QTest::newRow("no point") << "1234" << "" << false << "";
         QTest::newRow("no number") << ".19" << "" << false << "Registro inválido!";
         QTest::newRow("letters") << "12a.19" << "" << false << "Registro inválido!";
@@ -127,7 +127,8 @@ private slots:
         QFETCH(QString, mensagem);
         doador(1, QStringLiteral("ANA"), 1234, 19);
         doador(2, QStringLiteral("BRUNO"), 77, 20);
-        doador(3, QStringLiteral("CARLA"), 77, 20);
+        // The database refuses a number another donor of that year holds.
+        doador(3, QStringLiteral("CARLA"), 78, 20);
         this->registro(0, registro);
         QCOMPARE(w->labDoadorNome[0]->text(), nome);
         QCOMPARE(w->cmdVermais[0]->isVisibleTo(w.get()), verMais);
