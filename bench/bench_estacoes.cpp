@@ -58,7 +58,7 @@ namespace {
 const char *const kUso = "usage: bench_estacoes [--n N] [--estacoes 1,4,8] [--rodadas R] [--leitura rajada|leitura] "
                          "[--sql MS] GRANDE_DIR\n"
                          "  GRANDE_DIR: a db/create folder whose Zelbo.fdb zelbo_gendata filled\n"
-                         "  --leitura: a read snapshot per read (default) or per burst of reads\n"
+                         "  --leitura: a read snapshot per burst of reads (default) or per read\n"
                          "  --sql MS: the workstations' statements that took MS or more, as they ran\n";
 
 /** How long a count of workstations may take before the ones still running
@@ -89,9 +89,9 @@ int estacao(const BancosDeBench::Argumentos &args)
         linha(QStringLiteral("ERRO\t") + erro);
         return 1;
     }
-    InstantaneosDeLeitura::define(args.texto(QStringLiteral("--leitura")) == QLatin1String("rajada")
-                                      ? InstantaneosDeLeitura::PorRajada
-                                      : InstantaneosDeLeitura::PorLeitura);
+    InstantaneosDeLeitura::define(args.texto(QStringLiteral("--leitura")) == QLatin1String("leitura")
+                                      ? InstantaneosDeLeitura::PorLeitura
+                                      : InstantaneosDeLeitura::PorRajada);
     const int lentas = args.inteiro(QStringLiteral("--sql"), 0, 0);
     if (lentas > 0)
         estrada.listaSql(lentas);
@@ -101,6 +101,8 @@ int estacao(const BancosDeBench::Argumentos &args)
             QFile entrada;
             if (entrada.open(stdin, QIODevice::ReadOnly))
                 entrada.readLine();
+            // The other workstations walked their warm-up donors meanwhile.
+            InstantaneosDeLeitura::notaCommit();
         }
         estrada.ativa();
         Tempos tempos;
@@ -344,7 +346,7 @@ int main(int argc, char **argv)
 
     const int rodadas = args.inteiro(QStringLiteral("--rodadas"), 1);
     QStringList extra;
-    const QString leitura = args.texto(QStringLiteral("--leitura"), QStringLiteral("leitura"));
+    const QString leitura = args.texto(QStringLiteral("--leitura"), QStringLiteral("rajada"));
     if (leitura != QLatin1String("rajada") && leitura != QLatin1String("leitura"))
         return BancosDeBench::uso(kUso);
     extra << QStringLiteral("--leitura") << leitura;

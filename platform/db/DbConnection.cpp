@@ -37,7 +37,7 @@ constexpr int kCloseWaitMs = 1000;
 // before the last of them is renewed at the next read: the program reads at
 // once what it wrote itself, on whichever connection.
 std::atomic<quint64> gCommits{0};
-std::atomic<int> gReadSnapshots{int(InstantaneosDeLeitura::PorLeitura)};
+std::atomic<int> gReadSnapshots{int(InstantaneosDeLeitura::PorRajada)};
 
 // Cuts an attachment's link to the server unless disarmed within ms: a call
 // waiting on a server that does not answer then fails at once.

@@ -3,10 +3,14 @@
 #include "platform/db/Recordset.h"
 #include "tests/support/TestEnv.h"
 
+#include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <ibase.h>
 
 /** Reads outside a transaction go through one read-only transaction per
  *  connection, not a read-write transaction each: the values, nulls and
@@ -238,8 +242,9 @@ private slots:
 
     void umaTransacaoParaAsLeituras()
     {
-        // A burst of reads shares one snapshot when told to (each read takes
-        // one of its own by default).
+        // A burst of reads shares one snapshot (the default; a snapshot for
+        // each read is the other choice).
+        const auto escopo = InstantaneosDeLeitura::escopo();
         InstantaneosDeLeitura::define(InstantaneosDeLeitura::PorRajada);
         const qint64 antes = proximaTransacao();
         for (int i = 0; i < 20; ++i) {
@@ -252,7 +257,7 @@ private slots:
         // transaction of its own for each read would be 40).
         const qint64 novas = proximaTransacao() - antes;
         QVERIFY2(novas <= 10, qPrintable(QString::number(novas)));
-        InstantaneosDeLeitura::define(InstantaneosDeLeitura::PorLeitura);
+        InstantaneosDeLeitura::define(escopo);
 
         // What another connection commits is seen at the next read.
         QVERIFY(b.Execute(QStringLiteral("INSERT INTO T (CODIGO, NOME) VALUES (3, 'novo')")));
@@ -269,6 +274,50 @@ private slots:
         QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
         QVERIFY(a.CommitTrans());
         QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
+    }
+
+    void oQueOutraEstacaoGravou()
+    {
+        // Another workstation's commit, which this process hears nothing of.
+        const DbConnectParams p = TestEnv::embedded(mPath);
+        auto outraGrava = [&](const char *sql) {
+            QByteArray dpb{1, isc_dpb_version1};
+            for (const auto &[item, texto] : {std::pair{char(isc_dpb_user_name), p.user.toUtf8()},
+                                               std::pair{char(isc_dpb_password), p.password.toUtf8()}}) {
+                dpb += item;
+                dpb += char(texto.size());
+                dpb += texto;
+            }
+            ISC_STATUS_ARRAY st{};
+            isc_db_handle db = 0;
+            isc_tr_handle tr = 0;
+            const QByteArray caminho = mPath.toUtf8();
+            const bool ok = !isc_attach_database(st, 0, caminho.constData(), &db, short(dpb.size()), dpb.constData())
+                            && !isc_start_transaction(st, &tr, 1, &db, 0, nullptr)
+                            && !isc_dsql_execute_immediate(st, &db, &tr, 0, sql, SQL_DIALECT_V6, nullptr)
+                            && !isc_commit_transaction(st, &tr);
+            if (tr)
+                isc_rollback_transaction(st, &tr);
+            if (db)
+                isc_detach_database(st, &db);
+            return ok;
+        };
+        const QString sql = QStringLiteral("SELECT NOME FROM T WHERE CODIGO = 2");
+        QVERIFY(a.scalar(sql).isNull());
+
+        // Seen once the desk went back to its event loop (the user's next
+        // action)...
+        QVERIFY(outraGrava("UPDATE T SET NOME = 'de fora' WHERE CODIGO = 2"));
+        QTest::qWait(1);
+        QCOMPARE(a.scalar(sql).toString(), QStringLiteral("de fora"));
+
+        // ...or, by a desk that never goes back to it, within a second.
+        QVERIFY(outraGrava("UPDATE T SET NOME = 'depois' WHERE CODIGO = 2"));
+        QDeadlineTimer prazo(1500);
+        while (a.scalar(sql).toString() != QLatin1String("depois") && !prazo.hasExpired())
+            QThread::msleep(20);
+        QCOMPARE(a.scalar(sql).toString(), QStringLiteral("depois"));
+        QVERIFY(a.Execute(QStringLiteral("UPDATE T SET NOME = NULL WHERE CODIGO = 2")));
     }
 
     void selectQueEscreve()

@@ -1,5 +1,7 @@
 #include "tests/support/Estacao.h"
 
+#include "platform/db/LeituraDireta.h"
+
 #include <QDeadlineTimer>
 
 namespace TestEnv {
@@ -91,7 +93,13 @@ QString Estacao::saida()
 
 void Estacao::le()
 {
-    mSaida += mProcesso.readAll();
+    const QByteArray novo = mProcesso.readAll();
+    // What the other workstation reports comes after what it committed: the
+    // reads that follow here take a snapshot of their own, as they would
+    // after a commit of this process.
+    if (!novo.isEmpty() || mProcesso.state() == QProcess::NotRunning)
+        InstantaneosDeLeitura::notaCommit();
+    mSaida += novo;
 }
 
 } // namespace TestEnv

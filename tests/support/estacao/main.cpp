@@ -7,12 +7,14 @@
 #include "tests/release/FakeFrame.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QEventLoop>
 #include <QLocale>
 #include <QMap>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace Estacao {
 
@@ -48,9 +50,17 @@ void relata(const QString &chave, const QString &valor)
 void sincroniza()
 {
     relata(QStringLiteral("PRONTO"));
-    QFile entrada;
-    if (entrada.open(stdin, QIODevice::ReadOnly))
-        entrada.readLine();
+    // A desk waiting for its user is in its event loop (which ends the read
+    // snapshot of what it did before): so is this one until the signal.
+    QSocketNotifier sinal(STDIN_FILENO, QSocketNotifier::Read);
+    QEventLoop laco;
+    QObject::connect(&sinal, &QSocketNotifier::activated, &laco, &QEventLoop::quit);
+    laco.exec();
+    // Byte by byte, unbuffered: a second signal already sent stays for the
+    // next wait's notifier.
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+    }
 }
 
 void responde(const QList<QMessageBox::StandardButton> &respostas)
