@@ -579,7 +579,25 @@ std::vector<std::string> stockTriggers(FbDatabase &db)
     db.begin();
     {
         FbQuery q(db, "SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING WITH 'ESTOQUE_' "
-                      "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0");
+                      "AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$TRIGGER_INACTIVE = 0");
+        while (q.next())
+            names.push_back(q.text(0));
+    }
+    db.commit();
+    return names;
+}
+
+/** The triggers that number a donor and check his number against the
+ *  others': idle while loading (each synthetic donor gets a number of his
+ *  own, and without the key's index each check would read every donor), the
+ *  years' counts then set past the numbers given. */
+std::vector<std::string> registrationTriggers(FbDatabase &db)
+{
+    std::vector<std::string> names;
+    db.begin();
+    {
+        FbQuery q(db, "SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING WITH "
+                      "'DOADOR_REGISTRO_' AND RDB$RELATION_NAME = 'DOADOR' AND RDB$TRIGGER_INACTIVE = 0");
         while (q.next())
             names.push_back(q.text(0));
     }
@@ -744,10 +762,13 @@ void generate(const Options &o)
     Constraints keys({"DOADOR", "RECEPTOR", "DOACAO", "COLETA", "PROCESSAMENTO", "BOLSA_ESTOQUE", "BOLSA_MOVIMENTO",
                       "BOLSA_MOVIMENTO_BOLSA_ESTOQUE"});
     const std::vector<std::string> triggers = o.demo ? std::vector<std::string>{} : stockTriggers(db);
+    const std::vector<std::string> numbering = o.demo ? std::vector<std::string>{} : registrationTriggers(db);
     if (!o.demo) {
         for (const char *ix : kIndexes)
             db.exec(std::string("ALTER INDEX ") + ix + " INACTIVE");
         for (const std::string &t : triggers)
+            db.exec("ALTER TRIGGER " + t + " INACTIVE");
+        for (const std::string &t : numbering)
             db.exec("ALTER TRIGGER " + t + " INACTIVE");
         keys.drop(db);
     }
@@ -1304,6 +1325,14 @@ void generate(const Options &o)
     for (const char *ix : kIndexes)
         db.exec(std::string("ALTER INDEX ") + ix + " ACTIVE");
     std::printf("indexes rebuilt in %.1f s\n", seconds(indexing));
+    if (!numbering.empty()) {
+        db.exec("MERGE INTO DOADOR_REGISTRO R USING (SELECT CODIGO_ANO AS ANO, MAX(CODIGO_NR) AS NR FROM DOADOR "
+                "WHERE CODIGO_ANO >= 0 AND CODIGO_NR > 0 GROUP BY CODIGO_ANO) D ON R.ANO = D.ANO "
+                "WHEN MATCHED THEN UPDATE SET ULTIMO = MAXVALUE(R.ULTIMO, D.NR) "
+                "WHEN NOT MATCHED THEN INSERT (ANO, ULTIMO) VALUES (D.ANO, D.NR)");
+        for (const std::string &t : numbering)
+            db.exec("ALTER TRIGGER " + t + " ACTIVE");
+    }
     if (!triggers.empty()) {
         for (const std::string &t : triggers)
             db.exec("ALTER TRIGGER " + t + " ACTIVE");
