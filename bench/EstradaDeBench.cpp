@@ -277,8 +277,11 @@ bool Estrada::donor(int n, Tempos *tempos, QString *erro)
     auto mede = [&](const QString &passo, auto &&fazer) {
         const qint64 cpu = cpuUs();
         relogio.start();
-        if (mDesde.isValid())
+        if (mDesde.isValid()) {
+            // The statements listed next are the step's.
+            std::printf("  -- %s\n", qPrintable(passo));
             mDesde.restart();
+        }
         const QList<QMessageBox::StandardButton> respostas = mRespostas;
         fazer();
         // A save another workstation won is saved again, as its user would,

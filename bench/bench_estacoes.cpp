@@ -270,7 +270,7 @@ bool roda(int c, int n, const QString &grande, const QString &servidor, const QS
                 r->recusas[c[1]] += c[2].toInt();
             else if (c.first() == QLatin1String("ERRO"))
                 r->erros << c.mid(1).join(QLatin1Char(' '));
-            else if (l.startsWith("  ") && l.contains(" ms "))
+            else if (l.startsWith("  ") && (l.contains(" ms ") || l.startsWith("  -- ")))
                 r->lentas << QStringLiteral("%1:%2").arg(&e - ps.data()).arg(QString::fromUtf8(l));
         }
     }
