@@ -75,13 +75,15 @@ public:
     RecordsetPtr openRecordset(const QString &sql, const QVariantList &params = {});
 
     /** A read of sql through the client library in a read snapshot (a
-     *  read-only snapshot transaction: the read sees one committed state,
-     *  with everything committed before it began; see
-     *  InstantaneosDeLeitura), or null when sql must go through the driver:
-     *  inside a transaction, whose writes the read must see, or a statement
-     *  the direct read does not serve. The snapshot ends at the next read or
-     *  when the thread goes back to its event loop. A read that fails for
-     *  another reason than naoCabe() ends it (endReadTransaction). */
+     *  read-only snapshot transaction: the read sees one committed state),
+     *  or null when sql must go through the driver: inside a transaction,
+     *  whose writes the read must see, or a statement the direct read does
+     *  not serve. A burst of reads shares the snapshot (InstantaneosDeLeitura):
+     *  it ends when the thread goes back to its event loop, a second after it
+     *  began, and at the next read after any connection of the program
+     *  committed, so a read sees everything committed before its burst began
+     *  and all the program itself wrote. A read that fails for another reason
+     *  than naoCabe() ends it (endReadTransaction). */
     std::unique_ptr<LeituraDireta> directRead(const QString &sql);
     void endReadTransaction();
 

@@ -66,12 +66,12 @@ private:
 };
 
 /** How the reads outside a transaction of the program's own take their
- *  snapshots (DbConnection::directRead): each read one of its own (the
- *  default: it sees everything committed before it began), or a burst of
- *  reads shares one (a benchmark's comparison: it ends when the thread goes
- *  back to its event loop, is renewed when a second old and at the next read
- *  after any connection of the program committed, but misses what another
- *  workstation commits meanwhile). */
+ *  snapshots (DbConnection::directRead): a burst of reads shares one (the
+ *  default: it ends when the thread goes back to its event loop, is renewed
+ *  when a second old and at the next read after any connection of the
+ *  program committed), or each read takes one of its own (a benchmark's
+ *  comparison: it sees everything committed before the read itself began, at
+ *  eight times the transactions). */
 namespace InstantaneosDeLeitura {
 enum Escopo { PorRajada, PorLeitura };
 void define(Escopo escopo);
