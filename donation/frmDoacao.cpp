@@ -530,7 +530,19 @@ void frmDoacao::Salvar()
     DbConnection *db = ConexaoPrincipal();
     const bool doadorNovo = mCodigoFK < 1;
     const bool doacaoNova = mCodigo < 1;
-    if (!ConflitoGravacao::gravaEmTransacao(*db, [this](QString *falha) { return gravaTudo(falha); }, &erro)) {
+    // The history entry goes with the save: both are stored or neither.
+    const auto grava = [&](QString *falha) {
+        if (!gravaTudo(falha))
+            return false;
+        if (gFuncionario > 0
+            && !db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
+                            {doadorNovo ? 16 : 2, gFuncionario, mRsDoacao->value(QStringLiteral("CODIGO"))})) {
+            *falha = QStringLiteral("Não foi possível registrar  histórico !");
+            return false;
+        }
+        return true;
+    };
+    if (!ConflitoGravacao::gravaEmTransacao(*db, grava, &erro)) {
         mensagem(erro);
         return;
     }
@@ -541,15 +553,6 @@ void frmDoacao::Salvar()
     if (mRsFoto && mRsFoto->hasPendingChanges() && !mRsFoto->UpdateBatch())
         mensagem(mRsFoto->lastError());
 
-    if (gFuncionario > 0) {
-        FBDataProvider dp;
-        dp.setFBConexao(db);
-        if (!dp.rsSQL(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
-                      {doadorNovo ? 16 : 2, gFuncionario, doacao})) {
-            mensagem(QStringLiteral("Não foi possível registrar  histórico !"));
-            return;
-        }
-    }
     if (doacaoNova)
         AtualizaDados(doacao, -1, QString());
 }

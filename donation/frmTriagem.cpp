@@ -901,16 +901,22 @@ void frmTriagem::Salvar()
 
     CursorEspera espera;
     DbConnection *db = ConexaoPrincipal();
-    if (!ConflitoGravacao::gravaEmTransacao(*db, [this](QString *falha) { return gravaTudo(falha); }, &erro)) {
+    // The history entry goes with the save: both are stored or neither.
+    const auto grava = [&](QString *falha) {
+        if (!gravaTudo(falha))
+            return false;
+        if (gFuncionario > 0
+            && !db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(3,?,?)"),
+                            {gFuncionario, mCodigo})) {
+            *falha = QStringLiteral("Não foi possível registrar  histórico !") + db->lastError();
+            return false;
+        }
+        return true;
+    };
+    if (!ConflitoGravacao::gravaEmTransacao(*db, grava, &erro)) {
         QApplication::restoreOverrideCursor();
         mensagem(erro);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        return;
-    }
-    if (gFuncionario > 0 &&
-        !db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(3,?,?)"),
-                     {gFuncionario, mCodigo})) {
-        mensagem(QStringLiteral("Não foi possível registrar  histórico !") + db->lastError());
         return;
     }
     if (dcbConclusao->currentText() != QLatin1String("Sim") &&

@@ -119,6 +119,7 @@ struct DbConnection::Private
     QHash<QString, QStringList> primaryKeys;
     QHash<QString, DbConnection::KeyedSelect> keyedSelects;
     unsigned int readTrans = 0;   // the read snapshot, 0 until a read needs it
+    std::shared_ptr<LidasNoInstantaneo> readRows; // what its reads gave
     QElapsedTimer readSince;
     quint64 readCommits = 0;      // gCommits when the snapshot began
     QTimer *readIdle = nullptr;
@@ -134,6 +135,7 @@ struct DbConnection::Private
             return;
         const unsigned int tr = readTrans;
         readTrans = 0;
+        readRows.reset();
         ++*readsEnding;
         std::thread([tr, ending = readsEnding] {
             endTransaction(tr);
@@ -187,8 +189,10 @@ struct DbConnection::Private
         }
         QSqlDatabase db = conn->database();
         const bool ok = commit ? db.commit() : db.rollback();
-        if (commit)
-            InstantaneosDeLeitura::notaCommit();
+        // Reads after a transaction see at least what it saw: a save that
+        // found another workstation's change and gave up says the state it
+        // found, not the burst's older one.
+        InstantaneosDeLeitura::notaCommit();
         if (!ok)
             setError(conn, db.lastError());
         // The driver drops its transaction even when the commit fails; the server
@@ -415,6 +419,7 @@ QVariant DbConnection::scalar(const QString &sql, const QVariantList &params, bo
     if (DbInternal::checkParams(sql, params.size()).isEmpty()) {
         if (const auto direct = directRead(sql)) {
             QList<DbInternal::ColumnInfo> columns;
+            direct->soAPrimeira();
             if (direct->prepara(sql, &columns) && direct->executa(params)) {
                 const bool row = direct->proxima();
                 if (!direct->falhou()) {
@@ -477,6 +482,9 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         d->readTrans = tr;
         d->readSince.start();
         d->readCommits = commits;
+        // A select read again in a burst's snapshot gives the same rows.
+        if (InstantaneosDeLeitura::escopo() == InstantaneosDeLeitura::PorRajada)
+            d->readRows = std::make_shared<LidasNoInstantaneo>();
     }
     if (QThread::currentThread() == thread() && thread()->eventDispatcher()) {
         if (!d->readIdle) {
@@ -490,7 +498,7 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         }
         d->readIdle->start();
     }
-    return std::make_unique<LeituraDireta>(attachment, d->readTrans);
+    return std::make_unique<LeituraDireta>(attachment, d->readTrans, d->readRows);
 }
 
 void DbConnection::endReadTransaction()
@@ -499,6 +507,7 @@ void DbConnection::endReadTransaction()
         return;
     Private::endTransaction(d->readTrans);
     d->readTrans = 0;
+    d->readRows.reset();
 }
 
 void InstantaneosDeLeitura::define(Escopo escopo)

@@ -80,9 +80,11 @@ public:
      *  whose writes the read must see, or a statement the direct read does
      *  not serve. A burst of reads shares the snapshot (InstantaneosDeLeitura):
      *  it ends when the thread goes back to its event loop, a second after it
-     *  began, and at the next read after any connection of the program
-     *  committed, so a read sees everything committed before its burst began
-     *  and all the program itself wrote. A read that fails for another reason
+     *  began, and at the next read after any transaction of the program
+     *  ended, so a read sees everything committed before its burst began,
+     *  all the program itself wrote and at least what its transactions saw.
+     *  The snapshot's small results are given again to the same select with
+     *  the same values (LidasNoInstantaneo). A read that fails for another reason
      *  than naoCabe() ends it (endReadTransaction). */
     std::unique_ptr<LeituraDireta> directRead(const QString &sql);
     void endReadTransaction();

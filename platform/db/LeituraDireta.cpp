@@ -2,6 +2,8 @@
 
 #include "platform/db/ClienteIsc.h"
 
+#include <QDataStream>
+#include <QIODevice>
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -78,8 +80,8 @@ struct LeituraDireta::Saida
     }
 };
 
-LeituraDireta::LeituraDireta(unsigned int banco, unsigned int transacao)
-    : mBanco(banco), mTransacao(transacao), mSaida(std::make_unique<Saida>())
+LeituraDireta::LeituraDireta(unsigned int banco, unsigned int transacao, std::shared_ptr<LidasNoInstantaneo> lidas)
+    : mBanco(banco), mTransacao(transacao), mSaida(std::make_unique<Saida>()), mLidas(std::move(lidas))
 {
 }
 
@@ -127,6 +129,17 @@ bool LeituraDireta::serve(const QString &sql)
     return !sql.contains(fora);
 }
 
+bool LeituraDireta::guardavel(const QString &sql)
+{
+    // The clock, a random value or a procedure (whose body may read either)
+    // can give other rows to the same select in the same snapshot.
+    static const QRegularExpression muda(
+        QStringLiteral("\\bCURRENT_|\\bLOCALTIME|'(NOW|TODAY|TOMORROW|YESTERDAY)'|\\bRAND\\s*\\(|\\bGEN_UUID\\b|"
+                       "\\bRDB\\$GET_CONTEXT\\b|\\b(FROM|JOIN)\\s+[A-Z0-9_$\"]+\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    return !sql.contains(muda);
+}
+
 bool LeituraDireta::falha(const intptr_t *status)
 {
     mFalhou = true;
@@ -143,6 +156,28 @@ bool LeituraDireta::prepara(const QString &sql, QList<DbInternal::ColumnInfo> *c
     mFalhou = mNaoCabe = false;
     mErro.clear();
     mCodigo = 0;
+    mSql = sql;
+    mPreparoAdiado = false;
+    const bool guardar = mLidas && guardavel(sql);
+    if (guardar) {
+        // Prepared on the server only if the values are new to the snapshot.
+        const auto conhecidas = mLidas->colunas.constFind(sql);
+        if (conhecidas != mLidas->colunas.cend()) {
+            *colunas = *conhecidas;
+            mPreparoAdiado = true;
+            return true;
+        }
+    }
+    if (!preparaNoServidor(sql, colunas))
+        return false;
+    if (guardar)
+        mLidas->colunas.insert(sql, *colunas);
+    return true;
+}
+
+bool LeituraDireta::preparaNoServidor(const QString &sql, QList<DbInternal::ColumnInfo> *colunas)
+{
+    colunas->clear();
     ISC_STATUS_ARRAY status{};
     isc_db_handle banco = mBanco;
     isc_tr_handle tr = mTransacao;
@@ -192,6 +227,44 @@ bool LeituraDireta::prepara(const QString &sql, QList<DbInternal::ColumnInfo> *c
 
 bool LeituraDireta::executa(const QVariantList &valores)
 {
+    mUsaMemoria = false;
+    mIndice = -1;
+    mChave.clear();
+    mGuardando.clear();
+    mTamanho = 0;
+    if (mLidas && guardavel(mSql)) {
+        QByteArray chave = mSql.toUtf8();
+        chave += '\0';
+        {
+            QDataStream valoresEmBytes(&chave, QIODevice::Append);
+            valoresEmBytes << valores;
+        }
+        const auto lida = mLidas->lidas.constFind(chave);
+        if (lida != mLidas->lidas.cend() && (lida->completa || mSoAPrimeira)) {
+            mMemoria = *lida;
+            mUsaMemoria = true;
+            return true;
+        }
+        mChave = chave;
+    }
+    if (mPreparoAdiado) {
+        QList<DbInternal::ColumnInfo> colunas;
+        if (!preparaNoServidor(mSql, &colunas))
+            return false;
+        mPreparoAdiado = false;
+        const QList<DbInternal::ColumnInfo> ditas = mLidas->colunas.value(mSql);
+        bool iguais = colunas.size() == ditas.size();
+        for (qsizetype i = 0; iguais && i < colunas.size(); ++i)
+            iguais = colunas[i].alias == ditas[i].alias && colunas[i].sqlType == ditas[i].sqlType
+                     && colunas[i].scale == ditas[i].scale && colunas[i].length == ditas[i].length;
+        if (!iguais) {
+            // The table changed under the snapshot's earlier read of it.
+            mFalhou = true;
+            mErro = QStringLiteral("As colunas da consulta mudaram durante a leitura.");
+            mLidas->colunas.remove(mSql);
+            return false;
+        }
+    }
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = mTransacao;
     isc_stmt_handle comando = mComando;
@@ -209,19 +282,70 @@ bool LeituraDireta::executa(const QVariantList &valores)
 
 bool LeituraDireta::proxima()
 {
+    if (mUsaMemoria) {
+        if (++mIndice >= mMemoria.linhas.size())
+            return false;
+        mLinha = mMemoria.linhas.at(mIndice);
+        return true;
+    }
     ISC_STATUS_ARRAY status{};
     isc_stmt_handle comando = mComando;
     XSQLDA *da = mSaida->sqlda();
     const ISC_STATUS r = isc_dsql_fetch(status, &comando, SQL_DIALECT_V6, da);
-    if (r == 100)
+    if (r == 100) {
+        guarda(true);
         return false;
-    if (r)
+    }
+    if (r) {
+        mChave.clear();
         return falha(status);
+    }
     for (int i = 0; i < da->sqld; ++i) {
-        if ((da->sqlvar[i].sqltype & ~1) == SQL_BLOB && !leBlob(i))
+        if ((da->sqlvar[i].sqltype & ~1) == SQL_BLOB && !leBlob(i)) {
+            mChave.clear();
             return false;
+        }
+    }
+    mLinha.resize(da->sqld);
+    for (int i = 0; i < da->sqld; ++i)
+        mLinha[i] = converte(i);
+    if (!mChave.isEmpty()) {
+        // Only small results are kept: a burst reads lists and rows, and
+        // the snapshot's memory stays small.
+        constexpr qsizetype kMaximo = 256 * 1024;
+        mGuardando.append(mLinha);
+        for (const QVariant &v : std::as_const(mLinha)) {
+            mTamanho += 16;
+            if (v.typeId() == QMetaType::QString)
+                mTamanho += 2 * v.toString().size();
+            else if (v.typeId() == QMetaType::QByteArray)
+                mTamanho += v.toByteArray().size();
+        }
+        if (mTamanho > kMaximo) {
+            mChave.clear();
+            mGuardando.clear();
+        } else if (mSoAPrimeira) {
+            guarda(false);
+        }
     }
     return true;
+}
+
+void LeituraDireta::guarda(bool completa)
+{
+    constexpr qsizetype kMaximoDoInstantaneo = 4 * 1024 * 1024;
+    if (mChave.isEmpty() || !mLidas || mLidas->tamanho + mTamanho > kMaximoDoInstantaneo) {
+        mChave.clear();
+        return;
+    }
+    LidasNoInstantaneo::Lida &lida = mLidas->lidas[mChave];
+    if (!lida.completa) {
+        mLidas->tamanho += mTamanho;
+        lida.linhas = std::move(mGuardando);
+        lida.completa = completa;
+    }
+    mGuardando.clear();
+    mChave.clear();
 }
 
 bool LeituraDireta::leBlob(int i)
@@ -258,6 +382,11 @@ bool LeituraDireta::leBlob(int i)
 }
 
 QVariant LeituraDireta::valor(int i) const
+{
+    return i >= 0 && i < mLinha.size() ? mLinha.at(i) : QVariant();
+}
+
+QVariant LeituraDireta::converte(int i) const
 {
     const XSQLDA *da = mSaida->sqlda();
     if (i < 0 || i >= da->sqld)

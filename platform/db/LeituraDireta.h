@@ -3,6 +3,7 @@
 #include "platform/db/DbInternal.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -21,10 +22,28 @@
  *  that changes rows, a generator stepped) fails with naoCabe(), having
  *  changed nothing, and the caller runs it through the driver. Values come
  *  out as the driver gives them, so that callers see no difference. */
+/** What the reads of one read snapshot gave: a select run again in the
+ *  same snapshot with the same values gives the same rows, so they are kept
+ *  (small results of selects whose rows depend on nothing but the snapshot)
+ *  and given again without the server. Lives as long as the snapshot. */
+class LidasNoInstantaneo
+{
+public:
+    struct Lida
+    {
+        QList<QVariantList> linhas;
+        bool completa = false; // every row, or only the first (a scalar's read)
+    };
+    QHash<QString, QList<DbInternal::ColumnInfo>> colunas; // by select text
+    QHash<QByteArray, Lida> lidas;                          // by text and values
+    qsizetype tamanho = 0;                                   // cells and blob bytes kept
+};
+
 class LeituraDireta
 {
 public:
-    LeituraDireta(unsigned int banco, unsigned int transacao);
+    LeituraDireta(unsigned int banco, unsigned int transacao,
+                  std::shared_ptr<LidasNoInstantaneo> lidas = nullptr);
     ~LeituraDireta();
     LeituraDireta(const LeituraDireta &) = delete;
     LeituraDireta &operator=(const LeituraDireta &) = delete;
@@ -39,6 +58,8 @@ public:
     bool prepara(const QString &sql, QList<DbInternal::ColumnInfo> *colunas);
     /** Runs the prepared select with values bound to its '?' placeholders. */
     bool executa(const QVariantList &valores);
+    /** Told before executa() that only the first row will be read. */
+    void soAPrimeira() { mSoAPrimeira = true; }
     /** Moves to the next row; false at the end or on failure (falhou()). */
     bool proxima();
     /** A column of the current row. */
@@ -50,15 +71,33 @@ public:
     QString erro() const { return mErro; }
     int codigo() const { return mCodigo; }
 
+    /** Whether the rows of sql depend on nothing but the snapshot (no
+     *  clock, no random value, no procedure), so that they may be kept. */
+    static bool guardavel(const QString &sql);
+
 private:
     bool falha(const intptr_t *status);
     bool leBlob(int i);
+    bool preparaNoServidor(const QString &sql, QList<DbInternal::ColumnInfo> *colunas);
+    QVariant converte(int i) const;
+    void guarda(bool completa);
 
     struct Saida;
     unsigned int mBanco = 0;
     unsigned int mTransacao = 0;
     unsigned int mComando = 0;
     std::unique_ptr<Saida> mSaida;
+    std::shared_ptr<LidasNoInstantaneo> mLidas;
+    QString mSql;
+    bool mPreparoAdiado = false;  // columns known from the snapshot's reads
+    bool mSoAPrimeira = false;
+    QByteArray mChave;            // text and values, when the rows may be kept
+    LidasNoInstantaneo::Lida mMemoria; // the rows given again, when mUsaMemoria
+    bool mUsaMemoria = false;
+    QList<QVariantList> mGuardando;
+    qsizetype mTamanho = 0;
+    QVariantList mLinha;          // the current row
+    int mIndice = -1;             // in mMemoria
     bool mFalhou = false;
     bool mNaoCabe = false;
     QString mErro;
@@ -68,16 +107,18 @@ private:
 /** How the reads outside a transaction of the program's own take their
  *  snapshots (DbConnection::directRead): a burst of reads shares one (the
  *  default: it ends when the thread goes back to its event loop, is renewed
- *  when a second old and at the next read after any connection of the
- *  program committed), or each read takes one of its own (a benchmark's
+ *  when a second old and at the next read after any transaction of the
+ *  program ended), or each read takes one of its own (a benchmark's
  *  comparison: it sees everything committed before the read itself began, at
  *  eight times the transactions). */
 namespace InstantaneosDeLeitura {
 enum Escopo { PorRajada, PorLeitura };
 void define(Escopo escopo);
 Escopo escopo();
-/** Told of a commit made other than through a DbConnection's own
- *  statements and transactions (TransacaoSemEspera): the snapshots are
- *  renewed at their next read. */
+/** Told of a transaction of the program's own that ended, committed or
+ *  not, other than through a DbConnection's own statements and
+ *  transactions (TransacaoSemEspera), or of another workstation's commit:
+ *  the snapshots are renewed at their next read, so that a read sees at
+ *  least what that transaction saw. */
 void notaCommit();
 } // namespace InstantaneosDeLeitura

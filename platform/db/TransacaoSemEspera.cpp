@@ -145,4 +145,6 @@ void TransacaoSemEspera::desfaz()
     isc_tr_handle tr = mTransacao;
     isc_rollback_transaction(status, &tr);
     mTransacao = 0;
+    // What it read was newer than the burst's snapshot.
+    InstantaneosDeLeitura::notaCommit();
 }

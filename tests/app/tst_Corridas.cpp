@@ -319,7 +319,7 @@ void tst_Corridas::sorologiaConferidaEReaberta()
     QString recusa = QStringLiteral("A doação foi alterada em outra estação depois de carregada (fase atual: ")
                      + mEstrada->fase(doacao) + QStringLiteral(").\nCarregue-a novamente antes de gravar.");
     recusa.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QVERIFY2(perdedora.mensagens().contains(recusa), qPrintable(perdedora.saida()));
+    QVERIFY2(perdedora.mensagens().contains(recusa), qPrintable(recusa + QLatin1Char('\n') + perdedora.saida()));
 
     // Loaded again, the loser's request goes through on what it finds.
     perdedora.vai();

@@ -381,11 +381,26 @@ private slots:
 
     // The database refuses the donation: nothing of the save stays, the
     // typing does, and the next save goes through.
+    // The donor, the donation, the photo and the history entry are stored
+    // together or not at all.
+    void gravacaoRecusada_data()
+    {
+        QTest::addColumn<QString>("gatilho");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("doação") << QStringLiteral("CREATE TRIGGER DOACAO_RECUSA FOR DOACAO BEFORE INSERT POSITION 5 "
+                                                  "AS BEGIN IF (NEW.DOCUMENTO = 'FALHA') THEN EXCEPTION RECUSA; END")
+                                << QStringLiteral("Recusada pelo teste");
+        QTest::newRow("histórico") << QStringLiteral("CREATE TRIGGER DOACAO_RECUSA FOR HISTORICO_DOACAO BEFORE INSERT "
+                                                     "POSITION 5 AS BEGIN IF ((SELECT DOCUMENTO FROM DOACAO WHERE "
+                                                     "CODIGO = NEW.DOACAO) = 'FALHA') THEN EXCEPTION RECUSA; END")
+                                   << QStringLiteral("Não foi possível registrar  histórico");
+    }
+
     void gravacaoRecusada()
     {
-        QVERIFY(mBase.executa({"CREATE EXCEPTION RECUSA 'Recusada pelo teste'",
-                               "CREATE TRIGGER DOACAO_RECUSA FOR DOACAO BEFORE INSERT POSITION 5 AS BEGIN "
-                               "IF (NEW.DOCUMENTO = 'FALHA') THEN EXCEPTION RECUSA; END"}));
+        QFETCH(QString, gatilho);
+        QFETCH(QString, aviso);
+        QVERIFY(mBase.executa({QStringLiteral("CREATE EXCEPTION RECUSA 'Recusada pelo teste'"), gatilho}));
         const int doadores = mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt();
         const int doacoes = mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO")).toInt();
         const int fotos = contaFotos();
@@ -395,7 +410,7 @@ private slots:
         w.txtCampo[6]->setText(QStringLiteral("FALHA"));
         w.Salvar();
         QCOMPARE(mBase.caixas.size(), 1);
-        QVERIFY(mBase.caixas.at(0).texto.contains(QStringLiteral("Recusada pelo teste")));
+        QVERIFY2(mBase.caixas.at(0).texto.contains(aviso), qPrintable(mBase.caixas.at(0).texto));
         QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt(), doadores);
         QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO")).toInt(), doacoes);
         QCOMPARE(contaFotos(), fotos);

@@ -609,6 +609,35 @@ private slots:
         mBase.executa({"UPDATE DOADOR SET NOME='MARIA TESTE' WHERE CODIGO=1"});
     }
 
+    void historicoRecusadoDesfazTudo()
+    {
+        // The interview and its history entry are stored together or not at
+        // all: a save whose entry is refused leaves the donation as it was.
+        QVERIFY(mBase.executa({"CREATE EXCEPTION RECUSA_HISTORICO 'Histórico recusado'",
+                               "CREATE TRIGGER HD_RECUSA FOR HISTORICO_DOACAO BEFORE INSERT POSITION 5 AS BEGIN "
+                               "IF (NEW.HISTORICO = 3) THEN EXCEPTION RECUSA_HISTORICO; END"}));
+        const int codigo = doacao(QStringLiteral("Aguardando Entrevista"));
+        frmTriagem w;
+        w.CarregaDados(codigo);
+        preenche(w, QStringLiteral("Sim"), QStringLiteral("60"), QStringLiteral("120/80"));
+        w.txtCampo[0]->setText(QStringLiteral("NOME PERDIDO"));
+        w.Salvar();
+        QCOMPARE(mBase.caixas.size(), 1);
+        QVERIFY(mBase.caixas.at(0).texto.contains(QStringLiteral("Não foi possível registrar  histórico")));
+        QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Aguardando Entrevista"));
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT NOME FROM DOADOR WHERE CODIGO=1")).toString(),
+                 QStringLiteral("MARIA TESTE"));
+        QVERIFY(mBase.executa({"DROP TRIGGER HD_RECUSA", "DROP EXCEPTION RECUSA_HISTORICO"}));
+
+        mBase.captura();
+        w.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Aguardando Hematócrito"));
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=? AND HISTORICO=3"),
+                             {codigo}).toInt(), 1);
+        mBase.executa({"UPDATE DOADOR SET NOME='MARIA TESTE' WHERE CODIGO=1"});
+    }
+
     void recusaEnviadaUmaVez_data()
     {
         QTest::addColumn<QString>("bolsa");

@@ -317,7 +317,62 @@ private slots:
         while (a.scalar(sql).toString() != QLatin1String("depois") && !prazo.hasExpired())
             QThread::msleep(20);
         QCOMPARE(a.scalar(sql).toString(), QStringLiteral("depois"));
+
+        // A save that found the other's change and gave up leaves the reads
+        // after it at least as new as what it found.
+        QCOMPARE(a.scalar(sql).toString(), QStringLiteral("depois"));
+        QVERIFY(outraGrava("UPDATE T SET NOME = 'achado' WHERE CODIGO = 2"));
+        QVERIFY(a.BeginTrans());
+        QCOMPARE(a.scalar(sql).toString(), QStringLiteral("achado"));
+        QVERIFY(a.RollbackTrans());
+        QCOMPARE(a.scalar(sql).toString(), QStringLiteral("achado"));
         QVERIFY(a.Execute(QStringLiteral("UPDATE T SET NOME = NULL WHERE CODIGO = 2")));
+    }
+
+    void leituraRepetidaNoInstantaneo()
+    {
+        // Rows read by a's attachment, as the server counts them.
+        const qint64 conexao = a.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
+        auto lidasPeloServidor = [&] {
+            return b.scalar(QStringLiteral("SELECT R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS FROM MON$ATTACHMENTS A JOIN "
+                                           "MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID "
+                                           "WHERE A.MON$ATTACHMENT_ID = ?"),
+                            {conexao})
+                .toLongLong();
+        };
+        const QString contagem = QStringLiteral("SELECT COUNT(*) FROM T WHERE CODIGO > ?");
+        // (Each look at the counters, a statement of b's outside a
+        // transaction, ends a's snapshot.)
+        QCOMPARE(a.scalar(contagem, {0}).toInt(), 2); // the engine learns the table
+        qint64 antes = lidasPeloServidor();
+        QCOMPARE(a.scalar(contagem, {0}).toInt(), 2);
+        const qint64 umaLeitura = lidasPeloServidor() - antes;
+        QVERIFY(umaLeitura >= 2);
+        // The same select with the same values, again in one burst: the
+        // rows the snapshot gave, without the server.
+        antes = lidasPeloServidor();
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(a.scalar(contagem, {0}).toInt(), 2);
+        QCOMPARE(lidasPeloServidor() - antes, umaLeitura);
+        // Other values are another read.
+        QCOMPARE(a.scalar(contagem, {1}).toInt(), 1);
+        QCOMPARE(a.scalar(contagem, {QVariant()}).toInt(), 0);
+        // The first row a scalar read is not all rows.
+        const QString todas = QStringLiteral("SELECT CODIGO FROM T ORDER BY CODIGO");
+        QCOMPARE(a.scalar(todas).toInt(), 1);
+        const RecordsetPtr rs = a.openRecordset(todas);
+        QVERIFY2(rs, qPrintable(a.lastError()));
+        QCOMPARE(rs->RecordCount(), 2);
+        // What the program writes is read at once.
+        QVERIFY(a.Execute(QStringLiteral("INSERT INTO T (CODIGO) VALUES (4)")));
+        QCOMPARE(a.scalar(contagem, {0}).toInt(), 3);
+        QVERIFY(a.Execute(QStringLiteral("DELETE FROM T WHERE CODIGO = 4")));
+        QCOMPARE(a.scalar(contagem, {0}).toInt(), 2);
+        // The clock is read each time.
+        const QString agora = QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE");
+        const QDateTime primeiro = a.scalar(agora).toDateTime();
+        QThread::msleep(20);
+        QVERIFY(a.scalar(agora).toDateTime() > primeiro);
     }
 
     void selectQueEscreve()
