@@ -580,56 +580,49 @@ private slots:
         mBase.executa({"UPDATE DOADOR SET NOME='MARIA TESTE' WHERE CODIGO=1"});
     }
 
-    void respostaRecusadaDesfazTudo()
+    // The interview, its answers and its history entry are stored together
+    // or not at all: a save the database refuses any of them leaves the
+    // donation as it was, and the typing stays for the next save.
+    void recusaDesfazTudo_data()
     {
-        QVERIFY(mBase.executa({"CREATE EXCEPTION RECUSA_RESPOSTA 'Resposta recusada'",
-                               "CREATE TRIGGER QD_RECUSA FOR QUESTIONARIO_DOACAO BEFORE INSERT POSITION 5 AS BEGIN "
-                               "IF (NEW.ESPECIFICACAO = 'FALHA') THEN EXCEPTION RECUSA_RESPOSTA; END"}));
+        QTest::addColumn<QString>("gatilho");
+        QTest::addColumn<QString>("detalhe");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("resposta") << QStringLiteral("CREATE TRIGGER RECUSA_TESTE FOR QUESTIONARIO_DOACAO BEFORE INSERT "
+                                                    "POSITION 5 AS BEGIN IF (NEW.ESPECIFICACAO = 'FALHA') THEN "
+                                                    "EXCEPTION RECUSA_TESTE; END")
+                                  << QStringLiteral("FALHA") << QStringLiteral("Não foi possível registrar questionário");
+        QTest::newRow("histórico") << QStringLiteral("CREATE TRIGGER RECUSA_TESTE FOR HISTORICO_DOACAO BEFORE INSERT "
+                                                     "POSITION 5 AS BEGIN IF (NEW.HISTORICO = 3) THEN "
+                                                     "EXCEPTION RECUSA_TESTE; END")
+                                   << QString() << QStringLiteral("Não foi possível registrar  histórico");
+    }
+
+    void recusaDesfazTudo()
+    {
+        QFETCH(QString, gatilho);
+        QFETCH(QString, detalhe);
+        QFETCH(QString, aviso);
+        QVERIFY(mBase.executa({QStringLiteral("CREATE EXCEPTION RECUSA_TESTE 'Recusado pelo teste'"), gatilho}));
         const int codigo = doacao(QStringLiteral("Aguardando Entrevista"));
         frmTriagem w;
         w.CarregaDados(codigo);
         preenche(w, QStringLiteral("Sim"), QStringLiteral("60"), QStringLiteral("120/80"));
         w.txtCampo[0]->setText(QStringLiteral("NOME PERDIDO"));
-        w.axgQuestoes->setTextMatrix(LinhaLonga, 3, QStringLiteral("FALHA"));
+        if (!detalhe.isEmpty())
+            w.axgQuestoes->setTextMatrix(LinhaLonga, 3, detalhe);
         w.Salvar();
         QCOMPARE(mBase.caixas.size(), 1);
-        QVERIFY(mBase.caixas.at(0).texto.contains(QStringLiteral("Não foi possível registrar questionário")));
+        QVERIFY2(mBase.caixas.at(0).texto.contains(aviso), qPrintable(mBase.caixas.at(0).texto));
         QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Aguardando Entrevista"));
         QCOMPARE(mBase.valor(QStringLiteral("SELECT NOME FROM DOADOR WHERE CODIGO=1")).toString(),
                  QStringLiteral("MARIA TESTE"));
         QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=?"), {codigo}).toInt(), 0);
-        QVERIFY(mBase.executa({"DROP TRIGGER QD_RECUSA", "DROP EXCEPTION RECUSA_RESPOSTA"}));
-
-        // The typing stays; the next save goes through.
-        mBase.captura();
-        w.axgQuestoes->setTextMatrix(LinhaLonga, 3, QStringLiteral("ok"));
-        w.Salvar();
-        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
-        QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Aguardando Hematócrito"));
-        mBase.executa({"UPDATE DOADOR SET NOME='MARIA TESTE' WHERE CODIGO=1"});
-    }
-
-    void historicoRecusadoDesfazTudo()
-    {
-        // The interview and its history entry are stored together or not at
-        // all: a save whose entry is refused leaves the donation as it was.
-        QVERIFY(mBase.executa({"CREATE EXCEPTION RECUSA_HISTORICO 'Histórico recusado'",
-                               "CREATE TRIGGER HD_RECUSA FOR HISTORICO_DOACAO BEFORE INSERT POSITION 5 AS BEGIN "
-                               "IF (NEW.HISTORICO = 3) THEN EXCEPTION RECUSA_HISTORICO; END"}));
-        const int codigo = doacao(QStringLiteral("Aguardando Entrevista"));
-        frmTriagem w;
-        w.CarregaDados(codigo);
-        preenche(w, QStringLiteral("Sim"), QStringLiteral("60"), QStringLiteral("120/80"));
-        w.txtCampo[0]->setText(QStringLiteral("NOME PERDIDO"));
-        w.Salvar();
-        QCOMPARE(mBase.caixas.size(), 1);
-        QVERIFY(mBase.caixas.at(0).texto.contains(QStringLiteral("Não foi possível registrar  histórico")));
-        QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Aguardando Entrevista"));
-        QCOMPARE(mBase.valor(QStringLiteral("SELECT NOME FROM DOADOR WHERE CODIGO=1")).toString(),
-                 QStringLiteral("MARIA TESTE"));
-        QVERIFY(mBase.executa({"DROP TRIGGER HD_RECUSA", "DROP EXCEPTION RECUSA_HISTORICO"}));
+        QVERIFY(mBase.executa({"DROP TRIGGER RECUSA_TESTE", "DROP EXCEPTION RECUSA_TESTE"}));
 
         mBase.captura();
+        if (!detalhe.isEmpty())
+            w.axgQuestoes->setTextMatrix(LinhaLonga, 3, QStringLiteral("ok"));
         w.Salvar();
         QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
         QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Aguardando Hematócrito"));
