@@ -361,6 +361,10 @@ bool DbConnection::BeginTrans()
         setLastError(QStringLiteral("Já existe uma transação aberta nesta conexão."));
         return false;
     }
+    // The reads of the transaction go through it, and those after it take a
+    // new snapshot: the old one would only hold back, while the save runs,
+    // the versions its rows leave behind.
+    endReadTransaction();
     QSqlDatabase db = database();
     if (!db.transaction()) {
         d->setError(this, db.lastError());
