@@ -253,7 +253,9 @@ private slots:
         EmitirLaudo(1, &mJanela);
         const QStringList impressoes = lp();
         QCOMPARE(impressoes.size(), 4);
-        QVERIFY(!impressoes.at(1).contains(QLatin1String("-P")));
+        // The option, not the random folder name, which may hold "-P" too.
+        QVERIFY2(!impressoes.at(1).split(QLatin1Char(' ')).contains(QLatin1String("-P")),
+                 qPrintable(impressoes.join(QLatin1Char('|'))));
         QVERIFY2(impressoes.at(2).contains(QLatin1String("-P 3")), qPrintable(impressoes.at(2)));
         QVERIFY2(impressoes.at(3).contains(QLatin1String("-P 3")), qPrintable(impressoes.at(3)));
         const QString ahiv = texto(3, 3);
