@@ -491,6 +491,13 @@ bool frmDoacao::gravaTudo(QString *erro)
         *erro = mRsDoacao->lastError();
         return false;
     }
+    // The history entry goes with the save: both are stored or neither.
+    if (gFuncionario > 0
+        && !db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
+                        {mCodigoFK < 1 ? 16 : 2, gFuncionario, mRsDoacao->value(QStringLiteral("CODIGO"))})) {
+        *erro = QStringLiteral("Não foi possível registrar  histórico !");
+        return false;
+    }
     return true;
 }
 
@@ -528,21 +535,8 @@ void frmDoacao::Salvar()
 
     CursorEspera espera;
     DbConnection *db = ConexaoPrincipal();
-    const bool doadorNovo = mCodigoFK < 1;
     const bool doacaoNova = mCodigo < 1;
-    // The history entry goes with the save: both are stored or neither.
-    const auto grava = [&](QString *falha) {
-        if (!gravaTudo(falha))
-            return false;
-        if (gFuncionario > 0
-            && !db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
-                            {doadorNovo ? 16 : 2, gFuncionario, mRsDoacao->value(QStringLiteral("CODIGO"))})) {
-            *falha = QStringLiteral("Não foi possível registrar  histórico !");
-            return false;
-        }
-        return true;
-    };
-    if (!ConflitoGravacao::gravaEmTransacao(*db, grava, &erro)) {
+    if (!ConflitoGravacao::gravaEmTransacao(*db, [this](QString *falha) { return gravaTudo(falha); }, &erro)) {
         mensagem(erro);
         return;
     }

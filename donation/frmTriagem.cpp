@@ -833,6 +833,13 @@ bool frmTriagem::gravaTudo(QString *erro)
             return false;
         }
     }
+    // The history entry goes with the save: both are stored or neither.
+    if (gFuncionario > 0
+        && !db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(3,?,?)"),
+                        {gFuncionario, mCodigo})) {
+        *erro = QStringLiteral("Não foi possível registrar  histórico !") + db->lastError();
+        return false;
+    }
     return true;
 }
 
@@ -901,19 +908,7 @@ void frmTriagem::Salvar()
 
     CursorEspera espera;
     DbConnection *db = ConexaoPrincipal();
-    // The history entry goes with the save: both are stored or neither.
-    const auto grava = [&](QString *falha) {
-        if (!gravaTudo(falha))
-            return false;
-        if (gFuncionario > 0
-            && !db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(3,?,?)"),
-                            {gFuncionario, mCodigo})) {
-            *falha = QStringLiteral("Não foi possível registrar  histórico !") + db->lastError();
-            return false;
-        }
-        return true;
-    };
-    if (!ConflitoGravacao::gravaEmTransacao(*db, grava, &erro)) {
+    if (!ConflitoGravacao::gravaEmTransacao(*db, [this](QString *falha) { return gravaTudo(falha); }, &erro)) {
         QApplication::restoreOverrideCursor();
         mensagem(erro);
         QApplication::setOverrideCursor(Qt::WaitCursor);

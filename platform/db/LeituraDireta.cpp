@@ -158,8 +158,8 @@ bool LeituraDireta::prepara(const QString &sql, QList<DbInternal::ColumnInfo> *c
     mCodigo = 0;
     mSql = sql;
     mPreparoAdiado = false;
-    const bool guardar = mLidas && guardavel(sql);
-    if (guardar) {
+    mGuardavel = mLidas && guardavel(sql);
+    if (mGuardavel) {
         // Prepared on the server only if the values are new to the snapshot.
         const auto conhecidas = mLidas->colunas.constFind(sql);
         if (conhecidas != mLidas->colunas.cend()) {
@@ -170,7 +170,7 @@ bool LeituraDireta::prepara(const QString &sql, QList<DbInternal::ColumnInfo> *c
     }
     if (!preparaNoServidor(sql, colunas))
         return false;
-    if (guardar)
+    if (mGuardavel)
         mLidas->colunas.insert(sql, *colunas);
     return true;
 }
@@ -232,7 +232,7 @@ bool LeituraDireta::executa(const QVariantList &valores)
     mChave.clear();
     mGuardando.clear();
     mTamanho = 0;
-    if (mLidas && guardavel(mSql)) {
+    if (mGuardavel) {
         QByteArray chave = mSql.toUtf8();
         chave += '\0';
         {

@@ -89,6 +89,7 @@ private:
     std::unique_ptr<Saida> mSaida;
     std::shared_ptr<LidasNoInstantaneo> mLidas;
     QString mSql;
+    bool mGuardavel = false;      // its rows may be kept in mLidas
     bool mPreparoAdiado = false;  // columns known from the snapshot's reads
     bool mSoAPrimeira = false;
     QByteArray mChave;            // text and values, when the rows may be kept
