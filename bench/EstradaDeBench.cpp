@@ -265,9 +265,10 @@ void Estrada::listaSql(int ms)
 {
     mDesde.start();
     QObject::connect(&db(), &DbConnection::ExecuteComplete, &db(), [this, ms](bool, const QString &sql) {
-        const qint64 t = mDesde.restart();
-        if (t >= ms)
-            std::printf("  %6lld ms  %s\n", static_cast<long long>(t), qPrintable(sql.simplified()));
+        const qint64 t = mDesde.nsecsElapsed() / 1000;
+        mDesde.restart();
+        if (t >= ms * 1000)
+            std::printf("  %8.2f ms  %s\n", t / 1000.0, qPrintable(sql.simplified()));
     });
 }
 

@@ -32,6 +32,9 @@ constexpr int kReadLifeMs = 1000;
 // How long close() waits for a server that does not answer before it cuts
 // the link (everything waiting on it then fails at once).
 constexpr int kCloseWaitMs = 1000;
+// How long the statements the reads prepared are kept once the desk stops
+// reading: while kept, an upgrade's DROP of what they read waits for them.
+constexpr int kPreparedIdleMs = 30 * 1000;
 
 // Commits made through any connection of the program. A read snapshot taken
 // before the last of them is renewed at the next read: the program reads at
@@ -120,9 +123,11 @@ struct DbConnection::Private
     QHash<QString, DbConnection::KeyedSelect> keyedSelects;
     unsigned int readTrans = 0;   // the read snapshot, 0 until a read needs it
     std::shared_ptr<LidasNoInstantaneo> readRows; // what its reads gave
+    std::shared_ptr<PreparadosDaConexao> prepared; // the reads' statements, kept
     QElapsedTimer readSince;
     quint64 readCommits = 0;      // gCommits when the snapshot began
     QTimer *readIdle = nullptr;
+    QTimer *preparedIdle = nullptr;
     // Read snapshots being ended on helper threads, which close() awaits.
     std::shared_ptr<std::atomic<int>> readsEnding = std::make_shared<std::atomic<int>>(0);
 
@@ -217,6 +222,7 @@ struct DbConnection::Private
             conn->setLastError(bad);
             return std::nullopt;
         }
+        PreparadosDaConexao::mudaEstrutura(sql);
         QSqlQuery q(conn->database());
         const bool ok = DbInternal::exec(q, sql, params);
         // Without a transaction of the program's own the driver committed
@@ -322,6 +328,10 @@ void DbConnection::close()
     d->endReadLater();
     // Once the link is cut they fail at once; without a network they end.
     d->awaitReadsEnding(cutter ? 2 * kCloseWaitMs : -1);
+    if (d->prepared) {
+        d->prepared->esvazia();
+        d->prepared.reset();
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(d->name, false);
         db.close();
@@ -490,19 +500,27 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         if (InstantaneosDeLeitura::escopo() == InstantaneosDeLeitura::PorRajada)
             d->readRows = std::make_shared<LidasNoInstantaneo>();
     }
-    if (QThread::currentThread() == thread() && thread()->eventDispatcher()) {
-        if (!d->readIdle) {
-            // The snapshot ends when the thread goes back to its event loop:
-            // it keeps nothing from being collected or altered while the desk
-            // is idle.
-            d->readIdle = new QTimer(this);
-            d->readIdle->setSingleShot(true);
-            d->readIdle->setInterval(0);
-            connect(d->readIdle, &QTimer::timeout, this, [this] { d->endReadLater(); });
-        }
-        d->readIdle->start();
+    if (QThread::currentThread() != thread() || !thread()->eventDispatcher())
+        return std::make_unique<LeituraDireta>(attachment, d->readTrans, d->readRows);
+    if (!d->readIdle) {
+        // The snapshot ends when the thread goes back to its event loop:
+        // it keeps nothing from being collected or altered while the desk
+        // is idle.
+        d->readIdle = new QTimer(this);
+        d->readIdle->setSingleShot(true);
+        d->readIdle->setInterval(0);
+        connect(d->readIdle, &QTimer::timeout, this, [this] { d->endReadLater(); });
+        // Nor do the statements kept, once the desk stops reading.
+        d->preparedIdle = new QTimer(this);
+        d->preparedIdle->setSingleShot(true);
+        d->preparedIdle->setInterval(kPreparedIdleMs);
+        connect(d->preparedIdle, &QTimer::timeout, this, [this] { d->prepared.reset(); });
     }
-    return std::make_unique<LeituraDireta>(attachment, d->readTrans, d->readRows);
+    d->readIdle->start();
+    d->preparedIdle->start();
+    if (!d->prepared || d->prepared->banco() != attachment || !d->prepared->atual())
+        d->prepared = std::make_shared<PreparadosDaConexao>(attachment);
+    return std::make_unique<LeituraDireta>(attachment, d->readTrans, d->readRows, d->prepared);
 }
 
 void DbConnection::endReadTransaction()

@@ -7,10 +7,14 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTime>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 static_assert(sizeof(isc_stmt_handle) == sizeof(unsigned int), "handles kept as unsigned int");
 static_assert(sizeof(isc_tr_handle) == sizeof(unsigned int), "handles kept as unsigned int");
@@ -80,18 +84,156 @@ struct LeituraDireta::Saida
     }
 };
 
-LeituraDireta::LeituraDireta(unsigned int banco, unsigned int transacao, std::shared_ptr<LidasNoInstantaneo> lidas)
-    : mBanco(banco), mTransacao(transacao), mSaida(std::make_unique<Saida>()), mLidas(std::move(lidas))
+struct PreparadosDaConexao::Preparado
+{
+    unsigned int comando = 0;
+    std::unique_ptr<LeituraDireta::Saida> saida;
+    QList<DbInternal::ColumnInfo> colunas;
+    quint64 uso = 0;
+    qint64 preparadoEm = 0; // steady clock, ms
+};
+
+namespace {
+
+// Enough for the selects of every window a desk uses in a while.
+constexpr qsizetype kMaximoPreparados = 128;
+// A statement goes on reading the structure it was prepared on: prepared
+// again after this long, whatever another workstation changed.
+constexpr qint64 kVidaMs = 60 * 1000;
+
+// Changes of the structure run by the program.
+std::atomic<quint64> gEstrutura{0};
+
+// The caches alive, by thread, for the changes of structure run on it.
+std::mutex gRegistroMutex;
+std::vector<std::pair<PreparadosDaConexao *, Qt::HANDLE>> gRegistro;
+
+qint64 agoraMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void liberaComando(unsigned int handle)
+{
+    ISC_STATUS_ARRAY status{};
+    isc_stmt_handle comando = handle;
+    isc_dsql_free_statement(status, &comando, DSQL_drop);
+}
+
+bool mesmasColunas(const QList<DbInternal::ColumnInfo> &a, const QList<DbInternal::ColumnInfo> &b)
+{
+    bool iguais = a.size() == b.size();
+    for (qsizetype i = 0; iguais && i < a.size(); ++i)
+        iguais = a[i].alias == b[i].alias && a[i].sqlType == b[i].sqlType && a[i].scale == b[i].scale
+                 && a[i].length == b[i].length;
+    return iguais;
+}
+
+} // namespace
+
+PreparadosDaConexao::PreparadosDaConexao(unsigned int banco) : mBanco(banco), mGeracao(gEstrutura.load())
+{
+    std::lock_guard<std::mutex> lock(gRegistroMutex);
+    gRegistro.emplace_back(this, QThread::currentThreadId());
+}
+
+PreparadosDaConexao::~PreparadosDaConexao()
+{
+    {
+        std::lock_guard<std::mutex> lock(gRegistroMutex);
+        std::erase_if(gRegistro, [this](const auto &r) { return r.first == this; });
+    }
+    esvazia();
+}
+
+bool PreparadosDaConexao::atual() const
+{
+    return mGeracao == gEstrutura.load();
+}
+
+void PreparadosDaConexao::esvazia()
+{
+    mFechada = true;
+    for (const auto &p : std::as_const(mPreparados))
+        liberaComando(p->comando);
+    mPreparados.clear();
+}
+
+void PreparadosDaConexao::mudaEstrutura(const QString &sql)
+{
+    static const QRegularExpression ddl(
+        QStringLiteral("^\\s*(CREATE|ALTER|DROP|RECREATE|COMMENT|GRANT|REVOKE|DECLARE)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!sql.contains(ddl))
+        return;
+    ++gEstrutura;
+    std::lock_guard<std::mutex> lock(gRegistroMutex);
+    for (const auto &[cache, thread] : gRegistro)
+        if (thread == QThread::currentThreadId())
+            cache->esvazia();
+}
+
+std::shared_ptr<PreparadosDaConexao::Preparado> PreparadosDaConexao::toma(const QString &sql)
+{
+    // Taken out while it reads: a read of the same text meanwhile prepares
+    // one of its own.
+    return mPreparados.take(sql);
+}
+
+void PreparadosDaConexao::devolve(const QString &sql, std::shared_ptr<Preparado> preparado)
+{
+    if (mFechada || !atual() || mPreparados.contains(sql) || agoraMs() - preparado->preparadoEm > kVidaMs) {
+        liberaComando(preparado->comando);
+        return;
+    }
+    preparado->uso = ++mUsos;
+    mPreparados.insert(sql, std::move(preparado));
+    while (mPreparados.size() > kMaximoPreparados) {
+        auto velho = mPreparados.begin();
+        for (auto it = mPreparados.begin(); it != mPreparados.end(); ++it)
+            if ((*it)->uso < (*velho)->uso)
+                velho = it;
+        liberaComando((*velho)->comando);
+        mPreparados.erase(velho);
+    }
+}
+
+LeituraDireta::LeituraDireta(unsigned int banco, unsigned int transacao, std::shared_ptr<LidasNoInstantaneo> lidas,
+                             std::shared_ptr<PreparadosDaConexao> preparados)
+    : mBanco(banco), mTransacao(transacao), mSaida(std::make_unique<Saida>()), mLidas(std::move(lidas)),
+      mPreparados(std::move(preparados))
 {
 }
 
 LeituraDireta::~LeituraDireta()
 {
-    if (mComando) {
-        ISC_STATUS_ARRAY status{};
-        isc_stmt_handle comando = mComando;
-        isc_dsql_free_statement(status, &comando, DSQL_drop);
+    soltaComando();
+}
+
+void LeituraDireta::soltaComando()
+{
+    if (!mComando)
+        return;
+    ISC_STATUS_ARRAY status{};
+    isc_stmt_handle comando = mComando;
+    bool guarda = mPreparados && mPronto && !mFalhou && mPreparados->banco() == mBanco;
+    // The cursor closed with the next packet to the server: no round trip.
+    if (mCursorAberto && isc_dsql_free_statement(status, &comando, DSQL_close))
+        guarda = false;
+    if (guarda) {
+        auto p = std::make_shared<PreparadosDaConexao::Preparado>();
+        p->comando = mComando;
+        p->saida = std::move(mSaida);
+        p->colunas = mColunas;
+        p->preparadoEm = mPreparadoEm;
+        mPreparados->devolve(mSql, std::move(p));
+        mSaida = std::make_unique<Saida>();
+    } else {
+        liberaComando(mComando);
     }
+    mComando = 0;
+    mCursorAberto = mPronto = mDoPreparado = false;
 }
 
 bool LeituraDireta::serve(const QString &sql)
@@ -153,6 +295,8 @@ bool LeituraDireta::falha(const intptr_t *status)
 bool LeituraDireta::prepara(const QString &sql, QList<DbInternal::ColumnInfo> *colunas)
 {
     colunas->clear();
+    if (mComando && (mSql != sql || mCursorAberto))
+        soltaComando();
     mFalhou = mNaoCabe = false;
     mErro.clear();
     mCodigo = 0;
@@ -175,9 +319,21 @@ bool LeituraDireta::prepara(const QString &sql, QList<DbInternal::ColumnInfo> *c
     return true;
 }
 
-bool LeituraDireta::preparaNoServidor(const QString &sql, QList<DbInternal::ColumnInfo> *colunas)
+bool LeituraDireta::preparaNoServidor(const QString &sql, QList<DbInternal::ColumnInfo> *colunas, bool guardado)
 {
     colunas->clear();
+    mPronto = false;
+    if (!mComando && guardado && mPreparados) {
+        if (const auto p = mPreparados->toma(sql)) {
+            mComando = p->comando;
+            mSaida = std::move(p->saida);
+            *colunas = mColunas = p->colunas;
+            mPreparadoEm = p->preparadoEm;
+            mDoPreparado = mPronto = true;
+            return true;
+        }
+    }
+    mDoPreparado = false;
     ISC_STATUS_ARRAY status{};
     isc_db_handle banco = mBanco;
     isc_tr_handle tr = mTransacao;
@@ -222,6 +378,9 @@ bool LeituraDireta::preparaNoServidor(const QString &sql, QList<DbInternal::Colu
         v.sqlind = &s.ind[size_t(i)];
         colunas->append(colunaIsc(v));
     }
+    mColunas = *colunas;
+    mPreparadoEm = agoraMs();
+    mPronto = true;
     return true;
 }
 
@@ -252,12 +411,7 @@ bool LeituraDireta::executa(const QVariantList &valores)
         if (!preparaNoServidor(mSql, &colunas))
             return false;
         mPreparoAdiado = false;
-        const QList<DbInternal::ColumnInfo> ditas = mLidas->colunas.value(mSql);
-        bool iguais = colunas.size() == ditas.size();
-        for (qsizetype i = 0; iguais && i < colunas.size(); ++i)
-            iguais = colunas[i].alias == ditas[i].alias && colunas[i].sqlType == ditas[i].sqlType
-                     && colunas[i].scale == ditas[i].scale && colunas[i].length == ditas[i].length;
-        if (!iguais) {
+        if (!mesmasColunas(colunas, mLidas->colunas.value(mSql))) {
             // The table changed under the snapshot's earlier read of it.
             mFalhou = true;
             mErro = QStringLiteral("As colunas da consulta mudaram durante a leitura.");
@@ -265,18 +419,54 @@ bool LeituraDireta::executa(const QVariantList &valores)
             return false;
         }
     }
+    mValores = valores;
+    if (executaNoServidor())
+        return true;
+    return !mNaoCabe && mDoPreparado && preparaDeNovo() && executaNoServidor();
+}
+
+bool LeituraDireta::executaNoServidor()
+{
+    mLidasDoServidor = 0;
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = mTransacao;
     isc_stmt_handle comando = mComando;
-    EntradaIsc entrada(valores);
+    EntradaIsc entrada(mValores);
     if (!entrada.ajustaA(comando, status, EntradaIsc::ComoODriver))
         return falha(status);
     if (!entrada.cabe()) {
         mFalhou = mNaoCabe = true;
         return false;
     }
+    // A select's execution goes with its first fetch: one round trip.
     if (isc_dsql_execute(status, &tr, &comando, SQL_DIALECT_V6, entrada.da()))
         return falha(status);
+    mCursorAberto = true;
+    return true;
+}
+
+bool LeituraDireta::preparaDeNovo()
+{
+    // A kept statement that failed before its first row: the database's
+    // structure may have changed since it was prepared, so it is prepared
+    // again, as a new text would be, and must still give the columns the
+    // caller was told.
+    liberaComando(mComando);
+    mComando = 0;
+    mCursorAberto = mPronto = mDoPreparado = false;
+    mSaida = std::make_unique<Saida>();
+    mFalhou = mNaoCabe = false;
+    mErro.clear();
+    mCodigo = 0;
+    const QList<DbInternal::ColumnInfo> ditas = mColunas;
+    QList<DbInternal::ColumnInfo> colunas;
+    if (!preparaNoServidor(mSql, &colunas, false))
+        return false;
+    if (!mesmasColunas(colunas, ditas)) {
+        mFalhou = true;
+        mErro = QStringLiteral("As colunas da consulta mudaram durante a leitura.");
+        return false;
+    }
     return true;
 }
 
@@ -297,9 +487,17 @@ bool LeituraDireta::proxima()
         return false;
     }
     if (r) {
+        // A kept statement's execution fails at its first fetch.
+        if (mDoPreparado && mLidasDoServidor == 0 && !statusTemIsc(status, isc_read_only_trans)) {
+            if (preparaDeNovo() && executaNoServidor())
+                return proxima();
+            mChave.clear();
+            return false;
+        }
         mChave.clear();
         return falha(status);
     }
+    ++mLidasDoServidor;
     for (int i = 0; i < da->sqld; ++i) {
         if ((da->sqlvar[i].sqltype & ~1) == SQL_BLOB && !leBlob(i)) {
             mChave.clear();

@@ -39,11 +39,57 @@ public:
     qsizetype tamanho = 0;                                   // cells and blob bytes kept
 };
 
+/** The statements a connection's reads prepared, kept for its next read of
+ *  the same text: a read is then one round trip to the server instead of
+ *  two, and the server does not compile the select again. Each statement
+ *  serves one read at a time; beyond a limit the least recently used is
+ *  freed. A statement kept prepared keeps what it reads from being dropped
+ *  (an upgrade's DROP waits for it) and goes on reading the structure it was
+ *  prepared on, so the connection frees them all when idle for a while
+ *  (DbConnection), each is prepared again after a minute, and the program's
+ *  own change of the structure frees them at once (mudaEstrutura()). A
+ *  statement that fails before its first row is prepared again
+ *  (LeituraDireta). Used on its connection's thread only. */
+class PreparadosDaConexao
+{
+public:
+    explicit PreparadosDaConexao(unsigned int banco);
+    ~PreparadosDaConexao();
+    PreparadosDaConexao(const PreparadosDaConexao &) = delete;
+    PreparadosDaConexao &operator=(const PreparadosDaConexao &) = delete;
+
+    unsigned int banco() const { return mBanco; }
+    /** Whether no change of the structure was run since it began. */
+    bool atual() const;
+    /** Frees every statement kept; those still reading are freed when done. */
+    void esvazia();
+    qsizetype quantos() const { return mPreparados.size(); }
+
+    /** Told of a statement about to run through the driver: when it changes
+     *  the database's structure, the statements kept on this thread are
+     *  freed now (the change would wait for them) and those of other threads
+     *  at their next read. */
+    static void mudaEstrutura(const QString &sql);
+
+private:
+    friend class LeituraDireta;
+    struct Preparado;
+    std::shared_ptr<Preparado> toma(const QString &sql);
+    void devolve(const QString &sql, std::shared_ptr<Preparado> preparado);
+
+    unsigned int mBanco = 0;
+    quint64 mGeracao = 0; // of the structure, when it began
+    bool mFechada = false;
+    quint64 mUsos = 0; // a clock of uses, for the least recently used
+    QHash<QString, std::shared_ptr<Preparado>> mPreparados;
+};
+
 class LeituraDireta
 {
 public:
     LeituraDireta(unsigned int banco, unsigned int transacao,
-                  std::shared_ptr<LidasNoInstantaneo> lidas = nullptr);
+                  std::shared_ptr<LidasNoInstantaneo> lidas = nullptr,
+                  std::shared_ptr<PreparadosDaConexao> preparados = nullptr);
     ~LeituraDireta();
     LeituraDireta(const LeituraDireta &) = delete;
     LeituraDireta &operator=(const LeituraDireta &) = delete;
@@ -76,9 +122,13 @@ public:
     static bool guardavel(const QString &sql);
 
 private:
+    friend class PreparadosDaConexao;
     bool falha(const intptr_t *status);
+    bool executaNoServidor();
+    bool preparaDeNovo();
+    void soltaComando();
     bool leBlob(int i);
-    bool preparaNoServidor(const QString &sql, QList<DbInternal::ColumnInfo> *colunas);
+    bool preparaNoServidor(const QString &sql, QList<DbInternal::ColumnInfo> *colunas, bool guardado = true);
     QVariant converte(int i) const;
     void guarda(bool completa);
 
@@ -88,7 +138,15 @@ private:
     unsigned int mComando = 0;
     std::unique_ptr<Saida> mSaida;
     std::shared_ptr<LidasNoInstantaneo> mLidas;
+    std::shared_ptr<PreparadosDaConexao> mPreparados;
     QString mSql;
+    QList<DbInternal::ColumnInfo> mColunas; // as told to the caller
+    QVariantList mValores;        // bound by executa(), for a retry
+    qint64 mPreparadoEm = 0;      // when mComando was prepared (steady clock, ms)
+    bool mDoPreparado = false;    // mComando came prepared from mPreparados
+    bool mPronto = false;         // mComando holds mSql prepared as a select
+    bool mCursorAberto = false;
+    int mLidasDoServidor = 0;     // rows fetched since executa()
     bool mGuardavel = false;      // its rows may be kept in mLidas
     bool mPreparoAdiado = false;  // columns known from the snapshot's reads
     bool mSoAPrimeira = false;

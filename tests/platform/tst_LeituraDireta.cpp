@@ -408,6 +408,59 @@ private slots:
         QVERIFY2(b.Execute(QStringLiteral("DROP TABLE LIDA")), qPrintable(b.lastError()));
     }
 
+    void comandoPreparadoUmaVez()
+    {
+        // A select read again, with other values and in later snapshots,
+        // runs the statement its first read prepared: the server holds one
+        // of its text for a, between the reads too.
+        const qint64 conexao = a.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE")).toLongLong();
+        const QString sql = QStringLiteral("SELECT NOME FROM T WHERE CODIGO = ?");
+        auto preparados = [&] {
+            // (b's look ends a's snapshot: each read below takes a new one.)
+            return b.scalar(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$ATTACHMENT_ID = ? AND "
+                                           "CAST(MON$SQL_TEXT AS VARCHAR(200)) = ?"),
+                            {conexao, sql})
+                .toInt();
+        };
+        for (const int codigo : {1, 2, 3, 1}) {
+            const QVariant nome = a.scalar(sql, {codigo});
+            QCOMPARE(nome.toString(), codigo == 1 ? QStringLiteral("João D'Ávila") : QString());
+            QCOMPARE(preparados(), 1);
+        }
+
+        // Changes of the structure made on another thread: the statement
+        // kept is not run again on the structure it was prepared on.
+        QVERIFY(b.Execute(QStringLiteral("CREATE TABLE MUDA (X INTEGER, Y INTEGER)")));
+        QVERIFY(b.Execute(QStringLiteral("INSERT INTO MUDA VALUES (1, 2)")));
+        auto muda = [&](const QString &ddl) {
+            bool mudou = false;
+            QThread *outra = QThread::create([&] {
+                DbConnection c;
+                mudou = c.open(TestEnv::embedded(mPath)) && c.Execute(ddl);
+            });
+            outra->start();
+            const bool terminou = outra->wait(30000);
+            delete outra;
+            return terminou && mudou;
+        };
+        const QString todas = QStringLiteral("SELECT * FROM MUDA");
+        RecordsetPtr rs = a.openRecordset(todas);
+        QVERIFY2(rs, qPrintable(a.lastError()));
+        QCOMPARE(rs->FieldCount(), 2);
+        QVERIFY(muda(QStringLiteral("ALTER TABLE MUDA ADD Z INTEGER")));
+        rs = a.openRecordset(todas);
+        QVERIFY2(rs, qPrintable(a.lastError()));
+        QCOMPARE(rs->FieldCount(), 3);
+        const QString y = QStringLiteral("SELECT Y FROM MUDA");
+        QCOMPARE(a.scalar(y).toInt(), 2);
+        QVERIFY(muda(QStringLiteral("ALTER TABLE MUDA DROP Y")));
+        bool ok = true;
+        QVERIFY(!a.scalar(y, {}, &ok).isValid());
+        QVERIFY(!ok);
+        QVERIFY2(a.lastError().contains(QLatin1String("Y")), qPrintable(a.lastError()));
+        QVERIFY(b.Execute(QStringLiteral("DROP TABLE MUDA")));
+    }
+
     void chaveOcultaNaSegundaLeitura()
     {
         // A select that leaves out its table's key reads it as a hidden
