@@ -88,10 +88,10 @@ QString ServidorFirebird::host() const
     return QStringLiteral("127.0.0.1/%1").arg(mPorta);
 }
 
-DbConnectParams ServidorFirebird::conexao(const QString &path) const
+DbConnectParams ServidorFirebird::conexao(const QString &host, const QString &path)
 {
     DbConnectParams p;
-    p.host = host();
+    p.host = host;
     p.path = path;
     p.user = QStringLiteral("SYSDBA");
     p.password = senhaPadrao();

@@ -45,7 +45,9 @@ public:
     QString host() const;
     /** Parameters that open path through this server as SYSDBA (the
      *  instance started with the default user). */
-    DbConnectParams conexao(const QString &path) const;
+    DbConnectParams conexao(const QString &path) const { return conexao(host(), path); }
+    /** The same through the instance at host (another process's). */
+    static DbConnectParams conexao(const QString &host, const QString &path);
 
 private:
     QTemporaryDir mDir{qEnvironmentVariable("ZELBO_BINARY_DIR", QStringLiteral("/tmp"))

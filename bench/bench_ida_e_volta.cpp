@@ -1,0 +1,240 @@
+// What one request to the Firebird server costs as more workstations use it
+// at once, apart from any window: the floor under bench_estacoes' ratios.
+//
+//   bench_ida_e_volta [--n N] [--conexoes 1,2,4,8] [--pasta DIR]
+//
+// A server instance of the bench's own (scripts/start-fbserver.sh, on a free
+// port of 127.0.0.1) opens a fresh database, in DIR when given (the disk the
+// databases live on; default the instance's own folder), holding a row for
+// each connection. For each count, that many processes, each with a
+// connection of its own, run N times at once (default 2000):
+//   leitura   a select of its own row outside a transaction, with a value of
+//             its own each time (a statement kept prepared, so one round
+//             trip to the server, as a window's reads are)
+//   gravação  its own row updated in a transaction of its own and committed
+//             (with forced writes the commit writes the row's page and the
+//             transaction's state to disk before it answers)
+// Printed: each row's median time per operation over the processes, in µs,
+// and its ratio to one connection. Stops with an error when a process did
+// not do its work (a value not read back, a row not updated).
+
+#include "bench/BancosDeBench.h"
+#include "tests/support/ServidorFirebird.h"
+#include "tests/support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char *const kUso = "usage: bench_ida_e_volta [--n N] [--conexoes 1,2,4,8] [--pasta DIR]\n"
+                         "  DIR: where the database is made (the disk the databases live on)\n";
+
+const QStringList kLinhas{QStringLiteral("leitura"), QStringLiteral("gravação")};
+
+void linha(const QString &texto)
+{
+    const QByteArray b = (texto + QLatin1Char('\n')).toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    std::fflush(stdout);
+}
+
+/** One process: "PRONTO", then for each row a line awaited on standard
+ *  input, the row run n times and "TEMPO\trow\tµs per operation", or
+ *  "ERRO\ttext". */
+int processo(const BancosDeBench::Argumentos &args)
+{
+    const int k = args.inteiro(QStringLiteral("--processo"), 0, 0);
+    const int n = args.inteiro(QStringLiteral("--n"), 2000);
+    DbConnection c;
+    if (!c.open(TestEnv::ServidorFirebird::conexao(args.texto(QStringLiteral("--servidor")), args.posicional()))) {
+        linha(QStringLiteral("ERRO\t") + c.lastError());
+        return 1;
+    }
+    const QString le = QStringLiteral("SELECT N + CAST(? AS INTEGER) FROM IDA WHERE K = ?");
+    bool leu = false;
+    if (c.scalar(le, {0, k}, &leu).toInt() != 0 || !leu) {
+        linha(QStringLiteral("ERRO\tlinha %1 não lida: %2").arg(k).arg(c.lastError()));
+        return 1;
+    }
+    linha(QStringLiteral("PRONTO"));
+    QFile entrada;
+    if (!entrada.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    for (const QString &nome : kLinhas) {
+        entrada.readLine();
+        QElapsedTimer relogio;
+        relogio.start();
+        for (int i = 1; i <= n; ++i) {
+            if (nome == kLinhas.first()) {
+                if (c.scalar(le, {i, k}).toInt() != i) {
+                    linha(QStringLiteral("ERRO\tleitura %1 da linha %2: %3").arg(i).arg(k).arg(c.lastError()));
+                    return 1;
+                }
+            } else {
+                int linhas = 0;
+                if (!c.BeginTrans() || !c.Execute(QStringLiteral("UPDATE IDA SET N = ? WHERE K = ?"), {i, k}, &linhas)
+                    || linhas != 1 || !c.CommitTrans()) {
+                    linha(QStringLiteral("ERRO\tgravação %1 da linha %2: %3").arg(i).arg(k).arg(c.lastError()));
+                    return 1;
+                }
+            }
+        }
+        linha(QStringLiteral("TEMPO\t%1\t%2").arg(nome).arg(double(relogio.nsecsElapsed()) / 1000.0 / n));
+    }
+    return 0;
+}
+
+struct Posto
+{
+    std::unique_ptr<QProcess> p = std::make_unique<QProcess>();
+    QByteArray saida;
+};
+
+/** Runs c processes at once; each row's µs per operation, one per process,
+ *  or the errors. */
+bool roda(int c, int n, const QString &servidor, const QString &banco, std::map<QString, QList<double>> *tempos,
+          QStringList *erros)
+{
+    std::vector<Posto> ps(static_cast<size_t>(c));
+    for (int k = 0; k < c; ++k) {
+        QProcess &p = *ps[size_t(k)].p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--processo"), QString::number(k + 1), QStringLiteral("--servidor"), servidor,
+                 QStringLiteral("--n"), QString::number(n), banco});
+        if (!p.waitForStarted())
+            return false;
+    }
+    const QDeadlineTimer prazo(30 * 60 * 1000);
+    // Until each has printed what many lines hold (or ended).
+    auto espera = [&](int linhas) {
+        for (Posto &e : ps) {
+            while (e.saida.count('\n') < linhas && e.p->state() != QProcess::NotRunning && !prazo.hasExpired()) {
+                e.p->waitForReadyRead(50);
+                e.saida += e.p->readAllStandardOutput();
+            }
+            e.saida += e.p->readAllStandardOutput();
+        }
+    };
+    espera(1);
+    for (qsizetype r = 0; r < kLinhas.size(); ++r) {
+        for (Posto &e : ps)
+            e.p->write("\n");
+        espera(int(r) + 2);
+    }
+    for (Posto &e : ps) {
+        if (!e.p->waitForFinished(prazo.remainingTime())) {
+            e.p->kill();
+            e.p->waitForFinished();
+            *erros << QStringLiteral("um processo não terminou");
+        }
+        e.saida += e.p->readAllStandardOutput();
+        int medidas = 0;
+        for (const QByteArray &l : e.saida.split('\n')) {
+            const QStringList campos = QString::fromUtf8(l).split(QLatin1Char('\t'));
+            if (campos.first() == QLatin1String("TEMPO") && campos.size() == 3) {
+                (*tempos)[campos[1]] << campos[2].toDouble();
+                ++medidas;
+            } else if (campos.first() == QLatin1String("ERRO")) {
+                *erros << campos.mid(1).join(QLatin1Char(' '));
+            }
+        }
+        if (medidas != kLinhas.size() && erros->isEmpty())
+            *erros << QStringLiteral("um processo não mediu todas as linhas");
+    }
+    return true;
+}
+
+double mediana(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const BancosDeBench::Argumentos args(app.arguments());
+    if (!args.texto(QStringLiteral("--processo")).isEmpty())
+        return processo(args);
+
+    const int n = args.inteiro(QStringLiteral("--n"), 2000);
+    QList<int> contagens;
+    for (const QString &c :
+         args.texto(QStringLiteral("--conexoes"), QStringLiteral("1,2,4,8")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        contagens << qBound(1, c.toInt(), 64);
+    if (contagens.isEmpty())
+        return BancosDeBench::uso(kUso);
+    if (!TestEnv::ServidorFirebird::disponivel()) {
+        std::fprintf(stderr, "no Firebird server installed (package firebird3.0-server)\n");
+        return 1;
+    }
+    TestEnv::ServidorFirebird servidor;
+    QString erro;
+    if (!servidor.iniciar(&erro)) {
+        std::fprintf(stderr, "%s\n", qPrintable(erro));
+        return 1;
+    }
+    const QString pasta = args.texto(QStringLiteral("--pasta"), servidor.pasta());
+    if (!QFileInfo(pasta).isDir())
+        return BancosDeBench::uso(kUso);
+    const QString banco = QDir(pasta).absoluteFilePath(QStringLiteral("ida_e_volta-%1.fdb").arg(servidor.porta()));
+    QString linhas;
+    int maior = 0;
+    for (const int c : std::as_const(contagens))
+        maior = qMax(maior, c);
+    for (int k = 1; k <= maior; ++k)
+        linhas += QStringLiteral("INSERT INTO IDA VALUES (%1, 0);\n").arg(k);
+    TestEnv::createDatabase(banco, QStringLiteral("CREATE TABLE IDA (K INTEGER NOT NULL PRIMARY KEY, N INTEGER);\n")
+                                       + linhas);
+    std::printf("server: %s\ndatabase: %s\n%d operations per connection\n\n%-10s", qPrintable(servidor.host()),
+                qPrintable(banco), n, "µs");
+    for (const int c : std::as_const(contagens))
+        std::printf(" %7d %6s", c, "ratio");
+    std::printf("\n");
+
+    std::map<int, std::map<QString, QList<double>>> medidas;
+    QStringList erros;
+    for (const int c : std::as_const(contagens)) {
+        if (!roda(c, n, servidor.host(), banco, &medidas[c], &erros)) {
+            std::fprintf(stderr, "the processes did not start\n");
+            QFile::remove(banco);
+            return 1;
+        }
+    }
+    // Every row ends holding the last value its process wrote.
+    DbConnection verifica;
+    if (!verifica.open(servidor.conexao(banco))
+        || verifica.scalar(QStringLiteral("SELECT COUNT(*) FROM IDA WHERE N = ?"), {n}).toInt() != maior)
+        erros << QStringLiteral("as linhas não guardam a última gravação");
+    verifica.close();
+    QFile::remove(banco);
+    for (const QString &nome : kLinhas) {
+        const double base = mediana(medidas[contagens.first()][nome]);
+        std::printf("%-10s", qPrintable(nome));
+        for (const int c : std::as_const(contagens)) {
+            const double m = mediana(medidas[c][nome]);
+            std::printf(" %7.1f %6.2f", m, base > 0 ? m / base : 0.0);
+        }
+        std::printf("\n");
+    }
+    if (!erros.isEmpty()) {
+        for (const QString &e : std::as_const(erros))
+            std::fprintf(stderr, "%s\n", qPrintable(e));
+        return 1;
+    }
+    return 0;
+}
