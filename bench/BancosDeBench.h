@@ -61,6 +61,24 @@ private:
     QString mPosicional;
 };
 
+/** A line to the process that started this one, at once (a workstation
+ *  process reporting to its bench). */
+inline void linha(const QString &texto)
+{
+    const QByteArray b = (texto + QLatin1Char('\n')).toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    std::fflush(stdout);
+}
+
+/** The counts of a list option ("1,4,8"), each between 1 and maximo. */
+inline QList<int> contagens(const Argumentos &args, const QString &nome, const QString &padrao, int maximo)
+{
+    QList<int> c;
+    for (const QString &t : args.texto(nome, padrao).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        c << qBound(1, t.toInt(), maximo);
+    return c;
+}
+
 /** The usage text on standard error; the exit code 2 to answer with. */
 inline int uso(const char *texto)
 {

@@ -26,6 +26,7 @@
 #include "tests/release/FakeFrame.h"
 #include "tests/support/EstradaJanelas.h"
 #include "tests/support/FakeShtServer.h"
+#include "tests/support/ServidorFirebird.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -526,6 +527,20 @@ bool Estrada::donor(int n, Tempos *tempos, QString *erro)
         frmEstoque w(nullptr, &db());
         w.AtualizaEstoque();
     });
+    return true;
+}
+
+bool iniciaServidor(TestEnv::ServidorFirebird &servidor)
+{
+    if (!TestEnv::ServidorFirebird::disponivel()) {
+        std::fprintf(stderr, "no Firebird server installed (package firebird3.0-server)\n");
+        return false;
+    }
+    QString erro;
+    if (!servidor.iniciar(&erro)) {
+        std::fprintf(stderr, "%s\n", qPrintable(erro));
+        return false;
+    }
     return true;
 }
 

@@ -23,6 +23,7 @@
 
 class FakeFrame;
 namespace TestEnv {
+class ServidorFirebird;
 class FakeShtServer;
 }
 
@@ -93,5 +94,8 @@ private:
     QList<QMessageBox::StandardButton> mRespostas;
     QElapsedTimer mDesde;
 };
+
+/** Starts a server instance of the bench's own; false after printing why. */
+bool iniciaServidor(TestEnv::ServidorFirebird &servidor);
 
 } // namespace EstradaDeBench

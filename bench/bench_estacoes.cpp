@@ -55,6 +55,8 @@ using namespace EstradaDeBench;
 
 namespace {
 
+using BancosDeBench::linha;
+
 const char *const kUso = "usage: bench_estacoes [--n N] [--estacoes 1,4,8] [--rodadas R] [--leitura rajada|leitura] "
                          "[--sql MS] GRANDE_DIR\n"
                          "  GRANDE_DIR: a db/create folder whose Zelbo.fdb zelbo_gendata filled\n"
@@ -64,13 +66,6 @@ const char *const kUso = "usage: bench_estacoes [--n N] [--estacoes 1,4,8] [--ro
 /** How long a count of workstations may take before the ones still running
  *  are counted as stuck and stopped. */
 constexpr int kPrazoMs = 40 * 60 * 1000;
-
-void linha(const QString &texto)
-{
-    const QByteArray b = (texto + QLatin1Char('\n')).toUtf8();
-    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
-    std::fflush(stdout);
-}
 
 /** One workstation, the process bench_estacoes --estacao K starts: a warm-up
  *  donor, "PRONTO", a line awaited on standard input, then n donors; on
@@ -308,20 +303,11 @@ int main(int argc, char **argv)
         return estacao(args);
 
     const int n = args.inteiro(QStringLiteral("--n"), 5);
-    QList<int> contagens;
-    for (const QString &c :
-         args.texto(QStringLiteral("--estacoes"), QStringLiteral("1,4,8")).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        contagens << qBound(1, c.toInt(), 8);
-    if (!TestEnv::ServidorFirebird::disponivel()) {
-        std::fprintf(stderr, "no Firebird server installed (package firebird3.0-server)\n");
-        return 1;
-    }
+    const QList<int> contagens = BancosDeBench::contagens(args, QStringLiteral("--estacoes"), QStringLiteral("1,4,8"), 8);
     TestEnv::ServidorFirebird servidor;
-    QString erro;
-    if (!servidor.iniciar(&erro)) {
-        std::fprintf(stderr, "%s\n", qPrintable(erro));
+    if (!EstradaDeBench::iniciaServidor(servidor))
         return 1;
-    }
+    QString erro;
     {
         // The registers and people once, before the workstations open.
         QTemporaryDir temporario;

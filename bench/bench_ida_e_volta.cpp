@@ -19,6 +19,7 @@
 // not do its work (a value not read back, a row not updated).
 
 #include "bench/BancosDeBench.h"
+#include "bench/EstradaDeBench.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
@@ -37,17 +38,12 @@
 
 namespace {
 
+using BancosDeBench::linha;
+
 const char *const kUso = "usage: bench_ida_e_volta [--n N] [--conexoes 1,2,4,8] [--pasta DIR]\n"
                          "  DIR: where the database is made (the disk the databases live on)\n";
 
 const QStringList kLinhas{QStringLiteral("leitura"), QStringLiteral("gravação")};
-
-void linha(const QString &texto)
-{
-    const QByteArray b = (texto + QLatin1Char('\n')).toUtf8();
-    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
-    std::fflush(stdout);
-}
 
 /** One process: "PRONTO", then for each row a line awaited on standard
  *  input, the row run n times and "TEMPO\trow\tµs per operation", or
@@ -172,22 +168,12 @@ int main(int argc, char **argv)
         return processo(args);
 
     const int n = args.inteiro(QStringLiteral("--n"), 2000);
-    QList<int> contagens;
-    for (const QString &c :
-         args.texto(QStringLiteral("--conexoes"), QStringLiteral("1,2,4,8")).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        contagens << qBound(1, c.toInt(), 64);
+    const QList<int> contagens = BancosDeBench::contagens(args, QStringLiteral("--conexoes"), QStringLiteral("1,2,4,8"), 64);
     if (contagens.isEmpty())
         return BancosDeBench::uso(kUso);
-    if (!TestEnv::ServidorFirebird::disponivel()) {
-        std::fprintf(stderr, "no Firebird server installed (package firebird3.0-server)\n");
-        return 1;
-    }
     TestEnv::ServidorFirebird servidor;
-    QString erro;
-    if (!servidor.iniciar(&erro)) {
-        std::fprintf(stderr, "%s\n", qPrintable(erro));
+    if (!EstradaDeBench::iniciaServidor(servidor))
         return 1;
-    }
     const QString pasta = args.texto(QStringLiteral("--pasta"), servidor.pasta());
     if (!QFileInfo(pasta).isDir())
         return BancosDeBench::uso(kUso);
