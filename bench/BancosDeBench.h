@@ -109,10 +109,11 @@ inline qint64 cpuUs()
     return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-inline qint64 mediana(QList<qint64> v)
+template <typename T>
+T mediana(QList<T> v)
 {
     std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
+    return v.isEmpty() ? T() : v.at(v.size() / 2);
 }
 
 /** Makes a fresh set of databases in pasta with db/create, as the tests do. */
@@ -259,11 +260,16 @@ bool alterna(const QList<Estacao *> &estacoes, int n, Medir medir)
     return true;
 }
 
-/** The value below which 95 of a hundred of v lie (the nearest rank). */
-inline qint64 percentil95(QList<qint64> v)
+/** The value below which p of a hundred of v lie (the nearest rank). */
+inline qint64 percentil(QList<qint64> v, int p)
 {
     std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(qMax<qsizetype>(0, (v.size() * 95 + 99) / 100 - 1));
+    return v.isEmpty() ? 0 : v.at(qMax<qsizetype>(0, (v.size() * p + 99) / 100 - 1));
+}
+
+inline qint64 percentil95(const QList<qint64> &v)
+{
+    return percentil(v, 95);
 }
 
 } // namespace BancosDeBench

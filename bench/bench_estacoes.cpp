@@ -56,6 +56,7 @@ using namespace EstradaDeBench;
 namespace {
 
 using BancosDeBench::linha;
+using BancosDeBench::percentil;
 
 const char *const kUso = "usage: bench_estacoes [--n N] [--estacoes 1,4,8] [--rodadas R] [--leitura rajada|leitura] "
                          "[--sql MS] GRANDE_DIR\n"
@@ -190,13 +191,6 @@ struct Contagem
         transfusoes += o.transfusoes;
     }
 };
-
-/** The value below which p percent of v lie. */
-qint64 percentil(QList<qint64> v, int p)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(qMax<qsizetype>(0, (v.size() * p + 99) / 100 - 1));
-}
 
 /** A workstation process and what it printed so far. */
 struct Posto

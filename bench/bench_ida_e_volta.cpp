@@ -39,6 +39,7 @@
 namespace {
 
 using BancosDeBench::linha;
+using BancosDeBench::mediana;
 
 const char *const kUso = "usage: bench_ida_e_volta [--n N] [--conexoes 1,2,4,8] [--pasta DIR]\n"
                          "  DIR: where the database is made (the disk the databases live on)\n";
@@ -150,12 +151,6 @@ bool roda(int c, int n, const QString &servidor, const QString &banco, std::map<
             *erros << QStringLiteral("um processo não mediu todas as linhas");
     }
     return true;
-}
-
-double mediana(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTime>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -114,6 +115,30 @@ qint64 agoraMs()
         .count();
 }
 
+// The statement's first word, past blanks, parentheses and comments.
+QStringView primeiraPalavra(const QString &sql)
+{
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (sql.at(i).isSpace() || sql.at(i) == QLatin1Char('(')) {
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype fim = sql.indexOf(QLatin1Char('\n'), i);
+            i = fim < 0 ? n : fim + 1;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype fim = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = fim < 0 ? n : fim + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype fim = i;
+    while (fim < n && (sql.at(fim).isLetterOrNumber() || sql.at(fim) == QLatin1Char('_')))
+        ++fim;
+    return QStringView(sql).mid(i, fim - i);
+}
+
 void liberaComando(unsigned int handle)
 {
     ISC_STATUS_ARRAY status{};
@@ -162,10 +187,12 @@ void PreparadosDaConexao::esvazia()
 
 void PreparadosDaConexao::mudaEstrutura(const QString &sql)
 {
-    static const QRegularExpression ddl(
-        QStringLiteral("^\\s*(CREATE|ALTER|DROP|RECREATE|COMMENT|GRANT|REVOKE|DECLARE)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!sql.contains(ddl))
+    static const QStringList ddl{QStringLiteral("CREATE"), QStringLiteral("ALTER"),   QStringLiteral("DROP"),
+                                 QStringLiteral("RECREATE"), QStringLiteral("COMMENT"), QStringLiteral("GRANT"),
+                                 QStringLiteral("REVOKE"), QStringLiteral("DECLARE")};
+    const QStringView palavra = primeiraPalavra(sql);
+    if (std::none_of(ddl.cbegin(), ddl.cend(),
+                     [&](const QString &d) { return palavra.compare(d, Qt::CaseInsensitive) == 0; }))
         return;
     ++gEstrutura;
     std::lock_guard<std::mutex> lock(gRegistroMutex);
@@ -240,25 +267,8 @@ bool LeituraDireta::serve(const QString &sql)
 {
     // A select or a common table expression (anything else would be
     // prepared in vain)...
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    while (i < n) {
-        if (sql.at(i).isSpace() || sql.at(i) == QLatin1Char('(')) {
-            ++i;
-        } else if (sql.mid(i, 2) == QLatin1String("--")) {
-            const qsizetype fim = sql.indexOf(QLatin1Char('\n'), i);
-            i = fim < 0 ? n : fim + 1;
-        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype fim = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = fim < 0 ? n : fim + 2;
-        } else {
-            break;
-        }
-    }
-    const QStringView resto = QStringView(sql).mid(i);
     const auto comeca = [&](QLatin1StringView palavra) {
-        return resto.startsWith(palavra, Qt::CaseInsensitive)
-            && (resto.size() == palavra.size() || !resto.at(palavra.size()).isLetterOrNumber());
+        return primeiraPalavra(sql).compare(palavra, Qt::CaseInsensitive) == 0;
     };
     if (!comeca(QLatin1StringView("SELECT")) && !comeca(QLatin1StringView("WITH")))
         return false;
@@ -427,7 +437,7 @@ bool LeituraDireta::executa(const QVariantList &valores)
 
 bool LeituraDireta::executaNoServidor()
 {
-    mLidasDoServidor = 0;
+    mLeuDoServidor = false;
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = mTransacao;
     isc_stmt_handle comando = mComando;
@@ -488,7 +498,7 @@ bool LeituraDireta::proxima()
     }
     if (r) {
         // A kept statement's execution fails at its first fetch.
-        if (mDoPreparado && mLidasDoServidor == 0 && !statusTemIsc(status, isc_read_only_trans)) {
+        if (mDoPreparado && !mLeuDoServidor && !statusTemIsc(status, isc_read_only_trans)) {
             if (preparaDeNovo() && executaNoServidor())
                 return proxima();
             mChave.clear();
@@ -497,7 +507,7 @@ bool LeituraDireta::proxima()
         mChave.clear();
         return falha(status);
     }
-    ++mLidasDoServidor;
+    mLeuDoServidor = true;
     for (int i = 0; i < da->sqld; ++i) {
         if ((da->sqlvar[i].sqltype & ~1) == SQL_BLOB && !leBlob(i)) {
             mChave.clear();

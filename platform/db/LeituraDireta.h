@@ -12,16 +12,6 @@
 #include <memory>
 #include <vector>
 
-/** One select read through the Firebird client library in a connection's
- *  read snapshot (a read-only snapshot transaction: the select sees one
- *  committed state, whatever commits while its scan runs). Through the
- *  driver, each read outside a transaction of the program's own started and
- *  committed a read-write transaction of its own.
- *
- *  Only plain selects run here; one that would write (a selectable procedure
- *  that changes rows, a generator stepped) fails with naoCabe(), having
- *  changed nothing, and the caller runs it through the driver. Values come
- *  out as the driver gives them, so that callers see no difference. */
 /** What the reads of one read snapshot gave: a select run again in the
  *  same snapshot with the same values gives the same rows, so they are kept
  *  (small results of selects whose rows depend on nothing but the snapshot)
@@ -63,7 +53,6 @@ public:
     bool atual() const;
     /** Frees every statement kept; those still reading are freed when done. */
     void esvazia();
-    qsizetype quantos() const { return mPreparados.size(); }
 
     /** Told of a statement about to run through the driver: when it changes
      *  the database's structure, the statements kept on this thread are
@@ -84,6 +73,16 @@ private:
     QHash<QString, std::shared_ptr<Preparado>> mPreparados;
 };
 
+/** One select read through the Firebird client library in a connection's
+ *  read snapshot (a read-only snapshot transaction: the select sees one
+ *  committed state, whatever commits while its scan runs). Through the
+ *  driver, each read outside a transaction of the program's own started and
+ *  committed a read-write transaction of its own.
+ *
+ *  Only plain selects run here; one that would write (a selectable procedure
+ *  that changes rows, a generator stepped) fails with naoCabe(), having
+ *  changed nothing, and the caller runs it through the driver. Values come
+ *  out as the driver gives them, so that callers see no difference. */
 class LeituraDireta
 {
 public:
@@ -146,7 +145,7 @@ private:
     bool mDoPreparado = false;    // mComando came prepared from mPreparados
     bool mPronto = false;         // mComando holds mSql prepared as a select
     bool mCursorAberto = false;
-    int mLidasDoServidor = 0;     // rows fetched since executa()
+    bool mLeuDoServidor = false;  // a row fetched since executa()
     bool mGuardavel = false;      // its rows may be kept in mLidas
     bool mPreparoAdiado = false;  // columns known from the snapshot's reads
     bool mSoAPrimeira = false;
