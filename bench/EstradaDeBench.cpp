@@ -282,6 +282,7 @@ bool Estrada::donor(int n, Tempos *tempos, QString *erro)
         if (mDesde.isValid()) {
             // The statements listed next are the step's.
             std::printf("  -- %s\n", qPrintable(passo));
+            std::fflush(stdout);
             mDesde.restart();
         }
         const QList<QMessageBox::StandardButton> respostas = mRespostas;

@@ -62,7 +62,7 @@ const char *const kUso = "usage: bench_estacoes [--n N] [--estacoes 1,4,8] [--ro
                          "[--sql MS] GRANDE_DIR\n"
                          "  GRANDE_DIR: a db/create folder whose Zelbo.fdb zelbo_gendata filled\n"
                          "  --leitura: a read snapshot per burst of reads (default) or per read\n"
-                         "  --sql MS: the workstations' statements that took MS or more, as they ran\n";
+                         "  --sql MS: the workstations' statements that took MS or more (0: all), as they ran\n";
 
 /** How long a count of workstations may take before the ones still running
  *  are counted as stuck and stopped. */
@@ -88,8 +88,8 @@ int estacao(const BancosDeBench::Argumentos &args)
     InstantaneosDeLeitura::define(args.texto(QStringLiteral("--leitura")) == QLatin1String("leitura")
                                       ? InstantaneosDeLeitura::PorLeitura
                                       : InstantaneosDeLeitura::PorRajada);
-    const int lentas = args.inteiro(QStringLiteral("--sql"), 0, 0);
-    if (lentas > 0)
+    const int lentas = args.inteiro(QStringLiteral("--sql"), -1, 0);
+    if (lentas >= 0)
         estrada.listaSql(lentas);
     const bool andou = BancosDeBench::alterna({&estrada.estacao()}, n, [&](int, int rodada) {
         if (rodada == 1) {
@@ -330,7 +330,7 @@ int main(int argc, char **argv)
     if (leitura != QLatin1String("rajada") && leitura != QLatin1String("leitura"))
         return BancosDeBench::uso(kUso);
     extra << QStringLiteral("--leitura") << leitura;
-    if (const int ms = args.inteiro(QStringLiteral("--sql"), 0, 0); ms > 0)
+    if (const int ms = args.inteiro(QStringLiteral("--sql"), -1, 0); ms >= 0)
         extra << QStringLiteral("--sql") << QString::number(ms);
     std::printf("a read snapshot per %s\n", leitura == QLatin1String("leitura") ? "read" : "burst of reads");
     std::map<int, Contagem> medidas;

@@ -1727,10 +1727,14 @@ bool Recordset::UpdateBatch()
     };
     QSqlDatabase db = conn->database();
     const bool ownTransaction = !conn->inTransaction();
+    // One row is one statement, which Firebird undoes whole when it fails;
+    // only several rows need a savepoint to be undone together inside the
+    // caller's transaction (and it costs the save four trips to the server).
+    const bool savepoint = !ownTransaction && pending.size() > 1;
     if (ownTransaction) {
         if (!conn->BeginTrans())
             return d->fail(conn->lastError());
-    } else {
+    } else if (savepoint) {
         QString error;
         if (!runStatement(db, QStringLiteral("SAVEPOINT ZELBO_RS_BATCH"), {}, &error)) {
             d->lastError = error;
@@ -1886,7 +1890,7 @@ bool Recordset::UpdateBatch()
         conn->setLastError(error);
         if (ownTransaction) {
             conn->RollbackTrans();
-        } else {
+        } else if (savepoint) {
             QString ignored;
             runStatement(db, QStringLiteral("ROLLBACK TO SAVEPOINT ZELBO_RS_BATCH"), {}, &ignored);
         }
@@ -1919,7 +1923,7 @@ bool Recordset::UpdateBatch()
     if (ownTransaction) {
         if (!conn->CommitTrans())
             return d->fail(conn->lastError());
-    } else {
+    } else if (savepoint) {
         QString ignored;
         runStatement(db, QStringLiteral("RELEASE SAVEPOINT ZELBO_RS_BATCH ONLY"), {}, &ignored);
     }

@@ -40,7 +40,14 @@ private slots:
             "SET TERM ; ^\n"
             "CREATE TABLE FONE (CODIGO INTEGER NOT NULL PRIMARY KEY, PESSOA INTEGER REFERENCES PESSOA(CODIGO),\n"
             "  NUMERO VARCHAR(20));\n"
-            "CREATE TABLE COLETA (DOACAO INTEGER NOT NULL, VOLUME INTEGER);\n"));
+            "CREATE TABLE COLETA (DOACAO INTEGER NOT NULL, VOLUME INTEGER);\n"
+            "CREATE TABLE FONE_LOG (FONE INTEGER);\n"
+            "CREATE EXCEPTION FONE_RECUSADO 'fone recusado';\n"
+            "SET TERM ^ ;\n"
+            "CREATE TRIGGER FONE_AI FOR FONE ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS\n"
+            "BEGIN INSERT INTO FONE_LOG VALUES (NEW.CODIGO);\n"
+            "  IF (NEW.NUMERO = 'recusado') THEN EXCEPTION FONE_RECUSADO; END^\n"
+            "SET TERM ; ^\n"));
     }
 
     void init()
@@ -452,6 +459,44 @@ private slots:
         QVERIFY(rs->setValue(1, QStringLiteral("Bruna")));
         QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
         QCOMPARE(count(QStringLiteral("NOME IN ('Ana B', 'Bruna')")), 2);
+    }
+
+    /** A batch of one row inside the caller's transaction is one statement:
+     *  when it fails, what it and its triggers wrote is undone, what the
+     *  transaction wrote before stays, and the transaction goes on. */
+    void oneRowRefusedInsideATransaction_data()
+    {
+        QTest::addColumn<bool>("nova");
+        QTest::newRow("changed row") << false;
+        QTest::newRow("new row") << true;
+    }
+    void oneRowRefusedInsideATransaction()
+    {
+        QFETCH(bool, nova);
+        auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, PESSOA, NUMERO FROM FONE WHERE CODIGO = 10"));
+        QVERIFY(rs && !rs->Eof());
+        if (nova) {
+            rs->AddNew();
+            QVERIFY(rs->setValue(0, 11));
+            QVERIFY(rs->setValue(1, 2));
+        }
+        QVERIFY(rs->setValue(2, QStringLiteral("recusado")));
+        auto logs = [this] { return mConn->scalar(QStringLiteral("SELECT COUNT(*) FROM FONE_LOG")).toInt(); };
+        const int antes = logs();
+        QVERIFY(mConn->BeginTrans());
+        QVERIFY(mConn->Execute(QStringLiteral("UPDATE PESSOA SET PESO = 1 WHERE CODIGO = 3")));
+        QVERIFY(!rs->UpdateBatch());
+        QVERIFY2(rs->lastError().contains(QStringLiteral("FONE_RECUSADO")), qPrintable(rs->lastError()));
+        QCOMPARE(logs(), antes);
+        QCOMPARE(mConn->scalar(QStringLiteral("SELECT COUNT(*) FROM FONE WHERE NUMERO = 'recusado'")).toInt(), 0);
+        // The user's edit is still there to fix, and the transaction goes on.
+        QCOMPARE(rs->value(2).toString(), QStringLiteral("recusado"));
+        QVERIFY(rs->setValue(2, QStringLiteral("2222")));
+        QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        QVERIFY(mConn->CommitTrans());
+        QCOMPARE(count(QStringLiteral("PESO = 1")), 1);
+        QCOMPARE(logs(), antes + 1);
+        QCOMPARE(mConn->scalar(QStringLiteral("SELECT COUNT(*) FROM FONE WHERE NUMERO = '2222'")).toInt(), 1);
     }
 
     void keyLeftOutIsReadHidden()

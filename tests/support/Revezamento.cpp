@@ -12,8 +12,9 @@ namespace TestEnv {
 class Ponte : public QObject
 {
 public:
-    Ponte(std::atomic<bool> &silencio, std::atomic<bool> &recusa, std::atomic<int> &ligacoes, quint16 destino)
-        : mSilencio(silencio), mRecusa(recusa), mLigacoes(ligacoes), mDestino(destino),
+    Ponte(std::atomic<bool> &silencio, std::atomic<bool> &recusa, std::atomic<int> &ligacoes,
+          std::atomic<quint64> &respostas, quint16 destino)
+        : mSilencio(silencio), mRecusa(recusa), mLigacoes(ligacoes), mRespostas(respostas), mDestino(destino),
           mServidor(new QTcpServer(this))
     {
         connect(mServidor, &QTcpServer::newConnection, this, &Ponte::aceita);
@@ -30,8 +31,10 @@ public:
             QTcpSocket *servidor = par->second;
             if (programa->bytesAvailable() > 0)
                 servidor->write(programa->readAll());
-            if (servidor->bytesAvailable() > 0)
+            if (servidor->bytesAvailable() > 0) {
+                ++mRespostas;
                 programa->write(servidor->readAll());
+            }
             // A close goes on once what came before it went.
             const bool programaFoi = programa->state() == QAbstractSocket::UnconnectedState;
             const bool servidorFoi = servidor->state() == QAbstractSocket::UnconnectedState;
@@ -76,6 +79,7 @@ private:
     std::atomic<bool> &mSilencio;
     std::atomic<bool> &mRecusa;
     std::atomic<int> &mLigacoes;
+    std::atomic<quint64> &mRespostas;
     quint16 mDestino;
     QTcpServer *mServidor;
     std::list<std::pair<QTcpSocket *, QTcpSocket *>> mPares;
@@ -83,7 +87,7 @@ private:
 
 Revezamento::Revezamento(quint16 portaDestino) : mDestino(portaDestino)
 {
-    mPonte = new Ponte(mSilencio, mRecusa, mLigacoes, mDestino);
+    mPonte = new Ponte(mSilencio, mRecusa, mLigacoes, mRespostas, mDestino);
     mPonte->moveToThread(&mFio);
     mFio.start();
 }

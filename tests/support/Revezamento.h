@@ -46,6 +46,9 @@ public:
     void recusaNovas(bool recusa) { mRecusa = recusa; }
     /** Connections from the program that it has not closed. */
     int ligacoes() const { return mLigacoes; }
+    /** Times the server's answers were passed on to the program since it
+     *  began: about one per round trip, as the program waits for each. */
+    quint64 respostas() const { return mRespostas; }
 
 private:
     quint16 mDestino;
@@ -55,6 +58,7 @@ private:
     std::atomic<bool> mSilencio{false};
     std::atomic<bool> mRecusa{false};
     std::atomic<int> mLigacoes{0};
+    std::atomic<quint64> mRespostas{0};
     std::atomic<quint64> mVezSilencio{0};
 };
 

@@ -1,0 +1,88 @@
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+#include "tests/support/Revezamento.h"
+#include "tests/support/ServidorFirebird.h"
+#include "tests/support/TestEnv.h"
+
+#include <QTest>
+
+#include <memory>
+
+/** The trips to the server a save takes, counted by a relay between the
+ *  program and a server: on a network each one is a wait, and at several
+ *  workstations the server answers each one later. What is counted here is
+ *  what the save cannot do without. */
+class tst_IdasAoServidor : public QObject
+{
+    Q_OBJECT
+
+    /** The server's answers while fazer runs. */
+    template<typename F>
+    quint64 idas(F &&fazer)
+    {
+        const quint64 antes = mRele->respostas();
+        fazer();
+        return mRele->respostas() - antes;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!TestEnv::ServidorFirebird::disponivel())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
+        QString erro;
+        QVERIFY2(mServidor.iniciar(&erro), qPrintable(erro));
+        const QString caminho = mServidor.pasta() + QStringLiteral("/Idas.fdb");
+        TestEnv::createDatabase(caminho, QStringLiteral(
+            "CREATE TABLE T (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20));\n"
+            "INSERT INTO T VALUES (1, 'um');\nINSERT INTO T VALUES (2, 'dois');\n"));
+        mRele = std::make_unique<TestEnv::Revezamento>(mServidor.porta());
+        QVERIFY(mRele->escuta());
+        DbConnectParams p = mServidor.conexao(caminho);
+        p.host = mRele->host();
+        QVERIFY2(mConn.open(p), qPrintable(mConn.lastError()));
+    }
+
+    /** A record set's save of one row inside the caller's transaction: the
+     *  statement's prepare, its execution and, for a change of a row that
+     *  must still be there, the count of rows it changed. No savepoint
+     *  around it: one statement is undone whole by the server. */
+    void umaLinhaNaTransacao_data()
+    {
+        QTest::addColumn<QString>("mudanca");
+        QTest::addColumn<quint64>("maximo");
+        QTest::newRow("changed") << QStringLiteral("altera") << quint64(3);
+        QTest::newRow("new") << QStringLiteral("nova") << quint64(2);
+        QTest::newRow("deleted") << QStringLiteral("exclui") << quint64(3);
+    }
+    void umaLinhaNaTransacao()
+    {
+        QFETCH(QString, mudanca);
+        QFETCH(quint64, maximo);
+        const RecordsetPtr rs = mConn.openRecordset(QStringLiteral("SELECT CODIGO, NOME FROM T WHERE CODIGO=?"), {1});
+        QVERIFY(rs && !rs->Eof());
+        if (mudanca == QLatin1String("altera")) {
+            QVERIFY(rs->setValue(1, QStringLiteral("outro")));
+        } else if (mudanca == QLatin1String("nova")) {
+            rs->AddNew();
+            QVERIFY(rs->setValue(0, 3));
+            QVERIFY(rs->setValue(1, QStringLiteral("três")));
+        } else {
+            QVERIFY(rs->Delete());
+        }
+        QVERIFY(mConn.BeginTrans());
+        bool ok = false;
+        const quint64 n = idas([&] { ok = rs->UpdateBatch(); });
+        QVERIFY2(ok, qPrintable(rs->lastError()));
+        QVERIFY(mConn.RollbackTrans());
+        QVERIFY2(n <= maximo, qPrintable(QStringLiteral("%1 trips for one row").arg(n)));
+    }
+
+private:
+    TestEnv::ServidorFirebird mServidor;
+    std::unique_ptr<TestEnv::Revezamento> mRele;
+    DbConnection mConn;
+};
+
+QTEST_GUILESS_MAIN(tst_IdasAoServidor)
+#include "tst_IdasAoServidor.moc"
