@@ -96,8 +96,13 @@ struct PreparadosDaConexao::Preparado
 
 namespace {
 
-// Enough for the selects of every window a desk uses in a while.
-constexpr qsizetype kMaximoPreparados = 128;
+// Enough for the selects of every window a desk uses in a while: a desk
+// going through the windows of a donation from reception to transfusion
+// reads about 200, over and over, and a smaller list would have dropped
+// each one just before its next read. The server holds about 15 KB for a
+// simple select (more for a large one), and all of them go when the desk
+// stops reading for a while.
+constexpr qsizetype kMaximoPreparados = 512;
 // A statement goes on reading the structure it was prepared on: prepared
 // again after this long, whatever another workstation changed.
 constexpr qint64 kVidaMs = 60 * 1000;

@@ -78,6 +78,27 @@ private slots:
         QVERIFY2(n <= maximo, qPrintable(QStringLiteral("%1 trips for one row").arg(n)));
     }
 
+    /** The selects of a desk that goes through many windows, read again
+     *  with other values: each one is the kept statement's execution alone,
+     *  one trip, not a prepare and an execution. */
+    void leiturasDeMuitasJanelas()
+    {
+        constexpr int kSelects = 300;
+        auto passa = [&](int vez) {
+            for (int i = 0; i < kSelects; ++i) {
+                bool ok = false;
+                const QVariant v = mConn.scalar(
+                    QStringLiteral("SELECT CODIGO + %1 + CAST(? AS INTEGER) FROM T WHERE CODIGO = 1").arg(i), {vez}, &ok);
+                QVERIFY2(ok, qPrintable(mConn.lastError()));
+                QCOMPARE(v.toInt(), 1 + i + vez);
+            }
+        };
+        passa(1);
+        const quint64 n = idas([&] { passa(2); });
+        // A few more for the read snapshot, renewed each second.
+        QVERIFY2(n <= kSelects + 10, qPrintable(QStringLiteral("%1 trips for %2 reads").arg(n).arg(kSelects)));
+    }
+
 private:
     TestEnv::ServidorFirebird mServidor;
     std::unique_ptr<TestEnv::Revezamento> mRele;
