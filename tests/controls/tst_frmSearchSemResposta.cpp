@@ -47,9 +47,7 @@ private slots:
         QVERIFY2(ConsultaLenta::cria(mMonitor), qPrintable(mMonitor.lastError()));
         mRele = std::make_unique<TestEnv::Revezamento>(mServidor.porta());
         QVERIFY(mRele->escuta());
-        DbConnectParams pelaRede = mServidor.conexao(caminho);
-        pelaRede.host = mRele->host();
-        QVERIFY2(mConn.open(pelaRede), qPrintable(mConn.lastError()));
+        QVERIFY2(mConn.open(mRele->conexao(mServidor.conexao(caminho))), qPrintable(mConn.lastError()));
     }
 
     void init()

@@ -38,9 +38,7 @@ private slots:
             "INSERT INTO T VALUES (1, 'um');\nINSERT INTO T VALUES (2, 'dois');\n"));
         mRele = std::make_unique<TestEnv::Revezamento>(mServidor.porta());
         QVERIFY(mRele->escuta());
-        DbConnectParams p = mServidor.conexao(caminho);
-        p.host = mRele->host();
-        QVERIFY2(mConn.open(p), qPrintable(mConn.lastError()));
+        QVERIFY2(mConn.open(mRele->conexao(mServidor.conexao(caminho))), qPrintable(mConn.lastError()));
     }
 
     /** A record set's save of one row inside the caller's transaction: the

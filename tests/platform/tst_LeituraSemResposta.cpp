@@ -33,8 +33,7 @@ private slots:
         TestEnv::createDatabase(caminho, QStringLiteral("CREATE TABLE T (N INTEGER);\nINSERT INTO T VALUES (7);\n"));
         mRele = std::make_unique<TestEnv::Revezamento>(mServidor.porta());
         QVERIFY(mRele->escuta());
-        mPelaRede = mServidor.conexao(caminho);
-        mPelaRede.host = mRele->host();
+        mPelaRede = mRele->conexao(mServidor.conexao(caminho));
     }
 
     void cleanup()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/DbConnection.h"
+
 #include <QString>
 #include <QThread>
 
@@ -18,8 +20,7 @@
  *
  *      TestEnv::Revezamento rele(servidor.porta());
  *      QVERIFY(rele.escuta());
- *      DbConnectParams p = servidor.conexao(caminho);
- *      p.host = rele.host();
+ *      DbConnectParams p = rele.conexao(servidor.conexao(caminho));
  */
 namespace TestEnv {
 
@@ -36,6 +37,12 @@ public:
     quint16 porta() const { return mPorta; }
     /** The INI's Server value through the relay: "127.0.0.1/PORT". */
     QString host() const;
+    /** The server's connection, through the relay. */
+    DbConnectParams conexao(DbConnectParams direta) const
+    {
+        direta.host = host();
+        return direta;
+    }
 
     /** Passes nothing for porMs, then resumes by itself: a test that finds
      *  the program hung still ends. */
