@@ -8,6 +8,7 @@
 
 #include "platform/db/DbConnection.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -65,6 +66,75 @@ int compara(const QString &condicao, const T &a, const T &b, bool *conhecido)
     return 0;
 }
 
+struct Regra
+{
+    QString variavel;
+    QVariant valor;
+    QString condicao;
+    QVariant causa;
+};
+
+/** The rules a transaction read, kept until it ends. */
+struct RegrasDaTransacao
+{
+    DbConnection *conexao = nullptr;
+    QList<Regra> regras;
+};
+RegrasDaTransacao gNaTransacao;
+
+/** The register of rules, read whole (it holds a few dozen). A save checks
+ *  several rules in its transaction and reads them there once: its snapshot
+ *  would give the same rows again. Outside a transaction the burst's
+ *  snapshot gives the same select's rows again without the server. */
+bool leRegras(DbConnection *con, QList<Regra> *regras, QString *erro)
+{
+    if (con->inTransaction() && gNaTransacao.conexao == con) {
+        *regras = gNaTransacao.regras;
+        return true;
+    }
+    const RecordsetPtr rs = con->openRecordset(QStringLiteral(
+        "SELECT VARIAVEL, VALOR, CONDICAO, CAUSA_REJEICAO FROM RESTRICAO ORDER BY VARIAVEL"));
+    if (!rs) {
+        *erro = con->lastError();
+        return false;
+    }
+    regras->clear();
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        regras->append({rs->value(0).toString(), rs->value(1), rs->value(2).toString(), rs->value(3)});
+    if (con->inTransaction()) {
+        gNaTransacao = {con, *regras};
+        con->onTransactionEnd([](bool) { gNaTransacao = {}; });
+    }
+    return true;
+}
+
+/** The rule the name stands for: the one of that very name, else the first
+ *  the name matches as a LIKE pattern ('_' any one character, '%' any run),
+ *  as the register was once searched. */
+const Regra *achaRegra(const QList<Regra> &regras, const QString &nome)
+{
+    for (const Regra &r : regras) {
+        if (r.variavel == nome)
+            return &r;
+    }
+    QString padrao;
+    for (const QChar c : nome) {
+        if (c == QLatin1Char('%'))
+            padrao += QStringLiteral(".*");
+        else if (c == QLatin1Char('_'))
+            padrao += QLatin1Char('.');
+        else
+            padrao += QRegularExpression::escape(QString(c));
+    }
+    const QRegularExpression como(QRegularExpression::anchoredPattern(padrao),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    for (const Regra &r : regras) {
+        if (como.match(r.variavel).hasMatch())
+            return &r;
+    }
+    return nullptr;
+}
+
 void falhaRestricao(const QString &variavel, const QString &descricao)
 {
     Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Checagem de restrições à doação"),
@@ -82,23 +152,20 @@ int VerificaRestricao(const QString &variavel, const QVariant &valor)
         falhaRestricao(nome, QStringLiteral("Sem conexão com o banco de dados."));
         return -1;
     }
-    FBDataProvider dp;
-    dp.setFBConexao(con);
-    const RecordsetPtr rs = dp.rsOpen(QStringLiteral("SELECT RESTRICAO.VALOR, RESTRICAO.CONDICAO, "
-                                                     "RESTRICAO.CAUSA_REJEICAO FROM RESTRICAO WHERE "
-                                                     "RESTRICAO.VARIAVEL LIKE ?"),
-                                      QVariantList{nome});
-    if (!rs) {
-        falhaRestricao(nome, con->lastError());
+    QList<Regra> regras;
+    QString erro;
+    if (!leRegras(con, &regras, &erro)) {
+        falhaRestricao(nome, erro);
         return -1;
     }
-    if (rs->Eof() || rs->value(0).isNull() || rs->value(2).isNull()) {
+    const Regra *regra = achaRegra(regras, nome);
+    if (!regra || regra->valor.isNull() || regra->causa.isNull()) {
         falhaRestricao(nome, QStringLiteral("Regra não cadastrada ou incompleta."));
         return -1;
     }
-    const QString limite = rs->value(0).toString();
-    const QString condicao = rs->value(1).toString().trimmed();
-    const int causa = rs->value(2).toInt();
+    const QString limite = regra->valor.toString();
+    const QString condicao = regra->condicao.trimmed();
+    const int causa = regra->causa.toInt();
 
     bool conhecido = false;
     bool vale = false;

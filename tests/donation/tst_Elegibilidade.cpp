@@ -1,6 +1,10 @@
 #include "donation/Elegibilidade.h"
 #include "tests/donation/BaseDoacao.h"
 
+#include "platform/db/DbConnection.h"
+#include "session/Conexao.h"
+
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Elegibilidade;
@@ -108,6 +112,40 @@ private slots:
         QCOMPARE(mBase.caixas.size(), 1);
         QVERIFY(mBase.caixas.at(0).texto.startsWith(semRestricao + variavel.toUpper() + QStringLiteral(" !\n")));
         QCOMPARE(mBase.caixas.at(0).titulo, QStringLiteral("Checagem de restrições à doação"));
+    }
+
+    /** A save checks several rules in its transaction: the register is read
+     *  there once, and a save after a change of a rule reads it anew. */
+    void regrasDeUmaGravacao()
+    {
+        DbConnection *con = ConexaoPrincipal();
+        QVERIFY(con);
+        int lidas = 0;
+        const auto conta = connect(con, &DbConnection::ExecuteComplete, this, [&](bool, const QString &sql) {
+            if (sql.contains(QLatin1String("RESTRICAO")))
+                ++lidas;
+        });
+        const auto fim = qScopeGuard([&] {
+            disconnect(conta);
+            if (con->inTransaction())
+                con->RollbackTrans();
+        });
+        QVERIFY(con->BeginTrans());
+        QCOMPARE(VerificaRestricao(QStringLiteral("T_MENOR"), 17), 3);
+        QCOMPARE(VerificaRestricao(QStringLiteral("T_TEXTO"), QStringLiteral("inap")), 4);
+        QCOMPARE(VerificaRestricao(QStringLiteral("T_VIRGULA"), 37.6), 8);
+        QCOMPARE(VerificaRestricao(QStringLiteral("T_MAIORIGUAL"), 3), 0);
+        QCOMPARE(VerificaRestricao(QStringLiteral("nao_existe"), 1), -1);
+        QCOMPARE(lidas, 1);
+        QVERIFY(con->CommitTrans());
+        QCOMPARE(mBase.caixas.size(), 1);
+
+        QVERIFY(con->Execute(QStringLiteral("UPDATE RESTRICAO SET VALOR = '20' WHERE CODIGO = 101")));
+        QVERIFY(con->BeginTrans());
+        QCOMPARE(VerificaRestricao(QStringLiteral("T_MENOR"), 19), 3);
+        QVERIFY(con->RollbackTrans());
+        QVERIFY(con->Execute(QStringLiteral("UPDATE RESTRICAO SET VALOR = '18' WHERE CODIGO = 101")));
+        QCOMPARE(VerificaRestricao(QStringLiteral("T_MENOR"), 19), 0);
     }
 
     void idade_data()
