@@ -92,7 +92,9 @@ bool leRegras(DbConnection *con, QList<Regra> *regras, QString *erro)
         *regras = gNaTransacao.regras;
         return true;
     }
-    const RecordsetPtr rs = con->openRecordset(QStringLiteral(
+    FBDataProvider dp;
+    dp.setFBConexao(con);
+    const RecordsetPtr rs = dp.rsOpen(QStringLiteral(
         "SELECT VARIAVEL, VALOR, CONDICAO, CAUSA_REJEICAO FROM RESTRICAO ORDER BY VARIAVEL"));
     if (!rs) {
         *erro = con->lastError();
@@ -109,8 +111,8 @@ bool leRegras(DbConnection *con, QList<Regra> *regras, QString *erro)
 }
 
 /** The rule the name stands for: the one of that very name, else the first
- *  the name matches as a LIKE pattern ('_' any one character, '%' any run),
- *  as the register was once searched. */
+ *  the name matches as a LIKE pattern would ('_' any one character, '%' any
+ *  run), in the order of the names. */
 const Regra *achaRegra(const QList<Regra> &regras, const QString &nome)
 {
     for (const Regra &r : regras) {
