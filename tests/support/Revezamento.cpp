@@ -27,12 +27,19 @@ public:
         if (mSilencio)
             return;
         for (auto par = mPares.begin(); par != mPares.end();) {
-            QTcpSocket *programa = par->first;
-            QTcpSocket *servidor = par->second;
-            if (programa->bytesAvailable() > 0)
+            QTcpSocket *programa = par->programa;
+            QTcpSocket *servidor = par->servidor;
+            if (programa->bytesAvailable() > 0) {
                 servidor->write(programa->readAll());
+                par->pediu = true;
+            }
             if (servidor->bytesAvailable() > 0) {
-                ++mRespostas;
+                // An answer the program waited for; the rest of one that
+                // came in pieces, or one to a request the program did not
+                // wait on (sent with the next), is not another trip.
+                if (par->pediu)
+                    ++mRespostas;
+                par->pediu = false;
                 programa->write(servidor->readAll());
             }
             // A close goes on once what came before it went.
@@ -66,7 +73,7 @@ private:
             ++mLigacoes;
             connect(programa, &QTcpSocket::disconnected, this, [this] { --mLigacoes; });
             auto *servidor = new QTcpSocket(this);
-            mPares.emplace_back(programa, servidor);
+            mPares.push_back({programa, servidor});
             for (QTcpSocket *lado : {programa, servidor}) {
                 connect(lado, &QTcpSocket::readyRead, this, &Ponte::passa);
                 connect(lado, &QTcpSocket::disconnected, this, &Ponte::passa, Qt::QueuedConnection);
@@ -82,7 +89,13 @@ private:
     std::atomic<quint64> &mRespostas;
     quint16 mDestino;
     QTcpServer *mServidor;
-    std::list<std::pair<QTcpSocket *, QTcpSocket *>> mPares;
+    struct Par
+    {
+        QTcpSocket *programa;
+        QTcpSocket *servidor;
+        bool pediu = false; // the program sent something since the server's last answer
+    };
+    std::list<Par> mPares;
 };
 
 Revezamento::Revezamento(quint16 portaDestino) : mDestino(portaDestino)
