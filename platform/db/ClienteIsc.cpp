@@ -60,19 +60,23 @@ EntradaIsc::EntradaIsc(const QVariantList &valores) : mValores(valores), mDados(
         poe(i, valores.at(i));
 }
 
-void EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito)
+void EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito, bool nuloViraZero)
 {
     const short tipo = short(descrito.sqltype & ~1);
     const short escala = descrito.sqlscale;
-    const bool semValor = nulo(v);
+    const bool semValor = nulo(v) && (!nuloViraZero || (descrito.sqltype & 1));
     if (semValor || tipo == SQL_BLOB || tipo == SQL_ARRAY) {
-        if (!semValor)
+        if (!semValor) {
             mCabe = false; // the driver writes a BLOB first, in a transaction that writes
+            if (tipo == SQL_BLOB)
+                mBlobs.emplace_back(i, descrito.sqlsubtype);
+        }
         poe(i, v);
         return;
     }
     XSQLVAR &x = mDa->sqlvar[i];
     QByteArray &buf = mDados[size_t(i)];
+    mInd[size_t(i)] = 0;
     x.sqlind = &mInd[size_t(i)];
     x.sqlscale = escala;
     x.sqlsubtype = descrito.sqlsubtype;
@@ -134,6 +138,71 @@ void EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito)
         return;
     }
     x.sqldata = buf.data();
+}
+
+bool EntradaIsc::escreveBlobs(isc_db_handle banco, isc_tr_handle transacao, ISC_STATUS *status)
+{
+    for (const auto &[i, subtipo] : mBlobs) {
+        const QVariant &v = mValores.at(i);
+        const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        isc_blob_handle blob = 0;
+        ISC_QUAD id{};
+        if (isc_create_blob2(status, &banco, &transacao, &blob, &id, 0, nullptr))
+            return false;
+        for (qsizetype feito = 0; feito < bytes.size();) {
+            const auto parte = static_cast<unsigned short>(qMin<qsizetype>(bytes.size() - feito, 32000));
+            if (isc_put_segment(status, &blob, parte, bytes.constData() + feito)) {
+                ISC_STATUS_ARRAY s2{};
+                isc_cancel_blob(s2, &blob);
+                return false;
+            }
+            feito += parte;
+        }
+        if (isc_close_blob(status, &blob))
+            return false;
+        XSQLVAR &x = mDa->sqlvar[i];
+        QByteArray &buf = mDados[size_t(i)];
+        buf = QByteArray(reinterpret_cast<const char *>(&id), sizeof id);
+        mInd[size_t(i)] = 0;
+        x.sqltype = SQL_BLOB + 1;
+        x.sqllen = short(sizeof id);
+        x.sqlscale = 0;
+        x.sqlsubtype = subtipo;
+        x.sqldata = buf.data();
+        x.sqlind = &mInd[size_t(i)];
+    }
+    mBlobs.clear();
+    mCabe = true;
+    for (int i = 0; i < mDa->sqld; ++i) {
+        if (mDa->sqlvar[i].sqllen == 0 && (mDa->sqlvar[i].sqltype & ~1) == SQL_TEXT && mInd[size_t(i)] >= 0
+            && !mDados[size_t(i)].isEmpty())
+            mCabe = false; // a text too long for a message, with no BLOB to go in
+    }
+    return true;
+}
+
+int linhasAfetadasIsc(ISC_STATUS *status, isc_stmt_handle *comando)
+{
+    char pedido[] = {isc_info_sql_records};
+    char resposta[64]{};
+    if (isc_dsql_sql_info(status, comando, sizeof pedido, pedido, sizeof resposta, resposta))
+        return -1;
+    if (resposta[0] != isc_info_sql_records)
+        return -1;
+    int total = 0;
+    const char *p = resposta + 3;
+    const char *fim = resposta + sizeof resposta;
+    while (p < fim && *p != isc_info_end) {
+        const char item = *p++;
+        const short tam = short(isc_vax_integer(p, 2));
+        p += 2;
+        const int valor = int(isc_vax_integer(p, tam));
+        p += tam;
+        if (item == isc_info_req_insert_count || item == isc_info_req_update_count
+            || item == isc_info_req_delete_count)
+            total += valor;
+    }
+    return total;
 }
 
 EntradaIsc::~EntradaIsc()
@@ -212,8 +281,8 @@ bool EntradaIsc::ajustaA(isc_stmt_handle comando, ISC_STATUS *status, Ajuste aju
         return false;
     for (int i = 0; i < n && i < descritos->sqld; ++i) {
         const QVariant &v = mValores.at(i);
-        if (ajuste == ComoODriver || v.typeId() == QMetaType::Bool)
-            converte(i, v, descritos->sqlvar[i]);
+        if (ajuste != SoLogicos || v.typeId() == QMetaType::Bool)
+            converte(i, v, descritos->sqlvar[i], ajuste == ComoODriverNaGravacao);
     }
     return true;
 }

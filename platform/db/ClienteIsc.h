@@ -11,6 +11,7 @@
 
 #include <ibase.h>
 
+#include <utility>
 #include <vector>
 
 /** The input message of one statement run through the Firebird client
@@ -38,20 +39,30 @@ public:
          *  the Qt driver converts it: a text that is no number gives 0, a
          *  text longer than its place is cut; cabe() is false when a value
          *  should go as a BLOB. */
-        ComoODriver
+        ComoODriver,
+        /** As ComoODriver, and where the statement takes no NULL (a NOT
+         *  NULL column's value in an INSERT) a null value goes as its zero
+         *  or empty value, as the driver sends it: a save's statements. */
+        ComoODriverNaGravacao
     };
     /** Fits the values to the prepared statement's description of its
      *  inputs. False with status filled when it cannot be described. */
     bool ajustaA(isc_stmt_handle comando, ISC_STATUS *status, Ajuste ajuste);
+    /** Writes the values that go as BLOBs (after ajustaA with ComoODriver)
+     *  in the transaction that will run the statement, as the driver does;
+     *  cabe() is then true unless a value fits nowhere. False with status
+     *  filled when the server refuses one. */
+    bool escreveBlobs(isc_db_handle banco, isc_tr_handle transacao, ISC_STATUS *status);
 
 private:
     void poe(int i, const QVariant &v);
-    void converte(int i, const QVariant &v, const XSQLVAR &descrito);
+    void converte(int i, const QVariant &v, const XSQLVAR &descrito, bool nuloViraZero);
 
     QVariantList mValores;
     XSQLDA *mDa = nullptr;
     std::vector<QByteArray> mDados;
     std::vector<short> mInd;
+    std::vector<std::pair<int, short>> mBlobs; // the values that go as BLOBs, and their sub types
     bool mCabe = true;
 };
 
@@ -61,6 +72,10 @@ QString textoDoStatusIsc(const ISC_STATUS *status, const QString &separador = QS
 
 /** Whether the status vector holds the error code anywhere. */
 bool statusTemIsc(const ISC_STATUS *status, ISC_STATUS codigo);
+
+/** Rows the executed statement inserted, updated or deleted; -1 when the
+ *  server does not say. */
+int linhasAfetadasIsc(ISC_STATUS *status, isc_stmt_handle *comando);
 
 /** One described column, as DbInternal::describe gives it. */
 DbInternal::ColumnInfo colunaIsc(const XSQLVAR &v);

@@ -116,6 +116,7 @@ struct DbConnection::Private
     DbConnectParams params;
     QString name; // Qt connection name, empty while closed
     bool inTrans = false;
+    unsigned int writeTrans = 0;  // the transaction BeginTrans started
     std::vector<std::function<void(bool)>> hooks;
     QString lastError;
     int lastErrorCode = 0;
@@ -192,16 +193,22 @@ struct DbConnection::Private
             conn->setLastError(QStringLiteral("Não há transação aberta nesta conexão."));
             return false;
         }
-        QSqlDatabase db = conn->database();
-        const bool ok = commit ? db.commit() : db.rollback();
+        ISC_STATUS_ARRAY status{};
+        isc_tr_handle tr = writeTrans;
+        const bool ok = commit ? !isc_commit_transaction(status, &tr) : !isc_rollback_transaction(status, &tr);
         // Reads after a transaction see at least what it saw: a save that
         // found another workstation's change and gave up says the state it
         // found, not the burst's older one.
         InstantaneosDeLeitura::notaCommit();
-        if (!ok)
-            setError(conn, db.lastError());
-        // The driver drops its transaction even when the commit fails; the server
-        // then rolls it back, so the hooks hear that nothing was written.
+        if (!ok) {
+            conn->setLastError(scrub(textoDoStatusIsc(status)), int(isc_sqlcode(status)));
+            // A commit that failed leaves the transaction open: it is rolled
+            // back, so the hooks hear that nothing was written.
+            ISC_STATUS_ARRAY s2{};
+            if (tr)
+                isc_rollback_transaction(s2, &tr);
+        }
+        writeTrans = 0;
         inTrans = false;
         auto ended = std::move(hooks);
         hooks.clear();
@@ -234,6 +241,32 @@ struct DbConnection::Private
             return std::nullopt;
         }
         return q;
+    }
+
+    // The statement run in the open transaction, or none with the last
+    // error set, as run() for the driver.
+    std::unique_ptr<LeituraDireta> naTransacao(DbConnection *conn, const QString &sql, const QVariantList &params) const
+    {
+        if (!conn->isOpen()) {
+            conn->setLastError(DbInternal::notOpenText());
+            return nullptr;
+        }
+        if (const QString bad = DbInternal::checkParams(sql, params.size()); !bad.isEmpty()) {
+            conn->setLastError(bad);
+            return nullptr;
+        }
+        PreparadosDaConexao::mudaEstrutura(sql);
+        auto c = conn->comandoNaTransacao();
+        if (!c) {
+            conn->setLastError(DbInternal::notOpenText());
+            return nullptr;
+        }
+        QList<DbInternal::ColumnInfo> colunas;
+        if (!c->prepara(sql, &colunas) || !c->executa(params)) {
+            conn->setLastError(c->erro(), c->codigo());
+            return nullptr;
+        }
+        return c;
     }
 };
 
@@ -375,13 +408,36 @@ bool DbConnection::BeginTrans()
     // new snapshot: the old one would only hold back, while the save runs,
     // the versions its rows leave behind.
     endReadTransaction();
-    QSqlDatabase db = database();
-    if (!db.transaction()) {
-        d->setError(this, db.lastError());
+    // Started here rather than by the driver, which would keep its handle to
+    // itself: the transaction's statements run through the client library
+    // (comandoNaTransacao). The same parameters as the driver's: a snapshot
+    // that writes and waits for a row another transaction holds.
+    const unsigned int attachment = DbInternal::attachment(database());
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = attachment;
+    isc_tr_handle tr = 0;
+    if (!attachment || isc_start_transaction(status, &tr, 1, &db, 0, nullptr)) {
+        setLastError(attachment ? textoDoStatusIsc(status) : DbInternal::notOpenText(),
+                     attachment ? int(isc_sqlcode(status)) : 0);
         return false;
     }
+    d->writeTrans = tr;
     d->inTrans = true;
     return true;
+}
+
+std::unique_ptr<LeituraDireta> DbConnection::comandoNaTransacao()
+{
+    if (!d->inTrans || !d->writeTrans)
+        return nullptr;
+    const unsigned int attachment = DbInternal::attachment(database());
+    if (!attachment)
+        return nullptr;
+    if (QThread::currentThread() != thread() || !thread()->eventDispatcher())
+        return std::make_unique<LeituraDireta>(attachment, d->writeTrans, nullptr, nullptr, true);
+    if (!d->prepared || d->prepared->banco() != attachment || !d->prepared->atual())
+        d->prepared = std::make_shared<PreparadosDaConexao>(attachment);
+    return std::make_unique<LeituraDireta>(attachment, d->writeTrans, nullptr, d->prepared, true);
 }
 
 bool DbConnection::CommitTrans()
@@ -415,7 +471,14 @@ bool DbConnection::Execute(const QString &sql, const QVariantList &params, int *
     if (rowsAffected)
         *rowsAffected = -1;
     bool ok = false;
-    if (const auto q = d->run(this, sql, params)) {
+    if (d->inTrans) {
+        if (const auto c = d->naTransacao(this, sql, params)) {
+            ok = true;
+            clearError();
+            if (rowsAffected)
+                *rowsAffected = c->linhasAfetadas();
+        }
+    } else if (const auto q = d->run(this, sql, params)) {
         ok = true;
         clearError();
         if (rowsAffected)
@@ -450,7 +513,19 @@ QVariant DbConnection::scalar(const QString &sql, const QVariantList &params, bo
             }
         }
     }
-    if (viaDriver) {
+    if (viaDriver && d->inTrans) {
+        if (const auto c = d->naTransacao(this, sql, params)) {
+            const bool row = c->proxima();
+            if (!c->falhou()) {
+                success = true;
+                clearError();
+                if (row)
+                    result = c->valor(0);
+            } else {
+                setLastError(c->erro(), c->codigo());
+            }
+        }
+    } else if (viaDriver) {
         if (auto q = d->run(this, sql, params)) {
             success = true;
             clearError();

@@ -89,6 +89,13 @@ public:
     std::unique_ptr<LeituraDireta> directRead(const QString &sql);
     void endReadTransaction();
 
+    /** A statement of the open transaction (BeginTrans), which runs through
+     *  the client library: the statements it prepared are kept as the
+     *  reads' are, so a save's statement run again is one round trip
+     *  instead of two. Null without a transaction. Everything a
+     *  transaction runs goes here: the driver does not know of it. */
+    std::unique_ptr<LeituraDireta> comandoNaTransacao();
+
     /** Key columns of a table's primary key as Firebird stores them, read
      *  once per connection; empty when the table declares none. */
     QStringList primaryKey(const QString &table);

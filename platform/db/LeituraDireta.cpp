@@ -92,6 +92,7 @@ struct PreparadosDaConexao::Preparado
     QList<DbInternal::ColumnInfo> colunas;
     quint64 uso = 0;
     qint64 preparadoEm = 0; // steady clock, ms
+    int tipo = 0;
 };
 
 namespace {
@@ -232,10 +233,15 @@ void PreparadosDaConexao::devolve(const QString &sql, std::shared_ptr<Preparado>
 }
 
 LeituraDireta::LeituraDireta(unsigned int banco, unsigned int transacao, std::shared_ptr<LidasNoInstantaneo> lidas,
-                             std::shared_ptr<PreparadosDaConexao> preparados)
+                             std::shared_ptr<PreparadosDaConexao> preparados, bool naTransacao)
     : mBanco(banco), mTransacao(transacao), mSaida(std::make_unique<Saida>()), mLidas(std::move(lidas)),
-      mPreparados(std::move(preparados))
+      mPreparados(std::move(preparados)), mNaTransacao(naTransacao)
 {
+}
+
+bool LeituraDireta::temCursor() const
+{
+    return mTipo == isc_info_sql_stmt_select || mTipo == isc_info_sql_stmt_select_for_upd;
 }
 
 LeituraDireta::~LeituraDireta()
@@ -259,13 +265,14 @@ void LeituraDireta::soltaComando()
         p->saida = std::move(mSaida);
         p->colunas = mColunas;
         p->preparadoEm = mPreparadoEm;
+        p->tipo = mTipo;
         mPreparados->devolve(mSql, std::move(p));
         mSaida = std::make_unique<Saida>();
     } else {
         liberaComando(mComando);
     }
     mComando = 0;
-    mCursorAberto = mPronto = mDoPreparado = false;
+    mCursorAberto = mPronto = mDoPreparado = mLinhaUnica = false;
 }
 
 bool LeituraDireta::serve(const QString &sql)
@@ -301,7 +308,7 @@ bool LeituraDireta::falha(const intptr_t *status)
 {
     mFalhou = true;
     // A read-only transaction refuses any write before it is made.
-    mNaoCabe = statusTemIsc(status, isc_read_only_trans);
+    mNaoCabe = !mNaTransacao && statusTemIsc(status, isc_read_only_trans);
     mErro = textoDoStatusIsc(status);
     mCodigo = int(isc_sqlcode(status));
     return false;
@@ -340,6 +347,13 @@ bool LeituraDireta::preparaNoServidor(const QString &sql, QList<DbInternal::Colu
     mPronto = false;
     if (!mComando && guardado && mPreparados) {
         if (const auto p = mPreparados->toma(sql)) {
+            if (!mNaTransacao && p->tipo != isc_info_sql_stmt_select) {
+                // Kept from a save's transaction: no read of this one.
+                mPreparados->devolve(sql, p);
+                mFalhou = mNaoCabe = true;
+                return false;
+            }
+            mTipo = p->tipo;
             mComando = p->comando;
             mSaida = std::move(p->saida);
             *colunas = mColunas = p->colunas;
@@ -374,7 +388,17 @@ bool LeituraDireta::preparaNoServidor(const QString &sql, QList<DbInternal::Colu
     if (isc_dsql_sql_info(status, &comando, sizeof pedido, pedido, sizeof resposta, resposta))
         return falha(status);
     const short tam = resposta[0] == isc_info_sql_stmt_type ? short(isc_vax_integer(resposta + 1, 2)) : 0;
-    if (tam <= 0 || isc_vax_integer(resposta + 3, tam) != isc_info_sql_stmt_select) {
+    mTipo = tam > 0 ? int(isc_vax_integer(resposta + 3, tam)) : 0;
+    if (mNaTransacao) {
+        // The program's transaction is ended by the program, never by a
+        // statement of its own.
+        if (mTipo == 0 || mTipo == isc_info_sql_stmt_start_trans || mTipo == isc_info_sql_stmt_commit
+            || mTipo == isc_info_sql_stmt_rollback) {
+            mFalhou = true;
+            mErro = QStringLiteral("Uma gravação não inicia nem encerra transações por instrução.");
+            return false;
+        }
+    } else if (mTipo != isc_info_sql_stmt_select) {
         mFalhou = mNaoCabe = true;
         return false;
     }
@@ -437,7 +461,9 @@ bool LeituraDireta::executa(const QVariantList &valores)
     mValores = valores;
     if (executaNoServidor())
         return true;
-    return !mNaoCabe && mDoPreparado && preparaDeNovo() && executaNoServidor();
+    // In a save's transaction a failure is the save's to hear: running the
+    // statement again would wait again on the row another one holds.
+    return !mNaTransacao && !mNaoCabe && mDoPreparado && preparaDeNovo() && executaNoServidor();
 }
 
 bool LeituraDireta::executaNoServidor()
@@ -447,17 +473,38 @@ bool LeituraDireta::executaNoServidor()
     isc_tr_handle tr = mTransacao;
     isc_stmt_handle comando = mComando;
     EntradaIsc entrada(mValores);
-    if (!entrada.ajustaA(comando, status, EntradaIsc::ComoODriver))
+    if (!entrada.ajustaA(comando, status, mNaTransacao ? EntradaIsc::ComoODriverNaGravacao : EntradaIsc::ComoODriver))
+        return falha(status);
+    if (!entrada.cabe() && mNaTransacao && !entrada.escreveBlobs(mBanco, tr, status))
         return falha(status);
     if (!entrada.cabe()) {
-        mFalhou = mNaoCabe = true;
+        mFalhou = true;
+        mNaoCabe = !mNaTransacao;
+        if (mNaTransacao)
+            mErro = QStringLiteral("Um valor é longo demais para a instrução.");
         return false;
     }
-    // A select's execution goes with its first fetch: one round trip.
-    if (isc_dsql_execute(status, &tr, &comando, SQL_DIALECT_V6, entrada.da()))
+    if (temCursor()) {
+        // A select's execution goes with its first fetch: one round trip.
+        if (isc_dsql_execute(status, &tr, &comando, SQL_DIALECT_V6, entrada.da()))
+            return falha(status);
+        mCursorAberto = true;
+        return true;
+    }
+    XSQLDA *saida = mSaida->sqlda()->sqld > 0 ? mSaida->sqlda() : nullptr;
+    if (isc_dsql_execute2(status, &tr, &comando, SQL_DIALECT_V6, entrada.da(), saida))
         return falha(status);
-    mCursorAberto = true;
+    mLinhaUnica = saida != nullptr;
     return true;
+}
+
+int LeituraDireta::linhasAfetadas()
+{
+    if (!mComando)
+        return -1;
+    ISC_STATUS_ARRAY status{};
+    isc_stmt_handle comando = mComando;
+    return linhasAfetadasIsc(status, &comando);
 }
 
 bool LeituraDireta::preparaDeNovo()
@@ -493,9 +540,23 @@ bool LeituraDireta::proxima()
         mLinha = mMemoria.linhas.at(mIndice);
         return true;
     }
+    XSQLDA *da = mSaida->sqlda();
+    if (!temCursor()) {
+        // The one row a statement with no cursor gave with its execution.
+        if (!mLinhaUnica)
+            return false;
+        mLinhaUnica = false;
+        for (int i = 0; i < da->sqld; ++i) {
+            if ((da->sqlvar[i].sqltype & ~1) == SQL_BLOB && !leBlob(i))
+                return false;
+        }
+        mLinha.resize(da->sqld);
+        for (int i = 0; i < da->sqld; ++i)
+            mLinha[i] = converte(i);
+        return true;
+    }
     ISC_STATUS_ARRAY status{};
     isc_stmt_handle comando = mComando;
-    XSQLDA *da = mSaida->sqlda();
     const ISC_STATUS r = isc_dsql_fetch(status, &comando, SQL_DIALECT_V6, da);
     if (r == 100) {
         guarda(true);
@@ -503,7 +564,7 @@ bool LeituraDireta::proxima()
     }
     if (r) {
         // A kept statement's execution fails at its first fetch.
-        if (mDoPreparado && !mLeuDoServidor && !statusTemIsc(status, isc_read_only_trans)) {
+        if (!mNaTransacao && mDoPreparado && !mLeuDoServidor && !statusTemIsc(status, isc_read_only_trans)) {
             if (preparaDeNovo() && executaNoServidor())
                 return proxima();
             mChave.clear();

@@ -86,9 +86,15 @@ private:
 class LeituraDireta
 {
 public:
+    /** naTransacao: the statement runs in a transaction of the program's
+     *  own that writes (DbConnection::comandoNaTransacao): any statement
+     *  but one that ends or starts a transaction; a statement that gives
+     *  one row without a cursor (RETURNING, EXECUTE PROCEDURE) gives it to
+     *  proxima(), and a value for a BLOB is written first, as the driver
+     *  writes it. */
     LeituraDireta(unsigned int banco, unsigned int transacao,
                   std::shared_ptr<LidasNoInstantaneo> lidas = nullptr,
-                  std::shared_ptr<PreparadosDaConexao> preparados = nullptr);
+                  std::shared_ptr<PreparadosDaConexao> preparados = nullptr, bool naTransacao = false);
     ~LeituraDireta();
     LeituraDireta(const LeituraDireta &) = delete;
     LeituraDireta &operator=(const LeituraDireta &) = delete;
@@ -107,6 +113,9 @@ public:
     void soAPrimeira() { mSoAPrimeira = true; }
     /** Moves to the next row; false at the end or on failure (falhou()). */
     bool proxima();
+    /** Rows the statement just run inserted, changed or deleted; -1 when
+     *  the server does not say. */
+    int linhasAfetadas();
     /** A column of the current row. */
     QVariant valor(int i) const;
 
@@ -124,6 +133,7 @@ private:
     friend class PreparadosDaConexao;
     bool falha(const intptr_t *status);
     bool executaNoServidor();
+    bool temCursor() const;
     bool preparaDeNovo();
     void soltaComando();
     bool leBlob(int i);
@@ -146,6 +156,9 @@ private:
     bool mPronto = false;         // mComando holds mSql prepared as a select
     bool mCursorAberto = false;
     bool mLeuDoServidor = false;  // a row fetched since executa()
+    bool mNaTransacao = false;
+    int mTipo = 0;                // isc_info_sql_stmt_*
+    bool mLinhaUnica = false;     // the one row of a statement with no cursor, not yet given
     bool mGuardavel = false;      // its rows may be kept in mLidas
     bool mPreparoAdiado = false;  // columns known from the snapshot's reads
     bool mSoAPrimeira = false;

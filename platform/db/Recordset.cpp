@@ -851,6 +851,16 @@ bool Recordset::Data::load(QString *error, int *code)
         *error = bad;
         return false;
     }
+    if (conn->inTransaction()) {
+        // The transaction's own statements run through the client library.
+        const auto c = conn->comandoNaTransacao();
+        if (!c) {
+            *error = DbInternal::notOpenText();
+            return false;
+        }
+        DirectReader reader(*c);
+        return loadWith(reader, error, code);
+    }
     if (const auto direct = conn->directRead(sql)) {
         DirectReader reader(*direct);
         if (loadWith(reader, error, code))
@@ -1658,10 +1668,31 @@ DbConnection *Recordset::connection() const
 
 namespace {
 
-bool runStatement(QSqlDatabase db, const QString &sql, const QVariantList &params,
+bool runStatement(DbConnection *conn, const QString &sql, const QVariantList &params,
                   QString *error, int *affected = nullptr, QVariantList *returned = nullptr)
 {
-    QSqlQuery q(db);
+    if (const auto c = conn->comandoNaTransacao()) {
+        QList<DbInternal::ColumnInfo> colunas;
+        if (!c->prepara(sql, &colunas) || !c->executa(params)) {
+            *error = c->erro();
+            return false;
+        }
+        if (returned) {
+            returned->clear();
+            if (c->proxima()) {
+                for (int i = 0; i < colunas.size(); ++i)
+                    returned->append(c->valor(i));
+            }
+            if (c->falhou()) {
+                *error = c->erro();
+                return false;
+            }
+        }
+        if (affected)
+            *affected = c->linhasAfetadas();
+        return true;
+    }
+    QSqlQuery q(conn->database());
     const bool ok = DbInternal::exec(q, sql, params);
     if (ok && returned) {
         returned->clear();
@@ -1725,7 +1756,7 @@ bool Recordset::UpdateBatch()
         const Column &col = d->cols[i];
         return !col.hidden && col.baseTable == table && !col.baseColumn.isEmpty();
     };
-    QSqlDatabase db = conn->database();
+    DbConnection *db = conn;
     const bool ownTransaction = !conn->inTransaction();
     // One row is one statement, which Firebird undoes whole when it fails;
     // only several rows need a savepoint to be undone together inside the

@@ -35,31 +35,6 @@ bool conflito(const ISC_STATUS *status)
     return false;
 }
 
-/** Rows the executed statement inserted, updated or deleted. */
-int linhasAfetadas(ISC_STATUS *status, isc_stmt_handle *stmt)
-{
-    char pedido[] = {isc_info_sql_records};
-    char resposta[64]{};
-    if (isc_dsql_sql_info(status, stmt, sizeof pedido, pedido, sizeof resposta, resposta))
-        return -1;
-    if (resposta[0] != isc_info_sql_records)
-        return -1;
-    int total = 0;
-    const char *p = resposta + 3;
-    const char *fim = resposta + sizeof resposta;
-    while (p < fim && *p != isc_info_end) {
-        const char item = *p++;
-        const short tam = short(isc_vax_integer(p, 2));
-        p += 2;
-        const int valor = int(isc_vax_integer(p, tam));
-        p += tam;
-        if (item == isc_info_req_insert_count || item == isc_info_req_update_count
-            || item == isc_info_req_delete_count)
-            total += valor;
-    }
-    return total;
-}
-
 } // namespace
 
 TransacaoSemEspera::~TransacaoSemEspera()
@@ -110,7 +85,7 @@ TransacaoSemEspera::Resultado TransacaoSemEspera::executa(const QString &sql, co
         r = conflito(status) ? Ocupada : Falhou;
         mErro = textoDoStatus(status);
     } else if (linhas) {
-        *linhas = linhasAfetadas(status, &stmt);
+        *linhas = linhasAfetadasIsc(status, &stmt);
     }
     if (stmt) {
         ISC_STATUS_ARRAY s2{};

@@ -201,13 +201,18 @@ private slots:
         QVERIFY(!conn.CommitTrans());
         QVERIFY(!conn.RollbackTrans());
 
-        // Plain Qt queries on the connection run in its transaction too.
+        // The transaction is the connection's own, not the driver's: a plain
+        // Qt query runs in one of the driver's and does not see its writes.
         QVERIFY(conn.BeginTrans());
-        QSqlQuery q(conn.database());
-        QVERIFY(q.exec(QStringLiteral("DELETE FROM T WHERE CODIGO = 7")));
-        QVERIFY(conn.RollbackTrans());
-        QCOMPARE(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE CODIGO = 7")).toInt(), 1);
         QVERIFY(conn.Execute(QStringLiteral("DELETE FROM T WHERE CODIGO = 7")));
+        QCOMPARE(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE CODIGO = 7")).toInt(), 0);
+        {
+            QSqlQuery q(conn.database());
+            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM T WHERE CODIGO = 7")) && q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+        }
+        QVERIFY(conn.CommitTrans());
+        QCOMPARE(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE CODIGO = 7")).toInt(), 0);
     }
 
     void closeRollsBackOpenTransaction()

@@ -76,6 +76,28 @@ private slots:
         QVERIFY2(n <= maximo, qPrintable(QStringLiteral("%1 trips for one row").arg(n)));
     }
 
+    /** A save's statement run again in a later save: the statement its
+     *  first run prepared is kept, as the reads' are, so it is its execution
+     *  alone (and the count of rows it changed, when asked). */
+    void gravacaoDeNovo()
+    {
+        const QString sql = QStringLiteral("UPDATE T SET NOME = ? WHERE CODIGO = ?");
+        auto grava = [&](const QString &nome, int *linhas) {
+            QVERIFY(mConn.BeginTrans());
+            QVERIFY2(mConn.Execute(sql, {nome, 2}, linhas), qPrintable(mConn.lastError()));
+            QVERIFY(mConn.CommitTrans());
+        };
+        int linhas = 0;
+        grava(QStringLiteral("duas"), &linhas);
+        QCOMPARE(linhas, 1);
+        QVERIFY(mConn.BeginTrans());
+        const quint64 n = idas([&] { QVERIFY(mConn.Execute(sql, {QStringLiteral("dois"), 2}, &linhas)); });
+        QVERIFY(mConn.CommitTrans());
+        QCOMPARE(linhas, 1);
+        QVERIFY2(n <= 2, qPrintable(QStringLiteral("%1 trips").arg(n)));
+        QCOMPARE(mConn.scalar(QStringLiteral("SELECT NOME FROM T WHERE CODIGO = 2")).toString(), QStringLiteral("dois"));
+    }
+
     /** The selects of a desk that goes through many windows, read again
      *  with other values: each one is the kept statement's execution alone,
      *  one trip, not a prepare and an execution. */
