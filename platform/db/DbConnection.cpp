@@ -435,9 +435,7 @@ std::unique_ptr<LeituraDireta> DbConnection::comandoNaTransacao()
         return nullptr;
     if (QThread::currentThread() != thread() || !thread()->eventDispatcher())
         return std::make_unique<LeituraDireta>(attachment, d->writeTrans, nullptr, nullptr, true);
-    if (!d->prepared || d->prepared->banco() != attachment || !d->prepared->atual())
-        d->prepared = std::make_shared<PreparadosDaConexao>(attachment);
-    return std::make_unique<LeituraDireta>(attachment, d->writeTrans, nullptr, d->prepared, true);
+    return std::make_unique<LeituraDireta>(attachment, d->writeTrans, nullptr, keptStatements(attachment), true);
 }
 
 bool DbConnection::CommitTrans()
@@ -577,6 +575,13 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
     }
     if (QThread::currentThread() != thread() || !thread()->eventDispatcher())
         return std::make_unique<LeituraDireta>(attachment, d->readTrans, d->readRows);
+    auto kept = keptStatements(attachment);
+    d->readIdle->start();
+    return std::make_unique<LeituraDireta>(attachment, d->readTrans, d->readRows, std::move(kept));
+}
+
+std::shared_ptr<PreparadosDaConexao> DbConnection::keptStatements(unsigned int attachment)
+{
     if (!d->readIdle) {
         // The snapshot ends when the thread goes back to its event loop:
         // it keeps nothing from being collected or altered while the desk
@@ -585,17 +590,16 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         d->readIdle->setSingleShot(true);
         d->readIdle->setInterval(0);
         connect(d->readIdle, &QTimer::timeout, this, [this] { d->endReadLater(); });
-        // Nor do the statements kept, once the desk stops reading.
+        // Nor do the statements kept, once the desk stops reading and saving.
         d->preparedIdle = new QTimer(this);
         d->preparedIdle->setSingleShot(true);
         d->preparedIdle->setInterval(kPreparedIdleMs);
         connect(d->preparedIdle, &QTimer::timeout, this, [this] { d->prepared.reset(); });
     }
-    d->readIdle->start();
     d->preparedIdle->start();
     if (!d->prepared || d->prepared->banco() != attachment || !d->prepared->atual())
         d->prepared = std::make_shared<PreparadosDaConexao>(attachment);
-    return std::make_unique<LeituraDireta>(attachment, d->readTrans, d->readRows, d->prepared);
+    return d->prepared;
 }
 
 void DbConnection::endReadTransaction()

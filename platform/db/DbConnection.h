@@ -10,6 +10,7 @@
 #include <memory>
 
 class LeituraDireta;
+class PreparadosDaConexao;
 class Recordset;
 using RecordsetPtr = std::shared_ptr<Recordset>;
 
@@ -49,7 +50,9 @@ public:
     bool isOpen() const;
     const DbConnectParams &params() const;
 
-    /** The underlying Qt connection (one per DbConnection). */
+    /** The underlying Qt connection (one per DbConnection). The program's
+     *  transactions (BeginTrans) are not the driver's: a query run on it
+     *  directly runs in one of the driver's, apart from them. */
     QSqlDatabase database() const;
 
     bool BeginTrans();
@@ -127,6 +130,10 @@ signals:
     void ExecuteComplete(bool ok, const QString &sql);
 
 private:
+    /** The statements kept on this connection's thread, for reads and
+     *  saves alike; freed after a while without either. */
+    std::shared_ptr<PreparadosDaConexao> keptStatements(unsigned int attachment);
+
     struct Private;
     std::unique_ptr<Private> d;
 };
