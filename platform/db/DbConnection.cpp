@@ -491,38 +491,39 @@ QVariant DbConnection::scalar(const QString &sql, const QVariantList &params, bo
     QVariant result;
     bool success = false;
     bool viaDriver = true;
+    // The first row's first column of a statement run through the client
+    // library; false with the last error set when it failed.
+    auto primeira = [&](LeituraDireta &c) {
+        const bool row = c.proxima();
+        if (c.falhou()) {
+            setLastError(c.erro(), c.codigo());
+            return false;
+        }
+        success = true;
+        clearError();
+        if (row)
+            result = c.valor(0);
+        return true;
+    };
     if (DbInternal::checkParams(sql, params.size()).isEmpty()) {
         if (const auto direct = directRead(sql)) {
             QList<DbInternal::ColumnInfo> columns;
             direct->soAPrimeira();
-            if (direct->prepara(sql, &columns) && direct->executa(params)) {
-                const bool row = direct->proxima();
-                if (!direct->falhou()) {
-                    success = true;
-                    clearError();
-                    if (row)
-                        result = direct->valor(0);
+            const bool executou = direct->prepara(sql, &columns) && direct->executa(params);
+            if (!(executou && primeira(*direct))) {
+                viaDriver = direct->naoCabe();
+                if (!viaDriver) {
+                    setLastError(direct->erro(), direct->codigo());
+                    endReadTransaction();
                 }
-            }
-            viaDriver = direct->naoCabe();
-            if (!success && !viaDriver) {
-                setLastError(direct->erro(), direct->codigo());
-                endReadTransaction();
+            } else {
+                viaDriver = false;
             }
         }
     }
     if (viaDriver && d->inTrans) {
-        if (const auto c = d->naTransacao(this, sql, params)) {
-            const bool row = c->proxima();
-            if (!c->falhou()) {
-                success = true;
-                clearError();
-                if (row)
-                    result = c->valor(0);
-            } else {
-                setLastError(c->erro(), c->codigo());
-            }
-        }
+        if (const auto c = d->naTransacao(this, sql, params))
+            primeira(*c);
     } else if (viaDriver) {
         if (auto q = d->run(this, sql, params)) {
             success = true;
