@@ -54,7 +54,8 @@ public:
     /** Frees every statement kept; those still reading are freed when done. */
     void esvazia();
 
-    /** Told of a statement about to run through the driver: when it changes
+    /** Told of a statement about to run (through the driver, or in a save's
+     *  transaction): when it changes
      *  the database's structure, the statements kept on this thread are
      *  freed now (the change would wait for them) and those of other threads
      *  at their next read. */
@@ -79,10 +80,11 @@ private:
  *  driver, each read outside a transaction of the program's own started and
  *  committed a read-write transaction of its own.
  *
- *  Only plain selects run here; one that would write (a selectable procedure
- *  that changes rows, a generator stepped) fails with naoCabe(), having
- *  changed nothing, and the caller runs it through the driver. Values come
- *  out as the driver gives them, so that callers see no difference. */
+ *  Only plain selects run here as reads; one that would write (a selectable
+ *  procedure that changes rows, a generator stepped) fails with naoCabe(),
+ *  having changed nothing, and the caller runs it through the driver. The
+ *  statements of a save's transaction run here too (naTransacao). Values
+ *  come out as the driver gives them, so that callers see no difference. */
 class LeituraDireta
 {
 public:

@@ -9,9 +9,8 @@ class DbConnection;
  *  workstation: a row another transaction holds makes the statement fail at
  *  once (Ocupada) instead of freezing the window until that one ends.
  *
- *  It runs beside the connection's own transaction (the driver's transactions
- *  wait), so reads through the DbConnection do not see its writes until it
- *  commits. Statements take values bound to their '?' placeholders. Whatever
+ *  It runs beside the connection's own transaction (which waits), so reads
+ *  through the DbConnection do not see its writes until it commits. Statements take values bound to their '?' placeholders. Whatever
  *  is not committed is rolled back when the object goes. */
 class TransacaoSemEspera
 {
