@@ -115,8 +115,7 @@ struct DbConnection::Private
 {
     DbConnectParams params;
     QString name; // Qt connection name, empty while closed
-    bool inTrans = false;
-    unsigned int writeTrans = 0;  // the transaction BeginTrans started
+    unsigned int writeTrans = 0;  // the transaction BeginTrans started, 0 when none
     std::vector<std::function<void(bool)>> hooks;
     QString lastError;
     int lastErrorCode = 0;
@@ -189,7 +188,7 @@ struct DbConnection::Private
     // Commits or rolls back the open transaction and tells the hooks.
     bool endTransaction(DbConnection *conn, bool commit)
     {
-        if (!inTrans) {
+        if (!writeTrans) {
             conn->setLastError(QStringLiteral("Não há transação aberta nesta conexão."));
             return false;
         }
@@ -201,7 +200,7 @@ struct DbConnection::Private
         // found, not the burst's older one.
         InstantaneosDeLeitura::notaCommit();
         if (!ok) {
-            conn->setLastError(scrub(textoDoStatusIsc(status)), int(isc_sqlcode(status)));
+            conn->setLastError(textoDoStatusIsc(status), int(isc_sqlcode(status)));
             // A commit that failed leaves the transaction open: it is rolled
             // back, so the hooks hear that nothing was written.
             ISC_STATUS_ARRAY s2{};
@@ -209,7 +208,6 @@ struct DbConnection::Private
                 isc_rollback_transaction(s2, &tr);
         }
         writeTrans = 0;
-        inTrans = false;
         auto ended = std::move(hooks);
         hooks.clear();
         for (auto &hook : ended)
@@ -217,24 +215,33 @@ struct DbConnection::Private
         return ok;
     }
 
+    // Whether sql may run on conn with params (the last error set when not);
+    // a change of the structure frees the statements kept for it first.
+    static bool podeRodar(DbConnection *conn, const QString &sql, const QVariantList &params)
+    {
+        if (!conn->isOpen()) {
+            conn->setLastError(DbInternal::notOpenText());
+            return false;
+        }
+        if (const QString bad = DbInternal::checkParams(sql, params.size()); !bad.isEmpty()) {
+            conn->setLastError(bad);
+            return false;
+        }
+        PreparadosDaConexao::mudaEstrutura(sql);
+        return true;
+    }
+
     // The executed query, or none with the last error set when the connection
     // is closed, params do not fit sql, or Firebird refuses it.
     std::optional<QSqlQuery> run(DbConnection *conn, const QString &sql, const QVariantList &params) const
     {
-        if (!conn->isOpen()) {
-            conn->setLastError(DbInternal::notOpenText());
+        if (!podeRodar(conn, sql, params))
             return std::nullopt;
-        }
-        if (const QString bad = DbInternal::checkParams(sql, params.size()); !bad.isEmpty()) {
-            conn->setLastError(bad);
-            return std::nullopt;
-        }
-        PreparadosDaConexao::mudaEstrutura(sql);
         QSqlQuery q(conn->database());
         const bool ok = DbInternal::exec(q, sql, params);
         // Without a transaction of the program's own the driver committed
         // whatever the statement wrote.
-        if (!inTrans)
+        if (!writeTrans)
             InstantaneosDeLeitura::notaCommit();
         if (!ok) {
             setError(conn, q.lastError());
@@ -247,15 +254,8 @@ struct DbConnection::Private
     // error set, as run() for the driver.
     std::unique_ptr<LeituraDireta> naTransacao(DbConnection *conn, const QString &sql, const QVariantList &params) const
     {
-        if (!conn->isOpen()) {
-            conn->setLastError(DbInternal::notOpenText());
+        if (!podeRodar(conn, sql, params))
             return nullptr;
-        }
-        if (const QString bad = DbInternal::checkParams(sql, params.size()); !bad.isEmpty()) {
-            conn->setLastError(bad);
-            return nullptr;
-        }
-        PreparadosDaConexao::mudaEstrutura(sql);
         auto c = conn->comandoNaTransacao();
         if (!c) {
             conn->setLastError(DbInternal::notOpenText());
@@ -355,7 +355,7 @@ void DbConnection::close()
         if (const unsigned int attachment = DbInternal::attachment(database()))
             cutter = LinkCutter::arm(attachment, kCloseWaitMs);
     }
-    if (d->inTrans)
+    if (d->writeTrans)
         RollbackTrans();
     // The attachment cannot end while a transaction of its own is open.
     d->endReadLater();
@@ -400,7 +400,7 @@ bool DbConnection::BeginTrans()
         setLastError(DbInternal::notOpenText());
         return false;
     }
-    if (d->inTrans) {
+    if (d->writeTrans) {
         setLastError(QStringLiteral("Já existe uma transação aberta nesta conexão."));
         return false;
     }
@@ -422,13 +422,12 @@ bool DbConnection::BeginTrans()
         return false;
     }
     d->writeTrans = tr;
-    d->inTrans = true;
     return true;
 }
 
 std::unique_ptr<LeituraDireta> DbConnection::comandoNaTransacao()
 {
-    if (!d->inTrans || !d->writeTrans)
+    if (!d->writeTrans)
         return nullptr;
     const unsigned int attachment = DbInternal::attachment(database());
     if (!attachment)
@@ -450,14 +449,14 @@ bool DbConnection::RollbackTrans()
 
 bool DbConnection::inTransaction() const
 {
-    return d->inTrans;
+    return d->writeTrans != 0;
 }
 
 void DbConnection::onTransactionEnd(std::function<void(bool)> hook)
 {
     if (!hook)
         return;
-    if (!d->inTrans) {
+    if (!d->writeTrans) {
         hook(true);
         return;
     }
@@ -469,7 +468,7 @@ bool DbConnection::Execute(const QString &sql, const QVariantList &params, int *
     if (rowsAffected)
         *rowsAffected = -1;
     bool ok = false;
-    if (d->inTrans) {
+    if (d->writeTrans) {
         if (const auto c = d->naTransacao(this, sql, params)) {
             ok = true;
             clearError();
@@ -521,7 +520,7 @@ QVariant DbConnection::scalar(const QString &sql, const QVariantList &params, bo
             }
         }
     }
-    if (viaDriver && d->inTrans) {
+    if (viaDriver && d->writeTrans) {
         if (const auto c = d->naTransacao(this, sql, params))
             primeira(*c);
     } else if (viaDriver) {
@@ -544,7 +543,7 @@ QVariant DbConnection::scalar(const QString &sql, const QVariantList &params, bo
 
 std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
 {
-    if (d->inTrans || !LeituraDireta::serve(sql) || !isOpen())
+    if (d->writeTrans || !LeituraDireta::serve(sql) || !isOpen())
         return nullptr;
     const unsigned int attachment = DbInternal::attachment(database());
     if (!attachment)

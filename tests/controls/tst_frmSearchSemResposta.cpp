@@ -37,10 +37,7 @@ class tst_frmSearchSemResposta : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestEnv::ServidorFirebird::disponivel())
-            QSKIP("no Firebird server installed (firebird3.0-server)");
-        QString erro;
-        QVERIFY2(mServidor.iniciar(&erro), qPrintable(erro));
+        ZELBO_INICIA_SERVIDOR(mServidor);
         const QString caminho = mServidor.pasta() + QStringLiteral("/SemResposta.fdb");
         TestEnv::createDatabase(caminho);
         QVERIFY2(mMonitor.open(mServidor.conexao(caminho)), qPrintable(mMonitor.lastError()));

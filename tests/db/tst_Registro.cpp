@@ -62,10 +62,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!TestEnv::ServidorFirebird::disponivel())
-            QSKIP("no Firebird server installed (firebird3.0-server)");
-        QString erro;
-        QVERIFY2(mServidor.iniciar(&erro), qPrintable(erro));
+        ZELBO_INICIA_SERVIDOR(mServidor);
         mArquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mServidor.pasta());
         QVERIFY2(mDb.open(mServidor.conexao(mArquivo)), qPrintable(mDb.lastError()));
     }

@@ -28,10 +28,7 @@ class tst_IdasAoServidor : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestEnv::ServidorFirebird::disponivel())
-            QSKIP("no Firebird server installed (firebird3.0-server)");
-        QString erro;
-        QVERIFY2(mServidor.iniciar(&erro), qPrintable(erro));
+        ZELBO_INICIA_SERVIDOR(mServidor);
         const QString caminho = mServidor.pasta() + QStringLiteral("/Idas.fdb");
         TestEnv::createDatabase(caminho, QStringLiteral(
             "CREATE TABLE T (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20));\n"

@@ -25,10 +25,7 @@ class tst_LeituraSemResposta : public QObject
 private slots:
     void initTestCase()
     {
-        if (!TestEnv::ServidorFirebird::disponivel())
-            QSKIP("no Firebird server installed (firebird3.0-server)");
-        QString erro;
-        QVERIFY2(mServidor.iniciar(&erro), qPrintable(erro));
+        ZELBO_INICIA_SERVIDOR(mServidor);
         const QString caminho = mServidor.pasta() + QStringLiteral("/SemResposta.fdb");
         TestEnv::createDatabase(caminho, QStringLiteral("CREATE TABLE T (N INTEGER);\nINSERT INTO T VALUES (7);\n"));
         mRele = std::make_unique<TestEnv::Revezamento>(mServidor.porta());

@@ -15,8 +15,7 @@ namespace TestEnv {
  *  INI written by writeIni(…, host()) opens the same databases through it.
  *
  *      TestEnv::ServidorFirebird servidor;
- *      if (!TestEnv::ServidorFirebird::disponivel()) QSKIP("...");
- *      QVERIFY2(servidor.iniciar(&erro), qPrintable(erro));
+ *      ZELBO_INICIA_SERVIDOR(servidor); // skips the test when none is installed
  *      TestEnv::writeIni(pasta, pasta, servidor.host());
  */
 class ServidorFirebird
@@ -57,3 +56,13 @@ private:
 };
 
 } // namespace TestEnv
+
+/** In a test function: skips it when no Firebird server is installed, else
+ *  starts servidor (a TestEnv::ServidorFirebird), failing when it cannot. */
+#define ZELBO_INICIA_SERVIDOR(servidor)                                                          \
+    do {                                                                                         \
+        if (!TestEnv::ServidorFirebird::disponivel())                                            \
+            QSKIP("no Firebird server installed (firebird3.0-server)");                          \
+        QString erroDoServidor;                                                                  \
+        QVERIFY2((servidor).iniciar(&erroDoServidor), qPrintable(erroDoServidor));               \
+    } while (false)
