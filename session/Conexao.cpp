@@ -13,24 +13,49 @@ bool emUsoNesteComputador(const QString &erro)
     return erro.contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive);
 }
 
-/** Through a server, keeps an attachment to the database of params open as
- *  long as principal lives (a child of it): when the last attachment to a
- *  database goes, the server closes it, and an attach that comes meanwhile
- *  (another workstation opening a window) waits for that, a second or more. */
-void mantemAberto(DbConnection *principal, const DbConnectParams &params)
+// How many connections to one database closed windows leave open: a desk
+// seldom has more windows on it open at once.
+constexpr int kOciosasPorBanco = 2;
+
+QString nomeDaOciosa(const DbConnectParams &params)
 {
-    if (!principal || params.host.trimmed().isEmpty())
-        return;
-    const QString nome = QStringLiteral("mantido:") + params.host.trimmed() + QLatin1Char(':') + params.path;
-    if (auto *antigo = principal->findChild<DbConnection *>(nome, Qt::FindDirectChildrenOnly)) {
-        if (antigo->isOpen())
-            return;
-        delete antigo;
+    return QStringLiteral("ociosa:") + params.host.trimmed() + QLatin1Char(':') + params.path;
+}
+
+bool mesmoBanco(const DbConnectParams &a, const DbConnectParams &b)
+{
+    return a.host.trimmed() == b.host.trimmed() && a.path == b.path && a.user == b.user && a.password == b.password;
+}
+
+/** The main connection, which keeps the connections closed windows left
+ *  open (children of it: they go when it goes); null when there is none. */
+DbConnection *guardiaDasOciosas(const Conexao *exceto)
+{
+    if (!gConexao || gConexao == exceto || !gConexao->Aberta() || !gConexao->Ativa()->isOpen())
+        return nullptr;
+    return gConexao->Ativa();
+}
+
+/** A connection to params' database a closed window left open and that
+ *  still answers; those that do not are closed. */
+std::unique_ptr<DbConnection> tomaOciosa(const DbConnectParams &params, const Conexao *quem)
+{
+    DbConnection *guardia = guardiaDasOciosas(quem);
+    if (!guardia || params.host.trimmed().isEmpty())
+        return nullptr;
+    const auto ociosas = guardia->findChildren<DbConnection *>(nomeDaOciosa(params), Qt::FindDirectChildrenOnly);
+    for (DbConnection *c : ociosas) {
+        if (!mesmoBanco(c->params(), params))
+            continue;
+        c->setParent(nullptr);
+        c->setObjectName({});
+        std::unique_ptr<DbConnection> ociosa(c);
+        if (ociosa->isOpen() && ociosa->responde()) {
+            ociosa->clearError();
+            return ociosa;
+        }
     }
-    auto *mantido = new DbConnection(principal);
-    mantido->setObjectName(nome);
-    if (!mantido->open(params))
-        delete mantido;
+    return nullptr;
 }
 
 } // namespace
@@ -41,7 +66,11 @@ Conexao::Conexao()
 {
 }
 
-Conexao::~Conexao() = default;
+Conexao::~Conexao()
+{
+    if (mDaJanela)
+        devolve();
+}
 
 void Conexao::setParSist(std::shared_ptr<ParConfig> par)
 {
@@ -51,11 +80,42 @@ void Conexao::setParSist(std::shared_ptr<ParConfig> par)
 
 void Conexao::Fechar()
 {
-    mAtiva->close();
+    if (mDaJanela)
+        devolve();
+    else
+        mAtiva->close();
     mAberta = false;
 }
 
+void Conexao::devolve()
+{
+    mDaJanela = false;
+    DbConnection *guardia = guardiaDasOciosas(this);
+    const QString nome = nomeDaOciosa(mAtiva->params());
+    // A transaction left open is not the next window's: closing undoes it.
+    if (!mAberta || !guardia || mAtiva->params().host.trimmed().isEmpty() || !mAtiva->isOpen()
+        || mAtiva->inTransaction()
+        || guardia->findChildren<DbConnection *>(nome, Qt::FindDirectChildrenOnly).size() >= kOciosasPorBanco) {
+        mAtiva->close();
+        return;
+    }
+    mAtiva->clearError();
+    mAtiva->setObjectName(nome);
+    mAtiva.release()->setParent(guardia);
+    mAtiva = std::make_unique<DbConnection>();
+}
+
 bool Conexao::Abrir(const QString &grupo)
+{
+    return abre(grupo, false);
+}
+
+bool Conexao::AbrirDaJanela(const QString &grupo)
+{
+    return abre(grupo, true);
+}
+
+bool Conexao::abre(const QString &grupo, bool daJanela)
 {
     const ConexaoSpec destino = Config::build(*mParSist, grupo, false);
     mStrConexao = destino.driver;
@@ -63,8 +123,10 @@ bool Conexao::Abrir(const QString &grupo)
         Config::showFailure(destino.failureMessage(destino.errorCode, destino.errorText));
         return false;
     }
-    auto fresh = std::make_unique<DbConnection>();
-    if (!fresh->open(destino.params)) {
+    std::unique_ptr<DbConnection> fresh = daJanela ? tomaOciosa(destino.params, this) : nullptr;
+    if (!fresh)
+        fresh = std::make_unique<DbConnection>();
+    if (!fresh->isOpen() && !fresh->open(destino.params)) {
         Config::showFailure(emUsoNesteComputador(fresh->lastError())
                                 ? QStringLiteral("O programa já está aberto neste computador: o banco de dados %1 "
                                                  "está em uso por outra cópia dele.\nUse a janela que já está "
@@ -74,9 +136,10 @@ bool Conexao::Abrir(const QString &grupo)
         return false;
     }
     if (mAberta)
-        mAtiva->close();
+        Fechar();
     mAtiva = std::move(fresh);
     mAberta = true;
+    mDaJanela = daJanela;
     mStrConexao = destino.connectionString();
     return true;
 }
@@ -87,8 +150,7 @@ std::unique_ptr<Conexao> AbreConexaoFoto()
         return nullptr;
     auto foto = std::make_unique<Conexao>();
     foto->setParSist(gConexao->ParSist());
-    // Each window opens and closes a connection of its own.
-    if (foto->Abrir(QStringLiteral("FOTO")))
-        mantemAberto(gConexao->Ativa(), foto->Ativa()->params());
+    // Each window has a connection of its own while it is open.
+    foto->AbrirDaJanela(QStringLiteral("FOTO"));
     return foto;
 }

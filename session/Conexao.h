@@ -16,6 +16,7 @@ class Conexao
 {
 public:
     Conexao();
+    /** A window's connection (AbrirDaJanela) is given back rather than closed. */
     ~Conexao();
     Conexao(const Conexao &) = delete;
     Conexao &operator=(const Conexao &) = delete;
@@ -40,10 +41,25 @@ public:
      *  (Aberta tells whether a connection is held). */
     bool Abrir(const QString &grupo);
 
+    /** Abrir for a connection of a window's own beside the main one. Through
+     *  a server it takes, when there is one, a connection to the same
+     *  database with the same login that a window closed earlier and that
+     *  still answers; and closing gives it back, open, for the next window
+     *  (unless a transaction is open on it), kept by the main connection.
+     *  A new attachment costs several trips to the server and its check of
+     *  the login; and while a database has none left the server closes it,
+     *  so that another workstation's window opening meanwhile waits a second
+     *  or more. */
+    bool AbrirDaJanela(const QString &grupo);
+
 private:
+    bool abre(const QString &grupo, bool daJanela);
+    void devolve();
+
     std::shared_ptr<ParConfig> mParSist;
     std::unique_ptr<DbConnection> mAtiva;
     bool mAberta = false;
+    bool mDaJanela = false; // given back when closed
     QString mStrConexao;
 };
 

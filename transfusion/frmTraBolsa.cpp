@@ -454,7 +454,7 @@ void frmTraBolsa::leResponsaveis()
     Conexao seguranca;
     seguranca.parSist().setPathConf(gConexao->parSist().PathConf());
     seguranca.parSist().setArqConf(gConexao->parSist().ArqConf());
-    if (!seguranca.Abrir(QStringLiteral("Security")) || !seguranca.Ativa())
+    if (!seguranca.AbrirDaJanela(QStringLiteral("Security")) || !seguranca.Ativa())
         return;
     const RecordsetPtr rs = seguranca.Ativa()->openRecordset(
         QStringLiteral("SELECT FUNCIONARIO FROM USUARIO INNER JOIN PERMISSAO ON PERMISSAO.USUARIO=USUARIO.CODIGO "

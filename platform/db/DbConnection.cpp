@@ -382,6 +382,16 @@ bool DbConnection::isOpen() const
     return !d->name.isEmpty() && QSqlDatabase::database(d->name, false).isOpen();
 }
 
+bool DbConnection::responde()
+{
+    const unsigned int attachment = isOpen() ? DbInternal::attachment(database()) : 0;
+    if (!attachment)
+        return false;
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle db = attachment;
+    return !fb_ping(status, &db);
+}
+
 const DbConnectParams &DbConnection::params() const
 {
     return d->params;

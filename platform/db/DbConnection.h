@@ -48,6 +48,10 @@ public:
     bool open(const DbConnectParams &params);
     void close();
     bool isOpen() const;
+    /** Whether the server still answers on this open connection: one round
+     *  trip, a check cheaper than a new connection (an attachment left open
+     *  a while may have been cut by the server or the network). */
+    bool responde();
     const DbConnectParams &params() const;
 
     /** The underlying Qt connection (one per DbConnection). The program's

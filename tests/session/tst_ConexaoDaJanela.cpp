@@ -1,0 +1,112 @@
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+#include "session/Conexao.h"
+#include "session/RunState.h"
+#include "tests/support/Revezamento.h"
+#include "tests/support/ServidorFirebird.h"
+#include "tests/support/TestEnv.h"
+
+#include <QTest>
+
+#include <memory>
+
+/** A window's connection of its own beside the main one, through a server:
+ *  the next window to open one to the same database takes the connection a
+ *  closed window left, instead of a new attachment (the server's check of the
+ *  login and several trips to it, on every window a desk opens), but never
+ *  one with a transaction left open or one the server no longer answers. */
+class tst_ConexaoDaJanela : public QObject
+{
+    Q_OBJECT
+    TestEnv::ServidorFirebird mServidor;
+    std::unique_ptr<TestEnv::Revezamento> mRele;
+
+    QString foto() const { return mServidor.pasta() + QStringLiteral("/ZelboFoto.fdb"); }
+
+    /** What a window does with it: opens it, reads, closes. */
+    static void janela(const QString &grupo)
+    {
+        Conexao conexao;
+        conexao.setParSist(gConexao->ParSist());
+        QVERIFY(conexao.AbrirDaJanela(grupo));
+        bool ok = false;
+        QCOMPARE(conexao.Ativa()->scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE"), {}, &ok).toInt(), 1);
+        QVERIFY2(ok, qPrintable(conexao.Ativa()->lastError()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ZELBO_INICIA_SERVIDOR(mServidor);
+        const QString pasta = mServidor.pasta();
+        for (const char *nome : {"Zelbo.fdb", "Kq.fdb", "ZelboFoto.fdb"})
+            TestEnv::copyDatabase(QString::fromLatin1(nome), pasta);
+        mRele = std::make_unique<TestEnv::Revezamento>(mServidor.porta());
+        QVERIFY(mRele->escuta());
+        TestEnv::writeIni(pasta, pasta, mRele->host());
+        gConexao = new Conexao;
+        gConexao->parSist().setPathConf(pasta);
+        gConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
+        QVERIFY(gConexao->Abrir(QStringLiteral("Prod")));
+    }
+
+    void cleanupTestCase()
+    {
+        delete gConexao;
+        gConexao = nullptr;
+    }
+
+    /** The second window's connection: a check that the one left still
+     *  answers, then the read. A new attachment took about a dozen. */
+    void aProximaJanelaUsaADeixada_data()
+    {
+        QTest::addColumn<QString>("grupo");
+        QTest::newRow("photos") << QStringLiteral("FOTO");
+        QTest::newRow("security") << QStringLiteral("Security");
+    }
+    void aProximaJanelaUsaADeixada()
+    {
+        QFETCH(QString, grupo);
+        janela(grupo);
+        const quint64 antes = mRele->respostas();
+        janela(grupo);
+        const quint64 idas = mRele->respostas() - antes;
+        QVERIFY2(idas <= 3, qPrintable(QStringLiteral("%1 answers").arg(idas)));
+    }
+
+    /** What a window left uncommitted is undone, not handed on. */
+    void transacaoAbertaNaoPassaAdiante()
+    {
+        {
+            const std::unique_ptr<Conexao> primeira = AbreConexaoFoto();
+            QVERIFY(primeira && primeira->Aberta());
+            QVERIFY(primeira->Ativa()->BeginTrans());
+            QVERIFY(primeira->Ativa()->Execute(QStringLiteral("INSERT INTO DOADOR (CODIGO) VALUES (77)")));
+        }
+        const std::unique_ptr<Conexao> segunda = AbreConexaoFoto();
+        QVERIFY(segunda && segunda->Aberta());
+        QVERIFY(!segunda->Ativa()->inTransaction());
+        QCOMPARE(segunda->Ativa()->scalar(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=77")).toInt(), 0);
+        DbConnection direta;
+        QVERIFY(direta.open(mServidor.conexao(foto())));
+        QCOMPARE(direta.scalar(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=77")).toInt(), 0);
+    }
+
+    /** A connection the server cut while no window held it (a restart, an
+     *  administrator's) is not given to the next window: it gets a new one. */
+    void ligacaoCortadaNaoPassaAdiante()
+    {
+        janela(QStringLiteral("FOTO"));
+        {
+            DbConnection direta;
+            QVERIFY(direta.open(mServidor.conexao(foto())));
+            QVERIFY2(direta.Execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID<>CURRENT_CONNECTION")),
+                     qPrintable(direta.lastError()));
+        }
+        janela(QStringLiteral("FOTO"));
+        janela(QStringLiteral("FOTO"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ConexaoDaJanela)
+#include "tst_ConexaoDaJanela.moc"
