@@ -12,7 +12,7 @@ std::unique_ptr<Conexao> abreConexao()
         conexao->parSist().setPathConf(gConexao->parSist().PathConf());
         conexao->parSist().setArqConf(gConexao->parSist().ArqConf());
     }
-    conexao->Abrir(QStringLiteral("Security"));
+    conexao->AbrirDaJanela(QStringLiteral("Security"));
     return conexao;
 }
 

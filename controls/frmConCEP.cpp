@@ -86,7 +86,7 @@ frmConCEP::frmConCEP(std::shared_ptr<ParConfig> parSist, QWidget *parent)
 {
     if (parSist)
         mConexaoPropria->setParSist(std::move(parSist));
-    mConexaoPropria->Abrir(QStringLiteral("CEP"));
+    mConexaoPropria->AbrirDaJanela(QStringLiteral("CEP"));
     mConexao = mConexaoPropria->Ativa();
     carrega();
 }

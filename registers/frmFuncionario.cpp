@@ -49,7 +49,7 @@ frmFuncionario::frmFuncionario(QWidget *parent)
     if (gConexao) {
         mSeguranca->parSist().setPathConf(gConexao->parSist().PathConf());
         mSeguranca->parSist().setArqConf(gConexao->parSist().ArqConf());
-        mSeguranca->Abrir(QStringLiteral("Security"));
+        mSeguranca->AbrirDaJanela(QStringLiteral("Security"));
     }
     selSituacao = new SelectList(this);
     selSituacao->setObjectName(QStringLiteral("selSituacao"));
@@ -124,7 +124,7 @@ bool frmFuncionario::usuariosDo(int funcionario, QList<Usuario> *usuarios)
     if (!mSeguranca->Aberta() && gConexao) {
         mSeguranca->parSist().setPathConf(gConexao->parSist().PathConf());
         mSeguranca->parSist().setArqConf(gConexao->parSist().ArqConf());
-        mSeguranca->Abrir(QStringLiteral("Security"));
+        mSeguranca->AbrirDaJanela(QStringLiteral("Security"));
     }
     if (!mSeguranca->Aberta())
         return false;
