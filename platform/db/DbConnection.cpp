@@ -485,6 +485,8 @@ bool DbConnection::Execute(const QString &sql, const QVariantList &params, int *
             if (rowsAffected)
                 *rowsAffected = c->linhasAfetadas();
         }
+    } else if (LeituraDireta::mudaLinhas(sql) && isOpen()) {
+        ok = executaSozinho(sql, params, rowsAffected);
     } else if (const auto q = d->run(this, sql, params)) {
         ok = true;
         clearError();
@@ -493,6 +495,36 @@ bool DbConnection::Execute(const QString &sql, const QVariantList &params, int *
     }
     emit ExecuteComplete(ok, sql);
     return ok;
+}
+
+bool DbConnection::executaSozinho(const QString &sql, const QVariantList &params, int *rowsAffected)
+{
+    // In a transaction of its own, as the driver would run it, but started
+    // here: the statement is then the one kept from its last run (a claim
+    // of a number runs again and again), and the driver's own start of the
+    // transaction is one trip more.
+    if (!BeginTrans())
+        return false;
+    int linhas = -1;
+    bool ok = false;
+    if (const auto c = d->naTransacao(this, sql, params)) {
+        ok = true;
+        if (rowsAffected)
+            linhas = c->linhasAfetadas();
+    }
+    if (!ok) {
+        const QString erro = lastError();
+        const int codigo = lastErrorCode();
+        RollbackTrans();
+        setLastError(erro, codigo);
+        return false;
+    }
+    if (!CommitTrans())
+        return false;
+    clearError();
+    if (rowsAffected)
+        *rowsAffected = linhas;
+    return true;
 }
 
 QVariant DbConnection::scalar(const QString &sql, const QVariantList &params, bool *ok)

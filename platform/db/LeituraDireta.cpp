@@ -121,6 +121,9 @@ qint64 agoraMs()
         .count();
 }
 
+constexpr QLatin1StringView kMudaLinhas[] = {QLatin1StringView("INSERT"), QLatin1StringView("UPDATE"),
+                                            QLatin1StringView("DELETE"), QLatin1StringView("MERGE")};
+
 // The statement's first word, past blanks, parentheses and comments.
 QStringView primeiraPalavra(const QString &sql)
 {
@@ -273,6 +276,13 @@ void LeituraDireta::soltaComando()
     }
     mComando = 0;
     mCursorAberto = mPronto = mDoPreparado = mLinhaUnica = false;
+}
+
+bool LeituraDireta::mudaLinhas(const QString &sql)
+{
+    const QStringView palavra = primeiraPalavra(sql);
+    return std::any_of(std::begin(kMudaLinhas), std::end(kMudaLinhas),
+                       [&](QLatin1StringView m) { return palavra.compare(m, Qt::CaseInsensitive) == 0; });
 }
 
 bool LeituraDireta::serve(const QString &sql)

@@ -105,6 +105,9 @@ public:
      *  expression) that locks no row, steps no generator and reads no
      *  monitoring table. */
     static bool serve(const QString &sql);
+    /** Whether sql changes rows and nothing else: an INSERT, UPDATE, DELETE
+     *  or MERGE (UPDATE OR INSERT included). */
+    static bool mudaLinhas(const QString &sql);
 
     /** Prepares sql and describes its columns. False on failure, or with
      *  naoCabe() when it is not a select. */

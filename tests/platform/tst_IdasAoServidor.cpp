@@ -95,6 +95,32 @@ private slots:
         QCOMPARE(mConn.scalar(QStringLiteral("SELECT NOME FROM T WHERE CODIGO = 2")).toString(), QStringLiteral("dois"));
     }
 
+    /** A statement that writes outside a save's transaction (a claim of the
+     *  next label number), run again: its own transaction's start, the kept
+     *  statement's execution, the count of rows it changed and the commit.
+     *  What it wrote is there for every connection, and a refusal leaves
+     *  nothing behind. */
+    void gravacaoSozinhaDeNovo()
+    {
+        const QString sql = QStringLiteral("UPDATE T SET NOME = ? WHERE CODIGO = ?");
+        int linhas = 0;
+        QVERIFY2(mConn.Execute(sql, {QStringLiteral("duas"), 2}, &linhas), qPrintable(mConn.lastError()));
+        QCOMPARE(linhas, 1);
+        const quint64 n = idas([&] { QVERIFY(mConn.Execute(sql, {QStringLiteral("dois"), 2}, &linhas)); });
+        QCOMPARE(linhas, 1);
+        QVERIFY2(n <= 4, qPrintable(QStringLiteral("%1 trips").arg(n)));
+        QVERIFY(!mConn.inTransaction());
+        DbConnection outra;
+        QVERIFY(outra.open(mServidor.conexao(mServidor.pasta() + QStringLiteral("/Idas.fdb"))));
+        QCOMPARE(outra.scalar(QStringLiteral("SELECT NOME FROM T WHERE CODIGO = 2")).toString(), QStringLiteral("dois"));
+
+        QVERIFY(!mConn.Execute(QStringLiteral("INSERT INTO T (CODIGO, NOME) VALUES (?, ?)"), {1, QStringLiteral("repetido")}));
+        QVERIFY(mConn.lastError().contains(QLatin1String("PRIMARY")) || mConn.lastError().contains(QLatin1String("unique")));
+        QVERIFY(!mConn.inTransaction());
+        QVERIFY(mConn.Execute(sql, {QStringLiteral("dois"), 2}, &linhas));
+        QCOMPARE(outra.scalar(QStringLiteral("SELECT NOME FROM T WHERE CODIGO = 1")).toString(), QStringLiteral("um"));
+    }
+
     /** The selects of a desk that goes through many windows, read again
      *  with other values: each one is the kept statement's execution alone,
      *  one trip, not a prepare and an execution. */
