@@ -43,6 +43,68 @@ bool UltimoNumeroUsado(DbConnection &db, qint64 *ultimo, QString *erro)
     return true;
 }
 
+namespace {
+
+enum class Rodada { Sorteada, Disputada, Falhou };
+
+/** One round of the draw: the greatest number used, the active ranges, and
+ *  the claim of the next number of the first range that has one. */
+Rodada rodada(DbConnection &db, Sorteio *s)
+{
+    qint64 usado = 0;
+    QString erro;
+    if (!UltimoNumeroUsado(db, &usado, &erro)) {
+        s->mensagem = QStringLiteral("Falha de leitura de registros!\n") + erro;
+        return Rodada::Falhou;
+    }
+    const RecordsetPtr faixas = db.openRecordset(QStringLiteral(
+        "SELECT CODIGO, NUMERO_INICIAL, NUMERO_FINAL, ULTIMO_NUMERO FROM ETIQUETA WHERE SITUACAO='Ativo' "
+        "ORDER BY NUMERO_FINAL"));
+    if (!faixas) {
+        s->mensagem = QStringLiteral("Falha de leitura de registros!\n") + db.lastError();
+        return Rodada::Falhou;
+    }
+    for (faixas->MoveFirst(); !faixas->Eof(); faixas->MoveNext()) {
+        const int codigo = faixas->value(0).toInt();
+        const qint64 inicial = faixas->value(1).toLongLong();
+        const qint64 final = faixas->value(2).toLongLong();
+        const qint64 reservado = faixas->value(3).toLongLong();
+        const qint64 n = std::max({usado + 1, reservado + 1, inicial});
+        if (final < n) {
+            if (!db.Execute(QStringLiteral("UPDATE ETIQUETA SET SITUACAO='Inativo' WHERE CODIGO=? AND "
+                                           "SITUACAO='Ativo'"),
+                            {codigo}))
+                s->avisos << MsgInativar;
+            continue;
+        }
+        // The claim only moves forward: of two workstations that read the
+        // same number, the second matches no row (or conflicts) and reads
+        // again.
+        int linhas = 0;
+        if (!db.Execute(QStringLiteral("UPDATE ETIQUETA SET ULTIMO_NUMERO=? WHERE CODIGO=? AND SITUACAO='Ativo' "
+                                       "AND COALESCE(ULTIMO_NUMERO, 0) < ?"),
+                        {n, codigo, n}, &linhas)
+            || linhas != 1) {
+            return Rodada::Disputada;
+        }
+        const QString etiqueta = DigitoEtiqueta(n);
+        bool ok = false;
+        const QVariant existe = db.scalar(
+            QStringLiteral("SELECT COUNT(*) FROM COLETA WHERE ETIQUETA_BOLSA=?"), {etiqueta}, &ok);
+        if (!ok || existe.toInt() > 0) {
+            // Typed by hand on some collection: this number stays claimed
+            // and the next round takes the one after it.
+            return Rodada::Disputada;
+        }
+        s->etiqueta = etiqueta;
+        return Rodada::Sorteada;
+    }
+    s->mensagem = MsgSemFaixa;
+    return Rodada::Falhou;
+}
+
+} // namespace
+
 Sorteio GeraNumeroEtiqueta(DbConnection &db, const QString &caixa)
 {
     Sorteio s;
@@ -61,62 +123,25 @@ Sorteio GeraNumeroEtiqueta(DbConnection &db, const QString &caixa)
         return s;
     }
 
+    // Each round reads, claims and checks its number in one transaction of
+    // its own (on a shared server every transaction's start is a write to
+    // disk), committed whatever it found: a range used up stays inactive and
+    // a number found on a collection stays claimed. Within a caller's
+    // transaction the rounds run in it.
+    const bool propria = !db.inTransaction();
     for (int tentativa = 0; tentativa < MaxTentativas; ++tentativa) {
-        qint64 usado = 0;
-        QString erro;
-        if (!UltimoNumeroUsado(db, &usado, &erro)) {
-            s.mensagem = QStringLiteral("Falha de leitura de registros!\n") + erro;
-            return s;
-        }
-        const RecordsetPtr faixas = db.openRecordset(QStringLiteral(
-            "SELECT CODIGO, NUMERO_INICIAL, NUMERO_FINAL, ULTIMO_NUMERO FROM ETIQUETA WHERE SITUACAO='Ativo' "
-            "ORDER BY NUMERO_FINAL"));
-        if (!faixas) {
+        if (propria && !db.BeginTrans()) {
             s.mensagem = QStringLiteral("Falha de leitura de registros!\n") + db.lastError();
             return s;
         }
-        bool disputada = false;
-        for (faixas->MoveFirst(); !faixas->Eof(); faixas->MoveNext()) {
-            const int codigo = faixas->value(0).toInt();
-            const qint64 inicial = faixas->value(1).toLongLong();
-            const qint64 final = faixas->value(2).toLongLong();
-            const qint64 reservado = faixas->value(3).toLongLong();
-            const qint64 n = std::max({usado + 1, reservado + 1, inicial});
-            if (final < n) {
-                if (!db.Execute(QStringLiteral("UPDATE ETIQUETA SET SITUACAO='Inativo' WHERE CODIGO=? AND "
-                                               "SITUACAO='Ativo'"),
-                                {codigo}))
-                    s.avisos << MsgInativar;
-                continue;
-            }
-            // The claim only moves forward: of two workstations that read the
-            // same number, the second matches no row (or conflicts) and reads
-            // again.
-            int linhas = 0;
-            if (!db.Execute(QStringLiteral("UPDATE ETIQUETA SET ULTIMO_NUMERO=? WHERE CODIGO=? AND SITUACAO='Ativo' "
-                                           "AND COALESCE(ULTIMO_NUMERO, 0) < ?"),
-                            {n, codigo, n}, &linhas)
-                || linhas != 1) {
-                disputada = true;
-                break;
-            }
-            const QString etiqueta = DigitoEtiqueta(n);
-            bool ok = false;
-            const QVariant existe = db.scalar(
-                QStringLiteral("SELECT COUNT(*) FROM COLETA WHERE ETIQUETA_BOLSA=?"), {etiqueta}, &ok);
-            if (!ok || existe.toInt() > 0) {
-                // Typed by hand on some collection: this number stays claimed
-                // and the next round takes the one after it.
-                disputada = true;
-                break;
-            }
-            s.etiqueta = etiqueta;
+        const Rodada r = rodada(db, &s);
+        if (propria && !db.CommitTrans() && r == Rodada::Sorteada) {
+            s.etiqueta.clear();
+            s.mensagem = MsgReserva + QLatin1Char('\n') + db.lastError();
             return s;
         }
-        if (!disputada) {
-            s.mensagem = MsgSemFaixa;
+        if (r != Rodada::Disputada)
             return s;
-        }
     }
     s.mensagem = MsgReserva;
     return s;

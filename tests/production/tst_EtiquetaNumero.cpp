@@ -39,6 +39,7 @@ private slots:
     void sorteio();
     void duasConexoesSeguidas();
     void duasConexoesAoMesmoTempo();
+    void umaTransacaoPorSorteio();
     void saldos_data();
     void saldos();
     void etiquetaValida_data();
@@ -214,6 +215,25 @@ void tst_EtiquetaNumero::duasConexoesAoMesmoTempo()
     for (const QString &e : todas)
         QVERIFY2(EtiquetaValida(e, QDate(2023, 12, 31)) && e.left(10).toLongLong() <= 2023000040, qPrintable(e));
     QVERIFY(mCon.open(TestEnv::embedded(arquivo())));
+}
+
+// A draw reads, claims and checks its number in one transaction: on a
+// shared server each transaction's start writes the database's header page
+// to disk, and the workstations' starts wait on one another's writes.
+void tst_EtiquetaNumero::umaTransacaoPorSorteio()
+{
+    monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
+    DbConnection outra;
+    QVERIFY(outra.open(TestEnv::embedded(arquivo())));
+    const QString proxima = QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE");
+    // The first draw on a connection also reads the table's key, once.
+    QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000002));
+    const qint64 antes = outra.scalar(proxima).toLongLong();
+    QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000003));
+    // One more for the count's own read.
+    QCOMPARE(outra.scalar(proxima).toLongLong() - antes, 2);
+    QCOMPARE(mCon.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000003);
+    QVERIFY(!mCon.inTransaction());
 }
 
 void tst_EtiquetaNumero::saldos_data()
