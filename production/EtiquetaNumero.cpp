@@ -77,6 +77,12 @@ Rodada rodada(DbConnection &db, Sorteio *s)
                 s->avisos << MsgInativar;
             continue;
         }
+        // Looked for before the claim, so that the row stays locked only
+        // from the claim to the commit, while other workstations wait on it.
+        const QString etiqueta = DigitoEtiqueta(n);
+        bool ok = false;
+        const QVariant existe = db.scalar(
+            QStringLiteral("SELECT COUNT(*) FROM COLETA WHERE ETIQUETA_BOLSA=?"), {etiqueta}, &ok);
         // The claim only moves forward: of two workstations that read the
         // same number, the second matches no row (or conflicts) and reads
         // again.
@@ -87,10 +93,6 @@ Rodada rodada(DbConnection &db, Sorteio *s)
             || linhas != 1) {
             return Rodada::Disputada;
         }
-        const QString etiqueta = DigitoEtiqueta(n);
-        bool ok = false;
-        const QVariant existe = db.scalar(
-            QStringLiteral("SELECT COUNT(*) FROM COLETA WHERE ETIQUETA_BOLSA=?"), {etiqueta}, &ok);
         if (!ok || existe.toInt() > 0) {
             // Typed by hand on some collection: this number stays claimed
             // and the next round takes the one after it.

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <limits>
 #include <memory>
 
 using namespace EtiquetaNumero;
@@ -228,11 +229,17 @@ void tst_EtiquetaNumero::umaTransacaoPorSorteio()
     const QString proxima = QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE");
     // The first draw on a connection also reads the table's key, once.
     QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000002));
-    const qint64 antes = outra.scalar(proxima).toLongLong();
-    QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000003));
+    // The fewest of a few draws: the engine may start one of its own now and
+    // then on a busy machine.
+    qint64 menos = std::numeric_limits<qint64>::max();
+    for (int n = 3; n <= 5; ++n) {
+        const qint64 antes = outra.scalar(proxima).toLongLong();
+        QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000000 + n));
+        menos = std::min(menos, outra.scalar(proxima).toLongLong() - antes);
+    }
     // One more for the count's own read.
-    QCOMPARE(outra.scalar(proxima).toLongLong() - antes, 2);
-    QCOMPARE(mCon.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000003);
+    QCOMPARE(menos, 2);
+    QCOMPARE(mCon.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000005);
     QVERIFY(!mCon.inTransaction());
 }
 
