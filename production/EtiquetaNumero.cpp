@@ -85,14 +85,15 @@ Rodada rodada(DbConnection &db, Sorteio *s)
             QStringLiteral("SELECT COUNT(*) FROM COLETA WHERE ETIQUETA_BOLSA=?"), {etiqueta}, &ok);
         // The claim only moves forward: of two workstations that read the
         // same number, the second matches no row (or conflicts) and reads
-        // again.
-        int linhas = 0;
-        if (!db.Execute(QStringLiteral("UPDATE ETIQUETA SET ULTIMO_NUMERO=? WHERE CODIGO=? AND SITUACAO='Ativo' "
-                                       "AND COALESCE(ULTIMO_NUMERO, 0) < ?"),
-                        {n, codigo, n}, &linhas)
-            || linhas != 1) {
+        // again. The number it gives back tells that it changed the row,
+        // with no further trip to ask.
+        bool reservou = false;
+        const QVariant guardado = db.scalar(
+            QStringLiteral("UPDATE ETIQUETA SET ULTIMO_NUMERO=? WHERE CODIGO=? AND SITUACAO='Ativo' "
+                           "AND COALESCE(ULTIMO_NUMERO, 0) < ? RETURNING ULTIMO_NUMERO"),
+            {n, codigo, n}, &reservou);
+        if (!reservou || guardado.isNull() || guardado.toLongLong() != n)
             return Rodada::Disputada;
-        }
         if (!ok || existe.toInt() > 0) {
             // Typed by hand on some collection: this number stays claimed
             // and the next round takes the one after it.

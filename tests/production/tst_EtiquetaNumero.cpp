@@ -3,8 +3,11 @@
 #include "controls/CodeBar128Nox.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
+#include "tests/support/Revezamento.h"
+#include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +44,7 @@ private slots:
     void duasConexoesSeguidas();
     void duasConexoesAoMesmoTempo();
     void umaTransacaoPorSorteio();
+    void idasDeUmSorteio();
     void saldos_data();
     void saldos();
     void etiquetaValida_data();
@@ -241,6 +245,34 @@ void tst_EtiquetaNumero::umaTransacaoPorSorteio()
     QCOMPARE(menos, 2);
     QCOMPARE(mCon.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000005);
     QVERIFY(!mCon.inTransaction());
+}
+
+// Through a server, a draw's trips: the transaction's start, the greatest
+// label, the ranges, the number looked for on the collections, the claim
+// (which gives back the number it stored, so no count of rows is asked
+// for) and the commit. The range's row stays locked from the claim to the
+// commit, while the other workstations' claims wait on it.
+void tst_EtiquetaNumero::idasDeUmSorteio()
+{
+    TestEnv::ServidorFirebird servidor;
+    ZELBO_INICIA_SERVIDOR(servidor);
+    TestEnv::Revezamento rele(servidor.porta());
+    QVERIFY(rele.escuta());
+    monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
+    mCon.close();
+    const QString copia = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), servidor.pasta());
+    QFile::remove(copia);
+    QVERIFY(QFile::copy(arquivo(), copia));
+    DbConnection remota;
+    QVERIFY2(remota.open(rele.conexao(servidor.conexao(copia))), qPrintable(remota.lastError()));
+    QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000002));
+    const quint64 antes = rele.respostas();
+    QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000003));
+    const quint64 idas = rele.respostas() - antes;
+    QVERIFY2(idas <= 6, qPrintable(QStringLiteral("%1 trips").arg(idas)));
+    QCOMPARE(remota.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000003);
+    remota.close();
+    QVERIFY(mCon.open(TestEnv::embedded(arquivo())));
 }
 
 void tst_EtiquetaNumero::saldos_data()
