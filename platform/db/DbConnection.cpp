@@ -387,9 +387,18 @@ bool DbConnection::responde()
     const unsigned int attachment = isOpen() ? DbInternal::attachment(database()) : 0;
     if (!attachment)
         return false;
+    // Through a network gone silent the check would wait as long as the
+    // system's own time-out: past the limit the link is cut, and the caller
+    // opens a new connection (or says it cannot) instead.
+    std::shared_ptr<LinkCutter> cutter;
+    if (!d->params.host.trimmed().isEmpty())
+        cutter = LinkCutter::arm(attachment, kCloseWaitMs);
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = attachment;
-    return !fb_ping(status, &db);
+    const bool ok = !fb_ping(status, &db);
+    if (cutter)
+        cutter->disarm();
+    return ok && !(cutter && cutter->wasCut());
 }
 
 const DbConnectParams &DbConnection::params() const

@@ -1,11 +1,13 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "session/Conexao.h"
+#include "session/Mensagens.h"
 #include "session/RunState.h"
 #include "tests/support/Revezamento.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
@@ -104,6 +106,37 @@ private slots:
                      qPrintable(direta.lastError()));
         }
         janela(QStringLiteral("FOTO"));
+        janela(QStringLiteral("FOTO"));
+    }
+
+    /** A network gone silent while no window held the connection (a cable
+     *  pulled, a server hung): the next window's check of it gives up within
+     *  about a second, and the window opens a new connection or says it
+     *  cannot, instead of waiting on the network. */
+    void redeSilenciosaNaoPrende()
+    {
+        janela(QStringLiteral("FOTO"));
+        QStringList caixas;
+        Mensagens::setHook([&](QMessageBox::Icon, const QString &, const QString &texto, QMessageBox::StandardButtons) {
+            caixas << texto;
+            return QMessageBox::Ok;
+        });
+        mRele->recusaNovas(true);
+        mRele->silencia(60000);
+        QElapsedTimer relogio;
+        relogio.start();
+        bool aberta = true;
+        {
+            const std::unique_ptr<Conexao> foto = AbreConexaoFoto();
+            aberta = foto && foto->Aberta();
+        }
+        const qint64 ms = relogio.elapsed();
+        mRele->retoma();
+        mRele->recusaNovas(false);
+        Mensagens::setHook({});
+        QVERIFY2(ms < 10000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+        QVERIFY(!aberta);
+        QCOMPARE(caixas.size(), 1);
         janela(QStringLiteral("FOTO"));
     }
 };
