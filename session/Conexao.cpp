@@ -17,11 +17,6 @@ bool emUsoNesteComputador(const QString &erro)
 // seldom has more windows on it open at once.
 constexpr int kOciosasPorBanco = 2;
 
-QString nomeDaOciosa(const DbConnectParams &params)
-{
-    return QStringLiteral("ociosa:") + params.host.trimmed() + QLatin1Char(':') + params.path;
-}
-
 bool mesmoBanco(const DbConnectParams &a, const DbConnectParams &b)
 {
     return a.host.trimmed() == b.host.trimmed() && a.path == b.path && a.user == b.user && a.password == b.password;
@@ -36,6 +31,16 @@ DbConnection *guardiaDasOciosas(const Conexao *exceto)
     return gConexao->Ativa();
 }
 
+const QString kOciosa = QStringLiteral("ociosa");
+
+/** The connections to params' database that guardia keeps. */
+QList<DbConnection *> ociosas(const DbConnection *guardia, const DbConnectParams &params)
+{
+    QList<DbConnection *> todas = guardia->findChildren<DbConnection *>(kOciosa, Qt::FindDirectChildrenOnly);
+    todas.removeIf([&](const DbConnection *c) { return !mesmoBanco(c->params(), params); });
+    return todas;
+}
+
 /** A connection to params' database a closed window left open and that
  *  still answers; those that do not are closed. */
 std::unique_ptr<DbConnection> tomaOciosa(const DbConnectParams &params, const Conexao *quem)
@@ -43,10 +48,7 @@ std::unique_ptr<DbConnection> tomaOciosa(const DbConnectParams &params, const Co
     DbConnection *guardia = guardiaDasOciosas(quem);
     if (!guardia || params.host.trimmed().isEmpty())
         return nullptr;
-    const auto ociosas = guardia->findChildren<DbConnection *>(nomeDaOciosa(params), Qt::FindDirectChildrenOnly);
-    for (DbConnection *c : ociosas) {
-        if (!mesmoBanco(c->params(), params))
-            continue;
+    for (DbConnection *c : ociosas(guardia, params)) {
         c->setParent(nullptr);
         c->setObjectName({});
         std::unique_ptr<DbConnection> ociosa(c);
@@ -91,16 +93,14 @@ void Conexao::devolve()
 {
     mDaJanela = false;
     DbConnection *guardia = guardiaDasOciosas(this);
-    const QString nome = nomeDaOciosa(mAtiva->params());
     // A transaction left open is not the next window's: closing undoes it.
     if (!mAberta || !guardia || mAtiva->params().host.trimmed().isEmpty() || !mAtiva->isOpen()
-        || mAtiva->inTransaction()
-        || guardia->findChildren<DbConnection *>(nome, Qt::FindDirectChildrenOnly).size() >= kOciosasPorBanco) {
+        || mAtiva->inTransaction() || ociosas(guardia, mAtiva->params()).size() >= kOciosasPorBanco) {
         mAtiva->close();
         return;
     }
     mAtiva->clearError();
-    mAtiva->setObjectName(nome);
+    mAtiva->setObjectName(kOciosa);
     mAtiva.release()->setParent(guardia);
     mAtiva = std::make_unique<DbConnection>();
 }

@@ -148,6 +148,15 @@ struct DbConnection::Private
         }).detach();
     }
 
+    // Through a server, cuts the attachment's link unless disarmed within
+    // kCloseWaitMs; none for the embedded engine, which has no network.
+    std::shared_ptr<LinkCutter> cutPastWait(unsigned int attachment) const
+    {
+        if (!attachment || params.host.trimmed().isEmpty())
+            return nullptr;
+        return LinkCutter::arm(attachment, kCloseWaitMs);
+    }
+
     static void endTransaction(unsigned int handle)
     {
         ISC_STATUS_ARRAY status{};
@@ -350,11 +359,7 @@ void DbConnection::close()
     // Through a network that has gone silent nothing here would come back:
     // past the limit the link is cut, as a search abandons its worker, and
     // what waits on it fails at once.
-    std::shared_ptr<LinkCutter> cutter;
-    if (!d->params.host.trimmed().isEmpty()) {
-        if (const unsigned int attachment = DbInternal::attachment(database()))
-            cutter = LinkCutter::arm(attachment, kCloseWaitMs);
-    }
+    const std::shared_ptr<LinkCutter> cutter = d->cutPastWait(DbInternal::attachment(database()));
     if (d->writeTrans)
         RollbackTrans();
     // The attachment cannot end while a transaction of its own is open.
@@ -390,9 +395,7 @@ bool DbConnection::responde()
     // Through a network gone silent the check would wait as long as the
     // system's own time-out: past the limit the link is cut, and the caller
     // opens a new connection (or says it cannot) instead.
-    std::shared_ptr<LinkCutter> cutter;
-    if (!d->params.host.trimmed().isEmpty())
-        cutter = LinkCutter::arm(attachment, kCloseWaitMs);
+    const std::shared_ptr<LinkCutter> cutter = d->cutPastWait(attachment);
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = attachment;
     const bool ok = !fb_ping(status, &db);

@@ -11,6 +11,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <initializer_list>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -121,9 +122,6 @@ qint64 agoraMs()
         .count();
 }
 
-constexpr QLatin1StringView kMudaLinhas[] = {QLatin1StringView("INSERT"), QLatin1StringView("UPDATE"),
-                                            QLatin1StringView("DELETE"), QLatin1StringView("MERGE")};
-
 // The statement's first word, past blanks, parentheses and comments.
 QStringView primeiraPalavra(const QString &sql)
 {
@@ -146,6 +144,14 @@ QStringView primeiraPalavra(const QString &sql)
     while (fim < n && (sql.at(fim).isLetterOrNumber() || sql.at(fim) == QLatin1Char('_')))
         ++fim;
     return QStringView(sql).mid(i, fim - i);
+}
+
+// Whether the statement's first word is one of palavras.
+bool comecaCom(const QString &sql, std::initializer_list<QLatin1StringView> palavras)
+{
+    const QStringView palavra = primeiraPalavra(sql);
+    return std::any_of(palavras.begin(), palavras.end(),
+                       [&](QLatin1StringView p) { return palavra.compare(p, Qt::CaseInsensitive) == 0; });
 }
 
 void liberaComando(unsigned int handle)
@@ -196,12 +202,9 @@ void PreparadosDaConexao::esvazia()
 
 void PreparadosDaConexao::mudaEstrutura(const QString &sql)
 {
-    static const QStringList ddl{QStringLiteral("CREATE"), QStringLiteral("ALTER"),   QStringLiteral("DROP"),
-                                 QStringLiteral("RECREATE"), QStringLiteral("COMMENT"), QStringLiteral("GRANT"),
-                                 QStringLiteral("REVOKE"), QStringLiteral("DECLARE")};
-    const QStringView palavra = primeiraPalavra(sql);
-    if (std::none_of(ddl.cbegin(), ddl.cend(),
-                     [&](const QString &d) { return palavra.compare(d, Qt::CaseInsensitive) == 0; }))
+    if (!comecaCom(sql, {QLatin1StringView("CREATE"), QLatin1StringView("ALTER"), QLatin1StringView("DROP"),
+                         QLatin1StringView("RECREATE"), QLatin1StringView("COMMENT"), QLatin1StringView("GRANT"),
+                         QLatin1StringView("REVOKE"), QLatin1StringView("DECLARE")}))
         return;
     ++gEstrutura;
     std::lock_guard<std::mutex> lock(gRegistroMutex);
@@ -280,19 +283,15 @@ void LeituraDireta::soltaComando()
 
 bool LeituraDireta::mudaLinhas(const QString &sql)
 {
-    const QStringView palavra = primeiraPalavra(sql);
-    return std::any_of(std::begin(kMudaLinhas), std::end(kMudaLinhas),
-                       [&](QLatin1StringView m) { return palavra.compare(m, Qt::CaseInsensitive) == 0; });
+    return comecaCom(sql, {QLatin1StringView("INSERT"), QLatin1StringView("UPDATE"), QLatin1StringView("DELETE"),
+                           QLatin1StringView("MERGE")});
 }
 
 bool LeituraDireta::serve(const QString &sql)
 {
     // A select or a common table expression (anything else would be
     // prepared in vain)...
-    const auto comeca = [&](QLatin1StringView palavra) {
-        return primeiraPalavra(sql).compare(palavra, Qt::CaseInsensitive) == 0;
-    };
-    if (!comeca(QLatin1StringView("SELECT")) && !comeca(QLatin1StringView("WITH")))
+    if (!comecaCom(sql, {QLatin1StringView("SELECT"), QLatin1StringView("WITH")}))
         return false;
     // ...that locks no row, steps no generator and reads no monitoring table
     // (whose snapshot would last as long as the transaction). A select that

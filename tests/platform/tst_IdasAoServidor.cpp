@@ -16,15 +16,6 @@ class tst_IdasAoServidor : public QObject
 {
     Q_OBJECT
 
-    /** The server's answers while fazer runs. */
-    template<typename F>
-    quint64 idas(F &&fazer)
-    {
-        const quint64 antes = mRele->respostas();
-        fazer();
-        return mRele->respostas() - antes;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -67,7 +58,7 @@ private slots:
         }
         QVERIFY(mConn.BeginTrans());
         bool ok = false;
-        const quint64 n = idas([&] { ok = rs->UpdateBatch(); });
+        const quint64 n = mRele->respostasEm([&] { ok = rs->UpdateBatch(); });
         QVERIFY2(ok, qPrintable(rs->lastError()));
         QVERIFY(mConn.RollbackTrans());
         QVERIFY2(n <= maximo, qPrintable(QStringLiteral("%1 trips for one row").arg(n)));
@@ -88,7 +79,7 @@ private slots:
         grava(QStringLiteral("duas"), &linhas);
         QCOMPARE(linhas, 1);
         QVERIFY(mConn.BeginTrans());
-        const quint64 n = idas([&] { QVERIFY(mConn.Execute(sql, {QStringLiteral("dois"), 2}, &linhas)); });
+        const quint64 n = mRele->respostasEm([&] { QVERIFY(mConn.Execute(sql, {QStringLiteral("dois"), 2}, &linhas)); });
         QVERIFY(mConn.CommitTrans());
         QCOMPARE(linhas, 1);
         QVERIFY2(n <= 2, qPrintable(QStringLiteral("%1 trips").arg(n)));
@@ -106,7 +97,7 @@ private slots:
         int linhas = 0;
         QVERIFY2(mConn.Execute(sql, {QStringLiteral("duas"), 2}, &linhas), qPrintable(mConn.lastError()));
         QCOMPARE(linhas, 1);
-        const quint64 n = idas([&] { QVERIFY(mConn.Execute(sql, {QStringLiteral("dois"), 2}, &linhas)); });
+        const quint64 n = mRele->respostasEm([&] { QVERIFY(mConn.Execute(sql, {QStringLiteral("dois"), 2}, &linhas)); });
         QCOMPARE(linhas, 1);
         QVERIFY2(n <= 4, qPrintable(QStringLiteral("%1 trips").arg(n)));
         QVERIFY(!mConn.inTransaction());
@@ -137,7 +128,7 @@ private slots:
             }
         };
         passa(1);
-        const quint64 n = idas([&] { passa(2); });
+        const quint64 n = mRele->respostasEm([&] { passa(2); });
         // A few more for the read snapshot, renewed each second.
         QVERIFY2(n <= kSelects + 10, qPrintable(QStringLiteral("%1 trips for %2 reads").arg(n).arg(kSelects)));
     }

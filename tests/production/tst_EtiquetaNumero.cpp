@@ -260,15 +260,13 @@ void tst_EtiquetaNumero::idasDeUmSorteio()
     QVERIFY(rele.escuta());
     monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
     mCon.close();
-    const QString copia = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), servidor.pasta());
-    QFile::remove(copia);
+    const QString copia = servidor.pasta() + QStringLiteral("/Zelbo.fdb");
     QVERIFY(QFile::copy(arquivo(), copia));
     DbConnection remota;
     QVERIFY2(remota.open(rele.conexao(servidor.conexao(copia))), qPrintable(remota.lastError()));
     QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000002));
-    const quint64 antes = rele.respostas();
-    QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000003));
-    const quint64 idas = rele.respostas() - antes;
+    const quint64 idas = rele.respostasEm(
+        [&] { QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000003)); });
     QVERIFY2(idas <= 6, qPrintable(QStringLiteral("%1 trips").arg(idas)));
     QCOMPARE(remota.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000003);
     remota.close();

@@ -70,9 +70,7 @@ private slots:
     {
         QFETCH(QString, grupo);
         janela(grupo);
-        const quint64 antes = mRele->respostas();
-        janela(grupo);
-        const quint64 idas = mRele->respostas() - antes;
+        const quint64 idas = mRele->respostasEm([&] { janela(grupo); });
         QVERIFY2(idas <= 3, qPrintable(QStringLiteral("%1 answers").arg(idas)));
     }
 

@@ -56,6 +56,14 @@ public:
     /** Times the server's answers were passed on to the program since it
      *  began: about one per round trip, as the program waits for each. */
     quint64 respostas() const { return mRespostas; }
+    /** The server's answers while fazer runs. */
+    template<typename F>
+    quint64 respostasEm(F &&fazer) const
+    {
+        const quint64 antes = mRespostas;
+        fazer();
+        return mRespostas - antes;
+    }
 
 private:
     quint16 mDestino;
