@@ -131,7 +131,7 @@ bool roda(int c, int n, const QString &servidor, const QString &banco, std::map<
         espera(int(r) + 2);
     }
     for (Posto &e : ps) {
-        if (!e.p->waitForFinished(prazo.remainingTime())) {
+        if (e.p->state() != QProcess::NotRunning && !e.p->waitForFinished(prazo.remainingTime())) {
             e.p->kill();
             e.p->waitForFinished();
             *erros << QStringLiteral("um processo não terminou");
@@ -190,6 +190,15 @@ int main(int argc, char **argv)
     std::map<int, std::map<QString, QList<double>>> medidas;
     QStringList erros;
     for (const int c : std::as_const(contagens)) {
+        // Each count starts from rows holding 0, as its processes' reads expect,
+        // not the last value the previous count wrote.
+        DbConnection zera;
+        if (!zera.open(servidor.conexao(banco)) || !zera.Execute(QStringLiteral("UPDATE IDA SET N = 0"))) {
+            std::fprintf(stderr, "as linhas não voltaram a 0: %s\n", qPrintable(zera.lastError()));
+            QFile::remove(banco);
+            return 1;
+        }
+        zera.close();
         if (!roda(c, n, servidor.host(), banco, &medidas[c], &erros)) {
             std::fprintf(stderr, "the processes did not start\n");
             QFile::remove(banco);
