@@ -1,5 +1,7 @@
 #include "SelectData.h"
 
+#include "ListasDeValores.h"
+
 #include "session/Mensagens.h"
 #include "platform/db/DbConnection.h"
 
@@ -150,7 +152,7 @@ RecordsetPtr PickerSource::SolicitaDataMember(const QString &member)
 RecordsetPtr PickerSource::preenche(const QString &sql, const QVariantList &params)
 {
     // The boxes and the window hold this very object: refill it in place.
-    if (!mRecordset->Open(*mConexao, sql, params))
+    if (!carrega(sql, params))
         Mensagens::show(nullptr, QMessageBox::NoIcon, hostCaption(this),
                         failureText(sql, mConexao->lastError()));
     return mRecordset;
@@ -170,6 +172,11 @@ RecordsetPtr SelectData::SolicitaLinha(const QString &member, const QString &key
     return preenche(sql, mWhereParams + QVariantList{value});
 }
 
+bool PickerSource::carrega(const QString &sql, const QVariantList &params)
+{
+    return mRecordset->Open(*mConexao, sql, params);
+}
+
 void PickerSource::Refresh()
 {
     if (!mDataMember.isEmpty())
@@ -185,6 +192,15 @@ QString SelectList::BuildSql(const QString &key)
     mSqlOrderBy = QStringLiteral("ITEM,VALOR");
     return QStringLiteral("SELECT VALOR AS BOUNDVALUE, VALOR AS LISTVALUE FROM LIST_SOURCE  WHERE ")
         + mSqlWhere + QStringLiteral(" ORDER BY ") + mSqlOrderBy;
+}
+
+bool SelectList::carrega(const QString &sql, const QVariantList &params)
+{
+    const bool listaInteira = params.isEmpty() && mSqlWhere == QStringLiteral("ITEM='%1'").arg(mDataMember)
+                              && mSqlOrderBy == QLatin1String("ITEM,VALOR");
+    if (!listaInteira)
+        return PickerSource::carrega(sql, params);
+    return ListasDeValores::abre(*mRecordset, *mConexao, mDataMember, sql);
 }
 
 QString SelectList::requestSql(const QString &member, QVariantList *)

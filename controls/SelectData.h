@@ -39,6 +39,9 @@ protected:
      *  message and leaves it empty. */
     RecordsetPtr preenche(const QString &sql, const QVariantList &params);
 
+    /** Refills the one record set with sql and params, as read; false on
+     *  error (the connection's lastError()). */
+    virtual bool carrega(const QString &sql, const QVariantList &params);
     /** The SQL of a request for member and the values of its placeholders. */
     virtual QString requestSql(const QString &member, QVariantList *params) = 0;
     /** The text of the message shown when the request fails. */
@@ -105,6 +108,9 @@ public:
     QString BuildSql(const QString &key);
 
 protected:
+    /** A key's whole list, as the boxes ask for it, comes from the read of
+     *  every list the window's burst of reads shares (ListasDeValores). */
+    bool carrega(const QString &sql, const QVariantList &params) override;
     QString requestSql(const QString &member, QVariantList *params) override;
     QString failureText(const QString &sql, const QString &error) const override;
 };

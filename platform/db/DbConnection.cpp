@@ -126,6 +126,9 @@ struct DbConnection::Private
     std::shared_ptr<PreparadosDaConexao> prepared; // the reads' statements, kept
     QElapsedTimer readSince;
     quint64 readCommits = 0;      // gCommits when the snapshot began
+    /** Whether the read snapshot is too old for the next read: a second,
+     *  or a transaction of the program ended since it began. */
+    bool readVencida() const { return readSince.hasExpired(kReadLifeMs) || readCommits != gCommits.load(); }
     QTimer *readIdle = nullptr;
     QTimer *preparedIdle = nullptr;
     // Read snapshots being ended on helper threads, which close() awaits.
@@ -602,14 +605,13 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
     const unsigned int attachment = DbInternal::attachment(database());
     if (!attachment)
         return nullptr;
-    const quint64 commits = gCommits.load();
-    if (d->readTrans
-        && (InstantaneosDeLeitura::escopo() == InstantaneosDeLeitura::PorLeitura || d->readSince.hasExpired(kReadLifeMs) || d->readCommits != commits)) {
+    if (d->readTrans && (InstantaneosDeLeitura::escopo() == InstantaneosDeLeitura::PorLeitura || d->readVencida())) {
         // Ended here rather than on a helper thread: this thread is about to
         // wait on the server anyway, and two threads on one attachment take
         // turns.
         endReadTransaction();
     }
+    const quint64 commits = gCommits.load();
     if (!d->readTrans) {
         // A snapshot: a select sees one committed state, whatever commits
         // while its scan runs (read committed would see some rows before a
@@ -654,6 +656,18 @@ std::shared_ptr<PreparadosDaConexao> DbConnection::keptStatements(unsigned int a
     if (!d->prepared || d->prepared->banco() != attachment || !d->prepared->atual())
         d->prepared = std::make_shared<PreparadosDaConexao>(attachment);
     return d->prepared;
+}
+
+std::shared_ptr<const void> DbConnection::instantaneoDeLeitura()
+{
+    if (d->writeTrans || !d->readTrans || InstantaneosDeLeitura::escopo() != InstantaneosDeLeitura::PorRajada)
+        return nullptr;
+    if (d->readVencida()) {
+        // What the next read would do: a later state starts with it.
+        endReadTransaction();
+        return nullptr;
+    }
+    return d->readRows;
 }
 
 void DbConnection::endReadTransaction()

@@ -96,6 +96,13 @@ public:
     std::unique_ptr<LeituraDireta> directRead(const QString &sql);
     void endReadTransaction();
 
+    /** The burst's read snapshot the next read would use, if one is live
+     *  (null outside one: none begun, ended, inside a transaction, or a
+     *  snapshot per read): a token a layer above compares to know whether
+     *  what it derived from an earlier read is still of the same committed
+     *  state. Never begins one. */
+    std::shared_ptr<const void> instantaneoDeLeitura();
+
     /** A statement of the open transaction (BeginTrans), which runs through
      *  the client library: the statements it prepared are kept as the
      *  reads' are, so a save's statement run again is one round trip

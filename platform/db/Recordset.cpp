@@ -1177,6 +1177,54 @@ bool Recordset::Open(DbConnection &conn, const QString &sql, const QVariantList 
     return ok;
 }
 
+bool Recordset::OpenFiltrado(const Recordset &todas, const QString &coluna, const QString &valor, DbConnection &conn,
+                             const QString &sql, const QVariantList &params)
+{
+    const Data &origem = *todas.d;
+    int k = -1;
+    for (int i = 0; i < origem.ncols() && k < 0; ++i) {
+        if (origem.cols[i].baseColumn.compare(coluna, Qt::CaseInsensitive) == 0)
+            k = i;
+    }
+    if (k < 0 || origem.programBuilt)
+        return false;
+    // Firebird pads the shorter text with spaces before it compares.
+    auto semEspacosAoFim = [](const QString &t) {
+        qsizetype n = t.size();
+        while (n > 0 && t.at(n - 1) == QLatin1Char(' '))
+            --n;
+        return QStringView(t).left(n);
+    };
+    const QStringView procurado = semEspacosAoFim(valor);
+    c->endEdit();
+    auto fresh = std::make_shared<Data>();
+    fresh->conn = &conn;
+    fresh->sql = sql;
+    fresh->params = params;
+    fresh->cols = origem.cols;
+    fresh->visible = origem.visible;
+    fresh->defaultTable = origem.defaultTable;
+    for (const Column &col : std::as_const(fresh->cols))
+        fresh->store.emplace_back(kindOf(col.type), metaTypeOf(col.type));
+    int count = 0;
+    for (const int row : origem.order) {
+        const QVariant v = origem.at(row, k);
+        if (v.isNull() || semEspacosAoFim(v.toString()) != procurado)
+            continue;
+        for (int i = 0; i < fresh->ncols(); ++i)
+            fresh->store[size_t(i)].append(origem.at(row, i));
+        ++count;
+    }
+    fresh->state.assign(size_t(count), Unchanged);
+    fresh->order.resize(size_t(count));
+    std::iota(fresh->order.begin(), fresh->order.end(), 0);
+    ++fresh->generation;
+    d = fresh;
+    d->report(true, {}, 0);
+    MoveFirst();
+    return true;
+}
+
 RecordsetPtr Recordset::create(const QList<FieldDef> &fields)
 {
     RecordsetPtr rs(new Recordset());

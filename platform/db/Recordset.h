@@ -114,6 +114,16 @@ public:
      *  fields, no rows) and answers false with lastError(). */
     bool Open(DbConnection &conn, const QString &sql, const QVariantList &params = {});
 
+    /** Refills this very object as Open(conn, sql, params) would, with no
+     *  trip to the server, from todas: the whole of a select, read in the
+     *  same read snapshot (DbConnection::instantaneoDeLeitura), of which sql
+     *  is the same select narrowed to the rows whose base column coluna
+     *  equals valor (as Firebird compares text: trailing spaces aside).
+     *  Takes todas' columns, hidden keys included, and those rows in its
+     *  order. False, changing nothing, when todas holds no such column. */
+    bool OpenFiltrado(const Recordset &todas, const QString &coluna, const QString &valor, DbConnection &conn,
+                      const QString &sql, const QVariantList &params = {});
+
     /** A record set built by the program (labels, reports, in-memory lists). */
     static RecordsetPtr create(const QList<FieldDef> &fields);
 
