@@ -54,9 +54,7 @@ bool ListasDeValores::abre(Recordset &rs, DbConnection &conn, const QString &ite
     if (t->cadaUma)
         return rs.Open(conn, sql);
     std::shared_ptr<const void> agora = conn.instantaneoDeLeitura();
-    if (!agora || t->instantaneo.lock() != agora || !t->todas) {
-        t->todas.reset();
-        t->instantaneo.reset();
+    if (!agora || t->instantaneo.lock() != agora) {
         RecordsetPtr todas = conn.openRecordset(kTodas);
         // The snapshot that read ran in, if it is still the next read's.
         agora = conn.instantaneoDeLeitura();

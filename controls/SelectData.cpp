@@ -64,11 +64,17 @@ const QList<FixedKey> &fixedKeys()
     return keys;
 }
 
+// A value list's own condition: its key's rows.
+QString doItem(const QString &key)
+{
+    return QStringLiteral("ITEM='%1'").arg(key);
+}
+
 } // namespace
 
 void condicaoDaLista(QString *where, const QString &key)
 {
-    const QString condition = QStringLiteral("ITEM='%1'").arg(key);
+    const QString condition = doItem(key);
     if (where->isEmpty())
         *where = condition;
     else if (!where->contains(condition))
@@ -196,7 +202,7 @@ QString SelectList::BuildSql(const QString &key)
 
 bool SelectList::carrega(const QString &sql, const QVariantList &params)
 {
-    const bool listaInteira = params.isEmpty() && mSqlWhere == QStringLiteral("ITEM='%1'").arg(mDataMember)
+    const bool listaInteira = params.isEmpty() && mSqlWhere == doItem(mDataMember)
                               && mSqlOrderBy == QLatin1String("ITEM,VALOR");
     if (!listaInteira)
         return PickerSource::carrega(sql, params);

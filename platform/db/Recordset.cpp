@@ -42,6 +42,14 @@ bool isVisibleState(quint8 s)
     return s == Unchanged || s == Modified || s == New;
 }
 
+// Text as Firebird compares it: the shorter is padded with spaces first.
+QStringView semEspacosAoFim(QStringView t)
+{
+    while (t.endsWith(QLatin1Char(' ')))
+        t.chop(1);
+    return t;
+}
+
 struct Column
 {
     QString name;
@@ -719,6 +727,11 @@ struct Recordset::Data
 
     QStringList keysFor(const QString &table) const;
     bool load(QString *error, int *code);
+    /** Takes a load's result: its columns (the first shown offered as
+     *  fields), their values and how many rows they hold, and the single
+     *  base table, each row as read from the database. */
+    void poeLinhas(const QList<Column> &newCols, int shown, std::vector<ColumnData> rows, int count,
+                   const QString &table);
     template <class Reader>
     bool loadWith(Reader &q, QString *error, int *code);
     // Tells the connection how a load went, as any execution on it does.
@@ -1024,9 +1037,16 @@ bool Recordset::Data::loadWith(Reader &q, QString *error, int *code)
     if (!q.ended(error, code))
         return false;
 
+    poeLinhas(newCols, info.isEmpty() ? n : shown, std::move(newStore), count, table);
+    return true;
+}
+
+void Recordset::Data::poeLinhas(const QList<Column> &newCols, int shown, std::vector<ColumnData> rows, int count,
+                                const QString &table)
+{
     cols = newCols;
-    visible = info.isEmpty() ? n : shown;
-    store = std::move(newStore);
+    visible = shown;
+    store = std::move(rows);
     state.assign(size_t(count), Unchanged);
     order.resize(size_t(count));
     std::iota(order.begin(), order.end(), 0);
@@ -1035,7 +1055,6 @@ bool Recordset::Data::loadWith(Reader &q, QString *error, int *code)
     txHook = false;
     ++generation;
     defaultTable = table;
-    return true;
 }
 
 // --------------------------------------------------------------------------
@@ -1188,37 +1207,25 @@ bool Recordset::OpenFiltrado(const Recordset &todas, const QString &coluna, cons
     }
     if (k < 0 || origem.programBuilt)
         return false;
-    // Firebird pads the shorter text with spaces before it compares.
-    auto semEspacosAoFim = [](const QString &t) {
-        qsizetype n = t.size();
-        while (n > 0 && t.at(n - 1) == QLatin1Char(' '))
-            --n;
-        return QStringView(t).left(n);
-    };
     const QStringView procurado = semEspacosAoFim(valor);
     c->endEdit();
     auto fresh = std::make_shared<Data>();
     fresh->conn = &conn;
     fresh->sql = sql;
     fresh->params = params;
-    fresh->cols = origem.cols;
-    fresh->visible = origem.visible;
-    fresh->defaultTable = origem.defaultTable;
-    for (const Column &col : std::as_const(fresh->cols))
-        fresh->store.emplace_back(kindOf(col.type), metaTypeOf(col.type));
+    std::vector<ColumnData> store;
+    for (const Column &col : std::as_const(origem.cols))
+        store.emplace_back(kindOf(col.type), metaTypeOf(col.type));
     int count = 0;
     for (const int row : origem.order) {
         const QVariant v = origem.at(row, k);
         if (v.isNull() || semEspacosAoFim(v.toString()) != procurado)
             continue;
-        for (int i = 0; i < fresh->ncols(); ++i)
-            fresh->store[size_t(i)].append(origem.at(row, i));
+        for (int i = 0; i < origem.ncols(); ++i)
+            store[size_t(i)].append(origem.at(row, i));
         ++count;
     }
-    fresh->state.assign(size_t(count), Unchanged);
-    fresh->order.resize(size_t(count));
-    std::iota(fresh->order.begin(), fresh->order.end(), 0);
-    ++fresh->generation;
+    fresh->poeLinhas(origem.cols, origem.visible, std::move(store), count, origem.defaultTable);
     d = fresh;
     d->report(true, {}, 0);
     MoveFirst();
@@ -1498,15 +1505,11 @@ bool Recordset::findFirst(const QString &column, const QVariant &value)
         if (wantNull || v.isNull())
             match = wantNull && v.isNull();
         else if (text) {
-            QString s = v.toString();
-            QString w = wantedText;
-            if (col.type == FieldTypes::adChar) {
-                while (s.endsWith(QLatin1Char(' ')))
-                    s.chop(1);
-                while (w.endsWith(QLatin1Char(' ')))
-                    w.chop(1);
-            }
-            match = s.compare(w, Qt::CaseInsensitive) == 0;
+            const QString s = v.toString();
+            if (col.type == FieldTypes::adChar)
+                match = semEspacosAoFim(s).compare(semEspacosAoFim(wantedText), Qt::CaseInsensitive) == 0;
+            else
+                match = s.compare(wantedText, Qt::CaseInsensitive) == 0;
         } else if (number)
             match = v.toDouble() == wantedNumber;
         else
