@@ -19,49 +19,44 @@ bool soDigitos(const QString &texto)
     return !texto.isEmpty() && std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.isDigit(); });
 }
 
-} // namespace
+// Labels are eleven digits, so text order is number order and each range is
+// a text interval: the descending label index gives each range's greatest
+// label at once, however many labels the range already holds.
+const QString kMaiorUsada = QStringLiteral(
+    "SELECT MAX((SELECT FIRST 1 C.ETIQUETA_BOLSA FROM COLETA C WHERE C.ETIQUETA_BOLSA "
+    "BETWEEN CAST(E.NUMERO_INICIAL AS VARCHAR(10)) || '0' AND "
+    "CAST(E.NUMERO_FINAL AS VARCHAR(10)) || '9' AND CHAR_LENGTH(C.ETIQUETA_BOLSA) = 11 "
+    "ORDER BY C.ETIQUETA_BOLSA DESC)) AS USADA FROM ETIQUETA E");
 
-bool UltimoNumeroUsado(DbConnection &db, qint64 *ultimo, QString *erro)
+qint64 numeroDaEtiqueta(const QVariant &etiqueta)
 {
-    // Labels are eleven digits, so text order is number order and each range
-    // is a text interval: the descending label index gives each range's
-    // greatest label at once, however many labels the range already holds.
-    bool ok = false;
-    const QVariant maior = db.scalar(
-        QStringLiteral("SELECT MAX((SELECT FIRST 1 C.ETIQUETA_BOLSA FROM COLETA C WHERE C.ETIQUETA_BOLSA "
-                       "BETWEEN CAST(E.NUMERO_INICIAL AS VARCHAR(10)) || '0' AND "
-                       "CAST(E.NUMERO_FINAL AS VARCHAR(10)) || '9' AND CHAR_LENGTH(C.ETIQUETA_BOLSA) = 11 "
-                       "ORDER BY C.ETIQUETA_BOLSA DESC)) FROM ETIQUETA E"),
-        {}, &ok);
-    if (!ok) {
-        if (erro)
-            *erro = db.lastError();
-        return false;
-    }
-    const QString texto = maior.toString().left(10);
-    *ultimo = soDigitos(texto) ? texto.toLongLong() : 0;
-    return true;
+    const QString texto = etiqueta.toString().left(10);
+    return soDigitos(texto) ? texto.toLongLong() : 0;
 }
 
-namespace {
+/** The active ranges in order (CODIGO, NUMERO_INICIAL, NUMERO_FINAL,
+ *  ULTIMO_NUMERO) and, on each row, the greatest label used (USADA): one
+ *  read. Null with erro filled when the read failed. */
+RecordsetPtr faixasAtivas(DbConnection &db, const QString &ordem, QString *erro)
+{
+    RecordsetPtr rs = db.openRecordset(
+        QStringLiteral("SELECT F.CODIGO, F.NUMERO_INICIAL, F.NUMERO_FINAL, F.ULTIMO_NUMERO, U.USADA FROM ETIQUETA F "
+                       "CROSS JOIN (") + kMaiorUsada + QStringLiteral(") U WHERE F.SITUACAO='Ativo' ORDER BY F.") + ordem);
+    if (!rs && erro)
+        *erro = db.lastError();
+    return rs;
+}
 
 enum class Rodada { Sorteada, Disputada, Falhou };
 
-/** One round of the draw: the greatest number used, the active ranges, and
- *  the claim of the next number of the first range that has one. */
+/** One round of the draw: the active ranges with the greatest number used,
+ *  and the claim of the next number of the first range that has one. */
 Rodada rodada(DbConnection &db, Sorteio *s)
 {
-    qint64 usado = 0;
     QString erro;
-    if (!UltimoNumeroUsado(db, &usado, &erro)) {
-        s->mensagem = QStringLiteral("Falha de leitura de registros!\n") + erro;
-        return Rodada::Falhou;
-    }
-    const RecordsetPtr faixas = db.openRecordset(QStringLiteral(
-        "SELECT CODIGO, NUMERO_INICIAL, NUMERO_FINAL, ULTIMO_NUMERO FROM ETIQUETA WHERE SITUACAO='Ativo' "
-        "ORDER BY NUMERO_FINAL"));
+    const RecordsetPtr faixas = faixasAtivas(db, QStringLiteral("NUMERO_FINAL"), &erro);
     if (!faixas) {
-        s->mensagem = QStringLiteral("Falha de leitura de registros!\n") + db.lastError();
+        s->mensagem = QStringLiteral("Falha de leitura de registros!\n") + erro;
         return Rodada::Falhou;
     }
     for (faixas->MoveFirst(); !faixas->Eof(); faixas->MoveNext()) {
@@ -69,6 +64,7 @@ Rodada rodada(DbConnection &db, Sorteio *s)
         const qint64 inicial = faixas->value(1).toLongLong();
         const qint64 final = faixas->value(2).toLongLong();
         const qint64 reservado = faixas->value(3).toLongLong();
+        const qint64 usado = numeroDaEtiqueta(faixas->value(4));
         const qint64 n = std::max({usado + 1, reservado + 1, inicial});
         if (final < n) {
             if (!db.Execute(QStringLiteral("UPDATE ETIQUETA SET SITUACAO='Inativo' WHERE CODIGO=? AND "
@@ -126,27 +122,27 @@ Sorteio GeraNumeroEtiqueta(DbConnection &db, const QString &caixa)
         return s;
     }
 
-    // Each round reads, claims and checks its number in one transaction of
-    // its own (on a shared server every transaction's start is a write to
-    // disk), committed whatever it found: a range used up stays inactive and
-    // a number found on a collection stays claimed. Within a caller's
-    // transaction the rounds run in it.
+    // The rounds run in one transaction of their own (on a shared server
+    // every transaction's start is a write to disk), committed whatever they
+    // found: a range used up stays inactive and a number found on a
+    // collection stays claimed. It reads the latest commits: a claim that
+    // waited on another workstation's and lost to it is tried again at once
+    // on the number after, where a snapshot would have to end and start over.
+    // Within a caller's transaction the rounds run in it.
     const bool propria = !db.inTransaction();
-    for (int tentativa = 0; tentativa < MaxTentativas; ++tentativa) {
-        if (propria && !db.BeginTrans()) {
-            s.mensagem = QStringLiteral("Falha de leitura de registros!\n") + db.lastError();
-            return s;
-        }
-        const Rodada r = rodada(db, &s);
-        if (propria && !db.CommitTrans() && r == Rodada::Sorteada) {
-            s.etiqueta.clear();
-            s.mensagem = MsgReserva + QLatin1Char('\n') + db.lastError();
-            return s;
-        }
-        if (r != Rodada::Disputada)
-            return s;
+    if (propria && !db.BeginTrans(DbConnection::Isolamento::Confirmada)) {
+        s.mensagem = QStringLiteral("Falha de leitura de registros!\n") + db.lastError();
+        return s;
     }
-    s.mensagem = MsgReserva;
+    Rodada r = Rodada::Disputada;
+    for (int tentativa = 0; tentativa < MaxTentativas && r == Rodada::Disputada; ++tentativa)
+        r = rodada(db, &s);
+    if (r == Rodada::Disputada)
+        s.mensagem = MsgReserva;
+    if (propria && !db.CommitTrans() && r == Rodada::Sorteada) {
+        s.etiqueta.clear();
+        s.mensagem = MsgReserva + QLatin1Char('\n') + db.lastError();
+    }
     return s;
 }
 
@@ -158,21 +154,13 @@ qint64 SaldoFaixa(qint64 inicial, qint64 final, qint64 ultimo)
 bool LeSaldos(DbConnection &db, int faixa, Saldos *saldos, QString *erro)
 {
     *saldos = Saldos{};
-    qint64 usado = 0;
-    if (!UltimoNumeroUsado(db, &usado, erro))
+    const RecordsetPtr rs = faixasAtivas(db, QStringLiteral("NUMERO_INICIAL"), erro);
+    if (!rs)
         return false;
-    const RecordsetPtr rs = db.openRecordset(QStringLiteral(
-        "SELECT CODIGO, NUMERO_INICIAL, NUMERO_FINAL, ULTIMO_NUMERO FROM ETIQUETA WHERE SITUACAO LIKE 'Ativo' "
-        "ORDER BY NUMERO_INICIAL"));
-    if (!rs) {
-        if (erro)
-            *erro = db.lastError();
-        return false;
-    }
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
         // Numbers claimed by a draw whose collection was never saved are gone too.
         const qint64 livre = SaldoFaixa(rs->value(1).toLongLong(), rs->value(2).toLongLong(),
-                                        std::max(usado, rs->value(3).toLongLong()));
+                                        std::max(numeroDaEtiqueta(rs->value(4)), rs->value(3).toLongLong()));
         saldos->total += livre;
         if (faixa > 0 && rs->value(0).toInt() == faixa && livre > 0)
             saldos->faixa = livre;

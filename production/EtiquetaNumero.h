@@ -40,11 +40,6 @@ struct Sorteio
  *  used-up ranges inactive, claims the number and skips one already stored. */
 Sorteio GeraNumeroEtiqueta(DbConnection &db, const QString &caixa);
 
-/** The greatest label number (without its check digit) stored on a
- *  collection and lying inside some range, 0 when none; false on a failed
- *  read (erro). Labels outside every range (stem-cell labels) do not count. */
-bool UltimoNumeroUsado(DbConnection &db, qint64 *ultimo, QString *erro = nullptr);
-
 /** Free numbers of a range when the numbers up to ultimo are used. */
 qint64 SaldoFaixa(qint64 inicial, qint64 final, qint64 ultimo);
 

@@ -419,7 +419,7 @@ QSqlDatabase DbConnection::database() const
     return QSqlDatabase::database(d->name, false);
 }
 
-bool DbConnection::BeginTrans()
+bool DbConnection::BeginTrans(Isolamento isolamento)
 {
     if (!isOpen()) {
         setLastError(DbInternal::notOpenText());
@@ -435,13 +435,18 @@ bool DbConnection::BeginTrans()
     endReadTransaction();
     // Started here rather than by the driver, which would keep its handle to
     // itself: the transaction's statements run through the client library
-    // (comandoNaTransacao). The same parameters as the driver's: a snapshot
-    // that writes and waits for a row another transaction holds.
+    // (comandoNaTransacao). By default the same parameters as the driver's: a
+    // snapshot that writes and waits for a row another transaction holds.
+    static char confirmada[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                isc_tpb_wait};
+    const bool instantaneo = isolamento == Isolamento::Instantaneo;
     const unsigned int attachment = DbInternal::attachment(database());
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = attachment;
     isc_tr_handle tr = 0;
-    if (!attachment || isc_start_transaction(status, &tr, 1, &db, 0, nullptr)) {
+    if (!attachment
+        || isc_start_transaction(status, &tr, 1, &db, instantaneo ? 0 : short(sizeof confirmada),
+                                 instantaneo ? nullptr : confirmada)) {
         setLastError(attachment ? textoDoStatusIsc(status) : DbInternal::notOpenText(),
                      attachment ? int(isc_sqlcode(status)) : 0);
         return false;

@@ -59,7 +59,17 @@ public:
      *  directly runs in one of the driver's, apart from them. */
     QSqlDatabase database() const;
 
-    bool BeginTrans();
+    /** What a transaction's statements see of other transactions' commits. */
+    enum class Isolamento {
+        /** One state, the one committed when it began: rows another
+         *  transaction changed since then cannot be changed in it. */
+        Instantaneo,
+        /** The latest committed state at each statement: a row whose holder
+         *  committed can be changed by the next statement. */
+        Confirmada,
+    };
+    /** Both wait for a row another transaction holds. */
+    bool BeginTrans(Isolamento isolamento = Isolamento::Instantaneo);
     bool CommitTrans();
     bool RollbackTrans();
     bool inTransaction() const;

@@ -7,14 +7,18 @@
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <memory>
+#include <thread>
 
 using namespace EtiquetaNumero;
 
@@ -45,6 +49,7 @@ private slots:
     void duasConexoesAoMesmoTempo();
     void umaTransacaoPorSorteio();
     void idasDeUmSorteio();
+    void esperaAReservaDaOutra();
     void saldos_data();
     void saldos();
     void etiquetaValida_data();
@@ -267,8 +272,65 @@ void tst_EtiquetaNumero::idasDeUmSorteio()
     QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000002));
     const quint64 idas = rele.respostasEm(
         [&] { QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000003)); });
-    QVERIFY2(idas <= 6, qPrintable(QStringLiteral("%1 trips").arg(idas)));
+    QVERIFY2(idas <= 5, qPrintable(QStringLiteral("%1 trips").arg(idas)));
     QCOMPARE(remota.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000003);
+    remota.close();
+    QVERIFY(mCon.open(TestEnv::embedded(arquivo())));
+}
+
+// A draw that meets the range's row held by another workstation's claim
+// waits for that claim's commit and takes the next number in the same
+// transaction: the wait costs its time, not a second round of trips.
+void tst_EtiquetaNumero::esperaAReservaDaOutra()
+{
+    TestEnv::ServidorFirebird servidor;
+    ZELBO_INICIA_SERVIDOR(servidor);
+    TestEnv::Revezamento rele(servidor.porta());
+    QVERIFY(rele.escuta());
+    monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
+    mCon.close();
+    const QString copia = servidor.pasta() + QStringLiteral("/Zelbo.fdb");
+    QVERIFY(QFile::copy(arquivo(), copia));
+    DbConnection remota;
+    QVERIFY2(remota.open(rele.conexao(servidor.conexao(copia))), qPrintable(remota.lastError()));
+    QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000002));
+
+    // The other workstation claims 3 and commits a moment after this one
+    // started its draw.
+    constexpr int kEsperaMs = 400;
+    std::atomic<bool> reservou = false;
+    QString falha;
+    std::thread outra([&] {
+        DbConnection con;
+        if (!con.open(servidor.conexao(copia)) || !con.BeginTrans()
+            || !con.Execute(QStringLiteral("UPDATE ETIQUETA SET ULTIMO_NUMERO=2023000003"))) {
+            falha = con.lastError();
+            reservou = true;
+            return;
+        }
+        reservou = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kEsperaMs));
+        if (!con.CommitTrans())
+            falha = con.lastError();
+        con.close();
+    });
+    while (!reservou)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QElapsedTimer relogio;
+    relogio.start();
+    Sorteio s;
+    const quint64 idas = rele.respostasEm([&] { s = GeraNumeroEtiqueta(remota, {}); });
+    const qint64 ms = relogio.elapsed();
+    outra.join();
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
+    QCOMPARE(s.mensagem, QString());
+    QCOMPARE(s.etiqueta, DigitoEtiqueta(2023000004));
+    QVERIFY2(ms >= kEsperaMs / 2, qPrintable(QStringLiteral("did not wait: %1 ms").arg(ms)));
+    // An uncontended draw's trips (idasDeUmSorteio) and one more round, whose
+    // claim is prepared again after its refusal; not a second transaction's
+    // start, reads and commit.
+    QVERIFY2(idas <= 9, qPrintable(QStringLiteral("%1 trips").arg(idas)));
+    QCOMPARE(remota.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000004);
     remota.close();
     QVERIFY(mCon.open(TestEnv::embedded(arquivo())));
 }
