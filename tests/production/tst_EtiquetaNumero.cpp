@@ -58,6 +58,8 @@ private slots:
 
 private:
     void monta(const Cenario &c);
+    void abreNoServidor(TestEnv::ServidorFirebird &servidor, TestEnv::Revezamento &rele, DbConnection *remota,
+                        QString *copia);
     QStringList situacoes();
     QString arquivo() const { return mDir->filePath(QStringLiteral("Zelbo.fdb")); }
 
@@ -252,8 +254,22 @@ void tst_EtiquetaNumero::umaTransacaoPorSorteio()
     QVERIFY(!mCon.inTransaction());
 }
 
-// Through a server, a draw's trips: the transaction's start, the greatest
-// label, the ranges, the number looked for on the collections, the claim
+// One range whose first number is used, in a copy of the database the
+// server opens, and a connection to it through the relay that has drawn once
+// (the table's key is read then).
+void tst_EtiquetaNumero::abreNoServidor(TestEnv::ServidorFirebird &servidor, TestEnv::Revezamento &rele,
+                                        DbConnection *remota, QString *copia)
+{
+    monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
+    mCon.close();
+    *copia = servidor.pasta() + QStringLiteral("/Zelbo.fdb");
+    QVERIFY(QFile::copy(arquivo(), *copia));
+    QVERIFY2(remota->open(rele.conexao(servidor.conexao(*copia))), qPrintable(remota->lastError()));
+    QCOMPARE(GeraNumeroEtiqueta(*remota, {}).etiqueta, DigitoEtiqueta(2023000002));
+}
+
+// Through a server, a draw's trips: the transaction's start, the ranges
+// with the greatest label, the number looked for on the collections, the claim
 // (which gives back the number it stored, so no count of rows is asked
 // for) and the commit. The range's row stays locked from the claim to the
 // commit, while the other workstations' claims wait on it.
@@ -263,13 +279,11 @@ void tst_EtiquetaNumero::idasDeUmSorteio()
     ZELBO_INICIA_SERVIDOR(servidor);
     TestEnv::Revezamento rele(servidor.porta());
     QVERIFY(rele.escuta());
-    monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
-    mCon.close();
-    const QString copia = servidor.pasta() + QStringLiteral("/Zelbo.fdb");
-    QVERIFY(QFile::copy(arquivo(), copia));
     DbConnection remota;
-    QVERIFY2(remota.open(rele.conexao(servidor.conexao(copia))), qPrintable(remota.lastError()));
-    QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000002));
+    QString copia;
+    abreNoServidor(servidor, rele, &remota, &copia);
+    if (QTest::currentTestFailed())
+        return;
     const quint64 idas = rele.respostasEm(
         [&] { QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000003)); });
     QVERIFY2(idas <= 5, qPrintable(QStringLiteral("%1 trips").arg(idas)));
@@ -287,13 +301,11 @@ void tst_EtiquetaNumero::esperaAReservaDaOutra()
     ZELBO_INICIA_SERVIDOR(servidor);
     TestEnv::Revezamento rele(servidor.porta());
     QVERIFY(rele.escuta());
-    monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
-    mCon.close();
-    const QString copia = servidor.pasta() + QStringLiteral("/Zelbo.fdb");
-    QVERIFY(QFile::copy(arquivo(), copia));
     DbConnection remota;
-    QVERIFY2(remota.open(rele.conexao(servidor.conexao(copia))), qPrintable(remota.lastError()));
-    QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000002));
+    QString copia;
+    abreNoServidor(servidor, rele, &remota, &copia);
+    if (QTest::currentTestFailed())
+        return;
 
     // The other workstation claims 3 and commits a moment after this one
     // started its draw.
