@@ -32,6 +32,16 @@ struct Cenario
     QStringList etiquetas;
 };
 
+/** A test's server, the relay to it, the copy of the database it opens and
+ *  a connection through the relay. */
+struct NoServidor
+{
+    TestEnv::ServidorFirebird servidor;
+    std::unique_ptr<TestEnv::Revezamento> rele;
+    QString copia;
+    DbConnection remota;
+};
+
 } // namespace
 
 /** The label-number draw, the balances and the acceptance test on a fresh
@@ -58,8 +68,7 @@ private slots:
 
 private:
     void monta(const Cenario &c);
-    void abreNoServidor(TestEnv::ServidorFirebird &servidor, TestEnv::Revezamento &rele, DbConnection *remota,
-                        QString *copia);
+    void abreNoServidor(NoServidor *n);
     QStringList situacoes();
     QString arquivo() const { return mDir->filePath(QStringLiteral("Zelbo.fdb")); }
 
@@ -256,16 +265,17 @@ void tst_EtiquetaNumero::umaTransacaoPorSorteio()
 
 // One range whose first number is used, in a copy of the database the
 // server opens, and a connection to it through the relay that has drawn once
-// (the table's key is read then).
-void tst_EtiquetaNumero::abreNoServidor(TestEnv::ServidorFirebird &servidor, TestEnv::Revezamento &rele,
-                                        DbConnection *remota, QString *copia)
+// (the table's key is read then). The server is started by the test.
+void tst_EtiquetaNumero::abreNoServidor(NoServidor *n)
 {
+    n->rele = std::make_unique<TestEnv::Revezamento>(n->servidor.porta());
+    QVERIFY(n->rele->escuta());
     monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
     mCon.close();
-    *copia = servidor.pasta() + QStringLiteral("/Zelbo.fdb");
-    QVERIFY(QFile::copy(arquivo(), *copia));
-    QVERIFY2(remota->open(rele.conexao(servidor.conexao(*copia))), qPrintable(remota->lastError()));
-    QCOMPARE(GeraNumeroEtiqueta(*remota, {}).etiqueta, DigitoEtiqueta(2023000002));
+    n->copia = n->servidor.pasta() + QStringLiteral("/Zelbo.fdb");
+    QVERIFY(QFile::copy(arquivo(), n->copia));
+    QVERIFY2(n->remota.open(n->rele->conexao(n->servidor.conexao(n->copia))), qPrintable(n->remota.lastError()));
+    QCOMPARE(GeraNumeroEtiqueta(n->remota, {}).etiqueta, DigitoEtiqueta(2023000002));
 }
 
 // Through a server, a draw's trips: the transaction's start, the ranges
@@ -275,16 +285,13 @@ void tst_EtiquetaNumero::abreNoServidor(TestEnv::ServidorFirebird &servidor, Tes
 // commit, while the other workstations' claims wait on it.
 void tst_EtiquetaNumero::idasDeUmSorteio()
 {
-    TestEnv::ServidorFirebird servidor;
-    ZELBO_INICIA_SERVIDOR(servidor);
-    TestEnv::Revezamento rele(servidor.porta());
-    QVERIFY(rele.escuta());
-    DbConnection remota;
-    QString copia;
-    abreNoServidor(servidor, rele, &remota, &copia);
+    NoServidor n;
+    ZELBO_INICIA_SERVIDOR(n.servidor);
+    abreNoServidor(&n);
     if (QTest::currentTestFailed())
         return;
-    const quint64 idas = rele.respostasEm(
+    DbConnection &remota = n.remota;
+    const quint64 idas = n.rele->respostasEm(
         [&] { QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000003)); });
     QVERIFY2(idas <= 5, qPrintable(QStringLiteral("%1 trips").arg(idas)));
     QCOMPARE(remota.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000003);
@@ -297,15 +304,12 @@ void tst_EtiquetaNumero::idasDeUmSorteio()
 // transaction: the wait costs its time, not a second round of trips.
 void tst_EtiquetaNumero::esperaAReservaDaOutra()
 {
-    TestEnv::ServidorFirebird servidor;
-    ZELBO_INICIA_SERVIDOR(servidor);
-    TestEnv::Revezamento rele(servidor.porta());
-    QVERIFY(rele.escuta());
-    DbConnection remota;
-    QString copia;
-    abreNoServidor(servidor, rele, &remota, &copia);
+    NoServidor n;
+    ZELBO_INICIA_SERVIDOR(n.servidor);
+    abreNoServidor(&n);
     if (QTest::currentTestFailed())
         return;
+    DbConnection &remota = n.remota;
 
     // The other workstation claims 3 and commits a moment after this one
     // started its draw.
@@ -314,7 +318,7 @@ void tst_EtiquetaNumero::esperaAReservaDaOutra()
     QString falha;
     std::thread outra([&] {
         DbConnection con;
-        if (!con.open(servidor.conexao(copia)) || !con.BeginTrans()
+        if (!con.open(n.servidor.conexao(n.copia)) || !con.BeginTrans()
             || !con.Execute(QStringLiteral("UPDATE ETIQUETA SET ULTIMO_NUMERO=2023000003"))) {
             falha = con.lastError();
             reservou = true;
@@ -331,7 +335,7 @@ void tst_EtiquetaNumero::esperaAReservaDaOutra()
     QElapsedTimer relogio;
     relogio.start();
     Sorteio s;
-    const quint64 idas = rele.respostasEm([&] { s = GeraNumeroEtiqueta(remota, {}); });
+    const quint64 idas = n.rele->respostasEm([&] { s = GeraNumeroEtiqueta(remota, {}); });
     const qint64 ms = relogio.elapsed();
     outra.join();
     QVERIFY2(falha.isEmpty(), qPrintable(falha));
