@@ -19,9 +19,11 @@ bool soDigitos(const QString &texto)
     return !texto.isEmpty() && std::all_of(texto.begin(), texto.end(), [](QChar c) { return c.isDigit(); });
 }
 
-// Labels are eleven digits, so text order is number order and each range is
-// a text interval: the descending label index gives each range's greatest
-// label at once, however many labels the range already holds.
+// The greatest label stored on a collection inside some range (labels
+// outside every range, the stem-cell ones, do not count). Labels are eleven
+// digits, so text order is number order and each range is a text interval:
+// the descending label index gives each range's greatest label at once,
+// however many labels the range already holds.
 const QString kMaiorUsada = QStringLiteral(
     "SELECT MAX((SELECT FIRST 1 C.ETIQUETA_BOLSA FROM COLETA C WHERE C.ETIQUETA_BOLSA "
     "BETWEEN CAST(E.NUMERO_INICIAL AS VARCHAR(10)) || '0' AND "
