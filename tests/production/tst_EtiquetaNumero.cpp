@@ -68,7 +68,8 @@ private slots:
 
 private:
     void monta(const Cenario &c);
-    void abreNoServidor(NoServidor *n);
+    bool abreNoServidor(NoServidor *n);
+    void iniciaNoServidor(NoServidor *n);
     QStringList situacoes();
     QString arquivo() const { return mDir->filePath(QStringLiteral("Zelbo.fdb")); }
 
@@ -265,9 +266,17 @@ void tst_EtiquetaNumero::umaTransacaoPorSorteio()
 
 // One range whose first number is used, in a copy of the database the
 // server opens, and a connection to it through the relay that has drawn once
-// (the table's key is read then). The server is started by the test.
-void tst_EtiquetaNumero::abreNoServidor(NoServidor *n)
+// (the table's key is read then); false when the test is to stop there
+// (no server installed, or a step failed).
+bool tst_EtiquetaNumero::abreNoServidor(NoServidor *n)
 {
+    iniciaNoServidor(n);
+    return n->remota.isOpen() && !QTest::currentTestFailed();
+}
+
+void tst_EtiquetaNumero::iniciaNoServidor(NoServidor *n)
+{
+    ZELBO_INICIA_SERVIDOR(n->servidor);
     n->rele = std::make_unique<TestEnv::Revezamento>(n->servidor.porta());
     QVERIFY(n->rele->escuta());
     monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
@@ -286,9 +295,7 @@ void tst_EtiquetaNumero::abreNoServidor(NoServidor *n)
 void tst_EtiquetaNumero::idasDeUmSorteio()
 {
     NoServidor n;
-    ZELBO_INICIA_SERVIDOR(n.servidor);
-    abreNoServidor(&n);
-    if (QTest::currentTestFailed())
+    if (!abreNoServidor(&n))
         return;
     DbConnection &remota = n.remota;
     const quint64 idas = n.rele->respostasEm(
@@ -305,9 +312,7 @@ void tst_EtiquetaNumero::idasDeUmSorteio()
 void tst_EtiquetaNumero::esperaAReservaDaOutra()
 {
     NoServidor n;
-    ZELBO_INICIA_SERVIDOR(n.servidor);
-    abreNoServidor(&n);
-    if (QTest::currentTestFailed())
+    if (!abreNoServidor(&n))
         return;
     DbConnection &remota = n.remota;
 
