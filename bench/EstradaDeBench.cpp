@@ -76,12 +76,10 @@ const QStringList cadastros = {
     "UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO ZELBO LTDA.', ENDERECO='RUA XV, 100', CIDADE=3, "
     "NR_IMUNOLAB='12345', NR_ETIQ_COLETA=4 WHERE SISTEMA=1",
 };
-/** The recipient of a workstation's transfusions: one each, as at a site
- *  where each desk serves its own patients. */
-int receptor(int estacao)
-{
-    return 2000001 + estacao;
-}
+/** The codes of the road's recipients, apart from any a site or the
+ *  generated data gives out. */
+constexpr int kPrimeiroReceptor = 2000001;
+constexpr int kUltimoReceptor = 2999999;
 
 /** Enter pressed on a box, as the user ends a field. */
 void enter(QWidget *w)
@@ -144,8 +142,35 @@ Processo::~Processo()
     gPermissao.reset();
 }
 
-Estrada::Estrada(const QString &pasta, FakeShtServer &sht, const QString &servidor, int estacao)
-    : mEstacao(pasta, servidor), mSht(sht), mNumeroEstacao(estacao)
+bool novosReceptores(DbConnection &db, int quantos, int *primeiro, QString *erro)
+{
+    const QVariant maior = db.scalar(QStringLiteral("SELECT MAX(CODIGO) FROM RECEPTOR WHERE CODIGO BETWEEN ? AND ?"),
+                                     {kPrimeiroReceptor, kUltimoReceptor});
+    *primeiro = maior.isNull() ? kPrimeiroReceptor : maior.toInt() + 1;
+    if (*primeiro + quantos - 1 > kUltimoReceptor) {
+        *erro = QStringLiteral("RECEPTOR: the road's codes are used up");
+        return false;
+    }
+    for (int i = 0; i < quantos; ++i) {
+        if (!db.Execute(QStringLiteral("INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) "
+                                       "VALUES (?, ?, 21, 'Feminino', '1980-01-01')"),
+                        {*primeiro + i, QStringLiteral("RECEPTOR ESTRADA %1").arg(*primeiro + i)})) {
+            *erro = QStringLiteral("RECEPTOR: ") + db.lastError();
+            return false;
+        }
+    }
+    const QVariant feitas =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE RECEPTOR BETWEEN ? AND ?"),
+                  {*primeiro, *primeiro + quantos - 1});
+    if (!feitas.isValid() || feitas.toLongLong() != 0) {
+        *erro = QStringLiteral("RECEPTOR: a new recipient already holds transfusions");
+        return false;
+    }
+    return true;
+}
+
+Estrada::Estrada(const QString &pasta, FakeShtServer &sht, const QString &servidor, int estacao, int receptor)
+    : mEstacao(pasta, servidor), mSht(sht), mNumeroEstacao(estacao), mReceptor(receptor)
 {
 }
 
@@ -214,14 +239,8 @@ bool Estrada::abre(QString *erro, bool cadastra)
             return false;
         }
     }
-    for (int e = 0; e < 8; ++e) {
-        if (!db().Execute(QStringLiteral("UPDATE OR INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, "
-                                         "NASCIMENTO) VALUES (?, ?, 21, 'Feminino', '1980-01-01') MATCHING (CODIGO)"),
-                          {receptor(e), QStringLiteral("RECEPTOR ESTRADA %1").arg(e + 1)})) {
-            *erro = QStringLiteral("RECEPTOR: ") + db().lastError();
-            return false;
-        }
-    }
+    if (mReceptor == 0 && !novosReceptores(db(), 1, &mReceptor, erro))
+        return false;
     // This year's label range, the state system's grant.
     const qint64 ano = QDate::currentDate().year();
     if (!db().Execute(QStringLiteral("UPDATE OR INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, "
@@ -479,7 +498,7 @@ bool Estrada::donor(int n, Tempos *tempos, QString *erro)
     {
         auto w = std::make_unique<frmTraBolsa>();
         w->show();
-        EstradaJanelas::preencheReceptor(*w, receptor(mNumeroEstacao));
+        EstradaJanelas::preencheReceptor(*w, mReceptor);
         bool entrou = false;
         mede(passos[17], [&] { entrou = EstradaJanelas::entraBolsa(*w, bolsa); });
         if (!entrou) {

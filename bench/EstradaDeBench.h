@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 
+class DbConnection;
 class FakeFrame;
 namespace TestEnv {
 class ServidorFirebird;
@@ -56,12 +57,21 @@ private:
     std::unique_ptr<TestEnv::FakeShtServer> mSht;
 };
 
+/** Makes quantos recipients of the road's after the greatest it ever made,
+ *  codes primeiro to primeiro + quantos - 1, each with no transfusion yet:
+ *  every walk then reads a history as short as any other's, however often
+ *  the folder was walked before. False with the reason in erro. */
+bool novosReceptores(DbConnection &db, int quantos, int *primeiro, QString *erro);
+
 /** The road on one folder of databases, from one workstation: estacao (0 to
- *  7) tells its donors and its recipient from the other workstations'. */
+ *  7) tells its donors from the other workstations'. Its transfusions go to
+ *  receptor, made by novosReceptores; with 0, abre makes one when it
+ *  writes the registers. */
 class Estrada
 {
 public:
-    Estrada(const QString &pasta, TestEnv::FakeShtServer &sht, const QString &servidor = {}, int estacao = 0);
+    Estrada(const QString &pasta, TestEnv::FakeShtServer &sht, const QString &servidor = {}, int estacao = 0,
+            int receptor = 0);
     ~Estrada();
 
     /** Opens the workstation; with cadastra, first writes the registers and
@@ -90,6 +100,7 @@ private:
     BancosDeBench::Estacao mEstacao;
     TestEnv::FakeShtServer &mSht;
     int mNumeroEstacao;
+    int mReceptor;
     QStringList mCaixas;
     QList<QMessageBox::StandardButton> mRespostas;
     QElapsedTimer mDesde;

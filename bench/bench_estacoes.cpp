@@ -1,6 +1,8 @@
 // Several workstations at once on one Firebird server: each a process of its
 // own walking the donation road through the windows, as bench_estrada does,
-// with donors and a recipient of its own:
+// with donors of its own and a recipient made new for each walk (so that
+// every count's transfusion steps read a history of the same length, however
+// often the folder was walked before):
 //
 //   bench_estacoes [--n N] [--estacoes 1,4,8] [--rodadas R] GRANDE_DIR
 //
@@ -79,7 +81,8 @@ int estacao(const BancosDeBench::Argumentos &args)
     const int n = args.inteiro(QStringLiteral("--n"), 5);
     QTemporaryDir temporario;
     Processo processo(temporario.path() + QStringLiteral("/etiquetas.pdf"));
-    Estrada estrada(args.posicional(), processo.sht(), args.texto(QStringLiteral("--servidor")), k);
+    Estrada estrada(args.posicional(), processo.sht(), args.texto(QStringLiteral("--servidor")), k,
+                    args.inteiro(QStringLiteral("--receptor"), 0, 1));
     QString erro;
     if (!estrada.abre(&erro, false)) {
         linha(QStringLiteral("ERRO\t") + erro);
@@ -206,9 +209,11 @@ struct Posto
     }
 };
 
-/** Runs c workstations at once; false when they could not start. extra goes
- *  to every workstation's command line. */
-bool roda(int c, int n, const QString &grande, const QString &servidor, const QStringList &extra, Contagem *r)
+/** Runs c workstations at once, workstation k transfusing to recipient
+ *  receptor + k; false when they could not start. extra goes to every
+ *  workstation's command line. */
+bool roda(int c, int n, int receptor, const QString &grande, const QString &servidor, const QStringList &extra,
+          Contagem *r)
 {
     std::vector<Posto> ps(static_cast<size_t>(c));
     for (int k = 0; k < c; ++k) {
@@ -216,7 +221,8 @@ bool roda(int c, int n, const QString &grande, const QString &servidor, const QS
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QCoreApplication::applicationFilePath(),
                 QStringList{QStringLiteral("--estacao"), QString::number(k), QStringLiteral("--servidor"), servidor,
-                            QStringLiteral("--n"), QString::number(n)}
+                            QStringLiteral("--n"), QString::number(n), QStringLiteral("--receptor"),
+                            QString::number(receptor + k)}
                     + extra + QStringList{grande});
         if (!p.waitForStarted())
             return false;
@@ -266,14 +272,31 @@ bool roda(int c, int n, const QString &grande, const QString &servidor, const QS
     return true;
 }
 
-/** The transfusions recorded to the workstations' recipients. */
-qint64 transfusoes(const QString &grande, const QString &servidor)
+/** c new recipients, one for each workstation of a walk, so that every
+ *  count's transfusion steps read as short a history as the others'; the
+ *  first one's code, 0 after printing why not. */
+int receptores(int c, const QString &grande, const QString &servidor)
+{
+    BancosDeBench::Estacao e(grande, servidor);
+    int primeiro = 0;
+    QString erro;
+    if (!e.abre())
+        erro = QStringLiteral("the main database did not open");
+    else if (novosReceptores(e.db(), c, &primeiro, &erro))
+        return primeiro;
+    std::fprintf(stderr, "%s\n", qPrintable(erro));
+    return 0;
+}
+
+/** The transfusions recorded to recipients receptor to receptor + c - 1. */
+qint64 transfusoes(int receptor, int c, const QString &grande, const QString &servidor)
 {
     BancosDeBench::Estacao e(grande, servidor);
     if (!e.abre())
         return -1;
-    const QVariant v = e.db().scalar(
-        QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE RECEPTOR BETWEEN 2000001 AND 2000008"));
+    const QVariant v =
+        e.db().scalar(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE RECEPTOR BETWEEN ? AND ?"),
+                      {receptor, receptor + c - 1});
     return v.isValid() ? v.toLongLong() : -1;
 }
 
@@ -337,17 +360,19 @@ int main(int argc, char **argv)
     for (int rodada = 0; rodada < rodadas; ++rodada) {
         for (const int c : std::as_const(contagens)) {
             Contagem r;
-            const qint64 antes = transfusoes(grande, servidor.host());
+            const int receptor = receptores(c, grande, servidor.host());
+            if (receptor == 0)
+                return 1;
             const Servidor inicio = leServidor(servidor.pid(), monitor.db());
             QElapsedTimer relogio;
             relogio.start();
-            if (!roda(c, n, grande, servidor.host(), extra, &r)) {
+            if (!roda(c, n, receptor, grande, servidor.host(), extra, &r)) {
                 std::fprintf(stderr, "the workstations did not start\n");
                 return 1;
             }
             r.paredeMs = relogio.elapsed();
             r.servidor = leServidor(servidor.pid(), monitor.db()) - inicio;
-            r.transfusoes = transfusoes(grande, servidor.host()) - antes;
+            r.transfusoes = transfusoes(receptor, c, grande, servidor.host());
             int recusas = 0;
             for (const auto &[passo, vezes] : r.recusas)
                 recusas += vezes;
