@@ -239,8 +239,6 @@ bool Estrada::abre(QString *erro, bool cadastra)
             return false;
         }
     }
-    if (mReceptor == 0 && !novosReceptores(db(), 1, &mReceptor, erro))
-        return false;
     // This year's label range, the state system's grant.
     const qint64 ano = QDate::currentDate().year();
     if (!db().Execute(QStringLiteral("UPDATE OR INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, "
@@ -294,6 +292,10 @@ void Estrada::listaSql(int ms)
 
 bool Estrada::donor(int n, Tempos *tempos, QString *erro)
 {
+    // Made on the first donor, the untimed warm-up, so that a road opened
+    // only to write the registers makes none.
+    if (mReceptor == 0 && !novosReceptores(db(), 1, &mReceptor, erro))
+        return false;
     QElapsedTimer relogio;
     auto mede = [&](const QString &passo, auto &&fazer) {
         const qint64 cpu = cpuUs();

@@ -65,8 +65,7 @@ bool novosReceptores(DbConnection &db, int quantos, int *primeiro, QString *erro
 
 /** The road on one folder of databases, from one workstation: estacao (0 to
  *  7) tells its donors from the other workstations'. Its transfusions go to
- *  receptor, made by novosReceptores; with 0, abre makes one when it
- *  writes the registers. */
+ *  receptor, made by novosReceptores; with 0, its first donor makes one. */
 class Estrada
 {
 public:
