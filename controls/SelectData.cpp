@@ -202,9 +202,9 @@ QString SelectList::BuildSql(const QString &key)
 
 bool SelectList::carrega(const QString &sql, const QVariantList &params)
 {
-    const bool listaInteira = params.isEmpty() && mSqlWhere == doItem(mDataMember)
-                              && mSqlOrderBy == QLatin1String("ITEM,VALOR");
-    if (!listaInteira)
+    // BuildSql has just made sql (ordered as the shared read is, with no
+    // placeholders): the key's whole list unless the host added a condition.
+    if (mSqlWhere != doItem(mDataMember))
         return PickerSource::carrega(sql, params);
     return ListasDeValores::abre(*mRecordset, *mConexao, mDataMember, sql);
 }
