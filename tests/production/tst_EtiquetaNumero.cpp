@@ -33,7 +33,7 @@ struct Cenario
 };
 
 /** A test's server, the relay to it, the copy of the database it opens and
- *  a connection through the relay. */
+ *  a connection through the relay, which closes first as the test ends. */
 struct NoServidor
 {
     TestEnv::ServidorFirebird servidor;
@@ -302,8 +302,6 @@ void tst_EtiquetaNumero::idasDeUmSorteio()
         [&] { QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000003)); });
     QVERIFY2(idas <= 5, qPrintable(QStringLiteral("%1 trips").arg(idas)));
     QCOMPARE(remota.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000003);
-    remota.close();
-    QVERIFY(mCon.open(TestEnv::embedded(arquivo())));
 }
 
 // A draw that meets the range's row held by another workstation's claim
@@ -352,8 +350,6 @@ void tst_EtiquetaNumero::esperaAReservaDaOutra()
     // start, reads and commit.
     QVERIFY2(idas <= 9, qPrintable(QStringLiteral("%1 trips").arg(idas)));
     QCOMPARE(remota.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000004);
-    remota.close();
-    QVERIFY(mCon.open(TestEnv::embedded(arquivo())));
 }
 
 void tst_EtiquetaNumero::saldos_data()
