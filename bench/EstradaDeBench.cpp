@@ -151,6 +151,8 @@ bool novosReceptores(DbConnection &db, int quantos, int *primeiro, QString *erro
         *erro = QStringLiteral("RECEPTOR: the road's codes are used up");
         return false;
     }
+    // Codes no recipient ever held: the movements' foreign key on RECEPTOR
+    // leaves them with no history to read.
     for (int i = 0; i < quantos; ++i) {
         if (!db.Execute(QStringLiteral("INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) "
                                        "VALUES (?, ?, 21, 'Feminino', '1980-01-01')"),
@@ -158,13 +160,6 @@ bool novosReceptores(DbConnection &db, int quantos, int *primeiro, QString *erro
             *erro = QStringLiteral("RECEPTOR: ") + db.lastError();
             return false;
         }
-    }
-    const QVariant feitas =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE RECEPTOR BETWEEN ? AND ?"),
-                  {*primeiro, *primeiro + quantos - 1});
-    if (!feitas.isValid() || feitas.toLongLong() != 0) {
-        *erro = QStringLiteral("RECEPTOR: a new recipient already holds transfusions");
-        return false;
     }
     return true;
 }
