@@ -275,28 +275,21 @@ bool roda(int c, int n, int receptor, const QString &grande, const QString &serv
 /** c new recipients, one for each workstation of a walk, so that every
  *  count's transfusion steps read as short a history as the others'; the
  *  first one's code, 0 after printing why not. */
-int receptores(int c, const QString &grande, const QString &servidor)
+int receptores(int c, DbConnection &db)
 {
-    BancosDeBench::Estacao e(grande, servidor);
     int primeiro = 0;
     QString erro;
-    if (!e.abre())
-        erro = QStringLiteral("the main database did not open");
-    else if (novosReceptores(e.db(), c, &primeiro, &erro))
+    if (novosReceptores(db, c, &primeiro, &erro))
         return primeiro;
     std::fprintf(stderr, "%s\n", qPrintable(erro));
     return 0;
 }
 
 /** The transfusions recorded to recipients receptor to receptor + c - 1. */
-qint64 transfusoes(int receptor, int c, const QString &grande, const QString &servidor)
+qint64 transfusoes(int receptor, int c, DbConnection &db)
 {
-    BancosDeBench::Estacao e(grande, servidor);
-    if (!e.abre())
-        return -1;
-    const QVariant v =
-        e.db().scalar(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE RECEPTOR BETWEEN ? AND ?"),
-                      {receptor, receptor + c - 1});
+    const QVariant v = db.scalar(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE RECEPTOR BETWEEN ? AND ?"),
+                                 {receptor, receptor + c - 1});
     return v.isValid() ? v.toLongLong() : -1;
 }
 
@@ -340,7 +333,8 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     // Held open over the whole bench: the database's counters live as long as
-    // some attachment does.
+    // some attachment does. It also makes each walk's recipients and counts
+    // their transfusions.
     BancosDeBench::Estacao monitor(grande, servidor.host());
     if (!monitor.abre()) {
         std::fprintf(stderr, "the monitoring attachment did not open\n");
@@ -360,7 +354,7 @@ int main(int argc, char **argv)
     for (int rodada = 0; rodada < rodadas; ++rodada) {
         for (const int c : std::as_const(contagens)) {
             Contagem r;
-            const int receptor = receptores(c, grande, servidor.host());
+            const int receptor = receptores(c, monitor.db());
             if (receptor == 0)
                 return 1;
             const Servidor inicio = leServidor(servidor.pid(), monitor.db());
@@ -372,7 +366,7 @@ int main(int argc, char **argv)
             }
             r.paredeMs = relogio.elapsed();
             r.servidor = leServidor(servidor.pid(), monitor.db()) - inicio;
-            r.transfusoes = transfusoes(receptor, c, grande, servidor.host());
+            r.transfusoes = transfusoes(receptor, c, monitor.db());
             int recusas = 0;
             for (const auto &[passo, vezes] : r.recusas)
                 recusas += vezes;
