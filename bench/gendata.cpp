@@ -9,11 +9,12 @@
 // a few hundred donors with addresses and photos (in PHOTODB, by default the
 // ZelboFoto.fdb beside DATABASE when there is one) over the last eighteen
 // months, the registers a site keeps (exams, employees, physicians, the
-// questionnaire, supplies, label ranges, compatibility), donations waiting in
-// every phase of the road today with their screening answers and history,
-// serology results, released stock and bags awaiting their checks,
-// transfusions, returns, discards, cessions, and recent sends still owed to
-// the state system. It keeps the keys in place and takes a few seconds.
+// questionnaire, supplies, label ranges, compatibility, health plans),
+// donations waiting in every phase of the road today with their screening
+// answers and history, serology results, released stock and bags awaiting
+// their checks, transfusions (each component to a recipient it fits),
+// returns, discards, cessions, and recent sends still owed to the state
+// system. It keeps the keys in place and takes a few seconds.
 //
 // At scale 1: 1 M donors, 3 M donations (each with COLETA and PROCESSAMENTO),
 // 10 M components, 9 M movement rows in about 5.5 M documents, 300 k
@@ -641,12 +642,30 @@ std::string identidade(int body)
     return digits + char('0' + (r > 1 ? 11 - r : 0));
 }
 
-/** Whether red cells of a donor's type may go to a recipient's type. */
-bool redCellsFit(int donor, int recipient)
+/** Whether a component of a donor's type may go to a recipient's type. Red
+ *  cells by their antigens (group O to anyone, anyone to group AB; Rh
+ *  positive to Rh positive only); plasma and cryoprecipitate by the donor's
+ *  antibodies (the recipient's own group or AB, any group to group O);
+ *  platelets by their plasma and, as they carry some red cells, by Rh;
+ *  whole blood by both, so of the recipient's own group. */
+bool componentFits(int component, int donor, int recipient)
 {
     const int dg = donor / 10, rg = recipient / 10;
-    return (dg == 1 || dg == rg || rg == 4) && (donor % 10 == 2 || recipient % 10 == 1);
+    const bool rh = donor % 10 == 2 || recipient % 10 == 1;
+    const bool plasma = dg == rg || dg == 4 || rg == 1;
+    switch (component) {
+    case 1: return dg == rg && rh;
+    case 2: return (dg == 1 || dg == rg || rg == 4) && rh;
+    case 6:
+    case 7: return plasma && rh;
+    default: return plasma;
+    }
 }
+
+// The components a site transfuses by a compatibility: whole blood, red
+// cells, the plasmas (fresh, normal, apheresis, cryo-poor), cryoprecipitate
+// and the platelets.
+const int kTransfused[] = {1, 2, 3, 4, 5, 6, 7, 8, 11};
 
 struct DemoQuestion
 {
@@ -716,17 +735,33 @@ void demoRegisters(FbDatabase &db, int todayDay)
                 expires + ")");
         db.exec(std::string("ALTER SEQUENCE ") + t + "_GEN RESTART WITH 1");
     }
-    // Red cells and whole blood go to an ABO/Rh-compatible recipient only.
+    // Every component transfused goes to a compatible recipient only, and
+    // the transfusion window checks each one against these pairs.
+    std::string transfused;
+    for (int component : kTransfused)
+        transfused += (transfused.empty() ? "" : ", ") + std::to_string(component);
+    db.exec("UPDATE COMPONENTE_SANGUINEO SET COMPATIBILIDADE_RECEPTOR = 'Sim' WHERE CODIGO IN (" + transfused + ")");
     int code = 0;
-    for (int component : {1, 2})
-        for (int recipient : kTypes8)
-            for (int donor : kTypes8)
-                if (redCellsFit(donor, recipient))
-                    db.exec("INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
-                            "TIPO_SANGUINEO_DOADOR) VALUES (" + std::to_string(++code) + ", " +
-                            std::to_string(component) + ", " + std::to_string(recipient) + ", " +
-                            std::to_string(donor) + ")");
+    db.begin();
+    {
+        FbInsert ins(db, "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
+                          "TIPO_SANGUINEO_DOADOR) VALUES (?, ?, ?, ?)");
+        for (int component : kTransfused)
+            for (int recipient : kTypes8)
+                for (int donor : kTypes8)
+                    if (componentFits(component, donor, recipient)) {
+                        ins.integer(0, ++code).integer(1, component).integer(2, recipient).integer(3, donor);
+                        ins.run();
+                    }
+    }
+    db.commit();
     db.exec("ALTER SEQUENCE COMPATIBILIDADE_CS_GEN RESTART WITH " + std::to_string(code));
+    // The recipients' links with the public system, a health plan or none.
+    db.exec("INSERT INTO CONVENIO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'SUS', '1 - SUS')");
+    db.exec("INSERT INTO CONVENIO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (2, 'PARTICULAR', '3 - Particular')");
+    db.exec("INSERT INTO CONVENIO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (3, 'PLANO DE SAÚDE DOS SERVIDORES', "
+            "'2 - Convênio')");
+    db.exec("ALTER SEQUENCE CONVENIO_GEN RESTART WITH 3");
     // Where ceded bags go: an agency of a hospital and another blood bank.
     db.exec("INSERT INTO AGENCIA (CODIGO, CODIGO_SHT, NOME) VALUES (2, '0002', 'AGÊNCIA TRANSFUSIONAL HOSPITAL "
             "SÃO LUCAS')");
@@ -919,8 +954,8 @@ void generate(const Options &o)
                          "CONFERENCIA1, DATA_CONFERENCIA1, CONFERENCIA2, DATA_CONFERENCIA2) "
                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     FbInsert mov(db, "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, HORA_TERMINO, RECEPTOR, AGENCIA, DESTINO, SISTEMA, "
-                     "MOTIVO_INUTILIZACAO, PRONTUARIO, BANCO_SANGUE, MEDICO, RESPONSAVEL, FUNCIONARIO, DATA_TERMINO) "
-                     "VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?)");
+                     "MOTIVO_INUTILIZACAO, PRONTUARIO, BANCO_SANGUE, MEDICO, RESPONSAVEL, FUNCIONARIO, DATA_TERMINO, "
+                     "CONVENIO) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)");
     FbInsert bmbe(db, "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO, "
                       "REACAO_TRANSFUSIONAL, DATA_BMTS, PROVA_CRUZADA, BENEFICIAMENTO, DATA_DEVOLUCAO, TIPO_DEVOLUCAO, "
                       "FUNCIONARIO_DEVOLUCAO, WS_CODRECEPTOR, WS_CODDESTINO) VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?)");
@@ -1176,25 +1211,38 @@ void generate(const Options &o)
             // discard and the next two cessions, so that each send has some.
             if (recent && recentMoves < 3)
                 r = recentMoves == 0 ? 0 : recentMoves == 1 ? 10 : 13;
-            recentMoves += recent;
-            // The demo's red cells go to a recipient of a fitting blood type.
+            // Every component goes to a recipient its compatibility fits.
             const auto fits = [&](int64_t recipient) {
-                return !o.demo || c.code != 2 ||
-                       redCellsFit(donorType[size_t(donor)], recipientType[size_t(recipient)]);
+                return componentFits(c.code, donorType[size_t(donor)], recipientType[size_t(recipient)]);
             };
+            const bool cession = r >= 10 && r < 15;
+            const bool newDoc =
+                r >= 10 && (cession || openDocBags == 0 || openDocBags >= 1 + pick(3) || !fits(openRecipient));
+            // A new transfusion's recipient; with none the component fits the
+            // bag stays on the shelf.
+            int64_t recipient = 0;
+            if (newDoc && !cession) {
+                recipient = 2 + int64_t(rng() % uint64_t(recipients));
+                for (int tries = 0; tries < 40 && !fits(recipient); ++tries)
+                    recipient = 2 + int64_t(rng() % uint64_t(recipients));
+                for (int64_t other = 2; other <= recipients + 1 && !fits(recipient); ++other)
+                    recipient = other;
+                if (!fits(recipient))
+                    continue;
+            }
+            recentMoves += recent;
             int64_t doc;
             bool transfusion = false;
             if (r < 10) {
                 doc = ++discards;
                 mov.integer(0, doc).date(1, moveDay).time(2, 600).null(3).integer(4, 1).integer(5, 3)
-                    .integer(6, 1 + pick(2)).null(7).null(8).null(9).null(10).null(11).null(12);
+                    .integer(6, 1 + pick(2)).null(7).null(8).null(9).null(10).null(11).null(12).null(13);
                 mov.run();
                 batch.row();
                 ++docs;
-            } else if (r < 15 || openDocBags == 0 || openDocBags >= 1 + pick(3) || !fits(openRecipient)) {
+            } else if (newDoc) {
                 doc = ++docNumber;
-                const bool cession = r < 15;
-                mov.integer(0, doc).date(1, moveDay).time(2, 600 + pick(600));
+                mov.integer(0, doc).date(1, moveDay).time(2, 600 + pick(600)).null(13);
                 if (cession && o.demo && r < 12) {
                     // To another blood bank.
                     mov.null(3).null(4).integer(5, 5).null(6).null(7).integer(8, 1).null(9).null(10)
@@ -1206,16 +1254,13 @@ void generate(const Options &o)
                     else
                         mov.null(11).null(12);
                 } else {
-                    int64_t recipient = 2 + int64_t(rng() % uint64_t(recipients));
-                    for (int tries = 0; tries < 40 && !fits(recipient); ++tries)
-                        recipient = 2 + int64_t(rng() % uint64_t(recipients));
-                    for (int64_t other = 2; other <= recipients + 1 && !fits(recipient); ++other)
-                        recipient = other;
                     mov.integer(3, recipient).integer(4, 1).integer(5, 1).null(6)
                         .text(7, std::to_string(100000 + pick(900000)));
                     openRecipient = recipient;
+                    // The demo's recipients are mostly of the public system.
                     if (o.demo)
-                        mov.null(8).integer(9, 1 + pick(3)).integer(10, 1).integer(11, 1).date(12, moveDay);
+                        mov.null(8).integer(9, 1 + pick(3)).integer(10, 1).integer(11, 1).date(12, moveDay)
+                            .integer(13, pick(10) < 7 ? 1 : 2 + pick(2));
                     else
                         mov.null(8).null(9).null(10).null(11).null(12);
                 }

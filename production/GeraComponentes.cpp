@@ -96,45 +96,71 @@ struct Gerador
         return true;
     }
 
-    // The units the processing's weights announce and the register
-    // components that keep each (see produzidas()).
-    QMap<QString, QStringList> guardadas;
-
-    bool guarda(const Componente &c, double w, const QString &unidade)
+    // The unit of a whole-blood bag a register component takes and its
+    // weight; no unit when it takes none.
+    struct Tomada
     {
-        if (w > 0)
-            guardadas[unidade] << QStringLiteral("%1 - %2").arg(c.codigo).arg(c.descricao);
-        return mantem(c, w);
+        QString unidade;
+        double peso = 0;
+    };
+
+    Tomada daBolsaInteira(const Componente &c) const
+    {
+        if (c.descricao.contains(QStringLiteral("SANGUE")))
+            return {UnidadeSangue, e.sangueTotal};
+        return {};
     }
 
-    bool fracionado(const Componente &c)
+    Tomada fracionado(const Componente &c) const
     {
         const QString &d = c.descricao;
         const int n = e.unidades;
         if (d.contains(Hemacias))
-            return guarda(c, e.hemacias, UnidadeHemacias);
+            return {UnidadeHemacias, e.hemacias};
         if (n < 2)
-            return descarta(c);
+            return {};
         if (d.contains(QStringLiteral("PLASMA"))) {
             // The type names the component by its abbreviation or a word of
             // its description; an empty type would match every plasma.
-            const QString tipo = e.plasmaTipo.trimmed().toUpper();
+            const QString tipo = tipoPlasma();
             if (!tipo.isEmpty() && (c.sigla.trimmed().toUpper() == tipo || d.contains(tipo)))
-                return guarda(c, e.plasmaPos > 0 ? e.plasmaPos : e.plasmaPre, unidadePlasma());
-            return descarta(c);
+                return {unidadePlasma(), e.plasmaPos > 0 ? e.plasmaPos : e.plasmaPre};
+            return {};
         }
         if (n < 3)
-            return descarta(c);
+            return {};
         if (d.contains(QStringLiteral("PLAQUETAS")) && e.plaquetas > 0)
-            return guarda(c, e.plaquetas, UnidadePlaquetas);
+            return {UnidadePlaquetas, e.plaquetas};
         if (d.contains(QStringLiteral("CRIOPRECIPITADO")) && e.crio > 0)
-            return guarda(c, e.crio, UnidadeCrio);
-        return descarta(c);
+            return {UnidadeCrio, e.crio};
+        return {};
     }
+
+    // Whether the component is the unit's own rather than one made from it
+    // later (washed, irradiated, pooled…): its description is the unit's
+    // name, whatever the case, accents or spacing the register writes it
+    // in; a plasma's abbreviation is the type chosen.
+    bool propria(const Componente &c, const QString &unidade) const
+    {
+        if (semAcentos(c.descricao) == semAcentos(unidade))
+            return true;
+        return unidade == unidadePlasma() && !tipoPlasma().isEmpty() && c.sigla.trimmed().toUpper() == tipoPlasma();
+    }
+
+    static QString semAcentos(const QString &texto)
+    {
+        QString r;
+        for (const QChar ch : texto.normalized(QString::NormalizationForm_D))
+            if (ch.category() != QChar::Mark_NonSpacing)
+                r += ch;
+        return r.simplified().toUpper();
+    }
+
+    QString tipoPlasma() const { return e.plasmaTipo.trimmed().toUpper(); }
 
     QString unidadePlasma() const
     {
-        const QString tipo = e.plasmaTipo.trimmed().toUpper();
+        const QString tipo = tipoPlasma();
         return tipo.isEmpty() ? QStringLiteral("Plasma") : QStringLiteral("Plasma ") + tipo;
     }
 
@@ -176,7 +202,7 @@ bool GeraComponentes(const QList<Componente> &registro, const QList<Estoque> &ex
         std::sort(l.begin(), l.end());
 
     QList<Comando> saida;
-    Gerador g{entrada, porComponente, &saida, erro, {}};
+    Gerador g{entrada, porComponente, &saida, erro};
 
     if (entrada.aferese) {
         const QString sigla = entrada.siglaAferese.trimmed();
@@ -204,36 +230,53 @@ bool GeraComponentes(const QList<Componente> &registro, const QList<Estoque> &ex
         && (entrada.divisao == QLatin1String("Simples") || entrada.encerrando);
     if (!inteira && entrada.hemacias <= 0)
         return true;
+    // The unit each register component would take. Apheresis and stem-cell
+    // components share words with whole-blood ones ("PLAQUETAS POR AFÉRESE")
+    // but never come from a whole-blood bag.
+    QList<Gerador::Tomada> tomadas;
+    QMap<QString, QList<int>> candidatos; // unit -> positions in ordem
     for (const Componente &c : std::as_const(ordem)) {
-        // Apheresis and stem-cell components share words with whole-blood
-        // ones ("PLAQUETAS POR AFÉRESE") but never come from a whole-blood bag.
-        if (deAferese(c.sigla)) {
-            if (!g.descarta(c))
-                return false;
-            continue;
-        }
-        const bool ok = inteira ? (c.descricao.contains(QStringLiteral("SANGUE"))
-                                       ? g.guarda(c, entrada.sangueTotal, UnidadeSangue)
-                                       : g.descarta(c))
-                                : g.fracionado(c);
-        if (!ok)
-            return false;
+        const Gerador::Tomada t = deAferese(c.sigla) ? Gerador::Tomada{}
+                                  : inteira           ? g.daBolsaInteira(c)
+                                                      : g.fracionado(c);
+        if (!t.unidade.isEmpty() && t.peso > 0)
+            candidatos[t.unidade] << int(tomadas.size());
+        tomadas << t;
     }
     // Each unit announced is one bag: a unit no register component takes
-    // would be lost, one that several take would be stored twice. Either is
-    // the register's to settle, never a choice made here.
+    // would be lost, one that several take would be stored twice. Of several,
+    // the unit's own takes it (a site registers what it makes from it later,
+    // as washed or irradiated red cells, besides); with none its own, or two
+    // equally so, it is the register's to settle, never a guess made here.
     const QStringList esperadas = inteira ? (entrada.sangueTotal > 0 ? QStringList{UnidadeSangue} : QStringList{})
                                           : g.produzidas();
+    const auto nomes = [&ordem](const QList<int> &posicoes) {
+        QStringList l;
+        for (int i : posicoes)
+            l << QStringLiteral("%1 - %2").arg(ordem.at(i).codigo).arg(ordem.at(i).descricao);
+        return l.join(QStringLiteral(", "));
+    };
+    QList<int> escolhidos;
     for (const QString &unidade : esperadas) {
-        const QStringList componentes = g.guardadas.value(unidade);
-        if (componentes.isEmpty()) {
+        const QList<int> todos = candidatos.value(unidade);
+        if (todos.isEmpty()) {
             *erro = SemComponente.arg(unidade);
             return false;
         }
-        if (componentes.size() > 1) {
-            *erro = MaisDeUmComponente.arg(unidade, componentes.join(QStringLiteral(", ")));
+        QList<int> proprios;
+        for (int i : todos)
+            if (g.propria(ordem.at(i), unidade))
+                proprios << i;
+        if (todos.size() > 1 && proprios.size() != 1) {
+            *erro = MaisDeUmComponente.arg(unidade, nomes(proprios.isEmpty() ? todos : proprios));
             return false;
         }
+        escolhidos << (todos.size() == 1 ? todos.first() : proprios.first());
+    }
+    for (int i = 0; i < ordem.size(); ++i) {
+        const bool ok = escolhidos.contains(i) ? g.mantem(ordem.at(i), tomadas.at(i).peso) : g.descarta(ordem.at(i));
+        if (!ok)
+            return false;
     }
     *comandos = saida;
     return true;

@@ -67,10 +67,13 @@ struct Comando
 /** The statements for the processing's values, in component-code order
  *  (rows of one component by their code). A plasma component is kept when
  *  its abbreviation is the chosen type or its description contains it.
+ *  A unit the weights announce that several register components take is
+ *  stored as the unit's own: the one whose description is the unit's name
+ *  (a plasma's, whose abbreviation is the type), not one made from it later.
  *  False with erro when a kept component has no density, the donation date
- *  or the apheresis component is missing, or a unit the weights announce
- *  finds no register component or more than one: every unit is stored
- *  exactly once. */
+ *  or the apheresis component is missing, or a unit finds no register
+ *  component, or several of which none or more than one is its own: every
+ *  unit is stored exactly once. */
 bool GeraComponentes(const QList<Componente> &registro, const QList<Estoque> &existentes, const Entrada &entrada,
                      QList<Comando> *comandos, QString *erro);
 

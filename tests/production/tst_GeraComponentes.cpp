@@ -13,6 +13,7 @@ using namespace Producao;
 
 Q_DECLARE_METATYPE(Producao::Entrada)
 Q_DECLARE_METATYPE(Producao::Estoque)
+Q_DECLARE_METATYPE(Producao::Componente)
 
 namespace {
 
@@ -253,55 +254,102 @@ void tst_GeraComponentes::falhas()
     QVERIFY(saida.isEmpty());
 }
 
-// A component a site adds that takes a unit a seeded one takes already
-// would store that unit twice: refused, naming both, whichever line of the
-// rule it passes; while the unit is not announced it changes nothing.
+// A unit several register components take is stored as the one that is the
+// unit's own (its description is the unit's name, in any case and spacing;
+// a plasma's, its initials are the type): a site's derived components
+// (washed, irradiated, pooled…) do not stop the processing. With none of
+// them its own, or two equally so, it would be stored twice: refused, naming
+// them. While the unit is not announced nothing changes.
 void tst_GeraComponentes::umComponentePorUnidade_data()
 {
     QTest::addColumn<Entrada>("entrada");
-    QTest::addColumn<QString>("descricao");
-    QTest::addColumn<QString>("sigla");
-    QTest::addColumn<QString>("mensagem"); // empty: saved, one row per unit
+    QTest::addColumn<QList<Componente>>("acrescidos");
+    QTest::addColumn<int>("retirado");
+    QTest::addColumn<QString>("mensagem");     // empty: saved
+    QTest::addColumn<QStringList>("inseridos"); // the components stored
     const auto duas = [](const char *unidade, const char *nomes) {
         return QStringLiteral("A unidade %1 corresponde a mais de um componente do cadastro de Componente Sanguineo "
                               "(%2)!\nO processamento não foi gravado. Acerte a descrição ou a sigla dos componentes "
                               "no cadastro para que um só corresponda à unidade.")
             .arg(QString::fromUtf8(unidade), QString::fromUtf8(nomes));
     };
+    const auto comp = [](int codigo, const char *descricao, const char *sigla) {
+        return Componente{codigo, QString::fromUtf8(descricao), QString::fromUtf8(sigla), 1.03, 30, 5};
+    };
+    using L = QList<Componente>;
+    using S = QStringList;
     Entrada e = base(QStringLiteral("Simples"), 1);
     e.sangueTotal = 450;
-    QTest::newRow("whole blood") << e << "SANGUE TOTAL IRRADIADO" << "STI"
-                                 << duas("Sangue Total", "1 - SANGUE TOTAL, 20 - SANGUE TOTAL IRRADIADO");
+    QTest::newRow("whole blood and irradiated whole blood")
+        << e << L{comp(20, "SANGUE TOTAL IRRADIADO", "STI")} << 0 << QString() << S{"1"};
+
+    Entrada dupla = base(QStringLiteral("Dupla"), 2);
+    dupla.hemacias = 300;
+    dupla.plasmaPre = 250;
+    dupla.plasmaTipo = QStringLiteral("PFC");
+    QTest::newRow("red cells: the unit's own alone") << dupla << L{} << 0 << QString() << S{"2", "3"};
+    QTest::newRow("red cells: own and washed")
+        << dupla << L{comp(20, "CONCENTRADO DE HEMÁCIAS LAVADAS", "CHL")} << 0 << QString() << S{"2", "3"};
+    QTest::newRow("red cells: own, irradiated and filtered")
+        << dupla
+        << L{comp(20, "CONCENTRADO DE HEMÁCIAS IRRADIADAS", "CHI"),
+             comp(21, "CONCENTRADO DE HEMÁCIAS FILTRADAS", "CHF")}
+        << 0 << QString() << S{"2", "3"};
+    QTest::newRow("red cells: derived only, the one that takes them")
+        << dupla << L{comp(20, "CONCENTRADO DE HEMÁCIAS LAVADAS", "CHL")} << 2 << QString() << S{"3", "20"};
+    QTest::newRow("red cells: own after the derived, in the register's case")
+        << dupla << L{comp(12, "CONCENTRADO DE HEMÁCIAS LAVADAS", "CHL"), comp(20, "Concentrado de HEMÁCIAS", "CH")}
+        << 2 << QString() << S{"3", "20"};
+    QTest::newRow("red cells: derived ones, none the unit's own")
+        << dupla
+        << L{comp(12, "CONCENTRADO DE HEMÁCIAS LAVADAS", "CHL"), comp(20, "CONCENTRADO DE HEMÁCIAS IRRADIADAS", "CHI")}
+        << 2 << duas("Concentrado de Hemácias",
+                     "12 - CONCENTRADO DE HEMÁCIAS LAVADAS, 20 - CONCENTRADO DE HEMÁCIAS IRRADIADAS")
+        << S{};
+    QTest::newRow("red cells: two equally the unit's own")
+        << dupla << L{comp(20, "CONCENTRADO  DE HEMÁCIAS", "CH2"), comp(21, "CONCENTRADO DE HEMÁCIAS LAVADAS", "CHL")}
+        << 0 << duas("Concentrado de Hemácias", "2 - CONCENTRADO DE HEMÁCIAS, 20 - CONCENTRADO  DE HEMÁCIAS")
+        << S{};
+    QTest::newRow("plasma: own initials and an irradiated one named by them")
+        << dupla << L{comp(20, "PLASMA PFC IRRADIADO", "PFCI")} << 0 << QString() << S{"2", "3"};
+
     e = base(QStringLiteral("Tripla"), 3);
     e.hemacias = 300;
     e.plasmaPre = 250;
     e.plasmaTipo = QStringLiteral("PC");
     e.plaquetas = 60;
-    QTest::newRow("platelets") << e << "POOL DE PLAQUETAS" << "POOL"
-                               << duas("Concentrado de Plaquetas",
-                                       "6 - CONCENTRADO DE PLAQUETAS, 20 - POOL DE PLAQUETAS");
-    QTest::newRow("plasma by initials") << e << "PLASMA COMUM" << "PC"
-                                        << duas("Plasma PC", "4 - PLASMA NORMAL, 20 - PLASMA COMUM");
+    QTest::newRow("platelets and a pool") << e << L{comp(20, "POOL DE PLAQUETAS", "POOL")} << 0 << QString()
+                                          << S{"2", "4", "6"};
+    QTest::newRow("plasma: two equally by initials")
+        << e << L{comp(20, "PLASMA COMUM", "PC")} << 0
+        << duas("Plasma PC", "4 - PLASMA NORMAL, 20 - PLASMA COMUM") << S{};
     Entrada crio = e;
     crio.plaquetas = 0;
     crio.crio = 40;
-    QTest::newRow("cryoprecipitate") << crio << "CRIOPRECIPITADO DE POOL" << "CRP"
-                                     << duas("Crioprecipitado", "5 - CRIOPRECIPITADO, 20 - CRIOPRECIPITADO DE POOL");
+    QTest::newRow("cryoprecipitate and a pooled one")
+        << crio << L{comp(20, "CRIOPRECIPITADO DE POOL", "CRP")} << 0 << QString() << S{"2", "4", "5"};
     e.plaquetas = 0;
-    QTest::newRow("platelets not announced") << e << "POOL DE PLAQUETAS" << "POOL" << QString();
+    QTest::newRow("platelets not announced") << e << L{comp(20, "POOL DE PLAQUETAS", "POOL")} << 0 << QString()
+                                             << S{"2", "4"};
 }
 
 void tst_GeraComponentes::umComponentePorUnidade()
 {
     QFETCH(Entrada, entrada);
-    QFETCH(QString, descricao);
-    QFETCH(QString, sigla);
+    QFETCH(QList<Componente>, acrescidos);
+    QFETCH(int, retirado);
     QFETCH(QString, mensagem);
+    QFETCH(QStringList, inseridos);
     QList<Componente> r = registro;
-    r.append({20, descricao, sigla, 1.03, 30, 5});
+    r.removeIf([retirado](const Componente &c) { return c.codigo == retirado; });
+    r.append(acrescidos);
+    // A derived component the donation was stored with earlier goes.
+    QList<Estoque> existentes;
+    for (const Componente &c : std::as_const(acrescidos))
+        existentes.append({900 + c.codigo, c.codigo});
     QList<Comando> saida;
     QString erro;
-    const bool ok = GeraComponentes(r, {}, entrada, &saida, &erro);
+    const bool ok = GeraComponentes(r, existentes, entrada, &saida, &erro);
     if (!mensagem.isEmpty()) {
         QVERIFY(!ok);
         QCOMPARE(erro, mensagem);
@@ -309,11 +357,16 @@ void tst_GeraComponentes::umComponentePorUnidade()
         return;
     }
     QVERIFY2(ok, qPrintable(erro));
-    QStringList inseridos;
-    for (const Comando &c : std::as_const(saida))
-        if (c.tipo == Comando::Insere)
-            inseridos << QString::number(c.componente);
-    QCOMPARE(inseridos, (QStringList{"2", "4"}));
+    QStringList guardados, excluidos;
+    for (const Comando &c : std::as_const(saida)) {
+        if (c.tipo == Comando::Exclui)
+            excluidos << QString::number(c.componente);
+        else
+            guardados << QString::number(c.componente);
+    }
+    QCOMPARE(guardados, inseridos);
+    for (const Componente &c : std::as_const(acrescidos))
+        QCOMPARE(excluidos.contains(QString::number(c.codigo)), !inseridos.contains(QString::number(c.codigo)));
 }
 
 void tst_GeraComponentes::leitura_data()

@@ -666,10 +666,11 @@ void tst_frmProcessamento::plasmaDeCadaTipo()
 }
 
 // Each unit the weights announce is one bag in stock. A component a site
-// registers beside the seeded one that takes the same unit would store the
-// unit twice: the save is refused naming both and the register, and leaves
-// the processing and its stock as they were. Once the register names one
-// component, the same window saves.
+// registers beside the seeded one that takes the same unit equally would
+// store the unit twice: the save is refused naming both and the register,
+// and leaves the processing and its stock as they were. Once the register
+// names one component, the same window saves. One the site makes later from
+// the unit (washed red cells) leaves the unit to the seeded one: it saves.
 void tst_frmProcessamento::umComponentePorUnidade_data()
 {
     QTest::addColumn<QString>("tipo");
@@ -686,11 +687,15 @@ void tst_frmProcessamento::umComponentePorUnidade_data()
                               QStringLiteral("PC"))
         << "Plasma PC" << "4 - PLASMA NORMAL, 12 - PLASMA COMUM"
         << "UPDATE COMPONENTE_SANGUINEO SET SIGLA='PCO' WHERE CODIGO=12" << "2,4,6";
+    QTest::newRow("red cells registered twice")
+        << "PFC" << insere.arg(QStringLiteral("Concentrado de HEMÁCIAS"), QStringLiteral("42"),
+                               QStringLiteral("1.080"), QStringLiteral("CH2"))
+        << "Concentrado de Hemácias" << "2 - CONCENTRADO DE HEMÁCIAS, 12 - Concentrado de HEMÁCIAS"
+        << "UPDATE COMPONENTE_SANGUINEO SET DESCRICAO='CH LAVADO' WHERE CODIGO=12" << "2,3,6";
     QTest::newRow("washed red cells beside the red cells")
         << "PFC" << insere.arg(QStringLiteral("CONCENTRADO DE HEMÁCIAS LAVADAS"), QStringLiteral("1"),
                                QStringLiteral("1.080"), QStringLiteral("CHL"))
-        << "Concentrado de Hemácias" << "2 - CONCENTRADO DE HEMÁCIAS, 12 - CONCENTRADO DE HEMÁCIAS LAVADAS"
-        << "UPDATE COMPONENTE_SANGUINEO SET DESCRICAO='CH LAVADO' WHERE CODIGO=12" << "2,3,6";
+        << "Concentrado de Hemácias" << QString() << QString() << "2,3,6";
 }
 
 void tst_frmProcessamento::umComponentePorUnidade()
@@ -731,33 +736,36 @@ void tst_frmProcessamento::umComponentePorUnidade()
     const QString pesosAntes = pesos();
     const int historicosAntes = todosHistoricos();
 
-    // The site's component: the next save with new weights is refused whole.
+    // The site's component: one taking the unit equally refuses the next save
+    // with new weights whole.
     QVERIFY2(mCon.Execute(cadastro), qPrintable(mCon.lastError()));
     QVERIFY(w.CarregaDados(3));
     w.txtCampo[1]->setText(QStringLiteral("310"));
     w.txtCampo[3]->setText(QStringLiteral("210"));
     mLog.clear();
-    QVERIFY(!w.Grava());
-    QVERIFY(!mLog.isEmpty());
-    QCOMPARE(mLog.last().text, QStringLiteral("A unidade %1 corresponde a mais de um componente do cadastro de "
-                                              "Componente Sanguineo (%2)!\nO processamento não foi gravado. Acerte a "
-                                              "descrição ou a sigla dos componentes no cadastro para que um só "
-                                              "corresponda à unidade.")
-                                   .arg(unidade, nomes));
-    QCOMPARE(estoque(), antes);
-    QCOMPARE(pesos(), pesosAntes);
-    QCOMPARE(todosHistoricos(), historicosAntes);
-    QCOMPARE(fase(3), QStringLiteral("Processamento"));
-    // The close is refused alike and leaves the processing open.
-    responde(QMessageBox::Yes);
-    w.cmdConferir->click();
-    QCOMPARE(estoque(), antes);
-    QCOMPARE(fase(3), QStringLiteral("Processamento"));
-    QVERIFY(valor(QStringLiteral("SELECT HORA_FINAL FROM PROCESSAMENTO WHERE DOACAO=3")).isNull());
+    if (!nomes.isEmpty()) {
+        QVERIFY(!w.Grava());
+        QVERIFY(!mLog.isEmpty());
+        QCOMPARE(mLog.last().text, QStringLiteral("A unidade %1 corresponde a mais de um componente do cadastro de "
+                                                  "Componente Sanguineo (%2)!\nO processamento não foi gravado. "
+                                                  "Acerte a descrição ou a sigla dos componentes no cadastro para que "
+                                                  "um só corresponda à unidade.")
+                                       .arg(unidade, nomes));
+        QCOMPARE(estoque(), antes);
+        QCOMPARE(pesos(), pesosAntes);
+        QCOMPARE(todosHistoricos(), historicosAntes);
+        QCOMPARE(fase(3), QStringLiteral("Processamento"));
+        // The close is refused alike and leaves the processing open.
+        responde(QMessageBox::Yes);
+        w.cmdConferir->click();
+        QCOMPARE(estoque(), antes);
+        QCOMPARE(fase(3), QStringLiteral("Processamento"));
+        QVERIFY(valor(QStringLiteral("SELECT HORA_FINAL FROM PROCESSAMENTO WHERE DOACAO=3")).isNull());
+        // The register made right.
+        QVERIFY2(mCon.Execute(acerto), qPrintable(mCon.lastError()));
+    }
 
-    // The register made right: the same typing saves, one row per unit, the
-    // rows keeping their codes.
-    QVERIFY2(mCon.Execute(acerto), qPrintable(mCon.lastError()));
+    // The same typing saves, one row per unit, the rows keeping their codes.
     QVERIFY2(w.Grava(), qPrintable(mLog.isEmpty() ? QString() : mLog.last().text));
     QCOMPARE(guardados(), componentes);
     QCOMPARE(valor(QStringLiteral("SELECT HEMACIAS_PESO FROM PROCESSAMENTO WHERE DOACAO=3")).toDouble(), 310.0);

@@ -336,7 +336,11 @@ private slots:
         QVERIFY(w);
         QCOMPARE(fase(), QStringLiteral("Aguardando Sorologia"));
         QCOMPARE(w->lblFase->text(), fase());
-        w->dcbGrupoSanguineo->setBoundText(21);
+        // The group the donor's earlier donations were typed with.
+        const int tipo = conta(QStringLiteral("SELECT FIRST 1 TIPO_SANGUINEO FROM DOACAO WHERE DOADOR=? AND "
+                                              "CODIGO<? AND TIPO_SANGUINEO<>99 ORDER BY CODIGO DESC"),
+                               {mDoador, mDoacao});
+        w->dcbGrupoSanguineo->setBoundText(tipo > 0 ? tipo : 21);
         aciona("mnuArqSalvar");
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join(QLatin1Char('|'))));
         QCOMPARE(fase(), QStringLiteral("Aguardando conferência"));

@@ -125,6 +125,11 @@ private slots:
         QTest::newRow("destinos a enviar")
             << QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE DATA_BMTS IS NULL");
         QTest::newRow("doações a enviar") << QStringLiteral("SELECT COUNT(*) FROM DOACAO WHERE DATA_BDDS IS NULL");
+        QTest::newRow("convênios") << QStringLiteral("SELECT COUNT(*) FROM CONVENIO WHERE DESCRICAO>'' AND CODIGO_SHT>''");
+        // The state system takes no transfusion without the recipient's link.
+        QTest::newRow("toda transfusão com convênio")
+            << QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO WHERE "
+                              "DESTINO=1 AND NOT EXISTS (SELECT 1 FROM CONVENIO C WHERE C.CODIGO=CONVENIO))");
     }
 
     void movimentoDeUmBancoDeSangue()
@@ -345,37 +350,124 @@ private slots:
                  1);
     }
 
-    // The demo's user records the transfusion of a released bag of red cells
-    // to a recipient of a fitting blood type, himself responsible.
+    // Each component the demo transfuses goes by its own compatibility: the
+    // register the transfusion window checks holds it (and no pair the rule
+    // refuses), and no transfusion of the demo breaks it.
+    void transfusoesPelaCompatibilidade_data()
+    {
+        QTest::addColumn<int>("componente");
+        QTest::addColumn<bool>("transfundido"); // the demo transfuses it
+        QTest::newRow("sangue total") << 1 << false;
+        QTest::newRow("hemácias") << 2 << true;
+        QTest::newRow("plasma fresco") << 3 << true;
+        QTest::newRow("crioprecipitado") << 5 << true;
+        QTest::newRow("plaquetas") << 6 << true;
+    }
+
+    void transfusoesPelaCompatibilidade()
+    {
+        QFETCH(int, componente);
+        QFETCH(bool, transfundido);
+        QCOMPARE(texto(QStringLiteral("SELECT COMPATIBILIDADE_RECEPTOR FROM COMPONENTE_SANGUINEO WHERE CODIGO=?"),
+                       {componente}),
+                 QStringLiteral("Sim"));
+        const QString pares = QStringLiteral(
+            "SELECT COUNT(*) FROM COMPATIBILIDADE_CS C JOIN TIPO_SANGUINEO TD ON TD.CODIGO=C.TIPO_SANGUINEO_DOADOR "
+            "JOIN TIPO_SANGUINEO TR ON TR.CODIGO=C.TIPO_SANGUINEO_RECEPTOR WHERE C.COMPONENTE_SANGUINEO=?");
+        QVERIFY(conta(pares, {componente}) > 0);
+        QCOMPARE(conta(pares + QStringLiteral(" AND NOT ") + regra(componente), {componente}), 0);
+        const QString transfusoes = QStringLiteral(
+            "SELECT COUNT(*) FROM BOLSA_MOVIMENTO BM JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE M ON "
+            "M.BOLSA_MOVIMENTO=BM.CODIGO JOIN BOLSA_ESTOQUE BE ON BE.CODIGO=M.BOLSA_ESTOQUE JOIN DOACAO D ON "
+            "D.CODIGO=BE.DOACAO JOIN RECEPTOR R ON R.CODIGO=BM.RECEPTOR JOIN TIPO_SANGUINEO TD ON "
+            "TD.CODIGO=D.TIPO_SANGUINEO JOIN TIPO_SANGUINEO TR ON TR.CODIGO=R.TIPO_SANGUINEO WHERE BM.DESTINO=1 AND "
+            "BE.COMPONENTE_SANGUINEO=?");
+        QCOMPARE(conta(transfusoes, {componente}) > 0, transfundido);
+        QCOMPARE(conta(transfusoes + QStringLiteral(" AND NOT ") + regra(componente), {componente}), 0);
+        QCOMPARE(conta(transfusoes + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM COMPATIBILIDADE_CS C WHERE "
+                                                    "C.COMPONENTE_SANGUINEO=BE.COMPONENTE_SANGUINEO AND "
+                                                    "C.TIPO_SANGUINEO_DOADOR=TD.CODIGO AND "
+                                                    "C.TIPO_SANGUINEO_RECEPTOR=TR.CODIGO)"),
+                       {componente}),
+                 0);
+    }
+
+    // The demo's user records the transfusion of a released bag to a
+    // recipient of a fitting blood type, himself responsible, with the
+    // recipient's convênio; a recipient the component does not fit is
+    // refused first.
+    void transfusao_data()
+    {
+        QTest::addColumn<int>("componente");
+        QTest::newRow("hemácias") << 2;
+        QTest::newRow("plasma fresco") << 3;
+    }
+
     void transfusao()
     {
-        const RecordsetPtr par = abre(QStringLiteral(
+        QFETCH(int, componente);
+        const QString liberada = QStringLiteral(
             "SELECT FIRST 1 BE.CODIGO, R.CODIGO, R.NASCIMENTO, R.SEXO FROM BOLSA_ESTOQUE BE JOIN DOACAO D ON "
-            "D.CODIGO=BE.DOACAO JOIN COMPATIBILIDADE_CS C ON C.COMPONENTE_SANGUINEO=2 AND "
-            "C.TIPO_SANGUINEO_DOADOR=D.TIPO_SANGUINEO JOIN RECEPTOR R ON R.TIPO_SANGUINEO=C.TIPO_SANGUINEO_RECEPTOR "
-            "WHERE BE.COMPONENTE_SANGUINEO=2 AND D.FASE='Encerrada' AND BE.CONFERENCIA1>0 AND BE.CONFERENCIA2>0 AND "
-            "BE.CONFERENCIA1<>BE.CONFERENCIA2 AND BE.VENCIMENTO>=CURRENT_DATE AND NOT EXISTS (SELECT 1 FROM "
-            "BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO) ORDER BY BE.CODIGO DESC, R.CODIGO"));
+            "D.CODIGO=BE.DOACAO JOIN TIPO_SANGUINEO TD ON TD.CODIGO=D.TIPO_SANGUINEO JOIN RECEPTOR R ON R.CODIGO>1 "
+            "JOIN TIPO_SANGUINEO TR ON TR.CODIGO=R.TIPO_SANGUINEO WHERE BE.COMPONENTE_SANGUINEO=? AND "
+            "D.FASE='Encerrada' AND BE.CONFERENCIA1>0 AND BE.CONFERENCIA2>0 AND BE.CONFERENCIA1<>BE.CONFERENCIA2 AND "
+            "BE.VENCIMENTO>=CURRENT_DATE AND NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE "
+            "M.BOLSA_ESTOQUE=BE.CODIGO) AND ");
+        const QString ordem = QStringLiteral(" ORDER BY BE.CODIGO DESC, R.CODIGO");
+        const RecordsetPtr recusado = abre(liberada + QStringLiteral("NOT ") + regra(componente) + ordem, {componente});
+        QVERIFY(recusado && !recusado->Eof());
+        const RecordsetPtr par = abre(liberada + regra(componente) + QStringLiteral(
+                                          " AND EXISTS (SELECT 1 FROM COMPATIBILIDADE_CS C WHERE "
+                                          "C.COMPONENTE_SANGUINEO=BE.COMPONENTE_SANGUINEO AND "
+                                          "C.TIPO_SANGUINEO_DOADOR=TD.CODIGO AND C.TIPO_SANGUINEO_RECEPTOR=TR.CODIGO)")
+                                          + ordem,
+                                      {componente});
         QVERIFY(par && !par->Eof());
+        const auto transfunde = [&](const RecordsetPtr &rs) {
+            const int bolsa = rs->value(0).toInt();
+            frmTraBolsa w;
+            w.show();
+            EstradaJanelas::preencheReceptor(w, rs->value(1).toInt(), 1);
+            // The recipient's own birth date and sex.
+            w.mskNascimento->setText(rs->value(2).toDate().toString(QStringLiteral("dd/MM/yyyy")));
+            w.dcbSexo->setBoundText(rs->value(3));
+            bool oferecido = false;
+            if (const RecordsetPtr r = w.dcbResponsavel->Recordset())
+                for (r->MoveFirst(); !r->Eof(); r->MoveNext())
+                    oferecido = oferecido || r->value(0).toInt() == 1;
+            if (!oferecido)
+                return QStringLiteral("responsável não oferecido");
+            const RecordsetPtr convenios = w.dcbConvenio->Recordset();
+            if (!convenios || convenios->Eof())
+                return QStringLiteral("lista de convênios vazia");
+            convenios->MoveFirst();
+            w.dcbConvenio->setBoundText(convenios->value(0));
+            if (!EstradaJanelas::entraBolsa(w, bolsa))
+                return QStringLiteral("bolsa recusada na grade");
+            mSim = 1;
+            const bool salvo = w.salva();
+            mSim = 0;
+            return salvo ? QString() : QStringLiteral("não gravada");
+        };
+        const int incompativel = recusado->value(0).toInt();
+        QCOMPARE(transfunde(recusado), QStringLiteral("não gravada"));
+        QVERIFY2(mCaixas.join(QLatin1Char('|')).contains(QStringLiteral("não é compatível")),
+                 qPrintable(mCaixas.join(QLatin1Char('|'))));
+        mCaixas.clear();
+        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=?"),
+                       {incompativel}),
+                 0);
+
         const int bolsa = par->value(0).toInt();
-        frmTraBolsa w;
-        w.show();
-        EstradaJanelas::preencheReceptor(w, par->value(1).toInt(), 1);
-        // The recipient's own birth date and sex.
-        w.mskNascimento->setText(par->value(2).toDate().toString(QStringLiteral("dd/MM/yyyy")));
-        w.dcbSexo->setBoundText(par->value(3));
-        bool oferecido = false;
-        if (const RecordsetPtr r = w.dcbResponsavel->Recordset())
-            for (r->MoveFirst(); !r->Eof(); r->MoveNext())
-                oferecido = oferecido || r->value(0).toInt() == 1;
-        QVERIFY(oferecido);
-        QVERIFY2(EstradaJanelas::entraBolsa(w, bolsa), qPrintable(mCaixas.join(QLatin1Char('|'))));
-        mSim = 1;
-        QVERIFY2(w.salva(), qPrintable(mCaixas.join(QLatin1Char('|'))));
-        mSim = 0;
+        const QString falha = transfunde(par);
+        QVERIFY2(falha.isEmpty(), qPrintable(falha + QLatin1Char('|') + mCaixas.join(QLatin1Char('|'))));
         clsBolsa b(gConexao->Ativa());
         QVERIFY(b.MatchConsulta(QString::number(bolsa)));
         QCOMPARE(int(b.Situacao()), int(TRANSFUNDIDA));
+        QVERIFY(conta(QStringLiteral("SELECT BM.CONVENIO FROM BOLSA_MOVIMENTO BM JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE M "
+                                     "ON M.BOLSA_MOVIMENTO=BM.CODIGO WHERE M.BOLSA_ESTOQUE=?"),
+                      {bolsa})
+                > 0);
     }
 
     // Bags of each kind are what the system's own rule says of them.
@@ -478,11 +570,29 @@ private slots:
     }
 
 private:
-    RecordsetPtr abre(const QString &sql)
+    /** Whether a donor's type (TD, a TIPO_SANGUINEO row) fits a recipient's
+     *  (TR) for the component: red cells by the donor's red cells, plasma
+     *  and cryoprecipitate by the donor's plasma (a group O recipient takes
+     *  any), platelets by their plasma and, carrying red cells, by Rh; whole
+     *  blood by both. */
+    static QString regra(int componente)
+    {
+        const QString hemacias = QStringLiteral("(TD.GRUPO='O' OR TD.GRUPO=TR.GRUPO OR TR.GRUPO='AB')");
+        const QString plasma = QStringLiteral("(TD.GRUPO=TR.GRUPO OR TD.GRUPO='AB' OR TR.GRUPO='O')");
+        const QString rh = QStringLiteral("(TD.FATOR_RH='Negativo' OR TR.FATOR_RH='Positivo')");
+        switch (componente) {
+        case 1: return QStringLiteral("(TD.GRUPO=TR.GRUPO AND ") + rh + QLatin1Char(')');
+        case 2: return QLatin1Char('(') + hemacias + QStringLiteral(" AND ") + rh + QLatin1Char(')');
+        case 6: return QLatin1Char('(') + plasma + QStringLiteral(" AND ") + rh + QLatin1Char(')');
+        default: return plasma;
+        }
+    }
+
+    RecordsetPtr abre(const QString &sql, const QVariantList &params = {})
     {
         FBDataProvider dp;
         dp.setFBConexao(gConexao->Ativa());
-        RecordsetPtr rs = dp.rsOpen(sql, {});
+        RecordsetPtr rs = dp.rsOpen(sql, params);
         if (rs && !rs->Eof())
             rs->MoveFirst();
         return rs;
