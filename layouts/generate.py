@@ -632,16 +632,16 @@ def registro_extra(L, y):
 
 
 label('crpEtiquetaProComponente', 'DESCRICAO t80, ANTI_COAGULANTE t20, VOLUME dbl, ARMAZENAMENTO t20, '
-                                  'VENCIMENTO dt, CODIGO t20 bc, CATEGORIA t40', (100, 50), barcode_src='CODIGO',
+                                  'VENCIMENTO d, CODIGO t20 bc, CATEGORIA t40', (100, 50), barcode_src='CODIGO',
       fsize=8, cols=2, label_w=17, title='Etiquetas do Processamento de Bolsa', card_skip=('CATEGORIA',),
       extra=registro_extra, lines={'DESCRICAO': 2, 'ARMAZENAMENTO': 1})
 
 
 # --- 10, 11, 12 ---------------------------------------------------------------------
 BOLSA = (H6 + ', INSTRUCOES_BOLSA m, SOROLOGIA_BOLSA m, SLOGAN p, ETIQUETA_BOLSA t20, ETIQUETA_CODE t20 bc, '
-         'COMPONENTE t50, ARMAZENAMENTO t20, VOLUME n, FATOR_RH t20, GRUPO t20, VENCIMENTO dt, DATA dt, '
-         'CATEGORIA t20, PAI t20, INICIAIS t80, CODIGO_NR n, CODIGO_ANO n, SANGUE_TOTAL_PESO n, HORA_INICIO dt, '
-         'FABRICANTE_NOME t120, FABRICANTE_LOTE t20, VENCIMENTO_BOLSA dt, ANTI_COAGULANTE t20, '
+         'COMPONENTE t50, ARMAZENAMENTO t20, VOLUME n, FATOR_RH t20, GRUPO t20, VENCIMENTO dt, DATA d, '
+         'CATEGORIA t20, PAI t20, INICIAIS t80, CODIGO_NR n, CODIGO_ANO n, SANGUE_TOTAL_PESO n, HORA_INICIO tm, '
+         'FABRICANTE_NOME t120, FABRICANTE_LOTE t20, VENCIMENTO_BOLSA d, ANTI_COAGULANTE t20, '
          'ANTI_COAGULANTE_VOLUME n, TIPO t20, COMPONENTE_CODE t20 bc, CLASSIFICACAO_TRIAGEM t3, USO_ESPECIFICO n, '
          'HEMOLISINA t8, BENEFICIAMENTO t50, FENOTIPAGEM t80')
 
@@ -719,7 +719,7 @@ def bag_label(name, decl, stem_cell=False, section_name='Section17', title=''):
 
 bag_label('crpEtiquetaBolsa', BOLSA)
 bag_label('crpEtiquetaBolsaSC', BOLSA.replace('CODIGO_NR n', 'NASCIMENTO d').replace('SANGUE_TOTAL_PESO n', 'CD34_PRE t20')
-          .replace('HORA_INICIO dt', 'HORA_FINAL dt').replace('INICIAIS t80', 'INICIAIS t120'),
+          .replace('HORA_INICIO tm', 'HORA_FINAL tm').replace('INICIAIS t80', 'INICIAIS t120'),
           stem_cell=True, section_name=None)
 bag_label('crpEtiquetaBolsaBeneficiada', BOLSA.replace(', FENOTIPAGEM t80', ''))
 
@@ -749,7 +749,7 @@ LABEL_PT.update({'BO_GRUPO': 'Grupo bolsa', 'BO_FATOR_RH': 'Rh bolsa', 'TRATAMEN
                  'COMPOSICAO': 'Composição', 'LEITO': 'Leito'})
 label('crpEtiquetaTransfusao', 'ETIQUETA_BOLSA, COMPONENTE t50, VOLUME n, BENEFICIAMENTO t50, RECEPTOR t80, GRUPO, '
                                'FATOR_RH, AGENCIA t60, LEITO, AP_QUA_ENF, PRONTUARIO, BO_GRUPO, BO_FATOR_RH, '
-                               'EXAME_DATA dt, EXAME_HORA dt, EXAME_RESPONSAVEL t40',
+                               'EXAME_DATA d, EXAME_HORA tm, EXAME_RESPONSAVEL t40',
       (100, 70), t2='RAZAO_SOCIAL t80, SLOGAN p', fsize=7, cols=2, label_w=20, lines={'COMPONENTE': 2})
 
 

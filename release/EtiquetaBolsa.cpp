@@ -87,10 +87,10 @@ void FormataSection17(ReportSectionFormat &f)
     const bool vazio = vigiado.trimmed().isEmpty();
     f.setText(QStringLiteral("txtVolume"), vazio ? QStringLiteral("Volume:") : QStringLiteral("Vol.:"));
     f.setWidth(QStringLiteral("fldVolume"), vazio ? 760 : 930);
-    if (vazio)
-        f.setBorders(QStringLiteral("fldVolume"), 1, 2, 2, 0);
-    else
-        f.setBorders(QStringLiteral("fldVolume"), 0, 0, 0, 0);
+    // The volume's box is closed on all four sides; the report keeps it
+    // around the whole text, however long the volume.
+    const int linha = vazio ? 1 : 0;
+    f.setBorders(QStringLiteral("fldVolume"), linha, linha, linha, linha);
 }
 
 frmConBolDoaAutologa::frmConBolDoaAutologa(QWidget *parent)

@@ -1,6 +1,7 @@
 #include "reports/frmPeriodo.h"
 
 #include "controls/CaixaMascarada.h"
+#include "controls/FechaComEscape.h"
 
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -55,6 +55,7 @@ frmPeriodo::frmPeriodo(QWidget *parent) : DataWindow(parent)
     timTempo->setInterval(1000);
     connect(timTempo, &QTimer::timeout, this, &frmPeriodo::timTempo_Timer);
     novaExecucao();
+    FechaComEscape(this);
 }
 
 frmPeriodo::~frmPeriodo() = default;
@@ -166,13 +167,4 @@ void frmPeriodo::aoFechar()
         terminaExecucao();
     }
     descartaPreparo();
-}
-
-void frmPeriodo::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    DataWindow::keyPressEvent(event);
 }

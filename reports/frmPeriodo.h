@@ -15,9 +15,10 @@ class QTimer;
 
 /** What the statistics, record-book and listing windows share: the two date
  *  boxes and their checks, the statement run off the GUI thread with a
- *  progress bar and the elapsed time, the empty-result message, and the
- *  report put out with this window minimised during a preview. Each window
- *  supplies its rules, its statement and how it fills its report. */
+ *  progress bar and the elapsed time, the empty-result message, the report
+ *  put out with this window minimised during a preview, and Escape closing
+ *  the window with its frame's sub-window. Each window supplies its rules,
+ *  its statement and how it fills its report. */
 class frmPeriodo : public DataWindow
 {
     Q_OBJECT
@@ -58,7 +59,6 @@ protected:
     /** The frame's open button follows its new button. */
     void aoAtivar() override;
     void aoFechar() override;
-    void keyPressEvent(QKeyEvent *event) override;
 
     void mensagem(const QString &texto);
 

@@ -94,31 +94,43 @@ QString formatNumber(double v, const QString &pattern)
     return (v < 0 && s.contains(QRegularExpression(QStringLiteral("[1-9]"))) ? QStringLiteral("-") : QString()) + s;
 }
 
-QDateTime toDateTime(const QVariant &v, bool *ok)
+/** A date or time value and the parts it holds: a DATE column has no time of
+ *  day, a TIME column no day (the day 01/01/1900 only carries it). */
+struct DateValue
 {
-    *ok = true;
+    QDateTime when;
+    bool hasDate = false, hasTime = false;
+    bool isValid() const { return when.isValid(); }
+};
+
+DateValue toDateValue(const QVariant &v)
+{
     switch (v.metaType().id()) {
-    case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
-    case QMetaType::QTime: return QDateTime(QDate(1900, 1, 1), v.toTime());
+    case QMetaType::QDateTime: return {v.toDateTime(), true, true};
+    case QMetaType::QDate: return {QDateTime(v.toDate(), QTime(0, 0)), true, false};
+    case QMetaType::QTime: return {QDateTime(QDate(1900, 1, 1), v.toTime()), false, true};
     default: break;
     }
     const QString s = v.toString().trimmed();
-    for (const char *f : {"dd/MM/yyyy hh:mm:ss", "dd/MM/yyyy hh:mm", "dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-ddThh:mm:ss",
-                          "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd", "hh:mm:ss", "hh:mm"}) {
-        QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
-        if (!dt.isValid() && QLatin1String(f).startsWith(QLatin1String("hh"))) {
-            const QTime t = QTime::fromString(s, QLatin1String(f));
+    struct Form { const char *format; bool date, time; };
+    for (const Form &f : {Form{"dd/MM/yyyy hh:mm:ss", true, true}, Form{"dd/MM/yyyy hh:mm", true, true},
+                          Form{"dd/MM/yyyy", true, false}, Form{"d/M/yyyy", true, false},
+                          Form{"yyyy-MM-ddThh:mm:ss", true, true}, Form{"yyyy-MM-dd hh:mm:ss", true, true},
+                          Form{"yyyy-MM-dd", true, false}, Form{"hh:mm:ss", false, true}, Form{"hh:mm", false, true}}) {
+        const QLatin1String format(f.format);
+        if (!f.date) {
+            const QTime t = QTime::fromString(s, format);
             if (t.isValid())
-                dt = QDateTime(QDate(1900, 1, 1), t);
+                return {QDateTime(QDate(1900, 1, 1), t), false, true};
+            continue;
         }
+        const QDateTime dt = QDateTime::fromString(s, format);
         if (dt.isValid())
-            return dt;
+            return {dt, true, f.time};
     }
     const QDateTime iso = QDateTime::fromString(s, Qt::ISODateWithMs);
     if (iso.isValid())
-        return iso;
-    *ok = false;
+        return {iso, true, true};
     return {};
 }
 
@@ -143,23 +155,30 @@ QString formatValue(const QVariant &v, const LayoutField &f, const QString &form
         bool ok = false;
         const double d = v.toDouble(&ok);
         if (!ok) {
-            bool isDate = false;
-            const QDateTime dt = toDateTime(v, &isDate);
-            return isDate ? dt.toString(QStringLiteral("dd/MM/yyyy")) : v.toString();
+            const DateValue dt = toDateValue(v);
+            return dt.isValid() ? dt.when.toString(QStringLiteral("dd/MM/yyyy")) : v.toString();
         }
         return formatNumber(d, format);
     }
     case LayoutField::Date:
     case LayoutField::DateTime:
     case LayoutField::Time: {
-        bool ok = false;
-        const QDateTime dt = toDateTime(v, &ok);
-        if (!ok)
+        const DateValue dt = toDateValue(v);
+        if (!dt.isValid())
             return v.toString();   // a month written as text ("3/2010") shows as it is
-        const QString def = f.type == LayoutField::Date ? QStringLiteral("dd/MM/yyyy")
-                          : f.type == LayoutField::Time ? QStringLiteral("hh:mm")
-                                                        : QStringLiteral("dd/MM/yyyy hh:mm");
-        return dt.toString(format.isEmpty() ? def : format);
+        if (!format.isEmpty())
+            return dt.when.toString(format);
+        // Without a format the field shows the parts its type names, but never
+        // a part the value lacks: a time of day alone has no date, a date alone
+        // no midnight.
+        bool date = f.type != LayoutField::Time, time = f.type != LayoutField::Date;
+        if (!dt.hasDate || !dt.hasTime) {
+            date = dt.hasDate;
+            time = dt.hasTime;
+        }
+        return dt.when.toString(date && time ? QStringLiteral("dd/MM/yyyy hh:mm")
+                                : date       ? QStringLiteral("dd/MM/yyyy")
+                                             : QStringLiteral("hh:mm"));
     }
     case LayoutField::Picture:
         return {};
@@ -199,6 +218,7 @@ struct Op
     double pen = 0.25;
     int special = -1;               // page number texts, resolved when painted
     int borders[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    QMarginsF pad;                  // text kept clear of its borders
     QImage image;
     QList<int> bars;
 };
@@ -371,6 +391,35 @@ public:
         const double px = widthMm * measureDpi / 25.4;
         const QRectF br = fm.boundingRect(QRectF(0, 0, px, 1e9), flags, text);
         return br.height() * 25.4 / measureDpi + 0.3;
+    }
+
+    /** A box drawn around a text holds it whole: the text keeps clear of the
+     *  lines (of a double line too), the box widens to hold a line of text
+     *  that does not fit, away from the side the text is aligned to and
+     *  within left..right, and grows downwards for text that is taller. */
+    static void encloseText(Op &op, double left, double right)
+    {
+        auto pad = [&](int side) { return op.borders[side] ? 0.4 + (op.borders[side] > 1 ? 0.5 : 0.0) : 0.0; };
+        op.pad = QMarginsF(pad(0), pad(2), pad(1), pad(3));
+        const QFontMetricsF fm(op.font, measureDevice());
+        const double mm = 25.4 / measureDpi;
+        const double grow = fm.horizontalAdvance(op.text) * mm + op.pad.left() + op.pad.right() + 0.1 - op.r.width();
+        if (grow > 0 && !op.text.contains(QLatin1Char('\n'))) {
+            const int h = op.flags & Qt::AlignHorizontal_Mask;
+            if (h & Qt::AlignRight) {
+                op.r.setLeft(qMin(op.r.left(), qMax(left, op.r.left() - grow)));
+            } else if (h & Qt::AlignHCenter) {
+                op.r.setLeft(qMin(op.r.left(), qMax(left, op.r.left() - grow / 2)));
+                op.r.setRight(qMax(op.r.right(), qMin(right, op.r.right() + grow / 2)));
+            } else {
+                op.r.setRight(qMax(op.r.right(), qMin(right, op.r.right() + grow)));
+            }
+        }
+        const double inner = (op.r.width() - op.pad.left() - op.pad.right()) / mm;
+        const double tall = fm.boundingRect(QRectF(0, 0, qMax(1.0, inner), 1e9), op.flags, op.text).height() * mm
+                          + op.pad.top() + op.pad.bottom();
+        if (tall > op.r.height())
+            op.r.setHeight(tall);
     }
 
     static int textFlags(const LayoutElement &e)
@@ -622,9 +671,15 @@ void Composer::place(Run &run, LayoutSection &s, int row, QPointF origin, bool l
             op.fill = e.fill;
             if (e.grow)
                 op.r.setHeight(qMax(e.h, h - e.y));
-            if (op.text.isEmpty() && op.special < 0 && !(op.borders[0] | op.borders[1] | op.borders[2] | op.borders[3])
-                && !op.fill.isValid())
+            const bool boxed = op.borders[0] | op.borders[1] | op.borders[2] | op.borders[3];
+            if (op.text.isEmpty() && op.special < 0 && !boxed && !op.fill.isValid())
                 continue;
+            if (boxed && !op.text.isEmpty()) {
+                const double left = labelCell ? origin.x() : main->margins.left();
+                const double right = labelCell ? origin.x() + main->labels.width
+                                               : main->orientedPageSize().width() - main->margins.right();
+                encloseText(op, left, right);
+            }
             break;
         }
         page.ops << op;
@@ -834,7 +889,7 @@ void paintPage(QPainter &p, const Page &page, double dpiX, double dpiY, int numb
             if (!text.isEmpty()) {
                 p.setPen(op.color);
                 p.setFont(op.font);
-                p.drawText(r, op.flags, text);
+                p.drawText(px(op.r.marginsRemoved(op.pad)), op.flags, text);
             }
             for (int side = 0; side < 4; ++side) {
                 if (!op.borders[side])

@@ -115,7 +115,11 @@ struct LayoutLabels
  *  </report>
  *  @endcode
  *  Table fields are filled by position from the record set's columns; an
- *  element's source names a field of table 1, else of table 2. */
+ *  element's source names a field of table 1, else of table 2. A date or
+ *  time field without a format shows the parts its type names, never one
+ *  its value lacks (a TIME column's value has no day, a DATE's no time).
+ *  A bordered text keeps clear of its lines, and its box widens or grows to
+ *  hold the text. */
 struct ReportLayout
 {
     QString name;

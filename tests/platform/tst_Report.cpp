@@ -193,6 +193,19 @@ private slots:
         QTest::newRow("month text in a date") << "date" << "" << QVariant(QStringLiteral("3/2010")) << int(FieldTypes::adVarChar) << "[3/2010]";
         QTest::newRow("date-time") << "datetime" << "" << QVariant(QDateTime(QDate(2023, 1, 2), QTime(8, 5))) << int(FieldTypes::adDBTimeStamp) << "[02/01/2023 08:05]";
         QTest::newRow("null date") << "date" << "" << QVariant() << int(FieldTypes::adVarChar) << "[]";
+        // Without a format a value shows what its column holds: a time is no
+        // date of 1900, a date has no midnight, a date and time keeps both.
+        const QDate dia(2026, 12, 15);
+        const QTime hora(9, 5);
+        QTest::newRow("time into date-time") << "datetime" << "" << QVariant(hora) << int(FieldTypes::adDBTime) << "[09:05]";
+        QTest::newRow("date into date-time") << "datetime" << "" << QVariant(dia) << int(FieldTypes::adDBDate) << "[15/12/2026]";
+        QTest::newRow("midnight kept") << "datetime" << "" << QVariant(QDateTime(dia, QTime(0, 0))) << int(FieldTypes::adDBTimeStamp) << "[15/12/2026 00:00]";
+        QTest::newRow("time into date") << "date" << "" << QVariant(hora) << int(FieldTypes::adDBTime) << "[09:05]";
+        QTest::newRow("date into time") << "time" << "" << QVariant(dia) << int(FieldTypes::adDBDate) << "[15/12/2026]";
+        QTest::newRow("date-time into time") << "time" << "" << QVariant(QDateTime(dia, hora)) << int(FieldTypes::adDBTimeStamp) << "[09:05]";
+        QTest::newRow("time text into date-time") << "datetime" << "" << QVariant(QStringLiteral("09:05")) << int(FieldTypes::adVarChar) << "[09:05]";
+        QTest::newRow("date text into date-time") << "datetime" << "" << QVariant(QStringLiteral("15/12/2026")) << int(FieldTypes::adVarChar) << "[15/12/2026]";
+        QTest::newRow("the format rules") << "datetime" << "dd/MM/yy" << QVariant(QDateTime(dia, hora)) << int(FieldTypes::adDBTimeStamp) << "[15/12/26]";
     }
 
     void valuesConvertToTheFieldType()

@@ -11,11 +11,17 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtMath>
+
+#include <functional>
 
 class tst_EtiquetaBolsa : public QObject
 {
@@ -35,6 +41,10 @@ private slots:
     void impressoraCancelada();
     void regraSection17_data();
     void regraSection17();
+    void datasNaEtiqueta_data();
+    void datasNaEtiqueta();
+    void caixaDoVolume_data();
+    void caixaDoVolume();
 
 private:
     QString imprime(int componente, bool autologa, bool aferese);
@@ -184,12 +194,13 @@ struct FormatoFalso : ReportSectionFormat
     QHash<QString, double> tamanhos;
     QHash<QString, QString> textos;
     QHash<QString, int> larguras;
+    QHash<QString, QList<int>> bordas;
     QString value(const QString &) const override { return vigiado; }
     void setFontSize(const QString &o, double p) override { tamanhos[o] = p; }
     void setText(const QString &o, const QString &t) override { textos[o] = t; }
     void setLeft(const QString &, int) override {}
     void setWidth(const QString &o, int t) override { larguras[o] = t; }
-    void setBorders(const QString &, int, int, int, int) override {}
+    void setBorders(const QString &o, int l, int r, int t, int b) override { bordas[o] = {l, r, t, b}; }
     void setVisible(const QString &, bool) override {}
 };
 } // namespace
@@ -200,9 +211,11 @@ void tst_EtiquetaBolsa::regraSection17_data()
     QTest::addColumn<double>("tamanho");
     QTest::addColumn<QString>("legenda");
     QTest::addColumn<int>("largura");
-    QTest::newRow("vazio") << "   " << 9.0 << "Volume:" << 760;
-    QTest::newRow("40") << QString(40, QLatin1Char('A')) << 9.0 << "Vol.:" << 930;
-    QTest::newRow("41") << QString(41, QLatin1Char('A')) << 8.0 << "Vol.:" << 930;
+    QTest::addColumn<QList<int>>("bordas");
+    // The volume's box is closed on its four sides.
+    QTest::newRow("vazio") << "   " << 9.0 << "Volume:" << 760 << QList<int>{1, 1, 1, 1};
+    QTest::newRow("40") << QString(40, QLatin1Char('A')) << 9.0 << "Vol.:" << 930 << QList<int>{0, 0, 0, 0};
+    QTest::newRow("41") << QString(41, QLatin1Char('A')) << 8.0 << "Vol.:" << 930 << QList<int>{0, 0, 0, 0};
 }
 
 void tst_EtiquetaBolsa::regraSection17()
@@ -211,12 +224,128 @@ void tst_EtiquetaBolsa::regraSection17()
     QFETCH(double, tamanho);
     QFETCH(QString, legenda);
     QFETCH(int, largura);
+    QFETCH(QList<int>, bordas);
     FormatoFalso f;
     f.vigiado = vigiado;
     FormataSection17(f);
     QCOMPARE(f.tamanhos.value(QStringLiteral("fldBeneficiamento")), tamanho);
     QCOMPARE(f.textos.value(QStringLiteral("txtVolume")), legenda);
     QCOMPARE(f.larguras.value(QStringLiteral("fldVolume")), largura);
+    QCOMPARE(f.bordas.value(QStringLiteral("fldVolume")), bordas);
+}
+
+/** Each date and time of the label in the form its column holds: the
+ *  collection's date without a midnight, its start as a time of day with
+ *  no date of 1900, the expiries as dates. */
+void tst_EtiquetaBolsa::datasNaEtiqueta_data()
+{
+    QTest::addColumn<int>("componente");
+    QTest::addColumn<bool>("celulaTronco");
+    QTest::addColumn<QStringList>("linhas");
+    QTest::newRow("padrão") << 42 << false
+        << QStringList{QStringLiteral("Coleta: +01/06/2024 +Vencimento: +01/07/2024"),
+                       QStringLiteral("Início: +08:15"), QStringLiteral("Venc\\. bolsa: +01/01/2026")};
+    QTest::newRow("célula-tronco") << 47 << true
+        << QStringList{QStringLiteral("Coleta: +04/06/2024 +Vencimento: +01/07/2026"),
+                       QStringLiteral("Término: +13:45"), QStringLiteral("Venc\\. bolsa: +01/01/2026")};
+}
+
+void tst_EtiquetaBolsa::datasNaEtiqueta()
+{
+    QFETCH(int, componente);
+    QFETCH(bool, celulaTronco);
+    QFETCH(QStringList, linhas);
+    ImprimeEtiquetaBolsa(true, componente, 0, celulaTronco, celulaTronco, nullptr, &mCon);
+    QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+    QString texto;
+    QCOMPARE(TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), mFrame->pdf, QStringLiteral("-")},
+                          &texto), 0);
+    for (const QString &l : linhas)
+        QVERIFY2(texto.contains(QRegularExpression(l)), qPrintable(l + QStringLiteral(" in\n") + texto));
+    QVERIFY2(!texto.contains(QLatin1String("1900")), qPrintable(texto));
+    QVERIFY2(!texto.contains(QLatin1String("00:00")), qPrintable(texto));
+}
+
+/** The volume's box encloses its text on the printed label: a line on each
+ *  side of the words, outside them and as long as they are. */
+void tst_EtiquetaBolsa::caixaDoVolume_data()
+{
+    QTest::addColumn<double>("volume");
+    QTest::addColumn<QString>("numero");
+    QTest::newRow("whole") << 280.0 << "280";
+    QTest::newRow("decimals") << 259.26 << "259,26";
+    QTest::newRow("thousands") << 1234.5 << "1.234,50";
+}
+
+void tst_EtiquetaBolsa::caixaDoVolume()
+{
+    QFETCH(double, volume);
+    QFETCH(QString, numero);
+    const auto volta = qScopeGuard([this] { mCon.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=280 WHERE CODIGO=42")); });
+    QVERIFY(mCon.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=? WHERE CODIGO=42"), {volume}));
+    ImprimeEtiquetaBolsa(true, 42, 0, false, false, nullptr, &mCon);
+    QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+
+    // The words of the volume, in points.
+    QString html;
+    QCOMPARE(TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), mFrame->pdf, QStringLiteral("-")},
+                          &html), 0);
+    static const QRegularExpression palavra(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<QPair<QString, QRectF>> palavras;
+    for (auto it = palavra.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        palavras.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                               QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    QRectF texto;
+    for (qsizetype i = 0; i + 1 < palavras.size(); ++i)
+        if (palavras[i].first == numero && palavras[i + 1].first == QLatin1String("mL"))
+            texto = palavras[i].second.united(palavras[i + 1].second);
+    QVERIFY2(texto.isValid(), qPrintable(numero + QStringLiteral(" mL not found in\n") + html));
+
+    // The page at 600 dpi: the nearest lines above and below the words, and
+    // two upright lines joining them, one on each side; no line crosses them.
+    QTemporaryDir pasta;
+    const QString base = pasta.filePath(QStringLiteral("pagina"));
+    QCOMPARE(TestEnv::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-gray"),
+                                                      QStringLiteral("-png"), QStringLiteral("-singlefile"), mFrame->pdf, base}),
+             0);
+    const QImage pagina(base + QStringLiteral(".png"));
+    QVERIFY(!pagina.isNull());
+    const double px = 600.0 / 72.0;
+    const int alcance = int(8.0 / 25.4 * 600.0);   // 8 mm
+    const QRect t(QPoint(qFloor(texto.left() * px), qFloor(texto.top() * px)),
+                  QPoint(qCeil(texto.right() * px), qCeil(texto.bottom() * px)));
+    auto escuro = [&](int x, int y) { return pagina.valid(x, y) && qGray(pagina.pixel(x, y)) < 160; };
+    auto linha = [&](int y) {
+        for (int x = t.left(); x <= t.right(); ++x)
+            if (!escuro(x, y))
+                return false;
+        return true;
+    };
+    auto primeira = [&](int de, int passo, const std::function<bool(int)> &ha) {
+        for (int k = 1; k <= alcance; ++k)
+            if (ha(de + passo * k))
+                return de + passo * k;
+        return -1;
+    };
+    const int acima = primeira(t.top(), -1, linha), abaixo = primeira(t.bottom(), 1, linha);
+    QVERIFY2(acima >= 0, "no line above the volume");
+    QVERIFY2(abaixo >= 0, "no line below the volume");
+    auto coluna = [&](int x, int de, int ate) {
+        for (int y = de; y <= ate; ++y)
+            if (!escuro(x, y))
+                return false;
+        return true;
+    };
+    auto lado = [&](int x) { return coluna(x, acima, abaixo); };
+    QVERIFY2(primeira(t.left(), -1, lado) >= 0, "no side on the left joins the lines");
+    QVERIFY2(primeira(t.right(), 1, lado) >= 0, "no side on the right joins the lines");
+    for (int x = t.left(); x <= t.right(); ++x)
+        QVERIFY2(!coluna(x, t.top(), t.bottom()), "a line crosses the volume");
+    for (int y = t.top(); y <= t.bottom(); ++y)
+        QVERIFY2(!linha(y), "a line crosses the volume");
 }
 
 QTEST_MAIN(tst_EtiquetaBolsa)

@@ -5,13 +5,18 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
 
 /** The period checks of the three period windows: which message a wrong
- *  period gives, and where the focus is afterwards. No query runs. */
+ *  period gives, and where the focus is afterwards; Escape closes each of
+ *  them with its frame. No query runs. */
 class tst_Periodo : public QObject
 {
     Q_OBJECT
@@ -107,6 +112,79 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("Estatística: HEMOCOMPONENTES INUTILIZADOS"));
         QVERIFY(w.chkMes->isHidden());
         QCOMPARE(w.chavePermissao(), QStringLiteral("mnuFerEstProHemInutilizados"));
+    }
+
+    /** Escape, pressed where the window puts the focus when it opens and in
+     *  each of its controls, closes the frame's sub-window with the window,
+     *  never the window alone inside an empty frame. */
+    void escapeFecha_data()
+    {
+        QTest::addColumn<int>("janela");
+        QTest::newRow("statistics") << 0;
+        QTest::newRow("statistics by month") << 3;
+        QTest::newRow("books") << 1;
+        QTest::newRow("transfusion book") << 4;
+        QTest::newRow("listings") << 2;
+    }
+
+    void escapeFecha()
+    {
+        QFETCH(int, janela);
+        const auto cria = [janela]() -> frmPeriodo * {
+            if (janela == 0 || janela == 3) {
+                auto *e = new frmEstIntDatas;
+                e->setModulo(janela == 0 ? QStringLiteral("mnuFerEstColTipDoador")
+                                         : QStringLiteral("mnuFerEstColGenDoadores"));
+                return e;
+            }
+            if (janela == 1 || janela == 4) {
+                auto *l = new frmLivro2;
+                if (janela == 4) {
+                    l->fraLivros->setVisible(true);
+                    l->setLivro(QStringLiteral("Transfusão"));
+                } else {
+                    l->setLivro(QStringLiteral("Coleta"));
+                }
+                return l;
+            }
+            return new frmLisIntDatas;
+        };
+        // An empty name stands for the control the window gives the focus.
+        QStringList controles{QString()};
+        {
+            const std::unique_ptr<frmPeriodo> w(cria());
+            for (const QWidget *c : w->findChildren<QWidget *>())
+                if ((c->focusPolicy() & Qt::TabFocus) && !c->objectName().isEmpty() && !c->focusProxy())
+                    controles << c->objectName();
+        }
+        QVERIFY(controles.contains(QStringLiteral("mskDataFinal")));
+        for (const QString &controle : std::as_const(controles)) {
+            QMdiArea area;
+            frmPeriodo *w = cria();
+            w->setGuardaPosicao(false);
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            QPointer<QMdiSubWindow> moldura = area.addSubWindow(w);
+            moldura->setAttribute(Qt::WA_DeleteOnClose);
+            area.show();
+            moldura->show();
+            area.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&area));
+            if (!controle.isEmpty()) {
+                auto *alvo = w->findChild<QWidget *>(controle);
+                QVERIFY(alvo);
+                if (!alvo->isVisibleTo(w) || !alvo->isEnabled())
+                    continue;
+                alvo->setFocus();
+            }
+            QWidget *foco = QApplication::focusWidget();
+            QVERIFY2(foco && w->isAncestorOf(foco), qPrintable(controle));
+            const QString nome = controle.isEmpty() ? QStringLiteral("opening focus ") + foco->metaObject()->className()
+                                                    : controle;
+            QTest::keyClick(foco, Qt::Key_Escape);
+            QVERIFY2(QTest::qWaitFor([&] { return moldura.isNull() || !moldura->isVisible(); }, 2000),
+                     qPrintable(nome));
+            QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+        }
     }
 
 private:
