@@ -1,27 +1,32 @@
 #pragma once
 
 // What the benchmarks over the synthetic databases share: the command line,
-// the process's CPU time, medians, a fresh empty set of databases, the INI
-// file that points the run state at a folder of them, the run state's
-// connection opened on one database file, and the workstations a benchmark
-// measures in turn.
+// the process's CPU time beside the wall clock's, medians, the end of a
+// user's action, the records the engine read, a fresh empty set of
+// databases, the INI file that points the run state at a folder of them, the
+// run state's connection opened on one database file, and the workstations a
+// benchmark measures in turn.
 
 #include "platform/db/DbConnection.h"
 #include "session/Conexao.h"
 #include "session/RunState.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -108,6 +113,77 @@ inline qint64 cpuUs()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
+
+/** A timed span's wall time and the process's CPU time in it, µs. */
+struct Tempo
+{
+    qint64 parede = 0;
+    qint64 cpu = 0;
+    Tempo &operator+=(const Tempo &o)
+    {
+        parede += o.parede;
+        cpu += o.cpu;
+        return *this;
+    }
+};
+
+template <typename F>
+Tempo cronometra(F &&f)
+{
+    QElapsedTimer relogio;
+    const qint64 cpu = cpuUs();
+    relogio.start();
+    f();
+    return {relogio.nsecsElapsed() / 1000, cpuUs() - cpu};
+}
+
+/** The end of a user's action: the desk goes back to its event loop, where
+ *  every read snapshot ends, so the next action reads the database instead
+ *  of being given the rows the last one read (LidasNoInstantaneo). con's
+ *  ends here, before the loop would end it on a helper thread that the next
+ *  timed read could find still at work. */
+inline void fimDaAcao(DbConnection &con)
+{
+    con.endReadTransaction();
+    QCoreApplication::processEvents();
+}
+
+/** The records the engine read in one database (in order and by index), by
+ *  every attachment of this process: the desk's and those its windows open
+ *  for a search of their own. Read through an attachment of its own, whose
+ *  reads of the monitoring tables the engine does not count. A timed call
+ *  for which it did not grow was given rows kept from an earlier read. */
+class LeiturasDoBanco
+{
+public:
+    /** Attaches as con is attached; false after printing why. */
+    bool abre(const DbConnection &con)
+    {
+        if (mMonitor.open(con.params()))
+            return true;
+        std::fprintf(stderr, "monitoring attachment: %s\n", qPrintable(mMonitor.lastError()));
+        return false;
+    }
+    /** So far; stops the run when they cannot be read. */
+    qint64 lidos()
+    {
+        // Straight through the driver, in a transaction of its own (the
+        // monitoring tables hold still for one), which the program does not
+        // hear of: a read through the connection would count as a commit
+        // and end the measured connection's read snapshot itself.
+        QSqlQuery q(mMonitor.database());
+        if (!q.exec(QStringLiteral("SELECT R.MON$RECORD_SEQ_READS + R.MON$RECORD_IDX_READS FROM MON$DATABASE D "
+                                   "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = D.MON$STAT_ID"))
+            || !q.next()) {
+            std::fprintf(stderr, "monitoring tables: %s\n", qPrintable(q.lastError().text()));
+            std::exit(1);
+        }
+        return q.value(0).toLongLong();
+    }
+
+private:
+    DbConnection mMonitor;
+};
 
 template <typename T>
 T mediana(QList<T> v)

@@ -6,9 +6,13 @@
 // there. Both sides do the same reads: the bare side also reads the unit's
 // agency wherever the class does. Components looked up for transfusion are
 // released ones of the current stock, each judged the day after its
-// donation; the release check takes the bank's own components. A call the
-// class refuses, or a message box, stops the run with an error: the figure
-// would time a refusal, not the work the row names.
+// donation; the release check takes the bank's own components. Each call is
+// a user's action of its own, in a read snapshot of its own, timed on its
+// own; a row prints the sum of its calls' wall and CPU times on both sides.
+// A call the class refuses, a message box, or a side whose calls the engine
+// read fewer records for than there were calls (given rows kept from an
+// earlier read) stops the run with an error: the figure would time a
+// refusal or a memory, not the work the row names.
 #include "release/ConsultaBolsa.h"
 #include "release/Liberacao.h"
 #include "release/SituacaoBolsa.h"
@@ -22,9 +26,9 @@
 #include "platform/db/Recordset.h"
 
 #include <QDate>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QTableWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,22 +36,52 @@
 
 namespace {
 
+using BancosDeBench::Tempo;
+
 int gCaixas = 0;
 QString gUltimaCaixa;
 
-double medir(const std::function<void()> &f)
+/** Times a side's calls on one connection, each after the end of a user's
+ *  action; counts what the engine read for them. */
+class Medidor
 {
-    // Once unmeasured, so both sides find the same pages in the cache.
-    f();
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e9;
-}
+public:
+    explicit Medidor(DbConnection &con) : mCon(con) {}
+    bool abre() { return mLeituras.abre(mCon); }
 
-void linha(const char *nome, double classe, double nua, int n)
+    /** All the calls once unmeasured, so both sides find the same pages in
+     *  the cache, then measured one by one. */
+    Tempo medir(const char *caso, const char *lado, int chamadas, const std::function<void(int)> &chamada)
+    {
+        for (int i = 0; i < chamadas; ++i) {
+            BancosDeBench::fimDaAcao(mCon);
+            chamada(i);
+        }
+        Tempo t;
+        const qint64 antes = mLeituras.lidos();
+        for (int i = 0; i < chamadas; ++i) {
+            BancosDeBench::fimDaAcao(mCon);
+            t += BancosDeBench::cronometra([&] { chamada(i); });
+        }
+        const qint64 lidos = mLeituras.lidos() - antes;
+        if (lidos < chamadas) {
+            std::fprintf(stderr, "%s, %s side: the engine read %lld records for %d calls\n", caso, lado,
+                         static_cast<long long>(lidos), chamadas);
+            std::exit(1);
+        }
+        return t;
+    }
+
+private:
+    DbConnection &mCon;
+    BancosDeBench::LeiturasDoBanco mLeituras;
+};
+
+void linha(const char *nome, const Tempo &classe, const Tempo &nua, int n)
 {
-    std::printf("%-28s %8d  %9.3f s  bare %9.3f s  ratio %5.2f\n", nome, n, classe, nua, nua > 0 ? classe / nua : 0.0);
+    std::printf("%-28s %8d %10.3f %10.3f %10.3f %10.3f %7.2f %7.2f\n", nome, n, classe.parede / 1e6, classe.cpu / 1e6,
+                nua.parede / 1e6, nua.cpu / 1e6, nua.parede > 0 ? double(classe.parede) / double(nua.parede) : 0.0,
+                nua.cpu > 0 ? double(classe.cpu) / double(nua.cpu) : 0.0);
     std::fflush(stdout);
 }
 
@@ -58,6 +92,16 @@ void exige(bool feito, const char *caso, const QString &chave, const QString &po
         return;
     std::fprintf(stderr, "%s refused %s: %s\n", caso, qPrintable(chave),
                  qPrintable((gCaixas > 0 ? gUltimaCaixa : porque).simplified()));
+    std::exit(1);
+}
+
+/** Ends the run when the bare side's read failed or found nothing. */
+RecordsetPtr comLinhas(DbConnection &con, const RecordsetPtr &rs, const char *caso, const QVariant &chave)
+{
+    if (rs && !rs->Eof())
+        return rs;
+    std::fprintf(stderr, "%s, bare side: %s for %s\n", caso, rs ? "no rows" : qPrintable(con.lastError()),
+                 qPrintable(chave.toString()));
     std::exit(1);
 }
 
@@ -137,6 +181,12 @@ int main(int argc, char **argv)
     std::printf("database %s: unit %d, %d components, %d donations\n", qPrintable(db), int(gUnidade), maxCodigo,
                 maxDoacao);
 
+    Medidor medidor(con);
+    if (!medidor.abre())
+        return 1;
+    std::printf("%-28s %8s %10s %10s %10s %10s %7s %7s\n", "case", "calls", "class s", "cpu s", "bare s", "cpu s",
+                "ratio", "cpu");
+
     const QString porEtiqueta = QStringLiteral(
         "SELECT BE.CODIGO, D.CATEGORIA FROM BOLSA_ESTOQUE BE "
         "INNER JOIN (DOACAO D INNER JOIN COLETA ON COLETA.DOACAO=D.CODIGO) ON D.CODIGO=BE.DOACAO "
@@ -146,91 +196,93 @@ int main(int argc, char **argv)
 
     // MatchConsulta by label: the unit's agency, the label query, then each
     // component's query.
-    double nua = medir([&] {
-        for (const QString &e : etiquetas) {
-            con.scalar(agencia, {int(gUnidade)});
-            RecordsetPtr rs = con.openRecordset(porEtiqueta, {e, e});
-            for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
-                con.openRecordset(componente, {rs->value(0), rs->value(0)});
-        }
+    const char *caso = "MatchConsulta (label)";
+    Tempo nua = medidor.medir(caso, "bare", n, [&](int i) {
+        const QString &e = etiquetas.at(i);
+        con.scalar(agencia, {int(gUnidade)});
+        RecordsetPtr rs = comLinhas(con, con.openRecordset(porEtiqueta, {e, e}), caso, e);
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+            comLinhas(con, con.openRecordset(componente, {rs->value(0), rs->value(0)}), caso, rs->value(0));
     });
-    double classe = medir([&] {
-        for (const QString &e : etiquetas) {
-            clsBolsa b(&con);
-            exige(b.MatchConsulta(e), "MatchConsulta", e, b.msgErro());
-        }
+    Tempo classe = medidor.medir(caso, "class", n, [&](int i) {
+        clsBolsa b(&con);
+        exige(b.MatchConsulta(etiquetas.at(i)), "MatchConsulta", etiquetas.at(i), b.msgErro());
     });
-    linha("MatchConsulta (label)", classe, nua, n);
+    linha(caso, classe, nua, n);
 
     const QString porCodigo = QStringLiteral(
         "SELECT BE.CODIGO, COALESCE(D.CATEGORIA, 'Voluntário') AS CATEGORIA FROM BOLSA_ESTOQUE BE "
         "LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO WHERE BE.CODIGO=?");
-    nua = medir([&] {
-        for (const QString &c : codigos) {
-            con.scalar(agencia, {int(gUnidade)});
-            con.openRecordset(porCodigo, {c.toInt()});
-            con.openRecordset(componente, {c.toInt(), c.toInt()});
-        }
+    caso = "MatchConsulta (code)";
+    nua = medidor.medir(caso, "bare", n, [&](int i) {
+        const int c = codigos.at(i).toInt();
+        con.scalar(agencia, {int(gUnidade)});
+        comLinhas(con, con.openRecordset(porCodigo, {c}), caso, c);
+        comLinhas(con, con.openRecordset(componente, {c, c}), caso, c);
     });
-    classe = medir([&] {
-        for (const QString &c : codigos) {
-            clsBolsa b(&con);
-            exige(b.MatchConsulta(c), "MatchConsulta", c, b.msgErro());
-        }
+    classe = medidor.medir(caso, "class", n, [&](int i) {
+        clsBolsa b(&con);
+        exige(b.MatchConsulta(codigos.at(i)), "MatchConsulta", codigos.at(i), b.msgErro());
     });
-    linha("MatchConsulta (code)", classe, nua, n);
+    linha(caso, classe, nua, n);
 
-    nua = medir([&] {
-        for (const QString &c : liberados) {
-            con.scalar(agencia, {int(gUnidade)});
-            con.openRecordset(componente, {c.toInt(), c.toInt()});
-        }
+    caso = "MatchTransfusao (released)";
+    const int nLiberados = int(liberados.size());
+    nua = medidor.medir(caso, "bare", nLiberados, [&](int i) {
+        const int c = liberados.at(i).toInt();
+        con.scalar(agencia, {int(gUnidade)});
+        comLinhas(con, con.openRecordset(componente, {c, c}), caso, c);
     });
-    classe = medir([&] {
-        for (qsizetype i = 0; i < liberados.size(); ++i) {
-            clsBolsa b(&con);
-            exige(b.MatchTransfusao(dias.at(i), liberados.at(i), 0), "MatchTransfusao", liberados.at(i), b.msgErro());
-        }
+    classe = medidor.medir(caso, "class", nLiberados, [&](int i) {
+        clsBolsa b(&con);
+        exige(b.MatchTransfusao(dias.at(i), liberados.at(i), 0), "MatchTransfusao", liberados.at(i), b.msgErro());
     });
-    linha("MatchTransfusao (released)", classe, nua, int(liberados.size()));
+    linha(caso, classe, nua, nLiberados);
 
     const QString liberacao = ConsultaBolsa::componentesPropriosComUltimoMovimento(false);
-    nua = medir([&] {
-        for (const QString &c : proprios) {
-            con.scalar(agencia, {int(gUnidade)});
-            con.openRecordset(liberacao, {c.toInt()});
-        }
+    caso = "Liberacao::Processa";
+    nua = medidor.medir(caso, "bare", n, [&](int i) {
+        const int c = proprios.at(i).toInt();
+        con.scalar(agencia, {int(gUnidade)});
+        comLinhas(con, con.openRecordset(liberacao, {c}), caso, c);
     });
-    classe = medir([&] {
-        for (const QString &c : proprios) {
-            Liberacao l(&con);
-            exige(l.Processa(c), "Liberacao::Processa", c, QString());
-        }
+    classe = medidor.medir(caso, "class", n, [&](int i) {
+        Liberacao l(&con);
+        exige(l.Processa(proprios.at(i)), "Liberacao::Processa", proprios.at(i), QString());
     });
-    linha("Liberacao::Processa", classe, nua, n);
+    linha(caso, classe, nua, n);
 
-    nua = medir([&] {
-        con.openRecordset(QStringLiteral("SELECT CODIGO, DESCRICAO FROM COMPONENTE_SANGUINEO ORDER BY CODIGO"));
-        con.openRecordset(frmEstoque::sqlTabela(), frmEstoque::valoresTabela(RegraBolsa::hoje(), RegraBolsa::dataCorte()));
+    caso = "stock table view";
+    nua = medidor.medir(caso, "bare", 1, [&](int) {
+        comLinhas(con, con.openRecordset(QStringLiteral("SELECT CODIGO, DESCRICAO FROM COMPONENTE_SANGUINEO ORDER BY CODIGO")),
+                  caso, {});
+        comLinhas(con,
+                  con.openRecordset(frmEstoque::sqlTabela(),
+                                    frmEstoque::valoresTabela(RegraBolsa::hoje(), RegraBolsa::dataCorte())),
+                  caso, {});
     });
-    classe = medir([&] {
+    classe = medidor.medir(caso, "class", 1, [&](int) {
         frmEstoque w(nullptr, &con);
         w.TipoVisual = false;
         w.AtualizaEstoque();
-        exige(true, "stock table view", QString(), QString());
+        exige(w.dbgEstoque->rowCount() > 0, caso, QString(), QStringLiteral("no rows"));
     });
-    linha("stock table view", classe, nua, 1);
+    linha(caso, classe, nua, 1);
 
-    nua = medir([&] {
-        con.openRecordset(frmEstoque::sqlVisual(), frmEstoque::valoresVisual(RegraBolsa::hoje(), RegraBolsa::dataCorte()));
+    caso = "stock visual view";
+    nua = medidor.medir(caso, "bare", 1, [&](int) {
+        comLinhas(con,
+                  con.openRecordset(frmEstoque::sqlVisual(),
+                                    frmEstoque::valoresVisual(RegraBolsa::hoje(), RegraBolsa::dataCorte())),
+                  caso, {});
     });
-    classe = medir([&] {
+    classe = medidor.medir(caso, "class", 1, [&](int) {
         frmEstoque w(nullptr, &con);
         w.TipoVisual = true;
         w.AtualizaEstoque();
-        exige(true, "stock visual view", QString(), QString());
+        exige(true, caso, QString(), QString());
     });
-    linha("stock visual view", classe, nua, 1);
+    linha(caso, classe, nua, 1);
     Mensagens::setHook({});
     return 0;
 }

@@ -12,10 +12,12 @@
 // the bag grid (PesquisaBolsa, the duplicate check, clsBolsa) followed by its
 // claim in a transaction that is rolled back (lock and check again). The bare
 // side runs each path's statements with forward-only QSqlQuery loops reading
-// every value. Prints the median CPU times of R runs and their ratio (the
-// goal is at most 2). A key that does not find its recipient, a document
-// opened without its bags, a message box or a bag refused or not claimed
-// stops the run with an error.
+// every value. Each run is a user's action of its own, in a read snapshot of
+// its own. Prints the median wall and CPU times of R runs and their ratios
+// (the goal is at most 2). A key that does not find its recipient, a
+// document opened without its bags, a message box, a bag refused or not
+// claimed, or a run for which the engine read no record (given rows kept
+// from an earlier read) stops the run with an error.
 
 #include "bench/BancosDeBench.h"
 #include "controls/PesquisaBolsa.h"
@@ -43,12 +45,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <time.h>
 
 namespace {
 
-using BancosDeBench::cpuUs;
+using BancosDeBench::cronometra;
 using BancosDeBench::mediana;
+using BancosDeBench::Tempo;
 
 /** Reads every value of sql with params; answers the rows. */
 int nu(DbConnection &con, const QString &sql, const QVariantList &params = {})
@@ -120,15 +122,38 @@ QStringList abertura()
 
 struct Resultado
 {
-    QList<qint64> caminho, nu;
+    QList<qint64> caminho, caminhoCpu, nu, nuCpu;
     int linhas = 0;
+
+    void junta(const Tempo &janela, const Tempo &nua)
+    {
+        caminho << janela.parede;
+        caminhoCpu << janela.cpu;
+        nu << nua.parede;
+        nuCpu << nua.cpu;
+    }
 };
+
+double razao(qint64 a, qint64 b)
+{
+    return b > 0 ? double(a) / double(b) : 0.0;
+}
 
 void imprime(const char *nome, const Resultado &r)
 {
-    const double a = mediana(r.caminho) / 1000.0;
-    const double b = mediana(r.nu) / 1000.0;
-    std::printf("%-22s %6d %12.2f %12.2f %7.2f\n", nome, r.linhas, a, b, b > 0 ? a / b : 0.0);
+    const qint64 a = mediana(r.caminho), aCpu = mediana(r.caminhoCpu);
+    const qint64 b = mediana(r.nu), bCpu = mediana(r.nuCpu);
+    std::printf("%-22s %6d %10.2f %10.2f %10.2f %10.2f %7.2f %7.2f\n", nome, r.linhas, a / 1000.0, aCpu / 1000.0,
+                b / 1000.0, bCpu / 1000.0, razao(a, b), razao(aCpu, bCpu));
+}
+
+/** Ends the run when the engine read no record for a side's timed run. */
+void leu(qint64 lidos, const char *caso, const char *lado)
+{
+    if (lidos > 0)
+        return;
+    std::fprintf(stderr, "%s: the engine read no record for the %s side's run\n", caso, lado);
+    std::exit(1);
 }
 
 } // namespace
@@ -188,47 +213,56 @@ int main(int argc, char **argv)
     RegraBolsa::setHoje(bolsa->value(2).toDate().addDays(1));
     const QString dia = RegraBolsa::hoje().toString(QStringLiteral("dd/MM/yyyy"));
 
-    std::printf("%-22s %6s %12s %12s %7s\n", "case", "rows", "window ms", "bare ms", "ratio");
+    BancosDeBench::LeiturasDoBanco leituras;
+    if (!leituras.abre(con))
+        return 1;
+    std::printf("%-22s %6s %10s %10s %10s %10s %7s %7s\n", "case", "rows", "window ms", "cpu ms", "bare ms", "cpu ms",
+                "ratio", "cpu");
 
     // The dialog's whole path with the window's statements (antes: the
     // first statement); the rows found, for the check that both agree.
     const auto pesquisa = [&](const char *nome, bool antes,
                               const std::function<void(frmSearchDoadorDoacao &)> &chave, QStringList *achadas) {
         Resultado r;
-        QList<qint64> leitura;
+        QList<qint64> leitura, leituraCpu;
         for (int i = -1; i < runs; ++i) {
             frmSearchDoadorDoacao dlg;
             dlg.resize(900, 500);
-            const qint64 t0 = cpuUs();
-            dlg.setFindReceptor(true);
-            if (antes) {
-                dlg.setSQL(receptoresAntes, extrasAntes);
-            } else {
-                dlg.setSQL(frmTraBolsa::SqlPesquisaReceptor(), {});
-                dlg.setSQLRegistro(frmTraBolsa::SqlPesquisaReceptorPorProntuario());
-            }
-            dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
-            chave(dlg);
-            const qint64 tLeitura = cpuUs();
-            dlg.Procurar();
-            leitura << cpuUs() - tLeitura;
-            QAbstractItemModel *m = dlg.dgPesquisa->model();
-            for (int l = 0; l < m->rowCount(); ++l)
-                for (int c = 0; c < m->columnCount(); ++c)
-                    m->data(m->index(l, c));
-            const qint64 t = cpuUs() - t0;
-            r.linhas = m->rowCount();
+            BancosDeBench::fimDaAcao(con);
+            qint64 lidos = leituras.lidos();
+            Tempo procura;
+            const Tempo t = cronometra([&] {
+                dlg.setFindReceptor(true);
+                if (antes) {
+                    dlg.setSQL(receptoresAntes, extrasAntes);
+                } else {
+                    dlg.setSQL(frmTraBolsa::SqlPesquisaReceptor(), {});
+                    dlg.setSQLRegistro(frmTraBolsa::SqlPesquisaReceptorPorProntuario());
+                }
+                dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
+                chave(dlg);
+                procura = cronometra([&] { dlg.Procurar(); });
+                QAbstractItemModel *m = dlg.dgPesquisa->model();
+                for (int l = 0; l < m->rowCount(); ++l)
+                    for (int c = 0; c < m->columnCount(); ++c)
+                        m->data(m->index(l, c));
+            });
+            leu(leituras.lidos() - lidos, nome, "window");
+            r.linhas = dlg.dgPesquisa->model()->rowCount();
             *achadas = linhasDoDialogo(dlg);
             // The condition's values at each place the statement holds it.
             QVariantList valores;
             const QVariantList daCondicao = dlg.sqlWhereParams();
             while (valores.size() < dlg.sqlUltimo().count(QLatin1Char('?')) && !daCondicao.isEmpty())
                 valores += daCondicao;
-            const qint64 t1 = cpuUs();
-            const int nuas = nu(con, dlg.sqlUltimo(), valores);
+            int nuas = 0;
+            lidos = leituras.lidos();
+            const Tempo tNu = cronometra([&] { nuas = nu(con, dlg.sqlUltimo(), valores); });
+            leu(leituras.lidos() - lidos, nome, "bare");
             if (i >= 0) {
-                r.caminho << t;
-                r.nu << cpuUs() - t1;
+                r.junta(t, tNu);
+                leitura << procura.parede;
+                leituraCpu << procura.cpu;
             }
             if (nuas != r.linhas) {
                 std::fprintf(stderr, "%s: the dialog showed %d rows, its statement read bare %d\n", nome, r.linhas, nuas);
@@ -236,7 +270,8 @@ int main(int argc, char **argv)
             }
         }
         imprime(nome, r);
-        std::printf("%-22s %6s %12.2f  of it the dialog's search\n", "", "", mediana(leitura) / 1000.0);
+        std::printf("%-22s %6s %10.2f %10.2f  of it the dialog's search\n", "", "", mediana(leitura) / 1000.0,
+                    mediana(leituraCpu) / 1000.0);
     };
     // Both ways find the same rows in the same order, some (the chart: its
     // recipient's); else the figures time something else.
@@ -269,20 +304,22 @@ int main(int argc, char **argv)
         frmTraBolsa janela;
         const QStringList sql = abertura();
         for (int i = -1; i < runs; ++i) {
-            const qint64 t0 = cpuUs();
-            janela.CarregaDados(documento, -1);
-            const qint64 t = cpuUs() - t0;
+            BancosDeBench::fimDaAcao(con);
+            qint64 lidos = leituras.lidos();
+            const Tempo t = cronometra([&] { janela.CarregaDados(documento, -1); });
+            leu(leituras.lidos() - lidos, "open document", "window");
             r.linhas = janela.axgBolsa->rows() - 1;
-            const qint64 t1 = cpuUs();
-            nu(con, sql.at(0), {documento});
-            nu(con, sql.at(1), {receptor});
-            nu(con, sql.at(2), {documento});
-            nu(con, sql.at(3), {documento});
-            nu(con, sql.at(4), {receptor});
-            if (i >= 0) {
-                r.caminho << t;
-                r.nu << cpuUs() - t1;
-            }
+            lidos = leituras.lidos();
+            const Tempo tNu = cronometra([&] {
+                nu(con, sql.at(0), {documento});
+                nu(con, sql.at(1), {receptor});
+                nu(con, sql.at(2), {documento});
+                nu(con, sql.at(3), {documento});
+                nu(con, sql.at(4), {receptor});
+            });
+            leu(leituras.lidos() - lidos, "open document", "bare");
+            if (i >= 0)
+                r.junta(t, tNu);
         }
         if (r.linhas < 2 || caixas > 0) {
             std::fprintf(stderr, "open document %d: %d bag rows%s%s\n", documento, r.linhas,
@@ -299,35 +336,40 @@ int main(int argc, char **argv)
         for (int i = -1; i < runs; ++i) {
             janela.CarregaDados(-1, receptor);
             janela.mskData->setText(dia);
-            const qint64 t0 = cpuUs();
-            aceita = janela.grade()->entrada(1, etiqueta);
-            con.BeginTrans();
-            RetiradaBolsa retirada(con);
-            const bool retirou = retirada.retira(codigoBolsa, RetiradaBolsa::Transfusao, RegraBolsa::hoje(), receptor);
-            con.RollbackTrans();
-            aceita = aceita && retirou;
-            const qint64 t = cpuUs() - t0;
+            BancosDeBench::fimDaAcao(con);
+            qint64 lidos = leituras.lidos();
+            const Tempo t = cronometra([&] {
+                aceita = janela.grade()->entrada(1, etiqueta);
+                con.BeginTrans();
+                RetiradaBolsa retirada(con);
+                const bool retirou =
+                    retirada.retira(codigoBolsa, RetiradaBolsa::Transfusao, RegraBolsa::hoje(), receptor);
+                con.RollbackTrans();
+                aceita = aceita && retirou;
+            });
+            leu(leituras.lidos() - lidos, "bag entry + claim", "window");
             r.linhas = aceita ? 1 : 0;
-            const qint64 t1 = cpuUs();
-            nu(con, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE INNER JOIN COLETA ON "
-                                   "COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO WHERE COLETA.ETIQUETA_BOLSA=?"),
-               {etiqueta});
-            nu(con, QStringLiteral("SELECT BOLSA_ESTOQUE.CODIGO, COMPONENTE_SANGUINEO.DESCRICAO FROM BOLSA_ESTOQUE "
-                                   "INNER JOIN COLETA ON COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO INNER JOIN "
-                                   "COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO "
-                                   "WHERE COLETA.ETIQUETA_BOLSA=?"),
-               {etiqueta});
-            nu(con, QStringLiteral("SELECT AGENCIA FROM CONFIGURACAO WHERE SISTEMA=?"), {1});
-            nu(con, ConsultaBolsa::componente(), {codigoBolsa, codigoBolsa});
-            con.BeginTrans();
-            nu(con, QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE CODIGO=? WITH LOCK"), {codigoBolsa});
-            nu(con, QStringLiteral("SELECT AGENCIA FROM CONFIGURACAO WHERE SISTEMA=?"), {1});
-            nu(con, ConsultaBolsa::componente(), {codigoBolsa, codigoBolsa});
-            con.RollbackTrans();
-            if (i >= 0) {
-                r.caminho << t;
-                r.nu << cpuUs() - t1;
-            }
+            lidos = leituras.lidos();
+            const Tempo tNu = cronometra([&] {
+                nu(con, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE INNER JOIN COLETA ON "
+                                       "COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO WHERE COLETA.ETIQUETA_BOLSA=?"),
+                   {etiqueta});
+                nu(con, QStringLiteral("SELECT BOLSA_ESTOQUE.CODIGO, COMPONENTE_SANGUINEO.DESCRICAO FROM BOLSA_ESTOQUE "
+                                       "INNER JOIN COLETA ON COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO INNER JOIN "
+                                       "COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO "
+                                       "WHERE COLETA.ETIQUETA_BOLSA=?"),
+                   {etiqueta});
+                nu(con, QStringLiteral("SELECT AGENCIA FROM CONFIGURACAO WHERE SISTEMA=?"), {1});
+                nu(con, ConsultaBolsa::componente(), {codigoBolsa, codigoBolsa});
+                con.BeginTrans();
+                nu(con, QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE CODIGO=? WITH LOCK"), {codigoBolsa});
+                nu(con, QStringLiteral("SELECT AGENCIA FROM CONFIGURACAO WHERE SISTEMA=?"), {1});
+                nu(con, ConsultaBolsa::componente(), {codigoBolsa, codigoBolsa});
+                con.RollbackTrans();
+            });
+            leu(leituras.lidos() - lidos, "bag entry + claim", "bare");
+            if (i >= 0)
+                r.junta(t, tNu);
         }
         if (!aceita) {
             std::fprintf(stderr, "bag entry refused: %s\n", qPrintable(ultimaMensagem.simplified()));

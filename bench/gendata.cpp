@@ -1388,6 +1388,39 @@ void generate(const Options &o)
                 seconds(started), double(batch.rows()) / seconds(started));
 }
 
+/** Sweeps the database once the load is done: every table read through
+ *  and whatever row version no transaction can see any more removed. The
+ *  stock counts' fill deletes a change row per component it judged (about a
+ *  million at scale 1) and the load's attachment does not collect garbage,
+ *  so otherwise the first read of the stock after the load removes them
+ *  itself, seconds on a desk; a sweep also moves the oldest interesting
+ *  transaction past the load. The attachment asks for the sweep; the engine
+ *  runs it before the attach returns. */
+void sweep(const std::string &path)
+{
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<char> dpb{isc_dpb_version1};
+    auto add = [&dpb](char tag, const std::string &value) {
+        dpb.push_back(tag);
+        dpb.push_back(char(value.size()));
+        dpb.insert(dpb.end(), value.begin(), value.end());
+    };
+    const char *user = std::getenv("ISC_USER");
+    add(isc_dpb_user_name, user ? user : "SYSDBA");
+    if (const char *pw = std::getenv("ISC_PASSWORD"))
+        add(isc_dpb_password, pw);
+    dpb.push_back(isc_dpb_sweep);
+    dpb.push_back(1);
+    dpb.push_back(isc_dpb_records);
+    ISC_STATUS_ARRAY st;
+    isc_db_handle db = 0;
+    isc_attach_database(st, 0, path.c_str(), &db, short(dpb.size()), dpb.data());
+    check(st, "sweep");
+    isc_detach_database(st, &db);
+    check(st, "detach after the sweep");
+    std::printf("swept in %.1f s\n", seconds(started));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1422,6 +1455,9 @@ int main(int argc, char **argv)
     }
     try {
         generate(o);
+        // Before forced writes are back: the sweep writes every data page
+        // it marks swept, ten times slower each written through to disk.
+        sweep(o.path);
         // Forced writes back on for normal use.
         FbDatabase restore(o.path, true);
     } catch (const std::exception &e) {
