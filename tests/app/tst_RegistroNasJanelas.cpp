@@ -15,18 +15,19 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/CaixasRespondidas.h"
 #include "tests/support/ShtAmbiente.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
-
-#include <functional>
 
 /** The donor's registration reads one way in every window that shows it:
  *  a donor of the road, numbered 301 of year 7, as reception, the register,
  *  screening, collection, serology, self-exclusion, discard and the
- *  searches show him. */
+ *  searches show him, and as the database names him when another donor is
+ *  given his number. */
 class tst_RegistroNasJanelas : public QObject
 {
     Q_OBJECT
@@ -69,6 +70,9 @@ private:
     int mDoacao = 0;
     int mBolsa = 0;
     QString mEtiqueta;
+    // The boxes of the windows outside the row that reads one.
+    QStringList mOutrasCaixas;
+    QList<QMessageBox::StandardButton> mRespostas;
 };
 
 void tst_RegistroNasJanelas::initTestCase()
@@ -105,7 +109,8 @@ void tst_RegistroNasJanelas::umaForma_data()
 {
     QTest::addColumn<QString>("janela");
     for (const char *j : {"reception", "donor register", "screening", "collection", "serology", "self-exclusion",
-                          "discard", "donor search", "screening search", "collection search"})
+                          "discard", "donor search", "screening search", "collection search",
+                          "refusal of another's registration"})
         QTest::newRow(j) << QString::fromLatin1(j);
 }
 
@@ -159,6 +164,19 @@ void tst_RegistroNasJanelas::umaForma()
     } else if (janela == QLatin1String("collection search")) {
         frmColeta w;
         visto = naPesquisa(w);
+    } else if (janela == QLatin1String("refusal of another's registration")) {
+        TestEnv::CaixasRespondidas caixas;
+        caixas.captura();
+        {
+            frmDoacao w;
+            EstradaJanelas::preencheDoador(w, QStringLiteral("OUTRO DOADOR"), QStringLiteral("81299"));
+            w.txtCodigoNr->setText(QStringLiteral("301"));
+            w.txtCodigoAno->setText(QStringLiteral("07"));
+            w.Salvar();
+        }
+        EstradaJanelas::respondeCaixas(&mOutrasCaixas, &mRespostas);
+        static const QRegularExpression nomeado(QStringLiteral("O registro (\\S+) já é do doador"));
+        visto = nomeado.match(caixas.textos().join(QLatin1Char('|'))).captured(1);
     }
     QCOMPARE(visto, QStringLiteral("301.07"));
 }
