@@ -147,7 +147,8 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::newRow("window's own") << QStringLiteral("Doador sem registro!\n\nConfira a data: 01/02/2026.");
         QTest::newRow("engine error without trace")
-            << QStringLiteral("lock conflict on no wait transaction - deadlock - update conflicts with concurrent update");
+            << QStringLiteral("lock conflict on no wait transaction - deadlock - "
+                              "update conflicts with concurrent update");
         QTest::newRow("word exception in a sentence") << QStringLiteral("A exception 3 do cadastro - veja o manual.");
     }
     void outrosTextosIntactos()
