@@ -6,6 +6,7 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
+#include "controls/RegistroDoador.h"
 #include "controls/clsDataSource.h"
 #include "donation/frmDoador.h"
 #include "platform/db/TransacaoSemEspera.h"
@@ -64,8 +65,7 @@ QString descricao(DbConnection &db, const QString &tabela, qint64 codigo, bool *
     QString d = QStringLiteral("Código %1 - %2").arg(codigo).arg(texto(rs->value(1)));
     if (tabela == QLatin1String("DOADOR")) {
         if (!rs->value(2).isNull())
-            d += QStringLiteral(" - Registro: %1.%2").arg(rs->value(2).toLongLong())
-                     .arg(rs->value(3).toInt(), 2, 10, QLatin1Char('0'));
+            d += QStringLiteral(" - Registro: ") + RegistroDoador::texto(rs->value(2), rs->value(3));
         if (!rs->value(4).isNull())
             d += QStringLiteral(" - Nascimento: ") + TextoData(rs->value(4));
     } else if (tabela == QLatin1String("MEDICO")) {

@@ -1,5 +1,6 @@
 #include "donation/LaudoDoador.h"
 
+#include "controls/RegistroDoador.h"
 #include "controls/wForm.h"
 #include "donation/DocumentosDoador.h"
 #include "session/Conexao.h"
@@ -157,8 +158,7 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
     const auto t = [&rs](int i) { return rs->value(i).toString(); };
     id->sexo = t(0);
     id->nome = t(1);
-    id->registro = t(2) + QLatin1Char('.')
-                   + (rs->value(3).isNull() ? QString() : QStringLiteral("%1").arg(rs->value(3).toInt(), 2, 10, QLatin1Char('0')));
+    id->registro = RegistroDoador::texto(rs->value(2), rs->value(3));
     id->nascimento = textoData(rs->value(4));
     id->dataDoacao = textoData(rs->value(5));
     id->endereco = t(6);

@@ -3,6 +3,7 @@
 
 #include "donation/AutoExclusao.h"
 
+#include "controls/RegistroDoador.h"
 #include "controls/Funcoes.h"
 #include "controls/axgrid.h"
 #include "session/Conexao.h"
@@ -144,13 +145,9 @@ void frmAutExcDoacao::axgAutoExclusao_AfterEdit(int &Row, int &Col, QString &)
         mensagem(Invalida);
         return;
     }
-    const QVariant nr = rs->value(QStringLiteral("CODIGO_NR"));
-    const QVariant ano = rs->value(QStringLiteral("CODIGO_ANO"));
     g->setTextMatrix(Row, 2, rs->value(QStringLiteral("INICIAIS")).toString());
-    g->setTextMatrix(Row, 3,
-                     (nr.isNull() ? QString() : QStringLiteral("%1").arg(nr.toInt(), 6, 10, QLatin1Char('0'))) +
-                         QLatin1Char('.') +
-                         (ano.isNull() ? QString() : QStringLiteral("%1").arg(ano.toInt(), 2, 10, QLatin1Char('0'))));
+    g->setTextMatrix(Row, 3, RegistroDoador::texto(rs->value(QStringLiteral("CODIGO_NR")),
+                                                   rs->value(QStringLiteral("CODIGO_ANO"))));
     g->setTextMatrix(Row, 4, rs->value(QStringLiteral("DATA")).toDate().toString(QStringLiteral("dd/MM/yyyy")));
     g->setRowBookmark(Row, rs->value(QStringLiteral("CODIGO")));
     if (!g->TextMatrix(g->rows(), 1).trimmed().isEmpty())

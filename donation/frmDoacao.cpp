@@ -7,6 +7,7 @@
 #include "controls/ExigeDireito.h"
 #include "controls/Funcoes.h"
 #include "controls/ReportOutput.h"
+#include "controls/RegistroDoador.h"
 #include "controls/SelectData.h"
 #include "controls/frmConCEP.h"
 #include "donation/CamposDoador.h"
@@ -55,8 +56,8 @@ const QString Formato = QStringLiteral("dd/MM/yyyy");
 constexpr CamposDoador::Caixas CaixasDaRecepcao{Recepcao::NomeSocial, Recepcao::Email};
 
 const QString SqlPesquisaDoador = QStringLiteral(
-    "SELECT DOADOR.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
-    "DOADOR.CODIGO_NR || '.' || DOADOR.CODIGO_ANO AS \"Registro\" FROM DOADOR INNER JOIN CIDADE ON "
+    "SELECT DOADOR.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", ")
+    + RegistroDoador::sql() + QStringLiteral(" AS \"Registro\" FROM DOADOR INNER JOIN CIDADE ON "
     "CIDADE.CODIGO=DOADOR.NATURALIDADE ORDER BY DOADOR.NOME, DOADOR.NASCIMENTO, DOADOR.MAE ");
 const QString ExtrasPesquisaDoador = QStringLiteral(
     " DOADOR.MAE AS \"Nome da mãe\", DOADOR.PAI AS \"Nome do Pai\", CIDADE.NOME AS \"Naturalidade\", "
@@ -299,6 +300,8 @@ void frmDoacao::AtualizaDados(int Codigo, int CodigoFK, const QString &Categoria
     mBFoto.setRecordset(mRsFoto ? mRsFoto : Recordset::create({}));
     mBDoacao.carrega();
     mBDoador.carrega();
+    RegistroDoador::mostra(txtCodigoNr, txtCodigoAno, mRsDoador->value(QStringLiteral("CODIGO_NR")),
+                           mRsDoador->value(QStringLiteral("CODIGO_ANO")));
     if (mRsFoto)
         mBFoto.carrega();
     // The phase is the later stages' to change: shown, never written back

@@ -7,6 +7,7 @@
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/ExigeDireito.h"
+#include "controls/RegistroDoador.h"
 #include "controls/SelectData.h"
 #include "controls/frmConCEP.h"
 #include "donation/CamposDoador.h"
@@ -35,8 +36,8 @@ namespace {
 const QString SqlDoador = QStringLiteral("SELECT * FROM DOADOR  WHERE CODIGO=?");
 const QString SqlFoto = QStringLiteral("SELECT CODIGO,FOTO FROM DOADOR  WHERE CODIGO=?");
 const QString SqlPesquisa = QStringLiteral(
-    "SELECT DOADOR.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
-    "DOADOR.CODIGO_NR || '.' || DOADOR.CODIGO_ANO AS \"Registro\" FROM DOADOR INNER JOIN CIDADE ON "
+    "SELECT DOADOR.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", ")
+    + RegistroDoador::sql() + QStringLiteral(" AS \"Registro\" FROM DOADOR INNER JOIN CIDADE ON "
     "CIDADE.CODIGO=DOADOR.NATURALIDADE ORDER BY DOADOR.NOME, DOADOR.NASCIMENTO, DOADOR.MAE ");
 const QString ExtrasPesquisa = QStringLiteral(
     " DOADOR.MAE AS \"Nome da mãe\", DOADOR.PAI AS \"Nome do Pai\", CIDADE.NOME AS \"Naturalidade\", "
@@ -93,10 +94,9 @@ frmDoador::frmDoador(QWidget *parent)
     QFont grande = txtCodigoNr->font();
     grande.setBold(true);
     grande.setPointSizeF(grande.pointSizeF() * 1.5);
-    for (QLineEdit *c : {txtCodigoNr, txtCodigoAno}) {
-        c->setReadOnly(true);
+    for (QLineEdit *c : {txtCodigoNr, txtCodigoAno})
         c->setFont(grande);
-    }
+    RegistroDoador::soLeitura(txtCodigoNr, txtCodigoAno);
 
     auto *grade = new QGridLayout(this);
     int linha = 0;
@@ -181,6 +181,9 @@ void frmDoador::AtualizaDados(int Codigo)
     mRsDoador = dp.rsOpen(SqlDoador, QVariantList{Codigo});
     mBDoador.setRecordset(mRsDoador);
     mBDoador.carrega();
+    if (mRsDoador)
+        RegistroDoador::mostra(txtCodigoNr, txtCodigoAno, mRsDoador->value(QStringLiteral("CODIGO_NR")),
+                               mRsDoador->value(QStringLiteral("CODIGO_ANO")));
     carregaFoto();
     AtualizaBotoes();
 }

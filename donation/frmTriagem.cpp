@@ -1,5 +1,6 @@
 #include "donation/frmTriagem.h"
 #include "session/ConflitoGravacao.h"
+#include "controls/RegistroDoador.h"
 #include "controls/ExigeDireito.h"
 
 #include "controls/CaixaMascarada.h"
@@ -76,8 +77,8 @@ const QString SqlLista = QStringLiteral(
 
 const QString SqlPesquisa = QStringLiteral(
     "SELECT DOACAO.CODIGO, DOACAO.NUMERO AS \"Número\", EXTRACT(DAY FROM DOACAO.DATA) || '/' || EXTRACT(MONTH FROM "
-    "DOACAO.DATA) || '/' || EXTRACT(YEAR FROM DOACAO.DATA) AS \"Data\", DOADOR.NOME AS \"Doador\", "
-    "DOADOR.CODIGO_NR || '.' || DOADOR.CODIGO_ANO AS \"Registro\" FROM DOACAO INNER JOIN DOADOR ON "
+    "DOACAO.DATA) || '/' || EXTRACT(YEAR FROM DOACAO.DATA) AS \"Data\", DOADOR.NOME AS \"Doador\", ")
+    + RegistroDoador::sql() + QStringLiteral(" AS \"Registro\" FROM DOACAO INNER JOIN DOADOR ON "
     "DOACAO.DOADOR=DOADOR.CODIGO AND DOACAO.FASE <> 'Aguardando Entrevista' ");
 
 constexpr qint32 Amarelo = 0xFFFF00;
@@ -174,10 +175,9 @@ frmTriagem::frmTriagem(QWidget *parent)
     txtCodigoAno = novo<QLineEdit>(tab0, QStringLiteral("txtCodigoAno"));
     QFont negrito = txtCodigoNr->font();
     negrito.setBold(true);
-    for (QLineEdit *e : {txtCodigoNr, txtCodigoAno}) {
-        e->setReadOnly(true);
+    for (QLineEdit *e : {txtCodigoNr, txtCodigoAno})
         e->setFont(negrito);
-    }
+    RegistroDoador::soLeitura(txtCodigoNr, txtCodigoAno);
     cmdCEP = novo<QPushButton>(tab0, QStringLiteral("cmdCEP"));
     cmdCEP->setText(QStringLiteral("..."));
     cmdCEP->setToolTip(QStringLiteral("Clique aqui para busca de CEP"));
@@ -564,8 +564,8 @@ void frmTriagem::CarregaDados(int Codigo)
     labCampo[1]->setText(mRsDoacao->value(QStringLiteral("DATA")).toDate().toString(Formato));
     labCampo[2]->setText(mRsDoacao->value(QStringLiteral("NUMERO")).toString());
     // Shown, never written: the reception and the register own the number.
-    txtCodigoNr->setText(mRsDoador->value(QStringLiteral("CODIGO_NR")).toString());
-    txtCodigoAno->setText(mRsDoador->value(QStringLiteral("CODIGO_ANO")).toString());
+    RegistroDoador::mostra(txtCodigoNr, txtCodigoAno, mRsDoador->value(QStringLiteral("CODIGO_NR")),
+                           mRsDoador->value(QStringLiteral("CODIGO_ANO")));
     const QVariant enviado = mRsDoacao->value(QStringLiteral("DATA_BDDS"));
     Label32->setText(enviado.isNull() ? QString() : enviado.toDate().toString(Formato));
     Label31->setText(mRsDoacao->value(QStringLiteral("WS_CODDOACAO")).toString());

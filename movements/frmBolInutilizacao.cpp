@@ -3,6 +3,7 @@
 
 #include "transfusion/Inutilizacao.h"
 
+#include "controls/RegistroDoador.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
@@ -199,8 +200,7 @@ void frmBolInutilizacao::AtualizaDados(int BolsaMovimento, int BolsaEstoque, qin
     txtPool->setText(mPool > 0 ? QString::number(mPool) : QString());
     txtDataDoacao->setText(TextoData(v("DATA")));
     txtIniciais->setText(v("INICIAIS").toString());
-    txtRegistro->setText(v("CODIGO_NR").isNull() ? QString()
-                                                  : v("CODIGO_NR").toString() + QLatin1Char('.') + v("CODIGO_ANO").toString());
+    txtRegistro->setText(RegistroDoador::texto(v("CODIGO_NR"), v("CODIGO_ANO")));
     txtBolsa->setText(v("BOLSA").toString());
     txtIntercorrencia->setText(v("INTERCORRENCIA").toString());
     txtOcorrencia->setText(v("OCORRENCIA").toString());

@@ -1,4 +1,5 @@
 #include "production/frmColeta.h"
+#include "controls/RegistroDoador.h"
 #include "controls/ExigeDireito.h"
 #include "session/ConflitoGravacao.h"
 
@@ -150,8 +151,7 @@ frmColeta::frmColeta(QWidget *parent)
     txtCampo[1]->setMaxLength(11);
     txtCampo[6]->setReadOnly(true);
     txtCampo[6]->setEnabled(false);
-    txtCodigoNr->setReadOnly(true);
-    txtCodigoAno->setReadOnly(true);
+    RegistroDoador::soLeitura(txtCodigoNr, txtCodigoAno);
     imgFoto->setScaledContents(true);
     imgFoto->setAccessibleName(QStringLiteral("Foto"));
     imgFoto->setMinimumSize(96, 120);
@@ -400,8 +400,9 @@ void frmColeta::CarregaDados(int Codigo)
     labDoador[3]->setText(texto(mRsDoador, "SEXO"));
     labDoador[5]->setText(texto(mRsDoador, "NASCIMENTO"));
     labDoador[6]->setText(texto(mRsDoador, "INICIAIS"));
-    txtCodigoNr->setText(texto(mRsDoador, "CODIGO_NR"));
-    txtCodigoAno->setText(texto(mRsDoador, "CODIGO_ANO"));
+    RegistroDoador::mostra(txtCodigoNr, txtCodigoAno,
+                           mRsDoador ? mRsDoador->value(QStringLiteral("CODIGO_NR")) : QVariant(),
+                           mRsDoador ? mRsDoador->value(QStringLiteral("CODIGO_ANO")) : QVariant());
 
     mEtiquetaGravada = txtCampo[1]->text();
     mostraFabricante(dcbCampo[4], txtFabricanteCodigo, txtFabricanteLote);
@@ -472,9 +473,10 @@ void frmColeta::Abrir()
             QStringLiteral(
                 "SELECT DOACAO.CODIGO, DOACAO.NUMERO AS \"Número\", EXTRACT(DAY FROM DOACAO.DATA) || '/' || "
                 "EXTRACT(MONTH FROM DOACAO.DATA) || '/' || EXTRACT(YEAR FROM DOACAO.DATA) AS \"Data\", "
-                "DOADOR.NOME AS \"Doador\", DOADOR.CODIGO_NR || '.' || DOADOR.CODIGO_ANO AS \"Registro\" FROM "
-                "DOACAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO LEFT JOIN COLETA ON "
-                "COLETA.DOACAO=DOACAO.CODIGO "),
+                "DOADOR.NOME AS \"Doador\", ")
+                + RegistroDoador::sql()
+                + QStringLiteral(" AS \"Registro\" FROM DOACAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO "
+                                 "LEFT JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO "),
             QStringLiteral(" COLETA.ETIQUETA_BOLSA AS \"Nº Etiqueta Bolsa\", COLETA.SEGMENTO_BOLSA AS \"Nº "
                            "Segmento Bolsa\""),
             mSqlWhereAbrir, mParamsAbrir, exibeModal))
@@ -984,8 +986,11 @@ bool frmColeta::montaEtiquetas(Report &report)
     if (!categoria.isEmpty()
         && (categoria.contains(QStringLiteral("Autóloga")) || categoria.contains(QStringLiteral("Específica"))))
         coleta1 += QStringLiteral(" -") + categoria.toUpper();
-    const QString doador = QStringLiteral("Reg.:") + txtCodigoNr->text() + QLatin1Char('.') + txtCodigoAno->text()
-                           + QStringLiteral("  Ini.:") + labDoador[6]->text() + tipo;
+    const QString doador =
+        QStringLiteral("Reg.:")
+        + RegistroDoador::texto(mRsDoador ? mRsDoador->value(QStringLiteral("CODIGO_NR")) : QVariant(),
+                                mRsDoador ? mRsDoador->value(QStringLiteral("CODIGO_ANO")) : QVariant())
+        + QStringLiteral("  Ini.:") + labDoador[6]->text() + tipo;
     for (int i = 1; i <= quantidade; ++i) {
         rs->AddNew();
         if (i > 1 || antes) {

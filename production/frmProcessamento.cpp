@@ -13,6 +13,7 @@
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/PesquisaBolsa.h"
+#include "controls/RegistroDoador.h"
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
@@ -1408,8 +1409,7 @@ void frmProcessamento::Imprimir(bool loImprime)
         for (int c = 1; c <= 5; ++c)
             etiquetas->setValue(c - 1, rs->value(c));
         etiquetas->setValue(5, Code128B(QStringLiteral("%1").arg(rs->value(0).toLongLong(), 6, 10, QLatin1Char('0'))));
-        QString categoria = QStringLiteral("Registro: ") + rs->value(7).toString() + QLatin1Char('.')
-            + QStringLiteral("%1").arg(rs->value(8).toInt(), 2, 10, QLatin1Char('0'));
+        QString categoria = QStringLiteral("Registro: ") + RegistroDoador::texto(rs->value(7), rs->value(8));
         // Only an autologous or a specific-use donation shows its category;
         // an empty one adds nothing.
         const QString cat = rs->value(6).toString();

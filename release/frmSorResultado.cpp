@@ -6,6 +6,7 @@
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
 #include "controls/PesquisaBolsa.h"
+#include "controls/RegistroDoador.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
 #include "donation/CamposDoador.h"
@@ -128,8 +129,9 @@ frmSorResultado::frmSorResultado(QWidget *parent)
         chkCampo[size_t(i)] = novo<QCheckBox>(fraSorologia, QStringLiteral("chkCampo(%1)").arg(i));
     chkCampo[0]->setText(QStringLiteral("Bolsa de uso específico"));
     chkCampo[1]->setText(QStringLiteral("Bloquear doador para doações"));
-    for (QLineEdit *caixa : {txtCodigoNr, txtCodigoAno, txtCampo[0], txtCampo[3]})
+    for (QLineEdit *caixa : {txtCampo[0], txtCampo[3]})
         caixa->setEnabled(false);
+    RegistroDoador::soLeitura(txtCodigoNr, txtCodigoAno);
     // The people are whoever is logged in at each step: shown, never picked.
     for (DataCombo *c : {dcbDigitador, dcbSorologiaConferente, dcbSorologiaConferente2})
         c->setEnabled(false);
@@ -332,6 +334,8 @@ void frmSorResultado::CarregaDoacao(int codigo)
     mBDoador.setRecordset(mRsDoador);
     mBDoacao.carrega();
     mBDoador.carrega();
+    RegistroDoador::mostra(txtCodigoNr, txtCodigoAno, mRsDoador->value(QStringLiteral("CODIGO_NR")),
+                           mRsDoador->value(QStringLiteral("CODIGO_ANO")));
     // Collected: its date is the collection's and is no longer typed here.
     bool lida = false;
     const bool coletada = DataDoacao::coletada(*db, codigo, &lida);
@@ -342,8 +346,6 @@ void frmSorResultado::CarregaDoacao(int codigo)
     const QVariant bdds = doacao->value(QStringLiteral("DATA_BDDS"));
     Label14->setText(bdds.isNull() ? QString() : bdds.toDate().toString(QStringLiteral("dd/MM/yyyy")));
     Label13->setText(doacao->value(QStringLiteral("WS_CODPRODUCAO")).toString());
-    if (!txtCodigoNr->text().isEmpty())
-        txtCodigoNr->setText(txtCodigoNr->text().rightJustified(5, QLatin1Char('0')));
     mostraFuncionario(dcbDigitador, doacao->value(QStringLiteral("DIGITADOR")));
     mostraFuncionario(dcbSorologiaConferente, doacao->value(QStringLiteral("SOROLOGIA_CONFERENTE")));
     mostraFuncionario(dcbSorologiaConferente2, doacao->value(QStringLiteral("SOROLOGIA_CONFERENTE2")));

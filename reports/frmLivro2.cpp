@@ -1,5 +1,6 @@
 #include "reports/frmLivro2.h"
 
+#include "controls/RegistroDoador.h"
 #include "platform/report/Report.h"
 
 #include <QGridLayout>
@@ -245,10 +246,7 @@ Consulta frmLivro2::MontaSQL(const QString &livro, int opcao, const QDate &de, c
                    u"BOLSA_MOVIMENTO_BOLSA_ESTOQUE.TIPO_DEVOLUCAO<0)) AND "_s
                    + filtro(u"BOLSA_MOVIMENTO.DATA"_s);
         };
-        // The donor's registration as "NR.AA": the year's last two digits
-        // after the number.
-        c.sql = inicio(u"CAST(DOADOR.CODIGO_NR AS VARCHAR(11)) || '.' || "
-                       u"LPAD(CAST(MOD(DOADOR.CODIGO_ANO, 100) AS VARCHAR(2)), 2, '0') AS CDOADOR, DOADOR.INICIAIS, "
+        c.sql = inicio(RegistroDoador::sql() + u" AS CDOADOR, DOADOR.INICIAIS, "
                        u"COLETA.ETIQUETA_BOLSA, TS_DOADOR.GRUPO, TS_DOADOR.FATOR_RH, CASE WHEN "
                        u"SOROLOGIA_REAGENTE.RESULTADO IS NULL THEN 'NEG' ELSE SOROLOGIA_REAGENTE.RESULTADO END AS "
                        u"RESULTADO"_s,

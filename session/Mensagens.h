@@ -18,7 +18,10 @@ using Hook = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, c
 /** Replaces the boxes with hook (tests); an empty hook restores them. */
 void setHook(Hook hook);
 
-/** Shows a box and answers the button chosen. */
+/** Shows a box and answers the button chosen. A database error in text is
+ *  told in the user's words (ErroBanco::paraUsuario), and a box that would
+ *  only inform of it warns: a refusal of the database is never news to
+ *  acknowledge. */
 QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                  const QString &text,
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok,

@@ -71,13 +71,13 @@ private slots:
         abre(w);
         axgrid *g = w.axgAutoExclusao;
         digita(w, 1, QStringLiteral("2024000011"));
-        QCOMPARE(linha(g, 1), QStringList({"2024000011", "ABC", "000123.07", "05/03/2024"}));
+        QCOMPARE(linha(g, 1), QStringList({"2024000011", "ABC", "123.07", "05/03/2024"}));
         QCOMPARE(g->RowBookmark(1).toInt(), 10);
         QCOMPARE(g->rows(), 2);
         QCOMPARE(g->Row(), 2);
         QVERIFY(g->Editing());
         digita(w, 2, QStringLiteral("2024000022"));
-        QCOMPARE(linha(g, 2), QStringList({"2024000022", "DE", "045678.24", "06/04/2024"}));
+        QCOMPARE(linha(g, 2), QStringList({"2024000022", "DE", "45678.24", "06/04/2024"}));
         QCOMPARE(g->rows(), 3);
 
         // Editing a middle row moves on to the row below, adding none.

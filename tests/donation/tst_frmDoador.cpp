@@ -314,6 +314,23 @@ private slots:
         QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=2")).toInt(), 1);
     }
 
+    // The registration is the reception's: here nothing typed enters its
+    // boxes, and they do not look like boxes to type in.
+    void registroSoParaLer()
+    {
+        frmDoador w;
+        w.AtualizaDados(1);
+        w.show();
+        for (QLineEdit *caixa : {w.txtCodigoNr, w.txtCodigoAno}) {
+            const QString antes = caixa->text();
+            caixa->setFocus();
+            QTest::keyClicks(caixa, QStringLiteral("99"));
+            QCOMPARE(caixa->text(), antes);
+            QCOMPARE(caixa->palette().color(QPalette::Base), caixa->palette().color(QPalette::Window));
+            QVERIFY(caixa->palette().color(QPalette::Base) != w.txtCampo[0]->palette().color(QPalette::Base));
+        }
+    }
+
     // Other windows open a donor through the frame.
     void abertoPorOutraJanela()
     {

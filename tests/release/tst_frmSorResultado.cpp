@@ -286,7 +286,7 @@ void tst_frmSorResultado::carregaGrade()
     QVERIFY(w.dcbSorologiaConferente->BoundText().isNull());
     QCOMPARE(w.lblFase->text(), AguardandoSorologia);
     QCOMPARE(w.labEtiquetaBolsa->text(), QStringLiteral("10000000010"));
-    QCOMPARE(w.txtCodigoNr->text(), QStringLiteral("00123"));
+    QCOMPARE(w.txtCodigoNr->text(), QStringLiteral("123"));
     // Typing the hematocrit changes its row at once.
     w.txtCampo[2]->setText(QStringLiteral("47"));
     QCOMPARE(g->TextMatrix(4, 2), QStringLiteral("47%"));

@@ -1,0 +1,55 @@
+#include "controls/RegistroDoador.h"
+
+#include <QLineEdit>
+#include <QPalette>
+
+namespace RegistroDoador {
+
+QString numero(const QVariant &numero)
+{
+    return numero.isNull() || !numero.isValid() ? QString() : QString::number(numero.toLongLong());
+}
+
+QString ano(const QVariant &ano)
+{
+    if (ano.isNull() || !ano.isValid())
+        return {};
+    const qlonglong a = ano.toLongLong();
+    return a >= 0 && a <= 9 ? QLatin1Char('0') + QString::number(a) : QString::number(a);
+}
+
+QString texto(const QVariant &nr, const QVariant &aa)
+{
+    const QString n = numero(nr);
+    if (n.isEmpty())
+        return {};
+    const QString a = ano(aa);
+    return a.isEmpty() ? n : n + QLatin1Char('.') + a;
+}
+
+QString sql(const QString &tabela)
+{
+    // The same rules as ano(): a year of one digit gets its 0.
+    return QStringLiteral("(CAST(%1.CODIGO_NR AS VARCHAR(11)) || COALESCE('.' || IIF(%1.CODIGO_ANO BETWEEN 0 AND 9, "
+                          "'0' || %1.CODIGO_ANO, CAST(%1.CODIGO_ANO AS VARCHAR(6))), ''))")
+        .arg(tabela);
+}
+
+void mostra(QLineEdit *caixaNumero, QLineEdit *caixaAno, const QVariant &nr, const QVariant &aa)
+{
+    caixaNumero->setText(numero(nr));
+    caixaAno->setText(ano(aa));
+}
+
+void soLeitura(QLineEdit *caixaNumero, QLineEdit *caixaAno)
+{
+    for (QLineEdit *caixa : {caixaNumero, caixaAno}) {
+        caixa->setReadOnly(true);
+        QPalette p = caixa->palette();
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(g, QPalette::Base, p.color(g, QPalette::Window));
+        caixa->setPalette(p);
+    }
+}
+
+} // namespace RegistroDoador

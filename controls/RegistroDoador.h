@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class QLineEdit;
+
+/** The donor's registration number is written one way wherever it is shown
+ *  or printed: the number as stored, a point and the year's two digits
+ *  ("301.26", "12.07"). The windows that show it in two boxes (number and
+ *  year, a point between them) show the same parts. */
+namespace RegistroDoador {
+
+/** "301.26"; the number alone when the donor has no year; empty without a
+ *  number. */
+QString texto(const QVariant &numero, const QVariant &ano);
+/** The number's part: as stored, never padded; empty for none. */
+QString numero(const QVariant &numero);
+/** The year's part: at least two digits ("07"); empty for none. */
+QString ano(const QVariant &ano);
+
+/** texto() as a select's column over the columns CODIGO_NR and CODIGO_ANO
+ *  of tabela (the table or its alias), for the lists the database builds;
+ *  NULL without a number. */
+QString sql(const QString &tabela = QStringLiteral("DOADOR"));
+
+/** Shows the registration in its two boxes. */
+void mostra(QLineEdit *caixaNumero, QLineEdit *caixaAno, const QVariant &numero, const QVariant &ano);
+/** The two boxes of a window where the registration is only shown: nothing
+ *  typed enters them, and they look it (the window's colour behind the
+ *  text, as a label's). */
+void soLeitura(QLineEdit *caixaNumero, QLineEdit *caixaAno);
+
+} // namespace RegistroDoador

@@ -1,0 +1,48 @@
+#include "ErroBanco.h"
+
+#include <QRegularExpression>
+
+namespace ErroBanco {
+
+namespace {
+
+// The engine's items are joined by " - " (the SQL driver, the client
+// library's texts) or by line feeds, which isql starts with "-".
+#define SEPARADOR R"((?:\s+-\s+|\s*\n-?))"
+
+// Where each procedure, trigger or block stopped ("At procedure 'X' line: 21,
+// col: 7"; a table's check is a trigger without lines), with what joins it
+// to the text before.
+const QRegularExpression kRastro(QStringLiteral(
+    R"((?:)" SEPARADOR R"(|^)\s*At (?:procedure|trigger|block|function|package|sub-procedure|sub-function)\b)"
+    R"((?: '[^'\n]*')?(?: line: \d+, col: \d+)?)"));
+
+// "exception 3 - E_NOME - " before the exception's own message; the name
+// captured.
+const QRegularExpression kExcecao(QStringLiteral(
+    R"(\bexception \d+)" SEPARADOR R"(("[^"]+"|[A-Za-z][A-Za-z0-9_$]*))" R"((?:)" SEPARADOR R"(|\s*$))"));
+
+// isql's own line before the engine's text.
+const QRegularExpression kFalhaDoIsql(QStringLiteral(R"(Statement failed, SQLSTATE = \w+\s*\n)"));
+
+#undef SEPARADOR
+
+} // namespace
+
+QString paraUsuario(const QString &texto)
+{
+    QString t = texto;
+    t.remove(kRastro);
+    if (kExcecao.match(t).hasMatch()) {
+        t.remove(kFalhaDoIsql);
+        const QRegularExpressionMatch m = kExcecao.match(t);
+        QString mensagem = t.mid(m.capturedEnd()).trimmed();
+        // An exception declared without words says at least its name.
+        if (mensagem.isEmpty())
+            mensagem = m.captured(1);
+        t = t.left(m.capturedStart()) + mensagem;
+    }
+    return t == texto ? texto : t.trimmed();
+}
+
+} // namespace ErroBanco

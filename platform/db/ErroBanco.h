@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+/** The text of a database error as the user reads it. The connections and
+ *  record sets keep the engine's own text (the windows look in it for the
+ *  key or the conflict that refused a save); what a message shows goes
+ *  through here first. */
+namespace ErroBanco {
+
+/** texto in the user's words: a refusal raised by one of the schema's own
+ *  exceptions becomes that exception's message alone (its number and name
+ *  go); any other error of the engine keeps what failed but loses the trace
+ *  of the procedures and triggers it passed through. The rest of texto (the
+ *  window's own words around the error) stays as it is; a text holding
+ *  neither is answered unchanged. */
+QString paraUsuario(const QString &texto);
+
+} // namespace ErroBanco

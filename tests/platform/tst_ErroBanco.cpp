@@ -1,0 +1,162 @@
+#include "platform/db/DbConnection.h"
+#include "platform/db/ErroBanco.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/TransacaoSemEspera.h"
+#include "tests/support/TestEnv.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+/** A database's refusal in the user's words: the engine raises each error
+ *  itself, through every way a save reaches it (a statement alone, one in
+ *  a transaction, a record set's save, the transaction that never waits),
+ *  and the text a user reads keeps an exception's message alone, or what
+ *  failed without the trace of the procedures and triggers. */
+class tst_ErroBanco : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir mDir;
+    DbConnection mDb;
+
+    enum Caminho { Sozinho, EmTransacao, ConjuntoDeRegistros, SemEspera };
+
+    // The engine's text of the insert of (id, v), through caminho.
+    QString erroDoMotor(Caminho caminho, int id, int v)
+    {
+        const QString sql = QStringLiteral("INSERT INTO T (ID, V) VALUES (?, ?)");
+        switch (caminho) {
+        case Sozinho:
+            if (mDb.Execute(sql, {id, v}))
+                return {};
+            return mDb.lastError();
+        case EmTransacao: {
+            if (!mDb.BeginTrans())
+                return QStringLiteral("no transaction: ") + mDb.lastError();
+            const bool ok = mDb.Execute(sql, {id, v});
+            const QString erro = mDb.lastError();
+            mDb.RollbackTrans();
+            return ok ? QString() : erro;
+        }
+        case ConjuntoDeRegistros: {
+            const RecordsetPtr rs = mDb.openRecordset(QStringLiteral("SELECT ID, V FROM T WHERE ID=0"));
+            if (!rs)
+                return QStringLiteral("no record set: ") + mDb.lastError();
+            rs->AddNew();
+            rs->setValue(QStringLiteral("ID"), id);
+            rs->setValue(QStringLiteral("V"), v);
+            if (rs->UpdateBatch())
+                return {};
+            return rs->lastError();
+        }
+        case SemEspera: {
+            TransacaoSemEspera t;
+            if (!t.inicia(mDb))
+                return QStringLiteral("no transaction: ") + t.erro();
+            if (t.executa(sql, {id, v}) == TransacaoSemEspera::Feito)
+                return {};
+            return t.erro();
+        }
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString path = mDir.path() + QStringLiteral("/e.fdb");
+        TestEnv::createDatabase(path, QStringLiteral(
+            "CREATE EXCEPTION E_RECUSA 'Recusado - como declarado.';\n"
+            "CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, V INTEGER, CONSTRAINT CK_T_POSITIVO CHECK (V > 0));\n"
+            "SET TERM ^ ;\n"
+            "CREATE PROCEDURE CONFERE (ID INTEGER) AS\n"
+            "BEGIN\n"
+            "  IF (ID = 2) THEN\n"
+            "    EXCEPTION E_RECUSA 'O valor ' || ID || ' já é de outro - escolha outro.';\n"
+            "END^\n"
+            "CREATE TRIGGER T_BI FOR T ACTIVE BEFORE INSERT AS\n"
+            "DECLARE VARIABLE ZERO INTEGER = 0;\n"
+            "BEGIN\n"
+            "  EXECUTE PROCEDURE CONFERE(NEW.ID);\n"
+            "  IF (NEW.ID = 3) THEN EXCEPTION E_RECUSA;\n"
+            "  IF (NEW.ID = 4) THEN NEW.V = 1 / ZERO;\n"
+            "END^\n"
+            "SET TERM ; ^\n"));
+        QVERIFY(mDb.open(TestEnv::embedded(path)));
+    }
+
+    void textoParaUsuario_data()
+    {
+        QTest::addColumn<int>("caminho");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("v");
+        // The whole text for an exception; otherwise a part of what failed.
+        QTest::addColumn<bool>("excecao");
+        QTest::addColumn<QString>("texto");
+        const struct
+        {
+            const char *nome;
+            int id;
+            int v;
+            bool excecao;
+            const char *texto;
+        } casos[] = {
+            {"exception with its words, from a procedure in a trigger", 2, 1, true,
+             "O valor 2 já é de outro - escolha outro."},
+            {"exception with its declared words", 3, 1, true, "Recusado - como declarado."},
+            {"engine error in a trigger", 4, 1, false, "divide by zero"},
+            {"check of the table", 5, -1, false, "CK_T_POSITIVO"},
+        };
+        const struct
+        {
+            const char *nome;
+            Caminho caminho;
+        } caminhos[] = {{"alone", Sozinho},
+                        {"in a transaction", EmTransacao},
+                        {"record set", ConjuntoDeRegistros},
+                        {"no wait", SemEspera}};
+        for (const auto &c : casos)
+            for (const auto &w : caminhos)
+                QTest::addRow("%s, %s", c.nome, w.nome)
+                    << int(w.caminho) << c.id << c.v << c.excecao << QString::fromUtf8(c.texto);
+    }
+    void textoParaUsuario()
+    {
+        QFETCH(int, caminho);
+        QFETCH(int, id);
+        QFETCH(int, v);
+        QFETCH(bool, excecao);
+        QFETCH(QString, texto);
+        const QString motor = erroDoMotor(Caminho(caminho), id, v);
+        QVERIFY2(!motor.isEmpty(), "the engine took the row");
+        const QString usuario = ErroBanco::paraUsuario(motor);
+        if (excecao) {
+            QCOMPARE(usuario, texto);
+        } else {
+            QVERIFY2(usuario.contains(texto), qPrintable(usuario));
+            for (const char *rastro : {"At trigger", "At procedure", "line:"})
+                QVERIFY2(!usuario.contains(QLatin1String(rastro)), qPrintable(usuario));
+        }
+        // The window's own words around the error stay.
+        QCOMPARE(ErroBanco::paraUsuario(QStringLiteral("Não foi possível gravar!\n") + motor),
+                 QStringLiteral("Não foi possível gravar!\n") + usuario);
+    }
+
+    // Texts that are no error of the engine pass unchanged.
+    void outrosTextosIntactos_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("window's own") << QStringLiteral("Doador sem registro!\n\nConfira a data: 01/02/2026.");
+        QTest::newRow("engine error without trace")
+            << QStringLiteral("lock conflict on no wait transaction - deadlock - "
+                              "update conflicts with concurrent update");
+        QTest::newRow("word exception in a sentence") << QStringLiteral("A exception 3 do cadastro - veja o manual.");
+    }
+    void outrosTextosIntactos()
+    {
+        QFETCH(QString, texto);
+        QCOMPARE(ErroBanco::paraUsuario(texto), texto);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ErroBanco)
+#include "tst_ErroBanco.moc"
