@@ -25,15 +25,15 @@
 
 namespace {
 
-// How long a read snapshot lives: every statement it ran keeps the objects it
-// used from being altered or dropped (an upgrade's DDL waits for it), and the
-// rows it can still see from being collected, so a busy desk renews it.
+// How long a read snapshot lives: the rows it can still see are kept from
+// being collected, so a busy desk renews it.
 constexpr int kReadLifeMs = 1000;
 // How long close() waits for a server that does not answer before it cuts
 // the link (everything waiting on it then fails at once).
 constexpr int kCloseWaitMs = 1000;
 // How long the statements the reads prepared are kept once the desk stops
-// reading: while kept, an upgrade's DROP of what they read waits for them.
+// reading: the server holds memory for each, and each goes on reading the
+// structure it was prepared on (PreparadosDaConexao).
 constexpr int kPreparedIdleMs = 30 * 1000;
 
 // Commits made through any connection of the program. A read snapshot taken
