@@ -124,8 +124,7 @@ std::vector<std::pair<int, unsigned long>> openSockets()
     return sockets;
 }
 
-// Whether fd is a TCP link to port (any port when 0) that has received
-// nothing for ms.
+// Whether fd is a TCP link to port that has received nothing for ms.
 bool silentLink(int fd, quint16 port, int ms)
 {
     sockaddr_storage peer{};
@@ -141,7 +140,7 @@ bool silentLink(int fd, quint16 port, int ms)
         return false;
     tcp_info info{};
     size = sizeof info;
-    return (port == 0 || peerPort == port) && getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0
+    return peerPort == port && getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0
            && info.tcpi_state == TCP_ESTABLISHED && info.tcpi_last_data_recv >= unsigned(ms);
 }
 
@@ -420,9 +419,6 @@ bool DbConnection::open(const DbConnectParams &params)
         return fail(QStringLiteral("Caminho do banco de dados não informado."), 0);
 
     const bool remote = !params.host.trimmed().isEmpty();
-    std::unique_lock<std::mutex> attaching(gAttaching, std::defer_lock);
-    if (remote)
-        attaching.lock();
     QString hostName;
     quint16 port = 0;
     const bool hostKnown = remote && splitHost(params.host, &hostName, &port);
@@ -453,11 +449,18 @@ bool DbConnection::open(const DbConnectParams &params)
             db.setUserName(params.user);
             db.setPassword(params.password);
             db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+            // (A port named by its service is not watched: other sockets of
+            // the process could not be told from the attachment's.)
+            std::unique_lock<std::mutex> attaching(gAttaching, std::defer_lock);
+            if (hostKnown)
+                attaching.lock();
             const std::shared_ptr<AttachCutter> cutter =
-                remote ? AttachCutter::arm(hostKnown ? port : 0, kAttachSilenceMs) : nullptr;
+                hostKnown ? AttachCutter::arm(port, kAttachSilenceMs) : nullptr;
             ok = db.open();
             if (cutter)
                 cutter->disarm();
+            if (attaching.owns_lock())
+                attaching.unlock();
             if (!ok && cutter && cutter->wasCut()) {
                 error = QStringLiteral("O servidor %1 não respondeu em %2 s.")
                             .arg(params.host.trimmed())
