@@ -15,26 +15,41 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
-// How long a read snapshot lives: every statement it ran keeps the objects it
-// used from being altered or dropped (an upgrade's DDL waits for it), and the
-// rows it can still see from being collected, so a busy desk renews it.
+// How long a read snapshot lives: the rows it can still see are kept from
+// being collected, so a busy desk renews it.
 constexpr int kReadLifeMs = 1000;
 // How long close() waits for a server that does not answer before it cuts
 // the link (everything waiting on it then fails at once).
 constexpr int kCloseWaitMs = 1000;
 // How long the statements the reads prepared are kept once the desk stops
-// reading: while kept, an upgrade's DROP of what they read waits for them.
+// reading: the server holds memory for each, and each goes on reading the
+// structure it was prepared on (PreparadosDaConexao).
 constexpr int kPreparedIdleMs = 30 * 1000;
+// How long a new attachment through a server may go without a word from it:
+// a hung server still takes the connection (its system does) and then says
+// nothing, and the client library would wait as long as the network's own
+// time-out. About as soon as the check of a connection kept open gives up.
+constexpr int kAttachSilenceMs = 2000;
 
 // Commits made through any connection of the program. A read snapshot taken
 // before the last of them is renewed at the next read: the program reads at
@@ -79,6 +94,106 @@ public:
 private:
     std::mutex mutex;
     std::condition_variable done;
+    bool disarmed = false;
+    bool cut = false;
+};
+
+// The sockets this process has open: descriptor and inode.
+std::vector<std::pair<int, unsigned long>> openSockets()
+{
+    std::vector<std::pair<int, unsigned long>> sockets;
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir)
+        return sockets;
+    while (const dirent *entry = readdir(dir)) {
+        char *end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end)
+            continue;
+        char target[64];
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        target[n] = '\0';
+        unsigned long inode = 0;
+        if (std::sscanf(target, "socket:[%lu]", &inode) == 1)
+            sockets.emplace_back(int(fd), inode);
+    }
+    closedir(dir);
+    return sockets;
+}
+
+// Whether fd is a TCP link to port that has received nothing for ms.
+bool silentLink(int fd, quint16 port, int ms)
+{
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) != 0)
+        return false;
+    quint16 peerPort = 0;
+    if (peer.ss_family == AF_INET)
+        peerPort = ntohs(reinterpret_cast<const sockaddr_in &>(peer).sin_port);
+    else if (peer.ss_family == AF_INET6)
+        peerPort = ntohs(reinterpret_cast<const sockaddr_in6 &>(peer).sin6_port);
+    else
+        return false;
+    tcp_info info{};
+    size = sizeof info;
+    return peerPort == port && getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0
+           && info.tcpi_state == TCP_ESTABLISHED && info.tcpi_last_data_recv >= unsigned(ms);
+}
+
+// One attachment through a server is made at a time, so that the sockets
+// opened meanwhile are its own (AttachCutter).
+std::mutex gAttaching;
+
+// Cuts the link of an attachment being made when the server stops
+// answering. The client library has no bound on it (the driver passes it no
+// time-out, and an attachment not yet made has no handle to cancel), so a
+// socket this process opened to the server's port after arm() that has
+// received nothing for silenceMs is shut down: the attach then fails at once.
+class AttachCutter
+{
+public:
+    static std::shared_ptr<AttachCutter> arm(quint16 port, int silenceMs)
+    {
+        auto c = std::make_shared<AttachCutter>();
+        for (const auto &s : openSockets())
+            c->before.push_back(s.second);
+        std::thread([c, port, silenceMs] {
+            std::unique_lock<std::mutex> lock(c->mutex);
+            while (!c->done.wait_for(lock, std::chrono::milliseconds(100), [&] { return c->disarmed; })) {
+                for (const auto &[fd, inode] : openSockets()) {
+                    if (std::find(c->before.begin(), c->before.end(), inode) == c->before.end()
+                        && silentLink(fd, port, silenceMs)) {
+                        shutdown(fd, SHUT_RDWR);
+                        c->cut = true;
+                    }
+                }
+            }
+        }).detach();
+        return c;
+    }
+    /** Waits for a cut under way; afterwards the sockets are left alone. */
+    void disarm()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            disarmed = true;
+        }
+        done.notify_all();
+    }
+    bool wasCut()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return cut;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<unsigned long> before; // inodes of the sockets open before
     bool disarmed = false;
     bool cut = false;
 };
@@ -303,12 +418,14 @@ bool DbConnection::open(const DbConnectParams &params)
     if (params.path.trimmed().isEmpty())
         return fail(QStringLiteral("Caminho do banco de dados não informado."), 0);
 
+    const bool remote = !params.host.trimmed().isEmpty();
+    QString hostName;
+    quint16 port = 0;
+    const bool hostKnown = remote && splitHost(params.host, &hostName, &port);
     // The driver offers no connect time-out: probe the server first so that a
     // host that does not answer fails within the time asked for.
-    if (!params.host.trimmed().isEmpty() && params.connectTimeout > 0) {
-        QString hostName;
-        quint16 port = 0;
-        if (!splitHost(params.host, &hostName, &port))
+    if (remote && params.connectTimeout > 0) {
+        if (!hostKnown)
             return fail(QStringLiteral("Servidor inválido: %1").arg(params.host), 0);
         QTcpSocket probe;
         probe.connectToHost(hostName, port);
@@ -332,8 +449,23 @@ bool DbConnection::open(const DbConnectParams &params)
             db.setUserName(params.user);
             db.setPassword(params.password);
             db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+            // (A port named by its service is not watched: other sockets of
+            // the process could not be told from the attachment's.)
+            std::unique_lock<std::mutex> attaching(gAttaching, std::defer_lock);
+            if (hostKnown)
+                attaching.lock();
+            const std::shared_ptr<AttachCutter> cutter =
+                hostKnown ? AttachCutter::arm(port, kAttachSilenceMs) : nullptr;
             ok = db.open();
-            if (!ok) {
+            if (cutter)
+                cutter->disarm();
+            if (attaching.owns_lock())
+                attaching.unlock();
+            if (!ok && cutter && cutter->wasCut()) {
+                error = QStringLiteral("O servidor %1 não respondeu em %2 s.")
+                            .arg(params.host.trimmed())
+                            .arg(kAttachSilenceMs / 1000);
+            } else if (!ok) {
                 error = DbInternal::errorText(db.lastError());
                 code = DbInternal::errorCode(db.lastError());
             }

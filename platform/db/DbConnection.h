@@ -44,7 +44,9 @@ public:
     ~DbConnection() override;
 
     /** Opens the database; on failure keeps nothing open and fills
-     *  lastError() / lastErrorCode() (the text never holds the password). */
+     *  lastError() / lastErrorCode() (the text never holds the password).
+     *  Through a server, an attachment that hears nothing from it for two
+     *  seconds is given up: the server does not answer. */
     bool open(const DbConnectParams &params);
     void close();
     bool isOpen() const;

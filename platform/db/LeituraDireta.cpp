@@ -116,10 +116,14 @@ std::atomic<quint64> gEstrutura{0};
 std::mutex gRegistroMutex;
 std::vector<std::pair<PreparadosDaConexao *, Qt::HANDLE>> gRegistro;
 
+// How far a test moved the clock forward (adiantaRelogio).
+std::atomic<qint64> gAdiantamentoMs{0};
+
 qint64 agoraMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+               .count()
+           + gAdiantamentoMs.load();
 }
 
 // The statement's first word, past blanks, parentheses and comments.
@@ -213,11 +217,22 @@ void PreparadosDaConexao::mudaEstrutura(const QString &sql)
             cache->esvazia();
 }
 
+void PreparadosDaConexao::adiantaRelogio(qint64 ms)
+{
+    gAdiantamentoMs += ms;
+}
+
 std::shared_ptr<PreparadosDaConexao::Preparado> PreparadosDaConexao::toma(const QString &sql)
 {
     // Taken out while it reads: a read of the same text meanwhile prepares
     // one of its own.
-    return mPreparados.take(sql);
+    std::shared_ptr<Preparado> preparado = mPreparados.take(sql);
+    // Past its bound it is not run again, however recently it was last used.
+    if (preparado && agoraMs() - preparado->preparadoEm > kVidaMs) {
+        liberaComando(preparado->comando);
+        return nullptr;
+    }
+    return preparado;
 }
 
 void PreparadosDaConexao::devolve(const QString &sql, std::shared_ptr<Preparado> preparado)

@@ -33,12 +33,19 @@ public:
  *  the same text: a read is then one round trip to the server instead of
  *  two, and the server does not compile the select again. Each statement
  *  serves one read at a time; beyond a limit the least recently used is
- *  freed. A statement kept prepared keeps what it reads from being dropped
- *  (an upgrade's DROP waits for it) and goes on reading the structure it was
- *  prepared on, so the connection frees them all when idle for a while
- *  (DbConnection), each is prepared again after a minute, and the program's
- *  own change of the structure frees them at once (mudaEstrutura()). A
- *  statement that fails before its first row is prepared again
+ *  freed.
+ *
+ *  A statement kept prepared does not hold back another program's change of
+ *  what it reads: the engine lets an ALTER of its table, view or procedure,
+ *  even a DROP of its table, through at once, and the statement goes on reading
+ *  the structure it was prepared on (a dropped column gives its old value, a
+ *  renamed one answers by its old name, a column dropped and added again reads
+ *  NULL, a view or procedure runs its old definition, a SELECT * misses a
+ *  column added). So db/upgrade runs only with the database to itself, the
+ *  connection frees them all when idle for a while (DbConnection), one taken
+ *  more than a minute after it was prepared is prepared again instead, and the
+ *  program's own change of the structure frees them at once (mudaEstrutura()).
+ *  A statement that fails before its first row is prepared again
  *  (LeituraDireta). Used on its connection's thread only. */
 class PreparadosDaConexao
 {
@@ -57,9 +64,13 @@ public:
     /** Told of a statement about to run (through the driver, or in a save's
      *  transaction): when it changes
      *  the database's structure, the statements kept on this thread are
-     *  freed now (the change would wait for them) and those of other threads
-     *  at their next read. */
+     *  freed now (they would go on reading the old structure) and those of
+     *  other threads at their next read. */
     static void mudaEstrutura(const QString &sql);
+
+    /** Moves the statements' clock ms forward, as if that long had passed
+     *  (a test's minute, without waiting it). */
+    static void adiantaRelogio(qint64 ms);
 
 private:
     friend class LeituraDireta;

@@ -2,7 +2,9 @@
 #include "platform/db/Recordset.h"
 #include "release/SituacaoBolsa.h"
 #include "session/AtualizacaoBanco.h"
+#include "session/FBDataProvider.h"
 #include "session/Funcoes.h"
+#include "session/Mensagens.h"
 #include "tests/release/FixtureBolsas.h"
 #include "tests/support/ContagemEstoque.h"
 #include "tests/support/ServidorFirebird.h"
@@ -11,6 +13,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
@@ -71,33 +75,58 @@ private:
     /** Holds the transaction that commits rows of tabela, the first time
      *  one does: a trigger on every commit marks (in an autonomous
      *  transaction, seen at once) that the fill got there, and then waits
-     *  on a row mTrava keeps locked. The table is made by the upgrade, so
-     *  the trigger reads it through EXECUTE STATEMENT, and a commit it
+     *  on a row trava keeps locked. The mark and the row are in a database
+     *  of their own beside it (travaDe(), reached by the trigger through
+     *  EXECUTE STATEMENT … ON EXTERNAL): db/upgrade runs only with its
+     *  database to itself, so the test holds no connection to it while the
+     *  run starts (ddl is closed before). The table is made by the upgrade,
+     *  so the trigger reads it through EXECUTE STATEMENT, and a commit it
      *  cannot read it in (the one making it) goes on. No ':' in the text:
      *  the driver would take it for a placeholder. */
     static bool armaTrava(DbConnection &ddl, DbConnection &trava, const QString &tabela)
     {
-        return ddl.Execute(QStringLiteral("CREATE TABLE TRAVA_ATUALIZACAO (N INTEGER)"))
-               && ddl.Execute(QStringLiteral("CREATE TABLE SINAL_ATUALIZACAO (N INTEGER)"))
-               && ddl.Execute(QStringLiteral("INSERT INTO TRAVA_ATUALIZACAO (N) VALUES (0)"))
-               // The table's name is the test's own constant.
-               && ddl.Execute(QStringLiteral(
-                      "CREATE TRIGGER TRAVA_ATUALIZACAO_TRG ACTIVE ON TRANSACTION COMMIT POSITION 0 AS "
-                      "DECLARE VARIABLE N INTEGER = 0; "
-                      "BEGIN "
-                      "  IF (EXISTS (SELECT 1 FROM SINAL_ATUALIZACAO)) THEN EXIT; "
-                      "  BEGIN "
-                      "    EXECUTE STATEMENT 'SELECT COUNT(*) FROM %1' INTO N; "
-                      "    WHEN ANY DO N = 0; "
-                      "  END "
-                      "  IF (N > 0) THEN "
-                      "  BEGIN "
-                      "    IN AUTONOMOUS TRANSACTION DO INSERT INTO SINAL_ATUALIZACAO (N) VALUES (1); "
-                      "    UPDATE TRAVA_ATUALIZACAO SET N = N + 1; "
-                      "  END "
-                      "END")
-                                 .arg(tabela))
-               && trava.BeginTrans() && trava.Execute(QStringLiteral("UPDATE TRAVA_ATUALIZACAO SET N = N + 1"));
+        const QString travas = travaDe(ddl.params().path);
+        TestEnv::createDatabase(travas, QStringLiteral("CREATE TABLE TRAVA_ATUALIZACAO (N INTEGER);\n"
+                                                       "CREATE TABLE SINAL_ATUALIZACAO (N INTEGER);\n"
+                                                       "INSERT INTO TRAVA_ATUALIZACAO (N) VALUES (0);\n"));
+        DbConnectParams params = ddl.params();
+        params.path = travas;
+        // The table's name and the path are the test's own.
+        return ddl.Execute(QStringLiteral(
+                   "CREATE TRIGGER TRAVA_ATUALIZACAO_TRG ACTIVE ON TRANSACTION COMMIT POSITION 0 AS "
+                   "DECLARE VARIABLE N INTEGER = 0; "
+                   "BEGIN "
+                   "  BEGIN "
+                   "    EXECUTE STATEMENT 'SELECT COUNT(*) FROM %1' INTO N; "
+                   "    WHEN ANY DO N = 0; "
+                   "  END "
+                   "  IF (N = 0) THEN EXIT; "
+                   "  EXECUTE STATEMENT 'SELECT COUNT(*) FROM SINAL_ATUALIZACAO' ON EXTERNAL '%2' "
+                   "    WITH AUTONOMOUS TRANSACTION INTO N; "
+                   "  IF (N > 0) THEN EXIT; "
+                   "  EXECUTE STATEMENT 'INSERT INTO SINAL_ATUALIZACAO (N) VALUES (1)' ON EXTERNAL '%2' "
+                   "    WITH AUTONOMOUS TRANSACTION; "
+                   "  EXECUTE STATEMENT 'UPDATE TRAVA_ATUALIZACAO SET N = N + 1' ON EXTERNAL '%2' "
+                   "    WITH AUTONOMOUS TRANSACTION; "
+                   "END")
+                                 .arg(tabela, travas))
+               && trava.open(params) && trava.BeginTrans()
+               && trava.Execute(QStringLiteral("UPDATE TRAVA_ATUALIZACAO SET N = N + 1"));
+    }
+
+    /** The database of armaTrava's mark and row, beside arquivo. */
+    static QString travaDe(const QString &arquivo)
+    {
+        return QFileInfo(arquivo).absolutePath() + QStringLiteral("/Trava.fdb");
+    }
+
+    /** Whether the fill armaTrava holds got there, read in its database. */
+    static bool chegou(const DbConnectParams &banco)
+    {
+        DbConnectParams params = banco;
+        params.path = travaDe(banco.path);
+        DbConnection sinal;
+        return sinal.open(params) && conta(sinal, QStringLiteral("SELECT COUNT(*) FROM SINAL_ATUALIZACAO")) > 0;
     }
 
     /** Ends the killed isql's attachment and waits until the server has none
@@ -255,10 +284,11 @@ private slots:
             return db;
         };
         auto ddl = conecta();
-        auto trava = conecta();
-        QVERIFY2(ddl->isOpen() && trava->isOpen(), qPrintable(ddl->lastError() + trava->lastError()));
+        auto trava = std::make_unique<DbConnection>();
+        QVERIFY2(ddl->isOpen(), qPrintable(ddl->lastError()));
         const int bolsas = conta(*ddl, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE"));
         QVERIFY2(armaTrava(*ddl, *trava, tabela), qPrintable(ddl->lastError() + trava->lastError()));
+        ddl.reset();
 
         QProcess upgrade;
         upgrade.setProcessChannelMode(QProcess::MergedChannels);
@@ -275,15 +305,16 @@ private slots:
         upgrade.start(QStringLiteral("bash"), argumentosServidor(dir.path()));
         QVERIFY(upgrade.waitForStarted());
         const QDeadlineTimer prazo(120000);
-        while (conta(*ddl, QStringLiteral("SELECT COUNT(*) FROM SINAL_ATUALIZACAO")) == 0) {
+        while (!chegou(params)) {
             if (upgrade.state() != QProcess::Running || prazo.hasExpired())
                 QFAIL(upgrade.readAll().constData());
-            upgrade.waitForFinished(50);
+            upgrade.waitForFinished(200);
         }
         const QString feito = QString::fromUtf8(upgrade.readAll()).trimmed();
         QVERIFY2(feito.endsWith(passo), qPrintable(QStringLiteral("held in another step: ") + feito));
         corta();
         QCOMPARE(upgrade.exitStatus(), QProcess::CrashExit);
+        ddl = conecta();
         QVERIFY(semIsql(*ddl));
         trava->RollbackTrans();
         QVERIFY(ddl->Execute(QStringLiteral("DROP TRIGGER TRAVA_ATUALIZACAO_TRG")));
@@ -437,10 +468,11 @@ private slots:
             return db;
         };
         auto ddl = conecta();
-        auto trava = conecta();
-        QVERIFY2(ddl->isOpen() && trava->isOpen(), qPrintable(ddl->lastError() + trava->lastError()));
+        auto trava = std::make_unique<DbConnection>();
+        QVERIFY2(ddl->isOpen(), qPrintable(ddl->lastError()));
         QVERIFY2(armaTrava(*ddl, *trava, QStringLiteral("ESTOQUE_CONTAGEM_MES")),
                  qPrintable(ddl->lastError() + trava->lastError()));
+        ddl.reset();
 
         QProcess primeira;
         primeira.setProcessChannelMode(QProcess::MergedChannels);
@@ -454,10 +486,10 @@ private slots:
         primeira.start(QStringLiteral("bash"), argumentosServidor(dir.path()));
         QVERIFY(primeira.waitForStarted());
         const QDeadlineTimer prazo(120000);
-        while (conta(*ddl, QStringLiteral("SELECT COUNT(*) FROM SINAL_ATUALIZACAO")) == 0) {
+        while (!chegou(params)) {
             if (primeira.state() != QProcess::Running || prazo.hasExpired())
                 QFAIL(primeira.readAll().constData());
-            primeira.waitForFinished(50);
+            primeira.waitForFinished(200);
         }
         if (mata) {
             ::kill(pid_t(primeira.processId()), SIGTERM);
@@ -475,6 +507,7 @@ private slots:
             QVERIFY2(mata, qPrintable(QStringLiteral("went on beside the first run: ") + saida));
         }
         trava->RollbackTrans();
+        ddl = conecta();
         if (!mata) {
             QVERIFY(primeira.waitForFinished(120000));
             QVERIFY2(primeira.exitCode() == 0, primeira.readAll().constData());
@@ -491,6 +524,96 @@ private slots:
         QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_PARADA")), 0);
         const QString diferenca = ContagemEstoque::diferenca(*db);
         QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    }
+
+    // Through a server db/upgrade runs only with the database to itself: a
+    // workstation attached stops it before any step, named by its computer,
+    // program and since when, with what to do. --fechar-conexoes closes it
+    // through the server's shutdown and runs the steps; the database is in
+    // use again afterwards, also when a step stopped, and the workstation's
+    // next read says that its connection was lost.
+    void conexoesAbertas_data()
+    {
+        QTest::addColumn<bool>("paraNumPasso");
+        QTest::newRow("run finishes") << false;
+        QTest::newRow("a step stops") << true;
+    }
+
+    void conexoesAbertas()
+    {
+        QFETCH(bool, paraNumPasso);
+        if (!TestEnv::ServidorFirebird::disponivel())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
+        QString erro;
+        QVERIFY2(servidor(&erro), qPrintable(erro));
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
+        if (paraNumPasso) {
+            // A label request stored twice: step 007 stops.
+            TestEnv::createDatabase(arquivo, TestEnv::mainSchema() + QStringLiteral(
+                "INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                "VALUES (1, '77', CURRENT_DATE, 2025000001, 2025000100);\n"
+                "INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                "VALUES (2, '77', CURRENT_DATE, 2025000101, 2025000200);\n"));
+        } else {
+            TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {passos().constLast()}));
+        }
+        TestEnv::copyDatabase(QStringLiteral("ZelboTeste.fdb"), dir.path());
+        const DbConnectParams params = mServidor->conexao(arquivo);
+        const auto registrados = [&params] {
+            DbConnection db;
+            return db.open(params) ? conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")) : -1;
+        };
+        DbConnection estacao;
+        QVERIFY2(estacao.open(params), qPrintable(estacao.lastError()));
+        const int antes = conta(estacao, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO"));
+
+        QString saida;
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) != 0, qPrintable(saida));
+        const QString programa = QCoreApplication::applicationFilePath();
+        QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb está aberto em outros programas"))
+                     && saida.contains(QStringLiteral("estação %1 (127.0.0.1), programa %2, usuário SYSDBA, desde %3")
+                                           .arg(QHostInfo::localHostName(), programa,
+                                                QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))))
+                     && saida.contains(QStringLiteral("db/upgrade --fechar-conexoes"))
+                     && !saida.contains(QStringLiteral("Zelbo.fdb: 0")),
+                 qPrintable(saida));
+        QCOMPARE(registrados(), antes);
+
+        QStringList argumentos = argumentosServidor(dir.path());
+        argumentos.insert(argumentos.size() - 1, QStringLiteral("--fechar-conexoes"));
+        const int rc = TestEnv::run(QStringLiteral("bash"), argumentos, &saida);
+        QVERIFY2(paraNumPasso ? rc != 0 : rc == 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb: fechando as conexões")) && saida.contains(programa)
+                     && saida.contains(paraNumPasso ? QStringLiteral("parou no passo 007")
+                                                    : QStringLiteral("Zelbo.fdb: ") + passos().constLast())
+                     && saida.contains(QStringLiteral("está aberto às estações de novo")),
+                 qPrintable(saida));
+        // In use again: two connections at once, which the shutdown let in one at a time.
+        DbConnection uma;
+        DbConnection outra;
+        QVERIFY2(uma.open(params) && outra.open(params), qPrintable(uma.lastError() + outra.lastError()));
+        QCOMPARE(conta(uma, QStringLiteral("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE")), 0);
+        QCOMPARE(conta(outra, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_PARADA")), paraNumPasso ? 1 : 0);
+        if (!paraNumPasso)
+            QCOMPARE(conta(outra, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
+
+        QStringList caixas;
+        Mensagens::setHook([&](QMessageBox::Icon, const QString &, const QString &texto, QMessageBox::StandardButtons) {
+            caixas << texto;
+            return QMessageBox::Ok;
+        });
+        const auto semGancho = qScopeGuard([] { Mensagens::setHook({}); });
+        FBDataProvider leitura;
+        leitura.setFBConexao(&estacao);
+        QVERIFY(!leitura.rsOpen(QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")));
+        QCOMPARE(caixas.size(), 1);
+        QVERIFY2(caixas.constFirst().startsWith(QStringLiteral("Falha de leitura de registros!"))
+                     && caixas.constFirst().contains(QStringLiteral("connection"), Qt::CaseInsensitive),
+                 qPrintable(caixas.constFirst()));
     }
 
     // A step missing from the record before steps that are recorded (its

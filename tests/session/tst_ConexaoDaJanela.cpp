@@ -110,16 +110,26 @@ private slots:
     /** A network gone silent while no window held the connection (a cable
      *  pulled, a server hung): the next window's check of it gives up within
      *  about a second, and the window opens a new connection or says it
-     *  cannot, instead of waiting on the network. */
+     *  cannot, instead of waiting on the network. A hung server still takes
+     *  new connections (its system does) and then says nothing: the new
+     *  attachment gives up as soon, and the window says the server does not
+     *  answer. */
+    void redeSilenciosaNaoPrende_data()
+    {
+        QTest::addColumn<bool>("recusa");
+        QTest::newRow("network refuses new connections") << true;
+        QTest::newRow("hung server takes new connections") << false;
+    }
     void redeSilenciosaNaoPrende()
     {
+        QFETCH(bool, recusa);
         janela(QStringLiteral("FOTO"));
         QStringList caixas;
         Mensagens::setHook([&](QMessageBox::Icon, const QString &, const QString &texto, QMessageBox::StandardButtons) {
             caixas << texto;
             return QMessageBox::Ok;
         });
-        mRele->recusaNovas(true);
+        mRele->recusaNovas(recusa);
         mRele->silencia(60000);
         QElapsedTimer relogio;
         relogio.start();
@@ -135,6 +145,8 @@ private slots:
         QVERIFY2(ms < 10000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
         QVERIFY(!aberta);
         QCOMPARE(caixas.size(), 1);
+        if (!recusa)
+            QVERIFY2(caixas.constFirst().contains(QStringLiteral("não respondeu")), qPrintable(caixas.constFirst()));
         janela(QStringLiteral("FOTO"));
     }
 };
