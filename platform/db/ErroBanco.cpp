@@ -27,11 +27,26 @@ const QRegularExpression kFalhaDoIsql(QStringLiteral(R"(Statement failed, SQLSTA
 
 #undef SEPARADOR
 
+// The engine's words for an attachment that is gone: closed by the
+// database's shutdown (an upgrade) or by a network that dropped it.
+const QRegularExpression kConexaoPerdida(
+    QStringLiteral(R"(connection shutdown|connection lost to database|Error (?:writing|reading) data (?:to|from) the connection)"),
+    QRegularExpression::CaseInsensitiveOption);
+
+const QString kConexaoPerdidaTexto = QStringLiteral(
+    "A conexão com o banco de dados foi perdida: o banco foi fechado para manutenção ou o servidor "
+    "deixou de responder. Feche o programa e abra-o de novo.");
+
 } // namespace
 
 QString paraUsuario(const QString &texto)
 {
     QString t = texto;
+    // Nothing the engine adds after the loss tells the user more than that.
+    if (const QRegularExpressionMatch perdida = kConexaoPerdida.match(t); perdida.hasMatch()) {
+        const qsizetype linha = t.lastIndexOf(QLatin1Char('\n'), perdida.capturedStart()) + 1;
+        return t.left(linha) + kConexaoPerdidaTexto;
+    }
     t.remove(kRastro);
     if (kExcecao.match(t).hasMatch()) {
         t.remove(kFalhaDoIsql);

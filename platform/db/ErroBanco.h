@@ -13,7 +13,9 @@ namespace ErroBanco {
  *  go); any other error of the engine keeps what failed but loses the trace
  *  of the procedures and triggers it passed through. The rest of texto (the
  *  window's own words around the error) stays as it is; a text holding
- *  neither is answered unchanged. */
+ *  neither is answered unchanged. A connection the engine lost (the
+ *  database shut down for an upgrade, a network that dropped it) is said
+ *  so, with what to do, in place of the engine's words. */
 QString paraUsuario(const QString &texto);
 
 } // namespace ErroBanco

@@ -611,8 +611,11 @@ private slots:
         leitura.setFBConexao(&estacao);
         QVERIFY(!leitura.rsOpen(QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")));
         QCOMPARE(caixas.size(), 1);
+        // The desk says, in its user's words, that its connection was lost
+        // and what to do: not the engine's English.
         QVERIFY2(caixas.constFirst().startsWith(QStringLiteral("Falha de leitura de registros!"))
-                     && caixas.constFirst().contains(QStringLiteral("connection"), Qt::CaseInsensitive),
+                     && caixas.constFirst().contains(QStringLiteral("A conexão com o banco de dados foi perdida"))
+                     && !caixas.constFirst().contains(QStringLiteral("shutdown"), Qt::CaseInsensitive),
                  qPrintable(caixas.constFirst()));
     }
 
