@@ -60,6 +60,7 @@ struct Column
     QString baseTable;
     QString baseColumn;
     bool hidden = false;   ///< key read for writing, not offered as a field
+    bool nullable = true;  ///< as the select describes it: a NOT NULL column's is not
 };
 
 struct Edit
@@ -348,6 +349,7 @@ Column columnFrom(const DbInternal::ColumnInfo &ci)
     c.name = ci.alias.isEmpty() ? ci.column : ci.alias;
     c.baseTable = ci.relation;
     c.baseColumn = ci.column;
+    c.nullable = ci.nullable;
     const bool scaled = ci.scale < 0;
     c.scale = scaled ? -ci.scale : 0;
     c.definedSize = ci.length;
@@ -1829,15 +1831,25 @@ bool Recordset::UpdateBatch()
         return false;
     };
     // The row's edited columns that go to the table, quoted, and their
-    // values; false when a text does not fit.
+    // values; false when a text does not fit. A column that takes no NULL
+    // left empty in a new row is left out, so that it takes its default
+    // (the "none" of a code, an empty text); emptied in a row that exists,
+    // it is refused.
     auto editedColumns = [&](int row, const Edit *edit, QStringList *names, QVariantList *values) {
         for (int i = 0; edit && i < d->ncols(); ++i) {
             if (!edit->changed[size_t(i)] || !writable(i))
                 continue;
             if (!fits(row, i))
                 return false;
+            const QVariant v = d->at(row, i);
+            if (!d->cols[i].nullable && v.isNull()) {
+                if (edit->original.empty())
+                    continue;
+                error = QStringLiteral("O campo %1 não pode ficar vazio.").arg(d->cols[i].name);
+                return false;
+            }
             *names << quoteIdent(d->cols[i].baseColumn);
-            *values << d->at(row, i);
+            *values << v;
         }
         return true;
     };
