@@ -642,8 +642,8 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
             d->readRows = std::make_shared<LidasNoInstantaneo>();
     }
     // A select that draws a number or writes runs each time where it can
-    // write (through the driver, in a transaction of its own), never read
-    // again from the snapshot's rows nor refused its write there.
+    // write (in a transaction of its own), never read again from the
+    // snapshot's rows nor refused its write there.
     if (LeiturasQueMudam::muda(d->params.host.trimmed() + QLatin1Char('|') + d->params.path, attachment, d->readTrans,
                                sql))
         return nullptr;
