@@ -18,11 +18,13 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QValidator>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -152,8 +154,16 @@ void mostraTexto(QWidget *w, const QString &texto)
         lb->setText(texto);
 }
 
+bool foraDoIntervalo(const QString &legenda, const QString &valor, const QString &minimo, const QString &maximo,
+                     QString *erro)
+{
+    *erro = QStringLiteral("O valor informado em %1 está fora do intervalo que o campo aceita (de %2 a %3): %4")
+                .arg(legenda, minimo, maximo, valor);
+    return false;
+}
+
 /** The typed value of a box's text for field f; false with erro when the
- *  text is not one. */
+ *  text is not one, or one the field cannot hold. */
 bool valorDoTexto(const Field &f, const QString &texto, bool vazio, const QString &legenda,
                   const QString &formato, QVariant *valor, bool *grava, QString *erro)
 {
@@ -205,12 +215,16 @@ bool valorDoTexto(const Field &f, const QString &texto, bool vazio, const QStrin
         return true;
     }
     if (ehInteiro(t)) {
-        bool ok = false;
-        const qlonglong n = limpo.toLongLong(&ok);
-        if (!ok) {
+        static const QRegularExpression inteiro(QStringLiteral("^[-+]?[0-9]+$"));
+        if (!inteiro.match(limpo).hasMatch()) {
             *erro = QStringLiteral("O valor informado em %1 não é um número inteiro: %2").arg(legenda, limpo);
             return false;
         }
+        bool ok = false;
+        const qlonglong n = limpo.toLongLong(&ok);
+        const qlonglong maximo = t == adSmallInt ? 32767 : t == adInteger ? 2147483647 : LLONG_MAX;
+        if (!ok || n > maximo || n < -maximo - 1)
+            return foraDoIntervalo(legenda, limpo, QString::number(-maximo - 1), QString::number(maximo), erro);
         *valor = n;
         return true;
     }
@@ -223,9 +237,31 @@ bool valorDoTexto(const Field &f, const QString &texto, bool vazio, const QStrin
         }
         bool ok = false;
         const double n = s.toDouble(&ok);
-        if (!ok) {
+        if (!ok || !std::isfinite(n)) {
             *erro = QStringLiteral("O valor informado em %1 não é um número: %2").arg(legenda, limpo);
             return false;
+        }
+        // A NUMERIC/DECIMAL keeps a whole number of its places, within what
+        // its storage holds (its precision says which): more places would be
+        // rounded away, a larger number wrapped round.
+        const int casas = f.NumericScale();
+        if (t == adNumeric || t == adDecimal) {
+            const qsizetype ponto = s.indexOf(QLatin1Char('.'));
+            QString decimais = ponto < 0 ? QString() : s.mid(ponto + 1);
+            while (decimais.endsWith(QLatin1Char('0')))
+                decimais.chop(1);
+            if (decimais.size() > casas) {
+                *erro = QStringLiteral("O valor informado em %1 tem mais de %2 casas decimais: %3")
+                            .arg(legenda)
+                            .arg(casas)
+                            .arg(limpo);
+                return false;
+            }
+            const int precisao = f.Precision();
+            const double unidades = precisao <= 4 ? 32767.0 : precisao <= 9 ? 2147483647.0 : 9223372036854775807.0;
+            const double maximo = unidades / std::pow(10.0, casas);
+            if (std::abs(n) > maximo)
+                return foraDoIntervalo(legenda, limpo, textoDecimal(-maximo, casas), textoDecimal(maximo, casas), erro);
         }
         *valor = n;
         return true;

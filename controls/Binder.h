@@ -34,7 +34,9 @@ class QWidget;
  *  NULL stays NULL: an empty date is never written as a placeholder date.
  *
  *  A text longer than its field is refused with a message naming the field;
- *  nothing is cut. Errors are answered (false and the text), never shown:
+ *  nothing is cut. So is a number beyond what its field's type holds, or
+ *  with more decimal places than it keeps: nothing is wrapped round or
+ *  rounded. Errors are answered (false and the text), never shown:
  *  the window shows them. */
 class Binder
 {

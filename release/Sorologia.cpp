@@ -281,9 +281,12 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
                                           "REPETICAO_DO_BOLSA", "REPETICAO_DO_TUBO", "REPETICAO_CO",
                                           "REPETICAO_ZC", "OUTROS", "LAUDO_RESULTADO"};
     for (const LinhaExame &l : g.exames) {
+        // An empty cell is an empty result: the columns take no NULL.
         QVariantList valores;
-        for (int coluna = 2; coluna <= 11; ++coluna)
-            valores << l.celula(coluna).trimmed();
+        for (int coluna = 2; coluna <= 11; ++coluna) {
+            const QString celula = l.celula(coluna).trimmed();
+            valores << (celula.isNull() ? QStringLiteral("") : celula);
+        }
         bool escrito = true;
         switch (acao(l)) {
         case Acao::Nenhuma:

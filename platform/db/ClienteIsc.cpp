@@ -2,11 +2,14 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QString>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -46,6 +49,20 @@ bool nulo(const QVariant &v)
     }
 }
 
+// n units of 10^-casas, written exactly, with a point before the decimals.
+QString emUnidades(qint64 n, int casas)
+{
+    QString t = QString::number(n);
+    if (casas <= 0)
+        return t;
+    const bool negativo = n < 0;
+    if (negativo)
+        t.remove(0, 1);
+    t = t.rightJustified(casas + 1, QLatin1Char('0'));
+    t.insert(t.size() - casas, QLatin1Char('.'));
+    return negativo ? QLatin1Char('-') + t : t;
+}
+
 } // namespace
 
 EntradaIsc::EntradaIsc(const QVariantList &valores) : mValores(valores), mDados(size_t(valores.size()))
@@ -60,19 +77,23 @@ EntradaIsc::EntradaIsc(const QVariantList &valores) : mValores(valores), mDados(
         poe(i, valores.at(i));
 }
 
-void EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito, bool nuloViraZero)
+bool EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito)
 {
     const short tipo = short(descrito.sqltype & ~1);
     const short escala = descrito.sqlscale;
-    const bool semValor = nulo(v) && (!nuloViraZero || (descrito.sqltype & 1));
+    const bool emTexto = tipo == SQL_TEXT || tipo == SQL_VARYING;
+    const bool ehTexto = v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
+    // A blank text where a number, date or time goes has none: NULL, as a
+    // record set stores it.
+    const bool semValor = nulo(v) || (ehTexto && !emTexto && tipo != SQL_BLOB && v.toString().trimmed().isEmpty());
     if (semValor || tipo == SQL_BLOB || tipo == SQL_ARRAY) {
         if (!semValor) {
             mCabe = false; // the driver writes a BLOB first, in a transaction that writes
             if (tipo == SQL_BLOB)
                 mBlobs.emplace_back(i, descrito.sqlsubtype);
         }
-        poe(i, v);
-        return;
+        poe(i, semValor ? QVariant() : v);
+        return true;
     }
     XSQLVAR &x = mDa->sqlvar[i];
     QByteArray &buf = mDados[size_t(i)];
@@ -85,32 +106,116 @@ void EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito, boo
         x.sqltype = short(tipo + 1);
         x.sqllen = short(sizeof valor);
     };
-    // A scaled number (NUMERIC/DECIMAL) travels as its whole number of units.
-    auto unidades = [&] { return std::floor(0.5 + v.toDouble() * std::pow(10.0, -escala)); };
+    // Where the value goes, for the message.
+    const QString campo = QString::fromUtf8(descrito.sqlname, descrito.sqlname_length).trimmed();
+    auto recusa = [&](const QString &porque) {
+        mRecusa = (campo.isEmpty() ? QStringLiteral("Valor recusado (%1º da instrução): %2").arg(i + 1)
+                                   : QStringLiteral("Valor recusado para %1: %2").arg(campo))
+                      .arg(porque);
+        return false;
+    };
+    const QString texto = ehTexto ? v.toString() : QString();
     switch (tipo) {
-    case SQL_INT64:
-        guarda(escala < 0 ? qint64(unidades()) : qint64(v.toLongLong()));
-        break;
-    case SQL_LONG:
-        guarda(escala < 0 ? qint32(unidades()) : qint32(v.toInt()));
-        break;
     case SQL_SHORT:
-        guarda(escala < 0 ? short(unidades()) : short(v.toInt()));
+    case SQL_LONG:
+    case SQL_INT64: {
+        // A whole number of units of 10^escala (NUMERIC/DECIMAL), within
+        // what the column stores: the driver would wrap it round.
+        const qint64 maximo = tipo == SQL_SHORT ? 32767 : tipo == SQL_LONG ? 2147483647 : INT64_MAX;
+        const qint64 minimo = -maximo - 1;
+        const int casas = -escala;
+        const double fator = std::pow(10.0, casas);
+        auto foraDoIntervalo = [&](const QString &valor) {
+            return recusa(QStringLiteral("%1 está fora do intervalo aceito, de %2 a %3.")
+                              .arg(valor, emUnidades(minimo, casas), emUnidades(maximo, casas)));
+        };
+        qint64 unidades = 0;
+        bool ok = false;
+        if (ehTexto) {
+            // Written as the program writes numbers: digits, a point for
+            // the decimals; exact, so no more places than the column keeps.
+            const QString limpo = texto.trimmed();
+            const qsizetype ponto = limpo.indexOf(QLatin1Char('.'));
+            const QString decimais = ponto < 0 ? QString() : limpo.mid(ponto + 1);
+            const qint64 inteiro = limpo.left(ponto < 0 ? limpo.size() : ponto).toLongLong(&ok);
+            static const QRegularExpression digitos(QStringLiteral("^[0-9]*$"));
+            if (!ok || !digitos.match(decimais).hasMatch() || (ponto >= 0 && ponto + 1 == limpo.size()))
+                return recusa(QStringLiteral("\"%1\" não é um número.").arg(texto));
+            QString resto = decimais;
+            while (resto.endsWith(QLatin1Char('0')))
+                resto.chop(1);
+            if (resto.size() > casas)
+                return recusa(casas == 0 ? QStringLiteral("\"%1\" não é um número inteiro.").arg(texto)
+                                         : QStringLiteral("\"%1\" tem mais de %2 casas decimais.").arg(texto).arg(casas));
+            // The units: the whole part scaled, then the places written.
+            const bool negativo = limpo.startsWith(QLatin1Char('-'));
+            qint64 escalado = inteiro;
+            for (int c = 0; c < casas; ++c) {
+                if (escalado > INT64_MAX / 10 || escalado < INT64_MIN / 10)
+                    return foraDoIntervalo(limpo);
+                escalado *= 10;
+                const qint64 digito = c < resto.size() ? resto.at(c).digitValue() : 0;
+                escalado += negativo ? -digito : digito;
+            }
+            unidades = escalado;
+            if (unidades < minimo || unidades > maximo)
+                return foraDoIntervalo(limpo);
+        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+            const double d = v.toDouble();
+            const double u = std::floor(0.5 + d * fator);
+            if (!std::isfinite(u) || u < double(minimo) || u >= -double(minimo))
+                return foraDoIntervalo(QString::number(d, 'f', casas));
+            unidades = qint64(u);
+        } else if (v.typeId() == QMetaType::ULongLong && v.toULongLong() > quint64(INT64_MAX)) {
+            return foraDoIntervalo(v.toString());
+        } else {
+            const qint64 n = v.toLongLong(&ok);
+            if (!ok)
+                return recusa(QStringLiteral("\"%1\" não é um número.").arg(v.toString()));
+            if (n > maximo / qint64(fator) || n < minimo / qint64(fator))
+                return foraDoIntervalo(QString::number(n));
+            unidades = n * qint64(fator);
+        }
+        if (tipo == SQL_INT64)
+            guarda(unidades);
+        else if (tipo == SQL_LONG)
+            guarda(qint32(unidades));
+        else
+            guarda(qint16(unidades));
         break;
+    }
     case SQL_FLOAT:
-        guarda(float(v.toDouble()));
+    case SQL_DOUBLE: {
+        bool ok = true;
+        const double d = ehTexto ? texto.trimmed().toDouble(&ok) : v.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return recusa(QStringLiteral("\"%1\" não é um número.").arg(v.toString()));
+        if (tipo == SQL_FLOAT && std::abs(d) > double(std::numeric_limits<float>::max()))
+            return recusa(QStringLiteral("%1 está fora do intervalo aceito.").arg(d));
+        if (tipo == SQL_FLOAT)
+            guarda(float(d));
+        else
+            guarda(d);
         break;
-    case SQL_DOUBLE:
-        guarda(v.toDouble());
+    }
+    case SQL_TYPE_DATE: {
+        const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+        if (!d.isValid())
+            return recusa(QStringLiteral("\"%1\" não é uma data.").arg(v.toString()));
+        guarda(dataIsc(d));
         break;
-    case SQL_TYPE_DATE:
-        guarda(dataIsc(v.toDate()));
+    }
+    case SQL_TYPE_TIME: {
+        const QTime t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().time() : v.toTime();
+        if (!t.isValid())
+            return recusa(QStringLiteral("\"%1\" não é uma hora.").arg(v.toString()));
+        guarda(horaIsc(t));
         break;
-    case SQL_TYPE_TIME:
-        guarda(horaIsc(v.toTime()));
-        break;
+    }
     case SQL_TIMESTAMP: {
-        const QDateTime dt = v.toDateTime();
+        const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+        if (!dt.isValid())
+            return recusa(QStringLiteral("\"%1\" não é uma data e hora.").arg(v.toString()));
         ISC_TIMESTAMP ts;
         ts.timestamp_date = dataIsc(dt.date());
         ts.timestamp_time = horaIsc(dt.time());
@@ -122,22 +227,39 @@ void EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito, boo
         break;
     case SQL_TEXT:
     case SQL_VARYING: {
-        // Cut to its place, at a character's start: a character cut in two
-        // would make the whole text invalid.
-        buf = v.toString().toUtf8();
-        qsizetype tam = qMin<qsizetype>(buf.size(), descrito.sqllen);
-        while (tam > 0 && tam < buf.size() && (uchar(buf.at(tam)) & 0xC0) == 0x80)
-            --tam;
-        buf.truncate(tam);
+        // Its place is counted in characters of the column's character set
+        // (the description gives bytes); blanks past it are dropped, as the
+        // engine drops them, anything else is refused: a text cut would be
+        // stored changed, or find what it was not asked for.
+        const QString s = v.toString();
+        const qsizetype cabem = descrito.sqllen / DbInternal::bytesPerChar(descrito.sqlsubtype & 0xFF);
+        qsizetype caracteres = 0;
+        qsizetype ate = 0; // UTF-16 units of the first cabem characters
+        for (qsizetype k = 0; k < s.size(); ++k) {
+            if (!s.at(k).isLowSurrogate() && ++caracteres == cabem + 1)
+                ate = k;
+        }
+        if (caracteres > cabem) {
+            const QStringView alem = QStringView(s).mid(ate);
+            if (std::any_of(alem.begin(), alem.end(), [](QChar c) { return c != QLatin1Char(' '); }))
+                return recusa(QStringLiteral("o texto \"%1\" tem %2 caracteres, e ali cabem no máximo %3.")
+                                  .arg(s)
+                                  .arg(caracteres)
+                                  .arg(cabem));
+            buf = QStringView(s).left(ate).toUtf8();
+        } else {
+            buf = s.toUtf8();
+        }
         x.sqltype = SQL_TEXT + 1;
-        x.sqllen = short(tam);
+        x.sqllen = short(buf.size());
         break;
     }
     default:
         poe(i, v);
-        return;
+        return true;
     }
     x.sqldata = buf.data();
+    return true;
 }
 
 bool EntradaIsc::escreveBlobs(isc_db_handle banco, isc_tr_handle transacao, ISC_STATUS *status)
@@ -281,8 +403,8 @@ bool EntradaIsc::ajustaA(isc_stmt_handle comando, ISC_STATUS *status, Ajuste aju
         return false;
     for (int i = 0; i < n && i < descritos->sqld; ++i) {
         const QVariant &v = mValores.at(i);
-        if (ajuste != SoLogicos || v.typeId() == QMetaType::Bool)
-            converte(i, v, descritos->sqlvar[i], ajuste == ComoODriverNaGravacao);
+        if ((ajuste != SoLogicos || v.typeId() == QMetaType::Bool) && !converte(i, v, descritos->sqlvar[i]))
+            return false;
     }
     return true;
 }

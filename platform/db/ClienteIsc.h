@@ -35,20 +35,24 @@ public:
         /** A true/false value takes the type expected where it goes (the
          *  engine converts no number to BOOLEAN); the rest stay as they are. */
         SoLogicos,
-        /** Every value takes the type expected where it goes, converted as
-         *  the Qt driver converts it: a text that is no number gives 0, a
-         *  text longer than its place is cut; cabe() is false when a value
+        /** Every value takes the type expected where it goes, or is refused
+         *  (recusa()) when it does not fit: a number beyond what the column
+         *  stores, a text that is no number, date or time where one goes,
+         *  a text longer than its place (counted in characters). A number
+         *  in its own type is rounded to the places the column keeps; one
+         *  written in a text must have no more. A null value, or a blank
+         *  text where no text goes, is NULL. cabe() is false when a value
          *  should go as a BLOB. */
-        ComoODriver,
-        /** As ComoODriver, and where the statement takes no NULL (a NOT
-         *  NULL column's value in an INSERT) a null value goes as its zero
-         *  or empty value, as the driver sends it: a save's statements. */
-        ComoODriverNaGravacao
+        AoTipoEsperado,
     };
     /** Fits the values to the prepared statement's description of its
-     *  inputs. False with status filled when it cannot be described. */
+     *  inputs. False with status filled when it cannot be described, or
+     *  with recusa() when a value does not fit. */
     bool ajustaA(isc_stmt_handle comando, ISC_STATUS *status, Ajuste ajuste);
-    /** Writes the values that go as BLOBs (after ajustaA with ComoODriver)
+    /** Why a value was refused, saying which and where it went, in the
+     *  user's words; empty when none was. */
+    QString recusa() const { return mRecusa; }
+    /** Writes the values that go as BLOBs (after ajustaA with AoTipoEsperado)
      *  in the transaction that will run the statement, as the driver does;
      *  cabe() is then true unless a value fits nowhere. False with status
      *  filled when the server refuses one. */
@@ -56,7 +60,7 @@ public:
 
 private:
     void poe(int i, const QVariant &v);
-    void converte(int i, const QVariant &v, const XSQLVAR &descrito, bool nuloViraZero);
+    bool converte(int i, const QVariant &v, const XSQLVAR &descrito);
 
     QVariantList mValores;
     XSQLDA *mDa = nullptr;
@@ -64,6 +68,7 @@ private:
     std::vector<short> mInd;
     std::vector<std::pair<int, short>> mBlobs; // the values that go as BLOBs, and their sub types
     bool mCabe = true;
+    QString mRecusa;
 };
 
 /** Firebird's texts of a failed call, joined as the Qt driver joins them

@@ -365,13 +365,17 @@ struct DbConnection::Private
         if (!podeRodar(conn, sql, params))
             return std::nullopt;
         QSqlQuery q(conn->database());
-        const bool ok = DbInternal::exec(q, sql, params);
+        QString recusa;
+        const bool ok = DbInternal::exec(q, sql, params, &recusa);
         // Without a transaction of the program's own the driver committed
         // whatever the statement wrote.
         if (!writeTrans)
             InstantaneosDeLeitura::notaCommit();
         if (!ok) {
-            setError(conn, q.lastError());
+            if (recusa.isEmpty())
+                setError(conn, q.lastError());
+            else
+                conn->setLastError(recusa);
             return std::nullopt;
         }
         return q;
@@ -717,17 +721,20 @@ QVariant DbConnection::scalar(const QString &sql, const QVariantList &params, bo
     if (viaDriver && d->writeTrans) {
         if (const auto c = d->naTransacao(this, sql, params))
             primeira(*c);
-    } else if (viaDriver) {
-        if (auto q = d->run(this, sql, params)) {
-            success = true;
-            clearError();
-            if (q->next()) {
-                result = q->value(0);
-            } else if (q->lastError().isValid()) {
-                success = false;
-                d->setError(this, q->lastError());
-            }
-        }
+    } else if (viaDriver && BeginTrans()) {
+        // One that writes or draws a number (or that a read snapshot does
+        // not take): in a transaction of its own that writes, as the driver
+        // would run it, its values bound as a save's are.
+        if (const auto c = d->naTransacao(this, sql, params))
+            primeira(*c);
+        const QString erro = lastError();
+        const int codigo = lastErrorCode();
+        if (!success)
+            RollbackTrans();
+        else if (!CommitTrans())
+            success = false;
+        if (!success && !erro.isEmpty())
+            setLastError(erro, codigo);
     }
     if (ok)
         *ok = success;
@@ -766,6 +773,12 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         if (InstantaneosDeLeitura::escopo() == InstantaneosDeLeitura::PorRajada)
             d->readRows = std::make_shared<LidasNoInstantaneo>();
     }
+    // A select that draws a number or writes runs each time where it can
+    // write (in a transaction of its own), never read again from the
+    // snapshot's rows nor refused its write there.
+    if (LeiturasQueMudam::muda(d->params.host.trimmed() + QLatin1Char('|') + d->params.path, attachment, d->readTrans,
+                               sql))
+        return nullptr;
     if (QThread::currentThread() != thread() || !thread()->eventDispatcher())
         return std::make_unique<LeituraDireta>(attachment, d->readTrans, d->readRows);
     auto kept = keptStatements(attachment);

@@ -95,9 +95,11 @@ public:
 
     /** A read of sql through the client library in a read snapshot (a
      *  read-only snapshot transaction: the read sees one committed state),
-     *  or null when sql must go through the driver: inside a transaction,
-     *  whose writes the read must see, or a statement the direct read does
-     *  not serve. A burst of reads shares the snapshot (InstantaneosDeLeitura):
+     *  or null when sql must run in a transaction that writes: inside the
+     *  program's own, whose writes the read must see, or in one of its own
+     *  (scalar, openRecordset) for a statement the direct read does not
+     *  serve, such as a select that draws a number or writes
+     *  (LeiturasQueMudam). A burst of reads shares the snapshot (InstantaneosDeLeitura):
      *  it ends when the thread goes back to its event loop, a second after it
      *  began, and at the next read after any transaction of the program
      *  ended, so a read sees everything committed before its burst began,

@@ -29,11 +29,31 @@ QString notOpenText()
     return QStringLiteral("Conexão com o banco de dados não está aberta.");
 }
 
-bool exec(QSqlQuery &q, const QString &sql, const QVariantList &params)
+QString recusa(const QSqlQuery &q, const QVariantList &params)
+{
+    if (params.isEmpty() || !q.driver() || q.driver()->dbmsType() != QSqlDriver::Interbase || !q.result())
+        return {};
+    const QVariant handle = q.result()->handle();
+    if (!handle.isValid() || handle.metaType().sizeOf() != int(sizeof(isc_stmt_handle)))
+        return {};
+    isc_stmt_handle stmt = *static_cast<const isc_stmt_handle *>(handle.constData());
+    ISC_STATUS_ARRAY status{};
+    EntradaIsc entrada(params);
+    if (!stmt || entrada.ajustaA(stmt, status, EntradaIsc::AoTipoEsperado))
+        return {};
+    return entrada.recusa();
+}
+
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &params, QString *recusa)
 {
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         return false;
+    if (recusa) {
+        *recusa = DbInternal::recusa(q, params);
+        if (!recusa->isEmpty())
+            return false;
+    }
     for (const QVariant &p : params)
         q.addBindValue(p);
     return q.exec();

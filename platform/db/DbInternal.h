@@ -20,9 +20,16 @@ int errorCode(const QSqlError &error);
 /** The text of a call on a connection that is not open. */
 QString notOpenText();
 
+/** Why the driver is not to bind params to the statement prepared on q: a
+ *  value that does not fit where it goes, which the driver would cut or
+ *  wrap round (EntradaIsc::AoTipoEsperado); empty when all fit. */
+QString recusa(const QSqlQuery &q, const QVariantList &params);
+
 /** Prepares sql on q (forward only), binds params to its placeholders and
- *  runs it; false with q.lastError() when a step fails. */
-bool exec(QSqlQuery &q, const QString &sql, const QVariantList &params);
+ *  runs it; false with q.lastError() when a step fails. With recusa, a
+ *  value that does not fit is refused before the run: false with the
+ *  reason there. */
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &params, QString *recusa = nullptr);
 
 /** One output column of a prepared statement as Firebird describes it. */
 struct ColumnInfo

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QTime>
 
@@ -487,18 +488,24 @@ bool LeituraDireta::executa(const QVariantList &valores)
         return true;
     // In a save's transaction a failure is the save's to hear: running the
     // statement again would wait again on the row another one holds.
-    return !mNaTransacao && !mNaoCabe && mDoPreparado && preparaDeNovo() && executaNoServidor();
+    return !mNaTransacao && !mNaoCabe && !mRecusado && mDoPreparado && preparaDeNovo() && executaNoServidor();
 }
 
 bool LeituraDireta::executaNoServidor()
 {
-    mLeuDoServidor = false;
+    mLeuDoServidor = mRecusado = false;
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = mTransacao;
     isc_stmt_handle comando = mComando;
     EntradaIsc entrada(mValores);
-    if (!entrada.ajustaA(comando, status, mNaTransacao ? EntradaIsc::ComoODriverNaGravacao : EntradaIsc::ComoODriver))
-        return falha(status);
+    if (!entrada.ajustaA(comando, status, EntradaIsc::AoTipoEsperado)) {
+        if (entrada.recusa().isEmpty())
+            return falha(status);
+        // Refused here, whichever way it would have gone: nothing to run.
+        mFalhou = mRecusado = true;
+        mErro = entrada.recusa();
+        return false;
+    }
     if (!entrada.cabe() && mNaTransacao && !entrada.escreveBlobs(mBanco, tr, status))
         return falha(status);
     if (!entrada.cabe()) {
@@ -735,4 +742,151 @@ QVariant LeituraDireta::converte(int i) const
     default:
         return QVariant();
     }
+}
+
+namespace {
+
+// What draws or writes in one database, and the answers already given.
+struct QueMudam
+{
+    QSet<QString> nomes;
+    quint64 estrutura = 0; // gEstrutura when read
+    qint64 lidoEm = 0;     // steady clock, ms
+    QHash<QString, bool> respostas; // by select text
+};
+
+std::mutex gQueMudamMutex;
+QHash<QString, std::shared_ptr<QueMudam>> gQueMudam; // by database
+
+// Each view, procedure and function with what it reads, and, marked -1,
+// those that depend on a generator (14; a view's use of one is not among its
+// dependencies: its source says it), whose body writes (dynamic SQL may
+// write too) or draws. The sources are searched by the server: no blob
+// travels, and a word in a comment only costs a read where it can write.
+QString textoQueMudam()
+{
+    auto busca = [](const char *fonte, std::initializer_list<const char *> palavras) {
+        QStringList ou;
+        for (const char *p : palavras)
+            ou << QStringLiteral("%1 CONTAINING '%2'").arg(QLatin1String(fonte), QLatin1String(p));
+        // NEXT VALUE FOR may be written across lines.
+        ou << QStringLiteral("(%1 CONTAINING 'NEXT' AND %1 CONTAINING 'VALUE')").arg(QLatin1String(fonte));
+        return QLatin1Char('(') + ou.join(QLatin1String(" OR ")) + QLatin1Char(')');
+    };
+    const auto escreve = {"GEN_ID", "INSERT", "UPDATE", "DELETE", "MERGE", "EXECUTE STATEMENT"};
+    return QStringLiteral("SELECT TRIM(RDB$DEPENDENT_NAME), IIF(RDB$DEPENDED_ON_TYPE = 14, -1, 0), "
+                          "TRIM(RDB$DEPENDED_ON_NAME) FROM RDB$DEPENDENCIES "
+                          "WHERE RDB$DEPENDENT_TYPE IN (1, 5, 15) AND RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 14, 15) "
+                          "UNION ALL SELECT TRIM(RDB$RELATION_NAME), -1, '' FROM RDB$RELATIONS "
+                          "WHERE RDB$VIEW_BLR IS NOT NULL AND %1 "
+                          "UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME), -1, '' FROM RDB$PROCEDURES "
+                          "WHERE RDB$PACKAGE_NAME IS NULL AND %2 "
+                          "UNION ALL SELECT TRIM(RDB$FUNCTION_NAME), -1, '' FROM RDB$FUNCTIONS "
+                          "WHERE RDB$PACKAGE_NAME IS NULL AND %3")
+        .arg(busca("RDB$VIEW_SOURCE", {"GEN_ID"}), busca("RDB$PROCEDURE_SOURCE", escreve),
+             busca("RDB$FUNCTION_SOURCE", escreve));
+}
+
+std::shared_ptr<QueMudam> leQueMudam(unsigned int banco, unsigned int transacao)
+{
+    auto r = std::make_shared<QueMudam>();
+    r->estrutura = gEstrutura.load();
+    r->lidoEm = agoraMs();
+    LeituraDireta l(banco, transacao);
+    QList<DbInternal::ColumnInfo> colunas;
+    static const QString texto = textoQueMudam();
+    if (!l.prepara(texto, &colunas) || !l.executa({}))
+        return nullptr;
+    QHash<QString, QStringList> leitores; // of each object, those that read it
+    QStringList mudam;
+    while (l.proxima()) {
+        if (l.valor(1).toInt() < 0)
+            mudam << l.valor(0).toString();
+        else
+            leitores[l.valor(2).toString()] << l.valor(0).toString();
+    }
+    if (l.falhou())
+        return nullptr;
+    // And whatever reads one of them, however far removed.
+    while (!mudam.isEmpty()) {
+        const QString nome = mudam.takeLast();
+        if (!r->nomes.contains(nome)) {
+            r->nomes.insert(nome);
+            mudam += leitores.value(nome);
+        }
+    }
+    return r;
+}
+
+// Whether sql names one of nomes: its names outside literals and comments,
+// unquoted ones in capitals, as the engine keeps them.
+bool nomeia(const QString &sql, const QSet<QString> &nomes)
+{
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype fim = sql.indexOf(c, i + 1);
+            if (fim < 0)
+                return false;
+            if (c == QLatin1Char('"') && nomes.contains(sql.mid(i + 1, fim - i - 1)))
+                return true;
+            i = fim + 1;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype fim = sql.indexOf(QLatin1Char('\n'), i);
+            i = fim < 0 ? n : fim + 1;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype fim = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = fim < 0 ? n : fim + 2;
+        } else if (c.isLetter()) {
+            qsizetype fim = i + 1;
+            while (fim < n && (sql.at(fim).isLetterOrNumber() || sql.at(fim) == QLatin1Char('_')
+                               || sql.at(fim) == QLatin1Char('$')))
+                ++fim;
+            if (nomes.contains(sql.mid(i, fim - i).toUpper()))
+                return true;
+            i = fim;
+        } else if (c.isDigit()) {
+            // A number, or a name's tail after a digit: never a name.
+            while (i < n && (sql.at(i).isLetterOrNumber() || sql.at(i) == QLatin1Char('_')))
+                ++i;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool LeiturasQueMudam::muda(const QString &chave, unsigned int banco, unsigned int transacao, const QString &sql)
+{
+    std::shared_ptr<QueMudam> conhecidos;
+    {
+        std::lock_guard<std::mutex> lock(gQueMudamMutex);
+        conhecidos = gQueMudam.value(chave);
+        if (conhecidos && conhecidos->estrutura == gEstrutura.load() && agoraMs() - conhecidos->lidoEm <= kVidaMs) {
+            const auto resposta = conhecidos->respostas.constFind(sql);
+            if (resposta != conhecidos->respostas.cend())
+                return *resposta;
+        } else {
+            conhecidos.reset();
+        }
+    }
+    if (!conhecidos) {
+        // Read with the lock released: another thread's reads go on meanwhile.
+        conhecidos = leQueMudam(banco, transacao);
+        if (!conhecidos)
+            return false;
+    }
+    const bool muda = nomeia(sql, conhecidos->nomes);
+    std::lock_guard<std::mutex> lock(gQueMudamMutex);
+    auto &guardados = gQueMudam[chave];
+    if (!guardados || guardados->lidoEm < conhecidos->lidoEm)
+        guardados = conhecidos;
+    // Texts that hold their values grow the answers without end: start over.
+    if (guardados->respostas.size() >= 4096)
+        guardados->respostas.clear();
+    guardados->respostas.insert(sql, muda);
+    return muda;
 }

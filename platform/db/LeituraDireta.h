@@ -91,11 +91,15 @@ private:
  *  driver, each read outside a transaction of the program's own started and
  *  committed a read-write transaction of its own.
  *
- *  Only plain selects run here as reads; one that would write (a selectable
- *  procedure that changes rows, a generator stepped) fails with naoCabe(),
- *  having changed nothing, and the caller runs it through the driver. The
- *  statements of a save's transaction run here too (naTransacao). Values
- *  come out as the driver gives them, so that callers see no difference. */
+ *  Only plain selects run here as reads: one that names a view, procedure
+ *  or function that draws a number or writes is not given one
+ *  (LeiturasQueMudam), and one that would write all the same fails with
+ *  naoCabe(), having changed nothing, and the caller runs it through the
+ *  driver. The statements of a save's transaction run here too
+ *  (naTransacao). Values come out as the driver gives them, so that callers
+ *  see no difference; a value bound that does not fit where it goes is
+ *  refused, saying so (EntradaIsc::AoTipoEsperado), never cut or wrapped
+ *  round, and a null is NULL. */
 class LeituraDireta
 {
 public:
@@ -172,6 +176,7 @@ private:
     bool mPronto = false;         // mComando holds mSql prepared as a select
     bool mCursorAberto = false;
     bool mLeuDoServidor = false;  // a row fetched since executa()
+    bool mRecusado = false;       // a value did not fit: not run
     bool mNaTransacao = false;
     int mTipo = 0;                // isc_info_sql_stmt_*
     bool mLinhaUnica = false;     // the one row of a statement with no cursor, not yet given
@@ -190,6 +195,22 @@ private:
     QString mErro;
     int mCodigo = 0;
 };
+
+/** The views, procedures and functions of a database whose read draws a
+ *  number (steps a generator) or writes, and every one that reads one of
+ *  them: learned from the database itself (what depends on a generator, the
+ *  procedures and functions whose body writes or draws, and what depends on
+ *  those), not from their names. A select that names one is not read in a
+ *  read snapshot nor given its rows again: it runs where it can write, each
+ *  time (DbConnection::directRead). Known once per database, again after
+ *  the program changed a structure and a minute later; shared by the
+ *  program's connections, on any thread. */
+namespace LeiturasQueMudam {
+/** Whether sql names one of them in the database named chave (its server
+ *  and path), learned when not known through the attachment banco in its
+ *  open transaction transacao. False when it cannot be learned. */
+bool muda(const QString &chave, unsigned int banco, unsigned int transacao, const QString &sql);
+} // namespace LeiturasQueMudam
 
 /** How the reads outside a transaction of the program's own take their
  *  snapshots (DbConnection::directRead): a burst of reads shares one (the

@@ -60,6 +60,7 @@ struct Column
     QString baseTable;
     QString baseColumn;
     bool hidden = false;   ///< key read for writing, not offered as a field
+    bool nullable = true;  ///< as the select describes it: a NOT NULL column's is not
 };
 
 struct Edit
@@ -348,6 +349,7 @@ Column columnFrom(const DbInternal::ColumnInfo &ci)
     c.name = ci.alias.isEmpty() ? ci.column : ci.alias;
     c.baseTable = ci.relation;
     c.baseColumn = ci.column;
+    c.nullable = ci.nullable;
     const bool scaled = ci.scale < 0;
     c.scale = scaled ? -ci.scale : 0;
     c.definedSize = ci.length;
@@ -781,48 +783,8 @@ QStringList Recordset::Data::keysFor(const QString &table) const
 
 namespace {
 
-// What a load reads through: the Qt driver, or the client library in the
-// connection's read transaction. Both give the same columns and values.
-class DriverReader
-{
-public:
-    explicit DriverReader(const QSqlDatabase &db) : q(db) { q.setForwardOnly(true); }
-
-    bool prepare(const QString &text, QList<DbInternal::ColumnInfo> *info, QString *error, int *code)
-    {
-        if (!q.prepare(text))
-            return failed(error, code);
-        if (!DbInternal::describe(q, info))
-            info->clear();
-        return true;
-    }
-    bool exec(const QVariantList &params, QString *error, int *code)
-    {
-        for (const QVariant &p : params)
-            q.addBindValue(p);
-        return q.exec() || failed(error, code);
-    }
-    bool next() { return q.next(); }
-    QVariant value(int i) const { return q.value(i); }
-    bool failed(QString *error, int *code) const
-    {
-        *error = DbInternal::errorText(q.lastError());
-        *code = DbInternal::errorCode(q.lastError());
-        return false;
-    }
-    bool ended(QString *error, int *code)
-    {
-        if (q.lastError().isValid())
-            return failed(error, code);
-        q.finish();
-        return true;
-    }
-    QSqlRecord record() const { return q.record(); }
-
-private:
-    QSqlQuery q;
-};
-
+// What a load reads through: the client library, in the connection's read
+// snapshot or in a transaction of the program's own.
 class DirectReader
 {
 public:
@@ -884,8 +846,31 @@ bool Recordset::Data::load(QString *error, int *code)
         }
         *code = 0;
     }
-    DriverReader reader(conn->database());
-    return loadWith(reader, error, code);
+    // One that writes or draws a number (or that a read snapshot does not
+    // take): in a transaction of its own that writes, as the driver would
+    // run it, its values bound as a save's are.
+    if (!conn->BeginTrans()) {
+        *error = conn->lastError();
+        *code = conn->lastErrorCode();
+        return false;
+    }
+    bool ok = false;
+    if (const auto c = conn->comandoNaTransacao()) {
+        DirectReader reader(*c);
+        ok = loadWith(reader, error, code);
+    } else {
+        *error = DbInternal::notOpenText();
+    }
+    if (!ok) {
+        conn->RollbackTrans();
+        return false;
+    }
+    if (!conn->CommitTrans()) {
+        *error = conn->lastError();
+        *code = conn->lastErrorCode();
+        return false;
+    }
+    return true;
 }
 
 template <class Reader>
@@ -1744,7 +1729,12 @@ bool runStatement(DbConnection *conn, const QString &sql, const QVariantList &pa
         return true;
     }
     QSqlQuery q(conn->database());
-    const bool ok = DbInternal::exec(q, sql, params);
+    QString recusa;
+    const bool ok = DbInternal::exec(q, sql, params, &recusa);
+    if (!recusa.isEmpty()) {
+        *error = recusa;
+        return false;
+    }
     if (ok && returned) {
         returned->clear();
         if (q.next()) {
@@ -1841,15 +1831,25 @@ bool Recordset::UpdateBatch()
         return false;
     };
     // The row's edited columns that go to the table, quoted, and their
-    // values; false when a text does not fit.
+    // values; false when a text does not fit. A column that takes no NULL
+    // left empty in a new row is left out, so that it takes its default
+    // (the "none" of a code, an empty text); emptied in a row that exists,
+    // it is refused.
     auto editedColumns = [&](int row, const Edit *edit, QStringList *names, QVariantList *values) {
         for (int i = 0; edit && i < d->ncols(); ++i) {
             if (!edit->changed[size_t(i)] || !writable(i))
                 continue;
             if (!fits(row, i))
                 return false;
+            const QVariant v = d->at(row, i);
+            if (!d->cols[i].nullable && v.isNull()) {
+                if (edit->original.empty())
+                    continue;
+                error = QStringLiteral("O campo %1 não pode ficar vazio.").arg(d->cols[i].name);
+                return false;
+            }
             *names << quoteIdent(d->cols[i].baseColumn);
-            *values << d->at(row, i);
+            *values << v;
         }
         return true;
     };

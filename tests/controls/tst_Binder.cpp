@@ -37,6 +37,8 @@ public:
         nomeia(txtNascimento, "txtNascimento");
         nomeia(txtUltima, "txtUltima");
         nomeia(txtPeso, "txtPeso");
+        nomeia(txtFilhos, "txtFilhos");
+        nomeia(txtVisitas, "txtVisitas");
         nomeia(chkFalecido, "chkFalecido");
         nomeia(dcbProfissao, "dcbProfissao");
         nomeia(dlsBairro, "dlsBairro");
@@ -57,6 +59,8 @@ public:
         mBinder.liga(txtNascimento, QStringLiteral("Nascimento"), QStringLiteral("Nascimento"));
         mBinder.liga(txtUltima, QStringLiteral("ULTIMA"));
         mBinder.liga(txtPeso, QStringLiteral("PESO"), QStringLiteral("Peso"));
+        mBinder.liga(txtFilhos, QStringLiteral("FILHOS"), QStringLiteral("Filhos"));
+        mBinder.liga(txtVisitas, QStringLiteral("VISITAS"), QStringLiteral("Visitas"));
         mBinder.liga(chkFalecido, QStringLiteral("FALECIDO"));
         mBinder.liga(dcbProfissao, QStringLiteral("PROFISSAO"));
         mBinder.liga(dlsBairro, QStringLiteral("BAIRRO"));
@@ -92,6 +96,8 @@ public:
     QLineEdit *txtNascimento = new QLineEdit(this);
     QLineEdit *txtUltima = new QLineEdit(this);
     QLineEdit *txtPeso = new QLineEdit(this);
+    QLineEdit *txtFilhos = new QLineEdit(this);
+    QLineEdit *txtVisitas = new QLineEdit(this);
     QCheckBox *chkFalecido = new QCheckBox(this);
     DataCombo *dcbProfissao = new DataCombo(this);
     DataList *dlsBairro = new DataList(this);
@@ -160,7 +166,8 @@ private slots:
             "CREATE TABLE BAIRRO (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40));\n"
             "CREATE TABLE PESSOA (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(10), CPF VARCHAR(14),\n"
             "  NASCIMENTO DATE, ULTIMA TIMESTAMP, PESO NUMERIC(9,2), FALECIDO SMALLINT, PROFISSAO INTEGER,\n"
-            "  BAIRRO INTEGER, SEXO VARCHAR(10), IDADE INTEGER, FOTO BLOB SUB_TYPE 0, OBSERVACOES BLOB SUB_TYPE 1);\n"
+            "  BAIRRO INTEGER, SEXO VARCHAR(10), IDADE INTEGER, FOTO BLOB SUB_TYPE 0, OBSERVACOES BLOB SUB_TYPE 1,\n"
+            "  FILHOS SMALLINT, VISITAS INTEGER);\n"
             "INSERT INTO PROFISSAO VALUES (1, 'Pedreiro');\n"
             "INSERT INTO PROFISSAO VALUES (2, 'Enfermeira');\n"
             "INSERT INTO PROFISSAO VALUES (3, 'Motorista');\n"
@@ -168,7 +175,7 @@ private slots:
             "INSERT INTO BAIRRO VALUES (2, 'Boa Vista');\n"
             "INSERT INTO PESSOA (CODIGO) VALUES (1);\n"
             "INSERT INTO PESSOA VALUES (2, 'Ana', '123.456.789-01', '1980-03-05', '2024-01-02 10:20:30', 72.5, -1,\n"
-            "  2, 2, 'Feminino', 44, NULL, 'primeira linha');\n"));
+            "  2, 2, 'Feminino', 44, NULL, 'primeira linha', 2, 10);\n"));
         QVERIFY2(mDb.open(TestEnv::embedded(path)), qPrintable(mDb.lastError()));
         Mensagens::setHook([](QMessageBox::Icon, const QString &, const QString &text, QMessageBox::StandardButtons) {
             qWarning() << "unexpected message" << text;
@@ -193,7 +200,7 @@ private slots:
 
         QVERIFY2(w.salva(), qPrintable(w.erro));
         for (const char *col : {"NOME", "CPF", "NASCIMENTO", "ULTIMA", "PESO", "FALECIDO", "PROFISSAO", "BAIRRO",
-                                "SEXO", "IDADE", "FOTO", "OBSERVACOES"}) {
+                                "SEXO", "IDADE", "FOTO", "OBSERVACOES", "FILHOS", "VISITAS"}) {
             const QVariant v = coluna(9, QString::fromLatin1(col));
             QVERIFY2(v.isNull(), qPrintable(QString::fromLatin1(col) + QStringLiteral(" = ") + v.toString()));
         }
@@ -283,6 +290,12 @@ private slots:
         QTest::newRow("decimal emptied") << "txtPeso" << "PESO" << "  " << "";
         QTest::newRow("impossible date") << "txtNascimento" << "NASCIMENTO" << "31/02/1980" << "Nascimento";
         QTest::newRow("not a number") << "txtPeso" << "PESO" << "72,5kg" << "Peso";
+        // Beyond what the column holds: refused, not stored wrapped round or rounded.
+        QTest::newRow("small integer too large") << "txtFilhos" << "FILHOS" << "70000" << "Filhos";
+        QTest::newRow("integer too large") << "txtVisitas" << "VISITAS" << "3000000000" << "Visitas";
+        QTest::newRow("integer too small") << "txtVisitas" << "VISITAS" << "-2147483649" << "Visitas";
+        QTest::newRow("decimal too large") << "txtPeso" << "PESO" << "1000000000000" << "Peso";
+        QTest::newRow("decimal beyond its places") << "txtPeso" << "PESO" << "72,555" << "Peso";
     }
 
     void clearedAndWrongValues()

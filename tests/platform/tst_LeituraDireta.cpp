@@ -23,6 +23,8 @@ class tst_LeituraDireta : public QObject
     QString mPath;
     DbConnection a;
     DbConnection b;
+    DbConnection mNumeros;     // on a database db/create made
+    DbConnection mNumerosOutra;
 
     // What the driver itself gives for the first column of sql.
     QVariant peloDriver(const QString &sql, const QVariantList &params = {}, QString *erro = nullptr)
@@ -55,6 +57,10 @@ private slots:
             "PEQUENO NUMERIC(4,1), DUPLO DOUBLE PRECISION, CURTO FLOAT, MINI SMALLINT, BIG BIGINT, "
             "TEXTO BLOB SUB_TYPE TEXT, FOTO BLOB, SIM BOOLEAN);\n"
             "CREATE TABLE LOG_LEITURA (N INTEGER);\n"
+            "CREATE TABLE CABE (ID INTEGER NOT NULL PRIMARY KEY, CHAVE INTEGER DEFAULT 0 NOT NULL, DOIS VARCHAR(2), "
+            "LATIM VARCHAR(2) CHARACTER SET ISO8859_1, INTEIRO INTEGER, PEQUENO SMALLINT, VALOR NUMERIC(9,2), "
+            "GRANDE BIGINT, DIA DATE);\n"
+            "INSERT INTO CABE VALUES (0, 0, '', '', 0, 0, 0, 0, NULL);\n"
             "CREATE TABLE VAZIOS (CODIGO INTEGER, NOME VARCHAR(10), DIA DATE, MOMENTO TIMESTAMP, HORA TIME);\n"
             "INSERT INTO VAZIOS VALUES (1, '', '1858-11-17', '1858-11-17 00:00:00', '00:00:00');\n"
             "INSERT INTO VAZIOS (CODIGO) VALUES (2);\n"
@@ -194,33 +200,140 @@ private slots:
             QCOMPARE(rs->Fields(0).Value(), rsDriver->Fields(0).Value());
     }
 
-    // Values that do not fit the place they go to are converted as the
-    // driver converts them, not refused: a text that is no number is 0, a
-    // text longer than its column is cut.
+    // Values converted to the place they go to give what the driver gives;
+    // a text that is no number where one goes is refused instead of read as
+    // 0 (valorQueNaoCabe).
     void valoresQueNaoCabem_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariant>("valor");
-        QTest::newRow("vazio em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(QString());
-        QTest::newRow("letras em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(QStringLiteral("1a"));
-        QTest::newRow("vírgula em numeric") << "SELECT COUNT(*) FROM T WHERE VALOR = ?" << QVariant(QStringLiteral("1234,56"));
-        QTest::newRow("ponto em numeric") << "SELECT COUNT(*) FROM T WHERE VALOR = ?" << QVariant(QStringLiteral("1234.56"));
-        QTest::newRow("real em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(1.4);
-        QTest::newRow("texto longo") << "SELECT COUNT(*) FROM T WHERE SIGLA = ?" << QVariant(QStringLiteral("ABCDEFGH"));
-        QTest::newRow("acento cortado") << "SELECT COUNT(*) FROM T WHERE SIGLA = ?" << QVariant(QStringLiteral("ÁÉÍÓÚ"));
-        QTest::newRow("data em texto") << "SELECT COUNT(*) FROM T WHERE DIA = ?" << QVariant(QStringLiteral("2024-02-29"));
-        QTest::newRow("número em texto") << "SELECT COUNT(*) FROM T WHERE NOME = ?" << QVariant(12);
+        QTest::addColumn<bool>("recusado");
+        QTest::newRow("vazio em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(QString()) << false;
+        QTest::newRow("letras em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(QStringLiteral("1a"))
+                                           << true;
+        QTest::newRow("vírgula em numeric") << "SELECT COUNT(*) FROM T WHERE VALOR = ?"
+                                            << QVariant(QStringLiteral("1234,56")) << true;
+        QTest::newRow("ponto em numeric") << "SELECT COUNT(*) FROM T WHERE VALOR = ?"
+                                          << QVariant(QStringLiteral("1234.56")) << false;
+        QTest::newRow("real em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(1.4) << false;
+        QTest::newRow("texto longo") << "SELECT COUNT(*) FROM T WHERE SIGLA = ?" << QVariant(QStringLiteral("ABCDEFGH"))
+                                     << true;
+        QTest::newRow("acento cortado") << "SELECT COUNT(*) FROM T WHERE SIGLA = ?" << QVariant(QStringLiteral("ÁÉÍÓÚ"))
+                                        << true;
+        QTest::newRow("data em texto") << "SELECT COUNT(*) FROM T WHERE DIA = ?" << QVariant(QStringLiteral("2024-02-29"))
+                                       << false;
+        QTest::newRow("número em texto") << "SELECT COUNT(*) FROM T WHERE NOME = ?" << QVariant(12) << false;
     }
     void valoresQueNaoCabem()
     {
         QFETCH(QString, sql);
         QFETCH(QVariant, valor);
+        QFETCH(bool, recusado);
         QString erroDriver;
         const QVariant driver = peloDriver(sql, {valor}, &erroDriver);
         bool ok = false;
         const QVariant direto = a.scalar(sql, {valor}, &ok);
+        if (recusado) {
+            QVERIFY(!ok);
+            QVERIFY(!a.lastError().isEmpty());
+            return;
+        }
         QCOMPARE(ok, erroDriver.isEmpty());
         QCOMPARE(direto, driver);
+    }
+
+    // A value that does not fit where it goes is refused, saying so, on
+    // every path: the save (a statement on its own and in a transaction)
+    // stores nothing changed and the read finds nothing it was not asked
+    // for (the row of key 0 stands for what a value cut or wrapped round
+    // would find). A null is NULL on every path.
+    void valorQueNaoCabe_data()
+    {
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<QVariant>("valor");
+        QTest::addColumn<QVariant>("guardado");
+        QTest::addColumn<QString>("recusa"); // part of the message; empty when it fits
+        QTest::addColumn<int>("achadas");    // by a read of the column = valor; -1 refused
+        const QVariant nada;
+        QTest::newRow("três de 3 bytes em VARCHAR(2)") << "DOIS" << QVariant(QStringLiteral("€€€")) << nada << "€€€" << -1;
+        QTest::newRow("CJK em VARCHAR(2)") << "DOIS" << QVariant(QStringLiteral("漢字漢")) << nada << "漢字漢" << -1;
+        QTest::newRow("dois de 3 bytes em VARCHAR(2)") << "DOIS" << QVariant(QStringLiteral("€€"))
+                                                       << QVariant(QStringLiteral("€€")) << "" << 0;
+        QTest::newRow("três letras em VARCHAR(2)") << "DOIS" << QVariant(QStringLiteral("abc")) << nada << "abc" << -1;
+        QTest::newRow("dois acentos em latim") << "LATIM" << QVariant(QStringLiteral("ÁÉ"))
+                                               << QVariant(QStringLiteral("ÁÉ")) << "" << 0;
+        QTest::newRow("três acentos em latim") << "LATIM" << QVariant(QStringLiteral("ÁÉÍ")) << nada << "ÁÉÍ" << -1;
+        QTest::newRow("3 bilhões em INTEGER") << "INTEIRO" << QVariant(3000000000LL) << nada << "3000000000" << -1;
+        QTest::newRow("maior INTEGER") << "INTEIRO" << QVariant(2147483647) << QVariant(2147483647) << "" << 0;
+        QTest::newRow("70 mil em SMALLINT") << "PEQUENO" << QVariant(70000) << nada << "70000" << -1;
+        QTest::newRow("menor SMALLINT") << "PEQUENO" << QVariant(-32768) << QVariant(-32768) << "" << 0;
+        QTest::newRow("10^12 em NUMERIC(9,2)") << "VALOR" << QVariant(1e12) << nada << "1000000000000" << -1;
+        QTest::newRow("maior NUMERIC(9,2)") << "VALOR" << QVariant(21474836.47) << QVariant(21474836.47) << "" << 0;
+        QTest::newRow("10^19 em BIGINT") << "GRANDE" << QVariant(1e19) << nada << "10000000000000000000" << -1;
+        QTest::newRow("vírgula em NUMERIC") << "VALOR" << QVariant(QStringLiteral("1,5")) << nada << "1,5" << -1;
+        QTest::newRow("vírgula em INTEGER") << "INTEIRO" << QVariant(QStringLiteral("12,5")) << nada << "12,5" << -1;
+        QTest::newRow("letras em INTEGER") << "INTEIRO" << QVariant(QStringLiteral("12a")) << nada << "12a" << -1;
+        QTest::newRow("ponto em NUMERIC") << "VALOR" << QVariant(QStringLiteral("12.5")) << QVariant(12.5) << "" << 0;
+        QTest::newRow("inteiro em texto") << "INTEIRO" << QVariant(QStringLiteral(" 12 ")) << QVariant(12) << "" << 0;
+        QTest::newRow("data do Brasil em texto") << "DIA" << QVariant(QStringLiteral("29/02/2024")) << nada
+                                                 << "29/02/2024" << -1;
+        QTest::newRow("data ISO em texto") << "DIA" << QVariant(QStringLiteral("2024-02-29"))
+                                           << QVariant(QDate(2024, 2, 29)) << "" << 0;
+        QTest::newRow("texto nulo em INTEGER") << "INTEIRO" << QVariant(QString()) << QVariant(QMetaType::fromType<int>())
+                                               << "" << 0;
+        // The column takes no NULL: the database refuses it, naming it.
+        QTest::newRow("texto nulo em INTEGER NOT NULL") << "CHAVE" << QVariant(QString()) << nada << "CHAVE" << 0;
+    }
+    void valorQueNaoCabe()
+    {
+        QFETCH(QString, coluna);
+        QFETCH(QVariant, valor);
+        QFETCH(QVariant, guardado);
+        QFETCH(QString, recusa);
+        QFETCH(int, achadas);
+        // Read in the snapshot, in the program's transaction, and in one of
+        // its own (where a select that draws a number runs).
+        const QString busca = QStringLiteral("SELECT COUNT(*) FROM CABE WHERE %1 = ?").arg(coluna);
+        const QString queSorteia = busca + QStringLiteral(" AND GEN_ID(G_LEITURA, 0) >= 0");
+        for (const int caminho : {0, 1, 2}) {
+            if (caminho == 1)
+                QVERIFY(a.BeginTrans());
+            bool ok = false;
+            const QVariant n = a.scalar(caminho == 2 ? queSorteia : busca, {valor}, &ok);
+            if (caminho == 1)
+                QVERIFY(a.RollbackTrans());
+            if (achadas < 0) {
+                QVERIFY2(!ok, qPrintable(n.toString()));
+                QVERIFY2(a.lastError().contains(recusa), qPrintable(a.lastError()));
+            } else {
+                QVERIFY2(ok, qPrintable(a.lastError()));
+                QCOMPARE(n.toInt(), achadas);
+            }
+        }
+        const QString insere = QStringLiteral("INSERT INTO CABE (ID, %1) VALUES (?, ?)").arg(coluna);
+        for (const int id : {1, 2}) {
+            // 1 a statement on its own, 2 one of a transaction.
+            if (id == 2)
+                QVERIFY(a.BeginTrans());
+            const bool gravou = a.Execute(insere, {id, valor});
+            const QString erro = a.lastError();
+            if (id == 2)
+                QVERIFY(gravou ? a.CommitTrans() : a.RollbackTrans());
+            if (!recusa.isEmpty()) {
+                QVERIFY(!gravou);
+                QVERIFY2(erro.contains(recusa), qPrintable(erro));
+                QCOMPARE(b.scalar(QStringLiteral("SELECT COUNT(*) FROM CABE WHERE ID = ?"), {id}).toInt(), 0);
+            } else {
+                QVERIFY2(gravou, qPrintable(erro));
+                const QVariant v = b.scalar(QStringLiteral("SELECT %1 FROM CABE WHERE ID = ?").arg(coluna), {id});
+                QCOMPARE(v.isNull(), guardado.isNull());
+                if (guardado.typeId() == QMetaType::Double)
+                    QCOMPARE(v.toDouble(), guardado.toDouble());
+                else if (!guardado.isNull())
+                    QCOMPARE(v, guardado);
+            }
+        }
+        QVERIFY(a.Execute(QStringLiteral("DELETE FROM CABE WHERE ID > 0")));
     }
 
     void erroComoODriver()
@@ -389,6 +502,71 @@ private slots:
         // A statement that is not a select still runs.
         QCOMPARE(a.scalar(QStringLiteral("EXECUTE PROCEDURE ANOTA(9)")).toInt(), 3);
         QCOMPARE(a.scalar(QStringLiteral("UPDATE T SET MINI = 1 WHERE CODIGO = 2 RETURNING MINI")).toInt(), 1);
+    }
+
+    // A view, procedure or function whose read draws a number or writes,
+    // the schema's own and some made here (a view over one, a function, a
+    // procedure that catches the refusal of its write itself): read again
+    // and again in one snapshot, outside a transaction, it draws a number
+    // each time and writes what it writes, by scalar and by record set.
+    void leituraQueNumeraOuEscreve_data()
+    {
+        QTest::addColumn<QString>("banco"); // "Zelbo": db/create's; "t": this test's
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("escritas"); // what each read adds one to, when it writes
+        QTest::newRow("documento de movimento") << "Zelbo" << "SELECT CODIGO FROM BOLSA_MOVIMENTO_CODIGO_DOC" << "";
+        QTest::newRow("documento de radiologia") << "Zelbo" << "SELECT CODIGO FROM RADIOLOGIA_CODIGO_DOC" << "";
+        QTest::newRow("pool sem parênteses") << "Zelbo" << "SELECT CODIGO FROM BM_BE_CODIGO_POOL" << "";
+        QTest::newRow("pool do componente") << "Zelbo" << "SELECT CODIGO FROM BM_BE_CODIGO_POOL('06')" << "";
+        QTest::newRow("registro do ano") << "Zelbo" << "SELECT NR FROM DOADOR_REGISTRO_CONTA(70, NULL)"
+                                         << "SELECT ULTIMO FROM DOADOR_REGISTRO WHERE ANO = 70";
+        QTest::newRow("registro pelo doador") << "Zelbo" << "SELECT REGISTRO FROM DOADOR_REGISTRO_DO(NULL, NULL, 71)"
+                                              << "SELECT ULTIMO FROM DOADOR_REGISTRO WHERE ANO = 71";
+        QTest::newRow("vista sobre a vista") << "t" << "SELECT N FROM NUMERO_DE_NOVO" << "";
+        QTest::newRow("função") << "t" << "SELECT PROXIMO() FROM RDB$DATABASE" << "";
+        QTest::newRow("procedimento que cala a recusa") << "t" << "SELECT TOTAL FROM ANOTA_CALADA"
+                                                        << "SELECT COUNT(*) FROM ANOTADAS";
+    }
+    void leituraQueNumeraOuEscreve()
+    {
+        QFETCH(QString, banco);
+        QFETCH(QString, sql);
+        QFETCH(QString, escritas);
+        if (!mNumeros.isOpen()) {
+            // Made by the program once a's reads learned the schema.
+            QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
+            for (const char *ddl : {
+                     "CREATE SEQUENCE G_NUMERO",
+                     "CREATE VIEW NUMERO (N) AS SELECT GEN_ID(G_NUMERO, 1) FROM RDB$DATABASE",
+                     "CREATE VIEW NUMERO_DE_NOVO (N) AS SELECT N FROM NUMERO",
+                     "CREATE FUNCTION PROXIMO RETURNS BIGINT AS BEGIN RETURN NEXT VALUE FOR G_NUMERO; END",
+                     "CREATE TABLE ANOTADAS (N INTEGER)",
+                     "CREATE PROCEDURE ANOTA_CALADA RETURNS (TOTAL INTEGER) AS BEGIN "
+                     "BEGIN INSERT INTO ANOTADAS VALUES (1); WHEN ANY DO TOTAL = -1; END "
+                     "SELECT COUNT(*) FROM ANOTADAS INTO TOTAL; SUSPEND; END"})
+                QVERIFY2(a.Execute(QString::fromLatin1(ddl)), qPrintable(a.lastError()));
+            const QString zelbo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mDir.path());
+            QVERIFY(mNumeros.open(TestEnv::embedded(zelbo)));
+            QVERIFY(mNumerosOutra.open(TestEnv::embedded(zelbo)));
+        }
+        DbConnection &c = banco == QLatin1String("t") ? a : mNumeros;
+        DbConnection &outra = banco == QLatin1String("t") ? b : mNumerosOutra;
+        const qlonglong antes = escritas.isEmpty() ? 0 : outra.scalar(escritas).toLongLong();
+        QList<qlonglong> numeros;
+        for (int i = 0; i < 2; ++i) {
+            bool ok = false;
+            numeros << c.scalar(sql, {}, &ok).toLongLong();
+            QVERIFY2(ok, qPrintable(c.lastError()));
+        }
+        const RecordsetPtr rs = c.openRecordset(sql);
+        QVERIFY2(rs, qPrintable(c.lastError()));
+        numeros << rs->Fields(0).Value().toLongLong();
+        QVERIFY2(numeros.at(0) < numeros.at(1) && numeros.at(1) < numeros.at(2),
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(numeros.at(0)).arg(numeros.at(1)).arg(numeros.at(2))));
+        if (!escritas.isEmpty()) {
+            QTest::qWait(1); // another burst of reads
+            QCOMPARE(outra.scalar(escritas).toLongLong(), antes + 3);
+        }
     }
 
     void outraConexaoMudaOQueFoiLido()

@@ -41,6 +41,8 @@ private slots:
             "CREATE TABLE FONE (CODIGO INTEGER NOT NULL PRIMARY KEY, PESSOA INTEGER REFERENCES PESSOA(CODIGO),\n"
             "  NUMERO VARCHAR(20));\n"
             "CREATE TABLE COLETA (DOACAO INTEGER NOT NULL, VOLUME INTEGER);\n"
+            "CREATE TABLE DOCUMENTO (CODIGO INTEGER NOT NULL PRIMARY KEY, ORGAO INTEGER DEFAULT 0 NOT NULL,\n"
+            "  NUMERO VARCHAR(20));\n"
             "CREATE TABLE FONE_LOG (FONE INTEGER);\n"
             "CREATE EXCEPTION FONE_RECUSADO 'fone recusado';\n"
             "SET TERM ^ ;\n"
@@ -57,6 +59,7 @@ private slots:
         QVERIFY(mConn->Execute(QStringLiteral("DELETE FROM FONE")));
         QVERIFY(mConn->Execute(QStringLiteral("DELETE FROM PESSOA")));
         QVERIFY(mConn->Execute(QStringLiteral("DELETE FROM COLETA")));
+        QVERIFY(mConn->Execute(QStringLiteral("DELETE FROM DOCUMENTO")));
         QVERIFY(mConn->Execute(QStringLiteral("SET GENERATOR PESSOA_GEN TO 100")));
         const QVariantList rows[] = {
             {1, QStringLiteral("Ana"), QStringLiteral("SP"), QDate(1980, 5, 17), 61.5},
@@ -253,6 +256,27 @@ private slots:
         QCOMPARE(count(), 4);
         QCOMPARE(mConn->scalar(QStringLiteral("SELECT SITUACAO FROM PESSOA WHERE CODIGO = 101")).toString(),
                  QStringLiteral("Inativo"));
+    }
+
+    // A column that takes no NULL left empty: a new row takes its default
+    // (a code's "none"), a row that exists is not emptied, nor given a 0.
+    void columnTakingNoNullLeftEmpty()
+    {
+        auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, ORGAO, NUMERO FROM DOCUMENTO WHERE CODIGO = -1"));
+        QVERIFY(rs);
+        rs->AddNew();
+        QVERIFY(rs->setValue(QStringLiteral("CODIGO"), 1));
+        QVERIFY(rs->setValue(QStringLiteral("ORGAO"), QVariant()));
+        QVERIFY(rs->setValue(QStringLiteral("NUMERO"), QStringLiteral("123")));
+        QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        const QString orgao = QStringLiteral("SELECT ORGAO FROM DOCUMENTO WHERE CODIGO = 1");
+        QCOMPARE(mConn->scalar(orgao), QVariant(0));
+        QVERIFY(rs->setValue(QStringLiteral("ORGAO"), 3));
+        QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        QVERIFY(rs->setValue(QStringLiteral("ORGAO"), QVariant()));
+        QVERIFY(!rs->UpdateBatch());
+        QVERIFY2(rs->lastError().contains(QLatin1String("ORGAO")), qPrintable(rs->lastError()));
+        QCOMPARE(mConn->scalar(orgao), QVariant(3));
     }
 
     void updateWritesOnlyChangedColumns()
