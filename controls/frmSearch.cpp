@@ -642,6 +642,7 @@ void frmSearch::mostraResultado(const RecordsetPtr &rs)
         }
     }
     AlargaColunasAosCabecalhos(grdResultado);
+    AlargaColunasAosValores(grdResultado);
     grdResultado->setEnabled(rs && rs->RecordCount() > 0);
     grdResultado->viewport()->update();
 }
