@@ -31,6 +31,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -254,6 +255,11 @@ void frmProcessamento::montaTela()
     txtHoraInicio = linha(QStringLiteral("txtHoraInicio"));
     txtHoraTermino = linha(QStringLiteral("txtHoraTermino"));
     txtHomogeneizador = linha(QStringLiteral("txtHomogeneizador"));
+    // The mixer's number, which the statistics by mixer print in two digits
+    // ("HEMOMIX:07"); the save refuses 0.
+    txtHomogeneizador->setValidator(new QIntValidator(0, 99, txtHomogeneizador));
+    txtHomogeneizador->setPlaceholderText(QStringLiteral("1 a 99"));
+    txtHomogeneizador->setToolTip(QStringLiteral("Número do homogeneizador usado na coleta, de 1 a 99"));
     dcbIntercorrencia = combo(QStringLiteral("dcbIntercorrencia"));
     dcbFunResColeta[0] = combo(QStringLiteral("dcbFunResColeta(0)"));
     dcbFunResColeta[1] = combo(QStringLiteral("dcbFunResColeta(1)"));
