@@ -1,6 +1,7 @@
 #include "app/EncaixeJanela.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -86,6 +87,32 @@ public:
     }
 };
 
+// Room a layout keeps around and between its boxes when the window would
+// not fit the area otherwise.
+constexpr int kMargemJusta = 4;
+constexpr int kEspacoJusto = 3;
+
+// Tightens every layout of the window to kMargemJusta around its boxes and
+// kEspacoJusto between them, where it kept more: on a small screen the
+// window shows its boxes closer together rather than scroll.
+void aperta(QWidget *janela)
+{
+    QList<QLayout *> layouts = janela->findChildren<QLayout *>();
+    if (janela->layout() && !layouts.contains(janela->layout()))
+        layouts << janela->layout();
+    for (QLayout *layout : std::as_const(layouts)) {
+        const QMargins m = layout->contentsMargins();
+        layout->setContentsMargins(std::min(m.left(), kMargemJusta), std::min(m.top(), kMargemJusta),
+                                   std::min(m.right(), kMargemJusta), std::min(m.bottom(), kMargemJusta));
+        if (auto *grade = qobject_cast<QGridLayout *>(layout)) {
+            grade->setHorizontalSpacing(std::min(grade->horizontalSpacing(), kEspacoJusto));
+            grade->setVerticalSpacing(std::min(grade->verticalSpacing(), kEspacoJusto));
+        } else if (layout->spacing() > kEspacoJusto) {
+            layout->setSpacing(kEspacoJusto);
+        }
+    }
+}
+
 // Moves the window's controls into a scroll area that fills it, so that a
 // window larger than the work area shows whole by scrolling.
 void rola(QWidget *janela)
@@ -131,12 +158,36 @@ void encaixa(QMdiSubWindow *sub)
     const QMargins m = sub->contentsMargins();
     const QSize borda(m.left() + m.right(), m.top() + m.bottom());
 
+    const auto cabe = [&](QSize precisa, Qt::Orientation lado) {
+        return lado == Qt::Horizontal ? precisa.width() + borda.width() <= livre.width()
+                                      : precisa.height() + borda.height() <= livre.height();
+    };
     QSize precisa = necessidade(janela);
-    if (precisa.width() + borda.width() > livre.width() || precisa.height() + borda.height() > livre.height()) {
+    if (!cabe(precisa, Qt::Horizontal) || !cabe(precisa, Qt::Vertical)) {
+        aperta(janela);
+        // Laid out again within the room the area leaves (the layout first
+        // lowers the window's minimum to its own).
+        QLayout *layout = janela->layout();
+        if (layout)
+            layout->activate();
+        janela->resize(janela->size().boundedTo(livre - borda).expandedTo(janela->minimumSizeHint()));
+        if (layout)
+            layout->activate();
+        precisa = necessidade(janela);
+    }
+    QSize alvo = janela->size();
+    if (!cabe(precisa, Qt::Horizontal) || !cabe(precisa, Qt::Vertical)) {
+        // A bar along one side takes room from the other: the window is
+        // given that room too, so that one bar does not bring the other.
+        const int barra = janela->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, janela);
+        if (!cabe(precisa, Qt::Vertical))
+            alvo.setWidth(std::max(alvo.width(), precisa.width() + barra));
+        if (!cabe(precisa, Qt::Horizontal))
+            alvo.setHeight(std::max(alvo.height(), precisa.height() + barra));
         rola(janela);
         precisa = necessidade(janela);
     }
-    QSize alvo = (janela->size().expandedTo(precisa) + borda);
+    alvo = alvo.expandedTo(precisa) + borda;
     alvo.setWidth(std::max(alvo.width(), larguraDaLegenda(sub)));
     alvo = alvo.boundedTo(livre);
     if (alvo != sub->size())

@@ -351,8 +351,16 @@ frmMain::frmMain(QWidget *parent)
     connect(mdiArea, &MdiArea::fundoDuploClique, this, &frmMain::mdiArea_DblClick);
     // The last child gone: no window offers commands.
     connect(mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
-        if (!sub)
+        if (!sub) {
             PermissaoMenuBotoes(QString());
+            return;
+        }
+        // A window whose boxes are all off (nothing loaded yet) keeps the
+        // focus itself: else the frame, active again after a box, gives it
+        // to the next box of its chain, in another window, which comes forward.
+        QWidget *foco = QApplication::focusWidget();
+        if (sub->widget() && !(foco && sub->isAncestorOf(foco)))
+            sub->widget()->setFocus(Qt::ActiveWindowFocusReason);
     });
     connect(timRelogio, &QTimer::timeout, this, &frmMain::timRelogio_Timer);
     connect(mMenus.value(QStringLiteral("mnuWindow")), &QMenu::aboutToShow, this,

@@ -133,6 +133,12 @@ void DataCombo::showPopup()
     QComboBox::showPopup();
 }
 
+void DataCombo::limitaLargura(int caracteres)
+{
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(caracteres);
+}
+
 void DataCombo::releMantendoTexto()
 {
     const QString texto = currentText();

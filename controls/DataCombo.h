@@ -97,6 +97,10 @@ public:
      *  text shown before: back from a quick addition, the record just
      *  written under that text is the one chosen. */
     void releMantendoTexto();
+    /** The closed box asks room for caracteres characters rather than for
+     *  its longest entry, which the open list still shows whole: a register
+     *  of long descriptions does not widen its window. */
+    void limitaLargura(int caracteres);
 
 signals:
     /** The user chose another row, or the binding loaded one. */

@@ -160,6 +160,7 @@ void axgrid::ResizeColArrays(int n)
     mColAligns.resize(size, 0);
     mColEditable.resize(size, false);
     mColMasks.resize(size, 0);
+    mColInteira.resize(size, false);
     if (mRows == 0) {
         mRowHeights.resize(2, 0);
         mRowBookmarks.resize(2);
@@ -170,6 +171,7 @@ void axgrid::ResizeColArrays(int n)
         mColAligns[size_t(c)] = 0;
         mColEditable[size_t(c)] = true;
         mColMasks[size_t(c)] = 0;
+        mColInteira[size_t(c)] = false;
         for (int r = 0; r <= mRows; ++r) {
             mRowHeights[size_t(r)] = 15;
             applyKind(c, r);
@@ -185,6 +187,7 @@ void axgrid::ResizeRowArrays(int n)
         mColAligns.resize(2, 0);
         mColEditable.resize(2, false);
         mColMasks.resize(2, 0);
+        mColInteira.resize(2, false);
     }
     mRowHeights.resize(size_t(n) + 1, 0);
     mRowBookmarks.resize(size_t(n) + 1);
@@ -361,7 +364,7 @@ QString axgrid::Text() const
 void axgrid::setText(const QString &text)
 {
     AXG_CHECK(mCells.contains(mCol, mRow));
-    mCells.setText(mCol, mRow, text);
+    poeTexto(mCol, mRow, text);
 }
 
 QString axgrid::TextMatrix(int row, int col) const
@@ -381,12 +384,12 @@ void axgrid::setTextMatrix(int row, int col, const QString &text)
 {
     AXG_CHECK(mCells.contains(col, row));
     if (text.isEmpty() || !ColHasLookup(col) || !mUseItemData) {
-        mCells.setText(col, row, text);
+        poeTexto(col, row, text);
         return;
     }
     for (const clsLookup &l : mLookups) {
         if (l.Column() == col && QString::number(l.ItemData()) == text) {
-            mCells.setText(col, row, l.value());
+            poeTexto(col, row, l.value());
             return;
         }
     }
@@ -574,6 +577,62 @@ void axgrid::changeEvent(QEvent *e)
         Refresh();
     }
     QAbstractScrollArea::changeEvent(e);
+}
+
+// --- columns of whole values
+
+bool axgrid::ColInteira(int col) const
+{
+    return validCol(col) && size_t(col) < mColInteira.size() && mColInteira[size_t(col)];
+}
+
+void axgrid::setColInteira(int col, bool on)
+{
+    AXG_CHECK(validCol(col));
+    mColInteira[size_t(col)] = on;
+    if (!on)
+        return;
+    bool cresceu = false;
+    for (int r = 1; r <= mRows; ++r)
+        cresceu = alargaAoTexto(col, r, mCells.Text(col, r)) || cresceu;
+    if (cresceu)
+        Refresh();
+}
+
+void axgrid::poeTexto(int col, int row, const QString &text)
+{
+    mCells.setText(col, row, text);
+    if (alargaAoTexto(col, row, text))
+        Refresh();
+}
+
+bool axgrid::alargaAoTexto(int col, int row, const QString &text)
+{
+    if (row < 1 || col < 1 || text.isEmpty() || !ColInteira(col))
+        return false;
+    const QFontMetricsF fm(fonteDaCelula(col, row));
+    qreal maior = 0;
+    for (const QString &linha : text.split(QLatin1Char('\n')))
+        maior = std::max(maior, fm.horizontalAdvance(linha));
+    const int precisa = int(std::ceil(maior)) + 2 * MargemTexto;
+    if (mColWidths[size_t(col)] >= precisa)
+        return false;
+    mColWidths[size_t(col)] = to16(precisa);
+    return true;
+}
+
+QFont axgrid::fonteDaCelula(int col, int row) const
+{
+    const axgridCell c = mCells.cell(col, row);
+    if (c.FontName.isEmpty())
+        return row >= 1 && col >= 1 ? mFont : mFontFixed;
+    QFont f(c.FontName);
+    f.setPointSize(std::max<int>(1, c.FontSize));
+    f.setBold(c.FontBold);
+    f.setItalic(c.FontItalic);
+    f.setUnderline(c.FontUnderline);
+    f.setStrikeOut(c.FontStrikethru);
+    return f;
 }
 
 // --- format string and set-up

@@ -39,6 +39,9 @@ class axgrid : public QAbstractScrollArea
     Q_OBJECT
 
 public:
+    /** Room left between a cell's edges and its text, on either side. */
+    static constexpr int MargemTexto = 2;
+
     explicit axgrid(QWidget *parent = nullptr);
     ~axgrid() override;
 
@@ -177,6 +180,12 @@ public:
     void setColAllowEdit(int col, bool on);
     int ColMask(int col) const;
     void setColMask(int col, int mask);
+    /** Whether the column's values always show whole: a bag label, a code or
+     *  a number that is read against a paper or a bag. A text put into such a
+     *  column widens it to the text. (Any data cell too narrow for a value of
+     *  one word, such as a column narrowed by hand, shows it ending in "…".) */
+    bool ColInteira(int col) const;
+    void setColInteira(int col, bool on);
 
     // --- rows
     void AddItem(const QString &RowData);
@@ -282,6 +291,13 @@ private:
     void ApplyFormatString();
     void CollectSizingEdges();
     int baseTextWidth(const QString &text) const;
+    /** The font a cell's text is drawn in. */
+    QFont fonteDaCelula(int col, int row) const;
+    /** Sets a data cell's text, widening a column of whole values to it. */
+    void poeTexto(int col, int row, const QString &text);
+    /** Widens a column of whole values to a text of one of its data cells;
+     *  true when it grew. */
+    bool alargaAoTexto(int col, int row, const QString &text);
     bool validCol(int col) const;
     bool validRow(int row) const;
     void removeRowCells(int row);
@@ -414,6 +430,7 @@ private:
     std::vector<qint16> mColAligns;
     std::vector<bool> mColEditable;
     std::vector<qint16> mColMasks;
+    std::vector<bool> mColInteira;
     QList<clsLookup> mLookups;
     QList<clsButton> mButtons;
     QList<int> mColEdges;

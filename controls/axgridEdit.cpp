@@ -303,7 +303,7 @@ void axgrid::listTake()
     mEditing = false;
     QListWidgetItem *item = mList->currentItem();
     if (item && item->isSelected())
-        mCells.setText(mCol, mRow, item->text());
+        poeTexto(mCol, mRow, item->text());
     mList->hide();
     setFocus(Qt::OtherFocusReason);
     redrawCell();
@@ -380,7 +380,7 @@ bool axgrid::onEditKeyDown(int keyCode, int shift)
             if (!guardaNoRegistro(mEdit->text()))
                 return true;
         } else {
-            mCells.setText(mCol, mRow, mEdit->text());
+            poeTexto(mCol, mRow, mEdit->text());
         }
         mEditing = false;
         hideEditorBehind();
@@ -423,7 +423,7 @@ bool axgrid::guardaNoRegistro(const QString &typed)
     if (Binder::cabeNoCampo(field, typed, field.Name(), &error)) {
         if (field.setValue(typed)) {
             mRecordset->Update();
-            mCells.setText(mCol, mRow, typed.trimmed());
+            poeTexto(mCol, mRow, typed.trimmed());
             return true;
         }
         error = mRecordset->lastError();
@@ -444,14 +444,14 @@ void axgrid::CommitEdit()
     const QString typed = mEdit->text();
     if (mDAOMode) {
         if (!celulaLigada()) {
-            mCells.setText(mCol, mRow, typed);
+            poeTexto(mCol, mRow, typed);
         } else if (!guardaNoRegistro(typed)) {
             // Leaving the cell ends the edit: the cell shows the record's value again.
             mRecordset->setAbsolutePosition(mRow);
-            mCells.setText(mCol, mRow, RecordsetTableModel::texto(mRecordset->value(mCol - 1)).trimmed());
+            poeTexto(mCol, mRow, RecordsetTableModel::texto(mRecordset->value(mCol - 1)).trimmed());
         }
     } else if (mDAOSwitchedOff || !ColHasLookup(mCol)) {
-        mCells.setText(mCol, mRow, typed);
+        poeTexto(mCol, mRow, typed);
     }
     if (mEdit->isVisible()) {
         hideEditorBehind();

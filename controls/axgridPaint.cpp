@@ -281,34 +281,32 @@ void axgrid::passCell(QPainter *p, int row, int col, int x, int y, int w, int h)
         style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, this);
     }
 
-    QColor fg;
-    QFont f;
-    if (data) {
-        fg = toQColor(c.ForeColor < 0 ? mForeColor : c.ForeColor);
-        f = mFont;
-    } else {
-        fg = toQColor(mForeColorFixed);
-        f = mFontFixed;
-    }
-    if (!c.FontName.isEmpty()) {
-        f = QFont(c.FontName);
-        f.setPointSize(std::max<int>(1, c.FontSize));
-        f.setBold(c.FontBold);
-        f.setItalic(c.FontItalic);
-        f.setUnderline(c.FontUnderline);
-        f.setStrikeOut(c.FontStrikethru);
-    }
     if (data && (mask == 4 || c.Text.isEmpty()))
         return;
     if (c.Text.isEmpty())
         return;
+    const QColor fg = toQColor(data ? (c.ForeColor < 0 ? mForeColor : c.ForeColor) : mForeColorFixed);
+    const QFont f = fonteDaCelula(col, row);
 
     const int align = (col >= 0 && size_t(col) < mColAligns.size()) ? mColAligns[size_t(col)] : 0;
     int flags = Qt::TextWordWrap | Qt::AlignTop;
     flags |= align == 1 ? Qt::AlignHCenter : align == 2 ? Qt::AlignRight : Qt::AlignLeft;
+    const QRect caixa(x + MargemTexto, y, w - 2 * MargemTexto, h);
+    QString texto = c.Text;
+    // A value of one word (a number, a code, a date) that its cell cannot
+    // hold cannot wrap either: it ends in "…" rather than lose its last
+    // characters unseen, as a number missing its last digit reads as another.
+    if (data) {
+        const QFontMetrics fm(f);
+        if (fm.horizontalAdvance(texto) > caixa.width()
+            && std::none_of(texto.cbegin(), texto.cend(), [](QChar ch) { return ch.isSpace(); })) {
+            texto = fm.elidedText(texto, Qt::ElideRight, caixa.width());
+            flags &= ~Qt::TextWordWrap;
+        }
+    }
     p->setFont(f);
     p->setPen(fg);
-    p->drawText(QRect(x + 2, y, w - 4, h), flags, c.Text);
+    p->drawText(caixa, flags, texto);
 }
 
 void axgrid::drawButtonFace(QPainter &p, int x, int y, int w, int h, int state) const
@@ -543,7 +541,7 @@ int axgrid::lastColInView() const
 void axgrid::commitBeforeScroll()
 {
     if (mEditing && mEdit->isVisible()) {
-        mCells.setText(mCol, mRow, mEdit->text());
+        poeTexto(mCol, mRow, mEdit->text());
         mEditing = false;
         hideEditorBehind();
         raiseAfterEdit();

@@ -61,6 +61,61 @@ QString padraoTexto(const QString &chave)
     return QLatin1Char('%') + partes.join(QLatin1Char('_')) + QLatin1Char('%');
 }
 
+// Where each character of a SELECT's text stands outside any parenthesis and
+// quote: a field's own commas and " AS " (COALESCE(A, B), CAST(X AS ...)) are
+// no boundary.
+QList<bool> foraDeParenteses(const QString &texto)
+{
+    QList<bool> fora(texto.size(), false);
+    int nivel = 0;
+    QChar aspa;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar c = texto.at(i);
+        if (!aspa.isNull()) {
+            if (c == aspa)
+                aspa = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            aspa = c;
+        } else if (c == QLatin1Char('(')) {
+            ++nivel;
+        } else if (c == QLatin1Char(')')) {
+            nivel = qMax(0, nivel - 1);
+        } else {
+            fora[i] = nivel == 0;
+        }
+    }
+    return fora;
+}
+
+// The fields of a SELECT's field list, split at its own commas.
+QStringList camposDaLista(const QString &lista)
+{
+    const QList<bool> fora = foraDeParenteses(lista);
+    QStringList campos;
+    qsizetype inicio = 0;
+    for (qsizetype i = 0; i < lista.size(); ++i) {
+        if (lista.at(i) == QLatin1Char(',') && fora.at(i)) {
+            campos << lista.mid(inicio, i - inicio);
+            inicio = i + 1;
+        }
+    }
+    campos << lista.mid(inicio);
+    return campos;
+}
+
+// Where a field's alias begins (its last " AS " outside parentheses), -1 when
+// it has none.
+int apelidoEm(const QString &campo)
+{
+    const QList<bool> fora = foraDeParenteses(campo);
+    for (qsizetype i = campo.lastIndexOf(QLatin1String(" AS ")); i >= 0;
+         i = i > 0 ? campo.lastIndexOf(QLatin1String(" AS "), i - 1) : -1) {
+        if (fora.at(i))
+            return int(i);
+    }
+    return -1;
+}
+
 // Longest text form of a column that is not text (numbers, dates, times).
 constexpr int kTamanhoNaoTexto = 64;
 // A key longer than this never matches a column whose size is not known.
@@ -234,11 +289,11 @@ bool frmSearch::setSQL(const QString &sqlValor, const QString &sqlFieldsAdd)
     if (bKeysALL)
         cboCampo->addItem(QStringLiteral("Todos os campos"));
     int entrada = cboCampo->count();
-    const QStringList pecas = campos.split(QLatin1Char(','));
+    const QStringList pecas = camposDaLista(campos);
     for (int p = 1; p < pecas.size() && entrada < MaxColunas; ++p, ++entrada) {
         colunaDaEntrada[size_t(entrada)] = p;
         const QString peca = pecas.at(p).trimmed();
-        const int as = peca.indexOf(QLatin1String(" AS "));
+        const int as = apelidoEm(peca);
         QString nome = peca;
         QString expressao = peca;
         if (as >= 0) {
@@ -587,6 +642,7 @@ void frmSearch::mostraResultado(const RecordsetPtr &rs)
         }
     }
     AlargaColunasAosCabecalhos(grdResultado);
+    AlargaColunasAosValores(grdResultado);
     grdResultado->setEnabled(rs && rs->RecordCount() > 0);
     grdResultado->viewport()->update();
 }

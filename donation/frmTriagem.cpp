@@ -33,12 +33,12 @@
 #include <QDate>
 #include <QEvent>
 #include <QGridLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -282,19 +282,22 @@ frmTriagem::frmTriagem(QWidget *parent)
     par(QStringLiteral("Classificação"), dbcClassificacao, 4);
     par(QStringLiteral("Enviar carteira"), dcbEnviarCarteira, 5);
     linha += 2;
+    // The conclusion at the right of the donation's type and of the notes,
+    // so that the page fits a 1366 x 768 screen.
     par(QStringLiteral("Tipo da Doação"), dcbCategoria, 0, 2);
-    par(QStringLiteral("Beneficiário"), dcbBeneficiario, 2, 3);
-    linha += 2;
-    par(QStringLiteral("Observações da triagem"), txtObservacao, 0, 4);
+    par(QStringLiteral("Beneficiário"), dcbBeneficiario, 2, 2);
     par(QStringLiteral("Apto"), dcbConclusao, 4);
     par(QStringLiteral("Entrevistador(a)"), dcbCampo[8], 5, 2);
     linha += 2;
-    par(QStringLiteral("Causa da rejeição"), dcbCausaRejeicao, 4, 3);
-    grade->addWidget(lblDias, linha + 2, 4);
-    grade->addWidget(txtCampo[6], linha + 2, 5);
-    grade->addWidget(cmdAutoExclusao, linha + 3, 4, 1, 2);
-    grade->addWidget(pgbAuto, linha + 3, 6);
-    sstTriagem->resize(984, 600);
+    grade->addWidget(new QLabel(QStringLiteral("Observações da triagem"), tab0), linha, 0);
+    grade->addWidget(txtObservacao, linha + 1, 0, 2, 4);
+    par(QStringLiteral("Causa da rejeição"), dcbCausaRejeicao, 4, 2);
+    grade->addWidget(lblDias, linha, 6);
+    grade->addWidget(txtCampo[6], linha + 1, 6);
+    grade->addWidget(cmdAutoExclusao, linha + 2, 4, 1, 2);
+    grade->addWidget(pgbAuto, linha + 2, 6);
+    // The tab fills the window, which is as large as the tab needs.
+    (new QVBoxLayout(this))->addWidget(sstTriagem);
 
     // Pickers and their sources.
     DbConnection *db = ConexaoPrincipal();
@@ -635,15 +638,6 @@ void frmTriagem::aoFechar()
     encerraEspera(true);
     if (FrameServices *frame = FrameServices::instance())
         frame->PermissaoMenuBotoes(QString());
-}
-
-void frmTriagem::resizeEvent(QResizeEvent *event)
-{
-    DataWindow::resizeEvent(event);
-    if (isMinimized() || isMaximized())
-        return;
-    sstTriagem->move(std::max(0, (width() - sstTriagem->width()) / 2),
-                     std::max(0, (height() - sstTriagem->height()) / 2));
 }
 
 // --- commands

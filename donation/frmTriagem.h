@@ -127,7 +127,6 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void aoFechar() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private slots:
     void axgQuestoes_Click();

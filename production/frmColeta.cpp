@@ -147,6 +147,11 @@ frmColeta::frmColeta(QWidget *parent)
         labComTexto[size_t(i)] = novo<QLabel>(this, QStringLiteral("labComTexto(%1)").arg(i), Coleta::Insumos[i]);
         datComplemento[size_t(i)] = new SelectData(this);
     }
+    // Elements of the arrays this window does not use: they lay empty over
+    // its top left corner.
+    for (int i : {0, 3, 4, 5})
+        txtCampo[size_t(i)]->hide();
+    dcbCampo[3]->hide();
     cmdGerarEtiqueta->setObjectName(QStringLiteral("cmdGerarEtiqueta"));
     txtCampo[1]->setMaxLength(11);
     txtCampo[6]->setReadOnly(true);
@@ -160,8 +165,9 @@ frmColeta::frmColeta(QWidget *parent)
     grande.setPointSize(grande.pointSize() + 4);
     lblFase->setFont(grande);
     lblFase->setAlignment(Qt::AlignCenter);
-    // 15000 by 9000 twips at least.
-    setMinimumSize(1000, 600);
+    // 15000 twips wide at least; no taller than its boxes need, so that it
+    // fits a 1366 x 768 screen under the frame's bars.
+    setMinimumWidth(1000);
 
     // Layout: donor and interview on top, the steps of the collection below.
     auto par = [](QGridLayout *g, int linha, int col, const QString &legenda, QWidget *w, int span = 1) {
@@ -185,9 +191,9 @@ frmColeta::frmColeta(QWidget *parent)
     par(gColeta, 0, 0, QStringLiteral("Nr. Triagem"), nrTriagem);
     par(gColeta, 0, 1, QStringLiteral("Categoria"), lblCategoria);
     par(gColeta, 0, 2, QStringLiteral("Volume (ml)"), lblColetaVolume);
-    par(gColeta, 0, 3, QStringLiteral("Peso (g)"), lblColetaPeso);
-    par(gColeta, 0, 4, QStringLiteral("Envio SHT"), Label17);
-    par(gColeta, 0, 5, QStringLiteral("Código SHT"), Label18);
+    par(gColeta, 2, 0, QStringLiteral("Peso (g)"), lblColetaPeso);
+    par(gColeta, 2, 1, QStringLiteral("Envio SHT"), Label17);
+    par(gColeta, 2, 2, QStringLiteral("Código SHT"), Label18);
 
     auto *gHemato = new QGridLayout(fraHematocrito);
     par(gHemato, 0, 0, QStringLiteral("Braço para punção"), dcbCampo[5]);
@@ -218,25 +224,30 @@ frmColeta::frmColeta(QWidget *parent)
         par(g, 1, 1, QStringLiteral("Lote"), txtComLote[size_t(i)]);
         g->addWidget(dcbCampo[size_t(i)], 3, 0, 1, 2);
     }
+    for (DataCombo *c : {dcbIntercorrencia, dcbReacaoAdversa, dcbCausaRejeicao, dcbEnviarCarteira})
+        c->limitaLargura(20);
     auto *gConclusao = new QGridLayout(fraConclusao);
     par(gConclusao, 0, 0, QStringLiteral("Intercorrência"), dcbIntercorrencia, 2);
-    par(gConclusao, 0, 2, QStringLiteral("Reação Adversa"), dcbReacaoAdversa, 2);
-    par(gConclusao, 2, 0, QStringLiteral("Inaptidão para doação"), dcbCausaRejeicao, 3);
-    par(gConclusao, 2, 3, QStringLiteral("Dias"), txtCampo[6]);
-    par(gConclusao, 4, 0, QStringLiteral("Enviar carteira"), dcbEnviarCarteira);
+    par(gConclusao, 2, 0, QStringLiteral("Reação Adversa"), dcbReacaoAdversa, 2);
+    par(gConclusao, 4, 0, QStringLiteral("Inaptidão para doação"), dcbCausaRejeicao);
+    par(gConclusao, 4, 1, QStringLiteral("Dias"), txtCampo[6]);
+    par(gConclusao, 6, 0, QStringLiteral("Enviar carteira"), dcbEnviarCarteira);
+    gConclusao->setRowStretch(8, 1);
 
+    // Four columns, so that every box shows at once on a 1366 x 768 screen:
+    // the conclusion beside the steps of the collection.
     auto *grade = new QGridLayout(this);
-    grade->addWidget(lblFase, 0, 0, 1, 3);
+    grade->addWidget(lblFase, 0, 0, 1, 4);
     grade->addWidget(fraDoador, 1, 0, 1, 2);
     grade->addWidget(fraEntrevista, 1, 2);
-    grade->addWidget(fraColeta, 2, 0, 1, 3);
-    grade->addWidget(fraHematocrito, 3, 0);
-    grade->addWidget(sstAferese, 3, 1);
-    grade->addWidget(fraBolsaColeta, 3, 2);
-    grade->addWidget(fraAntCoagulante, 4, 0);
-    grade->addWidget(fraSolFisiologica, 4, 1);
-    grade->addWidget(fraAgulha, 4, 2);
-    grade->addWidget(fraConclusao, 5, 0, 1, 3);
+    grade->addWidget(fraColeta, 1, 3);
+    grade->addWidget(fraHematocrito, 2, 0);
+    grade->addWidget(sstAferese, 2, 1);
+    grade->addWidget(fraBolsaColeta, 2, 2);
+    grade->addWidget(fraConclusao, 2, 3, 2, 1);
+    grade->addWidget(fraAntCoagulante, 3, 0);
+    grade->addWidget(fraSolFisiologica, 3, 1);
+    grade->addWidget(fraAgulha, 3, 2);
     for (QGroupBox *g : {fraDoador, fraEntrevista, fraColeta})
         g->setEnabled(false);
 

@@ -32,6 +32,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,10 +256,19 @@ void frmProcessamento::montaTela()
     txtHoraInicio = linha(QStringLiteral("txtHoraInicio"));
     txtHoraTermino = linha(QStringLiteral("txtHoraTermino"));
     txtHomogeneizador = linha(QStringLiteral("txtHomogeneizador"));
+    // The mixer's number, which the statistics by mixer print in two digits
+    // ("HEMOMIX:07"); the save refuses 0.
+    txtHomogeneizador->setValidator(new QIntValidator(0, 99, txtHomogeneizador));
+    txtHomogeneizador->setPlaceholderText(QStringLiteral("1 a 99"));
+    txtHomogeneizador->setToolTip(QStringLiteral("Número do homogeneizador usado na coleta, de 1 a 99"));
     dcbIntercorrencia = combo(QStringLiteral("dcbIntercorrencia"));
     dcbFunResColeta[0] = combo(QStringLiteral("dcbFunResColeta(0)"));
     dcbFunResColeta[1] = combo(QStringLiteral("dcbFunResColeta(1)"));
     dcbResponsavelColeta = combo(QStringLiteral("dcbResponsavelColeta"));
+    // So that the window fits a 1366 x 768 screen.
+    for (DataCombo *c : {dcbBolsaColeta, dcbCausaRejeicao, dcbIntercorrencia, dcbFunResColeta[0], dcbFunResColeta[1],
+                         dcbResponsavelColeta})
+        c->limitaLargura(14);
     poe(fraColeta, QStringLiteral("Nº Etiqueta Bolsa"), labCampo[0], 0);
     poe(fraColeta, QStringLiteral("Data"), labCampo[1], 0, 1);
     poe(fraColeta, QStringLiteral("Fase"), lblFase, 0, 2);
@@ -278,18 +288,20 @@ void frmProcessamento::montaTela()
     txtHemaciasPesoPos = linha(QStringLiteral("txtHemaciasPesoPos"));
     labHemaciasTaraKit = rotulo(QStringLiteral("labHemaciasTaraKit"));
     labHemaciasVolumeresidual = rotulo(QStringLiteral("labHemaciasVolumeresidual"));
+    // The frames under the collection's fields keep two fields a line, so
+    // that the window fits a 1366 x 768 screen.
     poe(fraPerdaHemacias, {}, chkPerdaHemacias, 0);
-    poe(fraPerdaHemacias, QStringLiteral("Peso pós coleta (g)"), txtHemaciasPesoPos, 1);
-    poe(fraPerdaHemacias, QStringLiteral("Tara do Kit (g)"), labHemaciasTaraKit, 2);
-    poe(fraPerdaHemacias, QStringLiteral("Volume Residual (ml)"), labHemaciasVolumeresidual, 3);
+    poe(fraPerdaHemacias, QStringLiteral("Peso pós coleta (g)"), txtHemaciasPesoPos, 0, 1);
+    poe(fraPerdaHemacias, QStringLiteral("Tara do Kit (g)"), labHemaciasTaraKit, 1);
+    poe(fraPerdaHemacias, QStringLiteral("Volume Residual (ml)"), labHemaciasVolumeresidual, 1, 1);
     fraColPlaquetas = quadro(QStringLiteral("fraColPlaquetas"), QStringLiteral("Dados do Concentrado de Plaquetas"),
                              fraColeta);
     txtVolProduzido = linha(QStringLiteral("txtVolProduzido"));
     txtPlaEstimado = linha(QStringLiteral("txtPlaEstimado"));
     dcbTipBolAferese = combo(QStringLiteral("dcbTipBolAferese"));
     poe(fraColPlaquetas, QStringLiteral("Volume Produzido"), txtVolProduzido, 0);
-    poe(fraColPlaquetas, QStringLiteral("Plaqueta Estimado"), txtPlaEstimado, 1);
-    poe(fraColPlaquetas, QStringLiteral("Tipo da Bolsa"), dcbTipBolAferese, 2);
+    poe(fraColPlaquetas, QStringLiteral("Plaqueta Estimado"), txtPlaEstimado, 0, 1);
+    poe(fraColPlaquetas, QStringLiteral("Tipo da Bolsa"), dcbTipBolAferese, 1);
     fraCD34 = quadro(QStringLiteral("fraCD34"), QStringLiteral("CD34 Pré"), fraColeta);
     for (int i = 0; i < 13; ++i)
         txtCampo[size_t(i)] = linha(QStringLiteral("txtCampo(%1)").arg(i));
@@ -337,8 +349,8 @@ void frmProcessamento::montaTela()
     auto *gradeComp = static_cast<QGridLayout *>(fraComponentes->layout());
     gradeComp->addWidget(fraHemacias, 0, 0);
     gradeComp->addWidget(fraPlasma, 0, 1);
-    gradeComp->addWidget(fraPlaquetas, 1, 0);
-    gradeComp->addWidget(fraCrioprecipitado, 1, 1);
+    gradeComp->addWidget(fraPlaquetas, 0, 2);
+    gradeComp->addWidget(fraCrioprecipitado, 0, 3);
     gradeOutras->addWidget(fraSangueTotal, 0, 0);
     gradeOutras->addWidget(fraComponentes, 0, 1);
     sstCategorias->addTab(outras, QStringLiteral("&Outras"));
@@ -377,18 +389,24 @@ void frmProcessamento::montaTela()
     cmdOk = botao(QStringLiteral("cmdOk"), QStringLiteral("&Ok"));
     cmdCancelar = botao(QStringLiteral("cmdCancelar"), QStringLiteral("&Cancelar"));
     cmdExcluir = botao(QStringLiteral("cmdExcluir"), QStringLiteral("&Excluir"));
-    poe(fraStCell, {}, cmdOk, 4, 0);
-    poe(fraStCell, {}, cmdCancelar, 4, 1);
-    poe(fraStCell, {}, cmdExcluir, 4, 2);
+    // The buttons stand beside the bags' grid rather than on a line of their own.
+    auto *botoes = new QVBoxLayout;
+    for (QPushButton *b : {cmdOk, cmdCancelar, cmdExcluir})
+        botoes->addWidget(b);
+    botoes->addStretch();
+    static_cast<QGridLayout *>(fraStCell->layout())->addLayout(botoes, 1, 6, 1, 2);
     gradeSc->addWidget(fraStCell);
     sstCategorias->addTab(sc, QStringLiteral("&Stem Cell"));
 
     auto *gradeProc = static_cast<QGridLayout *>(fraProcessamento->layout());
-    gradeProc->addWidget(sstCategorias, 1, 0, 1, 8);
+    gradeProc->addWidget(sstCategorias, 1, 0, 1, 12);
     cmdConferir = botao(QStringLiteral("cmdConferir"), QStringLiteral("Encerrar o processamento"));
     cmdConferir->setEnabled(false);
-    poe(fraProcessamento, QStringLiteral("Ocorrências"), dcbCampo[0], 2);
-    poe(fraProcessamento, QStringLiteral("Responsável pelo processamento"), dcbResponsavelProcessamento, 2, 1);
+    // On the line of the times, so that the window fits a 1366 x 768 screen.
+    for (DataCombo *c : {dcbCampo[0], dcbResponsavelProcessamento})
+        c->limitaLargura(14);
+    poe(fraProcessamento, QStringLiteral("Ocorrências"), dcbCampo[0], 0, 4);
+    poe(fraProcessamento, QStringLiteral("Responsável pelo processamento"), dcbResponsavelProcessamento, 0, 5);
 
     chkBolsaTripla = caixa(QStringLiteral("chkBolsaTripla"),
                            QStringLiteral("Considerar a bolsa DUPLA  como TRIPLA para gerar hemocomponentes"));

@@ -62,6 +62,10 @@ void GradeBolsas::colunas(axgrid *g, const QString &titulos, std::initializer_li
         if (editavel)
             g->setColAllowEdit(c, editavel(c));
     }
+    // The bag's label (or the pool's number) is checked against the bag in
+    // the user's hand: it always shows whole.
+    if (g->Cols() >= 1)
+        g->setColInteira(1, true);
 }
 
 int GradeBolsas::adicionaSalva(const QString &textos, int marca)

@@ -89,7 +89,8 @@ public:
 
     /** Sets up the columns of a document's grid g, no rows: the headers
      *  titulos ('|'-separated, column 1 first), one width a column and, when
-     *  editavel is given, whether the user may edit each column. */
+     *  editavel is given, whether the user may edit each column. Column 1,
+     *  the bag's label or the pool's number, widens to show each whole. */
     static void colunas(axgrid *g, const QString &titulos, std::initializer_list<int> larguras,
                         const std::function<bool(int coluna)> &editavel = {});
 

@@ -39,6 +39,10 @@
 #include <QLocale>
 #include <QHeaderView>
 #include <QLabel>
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -187,9 +191,11 @@ QRect puxadorVisto(QScrollBar *barra)
 
 } // namespace
 
-/** Every window of the frame as a new user meets it on a 1366 × 768 screen:
- *  where it opens and at what size, what its masked boxes take, and what its
- *  captions show. */
+/** Every window of the frame as a new user meets it on a 1366 × 768 screen,
+ *  the frame maximised in the work area a panel leaves (1366 × 700): where it
+ *  opens and at what size, that it shows its boxes without a horizontal
+ *  scroll bar (the road's windows without scrolling at all), what its masked
+ *  boxes take, and what its captions show. */
 class tst_Janelas : public QObject
 {
     Q_OBJECT
@@ -217,6 +223,8 @@ private slots:
 
     void geometria_data();
     void geometria();
+    void caixasVisiveis_data();
+    void caixasVisiveis();
     void dialogosNaTela_data();
     void dialogosNaTela();
     void consultaDeBolsaSobreOutras();
@@ -292,7 +300,8 @@ void tst_Janelas::initTestCase()
     for (const QString &nome : mFrame->nomesItens())
         gPermissao->Add(nome, true, true, true, true, true, nome);
     mFrame->Load();
-    mFrame->setGeometry(0, 0, 1366, 768);
+    // Maximised in the screen's work area under a panel.
+    mFrame->setGeometry(0, 0, 1366, 700);
     mFrame->show();
     QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
 }
@@ -448,6 +457,68 @@ void tst_Janelas::geometria()
             QVERIFY(deitada ? puxadorFim.left() > puxadorInicio.left() : puxadorFim.top() > puxadorInicio.top());
         }
     }
+    fecha(janela);
+}
+
+void tst_Janelas::caixasVisiveis_data()
+{
+    geometria_data();
+}
+
+void tst_Janelas::caixasVisiveis()
+{
+    // The windows a donation passes through on its road, which a user keeps
+    // open all day: each shows every box at once.
+    static const QStringList estrada{
+        QStringLiteral("mnuDadDoacao"),           QStringLiteral("mnuDadTriagem"),
+        QStringLiteral("mnuDadColeta"),           QStringLiteral("mnuDadProcessamento"),
+        QStringLiteral("mnuDadSorResultado"),     QStringLiteral("mnuDadLibConfBolsa"),
+        QStringLiteral("mnuDadLibConBolsa"),      QStringLiteral("mnuDadLibTraBolsa"),
+        QStringLiteral("mnuDadLibInuBolsa"),      QStringLiteral("mnuDadLibDevTransfusao"),
+        QStringLiteral("mnuDadEmpBolCedida"),
+    };
+    QFETCH(QString, nome);
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY(janela);
+    QWidget *conteudo = janela;
+    if (auto *rolagem = janela->findChild<QScrollArea *>(QStringLiteral("rolagemJanela"))) {
+        conteudo = rolagem->widget();
+        const QScrollBar *deitada = rolagem->horizontalScrollBar();
+        QVERIFY2(deitada->maximum() == deitada->minimum(),
+                 qPrintable(QStringLiteral("%1 scrolls %2 px sideways").arg(nome).arg(deitada->maximum())));
+        const QScrollBar *emPe = rolagem->verticalScrollBar();
+        QVERIFY2(!estrada.contains(nome) || emPe->maximum() == emPe->minimum(),
+                 qPrintable(QStringLiteral("%1 scrolls %2 px down").arg(nome).arg(emPe->maximum())));
+    }
+    // Every box the window shows lies whole inside each frame, tab and box
+    // that holds it: none is cut off by a frame squeezed below its needs.
+    QStringList cortadas;
+    for (QWidget *w : conteudo->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(conteudo) || w->isWindow() || w->width() <= 0 || w->height() <= 0
+            || !(qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractButton *>(w)
+                 || qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QGroupBox *>(w)))
+            continue;
+        // Parts of a control (a combo's editor, a grid's own scroll bars) are the control's.
+        bool parte = false;
+        for (QWidget *p = w->parentWidget(); p && p != conteudo; p = p->parentWidget())
+            parte = parte || qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractScrollArea *>(p)
+                    || qobject_cast<QAbstractSpinBox *>(p);
+        if (parte)
+            continue;
+        QRect r = w->rect();
+        for (QWidget *p = w; p != conteudo; p = p->parentWidget()) {
+            r.translate(p->pos());
+            const QWidget *pai = p->parentWidget();
+            if (!pai->rect().contains(r)) {
+                cortadas << QStringLiteral("%1 %2 in %3 %4").arg(QString::fromLatin1(w->metaObject()->className()),
+                                                                  w->objectName(),
+                                                                  QString::fromLatin1(pai->metaObject()->className()),
+                                                                  pai->objectName());
+                break;
+            }
+        }
+    }
+    QCOMPARE(cortadas, QStringList());
     fecha(janela);
 }
 

@@ -65,6 +65,7 @@ private slots:
     void checkBoxes();
     void pressedHeaders();
     void wordBrokenRow();
+    void numeroCortadoTerminaEmReticencias();
     void selectionBlock();
     void redrawOffKeepsPicture();
 };
@@ -125,6 +126,28 @@ void tst_axgridImages::wordBrokenRow()
     QVERIFY(g.RowHeight(1) > 15);
     QCOMPARE(g.RowHeight(2), 15);
     compareGolden(shoot(g), QStringLiteral("axgrid-wordbreak"));
+}
+
+void tst_axgridImages::numeroCortadoTerminaEmReticencias()
+{
+    // A bag's label in a column too narrow for it looks as if its text were
+    // the label cut with "…" (the grid keeps 2 px beside a cell's text).
+    const QString etiqueta = QStringLiteral("20260004662");
+    const auto mostra = [](axgrid &g, const QString &texto) {
+        g.AutoSetup(1, 1, false, true, QStringLiteral("Etiqueta"));
+        g.setAutoHeightRow(false);
+        g.setColWidth(1, 50);
+        g.setTextMatrix(1, 1, texto);
+        return shoot(g);
+    };
+    axgrid cortada;
+    axgrid reticencias;
+    setUp(cortada);
+    setUp(reticencias);
+    const QString esperado = QFontMetrics(reticencias.Font()).elidedText(etiqueta, Qt::ElideRight, 50 - 4);
+    QVERIFY(esperado.endsWith(QChar(0x2026)));
+    QCOMPARE(mostra(cortada, etiqueta), mostra(reticencias, esperado));
+    QCOMPARE(cortada.TextMatrix(1, 1), etiqueta);
 }
 
 void tst_axgridImages::selectionBlock()

@@ -111,6 +111,16 @@ private slots:
         QTest::newRow("own FIRST kept")
             << "SELECT FIRST 120 CODIGO, NOME AS Nome FROM CIDADE" << QString() << true
             << QStringList{"Todos os campos", "Nome"} << "SELECT FIRST 120 CODIGO, NOME AS Nome FROM CIDADE";
+        // A field's own commas and " AS " do not split it.
+        QTest::newRow("function of two columns")
+            << "SELECT CIDADE.CODIGO, COALESCE(CIDADE.NOME, ESTADO.SIGLA) AS \"Nome ou UF\", CAST(CIDADE.CODIGO AS "
+               "VARCHAR(9)) AS Texto, SUBSTRING(CIDADE.NOME FROM 1 FOR 3) FROM CIDADE LEFT JOIN ESTADO ON "
+               "CIDADE.ESTADO=ESTADO.CODIGO"
+            << QString() << true
+            << QStringList{"Todos os campos", "Nome ou UF", "Texto", "SUBSTRING(CIDADE.NOME FROM 1 FOR 3)"}
+            << "SELECT FIRST 100 SKIP 0  CIDADE.CODIGO, COALESCE(CIDADE.NOME, ESTADO.SIGLA) AS \"Nome ou UF\", "
+               "CAST(CIDADE.CODIGO AS VARCHAR(9)) AS Texto, SUBSTRING(CIDADE.NOME FROM 1 FOR 3) FROM CIDADE LEFT JOIN "
+               "ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO";
         QTest::newRow("added fields shown, not searched")
             << "SELECT CODIGO, NOME AS Nome FROM CIDADE" << "NOME AS \"Outro nome\"" << true
             << QStringList{"Todos os campos", "Nome"}
@@ -253,6 +263,20 @@ private slots:
         } else {
             QVERIFY(mMessages.isEmpty());
         }
+    }
+
+    // Every field searched, one of them a function of two columns.
+    void allFieldsWithFunction()
+    {
+        frmSearch dlg;
+        dlg.setCon(&mConn);
+        QVERIFY(dlg.setSQL(QStringLiteral("SELECT CIDADE.CODIGO, COALESCE(CIDADE.NOME, ESTADO.SIGLA) AS \"Nome ou UF\", "
+                                          "ESTADO.SIGLA AS UF FROM CIDADE LEFT JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO "
+                                          "WHERE CIDADE.CODIGO BETWEEN 11 AND 999 ORDER BY CIDADE.CODIGO")));
+        dlg.txtChave->setText(QStringLiteral("campinas"));
+        QVERIFY(dlg.Procurar());
+        QCOMPARE(codesOf(dlg), QList<int>{14});
+        QVERIFY(mMessages.isEmpty());
     }
 
     // A key longer than its column finds nothing, without a database error.

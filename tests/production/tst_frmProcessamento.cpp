@@ -132,6 +132,8 @@ private slots:
     void validaDados_data();
     void validaDados();
     void horaEmQuatroDigitos();
+    void homogeneizadorDizOQueAceita_data();
+    void homogeneizadorDizOQueAceita();
     void aferese();
     void autoExcluidaMarcaComponentes();
     void divisaoEComponentes();
@@ -573,6 +575,37 @@ void tst_frmProcessamento::horaEmQuatroDigitos()
     QCOMPARE(valor(QStringLiteral("SELECT EXTRACT(HOUR FROM HORA_TERMINO) * 100 + EXTRACT(MINUTE FROM HORA_TERMINO) "
                                   "FROM COLETA WHERE DOACAO=3")).toInt(),
              830);
+}
+
+void tst_frmProcessamento::homogeneizadorDizOQueAceita_data()
+{
+    QTest::addColumn<QString>("teclas");
+    QTest::addColumn<QString>("mostrado");
+    QTest::addColumn<QString>("mensagem"); // empty: passes
+    QTest::newRow("um algarismo") << "7" << "7" << "";
+    QTest::newRow("dois") << "12" << "12" << "";
+    QTest::newRow("três: o terceiro não entra") << "123" << "12" << "";
+    QTest::newRow("letras não entram") << "a1b" << "1" << "";
+    QTest::newRow("sinal não entra") << "-3" << "3" << "";
+    QTest::newRow("zero") << "0" << "0" << "Homegeneizador inválido!";
+}
+
+// The homogeniser box says what it takes (the mixer's number, 1 to 99) and
+// takes nothing else.
+void tst_frmProcessamento::homogeneizadorDizOQueAceita()
+{
+    QFETCH(QString, teclas);
+    QFETCH(QString, mostrado);
+    QFETCH(QString, mensagem);
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(3));
+    QCOMPARE(w.txtHomogeneizador->placeholderText(), QStringLiteral("1 a 99"));
+    QVERIFY(w.txtHomogeneizador->toolTip().contains(QStringLiteral("1 a 99")));
+    TestEnv::digita(w.txtHomogeneizador, teclas, TestEnv::Entrada::Digitada);
+    QCOMPARE(w.txtHomogeneizador->text(), mostrado);
+    QCOMPARE(w.ValidaDados(), mensagem.isEmpty());
+    if (!mensagem.isEmpty())
+        QCOMPARE(mLog.last().text, mensagem);
 }
 
 void tst_frmProcessamento::divisaoEComponentes()
