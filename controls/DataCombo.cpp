@@ -3,7 +3,10 @@
 #include "controls/DataSource.h"
 
 #include <QItemSelectionModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
+#include <algorithm>
 #include <utility>
 
 DataBinding::DataBinding(QObject *owner) : mModel(new RecordsetListModel(owner)), mOwner(owner) {}
@@ -137,6 +140,29 @@ void DataCombo::limitaLargura(int caracteres)
 {
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(caracteres);
+}
+
+QSize DataCombo::limitada(QSize hint) const
+{
+    if (sizeAdjustPolicy() == QComboBox::AdjustToMinimumContentsLengthWithIcon)
+        return hint; // already sized by a count of characters
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const QFontMetrics fm = fontMetrics();
+    const QSize texto(fm.horizontalAdvance(QLatin1Char('x')) * LarguraMaxima, fm.height());
+    const int maxima = style()->sizeFromContents(QStyle::CT_ComboBox, &opt, texto, this).width();
+    hint.setWidth(std::min(hint.width(), maxima));
+    return hint;
+}
+
+QSize DataCombo::sizeHint() const
+{
+    return limitada(QComboBox::sizeHint());
+}
+
+QSize DataCombo::minimumSizeHint() const
+{
+    return limitada(QComboBox::minimumSizeHint());
 }
 
 void DataCombo::releMantendoTexto()

@@ -101,6 +101,12 @@ public:
      *  its longest entry, which the open list still shows whole: a register
      *  of long descriptions does not widen its window. */
     void limitaLargura(int caracteres);
+    /** However long its longest entry, the closed box asks for no more room
+     *  than this many characters: a site's long register (a health plan, a
+     *  doctor's full name) must not push its window past the screen. */
+    static constexpr int LarguraMaxima = 24;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     /** The user chose another row, or the binding loaded one. */
@@ -111,6 +117,9 @@ protected:
     void wheelEvent(QWheelEvent *e) override;
     int currentRow() const override { return currentIndex(); }
     void setCurrentRow(int row) override;
+
+private:
+    QSize limitada(QSize hint) const;
 };
 
 /** Data-bound list box (dls…). */

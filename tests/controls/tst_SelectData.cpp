@@ -1,4 +1,6 @@
 #include "controls/DataCombo.h"
+#include <QAbstractItemView>
+#include <QScopeGuard>
 #include "controls/SelectData.h"
 #include "session/Mensagens.h"
 #include "platform/db/DbConnection.h"
@@ -195,6 +197,34 @@ private slots:
         QCOMPARE(combo.count(), before + 1);
         QCOMPARE(combo.currentText(), QStringLiteral("Olinda - PE"));
         QCOMPARE(combo.BoundText().toInt(), 11);
+    }
+
+    void aLongEntryDoesNotWidenTheClosedBox()
+    {
+        // A site's register of long descriptions (a health plan's full name)
+        // must not push its window past the screen; the open list still
+        // shows the entry whole.
+        const QString longo = QStringLiteral("PLANO DE SAÚDE DOS SERVIDORES PÚBLICOS DO ESTADO");
+        QVERIFY(mDb.Execute(QStringLiteral("INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (990, '%1')").arg(longo)));
+        const auto apaga = qScopeGuard([this] { mDb.Execute(QStringLiteral("DELETE FROM PROFISSAO WHERE CODIGO = 990")); });
+        SelectData source;
+        source.setConexao(&mDb);
+        DataCombo combo;
+        combo.setRowSource(&source, QStringLiteral("PROFISSAO"));
+        QVERIFY(combo.findText(longo) >= 0);
+        QComboBox vinteQuatro;
+        vinteQuatro.addItem(QString(DataCombo::LarguraMaxima + 1, QLatin1Char('x')));
+        QVERIFY2(combo.sizeHint().width() < vinteQuatro.sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 px").arg(combo.sizeHint().width())));
+        QVERIFY(combo.minimumSizeHint().width() < vinteQuatro.sizeHint().width());
+        combo.resize(combo.sizeHint());
+        combo.show();
+        combo.showPopup();
+        QWidget *lista = combo.view()->window();
+        QVERIFY(lista->isVisible());
+        QVERIFY2(lista->width() > combo.fontMetrics().horizontalAdvance(longo),
+                 qPrintable(QStringLiteral("list %1 px").arg(lista->width())));
+        combo.hidePopup();
     }
 
     void whereWithBoundValues()
