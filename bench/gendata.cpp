@@ -65,23 +65,34 @@ void check(const ISC_STATUS *status, const char *what)
         throw std::runtime_error(std::string(what) + ": " + statusText(status));
 }
 
+/** The start of an attachment's parameters: the user and password of the
+ *  environment, as the engine's own tools take them. */
+std::vector<char> dpbDoUsuario()
+{
+    std::vector<char> dpb{isc_dpb_version1};
+    auto add = [&dpb](char tag, const std::string &value) {
+        dpb.push_back(tag);
+        dpb.push_back(char(value.size()));
+        dpb.insert(dpb.end(), value.begin(), value.end());
+    };
+    const char *user = std::getenv("ISC_USER");
+    add(isc_dpb_user_name, user ? user : "SYSDBA");
+    if (const char *pw = std::getenv("ISC_PASSWORD"))
+        add(isc_dpb_password, pw);
+    return dpb;
+}
+
 /** One attachment with one open transaction at a time. */
 class FbDatabase
 {
 public:
     FbDatabase(const std::string &path, bool forcedWrites)
     {
-        std::vector<char> dpb{isc_dpb_version1};
-        auto add = [&dpb](char tag, const std::string &value) {
-            dpb.push_back(tag);
-            dpb.push_back(char(value.size()));
-            dpb.insert(dpb.end(), value.begin(), value.end());
-        };
-        const char *user = std::getenv("ISC_USER");
-        add(isc_dpb_user_name, user ? user : "SYSDBA");
-        if (const char *pw = std::getenv("ISC_PASSWORD"))
-            add(isc_dpb_password, pw);
-        add(isc_dpb_lc_ctype, "UTF8");
+        std::vector<char> dpb = dpbDoUsuario();
+        const std::string charset = "UTF8";
+        dpb.push_back(isc_dpb_lc_ctype);
+        dpb.push_back(char(charset.size()));
+        dpb.insert(dpb.end(), charset.begin(), charset.end());
         dpb.push_back(isc_dpb_force_write);
         dpb.push_back(1);
         dpb.push_back(forcedWrites ? 1 : 0);
@@ -1399,16 +1410,7 @@ void generate(const Options &o)
 void sweep(const std::string &path)
 {
     const auto started = std::chrono::steady_clock::now();
-    std::vector<char> dpb{isc_dpb_version1};
-    auto add = [&dpb](char tag, const std::string &value) {
-        dpb.push_back(tag);
-        dpb.push_back(char(value.size()));
-        dpb.insert(dpb.end(), value.begin(), value.end());
-    };
-    const char *user = std::getenv("ISC_USER");
-    add(isc_dpb_user_name, user ? user : "SYSDBA");
-    if (const char *pw = std::getenv("ISC_PASSWORD"))
-        add(isc_dpb_password, pw);
+    std::vector<char> dpb = dpbDoUsuario();
     dpb.push_back(isc_dpb_sweep);
     dpb.push_back(1);
     dpb.push_back(isc_dpb_records);

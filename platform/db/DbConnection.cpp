@@ -57,9 +57,35 @@ constexpr int kAttachSilenceMs = 2000;
 std::atomic<quint64> gCommits{0};
 std::atomic<int> gReadSnapshots{int(InstantaneosDeLeitura::PorRajada)};
 
+// A cut made by a thread of its own unless disarmed in time.
+class Cutter
+{
+public:
+    /** Waits for a cut under way; afterwards the link is left alone. */
+    void disarm()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            disarmed = true;
+        }
+        done.notify_all();
+    }
+    bool wasCut()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return cut;
+    }
+
+protected:
+    std::mutex mutex;
+    std::condition_variable done;
+    bool disarmed = false;
+    bool cut = false;
+};
+
 // Cuts an attachment's link to the server unless disarmed within ms: a call
 // waiting on a server that does not answer then fails at once.
-class LinkCutter
+class LinkCutter : public Cutter
 {
 public:
     static std::shared_ptr<LinkCutter> arm(unsigned int attachment, int ms)
@@ -76,26 +102,6 @@ public:
         }).detach();
         return c;
     }
-    /** Waits for a cut under way; afterwards the attachment is left alone. */
-    void disarm()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            disarmed = true;
-        }
-        done.notify_all();
-    }
-    bool wasCut()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return cut;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable done;
-    bool disarmed = false;
-    bool cut = false;
 };
 
 // The sockets this process has open: descriptor and inode.
@@ -153,7 +159,7 @@ std::mutex gAttaching;
 // time-out, and an attachment not yet made has no handle to cancel), so a
 // socket this process opened to the server's port after arm() that has
 // received nothing for silenceMs is shut down: the attach then fails at once.
-class AttachCutter
+class AttachCutter : public Cutter
 {
 public:
     static std::shared_ptr<AttachCutter> arm(quint16 port, int silenceMs)
@@ -175,27 +181,8 @@ public:
         }).detach();
         return c;
     }
-    /** Waits for a cut under way; afterwards the sockets are left alone. */
-    void disarm()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            disarmed = true;
-        }
-        done.notify_all();
-    }
-    bool wasCut()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return cut;
-    }
-
 private:
-    std::mutex mutex;
-    std::condition_variable done;
     std::vector<unsigned long> before; // inodes of the sockets open before
-    bool disarmed = false;
-    bool cut = false;
 };
 
 QString nextConnectionName()

@@ -127,6 +127,20 @@ qint64 agoraMs()
            + gAdiantamentoMs.load();
 }
 
+// Where the comment starting at i ends (i itself if none starts there).
+qsizetype aposComentario(const QString &sql, qsizetype i)
+{
+    if (sql.mid(i, 2) == QLatin1String("--")) {
+        const qsizetype fim = sql.indexOf(QLatin1Char('\n'), i);
+        return fim < 0 ? sql.size() : fim + 1;
+    }
+    if (sql.mid(i, 2) == QLatin1String("/*")) {
+        const qsizetype fim = sql.indexOf(QLatin1String("*/"), i + 2);
+        return fim < 0 ? sql.size() : fim + 2;
+    }
+    return i;
+}
+
 // The statement's first word, past blanks, parentheses and comments.
 QStringView primeiraPalavra(const QString &sql)
 {
@@ -135,12 +149,8 @@ QStringView primeiraPalavra(const QString &sql)
     while (i < n) {
         if (sql.at(i).isSpace() || sql.at(i) == QLatin1Char('(')) {
             ++i;
-        } else if (sql.mid(i, 2) == QLatin1String("--")) {
-            const qsizetype fim = sql.indexOf(QLatin1Char('\n'), i);
-            i = fim < 0 ? n : fim + 1;
-        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype fim = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = fim < 0 ? n : fim + 2;
+        } else if (const qsizetype depois = aposComentario(sql, i); depois > i) {
+            i = depois;
         } else {
             break;
         }
@@ -832,12 +842,8 @@ bool nomeia(const QString &sql, const QSet<QString> &nomes)
             if (c == QLatin1Char('"') && nomes.contains(sql.mid(i + 1, fim - i - 1)))
                 return true;
             i = fim + 1;
-        } else if (sql.mid(i, 2) == QLatin1String("--")) {
-            const qsizetype fim = sql.indexOf(QLatin1Char('\n'), i);
-            i = fim < 0 ? n : fim + 1;
-        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
-            const qsizetype fim = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = fim < 0 ? n : fim + 2;
+        } else if (const qsizetype depois = aposComentario(sql, i); depois > i) {
+            i = depois;
         } else if (c.isLetter()) {
             qsizetype fim = i + 1;
             while (fim < n && (sql.at(fim).isLetterOrNumber() || sql.at(fim) == QLatin1Char('_')
