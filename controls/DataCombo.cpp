@@ -138,18 +138,16 @@ void DataCombo::showPopup()
 
 void DataCombo::limitaLargura(int caracteres)
 {
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    setMinimumContentsLength(caracteres);
+    mMaximoCaracteres = caracteres;
+    updateGeometry();
 }
 
 QSize DataCombo::limitada(QSize hint) const
 {
-    if (sizeAdjustPolicy() == QComboBox::AdjustToMinimumContentsLengthWithIcon)
-        return hint; // already sized by a count of characters
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
     const QFontMetrics fm = fontMetrics();
-    const QSize texto(fm.horizontalAdvance(QLatin1Char('x')) * LarguraMaxima, fm.height());
+    const QSize texto(fm.horizontalAdvance(QLatin1Char('x')) * mMaximoCaracteres, fm.height());
     const int maxima = style()->sizeFromContents(QStyle::CT_ComboBox, &opt, texto, this).width();
     hint.setWidth(std::min(hint.width(), maxima));
     return hint;

@@ -97,13 +97,12 @@ public:
      *  text shown before: back from a quick addition, the record just
      *  written under that text is the one chosen. */
     void releMantendoTexto();
-    /** The closed box asks room for caracteres characters rather than for
-     *  its longest entry, which the open list still shows whole: a register
-     *  of long descriptions does not widen its window. */
-    void limitaLargura(int caracteres);
     /** However long its longest entry, the closed box asks for no more room
-     *  than this many characters: a site's long register (a health plan, a
-     *  doctor's full name) must not push its window past the screen. */
+     *  than LarguraMaxima characters, or caracteres where a window sets
+     *  them: a site's long register (a health plan, a doctor's full name)
+     *  must not push its window past the screen. The open list still shows
+     *  every entry whole. */
+    void limitaLargura(int caracteres);
     static constexpr int LarguraMaxima = 24;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -120,6 +119,8 @@ protected:
 
 private:
     QSize limitada(QSize hint) const;
+
+    int mMaximoCaracteres = LarguraMaxima;
 };
 
 /** Data-bound list box (dls…). */

@@ -1,5 +1,7 @@
 #include "controls/RegistroDoador.h"
 
+#include "platform/db/Recordset.h"
+
 #include <QLineEdit>
 #include <QPalette>
 
@@ -35,10 +37,29 @@ QString sql(const QString &tabela)
         .arg(tabela);
 }
 
+namespace {
+
+QVariant coluna(const std::shared_ptr<Recordset> &doador, const char *nome)
+{
+    return doador ? doador->value(QLatin1String(nome)) : QVariant();
+}
+
+} // namespace
+
+QString texto(const std::shared_ptr<Recordset> &doador)
+{
+    return texto(coluna(doador, "CODIGO_NR"), coluna(doador, "CODIGO_ANO"));
+}
+
 void mostra(QLineEdit *caixaNumero, QLineEdit *caixaAno, const QVariant &nr, const QVariant &aa)
 {
     caixaNumero->setText(numero(nr));
     caixaAno->setText(ano(aa));
+}
+
+void mostra(QLineEdit *caixaNumero, QLineEdit *caixaAno, const std::shared_ptr<Recordset> &doador)
+{
+    mostra(caixaNumero, caixaAno, coluna(doador, "CODIGO_NR"), coluna(doador, "CODIGO_ANO"));
 }
 
 void soLeitura(QLineEdit *caixaNumero, QLineEdit *caixaAno)

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class QLineEdit;
+class Recordset;
 
 /** The donor's registration number is written one way wherever it is shown
  *  or printed: the number as stored, a point and the year's two digits
@@ -24,8 +27,15 @@ QString ano(const QVariant &ano);
  *  NULL without a number. */
 QString sql(const QString &tabela = QStringLiteral("DOADOR"));
 
+/** texto() of the donor at the current row of doador (its columns
+ *  CODIGO_NR and CODIGO_ANO); empty without one. */
+QString texto(const std::shared_ptr<Recordset> &doador);
+
 /** Shows the registration in its two boxes. */
 void mostra(QLineEdit *caixaNumero, QLineEdit *caixaAno, const QVariant &numero, const QVariant &ano);
+/** Shows the registration of the donor at the current row of doador; empty
+ *  boxes without one. */
+void mostra(QLineEdit *caixaNumero, QLineEdit *caixaAno, const std::shared_ptr<Recordset> &doador);
 /** The two boxes of a window where the registration is only shown: nothing
  *  typed enters them, and they look it (the window's colour behind the
  *  text, as a label's). */

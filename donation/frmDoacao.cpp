@@ -300,8 +300,7 @@ void frmDoacao::AtualizaDados(int Codigo, int CodigoFK, const QString &Categoria
     mBFoto.setRecordset(mRsFoto ? mRsFoto : Recordset::create({}));
     mBDoacao.carrega();
     mBDoador.carrega();
-    RegistroDoador::mostra(txtCodigoNr, txtCodigoAno, mRsDoador->value(QStringLiteral("CODIGO_NR")),
-                           mRsDoador->value(QStringLiteral("CODIGO_ANO")));
+    RegistroDoador::mostra(txtCodigoNr, txtCodigoAno, mRsDoador);
     if (mRsFoto)
         mBFoto.carrega();
     // The phase is the later stages' to change: shown, never written back

@@ -182,8 +182,7 @@ void frmDoador::AtualizaDados(int Codigo)
     mBDoador.setRecordset(mRsDoador);
     mBDoador.carrega();
     if (mRsDoador)
-        RegistroDoador::mostra(txtCodigoNr, txtCodigoAno, mRsDoador->value(QStringLiteral("CODIGO_NR")),
-                               mRsDoador->value(QStringLiteral("CODIGO_ANO")));
+        RegistroDoador::mostra(txtCodigoNr, txtCodigoAno, mRsDoador);
     carregaFoto();
     AtualizaBotoes();
 }

@@ -567,8 +567,7 @@ void frmTriagem::CarregaDados(int Codigo)
     labCampo[1]->setText(mRsDoacao->value(QStringLiteral("DATA")).toDate().toString(Formato));
     labCampo[2]->setText(mRsDoacao->value(QStringLiteral("NUMERO")).toString());
     // Shown, never written: the reception and the register own the number.
-    RegistroDoador::mostra(txtCodigoNr, txtCodigoAno, mRsDoador->value(QStringLiteral("CODIGO_NR")),
-                           mRsDoador->value(QStringLiteral("CODIGO_ANO")));
+    RegistroDoador::mostra(txtCodigoNr, txtCodigoAno, mRsDoador);
     const QVariant enviado = mRsDoacao->value(QStringLiteral("DATA_BDDS"));
     Label32->setText(enviado.isNull() ? QString() : enviado.toDate().toString(Formato));
     Label31->setText(mRsDoacao->value(QStringLiteral("WS_CODDOACAO")).toString());

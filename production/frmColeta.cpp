@@ -411,9 +411,7 @@ void frmColeta::CarregaDados(int Codigo)
     labDoador[3]->setText(texto(mRsDoador, "SEXO"));
     labDoador[5]->setText(texto(mRsDoador, "NASCIMENTO"));
     labDoador[6]->setText(texto(mRsDoador, "INICIAIS"));
-    RegistroDoador::mostra(txtCodigoNr, txtCodigoAno,
-                           mRsDoador ? mRsDoador->value(QStringLiteral("CODIGO_NR")) : QVariant(),
-                           mRsDoador ? mRsDoador->value(QStringLiteral("CODIGO_ANO")) : QVariant());
+    RegistroDoador::mostra(txtCodigoNr, txtCodigoAno, mRsDoador);
 
     mEtiquetaGravada = txtCampo[1]->text();
     mostraFabricante(dcbCampo[4], txtFabricanteCodigo, txtFabricanteLote);
@@ -997,11 +995,8 @@ bool frmColeta::montaEtiquetas(Report &report)
     if (!categoria.isEmpty()
         && (categoria.contains(QStringLiteral("Autóloga")) || categoria.contains(QStringLiteral("Específica"))))
         coleta1 += QStringLiteral(" -") + categoria.toUpper();
-    const QString doador =
-        QStringLiteral("Reg.:")
-        + RegistroDoador::texto(mRsDoador ? mRsDoador->value(QStringLiteral("CODIGO_NR")) : QVariant(),
-                                mRsDoador ? mRsDoador->value(QStringLiteral("CODIGO_ANO")) : QVariant())
-        + QStringLiteral("  Ini.:") + labDoador[6]->text() + tipo;
+    const QString doador = QStringLiteral("Reg.:") + RegistroDoador::texto(mRsDoador) + QStringLiteral("  Ini.:")
+                           + labDoador[6]->text() + tipo;
     for (int i = 1; i <= quantidade; ++i) {
         rs->AddNew();
         if (i > 1 || antes) {

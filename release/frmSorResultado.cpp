@@ -334,8 +334,7 @@ void frmSorResultado::CarregaDoacao(int codigo)
     mBDoador.setRecordset(mRsDoador);
     mBDoacao.carrega();
     mBDoador.carrega();
-    RegistroDoador::mostra(txtCodigoNr, txtCodigoAno, mRsDoador->value(QStringLiteral("CODIGO_NR")),
-                           mRsDoador->value(QStringLiteral("CODIGO_ANO")));
+    RegistroDoador::mostra(txtCodigoNr, txtCodigoAno, mRsDoador);
     // Collected: its date is the collection's and is no longer typed here.
     bool lida = false;
     const bool coletada = DataDoacao::coletada(*db, codigo, &lida);

@@ -708,25 +708,33 @@ QVariant DbConnection::scalar(const QString &sql, const QVariantList &params, bo
     if (viaDriver && d->writeTrans) {
         if (const auto c = d->naTransacao(this, sql, params))
             primeira(*c);
-    } else if (viaDriver && BeginTrans()) {
+    } else if (viaDriver) {
         // One that writes or draws a number (or that a read snapshot does
         // not take): in a transaction of its own that writes, as the driver
         // would run it, its values bound as a save's are.
-        if (const auto c = d->naTransacao(this, sql, params))
-            primeira(*c);
-        const QString erro = lastError();
-        const int codigo = lastErrorCode();
-        if (!success)
-            RollbackTrans();
-        else if (!CommitTrans())
-            success = false;
-        if (!success && !erro.isEmpty())
-            setLastError(erro, codigo);
+        success = numaTransacaoPropria([&] {
+            const auto c = d->naTransacao(this, sql, params);
+            return c && primeira(*c);
+        });
     }
     if (ok)
         *ok = success;
     emit ExecuteComplete(success, sql);
     return success ? result : QVariant();
+}
+
+bool DbConnection::numaTransacaoPropria(const std::function<bool()> &trabalho)
+{
+    if (!BeginTrans())
+        return false;
+    if (trabalho())
+        return CommitTrans();
+    const QString erro = lastError();
+    const int codigo = lastErrorCode();
+    RollbackTrans();
+    if (!erro.isEmpty())
+        setLastError(erro, codigo);
+    return false;
 }
 
 std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)

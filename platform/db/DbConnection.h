@@ -75,6 +75,10 @@ public:
     bool CommitTrans();
     bool RollbackTrans();
     bool inTransaction() const;
+    /** Runs trabalho in a transaction of its own that writes: committed
+     *  when trabalho answers true, rolled back (keeping lastError()) when
+     *  false. False too when the transaction cannot begin or commit. */
+    bool numaTransacaoPropria(const std::function<bool()> &trabalho);
 
     /** Called once with true after the current transaction commits, or with
      *  false after it rolls back. Record sets use it so that their row states

@@ -849,28 +849,25 @@ bool Recordset::Data::load(QString *error, int *code)
     // One that writes or draws a number (or that a read snapshot does not
     // take): in a transaction of its own that writes, as the driver would
     // run it, its values bound as a save's are.
-    if (!conn->BeginTrans()) {
-        *error = conn->lastError();
-        *code = conn->lastErrorCode();
-        return false;
-    }
-    bool ok = false;
-    if (const auto c = conn->comandoNaTransacao()) {
+    bool leu = false;
+    bool rodou = false;
+    const bool feito = conn->numaTransacaoPropria([&] {
+        rodou = true;
+        const auto c = conn->comandoNaTransacao();
+        if (!c) {
+            *error = DbInternal::notOpenText();
+            return false;
+        }
         DirectReader reader(*c);
-        ok = loadWith(reader, error, code);
-    } else {
-        *error = DbInternal::notOpenText();
-    }
-    if (!ok) {
-        conn->RollbackTrans();
-        return false;
-    }
-    if (!conn->CommitTrans()) {
+        leu = loadWith(reader, error, code);
+        return leu;
+    });
+    // The transaction's own failure (to begin, to commit) is the connection's to tell.
+    if (!feito && (!rodou || leu)) {
         *error = conn->lastError();
         *code = conn->lastErrorCode();
-        return false;
     }
-    return true;
+    return feito;
 }
 
 template <class Reader>
