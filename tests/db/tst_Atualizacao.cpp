@@ -239,6 +239,36 @@ private slots:
         QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
     }
 
+    // The municipalities' step adds the rows of the IBGE list a site's table
+    // lacks and leaves every row it holds as it is, a code of its own and a
+    // name it typed included.
+    void municipiosDoSiteFicam()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+        {
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            for (const char *sql : {"DELETE FROM MUNICIPIO_SHT WHERE ESTADO = 13",
+                                    "INSERT INTO MUNICIPIO_SHT (CODIGO, NOME, ESTADO) VALUES (3106200, 'BH DO SITE', 13)",
+                                    "INSERT INTO MUNICIPIO_SHT (CODIGO, NOME, ESTADO) VALUES (77, 'CODIGO PROPRIO', 20)",
+                                    "UPDATE MUNICIPIO_SHT SET NOME = 'NATAL' WHERE CODIGO = 2408102",
+                                    "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '016-municipios-sht.sql'"})
+                QVERIFY2(db.Execute(QString::fromUtf8(sql)), qPrintable(db.lastError()));
+        }
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("016-municipios-sht.sql")), qPrintable(saida));
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM MUNICIPIO_SHT")), 5572);
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM MUNICIPIO_SHT WHERE ESTADO = 13")), 853);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT LIST(NOME, '|') FROM (SELECT NOME FROM MUNICIPIO_SHT "
+                                          "WHERE CODIGO IN (77, 2408102, 3106200) ORDER BY CODIGO)"))
+                     .toString(),
+                 QStringLiteral("CODIGO PROPRIO|NATAL|BH DO SITE"));
+    }
+
     // The upgrade of a database made before the kept stock, killed
     // (SIGKILL, as a power cut) while a long fill is uncommitted, is
     // finished by the next run: no step stops at what the cut run made, the

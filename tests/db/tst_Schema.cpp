@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -582,6 +583,29 @@ private slots:
         const QVariant v = scalar(db(file), sql, &error);
         QVERIFY2(v.isValid(), qPrintable(error));
         QCOMPARE(v.toString(), expected);
+    }
+
+    // The municipalities are the IBGE list kept beside db/create, each code
+    // with its name, in the state of its abbreviation.
+    void municipalitiesAreTheIbgeList()
+    {
+        QFile csv(TestEnv::sourceDir() + QStringLiteral("/db/data/municipios-ibge.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly | QIODevice::Text));
+        QVERIFY(csv.readLine().startsWith("codigo_ibge,nome,uf"));
+        QStringList esperado;
+        while (!csv.atEnd())
+            if (const QString linha = QString::fromUtf8(csv.readLine()).trimmed(); !linha.isEmpty())
+                esperado << linha;
+        QCOMPARE(esperado.size(), 5571);
+        QSqlQuery q(db(QStringLiteral("Zelbo.fdb")));
+        QVERIFY2(q.exec(QStringLiteral("SELECT M.CODIGO, M.NOME, E.SIGLA FROM MUNICIPIO_SHT M "
+                                       "LEFT JOIN ESTADO E ON E.CODIGO = M.ESTADO ORDER BY M.CODIGO")),
+                 qPrintable(q.lastError().text()));
+        QStringList lido;
+        while (q.next())
+            lido << q.value(0).toString() + QLatin1Char(',') + q.value(1).toString() + QLatin1Char(',')
+                        + q.value(2).toString();
+        QCOMPARE(lido, esperado);
     }
 
     // Every item of the main window's menus is a module with every default

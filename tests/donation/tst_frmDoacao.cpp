@@ -5,6 +5,7 @@
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
 #include "platform/report/Report.h"
+#include "registers/frmCidade.h"
 #include "session/Permissao.h"
 #include "tests/donation/BaseDoacao.h"
 #include "tests/support/Digitacao.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
@@ -21,6 +23,7 @@ namespace {
 const QStringList fixture = {
     "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (3, 'CURITIBA', 16, 4106902)",
     "INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (1, 'PROFESSOR')",
+    "ALTER SEQUENCE CIDADE_GEN RESTART WITH 100",
     "ALTER SEQUENCE DOADOR_CODIGO_GEN RESTART WITH 100",
     "ALTER SEQUENCE DOACAO_CODIGO_GEN RESTART WITH 100",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (5, 'RECEPCIONISTA', 'Ativo')",
@@ -320,6 +323,49 @@ private slots:
                          .toInt(),
                      1);
         }
+    }
+
+    // A city the site adds in any state: a user other than the administrator
+    // chooses its municipality from the list db/create ships, and a donor
+    // born and living there is saved.
+    void doadorDeCidadeNova()
+    {
+        const int usuario = gUsuario;
+        gUsuario = 2;
+        const auto volta = qScopeGuard([usuario] { gUsuario = usuario; });
+        frmCidade c;
+        c.show();
+        QVERIFY(QTest::qWaitForWindowActive(&c));
+        c.txtCampo(0)->setFocus();
+        c.txtCampo(0)->setText(QStringLiteral("Belo Horizonte"));
+        const int mg = c.dacCampo->findText(QStringLiteral("MINAS GERAIS"));
+        QVERIFY(mg >= 0);
+        c.dacCampo->setCurrentIndex(mg);
+        emit c.dacCampo->activated(mg);
+        const int bh = c.dcbMunicipio->findText(QStringLiteral("Belo Horizonte"));
+        QVERIFY2(bh >= 0, "Belo Horizonte não está na lista de municípios de MG");
+        c.dcbMunicipio->setCurrentIndex(bh);
+        emit c.dcbMunicipio->activated(bh);
+        c.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        const int cidade =
+            mBase.valor(QStringLiteral("SELECT CODIGO FROM CIDADE WHERE NOME='BELO HORIZONTE' AND ESTADO=13")).toInt();
+        QVERIFY(cidade > 2);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT MUNICIPIO_SHT FROM CIDADE WHERE CODIGO=?"), {cidade}).toInt(),
+                 3106200);
+
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        preenche(w, QStringLiteral("DOADOR MINEIRO"));
+        w.dcbNaturalidade->setBoundText(cidade);
+        w.dcbCidade->setBoundText(cidade);
+        w.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QVERIFY(w.CodigoFK() > 0);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT NATURALIDADE || '/' || CIDADE FROM DOADOR WHERE CODIGO=?"),
+                             {w.CodigoFK()})
+                     .toString(),
+                 QStringLiteral("%1/%1").arg(cidade));
     }
 
     void doadorConhecidoGravaNao()

@@ -388,7 +388,6 @@ void tst_Cadastros::verificacao()
     QFETCH(int, indice);
     const Verificacao v = verificacoes().at(indice);
     SessaoDeTeste &s = *mSessao;
-    s.executa(QStringLiteral("UPDATE OR INSERT INTO MUNICIPIO_SHT (CODIGO, NOME, ESTADO) VALUES (2400208, 'ACARI', 20)"));
     gUsuario = v.usuario;
     QPointer<RegisterWindow> w = abre(s.frame, v.item);
     QVERIFY(w);
@@ -592,8 +591,6 @@ void tst_Cadastros::pickersRelidosAoReativar()
 void tst_Cadastros::cidades()
 {
     SessaoDeTeste &s = *mSessao;
-    s.executa(QStringLiteral("UPDATE OR INSERT INTO MUNICIPIO_SHT (CODIGO, NOME, ESTADO) VALUES (2400208, 'ACARI', 20)"));
-    s.executa(QStringLiteral("INSERT INTO MUNICIPIO_SHT (CODIGO, NOME, ESTADO) VALUES (3106200, 'BELO HORIZONTE', 13)"));
     s.executa(QStringLiteral("INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (9100, 'CONTAGEM', 13, 3106200)"));
     QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuDadCadCidade"));
     auto &c = como<frmCidade>(*w);
@@ -606,18 +603,21 @@ void tst_Cadastros::cidades()
 
     // Another state lists its own municipalities and empties the choice.
     escolhe(c.dcbMunicipio, 2400208);
-    const int mg = c.dacCampo->findText(QStringLiteral("MINAS GERAIS"));
-    QVERIFY(mg >= 0);
-    c.dacCampo->setCurrentIndex(mg);
-    emit c.dacCampo->activated(mg);
-    QCOMPARE(valoresDaLista(c.dcbMunicipio), QList<QVariant>{QVariant(3106200)});
+    const int minas = c.dacCampo->findText(QStringLiteral("MINAS GERAIS"));
+    QVERIFY(minas >= 0);
+    c.dacCampo->setCurrentIndex(minas);
+    emit c.dacCampo->activated(minas);
+    const QList<QVariant> mg = valoresDaLista(c.dcbMunicipio);
+    QCOMPARE(mg.size(), 853);
+    QVERIFY(mg.contains(QVariant(3106200)));
+    QVERIFY(!mg.contains(QVariant(2400208)));
     QCOMPARE(c.dcbMunicipio->currentIndex(), -1);
 
     // A city loaded shows its state and municipality.
     c.AtualizaDados(9100);
     QCOMPARE(w->codigoAtual(), 9100);
     QCOMPARE(c.dacCampo->BoundText().toInt(), 13);
-    QCOMPARE(c.dcbMunicipio->currentText(), QStringLiteral("BELO HORIZONTE"));
+    QCOMPARE(c.dcbMunicipio->currentText(), QStringLiteral("Belo Horizonte"));
 
     // A code that matches no city (the reception's empty picker) is a new city.
     c.AtualizaDados(0);
@@ -632,7 +632,7 @@ void tst_Cadastros::cidades()
 
     // The printout: municipality, "-" and the city; state and description.
     const QString texto = TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/cidades.pdf"));
-    QVERIFY2(texto.contains(QStringLiteral("BELO HORIZONTE-CONTAGEM")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("Belo Horizonte-CONTAGEM")), qPrintable(texto));
     QVERIFY2(texto.contains(QStringLiteral("MG - MINAS GERAIS")), qPrintable(texto));
     w->close();
 }

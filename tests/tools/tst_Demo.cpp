@@ -130,6 +130,11 @@ private slots:
         QTest::newRow("toda transfusão com convênio")
             << QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO WHERE "
                               "DESTINO=1 AND NOT EXISTS (SELECT 1 FROM CONVENIO C WHERE C.CODIGO=CONVENIO))");
+        // Each city's municipality is a row of the list db/create ships, in the city's state.
+        QTest::newRow("toda cidade com município da lista")
+            << QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM CIDADE WHERE CODIGO > 2) "
+                              "AND NOT EXISTS (SELECT 1 FROM CIDADE C WHERE C.CODIGO > 2 AND NOT EXISTS (SELECT 1 FROM "
+                              "MUNICIPIO_SHT M WHERE M.CODIGO=C.MUNICIPIO_SHT AND M.ESTADO=C.ESTADO))");
     }
 
     void movimentoDeUmBancoDeSangue()
