@@ -2,8 +2,12 @@
 // file dialogs and help pages.
 #include "app/frmMain.h"
 
+#include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/FileFetch.h"
+#include "session/IniKeys.h"
+#include "session/ParConfig.h"
+#include "session/RunState.h"
 #include "controls/ReportOutput.h"
 #include "platform/report/Report.h"
 #include "session/Mensagens.h"
@@ -52,6 +56,26 @@ bool nomeSimples(const QString &arquivo)
         && !arquivo.contains(QLatin1Char(':')) && !arquivo.contains(QChar(0));
 }
 
+/** Where a failed fetch looked and, when the base is one the INI sets, the
+ *  key that sets it: what the site changes to put the file within reach. */
+QString ondeProcurou(const QString &endereco, const QString &url)
+{
+    QString texto = QStringLiteral("Arquivo procurado: ") + endereco;
+    QString chave;
+    if (url == gDocumentReport)
+        chave = IniKeys::DocumentReport;
+    else if (url == gReportPath)
+        chave = IniKeys::ReportPath;
+    if (chave.isEmpty())
+        return texto;
+    const QString ini = gConexao ? gConexao->parSist().fileName() : QStringLiteral("Zelbo.ini");
+    texto += QLatin1Char('\n')
+             + QStringLiteral("O endereço vem da chave %1 da seção [%2] de %3").arg(chave, IniKeys::Others, ini);
+    if (url.trimmed().isEmpty())
+        texto += QStringLiteral(", que está vazia");
+    return texto + QLatin1Char('.');
+}
+
 } // namespace
 
 bool frmMain::BaixaArquivo(const QString &arquivo, const QString &url, const QString &local)
@@ -97,7 +121,7 @@ bool frmMain::BaixaArquivo(const QString &arquivo, const QString &url, const QSt
     // A page or a truncated file under the expected name must not be used later.
     QFile::remove(destino);
     Mensagens::show(this, QMessageBox::Critical, QCoreApplication::applicationName(),
-                    descricao + QLatin1Char('\n') + url);
+                    descricao + QLatin1Char('\n') + ondeProcurou(endereco, url));
     return false;
 }
 

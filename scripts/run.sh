@@ -96,6 +96,10 @@ if ((DEMO)); then
     fi
 fi
 INI="$BUILD_DIR/Zelbo.ini"
+# The letters and reports filled from a word-processor template (Recepção >
+# Carta Envio, the exam report, Ferramentas > Cartas) use the project's own,
+# read from this folder.
+TEMPLATES="$ROOT/templates"
 if [[ ! -f "$INI" ]]; then
     printf '%s\r\n' \
         "[File]" "Version=1.0.2" "" \
@@ -107,7 +111,11 @@ if [[ ! -f "$INI" ]]; then
         "[Foto]" "Name        =ZelboFoto.fdb" "" \
         "[CEP]" "Name        =KqCep.fdb" "" \
         "[Test]" "Name        =ZelboTeste.fdb" "" \
-        "[Others]" "DelTemp        =Sim" "UpdatePath     =" "ReportPath     =" "DocumentReport =" \
+        "[Others]" "DelTemp        =Sim" "UpdatePath     =" "ReportPath     =" "DocumentReport =$TEMPLATES" \
         | iconv -f UTF-8 -t CP1252 > "$INI"
+else
+    # An INI an earlier run wrote left the templates' address empty.
+    TEMPLATES_INI="$(printf '%s' "$TEMPLATES" | iconv -f UTF-8 -t CP1252 | sed 's/[\\&|]/\\&/g')"
+    sed -i "s|^DocumentReport *=\r\?\$|DocumentReport =$TEMPLATES_INI\r|" "$INI"
 fi
 exec "$BUILD_DIR/Zelbo" "$@"

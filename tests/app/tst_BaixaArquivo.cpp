@@ -1,5 +1,6 @@
 #include "session/FileFetch.h"
 #include "session/Mensagens.h"
+#include "session/RunState.h"
 #include "app/frmMain.h"
 #include "tests/support/TestEnv.h"
 
@@ -207,6 +208,8 @@ private slots:
     void ftp();
     void nomesForaDaPasta_data();
     void nomesForaDaPasta();
+    void modeloAusenteNomeiaAChave_data();
+    void modeloAusenteNomeiaAChave();
 
 private:
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/modelos").arg(mServidor.porta()); }
@@ -317,7 +320,7 @@ void tst_BaixaArquivo::falhas()
     antigo.close();
 
     QVERIFY(!mFrame->BaixaArquivo(arquivo, base()));
-    QCOMPARE(mMensagens, QStringList{mensagem + "\n" + base()});
+    QCOMPARE(mMensagens, QStringList{mensagem + "\nArquivo procurado: " + base() + "/" + arquivo});
     // Neither the old file nor the answer is left under the expected name.
     QVERIFY(!QFile::exists(destino));
 }
@@ -333,7 +336,7 @@ void tst_BaixaArquivo::servidorInacessivel()
     QVERIFY(!mFrame->BaixaArquivo("carta.dot", url));
     QCOMPARE(mMensagens.size(), 1);
     QVERIFY(mMensagens.first().startsWith("Ocorreu um erro durante a transferência do arquivo: "));
-    QVERIFY(mMensagens.first().endsWith("\n" + url));
+    QVERIFY(mMensagens.first().endsWith("\nArquivo procurado: " + url + "/carta.dot"));
 
     // Only network and local sources are fetched.
     mMensagens.clear();
@@ -357,7 +360,7 @@ void tst_BaixaArquivo::caminhoLocal()
 
     QVERIFY(!mFrame->BaixaArquivo("inexistente.json", origem.path()));
     QCOMPARE(mMensagens.size(), 1);
-    QVERIFY(mMensagens.first().endsWith("\n" + origem.path()));
+    QVERIFY(mMensagens.first().endsWith("\nArquivo procurado: " + origem.path() + "/inexistente.json"));
 
     // A line with HTML after the first one is data.
     mMensagens.clear();
@@ -379,7 +382,7 @@ void tst_BaixaArquivo::ftp()
 
     QVERIFY(!mFrame->BaixaArquivo("falta.dot", url));
     QCOMPARE(mMensagens.size(), 1);
-    QVERIFY(mMensagens.first().endsWith("\n" + url));
+    QVERIFY(mMensagens.first().endsWith("\nArquivo procurado: " + url + "/falta.dot"));
 }
 
 void tst_BaixaArquivo::nomesForaDaPasta_data()
@@ -414,6 +417,34 @@ void tst_BaixaArquivo::nomesForaDaPasta()
     QCOMPARE(TestEnv::readFile(vitima), QByteArray("meu"));
     QCOMPARE(mServidor.pedidos().size(), pedidos);
     QCOMPARE(QDir(raiz.filePath("pasta")).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A template missing where the INI sends the program: the message names the
+// file looked for and the key that says where templates live, and says when
+// the key is empty.
+void tst_BaixaArquivo::modeloAusenteNomeiaAChave_data()
+{
+    QTest::addColumn<bool>("vazia");
+    QTest::newRow("empty key") << true;
+    QTest::newRow("folder without the template") << false;
+}
+
+void tst_BaixaArquivo::modeloAusenteNomeiaAChave()
+{
+    QFETCH(bool, vazia);
+    QTemporaryDir pasta;
+    const QString antes = gDocumentReport;
+    gDocumentReport = vazia ? QString() : pasta.path();
+    const auto volta = qScopeGuard([antes] { gDocumentReport = antes; });
+    QVERIFY(!mFrame->BaixaArquivo("ovd_recepcao_carta_enviar_carteira_doacao.doc", gDocumentReport));
+    QCOMPARE(mMensagens.size(), 1);
+    const QStringList linhas = mMensagens.first().split('\n');
+    QCOMPARE(linhas.size(), 3);
+    QVERIFY2(linhas.at(0).startsWith("Ocorreu um erro durante a transferência do arquivo: "), qPrintable(linhas.at(0)));
+    QCOMPARE(linhas.at(1), "Arquivo procurado: " + gDocumentReport + "/ovd_recepcao_carta_enviar_carteira_doacao.doc");
+    QVERIFY2(linhas.at(2).startsWith("O endereço vem da chave DocumentReport da seção [Others] de "),
+             qPrintable(linhas.at(2)));
+    QCOMPARE(linhas.at(2).endsWith(", que está vazia."), vazia);
 }
 
 QTEST_MAIN(tst_BaixaArquivo)
