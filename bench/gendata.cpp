@@ -964,12 +964,18 @@ void generate(const Options &o)
     FbInsert estoque(db, "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, "
                          "CONFERENCIA1, DATA_CONFERENCIA1, CONFERENCIA2, DATA_CONFERENCIA2) "
                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    // Each kind of movement with the columns its window writes: a discard
+    // its reason and employee, a cession its destination and employee, a
+    // transfusion its request, recipient, physician and the one responsible
+    // (who also signs each bag's row).
     FbInsert mov(db, "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, HORA_TERMINO, RECEPTOR, AGENCIA, DESTINO, SISTEMA, "
                      "MOTIVO_INUTILIZACAO, PRONTUARIO, BANCO_SANGUE, MEDICO, RESPONSAVEL, FUNCIONARIO, DATA_TERMINO, "
-                     "CONVENIO) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)");
+                     "CONVENIO, DATA_SOLICITACAO, HORA_SOLICITACAO, HORA) "
+                     "VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     FbInsert bmbe(db, "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO, "
-                      "REACAO_TRANSFUSIONAL, DATA_BMTS, PROVA_CRUZADA, BENEFICIAMENTO, DATA_DEVOLUCAO, TIPO_DEVOLUCAO, "
-                      "FUNCIONARIO_DEVOLUCAO, WS_CODRECEPTOR, WS_CODDESTINO) VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, ?, ?, ?)");
+                      "REACAO_TRANSFUSIONAL, DATA_BMTS, PROVA_CRUZADA, DATA_DEVOLUCAO, TIPO_DEVOLUCAO, "
+                      "FUNCIONARIO_DEVOLUCAO, WS_CODRECEPTOR, WS_CODDESTINO, BENEFICIAMENTO, FUNCIONARIO, "
+                      "FUNCIONARIO_CONFIRMACAO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     // The demo's event log, as the windows write it at each step.
     std::unique_ptr<FbInsert> historico, questao, recusa;
     if (o.demo) {
@@ -1246,14 +1252,19 @@ void generate(const Options &o)
             bool transfusion = false;
             if (r < 10) {
                 doc = ++discards;
+                // The demo's discards as the discard window writes them: no
+                // agency, the employee who discarded.
                 mov.integer(0, doc).date(1, moveDay).time(2, 600).null(3).integer(4, 1).integer(5, 3)
-                    .integer(6, 1 + pick(2)).null(7).null(8).null(9).null(10).null(11).null(12).null(13);
+                    .integer(6, 1 + pick(2)).null(7).null(8).null(9).null(10).null(11).null(12).null(13).null(14)
+                    .null(15).null(16);
+                if (o.demo)
+                    mov.null(4).integer(11, 1);
                 mov.run();
                 batch.row();
                 ++docs;
             } else if (newDoc) {
                 doc = ++docNumber;
-                mov.integer(0, doc).date(1, moveDay).time(2, 600 + pick(600)).null(13);
+                mov.integer(0, doc).date(1, moveDay).time(2, 600 + pick(600)).null(13).null(14).null(15).null(16);
                 if (cession && o.demo && r < 12) {
                     // To another blood bank.
                     mov.null(3).null(4).integer(5, 5).null(6).null(7).integer(8, 1).null(9).null(10)
@@ -1269,9 +1280,12 @@ void generate(const Options &o)
                         .text(7, std::to_string(100000 + pick(900000)));
                     openRecipient = recipient;
                     // The demo's recipients are mostly of the public system.
-                    if (o.demo)
+                    if (o.demo) {
                         mov.null(8).integer(9, 1 + pick(3)).integer(10, 1).integer(11, 1).date(12, moveDay)
                             .integer(13, pick(10) < 7 ? 1 : 2 + pick(2));
+                        // Asked for an hour or so before it began.
+                        mov.date(14, moveDay).time(15, 480 + int(doc % 60)).time(16, 540 + int(doc % 60));
+                    }
                     else
                         mov.null(8).null(9).null(10).null(11).null(12);
                 }
@@ -1286,7 +1300,19 @@ void generate(const Options &o)
                 ++openDocBags;
                 transfusion = true;
             }
-            bmbe.integer(0, doc).integer(1, stock).integer(2, -1).integer(3, 0).date(4, moveDay + 1).text(5, "NEG");
+            bmbe.integer(0, doc).integer(1, stock).integer(2, -1).integer(3, 0).date(4, moveDay + 1).text(5, "NEG")
+                .text(11, "").null(12).null(13);
+            if (o.demo && transfusion) {
+                bmbe.integer(12, 1);
+            } else if (o.demo) {
+                // A discarded or ceded bag's row holds only what the send to
+                // the state system adds; a cession's receipt is confirmed.
+                bmbe.null(3).null(5).null(11);
+                if (cession)
+                    bmbe.integer(13, 1);
+                else
+                    bmbe.integer(2, 0);
+            }
             // The demo's moves of the last days are still owed to the state system.
             if (recent)
                 bmbe.null(4);

@@ -32,6 +32,7 @@
 #include <QDate>
 #include <QDir>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -141,6 +142,88 @@ private slots:
     {
         QFETCH(QString, sql);
         QVERIFY(conta(sql) > 0);
+    }
+
+    // Each kind of the demo's movements holds what its own window writes
+    // (besides the table's defaults and what the sends to the state system
+    // add): no column only other windows write, and those its window always
+    // fills. Bag rows of a transfusion are written by several windows (pool,
+    // reaction, return, confirmation), so only the transfusion's own are
+    // required of them.
+    void movimentosComoAsJanelas_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QStringList>("escritas"); // empty: any column
+        QTest::addColumn<QStringList>("sempre");
+        const QString transfusao = QStringLiteral("D.CODIGO_SHT='01'");
+        const QString inutilizacao = QStringLiteral("D.CODIGO_SHT='03'");
+        const QString cessao = QStringLiteral("D.CODIGO_SHT IN ('02','06')");
+        const QString documento = QStringLiteral("BOLSA_MOVIMENTO");
+        const QString bolsas = QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE");
+        const QStringList envio{"CODIGO", "BOLSA_MOVIMENTO", "BOLSA_ESTOQUE", "DATA_BMTS", "WS_CODRECEPTOR",
+                                "WS_CODDESTINO"};
+        QTest::newRow("transfusão")
+            << documento << transfusao
+            << QStringList{"CODIGO", "DATA", "DATA_SOLICITACAO", "HORA_SOLICITACAO", "HORA", "DATA_TERMINO",
+                           "HORA_TERMINO", "RECEPTOR", "PRONTUARIO", "ATENDIMENTO", "AGENCIA", "CONVENIO", "MEDICO",
+                           "AP_QUA_ENF", "LEITO", "PAI", "COOMBS_DIRETA", "AUTO_ANTICORPO", "ANTICORPOS",
+                           "ANTICORPOS2", "RESPONSAVEL", "FUNCIONARIO", "DESTINO", "SISTEMA"}
+            << QStringList{"DATA", "DATA_SOLICITACAO", "DATA_TERMINO", "RECEPTOR", "MEDICO", "RESPONSAVEL",
+                           "FUNCIONARIO"};
+        QTest::newRow("bolsas da transfusão")
+            << bolsas << transfusao << QStringList{} << QStringList{"PROVA_CRUZADA", "FUNCIONARIO"};
+        QTest::newRow("inutilização")
+            << documento << inutilizacao
+            << QStringList{"CODIGO", "DATA", "DESTINO", "FUNCIONARIO", "MOTIVO_INUTILIZACAO", "SISTEMA",
+                           "HORA_TERMINO"}
+            << QStringList{"DATA", "FUNCIONARIO", "MOTIVO_INUTILIZACAO", "HORA_TERMINO"};
+        QTest::newRow("bolsas da inutilização") << bolsas << inutilizacao << (envio + QStringList{"POOL"})
+                                                << QStringList{};
+        QTest::newRow("cessão")
+            << documento << cessao
+            << QStringList{"CODIGO", "DATA", "FUNCIONARIO", "DESTINO", "AGENCIA", "BANCO_SANGUE",
+                           "INDUSTRIA_RECEPTORA", "SISTEMA", "HORA_TERMINO"}
+            << QStringList{"DATA", "FUNCIONARIO", "HORA_TERMINO"};
+        QTest::newRow("bolsas da cessão")
+            << bolsas << cessao << (envio + QStringList{"CONFIRMADO", "FUNCIONARIO_CONFIRMACAO"}) << QStringList{};
+    }
+
+    void movimentosComoAsJanelas()
+    {
+        QFETCH(QString, tabela);
+        QFETCH(QString, tipo);
+        QFETCH(QStringList, escritas);
+        QFETCH(QStringList, sempre);
+        const QString linhas = tabela == QLatin1String("BOLSA_MOVIMENTO")
+            ? QStringLiteral("FROM BOLSA_MOVIMENTO T JOIN DESTINO D ON D.CODIGO=T.DESTINO WHERE ")
+            : QStringLiteral("FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE T JOIN BOLSA_MOVIMENTO BM ON "
+                             "BM.CODIGO=T.BOLSA_MOVIMENTO JOIN DESTINO D ON D.CODIGO=BM.DESTINO WHERE ");
+        QVERIFY(conta(QStringLiteral("SELECT COUNT(*) ") + linhas + tipo) > 0);
+        // A column no window of the kind writes holds nothing, or its default.
+        const QHash<QString, QString> padrao{{"RESERVA", "0"}, {"AMBULATORIAL", "0"}, {"ANTICORPOS", "-4"},
+                                             {"ANTICORPOS2", "-4"}, {"CONFIRMADO", "0"}};
+        QStringList alheias, faltam;
+        const RecordsetPtr colunas = abre(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS "
+                                                         "WHERE RDB$RELATION_NAME=?"),
+                                          {tabela});
+        QVERIFY(colunas && !colunas->Eof());
+        for (; !colunas->Eof(); colunas->MoveNext()) {
+            const QString coluna = colunas->value(0).toString();
+            if (escritas.isEmpty() || escritas.contains(coluna))
+                continue;
+            const QString valor = padrao.contains(coluna)
+                ? QStringLiteral("T.%1 IS DISTINCT FROM %2").arg(coluna, padrao.value(coluna))
+                : QStringLiteral("T.%1 IS NOT NULL").arg(coluna);
+            if (conta(QStringLiteral("SELECT COUNT(*) ") + linhas + tipo + QStringLiteral(" AND ") + valor) > 0)
+                alheias << coluna;
+        }
+        for (const QString &coluna : sempre)
+            if (conta(QStringLiteral("SELECT COUNT(*) ") + linhas + tipo + QStringLiteral(" AND T.%1 IS NULL").arg(coluna))
+                > 0)
+                faltam << coluna;
+        QVERIFY2(alheias.isEmpty(), qPrintable(QStringLiteral("escritas por outra janela: ") + alheias.join(u' ')));
+        QVERIFY2(faltam.isEmpty(), qPrintable(QStringLiteral("faltam: ") + faltam.join(u' ')));
     }
 
     // What each window of the road lists or works on, selected as the
