@@ -11,6 +11,7 @@ same names, at its DocumentReport address. Run it from anywhere:
     python3 templates/generate.py
 """
 import os
+import re
 import zipfile
 from xml.sax.saxutils import escape, quoteattr
 
@@ -56,9 +57,14 @@ def coluna(nome):
             f'«{escape(nome)}»</text:database-display>')
 
 
+def texto(t):
+    """Plain text; a run of blanks stays as wide as typed."""
+    return re.sub(r'  +', lambda m: f' <text:s text:c="{len(m.group()) - 1}"/>', escape(t))
+
+
 def p(partes, estilo='Standard'):
     """A paragraph of plain texts and fields (strings starting with '<')."""
-    corpo = ''.join(x if x.startswith('<') else escape(x) for x in partes)
+    corpo = ''.join(x if x.startswith('<') else texto(x) for x in partes)
     return f'<text:p text:style-name="{estilo}">{corpo}</text:p>'
 
 
