@@ -117,6 +117,38 @@ private slots:
         QVERIFY2(!tudo.contains(QStringLiteral("já está aberto")), qPrintable(tudo));
     }
 
+    void iniNomeiaOsModelos_data()
+    {
+        QTest::addColumn<QByteArray>("antes"); // the INI's [Others] before the run; empty: no INI
+        QTest::addColumn<QString>("depois");   // the key after it; "%1" is the checkout
+        QTest::newRow("first run") << QByteArray() << QStringLiteral("DocumentReport =%1/templates");
+        QTest::newRow("earlier run, key empty")
+            << QByteArray("[File]\r\nVersion=1.0.2\r\n[Others]\r\nDocumentReport =\r\n")
+            << QStringLiteral("DocumentReport =%1/templates");
+        QTest::newRow("the site's own address")
+            << QByteArray("[File]\r\nVersion=1.0.2\r\n[Others]\r\nDocumentReport =http://modelos/zelbodocs\r\n")
+            << QStringLiteral("DocumentReport =http://modelos/zelbodocs");
+    }
+
+    /** The demo's letters find the project's templates: the INI the command
+     *  writes, or one an earlier run wrote with the key empty, names their
+     *  folder in DocumentReport; an address the site set stays. */
+    void iniNomeiaOsModelos()
+    {
+        QFETCH(QByteArray, antes);
+        QFETCH(QString, depois);
+        QTemporaryDir raiz;
+        checkout(raiz.path());
+        const QString ini = raiz.path() + QStringLiteral("/build/Zelbo.ini");
+        if (!antes.isEmpty())
+            TestEnv::writeFile(ini, antes);
+        const Saida s = roda(raiz.path());
+        QVERIFY2(s.codigo == 0, qPrintable(s.out + s.err));
+        const QString texto = QString::fromLatin1(TestEnv::readFile(ini));
+        const QString raizReal = QDir(raiz.path()).canonicalPath();
+        QVERIFY2(texto.contains(depois.arg(raizReal) + QStringLiteral("\r\n")), qPrintable(texto));
+    }
+
     /** An upgrade that did stop (a step of a newer version) is still told as
      *  one, with what db/upgrade said to fix. */
     void atualizacaoParada()
