@@ -103,7 +103,8 @@ Consulta frmLivro2::MontaSQL(const QString &livro, int opcao, const QDate &de, c
     Consulta c;
     auto filtro = [&](const QString &coluna) { return PeriodoDatas::filtro(coluna, de, ate, c.parametros); };
     // The books are registers: a join that only fetches a name is a LEFT
-    // JOIN, so a row with an empty reference is listed with an empty name.
+    // JOIN, so a row with an empty reference is listed with an empty name; a
+    // join that says what a row of the book is stays INNER.
     if (livro == u"Coleta"_s) {
         c.sql = u"SELECT DOACAO.DATA, DOADOR.CODIGO_NR, DOADOR.CODIGO_ANO, COLETA.ETIQUETA_BOLSA, DOADOR.NOME, "
                 u"DOADOR.SEXO, DOADOR.NASCIMENTO, DOACAO.CATEGORIA, DOACAO.HEMATOCRITO, DOACAO.PULSO, "
@@ -237,7 +238,10 @@ Consulta frmLivro2::MontaSQL(const QString &livro, int opcao, const QDate &de, c
                      u"LEFT JOIN CONVENIO ON CONVENIO.CODIGO=BOLSA_MOVIMENTO.CONVENIO "
                      u"LEFT JOIN ANTICORPOS ANTICORPOS1 ON ANTICORPOS1.CODIGO=BOLSA_MOVIMENTO.ANTICORPOS "
                      u"LEFT JOIN ANTICORPOS ANTICORPOS2 ON ANTICORPOS2.CODIGO=BOLSA_MOVIMENTO.ANTICORPOS2 "
-                     u"LEFT JOIN RECEPTOR ON RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR "
+                     // A row of this book is a bag given to a recipient: the
+                     // recipient sets the book's scope and keeps discards,
+                     // cessions and returns out.
+                     u"INNER JOIN RECEPTOR ON RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR "
                      u"LEFT JOIN TIPO_SANGUINEO TS_RECEPTOR ON TS_RECEPTOR.CODIGO=RECEPTOR.TIPO_SANGUINEO "_s;
         };
         auto condicao = [&] {
