@@ -659,7 +659,8 @@ void tst_frmMain::comandosNaoOferecidos()
                           "mnuArqVisImpressao", "mnuArqHistorico", "mnuArqAbrir"})
         frame->Item(n)->trigger();
     frame->Botao("botLaudo")->trigger();
-    QCOMPARE(doc->chamadas, QStringList{"Abrir"});
+    // A window with a printout answers print and preview without naming them.
+    QCOMPARE(doc->chamadas, (QStringList{"Imprimir", "Visualizar", "Abrir"}));
     QVERIFY(mensagens.textos.isEmpty());
 
     // A child that is not a document window ignores every command.
@@ -669,7 +670,7 @@ void tst_frmMain::comandosNaoOferecidos()
     QCOMPARE(frame->janelaAtiva(), simples);
     frame->Item("mnuArqAbrir")->setEnabled(true);
     frame->Item("mnuArqAbrir")->trigger();
-    QCOMPARE(doc->chamadas, QStringList{"Abrir"});
+    QCOMPARE(doc->chamadas, (QStringList{"Imprimir", "Visualizar", "Abrir"}));
 }
 
 void tst_frmMain::comandosOpcionais()
