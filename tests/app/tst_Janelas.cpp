@@ -49,6 +49,7 @@
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QStyleOptionTitleBar>
+#include <QTabBar>
 #include <QTableView>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -249,6 +250,8 @@ private slots:
     void cliqueDaListaFicaNaLista();
     void visualizarPelaMoldura_data();
     void visualizarPelaMoldura();
+    void abasInteiras_data();
+    void abasInteiras();
 
 private:
     /** The items of the frame that open a window, and the dialogs windows open. */
@@ -1235,6 +1238,35 @@ void tst_Janelas::visualizarPelaMoldura()
                                     QStringLiteral("mnuFerTraAgencia"), QStringLiteral("mnuFerLisConDoadores")};
     if (relatorios.contains(nome))
         QVERIFY(!propria.isEmpty());
+}
+
+void tst_Janelas::abasInteiras_data()
+{
+    QTest::addColumn<QString>("nome");
+    for (const QString &nome : janelas())
+        QTest::newRow(qPrintable(nome)) << nome;
+}
+
+/** Every tab of a window shows its whole caption when the window opens: none
+ *  behind the bar's scroll arrows, none cut short. */
+void tst_Janelas::abasInteiras()
+{
+    QFETCH(QString, nome);
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY(janela);
+    QStringList cortadas;
+    for (QTabBar *barra : janela->findChildren<QTabBar *>()) {
+        if (!barra->isVisibleTo(janela))
+            continue;
+        const QFontMetrics medida(barra->font());
+        for (int i = 0; i < barra->count(); ++i) {
+            const QRect aba = barra->tabRect(i);
+            if (!barra->rect().contains(aba) || aba.width() < medida.horizontalAdvance(barra->tabText(i)))
+                cortadas << barra->tabText(i);
+        }
+    }
+    fecha(janela);
+    QCOMPARE(cortadas, QStringList());
 }
 
 QTEST_MAIN(tst_Janelas)
