@@ -89,6 +89,7 @@ private slots:
     void livros();
     void livroDeTransfusaoSoTransfusoes();
     void janelaLivro();
+    void opcoesDoLivroPelasAgencias();
     void listagens_data();
     void listagens();
     void ranking_data();
@@ -464,6 +465,24 @@ void tst_Relatorios::janelaLivro()
     imprime(w, QStringLiteral("01/01/2011"), QStringLiteral("31/01/2011"));
     QVERIFY(mPdf.isEmpty());
     QCOMPARE(mLog.last().text, QStringLiteral("Não existem dados para serem apresentados!"));
+}
+
+// The transfusion book's options name the agencies of the register; an
+// agency the register lacks keeps its number.
+void tst_Relatorios::opcoesDoLivroPelasAgencias()
+{
+    QVERIFY(mConexao->Ativa()->Execute(QStringLiteral("UPDATE AGENCIA SET NOME='Hemonúcleo Central' WHERE CODIGO=1")));
+    QVERIFY(mConexao->Ativa()->Execute(QStringLiteral("INSERT INTO AGENCIA (CODIGO, NOME) VALUES (5, 'Santa Casa')")));
+    frmLivro2 w;
+    w.setGuardaPosicao(false);
+    w.setLivro(QStringLiteral("Transfusão"));
+    QStringList legendas;
+    for (int opcao : {1, 2, 3, 5})
+        legendas << w.optLivro.value(opcao)->text();
+    QVERIFY(mConexao->Ativa()->Execute(QStringLiteral("DELETE FROM AGENCIA WHERE CODIGO=5")));
+    QVERIFY(mConexao->Ativa()->Execute(QStringLiteral("UPDATE AGENCIA SET NOME='Banco de Sangue' WHERE CODIGO=1")));
+    QCOMPARE(legendas, (QStringList{"Hemonúcleo Central e demais agências", "Hospital Dois", "Agência 3",
+                                    "Santa Casa"}));
 }
 
 void tst_Relatorios::listagens_data()
