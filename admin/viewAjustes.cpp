@@ -100,6 +100,11 @@ viewAjustes::viewAjustes(QWidget *parent)
     montaPagina1();
     montaPagina2();
     montaPagina3();
+    // Every tab shows its whole caption: no scroll arrows, and the window
+    // opens (and stays) as wide as the tabs need.
+    tabView->setUsesScrollButtons(false);
+    tabView->setElideMode(Qt::ElideNone);
+    resize(qMax(width(), minimumSizeHint().width()), height());
 
     mVm = std::make_unique<vmAjustes>();
     mVm->setView(this);

@@ -152,9 +152,10 @@ void registerAll()
             w->setModulo(item);
             return w;
         };
+        // Only the statistics the system makes: Coleta > Tipo de Doador and the
+        // two serology ones answer that the function is not available.
         for (const Estatistica *e : Estatisticas::todas())
             registerWindow(e->modulo, OpenMode::Shown, estatistica);
-        registerWindow(QStringLiteral("mnuFerEstColTipDoador"), OpenMode::Shown, estatistica);
         for (const char *item : {"mnuFerLisReaAdversas", "mnuFerLisCarPendentes", "mnuFerLisFreDoacoes",
                                  "mnuFerLisRanDoadores", "mnuFerLisAutoexclusao"}) {
             registerWindow(QString::fromLatin1(item), OpenMode::Shown, [](const QString &nome) -> QWidget * {

@@ -16,6 +16,9 @@ public:
     SelectData *datCidade;
     DataCombo *dacCampo_0;
 
+    /** No printout: the register's list is not printed for the industries. */
+    void Imprimir(bool) override {}
+
 protected:
     void aoAtivar() override;
     bool ValidaDados() override;

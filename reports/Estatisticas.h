@@ -15,7 +15,7 @@ struct Estatistica
     int formula = 0;            ///< formula field that tells whether months are grouped
     bool formulaSoNaoSimples = false; ///< the plain file's formula always "'Não'"
     bool semMeses = false;      ///< no monthly variant: the box is hidden
-    bool mesesSemEfeito = false;///< one statement whatever the box says
+    bool mesesSemEfeito = false;///< one statement whatever the box says: the box is hidden
 };
 
 namespace Estatisticas {

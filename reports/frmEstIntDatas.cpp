@@ -25,11 +25,11 @@ frmEstIntDatas::~frmEstIntDatas() = default;
 
 void frmEstIntDatas::setModulo(const QString &sModulo)
 {
-    if (const Estatistica *e = Estatisticas::busca(sModulo)) {
+    const Estatistica *e = Estatisticas::busca(sModulo);
+    if (e)
         setWindowTitle(e->legenda);
-        if (e->semMeses)
-            chkMes->hide();
-    }
+    // The box is offered only where grouping by month changes the statistic.
+    chkMes->setHidden(!e || e->semMeses || e->mesesSemEfeito);
     mModulo = sModulo;
     setChavePermissao(sModulo);
     AtualizaMenu();

@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,6 +30,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -155,6 +158,9 @@ frmLisConDoadores::frmLisConDoadores(QWidget *parent)
     cmdGravarCSV->setObjectName(QStringLiteral("cmdGravarCSV"));
     labProgresso = new QLabel(csv);
     labProgresso->setObjectName(QStringLiteral("labProgresso"));
+    // A long path shows in part (whole in the tip) rather than widen the window.
+    for (QLabel *l : {labArquivo, labProgresso})
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     labProgresso->hide();
     pgbFile = new QProgressBar(csv);
     pgbFile->setObjectName(QStringLiteral("pgbFile"));
@@ -473,12 +479,26 @@ void frmLisConDoadores::Imprimir(bool loImprime)
     SaidaRelatorio::emite(relatorio, loImprime, this, relatorio.Title());
 }
 
-void frmLisConDoadores::cmdArquivo_Click()
+bool frmLisConDoadores::escolheArquivo()
 {
     FrameServices *frame = FrameServices::instance();
     QString arquivo = labArquivo->text();
-    if (frame && frame->DefineArquivo(QStringLiteral("Arquivo CSV"), arquivo, QStringLiteral("*.csv"), false))
-        labArquivo->setText(arquivo);
+    if (QFileInfo(arquivo).isRelative()) {
+        QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (pasta.isEmpty())
+            pasta = QDir::homePath();
+        arquivo = QDir::toNativeSeparators(QDir(pasta).filePath(arquivo));
+    }
+    if (!frame || !frame->DefineArquivo(QStringLiteral("Arquivo CSV"), arquivo, QStringLiteral("*.csv"), false))
+        return false;
+    labArquivo->setText(arquivo);
+    labArquivo->setToolTip(arquivo);
+    return true;
+}
+
+void frmLisConDoadores::cmdArquivo_Click()
+{
+    escolheArquivo();
 }
 
 void frmLisConDoadores::cmdGravarCSV_Click()
@@ -491,6 +511,10 @@ void frmLisConDoadores::cmdGravarCSV_Click()
     const auto fim = qScopeGuard([this] { cmdGravarCSV->setEnabled(true); });
     Valores v;
     if (!ValidaDados(v) || !gConexao || !gConexao->Ativa())
+        return;
+    // A name without a folder (the one the window opens with) would land
+    // wherever the program runs: where the file goes is asked first.
+    if (QFileInfo(labArquivo->text()).isRelative() && !escolheArquivo())
         return;
     labProgresso->setText(QStringLiteral("Filtrando os dados ..."));
     labProgresso->show();
@@ -542,7 +566,9 @@ void frmLisConDoadores::cmdGravarCSV_Click()
                  + arquivo.errorString());
         return;
     }
-    labProgresso->setText(QStringLiteral("Arquivo gerado com sucesso ..."));
+    const QString onde = QDir::toNativeSeparators(QFileInfo(labArquivo->text()).absoluteFilePath());
+    labProgresso->setText(QStringLiteral("Arquivo gerado com sucesso em ") + onde);
+    labProgresso->setToolTip(onde);
     // The file's code page lacks some letters: the names read differently.
     if (alterados > 0)
         mensagem(QStringLiteral("%1 nome(s) com letras que o arquivo não comporta: essas letras foram gravadas como "

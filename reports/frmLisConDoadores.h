@@ -63,6 +63,9 @@ private slots:
 
 private:
     struct Valores;
+    /** The frame's save dialog for the CSV file, proposing the current name
+     *  (in the documents folder while it has no folder); false when given up. */
+    bool escolheArquivo();
     /** The filters read and checked; false after the first failure's message. */
     bool ValidaDados(Valores &v);
     /** The filters' clauses on the donor and on his counted donations,

@@ -1,9 +1,12 @@
 #include "reports/frmLivro2.h"
 
 #include "controls/RegistroDoador.h"
+#include "platform/db/DbConnection.h"
 #include "platform/report/Report.h"
+#include "session/RunState.h"
 
 #include <QGridLayout>
+#include <QHash>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -38,15 +41,25 @@ frmLivro2::frmLivro2(QWidget *parent) : frmPeriodo(parent)
     fraLivros = new QGroupBox(QStringLiteral("Livro"), this);
     fraLivros->setObjectName(QStringLiteral("fraLivros"));
     auto *caixa = new QVBoxLayout(fraLivros);
-    // Site texts naming the agencies; option 1 is the blood bank itself and
-    // also takes every agency above 5.
-    const QList<std::pair<int, QString>> opcoes = {
-        {1, QStringLiteral("Banco de Sangue e demais agências")},
-        {2, QStringLiteral("Agência 2")},
-        {3, QStringLiteral("Agência 3")},
-        {5, QStringLiteral("Agência 5")},
-    };
-    for (const auto &[indice, legenda] : opcoes) {
+    // Each option names its agency as the agency register does; option 1 is
+    // the blood bank itself and also takes every agency above 5. An agency
+    // the register lacks keeps its number.
+    QHash<int, QString> nomes;
+    if (DbConnection *db = ConexaoPrincipal()) {
+        if (RecordsetPtr rs = db->openRecordset(
+                QStringLiteral("SELECT CODIGO, NOME FROM AGENCIA WHERE CODIGO IN (1, 2, 3, 5)"))) {
+            for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+                const QString nome = rs->value(1).toString().trimmed();
+                if (!nome.isEmpty())
+                    nomes.insert(rs->value(0).toInt(), nome);
+            }
+        }
+    }
+    for (int indice : {1, 2, 3, 5}) {
+        QString legenda = nomes.value(indice, indice == 1 ? QStringLiteral("Banco de Sangue")
+                                                          : QStringLiteral("Agência %1").arg(indice));
+        if (indice == 1)
+            legenda += QStringLiteral(" e demais agências");
         auto *opt = new QRadioButton(legenda, fraLivros);
         opt->setObjectName(QStringLiteral("optLivro_%1").arg(indice));
         caixa->addWidget(opt);
@@ -103,7 +116,8 @@ Consulta frmLivro2::MontaSQL(const QString &livro, int opcao, const QDate &de, c
     Consulta c;
     auto filtro = [&](const QString &coluna) { return PeriodoDatas::filtro(coluna, de, ate, c.parametros); };
     // The books are registers: a join that only fetches a name is a LEFT
-    // JOIN, so a row with an empty reference is listed with an empty name.
+    // JOIN, so a row with an empty reference is listed with an empty name; a
+    // join that says what a row of the book is stays INNER.
     if (livro == u"Coleta"_s) {
         c.sql = u"SELECT DOACAO.DATA, DOADOR.CODIGO_NR, DOADOR.CODIGO_ANO, COLETA.ETIQUETA_BOLSA, DOADOR.NOME, "
                 u"DOADOR.SEXO, DOADOR.NASCIMENTO, DOACAO.CATEGORIA, DOACAO.HEMATOCRITO, DOACAO.PULSO, "
@@ -237,7 +251,10 @@ Consulta frmLivro2::MontaSQL(const QString &livro, int opcao, const QDate &de, c
                      u"LEFT JOIN CONVENIO ON CONVENIO.CODIGO=BOLSA_MOVIMENTO.CONVENIO "
                      u"LEFT JOIN ANTICORPOS ANTICORPOS1 ON ANTICORPOS1.CODIGO=BOLSA_MOVIMENTO.ANTICORPOS "
                      u"LEFT JOIN ANTICORPOS ANTICORPOS2 ON ANTICORPOS2.CODIGO=BOLSA_MOVIMENTO.ANTICORPOS2 "
-                     u"LEFT JOIN RECEPTOR ON RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR "
+                     // A row of this book is a bag given to a recipient: the
+                     // recipient sets the book's scope and keeps discards,
+                     // cessions and returns out.
+                     u"INNER JOIN RECEPTOR ON RECEPTOR.CODIGO=BOLSA_MOVIMENTO.RECEPTOR "
                      u"LEFT JOIN TIPO_SANGUINEO TS_RECEPTOR ON TS_RECEPTOR.CODIGO=RECEPTOR.TIPO_SANGUINEO "_s;
         };
         auto condicao = [&] {

@@ -49,6 +49,7 @@
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QStyleOptionTitleBar>
+#include <QTabBar>
 #include <QTableView>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -247,6 +248,10 @@ private slots:
     void abertaNaFrente_data();
     void abertaNaFrente();
     void cliqueDaListaFicaNaLista();
+    void visualizarPelaMoldura_data();
+    void visualizarPelaMoldura();
+    void abasInteiras_data();
+    void abasInteiras();
 
 private:
     /** The items of the frame that open a window, and the dialogs windows open. */
@@ -260,6 +265,9 @@ private:
     std::unique_ptr<frmMain> mFrame;
     PesquisaDesistida mPesquisa;
     QStringList mCaixas;
+    /** The modal windows given up, by class and caption, in the order they showed. */
+    QStringList mModais;
+    QPointer<QWidget> mUltimoModal;
     QTimer mDesistencia;
 };
 
@@ -286,9 +294,15 @@ void tst_Janelas::initTestCase()
                         &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal})
         *exibe = desiste;
     // Any other modal box a window shows while it opens is given up too.
-    connect(&mDesistencia, &QTimer::timeout, this, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
+    connect(&mDesistencia, &QTimer::timeout, this, [this] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            if (modal != mUltimoModal) {
+                mUltimoModal = modal;
+                mModais << QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(':')
+                               + modal->windowTitle();
+            }
             QTest::keyClick(modal, Qt::Key_Escape);
+        }
     });
     mDesistencia.start(0);
 
@@ -1176,6 +1190,83 @@ void tst_Janelas::cliqueDaListaFicaNaLista()
     QCoreApplication::processEvents();
     QCOMPARE(mFrame->areaTrabalho()->activeSubWindow(), subColeta);
     QCOMPARE(mFrame->areaTrabalho()->subWindowList(QMdiArea::StackingOrder).last(), subColeta);
+}
+
+void tst_Janelas::visualizarPelaMoldura_data()
+{
+    QTest::addColumn<QString>("nome");
+    for (const QString &nome : janelas()) {
+        const WindowRegistry::Entry *e = WindowRegistry::find(nome);
+        if (e && e->mode != WindowRegistry::OpenMode::Modal)
+            QTest::newRow(qPrintable(nome)) << nome;
+    }
+}
+
+/** Arquivo > Visualizar impressão does to the active window what the
+ *  window's own preview does: the same messages and the same windows (a
+ *  window without a preview answers neither way). Each way on a fresh window. */
+void tst_Janelas::visualizarPelaMoldura()
+{
+    QFETCH(QString, nome);
+    const auto efeitos = [this](const std::function<void()> &acao) {
+        mCaixas.clear();
+        mModais.clear();
+        acao();
+        QTest::qWait(50);
+        return mCaixas + mModais;
+    };
+
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY(janela);
+    QAction *visualizar = mFrame->Item(QStringLiteral("mnuArqVisImpressao"));
+    // Where the window itself keeps the preview off, the user cannot ask for it.
+    if (!visualizar->isEnabled())
+        return;
+    const QStringList pelaMoldura = efeitos([visualizar] { visualizar->trigger(); });
+    fecha(janela);
+
+    janela = abre(nome);
+    QVERIFY(janela);
+    auto *documento = dynamic_cast<DocumentWindow *>(janela.data());
+    QVERIFY(documento);
+    const QStringList propria = efeitos([documento] { documento->Imprimir(false); });
+    fecha(janela);
+
+    QCOMPARE(pelaMoldura, propria);
+    // The listings and letters print from their own fields: empty, they say so.
+    const QStringList relatorios = {QStringLiteral("mnuFerCarRecLaudo"), QStringLiteral("mnuFerLisReposicoes"),
+                                    QStringLiteral("mnuFerTraAgencia"), QStringLiteral("mnuFerLisConDoadores")};
+    if (relatorios.contains(nome))
+        QVERIFY(!propria.isEmpty());
+}
+
+void tst_Janelas::abasInteiras_data()
+{
+    QTest::addColumn<QString>("nome");
+    for (const QString &nome : janelas())
+        QTest::newRow(qPrintable(nome)) << nome;
+}
+
+/** Every tab of a window shows its whole caption when the window opens: none
+ *  behind the bar's scroll arrows, none cut short. */
+void tst_Janelas::abasInteiras()
+{
+    QFETCH(QString, nome);
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY(janela);
+    QStringList cortadas;
+    for (QTabBar *barra : janela->findChildren<QTabBar *>()) {
+        if (!barra->isVisibleTo(janela))
+            continue;
+        const QFontMetrics medida(barra->font());
+        for (int i = 0; i < barra->count(); ++i) {
+            const QRect aba = barra->tabRect(i);
+            if (!barra->rect().contains(aba) || aba.width() < medida.horizontalAdvance(barra->tabText(i)))
+                cortadas << barra->tabText(i);
+        }
+    }
+    fecha(janela);
+    QCOMPARE(cortadas, QStringList());
 }
 
 QTEST_MAIN(tst_Janelas)

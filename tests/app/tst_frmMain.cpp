@@ -198,6 +198,8 @@ private slots:
     void menuJanela();
     void agradecimento();
     void itemSemJanela();
+    void estatisticasNaoFeitas_data();
+    void estatisticasNaoFeitas();
     void cepPeloMenu();
     void ctrlAVisualizaDaCaixaDeTexto();
     void salvarSemDireitoDizPorQue_data();
@@ -659,7 +661,8 @@ void tst_frmMain::comandosNaoOferecidos()
                           "mnuArqVisImpressao", "mnuArqHistorico", "mnuArqAbrir"})
         frame->Item(n)->trigger();
     frame->Botao("botLaudo")->trigger();
-    QCOMPARE(doc->chamadas, QStringList{"Abrir"});
+    // A window with a printout answers print and preview without naming them.
+    QCOMPARE(doc->chamadas, (QStringList{"Imprimir", "Visualizar", "Abrir"}));
     QVERIFY(mensagens.textos.isEmpty());
 
     // A child that is not a document window ignores every command.
@@ -669,7 +672,7 @@ void tst_frmMain::comandosNaoOferecidos()
     QCOMPARE(frame->janelaAtiva(), simples);
     frame->Item("mnuArqAbrir")->setEnabled(true);
     frame->Item("mnuArqAbrir")->trigger();
-    QCOMPARE(doc->chamadas, QStringList{"Abrir"});
+    QCOMPARE(doc->chamadas, (QStringList{"Imprimir", "Visualizar", "Abrir"}));
 }
 
 void tst_frmMain::comandosOpcionais()
@@ -974,6 +977,31 @@ void tst_frmMain::itemSemJanela()
     entra(*frame, 5, "mnuFerramentas:C,mnuFerSistema:C");
     WindowRegistry::unregister("mnuFerSistema");
     frame->Item("mnuFerSistema")->trigger();
+    QCOMPARE(mensagens.textos, QStringList{"Função ainda não disponível nesta versão."});
+    QVERIFY(frame->areaTrabalho()->subWindowList().isEmpty());
+}
+
+void tst_frmMain::estatisticasNaoFeitas_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("menus");
+    QTest::newRow("Coleta > Tipo de Doador") << "mnuFerEstColTipDoador" << "mnuFerEstColeta";
+    QTest::newRow("Sorologia > Exames realizados") << "mnuFerEstSorSorPosExame"
+                                                    << "mnuFerEstSorologia,mnuFerEstSorSorPosBDDPositivo";
+    QTest::newRow("Sorologia > Componentes rejeitados") << "mnuFerEstSorSorPosComponente"
+                                                         << "mnuFerEstSorologia,mnuFerEstSorSorPosBDDPositivo";
+}
+
+// The statistics the system does not make open no window that could only
+// fail: the item says so at once.
+void tst_frmMain::estatisticasNaoFeitas()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, menus);
+    Caixas mensagens;
+    entra(*frame, 5, "mnuFerramentas:C,mnuFerEstatisticas:C," + QString(menus).replace(",", ":C,") + ":C," + item + ":C");
+    QVERIFY(frame->Item(item)->isEnabled());
+    frame->Item(item)->trigger();
     QCOMPARE(mensagens.textos, QStringList{"Função ainda não disponível nesta versão."});
     QVERIFY(frame->areaTrabalho()->subWindowList().isEmpty());
 }

@@ -114,6 +114,30 @@ private slots:
         QCOMPARE(w.chavePermissao(), QStringLiteral("mnuFerEstProHemInutilizados"));
     }
 
+    /** "Agrupar os mêses" is offered only where grouping by month changes
+     *  the statistic: not where its one statement or its one layout ignores it. */
+    void caixaDosMeses_data()
+    {
+        QTest::addColumn<QString>("modulo");
+        QTest::addColumn<bool>("oferecida");
+        QTest::newRow("gender, per day or month") << "mnuFerEstColGenDoadores" << true;
+        QTest::newRow("bag type, two layout files") << "mnuFerEstColTipBolsa" << true;
+        QTest::newRow("kind of donation, one statement") << "mnuFerEstColTipDoacao" << false;
+        QTest::newRow("discarded, one layout file") << "mnuFerEstProHemInutilizados" << false;
+    }
+
+    void caixaDosMeses()
+    {
+        QFETCH(QString, modulo);
+        QFETCH(bool, oferecida);
+        frmEstIntDatas w;
+        w.setGuardaPosicao(false);
+        w.setModulo(modulo);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.chkMes->isVisible(), oferecida);
+    }
+
     /** Escape, pressed where the window puts the focus when it opens and in
      *  each of its controls, closes the frame's sub-window with the window,
      *  never the window alone inside an empty frame. */

@@ -87,7 +87,9 @@ private slots:
     void arquivosDeLayout();
     void livros_data();
     void livros();
+    void livroDeTransfusaoSoTransfusoes();
     void janelaLivro();
+    void opcoesDoLivroPelasAgencias();
     void listagens_data();
     void listagens();
     void ranking_data();
@@ -366,6 +368,68 @@ void tst_Relatorios::livros()
     QCOMPARE(obtido, esperado);
 }
 
+// May 2010, apart from the other cases: every kind of movement of a bag,
+// each carrying an agency as the demo's documents do. The book lists the two
+// bags given to a recipient, one of them with no physician, and nothing else.
+void tst_Relatorios::livroDeTransfusaoSoTransfusoes()
+{
+    const char *const maio[] = {
+        "INSERT INTO DOADOR (CODIGO, NOME, SEXO, CODIGO_NR, CODIGO_ANO, INICIAIS) VALUES (4, 'ROSA MAIO', 'Feminino', "
+        "88, 2010, 'RM')",
+        "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, IDADE, CAUSA_REJEICAO, PRIMEIRA_VEZ, CATEGORIA, "
+        "ENTREVISTADOR, CLASSIFICACAO_TRIAGEM, TIPO_SANGUINEO, ENVIAR_CARTEIRA, AUTO_EXCLUSAO, CONCLUSAO_TRIAGEM) "
+        "VALUES (5, 4, 105, '2010-05-02', 'Encerrada', 35, 0, 'Não', 'VO - Voluntário', 1, 'Sim', 11, 'Não', 'Não', "
+        "'Sim')",
+        "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA, BOLSA, INTERCORRENCIA, REACAO_ADVERSA) "
+        "VALUES (5, '1005', 'S5', 1, 0, 0)",
+        "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME) VALUES (51, 5, 2, 280)",
+        "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME) VALUES (52, 5, 3, 200)",
+        "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME) VALUES (53, 5, 5, 30)",
+        "INSERT INTO EMPRESTIMO (CODIGO, DATA, DOCUMENTO, BANCO_SANGUE) VALUES (2, '2010-05-03', 'D2', 1)",
+        "INSERT INTO BOLSA_EMPRESTIMO (CODIGO, EMPRESTIMO, ETIQUETA_BOLSA, DATA_COLETA, INICIAIS, SEGMENTO_BOLSA, "
+        "TIPO_SANGUINEO) VALUES (2, 2, '9002', '2010-05-01', 'AB', 'E2', 11)",
+        "INSERT INTO BOLSA_EMPRESTIMO (CODIGO, EMPRESTIMO, ETIQUETA_BOLSA, DATA_COLETA, INICIAIS, SEGMENTO_BOLSA, "
+        "TIPO_SANGUINEO) VALUES (3, 2, '9003', '2010-05-01', 'CD', 'E3', 11)",
+        "INSERT INTO BOLSA_ESTOQUE (CODIGO, BOLSA_EMPRESTIMO, COMPONENTE_SANGUINEO, VOLUME) VALUES (92, 2, 2, 290)",
+        "INSERT INTO BOLSA_ESTOQUE (CODIGO, BOLSA_EMPRESTIMO, COMPONENTE_SANGUINEO, VOLUME) VALUES (93, 3, 2, 290)",
+        "INSERT INTO MEDICO (CODIGO, NOME) VALUES (1, 'DRA MAIO')",
+        // A transfusion of an own bag, with its physician.
+        "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, DATA_TERMINO, DESTINO, SISTEMA, AGENCIA, RECEPTOR, MEDICO, "
+        "RESPONSAVEL, RESERVA) VALUES (701, '2010-05-05', '2010-05-05', 1, 1, 1, 2, 1, 3, 0)",
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (701, 51)",
+        // A discard.
+        "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, DESTINO, SISTEMA, AGENCIA, MOTIVO_INUTILIZACAO, RESERVA) "
+        "VALUES (702, '2010-05-06', 3, 1, 1, 1, 0)",
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (702, 53)",
+        // A cession to another agency.
+        "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, DESTINO, SISTEMA, AGENCIA, RESERVA) "
+        "VALUES (703, '2010-05-07', 2, 1, 6, 0)",
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (703, 52)",
+        // A received bag returned to its blood bank.
+        "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, DESTINO, SISTEMA, AGENCIA, BANCO_SANGUE, RESERVA) "
+        "VALUES (704, '2010-05-08', 7, 1, 1, 1, 0)",
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (704, 93)",
+        // A transfusion of a received bag without a physician.
+        "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, DATA_TERMINO, DESTINO, SISTEMA, AGENCIA, RECEPTOR, RESERVA) "
+        "VALUES (705, '2010-05-09', '2010-05-09', 1, 1, 1, 2, 0)",
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (705, 92)",
+    };
+    for (const char *sql : maio)
+        QVERIFY2(mConexao->Ativa()->Execute(QString::fromUtf8(sql)),
+                 qPrintable(QString::fromUtf8(sql) + QLatin1Char('\n') + mConexao->Ativa()->lastError()));
+
+    const Consulta c = frmLivro2::MontaSQL(QStringLiteral("Transfusão"), 1, QDate(2010, 5, 1), QDate(2010, 5, 31));
+    QString erro;
+    RecordsetPtr rs = ExecucaoRelatorio::executa(*gConexao->Ativa(), c, &erro);
+    QVERIFY2(rs, qPrintable(erro + QLatin1Char('\n') + c.sql));
+    // Label, patient and physician of each row.
+    QStringList obtido;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        obtido << rs->value(23).toString().trimmed() + QLatin1Char('|') + rs->value(3).toString().trimmed()
+                      + QLatin1Char('|') + rs->value(7).toString().trimmed();
+    QCOMPARE(obtido, (QStringList{"1005|PACIENTE UM|DRA MAIO", "9002|PACIENTE UM|"}));
+}
+
 void tst_Relatorios::janelaLivro()
 {
     // Destination book: a component without a movement keeps a date column.
@@ -401,6 +465,24 @@ void tst_Relatorios::janelaLivro()
     imprime(w, QStringLiteral("01/01/2011"), QStringLiteral("31/01/2011"));
     QVERIFY(mPdf.isEmpty());
     QCOMPARE(mLog.last().text, QStringLiteral("Não existem dados para serem apresentados!"));
+}
+
+// The transfusion book's options name the agencies of the register; an
+// agency the register lacks keeps its number.
+void tst_Relatorios::opcoesDoLivroPelasAgencias()
+{
+    QVERIFY(mConexao->Ativa()->Execute(QStringLiteral("UPDATE AGENCIA SET NOME='Hemonúcleo Central' WHERE CODIGO=1")));
+    QVERIFY(mConexao->Ativa()->Execute(QStringLiteral("INSERT INTO AGENCIA (CODIGO, NOME) VALUES (5, 'Santa Casa')")));
+    frmLivro2 w;
+    w.setGuardaPosicao(false);
+    w.setLivro(QStringLiteral("Transfusão"));
+    QStringList legendas;
+    for (int opcao : {1, 2, 3, 5})
+        legendas << w.optLivro.value(opcao)->text();
+    QVERIFY(mConexao->Ativa()->Execute(QStringLiteral("DELETE FROM AGENCIA WHERE CODIGO=5")));
+    QVERIFY(mConexao->Ativa()->Execute(QStringLiteral("UPDATE AGENCIA SET NOME='Banco de Sangue' WHERE CODIGO=1")));
+    QCOMPARE(legendas, (QStringList{"Hemonúcleo Central e demais agências", "Hospital Dois", "Agência 3",
+                                    "Santa Casa"}));
 }
 
 void tst_Relatorios::listagens_data()

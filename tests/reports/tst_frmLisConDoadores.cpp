@@ -5,18 +5,54 @@
 #include "reports/PeriodoDatas.h"
 #include "reports/frmLisConDoadores.h"
 #include "tests/support/LeiturasBanco.h"
+#include "session/FrameServices.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+namespace {
+
+/** A frame whose save dialog gives the test's answer (empty: given up) and
+ *  keeps what it was asked: title, pattern, proposed name. */
+class MolduraDoArquivo : public FrameServices
+{
+public:
+    MolduraDoArquivo() { FrameServices::setInstance(this); }
+    ~MolduraDoArquivo() override { FrameServices::setInstance(nullptr); }
+    void PermissaoMenuBotoes(const QString &) override {}
+    QAction *Item(const QString &) const override { return nullptr; }
+    QAction *Botao(const QString &) const override { return nullptr; }
+    bool DefineImpressora(int, bool, int) override { return false; }
+    QPrinter *impressora() override { return nullptr; }
+    bool BaixaArquivo(const QString &, const QString &, const QString &) override { return false; }
+    bool DefineArquivo(const QString &titulo, QString &arquivo, const QString &tipo, bool abrir) override
+    {
+        perguntas << titulo + QLatin1Char('|') + tipo + QLatin1Char('|') + QFileInfo(arquivo).fileName()
+                         + (abrir ? QStringLiteral("|abrir") : QStringLiteral("|gravar"));
+        if (resposta.isEmpty())
+            return false;
+        arquivo = resposta;
+        return true;
+    }
+    void Help(const QString &) override {}
+    QWidget *abreJanela(const QString &) override { return nullptr; }
+
+    QString resposta;
+    QStringList perguntas;
+};
+
+} // namespace
 
 /** The call-up listing: filters as bound values and whole ages, the
  *  interval rules checked once, the report's sentence and the CSV file. */
@@ -224,6 +260,38 @@ private slots:
         QCOMPARE(TestEnv::readFile(arquivo), QByteArray("antigo"));
     }
 
+    /** The file's place is asked for before the first file is written, and
+     *  the window says where it went; then the same place serves again. */
+    void arquivoPerguntado()
+    {
+        MolduraDoArquivo moldura;
+        const QString pastaAntes = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(mSessao->dir()));
+        frmLisConDoadores w;
+        QCOMPARE(w.labArquivo->text(), QStringLiteral("Doadores.csv"));
+
+        w.cmdGravarCSV->click();
+        QCOMPARE(moldura.perguntas, QStringList{QStringLiteral("Arquivo CSV|*.csv|Doadores.csv|gravar")});
+        QVERIFY(!QFile::exists(QDir(mSessao->dir()).filePath(QStringLiteral("Doadores.csv"))));
+        QVERIFY(mSessao->caixas.isEmpty());
+        QVERIFY(w.cmdGravarCSV->isEnabled());
+
+        const QString escolhido = QDir::toNativeSeparators(mSessao->dir() + QStringLiteral("/convocacao.csv"));
+        moldura.resposta = escolhido;
+        w.cmdGravarCSV->click();
+        QVERIFY(QDir::setCurrent(pastaAntes));
+        QVERIFY(TestEnv::readFile(escolhido).startsWith("NOME,PHONE\r\n"));
+        QCOMPARE(w.labArquivo->text(), escolhido);
+        QVERIFY2(w.labProgresso->text().contains(escolhido), qPrintable(w.labProgresso->text()));
+        QVERIFY(mSessao->caixas.isEmpty());
+
+        moldura.perguntas.clear();
+        QFile::remove(escolhido);
+        w.cmdGravarCSV->click();
+        QCOMPARE(moldura.perguntas, QStringList());
+        QVERIFY(QFile::exists(escolhido));
+    }
+
     void arquivoByteAByte()
     {
         const QDate hoje = QDate::currentDate();
@@ -241,7 +309,7 @@ private slots:
         w.cmdGravarCSV->click();
         QCOMPARE(TestEnv::readFile(arquivo),
                  QByteArray("NOME,PHONE\r\n\"JOS\xC9 \"\"Z\xC9\"\" \xC7" "AR\",4444-2121\r\n\"SILVA, JO\xC3O\",3333-2020\r\n"));
-        QCOMPARE(w.labProgresso->text(), QStringLiteral("Arquivo gerado com sucesso ..."));
+        QCOMPARE(w.labProgresso->text(), QStringLiteral("Arquivo gerado com sucesso em ") + QDir::toNativeSeparators(arquivo));
     }
 
     // The first qtde donors in the grouping's order, the name then the

@@ -218,7 +218,10 @@ void cicloDeVida(SessaoDeTeste &s, const CicloDeRegistro &r)
         QVERIFY2(texto.contains(r.gravado(segundo)), qPrintable(texto));
         QCOMPARE(visualiza(*w), titulo);
     } else {
-        QVERIFY(!w->oferece(DocCommand::Imprimir));
+        // Asked to print or preview, it puts nothing out.
+        QCOMPARE(imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/ciclo.pdf")), QString());
+        QCOMPARE(visualiza(*w), QString());
+        QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
     }
 
     // Deleted after the question.
