@@ -801,6 +801,44 @@ private slots:
                  gravado);
     }
 
+    // An identity card's number keeps its digits and signs as typed and its
+    // letters in capitals, whatever the state writes on it: read back after
+    // the save and in the reloaded window.
+    void documentoComoDigitado_data()
+    {
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("gravado");
+        QTest::newRow("MG, letters in front") << 13 << "MG-12.345.678" << "MG-12.345.678";
+        QTest::newRow("MG, typed in lower case") << 13 << "mg-12.345.678" << "MG-12.345.678";
+        QTest::newRow("SP, check letter X") << 25 << "12.345.678-x" << "12.345.678-X";
+        QTest::newRow("RJ, points and dash") << 19 << "12.345.678-9" << "12.345.678-9";
+        QTest::newRow("RS, digits only") << 21 << "1234567890" << "1234567890";
+        QTest::newRow("PR, check digit") << 16 << "1234567-4" << "1234567-4";
+        QTest::newRow("DF, slash and blank") << 7 << "1.234.567 ssp/df" << "1.234.567 SSP/DF";
+    }
+    void documentoComoDigitado()
+    {
+        QFETCH(int, estado);
+        QFETCH(QString, digitado);
+        QFETCH(QString, gravado);
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        preenche(w, QStringLiteral("DOCUMENTO %1").arg(QString::fromLatin1(QTest::currentDataTag()).toUpper()));
+        w.dcbTipoDocumento->setBoundText(QStringLiteral("1 - RG"));
+        w.dcbDocumentoUF->setBoundText(estado);
+        QLineEdit *documento = w.txtCampo[Recepcao::Documento];
+        TestEnv::digita(documento, digitado);
+        TestEnv::sai(documento);
+        QCOMPARE(documento->text(), gravado);
+        w.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QVERIFY(w.Codigo() > 0);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT DOCUMENTO FROM DOACAO WHERE CODIGO=?"), {w.Codigo()}).toString(),
+                 gravado);
+        QCOMPARE(documento->text(), gravado);
+    }
+
 private:
     void direitosDe(const QString &letras)
     {

@@ -948,6 +948,7 @@ private slots:
         QTest::newRow("weight") << "PESO" << "70,5" << "70,5";
         QTest::newRow("notes") << "OBSERVACAO" << "tudo bem" << "tudo bem";
         QTest::newRow("mother") << "MAE" << "ANA DE SOUZA" << "Ana De Souza";
+        QTest::newRow("document") << "DOCUMENTO" << "mg-12.345.678" << "MG-12.345.678";
     }
     void formatos()
     {
