@@ -759,11 +759,12 @@ void frmDoacao::aoAtivar()
     AtualizaBotoes();
     if (mAtualizaCombo.isEmpty())
         return;
-    DataCombo *combo = mAtualizaCombo == QLatin1String("Beneficiario") ? dcbBeneficiario
-                       : mAtualizaCombo == QLatin1String("Profissao")  ? dcbProfissao
-                       : mAtualizaCombo == QLatin1String("Cidade")     ? dcbCidade
-                                                                       : dcbNaturalidade;
-    combo->releMantendoTexto();
+    if (mAtualizaCombo == QLatin1String("Beneficiario"))
+        dcbBeneficiario->releMantendoTexto();
+    else if (mAtualizaCombo == QLatin1String("Profissao"))
+        dcbProfissao->releMantendoTexto();
+    else
+        CamposDoador::releCidades(*this);
     mAtualizaCombo.clear();
 }
 

@@ -5,13 +5,16 @@
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
 #include "platform/report/Report.h"
+#include "registers/frmCidade.h"
 #include "session/Permissao.h"
 #include "tests/donation/BaseDoacao.h"
 #include "tests/support/Digitacao.h"
 #include "tests/support/PontoDoRegistro.h"
+#include "tests/release/FakeFrame.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -23,6 +26,7 @@ const QStringList fixture = {
     "INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (1, 'PROFESSOR')",
     "ALTER SEQUENCE DOADOR_CODIGO_GEN RESTART WITH 100",
     "ALTER SEQUENCE DOACAO_CODIGO_GEN RESTART WITH 100",
+    "ALTER SEQUENCE CIDADE_GEN RESTART WITH 100",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (5, 'RECEPCIONISTA', 'Ativo')",
     // Donor 1 gave normal blood 10 days ago; donor 2 long ago, with a rejection.
     "INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, NATURALIDADE, CIDADE, PROFISSAO, PAIS, NACIONALIDADE) "
@@ -837,6 +841,66 @@ private slots:
         QCOMPARE(mBase.valor(QStringLiteral("SELECT DOCUMENTO FROM DOACAO WHERE CODIGO=?"), {w.Codigo()}).toString(),
                  gravado);
         QCOMPARE(documento->text(), gravado);
+    }
+
+    // The city buttons open the city register through the frame: "..."
+    // with the box's city ready to correct, "+" on a new city; the city
+    // saved there is offered in both city boxes once the reception is
+    // active again.
+    void botoesDaCidade_data()
+    {
+        QTest::addColumn<int>("botao");
+        QTest::addColumn<bool>("corrige");
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("... beside the birthplace") << 4 << true << "CURITIBA NATAL";
+        QTest::newRow("... beside the city") << 5 << true << "CURITIBA MORADA";
+        QTest::newRow("+ beside the city") << 2 << false << "PIRENOPOLIS";
+        QTest::newRow("+ beside the birthplace") << 3 << false << "CAICO";
+    }
+    void botoesDaCidade()
+    {
+        QFETCH(int, botao);
+        QFETCH(bool, corrige);
+        QFETCH(QString, nome);
+        QVERIFY(mBase.executa({QStringLiteral("UPDATE CIDADE SET NOME='CURITIBA' WHERE CODIGO=3")}));
+        FakeFrame frame;
+        QPointer<frmCidade> cidade;
+        frame.abre = [&cidade](const QString &item) -> QWidget * {
+            if (item != QLatin1String("mnuDadCadCidade"))
+                return nullptr;
+            cidade = new frmCidade;
+            cidade->setAttribute(Qt::WA_DeleteOnClose);
+            cidade->show();
+            return cidade;
+        };
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        preenche(w, QStringLiteral("CIDADE PELO BOTAO"));
+        w.cmdRefresh[size_t(botao)]->click();
+        QCOMPARE(frame.abertas, QStringList{QStringLiteral("mnuDadCadCidade")});
+        QVERIFY(cidade);
+        QCOMPARE(cidade->codigoAtual(), corrige ? 3 : -1);
+        QCOMPARE(cidade->txtCampo(0)->text(), corrige ? QStringLiteral("CURITIBA") : QString());
+
+        cidade->txtCampo(0)->setFocus();
+        cidade->txtCampo(0)->setText(nome);
+        cidade->Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        const QString sigla = corrige ? QStringLiteral("PR") : QStringLiteral("RN");
+        // The city box names the state by its initials, the birthplace by its name.
+        const QString oferecida = nome + QStringLiteral(" - ") + sigla;
+        const QString natal = nome + QStringLiteral(" - ")
+                              + mBase.valor(QStringLiteral("SELECT DESCRICAO FROM ESTADO WHERE SIGLA=?"), {sigla})
+                                    .toString();
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM CIDADE WHERE NOME=?"), {nome}).toInt(), 1);
+        delete cidade;
+
+        w.aoAtivar();
+        QVERIFY2(w.dcbCidade->findText(oferecida) >= 0, qPrintable(oferecida));
+        QVERIFY2(w.dcbNaturalidade->findText(natal) >= 0, qPrintable(natal));
+        // The donor's choices stay.
+        QCOMPARE(w.dcbCidade->BoundText().toInt(), 3);
+        QCOMPARE(w.dcbNaturalidade->BoundText().toInt(), 3);
     }
 
 private:
