@@ -463,6 +463,56 @@ private slots:
         QCOMPARE(w.Codigo(), -1);
     }
 
+    // The registration's year box takes the year's two digits: this year
+    // typed whole is the same registration, refused as the duplicate it is
+    // when another donor holds the number, stored as two digits when free;
+    // a year of another century is refused, saying so.
+    void registroComAnoInteiro_data()
+    {
+        QTest::addColumn<QString>("numero"); // "" = donor 1's
+        QTest::addColumn<int>("ano");
+        QTest::addColumn<QString>("recusa"); // "" = stored
+        const int este = QDate::currentDate().year();
+        const QString doisDigitos = QString::number(este % 100);
+        QTest::newRow("another donor's number") << QString() << este
+                                                << QStringLiteral("já é do doador JOAO RECENTE (código 1)");
+        QTest::newRow("a free number") << QStringLiteral("88301") << este << QString();
+        QTest::newRow("another century") << QStringLiteral("88302") << 1998
+                                         << QStringLiteral("O ano do registro \"1998\" não serve");
+    }
+    void registroComAnoInteiro()
+    {
+        QFETCH(QString, numero);
+        QFETCH(int, ano);
+        QFETCH(QString, recusa);
+        const QString nr = numero.isEmpty()
+                               ? mBase.valor(QStringLiteral("SELECT CODIGO_NR FROM DOADOR WHERE CODIGO=1")).toString()
+                               : numero;
+        const int doadores = mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt();
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        const QString nome = QStringLiteral("ANO %1").arg(QString::fromLatin1(QTest::currentDataTag()).toUpper());
+        preenche(w, nome);
+        TestEnv::digita(w.txtCodigoNr, nr);
+        TestEnv::digita(w.txtCodigoAno, QString::number(ano));
+        w.Salvar();
+        if (!recusa.isEmpty()) {
+            QCOMPARE(mBase.caixas.size(), 1);
+            QVERIFY2(mBase.caixas.at(0).texto.contains(recusa), qPrintable(mBase.caixas.at(0).texto));
+            QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt(), doadores);
+            QCOMPARE(w.Codigo(), -1);
+            return;
+        }
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT CODIGO_NR || '.' || CODIGO_ANO FROM DOADOR WHERE NOME=?"), {nome})
+                     .toString(),
+                 nr + QLatin1Char('.') + QString::number(ano % 100));
+        QCOMPARE(w.txtCodigoAno->text(), QString::number(ano % 100));
+        // This year's donor: his first time.
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT PRIMEIRA_VEZ FROM DOACAO WHERE CODIGO=?"), {w.Codigo()}).toString(),
+                 QStringLiteral("Sim"));
+    }
+
     // Once collected, the donation's date is no longer the reception's.
     void dataFixaDepoisDaColeta()
     {
