@@ -2,6 +2,7 @@
 
 #include "platform/db/Recordset.h"
 
+#include <QDate>
 #include <QLineEdit>
 #include <QPalette>
 
@@ -18,6 +19,30 @@ QString ano(const QVariant &ano)
         return {};
     const qlonglong a = ano.toLongLong();
     return a >= 0 && a <= 9 ? QLatin1Char('0') + QString::number(a) : QString::number(a);
+}
+
+QVariant anoDigitado(const QString &texto, QString *erro)
+{
+    erro->clear();
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        return {};
+    bool numero = t.size() <= 4;
+    for (const QChar c : t)
+        numero = numero && c.isDigit() && c.unicode() < 128;
+    const int a = numero ? t.toInt() : -1;
+    if (a >= 0 && a <= 99)
+        return a;
+    // The year of the registration is the year minus 2000.
+    if (a >= 2000 && a <= 2099)
+        return a - 2000;
+    const int este = QDate::currentDate().year();
+    *erro = QStringLiteral("O ano do registro \"%1\" não serve: o ano do registro tem dois dígitos, o ano menos 2000 "
+                           "(%2 para %3).")
+                .arg(t)
+                .arg(este % 100)
+                .arg(este);
+    return {};
 }
 
 QString texto(const QVariant &nr, const QVariant &aa)

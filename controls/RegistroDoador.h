@@ -22,6 +22,12 @@ QString numero(const QVariant &numero);
 /** The year's part: at least two digits ("07"); empty for none. */
 QString ano(const QVariant &ano);
 
+/** The year's part as typed in its box, as it is stored: its two digits (a
+ *  year of this century typed whole, "2026", is "26"); null for an empty
+ *  box. Any other text is no year of a registration: erro says so and the
+ *  answer is null. */
+QVariant anoDigitado(const QString &texto, QString *erro);
+
 /** texto() as a select's column over the columns CODIGO_NR and CODIGO_ANO
  *  of tabela (the table or its alias), for the lists the database builds;
  *  NULL without a number. */

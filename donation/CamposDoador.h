@@ -111,6 +111,15 @@ void prepara(Janela &w, Fontes &f, DbConnection *db)
     }
 }
 
+/** Reads both city pickers again, keeping each choice: a city added or
+ *  corrected from the button beside one is a city of the other too. */
+template <class Janela>
+void releCidades(Janela &w)
+{
+    w.dcbCidade->releMantendoTexto();
+    w.dcbNaturalidade->releMantendoTexto();
+}
+
 /** The donor's controls and their DOADOR columns. */
 template <class Janela>
 std::vector<std::pair<QWidget *, const char *>> colunas(Janela &w, Caixas caixas)

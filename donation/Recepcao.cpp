@@ -68,6 +68,11 @@ QString Capitaliza(const QString &texto)
     return r;
 }
 
+QString FormataDocumento(const QString &texto)
+{
+    return texto.toUpper();
+}
+
 QString FormataCampo(int indice, const QString &texto)
 {
     switch (indice) {
@@ -77,6 +82,8 @@ QString FormataCampo(int indice, const QString &texto)
         return texto.toUpper();
     case Email:
         return texto.toLower();
+    case Documento:
+        return FormataDocumento(texto);
     case Cep:
         return texto.isEmpty() ? Capitaliza(texto) : formataCep(texto);
     case Endereco:

@@ -42,6 +42,59 @@ int arredonda16(double v)
     return int(qBound(-32768.0, std::round(v), 32767.0));
 }
 
+/** What a living adult donor can measure, box by box. Beyond it a value is
+ *  a slip of the hand (a weight typed without its comma, a height in
+ *  centimetres, a pressure in cmHg), never a donor; the bounds are wide on
+ *  purpose, as the eligibility rules decide who may give within them. */
+struct Faixa
+{
+    const char *caixa;   ///< the box as the messages name it
+    double minimo;
+    double maximo;
+    const char *unidade;
+};
+enum Sinal { SinalPeso, SinalAltura, SinalTemperatura, SinalPulso, SinalSistolica, SinalDiastolica };
+constexpr Faixa Faixas[] = {
+    {"O Peso", 30, 300, "kg"},
+    {"A Altura", 1.00, 2.50, "m"},
+    {"A Temperatura", 30, 45, "ºC"},
+    {"A Frequência Cardíaca", 20, 250, "batimentos por minuto"},
+    {"A Pressão Arterial máxima (sistólica)", 50, 300, "mm Hg"},
+    {"A Pressão Arterial mínima (diastólica)", 20, 200, "mm Hg"},
+};
+
+QString comVirgula(double v)
+{
+    return QString::number(v).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+/** The refusal of valor for sinal, "" within its range; a box left empty
+ *  (0) is the other checks' concern. */
+QString foraDaFaixa(Sinal sinal, double valor)
+{
+    const Faixa &f = Faixas[sinal];
+    if (valor == 0 || (valor >= f.minimo && valor <= f.maximo))
+        return {};
+    return QStringLiteral("%1 (%2) está fora do que um doador pode ter: de %3 a %4 %5. Confira o valor digitado.")
+        .arg(QString::fromUtf8(f.caixa), comVirgula(valor), comVirgula(f.minimo), comVirgula(f.maximo),
+             QString::fromUtf8(f.unidade));
+}
+
+/** The first vital sign of c outside what a donor can have, "". */
+QString sinalImpossivel(const Campos &c)
+{
+    const Pressao p = LePressao(c.pressao);
+    const std::pair<Sinal, double> sinais[] = {
+        {SinalPeso, LeNumero(c.peso)},          {SinalAltura, LeNumero(c.altura)},
+        {SinalTemperatura, LeNumero(c.temperatura)}, {SinalPulso, LeNumero(c.pulso)},
+        {SinalSistolica, p.sistolica},          {SinalDiastolica, p.diastolica},
+    };
+    for (const auto &[sinal, valor] : sinais)
+        if (const QString falha = foraDaFaixa(sinal, valor); !falha.isEmpty())
+            return falha;
+    return {};
+}
+
 } // namespace
 
 Pressao LePressao(const QString &texto)
@@ -90,6 +143,9 @@ QString ValidaDados(const Campos &c)
             !QStringLiteral("Stem Cell, Plaquetaferese, Plasmaferese").contains(c.bolsa))
             return QStringLiteral("Tipo de bolsa incompatível com Tipo de Doação");
     }
+    // Typed with any verdict, a value no donor can have is never stored.
+    if (const QString falha = sinalImpossivel(c); !falha.isEmpty())
+        return falha;
     if (c.pedeDias && LeNumero(c.dias) <= 0)
         return QStringLiteral("O número de dias de Impedimento está incorreto!");
     if (c.primeiraVez.isEmpty())
@@ -165,6 +221,8 @@ QString FormataCampo(const QString &coluna, const QString &texto)
     const QString c = coluna.toUpper();
     if (c == QLatin1String("NOME") || c == QLatin1String("COMPANHEIRO"))
         return texto.toUpper();
+    if (c == QLatin1String("DOCUMENTO"))
+        return Recepcao::FormataDocumento(texto);
     if (c == QLatin1String("CEP")) {
         const QString resto = texto.mid(2);
         return texto.left(2) + (texto.contains(QLatin1Char('.')) ? QString() : QStringLiteral(".")) +

@@ -514,6 +514,18 @@ void frmDoacao::Salvar()
         Mensagens::show(this, QMessageBox::Critical, windowTitle(), falha);
         return;
     }
+    // The year's two digits, also when this year was typed whole: the
+    // database checks the registration as stored, and the first time is read
+    // from the box.
+    QString erroAno;
+    const QVariant ano = RegistroDoador::anoDigitado(txtCodigoAno->text(), &erroAno);
+    if (!erroAno.isEmpty()) {
+        Mensagens::show(this, QMessageBox::Critical, windowTitle(), erroAno);
+        txtCodigoAno->setFocus();
+        return;
+    }
+    if (const QString doisDigitos = RegistroDoador::ano(ano); doisDigitos != txtCodigoAno->text())
+        txtCodigoAno->setText(doisDigitos);
     if (mCodigoFK < 1) {
         QString categoria;
         if (!Elegibilidade::VerificaIdade(CaixaMascarada::valor(mskDataNascimento), &categoria))
@@ -759,11 +771,12 @@ void frmDoacao::aoAtivar()
     AtualizaBotoes();
     if (mAtualizaCombo.isEmpty())
         return;
-    DataCombo *combo = mAtualizaCombo == QLatin1String("Beneficiario") ? dcbBeneficiario
-                       : mAtualizaCombo == QLatin1String("Profissao")  ? dcbProfissao
-                       : mAtualizaCombo == QLatin1String("Cidade")     ? dcbCidade
-                                                                       : dcbNaturalidade;
-    combo->releMantendoTexto();
+    if (mAtualizaCombo == QLatin1String("Beneficiario"))
+        dcbBeneficiario->releMantendoTexto();
+    else if (mAtualizaCombo == QLatin1String("Profissao"))
+        dcbProfissao->releMantendoTexto();
+    else
+        CamposDoador::releCidades(*this);
     mAtualizaCombo.clear();
 }
 

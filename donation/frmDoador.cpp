@@ -297,10 +297,10 @@ void frmDoador::aoAtivar()
 {
     if (mAtualizaCombo.isEmpty())
         return;
-    DataCombo *combo = mAtualizaCombo == QLatin1String("Profissao") ? dcbProfissao
-                       : mAtualizaCombo == QLatin1String("Cidade")  ? dcbCidade
-                                                                    : dcbNaturalidade;
-    combo->releMantendoTexto();
+    if (mAtualizaCombo == QLatin1String("Profissao"))
+        dcbProfissao->releMantendoTexto();
+    else
+        CamposDoador::releCidades(*this);
     mAtualizaCombo.clear();
 }
 

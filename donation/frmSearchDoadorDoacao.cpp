@@ -8,6 +8,7 @@
 #include "controls/CursorEspera.h"
 #include "controls/LarguraColunas.h"
 #include "controls/RecordsetTableModel.h"
+#include "controls/RegistroDoador.h"
 #include "controls/TeclaAdiante.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
@@ -165,6 +166,11 @@ bool frmSearchDoadorDoacao::montaCondicao()
             } else {
                 if (!inteiro(registro.left(ponto), &nr) || !inteiro(registro.mid(ponto + 1), &ano))
                     return false;
+                // This year typed whole is the registration of its two digits.
+                QString semAno;
+                if (const QVariant doisDigitos = RegistroDoador::anoDigitado(registro.mid(ponto + 1), &semAno);
+                    doisDigitos.isValid())
+                    ano = doisDigitos.toInt();
                 partes << QStringLiteral("DOADOR.CODIGO_NR=? AND DOADOR.CODIGO_ANO=?");
                 mParams << nr << ano;
             }

@@ -16,8 +16,9 @@ public:
     explicit frmCidade(QWidget *parent = nullptr);
 
     /** Loads the city of codigo, or a new city (state 20) for a negative code
-     *  or one that matches no city. */
-    void AtualizaDados(int codigo);
+     *  or one that matches no city. Invokable: the windows of later folders
+     *  open this one through the frame and call it by name. */
+    Q_INVOKABLE void AtualizaDados(int codigo);
 
     SelectData *datEstado;
     SelectData *datMunicipio;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -138,6 +139,80 @@ private slots:
         QVERIFY2(executa(QStringLiteral("UPDATE DOADOR SET CODIGO_NR = NULL WHERE CODIGO = ?"), {a}, &erro),
                  qPrintable(erro));
         QCOMPARE(registro(a), nrB + 13);
+    }
+
+    // The year's two digits are the year: 301 of this year written whole
+    // is the registration another donor holds as 301 and its two digits,
+    // refused naming him; a free number so written is stored with the two
+    // digits, typed or edited; another year outside 0 to 99 is refused.
+    void anoComQuatroDigitos()
+    {
+        const int inteiro = 2000 + mAno;
+        const int dono = doador(QStringLiteral("DONO DO 301"), 70301);
+        QVERIFY(dono > 0);
+        const QString insere = QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (?, ?, ?, ?)");
+        QString erro;
+        QVERIFY(!executa(insere, {++mCodigo, QStringLiteral("OUTRO COM O 301"), 70301, inteiro}, &erro));
+        QVERIFY2(erro.contains(QStringLiteral("O registro 70301.%1 já é do doador DONO DO 301 (código %2)")
+                                   .arg(mAno)
+                                   .arg(dono)),
+                 qPrintable(erro));
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO_NR = 70301")).toInt(), 1);
+
+        const int novo = ++mCodigo;
+        QVERIFY2(executa(insere, {novo, QStringLiteral("NOVO 302"), 70302, inteiro}, &erro), qPrintable(erro));
+        QCOMPARE(valor(QStringLiteral("SELECT CODIGO_NR || '.' || CODIGO_ANO FROM DOADOR WHERE CODIGO = ?"), {novo})
+                     .toString(),
+                 QStringLiteral("70302.%1").arg(mAno));
+        // Edited: the same rules.
+        const QString muda = QStringLiteral("UPDATE DOADOR SET CODIGO_NR = ?, CODIGO_ANO = ? WHERE CODIGO = ?");
+        QVERIFY(!executa(muda, {70301, inteiro, novo}, &erro));
+        QVERIFY2(erro.contains(QStringLiteral("já é do doador DONO DO 301")), qPrintable(erro));
+        QVERIFY2(executa(muda, {70303, inteiro, novo}, &erro), qPrintable(erro));
+        QCOMPARE(valor(QStringLiteral("SELECT CODIGO_NR || '.' || CODIGO_ANO FROM DOADOR WHERE CODIGO = ?"), {novo})
+                     .toString(),
+                 QStringLiteral("70303.%1").arg(mAno));
+
+        for (const int ano : {1998, 100, -1}) {
+            QVERIFY2(!executa(insere, {++mCodigo, QStringLiteral("ANO %1").arg(ano), 70400, ano}, &erro),
+                     qPrintable(QString::number(ano)));
+            QVERIFY2(erro.contains(QStringLiteral("O ano do registro %1 não serve").arg(ano)), qPrintable(erro));
+        }
+        // Not even by a statement that passes the procedure's check.
+        QVERIFY(executa(QStringLiteral("ALTER TRIGGER DOADOR_REGISTRO_BU INACTIVE")));
+        const auto volta = qScopeGuard([this] { executa(QStringLiteral("ALTER TRIGGER DOADOR_REGISTRO_BU ACTIVE")); });
+        QVERIFY(!executa(QStringLiteral("UPDATE DOADOR SET CODIGO_ANO = 150 WHERE CODIGO = ?"), {novo}, &erro));
+        QVERIFY2(erro.contains(QStringLiteral("CK_DOADOR_REGISTRO_ANO")), qPrintable(erro));
+    }
+
+    // A year's first number reads the greatest its donors hold through an
+    // index: none of the donors is read in table order.
+    void primeiroDoAnoPeloIndice()
+    {
+        const int ano = (mAno + 50) % 100;
+        for (int nr : {40, 75, 12}) {
+            QString erro;
+            QVERIFY2(executa(QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (?, ?, ?, ?)"),
+                             {++mCodigo, QStringLiteral("DO ANO %1").arg(nr), nr, ano}, &erro),
+                     qPrintable(erro));
+        }
+        // The year as it is on a site where no donor of it came since the
+        // count began.
+        QVERIFY(executa(QStringLiteral("DELETE FROM DOADOR_REGISTRO WHERE ANO = ?"), {ano}));
+        const auto lidas = [this] {
+            mDb.BeginTrans();
+            const QVariant v = valor(QStringLiteral(
+                "SELECT COALESCE(SUM(R.MON$RECORD_SEQ_READS), 0) FROM MON$TABLE_STATS T "
+                "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+                "JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = T.MON$STAT_ID "
+                "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND T.MON$TABLE_NAME = 'DOADOR'"));
+            mDb.CommitTrans();
+            return v.isValid() ? v.toLongLong() : -1;
+        };
+        const qint64 antes = lidas();
+        QVERIFY(antes >= 0);
+        QCOMPARE(valor(QStringLiteral("SELECT NR FROM DOADOR_REGISTRO_CONTA(?, NULL)"), {ano}).toInt(), 76);
+        QCOMPARE(lidas(), antes);
     }
 
     // Eight workstations register a hundred donors each at once, every
@@ -295,6 +370,84 @@ private slots:
                                                 QStringLiteral("91")}));
         QVERIFY2(depois.at(4).contains(QStringLiteral("O registro 5.20 já é do doador ANA (código 1)")),
                  qPrintable(depois.at(4)));
+    }
+
+    // An old site's years written whole become their two digits, each kept
+    // before and after, where no other donor holds the number so written;
+    // the rest are named, with the donor who holds it, and the key waits
+    // until each is set right; a run again changes nothing more.
+    void atualizacaoAnoComQuatroDigitos()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = dir.path() + QStringLiteral("/Zelbo.fdb");
+        QString antes = TestEnv::mainSchema();
+        int codigo = 0;
+        const auto insere = [&](int nr, int ano, const char *nome) {
+            antes += QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (%1, '%2', %3, %4);\n")
+                         .arg(++codigo)
+                         .arg(QLatin1String(nome))
+                         .arg(nr)
+                         .arg(ano);
+        };
+        insere(301, 24, "ANA");
+        insere(301, 2024, "BIA");
+        insere(302, 2024, "CAIO");
+        insere(5, 1998, "DORA");
+        insere(7, 2003, "EVA");
+        TestEnv::createDatabase(arquivo, antes);
+        const auto consulta = [&](const QStringList &sqls) {
+            QStringList r;
+            {
+                QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("antigo"));
+                d.setDatabaseName(arquivo);
+                d.setUserName(QStringLiteral("SYSDBA"));
+                d.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+                if (d.open()) {
+                    for (const QString &sql : sqls) {
+                        QSqlQuery q(d);
+                        const bool ok = q.exec(sql) && (!q.isSelect() || q.next());
+                        r << (ok ? (q.isSelect() ? q.value(0).toString() : QStringLiteral("ok"))
+                                 : QStringLiteral("recusado: ") + q.lastError().text());
+                    }
+                    d.close();
+                }
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("antigo"));
+            return r;
+        };
+        const QStringList estado{
+            QStringLiteral("SELECT LIST(CODIGO || ':' || CODIGO_NR || '.' || CODIGO_ANO, ' ') FROM "
+                           "(SELECT * FROM DOADOR ORDER BY CODIGO)"),
+            QStringLiteral("SELECT LIST(CHAVE || ':' || ANTES || '>' || DEPOIS, ' ') FROM (SELECT * FROM "
+                           "ATUALIZACAO_VALOR_ALTERADO WHERE PASSO = '017-ano-do-registro.sql' ORDER BY CHAVE)"),
+            QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = "
+                           "'CK_DOADOR_REGISTRO_ANO'")};
+
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
+        for (const char *texto : {"301.2024 (2 BIA, 301.24 já é de 1 ANA)", "5.1998 (4 DORA)"})
+            QVERIFY2(saida.contains(QString::fromUtf8(texto)), qPrintable(saida));
+        for (const char *texto : {"302.", "7.2003"})
+            QVERIFY2(!saida.contains(QString::fromUtf8(texto)), qPrintable(saida));
+        QCOMPARE(consulta(estado), (QStringList{QStringLiteral("1:301.24 2:301.2024 3:302.24 4:5.1998 5:7.3"),
+                                                QStringLiteral("3:2024>24 5:2003>3"), QStringLiteral("0")}));
+
+        // Each set right: the number left for the next of the year, the old
+        // century's year as two digits.
+        const QStringList acerto{QStringLiteral("UPDATE DOADOR SET CODIGO_NR = NULL, CODIGO_ANO = 24 WHERE CODIGO = 2"),
+                                 QStringLiteral("UPDATE DOADOR SET CODIGO_ANO = 98 WHERE CODIGO = 4")};
+        QCOMPARE(consulta(acerto), QStringList(acerto.size(), QStringLiteral("ok")));
+        for (int vez = 0; vez < 2; ++vez)
+            QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        QCOMPARE(consulta(estado), (QStringList{QStringLiteral("1:301.24 2:303.24 3:302.24 4:5.98 5:7.3"),
+                                                QStringLiteral("3:2024>24 5:2003>3"), QStringLiteral("1")}));
+        const QStringList depois = consulta(
+            {QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (100, 'REPETE', 301, 2024)"),
+             QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (101, 'NOVO', 304, 2024)"),
+             QStringLiteral("SELECT CODIGO_NR || '.' || CODIGO_ANO FROM DOADOR WHERE CODIGO = 101")});
+        QVERIFY2(depois.at(0).contains(QStringLiteral("O registro 301.24 já é do doador ANA (código 1)")),
+                 qPrintable(depois.at(0)));
+        QCOMPARE(depois.mid(1), (QStringList{QStringLiteral("ok"), QStringLiteral("304.24")}));
     }
 };
 

@@ -123,7 +123,7 @@ private slots:
         QTest::newRow("phone formatted stays") << int(FoneResidencial) << "(41)-3333-4444" << "(41)-3333-4444";
         QTest::newRow("phone empty") << int(FoneResidencial) << "" << "";
         QTest::newRow("father") << int(Pai) << "JOAO DA SILVA" << "Joao Da Silva";
-        QTest::newRow("document") << int(Documento) << "abc123" << "Abc123";
+        QTest::newRow("document") << int(Documento) << "mg-12.345.678" << "MG-12.345.678";
     }
     void formatacao()
     {

@@ -10,9 +10,11 @@
 #include "tests/donation/BaseDoacao.h"
 #include "tests/support/Digitacao.h"
 #include "tests/support/PontoDoRegistro.h"
+#include "tests/release/FakeFrame.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
@@ -26,6 +28,7 @@ const QStringList fixture = {
     "ALTER SEQUENCE CIDADE_GEN RESTART WITH 100",
     "ALTER SEQUENCE DOADOR_CODIGO_GEN RESTART WITH 100",
     "ALTER SEQUENCE DOACAO_CODIGO_GEN RESTART WITH 100",
+    "ALTER SEQUENCE CIDADE_GEN RESTART WITH 100",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (5, 'RECEPCIONISTA', 'Ativo')",
     // Donor 1 gave normal blood 10 days ago; donor 2 long ago, with a rejection.
     "INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, NATURALIDADE, CIDADE, PROFISSAO, PAIS, NACIONALIDADE) "
@@ -505,6 +508,56 @@ private slots:
         QCOMPARE(w.Codigo(), -1);
     }
 
+    // The registration's year box takes the year's two digits: this year
+    // typed whole is the same registration, refused as the duplicate it is
+    // when another donor holds the number, stored as two digits when free;
+    // a year of another century is refused, saying so.
+    void registroComAnoInteiro_data()
+    {
+        QTest::addColumn<QString>("numero"); // "" = donor 1's
+        QTest::addColumn<int>("ano");
+        QTest::addColumn<QString>("recusa"); // "" = stored
+        const int este = QDate::currentDate().year();
+        const QString doisDigitos = QString::number(este % 100);
+        QTest::newRow("another donor's number") << QString() << este
+                                                << QStringLiteral("já é do doador JOAO RECENTE (código 1)");
+        QTest::newRow("a free number") << QStringLiteral("88301") << este << QString();
+        QTest::newRow("another century") << QStringLiteral("88302") << 1998
+                                         << QStringLiteral("O ano do registro \"1998\" não serve");
+    }
+    void registroComAnoInteiro()
+    {
+        QFETCH(QString, numero);
+        QFETCH(int, ano);
+        QFETCH(QString, recusa);
+        const QString nr = numero.isEmpty()
+                               ? mBase.valor(QStringLiteral("SELECT CODIGO_NR FROM DOADOR WHERE CODIGO=1")).toString()
+                               : numero;
+        const int doadores = mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt();
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        const QString nome = QStringLiteral("ANO %1").arg(QString::fromLatin1(QTest::currentDataTag()).toUpper());
+        preenche(w, nome);
+        TestEnv::digita(w.txtCodigoNr, nr);
+        TestEnv::digita(w.txtCodigoAno, QString::number(ano));
+        w.Salvar();
+        if (!recusa.isEmpty()) {
+            QCOMPARE(mBase.caixas.size(), 1);
+            QVERIFY2(mBase.caixas.at(0).texto.contains(recusa), qPrintable(mBase.caixas.at(0).texto));
+            QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR")).toInt(), doadores);
+            QCOMPARE(w.Codigo(), -1);
+            return;
+        }
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT CODIGO_NR || '.' || CODIGO_ANO FROM DOADOR WHERE NOME=?"), {nome})
+                     .toString(),
+                 nr + QLatin1Char('.') + QString::number(ano % 100));
+        QCOMPARE(w.txtCodigoAno->text(), QString::number(ano % 100));
+        // This year's donor: his first time.
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT PRIMEIRA_VEZ FROM DOACAO WHERE CODIGO=?"), {w.Codigo()}).toString(),
+                 QStringLiteral("Sim"));
+    }
+
     // Once collected, the donation's date is no longer the reception's.
     void dataFixaDepoisDaColeta()
     {
@@ -845,6 +898,104 @@ private slots:
         QCOMPARE(mBase.valor(QStringLiteral("SELECT COALESCE(FONE_CELULAR, '') FROM DOADOR WHERE NOME=?"), {nome})
                      .toString(),
                  gravado);
+    }
+
+    // An identity card's number keeps its digits and signs as typed and its
+    // letters in capitals, whatever the state writes on it: read back after
+    // the save and in the reloaded window.
+    void documentoComoDigitado_data()
+    {
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("gravado");
+        QTest::newRow("MG, letters in front") << 13 << "MG-12.345.678" << "MG-12.345.678";
+        QTest::newRow("MG, typed in lower case") << 13 << "mg-12.345.678" << "MG-12.345.678";
+        QTest::newRow("SP, check letter X") << 25 << "12.345.678-x" << "12.345.678-X";
+        QTest::newRow("RJ, points and dash") << 19 << "12.345.678-9" << "12.345.678-9";
+        QTest::newRow("RS, digits only") << 21 << "1234567890" << "1234567890";
+        QTest::newRow("PR, check digit") << 16 << "1234567-4" << "1234567-4";
+        QTest::newRow("DF, slash and blank") << 7 << "1.234.567 ssp/df" << "1.234.567 SSP/DF";
+    }
+    void documentoComoDigitado()
+    {
+        QFETCH(int, estado);
+        QFETCH(QString, digitado);
+        QFETCH(QString, gravado);
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        preenche(w, QStringLiteral("DOCUMENTO %1").arg(QString::fromLatin1(QTest::currentDataTag()).toUpper()));
+        w.dcbTipoDocumento->setBoundText(QStringLiteral("1 - RG"));
+        w.dcbDocumentoUF->setBoundText(estado);
+        QLineEdit *documento = w.txtCampo[Recepcao::Documento];
+        TestEnv::digita(documento, digitado);
+        TestEnv::sai(documento);
+        QCOMPARE(documento->text(), gravado);
+        w.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QVERIFY(w.Codigo() > 0);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT DOCUMENTO FROM DOACAO WHERE CODIGO=?"), {w.Codigo()}).toString(),
+                 gravado);
+        QCOMPARE(documento->text(), gravado);
+    }
+
+    // The city buttons open the city register through the frame: "..."
+    // with the box's city ready to correct, "+" on a new city; the city
+    // saved there is offered in both city boxes once the reception is
+    // active again.
+    void botoesDaCidade_data()
+    {
+        QTest::addColumn<int>("botao");
+        QTest::addColumn<bool>("corrige");
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("... beside the birthplace") << 4 << true << "CURITIBA NATAL";
+        QTest::newRow("... beside the city") << 5 << true << "CURITIBA MORADA";
+        QTest::newRow("+ beside the city") << 2 << false << "PIRENOPOLIS";
+        QTest::newRow("+ beside the birthplace") << 3 << false << "CAICO";
+    }
+    void botoesDaCidade()
+    {
+        QFETCH(int, botao);
+        QFETCH(bool, corrige);
+        QFETCH(QString, nome);
+        QVERIFY(mBase.executa({QStringLiteral("UPDATE CIDADE SET NOME='CURITIBA' WHERE CODIGO=3")}));
+        FakeFrame frame;
+        QPointer<frmCidade> cidade;
+        frame.abre = [&cidade](const QString &item) -> QWidget * {
+            if (item != QLatin1String("mnuDadCadCidade"))
+                return nullptr;
+            cidade = new frmCidade;
+            cidade->setAttribute(Qt::WA_DeleteOnClose);
+            cidade->show();
+            return cidade;
+        };
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        preenche(w, QStringLiteral("CIDADE PELO BOTAO"));
+        w.cmdRefresh[size_t(botao)]->click();
+        QCOMPARE(frame.abertas, QStringList{QStringLiteral("mnuDadCadCidade")});
+        QVERIFY(cidade);
+        QCOMPARE(cidade->codigoAtual(), corrige ? 3 : -1);
+        QCOMPARE(cidade->txtCampo(0)->text(), corrige ? QStringLiteral("CURITIBA") : QString());
+
+        cidade->txtCampo(0)->setFocus();
+        cidade->txtCampo(0)->setText(nome);
+        cidade->Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        const QString sigla = corrige ? QStringLiteral("PR") : QStringLiteral("RN");
+        // The city box names the state by its initials, the birthplace by its name.
+        const QString oferecida = nome + QStringLiteral(" - ") + sigla;
+        const QString natal = nome + QStringLiteral(" - ")
+                              + mBase.valor(QStringLiteral("SELECT DESCRICAO FROM ESTADO WHERE SIGLA=?"), {sigla})
+                                    .toString();
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM CIDADE WHERE NOME=?"), {nome}).toInt(), 1);
+        delete cidade;
+
+        w.aoAtivar();
+        QVERIFY2(w.dcbCidade->findText(oferecida) >= 0, qPrintable(oferecida));
+        QVERIFY2(w.dcbNaturalidade->findText(natal) >= 0, qPrintable(natal));
+        // The donor's choices stay.
+        QCOMPARE(w.dcbCidade->BoundText().toInt(), 3);
+        QCOMPARE(w.dcbNaturalidade->BoundText().toInt(), 3);
     }
 
 private:

@@ -86,6 +86,8 @@ private slots:
         QTest::addColumn<QString>("triagem");
         QTest::addColumn<QList<int>>("achados");
         QTest::newRow("registration with year") << doadores << "" << "" << "123.07" << "" << QList<int>{1};
+        QTest::newRow("registration with the year whole") << doadores << "" << "" << "123.2007" << ""
+                                                          << QList<int>{1};
         QTest::newRow("registration any year") << doadores << "" << "" << "123" << "" << QList<int>{1, 3};
         QTest::newRow("registration wins over name") << doadores << "MARIA" << "" << "123.07" << "" << QList<int>{1};
         QTest::newRow("screening number") << doacoes << "" << "" << "" << "202400011" << QList<int>{11};

@@ -932,6 +932,84 @@ private slots:
         QCOMPARE(w.lblColetaPeso->text(), gramas.isEmpty() ? QString() : QLocale().toString(gramas.toDouble()));
     }
 
+    // A weight, height, temperature, pulse or pressure no living adult can
+    // have is refused naming its box, whatever the verdict, and nothing of
+    // the interview is stored; at the edges of what a donor can have the
+    // save goes on to the screening's own rules.
+    void sinaisImpossiveis_data()
+    {
+        QTest::addColumn<QString>("conclusao");
+        QTest::addColumn<int>("caixa");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("recusa"); // "" = the value passes
+        const QString sim = QStringLiteral("Sim");
+        const auto fora = [](const char *caixa, const char *valor, const char *faixa) {
+            return QStringLiteral("%1 (%2) está fora do que um doador pode ter: %3. Confira o valor digitado.")
+                .arg(QString::fromUtf8(caixa), QString::fromUtf8(valor), QString::fromUtf8(faixa));
+        };
+        QTest::newRow("weight 1500") << sim << 1 << "1500" << fora("O Peso", "1500", "de 30 a 300 kg");
+        QTest::newRow("weight without its comma") << sim << 1 << "725" << fora("O Peso", "725", "de 30 a 300 kg");
+        QTest::newRow("weight 29,9") << sim << 1 << "29,9" << fora("O Peso", "29,9", "de 30 a 300 kg");
+        QTest::newRow("weight 30") << sim << 1 << "30" << "";
+        QTest::newRow("weight 300") << sim << 1 << "300" << "";
+        QTest::newRow("weight 300,1") << sim << 1 << "300,1" << fora("O Peso", "300,1", "de 30 a 300 kg");
+        QTest::newRow("weight 1500, refused donor") << "Não" << 1 << "1500" << fora("O Peso", "1500", "de 30 a 300 kg");
+        QTest::newRow("height in centimetres") << sim << 2 << "175" << fora("A Altura", "175", "de 1 a 2,5 m");
+        QTest::newRow("height 0,99") << sim << 2 << "0,99" << fora("A Altura", "0,99", "de 1 a 2,5 m");
+        QTest::newRow("height 1") << sim << 2 << "1" << "";
+        QTest::newRow("height 2,5") << sim << 2 << "2,5" << "";
+        QTest::newRow("height 2,51") << sim << 2 << "2,51" << fora("A Altura", "2,51", "de 1 a 2,5 m");
+        QTest::newRow("temperature 29,9") << sim << 3 << "29,9" << fora("A Temperatura", "29,9", "de 30 a 45 ºC");
+        QTest::newRow("temperature 30") << sim << 3 << "30" << "";
+        QTest::newRow("temperature 45") << sim << 3 << "45" << "";
+        QTest::newRow("temperature 365") << sim << 3 << "365" << fora("A Temperatura", "365", "de 30 a 45 ºC");
+        QTest::newRow("pulse 19") << sim << 4 << "19"
+                                  << fora("A Frequência Cardíaca", "19", "de 20 a 250 batimentos por minuto");
+        QTest::newRow("pulse 20") << sim << 4 << "20" << "";
+        QTest::newRow("pulse 250") << sim << 4 << "250" << "";
+        QTest::newRow("pulse 251") << sim << 4 << "251"
+                                   << fora("A Frequência Cardíaca", "251", "de 20 a 250 batimentos por minuto");
+        QTest::newRow("pressure in cmHg") << sim << 5 << "12/8"
+                                          << fora("A Pressão Arterial máxima (sistólica)", "12", "de 50 a 300 mm Hg");
+        QTest::newRow("systolic 49") << sim << 5 << "49/40"
+                                     << fora("A Pressão Arterial máxima (sistólica)", "49", "de 50 a 300 mm Hg");
+        QTest::newRow("pressure 50/20") << sim << 5 << "50/20" << "";
+        QTest::newRow("pressure 300/200") << sim << 5 << "300/200" << "";
+        QTest::newRow("systolic 301") << sim << 5 << "301/80"
+                                      << fora("A Pressão Arterial máxima (sistólica)", "301", "de 50 a 300 mm Hg");
+        QTest::newRow("diastolic 19") << sim << 5 << "120/19"
+                                      << fora("A Pressão Arterial mínima (diastólica)", "19", "de 20 a 200 mm Hg");
+        QTest::newRow("diastolic 201") << sim << 5 << "250/201"
+                                       << fora("A Pressão Arterial mínima (diastólica)", "201", "de 20 a 200 mm Hg");
+    }
+    void sinaisImpossiveis()
+    {
+        QFETCH(QString, conclusao);
+        QFETCH(int, caixa);
+        QFETCH(QString, valor);
+        QFETCH(QString, recusa);
+        const int codigo = doacao(QStringLiteral("Aguardando Entrevista"));
+        frmTriagem w;
+        w.CarregaDados(codigo);
+        preenche(w, conclusao, QStringLiteral("70"), QStringLiteral("120/80"));
+        if (conclusao != QLatin1String("Sim"))
+            w.dcbCausaRejeicao->setBoundText(60);
+        w.txtCampo[size_t(caixa)]->setText(valor);
+        // A rule of the screening's own that the edge meets is not confirmed.
+        mBase.captura({QMessageBox::No});
+        w.Salvar();
+        const QString validacao = QStringLiteral("Não foi possível validar os dados!\n");
+        if (recusa.isEmpty()) {
+            for (const QString &t : mBase.textos())
+                QVERIFY2(!t.startsWith(validacao), qPrintable(t));
+            return;
+        }
+        QCOMPARE(mBase.textos(), QStringList{validacao + recusa});
+        QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Aguardando Entrevista"));
+        QVERIFY(valorDoacao(codigo, "PESO").isNull());
+        QVERIFY(valorDoacao(codigo, "COLETA_VOLUME").isNull());
+    }
+
     void formatos_data()
     {
         QTest::addColumn<QString>("coluna");
@@ -948,6 +1026,7 @@ private slots:
         QTest::newRow("weight") << "PESO" << "70,5" << "70,5";
         QTest::newRow("notes") << "OBSERVACAO" << "tudo bem" << "tudo bem";
         QTest::newRow("mother") << "MAE" << "ANA DE SOUZA" << "Ana De Souza";
+        QTest::newRow("document") << "DOCUMENTO" << "mg-12.345.678" << "MG-12.345.678";
     }
     void formatos()
     {
