@@ -968,6 +968,61 @@ private slots:
         QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
     }
 
+    // Through a server db/upgrade works on the main databases the server
+    // has: one it does not have is named as absent and left out, one that is
+    // there but cannot be opened stops the run, and a folder with neither
+    // is no folder of databases.
+    void bancosQueExistem_data()
+    {
+        QTest::addColumn<QString>("teste");
+        QTest::newRow("absent") << QStringLiteral("ausente");
+        QTest::newRow("unreadable") << QStringLiteral("ilegivel");
+        QTest::newRow("neither") << QStringLiteral("nenhum");
+    }
+
+    void bancosQueExistem()
+    {
+        QFETCH(QString, teste);
+        if (!TestEnv::ServidorFirebird::disponivel())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
+        QString erro;
+        QVERIFY2(servidor(&erro), qPrintable(erro));
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
+        if (teste != QLatin1String("nenhum")) {
+            TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {passos().constLast()}));
+        }
+        if (teste == QLatin1String("ilegivel")) {
+            QFile vazio(dir.filePath(QStringLiteral("ZelboTeste.fdb")));
+            QVERIFY(vazio.open(QIODevice::WriteOnly));
+        }
+        QString saida;
+        const int rc = TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida);
+        if (teste == QLatin1String("nenhum")) {
+            QVERIFY2(rc != 0 && saida.contains(QStringLiteral("ZelboTeste.fdb não existe"))
+                         && saida.contains(QStringLiteral("nenhum banco")),
+                     qPrintable(saida));
+            return;
+        }
+        if (teste == QLatin1String("ausente")) {
+            QVERIFY2(rc == 0 && saida.contains(QStringLiteral("ZelboTeste.fdb não existe em %1 no servidor").arg(dir.path()))
+                         && !saida.contains(QStringLiteral("I/O error")),
+                     qPrintable(saida));
+        } else {
+            QVERIFY2(rc != 0 && saida.contains(QStringLiteral("não foi possível abrir"))
+                         && saida.contains(QStringLiteral("ZelboTeste.fdb")) && !saida.contains(QStringLiteral("não existe")),
+                     qPrintable(saida));
+        }
+        // The one there is upgraded all the same.
+        QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb: ") + passos().constLast()), qPrintable(saida));
+        DbConnection db;
+        QVERIFY2(db.open(mServidor->conexao(arquivo)), qPrintable(db.lastError()));
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
+    }
+
     // A step missing from the record before steps that are recorded (its
     // row deleted by hand) runs again with every step after it, in order:
     // the procedures end as the last step left them, not as the missing
