@@ -1,4 +1,5 @@
 #include "platform/db/DbConnection.h"
+#include "platform/db/ErroBanco.h"
 #include "platform/db/Recordset.h"
 #include "release/SituacaoBolsa.h"
 #include "session/AtualizacaoBanco.h"
@@ -20,10 +21,66 @@
 #include <QTest>
 #include <QThread>
 
+#include <QCryptographicHash>
+
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <signal.h>
 #include <unistd.h>
+
+/** Workstations that keep trying to work on databases through a server while
+ *  an upgrade runs, as staff opening the program meanwhile: each attaches as
+ *  SYSDBA (as the INI of scripts/run.sh has them), reads every 50 ms while its
+ *  connection lasts, and attaches again 50 ms after it was refused or lost. */
+class Estacoes
+{
+public:
+    explicit Estacoes(const QList<DbConnectParams> &bancos)
+    {
+        for (const DbConnectParams &banco : bancos)
+            for (int i = 0; i < 2; ++i)
+                mFios.emplace_back([this, banco] { trabalha(banco); });
+    }
+    ~Estacoes() { para(); }
+    Estacoes(const Estacoes &) = delete;
+    Estacoes &operator=(const Estacoes &) = delete;
+
+    void para()
+    {
+        mPara = true;
+        for (std::thread &fio : mFios)
+            if (fio.joinable())
+                fio.join();
+    }
+    /** How many times one was refused at its attachment. */
+    int recusadas() const { return mRecusadas; }
+
+private:
+    void trabalha(const DbConnectParams &banco)
+    {
+        while (!mPara) {
+            DbConnection db;
+            if (db.open(banco)) {
+                bool ok = true;
+                while (!mPara && ok) {
+                    db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE"), {}, &ok);
+                    if (ok)
+                        QThread::msleep(50);
+                }
+            } else {
+                ++mRecusadas;
+            }
+            QThread::msleep(50);
+        }
+    }
+
+    std::atomic<bool> mPara{false};
+    std::atomic<int> mRecusadas{0};
+    std::vector<std::thread> mFios;
+};
 
 /** db/upgrade on a main database an earlier version made: a run cut
  *  anywhere is finished by the next, a step that stops names what to fix and
@@ -161,7 +218,7 @@ private:
     /** Zelbo.fdb of dir as an earlier version made it: the main schema
      *  without any step, holding the stock fixture. Through a server
      *  db/upgrade takes both main databases; ZelboTeste.fdb is up to date. */
-    static QString bancoAntigo(const QString &dir)
+    static QString bancoAntigo(const QString &dir, const QString &mais = {})
     {
         const QString arquivo = dir + QStringLiteral("/Zelbo.fdb");
         QFile::rename(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir), dir + QStringLiteral("/ZelboTeste.fdb"));
@@ -169,7 +226,7 @@ private:
         script += QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS;\nCOMMIT;\n");
         for (const char *sql : FixtureBolsas::linhas)
             script += QString::fromUtf8(sql) + QStringLiteral(";\n");
-        TestEnv::createDatabase(arquivo, script);
+        TestEnv::createDatabase(arquivo, script + mais);
         return arquivo;
     }
 
@@ -195,6 +252,97 @@ private:
                                         "FROM (SELECT RDB$PROCEDURE_NAME, RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES "
                                         "WHERE RDB$PROCEDURE_NAME STARTING WITH 'ESTOQUE_' ORDER BY 1)"))
             .toString();
+    }
+
+    /** Holds the run at the first step it records, until trava rolls back:
+     *  a trigger on ATUALIZACAO_BANCO (a table's, which the run's attachments
+     *  fire too) marks in travaDe() that it got there and waits on a row
+     *  trava keeps locked there. The database beside it is not the one the
+     *  run closes, so trava's attachment outlives the closing. */
+    static bool seguraNoRegistro(const DbConnectParams &banco, DbConnection &trava)
+    {
+        const QString travas = travaDe(banco.path);
+        TestEnv::createDatabase(travas, QStringLiteral("CREATE TABLE TRAVA_ATUALIZACAO (N INTEGER);\n"
+                                                       "CREATE TABLE SINAL_ATUALIZACAO (N INTEGER);\n"
+                                                       "INSERT INTO TRAVA_ATUALIZACAO (N) VALUES (0);\n"));
+        DbConnection ddl;
+        if (!ddl.open(banco)
+            || !ddl.Execute(QStringLiteral(
+                   "CREATE TRIGGER TRAVA_REGISTRO_TRG FOR ATUALIZACAO_BANCO ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS "
+                   "DECLARE VARIABLE N INTEGER = 0; "
+                   "BEGIN "
+                   "  EXECUTE STATEMENT 'SELECT COUNT(*) FROM SINAL_ATUALIZACAO' ON EXTERNAL '%1' "
+                   "    WITH AUTONOMOUS TRANSACTION INTO N; "
+                   "  IF (N > 0) THEN EXIT; "
+                   "  EXECUTE STATEMENT 'INSERT INTO SINAL_ATUALIZACAO (N) VALUES (1)' ON EXTERNAL '%1' "
+                   "    WITH AUTONOMOUS TRANSACTION; "
+                   "  EXECUTE STATEMENT 'UPDATE TRAVA_ATUALIZACAO SET N = N + 1' ON EXTERNAL '%1' "
+                   "    WITH AUTONOMOUS TRANSACTION; "
+                   "END")
+                                  .arg(travas)))
+            return false;
+        DbConnectParams params = banco;
+        params.path = travas;
+        return trava.open(params) && trava.BeginTrans()
+               && trava.Execute(QStringLiteral("UPDATE TRAVA_ATUALIZACAO SET N = N + 1"));
+    }
+
+    /** What db stores, one line a table: its name, its rows and a digest of
+     *  them in any order, leaving out the times a run writes (when each step
+     *  was had) and BLOBs. Two runs that did the same work give the same. */
+    static QStringList conteudo(DbConnection &db)
+    {
+        QStringList linhas;
+        const RecordsetPtr tabelas = db.openRecordset(
+            QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
+                           "AND RDB$VIEW_BLR IS NULL AND RDB$RELATION_TYPE = 0 ORDER BY 1"));
+        if (!tabelas)
+            return {db.lastError()};
+        for (tabelas->MoveFirst(); !tabelas->Eof(); tabelas->MoveNext()) {
+            const QString tabela = tabelas->value(0).toString();
+            const RecordsetPtr colunas = db.openRecordset(
+                QStringLiteral("SELECT TRIM(C.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS C INNER JOIN RDB$FIELDS F "
+                               "ON F.RDB$FIELD_NAME = C.RDB$FIELD_SOURCE WHERE C.RDB$RELATION_NAME = ? "
+                               "AND F.RDB$FIELD_TYPE NOT IN (35, 261) AND F.RDB$COMPUTED_BLR IS NULL "
+                               "ORDER BY C.RDB$FIELD_POSITION"),
+                {tabela});
+            QStringList nomes;
+            for (colunas->MoveFirst(); !colunas->Eof(); colunas->MoveNext())
+                nomes << QLatin1Char('"') + colunas->value(0).toString() + QLatin1Char('"');
+            const RecordsetPtr linhasDaTabela = db.openRecordset(
+                QStringLiteral("SELECT %1 FROM \"%2\"").arg(nomes.isEmpty() ? QStringLiteral("1") : nomes.join(u','), tabela));
+            if (!linhasDaTabela)
+                return {tabela + QStringLiteral(": ") + db.lastError()};
+            QStringList valores;
+            for (linhasDaTabela->MoveFirst(); !linhasDaTabela->Eof(); linhasDaTabela->MoveNext()) {
+                QStringList linha;
+                for (int i = 0; i < linhasDaTabela->FieldCount(); ++i) {
+                    const QVariant valor = linhasDaTabela->value(i);
+                    linha << (valor.isNull() ? QStringLiteral("<nulo>") : valor.toString());
+                }
+                valores << linha.join(QChar(0x1f));
+            }
+            valores.sort();
+            linhas << QStringLiteral("%1: %2 linhas, %3")
+                          .arg(tabela)
+                          .arg(valores.size())
+                          .arg(QString::fromLatin1(
+                              QCryptographicHash::hash(valores.join(QChar(0x1e)).toUtf8(), QCryptographicHash::Sha1)
+                                  .toHex()));
+        }
+        return linhas;
+    }
+
+    /** Whether the database is open to the workstations: two of them
+     *  attach at once, through the server, and it is in no shutdown. */
+    static QString aberto(const DbConnectParams &banco)
+    {
+        DbConnection uma;
+        DbConnection outra;
+        if (!uma.open(banco) || !outra.open(banco))
+            return uma.lastError() + outra.lastError();
+        const int modo = conta(uma, QStringLiteral("SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE"));
+        return modo == 0 ? QString() : QStringLiteral("shutdown mode %1").arg(modo);
     }
 
 private slots:
@@ -647,6 +795,262 @@ private slots:
                      && caixas.constFirst().contains(QStringLiteral("A conexão com o banco de dados foi perdida"))
                      && !caixas.constFirst().contains(QStringLiteral("shutdown"), Qt::CaseInsensitive),
                  qPrintable(caixas.constFirst()));
+    }
+
+    // Through a server --fechar-conexoes keeps every workstation out while
+    // the run holds the database, though staff keep opening the program
+    // (desks as SYSDBA attaching every 50 ms through the whole run): the run
+    // ends as a quiet run of the same command does and leaves the same data.
+    // Whatever ends it (a step that stops, SIGTERM, Ctrl+C, a closing the
+    // server refuses), the database is open to the workstations afterwards.
+    void estacoesTentandoEntrar_data()
+    {
+        QTest::addColumn<QString>("fim");
+        QTest::newRow("run finishes") << QStringLiteral("termina");
+        QTest::newRow("a step stops") << QStringLiteral("passo");
+        QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+        QTest::newRow("Ctrl+C") << QStringLiteral("SIGINT");
+        QTest::newRow("closing refused") << QStringLiteral("recusa");
+    }
+
+    void estacoesTentandoEntrar()
+    {
+        QFETCH(QString, fim);
+        if (!TestEnv::ServidorFirebird::disponivel())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
+        QString erro;
+        QVERIFY2(servidor(&erro), qPrintable(erro));
+        const bool sinal = fim.startsWith(QLatin1String("SIG"));
+        QString mais;
+        if (fim == QLatin1String("passo")) {
+            // A label request stored twice: step 007 stops.
+            mais = QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                                  "VALUES (1, '77', CURRENT_DATE, 2025000001, 2025000100);\n"
+                                  "INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                                  "VALUES (2, '77', CURRENT_DATE, 2025000101, 2025000200);\n");
+        } else if (sinal) {
+            // Made by a version that recorded steps: the run is held at its first.
+            mais = QStringLiteral("CREATE TABLE ATUALIZACAO_BANCO (NOME VARCHAR(100) NOT NULL PRIMARY KEY, "
+                                  "DATA TIMESTAMP);\n");
+        }
+        QTemporaryDir dir;
+        QTemporaryDir quieta;
+        const QString arquivo = bancoAntigo(dir.path(), mais);
+        for (const QString &nome : {QStringLiteral("Zelbo.fdb"), QStringLiteral("ZelboTeste.fdb")})
+            QVERIFY(QFile::copy(dir.filePath(nome), quieta.filePath(nome)));
+        const DbConnectParams params = mServidor->conexao(arquivo);
+        const DbConnectParams teste = mServidor->conexao(dir.filePath(QStringLiteral("ZelboTeste.fdb")));
+
+        QStringList argumentos = argumentosServidor(dir.path());
+        argumentos.insert(argumentos.size() - 1, QStringLiteral("--fechar-conexoes"));
+        if (fim == QLatin1String("recusa")) {
+            // A user who may work on the data but not close the database.
+            DbConnection admin;
+            QVERIFY2(admin.open(params), qPrintable(admin.lastError()));
+            QVERIFY2(admin.Execute(QStringLiteral("CREATE OR ALTER USER ZELBO_BALCAO PASSWORD 'balcao'")),
+                     qPrintable(admin.lastError()));
+            argumentos[argumentos.indexOf(QStringLiteral("SYSDBA"))] = QStringLiteral("ZELBO_BALCAO");
+            argumentos[argumentos.indexOf(senhaServidor())] = QStringLiteral("balcao");
+        }
+        DbConnection trava;
+        if (sinal)
+            QVERIFY2(seguraNoRegistro(params, trava), qPrintable(trava.lastError()));
+
+        Estacoes estacoes({params, teste});
+        QProcess upgrade;
+        upgrade.setProcessChannelMode(QProcess::MergedChannels);
+        upgrade.setChildProcessModifier([] { ::setpgid(0, 0); });
+        const auto sempreCorta = qScopeGuard([&upgrade, &trava] {
+            trava.RollbackTrans();
+            if (upgrade.state() != QProcess::NotRunning) {
+                ::kill(-pid_t(upgrade.processId()), SIGKILL);
+                upgrade.waitForFinished(30000);
+            }
+        });
+        upgrade.start(QStringLiteral("bash"), argumentos);
+        QVERIFY(upgrade.waitForStarted());
+        if (sinal) {
+            const QDeadlineTimer prazo(120000);
+            while (!chegou(params)) {
+                if (upgrade.state() != QProcess::Running || prazo.hasExpired())
+                    QFAIL(upgrade.readAll().constData());
+                upgrade.waitForFinished(200);
+            }
+            // SIGTERM as `kill PID` sends it; Ctrl+C reaches every process
+            // of the terminal's group.
+            if (fim == QLatin1String("SIGTERM"))
+                ::kill(pid_t(upgrade.processId()), SIGTERM);
+            else
+                ::kill(-pid_t(upgrade.processId()), SIGINT);
+        }
+        QVERIFY(upgrade.waitForFinished(300000));
+        const QString saida = QString::fromUtf8(upgrade.readAll());
+        trava.RollbackTrans();
+        estacoes.para();
+        const int rc = upgrade.exitStatus() == QProcess::NormalExit ? upgrade.exitCode() : -1;
+
+        QString motivo = aberto(params);
+        QVERIFY2(motivo.isEmpty(), qPrintable(motivo + QStringLiteral("\n") + saida));
+        motivo = aberto(teste);
+        QVERIFY2(motivo.isEmpty(), qPrintable(motivo + QStringLiteral("\n") + saida));
+        if (sinal) {
+            QVERIFY2(rc != 0 && saida.contains(QStringLiteral("interrompido"))
+                         && saida.contains(QStringLiteral("está aberto às estações de novo")),
+                     qPrintable(saida));
+            return;
+        }
+        if (fim == QLatin1String("recusa")) {
+            QVERIFY2(rc != 0 && saida.contains(QStringLiteral("não foi possível fechar Zelbo.fdb às estações"))
+                         && !saida.contains(QStringLiteral("Zelbo.fdb: 0")),
+                     qPrintable(saida));
+        } else {
+            // The desks kept trying while it was closed to them.
+            QVERIFY2(estacoes.recusadas() > 0, qPrintable(saida));
+            QVERIFY2(fim == QLatin1String("passo") ? rc != 0 && saida.contains(QStringLiteral("parou no passo 007"))
+                                                   : rc == 0,
+                     qPrintable(saida));
+            QVERIFY2(saida.contains(QStringLiteral("está aberto às estações de novo")), qPrintable(saida));
+        }
+
+        // The same command with nobody trying to get in.
+        argumentos.last() = quieta.path();
+        QString saidaQuieta;
+        QCOMPARE(TestEnv::run(QStringLiteral("bash"), argumentos, &saidaQuieta) == 0, rc == 0);
+        DbConnection depois;
+        QVERIFY2(depois.open(params), qPrintable(depois.lastError()));
+        DbConnection semEstacoes;
+        QVERIFY2(semEstacoes.open(mServidor->conexao(quieta.filePath(QStringLiteral("Zelbo.fdb")))),
+                 qPrintable(semEstacoes.lastError()));
+        QCOMPARE(conteudo(depois), conteudo(semEstacoes));
+    }
+
+    // A run killed outright (SIGKILL) while it holds the database leaves it
+    // closed: a workstation is told so in Portuguese, a run without
+    // --fechar-conexoes says what opens it, and db/upgrade --fechar-conexoes
+    // finishes the upgrade and opens it.
+    void fechadoPorExecucaoMorta()
+    {
+        if (!TestEnv::ServidorFirebird::disponivel())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
+        QString erro;
+        QVERIFY2(servidor(&erro), qPrintable(erro));
+        QTemporaryDir dir;
+        const QString arquivo = bancoAntigo(
+            dir.path(), QStringLiteral("CREATE TABLE ATUALIZACAO_BANCO (NOME VARCHAR(100) NOT NULL PRIMARY KEY, "
+                                       "DATA TIMESTAMP);\n"));
+        const DbConnectParams params = mServidor->conexao(arquivo);
+        DbConnection trava;
+        QVERIFY2(seguraNoRegistro(params, trava), qPrintable(trava.lastError()));
+        QStringList argumentos = argumentosServidor(dir.path());
+        argumentos.insert(argumentos.size() - 1, QStringLiteral("--fechar-conexoes"));
+
+        QProcess upgrade;
+        upgrade.setProcessChannelMode(QProcess::MergedChannels);
+        upgrade.setChildProcessModifier([] { ::setpgid(0, 0); });
+        const auto corta = [&upgrade] {
+            if (upgrade.state() != QProcess::NotRunning) {
+                ::kill(-pid_t(upgrade.processId()), SIGKILL);
+                upgrade.waitForFinished(30000);
+            }
+        };
+        const auto sempreCorta = qScopeGuard(corta);
+        upgrade.start(QStringLiteral("bash"), argumentos);
+        QVERIFY(upgrade.waitForStarted());
+        const QDeadlineTimer prazo(120000);
+        while (!chegou(params)) {
+            if (upgrade.state() != QProcess::Running || prazo.hasExpired())
+                QFAIL(upgrade.readAll().constData());
+            upgrade.waitForFinished(200);
+        }
+        corta();
+        trava.RollbackTrans();
+
+        DbConnection estacao;
+        QVERIFY(!estacao.open(params));
+        QVERIFY2(ErroBanco::paraUsuario(estacao.lastError())
+                     .contains(QStringLiteral("O banco de dados está fechado às estações durante a atualização")),
+                 qPrintable(estacao.lastError()));
+        QString saida;
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) != 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb está fechado às estações por uma execução do db/upgrade "
+                                               "--fechar-conexoes"))
+                     && saida.contains(QStringLiteral("rode db/upgrade --fechar-conexoes")),
+                 qPrintable(saida));
+
+        // Refused while what the killed run started still ends on the server.
+        const QDeadlineTimer fim(120000);
+        int rc = TestEnv::run(QStringLiteral("bash"), argumentos, &saida);
+        while (rc != 0 && saida.contains(QStringLiteral("outra execução do db/upgrade")) && !fim.hasExpired()) {
+            QThread::msleep(200);
+            rc = TestEnv::run(QStringLiteral("bash"), argumentos, &saida);
+        }
+        QVERIFY2(rc == 0 && saida.contains(QStringLiteral("Zelbo.fdb está aberto às estações de novo")),
+                 qPrintable(saida));
+        const QString motivo = aberto(params);
+        QVERIFY2(motivo.isEmpty(), qPrintable(motivo));
+        DbConnection db;
+        QVERIFY2(db.open(params), qPrintable(db.lastError()));
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_TYPE >= 8192 "
+                                          "AND RDB$TRIGGER_TYPE < 8197")),
+                 0);
+        const QString diferenca = ContagemEstoque::diferenca(db);
+        QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    }
+
+    // Through a server db/upgrade works on the main databases the server
+    // has: one it does not have is named as absent and left out, one that is
+    // there but cannot be opened stops the run, and a folder with neither
+    // is no folder of databases.
+    void bancosQueExistem_data()
+    {
+        QTest::addColumn<QString>("teste");
+        QTest::newRow("absent") << QStringLiteral("ausente");
+        QTest::newRow("unreadable") << QStringLiteral("ilegivel");
+        QTest::newRow("neither") << QStringLiteral("nenhum");
+    }
+
+    void bancosQueExistem()
+    {
+        QFETCH(QString, teste);
+        if (!TestEnv::ServidorFirebird::disponivel())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
+        QString erro;
+        QVERIFY2(servidor(&erro), qPrintable(erro));
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
+        if (teste != QLatin1String("nenhum")) {
+            TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {passos().constLast()}));
+        }
+        if (teste == QLatin1String("ilegivel")) {
+            QFile vazio(dir.filePath(QStringLiteral("ZelboTeste.fdb")));
+            QVERIFY(vazio.open(QIODevice::WriteOnly));
+        }
+        QString saida;
+        const int rc = TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida);
+        if (teste == QLatin1String("nenhum")) {
+            QVERIFY2(rc != 0 && saida.contains(QStringLiteral("ZelboTeste.fdb não existe"))
+                         && saida.contains(QStringLiteral("nenhum banco")),
+                     qPrintable(saida));
+            return;
+        }
+        if (teste == QLatin1String("ausente")) {
+            QVERIFY2(rc == 0 && saida.contains(QStringLiteral("ZelboTeste.fdb não existe em %1 no servidor").arg(dir.path()))
+                         && !saida.contains(QStringLiteral("I/O error")),
+                     qPrintable(saida));
+        } else {
+            QVERIFY2(rc != 0 && saida.contains(QStringLiteral("não foi possível abrir"))
+                         && saida.contains(QStringLiteral("ZelboTeste.fdb")) && !saida.contains(QStringLiteral("não existe")),
+                     qPrintable(saida));
+        }
+        // The one there is upgraded all the same.
+        QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb: ") + passos().constLast()), qPrintable(saida));
+        DbConnection db;
+        QVERIFY2(db.open(mServidor->conexao(arquivo)), qPrintable(db.lastError()));
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
     }
 
     // A step missing from the record before steps that are recorded (its
