@@ -199,7 +199,14 @@ QString formatValue(const QVariant &v, const LayoutField &f, const QString &form
     case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm"));
     case QMetaType::QTime: return v.toTime().toString(QStringLiteral("hh:mm"));
     case QMetaType::Double:
-    case QMetaType::Float: return format.isEmpty() ? QString::number(v.toDouble(), 'g', 15) : formatNumber(v.toDouble(), format);
+    case QMetaType::Float: {
+        if (!format.isEmpty())
+            return formatNumber(v.toDouble(), format);
+        // A decimal in a text field prints in the Brazilian form, as shown.
+        QLocale l = brLocale();
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l.toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    }
     default: return v.toString();
     }
 }
