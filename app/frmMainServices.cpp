@@ -183,11 +183,10 @@ void frmMain::ImprimePerguntasTriagem(DbConnection *conexao)
         return;
     QPrinter *destino = impressora();
     Report relatorio;
-    bool impresso = relatorio.load(QStringLiteral("crpPerguntaTriagem"));
-    if (impresso) {
-        relatorio.setDataSource(perguntas);
-        impresso = outputReport(relatorio, ReportOutput::Direct, this, destino, destino->copyCount(), true);
-    }
-    if (!impresso)
+    if (!relatorio.load(QStringLiteral("crpPerguntaTriagem"))) {
         Mensagens::show(this, QMessageBox::Critical, windowTitle(), relatorio.errorString());
+        return;
+    }
+    relatorio.setDataSource(perguntas);
+    outputReport(relatorio, ReportOutput::Direct, this, destino, destino->copyCount(), true);
 }

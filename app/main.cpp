@@ -3,12 +3,16 @@
 #include "session/RunState.h"
 
 #include <QApplication>
+#include <QLocale>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelbo"));
     QApplication::setApplicationVersion(QStringLiteral(ZELBO_VERSION));
+    // The program speaks Brazilian Portuguese on any machine (a server's
+    // LANG=C included): numbers, dates and Qt's own boxes take that form.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     MainMod::carregaTraducoesQt();
     int resultado = 0;
     if (MainMod::Inicia())

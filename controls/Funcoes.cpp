@@ -1,6 +1,9 @@
 #include "controls/Funcoes.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTime>
 
 namespace Funcoes {
 
@@ -153,6 +156,37 @@ bool DataNascimentoValida(const QString &texto)
 QString TextoData(const QVariant &valor)
 {
     return valor.isNull() ? QString() : valor.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QString TextoNumero(double valor, int casas)
+{
+    QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    brasil.setNumberOptions(QLocale::OmitGroupSeparator);
+    return casas < 0 ? brasil.toString(valor, 'g', QLocale::FloatingPointShortest)
+                     : brasil.toString(valor, 'f', casas);
+}
+
+QString TextoValor(const QVariant &valor)
+{
+    if (valor.isNull() || !valor.isValid())
+        return QString();
+    switch (valor.typeId()) {
+    case QMetaType::QDate:
+        return TextoData(valor);
+    case QMetaType::QTime:
+        return valor.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime: {
+        const QDateTime momento = valor.toDateTime();
+        if (momento.time() == QTime(0, 0))
+            return momento.date().toString(QStringLiteral("dd/MM/yyyy"));
+        return momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return TextoNumero(valor.toDouble());
+    default:
+        return valor.toString();
+    }
 }
 
 } // namespace Funcoes

@@ -44,12 +44,25 @@ bool ValidaCNS(const QString &texto);
 /** A date field as the windows show it (dd/MM/yyyy); empty for NULL. */
 QString TextoData(const QVariant &valor);
 
+/** A decimal as the program shows and prints it, in the Brazilian form
+ *  whatever the machine's locale: a decimal comma and no thousands
+ *  separator, so that the text reads back as typed; casas below 0: the
+ *  decimals the value has. */
+QString TextoNumero(double valor, int casas = -1);
+
+/** A value read from a record as the windows show it: a date as TextoData
+ *  (with its time when it has one), a decimal as TextoNumero, anything else
+ *  its own text; empty for NULL. */
+QString TextoValor(const QVariant &valor);
+
 } // namespace Funcoes
 
 using Funcoes::LeNumero;
 using Funcoes::SoDigitos;
 using Funcoes::SoNumeros;
 using Funcoes::TextoData;
+using Funcoes::TextoNumero;
+using Funcoes::TextoValor;
 using Funcoes::ValidaCNH;
 using Funcoes::ValidaCNS;
 using Funcoes::ValidaCPF;

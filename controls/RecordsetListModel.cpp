@@ -1,5 +1,7 @@
 #include "RecordsetListModel.h"
 
+#include "controls/Funcoes.h"
+
 #include <utility>
 
 RecordsetListModel::RecordsetListModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -88,7 +90,8 @@ QVariant RecordsetListModel::boundAt(int row) const
 
 QString RecordsetListModel::textAt(int row) const
 {
-    return valueAt(row, mListIndex).toString();
+    const QVariant v = valueAt(row, mListIndex);
+    return v.typeId() == QMetaType::Double ? TextoNumero(v.toDouble()) : v.toString();
 }
 
 int RecordsetListModel::rowOfBound(const QVariant &value) const

@@ -1,8 +1,6 @@
 #include "controls/RecordsetTableModel.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
+#include "controls/Funcoes.h"
 
 RecordsetTableModel::RecordsetTableModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -19,22 +17,7 @@ void RecordsetTableModel::setRecordset(const RecordsetPtr &rs)
 
 QString RecordsetTableModel::texto(const QVariant &valor)
 {
-    if (valor.isNull() || !valor.isValid())
-        return QString();
-    switch (valor.typeId()) {
-    case QMetaType::QDate:
-        return valor.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case QMetaType::QTime:
-        return valor.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime: {
-        const QDateTime momento = valor.toDateTime();
-        if (momento.time() == QTime(0, 0))
-            return momento.date().toString(QStringLiteral("dd/MM/yyyy"));
-        return momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    }
-    default:
-        return valor.toString();
-    }
+    return TextoValor(valor);
 }
 
 QVariant RecordsetTableModel::value(int row, int column) const

@@ -1,11 +1,31 @@
 #include "controls/ReportOutput.h"
 
 #include "session/FrameServices.h"
+#include "session/Mensagens.h"
 #include "controls/frmRelatorio.h"
 #include "platform/report/Report.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWidget>
+
+namespace {
+
+bool printed(Report &report, QPrinter &printer, int copies, bool collate, QWidget *caller)
+{
+    if (report.print(printer, copies, collate))
+        return true;
+    avisaImpressaoNaoFeita(caller, report.errorString());
+    return false;
+}
+
+} // namespace
+
+void avisaImpressaoNaoFeita(QWidget *caller, const QString &reason)
+{
+    Mensagens::show(caller, QMessageBox::Warning, QStringLiteral("Impressão"),
+                    QStringLiteral("A impressão não foi feita.\n") + reason);
+}
 
 bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *printer, int copies, bool collate)
 {
@@ -20,7 +40,7 @@ bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *
         dialog.setMinMax(1, 9999);
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        return report.print(chosen, chosen.copyCount(), chosen.collateCopies());
+        return printed(report, chosen, chosen.copyCount(), chosen.collateCopies(), caller);
     }
     case ReportOutput::Direct:
         break;
@@ -28,9 +48,9 @@ bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *
     if (!printer && FrameServices::instance())
         printer = FrameServices::instance()->impressora();
     if (printer)
-        return report.print(*printer, copies, collate);
+        return printed(report, *printer, copies, collate, caller);
     QPrinter standard(QPrinter::HighResolution);
-    return report.print(standard, copies, collate);
+    return printed(report, standard, copies, collate, caller);
 }
 
 bool outputReportWithPrinterDialog(Report &report, bool preview, QWidget *caller)

@@ -1,6 +1,7 @@
 #pragma once
 
 class QPrinter;
+class QString;
 class QWidget;
 class Report;
 
@@ -13,12 +14,19 @@ enum class ReportOutput {
 
 /** Prints or previews report the way every printing window does. printer is
  *  the printer for Direct (the program's current printer, chosen with the
- *  frame's printer dialog, when null); copies and collate apply to Direct. Answers false when nothing was
- *  printed (dialog cancelled or a printing failure: report.errorString()). */
+ *  frame's printer dialog, when null); copies and collate apply to Direct.
+ *  Answers whether the printer took the job (a preview: true). A print the
+ *  printer did not take is told to the user here, with what to check, so a
+ *  caller says nothing more and records nothing as printed; a cancelled
+ *  dialog answers false silently. */
 bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *printer = nullptr,
                   int copies = 1, bool collate = true);
 
 /** The frame's printer dialog first (cancel stops silently, before a preview
  *  too), then the report printed on the chosen printer with the dialog's
- *  copies, collated, or previewed. */
+ *  copies, collated, or previewed. Answers and tells as outputReport. */
 bool outputReportWithPrinterDialog(Report &report, bool preview, QWidget *caller);
+
+/** Tells the user, with the warning icon, that a print was not done and why
+ *  (reason says what to check). */
+void avisaImpressaoNaoFeita(QWidget *caller, const QString &reason);

@@ -1,5 +1,7 @@
 #include "controls/frmRelatorio.h"
 
+#include "controls/ReportOutput.h"
+
 #include "platform/report/Report.h"
 
 #include <QAction>
@@ -110,7 +112,7 @@ void frmRelatorio::actImprimir_triggered()
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (!mReport->print(printer, printer.copyCount(), printer.collateCopies()))
-        QMessageBox::critical(this, windowTitle(), mReport->errorString());
+        avisaImpressaoNaoFeita(this, mReport->errorString());
 }
 
 void frmRelatorio::actAnterior_triggered()

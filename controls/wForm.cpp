@@ -4,6 +4,7 @@
 #include "platform/docs/OdtDocument.h"
 #include "platform/docs/OfficeSuite.h"
 #include "platform/docs/PrintSpooler.h"
+#include "session/Mensagens.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -24,8 +25,8 @@ const QString tituloMala = QStringLiteral("Impressão da mala direta");
 wForm::Hooks defaultHooks()
 {
     wForm::Hooks h;
-    h.information = [](QWidget *parent, const QString &title, const QString &text) {
-        QMessageBox::information(parent, title, text);
+    h.warning = [](QWidget *parent, const QString &title, const QString &text) {
+        Mensagens::show(parent, QMessageBox::Warning, title, text);
     };
     h.askYesNo = [](QWidget *parent, const QString &title, const QString &text) {
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No)
@@ -99,7 +100,7 @@ bool wForm::Imprimir(bool loImprime, int loCopias, int loPage, bool loCollate,
                        : show(doc, &error);
     }
     if (!ok && !gaveUp)
-        hooks().information(window(), tituloDocumento,
+        hooks().warning(window(), tituloDocumento,
                             QStringLiteral("Ocorreu erro ao imprimir o documento!\n") + error);
     return ok;
 }
@@ -118,7 +119,7 @@ bool wForm::ImprimeMalaDireta(const QString &sDados, bool loImprime, int loCopia
                        : show(doc, &error);
     }
     if (!ok && !gaveUp)
-        hooks().information(window(), tituloMala,
+        hooks().warning(window(), tituloMala,
                             QStringLiteral("Ocorreu erro ao imprimir a mala direta!\n") + error);
     return ok;
 }

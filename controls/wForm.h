@@ -41,17 +41,18 @@ public:
      *  prints the letters or opens them for the user. */
     bool ImprimeMalaDireta(const QString &sDados, bool loImprime, int loCopias, bool loCollate);
 
-    /** What the program does around a print that tests replace: messages,
-     *  the long-print question, the clock and opening a document for the user. */
+    /** What the program does around a print that tests replace: the warning
+     *  of a print not done, the long-print question, the clock and opening a
+     *  document for the user. */
     struct Hooks
     {
-        std::function<void(QWidget *parent, const QString &title, const QString &text)> information;
+        std::function<void(QWidget *parent, const QString &title, const QString &text)> warning;
         std::function<bool(QWidget *parent, const QString &title, const QString &text)> askYesNo;
         std::function<QDateTime()> clock;
         std::function<bool(const QString &path)> openForUser;
         int pollIntervalMs = 5000;
     };
-    /** The hooks every wForm uses; message boxes, the real clock and the
+    /** The hooks every wForm uses; the program's message boxes, the real clock and the
      *  desktop's handler for documents unless replaced. */
     static Hooks &hooks();
     static void resetHooks();

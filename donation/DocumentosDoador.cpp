@@ -66,16 +66,13 @@ bool carregaLayout(Report &report, const QString &nome, const RecordsetPtr &rs, 
     return true;
 }
 
-/** The preview, or the report straight to the chosen printer; says why a
- *  print failed. */
+/** The preview, or the report straight to the chosen printer; whether it
+ *  was shown or the printer took it (a refusal is told by the output). */
 bool mostra(Report &report, bool imprime, QWidget *parent)
 {
     if (!imprime)
         return outputReport(report, ReportOutput::Preview, parent);
-    if (outputReport(report, ReportOutput::Direct, parent, impressora()))
-        return true;
-    informa(parent, titulo(parent), report.errorString());
-    return false;
+    return outputReport(report, ReportOutput::Direct, parent, impressora());
 }
 
 /** A record set of one row, built by the program, for a layout. */

@@ -574,9 +574,9 @@ void frmTriagem::CarregaDados(int Codigo)
     const QVariant idade = mRsDoacao->value(QStringLiteral("IDADE"));
     labIdade->setText(idade.isNull() ? QString() : idade.toString());
     const QVariant volume = mRsDoacao->value(QStringLiteral("COLETA_VOLUME"));
-    lblColetaVolume->setText(volume.isNull() ? QString() : QString::number(volume.toDouble()));
+    lblColetaVolume->setText(volume.isNull() ? QString() : TextoNumero(volume.toDouble()));
     const QVariant peso = mRsDoacao->value(QStringLiteral("COLETA_PESO"));
-    lblColetaPeso->setText(peso.isNull() ? QString() : QLocale().toString(peso.toDouble()));
+    lblColetaPeso->setText(peso.isNull() ? QString() : TextoNumero(peso.toDouble()));
     dcbCausaRejeicao_Change();
 
     if (mFaseCarregada == AguardandoEntrevista)
@@ -1091,7 +1091,8 @@ void frmTriagem::calculaVolume()
         return;
     }
     lblColetaVolume->setText(QString::number(volume));
-    lblColetaPeso->setText(QLocale().toString(volume * 1.05));
+    // In hundredths first: 450 × 1.05 in binary is 472.50000000000006.
+    lblColetaPeso->setText(TextoNumero(volume * 105 / 100.0));
 }
 
 void frmTriagem::txtCampo_Change(int index)

@@ -75,6 +75,8 @@ QString texto(const RecordsetPtr &rs, const char *campo)
     const QVariant v = rs->value(QLatin1String(campo));
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().toString(Formato);
+    if (v.typeId() == QMetaType::Double)
+        return TextoNumero(v.toDouble());
     return v.toString();
 }
 

@@ -327,10 +327,10 @@ void RegisterWindow::Imprimir(bool imprimir)
     relatorio.setAuthor(gUsuarioNome);
     preparaRelatorio(relatorio, imprimir);
     relatorio.prepare();
-    const bool ok = imprimir ? outputReportWithPrinterDialog(relatorio, false, this)
-                             : outputReport(relatorio, ReportOutput::Preview, this);
-    if (!ok && !relatorio.errorString().isEmpty())
-        aviso(relatorio.errorString(), QMessageBox::Critical);
+    if (imprimir)
+        outputReportWithPrinterDialog(relatorio, false, this);
+    else
+        outputReport(relatorio, ReportOutput::Preview, this);
 }
 
 // --- text rules

@@ -433,7 +433,5 @@ void frmArqLote::Imprimir(bool imprimir)
     Report report;
     if (!montaRelatorio(report))
         return;
-    if (!outputReport(report, imprimir ? ReportOutput::Prompt : ReportOutput::Preview, this)
-        && !report.errorString().isEmpty())
-        aviso(report.errorString());
+    outputReport(report, imprimir ? ReportOutput::Prompt : ReportOutput::Preview, this);
 }

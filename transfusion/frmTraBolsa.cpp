@@ -622,7 +622,7 @@ void frmTraBolsa::carregaBolsas()
                                beneficiamento,
                                textoData(rs->value(QStringLiteral("DATA_HORA_BENEFICIAMENTO")),
                                          QStringLiteral("dd/MM/yyyy HH:mm")),
-                               QLocale().toString(volumeFinal),
+                               TextoNumero(volumeFinal),
                                rs->value(QStringLiteral("PROVA_CRUZADA")).toString(),
                                textoData(rs->value(QStringLiteral("DATA_DEVOLUCAO"))),
                                textoData(rs->value(QStringLiteral("DATA_BMTS")))};
@@ -646,7 +646,7 @@ void frmTraBolsa::carregaPools()
     if (const RecordsetPtr rs = ConexaoPrincipal()->openRecordset(SqlPools, {mDocumento})) {
         for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
             g->AddItem(QStringList{rs->value(0).toString(), rs->value(1).toString(),
-                                   QString::number(rs->value(3).toDouble(), 'f', 2), rs->value(2).toString(),
+                                   TextoNumero(rs->value(3).toDouble(), 2), rs->value(2).toString(),
                                    textoData(rs->value(5)), textoData(rs->value(4))}
                            .join(QLatin1Char('\t')));
     }

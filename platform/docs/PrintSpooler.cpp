@@ -50,9 +50,14 @@ bool PrintSpooler::submit(const QString &file, const Options &options, QString *
 
     QString out;
     if (!runTool(QStringLiteral("lp"), args, &out)) {
-        if (error)
-            *error = out.isEmpty() ? QStringLiteral("O serviço de impressão (lp) não aceitou o documento.")
-                                   : out;
+        if (error) {
+            const QString impressora = options.printer.isEmpty() ? QStringLiteral("padrão") : options.printer;
+            *error = QStringLiteral("A impressora %1 não aceitou o documento. Confira se ela está instalada, "
+                                    "ligada e conectada.")
+                         .arg(impressora);
+            if (!out.isEmpty())
+                *error += QStringLiteral("\n(") + out + QLatin1Char(')');
+        }
         return false;
     }
     static const QRegularExpression requestId(QStringLiteral("request id is (\\S+)"));

@@ -2,6 +2,7 @@
 
 #include "platform/report/Code128Bars.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -198,7 +199,14 @@ QString formatValue(const QVariant &v, const LayoutField &f, const QString &form
     case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm"));
     case QMetaType::QTime: return v.toTime().toString(QStringLiteral("hh:mm"));
     case QMetaType::Double:
-    case QMetaType::Float: return format.isEmpty() ? QString::number(v.toDouble(), 'g', 15) : formatNumber(v.toDouble(), format);
+    case QMetaType::Float: {
+        if (!format.isEmpty())
+            return formatNumber(v.toDouble(), format);
+        // A decimal in a text field prints in the Brazilian form, as shown.
+        QLocale l = brLocale();
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l.toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    }
     default: return v.toString();
     }
 }
@@ -1120,19 +1128,45 @@ bool Report::render(QPagedPaintDevice *device)
     return p.end();
 }
 
+namespace {
+
+/** Why printer did not take a job, and what the user should check. */
+QString printFailure(const QPrinter &printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        if (printer.outputFileName().isEmpty())
+            return QStringLiteral("Nenhuma impressora está disponível. Confira se há uma impressora instalada e "
+                                  "escolha-a em Arquivo, Configurar Impressora.");
+        return QStringLiteral("Não foi possível gravar o arquivo %1. Confira se a pasta existe e se é permitido "
+                              "gravar nela.")
+            .arg(QDir::toNativeSeparators(printer.outputFileName()));
+    }
+    if (!printer.isValid() || printer.printerName().isEmpty())
+        return QStringLiteral("Nenhuma impressora está disponível. Confira se há uma impressora instalada e "
+                              "escolha-a em Arquivo, Configurar Impressora.");
+    return QStringLiteral("A impressora %1 recusou a impressão. Confira se ela está ligada, conectada e com papel.")
+        .arg(printer.printerName());
+}
+
+} // namespace
+
 bool Report::print(QPrinter &printer, int copies, bool collate)
 {
     if (!d->loaded) {
         d->error = QStringLiteral("Nenhum relatório carregado");
         return false;
     }
+    d->error.clear();
     copies = qMax(1, copies);
     printer.setFullPage(true);
     printer.setDocName(Title().isEmpty() ? d->layout.name : Title());
     if (printer.outputFormat() == QPrinter::NativeFormat && printer.supportsMultipleCopies()) {
         printer.setCopyCount(copies);
         printer.setCollateCopies(collate);
-        return render(&printer);
+        if (render(&printer))
+            return true;
+        d->error = printFailure(printer);
+        return false;
     }
     // Devices that cannot repeat pages themselves (PDF) get the copies painted.
     d->compose();
@@ -1140,7 +1174,7 @@ bool Report::print(QPrinter &printer, int copies, bool collate)
     printer.setCopyCount(1);
     QPainter p;
     if (!p.begin(&printer)) {
-        d->error = QStringLiteral("Não foi possível iniciar a impressão");
+        d->error = printFailure(printer);
         return false;
     }
     const int count = int(d->pages.size());
@@ -1160,7 +1194,10 @@ bool Report::print(QPrinter &printer, int copies, bool collate)
             for (int c = 0; c < copies; ++c)
                 emitPage(i);
     }
-    return p.end();
+    if (p.end())
+        return true;
+    d->error = printFailure(printer);
+    return false;
 }
 
 bool Report::exportPdf(const QString &path)
@@ -1170,8 +1207,10 @@ bool Report::exportPdf(const QString &path)
     writer.setTitle(Title());
     writer.setCreator(QStringLiteral("Zelbo"));
     if (!render(&writer)) {
-        if (d->error.isEmpty())
-            d->error = QStringLiteral("Não foi possível gravar %1").arg(path);
+        if (d->loaded)
+            d->error = QStringLiteral("Não foi possível gravar o arquivo %1. Confira se a pasta existe e se é "
+                                      "permitido gravar nela.")
+                           .arg(QDir::toNativeSeparators(path));
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "controls/wForm.h"
+#include "session/Mensagens.h"
 #include "platform/docs/OdtDocument.h"
 #include "platform/docs/ZipArchive.h"
 #include "tests/support/OdtTemplates.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace OdtTemplates;
@@ -138,7 +140,7 @@ private slots:
     {
         installFakeSpooler(mDir.path());
         wForm::Hooks &h = wForm::hooks();
-        h.information = [this](QWidget *, const QString &title, const QString &text) {
+        h.warning = [this](QWidget *, const QString &title, const QString &text) {
             mMessages.append(title + u'|' + text);
         };
         h.askYesNo = [this](QWidget *, const QString &title, const QString &text) {
@@ -236,6 +238,39 @@ private slots:
         QCOMPARE(mMessages, QStringList{message});
         QCOMPARE(lpArgs(), QStringList());
         QCOMPARE(mOpened, QStringList());
+    }
+
+    void refusedPrintIsTold()
+    {
+        // The spooler does not take the job: the program's warning box says
+        // what to check, and the print answers false.
+        QList<QMessageBox::Icon> icons;
+        Mensagens::setHook([&](QMessageBox::Icon icon, const QString &title, const QString &text,
+                               QMessageBox::StandardButtons) {
+            icons << icon;
+            mMessages.append(title + u'|' + text);
+            return QMessageBox::Ok;
+        });
+        wForm::resetHooks();
+        const auto volta = qScopeGuard([this] {
+            Mensagens::setHook({});
+            initTestCase();
+        });
+        wForm form;
+        form.setDocumento(writeReport());
+        form.setImpressora(QStringLiteral("Recusa"));
+        form.Dados().Add(QStringLiteral("Registro"), QStringLiteral("4711"));
+        form.Dados().Add(QStringLiteral("Nome"), QStringLiteral("Ana"));
+        form.Dados().Add(QStringLiteral("Sexo"), QStringLiteral("Feminino"));
+        QVERIFY(!form.Imprimir(true, 1, 0, true, true));
+        QCOMPARE(icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
+        QCOMPARE(mMessages.size(), 1);
+        QVERIFY2(mMessages.first().startsWith(QStringLiteral(
+                     "Impressão de documento|Ocorreu erro ao imprimir o documento!\n"
+                     "A impressora Recusa não aceitou o documento. Confira se ela está instalada, ligada e "
+                     "conectada.")),
+                 qPrintable(mMessages.first()));
+        QCOMPARE(lines(path(QStringLiteral("printed.pdf"))), QStringList());
     }
 
     void showsFilledFormWithoutMacros()

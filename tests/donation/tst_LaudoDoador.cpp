@@ -118,7 +118,7 @@ private slots:
         QFile::setPermissions(mBase.pasta() + QStringLiteral("/bin/lp"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         wForm::Hooks &h = wForm::hooks();
-        h.information = [this](QWidget *, const QString &, const QString &text) { mAvisos << text; };
+        h.warning = [this](QWidget *, const QString &, const QString &text) { mAvisos << text; };
         h.pollIntervalMs = 1;
         gDocumentReport = mServidor.baseUrl() + QStringLiteral("/modelos");
         mJanela.setWindowTitle(QStringLiteral("Recepção de Doadores"));

@@ -912,10 +912,10 @@ private slots:
         QTest::addColumn<QString>("gramas");
         QTest::newRow("49.9") << "Feminino" << "49.9" << "" << "";
         QTest::newRow("woman 50") << "Feminino" << "50" << "400" << "420";
-        QTest::newRow("man 50") << "Masculino" << "50" << "450" << "472.5";
-        QTest::newRow("woman 56.25") << "Feminino" << "56.25" << "450" << "472.5";
+        QTest::newRow("man 50") << "Masculino" << "50" << "450" << "472,5";
+        QTest::newRow("woman 56.25") << "Feminino" << "56.25" << "450" << "472,5";
         QTest::newRow("woman 55") << "Feminino" << "55" << "440" << "462";
-        QTest::newRow("heavy") << "Masculino" << "120" << "450" << "472.5";
+        QTest::newRow("heavy") << "Masculino" << "120" << "450" << "472,5";
     }
     void volumeAColetar()
     {
@@ -929,7 +929,8 @@ private slots:
         w.txtCampo[1]->setText(QStringLiteral("80"));
         w.txtCampo[1]->setText(peso);
         QCOMPARE(w.lblColetaVolume->text(), volume);
-        QCOMPARE(w.lblColetaPeso->text(), gramas.isEmpty() ? QString() : QLocale().toString(gramas.toDouble()));
+        // The Brazilian form whatever the machine's locale.
+        QCOMPARE(w.lblColetaPeso->text(), gramas);
     }
 
     // A weight, height, temperature, pulse or pressure no living adult can

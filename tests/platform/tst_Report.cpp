@@ -559,6 +559,35 @@ private slots:
             QCOMPARE(order.join(QString()), collate ? QStringLiteral("1212") : QStringLiteral("1122"));
         }
     }
+
+    void printNotTakenSaysWhatToCheck_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder missing") << "nao-existe/saida.pdf"
+                                        << "Não foi possível gravar o arquivo %1. Confira se a pasta existe e se é "
+                                           "permitido gravar nela.";
+        // What Qt falls back to where no printer is installed.
+        QTest::newRow("no printer") << "" << "Nenhuma impressora está disponível. Confira se há uma impressora "
+                                            "instalada e escolha-a em Arquivo, Configurar Impressora.";
+    }
+    void printNotTakenSaysWhatToCheck()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        Report r;
+        QVERIFY(r.load(QStringLiteral("crpListagem")));
+        r.setDataSource(makeSet(textFields(3), {QVariantList{1, QStringLiteral("Linha"), QString()}}));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString path = file.isEmpty() ? QString() : mDir.filePath(file);
+        printer.setOutputFileName(path);
+        QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+        QVERIFY(!r.print(printer));
+        QCOMPARE(r.errorString(), reason.contains(QLatin1String("%1")) ? reason.arg(path) : reason);
+        QVERIFY(!r.exportPdf(mDir.filePath(QStringLiteral("nao-existe/direto.pdf"))));
+        QVERIFY(r.errorString().startsWith(QStringLiteral("Não foi possível gravar o arquivo ")));
+    }
 };
 
 QTEST_MAIN(tst_Report)

@@ -154,7 +154,7 @@ private slots:
         installFakeSpooler(spool());
 
         wForm::Hooks &h = wForm::hooks();
-        h.information = [this](QWidget *, const QString &, const QString &texto) { mAvisos << texto; };
+        h.warning = [this](QWidget *, const QString &, const QString &texto) { mAvisos << texto; };
         h.askYesNo = [this](QWidget *, const QString &, const QString &) { return mDesiste; };
         h.clock = [this] { return mAgora = mAgora.addSecs(60); };
         h.openForUser = [this](const QString &arquivo) {

@@ -116,6 +116,8 @@ void installFakeSpooler(const QString &dir)
     writeFile(bin + QStringLiteral("/lp"),
               "#!/bin/sh\n"
               "printf '%s\\n' \"$@\" > \"$ZELBO_FAKE_SPOOL/lp.args\"\n"
+              // A printer named Recusa refuses every job, as CUPS does one it lacks.
+              "[ \"$1 $2\" = '-d Recusa' ] && { echo 'lp: The printer or class does not exist.' >&2; exit 1; }\n"
               "for a; do last=$a; done\n"
               "cp \"$last\" \"$ZELBO_FAKE_SPOOL/printed.pdf\"\n"
               "echo 'request id is Fila-42 (1 file(s))'\n",

@@ -25,7 +25,8 @@ void write(const QString &path, const QString &bodyXml, const QString &automatic
 
 /** Puts fake lp, lpstat and cancel first on PATH. They record into dir:
  *  lp.args (one argument a line), printed.pdf (the file printed), cancel.args;
- *  lpstat lists job "Fila-42" for as many calls as dir/pending says. */
+ *  lpstat lists job "Fila-42" for as many calls as dir/pending says; lp
+ *  refuses every job for the printer "Recusa". */
 void installFakeSpooler(const QString &dir);
 void setPendingPolls(const QString &dir, int polls);
 /** The lines of a file, or empty when it does not exist. */
