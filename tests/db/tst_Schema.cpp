@@ -1192,6 +1192,28 @@ private slots:
                                QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO = 1")).toString().toLatin1());
     }
 
+    // isql reads the scripts in the locale's character set: a shell with
+    // the C locale (a server's, a cron job's) must not drop the accents of
+    // the seeded registers or the shipped municipalities.
+    void createUnderCLocaleKeepsAccents()
+    {
+        QTemporaryDir dir;
+        QProcessEnvironment env = envWithoutPassword();
+        env.remove(QStringLiteral("ZELBO_DB_CACHE"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        env.insert(QStringLiteral("ZELBO_ADMIN_PASSWORD"), QString::fromLatin1(TestEnv::adminPassword));
+        QString out;
+        QVERIFY2(runCreate(dir.path(), &out, env) == 0, qPrintable(out));
+        QStringList erros;
+        const QStringList r = consultaArquivo(
+            dir.path() + QStringLiteral("/Zelbo.fdb"),
+            {QStringLiteral("SELECT VALOR FROM LIST_SOURCE WHERE ITEM = 'CATEGORIA' AND VALOR STARTING WITH 'VO'"),
+             QStringLiteral("SELECT NOME FROM MUNICIPIO_SHT WHERE CODIGO = 3550308")},
+            &erros);
+        QCOMPARE(r, QStringList({QStringLiteral("VO - Voluntário"), QStringLiteral("São Paulo")}));
+    }
+
     void createRefusesWithoutPassword()
     {
         QTemporaryDir dir;
