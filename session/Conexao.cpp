@@ -1,6 +1,7 @@
 #include "session/Conexao.h"
 
 #include "session/Config.h"
+#include "session/Mensagens.h"
 #include "session/RunState.h"
 
 namespace {
@@ -141,6 +142,8 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
     mAberta = true;
     mDaJanela = daJanela;
     mStrConexao = destino.connectionString();
+    if (this == gConexao)
+        Mensagens::conexaoRestabelecida();
     return true;
 }
 

@@ -33,15 +33,34 @@ const QRegularExpression kConexaoPerdida(
     QStringLiteral(R"(connection shutdown|connection lost to database|Error (?:writing|reading) data (?:to|from) the connection)"),
     QRegularExpression::CaseInsensitiveOption);
 
+// A statement a window put in its text ("SQL=" before it, as the SQL helper
+// writes a failed read, or a line of its own) with the lines that go on
+// with it: a user has no use for it.
+const QRegularExpression kComando(QStringLiteral(
+    R"((?:^|\n)[ \t]*(?:SQL=.*|(?:SELECT|INSERT|UPDATE|DELETE|EXECUTE|WITH|MERGE)[ \t].*))"
+    R"((?:\n[ \t]*(?:FROM|WHERE|INNER|LEFT|RIGHT|JOIN|ON|AND|OR|ORDER|GROUP|HAVING|UNION|VALUES|SET|RETURNING|ROWS)\b.*)*)"));
+
 const QString kConexaoPerdidaTexto = QStringLiteral(
     "A conexão com o banco de dados foi perdida: o banco foi fechado para manutenção ou o servidor "
     "deixou de responder. Feche o programa e abra-o de novo.");
 
 } // namespace
 
-QString paraUsuario(const QString &texto)
+bool conexaoPerdida(const QString &texto)
+{
+    return kConexaoPerdida.match(texto).hasMatch();
+}
+
+QString semComando(const QString &texto)
 {
     QString t = texto;
+    t.remove(kComando);
+    return t == texto ? texto : t.trimmed();
+}
+
+QString paraUsuario(const QString &texto)
+{
+    QString t = semComando(texto);
     // Nothing the engine adds after the loss tells the user more than that.
     if (const QRegularExpressionMatch perdida = kConexaoPerdida.match(t); perdida.hasMatch()) {
         const qsizetype linha = t.lastIndexOf(QLatin1Char('\n'), perdida.capturedStart()) + 1;

@@ -15,7 +15,15 @@ namespace ErroBanco {
  *  window's own words around the error) stays as it is; a text holding
  *  neither is answered unchanged. A connection the engine lost (the
  *  database shut down for an upgrade, a network that dropped it) is said
- *  so, with what to do, in place of the engine's words. */
+ *  so, with what to do, in place of the engine's words. A statement the
+ *  text holds (a line "SQL=…", or one that starts with SELECT, INSERT and
+ *  the like, with the lines of its clauses) goes. */
 QString paraUsuario(const QString &texto);
+
+/** texto without the statement it holds (as paraUsuario leaves it). */
+QString semComando(const QString &texto);
+
+/** Whether texto holds the engine's words for a connection it lost. */
+bool conexaoPerdida(const QString &texto);
 
 } // namespace ErroBanco

@@ -108,9 +108,12 @@ private slots:
         const Message &m = mMessages.constFirst();
         QCOMPARE(m.icon, QMessageBox::Information);
         QCOMPARE(m.title, QStringLiteral("Acesso a registros"));
-        const QString head = QStringLiteral("Falha de leitura de registros!\nSQL=") + sql + QLatin1Char('\n');
+        // The database's description, and no statement: a user has no use for it.
+        const QString head = QStringLiteral("Falha de leitura de registros!\n");
         QVERIFY2(m.text.startsWith(head), qPrintable(m.text));
         QVERIFY2(m.text.size() > head.size(), "the database's description follows");
+        QVERIFY2(!m.text.contains(QLatin1String("SQL=")) && (sql.isEmpty() || !m.text.contains(sql)),
+                 qPrintable(m.text));
     }
 
     void dsOpenNeverRewrites()
@@ -130,8 +133,8 @@ private slots:
         QVERIFY(!data.rsOpen(QStringLiteral("SELECT NOME FROM PROFISSAO")));
         QVERIFY(!data.rsSQL(QStringLiteral("DELETE FROM PROFISSAO")));
         QCOMPARE(mMessages.size(), 1);
-        QVERIFY(mMessages.constFirst().text.startsWith(
-            QStringLiteral("Falha de leitura de registros!\nSQL=SELECT NOME FROM PROFISSAO\n")));
+        QCOMPARE(mMessages.constFirst().text,
+                 QStringLiteral("Falha de leitura de registros!\nConexão com o banco de dados não está aberta."));
     }
 
     void failedStatementLeavesNoError()

@@ -141,6 +141,38 @@ private slots:
                  QStringLiteral("Não foi possível gravar!\n") + usuario);
     }
 
+    // A statement a window put in its text never reaches the user; what the
+    // window and the engine said stays.
+    void semComando_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("usuario");
+        const QString motor = QStringLiteral("Dynamic SQL Error - SQL error code = -204 - Table unknown - NENHUMA");
+        QTest::newRow("failed read")
+            << QStringLiteral("Falha de leitura de registros!\nSQL=SELECT NOME FROM NENHUMA WHERE CODIGO=?\n") + motor
+            << QStringLiteral("Falha de leitura de registros!\n") + motor;
+        QTest::newRow("statement over lines")
+            << QStringLiteral("Falha de leitura de registros!\nSQL=SELECT NOME\nFROM NENHUMA\n  WHERE CODIGO=?\n"
+                              "ORDER BY NOME\n") + motor
+            << QStringLiteral("Falha de leitura de registros!\n") + motor;
+        QTest::newRow("list of values")
+            << QStringLiteral("Não foi possível ler a lista TIPAGEM_NR\nSELECT VALOR FROM LIST_SOURCE WHERE "
+                              "ITEM='TIPAGEM_NR' ORDER BY ITEM,VALOR\n") + motor
+            << QStringLiteral("Não foi possível ler a lista TIPAGEM_NR\n") + motor;
+        QTest::newRow("a statement and a lost connection")
+            << QStringLiteral("Falha de leitura de registros!\nSQL=SELECT 1 FROM RDB$DATABASE\n"
+                              "Error reading data from the connection.")
+            << QStringLiteral("Falha de leitura de registros!\nA conexão com o banco de dados foi perdida: o banco "
+                              "foi fechado para manutenção ou o servidor deixou de responder. Feche o programa e "
+                              "abra-o de novo.");
+    }
+    void semComando()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, usuario);
+        QCOMPARE(ErroBanco::paraUsuario(texto), usuario);
+    }
+
     // Texts that are no error of the engine pass unchanged.
     void outrosTextosIntactos_data()
     {
@@ -150,6 +182,8 @@ private slots:
             << QStringLiteral("lock conflict on no wait transaction - deadlock - "
                               "update conflicts with concurrent update");
         QTest::newRow("word exception in a sentence") << QStringLiteral("A exception 3 do cadastro - veja o manual.");
+        QTest::newRow("words of a statement in a sentence")
+            << QStringLiteral("Selecione a bolsa.\nSELECIONE DE NOVO quando o leitor voltar.");
     }
     void outrosTextosIntactos()
     {
