@@ -173,6 +173,44 @@ private slots:
         QCOMPARE(ErroBanco::paraUsuario(texto), usuario);
     }
 
+    // A database a desk cannot use as it expects, said with what to do:
+    // the engine's text goes from the start of its line, the window's own
+    // words before it stay.
+    void motivo_data()
+    {
+        QTest::addColumn<QString>("motor");
+        QTest::addColumn<int>("motivo");
+        QTest::addColumn<QString>("palavras");
+        QVERIFY(!mDb.openRecordset(QStringLiteral("SELECT NAO_HA FROM T")));
+        const QString semColuna = mDb.lastError();
+        mDb.clearError();
+        QTest::newRow("a column another program dropped")
+            << semColuna << int(ErroBanco::Motivo::EstruturaMudou)
+            << "A estrutura do banco de dados mudou enquanto a janela estava aberta (o banco foi atualizado): "
+               "feche a janela e abra-a de novo.";
+        QTest::newRow("the database shut down for an upgrade")
+            << "database /srv/zelbo/Zelbo.fdb shutdown" << int(ErroBanco::Motivo::BancoFechado)
+            << "O banco de dados está fechado para uma atualização: tente de novo quando ela terminar.";
+        QTest::newRow("the connection shut by the upgrade")
+            << "connection shutdown" << int(ErroBanco::Motivo::ConexaoPerdida)
+            << "A conexão com o banco de dados foi perdida: o banco foi fechado para manutenção ou o servidor "
+               "deixou de responder. Feche o programa e abra-o de novo.";
+        QTest::newRow("another error")
+            << "lock conflict on no wait transaction" << int(ErroBanco::Motivo::Outro)
+            << "lock conflict on no wait transaction";
+    }
+    void motivo()
+    {
+        QFETCH(QString, motor);
+        QFETCH(int, motivo);
+        QFETCH(QString, palavras);
+        QCOMPARE(int(ErroBanco::motivo(motor)), motivo);
+        QCOMPARE(ErroBanco::paraUsuario(motor), palavras);
+        QCOMPARE(ErroBanco::paraUsuario(QStringLiteral("Falha de leitura de registros!\n") + motor
+                                        + QStringLiteral("\nConfira a bolsa.")),
+                 QStringLiteral("Falha de leitura de registros!\n") + palavras + QStringLiteral("\nConfira a bolsa."));
+    }
+
     // Texts that are no error of the engine pass unchanged.
     void outrosTextosIntactos_data()
     {
