@@ -88,7 +88,17 @@ const QRegularExpression kComando(QStringLiteral(
     R"((?:^|\n)[ \t]*(?:SQL=.*|(?:SELECT|INSERT|UPDATE|DELETE|EXECUTE|WITH|MERGE)[ \t].*))"
     R"((?:\n[ \t]*(?:FROM|WHERE|INNER|LEFT|RIGHT|JOIN|ON|AND|OR|ORDER|GROUP|HAVING|UNION|VALUES|SET|RETURNING|ROWS)\b.*)*)"));
 
+// A row refused because rows of another table refer to it: the engine names
+// that table.
+const QRegularExpression kChaveEstrangeira(
+    QStringLiteral(R"re(violation of FOREIGN KEY constraint "[^"]*" on table "([^"]+)")re"));
+
 } // namespace
+
+QString tabelaQueUsa(const QString &texto)
+{
+    return kChaveEstrangeira.match(texto).captured(1);
+}
 
 Motivo motivo(const QString &texto)
 {

@@ -39,6 +39,11 @@ QString paraUsuario(const QString &texto);
 /** texto without the statement it holds (as paraUsuario leaves it). */
 QString semComando(const QString &texto);
 
+/** The table whose rows use the record a statement tried to delete or
+ *  change, when the engine refused it for them (a foreign key); empty
+ *  otherwise. */
+QString tabelaQueUsa(const QString &texto);
+
 /** Whether texto holds the engine's words for a connection it lost. */
 bool conexaoPerdida(const QString &texto);
 
