@@ -1,4 +1,5 @@
 #include "donation/frmTriagem.h"
+#include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 #include "release/frmSorResultado.h"
 
@@ -94,6 +95,7 @@ void tst_ConexaoPerdida::perdidaDitaUmaVez()
     consulta.txtEtiquetaBolsa->setText(QStringLiteral("901"));
     QTest::keyClick(consulta.txtEtiquetaBolsa, Qt::Key_Return);
     QVERIFY2(!consulta.lblFase->text().isEmpty(), qPrintable(mCaixas.textos().join(QLatin1Char('|'))));
+    frmBolConferencia conferencia;
     frmTriagem triagem;
     triagem.CarregaDados(mTriagem);
     EstradaJanelas::preencheTriagem(triagem, QStringLiteral("Dupla"));
@@ -103,9 +105,13 @@ void tst_ConexaoPerdida::perdidaDitaUmaVez()
     QVERIFY(gfix({QStringLiteral("-shut"), QStringLiteral("single"), QStringLiteral("-force"), QStringLiteral("0")}));
     QVERIFY(gfix({QStringLiteral("-online")}));
 
-    // The same bag again, the serology of a donation, the screening's save.
+    // The same bag again, its release check, the serology of a donation,
+    // the screening's save.
     consulta.txtEtiquetaBolsa->setText(QStringLiteral("901"));
     QTest::keyClick(consulta.txtEtiquetaBolsa, Qt::Key_Return);
+    conferencia.txtInput[0]->setText(QStringLiteral("20170000011"));
+    conferencia.txtInput[1]->setText(QStringLiteral("901"));
+    QTest::keyClick(conferencia.txtInput[1], Qt::Key_Return);
     {
         frmSorResultado sorologia;
         sorologia.CarregaDoacao(900);
@@ -118,7 +124,8 @@ void tst_ConexaoPerdida::perdidaDitaUmaVez()
     QVERIFY2(textos.size() == 1, qPrintable(todos));
     QVERIFY2(textos.constFirst().contains(QStringLiteral("A conexão com o banco de dados foi perdida")),
              qPrintable(todos));
-    for (const char *errado : {"inexistente", "não existe", "SELECT", "SQL=", "DataMember", "shutdown"})
+    for (const char *errado :
+         {"inexistente", "não existe", "não está configurada", "SELECT", "SQL=", "DataMember", "shutdown"})
         QVERIFY2(!todos.contains(QLatin1String(errado), Qt::CaseInsensitive), qPrintable(todos));
 }
 
