@@ -29,7 +29,8 @@ const QRegularExpression kFalhaDoIsql(QStringLiteral(R"(Statement failed, SQLSTA
 
 // What the engine says of a database it cannot reach or read as the
 // program expects, each with the user's words for it. The first that
-// matches tells the motive.
+// matches tells the motive. Only the engine's own lead words: a box also
+// shows what other clients (the state system's) said of their connections.
 struct Causa
 {
     Motivo motivo;
@@ -56,19 +57,17 @@ const Causa kCausas[] = {
      QStringLiteral("A estrutura do banco de dados mudou enquanto a janela estava aberta (o banco foi atualizado): "
                     "feche a janela e abra-a de novo.")},
     {Motivo::UsuarioRecusado,
-     QRegularExpression(QStringLiteral(R"(user name and password are not defined|login failed|)"
+     QRegularExpression(QStringLiteral(R"(Your user name and password are not defined|)"
                                        R"(no permission for \w+ access to database)"),
                         QRegularExpression::CaseInsensitiveOption),
      QStringLiteral("O servidor recusou o usuário ou a senha do banco de dados.")},
     {Motivo::BancoInexistente,
-     QRegularExpression(QStringLiteral(R"(I/O error during "open" operation for file|)"
-                                       R"(Error while trying to open file|No such file or directory)"),
-                        QRegularExpression::CaseInsensitiveOption),
+     QRegularExpression(QStringLiteral(R"(I/O error during "open" operation for file)")),
      QStringLiteral("O arquivo do banco de dados não foi encontrado.")},
     {Motivo::ServidorRecusou,
+     // The engine's words, or the connection's own probe of the server.
      QRegularExpression(QStringLiteral(R"(Unable to complete network request to host|)"
-                                       R"(Failed to establish a connection|Connection refused)"),
-                        QRegularExpression::CaseInsensitiveOption),
+                                       R"(Não foi possível conectar ao servidor \S+: )")),
      QStringLiteral("O servidor do banco de dados não aceitou a conexão: não está no ar, ou o endereço ou a porta "
                     "não são os dele.")},
 };

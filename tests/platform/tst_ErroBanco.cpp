@@ -220,6 +220,8 @@ private slots:
             << QStringLiteral("lock conflict on no wait transaction - deadlock - "
                               "update conflicts with concurrent update");
         QTest::newRow("word exception in a sentence") << QStringLiteral("A exception 3 do cadastro - veja o manual.");
+        QTest::newRow("another client's connection")
+            << QStringLiteral("Falha ao enviar ao SHT: Connection refused. Login failed - No such file or directory");
         QTest::newRow("words of a statement in a sentence")
             << QStringLiteral("Selecione a bolsa.\nSELECIONE DE NOVO quando o leitor voltar.");
     }
