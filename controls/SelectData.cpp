@@ -214,7 +214,10 @@ QString SelectList::requestSql(const QString &member, QVariantList *)
     return BuildSql(member);
 }
 
-QString SelectList::failureText(const QString &sql, const QString &) const
+QString SelectList::failureText(const QString &sql, const QString &error) const
 {
-    return QStringLiteral("Não foi possível estabelecer uma conexão com DataMember:%1\n%2").arg(mDataMember, sql);
+    // The database's words say why (a lost connection is told once).
+    return QStringLiteral("Não foi possível estabelecer uma conexão com DataMember:%1\n%2\n%3")
+        .arg(mDataMember, sql, error)
+        .trimmed();
 }

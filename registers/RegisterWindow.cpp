@@ -4,6 +4,7 @@
 #include "controls/ReportOutput.h"
 #include "controls/frmSearch.h"
 #include "platform/report/Report.h"
+#include "platform/db/ErroBanco.h"
 #include "session/ConflitoGravacao.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -265,6 +267,59 @@ void RegisterWindow::Salvar()
         mCodigo = mRs->value(campo).toInt();
 }
 
+namespace {
+
+/** What the rows of each table that refers to a register are, in the
+ *  user's words (in "O registro está em uso em …"). */
+QString usoDaTabela(const QString &tabela)
+{
+    static const QHash<QString, QString> palavras = {
+        {QStringLiteral("BOLSA_EMPRESTIMO"), QStringLiteral("bolsas recebidas de outros serviços")},
+        {QStringLiteral("BOLSA_ESTOQUE"), QStringLiteral("bolsas")},
+        {QStringLiteral("BOLSA_MOVIMENTO"), QStringLiteral("transfusões, cessões e inutilizações de bolsas")},
+        {QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"),
+         QStringLiteral("bolsas de transfusões, cessões e inutilizações")},
+        {QStringLiteral("BOLSA_MOV_REACAO_TRA"), QStringLiteral("reações transfusionais registradas")},
+        {QStringLiteral("B_MOV_R_TRA_B_MOV_B_EST"), QStringLiteral("reações transfusionais registradas")},
+        {QStringLiteral("BOLSA_RADIOLOGIA"), QStringLiteral("irradiações de bolsas")},
+        {QStringLiteral("RADIOLOGIA"), QStringLiteral("irradiações de bolsas")},
+        {QStringLiteral("CIDADE"), QStringLiteral("cidades")},
+        {QStringLiteral("COLETA"), QStringLiteral("coletas")},
+        {QStringLiteral("COMPATIBILIDADE_CS"), QStringLiteral("compatibilidades de componentes")},
+        {QStringLiteral("CONFIGURACAO"), QStringLiteral("configurações do sistema")},
+        {QStringLiteral("DOACAO"), QStringLiteral("doações")},
+        {QStringLiteral("DOADOR"), QStringLiteral("doadores")},
+        {QStringLiteral("EMPRESTIMO"), QStringLiteral("recebimentos de bolsas de outros serviços")},
+        {QStringLiteral("ETIQUETA"), QStringLiteral("solicitações de etiquetas")},
+        {QStringLiteral("HISTORICO_DOACAO"), QStringLiteral("históricos de doações")},
+        {QStringLiteral("INDUSTRIA_RECEPTORA"), QStringLiteral("indústrias receptoras")},
+        {QStringLiteral("INTERCORRENCIA"), QStringLiteral("intercorrências")},
+        {QStringLiteral("MEDICO"), QStringLiteral("médicos")},
+        {QStringLiteral("MUNICIPIO_SHT"), QStringLiteral("municípios")},
+        {QStringLiteral("PROCESSAMENTO"), QStringLiteral("processamentos")},
+        {QStringLiteral("QUESTIONARIO"), QStringLiteral("questões da triagem")},
+        {QStringLiteral("QUESTIONARIO_DOACAO"), QStringLiteral("respostas de triagens")},
+        {QStringLiteral("RECEPTOR"), QStringLiteral("receptores")},
+        {QStringLiteral("RESTRICAO"), QStringLiteral("restrições")},
+        {QStringLiteral("SANGRIA"), QStringLiteral("sangrias")},
+        {QStringLiteral("SOROLOGIA_REAGENTE"), QStringLiteral("sorologias")},
+        {QStringLiteral("TEMP_SHT"), QStringLiteral("envios ao SHT")},
+    };
+    return palavras.value(tabela.trimmed().toUpper(), QStringLiteral("outros registros"));
+}
+
+/** Why the database refused a deletion, in the user's words: the record is
+ *  in use, and by what; any other refusal as the database gave it. */
+QString motivoDaRecusa(const QString &erro)
+{
+    const QString tabela = ErroBanco::tabelaQueUsa(erro);
+    if (!tabela.isEmpty())
+        return QStringLiteral("O registro está em uso em %1.").arg(usoDaTabela(tabela));
+    return erro;
+}
+
+} // namespace
+
 bool RegisterWindow::excluiRegistro(FBDataProvider &dados, int codigo, QString *erro, int *linhas)
 {
     const bool ok = dados.rsSQL(QStringLiteral("DELETE FROM ") + mDef.tabela + QStringLiteral(" WHERE CODIGO=?"),
@@ -279,7 +334,7 @@ void RegisterWindow::Excluir()
         aviso(QStringLiteral("Este registro é usado pelo sistema e não pode ser excluído!"));
     } else if (mCodigo > 0
                && aviso(QStringLiteral("Deseja realmente excluir a informação!"), QMessageBox::Information,
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes) {
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
         FBDataProvider dados;
         DbConnection *db = conexao();
         dados.setFBConexao(db);
@@ -294,8 +349,13 @@ void RegisterWindow::Excluir()
             else
                 db->RollbackTrans();
         }
-        if (!ok)
-            aviso(QStringLiteral("Não foi possível excluir os dados!"));
+        if (!ok) {
+            if (erro.isEmpty() && db)
+                erro = db->lastError();
+            const QString motivo = motivoDaRecusa(erro).trimmed();
+            aviso(QStringLiteral("Não foi possível excluir os dados!")
+                  + (motivo.isEmpty() ? QString() : QLatin1Char('\n') + motivo));
+        }
         else if (!achou)
             aviso(kApagado);
         else

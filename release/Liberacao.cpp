@@ -73,7 +73,10 @@ bool Liberacao::Processa(const QString &Codigo)
     bool ok = false;
     const QVariant agencia = mConexao->scalar(QStringLiteral("SELECT AGENCIA FROM CONFIGURACAO WHERE SISTEMA=?"),
                                               {int(gUnidade)}, &ok);
-    if (!ok || agencia.isNull())
+    // A read that failed says so, not that the unit has no agency.
+    if (!ok)
+        return falha(mConexao->lastError());
+    if (agencia.isNull())
         return falha(QStringLiteral("A agência desta unidade não está configurada!"));
     const qint16 propria = qint16(agencia.toInt());
 

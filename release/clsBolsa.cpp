@@ -51,7 +51,14 @@ clsBolsa::clsBolsa(DbConnection *conexao)
     const QVariant agencia = mConexao->scalar(QStringLiteral("SELECT AGENCIA FROM CONFIGURACAO WHERE SISTEMA=?"),
                                               {int(gUnidade)}, &ok);
     mAgenciaLida = ok && !agencia.isNull();
+    if (!ok)
+        mErroLeitura = mConexao->lastError();
     mAgencia = qint16(agencia.toInt());
+}
+
+QString clsBolsa::falhaLeitura() const
+{
+    return QStringLiteral("Falha de leitura de registros!\n") + mErroLeitura;
 }
 
 bool clsBolsa::abre(const QString &codigo)
@@ -62,6 +69,8 @@ bool clsBolsa::abre(const QString &codigo)
         return false;
     }
     mRs = mConexao->openRecordset(ConsultaBolsa::componente(), {valor, valor});
+    if (!mRs)
+        mErroLeitura = mConexao->lastError();
     if (!mRs || mRs->RecordCount() == 0) {
         mRs.reset();
         return false;
@@ -75,7 +84,7 @@ bool clsBolsa::classifica(const QString &codigo, const QDate &data, int receptor
     mSituacao = 255;
     // Without the unit's own agency no component can be placed: refuse all.
     if (!mAgenciaLida || !data.isValid() || !abre(codigo)) {
-        mMsgErro = msgInexistente;
+        mMsgErro = mErroLeitura.isEmpty() ? msgInexistente : falhaLeitura();
         return false;
     }
     const LinhaBolsa linha = ConsultaBolsa::linha(*mRs);
@@ -179,7 +188,8 @@ bool clsBolsa::MatchConsulta(const QString &Codigo)
     RecordsetPtr rs;
     int codigo = 0;
     if (mConexao && mAgenciaLida) {
-        if (etiqueta && entrada.size() <= 11)
+        const bool porEtiqueta = etiqueta && entrada.size() <= 11;
+        if (porEtiqueta)
             rs = mConexao->openRecordset(
                 QStringLiteral("SELECT BE.CODIGO, D.CATEGORIA FROM BOLSA_ESTOQUE BE "
                                "INNER JOIN (DOACAO D INNER JOIN COLETA ON COLETA.DOACAO=D.CODIGO) ON D.CODIGO=BE.DOACAO "
@@ -188,14 +198,19 @@ bool clsBolsa::MatchConsulta(const QString &Codigo)
                                "INNER JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
                                "WHERE BEM.ETIQUETA_BOLSA=? ORDER BY 1"),
                 {entrada, entrada});
-        else if (!etiqueta && RegraBolsa::codigoValido(entrada, &codigo))
+        const bool porCodigo = !etiqueta && RegraBolsa::codigoValido(entrada, &codigo);
+        if (porCodigo)
             rs = mConexao->openRecordset(
                 QStringLiteral("SELECT BE.CODIGO, COALESCE(D.CATEGORIA, 'Voluntário') AS CATEGORIA FROM BOLSA_ESTOQUE BE "
                                "LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO WHERE BE.CODIGO=?"),
                 {codigo});
+        if (!rs && (porEtiqueta || porCodigo))
+            mErroLeitura = mConexao->lastError();
     }
-    if (!rs || rs->RecordCount() == 0) {
-        Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Consulta de Bolsas"), msgInexistente);
+    // A read that failed says so, not that the bag is not there.
+    if (!mErroLeitura.isEmpty() || !rs || rs->RecordCount() == 0) {
+        Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Consulta de Bolsas"),
+                        mErroLeitura.isEmpty() ? msgInexistente : falhaLeitura());
         return false;
     }
     rs->MoveFirst();
@@ -207,8 +222,12 @@ bool clsBolsa::MatchConsulta(const QString &Codigo)
     mAferese = categoria.contains(QLatin1String("CPH"));
     bool primeiro = true;
     for (; !rs->Eof(); rs->MoveNext()) {
-        if (!classifica(rs->value(0).toString(), RegraBolsa::hoje(), -1))
-            continue; // removed meanwhile
+        if (!classifica(rs->value(0).toString(), RegraBolsa::hoje(), -1)) {
+            if (mErroLeitura.isEmpty())
+                continue; // removed meanwhile
+            Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Consulta de Bolsas"), mMsgErro);
+            return false;
+        }
         if (primeiro)
             CarregaCampos();
         primeiro = false;
@@ -232,7 +251,7 @@ bool clsBolsa::MatchDevolucaoTransfusao(const QString &Codigo)
 {
     mMsgErro.clear();
     if (!mAgenciaLida || !abre(Codigo)) {
-        mMsgErro = msgInexistente;
+        mMsgErro = mErroLeitura.isEmpty() ? msgInexistente : falhaLeitura();
         return false;
     }
     if (mRs->value(QStringLiteral("BENEFICIAMENTO")).toString().contains(QLatin1String("FRACIONADA"))) {

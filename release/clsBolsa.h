@@ -81,12 +81,17 @@ private:
      *  the code is not a component or the date is not one. */
     bool classifica(const QString &codigo, const QDate &data, int receptor);
     bool abre(const QString &codigo);
+    /** The message of the read that failed last: the database's words, not
+     *  a bag that is not there. */
+    QString falhaLeitura() const;
     void CarregaCampos();
     bool aceita(const QString &Data, const QString &Codigo, int receptor, std::initializer_list<int> aceitos);
 
     DbConnection *mConexao = nullptr;
     qint16 mAgencia = 0;
     bool mAgenciaLida = false;
+    // The database's text of the last read that failed; empty while they answer.
+    QString mErroLeitura;
     RecordsetPtr mRs;
     QString mTexto;
     EscolhaFracao mEscolha;

@@ -317,7 +317,9 @@ void frmBolConferencia::txtInput_KeyPress(int index)
                                        "WHERE BOLSA_ESTOQUE.CODIGO=?"),
                         {codigo}))
                || rs->RecordCount() == 0) {
-        recusa = Liberacao::msgInexistente;
+        // A read that failed says so, not that the bag is not there.
+        recusa = codigo > 0 && !rs ? QStringLiteral("Falha de leitura de registros!\n") + mConexao->lastError()
+                                   : Liberacao::msgInexistente;
     } else {
         rs->MoveFirst();
         recusa = recusaEstado(conferencia, texto, rs->value(0), rs->value(1), gFuncionario);

@@ -1,7 +1,11 @@
 #include "session/Conexao.h"
 
 #include "session/Config.h"
+#include "session/IniKeys.h"
+#include "session/Mensagens.h"
 #include "session/RunState.h"
+
+#include "platform/db/ErroBanco.h"
 
 namespace {
 
@@ -11,6 +15,44 @@ namespace {
 bool emUsoNesteComputador(const QString &erro)
 {
     return erro.contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive);
+}
+
+/** An open the engine refused, in the user's words: why, and what of the
+ *  INI file to check when the INI is what is wrong. A refusal the engine
+ *  gives no known motive for keeps the full report. */
+QString falhaDeAbertura(const ConexaoSpec &destino, const QString &grupo, const ParConfig &par, int codigo,
+                        const QString &erro)
+{
+    using ErroBanco::Motivo;
+    const Motivo motivo = ErroBanco::motivo(erro);
+    if (motivo == Motivo::Outro || motivo == Motivo::ConexaoPerdida || motivo == Motivo::EstruturaMudou)
+        return destino.failureMessage(codigo, erro);
+    const QString host = destino.params.host.trimmed();
+    QString texto = QStringLiteral("Não foi possível abrir o banco de dados %1.\n")
+                        .arg(host.isEmpty() ? destino.params.path : host + QLatin1Char(':') + destino.params.path)
+                    + ErroBanco::paraUsuario(erro);
+    const QString confira = QStringLiteral("\nConfira no arquivo %1, seção [%2] (ou [%3], para as chaves que ela "
+                                           "não tiver), ")
+                                .arg(par.fileName(), grupo, IniKeys::MainServer);
+    switch (motivo) {
+    case Motivo::UsuarioRecusado:
+        texto += confira + QStringLiteral("as chaves %1 (o usuário; SYSDBA quando não há) e %2 (a senha; com %2=Default, "
+                                          "a senha é a da chave %3)")
+                               .arg(IniKeys::UserName, IniKeys::UserPassword, IniKeys::DefaultPassword);
+        break;
+    case Motivo::BancoInexistente:
+        texto += confira + QStringLiteral("as chaves %1 e %2 (a pasta e o arquivo do banco de dados)")
+                               .arg(IniKeys::Directory, IniKeys::Name);
+        break;
+    case Motivo::ServidorRecusou:
+        texto += confira + QStringLiteral("a chave %1 (o endereço do servidor, com /porta quando não é a 3050), e se "
+                                          "o servidor está no ar")
+                               .arg(IniKeys::Server);
+        break;
+    default:
+        return texto;
+    }
+    return texto + QLatin1Char('.');
 }
 
 // How many connections to one database closed windows leave open: a desk
@@ -132,7 +174,8 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
                                                  "está em uso por outra cópia dele.\nUse a janela que já está "
                                                  "aberta, ou feche-a antes de abrir o programa de novo.")
                                       .arg(destino.params.path)
-                                : destino.failureMessage(fresh->lastErrorCode(), fresh->lastError()));
+                                : falhaDeAbertura(destino, grupo, *mParSist, fresh->lastErrorCode(),
+                                                  fresh->lastError()));
         return false;
     }
     if (mAberta)
@@ -141,6 +184,8 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
     mAberta = true;
     mDaJanela = daJanela;
     mStrConexao = destino.connectionString();
+    if (this == gConexao)
+        Mensagens::conexaoRestabelecida();
     return true;
 }
 

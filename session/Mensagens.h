@@ -21,10 +21,15 @@ void setHook(Hook hook);
 /** Shows a box and answers the button chosen. A database error in text is
  *  told in the user's words (ErroBanco::paraUsuario), and a box that would
  *  only inform of it warns: a refusal of the database is never news to
- *  acknowledge. */
+ *  acknowledge. A lost connection is told once: later boxes that say so
+ *  are not shown (answered Cancel, No or OK, whichever they offer first)
+ *  until the main connection opens again. No statement reaches the box. */
 QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                  const QString &text,
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+/** The main connection opened again: a later loss is told anew. */
+void conexaoRestabelecida();
 
 } // namespace Mensagens

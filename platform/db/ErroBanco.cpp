@@ -27,25 +27,108 @@ const QRegularExpression kFalhaDoIsql(QStringLiteral(R"(Statement failed, SQLSTA
 
 #undef SEPARADOR
 
-// The engine's words for an attachment that is gone: closed by the
-// database's shutdown (an upgrade) or by a network that dropped it.
-const QRegularExpression kConexaoPerdida(
-    QStringLiteral(R"(connection shutdown|connection lost to database|Error (?:writing|reading) data (?:to|from) the connection)"),
-    QRegularExpression::CaseInsensitiveOption);
+// What the engine says of a database it cannot reach or read as the
+// program expects, each with the user's words for it. The first that
+// matches tells the motive. Only the engine's own lead words: a box also
+// shows what other clients (the state system's) said of their connections.
+struct Causa
+{
+    Motivo motivo;
+    QRegularExpression motor;
+    QString texto;
+};
 
-const QString kConexaoPerdidaTexto = QStringLiteral(
-    "A conexão com o banco de dados foi perdida: o banco foi fechado para manutenção ou o servidor "
-    "deixou de responder. Feche o programa e abra-o de novo.");
+const Causa kCausas[] = {
+    // An attachment that is gone: closed by the database's shutdown (an
+    // upgrade) or by a network that dropped it.
+    {Motivo::ConexaoPerdida,
+     QRegularExpression(QStringLiteral(R"(connection shutdown|connection lost to database|)"
+                                       R"(Error (?:writing|reading) data (?:to|from) the connection)"),
+                        QRegularExpression::CaseInsensitiveOption),
+     QStringLiteral("A conexão com o banco de dados foi perdida: o banco foi fechado para manutenção ou o servidor "
+                    "deixou de responder. Feche o programa e abra-o de novo.")},
+    // The database shut down by an upgrade (or an administrator) while a
+    // desk opens it.
+    {Motivo::BancoFechado,
+     QRegularExpression(QStringLiteral(R"(\bdatabase\b[^\n]*\bshutdown\b)"), QRegularExpression::CaseInsensitiveOption),
+     QStringLiteral("O banco de dados está fechado para uma atualização: tente de novo quando ela terminar.")},
+    // A column the window reads that another program (an upgrade) dropped.
+    {Motivo::EstruturaMudou, QRegularExpression(QStringLiteral(R"(\bColumn unknown\b)")),
+     QStringLiteral("A estrutura do banco de dados mudou enquanto a janela estava aberta (o banco foi atualizado): "
+                    "feche a janela e abra-a de novo.")},
+    {Motivo::UsuarioRecusado,
+     QRegularExpression(QStringLiteral(R"(Your user name and password are not defined|)"
+                                       R"(no permission for \w+ access to database)"),
+                        QRegularExpression::CaseInsensitiveOption),
+     QStringLiteral("O servidor recusou o usuário ou a senha do banco de dados.")},
+    {Motivo::BancoInexistente,
+     QRegularExpression(QStringLiteral(R"(I/O error during "open" operation for file)")),
+     QStringLiteral("O arquivo do banco de dados não foi encontrado.")},
+    {Motivo::ServidorRecusou,
+     // The engine's words, or the connection's own probe of the server.
+     QRegularExpression(QStringLiteral(R"(Unable to complete network request to host|)"
+                                       R"(Não foi possível conectar ao servidor \S+: )")),
+     QStringLiteral("O servidor do banco de dados não aceitou a conexão: não está no ar, ou o endereço ou a porta "
+                    "não são os dele.")},
+};
+
+const Causa *causa(const QString &texto)
+{
+    for (const Causa &c : kCausas)
+        if (c.motor.match(texto).hasMatch())
+            return &c;
+    return nullptr;
+}
+
+// A statement a window put in its text ("SQL=" before it, as the SQL helper
+// writes a failed read, or a line of its own) with the lines that go on
+// with it: a user has no use for it.
+const QRegularExpression kComando(QStringLiteral(
+    R"((?:^|\n)[ \t]*(?:SQL=.*|(?:SELECT|INSERT|UPDATE|DELETE|EXECUTE|WITH|MERGE)[ \t].*))"
+    R"((?:\n[ \t]*(?:FROM|WHERE|INNER|LEFT|RIGHT|JOIN|ON|AND|OR|ORDER|GROUP|HAVING|UNION|VALUES|SET|RETURNING|ROWS)\b.*)*)"));
+
+// A row refused because rows of another table refer to it: the engine names
+// that table.
+const QRegularExpression kChaveEstrangeira(
+    QStringLiteral(R"re(violation of FOREIGN KEY constraint "[^"]*" on table "([^"]+)")re"));
 
 } // namespace
 
-QString paraUsuario(const QString &texto)
+QString tabelaQueUsa(const QString &texto)
+{
+    return kChaveEstrangeira.match(texto).captured(1);
+}
+
+Motivo motivo(const QString &texto)
+{
+    const Causa *c = causa(texto);
+    return c ? c->motivo : Motivo::Outro;
+}
+
+bool conexaoPerdida(const QString &texto)
+{
+    return motivo(texto) == Motivo::ConexaoPerdida;
+}
+
+QString semComando(const QString &texto)
 {
     QString t = texto;
-    // Nothing the engine adds after the loss tells the user more than that.
-    if (const QRegularExpressionMatch perdida = kConexaoPerdida.match(t); perdida.hasMatch()) {
-        const qsizetype linha = t.lastIndexOf(QLatin1Char('\n'), perdida.capturedStart()) + 1;
-        return t.left(linha) + kConexaoPerdidaTexto;
+    t.remove(kComando);
+    return t == texto ? texto : t.trimmed();
+}
+
+QString paraUsuario(const QString &texto)
+{
+    QString t = semComando(texto);
+    // Nothing the engine adds to these tells the user more than the motive:
+    // its line goes (with isql's lines that go on with it, led by "-").
+    if (const Causa *c = causa(t)) {
+        const qsizetype onde = c->motor.match(t).capturedStart();
+        const qsizetype inicio = t.lastIndexOf(QLatin1Char('\n'), onde) + 1;
+        qsizetype fim = t.indexOf(QLatin1Char('\n'), onde);
+        while (fim >= 0 && t.mid(fim + 1).startsWith(QLatin1Char('-')))
+            fim = t.indexOf(QLatin1Char('\n'), fim + 1);
+        return (t.left(inicio) + c->texto + (fim < 0 ? QString() : t.mid(fim))).trimmed();
     }
     t.remove(kRastro);
     if (kExcecao.match(t).hasMatch()) {

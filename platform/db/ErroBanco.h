@@ -8,14 +8,43 @@
  *  through here first. */
 namespace ErroBanco {
 
+/** Why the engine could not reach or read a database, as far as a user
+ *  can act on it. */
+enum class Motivo {
+    Outro,
+    ConexaoPerdida,   // the attachment is gone (a shutdown, a network)
+    BancoFechado,     // shut down for an upgrade while opening
+    EstruturaMudou,   // a column read is no longer there
+    UsuarioRecusado,  // the server refused the database's user or password
+    BancoInexistente, // no such database file on the server
+    ServidorRecusou,  // no server answers at that address and port
+};
+
+/** The motive texto tells, Outro when none. */
+Motivo motivo(const QString &texto);
+
 /** texto in the user's words: a refusal raised by one of the schema's own
  *  exceptions becomes that exception's message alone (its number and name
  *  go); any other error of the engine keeps what failed but loses the trace
  *  of the procedures and triggers it passed through. The rest of texto (the
  *  window's own words around the error) stays as it is; a text holding
  *  neither is answered unchanged. A connection the engine lost (the
- *  database shut down for an upgrade, a network that dropped it) is said
- *  so, with what to do, in place of the engine's words. */
+ *  database shut down for an upgrade, a network that dropped it) and each
+ *  other Motivo is said so, with what to do, in place of the engine's
+ *  words (their line). A statement the text holds (a line "SQL=…", or one
+ *  that starts with SELECT, INSERT and the like, with the lines of its
+ *  clauses) goes. */
 QString paraUsuario(const QString &texto);
+
+/** texto without the statement it holds (as paraUsuario leaves it). */
+QString semComando(const QString &texto);
+
+/** The table whose rows use the record a statement tried to delete or
+ *  change, when the engine refused it for them (a foreign key); empty
+ *  otherwise. */
+QString tabelaQueUsa(const QString &texto);
+
+/** Whether texto holds the engine's words for a connection it lost. */
+bool conexaoPerdida(const QString &texto);
 
 } // namespace ErroBanco

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -177,10 +178,6 @@ private slots:
         QTest::newRow("Connect differs in case")
             << "Prod/Connect=odbcfirebird" << "Prod"
             << head + "\nCódigo do erro: 1. Descrição: String de conexão vazia!" << QString();
-        QTest::newRow("missing file")
-            << QString() << "Missing"
-            << head + kDriver + "dbname=:" + mDir.filePath(QStringLiteral("Nada.fdb")) + "\nCódigo do erro: "
-            << QString();
         QTest::newRow("Default without the site password")
             << "Prod/UserPassword=Default" << "Prod"
             << head + kDriver + "dbname=:" + mDir.filePath(QStringLiteral("Zelbo.fdb"))
@@ -350,7 +347,90 @@ private slots:
         con.Fechar();
     }
 
+    /** What the server refuses when the program opens a database, or the
+     *  database shut down for an upgrade meanwhile (the server's full
+     *  shutdown), said in Portuguese with the INI's section and keys to
+     *  check; never the engine's English nor a secret. Through the
+     *  program's own server instance; embedded, a missing file says the same. */
+    void recusaNaAbertura_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<bool>("fechado");
+        QTest::addColumn<QStringList>("palavras");
+        const QString secao = QStringLiteral("seção [Prod] (ou [MainServer]");
+        QTest::newRow("refused password")
+            << "Prod/UserPassword=Errada" << false
+            << QStringList{"recusou o usuário ou a senha", secao, "UserName", "UserPassword=Default",
+                           "DefaultPassword"};
+        QTest::newRow("refused site password")
+            << "Prod/UserPassword=Default\nProd/DefaultPassword=errada" << false
+            << QStringList{"recusou o usuário ou a senha", secao, "DefaultPassword"};
+        QTest::newRow("refused user")
+            << "Prod/UserName=NINGUEM" << false << QStringList{"recusou o usuário ou a senha", secao, "UserName"};
+        QTest::newRow("unknown database path")
+            << "Prod/Name=Nenhum.fdb" << false
+            << QStringList{"arquivo do banco de dados não foi encontrado", secao, "Directory", "Name"};
+        QTest::newRow("unknown database path, embedded")
+            << "Prod/Name=Nenhum.fdb\nMainServer/Server=" << false
+            << QStringList{"arquivo do banco de dados não foi encontrado", secao, "Directory", "Name"};
+        QTest::newRow("server refuses the connection")
+            << "MainServer/Server=127.0.0.1/" + QString::number(portaFechada()) << false
+            << QStringList{"não aceitou a conexão", secao, "a chave Server"};
+        QTest::newRow("database closed for an upgrade")
+            << QString() << true << QStringList{"fechado para uma atualização", "tente de novo quando ela terminar"};
+    }
+    void recusaNaAbertura()
+    {
+        QFETCH(QString, extra);
+        QFETCH(bool, fechado);
+        QFETCH(QStringList, palavras);
+        if (!TestEnv::ServidorFirebird::disponivel())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
+        if (!mServidor) {
+            mServidor = std::make_unique<TestEnv::ServidorFirebird>();
+            QString erro;
+            QVERIFY2(mServidor->iniciar(&erro), qPrintable(erro));
+        }
+        const QString db = QDir(mServidor->pasta()).filePath(QStringLiteral("Zelbo.fdb"));
+        if (!QFileInfo::exists(db))
+            QVERIFY(QFile::copy(mDir.filePath(QStringLiteral("Zelbo.fdb")), db));
+        writeIni(QStringLiteral("MainServer/Server=%1\nMainServer/Directory=%2\n").arg(mServidor->host(),
+                                                                                      mServidor->pasta())
+                 + extra);
+        const DbConnectParams params = mServidor->conexao(db);
+        const auto gfix = [&](const QStringList &args) {
+            return TestEnv::run(QStringLiteral("gfix"), QStringList{QStringLiteral("-user"), params.user,
+                                                                    QStringLiteral("-password"), params.password}
+                                                            + args + QStringList{params.host + ':' + db})
+                   == 0;
+        };
+        if (fechado)
+            QVERIFY(gfix({QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"), QStringLiteral("0")}));
+        Conexao con;
+        con.setParSist(std::make_shared<ParConfig>(parConfig()));
+        const bool abriu = con.Abrir(QStringLiteral("Prod"));
+        if (fechado)
+            QVERIFY(gfix({QStringLiteral("-online")}));
+        QVERIFY(!abriu);
+        QCOMPARE(mMessages.size(), 1);
+        const QString texto = mMessages.constFirst().text;
+        for (const QString &p : palavras)
+            QVERIFY2(texto.contains(p), qPrintable(p + QStringLiteral(" | ") + texto));
+        for (const char *motor : {"Your user name", "I/O error", "No such file", "Unable to complete", "shutdown",
+                                  "StringConnection", "Código do erro", "PWD="})
+            QVERIFY2(!texto.contains(QLatin1String(motor)), qPrintable(texto));
+        QVERIFY(!texto.contains(derived(QStringLiteral("Kumbarelodi"))) && !texto.contains(QLatin1String("errada")));
+    }
+
 private:
+    /** A port of 127.0.0.1 no one listens on. */
+    static quint16 portaFechada()
+    {
+        QTcpServer sonda;
+        sonda.listen(QHostAddress::LocalHost);
+        return sonda.serverPort();
+    }
+
     /** The base INI plus extra, lines of "Section/Key=Value" set in it. */
     void writeIni(const QString &extra)
     {
@@ -393,6 +473,7 @@ private:
     QTemporaryDir mDir;
     QString mIni;
     TestEnv::MessageLog mMessages;
+    std::unique_ptr<TestEnv::ServidorFirebird> mServidor;
 };
 
 QTEST_MAIN(tst_Conexao)

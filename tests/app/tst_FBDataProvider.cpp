@@ -92,25 +92,32 @@ private slots:
     {
         QTest::addColumn<bool>("rewriting");
         QTest::addColumn<QString>("sql");
-        QTest::newRow("dsOpen of an empty text") << false << "";
-        QTest::newRow("rsOpen of bad SQL") << true << "SELECT NADA FROM PROFISSAO";
-        QTest::newRow("dsOpen of bad SQL") << false << "SELECT NOME FROM NENHUMA";
+        // A column the database does not have is told in the user's words,
+        // which warn.
+        QTest::addColumn<int>("icon");
+        QTest::newRow("dsOpen of an empty text") << false << "" << int(QMessageBox::Information);
+        QTest::newRow("rsOpen of bad SQL") << true << "SELECT NADA FROM PROFISSAO" << int(QMessageBox::Warning);
+        QTest::newRow("dsOpen of bad SQL") << false << "SELECT NOME FROM NENHUMA" << int(QMessageBox::Information);
     }
     void failedReadIsShown()
     {
         QFETCH(bool, rewriting);
         QFETCH(QString, sql);
+        QFETCH(int, icon);
         FBDataProvider data;
         data.setFBConexao(&mConn);
         RecordsetPtr rs = rewriting ? data.rsOpen(sql) : data.dsOpen(sql);
         QVERIFY(!rs);
         QCOMPARE(mMessages.size(), 1);
         const Message &m = mMessages.constFirst();
-        QCOMPARE(m.icon, QMessageBox::Information);
+        QCOMPARE(int(m.icon), icon);
         QCOMPARE(m.title, QStringLiteral("Acesso a registros"));
-        const QString head = QStringLiteral("Falha de leitura de registros!\nSQL=") + sql + QLatin1Char('\n');
+        // The database's description, and no statement: a user has no use for it.
+        const QString head = QStringLiteral("Falha de leitura de registros!\n");
         QVERIFY2(m.text.startsWith(head), qPrintable(m.text));
         QVERIFY2(m.text.size() > head.size(), "the database's description follows");
+        QVERIFY2(!m.text.contains(QLatin1String("SQL=")) && (sql.isEmpty() || !m.text.contains(sql)),
+                 qPrintable(m.text));
     }
 
     void dsOpenNeverRewrites()
@@ -130,8 +137,8 @@ private slots:
         QVERIFY(!data.rsOpen(QStringLiteral("SELECT NOME FROM PROFISSAO")));
         QVERIFY(!data.rsSQL(QStringLiteral("DELETE FROM PROFISSAO")));
         QCOMPARE(mMessages.size(), 1);
-        QVERIFY(mMessages.constFirst().text.startsWith(
-            QStringLiteral("Falha de leitura de registros!\nSQL=SELECT NOME FROM PROFISSAO\n")));
+        QCOMPARE(mMessages.constFirst().text,
+                 QStringLiteral("Falha de leitura de registros!\nConexão com o banco de dados não está aberta."));
     }
 
     void failedStatementLeavesNoError()

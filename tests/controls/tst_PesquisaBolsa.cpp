@@ -377,7 +377,8 @@ void tst_PesquisaBolsa::falhaDeLeituraResponde0()
     ui.respostas = {QStringLiteral("20120000012")};
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), true, QString(), fechada, ui), QStringLiteral("0"));
     QCOMPARE(mMensagens.size(), 1);
-    QVERIFY(mMensagens.at(0).startsWith(QStringLiteral("Falha de leitura de registros!\nSQL=SELECT DOACAO FROM COLETA")));
+    QVERIFY(mMensagens.at(0).startsWith(QStringLiteral("Falha de leitura de registros!\n")));
+    QVERIFY(!mMensagens.at(0).contains(QLatin1String("SELECT")));
     QVERIFY(mMensagens.at(0).endsWith(QStringLiteral("| Acesso a registros")));
     QCOMPARE(ui.propostos.size(), 1);
 }

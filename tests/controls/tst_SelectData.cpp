@@ -424,7 +424,9 @@ private slots:
         QCOMPARE(unico->RecordCount(), 0);
         QCOMPARE(mMessages.size(), 1);
         QVERIFY(mMessages.first().startsWith(QStringLiteral("Cadastro de Teste|")));
-        QVERIFY(mMessages.first().contains(QStringLiteral("Não foi possível estabelecer uma conexão com DataMember:PROFISSAO\nSELECT CODIGO")));
+        QVERIFY(mMessages.first().contains(QStringLiteral("Não foi possível estabelecer uma conexão com DataMember:PROFISSAO")));
+        // The statement does not reach the user.
+        QVERIFY(!mMessages.first().contains(QStringLiteral("SELECT")));
         // …and once the condition is mended the rows are back, in the same object.
         source->setSqlWhere(QStringLiteral("CODIGO > ?"), {0});
         source->Refresh();

@@ -785,6 +785,8 @@ private slots:
             return QMessageBox::Ok;
         });
         const auto semGancho = qScopeGuard([] { Mensagens::setHook({}); });
+        // Each row is a session of its own: the loss the row before told is not this one's.
+        Mensagens::conexaoRestabelecida();
         FBDataProvider leitura;
         leitura.setFBConexao(&estacao);
         QVERIFY(!leitura.rsOpen(QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")));

@@ -141,6 +141,76 @@ private slots:
                  QStringLiteral("Não foi possível gravar!\n") + usuario);
     }
 
+    // A statement a window put in its text never reaches the user; what the
+    // window and the engine said stays.
+    void semComando_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("usuario");
+        const QString motor = QStringLiteral("Dynamic SQL Error - SQL error code = -204 - Table unknown - NENHUMA");
+        QTest::newRow("failed read")
+            << QStringLiteral("Falha de leitura de registros!\nSQL=SELECT NOME FROM NENHUMA WHERE CODIGO=?\n") + motor
+            << QStringLiteral("Falha de leitura de registros!\n") + motor;
+        QTest::newRow("statement over lines")
+            << QStringLiteral("Falha de leitura de registros!\nSQL=SELECT NOME\nFROM NENHUMA\n  WHERE CODIGO=?\n"
+                              "ORDER BY NOME\n") + motor
+            << QStringLiteral("Falha de leitura de registros!\n") + motor;
+        QTest::newRow("list of values")
+            << QStringLiteral("Não foi possível ler a lista TIPAGEM_NR\nSELECT VALOR FROM LIST_SOURCE WHERE "
+                              "ITEM='TIPAGEM_NR' ORDER BY ITEM,VALOR\n") + motor
+            << QStringLiteral("Não foi possível ler a lista TIPAGEM_NR\n") + motor;
+        QTest::newRow("a statement and a lost connection")
+            << QStringLiteral("Falha de leitura de registros!\nSQL=SELECT 1 FROM RDB$DATABASE\n"
+                              "Error reading data from the connection.")
+            << QStringLiteral("Falha de leitura de registros!\nA conexão com o banco de dados foi perdida: o banco "
+                              "foi fechado para manutenção ou o servidor deixou de responder. Feche o programa e "
+                              "abra-o de novo.");
+    }
+    void semComando()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, usuario);
+        QCOMPARE(ErroBanco::paraUsuario(texto), usuario);
+    }
+
+    // A database a desk cannot use as it expects, said with what to do:
+    // the engine's text goes from the start of its line, the window's own
+    // words before it stay.
+    void motivo_data()
+    {
+        QTest::addColumn<QString>("motor");
+        QTest::addColumn<int>("motivo");
+        QTest::addColumn<QString>("palavras");
+        QVERIFY(!mDb.openRecordset(QStringLiteral("SELECT NAO_HA FROM T")));
+        const QString semColuna = mDb.lastError();
+        mDb.clearError();
+        QTest::newRow("a column another program dropped")
+            << semColuna << int(ErroBanco::Motivo::EstruturaMudou)
+            << "A estrutura do banco de dados mudou enquanto a janela estava aberta (o banco foi atualizado): "
+               "feche a janela e abra-a de novo.";
+        QTest::newRow("the database shut down for an upgrade")
+            << "database /srv/zelbo/Zelbo.fdb shutdown" << int(ErroBanco::Motivo::BancoFechado)
+            << "O banco de dados está fechado para uma atualização: tente de novo quando ela terminar.";
+        QTest::newRow("the connection shut by the upgrade")
+            << "connection shutdown" << int(ErroBanco::Motivo::ConexaoPerdida)
+            << "A conexão com o banco de dados foi perdida: o banco foi fechado para manutenção ou o servidor "
+               "deixou de responder. Feche o programa e abra-o de novo.";
+        QTest::newRow("another error")
+            << "lock conflict on no wait transaction" << int(ErroBanco::Motivo::Outro)
+            << "lock conflict on no wait transaction";
+    }
+    void motivo()
+    {
+        QFETCH(QString, motor);
+        QFETCH(int, motivo);
+        QFETCH(QString, palavras);
+        QCOMPARE(int(ErroBanco::motivo(motor)), motivo);
+        QCOMPARE(ErroBanco::paraUsuario(motor), palavras);
+        QCOMPARE(ErroBanco::paraUsuario(QStringLiteral("Falha de leitura de registros!\n") + motor
+                                        + QStringLiteral("\nConfira a bolsa.")),
+                 QStringLiteral("Falha de leitura de registros!\n") + palavras + QStringLiteral("\nConfira a bolsa."));
+    }
+
     // Texts that are no error of the engine pass unchanged.
     void outrosTextosIntactos_data()
     {
@@ -150,6 +220,10 @@ private slots:
             << QStringLiteral("lock conflict on no wait transaction - deadlock - "
                               "update conflicts with concurrent update");
         QTest::newRow("word exception in a sentence") << QStringLiteral("A exception 3 do cadastro - veja o manual.");
+        QTest::newRow("another client's connection")
+            << QStringLiteral("Falha ao enviar ao SHT: Connection refused. Login failed - No such file or directory");
+        QTest::newRow("words of a statement in a sentence")
+            << QStringLiteral("Selecione a bolsa.\nSELECIONE DE NOVO quando o leitor voltar.");
     }
     void outrosTextosIntactos()
     {

@@ -356,6 +356,9 @@ private slots:
     void emUsoNaBolsaMovimentada_data();
     void emUsoNaBolsaMovimentada();
     void regraDaCaixaComFocoAntesDeSalvar();
+    void exclusaoRecusadaDizPorque_data();
+    void exclusaoRecusadaDizPorque();
+    void enterNaoExclui();
 
 private:
     std::unique_ptr<SessaoDeTeste> mSessao;
@@ -773,11 +776,114 @@ void tst_Cadastros::emUsoNaBolsaMovimentada()
     QCOMPARE(w->codigoAtual(), 950);
     w->Excluir();
     QCOMPARE(s.caixas.size(), 2);
-    QCOMPARE(s.caixas.at(1).text, QStringLiteral("Não foi possível excluir os dados!"));
+    QCOMPARE(s.caixas.at(1).text, QStringLiteral("Não foi possível excluir os dados!\n"
+                                                 "O registro está em uso em bolsas de transfusões, cessões e "
+                                                 "inutilizações."));
     QCOMPARE(w->codigoAtual(), 950);
     QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODIGO=950").arg(tabela)).toInt(), 1);
     w->close();
     limpa();
+}
+
+void tst_Cadastros::exclusaoRecusadaDizPorque_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("tabela");
+    // The register's row 950 and the rows that use it.
+    QTest::addColumn<QStringList>("linhas");
+    // The rows to remove afterwards, the register's last.
+    QTest::addColumn<QStringList>("limpa");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("physician of a transfusion")
+        << "mnuParTraMedico" << "MEDICO"
+        << QStringList{"INSERT INTO MEDICO (CODIGO, NOME) VALUES (950, 'MÉDICO EM USO')",
+                       "INSERT INTO DESTINO (CODIGO, DESCRICAO, CODIGO_SHT, CODIGO_WSHT) "
+                       "VALUES (950, 'TRANSFUSÃO DE TESTE', '01', 1)",
+                       "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, MEDICO) VALUES (2012950, 950, 1, 950)"}
+        << QStringList{"DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=2012950", "DELETE FROM DESTINO WHERE CODIGO=950",
+                       "DELETE FROM MEDICO WHERE CODIGO=950"}
+        << "O registro está em uso em transfusões, cessões e inutilizações de bolsas.";
+    QTest::newRow("component of a bag")
+        << "mnuParProComSanguineo" << "COMPONENTE_SANGUINEO"
+        << QStringList{"INSERT INTO COMPONENTE_SANGUINEO (CODIGO, DESCRICAO) VALUES (950, 'COMPONENTE EM USO')",
+                       "INSERT INTO DOADOR (CODIGO, NOME) VALUES (950, 'DOADOR')",
+                       "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE) VALUES (950, 950, CURRENT_DATE, 'Encerrada')",
+                       "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (950, 950, 950)"}
+        << QStringList{"DELETE FROM BOLSA_ESTOQUE WHERE CODIGO=950", "DELETE FROM DOACAO WHERE CODIGO=950",
+                       "DELETE FROM DOADOR WHERE CODIGO=950", "DELETE FROM COMPONENTE_SANGUINEO WHERE CODIGO=950"}
+        << "O registro está em uso em bolsas.";
+    QTest::newRow("profession of a donor")
+        << "mnuDadCadProfissao" << "PROFISSAO"
+        << QStringList{"INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (950, 'PROFISSÃO EM USO')",
+                       "INSERT INTO DOADOR (CODIGO, NOME, PROFISSAO) VALUES (950, 'DOADOR', 950)"}
+        << QStringList{"DELETE FROM DOADOR WHERE CODIGO=950", "DELETE FROM PROFISSAO WHERE CODIGO=950"}
+        << "O registro está em uso em doadores.";
+    QTest::newRow("cause of a donation's rejection")
+        << "mnuParDoaCauRejeicao" << "CAUSA_REJEICAO"
+        << QStringList{"INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) "
+                       "VALUES (950, 'CAUSA EM USO', '99', '0', 'Triagem')",
+                       "INSERT INTO DOADOR (CODIGO, NOME) VALUES (950, 'DOADOR')",
+                       "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CAUSA_REJEICAO) "
+                       "VALUES (950, 950, CURRENT_DATE, 'Encerrada', 950)"}
+        << QStringList{"DELETE FROM DOACAO WHERE CODIGO=950", "DELETE FROM DOADOR WHERE CODIGO=950",
+                       "DELETE FROM CAUSA_REJEICAO WHERE CODIGO=950"}
+        << "O registro está em uso em doações.";
+}
+
+// A deletion the database refuses because other rows use the record keeps
+// the record and says by what it is used, after the window's own words.
+void tst_Cadastros::exclusaoRecusadaDizPorque()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, tabela);
+    QFETCH(QStringList, linhas);
+    QFETCH(QStringList, limpa);
+    QFETCH(QString, motivo);
+    SessaoDeTeste &s = *mSessao;
+    for (const QString &sql : linhas)
+        QVERIFY(s.executa(sql));
+    const auto desfaz = qScopeGuard([&] {
+        for (const QString &sql : limpa)
+            s.executa(sql);
+    });
+    QPointer<RegisterWindow> w = abre(s.frame, item);
+    Carrega::codigo(*w, 950);
+    QCOMPARE(w->codigoAtual(), 950);
+    w->Excluir();
+    QCOMPARE(s.caixas.size(), 2);
+    QCOMPARE(s.caixas.at(1).text, QStringLiteral("Não foi possível excluir os dados!\n") + motivo);
+    QCOMPARE(w->codigoAtual(), 950);
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CODIGO=950").arg(tabela)).toInt(), 1);
+    w->close();
+}
+
+// Enter on the delete question answers its default, No: nothing goes.
+void tst_Cadastros::enterNaoExclui()
+{
+    SessaoDeTeste &s = *mSessao;
+    QVERIFY(s.executa(QStringLiteral("INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (951, 'PROFISSÃO MANTIDA')")));
+    const auto desfaz = qScopeGuard([&] {
+        s.executa(QStringLiteral("DELETE FROM PROFISSAO WHERE CODIGO=951"));
+        s.capturaCaixas();
+    });
+    QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuDadCadProfissao"));
+    Carrega::codigo(*w, 951);
+    QCOMPARE(w->codigoAtual(), 951);
+    // The real box, answered from the keyboard.
+    Mensagens::setHook({});
+    QString pergunta;
+    QTimer::singleShot(0, [&pergunta] {
+        auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!caixa)
+            return;
+        pergunta = caixa->text();
+        QTest::keyClick(caixa, Qt::Key_Return);
+    });
+    w->Excluir();
+    QCOMPARE(pergunta, QStringLiteral("Deseja realmente excluir a informação!"));
+    QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM PROFISSAO WHERE CODIGO=951")).toInt(), 1);
+    QCOMPARE(w->codigoAtual(), 951);
+    w->close();
 }
 
 void tst_Cadastros::regraDaCaixaComFocoAntesDeSalvar()

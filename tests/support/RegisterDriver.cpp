@@ -95,6 +95,11 @@ SessaoDeTeste::SessaoDeTeste()
     gUsuario = 1;
     gUsuarioNome = QStringLiteral("Administrador");
     gUnidade = 1;
+    capturaCaixas();
+}
+
+void SessaoDeTeste::capturaCaixas()
+{
     Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
                               QMessageBox::StandardButtons botoes) {
         caixas.append({icon, title, text});

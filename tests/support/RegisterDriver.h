@@ -83,6 +83,9 @@ public:
     DbConnection &db() const;
     /** A second connection to the same database, as another workstation. */
     std::unique_ptr<DbConnection> outraEstacao() const;
+    /** Records and answers the message boxes again (the constructor does;
+     *  a test that let a real box show calls it after). */
+    void capturaCaixas();
     /** Runs a statement; fails the test on error. */
     bool executa(const QString &sql, const QVariantList &params = {}) const;
     QVariant valor(const QString &sql, const QVariantList &params = {}) const;

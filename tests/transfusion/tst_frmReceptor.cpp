@@ -266,7 +266,9 @@ void tst_frmReceptor::receptorEmUsoNaoSaiDoCadastro()
     QCOMPARE(w->codigoAtual(), 900);
     w->Excluir();
     QCOMPARE(mSessao->caixas.size(), 2);
-    QCOMPARE(mSessao->caixas.at(1).text, QStringLiteral("Não foi possível excluir os dados!"));
+    QCOMPARE(mSessao->caixas.at(1).text, QStringLiteral("Não foi possível excluir os dados!\n"
+                                                        "O registro está em uso em transfusões, cessões e "
+                                                        "inutilizações de bolsas."));
     QCOMPARE(contaPorNome(QStringLiteral("EM USO")), 1);
     QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("LIVRE")));
     mSessao->caixas.clear();
