@@ -52,7 +52,7 @@ private slots:
         gDocumentReport = TestEnv::sourceDir() + QStringLiteral("/templates");
         OdtTemplates::installFakeSpooler(mDemo.pasta());
         wForm::Hooks &h = wForm::hooks();
-        h.information = [this](QWidget *, const QString &, const QString &text) { mCaixas << text; };
+        h.warning = [this](QWidget *, const QString &, const QString &text) { mCaixas << text; };
         h.pollIntervalMs = 1;
         Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &text,
                                   QMessageBox::StandardButtons botoes) {
