@@ -52,6 +52,10 @@ public:
     /** Why a value was refused, saying which and where it went, in the
      *  user's words; empty when none was. */
     QString recusa() const { return mRecusa; }
+    /** The values as ajustaA fitted them, in the types the Qt driver binds
+     *  to the same stored value: NULL for a blank text where no text goes,
+     *  a whole number or NUMERIC as its number, a truth as bool. */
+    QVariantList ajustados() const { return mAjustados; }
     /** Writes the values that go as BLOBs (after ajustaA with AoTipoEsperado)
      *  in the transaction that will run the statement, as the driver does;
      *  cabe() is then true unless a value fits nowhere. False with status
@@ -63,6 +67,7 @@ private:
     bool converte(int i, const QVariant &v, const XSQLVAR &descrito);
 
     QVariantList mValores;
+    QVariantList mAjustados;
     XSQLDA *mDa = nullptr;
     std::vector<QByteArray> mDados;
     std::vector<short> mInd;

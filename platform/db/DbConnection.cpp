@@ -628,7 +628,9 @@ bool DbConnection::Execute(const QString &sql, const QVariantList &params, int *
             if (rowsAffected)
                 *rowsAffected = c->linhasAfetadas();
         }
-    } else if (LeituraDireta::mudaLinhas(sql) && isOpen()) {
+    } else if ((LeituraDireta::mudaLinhas(sql) || !params.isEmpty()) && isOpen()) {
+        // Values go through the client library, fitted to where they go
+        // (EntradaIsc): the driver would bind a NUMERIC through a double.
         ok = executaSozinho(sql, params, rowsAffected);
     } else if (const auto q = d->run(this, sql, params)) {
         ok = true;

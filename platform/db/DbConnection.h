@@ -159,7 +159,8 @@ signals:
     void ExecuteComplete(bool ok, const QString &sql);
 
 private:
-    /** Execute of a statement that changes rows, outside BeginTrans. */
+    /** Execute of a statement that changes rows, or takes values, outside
+     *  BeginTrans. */
     bool executaSozinho(const QString &sql, const QVariantList &params, int *rowsAffected);
     /** The statements kept on this connection's thread, for reads and
      *  saves alike; freed after a while without either. */
