@@ -36,13 +36,14 @@ public:
          *  engine converts no number to BOOLEAN); the rest stay as they are. */
         SoLogicos,
         /** Every value takes the type expected where it goes, or is refused
-         *  (recusa()) when it does not fit: a number beyond what the column
-         *  stores, a text that is no number, date or time where one goes,
-         *  a text longer than its place (counted in characters). A number
-         *  in its own type is rounded to the places the column keeps; one
-         *  written in a text must have no more. A null value, or a blank
-         *  text where no text goes, is NULL. cabe() is false when a value
-         *  should go as a BLOB. */
+         *  (recusa()) when it does not fit, by the rule every path follows
+         *  (CabeNaColuna): a number beyond what the column stores, a text
+         *  that is no number, date, time or yes/no where one goes, a text
+         *  longer than its place (counted in characters). A number in its
+         *  own type is rounded to the places the column keeps, half away
+         *  from zero; one written in a text must have no more. A null
+         *  value, or a blank text where no text goes, is NULL. cabe() is
+         *  false when a value should go as a BLOB. */
         AoTipoEsperado,
     };
     /** Fits the values to the prepared statement's description of its
