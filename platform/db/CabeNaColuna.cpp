@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -130,49 +131,84 @@ QString emUnidades(qint64 n, int casas)
     return negativo ? QLatin1Char('-') + t : t;
 }
 
+namespace {
+
+// The units of a number written as the program writes numbers: digits, a
+// point before the places; exact, so no more places than the column keeps.
+bool unidadesDoTexto(const QString &texto, const Coluna &c, qint64 *unidades, Recusa *r)
+{
+    const qint64 maximo = maximoDe(c.guarda);
+    const int casas = qMax(c.casas, 0);
+    const QString limpo = texto.trimmed();
+    static const QRegularExpression numero(QStringLiteral("^([-+]?)([0-9]+)(?:\\.([0-9]+))?$"));
+    const QRegularExpressionMatch m = numero.match(limpo);
+    if (!m.hasMatch())
+        return recusa(r, Recusa::NaoENumero, texto);
+    QString decimais = m.captured(3);
+    while (decimais.endsWith(QLatin1Char('0')))
+        decimais.chop(1);
+    if (decimais.size() > casas) {
+        r->casas = casas;
+        return recusa(r, casas == 0 ? Recusa::NaoEInteiro : Recusa::CasasDemais, texto);
+    }
+    const bool negativo = m.captured(1) == QLatin1String("-");
+    // The magnitude, checked before each step, up to the most negative
+    // number the storage holds.
+    const quint64 limite = negativo ? quint64(maximo) + 1 : quint64(maximo);
+    const QString digitos = m.captured(2) + decimais.leftJustified(casas, QLatin1Char('0'));
+    quint64 magnitude = 0;
+    for (const QChar d : digitos) {
+        const quint64 digito = quint64(d.digitValue());
+        if (magnitude > (limite - digito) / 10)
+            return foraDoIntervalo(r, limpo, c);
+        magnitude = magnitude * 10 + digito;
+    }
+    *unidades = negativo ? qint64(0 - magnitude) : qint64(magnitude);
+    return true;
+}
+
+} // namespace
+
 bool unidades(const QVariant &v, const Coluna &c, qint64 *unidades, Recusa *r)
 {
     const qint64 maximo = maximoDe(c.guarda);
     const int casas = qMax(c.casas, 0);
-    if (ehTexto(v)) {
-        // Written as the program writes numbers: digits, a point before the
-        // places; exact, so no more places than the column keeps.
-        const QString texto = v.toString();
-        const QString limpo = texto.trimmed();
-        static const QRegularExpression numero(QStringLiteral("^([-+]?)([0-9]+)(?:\\.([0-9]+))?$"));
-        const QRegularExpressionMatch m = numero.match(limpo);
-        if (!m.hasMatch())
-            return recusa(r, Recusa::NaoENumero, texto);
-        QString decimais = m.captured(3);
-        while (decimais.endsWith(QLatin1Char('0')))
-            decimais.chop(1);
-        if (decimais.size() > casas) {
-            r->casas = casas;
-            return recusa(r, casas == 0 ? Recusa::NaoEInteiro : Recusa::CasasDemais, texto);
-        }
-        const bool negativo = m.captured(1) == QLatin1String("-");
-        // The magnitude, checked before each step, up to the most negative
-        // number the storage holds.
-        const quint64 limite = negativo ? quint64(maximo) + 1 : quint64(maximo);
-        const QString digitos = m.captured(2) + decimais.leftJustified(casas, QLatin1Char('0'));
-        quint64 magnitude = 0;
-        for (const QChar d : digitos) {
-            const quint64 digito = quint64(d.digitValue());
-            if (magnitude > (limite - digito) / 10)
-                return foraDoIntervalo(r, limpo, c);
-            magnitude = magnitude * 10 + digito;
-        }
-        *unidades = negativo ? qint64(0 - magnitude) : qint64(magnitude);
-        return true;
-    }
+    if (ehTexto(v))
+        return unidadesDoTexto(v.toString(), c, unidades, r);
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-        // Rounded half away from zero, as the engine rounds a real number.
-        const double d = v.toDouble() * std::pow(10.0, casas);
-        const double u = std::trunc(d > 0 ? d + 0.5 : d - 0.5);
-        const double menor = -double(maximo) - 1;
-        if (!std::isfinite(u) || u < menor || u >= -menor)
-            return foraDoIntervalo(r, QString::number(v.toDouble(), 'f', casas), c);
-        *unidades = qint64(u);
+        const double d = v.toDouble();
+        const QString comoValor = QString::number(d, 'f', casas);
+        if (!std::isfinite(d))
+            return foraDoIntervalo(r, comoValor, c);
+        // The number as it is written (the shortest text that reads back
+        // as it), rounded half away from zero at the places kept, as the
+        // engine rounds a real number: 0.285 is 0.29, though the double
+        // nearest to it is a little less.
+        char escrito[400];
+        const std::to_chars_result fim = v.typeId() == QMetaType::Float
+            ? std::to_chars(escrito, escrito + sizeof escrito, v.value<float>(), std::chars_format::fixed)
+            : std::to_chars(escrito, escrito + sizeof escrito, d, std::chars_format::fixed);
+        if (fim.ec != std::errc())
+            return foraDoIntervalo(r, comoValor, c);
+        QString texto = QString::fromLatin1(escrito, fim.ptr - escrito);
+        const bool negativo = texto.startsWith(QLatin1Char('-'));
+        const qsizetype ponto = texto.indexOf(QLatin1Char('.'));
+        bool sobe = false;
+        if (ponto >= 0 && texto.size() - ponto - 1 > casas) {
+            sobe = texto.at(ponto + 1 + casas) >= QLatin1Char('5');
+            texto.truncate(casas == 0 ? ponto : ponto + 1 + casas);
+        }
+        qint64 u = 0;
+        if (!unidadesDoTexto(texto, c, &u, r)) {
+            r->valor = comoValor;
+            return false;
+        }
+        if (sobe) {
+            if (negativo ? u == -maximo - 1 : u == maximo)
+                return foraDoIntervalo(r, comoValor, c);
+            u += negativo ? -1 : 1;
+        }
+        *unidades = u;
         return true;
     }
     if (!ehInteiroDoQt(v.typeId()))

@@ -14,7 +14,8 @@
  *    10^-casas within what its storage holds: never wrapped round. Written
  *    in a text (digits, a point before the places, a sign) it is exact, so
  *    it has no more places than the column keeps; a real number is rounded
- *    to them half away from zero, as the engine rounds.
+ *    to them as it is written (0.285, not the double a little below it),
+ *    half away from zero, as the engine rounds.
  *  - A BOOLEAN takes true/false, a number (zero is false) or a text that
  *    says yes or no ("S", "N", "sim", "não", "true", "false", "1", "0"...).
  *  - A text fits in its place counted in characters (not UTF-16 units); blanks

@@ -98,6 +98,12 @@ private slots:
         QTest::newRow("2,5 em INTEGER") << "I" << QVariant(2.5) << texto("3") << "";
         QTest::newRow("-0,125 em NUMERIC(9,2)") << "N2" << QVariant(-0.125) << texto("-0.13") << "";
         QTest::newRow("0,125 em NUMERIC(9,2)") << "N2" << QVariant(0.125) << texto("0.13") << "";
+        // As the engine rounds a real number written so: the double nearest
+        // to each is a little less than it.
+        QTest::newRow("0,285 em NUMERIC(9,2)") << "N2" << QVariant(0.285) << texto("0.29") << "";
+        QTest::newRow("1,005 em NUMERIC(9,2)") << "N2" << QVariant(1.005) << texto("1.01") << "";
+        QTest::newRow("-1,005 em NUMERIC(9,2)") << "N2" << QVariant(-1.005) << texto("-1.01") << "";
+        QTest::newRow("12,345 em NUMERIC(9,2)") << "N2" << QVariant(12.345) << texto("12.35") << "";
         QTest::newRow("vazio em NUMERIC") << "N2" << texto("") << nulo << "";
         QTest::newRow("brancos em INTEGER") << "I" << texto("   ") << nulo << "";
         QTest::newRow("N em BOOLEAN") << "L" << texto("N") << texto("FALSE") << "";
