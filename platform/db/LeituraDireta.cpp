@@ -367,7 +367,8 @@ bool LeituraDireta::guardavel(const QString &sql)
         QStringLiteral("\\bCURRENT_|\\bLOCALTIME|'(NOW|TODAY|TOMORROW|YESTERDAY)'|\\bRAND\\s*\\(|\\bGEN_UUID\\b|"
                        "\\bRDB\\$GET_CONTEXT\\b|\\b(FROM|JOIN)\\s+[A-Z0-9_$\"]+\\s*\\("),
         QRegularExpression::CaseInsensitiveOption);
-    return !sql.contains(muda);
+    QString palavras;
+    return semComentarios(sql, &palavras) && !palavras.contains(muda);
 }
 
 bool LeituraDireta::falha(const intptr_t *status)

@@ -68,6 +68,7 @@ private slots:
             "SET TERM ^ ;\n"
             "CREATE PROCEDURE ANOTA (N INTEGER) RETURNS (TOTAL INTEGER) AS BEGIN "
             "INSERT INTO LOG_LEITURA VALUES (:N); SELECT COUNT(*) FROM LOG_LEITURA INTO :TOTAL; SUSPEND; END^\n"
+            "CREATE PROCEDURE AGORA_DE (N INTEGER) RETURNS (T TIMESTAMP) AS BEGIN T = CURRENT_TIMESTAMP; SUSPEND; END^\n"
             "SET TERM ; ^\n"
             "INSERT INTO T VALUES (1, 'João D''Ávila', 'AB', '2024-02-29', '2025-01-02 03:04:05.678', "
             "'13:14:15.5', 1234.56, 123456789.1234, -12.3, 0.1, 2.5, -7, 5000000000, "
@@ -482,10 +483,13 @@ private slots:
         QVERIFY(a.Execute(QStringLiteral("DELETE FROM T WHERE CODIGO = 4")));
         QCOMPARE(a.scalar(contagem, {0}).toInt(), 2);
         // The clock is read each time.
-        const QString agora = QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE");
-        const QDateTime primeiro = a.scalar(agora).toDateTime();
-        QThread::msleep(20);
-        QVERIFY(a.scalar(agora).toDateTime() > primeiro);
+        for (const QString &agora : {QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE"),
+                                     QStringLiteral("SELECT T FROM AGORA_DE /* a hora */ (1)")}) {
+            const QDateTime primeiro = a.scalar(agora).toDateTime();
+            QVERIFY(primeiro.isValid());
+            QThread::msleep(20);
+            QVERIFY2(a.scalar(agora).toDateTime() > primeiro, qPrintable(agora));
+        }
     }
 
     void selectQueEscreve()
