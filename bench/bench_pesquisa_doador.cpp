@@ -4,14 +4,19 @@
 //   bench_pesquisa_doador --db PATH [--runs R] [--paint]
 //
 // For each key (registration number, screening number, name prefix, birth
-// date) it times the dialog's whole path (statement built, rows read into
-// the record set, every cell of the grid asked for its text as the view
-// does when it paints; with --paint the grid is also painted into an image,
-// a fixed cost of a few milliseconds) and a forward-only QSqlQuery reading every value of the same
-// statement with the same bound values; it prints the median CPU times of R
-// runs and their ratio (the goal is at most 2).
+// date) it times the dialog's whole path with the reception's own search
+// statements (statement built, rows read into the record set, every cell of
+// the grid asked for its text as the view does when it paints; with --paint
+// the grid is also painted into an image, a fixed cost of a few
+// milliseconds) and a forward-only QSqlQuery reading every value of the same
+// statement with the same bound values. Each run is a user's action of its
+// own, in a read snapshot of its own: a run for which the engine read no
+// record (given rows kept from an earlier read) stops with an error. Prints
+// the median wall and CPU times of R runs and their ratios (the goal is at
+// most 2).
 
 #include "bench/BancosDeBench.h"
+#include "donation/frmDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "platform/db/DbConnection.h"
 #include "session/Conexao.h"
@@ -33,22 +38,23 @@
 
 namespace {
 
-using BancosDeBench::cpuUs;
+using BancosDeBench::cronometra;
 using BancosDeBench::mediana;
+using BancosDeBench::Tempo;
 
-const QString doadores = QStringLiteral(
-    "SELECT DOADOR.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
-    "DOADOR.CODIGO_NR || '.' || DOADOR.CODIGO_ANO AS \"Registro\" FROM DOADOR INNER JOIN CIDADE ON "
-    "CIDADE.CODIGO=DOADOR.NATURALIDADE ORDER BY DOADOR.NOME, DOADOR.NASCIMENTO, DOADOR.MAE ");
-const QString extras = QStringLiteral(" DOADOR.MAE AS \"Nome da mãe\", DOADOR.PAI AS \"Nome do Pai\", "
-                                      "CIDADE.NOME AS \"Naturalidade\", DOADOR.SEXO AS \"Sexo\" ");
-const QString doacoes = QStringLiteral(
-    "SELECT DOACAO.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
-    "DOACAO.NUMERO AS \"Nr. Triagem\", DOACAO.DATA AS \"Data Doação\" FROM DOACAO INNER JOIN CAUSA_REJEICAO ON "
-    "CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO ORDER BY "
-    "DOADOR.NOME, DOACAO.DATA DESC");
-const QString extrasDoacao =
-    QStringLiteral("DOACAO.FASE AS \"Situação\", CAUSA_REJEICAO.DESCRICAO AS \"Causa de Rejeição\"");
+double razao(qint64 a, qint64 b)
+{
+    return b > 0 ? double(a) / double(b) : 0.0;
+}
+
+/** Ends the run when the engine read no record for a side's timed run. */
+void leu(qint64 lidos, const char *caso, const char *lado)
+{
+    if (lidos > 0)
+        return;
+    std::fprintf(stderr, "%s: the engine read no record for the %s side's run\n", caso, lado);
+    std::exit(1);
+}
 
 struct Caso
 {
@@ -86,6 +92,10 @@ int main(int argc, char **argv)
     const QString triagem = amostra->value(3).toString();
     const QString prefixo = amostra->value(4).toString().trimmed();
 
+    const QString doadores = frmDoacao::SqlDaPesquisaDoador();
+    const QString extras = frmDoacao::ExtrasDaPesquisaDoador();
+    const QString doacoes = frmDoacao::SqlDaPesquisaDoacao();
+    const QString extrasDoacao = frmDoacao::ExtrasDaPesquisaDoacao();
     const QList<Caso> casos = {
         {"registration", doadores, extras, [&](frmSearchDoadorDoacao &d) { d.txtRegistro->setText(registro); }},
         {"screening number", doacoes, extrasDoacao, [&](frmSearchDoadorDoacao &d) { d.txtTriagem->setText(triagem); }},
@@ -93,47 +103,57 @@ int main(int argc, char **argv)
         {"birth date", doadores, extras, [&](frmSearchDoadorDoacao &d) { d.mskDataNascimento->setText(nascimento); }},
     };
 
-    std::printf("%-18s %6s %12s %12s %12s %7s\n", "key", "rows", "dialog ms", "of it read", "bare ms", "ratio");
+    BancosDeBench::LeiturasDoBanco leituras;
+    if (!leituras.abre(*con))
+        return 1;
+    std::printf("%-18s %6s %10s %10s %10s %10s %10s %7s %7s\n", "key", "rows", "dialog ms", "cpu ms", "of it read",
+                "bare ms", "cpu ms", "ratio", "cpu");
     for (const Caso &caso : casos) {
-        QList<qint64> dialogo, leitura, nu;
+        QList<qint64> dialogo, dialogoCpu, leitura, nu, nuCpu;
         int linhas = 0;
         // The first pass is not counted: it loads fonts and prepares caches.
         for (int r = -1; r < runs; ++r) {
             frmSearchDoadorDoacao dlg;
             dlg.resize(900, 500);
             QImage tela(dlg.size(), QImage::Format_RGB32);
-            const qint64 t0 = cpuUs();
-            dlg.setSQL(caso.base, caso.extras);
-            dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
-            caso.chave(dlg);
-            const qint64 tLeitura0 = cpuUs();
-            dlg.Procurar();
-            const qint64 tLeitura = cpuUs() - tLeitura0;
-            QAbstractItemModel *m = dlg.dgPesquisa->model();
-            for (int i = 0; i < m->rowCount(); ++i)
-                for (int c = 0; c < m->columnCount(); ++c)
-                    m->data(m->index(i, c));
-            if (pintar) {
-                QPainter pintor(&tela);
-                dlg.dgPesquisa->render(&pintor);
-            }
-            const qint64 tDialogo = cpuUs() - t0;
-            linhas = m->rowCount();
+            BancosDeBench::fimDaAcao(*con);
+            qint64 lidos = leituras.lidos();
+            Tempo procura;
+            const Tempo t = cronometra([&] {
+                dlg.setSQL(caso.base, caso.extras);
+                dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
+                caso.chave(dlg);
+                procura = cronometra([&] { dlg.Procurar(); });
+                QAbstractItemModel *m = dlg.dgPesquisa->model();
+                for (int i = 0; i < m->rowCount(); ++i)
+                    for (int c = 0; c < m->columnCount(); ++c)
+                        m->data(m->index(i, c));
+                if (pintar) {
+                    QPainter pintor(&tela);
+                    dlg.dgPesquisa->render(&pintor);
+                }
+            });
+            leu(leituras.lidos() - lidos, caso.nome, "dialog");
+            linhas = dlg.dgPesquisa->model()->rowCount();
 
-            const qint64 t1 = cpuUs();
-            QSqlQuery q(con->database());
-            q.setForwardOnly(true);
-            q.prepare(dlg.sqlUltimo());
-            for (const QVariant &v : dlg.sqlWhereParams())
-                q.addBindValue(v);
-            q.exec();
-            const int colunas = q.record().count();
+            BancosDeBench::fimDaAcao(*con);
+            lidos = leituras.lidos();
             int nuas = 0;
-            while (q.next()) {
-                ++nuas;
-                for (int c = 0; c < colunas; ++c)
-                    q.value(c);
-            }
+            const Tempo tNu = cronometra([&] {
+                QSqlQuery q(con->database());
+                q.setForwardOnly(true);
+                q.prepare(dlg.sqlUltimo());
+                for (const QVariant &v : dlg.sqlWhereParams())
+                    q.addBindValue(v);
+                q.exec();
+                const int colunas = q.record().count();
+                while (q.next()) {
+                    ++nuas;
+                    for (int c = 0; c < colunas; ++c)
+                        q.value(c);
+                }
+            });
+            leu(leituras.lidos() - lidos, caso.nome, "bare");
             // Both sides read the same rows, some: else nothing comparable
             // was timed.
             if (linhas == 0 || nuas != linhas) {
@@ -141,15 +161,17 @@ int main(int argc, char **argv)
                 return 1;
             }
             if (r >= 0) {
-                dialogo << tDialogo;
-                leitura << tLeitura;
-                nu << cpuUs() - t1;
+                dialogo << t.parede;
+                dialogoCpu << t.cpu;
+                leitura << procura.parede;
+                nu << tNu.parede;
+                nuCpu << tNu.cpu;
             }
         }
-        const double a = mediana(dialogo) / 1000.0;
-        const double b = mediana(nu) / 1000.0;
-        std::printf("%-18s %6d %12.2f %12.2f %12.2f %7.2f\n", caso.nome, linhas, a, mediana(leitura) / 1000.0, b,
-                    b > 0 ? a / b : 0.0);
+        const qint64 a = mediana(dialogo), aCpu = mediana(dialogoCpu);
+        const qint64 b = mediana(nu), bCpu = mediana(nuCpu);
+        std::printf("%-18s %6d %10.2f %10.2f %10.2f %10.2f %10.2f %7.2f %7.2f\n", caso.nome, linhas, a / 1000.0,
+                    aCpu / 1000.0, mediana(leitura) / 1000.0, b / 1000.0, bCpu / 1000.0, razao(a, b), razao(aCpu, bCpu));
     }
     gConexao = nullptr;
     return 0;

@@ -214,57 +214,37 @@ bool valorDoTexto(const Field &f, const QString &texto, bool vazio, const QStrin
         *valor = QDateTime(d, QTime(0, 0));
         return true;
     }
-    if (ehInteiro(t)) {
-        static const QRegularExpression inteiro(QStringLiteral("^[-+]?[0-9]+$"));
-        if (!inteiro.match(limpo).hasMatch()) {
-            *erro = QStringLiteral("O valor informado em %1 não é um número inteiro: %2").arg(legenda, limpo);
-            return false;
-        }
-        bool ok = false;
-        const qlonglong n = limpo.toLongLong(&ok);
-        const qlonglong maximo = t == adSmallInt ? 32767 : t == adInteger ? 2147483647 : LLONG_MAX;
-        if (!ok || n > maximo || n < -maximo - 1)
-            return foraDoIntervalo(legenda, limpo, QString::number(-maximo - 1), QString::number(maximo), erro);
-        *valor = n;
-        return true;
-    }
-    if (ehDecimal(t)) {
+    if (ehInteiro(t) || ehDecimal(t) || t == adBoolean) {
         QString s = limpo;
         // Typed with a decimal comma; points before it group the thousands.
-        if (s.contains(QLatin1Char(','))) {
+        if (t != adBoolean && s.contains(QLatin1Char(','))) {
             s.remove(QLatin1Char('.'));
             s.replace(QLatin1Char(','), QLatin1Char('.'));
         }
-        bool ok = false;
-        const double n = s.toDouble(&ok);
-        if (!ok || !std::isfinite(n)) {
-            *erro = QStringLiteral("O valor informado em %1 não é um número: %2").arg(legenda, limpo);
+        // What fits, as every save checks it: nothing wrapped round, no
+        // place rounded away.
+        CabeNaColuna::Recusa porque;
+        if (f.ajusta(s, valor, &porque))
+            return true;
+        auto virgula = [](QString n) { return n.replace(QLatin1Char('.'), QLatin1Char(',')); };
+        switch (porque.motivo) {
+        case CabeNaColuna::Recusa::ForaDoIntervalo:
+            return foraDoIntervalo(legenda, limpo, virgula(porque.minimo), virgula(porque.maximo), erro);
+        case CabeNaColuna::Recusa::CasasDemais:
+            *erro = QStringLiteral("O valor informado em %1 tem mais de %2 casas decimais: %3")
+                        .arg(legenda)
+                        .arg(porque.casas)
+                        .arg(limpo);
+            return false;
+        case CabeNaColuna::Recusa::NaoELogico:
+            *erro = QStringLiteral("O valor informado em %1 não é sim nem não: %2").arg(legenda, limpo);
+            return false;
+        default:
+            *erro = ehInteiro(t) || porque.motivo == CabeNaColuna::Recusa::NaoEInteiro
+                ? QStringLiteral("O valor informado em %1 não é um número inteiro: %2").arg(legenda, limpo)
+                : QStringLiteral("O valor informado em %1 não é um número: %2").arg(legenda, limpo);
             return false;
         }
-        // A NUMERIC/DECIMAL keeps a whole number of its places, within what
-        // its storage holds (its precision says which): more places would be
-        // rounded away, a larger number wrapped round.
-        const int casas = f.NumericScale();
-        if (t == adNumeric || t == adDecimal) {
-            const qsizetype ponto = s.indexOf(QLatin1Char('.'));
-            QString decimais = ponto < 0 ? QString() : s.mid(ponto + 1);
-            while (decimais.endsWith(QLatin1Char('0')))
-                decimais.chop(1);
-            if (decimais.size() > casas) {
-                *erro = QStringLiteral("O valor informado em %1 tem mais de %2 casas decimais: %3")
-                            .arg(legenda)
-                            .arg(casas)
-                            .arg(limpo);
-                return false;
-            }
-            const int precisao = f.Precision();
-            const double unidades = precisao <= 4 ? 32767.0 : precisao <= 9 ? 2147483647.0 : 9223372036854775807.0;
-            const double maximo = unidades / std::pow(10.0, casas);
-            if (std::abs(n) > maximo)
-                return foraDoIntervalo(legenda, limpo, textoDecimal(-maximo, casas), textoDecimal(maximo, casas), erro);
-        }
-        *valor = n;
-        return true;
     }
     *valor = texto;
     return true;
@@ -421,13 +401,21 @@ QString Binder::legendaDe(const Ligacao &l)
 bool Binder::cabeNoCampo(const Field &field, const QString &text, const QString &legenda, QString *erro)
 {
     const int tamanho = field.DefinedSize();
-    if (!ehTexto(field.Type()) || tamanho <= 0 || tamanho == INT_MAX || text.size() <= tamanho)
+    if (!ehTexto(field.Type()) || tamanho <= 0 || tamanho == INT_MAX)
+        return true;
+    // Counted in characters, as the column counts them.
+    CabeNaColuna::Coluna coluna;
+    coluna.guarda = CabeNaColuna::Guarda::Texto;
+    coluna.caracteres = tamanho;
+    QString cabe;
+    CabeNaColuna::Recusa porque;
+    if (CabeNaColuna::texto(text, coluna, &cabe, &porque))
         return true;
     if (erro)
         *erro = QStringLiteral("O texto informado em %1 tem %2 caracteres; o campo aceita no máximo %3. "
                                "Nada foi gravado: encurte o texto.")
                     .arg(legenda.isEmpty() ? field.Name() : legenda)
-                    .arg(text.size())
+                    .arg(porque.caracteres)
                     .arg(tamanho);
     return false;
 }
@@ -639,6 +627,12 @@ bool Binder::grava(QString *erro)
         QString texto;
         if (!valorDo(l, f, &valor, &gravar, &texto))
             return falha(l.controle, texto);
+        // Emptied on a row that exists, a column that takes no NULL is
+        // refused by the save: said here with the box's name. (A new row's
+        // may take its default.)
+        if (gravar && !mRs->isNewRow() && !f.aceitaNulo() && CabeNaColuna::semValor(valor, f.guarda())
+            && !f.Value().isNull())
+            return falha(l.controle, QStringLiteral("O campo %1 não pode ficar vazio.").arg(legendaDe(l)));
         if (gravar)
             escritas.append({l.controle, f.index(), valor, legendaDe(l)});
     }

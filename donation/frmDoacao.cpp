@@ -350,6 +350,26 @@ void frmDoacao::AtualizaDados(int Codigo, int CodigoFK, const QString &Categoria
     AtualizaBotoes();
 }
 
+QString frmDoacao::SqlDaPesquisaDoador()
+{
+    return SqlPesquisaDoador;
+}
+
+QString frmDoacao::ExtrasDaPesquisaDoador()
+{
+    return ExtrasPesquisaDoador;
+}
+
+QString frmDoacao::SqlDaPesquisaDoacao()
+{
+    return SqlPesquisaDoacao;
+}
+
+QString frmDoacao::ExtrasDaPesquisaDoacao()
+{
+    return ExtrasPesquisaDoacao;
+}
+
 // --- commands
 
 void frmDoacao::Novo()

@@ -60,6 +60,12 @@ public:
     void AtualizaDados(int Codigo, int CodigoFK, const QString &Categoria);
     /** The interval measurements of the eligibility rules. */
     static int FrequenciaDoacoes(const QString &Tipo, int Doador);
+    /** The donor search of Novo and the donation search of Abrir: the
+     *  statement and the search dialog's further columns. */
+    static QString SqlDaPesquisaDoador();
+    static QString ExtrasDaPesquisaDoador();
+    static QString SqlDaPesquisaDoacao();
+    static QString ExtrasDaPesquisaDoacao();
 
     /** Fills report with the donation record sheet of the donation on
      *  screen; false (after its message) when there is nothing to print. */

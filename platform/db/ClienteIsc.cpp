@@ -1,5 +1,7 @@
 #include "platform/db/ClienteIsc.h"
 
+#include "platform/db/CabeNaColuna.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -26,46 +28,39 @@ ISC_TIME horaIsc(const QTime &t)
     return ISC_TIME(t.msecsSinceStartOfDay()) * 10;
 }
 
-// NULL as the Qt driver binds it: Qt 6's QVariant::isNull() is false for a
-// null text, bytes or date held in a QVariant; an invalid time or moment has
-// no value either.
 bool nulo(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
-        return true;
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        return static_cast<const QString *>(v.constData())->isNull();
-    case QMetaType::QByteArray:
-        return static_cast<const QByteArray *>(v.constData())->isNull();
-    case QMetaType::QDate:
-        return static_cast<const QDate *>(v.constData())->isNull();
-    case QMetaType::QTime:
-        return !static_cast<const QTime *>(v.constData())->isValid();
-    case QMetaType::QDateTime:
-        return !static_cast<const QDateTime *>(v.constData())->isValid();
-    default:
-        return false;
-    }
+    return CabeNaColuna::nulo(v);
 }
 
-// n units of 10^-casas, written exactly, with a point before the decimals.
-QString emUnidades(qint64 n, int casas)
+// What the described input keeps, for the rule of what fits.
+CabeNaColuna::Coluna colunaDe(const XSQLVAR &descrito)
 {
-    QString t = QString::number(n);
-    if (casas <= 0)
-        return t;
-    const bool negativo = n < 0;
-    if (negativo)
-        t.remove(0, 1);
-    t = t.rightJustified(casas + 1, QLatin1Char('0'));
-    t.insert(t.size() - casas, QLatin1Char('.'));
-    return negativo ? QLatin1Char('-') + t : t;
+    using CabeNaColuna::Guarda;
+    CabeNaColuna::Coluna c;
+    c.casas = -descrito.sqlscale;
+    switch (descrito.sqltype & ~1) {
+    case SQL_SHORT: c.guarda = Guarda::Inteiro16; break;
+    case SQL_LONG: c.guarda = Guarda::Inteiro32; break;
+    case SQL_INT64: c.guarda = Guarda::Inteiro64; break;
+    case SQL_FLOAT: c.guarda = Guarda::Real32; break;
+    case SQL_DOUBLE: c.guarda = Guarda::Real64; break;
+    case SQL_BOOLEAN: c.guarda = Guarda::Logico; break;
+    case SQL_TEXT:
+    case SQL_VARYING:
+        c.guarda = Guarda::Texto;
+        c.caracteres = descrito.sqllen / DbInternal::bytesPerChar(descrito.sqlsubtype & 0xFF);
+        c.casas = 0;
+        break;
+    default: break;
+    }
+    return c;
 }
 
 } // namespace
 
-EntradaIsc::EntradaIsc(const QVariantList &valores) : mValores(valores), mDados(size_t(valores.size()))
+EntradaIsc::EntradaIsc(const QVariantList &valores)
+    : mValores(valores), mAjustados(valores), mDados(size_t(valores.size()))
 {
     const int n = int(valores.size());
     mDa = static_cast<XSQLDA *>(std::calloc(1, XSQLDA_LENGTH(n > 0 ? n : 1)));
@@ -93,6 +88,8 @@ bool EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito)
                 mBlobs.emplace_back(i, descrito.sqlsubtype);
         }
         poe(i, semValor ? QVariant() : v);
+        if (semValor)
+            mAjustados[i] = QVariant();
         return true;
     }
     XSQLVAR &x = mDa->sqlvar[i];
@@ -114,68 +111,20 @@ bool EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito)
                       .arg(porque);
         return false;
     };
-    const QString texto = ehTexto ? v.toString() : QString();
+    const CabeNaColuna::Coluna coluna = colunaDe(descrito);
+    CabeNaColuna::Recusa porque;
     switch (tipo) {
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64: {
         // A whole number of units of 10^escala (NUMERIC/DECIMAL), within
         // what the column stores: the driver would wrap it round.
-        const qint64 maximo = tipo == SQL_SHORT ? 32767 : tipo == SQL_LONG ? 2147483647 : INT64_MAX;
-        const qint64 minimo = -maximo - 1;
-        const int casas = -escala;
-        const double fator = std::pow(10.0, casas);
-        auto foraDoIntervalo = [&](const QString &valor) {
-            return recusa(QStringLiteral("%1 está fora do intervalo aceito, de %2 a %3.")
-                              .arg(valor, emUnidades(minimo, casas), emUnidades(maximo, casas)));
-        };
         qint64 unidades = 0;
-        bool ok = false;
-        if (ehTexto) {
-            // Written as the program writes numbers: digits, a point for
-            // the decimals; exact, so no more places than the column keeps.
-            const QString limpo = texto.trimmed();
-            const qsizetype ponto = limpo.indexOf(QLatin1Char('.'));
-            const QString decimais = ponto < 0 ? QString() : limpo.mid(ponto + 1);
-            const qint64 inteiro = limpo.left(ponto < 0 ? limpo.size() : ponto).toLongLong(&ok);
-            static const QRegularExpression digitos(QStringLiteral("^[0-9]*$"));
-            if (!ok || !digitos.match(decimais).hasMatch() || (ponto >= 0 && ponto + 1 == limpo.size()))
-                return recusa(QStringLiteral("\"%1\" não é um número.").arg(texto));
-            QString resto = decimais;
-            while (resto.endsWith(QLatin1Char('0')))
-                resto.chop(1);
-            if (resto.size() > casas)
-                return recusa(casas == 0 ? QStringLiteral("\"%1\" não é um número inteiro.").arg(texto)
-                                         : QStringLiteral("\"%1\" tem mais de %2 casas decimais.").arg(texto).arg(casas));
-            // The units: the whole part scaled, then the places written.
-            const bool negativo = limpo.startsWith(QLatin1Char('-'));
-            qint64 escalado = inteiro;
-            for (int c = 0; c < casas; ++c) {
-                if (escalado > INT64_MAX / 10 || escalado < INT64_MIN / 10)
-                    return foraDoIntervalo(limpo);
-                escalado *= 10;
-                const qint64 digito = c < resto.size() ? resto.at(c).digitValue() : 0;
-                escalado += negativo ? -digito : digito;
-            }
-            unidades = escalado;
-            if (unidades < minimo || unidades > maximo)
-                return foraDoIntervalo(limpo);
-        } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-            const double d = v.toDouble();
-            const double u = std::floor(0.5 + d * fator);
-            if (!std::isfinite(u) || u < double(minimo) || u >= -double(minimo))
-                return foraDoIntervalo(QString::number(d, 'f', casas));
-            unidades = qint64(u);
-        } else if (v.typeId() == QMetaType::ULongLong && v.toULongLong() > quint64(INT64_MAX)) {
-            return foraDoIntervalo(v.toString());
-        } else {
-            const qint64 n = v.toLongLong(&ok);
-            if (!ok)
-                return recusa(QStringLiteral("\"%1\" não é um número.").arg(v.toString()));
-            if (n > maximo / qint64(fator) || n < minimo / qint64(fator))
-                return foraDoIntervalo(QString::number(n));
-            unidades = n * qint64(fator);
-        }
+        if (!CabeNaColuna::unidades(v, coluna, &unidades, &porque))
+            return recusa(porque.texto());
+        // As the driver carries it back to the same units (a double holds
+        // 2^53 of them exactly).
+        mAjustados[i] = escala == 0 ? QVariant(qlonglong(unidades)) : QVariant(double(unidades) / std::pow(10.0, -escala));
         if (tipo == SQL_INT64)
             guarda(unidades);
         else if (tipo == SQL_LONG)
@@ -186,12 +135,10 @@ bool EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito)
     }
     case SQL_FLOAT:
     case SQL_DOUBLE: {
-        bool ok = true;
-        const double d = ehTexto ? texto.trimmed().toDouble(&ok) : v.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
-            return recusa(QStringLiteral("\"%1\" não é um número.").arg(v.toString()));
-        if (tipo == SQL_FLOAT && std::abs(d) > double(std::numeric_limits<float>::max()))
-            return recusa(QStringLiteral("%1 está fora do intervalo aceito.").arg(d));
+        double d = 0;
+        if (!CabeNaColuna::real(v, coluna, &d, &porque))
+            return recusa(porque.texto());
+        mAjustados[i] = d;
         if (tipo == SQL_FLOAT)
             guarda(float(d));
         else
@@ -222,34 +169,24 @@ bool EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito)
         guarda(ts);
         break;
     }
-    case SQL_BOOLEAN:
-        guarda(char(v.toBool() ? 1 : 0));
+    case SQL_BOOLEAN: {
+        bool b = false;
+        if (!CabeNaColuna::logico(v, &b, &porque))
+            return recusa(porque.texto());
+        mAjustados[i] = b;
+        guarda(char(b ? 1 : 0));
         break;
+    }
     case SQL_TEXT:
     case SQL_VARYING: {
         // Its place is counted in characters of the column's character set
-        // (the description gives bytes); blanks past it are dropped, as the
-        // engine drops them, anything else is refused: a text cut would be
-        // stored changed, or find what it was not asked for.
-        const QString s = v.toString();
-        const qsizetype cabem = descrito.sqllen / DbInternal::bytesPerChar(descrito.sqlsubtype & 0xFF);
-        qsizetype caracteres = 0;
-        qsizetype ate = 0; // UTF-16 units of the first cabem characters
-        for (qsizetype k = 0; k < s.size(); ++k) {
-            if (!s.at(k).isLowSurrogate() && ++caracteres == cabem + 1)
-                ate = k;
-        }
-        if (caracteres > cabem) {
-            const QStringView alem = QStringView(s).mid(ate);
-            if (std::any_of(alem.begin(), alem.end(), [](QChar c) { return c != QLatin1Char(' '); }))
-                return recusa(QStringLiteral("o texto \"%1\" tem %2 caracteres, e ali cabem no máximo %3.")
-                                  .arg(s)
-                                  .arg(caracteres)
-                                  .arg(cabem));
-            buf = QStringView(s).left(ate).toUtf8();
-        } else {
-            buf = s.toUtf8();
-        }
+        // (the description gives bytes): a text cut would be stored changed,
+        // or find what it was not asked for.
+        QString t;
+        if (!CabeNaColuna::texto(v.toString(), coluna, &t, &porque))
+            return recusa(porque.texto());
+        mAjustados[i] = t;
+        buf = t.toUtf8();
         x.sqltype = SQL_TEXT + 1;
         x.sqllen = short(buf.size());
         break;

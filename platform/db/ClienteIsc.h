@@ -36,13 +36,14 @@ public:
          *  engine converts no number to BOOLEAN); the rest stay as they are. */
         SoLogicos,
         /** Every value takes the type expected where it goes, or is refused
-         *  (recusa()) when it does not fit: a number beyond what the column
-         *  stores, a text that is no number, date or time where one goes,
-         *  a text longer than its place (counted in characters). A number
-         *  in its own type is rounded to the places the column keeps; one
-         *  written in a text must have no more. A null value, or a blank
-         *  text where no text goes, is NULL. cabe() is false when a value
-         *  should go as a BLOB. */
+         *  (recusa()) when it does not fit, by the rule every path follows
+         *  (CabeNaColuna): a number beyond what the column stores, a text
+         *  that is no number, date, time or yes/no where one goes, a text
+         *  longer than its place (counted in characters). A number in its
+         *  own type is rounded to the places the column keeps, half away
+         *  from zero; one written in a text must have no more. A null
+         *  value, or a blank text where no text goes, is NULL. cabe() is
+         *  false when a value should go as a BLOB. */
         AoTipoEsperado,
     };
     /** Fits the values to the prepared statement's description of its
@@ -52,6 +53,10 @@ public:
     /** Why a value was refused, saying which and where it went, in the
      *  user's words; empty when none was. */
     QString recusa() const { return mRecusa; }
+    /** The values as ajustaA fitted them, in the types the Qt driver binds
+     *  to the same stored value: NULL for a blank text where no text goes,
+     *  a whole number or NUMERIC as its number, a truth as bool. */
+    QVariantList ajustados() const { return mAjustados; }
     /** Writes the values that go as BLOBs (after ajustaA with AoTipoEsperado)
      *  in the transaction that will run the statement, as the driver does;
      *  cabe() is then true unless a value fits nowhere. False with status
@@ -63,6 +68,7 @@ private:
     bool converte(int i, const QVariant &v, const XSQLVAR &descrito);
 
     QVariantList mValores;
+    QVariantList mAjustados;
     XSQLDA *mDa = nullptr;
     std::vector<QByteArray> mDados;
     std::vector<short> mInd;

@@ -8,6 +8,8 @@
 #include <QAtomicInteger>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -130,8 +132,9 @@ std::vector<std::pair<int, unsigned long>> openSockets()
     return sockets;
 }
 
-// Whether fd is a TCP link to port that has received nothing for ms.
-bool silentLink(int fd, quint16 port, int ms)
+// Whether fd is a TCP link to one of addresses (any, when none is known) on
+// port that has received nothing for ms.
+bool silentLink(int fd, const QList<QHostAddress> &addresses, quint16 port, int ms)
 {
     sockaddr_storage peer{};
     socklen_t size = sizeof peer;
@@ -144,35 +147,54 @@ bool silentLink(int fd, quint16 port, int ms)
         peerPort = ntohs(reinterpret_cast<const sockaddr_in6 &>(peer).sin6_port);
     else
         return false;
+    if (peerPort != port)
+        return false;
+    const QHostAddress peerAddress(reinterpret_cast<const sockaddr *>(&peer));
+    if (!addresses.isEmpty()
+        && std::none_of(addresses.cbegin(), addresses.cend(), [&](const QHostAddress &a) {
+               return a.isEqual(peerAddress, QHostAddress::TolerantConversion);
+           }))
+        return false;
     tcp_info info{};
     size = sizeof info;
-    return peerPort == port && getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0
-           && info.tcpi_state == TCP_ESTABLISHED && info.tcpi_last_data_recv >= unsigned(ms);
+    return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_ESTABLISHED
+           && info.tcpi_last_data_recv >= unsigned(ms);
 }
 
 // One attachment through a server is made at a time, so that the sockets
-// opened meanwhile are its own (AttachCutter).
-std::mutex gAttaching;
+// opened meanwhile to it are its own (AttachCutter); attachments to other
+// servers go on meanwhile, their sockets told apart by address and port.
+std::shared_ptr<std::mutex> attachingTo(const QString &server)
+{
+    static std::mutex guard;
+    static QHash<QString, std::shared_ptr<std::mutex>> locks;
+    std::lock_guard<std::mutex> lock(guard);
+    auto &m = locks[server];
+    if (!m)
+        m = std::make_shared<std::mutex>();
+    return m;
+}
 
 // Cuts the link of an attachment being made when the server stops
 // answering. The client library has no bound on it (the driver passes it no
 // time-out, and an attachment not yet made has no handle to cancel), so a
-// socket this process opened to the server's port after arm() that has
-// received nothing for silenceMs is shut down: the attach then fails at once.
+// socket this process opened to the server's address and port after arm()
+// that has received nothing for silenceMs is shut down: the attach then
+// fails at once.
 class AttachCutter : public Cutter
 {
 public:
-    static std::shared_ptr<AttachCutter> arm(quint16 port, int silenceMs)
+    static std::shared_ptr<AttachCutter> arm(const QList<QHostAddress> &addresses, quint16 port, int silenceMs)
     {
         auto c = std::make_shared<AttachCutter>();
         for (const auto &s : openSockets())
             c->before.push_back(s.second);
-        std::thread([c, port, silenceMs] {
+        std::thread([c, addresses, port, silenceMs] {
             std::unique_lock<std::mutex> lock(c->mutex);
             while (!c->done.wait_for(lock, std::chrono::milliseconds(100), [&] { return c->disarmed; })) {
                 for (const auto &[fd, inode] : openSockets()) {
                     if (std::find(c->before.begin(), c->before.end(), inode) == c->before.end()
-                        && silentLink(fd, port, silenceMs)) {
+                        && silentLink(fd, addresses, port, silenceMs)) {
                         shutdown(fd, SHUT_RDWR);
                         c->cut = true;
                     }
@@ -442,11 +464,17 @@ bool DbConnection::open(const DbConnectParams &params)
             db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
             // (A port named by its service is not watched: other sockets of
             // the process could not be told from the attachment's.)
-            std::unique_lock<std::mutex> attaching(gAttaching, std::defer_lock);
-            if (hostKnown)
-                attaching.lock();
+            std::shared_ptr<std::mutex> server;
+            std::unique_lock<std::mutex> attaching;
+            QList<QHostAddress> addresses;
+            if (hostKnown) {
+                // The name as the client library will look it up.
+                addresses = QHostInfo::fromName(hostName).addresses();
+                server = attachingTo(hostName.toLower() + QLatin1Char('/') + QString::number(port));
+                attaching = std::unique_lock<std::mutex>(*server);
+            }
             const std::shared_ptr<AttachCutter> cutter =
-                hostKnown ? AttachCutter::arm(port, kAttachSilenceMs) : nullptr;
+                hostKnown ? AttachCutter::arm(addresses, port, kAttachSilenceMs) : nullptr;
             ok = db.open();
             if (cutter)
                 cutter->disarm();
@@ -628,7 +656,9 @@ bool DbConnection::Execute(const QString &sql, const QVariantList &params, int *
             if (rowsAffected)
                 *rowsAffected = c->linhasAfetadas();
         }
-    } else if (LeituraDireta::mudaLinhas(sql) && isOpen()) {
+    } else if ((LeituraDireta::mudaLinhas(sql) || !params.isEmpty()) && isOpen()) {
+        // Values go through the client library, fitted to where they go
+        // (EntradaIsc): the driver would bind a NUMERIC through a double.
         ok = executaSozinho(sql, params, rowsAffected);
     } else if (const auto q = d->run(this, sql, params)) {
         ok = true;

@@ -46,7 +46,8 @@ public:
     /** Opens the database; on failure keeps nothing open and fills
      *  lastError() / lastErrorCode() (the text never holds the password).
      *  Through a server, an attachment that hears nothing from it for two
-     *  seconds is given up: the server does not answer. */
+     *  seconds is given up: the server does not answer. Attachments to
+     *  other servers do not wait for it meanwhile. */
     bool open(const DbConnectParams &params);
     void close();
     bool isOpen() const;
@@ -159,7 +160,8 @@ signals:
     void ExecuteComplete(bool ok, const QString &sql);
 
 private:
-    /** Execute of a statement that changes rows, outside BeginTrans. */
+    /** Execute of a statement that changes rows, or takes values, outside
+     *  BeginTrans. */
     bool executaSozinho(const QString &sql, const QVariantList &params, int *rowsAffected);
     /** The statements kept on this connection's thread, for reads and
      *  saves alike; freed after a while without either. */

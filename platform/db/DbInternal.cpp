@@ -29,8 +29,10 @@ QString notOpenText()
     return QStringLiteral("Conexão com o banco de dados não está aberta.");
 }
 
-QString recusa(const QSqlQuery &q, const QVariantList &params)
+QString recusa(const QSqlQuery &q, const QVariantList &params, QVariantList *ajustados)
 {
+    if (ajustados)
+        *ajustados = params;
     if (params.isEmpty() || !q.driver() || q.driver()->dbmsType() != QSqlDriver::Interbase || !q.result())
         return {};
     const QVariant handle = q.result()->handle();
@@ -39,8 +41,13 @@ QString recusa(const QSqlQuery &q, const QVariantList &params)
     isc_stmt_handle stmt = *static_cast<const isc_stmt_handle *>(handle.constData());
     ISC_STATUS_ARRAY status{};
     EntradaIsc entrada(params);
-    if (!stmt || entrada.ajustaA(stmt, status, EntradaIsc::AoTipoEsperado))
+    if (!stmt)
         return {};
+    if (entrada.ajustaA(stmt, status, EntradaIsc::AoTipoEsperado)) {
+        if (ajustados)
+            *ajustados = entrada.ajustados();
+        return {};
+    }
     return entrada.recusa();
 }
 
@@ -49,12 +56,15 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &params, QString 
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         return false;
+    QVariantList valores = params;
     if (recusa) {
-        *recusa = DbInternal::recusa(q, params);
+        // The values as checked, not as given: a blank text where a number
+        // goes is NULL, not the driver's 0.
+        *recusa = DbInternal::recusa(q, params, &valores);
         if (!recusa->isEmpty())
             return false;
     }
-    for (const QVariant &p : params)
+    for (const QVariant &p : std::as_const(valores))
         q.addBindValue(p);
     return q.exec();
 }

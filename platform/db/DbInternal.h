@@ -22,8 +22,9 @@ QString notOpenText();
 
 /** Why the driver is not to bind params to the statement prepared on q: a
  *  value that does not fit where it goes, which the driver would cut or
- *  wrap round (EntradaIsc::AoTipoEsperado); empty when all fit. */
-QString recusa(const QSqlQuery &q, const QVariantList &params);
+ *  wrap round (EntradaIsc::AoTipoEsperado); empty when all fit, with
+ *  ajustados, when given, the values to bind as they were fitted. */
+QString recusa(const QSqlQuery &q, const QVariantList &params, QVariantList *ajustados = nullptr);
 
 /** Prepares sql on q (forward only), binds params to its placeholders and
  *  runs it; false with q.lastError() when a step fails. With recusa, a

@@ -141,6 +141,35 @@ qsizetype aposComentario(const QString &sql, qsizetype i)
     return i;
 }
 
+// The text as the engine reads its words: each comment a blank, literals
+// and quoted names as they are. False when a comment or a literal is left
+// open: the text cannot be read for sure.
+bool semComentarios(const QString &sql, QString *texto)
+{
+    texto->clear();
+    texto->reserve(sql.size());
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype fim = sql.indexOf(c, i + 1);
+            if (fim < 0)
+                return false;
+            *texto += QStringView(sql).mid(i, fim + 1 - i);
+            i = fim + 1;
+        } else if (const qsizetype depois = aposComentario(sql, i); depois > i) {
+            if (sql.mid(i, 2) == QLatin1String("/*") && sql.indexOf(QLatin1String("*/"), i + 2) < 0)
+                return false;
+            *texto += QLatin1Char(' ');
+            i = depois;
+        } else {
+            *texto += c;
+            ++i;
+        }
+    }
+    return true;
+}
+
 // The statement's first word, past blanks, parentheses and comments.
 QStringView primeiraPalavra(const QString &sql)
 {
@@ -322,10 +351,12 @@ bool LeituraDireta::serve(const QString &sql)
     // ...that locks no row, steps no generator and reads no monitoring table
     // (whose snapshot would last as long as the transaction). A select that
     // writes all the same fails here with naoCabe() and nothing changed.
+    // Read as the engine reads it: a comment between the words hides none.
     static const QRegularExpression fora(
         QStringLiteral("MON\\$|\\bGEN_ID\\s*\\(|\\bNEXT\\s+VALUE\\s+FOR\\b|\\bWITH\\s+LOCK\\b"),
         QRegularExpression::CaseInsensitiveOption);
-    return !sql.contains(fora);
+    QString palavras;
+    return semComentarios(sql, &palavras) && !palavras.contains(fora);
 }
 
 bool LeituraDireta::guardavel(const QString &sql)
@@ -336,7 +367,8 @@ bool LeituraDireta::guardavel(const QString &sql)
         QStringLiteral("\\bCURRENT_|\\bLOCALTIME|'(NOW|TODAY|TOMORROW|YESTERDAY)'|\\bRAND\\s*\\(|\\bGEN_UUID\\b|"
                        "\\bRDB\\$GET_CONTEXT\\b|\\b(FROM|JOIN)\\s+[A-Z0-9_$\"]+\\s*\\("),
         QRegularExpression::CaseInsensitiveOption);
-    return !sql.contains(muda);
+    QString palavras;
+    return semComentarios(sql, &palavras) && !palavras.contains(muda);
 }
 
 bool LeituraDireta::falha(const intptr_t *status)
@@ -784,17 +816,27 @@ QString textoQueMudam()
         return QLatin1Char('(') + ou.join(QLatin1String(" OR ")) + QLatin1Char(')');
     };
     const auto escreve = {"GEN_ID", "INSERT", "UPDATE", "DELETE", "MERGE", "EXECUTE STATEMENT"};
+    // A package's functions and procedures are named through the package
+    // (PACOTE.FUNCAO): the package stands for them all, its body searched
+    // whole; what reads one of them depends on the package (18 its
+    // header, 19 its body), but a view keeps no such dependency: its
+    // source says it.
     return QStringLiteral("SELECT TRIM(RDB$DEPENDENT_NAME), IIF(RDB$DEPENDED_ON_TYPE = 14, -1, 0), "
-                          "TRIM(RDB$DEPENDED_ON_NAME) FROM RDB$DEPENDENCIES "
-                          "WHERE RDB$DEPENDENT_TYPE IN (1, 5, 15) AND RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 14, 15) "
+                          "TRIM(COALESCE(RDB$PACKAGE_NAME, RDB$DEPENDED_ON_NAME)) FROM RDB$DEPENDENCIES "
+                          "WHERE RDB$DEPENDENT_TYPE IN (1, 5, 15, 18, 19) "
+                          "AND RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 14, 15, 18, 19) "
                           "UNION ALL SELECT TRIM(RDB$RELATION_NAME), -1, '' FROM RDB$RELATIONS "
                           "WHERE RDB$VIEW_BLR IS NOT NULL AND %1 "
                           "UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME), -1, '' FROM RDB$PROCEDURES "
                           "WHERE RDB$PACKAGE_NAME IS NULL AND %2 "
                           "UNION ALL SELECT TRIM(RDB$FUNCTION_NAME), -1, '' FROM RDB$FUNCTIONS "
-                          "WHERE RDB$PACKAGE_NAME IS NULL AND %3")
+                          "WHERE RDB$PACKAGE_NAME IS NULL AND %3 "
+                          "UNION ALL SELECT TRIM(RDB$PACKAGE_NAME), -1, '' FROM RDB$PACKAGES WHERE %4 "
+                          "UNION ALL SELECT TRIM(V.RDB$RELATION_NAME), 0, TRIM(P.RDB$PACKAGE_NAME) "
+                          "FROM RDB$RELATIONS V JOIN RDB$PACKAGES P "
+                          "ON V.RDB$VIEW_SOURCE CONTAINING TRIM(P.RDB$PACKAGE_NAME) WHERE V.RDB$VIEW_BLR IS NOT NULL")
         .arg(busca("RDB$VIEW_SOURCE", {"GEN_ID"}), busca("RDB$PROCEDURE_SOURCE", escreve),
-             busca("RDB$FUNCTION_SOURCE", escreve));
+             busca("RDB$FUNCTION_SOURCE", escreve), busca("RDB$PACKAGE_BODY_SOURCE", escreve));
 }
 
 std::shared_ptr<QueMudam> leQueMudam(unsigned int banco, unsigned int transacao)

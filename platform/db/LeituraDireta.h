@@ -118,7 +118,9 @@ public:
 
     /** Whether sql may be tried here at all: a select (or a common table
      *  expression) that locks no row, steps no generator and reads no
-     *  monitoring table. */
+     *  monitoring table, its words read as the engine reads them (a
+     *  comment between them hides none). A text whose comment or literal
+     *  is left open is not. */
     static bool serve(const QString &sql);
     /** Whether sql changes rows and nothing else: an INSERT, UPDATE, DELETE
      *  or MERGE (UPDATE OR INSERT included). */
@@ -196,7 +198,7 @@ private:
     int mCodigo = 0;
 };
 
-/** The views, procedures and functions of a database whose read draws a
+/** The views, procedures, functions and packages of a database whose read draws a
  *  number (steps a generator) or writes, and every one that reads one of
  *  them: learned from the database itself (what depends on a generator, the
  *  procedures and functions whose body writes or draws, and what depends on

@@ -1,5 +1,6 @@
 #include "Recordset.h"
 
+#include "CabeNaColuna.h"
 #include "ColumnData.h"
 #include "DbConnection.h"
 #include "DbInternal.h"
@@ -173,22 +174,6 @@ QVariant nullOf(int type)
     return QVariant(metaTypeOf(type));
 }
 
-// Numbers typed with a decimal comma ("12,5", "1.234,5") are read as well.
-double parseNumber(const QString &text, bool *ok)
-{
-    const QString s = text.trimmed();
-    double v = QLocale::c().toDouble(s, ok);
-    if (*ok)
-        return v;
-    if (s.contains(QLatin1Char(','))) {
-        QString t = s;
-        t.remove(QLatin1Char('.'));
-        t.replace(QLatin1Char(','), QLatin1Char('.'));
-        v = QLocale::c().toDouble(t, ok);
-    }
-    return v;
-}
-
 QDateTime parseDateTime(const QString &text)
 {
     const QString s = text.trimmed();
@@ -226,6 +211,38 @@ QString tooLongText(const Column &c)
     return QStringLiteral("O valor excede o tamanho do campo %1 (%2 caracteres).").arg(c.name).arg(c.definedSize);
 }
 
+/** How the column stores its values, for the rule of what fits. A NUMERIC
+ *  of a program-built set, which declares no precision, is a real. */
+CabeNaColuna::Coluna regraDe(const Column &c)
+{
+    using CabeNaColuna::Guarda;
+    CabeNaColuna::Coluna r;
+    switch (c.type) {
+    case FieldTypes::adSmallInt: r.guarda = Guarda::Inteiro16; break;
+    case FieldTypes::adInteger: r.guarda = Guarda::Inteiro32; break;
+    case FieldTypes::adBigInt: r.guarda = Guarda::Inteiro64; break;
+    case FieldTypes::adSingle: r.guarda = Guarda::Real32; break;
+    case FieldTypes::adDouble:
+    case FieldTypes::adCurrency: r.guarda = Guarda::Real64; break;
+    case FieldTypes::adNumeric:
+    case FieldTypes::adDecimal:
+        r.guarda = c.precision <= 0 ? Guarda::Real64
+                   : c.precision <= 4 ? Guarda::Inteiro16
+                   : c.precision <= 9 ? Guarda::Inteiro32
+                                      : Guarda::Inteiro64;
+        r.casas = c.scale;
+        break;
+    case FieldTypes::adBoolean: r.guarda = Guarda::Logico; break;
+    case FieldTypes::adChar:
+    case FieldTypes::adVarChar:
+        r.guarda = Guarda::Texto;
+        r.caracteres = c.definedSize == INT_MAX ? 0 : c.definedSize;
+        break;
+    default: break;
+    }
+    return r;
+}
+
 /** Converts a value given by the program to the column's type. */
 bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
 {
@@ -240,69 +257,46 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
         *out = QVariant(value);
         return true;
     };
-    if (!in.isValid() || in.isNull()) {
+    const CabeNaColuna::Coluna regra = regraDe(c);
+    // A null text given for a text keeps being an empty one, as windows
+    // store a text emptied; a null date, time or number is NULL.
+    const bool textoNulo = isTextType(c.type) && (in.typeId() == QMetaType::QString || in.typeId() == QMetaType::QByteArray)
+                           && CabeNaColuna::nulo(in);
+    if ((!textoNulo && CabeNaColuna::semValor(in, regra.guarda))
+        || (!isTextType(c.type) && in.typeId() == QMetaType::QString && in.toString().trimmed().isEmpty())) {
         *out = nullOf(c.type);
         return true;
     }
     const int inType = in.typeId();
     const bool inText = inType == QMetaType::QString;
     const QString text = inText ? in.toString() : QString();
-    if (inText && text.trimmed().isEmpty() && !isTextType(c.type)) {
-        *out = nullOf(c.type);
-        return true;
-    }
 
-    if (isTextType(c.type)) {
-        QString s;
-        if (inType == QMetaType::QByteArray)
-            s = QString::fromUtf8(in.toByteArray());
-        else
-            s = in.toString();
-        if (c.definedSize > 0 && s.size() > c.definedSize) {
-            *error = tooLongText(c);
+    if (regra.guarda != CabeNaColuna::Guarda::Outro) {
+        QVariant dado = textoNulo ? QVariant(QStringLiteral("")) : in;
+        // A number typed with a decimal comma ("12,5", "1.234,5").
+        if (inText && regra.guarda != CabeNaColuna::Guarda::Texto && regra.guarda != CabeNaColuna::Guarda::Logico
+            && text.contains(QLatin1Char(','))) {
+            QString t = text;
+            t.remove(QLatin1Char('.'));
+            t.replace(QLatin1Char(','), QLatin1Char('.'));
+            dado = t;
+        }
+        QVariant ajustado;
+        CabeNaColuna::Recusa porque;
+        if (!CabeNaColuna::ajusta(dado, regra, &ajustado, &porque)) {
+            if (porque.motivo == CabeNaColuna::Recusa::TextoLongo)
+                *error = tooLongText(c);
+            else
+                *error = QStringLiteral("Valor recusado para o campo %1: %2").arg(c.name, porque.texto());
             return false;
         }
-        *out = s;
-        return true;
-    }
-    if (isIntegerType(c.type)) {
-        qlonglong v = 0;
-        bool ok = false;
-        if (inText) {
-            v = text.trimmed().toLongLong(&ok);
-            if (!ok) {
-                const double dv = parseNumber(text, &ok);
-                if (!ok || dv != std::floor(dv))
-                    return invalid();
-                v = qlonglong(dv);
-            }
-        } else if (inType == QMetaType::Double || inType == QMetaType::Float) {
-            v = qRound64(in.toDouble());
-        } else {
-            v = in.toLongLong(&ok);
-            if (!ok)
-                return invalid();
-        }
-        if (c.type == FieldTypes::adBigInt)
-            *out = QVariant(v);
-        else if (v < INT_MIN || v > INT_MAX)
-            return invalid();
+        if (c.type == FieldTypes::adSmallInt || c.type == FieldTypes::adInteger)
+            *out = QVariant(ajustado.toInt());
         else
-            *out = QVariant(int(v));
-        return true;
-    }
-    if (isRealType(c.type)) {
-        bool ok = false;
-        const double v = inText ? parseNumber(text, &ok) : in.toDouble(&ok);
-        if (!ok)
-            return invalid();
-        *out = QVariant(v);
+            *out = ajustado;
         return true;
     }
     switch (c.type) {
-    case FieldTypes::adBoolean:
-        *out = QVariant(in.toBool());
-        return true;
     case FieldTypes::adDBDate: {
         QDate d;
         if (inType == QMetaType::QDate)
@@ -1087,6 +1081,25 @@ int Field::NumericScale() const
     return isValid() ? mRs->d->cols[mIndex].scale : 0;
 }
 
+bool Field::aceitaNulo() const
+{
+    return !isValid() || mRs->d->cols[mIndex].nullable;
+}
+
+bool Field::ajusta(const QVariant &value, QVariant *ajustado, CabeNaColuna::Recusa *recusa) const
+{
+    if (!isValid()) {
+        *ajustado = value;
+        return true;
+    }
+    return CabeNaColuna::ajusta(value, regraDe(mRs->d->cols[mIndex]), ajustado, recusa);
+}
+
+CabeNaColuna::Guarda Field::guarda() const
+{
+    return isValid() ? regraDe(mRs->d->cols[mIndex]).guarda : CabeNaColuna::Guarda::Outro;
+}
+
 QString Field::BaseTable() const
 {
     return isValid() ? mRs->d->cols[mIndex].baseTable : QString();
@@ -1822,7 +1835,9 @@ bool Recordset::UpdateBatch()
         if ((col.type != FieldTypes::adChar && col.type != FieldTypes::adVarChar) || col.definedSize <= 0)
             return true;
         const QVariant v = d->at(row, i);
-        if (v.isNull() || v.toString().size() <= col.definedSize)
+        QString cabe;
+        CabeNaColuna::Recusa porque;
+        if (v.isNull() || CabeNaColuna::texto(v.toString(), regraDe(col), &cabe, &porque))
             return true;
         error = tooLongText(col);
         return false;
@@ -1944,6 +1959,16 @@ bool Recordset::UpdateBatch()
                 sql += QStringLiteral(" RETURNING ") + returning.join(QStringLiteral(", "));
             QVariantList back;
             if (!runStatement(db, sql, params, &error, nullptr, returning.isEmpty() ? nullptr : &back)) {
+                // A column that takes no NULL left empty, with no default
+                // nor trigger to fill it: the engine names it in English.
+                for (int i = 0; i < d->ncols(); ++i) {
+                    if (writable(i) && !d->cols[i].nullable && d->at(row, i).isNull()
+                        && error.contains(QStringLiteral("\"%1\".\"%2\"").arg(table, d->cols[i].baseColumn))
+                        && error.contains(QLatin1String("*** null ***"))) {
+                        error = QStringLiteral("O campo %1 não pode ficar vazio.").arg(d->cols[i].name);
+                        break;
+                    }
+                }
                 ok = false;
                 break;
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/CabeNaColuna.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -58,6 +60,13 @@ public:
     int NumericScale() const;
     QString BaseTable() const;      ///< empty for expressions
     QString BaseColumn() const;     ///< empty for expressions
+    /** Whether the column takes NULL, as the select describes it. */
+    bool aceitaNulo() const;
+    /** How the column stores its values, for the rule of what fits. */
+    CabeNaColuna::Guarda guarda() const;
+    /** value as the field stores it (CabeNaColuna::ajusta, with its place
+     *  and storage); false with recusa when it does not fit. */
+    bool ajusta(const QVariant &value, QVariant *ajustado, CabeNaColuna::Recusa *recusa) const;
 
     QVariant Value() const;         ///< null QVariant for SQL NULL
     bool isNull() const;

@@ -68,6 +68,7 @@ private slots:
             "SET TERM ^ ;\n"
             "CREATE PROCEDURE ANOTA (N INTEGER) RETURNS (TOTAL INTEGER) AS BEGIN "
             "INSERT INTO LOG_LEITURA VALUES (:N); SELECT COUNT(*) FROM LOG_LEITURA INTO :TOTAL; SUSPEND; END^\n"
+            "CREATE PROCEDURE AGORA_DE (N INTEGER) RETURNS (T TIMESTAMP) AS BEGIN T = CURRENT_TIMESTAMP; SUSPEND; END^\n"
             "SET TERM ; ^\n"
             "INSERT INTO T VALUES (1, 'João D''Ávila', 'AB', '2024-02-29', '2025-01-02 03:04:05.678', "
             "'13:14:15.5', 1234.56, 123456789.1234, -12.3, 0.1, 2.5, -7, 5000000000, "
@@ -482,10 +483,13 @@ private slots:
         QVERIFY(a.Execute(QStringLiteral("DELETE FROM T WHERE CODIGO = 4")));
         QCOMPARE(a.scalar(contagem, {0}).toInt(), 2);
         // The clock is read each time.
-        const QString agora = QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE");
-        const QDateTime primeiro = a.scalar(agora).toDateTime();
-        QThread::msleep(20);
-        QVERIFY(a.scalar(agora).toDateTime() > primeiro);
+        for (const QString &agora : {QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE"),
+                                     QStringLiteral("SELECT T FROM AGORA_DE /* a hora */ (1)")}) {
+            const QDateTime primeiro = a.scalar(agora).toDateTime();
+            QVERIFY(primeiro.isValid());
+            QThread::msleep(20);
+            QVERIFY2(a.scalar(agora).toDateTime() > primeiro, qPrintable(agora));
+        }
     }
 
     void selectQueEscreve()
@@ -526,6 +530,19 @@ private slots:
         QTest::newRow("função") << "t" << "SELECT PROXIMO() FROM RDB$DATABASE" << "";
         QTest::newRow("procedimento que cala a recusa") << "t" << "SELECT TOTAL FROM ANOTA_CALADA"
                                                         << "SELECT COUNT(*) FROM ANOTADAS";
+        // However it is written, as the engine reads the text.
+        QTest::newRow("GEN_ID com comentário") << "t" << "SELECT GEN_ID /* x */ (G_NUMERO, 1) FROM RDB$DATABASE" << "";
+        QTest::newRow("NEXT VALUE com comentário") << "t" << "SELECT NEXT /* x */ VALUE FOR G_NUMERO FROM RDB$DATABASE"
+                                                   << "";
+        QTest::newRow("comentário de linha") << "t" << "SELECT NEXT -- o próximo\n VALUE FOR G_NUMERO FROM RDB$DATABASE"
+                                             << "";
+        QTest::newRow("GEN_ID entre linhas") << "t" << "SELECT GEN_ID\n(G_NUMERO, 1) FROM RDB$DATABASE" << "";
+        // What a package's functions and procedures do.
+        QTest::newRow("função de pacote") << "t" << "SELECT PACOTE_NUMERO.PROXIMO() FROM RDB$DATABASE" << "";
+        QTest::newRow("procedimento de pacote que numera") << "t" << "SELECT N FROM PACOTE_NUMERO.NUMERA" << "";
+        QTest::newRow("procedimento de pacote que escreve") << "t" << "SELECT TOTAL FROM PACOTE_NUMERO.ANOTA"
+                                                            << "SELECT COUNT(*) FROM ANOTADAS";
+        QTest::newRow("vista sobre função de pacote") << "t" << "SELECT N FROM NUMERO_DO_PACOTE" << "";
     }
     void leituraQueNumeraOuEscreve()
     {
@@ -543,7 +560,15 @@ private slots:
                      "CREATE TABLE ANOTADAS (N INTEGER)",
                      "CREATE PROCEDURE ANOTA_CALADA RETURNS (TOTAL INTEGER) AS BEGIN "
                      "BEGIN INSERT INTO ANOTADAS VALUES (1); WHEN ANY DO TOTAL = -1; END "
-                     "SELECT COUNT(*) FROM ANOTADAS INTO TOTAL; SUSPEND; END"})
+                     "SELECT COUNT(*) FROM ANOTADAS INTO TOTAL; SUSPEND; END",
+                     "CREATE PACKAGE PACOTE_NUMERO AS BEGIN FUNCTION PROXIMO RETURNS BIGINT; "
+                     "PROCEDURE NUMERA RETURNS (N BIGINT); PROCEDURE ANOTA RETURNS (TOTAL INTEGER); END",
+                     "CREATE PACKAGE BODY PACOTE_NUMERO AS BEGIN "
+                     "FUNCTION PROXIMO RETURNS BIGINT AS BEGIN RETURN GEN_ID(G_NUMERO, 1); END "
+                     "PROCEDURE NUMERA RETURNS (N BIGINT) AS BEGIN N = NEXT VALUE FOR G_NUMERO; SUSPEND; END "
+                     "PROCEDURE ANOTA RETURNS (TOTAL INTEGER) AS BEGIN INSERT INTO ANOTADAS VALUES (2); "
+                     "SELECT COUNT(*) FROM ANOTADAS INTO TOTAL; SUSPEND; END END",
+                     "CREATE VIEW NUMERO_DO_PACOTE (N) AS SELECT PACOTE_NUMERO.PROXIMO() FROM RDB$DATABASE"})
                 QVERIFY2(a.Execute(QString::fromLatin1(ddl)), qPrintable(a.lastError()));
             const QString zelbo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mDir.path());
             QVERIFY(mNumeros.open(TestEnv::embedded(zelbo)));

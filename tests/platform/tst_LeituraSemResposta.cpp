@@ -5,6 +5,9 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <memory>
 
@@ -30,7 +33,8 @@ private slots:
         TestEnv::createDatabase(caminho, QStringLiteral("CREATE TABLE T (N INTEGER);\nINSERT INTO T VALUES (7);\n"));
         mRele = std::make_unique<TestEnv::Revezamento>(mServidor.porta());
         QVERIFY(mRele->escuta());
-        mPelaRede = mRele->conexao(mServidor.conexao(caminho));
+        mDireta = mServidor.conexao(caminho);
+        mPelaRede = mRele->conexao(mDireta);
     }
 
     void cleanup()
@@ -72,8 +76,40 @@ private slots:
         QCOMPARE(d.scalar(QStringLiteral("SELECT N FROM T")).toInt(), 7);
     }
 
+    // An attachment through a server that has gone silent holds back no
+    // attachment to another server: the healthy one is made while the
+    // silent one is still waiting (it gives up after 2 s of silence).
+    void servidorMudoNaoAtrasaOutro()
+    {
+        // (The links of the tests before are gone.)
+        QTRY_COMPARE_WITH_TIMEOUT(mRele->ligacoes(), 0, 30000);
+        mRele->silencia(Silencio);
+        std::atomic<bool> terminou{false};
+        bool abriu = true;
+        QString erro;
+        std::unique_ptr<QThread> pelaRede(QThread::create([&] {
+            DbConnection c;
+            abriu = c.open(mPelaRede);
+            erro = c.lastError();
+            terminou = true;
+        }));
+        pelaRede->start();
+        // Its link is made: the attachment waits on the silent server.
+        QTRY_VERIFY_WITH_TIMEOUT(mRele->ligacoes() > 0, 5000);
+        DbConnection direta;
+        QVERIFY2(direta.open(mDireta), qPrintable(direta.lastError()));
+        const bool aindaEsperava = !terminou;
+        QCOMPARE(direta.scalar(QStringLiteral("SELECT N FROM T")).toInt(), 7);
+        QVERIFY(pelaRede->wait(30000));
+        QVERIFY2(aindaEsperava, "the healthy server's attachment waited for the silent one's");
+        QVERIFY(!abriu);
+        QVERIFY2(erro.contains(QStringLiteral("não respondeu")), qPrintable(erro));
+        mRele->retoma();
+    }
+
 private:
     TestEnv::ServidorFirebird mServidor;
+    DbConnectParams mDireta;
     std::unique_ptr<TestEnv::Revezamento> mRele;
     DbConnectParams mPelaRede;
 };

@@ -1,0 +1,362 @@
+#include "platform/db/CabeNaColuna.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace CabeNaColuna {
+
+namespace {
+
+qint64 maximoDe(Guarda g)
+{
+    switch (g) {
+    case Guarda::Inteiro16: return std::numeric_limits<qint16>::max();
+    case Guarda::Inteiro32: return std::numeric_limits<qint32>::max();
+    default: return std::numeric_limits<qint64>::max();
+    }
+}
+
+bool recusa(Recusa *r, Recusa::Motivo motivo, const QString &valor)
+{
+    r->motivo = motivo;
+    r->valor = valor;
+    return false;
+}
+
+bool foraDoIntervalo(Recusa *r, const QString &valor, const Coluna &c)
+{
+    const qint64 maximo = maximoDe(c.guarda);
+    r->minimo = emUnidades(-maximo - 1, c.casas);
+    r->maximo = emUnidades(maximo, c.casas);
+    return recusa(r, Recusa::ForaDoIntervalo, valor);
+}
+
+bool ehInteiroDoQt(int tipo)
+{
+    switch (tipo) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ehTexto(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
+}
+
+} // namespace
+
+QString Recusa::texto() const
+{
+    switch (motivo) {
+    case NaoENumero:
+        return QStringLiteral("\"%1\" não é um número.").arg(valor);
+    case NaoEInteiro:
+        return QStringLiteral("\"%1\" não é um número inteiro.").arg(valor);
+    case CasasDemais:
+        return QStringLiteral("\"%1\" tem mais de %2 casas decimais.").arg(valor).arg(casas);
+    case ForaDoIntervalo:
+        return QStringLiteral("%1 está fora do intervalo aceito, de %2 a %3.").arg(valor, minimo, maximo);
+    case NaoELogico:
+        return QStringLiteral("\"%1\" não é sim nem não.").arg(valor);
+    case TextoLongo:
+        return QStringLiteral("o texto \"%1\" tem %2 caracteres, e ali cabem no máximo %3.")
+            .arg(valor)
+            .arg(caracteres)
+            .arg(cabem);
+    case Nenhum:
+        break;
+    }
+    return {};
+}
+
+// Qt 6's QVariant::isNull() is false for a null text, bytes or date held in
+// a QVariant; an invalid time or moment has no value either.
+bool nulo(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(v.constData())->isNull();
+    case QMetaType::QDate:
+        return static_cast<const QDate *>(v.constData())->isNull();
+    case QMetaType::QTime:
+        return !static_cast<const QTime *>(v.constData())->isValid();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime *>(v.constData())->isValid();
+    default:
+        return false;
+    }
+}
+
+bool semValor(const QVariant &v, Guarda guarda)
+{
+    return nulo(v) || (guarda != Guarda::Texto && ehTexto(v) && v.toString().trimmed().isEmpty());
+}
+
+QString emUnidades(qint64 n, int casas)
+{
+    QString t = QString::number(n);
+    if (casas <= 0)
+        return t;
+    const bool negativo = n < 0;
+    if (negativo)
+        t.remove(0, 1);
+    t = t.rightJustified(casas + 1, QLatin1Char('0'));
+    t.insert(t.size() - casas, QLatin1Char('.'));
+    return negativo ? QLatin1Char('-') + t : t;
+}
+
+namespace {
+
+// The units of a number written as the program writes numbers: digits, a
+// point before the places; exact, so no more places than the column keeps.
+bool unidadesDoTexto(const QString &texto, const Coluna &c, qint64 *unidades, Recusa *r)
+{
+    const qint64 maximo = maximoDe(c.guarda);
+    const int casas = qMax(c.casas, 0);
+    const QString limpo = texto.trimmed();
+    static const QRegularExpression numero(QStringLiteral("^([-+]?)([0-9]+)(?:\\.([0-9]+))?$"));
+    const QRegularExpressionMatch m = numero.match(limpo);
+    if (!m.hasMatch())
+        return recusa(r, Recusa::NaoENumero, texto);
+    QString decimais = m.captured(3);
+    while (decimais.endsWith(QLatin1Char('0')))
+        decimais.chop(1);
+    if (decimais.size() > casas) {
+        r->casas = casas;
+        return recusa(r, casas == 0 ? Recusa::NaoEInteiro : Recusa::CasasDemais, texto);
+    }
+    const bool negativo = m.captured(1) == QLatin1String("-");
+    // The magnitude, checked before each step, up to the most negative
+    // number the storage holds.
+    const quint64 limite = negativo ? quint64(maximo) + 1 : quint64(maximo);
+    const QString digitos = m.captured(2) + decimais.leftJustified(casas, QLatin1Char('0'));
+    quint64 magnitude = 0;
+    for (const QChar d : digitos) {
+        const quint64 digito = quint64(d.digitValue());
+        if (magnitude > (limite - digito) / 10)
+            return foraDoIntervalo(r, limpo, c);
+        magnitude = magnitude * 10 + digito;
+    }
+    *unidades = negativo ? qint64(0 - magnitude) : qint64(magnitude);
+    return true;
+}
+
+} // namespace
+
+bool unidades(const QVariant &v, const Coluna &c, qint64 *unidades, Recusa *r)
+{
+    const qint64 maximo = maximoDe(c.guarda);
+    const int casas = qMax(c.casas, 0);
+    if (ehTexto(v))
+        return unidadesDoTexto(v.toString(), c, unidades, r);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = v.toDouble();
+        const QString comoValor = QString::number(d, 'f', casas);
+        if (!std::isfinite(d))
+            return foraDoIntervalo(r, comoValor, c);
+        // The number as it is written (the shortest text that reads back
+        // as it), rounded half away from zero at the places kept, as the
+        // engine rounds a real number: 0.285 is 0.29, though the double
+        // nearest to it is a little less.
+        char escrito[400];
+        const std::to_chars_result fim = v.typeId() == QMetaType::Float
+            ? std::to_chars(escrito, escrito + sizeof escrito, v.value<float>(), std::chars_format::fixed)
+            : std::to_chars(escrito, escrito + sizeof escrito, d, std::chars_format::fixed);
+        if (fim.ec != std::errc())
+            return foraDoIntervalo(r, comoValor, c);
+        QString texto = QString::fromLatin1(escrito, fim.ptr - escrito);
+        const bool negativo = texto.startsWith(QLatin1Char('-'));
+        const qsizetype ponto = texto.indexOf(QLatin1Char('.'));
+        bool sobe = false;
+        if (ponto >= 0 && texto.size() - ponto - 1 > casas) {
+            sobe = texto.at(ponto + 1 + casas) >= QLatin1Char('5');
+            texto.truncate(casas == 0 ? ponto : ponto + 1 + casas);
+        }
+        qint64 u = 0;
+        if (!unidadesDoTexto(texto, c, &u, r)) {
+            r->valor = comoValor;
+            return false;
+        }
+        if (sobe) {
+            if (negativo ? u == -maximo - 1 : u == maximo)
+                return foraDoIntervalo(r, comoValor, c);
+            u += negativo ? -1 : 1;
+        }
+        *unidades = u;
+        return true;
+    }
+    if (!ehInteiroDoQt(v.typeId()))
+        return recusa(r, Recusa::NaoENumero, v.toString());
+    if (v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong) {
+        if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return foraDoIntervalo(r, v.toString(), c);
+    }
+    qint64 n = v.toLongLong();
+    for (int k = 0; k < casas; ++k) {
+        if (n > std::numeric_limits<qint64>::max() / 10 || n < std::numeric_limits<qint64>::min() / 10)
+            return foraDoIntervalo(r, v.toString(), c);
+        n *= 10;
+    }
+    if (n > maximo || n < -maximo - 1)
+        return foraDoIntervalo(r, v.toString(), c);
+    *unidades = n;
+    return true;
+}
+
+bool real(const QVariant &v, const Coluna &c, double *real, Recusa *r)
+{
+    bool ok = false;
+    const double d = ehTexto(v) ? QLocale::c().toDouble(v.toString().trimmed(), &ok) : v.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return recusa(r, Recusa::NaoENumero, v.toString());
+    if (c.guarda == Guarda::Real32 && std::abs(d) > double(std::numeric_limits<float>::max())) {
+        r->minimo = QString::number(-double(std::numeric_limits<float>::max()));
+        r->maximo = QString::number(double(std::numeric_limits<float>::max()));
+        return recusa(r, Recusa::ForaDoIntervalo, v.toString());
+    }
+    *real = d;
+    return true;
+}
+
+bool logico(const QVariant &v, bool *logico, Recusa *r)
+{
+    if (v.typeId() == QMetaType::Bool) {
+        *logico = v.toBool();
+        return true;
+    }
+    if (!ehTexto(v)) {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok)
+            return recusa(r, Recusa::NaoELogico, v.toString());
+        *logico = d != 0;
+        return true;
+    }
+    const QString t = v.toString().trimmed().toLower();
+    static const QStringList sim{QStringLiteral("s"), QStringLiteral("sim"), QStringLiteral("t"),
+                                 QStringLiteral("true"), QStringLiteral("v"), QStringLiteral("verdadeiro")};
+    static const QStringList nao{QStringLiteral("n"), QStringLiteral("não"), QStringLiteral("nao"),
+                                 QStringLiteral("f"), QStringLiteral("false"), QStringLiteral("falso")};
+    if (sim.contains(t)) {
+        *logico = true;
+        return true;
+    }
+    if (nao.contains(t)) {
+        *logico = false;
+        return true;
+    }
+    // A number written in a text, as a check box stores one (-1 too).
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    if (ok) {
+        *logico = n != 0;
+        return true;
+    }
+    return recusa(r, Recusa::NaoELogico, v.toString());
+}
+
+bool texto(const QString &s, const Coluna &c, QString *texto, Recusa *r)
+{
+    const qsizetype cabem = c.caracteres;
+    qsizetype caracteres = 0;
+    qsizetype ate = s.size(); // UTF-16 units of the first cabem characters
+    for (qsizetype k = 0; k < s.size(); ++k) {
+        if (!s.at(k).isLowSurrogate() && ++caracteres == cabem + 1)
+            ate = k;
+    }
+    if (cabem <= 0 || caracteres <= cabem) {
+        *texto = s;
+        return true;
+    }
+    const QStringView alem = QStringView(s).mid(ate);
+    for (const QChar ch : alem) {
+        if (ch != QLatin1Char(' ')) {
+            r->caracteres = int(caracteres);
+            r->cabem = int(cabem);
+            return recusa(r, Recusa::TextoLongo, s);
+        }
+    }
+    *texto = s.left(ate);
+    return true;
+}
+
+bool ajusta(const QVariant &v, const Coluna &c, QVariant *ajustado, Recusa *r)
+{
+    if (semValor(v, c.guarda)) {
+        *ajustado = QVariant();
+        return true;
+    }
+    switch (c.guarda) {
+    case Guarda::Inteiro16:
+    case Guarda::Inteiro32:
+    case Guarda::Inteiro64: {
+        qint64 u = 0;
+        if (!unidades(v, c, &u, r))
+            return false;
+        // A double holds every whole number up to 2^53 exactly, and the
+        // nearest to a number of places of one.
+        if (c.casas <= 0)
+            *ajustado = QVariant(qlonglong(u));
+        else if (u <= (qint64(1) << 53) && u >= -(qint64(1) << 53))
+            *ajustado = QVariant(double(u) / std::pow(10.0, c.casas));
+        else
+            *ajustado = QVariant(emUnidades(u, c.casas));
+        return true;
+    }
+    case Guarda::Real32:
+    case Guarda::Real64: {
+        double d = 0;
+        if (!real(v, c, &d, r))
+            return false;
+        *ajustado = QVariant(d);
+        return true;
+    }
+    case Guarda::Logico: {
+        bool b = false;
+        if (!logico(v, &b, r))
+            return false;
+        *ajustado = QVariant(b);
+        return true;
+    }
+    case Guarda::Texto: {
+        QString t;
+        const QString s = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+        if (!texto(s, c, &t, r))
+            return false;
+        *ajustado = QVariant(t);
+        return true;
+    }
+    case Guarda::Outro:
+        break;
+    }
+    *ajustado = v;
+    return true;
+}
+
+} // namespace CabeNaColuna

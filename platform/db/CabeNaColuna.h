@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+/** What fits in a column, and as what it is stored: the one rule that every
+ *  way of writing a value follows (a statement's values bound through the
+ *  client library, a record set's fields, a bound box), so that a value is
+ *  stored the same, or refused for the same reason, whichever way it goes.
+ *
+ *  - A null value (a null text, date or bytes too, an invalid time or
+ *    moment) is NULL; so is a blank text where no text goes.
+ *  - A whole number or a NUMERIC/DECIMAL is a whole number of units of
+ *    10^-casas within what its storage holds: never wrapped round. Written
+ *    in a text (digits, a point before the places, a sign) it is exact, so
+ *    it has no more places than the column keeps; a real number is rounded
+ *    to them as it is written (0.285, not the double a little below it),
+ *    half away from zero, as the engine rounds.
+ *  - A BOOLEAN takes true/false, a number (zero is false) or a text that
+ *    says yes or no ("S", "N", "sim", "não", "true", "false", "1", "0"...).
+ *  - A text fits in its place counted in characters (not UTF-16 units); blanks
+ *    past it are dropped, as the engine drops them, anything else is refused. */
+namespace CabeNaColuna {
+
+/** How a column stores its values. */
+enum class Guarda {
+    Outro,     ///< dates, times, BLOBs: not checked here
+    Inteiro16, ///< SMALLINT, NUMERIC(4,x)
+    Inteiro32, ///< INTEGER, NUMERIC(9,x)
+    Inteiro64, ///< BIGINT, NUMERIC(18,x)
+    Real32,    ///< FLOAT
+    Real64,    ///< DOUBLE PRECISION
+    Logico,    ///< BOOLEAN
+    Texto,     ///< CHAR, VARCHAR
+};
+
+struct Coluna
+{
+    Guarda guarda = Guarda::Outro;
+    int casas = 0;      ///< places kept by a NUMERIC/DECIMAL
+    int caracteres = 0; ///< a text's place; 0 without limit
+};
+
+/** Why a value does not fit. */
+struct Recusa
+{
+    enum Motivo {
+        Nenhum,
+        NaoENumero,      ///< "12a", "1,5e2"
+        NaoEInteiro,     ///< places where a whole number goes
+        CasasDemais,     ///< more places than the column keeps
+        ForaDoIntervalo, ///< beyond what the storage holds
+        NaoELogico,
+        TextoLongo,
+    };
+    Motivo motivo = Nenhum;
+    QString valor;     ///< as given
+    QString minimo;    ///< ForaDoIntervalo: the range, written exactly
+    QString maximo;
+    int casas = 0;     ///< CasasDemais
+    int caracteres = 0; ///< TextoLongo: the text's
+    int cabem = 0;     ///< TextoLongo: the place's
+
+    /** The reason in the user's words, ending with a full stop. */
+    QString texto() const;
+};
+
+/** Whether v holds no value: NULL where it goes. */
+bool nulo(const QVariant &v);
+/** Whether v goes as NULL to a column stored as guarda: null, or a blank
+ *  text where no text goes. */
+bool semValor(const QVariant &v, Guarda guarda);
+
+/** The units of 10^-casas that v stands for in a whole number or
+ *  NUMERIC/DECIMAL column; false with recusa when it is none, or one the
+ *  column cannot hold. v is not null. */
+bool unidades(const QVariant &v, const Coluna &c, qint64 *unidades, Recusa *recusa);
+/** A real number for a FLOAT or DOUBLE PRECISION column. */
+bool real(const QVariant &v, const Coluna &c, double *real, Recusa *recusa);
+/** The truth of v for a BOOLEAN column. */
+bool logico(const QVariant &v, bool *logico, Recusa *recusa);
+/** The text stored for v in a text column: blanks past its place dropped. */
+bool texto(const QString &v, const Coluna &c, QString *texto, Recusa *recusa);
+
+/** n units of 10^-casas, written exactly with a point before the places. */
+QString emUnidades(qint64 n, int casas);
+
+/** v as it goes to the column c: NULL (an invalid QVariant), a whole number
+ *  as qlonglong, a NUMERIC/DECIMAL as double, or as its exact text when a
+ *  double cannot hold it, a real as double, a truth as bool, a text as the
+ *  text stored; any other column takes v as it is. False with recusa when
+ *  it does not fit. */
+bool ajusta(const QVariant &v, const Coluna &c, QVariant *ajustado, Recusa *recusa);
+
+} // namespace CabeNaColuna

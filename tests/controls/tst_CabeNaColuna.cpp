@@ -1,0 +1,254 @@
+#include "controls/Binder.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+#include "tests/support/TestEnv.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <limits>
+
+/** One rule of what fits in a column, on every way a value is written: a
+ *  statement's values read and saved (on its own and in a transaction), a
+ *  statement run outside a transaction that is no plain insert or update
+ *  (which the driver ran), a record set's field, and a box bound to one.
+ *  A value at the edge of its type is stored exactly or refused in
+ *  Portuguese, never wrapped round; a real number is rounded as the engine
+ *  rounds it, half away from zero. */
+class tst_CabeNaColuna : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir mDir;
+    DbConnection mDb;
+    DbConnection mOutra; // reads what was stored
+    int mId = 0;
+
+    // The stored value, as the engine writes it in a text; null for NULL.
+    QVariant guardado(const QString &coluna, int id)
+    {
+        return mOutra.scalar(QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM VALOR WHERE ID = ?").arg(coluna),
+                             {id});
+    }
+    QString tipoDe(const QString &coluna)
+    {
+        return mOutra
+            .scalar(QStringLiteral("SELECT TRIM(T.TIPO) FROM TIPOS T WHERE T.COLUNA = ?"), {coluna})
+            .toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mDir.isValid());
+        const QString path = mDir.path() + QStringLiteral("/cabe.fdb");
+        TestEnv::createDatabase(path, QStringLiteral(
+            "CREATE TABLE VALOR (ID INTEGER NOT NULL PRIMARY KEY, I INTEGER, P SMALLINT, B BIGINT, "
+            "N2 NUMERIC(9,2), N4 NUMERIC(18,4), N1 NUMERIC(18,1), L BOOLEAN, T VARCHAR(10), D DATE, "
+            "DIA DATE NOT NULL, QTD INTEGER DEFAULT 0 NOT NULL);\n"
+            "CREATE TABLE TIPOS (COLUNA VARCHAR(5), TIPO VARCHAR(20));\n"
+            "INSERT INTO TIPOS VALUES ('I', 'INTEGER');\n"
+            "INSERT INTO TIPOS VALUES ('P', 'SMALLINT');\n"
+            "INSERT INTO TIPOS VALUES ('B', 'BIGINT');\n"
+            "INSERT INTO TIPOS VALUES ('N2', 'NUMERIC(9,2)');\n"
+            "INSERT INTO TIPOS VALUES ('N4', 'NUMERIC(18,4)');\n"
+            "INSERT INTO TIPOS VALUES ('N1', 'NUMERIC(18,1)');\n"
+            "INSERT INTO TIPOS VALUES ('L', 'BOOLEAN');\n"
+            "INSERT INTO TIPOS VALUES ('T', 'VARCHAR(10)');\n"
+            "INSERT INTO TIPOS VALUES ('D', 'DATE');\n"));
+        QVERIFY2(mDb.open(TestEnv::embedded(path)), qPrintable(mDb.lastError()));
+        QVERIFY2(mOutra.open(TestEnv::embedded(path)), qPrintable(mOutra.lastError()));
+    }
+
+    void umaRegraEmCadaCaminho_data()
+    {
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<QVariant>("valor");
+        QTest::addColumn<QVariant>("esperado"); // as CAST(... AS VARCHAR) gives it; null: NULL
+        QTest::addColumn<QString>("recusa");    // part of every path's message; empty: stored
+        const QVariant nulo;
+        auto texto = [](const char *t) { return QVariant(QString::fromUtf8(t)); };
+        QTest::newRow("maior NUMERIC(18,4)") << "N4" << texto("922337203685477.5807")
+                                             << texto("922337203685477.5807") << "";
+        QTest::newRow("menor NUMERIC(18,4)") << "N4" << texto("-922337203685477.5808")
+                                             << texto("-922337203685477.5808") << "";
+        QTest::newRow("além do maior NUMERIC(18,4)") << "N4" << texto("922337203685477.5808") << nulo
+                                                     << "fora do intervalo";
+        QTest::newRow("além do menor NUMERIC(18,4)") << "N4" << texto("-922337203685477.5809") << nulo
+                                                     << "fora do intervalo";
+        QTest::newRow("maior NUMERIC(18,1)") << "N1" << texto("922337203685477580.7")
+                                             << texto("922337203685477580.7") << "";
+        QTest::newRow("além do maior NUMERIC(18,1)") << "N1" << texto("922337203685477580.9") << nulo
+                                                     << "fora do intervalo";
+        QTest::newRow("BIGINT além do maior em texto") << "B" << texto("9223372036854775808") << nulo
+                                                       << "fora do intervalo";
+        QTest::newRow("maior BIGINT em texto") << "B" << texto("9223372036854775807")
+                                               << texto("9223372036854775807") << "";
+        QTest::newRow("maior sem sinal em BIGINT")
+            << "B" << QVariant(std::numeric_limits<quint64>::max()) << nulo << "fora do intervalo";
+        QTest::newRow("1e19 em BIGINT") << "B" << QVariant(1e19) << nulo << "fora do intervalo";
+        QTest::newRow("70 mil em SMALLINT") << "P" << texto("70000") << nulo << "fora do intervalo";
+        QTest::newRow("casas demais em texto") << "N2" << texto("12.345") << nulo << "casas decimais";
+        QTest::newRow("expoente com vírgula") << "N2" << texto("1,5e2") << nulo << "não é um número";
+        QTest::newRow("letras em INTEGER") << "I" << texto("12a") << nulo << "não é um número";
+        QTest::newRow("-2,5 em INTEGER") << "I" << QVariant(-2.5) << texto("-3") << "";
+        QTest::newRow("2,5 em INTEGER") << "I" << QVariant(2.5) << texto("3") << "";
+        QTest::newRow("-0,125 em NUMERIC(9,2)") << "N2" << QVariant(-0.125) << texto("-0.13") << "";
+        QTest::newRow("0,125 em NUMERIC(9,2)") << "N2" << QVariant(0.125) << texto("0.13") << "";
+        // As the engine rounds a real number written so: the double nearest
+        // to each is a little less than it.
+        QTest::newRow("0,285 em NUMERIC(9,2)") << "N2" << QVariant(0.285) << texto("0.29") << "";
+        QTest::newRow("1,005 em NUMERIC(9,2)") << "N2" << QVariant(1.005) << texto("1.01") << "";
+        QTest::newRow("-1,005 em NUMERIC(9,2)") << "N2" << QVariant(-1.005) << texto("-1.01") << "";
+        QTest::newRow("12,345 em NUMERIC(9,2)") << "N2" << QVariant(12.345) << texto("12.35") << "";
+        QTest::newRow("vazio em NUMERIC") << "N2" << texto("") << nulo << "";
+        QTest::newRow("brancos em INTEGER") << "I" << texto("   ") << nulo << "";
+        QTest::newRow("N em BOOLEAN") << "L" << texto("N") << texto("FALSE") << "";
+        QTest::newRow("F em BOOLEAN") << "L" << texto("F") << texto("FALSE") << "";
+        QTest::newRow("não em BOOLEAN") << "L" << texto("não") << texto("FALSE") << "";
+        QTest::newRow("S em BOOLEAN") << "L" << texto("S") << texto("TRUE") << "";
+        QTest::newRow("talvez em BOOLEAN") << "L" << texto("talvez") << nulo << "não é sim nem não";
+        QTest::newRow("dez caracteres, um fora do plano básico")
+            << "T" << texto("abcdefghi😀") << texto("abcdefghi😀") << "";
+        QTest::newRow("onze caracteres") << "T" << texto("abcdefghij😀") << nulo << "caracteres";
+        QTest::newRow("data nula") << "D" << QVariant(QDate()) << nulo << "";
+    }
+    void umaRegraEmCadaCaminho()
+    {
+        QFETCH(QString, coluna);
+        QFETCH(QVariant, valor);
+        QFETCH(QVariant, esperado);
+        QFETCH(QString, recusa);
+        const QString tipo = tipoDe(coluna);
+        QVERIFY(!tipo.isEmpty());
+        const QDate dia(2024, 2, 29);
+        auto confere = [&](const char *caminho, bool gravou, const QString &erro, int id) {
+            const QString onde = QString::fromLatin1(caminho) + QStringLiteral(": ") + erro;
+            if (!recusa.isEmpty()) {
+                QVERIFY2(!gravou, qPrintable(onde + QStringLiteral(" / gravado: ") + guardado(coluna, id).toString()));
+                QVERIFY2(erro.contains(recusa), qPrintable(onde));
+                return;
+            }
+            QVERIFY2(gravou, qPrintable(onde));
+            const QVariant v = guardado(coluna, id);
+            QVERIFY2(v.isNull() == esperado.isNull(), qPrintable(onde + QStringLiteral(" / ") + v.toString()));
+            if (!esperado.isNull())
+                QVERIFY2(v.toString() == esperado.toString(), qPrintable(onde + QStringLiteral(" / ") + v.toString()));
+        };
+        const QString insere = QStringLiteral("INSERT INTO VALOR (ID, DIA, %1) VALUES (?, ?, ?)").arg(coluna);
+
+        // A statement on its own, and one of a transaction.
+        int id = ++mId;
+        bool gravou = mDb.Execute(insere, {id, dia, valor});
+        confere("instrução", gravou, mDb.lastError(), id);
+        if (gravou && recusa.isEmpty()) {
+            // Read with the same value, it finds what was stored.
+            bool ok = false;
+            const QVariant n = mDb.scalar(
+                QStringLiteral("SELECT COUNT(*) FROM VALOR WHERE ID = ? AND %1 IS NOT DISTINCT FROM ?").arg(coluna),
+                {id, valor}, &ok);
+            QVERIFY2(ok, qPrintable(mDb.lastError()));
+            QCOMPARE(n.toInt(), 1);
+        } else if (!recusa.isEmpty()) {
+            bool ok = true;
+            mDb.scalar(QStringLiteral("SELECT COUNT(*) FROM VALOR WHERE %1 = ?").arg(coluna), {valor}, &ok);
+            QVERIFY(!ok);
+            QVERIFY2(mDb.lastError().contains(recusa), qPrintable(mDb.lastError()));
+        }
+        id = ++mId;
+        QVERIFY(mDb.BeginTrans());
+        gravou = mDb.Execute(insere, {id, dia, valor});
+        const QString erroNaTransacao = mDb.lastError();
+        QVERIFY(gravou ? mDb.CommitTrans() : mDb.RollbackTrans());
+        confere("transação", gravou, erroNaTransacao, id);
+
+        // A block, which is no plain insert, outside a transaction.
+        id = ++mId;
+        gravou = mDb.Execute(QStringLiteral("EXECUTE BLOCK (ID INTEGER = ?, V %1 = ?) AS BEGIN "
+                                            "INSERT INTO VALOR (ID, DIA, %2) VALUES (:ID, CURRENT_DATE, :V); END")
+                                 .arg(tipo, coluna),
+                             {id, valor});
+        confere("bloco", gravou, mDb.lastError(), id);
+
+        // A record set's new row.
+        id = ++mId;
+        {
+            const RecordsetPtr rs = mDb.openRecordset(
+                QStringLiteral("SELECT ID, DIA, %1 FROM VALOR WHERE ID = 0").arg(coluna));
+            QVERIFY2(rs, qPrintable(mDb.lastError()));
+            rs->AddNew();
+            QVERIFY(rs->setValue(QStringLiteral("ID"), id));
+            QVERIFY(rs->setValue(QStringLiteral("DIA"), dia));
+            gravou = rs->setValue(coluna, valor) && rs->UpdateBatch();
+            confere("conjunto de registros", gravou, rs->lastError(), id);
+        }
+
+        // A box bound to the field, which the user types in.
+        if (valor.typeId() != QMetaType::QString)
+            return;
+        id = ++mId;
+        QVERIFY(mDb.Execute(QStringLiteral("INSERT INTO VALOR (ID, DIA) VALUES (?, ?)"), {id, dia}));
+        const RecordsetPtr rs =
+            mDb.openRecordset(QStringLiteral("SELECT ID, %1 FROM VALOR WHERE ID = ?").arg(coluna), {id});
+        QVERIFY2(rs, qPrintable(mDb.lastError()));
+        QWidget janela;
+        auto *layout = new QFormLayout(&janela);
+        auto *caixa = new QLineEdit(&janela);
+        layout->addRow(QStringLiteral("Valor:"), caixa);
+        Binder binder;
+        binder.liga(caixa, coluna);
+        binder.setRecordset(rs);
+        QVERIFY(binder.carrega());
+        caixa->setText(valor.toString());
+        QString erro;
+        gravou = binder.grava(&erro);
+        if (gravou) {
+            gravou = rs->UpdateBatch();
+            erro = rs->lastError();
+        } else {
+            QVERIFY2(erro.contains(QStringLiteral("Valor")), qPrintable(erro)); // names the box
+        }
+        confere("caixa", gravou, erro, id);
+    }
+
+    // A column that takes no NULL left empty: refused in Portuguese, naming
+    // the box where a window has one, before the engine's English.
+    void vazioOndeNaoCabeNulo()
+    {
+        const int id = ++mId;
+        {
+            const RecordsetPtr rs = mDb.openRecordset(QStringLiteral("SELECT ID, DIA, QTD FROM VALOR WHERE ID = 0"));
+            QVERIFY2(rs, qPrintable(mDb.lastError()));
+            rs->AddNew();
+            QVERIFY(rs->setValue(QStringLiteral("ID"), id));
+            QVERIFY(!rs->UpdateBatch());
+            QCOMPARE(rs->lastError(), QStringLiteral("O campo DIA não pode ficar vazio."));
+            // One with a default takes it.
+            QVERIFY(rs->setValue(QStringLiteral("DIA"), QDate(2024, 1, 1)));
+            QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+            QCOMPARE(guardado(QStringLiteral("QTD"), id).toString(), QStringLiteral("0"));
+        }
+        const RecordsetPtr rs = mDb.openRecordset(QStringLiteral("SELECT ID, DIA FROM VALOR WHERE ID = ?"), {id});
+        QVERIFY2(rs, qPrintable(mDb.lastError()));
+        QWidget janela;
+        auto *layout = new QFormLayout(&janela);
+        auto *caixa = new QLineEdit(&janela);
+        layout->addRow(QStringLiteral("Data da coleta:"), caixa);
+        Binder binder;
+        binder.liga(caixa, QStringLiteral("DIA"));
+        binder.setRecordset(rs);
+        QVERIFY(binder.carrega());
+        caixa->clear();
+        QString erro;
+        QVERIFY(!binder.grava(&erro));
+        QCOMPARE(erro, QStringLiteral("O campo Data da coleta não pode ficar vazio."));
+        QCOMPARE(binder.controleComErro(), caixa);
+        QCOMPARE(guardado(QStringLiteral("DIA"), id).toString(), QStringLiteral("2024-01-01"));
+    }
+};
+
+QTEST_MAIN(tst_CabeNaColuna)
+#include "tst_CabeNaColuna.moc"
