@@ -250,7 +250,7 @@ void frmEmpBolRecebida::Novo()
 
 void frmEmpBolRecebida::Abrir()
 {
-    showMinimized();
+    // The window stays in view behind the search, as the cession's does.
     frmSearch pesquisa(this);
     pesquisa.setWindowTitle(QStringLiteral("Pesquisa de ") + caption);
     pesquisa.ColType(1, QStringLiteral("Date"));
@@ -261,7 +261,6 @@ void frmEmpBolRecebida::Abrir()
         QStringLiteral("Não foi possível montar pesquisa!"), mChavePesquisa, mCampoPesquisa);
     if (escolhido > 0)
         CarregaDados(escolhido);
-    showNormal();
 }
 
 // --- checks and saving
