@@ -197,7 +197,7 @@ void frmEmpBolRecebida::CarregaDados(int codigo)
     GradeBolsas::colunas(g,
                          QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Volume|Data Coleta|Iniciais|"
                                         "Segmento Bolsa|Tipo sangüineo "),
-                         {105, 195, 75, 55, 72, 48, 68, 100});
+                         {105, 195, 75, 55, 72, 48, 68, 100}, {}, {3, 4, 5, 6, 7});
     g->setUseItemData(true);
     if (RecordsetPtr l = dp.rsOpen(QStringLiteral(
             "SELECT CODIGO, DESCRICAO AS NOME FROM COMPONENTE_SANGUINEO ORDER BY DESCRICAO ASC"))) {

@@ -65,7 +65,7 @@ private slots:
     void checkBoxes();
     void pressedHeaders();
     void wordBrokenRow();
-    void numeroCortadoTerminaEmReticencias();
+    void numeroMostraInteiro();
     void selectionBlock();
     void redrawOffKeepsPicture();
 };
@@ -128,26 +128,21 @@ void tst_axgridImages::wordBrokenRow()
     compareGolden(shoot(g), QStringLiteral("axgrid-wordbreak"));
 }
 
-void tst_axgridImages::numeroCortadoTerminaEmReticencias()
+void tst_axgridImages::numeroMostraInteiro()
 {
-    // A bag's label in a column too narrow for it looks as if its text were
-    // the label cut with "…" (the grid keeps 2 px beside a cell's text).
+    // A bag's label in a column the program made too narrow widens it and
+    // shows whole, with the grid's 2 px beside it: cut, it would read as
+    // another label.
     const QString etiqueta = QStringLiteral("20260004662");
-    const auto mostra = [](axgrid &g, const QString &texto) {
-        g.AutoSetup(1, 1, false, true, QStringLiteral("Etiqueta"));
-        g.setAutoHeightRow(false);
-        g.setColWidth(1, 50);
-        g.setTextMatrix(1, 1, texto);
-        return shoot(g);
-    };
-    axgrid cortada;
-    axgrid reticencias;
-    setUp(cortada);
-    setUp(reticencias);
-    const QString esperado = QFontMetrics(reticencias.Font()).elidedText(etiqueta, Qt::ElideRight, 50 - 4);
-    QVERIFY(esperado.endsWith(QChar(0x2026)));
-    QCOMPARE(mostra(cortada, etiqueta), mostra(reticencias, esperado));
-    QCOMPARE(cortada.TextMatrix(1, 1), etiqueta);
+    axgrid g;
+    setUp(g);
+    g.AutoSetup(1, 1, false, true, QStringLiteral("Etiqueta"));
+    g.setAutoHeightRow(false);
+    g.setColWidth(1, 50);
+    g.setTextMatrix(1, 1, etiqueta);
+    QVERIFY(g.ColWidth(1) >= QFontMetrics(g.Font()).horizontalAdvance(etiqueta) + 2 * axgrid::MargemTexto);
+    g.setColWidth(1, 50);
+    QVERIFY(g.ColWidth(1) > 50);
 }
 
 void tst_axgridImages::selectionBlock()
