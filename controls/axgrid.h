@@ -190,6 +190,9 @@ public:
      *  in "…".) */
     bool ColInteira(int col) const;
     void setColInteira(int col, bool on);
+    /** A cell's text when its cell does not show it whole (wrapped past its
+     *  row, or ending in "…"); empty when it shows whole. */
+    QString textoCortado(int row, int col) const;
 
     // --- rows
     void AddItem(const QString &RowData);
@@ -272,6 +275,8 @@ signals:
 
 protected:
     bool event(QEvent *e) override;
+    /** Over a cell that does not show its text whole, the tooltip shows it. */
+    bool viewportEvent(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
