@@ -46,8 +46,17 @@ QString texto(const QVariant &v)
     return v.isNull() ? QString() : v.toString();
 }
 
-/** One record as the merge's preview names it. */
-QString descricao(DbConnection &db, const QString &tabela, qint64 codigo, bool *existe)
+/** One record as the merge's preview names it, with what tells two people
+ *  apart where the table keeps it. */
+struct Descricao
+{
+    bool existe = false;
+    QString texto;
+    QString nascimento; ///< dd/mm/yyyy; empty when unknown
+    QString tipo;       ///< the blood group; empty when unknown or not typed
+};
+
+Descricao descricao(DbConnection &db, const QString &tabela, qint64 codigo)
 {
     QString sql;
     if (tabela == QLatin1String("DOADOR"))
@@ -56,29 +65,56 @@ QString descricao(DbConnection &db, const QString &tabela, qint64 codigo, bool *
         sql = QStringLiteral("SELECT MEDICO.CODIGO, MEDICO.NOME, MEDICO.CRM, ESTADO.SIGLA FROM MEDICO "
                              "LEFT JOIN ESTADO ON ESTADO.CODIGO=MEDICO.CRM_ESTADO WHERE MEDICO.CODIGO=?");
     else
-        sql = QStringLiteral("SELECT CODIGO, NOME, NASCIMENTO, NOME_MAE FROM RECEPTOR WHERE CODIGO=?");
+        sql = QStringLiteral("SELECT RECEPTOR.CODIGO, RECEPTOR.NOME, RECEPTOR.NASCIMENTO, RECEPTOR.NOME_MAE, "
+                             "CASE WHEN TIPO_SANGUINEO.GRUPO LIKE 'NR%' THEN NULL "
+                             "ELSE TIPO_SANGUINEO.GRUPO || ' ' || TIPO_SANGUINEO.FATOR_RH END "
+                             "FROM RECEPTOR LEFT JOIN TIPO_SANGUINEO ON TIPO_SANGUINEO.CODIGO=RECEPTOR.TIPO_SANGUINEO "
+                             "WHERE RECEPTOR.CODIGO=?");
     const RecordsetPtr rs = db.openRecordset(sql, {codigo});
-    *existe = rs && rs->RecordCount() > 0;
-    if (!*existe)
-        return QStringLiteral("Código %1 (não encontrado)").arg(codigo);
+    Descricao d;
+    d.existe = rs && rs->RecordCount() > 0;
+    if (!d.existe) {
+        d.texto = QStringLiteral("Código %1 (não encontrado)").arg(codigo);
+        return d;
+    }
     rs->MoveFirst();
-    QString d = QStringLiteral("Código %1 - %2").arg(codigo).arg(texto(rs->value(1)));
+    d.texto = QStringLiteral("Código %1 - %2").arg(codigo).arg(texto(rs->value(1)));
     if (tabela == QLatin1String("DOADOR")) {
         if (!rs->value(2).isNull())
-            d += QStringLiteral(" - Registro: ") + RegistroDoador::texto(rs->value(2), rs->value(3));
-        if (!rs->value(4).isNull())
-            d += QStringLiteral(" - Nascimento: ") + TextoData(rs->value(4));
+            d.texto += QStringLiteral(" - Registro: ") + RegistroDoador::texto(rs->value(2), rs->value(3));
+        d.nascimento = TextoData(rs->value(4));
     } else if (tabela == QLatin1String("MEDICO")) {
         if (!rs->value(2).isNull())
-            d += QStringLiteral(" - CRM: ") + texto(rs->value(2))
-                 + (rs->value(3).isNull() ? QString() : QLatin1Char('/') + texto(rs->value(3)));
+            d.texto += QStringLiteral(" - CRM: ") + texto(rs->value(2))
+                       + (rs->value(3).isNull() ? QString() : QLatin1Char('/') + texto(rs->value(3)));
+        return d;
     } else {
-        if (!rs->value(2).isNull())
-            d += QStringLiteral(" - Nascimento: ") + TextoData(rs->value(2));
+        d.nascimento = TextoData(rs->value(2));
+        d.tipo = texto(rs->value(4)).simplified();
+    }
+    d.texto += QStringLiteral(" - Nascimento: ")
+               + (d.nascimento.isEmpty() ? QStringLiteral("não informado") : d.nascimento);
+    if (tabela == QLatin1String("RECEPTOR")) {
+        d.texto += QStringLiteral(" - Tipo sanguíneo: ")
+                   + (d.tipo.isEmpty() ? QStringLiteral("não informado") : d.tipo);
         if (!rs->value(3).isNull())
-            d += QStringLiteral(" - Mãe: ") + texto(rs->value(3));
+            d.texto += QStringLiteral(" - Mãe: ") + texto(rs->value(3));
     }
     return d;
+}
+
+/** What sets the two records apart, one line each ("Nascimento: a / b");
+ *  a value known on one side only is no difference. */
+QStringList diferencas(const Descricao &mantido, const Descricao &excluido)
+{
+    QStringList linhas;
+    const auto compara = [&](const QString &nome, const QString &a, const QString &b) {
+        if (!a.isEmpty() && !b.isEmpty() && a != b)
+            linhas << nome + QStringLiteral(": ") + a + QStringLiteral(" / ") + b;
+    };
+    compara(QStringLiteral("Tipo sanguíneo"), mantido.tipo, excluido.tipo);
+    compara(QStringLiteral("Nascimento"), mantido.nascimento, excluido.nascimento);
+    return linhas;
 }
 
 } // namespace
@@ -330,10 +366,16 @@ void vmAjustes::Atualiza(int index, const QString &textoChave)
             "ESTADO.CODIGO=MEDICO.CRM_ESTADO WHERE UPPER(NOME) LIKE ? ORDER BY 1 ASC");
     } else {
         id = QStringLiteral("AtualizaBeneficiarios");
+        // Birth date and blood group tell apart two people of one name.
         sql = QStringLiteral(
-            "SELECT CODIGO, NOME || CASE WHEN NASCIMENTO IS NULL THEN '' ELSE ' - DN: ' || NASCIMENTO END || "
+            "SELECT RECEPTOR.CODIGO, RECEPTOR.NOME || CASE WHEN NASCIMENTO IS NULL THEN '' ELSE ' - DN: ' || "
+            "LPAD(EXTRACT(DAY FROM NASCIMENTO), 2, '0') || '/' || LPAD(EXTRACT(MONTH FROM NASCIMENTO), 2, '0') || "
+            "'/' || EXTRACT(YEAR FROM NASCIMENTO) END || "
+            "CASE WHEN TIPO_SANGUINEO.GRUPO IS NULL OR TIPO_SANGUINEO.GRUPO LIKE 'NR%' THEN '' "
+            "ELSE ' - ' || TRIM(TIPO_SANGUINEO.GRUPO) || ' ' || TRIM(TIPO_SANGUINEO.FATOR_RH) END || "
             "CASE WHEN NOME_MAE IS NULL THEN '' ELSE ' - MÃE: ' || NOME_MAE END AS NOME FROM RECEPTOR "
-            "WHERE UPPER(NOME) LIKE ? ORDER BY 1 ASC");
+            "LEFT JOIN TIPO_SANGUINEO ON TIPO_SANGUINEO.CODIGO=RECEPTOR.TIPO_SANGUINEO "
+            "WHERE UPPER(RECEPTOR.NOME) LIKE ? ORDER BY 1 ASC");
     }
     emit pesquisaFeita(index, chave);
     myDS->setParametros(sql, {QLatin1Char('%') + chave + QLatin1Char('%')});
@@ -391,6 +433,9 @@ void vmAjustes::DoadorUnir()
     mModel.poe(QStringLiteral("RegistroExcluido"), QString());
     if (mView) {
         mView->txtDoadorRegistro[1]->clear();
+        mView->labDoadorNome[1]->clear();
+        mView->labDoadorNascimento[1]->clear();
+        mView->LabDoadorMae[1]->clear();
         mView->cmdVermais[1]->hide();
     }
 }
@@ -463,18 +508,16 @@ bool vmAjustes::executaUniao(const Uniao &uniao, qint64 mantido, qint64 excluido
     }
 
     // The confirmation shows what will happen: both records and the rows moved.
-    bool existeMantido = false;
-    bool existeExcluido = false;
-    const QString dMantido = descricao(*db, uniao.tabela, mantido, &existeMantido);
-    const QString dExcluido = descricao(*db, uniao.tabela, excluido, &existeExcluido);
-    if (!existeMantido || !existeExcluido) {
+    const Descricao dMantido = descricao(*db, uniao.tabela, mantido);
+    const Descricao dExcluido = descricao(*db, uniao.tabela, excluido);
+    if (!dMantido.existe || !dExcluido.existe) {
         informa(uniao.tituloResultado, QStringLiteral("Registro não encontrado no banco de dados!\n")
-                                           + (existeMantido ? dExcluido : dMantido));
+                                           + (dMantido.existe ? dExcluido.texto : dMantido.texto));
         return false;
     }
     const QList<PassoUniao> passos = passosDaUniao(uniao.tabela);
-    QString previa = QStringLiteral("MANTIDO: ") + dMantido + QLatin1Char('\n') + QStringLiteral("EXCLUÍDO: ")
-                     + dExcluido + QStringLiteral("\n\nRegistros a transferir:");
+    QString previa = QStringLiteral("MANTIDO: ") + dMantido.texto + QLatin1Char('\n') + QStringLiteral("EXCLUÍDO: ")
+                     + dExcluido.texto + QStringLiteral("\n\nRegistros a transferir:");
     for (const PassoUniao &p : passos) {
         const QVariant n = db->scalar(
             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(p.tabela, p.coluna), {excluido});
@@ -486,6 +529,18 @@ bool vmAjustes::executaUniao(const Uniao &uniao, qint64 mantido, qint64 excluido
                                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (resposta != QMessageBox::Yes)
         return false;
+    // Records that differ in blood group or birth date may be two people:
+    // moving one's transfusions onto the other cannot be undone.
+    if (const QStringList diferentes = diferencas(dMantido, dExcluido); !diferentes.isEmpty()) {
+        const auto outra = Mensagens::show(
+            nullptr, QMessageBox::Warning, uniao.tituloPergunta,
+            QStringLiteral("Os registros escolhidos têm dados diferentes (MANTIDO / EXCLUÍDO):\n")
+                + diferentes.join(QLatin1Char('\n'))
+                + QStringLiteral("\n\nPodem ser pessoas diferentes. Deseja UNIR assim mesmo?\n") + kAviso,
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (outra != QMessageBox::Yes)
+            return false;
+    }
 
     // All or nothing, and never waiting for a row another workstation holds.
     TransacaoSemEspera t;

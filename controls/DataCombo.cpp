@@ -4,7 +4,9 @@
 
 #include <QItemSelectionModel>
 #include <QStyle>
+#include <QHelpEvent>
 #include <QStyleOptionComboBox>
+#include <QToolTip>
 
 #include <algorithm>
 #include <utility>
@@ -151,6 +153,21 @@ QSize DataCombo::limitada(QSize hint) const
     const int maxima = style()->sizeFromContents(QStyle::CT_ComboBox, &opt, texto, this).width();
     hint.setWidth(std::min(hint.width(), maxima));
     return hint;
+}
+
+bool DataCombo::event(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        const QRect campo = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        const QString texto = currentText();
+        if (!texto.isEmpty() && fontMetrics().horizontalAdvance(texto) > campo.width()) {
+            QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), texto, this);
+            return true;
+        }
+    }
+    return QComboBox::event(e);
 }
 
 QSize DataCombo::sizeHint() const

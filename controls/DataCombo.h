@@ -112,6 +112,8 @@ signals:
     void Change();
 
 protected:
+    /** A chosen entry the closed box cuts shows whole in its tooltip. */
+    bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
     int currentRow() const override { return currentIndex(); }

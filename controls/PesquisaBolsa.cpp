@@ -466,7 +466,8 @@ QString PesquisaBolsa(const QString &prompt, bool porDoacao, const QString &digi
                       DbConnection &conexao, PesquisaBolsaDialogo &dialogo)
 {
     const QString zero = QStringLiteral("0");
-    QString trabalho = digitado.isEmpty() ? QStringLiteral("0000000000") : digitado;
+    // A bag label has eleven digits: the box proposes as many, all zero.
+    QString trabalho = digitado.isEmpty() ? QStringLiteral("00000000000") : digitado;
     Pesquisa pesquisa(conexao, dialogo);
     for (;;) {
         if (digitado.isEmpty() && !dialogo.pedirNumero(prompt, &trabalho))

@@ -40,7 +40,8 @@ int RecordsetTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant RecordsetTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    // The tooltip shows whole a text its column ends in "…".
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
     return texto(value(index.row(), index.column()));
 }

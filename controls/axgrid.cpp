@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QListWidget>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
@@ -480,6 +481,15 @@ void axgrid::setColWidth(int col, int width)
 {
     AXG_CHECK(validCol(col));
     mColWidths[size_t(col)] = to16(width);
+    // A width set by the program never cuts a whole column's header or values.
+    alargaAColuna(col);
+    Refresh();
+}
+
+void axgrid::larguraPelaMao(int col, int width)
+{
+    AXG_CHECK(validCol(col));
+    mColWidths[size_t(col)] = to16(width);
     Refresh();
 }
 
@@ -592,10 +602,7 @@ void axgrid::setColInteira(int col, bool on)
     mColInteira[size_t(col)] = on;
     if (!on)
         return;
-    bool cresceu = false;
-    for (int r = 1; r <= mRows; ++r)
-        cresceu = alargaAoTexto(col, r, mCells.Text(col, r)) || cresceu;
-    if (cresceu)
+    if (alargaAColuna(col))
         Refresh();
 }
 
@@ -606,19 +613,54 @@ void axgrid::poeTexto(int col, int row, const QString &text)
         Refresh();
 }
 
-bool axgrid::alargaAoTexto(int col, int row, const QString &text)
+bool axgrid::valorInteiro(const QString &text)
 {
-    if (row < 1 || col < 1 || text.isEmpty() || !ColInteira(col))
-        return false;
+    // A date (and time), a registration "NR.AA", a code, a number, a
+    // document number: read in part, each reads as another.
+    static const QRegularExpression forma(QStringLiteral(
+        "^(\\d{1,2}/\\d{1,2}/\\d{2,4}( \\d{1,2}:\\d{2}(:\\d{2})?)?|[-+]?\\d+([.,/-]\\d+)*)$"));
+    return !text.isEmpty() && forma.match(text.trimmed()).hasMatch();
+}
+
+int axgrid::larguraDoTexto(int col, int row, const QString &text) const
+{
     const QFontMetricsF fm(fonteDaCelula(col, row));
     qreal maior = 0;
     for (const QString &linha : text.split(QLatin1Char('\n')))
         maior = std::max(maior, fm.horizontalAdvance(linha));
-    const int precisa = int(std::ceil(maior)) + 2 * MargemTexto;
+    return int(std::ceil(maior)) + 2 * MargemTexto;
+}
+
+int axgrid::larguraInteira(int col, int row, const QString &text) const
+{
+    // A column of whole values, or a value of that kind in any column, shows
+    // whole and under its whole header; other text may wrap, and a word too
+    // long for its cell ends in "…".
+    if (row < 1 || col < 1 || text.isEmpty() || !(ColInteira(col) || valorInteiro(text)))
+        return 0;
+    return std::max(larguraDoTexto(col, row, text), larguraDoTexto(col, 0, mCells.Text(col, 0)));
+}
+
+bool axgrid::alargaAoTexto(int col, int row, const QString &text)
+{
+    if (!validCol(col))
+        return false;
+    int precisa = larguraInteira(col, row, text);
+    // A header put over a column of whole values shows whole too.
+    if (row == 0 && !text.isEmpty() && ColInteira(col))
+        precisa = larguraDoTexto(col, 0, text);
     if (mColWidths[size_t(col)] >= precisa)
         return false;
     mColWidths[size_t(col)] = to16(precisa);
     return true;
+}
+
+bool axgrid::alargaAColuna(int col)
+{
+    bool cresceu = false;
+    for (int r = 0; r <= mRows; ++r)
+        cresceu = alargaAoTexto(col, r, mCells.Text(col, r)) || cresceu;
+    return cresceu;
 }
 
 QFont axgrid::fonteDaCelula(int col, int row) const

@@ -182,10 +182,17 @@ public:
     void setColMask(int col, int mask);
     /** Whether the column's values always show whole: a bag label, a code or
      *  a number that is read against a paper or a bag. A text put into such a
-     *  column widens it to the text. (Any data cell too narrow for a value of
-     *  one word, such as a column narrowed by hand, shows it ending in "…".) */
+     *  column widens it to the text, and the column is never narrower than
+     *  its header or its widest value, whatever width the program gives it.
+     *  A date, a registration, a code, a number or a document number widens
+     *  any column so, to it and its header. (Any data cell too narrow for a
+     *  value of one word, such as a column narrowed by hand, shows it ending
+     *  in "…".) */
     bool ColInteira(int col) const;
     void setColInteira(int col, bool on);
+    /** A cell's text when its cell does not show it whole (wrapped past its
+     *  row, or ending in "…"); empty when it shows whole. */
+    QString textoCortado(int row, int col) const;
 
     // --- rows
     void AddItem(const QString &RowData);
@@ -268,6 +275,8 @@ signals:
 
 protected:
     bool event(QEvent *e) override;
+    /** Over a cell that does not show its text whole, the tooltip shows it. */
+    bool viewportEvent(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -293,11 +302,24 @@ private:
     int baseTextWidth(const QString &text) const;
     /** The font a cell's text is drawn in. */
     QFont fonteDaCelula(int col, int row) const;
-    /** Sets a data cell's text, widening a column of whole values to it. */
+    /** Sets a cell's text, widening its column to it where it must show whole. */
     void poeTexto(int col, int row, const QString &text);
-    /** Widens a column of whole values to a text of one of its data cells;
-     *  true when it grew. */
+    /** Whether a data text is of the kind that shows whole wherever it is:
+     *  a date, a registration, a code, a number, a document number. */
+    static bool valorInteiro(const QString &text);
+    /** The room a cell's text takes on one line, margins included. */
+    int larguraDoTexto(int col, int row, const QString &text) const;
+    /** The width a data cell's text needs to show whole, with its column's
+     *  header: a value of a column of whole values, or of the whole kind; 0
+     *  for other text, which may wrap. */
+    int larguraInteira(int col, int row, const QString &text) const;
+    /** Widens the column to one cell's text where it must show whole; true
+     *  when it grew. */
     bool alargaAoTexto(int col, int row, const QString &text);
+    /** Widens the column to its header and every value that must show whole. */
+    bool alargaAColuna(int col);
+    /** A width the user dragged: it may cut, and values then end in "…". */
+    void larguraPelaMao(int col, int width);
     bool validCol(int col) const;
     bool validRow(int row) const;
     void removeRowCells(int row);

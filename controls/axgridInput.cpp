@@ -338,7 +338,7 @@ void axgrid::onMouseUp(int button, int shift, int X, int Y)
         else
             col = mLeftCol + mSizingEdge - 1;
         if (validCol(col))
-            setColWidth(col, width);
+            larguraPelaMao(col, width);
         PlaceCellButtons();
     }
     mSizingCol = false;

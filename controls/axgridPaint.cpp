@@ -9,12 +9,14 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -565,6 +567,32 @@ void axgrid::VChange()
 }
 
 // --- border of the control
+
+QString axgrid::textoCortado(int row, int col) const
+{
+    if (!mCells.contains(col, row) || (row >= 1 && col >= 1 && ColMask(col) == 4))
+        return {};
+    const QString texto = mCells.Text(col, row);
+    if (texto.isEmpty())
+        return {};
+    const int largura = ColWidth(col) - 2 * MargemTexto;
+    const QFontMetrics fm(fonteDaCelula(col, row));
+    const QRect caixa = fm.boundingRect(QRect(0, 0, std::max(1, largura), 1 << 20), Qt::TextWordWrap | Qt::AlignTop, texto);
+    return caixa.width() > largura || caixa.height() > RowHeight(row) ? texto : QString();
+}
+
+bool axgrid::viewportEvent(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        const auto *ajuda = static_cast<QHelpEvent *>(e);
+        const QString texto = textoCortado(RowFromY(ajuda->pos().y()), ColFromX(ajuda->pos().x()));
+        if (!texto.isEmpty()) {
+            QToolTip::showText(ajuda->globalPos(), texto, viewport());
+            return true;
+        }
+    }
+    return QAbstractScrollArea::viewportEvent(e);
+}
 
 bool axgrid::event(QEvent *e)
 {

@@ -88,7 +88,10 @@ void frmAutExcDoacao::Novo()
     axgrid *g = axgAutoExclusao;
     g->Clear();
     g->AutoSetup(0, 4, true, true, QStringLiteral("Etiqueta Bolsa|Iniciais do Doador|Registro Doador|Data Doação"));
+    // Label, initials, registration and date are read against the donor's
+    // papers: each shows whole, under its whole header.
     for (int c = 1; c <= 4; ++c) {
+        g->setColInteira(c, true);
         g->setColWidth(c, 100);
         g->setColAllowEdit(c, c == 1);
     }

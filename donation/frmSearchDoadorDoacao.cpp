@@ -303,6 +303,8 @@ bool frmSearchDoadorDoacao::Procurar()
         }
     }
     AlargaColunasAosCabecalhos(dgPesquisa);
+    // A registration or a date read in part reads as another.
+    AlargaColunasAosValores(dgPesquisa);
     const bool achou = rs->RecordCount() > 0;
     dgPesquisa->setEnabled(achou);
     return achou;

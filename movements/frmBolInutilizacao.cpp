@@ -216,7 +216,8 @@ void frmBolInutilizacao::AtualizaDados(int BolsaMovimento, int BolsaEstoque, qin
 
 void frmBolInutilizacao::Novo()
 {
-    showMinimized();
+    // The window stays in view behind its prompt: minimised, it would seem
+    // not to have opened.
     int aceito = -1;
     qint64 pool = -1;
     PedeBolsa(this, caption, [&](clsBolsa &bolsa, const QString &codigo) {
@@ -227,7 +228,6 @@ void frmBolInutilizacao::Novo()
         return true;
     });
     AtualizaDados(-1, aceito, pool);
-    showNormal();
 }
 
 void frmBolInutilizacao::Abrir()
@@ -235,7 +235,6 @@ void frmBolInutilizacao::Abrir()
     DbConnection *db = ConexaoPrincipal();
     if (!db)
         return;
-    showMinimized();
     frmSearch pesquisa(this);
     pesquisa.setWindowTitle(QStringLiteral("Pesquisa de ") + caption);
     pesquisa.ColWidth(1, 80);
@@ -261,7 +260,6 @@ void frmBolInutilizacao::Abrir()
                 .toInt();
         AtualizaDados(movimento, escolhido, -1);
     }
-    showNormal();
 }
 
 // --- checks and saving

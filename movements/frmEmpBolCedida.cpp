@@ -275,7 +275,7 @@ void frmEmpBolCedida::AtualizaDados(int Codigo)
     axgrid *g = axgBolsa;
     g->Clear();
     GradeBolsas::colunas(g, QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Coleta|Vencimento|Tipo sanguineo"),
-                         {110, 190, 70, 75, 100}, [](int c) { return c < 3; });
+                         {110, 190, 70, 75, 100}, [](int c) { return c < 3; }, {3, 4});
     mGrade->inicia();
     if (!novo) {
         if (const RecordsetPtr rs = db->openRecordset(SqlBolsas, {mCodigo, mCodigo})) {

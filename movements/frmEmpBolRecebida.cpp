@@ -197,7 +197,7 @@ void frmEmpBolRecebida::CarregaDados(int codigo)
     GradeBolsas::colunas(g,
                          QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Volume|Data Coleta|Iniciais|"
                                         "Segmento Bolsa|Tipo sangüineo "),
-                         {105, 195, 75, 55, 72, 48, 68, 100});
+                         {105, 195, 75, 55, 72, 48, 68, 100}, {}, {3, 4, 5, 6, 7});
     g->setUseItemData(true);
     if (RecordsetPtr l = dp.rsOpen(QStringLiteral(
             "SELECT CODIGO, DESCRICAO AS NOME FROM COMPONENTE_SANGUINEO ORDER BY DESCRICAO ASC"))) {
@@ -250,7 +250,7 @@ void frmEmpBolRecebida::Novo()
 
 void frmEmpBolRecebida::Abrir()
 {
-    showMinimized();
+    // The window stays in view behind the search, as the cession's does.
     frmSearch pesquisa(this);
     pesquisa.setWindowTitle(QStringLiteral("Pesquisa de ") + caption);
     pesquisa.ColType(1, QStringLiteral("Date"));
@@ -261,7 +261,6 @@ void frmEmpBolRecebida::Abrir()
         QStringLiteral("Não foi possível montar pesquisa!"), mChavePesquisa, mCampoPesquisa);
     if (escolhido > 0)
         CarregaDados(escolhido);
-    showNormal();
 }
 
 // --- checks and saving

@@ -214,7 +214,7 @@ void frmEnvBolRadiologia::AtualizaDados(int codigo)
     mGrade->inicia();
     GradeBolsas::colunas(axgBolsa,
                          QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Coleta|Vencimento|Tipo sanguineo"),
-                         {110, 190, 70, 75, 100});
+                         {110, 190, 70, 75, 100}, {}, {3, 4});
     if (RecordsetPtr bolsas = dp.rsOpen(sqlBolsas, QVariantList{codigo, codigo})) {
         const auto dia = [&](const char *c) {
             return bolsas->value(QLatin1String(c)).toDate().toString(QStringLiteral("dd/MM/yyyy"));

@@ -316,6 +316,11 @@ void frmProcessamento::montaTela()
     txtHoraProcessamento = linha(QStringLiteral("txtHoraProcessamento"));
     txtHoraFinal = linha(QStringLiteral("txtHoraFinal"));
     lblSangueTotalUDS = rotulo(QStringLiteral("lblSangueTotalUDS"));
+    // A value in a box of its own: bare, it ran into the next caption.
+    lblSangueTotalUDS->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    lblSangueTotalUDS->setAlignment(Qt::AlignCenter);
+    lblSangueTotalUDS->setMinimumWidth(lblSangueTotalUDS->fontMetrics().horizontalAdvance(QStringLiteral("000"))
+                                       + 2 * lblSangueTotalUDS->frameWidth());
     dcbCampo[0] = combo(QStringLiteral("dcbCampo(0)"));
     dcbResponsavelProcessamento = combo(QStringLiteral("dcbResponsavelProcessamento"));
     poe(fraProcessamento, QStringLiteral("Data"), txtDataProcessamento, 0);

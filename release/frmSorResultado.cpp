@@ -384,8 +384,13 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
     mExames.clear();
     axgResultados->Clear();
     axgResultados->AutoSetup(0, 11, false, true, Cabecalho);
-    for (int c = 1; c <= 11; ++c)
+    // The result, the readings and the specification are read against the
+    // kit's sheet: they show whole under their whole headers; the exam's
+    // name and the report's text may wrap.
+    for (int c = 1; c <= 11; ++c) {
+        axgResultados->setColInteira(c, c >= 2 && c <= 10);
         axgResultados->setColWidth(c, Larguras[c - 1]);
+    }
     axgResultados->setColAllowEdit(1, false);
     if (!exames || exames->RecordCount() == 0)
         return;

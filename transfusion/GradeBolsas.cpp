@@ -53,7 +53,7 @@ void GradeBolsas::setVolume(int linha, double ml)
 }
 
 void GradeBolsas::colunas(axgrid *g, const QString &titulos, std::initializer_list<int> larguras,
-                          const std::function<bool(int)> &editavel)
+                          const std::function<bool(int)> &editavel, std::initializer_list<int> inteiras)
 {
     g->AutoSetup(0, int(larguras.size()), true, true, titulos);
     int c = 0;
@@ -66,6 +66,9 @@ void GradeBolsas::colunas(axgrid *g, const QString &titulos, std::initializer_li
     // the user's hand: it always shows whole.
     if (g->Cols() >= 1)
         g->setColInteira(1, true);
+    for (const int c : inteiras)
+        if (c >= 1 && c <= g->Cols())
+            g->setColInteira(c, true);
 }
 
 int GradeBolsas::adicionaSalva(const QString &textos, int marca)

@@ -90,9 +90,11 @@ public:
     /** Sets up the columns of a document's grid g, no rows: the headers
      *  titulos ('|'-separated, column 1 first), one width a column and, when
      *  editavel is given, whether the user may edit each column. Column 1,
-     *  the bag's label or the pool's number, widens to show each whole. */
+     *  the bag's label or the pool's number, and the columns inteiras (dates,
+     *  volumes, codes) show their values and header whole. */
     static void colunas(axgrid *g, const QString &titulos, std::initializer_list<int> larguras,
-                        const std::function<bool(int coluna)> &editavel = {});
+                        const std::function<bool(int coluna)> &editavel = {},
+                        std::initializer_list<int> inteiras = {});
 
     /** Starts a load: no rows, per-row arrays of one element. The window has
      *  set up its columns. */

@@ -245,7 +245,7 @@ bool frmPool::AtualizaDados(int movimento, int receptor)
     GradeBolsas::colunas(axgBolsa,
                          QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Tipo sanguineo|Volume|"
                                         "Prova Cruzada "),
-                         {80, 190, 80, 100, 80, 150}, [](int c) { return c == 1 || c == 6; });
+                         {80, 190, 80, 100, 80, 150}, [](int c) { return c == 1 || c == 6; }, {3, 5});
     axgBolsa->RemoveLookup(6);
     axgBolsa->AddLookup(6, QString());
     if (const RecordsetPtr lista = db ? db->openRecordset(QStringLiteral(

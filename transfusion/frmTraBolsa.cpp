@@ -594,7 +594,8 @@ void frmTraBolsa::carregaBolsas()
     GradeBolsas::colunas(g,
                          QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Tipo sanguineo|"
                                         "Beneficiamento|Data Benef.|Vol. Final|Prova Cruzada|Devolução|Envio SHT"),
-                         {80, 190, 75, 100, 200, 95, 60, 90, 70, 70}, [](int c) { return c == 1 || c == 5 || c == 8; });
+                         {80, 190, 75, 100, 200, 95, 60, 90, 70, 70}, [](int c) { return c == 1 || c == 5 || c == 8; },
+                         {3, 6, 7, 9, 10});
     g->RemoveLookup(5);
     g->RemoveLookup(8);
     g->AddLookup(5, QString());
@@ -640,7 +641,7 @@ void frmTraBolsa::carregaPools()
     axgrid *g = axgPool;
     g->Clear();
     GradeBolsas::colunas(g, QStringLiteral("Nº Pool|Componente Sanguineo|Volume Final|Beneficiamento|Devolução|Envio SHT "),
-                         {100, 250, 120, 200, 70, 70}, [](int) { return false; });
+                         {100, 250, 120, 200, 70, 70}, [](int) { return false; }, {3, 5, 6});
     g->AddButton(1);
     g->setAutoNewRow(false);
     if (const RecordsetPtr rs = ConexaoPrincipal()->openRecordset(SqlPools, {mDocumento})) {
@@ -658,7 +659,7 @@ void frmTraBolsa::carregaHistorico()
     axgrid *g = axgHistorico;
     g->Clear();
     GradeBolsas::colunas(g, QStringLiteral("Etiqueta Bolsa|Data|Componente Sanguineo|Reação Transfusional "),
-                         {100, 100, 300, 300}, [](int) { return false; });
+                         {100, 100, 300, 300}, [](int) { return false; }, {2});
     mReacao = false;
     if (mReceptor < 1)
         return;

@@ -227,6 +227,7 @@ struct Op
     int special = -1;               // page number texts, resolved when painted
     int borders[4] = {0, 0, 0, 0};  // left, right, top, bottom
     QMarginsF pad;                  // text kept clear of its borders
+    bool clip = false;              // text kept inside its box even at the smallest size
     QImage image;
     QList<int> bars;
 };
@@ -428,6 +429,50 @@ public:
                           + op.pad.top() + op.pad.bottom();
         if (tall > op.r.height())
             op.r.setHeight(tall);
+    }
+
+    /** A field's text that does not fit its box would print over the field
+     *  beside or the line below: it wraps where the box holds more lines,
+     *  else it shrinks (to 5 pt at least) until it fits, and what still
+     *  does not is cut at the box. Text that fits keeps its size. */
+    static void fitText(Op &op)
+    {
+        if (op.text.isEmpty() || op.special >= 0)
+            return;
+        const double mm = 25.4 / measureDpi;
+        const QRectF inner = op.r.marginsRemoved(op.pad);
+        if (inner.width() <= 0 || inner.height() <= 0)
+            return;
+        const auto fits = [&](const QFont &f, int flags) {
+            const QFontMetricsF fm(f, measureDevice());
+            const QRectF br = fm.boundingRect(QRectF(0, 0, inner.width() / mm, 1e9), flags, op.text);
+            // One line always fits in height: a box drawn a little short of
+            // its font's line has always printed its line.
+            const double lines = qMax(inner.height(), fm.height() * mm * (op.text.count(QLatin1Char('\n')) + 1));
+            return br.width() * mm <= inner.width() + 0.05 && br.height() * mm <= lines + 0.05;
+        };
+        if (fits(op.font, op.flags))
+            return;
+        const int wrap = op.flags | Qt::TextWordWrap;
+        QFont f = op.font;
+        double size = f.pointSizeF();
+        for (;;) {
+            if (fits(f, wrap)) {
+                op.font = f;
+                op.flags = wrap;
+                return;
+            }
+            if (size <= 5 || size <= 0)
+                break;
+            size = qMax(5.0, size - 0.5);
+            f.setPointSizeF(size);
+            if (fits(f, op.flags)) {
+                op.font = f;
+                return;
+            }
+        }
+        op.font = f;
+        op.clip = true;
     }
 
     static int textFlags(const LayoutElement &e)
@@ -688,6 +733,8 @@ void Composer::place(Run &run, LayoutSection &s, int row, QPointF origin, bool l
                                                : main->orientedPageSize().width() - main->margins.right();
                 encloseText(op, left, right);
             }
+            if (!e.grow)
+                fitText(op);
             break;
         }
         page.ops << op;
@@ -897,7 +944,13 @@ void paintPage(QPainter &p, const Page &page, double dpiX, double dpiY, int numb
             if (!text.isEmpty()) {
                 p.setPen(op.color);
                 p.setFont(op.font);
+                if (op.clip) {
+                    p.save();
+                    p.setClipRect(r);
+                }
                 p.drawText(px(op.r.marginsRemoved(op.pad)), op.flags, text);
+                if (op.clip)
+                    p.restore();
             }
             for (int side = 0; side < 4; ++side) {
                 if (!op.borders[side])

@@ -569,6 +569,51 @@ private slots:
         QVERIFY(gPermissao->Verifica(QStringLiteral("mnuHelpAbout"), {QStringLiteral("C")}));
     }
 
+    /** A new user starts with the ticks stored for the editor himself, as
+     *  the README says, and is stored with them: none from an administrator
+     *  who, needing none, has none stored. */
+    void novoUsuarioComAsMarcasDoEditor_data()
+    {
+        QTest::addColumn<int>("editor");
+        QTest::addColumn<QString>("doAdministrador"); // the ticks stored for user 1
+        QTest::addColumn<QString>("marcas");
+        QTest::newRow("admin, none stored") << 1 << "" << "";
+        QTest::newRow("admin, ticks stored") << 1 << "CI" << "CI";
+        QTest::newRow("editor") << int(kGestor) << "" << "CI";
+    }
+
+    void novoUsuarioComAsMarcasDoEditor()
+    {
+        QFETCH(int, editor);
+        QFETCH(QString, doAdministrador);
+        QFETCH(QString, marcas);
+        if (!doAdministrador.isEmpty())
+            direito(1, kTroUsuario, doAdministrador);
+        entra(editor);
+        const auto marcasDe = [](frmSenha &w) {
+            QString s;
+            const char *l = "CIAEP";
+            for (int i = 0; i < 5; ++i)
+                if (w.chkPermis[i]->isChecked())
+                    s += QLatin1Char(l[i]);
+            return s;
+        };
+        {
+            frmSenha w;
+            w.Novo();
+            escolheModulo(w, kTroUsuario);
+            QCOMPARE(marcasDe(w), marcas);
+            w.txtCampo[3]->setText(QStringLiteral("Marcado"));
+            w.txtCampo[4]->setText(QStringLiteral("marcado"));
+            Piloto p({Piloto::senha(QStringLiteral("x"), QStringLiteral("x"))});
+            w.Salvar();
+            QVERIFY2(w.usuarioAtual() > kSubordinado, qPrintable(mMensagens.join(QLatin1Char('\n'))));
+            const QString gravadas = letras(w.usuarioAtual(), kTroUsuario);
+            QCOMPARE(gravadas == QLatin1String("-") ? QString() : gravadas, marcas);
+        }
+        executa(QStringLiteral("DELETE FROM PERMISSAO WHERE USUARIO=1"));
+    }
+
     void novoUsuarioSemSenhaNaoEGravado()
     {
         entra(1);

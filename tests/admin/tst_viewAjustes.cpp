@@ -98,6 +98,7 @@ private slots:
         w = std::make_unique<viewAjustes>();
         mSessao->caixas.clear();
         mSessao->resposta = QMessageBox::Yes;
+        mSessao->respostas.clear();
     }
 
     void cleanup()
@@ -229,6 +230,11 @@ private slots:
         QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=2")), 0);
         QVERIFY(w->txtDoadorRegistro[1]->text().isEmpty());
         QCOMPARE(w->viewModel()->model().numero(QStringLiteral("CodigoExcluido")), -1);
+        // The excluded donor is gone: his panel shows nothing of him.
+        QVERIFY(w->labDoadorNome[1]->text().isEmpty());
+        QVERIFY(w->labDoadorNascimento[1]->text().isEmpty());
+        QVERIFY(w->LabDoadorMae[1]->text().isEmpty());
+        QCOMPARE(w->labDoadorNome[0]->text(), QStringLiteral("ANA"));
 
         // A second click has no excluded donor any more.
         mSessao->caixas.clear();
@@ -310,6 +316,71 @@ private slots:
         QCOMPARE(conta(QStringLiteral("SELECT RECEPTOR FROM DOACAO")), 20);
         QCOMPARE(conta(QStringLiteral("SELECT RECEPTOR FROM BOLSA_MOVIMENTO")), 20);
         QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR")), 1);
+    }
+
+    /** Each side names its blood group and birth date; two recipients that
+     *  differ in either are merged only when the user says so twice. */
+    void unirBeneficiariosDiferentes_data()
+    {
+        QTest::addColumn<int>("tipoExcluido");
+        QTest::addColumn<QDate>("nascimentoExcluido");
+        QTest::addColumn<QStringList>("diferencas"); // named by the second question; empty: none asked
+        QTest::addColumn<int>("segunda");           // the answer to it
+        QTest::newRow("other group, refused") << 12 << QDate(1971, 12, 11)
+                                              << QStringList{"Tipo sanguíneo: O Positivo / O Negativo"}
+                                              << int(QMessageBox::No);
+        QTest::newRow("other birth date, confirmed") << 11 << QDate(1980, 10, 10)
+                                                     << QStringList{"Nascimento: 11/12/1971 / 10/10/1980"}
+                                                     << int(QMessageBox::Yes);
+        QTest::newRow("both differ, refused") << 12 << QDate(1980, 10, 10)
+                                              << QStringList{"Tipo sanguíneo: O Positivo / O Negativo",
+                                                             "Nascimento: 11/12/1971 / 10/10/1980"}
+                                              << int(QMessageBox::No);
+        QTest::newRow("same person") << 11 << QDate(1971, 12, 11) << QStringList{} << int(QMessageBox::Yes);
+    }
+
+    void unirBeneficiariosDiferentes()
+    {
+        QFETCH(int, tipoExcluido);
+        QFETCH(QDate, nascimentoExcluido);
+        QFETCH(QStringList, diferencas);
+        QFETCH(int, segunda);
+        QVERIFY(executa(QStringLiteral("INSERT INTO RECEPTOR (CODIGO, NOME, NASCIMENTO, TIPO_SANGUINEO) "
+                                       "VALUES (20, 'JOAO PEREIRA', ?, 11)"),
+                        {QDate(1971, 12, 11)}));
+        QVERIFY(executa(QStringLiteral("INSERT INTO RECEPTOR (CODIGO, NOME, NASCIMENTO, TIPO_SANGUINEO) "
+                                       "VALUES (21, 'JOAO PEREIRA', ?, ?)"),
+                        {nascimentoExcluido, tipoExcluido}));
+        QVERIFY(executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RECEPTOR) VALUES (1, 1, 1, 21)")));
+        escolhe(1, QStringLiteral("joao"), 20, 21);
+
+        // The list shows both, each with its group and its birth date as written here.
+        QStringList lista;
+        for (int r = 0; r < w->dlsMantido[1]->model()->rowCount(); ++r)
+            lista << w->dlsMantido[1]->model()->index(r, 0).data().toString();
+        QVERIFY2(lista.size() == 2 && lista.at(0).contains(QStringLiteral("DN: 11/12/1971"))
+                     && lista.at(0).contains(QStringLiteral("O Positivo")),
+                 qPrintable(lista.join('|')));
+        QVERIFY2(lista.at(1).contains(nascimentoExcluido.toString(QStringLiteral("dd/MM/yyyy"))),
+                 qPrintable(lista.join('|')));
+
+        mSessao->respostas = {QMessageBox::Yes, QMessageBox::StandardButton(segunda)};
+        w->cmdUnir[1]->click();
+        const QString previa = mSessao->caixas.at(0).text;
+        QVERIFY2(previa.contains(QStringLiteral("Código 20 - JOAO PEREIRA - Nascimento: 11/12/1971 - "
+                                                "Tipo sanguíneo: O Positivo")),
+                 qPrintable(previa));
+        const bool unidos = diferencas.isEmpty() || segunda == QMessageBox::Yes;
+        QCOMPARE(mSessao->caixas.size(), (diferencas.isEmpty() ? 1 : 2) + (unidos ? 1 : 0));
+        if (!diferencas.isEmpty()) {
+            const QString outra = mSessao->caixas.at(1).text;
+            for (const QString &d : diferencas)
+                QVERIFY2(outra.contains(d), qPrintable(outra));
+            QCOMPARE(outra.contains(QStringLiteral("Tipo sanguíneo")), tipoExcluido != 11);
+            QCOMPARE(outra.contains(QStringLiteral("Nascimento")), nascimentoExcluido != QDate(1971, 12, 11));
+        }
+        QCOMPARE(conta(QStringLiteral("SELECT RECEPTOR FROM BOLSA_MOVIMENTO")), unidos ? 20 : 21);
+        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR")), unidos ? 1 : 2);
     }
 
     /** Another workstation holds the row the merge deletes last: the merge

@@ -13,6 +13,7 @@
 #include "controls/DataSource.h"
 #include "controls/DataCombo.h"
 #include "platform/IniFile.h"
+#include "platform/db/DbConnection.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVersionNumber>
 
@@ -327,6 +329,27 @@ private slots:
                  qPrintable(QStringLiteral("%1,%2").arg(canto.x()).arg(canto.y())));
         if (splash.width() > 400 && tela.contains(splash))
             QVERIFY(splash.contains(QRect(canto, moldura)));
+    }
+
+    /** The databases as db/create makes them: the work area after login is
+     *  plain, with no stand-in picture drawn in its middle. */
+    void plainWorkAreaOnNewDatabases()
+    {
+        QTemporaryDir novo;
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(TestEnv::copyDatabase(QStringLiteral("Kq.fdb"), novo.path()))));
+        const RecordsetPtr rs = db.openRecordset(QStringLiteral("SELECT IMAGEM FROM NEW_BACKGROUND"));
+        QVERIFY(rs);
+        QPixmap semeada;
+        if (rs->RecordCount() > 0) {
+            rs->MoveFirst();
+            semeada.loadFromData(rs->value(0).toByteArray());
+        }
+        MdiArea area;
+        area.setImagem(semeada);
+        area.resize(800, 600);
+        const QImage vista = area.grab().toImage();
+        QCOMPARE(vista.pixelColor(400, 300), vista.pixelColor(20, 20));
     }
 
     void splashWithoutPicture()

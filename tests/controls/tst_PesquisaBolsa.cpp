@@ -308,7 +308,8 @@ void tst_PesquisaBolsa::triagemOuComponenteLeSoOsSeus()
 void tst_PesquisaBolsa::padraoOuCancelarNaoAvisa_data()
 {
     QTest::addColumn<QStringList>("respostas");
-    QTest::newRow("aceita os dez zeros") << QStringList{QStringLiteral("0000000000")};
+    QTest::newRow("aceita os onze zeros") << QStringList{QStringLiteral("00000000000")};
+    QTest::newRow("dez zeros") << QStringList{QStringLiteral("0000000000")};
     QTest::newRow("cancela") << QStringList{QString()};
     QTest::newRow("texto vazio") << QStringList{QStringLiteral("")};
 }
@@ -320,7 +321,8 @@ void tst_PesquisaBolsa::padraoOuCancelarNaoAvisa()
     ui.respostas = respostas;
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite o Número da Etiqueta Bolsa"), true, QString(), mConexao, ui),
              QStringLiteral("0"));
-    QCOMPARE(ui.propostos, QStringList{QStringLiteral("0000000000")});
+    // A label has eleven digits: the box proposes as many.
+    QCOMPARE(ui.propostos, QStringList{QStringLiteral("00000000000")});
     QCOMPARE(ui.prompts, QStringList{QStringLiteral("Digite o Número da Etiqueta Bolsa")});
     QVERIFY(mMensagens.isEmpty());
 }
@@ -332,7 +334,7 @@ void tst_PesquisaBolsa::naoEncontradoPergunteDeNovo()
     ui.respostas = {QStringLiteral("999"), QStringLiteral("20120000012"), QString()};
     ui.escolha = 0; // the chooser is cancelled: ask again, then the user cancels
     QCOMPARE(PesquisaBolsa(QStringLiteral("Digite"), false, QString(), mConexao, ui), QStringLiteral("0"));
-    QCOMPARE(ui.propostos, (QStringList{QStringLiteral("0000000000"), QStringLiteral("999"),
+    QCOMPARE(ui.propostos, (QStringList{QStringLiteral("00000000000"), QStringLiteral("999"),
                                         QStringLiteral("20120000012")}));
     QCOMPARE(mMensagens, QStringList{QStringLiteral("Componente solicitado não existe! | Seleção de Bolsa")});
     QCOMPARE(ui.escolhas.size(), 1);
@@ -403,7 +405,7 @@ void tst_PesquisaBolsa::escolhaPadraoPeloTeclado()
     QVERIFY(mMensagens.isEmpty());
 }
 
-// The program's own input box: prompt as title and message, ten zeros proposed.
+// The program's own input box: prompt as title and message, a label's eleven zeros proposed.
 void tst_PesquisaBolsa::caixaDeEntradaPadrao()
 {
     QString titulo, rotulo, proposto;
@@ -421,7 +423,7 @@ void tst_PesquisaBolsa::caixaDeEntradaPadrao()
     QCOMPARE(PesquisaBolsa(prompt, true, QString(), mConexao, padrao), QStringLiteral("11"));
     QCOMPARE(titulo, prompt);
     QCOMPARE(rotulo, prompt);
-    QCOMPARE(proposto, QStringLiteral("0000000000"));
+    QCOMPARE(proposto, QStringLiteral("00000000000"));
     QVERIFY(mMensagens.isEmpty());
 }
 
@@ -444,7 +446,7 @@ void tst_PesquisaBolsa::pelaConexaoGlobal()
     gConexao = nullptr;
     QCOMPARE(digitado, QStringLiteral("111"));
     QCOMPARE(perguntado, QStringLiteral("10"));
-    QCOMPARE(ui.propostos, QStringList{QStringLiteral("0000000000")});
+    QCOMPARE(ui.propostos, QStringList{QStringLiteral("00000000000")});
     QVERIFY(&PesquisaBolsaDialogo::atual() != &ui);
 }
 

@@ -7,7 +7,9 @@
 #include "tests/support/TestEnv.h"
 
 #include <QSignalSpy>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 /** Picker sources: the SQL each one builds, and boxes bound to them over a
  *  real database. */
@@ -225,6 +227,13 @@ private slots:
         QVERIFY2(lista->width() > combo.fontMetrics().horizontalAdvance(longo),
                  qPrintable(QStringLiteral("list %1 px").arg(lista->width())));
         combo.hidePopup();
+
+        // Closed, the box cuts the entry chosen: its tooltip shows it whole.
+        combo.setCurrentIndex(combo.findText(longo));
+        QHelpEvent dica(QEvent::ToolTip, QPoint(5, 5), combo.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&combo, &dica);
+        QTRY_COMPARE(QToolTip::text(), longo);
+        QToolTip::hideText();
     }
 
     void whereWithBoundValues()

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 /** The grid's model: rows and columns, the format string, rows added and
@@ -47,6 +48,7 @@ private slots:
     void hitTesting_data();
     void hitTesting();
     void autoHeightRows();
+    void wholeColumnsAndCutText();
     void savedSettings();
     void lookupsAndButtons();
 };
@@ -570,6 +572,44 @@ void tst_axgrid::autoHeightRows()
     h.setTextMatrix(1, 1, QStringLiteral("a\nb\nc"));
     h.Refresh();
     QCOMPARE(h.RowHeight(1), 15);
+}
+
+/** A column of dates or codes fits its header and values whatever width the
+ *  program gives it; a free text its cell cannot show whole shows whole in
+ *  the cell's tooltip. */
+void tst_axgrid::wholeColumnsAndCutText()
+{
+    axgrid g;
+    g.resize(600, 200);
+    g.setAutoHeightRow(false);
+    g.AutoSetup(2, 3, false, true, QStringLiteral("Vencimento|Observação|Registro"));
+    g.setColInteira(1, true);
+    for (int c = 1; c <= 3; ++c)
+        g.setColWidth(c, 40);
+    const QFontMetrics cabecalho(g.FontFixed());
+    QVERIFY(g.ColWidth(1) >= cabecalho.horizontalAdvance(QStringLiteral("Vencimento")) + 2 * axgrid::MargemTexto);
+    QCOMPARE(g.ColWidth(2), 40);
+    // A registration widens any column, to it and its header.
+    g.setTextMatrix(1, 3, QStringLiteral("30112.2025"));
+    QVERIFY(g.ColWidth(3) >= QFontMetrics(g.Font()).horizontalAdvance(QStringLiteral("30112.2025")) + 2 * axgrid::MargemTexto);
+    QVERIFY(g.ColWidth(3) >= cabecalho.horizontalAdvance(QStringLiteral("Registro")) + 2 * axgrid::MargemTexto);
+    g.setColWidth(3, 10);
+    QVERIFY(g.ColWidth(3) > 10);
+    QVERIFY(g.textoCortado(1, 3).isEmpty());
+
+    const QString longo = QStringLiteral("bolsa devolvida com hemólise visível");
+    g.setTextMatrix(1, 2, longo);
+    g.setTextMatrix(2, 2, QStringLiteral("ok"));
+    QCOMPARE(g.ColWidth(2), 40);
+    QCOMPARE(g.textoCortado(1, 2), longo);
+    QVERIFY(g.textoCortado(2, 2).isEmpty());
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    const QPoint celula = g.CellOrigin(1, 2) + QPoint(g.ColWidth(2) / 2, g.RowHeight(1) / 2);
+    QHelpEvent ajuda(QEvent::ToolTip, celula, g.picGrid()->mapToGlobal(celula));
+    QApplication::sendEvent(g.picGrid(), &ajuda);
+    QTRY_COMPARE(QToolTip::text(), longo);
+    QToolTip::hideText();
 }
 
 void tst_axgrid::savedSettings()

@@ -65,7 +65,7 @@ private slots:
     void checkBoxes();
     void pressedHeaders();
     void wordBrokenRow();
-    void numeroCortadoTerminaEmReticencias();
+    void numeroMostraInteiro();
     void selectionBlock();
     void redrawOffKeepsPicture();
 };
@@ -128,25 +128,46 @@ void tst_axgridImages::wordBrokenRow()
     compareGolden(shoot(g), QStringLiteral("axgrid-wordbreak"));
 }
 
-void tst_axgridImages::numeroCortadoTerminaEmReticencias()
+void tst_axgridImages::numeroMostraInteiro()
 {
-    // A bag's label in a column too narrow for it looks as if its text were
-    // the label cut with "…" (the grid keeps 2 px beside a cell's text).
+    // A bag's label in a column the program made too narrow widens it and
+    // shows whole; narrowed by hand, it ends in "…" (the grid keeps 2 px
+    // beside a cell's text) rather than look like another label.
     const QString etiqueta = QStringLiteral("20260004662");
-    const auto mostra = [](axgrid &g, const QString &texto) {
-        g.AutoSetup(1, 1, false, true, QStringLiteral("Etiqueta"));
-        g.setAutoHeightRow(false);
-        g.setColWidth(1, 50);
-        g.setTextMatrix(1, 1, texto);
-        return shoot(g);
-    };
     axgrid cortada;
-    axgrid reticencias;
     setUp(cortada);
+    cortada.AutoSetup(1, 1, false, true, QStringLiteral("Etiqueta"));
+    cortada.setAutoHeightRow(false);
+    cortada.setAllowUserResizing(true);
+    cortada.setColWidth(1, 50);
+    cortada.setTextMatrix(1, 1, etiqueta);
+    QVERIFY(cortada.ColWidth(1) >= QFontMetrics(cortada.Font()).horizontalAdvance(etiqueta) + 2 * axgrid::MargemTexto);
+    cortada.Refresh();
+
+    // The user drags the column's right edge back to 50 px.
+    QWidget *superficie = cortada.picGrid();
+    const QPoint inicio(cortada.ColEdges().at(0), cortada.RowHeight(0) / 2 + 1);
+    const QPoint fim(50, inicio.y());
+    const auto move = [&](const QPoint &p, Qt::MouseButtons b) {
+        QMouseEvent ev(QEvent::MouseMove, p, superficie->mapToGlobal(p), Qt::NoButton, b, Qt::NoModifier);
+        QApplication::sendEvent(superficie, &ev);
+    };
+    move(inicio, Qt::NoButton);
+    QTest::mousePress(superficie, Qt::LeftButton, {}, inicio);
+    move(fim, Qt::LeftButton);
+    QTest::mouseRelease(superficie, Qt::LeftButton, {}, fim);
+    QCOMPARE(cortada.ColWidth(1), 50);
+
+    axgrid reticencias;
     setUp(reticencias);
+    reticencias.AutoSetup(1, 1, false, true, QStringLiteral("Etiqueta"));
+    reticencias.setAutoHeightRow(false);
+    reticencias.setColWidth(1, 50);
     const QString esperado = QFontMetrics(reticencias.Font()).elidedText(etiqueta, Qt::ElideRight, 50 - 4);
     QVERIFY(esperado.endsWith(QChar(0x2026)));
-    QCOMPARE(mostra(cortada, etiqueta), mostra(reticencias, esperado));
+    reticencias.setTextMatrix(1, 1, esperado);
+    QCOMPARE(reticencias.ColWidth(1), 50);
+    QCOMPARE(shoot(cortada), shoot(reticencias));
     QCOMPARE(cortada.TextMatrix(1, 1), etiqueta);
 }
 

@@ -83,9 +83,18 @@ private slots:
         QCOMPARE(grid->TextMatrix(3, 2), QStringLiteral("MG"));
         for (int r = 1; r <= 5; ++r)
             QCOMPARE(grid->RowBookmark(r).toInt(), 20 + r);
-        QCOMPARE(grid->ColWidth(1), plain.grdLista1->ColWidth(1) + 40);
+        // The extra widths are added to the headers' widths; a code or a
+        // date then still widens its column to show whole.
+        axgrid cabecalhos;
+        cabecalhos.setFont(grid->font());
+        QStringList titulos;
+        for (int c = 1; c <= grid->Cols(); ++c)
+            titulos << grid->TextMatrix(0, c);
+        cabecalhos.AutoSetup(0, grid->Cols(), false, true, titulos.join(QLatin1Char('|')));
+        QCOMPARE(grid->ColWidth(1), qMax(cabecalhos.ColWidth(1) + 40, plain.grdLista1->ColWidth(1)));
         QCOMPARE(grid->ColWidth(2), plain.grdLista1->ColWidth(2));
-        QCOMPARE(grid->ColWidth(3), plain.grdLista1->ColWidth(3) + 15);
+        QCOMPARE(grid->ColWidth(3), qMax(cabecalhos.ColWidth(3) + 15, plain.grdLista1->ColWidth(3)));
+        QVERIFY(grid->ColWidth(1) > cabecalhos.ColWidth(1));
         QVERIFY(!grid->ColAllowEdit(1));
         QVERIFY(!grid->AllowUserResizing());
         QVERIFY(mMessages.isEmpty());

@@ -567,7 +567,8 @@ private slots:
             {"per-sex interval rule", "Zelbo.fdb", "SELECT COUNT(*) FROM RESTRICAO WHERE VARIAVEL LIKE 'MULHER_INTERVALO'", "1"},
             {"main unit, listed by the INI template's name", "Kq.fdb", "SELECT COUNT(*) FROM SISTEMA WHERE CODIGO = 1 AND DESCRICAO <> '' AND NOME = 'ZelboRecepção'", "1"},
             {"administrator", "Kq.fdb", "SELECT LOGIN || '/' || SITUACAO FROM USUARIO WHERE CODIGO = 1", "admin/Ativo"},
-            {"splash picture", "Kq.fdb", "SELECT COUNT(*) FROM NEW_BACKGROUND WHERE SUBSTRING(IMAGEM FROM 1 FOR 2) = 'BM'", "1"},
+            // The splash picture's row, with no stand-in picture: the site stores its own.
+            {"splash picture row", "Kq.fdb", "SELECT COUNT(*) FROM NEW_BACKGROUND WHERE IMAGEM IS NULL", "1"},
         };
         for (const auto &r : rows)
             QTest::newRow(r.name) << QString::fromLatin1(r.file) << QString::fromUtf8(r.sql)

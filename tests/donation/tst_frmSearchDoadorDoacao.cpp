@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -120,6 +122,21 @@ private slots:
                  qPrintable(dlg.sqlUltimo()));
         QCOMPARE(dlg.dgPesquisa->isEnabled(), !achados.isEmpty());
         QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+
+        // A date, a registration, a screening number show whole: read in
+        // part, each reads as another.
+        static const QRegularExpression inteiro(QStringLiteral("^(\\d{2}/\\d{2}/\\d{4}|\\d+(\\.\\d+)?)$"));
+        const QAbstractItemModel *m = dlg.dgPesquisa->model();
+        const int margem = dlg.dgPesquisa->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, dlg.dgPesquisa) + 1;
+        for (int c = 1; c < m->columnCount(); ++c)
+            for (int r = 0; r < m->rowCount(); ++r) {
+                const QString texto = m->index(r, c).data().toString();
+                if (!inteiro.match(texto).hasMatch())
+                    continue;
+                const int largura = dlg.dgPesquisa->fontMetrics().horizontalAdvance(texto) + 2 * margem + 1;
+                QVERIFY2(largura <= dlg.dgPesquisa->columnWidth(c),
+                         qPrintable(QStringLiteral("%1: %2 px in %3").arg(texto).arg(largura).arg(dlg.dgPesquisa->columnWidth(c))));
+            }
     }
 
     // A name pattern is looked for in every name: it is read on a connection

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
+
 /** The bag lookup without dialogs: no number is typed in a prompt (the
  *  script gives numero, empty: cancelled) and of several components the
  *  first is taken. */
@@ -24,6 +26,8 @@ class PesquisaSemDialogo : public PesquisaBolsaDialogo
 public:
     bool pedirNumero(const QString &, QString *texto) override
     {
+        if (aoPedir)
+            aoPedir(*texto);
         if (numeros.isEmpty())
             return false;
         *texto = numeros.takeFirst();
@@ -35,6 +39,8 @@ public:
         return componentes->value(0).toInt();
     }
     QStringList numeros;
+    /** Sees each prompt as it opens, with the text it proposes. */
+    std::function<void(const QString &proposto)> aoPedir;
 };
 
 /** What the movement tests share: a fresh main database as gConexao with the

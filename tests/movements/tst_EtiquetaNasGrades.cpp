@@ -1,6 +1,7 @@
 #include "controls/axgrid.h"
 #include "controls/frmListagem.h"
 #include "controls/frmSearch.h"
+#include "donation/frmAutExcDoacao.h"
 #include "movements/frmBolConfirmacao.h"
 #include "movements/frmBolInutilizacao.h"
 #include "movements/frmEmpBolCedida.h"
@@ -43,11 +44,20 @@ bool ehNumeroDeBolsa(const QString &texto)
     return numero.match(texto).hasMatch();
 }
 
+// A date, a registration, a code, a number: read in part, each reads as another.
+bool ehValorInteiro(const QString &texto)
+{
+    static const QRegularExpression valor(
+        QStringLiteral("^(\\d{2}/\\d{2}/\\d{4}( \\d{2}:\\d{2})?|\\d+([.,/]\\d+)?)$"));
+    return valor.match(texto).hasMatch();
+}
+
 } // namespace
 
-/** A bag's label and a pool's number show whole in every grid of the
- *  documents that list bags and in the searches and lists that pick them:
- *  each cell holding one is at least as wide as its text. */
+/** A bag's label and a pool's number, a date, a registration, a code and a
+ *  number show whole in every grid of the documents that list bags and in
+ *  the searches and lists that pick them: each cell holding one is at least
+ *  as wide as its text, and in the grids as wide as its column's header. */
 class tst_EtiquetaNasGrades : public QObject
 {
     Q_OBJECT
@@ -124,17 +134,29 @@ void tst_EtiquetaNasGrades::cleanupTestCase()
 
 void tst_EtiquetaNasGrades::confere(axgrid *g)
 {
-    for (int c = 1; c <= g->Cols(); ++c)
+    for (int c = 1; c <= g->Cols(); ++c) {
+        bool deValores = false;
         for (int r = 1; r <= g->rows(); ++r) {
             const QString texto = g->TextMatrix(r, c);
-            if (!ehNumeroDeBolsa(texto))
+            if (!ehNumeroDeBolsa(texto) && !ehValorInteiro(texto))
                 continue;
+            deValores = true;
             mVistas << texto;
             // The grid draws a cell's text 2 px in from either side.
             const int largura = QFontMetrics(g->Font()).horizontalAdvance(texto);
             if (largura + 4 > g->ColWidth(c))
                 mCortadas << QStringLiteral("%1 (%2 px in %3)").arg(texto).arg(largura).arg(g->ColWidth(c));
         }
+        // The header over such values, or over a column of them still empty,
+        // shows whole too, in its bold font.
+        const QString cabecalho = g->TextMatrix(0, c).trimmed();
+        if (!deValores && !g->ColInteira(c))
+            continue;
+        mVistas << cabecalho;
+        const int largura = QFontMetrics(g->FontFixed()).horizontalAdvance(cabecalho);
+        if (largura + 4 > g->ColWidth(c))
+            mCortadas << QStringLiteral("header %1 (%2 px in %3)").arg(cabecalho).arg(largura).arg(g->ColWidth(c));
+    }
 }
 
 void tst_EtiquetaNasGrades::confere(QTableView *t)
@@ -148,7 +170,7 @@ void tst_EtiquetaNasGrades::confere(QTableView *t)
             continue;
         for (int r = 0; r < m->rowCount(); ++r) {
             const QString texto = m->index(r, c).data().toString();
-            if (!ehNumeroDeBolsa(texto))
+            if (!ehNumeroDeBolsa(texto) && !ehValorInteiro(texto))
                 continue;
             mVistas << texto;
             const int largura = QFontMetrics(t->font()).horizontalAdvance(texto);
@@ -183,7 +205,8 @@ void tst_EtiquetaNasGrades::naPesquisa(const std::function<void()> &abre)
 void tst_EtiquetaNasGrades::inteira_data()
 {
     QTest::addColumn<QString>("grade");
-    for (const char *grade : {"transfusão: bolsas", "transfusão: pools", "transfusão: histórico", "pool", "cessão",
+    for (const char *grade : {"transfusão: bolsas", "transfusão: pools", "transfusão: histórico", "transfusão: nova",
+                              "autoexclusão", "pool", "cessão",
                               "bolsas recebidas", "irradiação", "inutilização: pesquisa", "devolução: pesquisa",
                               "confirmação: lista", "confirmação: pesquisa"})
         QTest::newRow(grade) << QString::fromUtf8(grade);
@@ -192,7 +215,15 @@ void tst_EtiquetaNasGrades::inteira_data()
 void tst_EtiquetaNasGrades::inteira()
 {
     QFETCH(QString, grade);
-    if (grade.startsWith(QStringLiteral("transfusão"))) {
+    if (grade == QStringLiteral("transfusão: nova")) {
+        frmTraBolsa w;
+        w.CarregaDados(-1, 71); // a new document for the recipient, no bag yet
+        confere(w.axgBolsa);
+    } else if (grade == QStringLiteral("autoexclusão")) {
+        frmAutExcDoacao w;
+        w.Novo();
+        confere(w.axgAutoExclusao);
+    } else if (grade.startsWith(QStringLiteral("transfusão"))) {
         frmTraBolsa w;
         w.CarregaDados(1, 71);
         confere(grade.endsWith(QStringLiteral("bolsas"))  ? w.axgBolsa

@@ -7,6 +7,9 @@
 #include "session/Conexao.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
 
 using TestEnv::FakeShtServer;
 using TestEnv::ShtAmbiente;
@@ -60,6 +63,7 @@ private slots:
     void recusasAntesDeGravar_data();
     void recusasAntesDeGravar();
     void excluiEnviadaAvisa();
+    void perguntasComAJanelaAberta();
 
 private:
     using W = frmBolInutilizacao;
@@ -307,6 +311,42 @@ void tst_frmBolInutilizacao::excluiEnviadaAvisa()
     QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO")), 0);
     QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE")), 0);
     QCOMPARE(enviosDestino(), 1);
+}
+
+/** The bag prompt proposes a whole label's eleven digits, and neither it nor
+ *  the search hides the window behind it: the window opened stays in view. */
+void tst_frmBolInutilizacao::perguntasComAJanelaAberta()
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    auto *w = new W;
+    QMdiSubWindow *sub = area.addSubWindow(w);
+    area.show();
+    sub->show();
+    QStringList propostos;
+    bool minimizada = false;
+    b.pesquisa.aoPedir = [&](const QString &proposto) {
+        propostos << proposto;
+        minimizada = minimizada || sub->isMinimized();
+    };
+    w->Novo(); // the prompt is cancelled
+    b.pesquisa.aoPedir = {};
+    QVERIFY(!minimizada);
+    QVERIFY(!sub->isMinimized());
+    QCOMPARE(propostos, QStringList{QStringLiteral("00000000000")});
+
+    bool viu = false;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *pesquisa = QApplication::activeModalWidget();
+        viu = pesquisa != nullptr;
+        minimizada = sub->isMinimized();
+        if (pesquisa)
+            pesquisa->close();
+    });
+    w->Abrir();
+    QVERIFY(viu);
+    QVERIFY(!minimizada);
+    QVERIFY(!sub->isMinimized());
 }
 
 QTEST_MAIN(tst_frmBolInutilizacao)

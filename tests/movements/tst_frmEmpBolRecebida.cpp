@@ -9,6 +9,9 @@
 
 #include <QDate>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
 
 class tst_frmEmpBolRecebida : public QObject
 {
@@ -30,6 +33,7 @@ private slots:
     void falhaNoEstoqueNadaFica();
     void linhaUsadaNaoMuda();
     void excluiRecebimentoJaExcluido();
+    void pesquisaComAJanelaAberta();
 
 private:
     using W = frmEmpBolRecebida;
@@ -381,6 +385,30 @@ void tst_frmEmpBolRecebida::linhaUsadaNaoMuda()
     QCOMPARE(b.conta(QStringLiteral("BOLSA_EMPRESTIMO")), 0);
     QCOMPARE(b.conta(QStringLiteral("BOLSA_ESTOQUE"), QStringLiteral("BOLSA_EMPRESTIMO IS NOT NULL")), 0);
     QCOMPARE(w.axgBolsa->rows(), 1);
+}
+
+/** The search does not hide the window behind it. */
+void tst_frmEmpBolRecebida::pesquisaComAJanelaAberta()
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    auto *w = new W;
+    QMdiSubWindow *sub = area.addSubWindow(w);
+    area.show();
+    sub->show();
+    bool viu = false;
+    bool minimizada = true;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *pesquisa = QApplication::activeModalWidget();
+        viu = pesquisa != nullptr;
+        minimizada = sub->isMinimized();
+        if (pesquisa)
+            pesquisa->close();
+    });
+    w->Abrir();
+    QVERIFY(viu);
+    QVERIFY(!minimizada);
+    QVERIFY(!sub->isMinimized());
 }
 
 QTEST_MAIN(tst_frmEmpBolRecebida)

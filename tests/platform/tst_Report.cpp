@@ -303,6 +303,66 @@ private slots:
         QVERIFY(!missing.load(mDir.filePath(QStringLiteral("nada.rpt"))));
     }
 
+    /** A printed field holds its text in its own box: a long hospital's
+     *  name in the transfusion book shrinks to its line rather than print
+     *  over the line below or the field beside. */
+    void aLongFieldKeepsToItsBox()
+    {
+        Report r;
+        QVERIFY2(r.load(QStringLiteral("crpLivTransfusao")), qPrintable(r.errorString()));
+        const ReportLayout &l = r.layout();
+        const LayoutElement *field = nullptr;
+        for (const LayoutSection &s : l.sections)
+            for (const LayoutElement &e : s.elements)
+                if (e.kind == LayoutElement::Field && e.source == QLatin1String("HOSPITAL"))
+                    field = &e;
+        QVERIFY(field);
+        const QString nome = QStringLiteral("HOSPITAL REGIONAL DE URGENCIA E EMERGENCIA DO SERTAO CENTRAL "
+                                            "PROFESSOR DOUTOR ANTONIO CARLOS MAGALHAES");
+        QList<FieldDef> defs;
+        QVariantList row;
+        for (int i = 0; i < l.table1.size(); ++i) {
+            defs << FieldDef{QStringLiteral("X%1").arg(i), FieldTypes::adVarChar, 0};
+            row << (l.table1[i].name == QLatin1String("HOSPITAL") ? nome : QStringLiteral("v%1").arg(i + 1));
+        }
+        r.setDataSource(makeSet(defs, {row}), makeSet({FieldDef{QStringLiteral("R"), FieldTypes::adVarChar, 0}},
+                                                      {{QStringLiteral("HEMOCENTRO")}}));
+        const QString path = pdf(r, QStringLiteral("hospital"));
+        QString html;
+        QCOMPARE(TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}, &html), 0);
+
+        const double pt = 72.0 / 25.4, slack = 0.3 * pt;
+        const QStringList palavras = nome.split(QLatin1Char(' '));
+        QList<QRectF> doNome;
+        QList<QRectF> outras;
+        QRectF legenda;
+        static const QRegularExpression word(QStringLiteral(
+            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+        for (auto it = word.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            const QRectF w(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+            const QString text = m.captured(5);
+            if (text == QLatin1String("Hospital:"))
+                legenda = w;
+            if (palavras.contains(text))
+                doNome << w;
+            else
+                outras << w;
+        }
+        QCOMPARE(doNome.size(), palavras.size());
+        QVERIFY(legenda.isValid());
+        const double esquerda = (l.margins.left() + field->x) * pt;
+        for (const QRectF &w : doNome) {
+            QVERIFY2(w.left() >= esquerda - slack && w.right() <= esquerda + field->w * pt + slack,
+                     qPrintable(QStringLiteral("%1..%2 outside its field").arg(w.left()).arg(w.right())));
+            QVERIFY2(w.top() >= legenda.top() - slack && w.bottom() <= legenda.top() + field->h * pt + slack,
+                     qPrintable(QStringLiteral("%1..%2 below its line").arg(w.top()).arg(w.bottom())));
+            for (const QRectF &o : outras)
+                QVERIFY(!w.adjusted(slack, slack, -slack, -slack).intersects(o));
+        }
+    }
+
     /** A label's component name, the longest ones of the seeded register
      *  included: every word inside its field, no other text in it. */
     void labelHoldsTheComponentName_data()

@@ -132,6 +132,7 @@ private slots:
     void validaDados_data();
     void validaDados();
     void horaEmQuatroDigitos();
+    void unidadesSeparadasDaLegenda();
     void homogeneizadorDizOQueAceita_data();
     void homogeneizadorDizOQueAceita();
     void aferese();
@@ -999,6 +1000,30 @@ void tst_frmProcessamento::etiquetas()
     QVERIFY(w.CarregaDados(2));
     w.Imprimir(false);
     QCOMPARE(mLog.last().text, QStringLiteral("Não existem dados para a impressão!"));
+}
+
+/** The units produced read as a value in a box of its own, apart from the
+ *  caption that follows on the line ("Ocorrências"), not run into it. */
+void tst_frmProcessamento::unidadesSeparadasDaLegenda()
+{
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(1));
+    w.lblSangueTotalUDS->setText(QStringLiteral("1"));
+    w.resize(1366, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QLabel *ocorrencias = nullptr;
+    for (QLabel *l : w.fraProcessamento->findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("Ocorrências"))
+            ocorrencias = l;
+    QVERIFY(ocorrencias);
+    QLabel *valor = w.lblSangueTotalUDS;
+    QVERIFY(valor->frameShape() != QFrame::NoFrame);
+    const QRect caixa(valor->mapTo(&w, QPoint(0, 0)), valor->size());
+    const int legenda = ocorrencias->mapTo(&w, QPoint(0, 0)).x();
+    QVERIFY2(legenda - caixa.right() >= 6,
+             qPrintable(QStringLiteral("box ends at %1, caption starts at %2").arg(caixa.right()).arg(legenda)));
+    QVERIFY(caixa.width() >= valor->fontMetrics().horizontalAdvance(QStringLiteral("00")) + 2 * valor->frameWidth());
 }
 
 QTEST_MAIN(tst_frmProcessamento)

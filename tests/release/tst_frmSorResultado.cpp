@@ -19,6 +19,7 @@
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
 
+#include <QFontMetrics>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -263,6 +264,12 @@ void tst_frmSorResultado::carregaGrade()
     axgrid *g = w.axgResultados;
     QCOMPARE(g->Cols(), 11);
     QCOMPARE(g->TextMatrix(0, 11), QStringLiteral("Laudo"));
+    // The headers over the result, the readings and the specification show whole.
+    for (int c = 2; c <= 10; ++c) {
+        const QString cabecalho = g->TextMatrix(0, c).trimmed();
+        QVERIFY2(QFontMetrics(g->FontFixed()).horizontalAdvance(cabecalho) + 2 * axgrid::MargemTexto <= g->ColWidth(c),
+                 qPrintable(QStringLiteral("%1: %2 px").arg(cabecalho).arg(g->ColWidth(c))));
+    }
     // Active exams only, in their order; the stored result is trimmed, its
     // other values shown as stored.
     QCOMPARE(g->rows(), 5);

@@ -103,6 +103,8 @@ void SessaoDeTeste::capturaCaixas()
     Mensagens::setHook([this](QMessageBox::Icon icon, const QString &title, const QString &text,
                               QMessageBox::StandardButtons botoes) {
         caixas.append({icon, title, text});
+        if (!respostas.isEmpty() && (botoes & respostas.first()))
+            return respostas.takeFirst();
         if (botoes & resposta)
             return resposta;
         return botoes & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::StandardButton(int(botoes));

@@ -92,6 +92,8 @@ public:
 
     QList<Caixa> caixas;
     QMessageBox::StandardButton resposta = QMessageBox::Yes;
+    /** Answers taken in turn, each by the first box that offers it, before resposta. */
+    QList<QMessageBox::StandardButton> respostas;
     FrameDeTeste frame;
 
 private:
