@@ -184,12 +184,7 @@ void tst_Estrada::initTestCase()
     QVERIFY2(EstradaJanelas::responsavel(&erro), qPrintable(erro));
     mFrame = std::make_unique<FakeFrame>();
     mFrame->pdf = mAmb.pasta() + QStringLiteral("/etiquetas.pdf");
-    mAmb.tokenOk();
-    mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"),
-                           FakeShtServer::json("{\"codDoador\":\"D1\",\"codDoacao\":\"99\"}"));
-    mAmb.servidor().script(ShtAmbiente::api("/destino/v2/dados"),
-                           FakeShtServer::json("{\"codReceptor\":\"R1\",\"codDestino\":\"D1\"}"));
-    mAmb.servidor().script(ShtAmbiente::api("/producao/v2/dados"), FakeShtServer::json("{\"codProducao\":[\"P7\"]}"));
+    mAmb.respostasDaEstrada();
     frmDoacao::exibeModal = [](QDialog &) {};
     frmTriagem::exibeModal = [](QDialog &) {};
     frmColeta::exibeModal = [](QDialog &) {};

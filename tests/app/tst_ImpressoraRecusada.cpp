@@ -61,13 +61,7 @@ void tst_ImpressoraRecusada::initTestCase()
     mFrame = std::make_unique<FakeFrame>();
     mFrame->pdf = mAmb.pasta() + QStringLiteral("/etiquetas.pdf");
     mEstrada = std::make_unique<EstradaJanelas>(mAmb.db(), *mFrame);
-    mAmb.tokenOk();
-    mAmb.servidor().script(TestEnv::ShtAmbiente::api("/doacao/v2/dados"),
-                           TestEnv::FakeShtServer::json("{\"codDoador\":\"D1\",\"codDoacao\":\"99\"}"));
-    mAmb.servidor().script(TestEnv::ShtAmbiente::api("/destino/v2/dados"),
-                           TestEnv::FakeShtServer::json("{\"codReceptor\":\"R1\",\"codDestino\":\"D1\"}"));
-    mAmb.servidor().script(TestEnv::ShtAmbiente::api("/producao/v2/dados"),
-                           TestEnv::FakeShtServer::json("{\"codProducao\":[\"P7\"]}"));
+    mAmb.respostasDaEstrada();
     frmDoacao::exibeModal = [](QDialog &) {};
     frmTriagem::exibeModal = [](QDialog &) {};
     frmColeta::exibeModal = [](QDialog &) {};

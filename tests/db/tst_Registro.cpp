@@ -45,6 +45,30 @@ private:
 
     QVariant valor(const QString &sql, const QVariantList &valores = {}) { return mDb.scalar(sql, valores); }
 
+    /** Runs each statement on the database file in a connection of its own,
+     *  answering per statement the first value read, "ok" or the refusal. */
+    static QStringList consultaArquivo(const QString &arquivo, const QStringList &sqls)
+    {
+        QStringList r;
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("antigo"));
+            d.setDatabaseName(arquivo);
+            d.setUserName(QStringLiteral("SYSDBA"));
+            d.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+            if (d.open()) {
+                for (const QString &sql : sqls) {
+                    QSqlQuery q(d);
+                    const bool ok = q.exec(sql) && (!q.isSelect() || q.next());
+                    r << (ok ? (q.isSelect() ? q.value(0).toString() : QStringLiteral("ok"))
+                             : QStringLiteral("recusado: ") + q.lastError().text());
+                }
+                d.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("antigo"));
+        return r;
+    }
+
     /** A new donor, with the registration typed (nr 0: none typed); his code. */
     int doador(const QString &nome, int nr = 0, QString *erro = nullptr)
     {
@@ -320,26 +344,7 @@ private slots:
             insere(nr, 22, "FABIO");
         }
         TestEnv::createDatabase(arquivo, antes);
-        const auto consulta = [&](const QStringList &sqls) {
-            QStringList r;
-            {
-                QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("antigo"));
-                d.setDatabaseName(arquivo);
-                d.setUserName(QStringLiteral("SYSDBA"));
-                d.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-                if (d.open()) {
-                    for (const QString &sql : sqls) {
-                        QSqlQuery q(d);
-                        const bool ok = q.exec(sql) && (!q.isSelect() || q.next());
-                        r << (ok ? (q.isSelect() ? q.value(0).toString() : QStringLiteral("ok"))
-                                 : QStringLiteral("recusado: ") + q.lastError().text());
-                    }
-                    d.close();
-                }
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("antigo"));
-            return r;
-        };
+        const auto consulta = [&](const QStringList &sqls) { return consultaArquivo(arquivo, sqls); };
         const QString chave = QStringLiteral(
             "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = 'UQ_DOADOR_REGISTRO'");
         const QString gatilho = QStringLiteral(
@@ -395,26 +400,7 @@ private slots:
         insere(5, 1998, "DORA");
         insere(7, 2003, "EVA");
         TestEnv::createDatabase(arquivo, antes);
-        const auto consulta = [&](const QStringList &sqls) {
-            QStringList r;
-            {
-                QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), QStringLiteral("antigo"));
-                d.setDatabaseName(arquivo);
-                d.setUserName(QStringLiteral("SYSDBA"));
-                d.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-                if (d.open()) {
-                    for (const QString &sql : sqls) {
-                        QSqlQuery q(d);
-                        const bool ok = q.exec(sql) && (!q.isSelect() || q.next());
-                        r << (ok ? (q.isSelect() ? q.value(0).toString() : QStringLiteral("ok"))
-                                 : QStringLiteral("recusado: ") + q.lastError().text());
-                    }
-                    d.close();
-                }
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("antigo"));
-            return r;
-        };
+        const auto consulta = [&](const QStringList &sqls) { return consultaArquivo(arquivo, sqls); };
         const QStringList estado{
             QStringLiteral("SELECT LIST(CODIGO || ':' || CODIGO_NR || '.' || CODIGO_ANO, ' ') FROM "
                            "(SELECT * FROM DOADOR ORDER BY CODIGO)"),

@@ -88,6 +88,14 @@ void ShtAmbiente::tokenOk()
                      FakeShtServer::json(QByteArray(R"({"access_token":")") + token + R"(","expires_in":300})"));
 }
 
+void ShtAmbiente::respostasDaEstrada()
+{
+    tokenOk();
+    mServidor.script(api("/doacao/v2/dados"), FakeShtServer::json("{\"codDoador\":\"D1\",\"codDoacao\":\"99\"}"));
+    mServidor.script(api("/destino/v2/dados"), FakeShtServer::json("{\"codReceptor\":\"R1\",\"codDestino\":\"D1\"}"));
+    mServidor.script(api("/producao/v2/dados"), FakeShtServer::json("{\"codProducao\":[\"P7\"]}"));
+}
+
 bool ShtAmbiente::exec(const QString &sql, const QVariantList &params, QString *erro)
 {
     const bool ok = db().Execute(sql, params);

@@ -63,6 +63,9 @@ public:
     static QByteArray api(const QByteArray &caminho);
     /** Scripts the token path to answer the token. */
     void tokenOk();
+    /** The token, and the answers a donation, a destination and a production
+     *  sent on the road get: the state system's codes D1/99, R1/D1 and P7. */
+    void respostasDaEstrada();
 
     /** Runs a statement; false with the database's text in erro. */
     bool exec(const QString &sql, const QVariantList &params = {}, QString *erro = nullptr);
