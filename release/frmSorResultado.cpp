@@ -384,8 +384,8 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
     mExames.clear();
     axgResultados->Clear();
     axgResultados->AutoSetup(0, 11, false, true, Cabecalho);
-    // The result, the readings and the specification are read against the
-    // kit's sheet: they show whole under their whole headers; the exam's
+    // The result, the readings and the kit's reference range ("Especificação") are
+    // read against the kit's sheet: they show whole under their whole headers; the exam's
     // name and the report's text may wrap.
     for (int c = 1; c <= 11; ++c) {
         axgResultados->setColInteira(c, c >= 2 && c <= 10);

@@ -264,7 +264,7 @@ void tst_frmSorResultado::carregaGrade()
     axgrid *g = w.axgResultados;
     QCOMPARE(g->Cols(), 11);
     QCOMPARE(g->TextMatrix(0, 11), QStringLiteral("Laudo"));
-    // The headers over the result, the readings and the specification show whole.
+    // The headers over the result, the readings and the reference range ("Especificação") show whole.
     for (int c = 2; c <= 10; ++c) {
         const QString cabecalho = g->TextMatrix(0, c).trimmed();
         QVERIFY2(QFontMetrics(g->FontFixed()).horizontalAdvance(cabecalho) + 2 * axgrid::MargemTexto <= g->ColWidth(c),
