@@ -186,6 +186,37 @@ private:
         return sinal.open(params) && conta(sinal, QStringLiteral("SELECT COUNT(*) FROM SINAL_ATUALIZACAO")) > 0;
     }
 
+    /** Starts db/upgrade with these arguments in a process group of its
+     *  own, so that corta takes isql with the script. */
+    static void inicia(QProcess &upgrade, const QStringList &argumentos)
+    {
+        upgrade.setProcessChannelMode(QProcess::MergedChannels);
+        upgrade.setChildProcessModifier([] { ::setpgid(0, 0); });
+        upgrade.start(QStringLiteral("bash"), argumentos);
+    }
+
+    /** Kills a run inicia started outright (SIGKILL), with what it started. */
+    static void corta(QProcess &upgrade)
+    {
+        if (upgrade.state() != QProcess::NotRunning) {
+            ::kill(-pid_t(upgrade.processId()), SIGKILL);
+            upgrade.waitForFinished(30000);
+        }
+    }
+
+    /** Waits until the run got to the fill armaTrava holds; false when it
+     *  ended, or took two minutes, first. */
+    static bool esperaChegar(QProcess &upgrade, const DbConnectParams &banco)
+    {
+        const QDeadlineTimer prazo(120000);
+        while (!chegou(banco)) {
+            if (upgrade.state() != QProcess::Running || prazo.hasExpired())
+                return false;
+            upgrade.waitForFinished(200);
+        }
+        return true;
+    }
+
     /** Ends the killed isql's attachment and waits until the server has none
      *  left: its transaction is then rolled back. The server would find the
      *  dead client by itself, but only once its request stops waiting on the
@@ -438,10 +469,7 @@ private slots:
         if (!TestEnv::ServidorFirebird::disponivel())
             QSKIP("no Firebird server installed (firebird3.0-server)");
         QString erro;
-        if (!mServidor) {
-            mServidor = std::make_unique<TestEnv::ServidorFirebird>();
-            QVERIFY2(mServidor->iniciar(&erro), qPrintable(erro));
-        }
+        QVERIFY2(servidor(&erro), qPrintable(erro));
         QTemporaryDir dir;
         const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
         QString script = TestEnv::mainSchema();
@@ -469,28 +497,15 @@ private slots:
         ddl.reset();
 
         QProcess upgrade;
-        upgrade.setProcessChannelMode(QProcess::MergedChannels);
-        // A group of its own, so that the kill takes isql with the script.
-        upgrade.setChildProcessModifier([] { ::setpgid(0, 0); });
-        const auto corta = [&upgrade] {
-            if (upgrade.state() != QProcess::NotRunning) {
-                ::kill(-pid_t(upgrade.processId()), SIGKILL);
-                upgrade.waitForFinished(30000);
-            }
-        };
         // A failed check must not leave the upgrade waiting on the lock.
-        const auto sempreCorta = qScopeGuard(corta);
-        upgrade.start(QStringLiteral("bash"), argumentosServidor(dir.path()));
+        const auto sempreCorta = qScopeGuard([&upgrade] { corta(upgrade); });
+        inicia(upgrade, argumentosServidor(dir.path()));
         QVERIFY(upgrade.waitForStarted());
-        const QDeadlineTimer prazo(120000);
-        while (!chegou(params)) {
-            if (upgrade.state() != QProcess::Running || prazo.hasExpired())
-                QFAIL(upgrade.readAll().constData());
-            upgrade.waitForFinished(200);
-        }
+        if (!esperaChegar(upgrade, params))
+            QFAIL(upgrade.readAll().constData());
         const QString feito = QString::fromUtf8(upgrade.readAll()).trimmed();
         QVERIFY2(feito.endsWith(passo), qPrintable(QStringLiteral("held in another step: ") + feito));
-        corta();
+        corta(upgrade);
         QCOMPARE(upgrade.exitStatus(), QProcess::CrashExit);
         ddl = conecta();
         QVERIFY(semIsql(*ddl));
@@ -653,22 +668,11 @@ private slots:
         ddl.reset();
 
         QProcess primeira;
-        primeira.setProcessChannelMode(QProcess::MergedChannels);
-        primeira.setChildProcessModifier([] { ::setpgid(0, 0); });
-        const auto sempreCorta = qScopeGuard([&primeira] {
-            if (primeira.state() != QProcess::NotRunning) {
-                ::kill(-pid_t(primeira.processId()), SIGKILL);
-                primeira.waitForFinished(30000);
-            }
-        });
-        primeira.start(QStringLiteral("bash"), argumentosServidor(dir.path()));
+        const auto sempreCorta = qScopeGuard([&primeira] { corta(primeira); });
+        inicia(primeira, argumentosServidor(dir.path()));
         QVERIFY(primeira.waitForStarted());
-        const QDeadlineTimer prazo(120000);
-        while (!chegou(params)) {
-            if (primeira.state() != QProcess::Running || prazo.hasExpired())
-                QFAIL(primeira.readAll().constData());
-            primeira.waitForFinished(200);
-        }
+        if (!esperaChegar(primeira, params))
+            QFAIL(primeira.readAll().constData());
         if (mata) {
             ::kill(pid_t(primeira.processId()), SIGTERM);
             QVERIFY(primeira.waitForFinished(30000));
@@ -707,7 +711,7 @@ private slots:
     // Through a server db/upgrade runs only with the database to itself: a
     // workstation attached stops it before any step, named by its computer,
     // program and since when, with what to do. --fechar-conexoes closes it
-    // through the server's shutdown and runs the steps; the database is in
+    // to the workstations and runs the steps; the database is in
     // use again afterwards, also when a step stopped, and the workstation's
     // next read says that its connection was lost.
     void conexoesAbertas_data()
@@ -770,7 +774,7 @@ private slots:
                                                     : QStringLiteral("Zelbo.fdb: ") + passos().constLast())
                      && saida.contains(QStringLiteral("está aberto às estações de novo")),
                  qPrintable(saida));
-        // In use again: two connections at once, which the shutdown let in one at a time.
+        // In use again: two connections at once, in no shutdown.
         DbConnection uma;
         DbConnection outra;
         QVERIFY2(uma.open(params) && outra.open(params), qPrintable(uma.lastError() + outra.lastError()));
@@ -860,24 +864,15 @@ private slots:
 
         Estacoes estacoes({params, teste});
         QProcess upgrade;
-        upgrade.setProcessChannelMode(QProcess::MergedChannels);
-        upgrade.setChildProcessModifier([] { ::setpgid(0, 0); });
         const auto sempreCorta = qScopeGuard([&upgrade, &trava] {
             trava.RollbackTrans();
-            if (upgrade.state() != QProcess::NotRunning) {
-                ::kill(-pid_t(upgrade.processId()), SIGKILL);
-                upgrade.waitForFinished(30000);
-            }
+            corta(upgrade);
         });
-        upgrade.start(QStringLiteral("bash"), argumentos);
+        inicia(upgrade, argumentos);
         QVERIFY(upgrade.waitForStarted());
         if (sinal) {
-            const QDeadlineTimer prazo(120000);
-            while (!chegou(params)) {
-                if (upgrade.state() != QProcess::Running || prazo.hasExpired())
-                    QFAIL(upgrade.readAll().constData());
-                upgrade.waitForFinished(200);
-            }
+            if (!esperaChegar(upgrade, params))
+                QFAIL(upgrade.readAll().constData());
             // SIGTERM as `kill PID` sends it; Ctrl+C reaches every process
             // of the terminal's group.
             if (fim == QLatin1String("SIGTERM"))
@@ -947,24 +942,12 @@ private slots:
         argumentos.insert(argumentos.size() - 1, QStringLiteral("--fechar-conexoes"));
 
         QProcess upgrade;
-        upgrade.setProcessChannelMode(QProcess::MergedChannels);
-        upgrade.setChildProcessModifier([] { ::setpgid(0, 0); });
-        const auto corta = [&upgrade] {
-            if (upgrade.state() != QProcess::NotRunning) {
-                ::kill(-pid_t(upgrade.processId()), SIGKILL);
-                upgrade.waitForFinished(30000);
-            }
-        };
-        const auto sempreCorta = qScopeGuard(corta);
-        upgrade.start(QStringLiteral("bash"), argumentos);
+        const auto sempreCorta = qScopeGuard([&upgrade] { corta(upgrade); });
+        inicia(upgrade, argumentos);
         QVERIFY(upgrade.waitForStarted());
-        const QDeadlineTimer prazo(120000);
-        while (!chegou(params)) {
-            if (upgrade.state() != QProcess::Running || prazo.hasExpired())
-                QFAIL(upgrade.readAll().constData());
-            upgrade.waitForFinished(200);
-        }
-        corta();
+        if (!esperaChegar(upgrade, params))
+            QFAIL(upgrade.readAll().constData());
+        corta(upgrade);
         trava.RollbackTrans();
 
         DbConnection estacao;
