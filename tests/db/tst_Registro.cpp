@@ -45,6 +45,31 @@ private:
 
     QVariant valor(const QString &sql, const QVariantList &valores = {}) { return mDb.scalar(sql, valores); }
 
+    /** A donor as an old site stored him: registration number and year. */
+    struct DoadorAntigo
+    {
+        int nr;
+        int ano;
+        const char *nome;
+    };
+
+    /** An old site's Zelbo.fdb in dir: the main schema without any step,
+     *  holding these donors, coded 1, 2, … in order. */
+    static QString bancoAntigo(const QString &dir, const QList<DoadorAntigo> &doadores)
+    {
+        const QString arquivo = dir + QStringLiteral("/Zelbo.fdb");
+        QString script = TestEnv::mainSchema();
+        int codigo = 0;
+        for (const DoadorAntigo &d : doadores)
+            script += QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (%1, '%2', %3, %4);\n")
+                          .arg(++codigo)
+                          .arg(QLatin1String(d.nome))
+                          .arg(d.nr)
+                          .arg(d.ano);
+        TestEnv::createDatabase(arquivo, script);
+        return arquivo;
+    }
+
     /** Runs each statement on the database file in a connection of its own,
      *  answering per statement the first value read, "ok" or the refusal. */
     static QStringList consultaArquivo(const QString &arquivo, const QStringList &sqls)
@@ -325,25 +350,10 @@ private slots:
     void atualizacaoNomeiaRepetidos()
     {
         QTemporaryDir dir;
-        const QString arquivo = dir.path() + QStringLiteral("/Zelbo.fdb");
-        QString antes = TestEnv::mainSchema();
-        int codigo = 0;
-        const auto insere = [&](int nr, int ano, const char *nome) {
-            antes += QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (%1, '%2', %3, %4);\n")
-                         .arg(++codigo)
-                         .arg(QLatin1String(nome))
-                         .arg(nr)
-                         .arg(ano);
-        };
-        insere(5, 20, "ANA");
-        insere(5, 20, "BIA");
-        insere(6, 20, "CAIO");
-        insere(5, 21, "DORA");
-        for (int nr = 10; nr < 16; ++nr) {
-            insere(nr, 22, "EDU");
-            insere(nr, 22, "FABIO");
-        }
-        TestEnv::createDatabase(arquivo, antes);
+        QList<DoadorAntigo> doadores{{5, 20, "ANA"}, {5, 20, "BIA"}, {6, 20, "CAIO"}, {5, 21, "DORA"}};
+        for (int nr = 10; nr < 16; ++nr)
+            doadores << DoadorAntigo{nr, 22, "EDU"} << DoadorAntigo{nr, 22, "FABIO"};
+        const QString arquivo = bancoAntigo(dir.path(), doadores);
         const auto consulta = [&](const QStringList &sqls) { return consultaArquivo(arquivo, sqls); };
         const QString chave = QStringLiteral(
             "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = 'UQ_DOADOR_REGISTRO'");
@@ -384,22 +394,8 @@ private slots:
     void atualizacaoAnoComQuatroDigitos()
     {
         QTemporaryDir dir;
-        const QString arquivo = dir.path() + QStringLiteral("/Zelbo.fdb");
-        QString antes = TestEnv::mainSchema();
-        int codigo = 0;
-        const auto insere = [&](int nr, int ano, const char *nome) {
-            antes += QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES (%1, '%2', %3, %4);\n")
-                         .arg(++codigo)
-                         .arg(QLatin1String(nome))
-                         .arg(nr)
-                         .arg(ano);
-        };
-        insere(301, 24, "ANA");
-        insere(301, 2024, "BIA");
-        insere(302, 2024, "CAIO");
-        insere(5, 1998, "DORA");
-        insere(7, 2003, "EVA");
-        TestEnv::createDatabase(arquivo, antes);
+        const QString arquivo = bancoAntigo(
+            dir.path(), {{301, 24, "ANA"}, {301, 2024, "BIA"}, {302, 2024, "CAIO"}, {5, 1998, "DORA"}, {7, 2003, "EVA"}});
         const auto consulta = [&](const QStringList &sqls) { return consultaArquivo(arquivo, sqls); };
         const QStringList estado{
             QStringLiteral("SELECT LIST(CODIGO || ':' || CODIGO_NR || '.' || CODIGO_ANO, ' ') FROM "
