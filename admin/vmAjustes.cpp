@@ -78,25 +78,22 @@ Descricao descricao(DbConnection &db, const QString &tabela, qint64 codigo)
         return d;
     }
     rs->MoveFirst();
+    const auto informado = [](const QString &v) { return v.isEmpty() ? QStringLiteral("não informado") : v; };
     d.texto = QStringLiteral("Código %1 - %2").arg(codigo).arg(texto(rs->value(1)));
     if (tabela == QLatin1String("DOADOR")) {
         if (!rs->value(2).isNull())
             d.texto += QStringLiteral(" - Registro: ") + RegistroDoador::texto(rs->value(2), rs->value(3));
         d.nascimento = TextoData(rs->value(4));
+        d.texto += QStringLiteral(" - Nascimento: ") + informado(d.nascimento);
     } else if (tabela == QLatin1String("MEDICO")) {
         if (!rs->value(2).isNull())
             d.texto += QStringLiteral(" - CRM: ") + texto(rs->value(2))
                        + (rs->value(3).isNull() ? QString() : QLatin1Char('/') + texto(rs->value(3)));
-        return d;
     } else {
         d.nascimento = TextoData(rs->value(2));
         d.tipo = texto(rs->value(4)).simplified();
-    }
-    d.texto += QStringLiteral(" - Nascimento: ")
-               + (d.nascimento.isEmpty() ? QStringLiteral("não informado") : d.nascimento);
-    if (tabela == QLatin1String("RECEPTOR")) {
-        d.texto += QStringLiteral(" - Tipo sanguíneo: ")
-                   + (d.tipo.isEmpty() ? QStringLiteral("não informado") : d.tipo);
+        d.texto += QStringLiteral(" - Nascimento: ") + informado(d.nascimento) + QStringLiteral(" - Tipo sanguíneo: ")
+                   + informado(d.tipo);
         if (!rs->value(3).isNull())
             d.texto += QStringLiteral(" - Mãe: ") + texto(rs->value(3));
     }

@@ -53,30 +53,15 @@ struct Faixa
     double maximo;
     const char *unidade;
 };
-enum Sinal { SinalPeso, SinalAltura, SinalTemperatura, SinalPulso, SinalSistolica, SinalDiastolica };
-constexpr Faixa Faixas[] = {
-    {"O Peso", 30, 300, "kg"},
-    {"A Altura", 1.00, 2.50, "m"},
-    {"A Temperatura", 30, 45, "ºC"},
-    {"A Frequência Cardíaca", 20, 250, "batimentos por minuto"},
-    {"A Pressão Arterial máxima (sistólica)", 50, 300, "mm Hg"},
-    {"A Pressão Arterial mínima (diastólica)", 20, 200, "mm Hg"},
-};
 
-QString comVirgula(double v)
-{
-    return QString::number(v).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
-/** The refusal of valor for sinal, "" within its range; a box left empty
+/** The refusal of valor for the range f, "" within it; a box left empty
  *  (0) is the other checks' concern. */
-QString foraDaFaixa(Sinal sinal, double valor)
+QString foraDaFaixa(const Faixa &f, double valor)
 {
-    const Faixa &f = Faixas[sinal];
     if (valor == 0 || (valor >= f.minimo && valor <= f.maximo))
         return {};
     return QStringLiteral("%1 (%2) está fora do que um doador pode ter: de %3 a %4 %5. Confira o valor digitado.")
-        .arg(QString::fromUtf8(f.caixa), comVirgula(valor), comVirgula(f.minimo), comVirgula(f.maximo),
+        .arg(QString::fromUtf8(f.caixa), TextoNumero(valor), TextoNumero(f.minimo), TextoNumero(f.maximo),
              QString::fromUtf8(f.unidade));
 }
 
@@ -84,13 +69,16 @@ QString foraDaFaixa(Sinal sinal, double valor)
 QString sinalImpossivel(const Campos &c)
 {
     const Pressao p = LePressao(c.pressao);
-    const std::pair<Sinal, double> sinais[] = {
-        {SinalPeso, LeNumero(c.peso)},          {SinalAltura, LeNumero(c.altura)},
-        {SinalTemperatura, LeNumero(c.temperatura)}, {SinalPulso, LeNumero(c.pulso)},
-        {SinalSistolica, p.sistolica},          {SinalDiastolica, p.diastolica},
+    const std::pair<Faixa, double> sinais[] = {
+        {{"O Peso", 30, 300, "kg"}, LeNumero(c.peso)},
+        {{"A Altura", 1.00, 2.50, "m"}, LeNumero(c.altura)},
+        {{"A Temperatura", 30, 45, "ºC"}, LeNumero(c.temperatura)},
+        {{"A Frequência Cardíaca", 20, 250, "batimentos por minuto"}, LeNumero(c.pulso)},
+        {{"A Pressão Arterial máxima (sistólica)", 50, 300, "mm Hg"}, double(p.sistolica)},
+        {{"A Pressão Arterial mínima (diastólica)", 20, 200, "mm Hg"}, double(p.diastolica)},
     };
-    for (const auto &[sinal, valor] : sinais)
-        if (const QString falha = foraDaFaixa(sinal, valor); !falha.isEmpty())
+    for (const auto &[faixa, valor] : sinais)
+        if (const QString falha = foraDaFaixa(faixa, valor); !falha.isEmpty())
             return falha;
     return {};
 }

@@ -70,14 +70,7 @@ QString sqlInsumo(int i)
 
 QString texto(const RecordsetPtr &rs, const char *campo)
 {
-    if (!rs || rs->Eof())
-        return {};
-    const QVariant v = rs->value(QLatin1String(campo));
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(Formato);
-    if (v.typeId() == QMetaType::Double)
-        return TextoNumero(v.toDouble());
-    return v.toString();
+    return !rs || rs->Eof() ? QString() : TextoValor(rs->value(QLatin1String(campo)));
 }
 
 } // namespace

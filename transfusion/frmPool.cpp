@@ -3,6 +3,7 @@
 
 #include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
@@ -54,11 +55,6 @@ double numeroDe(const QString &texto)
     if (t.contains(QLatin1Char(',')))
         t = t.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
     return t.toDouble();
-}
-
-QString textoVolume(double v)
-{
-    return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 } // namespace
@@ -198,7 +194,7 @@ void frmPool::aviso(const QString &texto, int icone)
 
 void frmPool::mostraVolume()
 {
-    txtVolume_Final->setText(textoVolume(mVolumeFinal));
+    txtVolume_Final->setText(TextoNumero(mVolumeFinal, 2));
 }
 
 void frmPool::somaVolume(double delta)
@@ -268,7 +264,7 @@ bool frmPool::AtualizaDados(int movimento, int receptor)
                                               vencimento.isNull() ? QString()
                                                                   : vencimento.toDate().toString(QStringLiteral("dd/MM/yyyy")),
                                               rs->value(QStringLiteral("TIPO_SANGUINEO")).toString(),
-                                              textoVolume(volume), rs->value(QStringLiteral("PROVA_CRUZADA")).toString()},
+                                              TextoNumero(volume, 2), rs->value(QStringLiteral("PROVA_CRUZADA")).toString()},
                                   codigo);
         }
     }
@@ -309,7 +305,7 @@ void frmPool::dcbBeneficiamento_Click()
 void frmPool::txtVolume_Final_LostFocus()
 {
     // The total as shown is already the number: only a typed one is read.
-    if (txtVolume_Final->text() != textoVolume(mVolumeFinal))
+    if (txtVolume_Final->text() != TextoNumero(mVolumeFinal, 2))
         mVolumeFinal = numeroDe(txtVolume_Final->text());
 }
 

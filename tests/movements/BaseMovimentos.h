@@ -12,9 +12,13 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 
+#include <QApplication>
 #include <QList>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -41,6 +45,46 @@ public:
     QStringList numeros;
     /** Sees each prompt as it opens, with the text it proposes. */
     std::function<void(const QString &proposto)> aoPedir;
+};
+
+/** A window of type W shown in an MDI area, as the frame shows it. */
+template <class W>
+struct JanelaNaArea
+{
+    QMdiArea area;
+    W *w = new W;
+    QMdiSubWindow *sub = area.addSubWindow(w);
+
+    JanelaNaArea()
+    {
+        area.resize(1000, 700);
+        area.show();
+        sub->show();
+    }
+
+    /** What a search showed over the window: whether one showed, and
+     *  whether the window was minimised while it did. */
+    struct Pesquisa
+    {
+        bool viu = false;
+        bool minimizada = true;
+    };
+
+    /** Runs abre, which opens a modal search, and closes the search as it
+     *  shows. */
+    Pesquisa pesquisa(const std::function<void()> &abre)
+    {
+        Pesquisa p;
+        QTimer::singleShot(0, sub, [&] {
+            QWidget *dialogo = QApplication::activeModalWidget();
+            p.viu = dialogo != nullptr;
+            p.minimizada = sub->isMinimized();
+            if (dialogo)
+                dialogo->close();
+        });
+        abre();
+        return p;
+    }
 };
 
 /** What the movement tests share: a fresh main database as gConexao with the

@@ -7,9 +7,6 @@
 #include "session/Conexao.h"
 
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QTimer>
 
 using TestEnv::FakeShtServer;
 using TestEnv::ShtAmbiente;
@@ -317,36 +314,23 @@ void tst_frmBolInutilizacao::excluiEnviadaAvisa()
  *  the search hides the window behind it: the window opened stays in view. */
 void tst_frmBolInutilizacao::perguntasComAJanelaAberta()
 {
-    QMdiArea area;
-    area.resize(1000, 700);
-    auto *w = new W;
-    QMdiSubWindow *sub = area.addSubWindow(w);
-    area.show();
-    sub->show();
+    JanelaNaArea<W> j;
     QStringList propostos;
     bool minimizada = false;
     b.pesquisa.aoPedir = [&](const QString &proposto) {
         propostos << proposto;
-        minimizada = minimizada || sub->isMinimized();
+        minimizada = minimizada || j.sub->isMinimized();
     };
-    w->Novo(); // the prompt is cancelled
+    j.w->Novo(); // the prompt is cancelled
     b.pesquisa.aoPedir = {};
     QVERIFY(!minimizada);
-    QVERIFY(!sub->isMinimized());
+    QVERIFY(!j.sub->isMinimized());
     QCOMPARE(propostos, QStringList{QStringLiteral("00000000000")});
 
-    bool viu = false;
-    QTimer::singleShot(0, this, [&] {
-        QWidget *pesquisa = QApplication::activeModalWidget();
-        viu = pesquisa != nullptr;
-        minimizada = sub->isMinimized();
-        if (pesquisa)
-            pesquisa->close();
-    });
-    w->Abrir();
-    QVERIFY(viu);
-    QVERIFY(!minimizada);
-    QVERIFY(!sub->isMinimized());
+    const auto pesquisa = j.pesquisa([&] { j.w->Abrir(); });
+    QVERIFY(pesquisa.viu);
+    QVERIFY(!pesquisa.minimizada);
+    QVERIFY(!j.sub->isMinimized());
 }
 
 QTEST_MAIN(tst_frmBolInutilizacao)

@@ -9,9 +9,6 @@
 
 #include <QDate>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QTimer>
 
 class tst_frmEmpBolRecebida : public QObject
 {
@@ -390,25 +387,11 @@ void tst_frmEmpBolRecebida::linhaUsadaNaoMuda()
 /** The search does not hide the window behind it. */
 void tst_frmEmpBolRecebida::pesquisaComAJanelaAberta()
 {
-    QMdiArea area;
-    area.resize(1000, 700);
-    auto *w = new W;
-    QMdiSubWindow *sub = area.addSubWindow(w);
-    area.show();
-    sub->show();
-    bool viu = false;
-    bool minimizada = true;
-    QTimer::singleShot(0, this, [&] {
-        QWidget *pesquisa = QApplication::activeModalWidget();
-        viu = pesquisa != nullptr;
-        minimizada = sub->isMinimized();
-        if (pesquisa)
-            pesquisa->close();
-    });
-    w->Abrir();
-    QVERIFY(viu);
-    QVERIFY(!minimizada);
-    QVERIFY(!sub->isMinimized());
+    JanelaNaArea<W> j;
+    const auto pesquisa = j.pesquisa([&] { j.w->Abrir(); });
+    QVERIFY(pesquisa.viu);
+    QVERIFY(!pesquisa.minimizada);
+    QVERIFY(!j.sub->isMinimized());
 }
 
 QTEST_MAIN(tst_frmEmpBolRecebida)
