@@ -160,8 +160,12 @@ QString TextoData(const QVariant &valor)
 
 QString TextoNumero(double valor, int casas)
 {
-    QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
-    brasil.setNumberOptions(QLocale::OmitGroupSeparator);
+    // Made once: every decimal cell of a grid or list passes here.
+    static const QLocale brasil = [] {
+        QLocale l(QLocale::Portuguese, QLocale::Brazil);
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l;
+    }();
     return casas < 0 ? brasil.toString(valor, 'g', QLocale::FloatingPointShortest)
                      : brasil.toString(valor, 'f', casas);
 }

@@ -11,21 +11,18 @@
 
 namespace {
 
+/** Prints report; a print the printer did not take is told to the user, with
+ *  the warning icon and what to check. */
 bool printed(Report &report, QPrinter &printer, int copies, bool collate, QWidget *caller)
 {
     if (report.print(printer, copies, collate))
         return true;
-    avisaImpressaoNaoFeita(caller, report.errorString());
+    Mensagens::show(caller, QMessageBox::Warning, QStringLiteral("Impressão"),
+                    QStringLiteral("A impressão não foi feita.\n") + report.errorString());
     return false;
 }
 
 } // namespace
-
-void avisaImpressaoNaoFeita(QWidget *caller, const QString &reason)
-{
-    Mensagens::show(caller, QMessageBox::Warning, QStringLiteral("Impressão"),
-                    QStringLiteral("A impressão não foi feita.\n") + reason);
-}
 
 bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *printer, int copies, bool collate)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 class QPrinter;
-class QString;
 class QWidget;
 class Report;
 
@@ -26,7 +25,3 @@ bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *
  *  too), then the report printed on the chosen printer with the dialog's
  *  copies, collated, or previewed. Answers and tells as outputReport. */
 bool outputReportWithPrinterDialog(Report &report, bool preview, QWidget *caller);
-
-/** Tells the user, with the warning icon, that a print was not done and why
- *  (reason says what to check). */
-void avisaImpressaoNaoFeita(QWidget *caller, const QString &reason);

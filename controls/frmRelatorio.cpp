@@ -8,9 +8,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QPageLayout>
-#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QToolBar>
 
@@ -106,13 +104,8 @@ void frmRelatorio::actImprimir_triggered()
 {
     if (!mReport)
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, 9999);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (!mReport->print(printer, printer.copyCount(), printer.collateCopies()))
-        avisaImpressaoNaoFeita(this, mReport->errorString());
+    // The printer dialog, then the print with its copies; a refusal is told there.
+    outputReport(*mReport, ReportOutput::Prompt, this);
 }
 
 void frmRelatorio::actAnterior_triggered()

@@ -1,7 +1,6 @@
 #include "tests/support/EstradaJanelas.h"
 
 #include "donation/frmDoacao.h"
-#include "donation/frmTriagem.h"
 #include "production/frmColeta.h"
 #include "production/frmProcessamento.h"
 #include "release/EtiquetaBolsa.h"
@@ -62,9 +61,6 @@ void tst_ImpressoraRecusada::initTestCase()
     mFrame->pdf = mAmb.pasta() + QStringLiteral("/etiquetas.pdf");
     mEstrada = std::make_unique<EstradaJanelas>(mAmb.db(), *mFrame);
     mAmb.respostasDaEstrada();
-    frmDoacao::exibeModal = [](QDialog &) {};
-    frmTriagem::exibeModal = [](QDialog &) {};
-    frmColeta::exibeModal = [](QDialog &) {};
     // The tube labels: as many as the unit's setting proposes.
     mPedeTexto = frmColeta::pedeTexto;
     frmColeta::pedeTexto = [](QWidget *, const QString &, const QString &, QString *) { return true; };
@@ -83,9 +79,6 @@ void tst_ImpressoraRecusada::initTestCase()
 
 void tst_ImpressoraRecusada::cleanupTestCase()
 {
-    frmDoacao::exibeModal = [](QDialog &d) { d.exec(); };
-    frmTriagem::exibeModal = [](QDialog &d) { d.exec(); };
-    frmColeta::exibeModal = [](QDialog &d) { d.exec(); };
     frmColeta::pedeTexto = mPedeTexto;
     frmTraBolsa::exibeModal = [](QDialog &d) { d.exec(); };
     Mensagens::setHook({});

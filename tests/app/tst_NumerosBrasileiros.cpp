@@ -1,7 +1,6 @@
 #include "tests/support/EstradaJanelas.h"
 
 #include "donation/frmDoacao.h"
-#include "donation/frmTriagem.h"
 #include "production/frmColeta.h"
 #include "reports/PeriodoDatas.h"
 #include "reports/frmLivro2.h"
@@ -67,9 +66,6 @@ void tst_NumerosBrasileiros::initTestCase()
     mFrame->pdf = mAmb.pasta() + QStringLiteral("/etiquetas.pdf");
     mEstrada = std::make_unique<EstradaJanelas>(mAmb.db(), *mFrame);
     mAmb.respostasDaEstrada();
-    frmDoacao::exibeModal = [](QDialog &) {};
-    frmTriagem::exibeModal = [](QDialog &) {};
-    frmColeta::exibeModal = [](QDialog &) {};
     // The screening types a temperature of "36,5" and 75 kg: 450 ml to collect, 472,5 g.
     mBolsa = mEstrada->bolsaLiberada(QStringLiteral("DOADOR DE VIRGULA"), QStringLiteral("62345"));
     QVERIFY2(mBolsa > 0, qPrintable(mEstrada->falha()));
@@ -84,9 +80,6 @@ void tst_NumerosBrasileiros::initTestCase()
 
 void tst_NumerosBrasileiros::cleanupTestCase()
 {
-    frmDoacao::exibeModal = [](QDialog &d) { d.exec(); };
-    frmTriagem::exibeModal = [](QDialog &d) { d.exec(); };
-    frmColeta::exibeModal = [](QDialog &d) { d.exec(); };
     SaidaRelatorio::setHook({});
     Mensagens::setHook({});
     mEstrada.reset();

@@ -56,6 +56,38 @@ private:
         return out;
     }
 
+    struct PdfWord
+    {
+        QString text;
+        QRectF box; // in points
+    };
+    /** The words of a PDF with their boxes (pdftotext -bbox); pdftotext's exit code. */
+    static int pdfWords(const QString &path, QList<PdfWord> *words)
+    {
+        QString html;
+        const int code =
+            TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}, &html);
+        static const QRegularExpression word(QStringLiteral(
+            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+        for (auto it = word.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            *words << PdfWord{m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                                    QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))};
+        }
+        return code;
+    }
+
+    /** The layout's field printing source, or null. */
+    static const LayoutElement *fieldOf(const ReportLayout &l, const QString &source)
+    {
+        const LayoutElement *field = nullptr;
+        for (const LayoutSection &s : l.sections)
+            for (const LayoutElement &e : s.elements)
+                if (e.kind == LayoutElement::Field && e.source == source)
+                    field = &e;
+        return field;
+    }
+
     static int pdfPages(const QString &path)
     {
         QString out;
@@ -311,11 +343,7 @@ private slots:
         Report r;
         QVERIFY2(r.load(QStringLiteral("crpLivTransfusao")), qPrintable(r.errorString()));
         const ReportLayout &l = r.layout();
-        const LayoutElement *field = nullptr;
-        for (const LayoutSection &s : l.sections)
-            for (const LayoutElement &e : s.elements)
-                if (e.kind == LayoutElement::Field && e.source == QLatin1String("HOSPITAL"))
-                    field = &e;
+        const LayoutElement *field = fieldOf(l, QStringLiteral("HOSPITAL"));
         QVERIFY(field);
         const QString nome = QStringLiteral("HOSPITAL REGIONAL DE URGENCIA E EMERGENCIA DO SERTAO CENTRAL "
                                             "PROFESSOR DOUTOR ANTONIO CARLOS MAGALHAES");
@@ -327,22 +355,15 @@ private slots:
         }
         r.setDataSource(makeSet(defs, {row}), makeSet({FieldDef{QStringLiteral("R"), FieldTypes::adVarChar, 0}},
                                                       {{QStringLiteral("HEMOCENTRO")}}));
-        const QString path = pdf(r, QStringLiteral("hospital"));
-        QString html;
-        QCOMPARE(TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}, &html), 0);
+        QList<PdfWord> palavrasNaPagina;
+        QCOMPARE(pdfWords(pdf(r, QStringLiteral("hospital")), &palavrasNaPagina), 0);
 
         const double pt = 72.0 / 25.4, slack = 0.3 * pt;
         const QStringList palavras = nome.split(QLatin1Char(' '));
         QList<QRectF> doNome;
         QList<QRectF> outras;
         QRectF legenda;
-        static const QRegularExpression word(QStringLiteral(
-            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-        for (auto it = word.globalMatch(html); it.hasNext();) {
-            const auto m = it.next();
-            const QRectF w(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
-            const QString text = m.captured(5);
+        for (const auto &[text, w] : palavrasNaPagina) {
             if (text == QLatin1String("Hospital:"))
                 legenda = w;
             if (palavras.contains(text))
@@ -391,11 +412,7 @@ private slots:
         Report r;
         QVERIFY2(r.load(layout), qPrintable(r.errorString()));
         const ReportLayout &l = r.layout();
-        const LayoutElement *field = nullptr;
-        for (const LayoutSection &s : l.sections)
-            for (const LayoutElement &e : s.elements)
-                if (e.kind == LayoutElement::Field && e.source == source)
-                    field = &e;
+        const LayoutElement *field = fieldOf(l, source);
         QVERIFY(field);
         // Every other text gets a marker of the size of a short value.
         auto fill = [&](const QList<LayoutField> &fields, int table) {
@@ -410,9 +427,8 @@ private slots:
             return makeSet(defs, {row});
         };
         r.setDataSource(fill(l.table1, 1), l.table2.isEmpty() ? RecordsetPtr() : fill(l.table2, 2));
-        const QString path = pdf(r, QStringLiteral("nome"));
-        QString html;
-        QCOMPARE(TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}, &html), 0);
+        QList<PdfWord> onPage;
+        QCOMPARE(pdfWords(pdf(r, QStringLiteral("nome")), &onPage), 0);
 
         // The field on the page in points; the first label sits at the margins.
         const double pt = 72.0 / 25.4, slack = 0.3 * pt;
@@ -420,13 +436,7 @@ private slots:
                          field->h * pt);
         const QStringList words = name.split(QLatin1Char(' '));
         QStringList inside;
-        static const QRegularExpression word(QStringLiteral(
-            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-        for (auto it = word.globalMatch(html); it.hasNext();) {
-            const auto m = it.next();
-            const QRectF w(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
-            const QString text = m.captured(5);
+        for (const auto &[text, w] : onPage) {
             if (words.contains(text)) {
                 QVERIFY2(box.adjusted(-slack, -slack, slack, slack).contains(w),
                          qPrintable(text + QStringLiteral(" outside its field")));
