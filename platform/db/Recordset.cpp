@@ -259,11 +259,11 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
     };
     const CabeNaColuna::Coluna regra = regraDe(c);
     // A null text given for a text keeps being an empty one, as windows
-    // store a text emptied; a null date, time or number is NULL.
+    // store a text emptied; a null date, time or number is NULL, and so is
+    // a blank text where no text goes.
     const bool textoNulo = isTextType(c.type) && (in.typeId() == QMetaType::QString || in.typeId() == QMetaType::QByteArray)
                            && CabeNaColuna::nulo(in);
-    if ((!textoNulo && CabeNaColuna::semValor(in, regra.guarda))
-        || (!isTextType(c.type) && in.typeId() == QMetaType::QString && in.toString().trimmed().isEmpty())) {
+    if (!textoNulo && CabeNaColuna::semValor(in, regra.guarda)) {
         *out = nullOf(c.type);
         return true;
     }
