@@ -56,6 +56,21 @@ private:
         return out;
     }
 
+    /** The words of a PDF's pages and where each stands, in points (as
+     *  pdftotext -bbox writes them). */
+    static QList<std::pair<QString, QRectF>> pdfWords(const QString &html)
+    {
+        static const QRegularExpression word(QStringLiteral(
+            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+        QList<std::pair<QString, QRectF>> words;
+        for (auto it = word.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            words.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                                QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+        }
+        return words;
+    }
+
     static int pdfPages(const QString &path)
     {
         QString out;
@@ -336,13 +351,7 @@ private slots:
         QList<QRectF> doNome;
         QList<QRectF> outras;
         QRectF legenda;
-        static const QRegularExpression word(QStringLiteral(
-            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-        for (auto it = word.globalMatch(html); it.hasNext();) {
-            const auto m = it.next();
-            const QRectF w(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
-            const QString text = m.captured(5);
+        for (const auto &[text, w] : pdfWords(html)) {
             if (text == QLatin1String("Hospital:"))
                 legenda = w;
             if (palavras.contains(text))
@@ -420,13 +429,7 @@ private slots:
                          field->h * pt);
         const QStringList words = name.split(QLatin1Char(' '));
         QStringList inside;
-        static const QRegularExpression word(QStringLiteral(
-            "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-        for (auto it = word.globalMatch(html); it.hasNext();) {
-            const auto m = it.next();
-            const QRectF w(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
-            const QString text = m.captured(5);
+        for (const auto &[text, w] : pdfWords(html)) {
             if (words.contains(text)) {
                 QVERIFY2(box.adjusted(-slack, -slack, slack, slack).contains(w),
                          qPrintable(text + QStringLiteral(" outside its field")));
