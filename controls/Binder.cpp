@@ -18,13 +18,11 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QValidator>
 
 #include <climits>
-#include <cmath>
 
 namespace {
 
@@ -215,16 +213,10 @@ bool valorDoTexto(const Field &f, const QString &texto, bool vazio, const QStrin
         return true;
     }
     if (ehInteiro(t) || ehDecimal(t) || t == adBoolean) {
-        QString s = limpo;
-        // Typed with a decimal comma; points before it group the thousands.
-        if (t != adBoolean && s.contains(QLatin1Char(','))) {
-            s.remove(QLatin1Char('.'));
-            s.replace(QLatin1Char(','), QLatin1Char('.'));
-        }
-        // What fits, as every save checks it: nothing wrapped round, no
-        // place rounded away.
+        // What fits, as every save checks it (a decimal comma read too):
+        // nothing wrapped round, no place rounded away.
         CabeNaColuna::Recusa porque;
-        if (f.ajusta(s, valor, &porque))
+        if (f.ajusta(limpo, valor, &porque))
             return true;
         auto virgula = [](QString n) { return n.replace(QLatin1Char('.'), QLatin1Char(',')); };
         switch (porque.motivo) {

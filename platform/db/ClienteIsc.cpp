@@ -4,14 +4,11 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QString>
 #include <QTime>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -26,11 +23,6 @@ ISC_DATE dataIsc(const QDate &d)
 ISC_TIME horaIsc(const QTime &t)
 {
     return ISC_TIME(t.msecsSinceStartOfDay()) * 10;
-}
-
-bool nulo(const QVariant &v)
-{
-    return CabeNaColuna::nulo(v);
 }
 
 // What the described input keeps, for the rule of what fits.
@@ -80,7 +72,7 @@ bool EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito)
     const bool ehTexto = v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
     // A blank text where a number, date or time goes has none: NULL, as a
     // record set stores it.
-    const bool semValor = nulo(v) || (ehTexto && !emTexto && tipo != SQL_BLOB && v.toString().trimmed().isEmpty());
+    const bool semValor = CabeNaColuna::nulo(v) || (ehTexto && !emTexto && tipo != SQL_BLOB && v.toString().trimmed().isEmpty());
     if (semValor || tipo == SQL_BLOB || tipo == SQL_ARRAY) {
         if (!semValor) {
             mCabe = false; // the driver writes a BLOB first, in a transaction that writes
@@ -280,7 +272,7 @@ void EntradaIsc::poe(int i, const QVariant &v)
         x.sqltype = short(tipo + 1);
         x.sqllen = short(sizeof valor);
     };
-    if (nulo(v)) {
+    if (CabeNaColuna::nulo(v)) {
         mInd[size_t(i)] = -1;
         buf = QByteArray(1, '\0');
         x.sqltype = SQL_TEXT + 1;

@@ -72,11 +72,16 @@ const Causa kCausas[] = {
                     "não são os dele.")},
 };
 
-const Causa *causa(const QString &texto)
+// The cause texto tells, with where the engine's words for it start.
+const Causa *causa(const QString &texto, qsizetype *onde = nullptr)
 {
-    for (const Causa &c : kCausas)
-        if (c.motor.match(texto).hasMatch())
+    for (const Causa &c : kCausas) {
+        if (const QRegularExpressionMatch m = c.motor.match(texto); m.hasMatch()) {
+            if (onde)
+                *onde = m.capturedStart();
             return &c;
+        }
+    }
     return nullptr;
 }
 
@@ -122,8 +127,8 @@ QString paraUsuario(const QString &texto)
     QString t = semComando(texto);
     // Nothing the engine adds to these tells the user more than the motive:
     // its line goes (with isql's lines that go on with it, led by "-").
-    if (const Causa *c = causa(t)) {
-        const qsizetype onde = c->motor.match(t).capturedStart();
+    qsizetype onde = 0;
+    if (const Causa *c = causa(t, &onde)) {
         const qsizetype inicio = t.lastIndexOf(QLatin1Char('\n'), onde) + 1;
         qsizetype fim = t.indexOf(QLatin1Char('\n'), onde);
         while (fim >= 0 && t.mid(fim + 1).startsWith(QLatin1Char('-')))

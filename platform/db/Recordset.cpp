@@ -243,6 +243,22 @@ CabeNaColuna::Coluna regraDe(const Column &c)
     return r;
 }
 
+/** A number typed with a decimal comma ("12,5", "1.234,5": points before
+ *  it group the thousands) as the rule of what fits reads numbers. */
+QVariant comPonto(const QVariant &v, CabeNaColuna::Guarda guarda)
+{
+    using CabeNaColuna::Guarda;
+    if (v.typeId() != QMetaType::QString || guarda == Guarda::Outro || guarda == Guarda::Texto
+        || guarda == Guarda::Logico)
+        return v;
+    QString t = v.toString();
+    if (!t.contains(QLatin1Char(',')))
+        return v;
+    t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t;
+}
+
 /** Converts a value given by the program to the column's type. */
 bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
 {
@@ -259,11 +275,11 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
     };
     const CabeNaColuna::Coluna regra = regraDe(c);
     // A null text given for a text keeps being an empty one, as windows
-    // store a text emptied; a null date, time or number is NULL.
+    // store a text emptied; a null date, time or number is NULL, and so is
+    // a blank text where no text goes.
     const bool textoNulo = isTextType(c.type) && (in.typeId() == QMetaType::QString || in.typeId() == QMetaType::QByteArray)
                            && CabeNaColuna::nulo(in);
-    if ((!textoNulo && CabeNaColuna::semValor(in, regra.guarda))
-        || (!isTextType(c.type) && in.typeId() == QMetaType::QString && in.toString().trimmed().isEmpty())) {
+    if (!textoNulo && CabeNaColuna::semValor(in, regra.guarda)) {
         *out = nullOf(c.type);
         return true;
     }
@@ -272,15 +288,7 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
     const QString text = inText ? in.toString() : QString();
 
     if (regra.guarda != CabeNaColuna::Guarda::Outro) {
-        QVariant dado = textoNulo ? QVariant(QStringLiteral("")) : in;
-        // A number typed with a decimal comma ("12,5", "1.234,5").
-        if (inText && regra.guarda != CabeNaColuna::Guarda::Texto && regra.guarda != CabeNaColuna::Guarda::Logico
-            && text.contains(QLatin1Char(','))) {
-            QString t = text;
-            t.remove(QLatin1Char('.'));
-            t.replace(QLatin1Char(','), QLatin1Char('.'));
-            dado = t;
-        }
+        const QVariant dado = textoNulo ? QVariant(QStringLiteral("")) : comPonto(in, regra.guarda);
         QVariant ajustado;
         CabeNaColuna::Recusa porque;
         if (!CabeNaColuna::ajusta(dado, regra, &ajustado, &porque)) {
@@ -1092,7 +1100,8 @@ bool Field::ajusta(const QVariant &value, QVariant *ajustado, CabeNaColuna::Recu
         *ajustado = value;
         return true;
     }
-    return CabeNaColuna::ajusta(value, regraDe(mRs->d->cols[mIndex]), ajustado, recusa);
+    const CabeNaColuna::Coluna regra = regraDe(mRs->d->cols[mIndex]);
+    return CabeNaColuna::ajusta(comPonto(value, regra.guarda), regra, ajustado, recusa);
 }
 
 CabeNaColuna::Guarda Field::guarda() const

@@ -462,7 +462,7 @@ public:
                 op.flags = wrap;
                 return;
             }
-            if (size <= 5 || size <= 0)
+            if (size <= 5)
                 break;
             size = qMax(5.0, size - 0.5);
             f.setPointSizeF(size);
@@ -1183,18 +1183,21 @@ bool Report::render(QPagedPaintDevice *device)
 
 namespace {
 
+/** Why a file of the report could not be written, and what to check. */
+QString fileFailure(const QString &path)
+{
+    return QStringLiteral("Não foi possível gravar o arquivo %1. Confira se a pasta existe e se é permitido gravar "
+                          "nela.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 /** Why printer did not take a job, and what the user should check. */
 QString printFailure(const QPrinter &printer)
 {
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-        if (printer.outputFileName().isEmpty())
-            return QStringLiteral("Nenhuma impressora está disponível. Confira se há uma impressora instalada e "
-                                  "escolha-a em Arquivo, Configurar Impressora.");
-        return QStringLiteral("Não foi possível gravar o arquivo %1. Confira se a pasta existe e se é permitido "
-                              "gravar nela.")
-            .arg(QDir::toNativeSeparators(printer.outputFileName()));
-    }
-    if (!printer.isValid() || printer.printerName().isEmpty())
+    const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
+    if (pdf && !printer.outputFileName().isEmpty())
+        return fileFailure(printer.outputFileName());
+    if (pdf || !printer.isValid() || printer.printerName().isEmpty())
         return QStringLiteral("Nenhuma impressora está disponível. Confira se há uma impressora instalada e "
                               "escolha-a em Arquivo, Configurar Impressora.");
     return QStringLiteral("A impressora %1 recusou a impressão. Confira se ela está ligada, conectada e com papel.")
@@ -1261,9 +1264,7 @@ bool Report::exportPdf(const QString &path)
     writer.setCreator(QStringLiteral("Zelbo"));
     if (!render(&writer)) {
         if (d->loaded)
-            d->error = QStringLiteral("Não foi possível gravar o arquivo %1. Confira se a pasta existe e se é "
-                                      "permitido gravar nela.")
-                           .arg(QDir::toNativeSeparators(path));
+            d->error = fileFailure(path);
         return false;
     }
     return true;
