@@ -238,6 +238,10 @@ CabeNaColuna::Coluna regraDe(const Column &c)
         r.guarda = Guarda::Texto;
         r.caracteres = c.definedSize == INT_MAX ? 0 : c.definedSize;
         break;
+    case FieldTypes::adLongVarChar:
+        // A memo is a text without a limit: emptied, it stays an empty text.
+        r.guarda = Guarda::Texto;
+        break;
     default: break;
     }
     return r;

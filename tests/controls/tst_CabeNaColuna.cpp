@@ -47,7 +47,7 @@ private slots:
         const QString path = mDir.path() + QStringLiteral("/cabe.fdb");
         TestEnv::createDatabase(path, QStringLiteral(
             "CREATE TABLE VALOR (ID INTEGER NOT NULL PRIMARY KEY, I INTEGER, P SMALLINT, B BIGINT, "
-            "N2 NUMERIC(9,2), N4 NUMERIC(18,4), N1 NUMERIC(18,1), L BOOLEAN, T VARCHAR(10), D DATE, "
+            "N2 NUMERIC(9,2), N4 NUMERIC(18,4), N1 NUMERIC(18,1), L BOOLEAN, T VARCHAR(10), D DATE, M BLOB SUB_TYPE TEXT, "
             "DIA DATE NOT NULL, QTD INTEGER DEFAULT 0 NOT NULL);\n"
             "CREATE TABLE TIPOS (COLUNA VARCHAR(5), TIPO VARCHAR(20));\n"
             "INSERT INTO TIPOS VALUES ('I', 'INTEGER');\n"
@@ -58,7 +58,8 @@ private slots:
             "INSERT INTO TIPOS VALUES ('N1', 'NUMERIC(18,1)');\n"
             "INSERT INTO TIPOS VALUES ('L', 'BOOLEAN');\n"
             "INSERT INTO TIPOS VALUES ('T', 'VARCHAR(10)');\n"
-            "INSERT INTO TIPOS VALUES ('D', 'DATE');\n"));
+            "INSERT INTO TIPOS VALUES ('D', 'DATE');\n"
+            "INSERT INTO TIPOS VALUES ('M', 'BLOB');\n"));
         QVERIFY2(mDb.open(TestEnv::embedded(path)), qPrintable(mDb.lastError()));
         QVERIFY2(mOutra.open(TestEnv::embedded(path)), qPrintable(mOutra.lastError()));
     }
@@ -212,6 +213,38 @@ private slots:
             QVERIFY2(erro.contains(QStringLiteral("Valor")), qPrintable(erro)); // names the box
         }
         confere("caixa", gravou, erro, id);
+    }
+
+    // A memo emptied is an empty text, as a VARCHAR is, in a record set's
+    // field and in the box bound to it; not NULL.
+    void memoEsvaziadoFicaTexto()
+    {
+        const int id = ++mId;
+        QVERIFY(mDb.Execute(QStringLiteral("INSERT INTO VALOR (ID, DIA, M) VALUES (?, CURRENT_DATE, 'nota')"), {id}));
+        for (const QString &vazio : {QString(), QStringLiteral(""), QStringLiteral("   ")}) {
+            const RecordsetPtr rs = mDb.openRecordset(QStringLiteral("SELECT ID, M FROM VALOR WHERE ID = ?"), {id});
+            QVERIFY2(rs, qPrintable(mDb.lastError()));
+            QVERIFY(rs->setValue(QStringLiteral("M"), vazio) && rs->UpdateBatch());
+            const QVariant v = guardado(QStringLiteral("M"), id);
+            QVERIFY2(!v.isNull() && v.toString().trimmed().isEmpty(), qPrintable(QStringLiteral("[") + vazio + ']'));
+            QVERIFY(mDb.Execute(QStringLiteral("UPDATE VALOR SET M = 'nota' WHERE ID = ?"), {id}));
+        }
+        const RecordsetPtr rs = mDb.openRecordset(QStringLiteral("SELECT ID, M FROM VALOR WHERE ID = ?"), {id});
+        QVERIFY2(rs, qPrintable(mDb.lastError()));
+        QWidget janela;
+        auto *layout = new QFormLayout(&janela);
+        auto *caixa = new QLineEdit(&janela);
+        layout->addRow(QStringLiteral("Nota:"), caixa);
+        Binder binder;
+        binder.liga(caixa, QStringLiteral("M"));
+        binder.setRecordset(rs);
+        QVERIFY(binder.carrega());
+        QCOMPARE(caixa->text(), QStringLiteral("nota"));
+        caixa->clear();
+        QString erro;
+        QVERIFY2(binder.grava(&erro) && rs->UpdateBatch(), qPrintable(erro + rs->lastError()));
+        const QVariant v = guardado(QStringLiteral("M"), id);
+        QVERIFY(!v.isNull() && v.toString().isEmpty());
     }
 
     // A column that takes no NULL left empty: refused in Portuguese, naming
