@@ -12,6 +12,23 @@
 
 #include <limits>
 
+/** A window with one labelled box bound to a record set's field, as a
+ *  data window has it. */
+struct CaixaLigada
+{
+    QWidget janela;
+    QLineEdit *caixa = new QLineEdit(&janela);
+    Binder binder;
+
+    CaixaLigada(const QString &legenda, const QString &campo, const RecordsetPtr &rs)
+    {
+        auto *layout = new QFormLayout(&janela);
+        layout->addRow(legenda, caixa);
+        binder.liga(caixa, campo);
+        binder.setRecordset(rs);
+    }
+};
+
 /** One rule of what fits in a column, on every way a value is written: a
  *  statement's values read and saved (on its own and in a transaction), a
  *  statement run outside a transaction that is no plain insert or update
@@ -195,14 +212,10 @@ private slots:
         const RecordsetPtr rs =
             mDb.openRecordset(QStringLiteral("SELECT ID, %1 FROM VALOR WHERE ID = ?").arg(coluna), {id});
         QVERIFY2(rs, qPrintable(mDb.lastError()));
-        QWidget janela;
-        auto *layout = new QFormLayout(&janela);
-        auto *caixa = new QLineEdit(&janela);
-        layout->addRow(QStringLiteral("Valor:"), caixa);
-        Binder binder;
-        binder.liga(caixa, coluna);
-        binder.setRecordset(rs);
-        QVERIFY(binder.carrega());
+        CaixaLigada ligada(QStringLiteral("Valor:"), coluna, rs);
+        QVERIFY(ligada.binder.carrega());
+        QLineEdit *caixa = ligada.caixa;
+        Binder &binder = ligada.binder;
         caixa->setText(valor.toString());
         QString erro;
         gravou = binder.grava(&erro);
@@ -231,14 +244,10 @@ private slots:
         }
         const RecordsetPtr rs = mDb.openRecordset(QStringLiteral("SELECT ID, M FROM VALOR WHERE ID = ?"), {id});
         QVERIFY2(rs, qPrintable(mDb.lastError()));
-        QWidget janela;
-        auto *layout = new QFormLayout(&janela);
-        auto *caixa = new QLineEdit(&janela);
-        layout->addRow(QStringLiteral("Nota:"), caixa);
-        Binder binder;
-        binder.liga(caixa, QStringLiteral("M"));
-        binder.setRecordset(rs);
-        QVERIFY(binder.carrega());
+        CaixaLigada ligada(QStringLiteral("Nota:"), QStringLiteral("M"), rs);
+        QVERIFY(ligada.binder.carrega());
+        QLineEdit *caixa = ligada.caixa;
+        Binder &binder = ligada.binder;
         QCOMPARE(caixa->text(), QStringLiteral("nota"));
         caixa->clear();
         QString erro;
@@ -266,14 +275,10 @@ private slots:
         }
         const RecordsetPtr rs = mDb.openRecordset(QStringLiteral("SELECT ID, DIA FROM VALOR WHERE ID = ?"), {id});
         QVERIFY2(rs, qPrintable(mDb.lastError()));
-        QWidget janela;
-        auto *layout = new QFormLayout(&janela);
-        auto *caixa = new QLineEdit(&janela);
-        layout->addRow(QStringLiteral("Data da coleta:"), caixa);
-        Binder binder;
-        binder.liga(caixa, QStringLiteral("DIA"));
-        binder.setRecordset(rs);
-        QVERIFY(binder.carrega());
+        CaixaLigada ligada(QStringLiteral("Data da coleta:"), QStringLiteral("DIA"), rs);
+        QVERIFY(ligada.binder.carrega());
+        QLineEdit *caixa = ligada.caixa;
+        Binder &binder = ligada.binder;
         caixa->clear();
         QString erro;
         QVERIFY(!binder.grava(&erro));
