@@ -196,6 +196,36 @@ private slots:
         QCOMPARE(TestEnv::readFile(soOutraCaixa ? outra : ini), antes);
     }
 
+    // The INI the README's site set-up shows, written as a text editor on
+    // Linux writes it (UTF-8), opens databases db/create made: the login
+    // comes up with the site's unit chosen.
+    void exemploDoReadme()
+    {
+        QFile readme(TestEnv::sourceDir() + QStringLiteral("/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromUtf8(readme.readAll());
+        const qsizetype secao = texto.indexOf(QStringLiteral("\n## Site set-up\n"));
+        QVERIFY(secao >= 0);
+        const qsizetype inicio = texto.indexOf(QStringLiteral("```ini\n"), secao);
+        const qsizetype fim = texto.indexOf(QStringLiteral("```"), inicio + 6);
+        QVERIFY(inicio > secao && fim > inicio && texto.indexOf(QStringLiteral("\n## "), secao + 1) > fim);
+        QString ini = texto.mid(inicio + 7, fim - inicio - 7);
+        QTemporaryDir pasta;
+        QVERIFY(ini.contains(QStringLiteral("=/srv/zelbo\n")));
+        ini.replace(QStringLiteral("=/srv/zelbo\n"), QLatin1Char('=') + pasta.path() + QLatin1Char('\n'));
+        TestEnv::copyAllDatabases(pasta.path());
+        TestEnv::writeFile(pasta.filePath(QStringLiteral("Zelbo.ini")), ini.toUtf8());
+        QVariant unidade;
+        Piloto piloto([&unidade](frmLogin *login) {
+            unidade = login->dcbUnidade->BoundText();
+            QTest::mouseClick(login->cmdCancel, Qt::LeftButton);
+        });
+        QVERIFY(!MainMod::Inicia(pasta.path(), QStringLiteral("Zelbo")));
+        QVERIFY2(piloto.feito(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        QCOMPARE(unidade.toInt(), 1);
+    }
+
     // A database whose upgrade was cut or stopped, or that a newer version
     // upgraded: the start says which step and what to do, and ends before
     // the login.
