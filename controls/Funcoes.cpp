@@ -41,6 +41,11 @@ bool SoDigitos(const QString &texto)
     return true;
 }
 
+QString FormataDocumento(const QString &texto)
+{
+    return texto.toUpper();
+}
+
 double LeNumero(const QString &texto)
 {
     const QString t = texto.trimmed();

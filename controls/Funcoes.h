@@ -20,6 +20,11 @@ QString SoNumeros(const QString &texto);
  *  (no blanks, no sign). */
 bool SoDigitos(const QString &texto);
 
+/** A document number as it is kept (an identity card's, a chart's): its
+ *  letters in upper case (a state's initials, a check letter X), its digits,
+ *  points, dashes, slashes and blanks as typed. Never formatted as a name. */
+QString FormataDocumento(const QString &texto);
+
 /** The leading number of a typed text: blanks around it skipped, an optional
  *  sign, digits with one decimal point or comma, up to the first other
  *  character; 0 without digits. */

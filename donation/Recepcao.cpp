@@ -68,11 +68,6 @@ QString Capitaliza(const QString &texto)
     return r;
 }
 
-QString FormataDocumento(const QString &texto)
-{
-    return texto.toUpper();
-}
-
 QString FormataCampo(int indice, const QString &texto)
 {
     switch (indice) {
@@ -83,7 +78,7 @@ QString FormataCampo(int indice, const QString &texto)
     case Email:
         return texto.toLower();
     case Documento:
-        return FormataDocumento(texto);
+        return Funcoes::FormataDocumento(texto);
     case Cep:
         return texto.isEmpty() ? Capitaliza(texto) : formataCep(texto);
     case Endereco:

@@ -18,11 +18,6 @@ enum Campo {
 /** The text of box indice after it is left (the phones: FoneCpf::fone). */
 QString FormataCampo(int indice, const QString &texto);
 
-/** A document number as it is kept: its letters in upper case (a state's
- *  initials, a check letter X), its digits, points, dashes and slashes as
- *  typed. Never formatted as a name. */
-QString FormataDocumento(const QString &texto);
-
 /** Every word with its first letter in upper case and the rest in lower. */
 QString Capitaliza(const QString &texto);
 

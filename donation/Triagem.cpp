@@ -210,7 +210,7 @@ QString FormataCampo(const QString &coluna, const QString &texto)
     if (c == QLatin1String("NOME") || c == QLatin1String("COMPANHEIRO"))
         return texto.toUpper();
     if (c == QLatin1String("DOCUMENTO"))
-        return Recepcao::FormataDocumento(texto);
+        return Funcoes::FormataDocumento(texto);
     if (c == QLatin1String("CEP")) {
         const QString resto = texto.mid(2);
         return texto.left(2) + (texto.contains(QLatin1Char('.')) ? QString() : QStringLiteral(".")) +

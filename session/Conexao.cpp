@@ -162,7 +162,7 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
     const ConexaoSpec destino = Config::build(*mParSist, grupo, false);
     mStrConexao = destino.driver;
     if (!destino.ok()) {
-        Config::showFailure(destino.failureMessage(destino.errorCode, destino.errorText));
+        Config::showFailure(destino.falha());
         return false;
     }
     std::unique_ptr<DbConnection> fresh = daJanela ? tomaOciosa(destino.params, this) : nullptr;

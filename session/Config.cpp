@@ -51,12 +51,24 @@ QString ConexaoSpec::failureMessage(int code, const QString &description) const
         .arg(driver, database, QString::number(code), description);
 }
 
+QString ConexaoSpec::falha() const
+{
+    // Nothing was asked of any server: the text names the file instead.
+    return semArquivo ? errorText : failureMessage(errorCode, errorText);
+}
+
 Config::Config() = default;
 
 ConexaoSpec Config::build(ParConfig &par, const QString &group, bool withDialect)
 {
     ConexaoSpec destino;
     par.setGrupo(group);
+    if (const QString falta = par.faltaArquivo(); !falta.isEmpty()) {
+        destino.errorCode = 3;
+        destino.errorText = falta;
+        destino.semArquivo = true;
+        return destino;
+    }
     if (groupKey(par, group, IniKeys::Connect) != kConnectKind) {
         destino.errorCode = 1;
         destino.errorText = QStringLiteral("String de conexão vazia!");
@@ -110,7 +122,7 @@ QString Config::strConexao(const QString &DatabaseKey, DbConnectParams *params)
     const QString group = DatabaseKey.isEmpty() ? Modo() : DatabaseKey;
     const ConexaoSpec destino = build(mParSist, group, true);
     if (!destino.ok()) {
-        showFailure(destino.failureMessage(destino.errorCode, destino.errorText));
+        showFailure(destino.falha());
         return QString();
     }
     if (params)

@@ -16,9 +16,13 @@ struct ConexaoSpec
     QString database;
     DbConnectParams params;
     int errorCode = 0;      ///< 0 when the group gave a usable connection
+    bool semArquivo = false; ///< the INI file is missing: errorText says so
     QString errorText;
 
     bool ok() const { return errorCode == 0; }
+    /** What the user is told of a group that gave no usable connection: a
+     *  missing INI file as such, anything else as failureMessage. */
+    QString falha() const;
     QString connectionString() const { return driver + user + password + database; }
     /** The failure message of a connection to this group. */
     QString failureMessage(int code, const QString &description) const;

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString kEmptyFileMessage = QStringLiteral("Arquivo de Configuração não pode ser vazio");
@@ -25,17 +27,31 @@ ParConfig::ParConfig()
 
 QString ParConfig::nomeArquivo(const QString &pasta, const QString &executavel)
 {
-    const QString nome = executavel + QStringLiteral(".INI");
-    // Windows names ignore letter case: a "Zelbo.ini" beside the program is
-    // the file "Zelbo.INI" names.
-    const QStringList presentes = QDir(pasta).entryList(QDir::Files);
+    const QString nome = executavel + QStringLiteral(".ini");
+    const QStringList presentes = QDir(pasta).entryList(QDir::Files, QDir::Unsorted);
     if (presentes.contains(nome))
         return nome;
+    // A Windows site's copy may differ in letter case only; of several,
+    // always the same one is read.
+    QStringList outraCaixa;
     for (const QString &presente : presentes) {
         if (presente.compare(nome, Qt::CaseInsensitive) == 0)
-            return presente;
+            outraCaixa << presente;
     }
-    return nome;
+    if (outraCaixa.isEmpty())
+        return nome;
+    std::sort(outraCaixa.begin(), outraCaixa.end());
+    return outraCaixa.constFirst();
+}
+
+QString ParConfig::faltaArquivo() const
+{
+    if (mArqConf.isEmpty() || QFileInfo::exists(fileName()))
+        return {};
+    return QStringLiteral("O arquivo de configuração %1 não existe.\nO programa lê nele onde estão os bancos de "
+                          "dados e não o cria sozinho: escreva-o como no exemplo da seção \"Site set-up\" do "
+                          "README.md.")
+        .arg(QDir::toNativeSeparators(fileName()));
 }
 
 QString ParConfig::fileName() const
@@ -110,26 +126,21 @@ bool replaceKeepingOld(const FileIni &ini, const QString &file, const QString &w
 bool ParConfig::VerifyUpdate(QString *error)
 {
     const QString file = fileName();
-    const QFileInfo info(file);
-    // A file that cannot be read reads as versionless: it must not be replaced.
+    // A missing file is told by the connection that needs it; a file without
+    // a version is the site's own, read as it is. Neither is written.
+    if (!QFileInfo::exists(file))
+        return true;
     QFile probe(file);
-    if (info.exists() && !probe.open(QIODevice::ReadOnly)) {
+    if (!probe.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("Não foi possível ler %1: %2").arg(file, probe.errorString());
         return false;
     }
     probe.close();
     const QString version = SCInitial::LeIni(IniKeys::Version, IniKeys::File, file);
+    if (version.isEmpty())
+        return true;
     FileIni ini;
-    if (version.isEmpty()) {
-        ini.Inicialization();
-        if (!info.exists() || info.size() == 0)
-            return ini.CreateFile(file, error);
-        return replaceKeepingOld(ini, file,
-                                 QStringLiteral("O arquivo %1 não informa a versão (chave Version da seção File).")
-                                     .arg(QDir::toNativeSeparators(file)),
-                                 error);
-    }
     const QString templateVersion = ini.Version().toString();
     // compared part by part as numbers, so "1.0.10" counts as newer than "1.0.2"
     if (Versao::compare(templateVersion, version) <= 0)

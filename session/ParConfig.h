@@ -11,10 +11,11 @@ class ParConfig
 public:
     ParConfig();
 
-    /** Writes the template when the file has no version, or upgrades a file
-     *  of version "1.0.1" keeping its preserved keys. A file that held
-     *  anything stays with ".old" appended, and a message says so. False with
-     *  error when a file could not be read or written. */
+    /** Upgrades a file of version "1.0.1" to the template, keeping its
+     *  preserved keys: the old file stays with ".old" appended, and a message
+     *  says so. Writes nothing else: a missing file, or one without a
+     *  version, stays as it is. False with error when a file could not be
+     *  read or written. */
     bool VerifyUpdate(QString *error = nullptr);
 
     /** Writes one value; each empty argument takes Valor, Chave or Grupo. An
@@ -39,9 +40,13 @@ public:
     QString AppNome() const { return mAppNome; }
 
     /** The INI file name of an executable in a folder: its name followed by
-     *  ".INI", or a file of that name in other letter case that the folder
-     *  already holds. */
+     *  ".ini"; only when the folder holds no such file, one of that name in
+     *  other letter case that it holds (the first in character order). */
     static QString nomeArquivo(const QString &pasta, const QString &executavel);
+
+    /** What the user is told when the INI file does not exist (naming it and
+     *  where an example is shown); empty when it does. */
+    QString faltaArquivo() const;
 
     /** PathConf and ArqConf joined. */
     QString fileName() const;

@@ -163,20 +163,29 @@ int SHTWeb::prazoRestanteMs() const
     return int(std::max<qint64>(1, mPrazo.remainingTime()));
 }
 
-QString SHTWeb::faltaEndereco() const
+QString SHTWeb::faltaConfiguracao(const QStringList &exigidas) const
 {
     const QString sufixo = mTeste ? IniKeys::Test : IniKeys::Prod;
+    // A site that set nothing learns every key at once, not one per attempt.
+    const std::pair<QString, QString> doAmbiente[] = {{IniKeys::ShtClientId + sufixo, mClientId},
+                                                      {IniKeys::ShtClientSecret + sufixo, mClientSecret},
+                                                      {IniKeys::ShtAuthBase + sufixo, mAuthBase},
+                                                      {IniKeys::ShtApiBase + sufixo, mApiBase}};
     QStringList faltam;
-    if (mAuthBase.isEmpty())
-        faltam << IniKeys::ShtAuthBase + sufixo;
-    if (mApiBase.isEmpty())
-        faltam << IniKeys::ShtApiBase + sufixo;
+    for (const auto &[chave, valor] : doAmbiente)
+        if (valor.isEmpty())
+            faltam << chave;
+    for (const QString &chave : exigidas)
+        if (lerIni(chave).isEmpty())
+            faltam << chave;
     if (faltam.isEmpty())
         return {};
     QString arquivo;
     if (gConexao && gConexao->ParSist())
         arquivo = QFileInfo(gConexao->parSist().fileName()).fileName();
-    return QStringLiteral("O endereço do SHT não está configurado neste computador: falta ") + faltam.join(QStringLiteral(" e "))
+    const QString ultima = faltam.takeLast();
+    return QStringLiteral("O SHT não está configurado neste computador: falta ")
+           + (faltam.isEmpty() ? ultima : faltam.join(QStringLiteral(", ")) + QStringLiteral(" e ") + ultima)
            + QStringLiteral(" na seção [SHT] do arquivo de configuração")
            + (arquivo.isEmpty() ? QString() : QStringLiteral(" (") + arquivo + QLatin1Char(')'))
            + QStringLiteral(".\nO SHT não foi acessado.");
@@ -212,16 +221,17 @@ QString SHTWeb::escopoNaUrl(const QString &escopo) const
     return codificado(escopo);
 }
 
-bool SHTWeb::getToken(const QString &escopo)
+bool SHTWeb::getToken(const QString &escopo, const QStringList &exigidas)
 {
     mToken.clear();
     // Every operation starts here: its token and its call share the time-out.
     mPrazo = QDeadlineTimer(std::chrono::seconds(mTimeout));
     mFalhaToken.clear();
-    if (const QString falta = faltaEndereco(); !falta.isEmpty()) {
+    mSemConfiguracao = false;
+    if (const QString falta = faltaConfiguracao(exigidas); !falta.isEmpty()) {
         // Told at once, not after a request that cannot go anywhere.
         mFalhaToken = falta;
-        mSemEndereco = true;
+        mSemConfiguracao = true;
         avisa(QMessageBox::Information, QStringLiteral("Acesso ao sistema SHT"), falta);
         return false;
     }
@@ -301,7 +311,7 @@ void SHTWeb::erroEnvio(const Envio &envio, int numero, const QString &descricao,
 
 void SHTWeb::trataRecusa(const Envio &envio, int iCodigo, const QString &resposta)
 {
-    if (mSemEndereco) {
+    if (mSemConfiguracao) {
         // Its box has told it already; a second one would say less.
         const bool verErros = std::exchange(mVerErros, false);
         erroEnvio(envio, envio.erroFalha, mFalhaToken);

@@ -100,14 +100,18 @@ public:
 
 private:
 
-    bool getToken(const QString &escopo);
+    /** Asks for a token; first, every key of the INI the operation needs
+     *  (the credentials and addresses of this environment, and exigidas)
+     *  must be set, or the user is told which are missing. */
+    bool getToken(const QString &escopo, const QStringList &exigidas = {});
     bool enviarDados(const QString &caminho, QString &sDados, const QString &escopo);
     bool HttpRequest(const QString &url, const QList<Campo> &cabecalhos, QString &resposta,
                      const QString &corpo, const QString &metodo);
     QString escopoNaUrl(const QString &escopo) const;
-    /** What the user is told when the INI names no address of the state
-     *  system for this environment; empty when both are there. */
-    QString faltaEndereco() const;
+    /** What the user is told when the INI leaves empty a key the operation
+     *  needs (exigidas: keys of section SHT beyond this environment's
+     *  credentials and addresses); empty when all are set. */
+    QString faltaConfiguracao(const QStringList &exigidas) const;
     int prazoRestanteMs() const;
     QList<Campo> cabecalhosConsulta() const;
 
@@ -147,7 +151,7 @@ private:
     bool mRetorno = false;
     QString mMotivo;
     bool mSemToken = false;
-    bool mSemEndereco = false;
+    bool mSemConfiguracao = false;
     bool mExpirou = false; // the last exchange ran out of time
     QString mFalhaToken;
     bool mProducaoSemEnvio = false;

@@ -1,6 +1,7 @@
 // The two queries of SHTWeb: deferred donors and SUS number ranges.
 #include "sht/SHTWeb.h"
 
+#include "session/IniKeys.h"
 #include "session/RunState.h"
 #include "platform/json/Json.h"
 #include "sht/SHTWebInterno.h"
@@ -194,7 +195,8 @@ RecordsetPtr SHTWeb::getImpedidos(const QString &sDataNascimento, const QString 
 bool SHTWeb::getNumeroSUS(const QString &sCodigo)
 {
     QString descricao;
-    if (getToken(kEscopoConsulta)) {
+    // The range is asked in the blood bank's name.
+    if (getToken(kEscopoConsulta, {IniKeys::CodigoBancoSHT})) {
         const QString url = mApiBase + QStringLiteral("/sesa/shtnovo/numeroSus/v2/") + codificado(mModulo)
                             + QStringLiteral("?bancoSangue=") + codificado(mCodigoBanco)
                             + QStringLiteral("&codSolicitacao=") + codificado(sCodigo)
@@ -214,6 +216,9 @@ bool SHTWeb::getNumeroSUS(const QString &sCodigo)
                             ? primeiraMensagem(recusa.value(QStringLiteral("mensagem")))
                             : resposta;
         }
+    } else if (mSemConfiguracao) {
+        // Its box named the keys to set: the request itself was never made.
+        return false;
     }
     avisa(QMessageBox::Information, QStringLiteral("Checagem no SHT"),
           QStringLiteral("Solicitação da Faixa do SUS inválida no sistema SHT!\n") + descricao);

@@ -890,6 +890,9 @@ void frmTraBolsa::txtCampo_Validate(int index)
         break;
     case 1:
         return;
+    case 2:
+        novo = Funcoes::FormataDocumento(t);
+        break;
     case 7:
         if (!t.isEmpty() && !t.contains(QLatin1Char('.')))
             novo = formataDigitos(t, QStringLiteral("##.0##-###"));

@@ -205,6 +205,31 @@ private slots:
         QCOMPARE(m.text.count(QLatin1Char('\n')), 3);
     }
 
+    /** Without its INI file a connection says so, naming the file and where
+     *  the README shows one, and does not blame the server; the classes
+     *  that only build a connection say the same. */
+    void missingIniFile()
+    {
+        QTemporaryDir vazia;
+        ParConfig par;
+        par.setPathConf(vazia.path());
+        par.setArqConf(QStringLiteral("Zelbo.ini"));
+        Conexao con;
+        con.setParSist(std::make_shared<ParConfig>(par));
+        QVERIFY(!con.Abrir(QStringLiteral("Prod")));
+        Config config;
+        config.ParSist() = par;
+        QCOMPARE(config.strConexao(QStringLiteral("Prod")), QString());
+        QCOMPARE(mMessages.size(), 2);
+        for (const Message &m : std::as_const(mMessages)) {
+            for (const QString &parte : {QDir::toNativeSeparators(vazia.filePath(QStringLiteral("Zelbo.ini"))),
+                                         QStringLiteral("não existe"), QStringLiteral("README")})
+                QVERIFY2(m.text.contains(parte), qPrintable(parte + QStringLiteral(" | ") + m.text));
+            QVERIFY2(!m.text.contains(QStringLiteral("servidor")), qPrintable(m.text));
+        }
+        QVERIFY(QDir(vazia.path()).isEmpty());
+    }
+
     /** A second copy of the program on the same computer finds the embedded
      *  databases held by the first: it says so, in words a user can act on. */
     void secondCopyOnThisComputer()

@@ -236,48 +236,61 @@ private slots:
     {
         ParConfig p;
         QCOMPARE(p.PathConf(), QCoreApplication::applicationDirPath());
-        QCOMPARE(p.ArqConf(), QStringLiteral("app_tst_IniConfig.INI"));
+        QCOMPARE(p.ArqConf(), QStringLiteral("app_tst_IniConfig.ini"));
     }
 
-    void firstStartWritesTemplate()
+    // Only a file of version "1.0.1" is rewritten (upgradeFrom101…): one
+    // missing, empty or without a version is nobody's to write.
+    void nothingWrittenUnasked_data()
     {
-        ParConfig p = configFor(mFile);
-        QVERIFY(!QFile::exists(mFile));
-        QVERIFY(p.VerifyUpdate());
-        QCOMPARE(readFile(mFile), cp(kTemplate));
-        QCOMPARE(p.Ler(QStringLiteral("Modo"), QStringLiteral("System")), QStringLiteral("Prod"));
-        QCOMPARE(p.Ler(QStringLiteral("Name"), QStringLiteral("FOTO")), QStringLiteral("ZelboFoto.fdb"));
-
-        // the next start finds version 1.0.2 and leaves the file, edits included
-        p.Gravar(QStringLiteral("Test"), QStringLiteral("Modo"), QStringLiteral("System"));
-        const QByteArray edited = readFile(mFile);
-        QVERIFY(p.VerifyUpdate());
-        QCOMPARE(readFile(mFile), edited);
-        QVERIFY(!QFile::exists(mFile + QStringLiteral(".old")));
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("missing file") << QByteArray() << false;
+        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::newRow("hand-made, no version")
+            << QByteArray("[System]\r\nModo=Test\r\n[File]\r\nOther=1\r\n") << true;
     }
-
-    void fileWithoutVersionIsOverwritten()
+    void nothingWrittenUnasked()
     {
-        // What the file held is kept as ".old", and the user is told so.
-        const QByteArray handMade = "[System]\r\nModo=Test\r\n[File]\r\nOther=1\r\n";
-        writeFile(mFile, handMade);
-        writeFile(mFile + QStringLiteral(".old"), "older copy");
+        QFETCH(QByteArray, content);
+        QFETCH(bool, exists);
+        if (exists)
+            writeFile(mFile, content);
         ParConfig p = configFor(mFile);
         QVERIFY(p.VerifyUpdate());
-        QCOMPARE(readFile(mFile), cp(kTemplate));
-        QCOMPARE(readFile(mFile + QStringLiteral(".old")), handMade);
-        QCOMPARE(mMessages.size(), 1);
-        QVERIFY(mMessages.first().startsWith(QStringLiteral("%1|Leitura de parâmetros|").arg(int(QMessageBox::Information))));
-        QVERIFY(mMessages.first().contains(mFile + QStringLiteral(".old")));
-
-        // An empty file holds nothing to keep.
-        QFile::remove(mFile + QStringLiteral(".old"));
-        mMessages.clear();
-        writeFile(mFile, QByteArray());
-        QVERIFY(p.VerifyUpdate());
-        QCOMPARE(readFile(mFile), cp(kTemplate));
+        QCOMPARE(QFile::exists(mFile), exists);
+        if (exists)
+            QCOMPARE(readFile(mFile), content);
         QVERIFY(!QFile::exists(mFile + QStringLiteral(".old")));
         QVERIFY(mMessages.isEmpty());
+        QCOMPARE(p.Ler(QStringLiteral("Modo"), QStringLiteral("System")),
+                 content.isEmpty() ? QString() : QStringLiteral("Test"));
+    }
+
+    // The INI is the executable's name and ".ini"; a folder without it may
+    // hold it in other letter case (a Windows site's copy), read in its
+    // place, the first in character order when there are several.
+    void oneNameWins_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("none") << QStringList() << "Zelbo.ini";
+        QTest::newRow("Zelbo.ini") << QStringList{QStringLiteral("Zelbo.ini")} << "Zelbo.ini";
+        QTest::newRow("Zelbo.INI alone") << QStringList{QStringLiteral("Zelbo.INI")} << "Zelbo.INI";
+        QTest::newRow("both") << QStringList{QStringLiteral("Zelbo.INI"), QStringLiteral("Zelbo.ini")} << "Zelbo.ini";
+        QTest::newRow("neither exactly") << QStringList{QStringLiteral("zelbo.ini"), QStringLiteral("ZELBO.INI")}
+                                         << "ZELBO.INI";
+        QTest::newRow("other names") << QStringList{QStringLiteral("Zelbo.ini.old"), QStringLiteral("Zelbo.in")}
+                                     << "Zelbo.ini";
+    }
+    void oneNameWins()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, chosen);
+        QTemporaryDir dir;
+        for (const QString &name : present)
+            writeFile(dir.filePath(name), "[File]\r\nVersion=1.0.2\r\n");
+        QCOMPARE(ParConfig::nomeArquivo(dir.path(), QStringLiteral("Zelbo")), chosen);
     }
 
     void otherFormsAreRead_data()

@@ -18,11 +18,14 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -142,9 +145,85 @@ private slots:
         QCOMPARE(mMensagens.size(), 1);
         QVERIFY(!gConexao);
         QVERIFY(!algumaJanelaVisivel());
-        // A first start leaves the INI written from the template.
-        QVERIFY(!IniFile::value(pasta.filePath(comIni ? QStringLiteral("Zelbo.ini") : QStringLiteral("Zelbo.INI")),
-                                QStringLiteral("File"), QStringLiteral("Version")).isEmpty());
+        if (comIni) {
+            QVERIFY(!IniFile::value(pasta.filePath(QStringLiteral("Zelbo.ini")), QStringLiteral("File"),
+                                    QStringLiteral("Version")).isEmpty());
+            return;
+        }
+        // Without its INI the program writes none: it says which file it
+        // looked for and where the README shows one, and blames no server.
+        QCOMPARE(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        const QString &mensagem = mMensagens.constFirst();
+        for (const QString &parte : {QDir::toNativeSeparators(pasta.filePath(QStringLiteral("Zelbo.ini"))),
+                                     QStringLiteral("não existe"), QStringLiteral("README")})
+            QVERIFY2(mensagem.contains(parte), qPrintable(parte + QStringLiteral(" | ") + mensagem));
+        QVERIFY2(!mensagem.contains(QStringLiteral("servidor")), qPrintable(mensagem));
+    }
+
+    // Zelbo.ini is the INI whatever else lies beside it: a Zelbo.INI an
+    // earlier version wrote does not hide it; alone, a Zelbo.INI copied from
+    // a Windows site is read. Neither is written.
+    void umNomeDeIni_data()
+    {
+        QTest::addColumn<bool>("soOutraCaixa");
+        QTest::newRow("Zelbo.ini and a stale Zelbo.INI") << false;
+        QTest::newRow("Zelbo.INI alone") << true;
+    }
+    void umNomeDeIni()
+    {
+        QFETCH(bool, soOutraCaixa);
+        const QString ini = mDir.filePath(QStringLiteral("Zelbo.ini"));
+        const QString outra = mDir.filePath(QStringLiteral("Zelbo.INI"));
+        const auto volta = qScopeGuard([&] {
+            if (soOutraCaixa)
+                QFile::rename(outra, ini);
+            else
+                QFile::remove(outra);
+        });
+        if (soOutraCaixa) {
+            QVERIFY(QFile::rename(ini, outra));
+        } else {
+            TestEnv::writeFile(outra, QByteArrayLiteral("[File]\r\nVersion=1.0.2\r\n\r\n[System]\r\nModo        =Prod\r\n\r\n"
+                                                        "[MainServer]\r\nDirectory      =c:\\zelboservices\\zelbodatabase\r\n"
+                                                        "Server         =\r\nConnect        =ODBCFirebird\r\n\r\n"
+                                                        "[Prod]\r\nName        =Zelbo.fdb\r\n"));
+        }
+        const QByteArray antes = TestEnv::readFile(soOutraCaixa ? outra : ini);
+        Piloto piloto([](frmLogin *login) { QTest::mouseClick(login->cmdCancel, Qt::LeftButton); });
+        QVERIFY(!MainMod::Inicia(mDir.path(), QStringLiteral("Zelbo")));
+        QVERIFY2(piloto.feito(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        QCOMPARE(TestEnv::readFile(soOutraCaixa ? outra : ini), antes);
+    }
+
+    // The INI the README's site set-up shows, written as a text editor on
+    // Linux writes it (UTF-8), opens databases db/create made: the login
+    // comes up with the site's unit chosen.
+    void exemploDoReadme()
+    {
+        QFile readme(TestEnv::sourceDir() + QStringLiteral("/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromUtf8(readme.readAll());
+        const qsizetype secao = texto.indexOf(QStringLiteral("\n## Site set-up\n"));
+        QVERIFY(secao >= 0);
+        const qsizetype inicio = texto.indexOf(QStringLiteral("```ini\n"), secao);
+        const qsizetype fim = texto.indexOf(QStringLiteral("```"), inicio + 6);
+        QVERIFY(inicio > secao && fim > inicio && texto.indexOf(QStringLiteral("\n## "), secao + 1) > fim);
+        QString ini = texto.mid(inicio + 7, fim - inicio - 7);
+        QTemporaryDir pasta;
+        QVERIFY(ini.contains(QStringLiteral("=/srv/zelbo\n")));
+        ini.replace(QStringLiteral("=/srv/zelbo\n"), QLatin1Char('=') + pasta.path() + QLatin1Char('\n'));
+        TestEnv::copyAllDatabases(pasta.path());
+        TestEnv::writeFile(pasta.filePath(QStringLiteral("Zelbo.ini")), ini.toUtf8());
+        QVariant unidade;
+        Piloto piloto([&unidade](frmLogin *login) {
+            unidade = login->dcbUnidade->BoundText();
+            QTest::mouseClick(login->cmdCancel, Qt::LeftButton);
+        });
+        QVERIFY(!MainMod::Inicia(pasta.path(), QStringLiteral("Zelbo")));
+        QVERIFY2(piloto.feito(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        QCOMPARE(unidade.toInt(), 1);
     }
 
     // A database whose upgrade was cut or stopped, or that a newer version

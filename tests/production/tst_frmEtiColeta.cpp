@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using TestEnv::FakeShtServer;
@@ -156,6 +157,50 @@ private slots:
         QVERIFY(mAmb.servidor().requests().isEmpty());
         QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA")).toInt(), 1);
         QCOMPARE(w.lblSaldoTotal->text(), QStringLiteral("Saldo Total em Estoque:  9"));
+    }
+
+    // A site whose INI does not reach the state system is told once which
+    // keys to set, and nothing is asked or stored.
+    void semSHTConfigurado_data()
+    {
+        QTest::addColumn<QStringList>("vazias");
+        const QStringList todas{QStringLiteral("ClientIdProd"), QStringLiteral("ClientSecretProd"),
+                                QStringLiteral("AuthBaseProd"), QStringLiteral("ApiBaseProd"),
+                                QStringLiteral("CodigoBancoSHT")};
+        QTest::newRow("nothing set") << todas;
+        QTest::newRow("addresses missing") << QStringList{QStringLiteral("AuthBaseProd"), QStringLiteral("ApiBaseProd")};
+        QTest::newRow("bank's code missing") << QStringList{QStringLiteral("CodigoBancoSHT")};
+    }
+    void semSHTConfigurado()
+    {
+        QFETCH(QStringList, vazias);
+        const QHash<QString, QString> valores{
+            {QStringLiteral("ClientIdProd"), QString::fromLatin1(ShtAmbiente::clientIdProd)},
+            {QStringLiteral("ClientSecretProd"), QString::fromLatin1(ShtAmbiente::secretProd)},
+            {QStringLiteral("AuthBaseProd"), mAmb.servidor().baseUrl()},
+            {QStringLiteral("ApiBaseProd"), mAmb.servidor().baseUrl()},
+            {QStringLiteral("CodigoBancoSHT"), QString::fromLatin1(ShtAmbiente::codigoBanco)}};
+        const auto volta = qScopeGuard([&] {
+            for (const QString &chave : vazias)
+                mAmb.setIni(chave, valores.value(chave));
+        });
+        for (const QString &chave : vazias)
+            mAmb.setIni(chave, QString());
+        mAmb.servidor().script(ShtAmbiente::api("/numeroSus/v2/faixa"),
+                               FakeShtServer::json(faixa(QDate::currentDate().year(), 1, 500)));
+        frmEtiColeta w;
+        w.txtCampo(0)->setText(QStringLiteral("77"));
+        w.cmdFaixaSUS->click();
+        QCOMPARE(mTextos.size(), 1);
+        const QString texto = mTextos.constFirst();
+        QVERIFY2(texto.startsWith(QStringLiteral("O SHT não está configurado neste computador")), qPrintable(texto));
+        for (const QString &chave : valores.keys())
+            QVERIFY2(texto.contains(chave) == vazias.contains(chave), qPrintable(chave + QStringLiteral(": ") + texto));
+        QVERIFY2(texto.contains(QStringLiteral("seção [SHT] do arquivo de configuração (Zelbo.ini)")), qPrintable(texto));
+        QVERIFY(mAmb.servidor().requests().isEmpty());
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA")).toInt(), 0);
+        QVERIFY(w.txtCampo(2)->text().isEmpty());
+        QCOMPARE(w.codigoAtual(), -1);
     }
 
     // A range that overlaps one stored under another request is refused,

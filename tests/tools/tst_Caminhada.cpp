@@ -433,7 +433,7 @@ private slots:
         // The question, then at once why nothing was sent: the demo's INI
         // names no state system.
         QVERIFY2(mCaixas.size() >= 2
-                     && mCaixas.last().contains(QStringLiteral("O endereço do SHT não está configurado")),
+                     && mCaixas.last().contains(QStringLiteral("O SHT não está configurado")),
                  qPrintable(mCaixas.join(QLatin1Char('|'))));
         mCaixas.clear();
         QCOMPARE(fase(), QStringLiteral("Aguardando Envio SHT"));

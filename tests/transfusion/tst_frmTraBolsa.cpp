@@ -104,6 +104,8 @@ private slots:
     void falhaNaSegundaBolsaNadaGrava();
     void volumeDeMaisDeUmLitro_data();
     void volumeDeMaisDeUmLitro();
+    void prontuarioComoDigitado_data();
+    void prontuarioComoDigitado();
     void prontuarioSoDoReceptor();
     void prontuarioPerguntadoSoComOutrasTransfusoes_data();
     void prontuarioPerguntadoSoComOutrasTransfusoes();
@@ -759,6 +761,41 @@ void tst_frmTraBolsa::volumeDeMaisDeUmLitro()
                             {mJanela->Documento()})
                  .toDouble(),
              gravado);
+}
+
+// A chart number is an identifier, not a name: its letters in capitals, its
+// digits and signs as typed, on screen, stored and read back (the save drops
+// its points).
+void tst_frmTraBolsa::prontuarioComoDigitado_data()
+{
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QString>("mostrado");
+    QTest::addColumn<QString>("gravado");
+    QTest::newRow("capitals") << "PRT123" << "PRT123" << "PRT123";
+    QTest::newRow("lower case") << "prt123" << "PRT123" << "PRT123";
+    QTest::newRow("two words, dash and slash") << "hc prt-12/3b" << "HC PRT-12/3B" << "HC PRT-12/3B";
+    QTest::newRow("point") << "prt.123" << "PRT.123" << "PRT123";
+}
+
+void tst_frmTraBolsa::prontuarioComoDigitado()
+{
+    QFETCH(QString, digitado);
+    QFETCH(QString, mostrado);
+    QFETCH(QString, gravado);
+    janela(-1, -1);
+    preenche();
+    QLineEdit *caixa = mJanela->txtCampo[2];
+    TestEnv::digita(caixa, digitado);
+    TestEnv::sai(caixa);
+    QCOMPARE(caixa->text(), mostrado);
+    entra(QStringLiteral("2001"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const int documento = mJanela->Documento();
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT PRONTUARIO FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento})
+                 .toString(),
+             gravado);
+    janela(documento, mJanela->Receptor());
+    QCOMPARE(mJanela->txtCampo[2]->text(), gravado);
 }
 
 void tst_frmTraBolsa::prontuarioSoDoReceptor()
