@@ -78,8 +78,9 @@ private slots:
     // the run holds the database, though staff keep opening the program
     // (desks as SYSDBA attaching every 50 ms through the whole run): the run
     // ends as a quiet run of the same command does and leaves the same data.
-    // Whatever ends it (a step that stops, SIGTERM, Ctrl+C, a closing the
-    // server refuses), the database is open to the workstations afterwards.
+    // Whatever ends it (a step that stops, SIGTERM, Ctrl+C, a terminal that
+    // hangs up, a closing the server refuses), the database is open to the
+    // workstations afterwards.
     void estacoesTentandoEntrar_data()
     {
         QTest::addColumn<QString>("fim");
@@ -87,6 +88,7 @@ private slots:
         QTest::newRow("a step stops") << QStringLiteral("passo");
         QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
         QTest::newRow("Ctrl+C") << QStringLiteral("SIGINT");
+        QTest::newRow("hang-up") << QStringLiteral("SIGHUP");
         QTest::newRow("closing refused") << QStringLiteral("recusa");
     }
 
@@ -144,12 +146,12 @@ private slots:
         if (sinal) {
             if (!esperaChegar(upgrade, params))
                 QFAIL(upgrade.readAll().constData());
-            // SIGTERM as `kill PID` sends it; Ctrl+C reaches every process
-            // of the terminal's group.
+            // SIGTERM as `kill PID` sends it; Ctrl+C and a hang-up reach
+            // every process of the terminal's group.
             if (fim == QLatin1String("SIGTERM"))
                 ::kill(pid_t(upgrade.processId()), SIGTERM);
             else
-                ::kill(-pid_t(upgrade.processId()), SIGINT);
+                ::kill(-pid_t(upgrade.processId()), fim == QLatin1String("SIGINT") ? SIGINT : SIGHUP);
         }
         QVERIFY(upgrade.waitForFinished(300000));
         const QString saida = QString::fromUtf8(upgrade.readAll());
