@@ -3,12 +3,13 @@
 -- same registration as its two digits (301.26), so the database takes it as
 -- such before its check and its save, and refuses any other year outside
 -- 0 to 99. The years stored whole become their two digits, each kept before
--- and after in ATUALIZACAO_VALOR_ALTERADO, where no other donor holds the
--- number so written; those that cannot (another donor's registration, a
--- year of another century) are named and the step stops until each is set
--- right; then the key that refuses such a year is added. The first number
--- of a year reads the greatest of its donors through an index led by the
--- year. Every part looks first and changes only what is missing.
+-- and after in ATUALIZACAO_VALOR_ALTERADO, where the donor has a number and
+-- no other donor holds it so written; step 018 names the rest (another
+-- donor's registration, a year of another century, a donor without a number,
+-- whom a new year would number) and adds the key that refuses such a year
+-- once none is left. The first number of a year reads the greatest of its
+-- donors through an index led by the year. Every part looks first and
+-- changes only what is missing.
 
 SET TERM ^ ;
 
@@ -71,7 +72,8 @@ COMMIT;
 SET TERM ^ ;
 
 -- The years written whole whose two digits no other donor holds with the
--- same number.
+-- same number. A donor without a number keeps his year here: the trigger
+-- would give him the new year's next number.
 EXECUTE BLOCK AS
   DECLARE VARIABLE CODIGO INTEGER;
   DECLARE VARIABLE ANO SMALLINT;
@@ -87,39 +89,6 @@ BEGIN
     INSERT INTO ATUALIZACAO_VALOR_ALTERADO (PASSO, TABELA, COLUNA, CHAVE, ANTES, DEPOIS)
       VALUES ('017-ano-do-registro.sql', 'DOADOR', 'CODIGO_ANO', :CODIGO, :ANO, :ANO - 2000);
   END
-END^
-
-SET TERM ; ^
-COMMIT;
-SET TERM ^ ;
-
--- What is left outside 0 to 99 is named, with the donor who holds the
--- registration it would become; the key comes once nothing is.
-EXECUTE BLOCK AS
-  DECLARE VARIABLE FORA VARCHAR(600);
-  DECLARE VARIABLE MAIS INTEGER;
-BEGIN
-  SELECT SUBSTRING(LIST(R.TEXTO, '; ') FROM 1 FOR 600) FROM (
-      SELECT FIRST 5 D.CODIGO_NR || '.' || D.CODIGO_ANO || ' (' || D.CODIGO || ' ' || SUBSTRING(TRIM(D.NOME) FROM 1 FOR 60)
-                     || COALESCE((SELECT FIRST 1 ', ' || D.CODIGO_NR || '.'
-                                         || IIF(O.CODIGO_ANO BETWEEN 0 AND 9, '0' || O.CODIGO_ANO,
-                                                CAST(O.CODIGO_ANO AS VARCHAR(6)))
-                                         || ' já é de ' || O.CODIGO || ' ' || SUBSTRING(TRIM(O.NOME) FROM 1 FOR 60)
-                                  FROM DOADOR O
-                                  WHERE D.CODIGO_ANO BETWEEN 2000 AND 2099 AND O.CODIGO_NR = D.CODIGO_NR
-                                    AND O.CODIGO_ANO = D.CODIGO_ANO - 2000), '')
-                     || ')' AS TEXTO
-        FROM DOADOR D WHERE D.CODIGO_ANO > 99 OR D.CODIGO_ANO < 0
-        ORDER BY D.CODIGO_ANO, D.CODIGO_NR) R
-    INTO :FORA;
-  SELECT COUNT(*) - 5 FROM DOADOR D WHERE D.CODIGO_ANO > 99 OR D.CODIGO_ANO < 0 INTO :MAIS;
-  IF (FORA IS NOT NULL) THEN
-    EXCEPTION E_ATUALIZACAO_BANCO 'DOADOR.CODIGO_ANO tem anos de registro que não passam a dois dígitos '
-              || '(registro e doador): ' || FORA || IIF(MAIS > 0, ' e mais ' || MAIS, '')
-              || '. Dê a cada um outro registro ou o ano com dois dígitos (o ano menos 2000; com o número em '
-              || 'branco recebe o próximo do ano) e atualize o banco de novo.';
-  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = 'CK_DOADOR_REGISTRO_ANO')) THEN
-    EXECUTE STATEMENT 'ALTER TABLE DOADOR ADD CONSTRAINT CK_DOADOR_REGISTRO_ANO CHECK (CODIGO_ANO BETWEEN 0 AND 99)';
 END^
 
 SET TERM ; ^

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
@@ -430,6 +431,104 @@ private slots:
         QVERIFY2(depois.at(0).contains(QStringLiteral("O registro 301.24 já é do doador ANA (código 1)")),
                  qPrintable(depois.at(0)));
         QCOMPARE(depois.mid(1), (QStringList{QStringLiteral("ok"), QStringLiteral("304.24")}));
+    }
+
+    // Every year left outside 0 to 99 is named, whatever the donor holds:
+    // no number included, on an old site as on one where the key came while
+    // such years were left (the engine does not check the rows already
+    // stored when a key is added). The list names whole items only, and how
+    // many more; the key waits until none is left, then holds.
+    void atualizacaoNomeiaCadaAnoFora_data()
+    {
+        QTest::addColumn<bool>("chaveJaPosta");
+        QTest::newRow("old site") << false;
+        QTest::newRow("key added over them") << true;
+    }
+
+    void atualizacaoNomeiaCadaAnoFora()
+    {
+        QFETCH(bool, chaveJaPosta);
+        QTemporaryDir dir;
+        // Seven numbers of this century written whole that other donors
+        // hold with two digits, long names, and an old century's year; where
+        // the key is already there, a donor without a number too.
+        const auto nome = [](const char *quem, int i) {
+            return QStringLiteral("%1 %2 DE UM NOME COMPRIDO COMO OS DE CARTORIO DA FAMILIA INTEIRA")
+                .arg(QLatin1String(quem))
+                .arg(i)
+                .left(60)
+                .trimmed();
+        };
+        QStringList doadores;
+        for (int i = 0; i < 7; ++i) {
+            doadores << QStringLiteral("(%1, '%2', %3, %4)").arg(100 + i).arg(nome("DONO", i)).arg(10 + i).arg(30 + i)
+                     << QStringLiteral("(%1, '%2', %3, %4)").arg(200 + i).arg(nome("OUTRO", i)).arg(10 + i).arg(2030 + i);
+        }
+        doadores << QStringLiteral("(300, 'DORA', 5, 1998)");
+        if (chaveJaPosta)
+            doadores << QStringLiteral("(301, 'GIL', NULL, 2024)");
+        QString arquivo;
+        if (chaveJaPosta) {
+            arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+            QStringList sqls{QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME > '017-ano-do-registro.sql'"),
+                             QStringLiteral("ALTER TRIGGER DOADOR_REGISTRO_BI INACTIVE"),
+                             QStringLiteral("ALTER TABLE DOADOR DROP CONSTRAINT CK_DOADOR_REGISTRO_ANO")};
+            for (const QString &d : std::as_const(doadores))
+                sqls << QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES ") + d;
+            sqls << QStringLiteral("ALTER TABLE DOADOR ADD CONSTRAINT CK_DOADOR_REGISTRO_ANO CHECK (CODIGO_ANO BETWEEN 0 AND 99)")
+                 << QStringLiteral("ALTER TRIGGER DOADOR_REGISTRO_BI ACTIVE");
+            QCOMPARE(consultaArquivo(arquivo, sqls), QStringList(sqls.size(), QStringLiteral("ok")));
+        } else {
+            arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
+            QString script = TestEnv::mainSchema();
+            for (const QString &d : std::as_const(doadores))
+                script += QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, CODIGO_NR, CODIGO_ANO) VALUES %1;\n").arg(d);
+            TestEnv::createDatabase(arquivo, script);
+        }
+        const int fora = chaveJaPosta ? 9 : 8;
+        const auto consulta = [&](const QStringList &sqls) { return consultaArquivo(arquivo, sqls); };
+        const QStringList estado{
+            QStringLiteral("SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = "
+                           "'CK_DOADOR_REGISTRO_ANO'"),
+            QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO_ANO NOT BETWEEN 0 AND 99"),
+            QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")};
+
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));
+        // The list as told: whole items, in the order of the years, and how
+        // many more.
+        const QRegularExpression lista(QStringLiteral("\\(registro e doador\\): (.*?)( e mais (\\d+))?\\. Dê a cada um"));
+        const QRegularExpressionMatch achado = lista.match(saida);
+        QVERIFY2(achado.hasMatch(), qPrintable(saida));
+        const QStringList itens = achado.captured(1).split(QStringLiteral("; "));
+        const QRegularExpression item(QStringLiteral(
+            "^(\\d+\\.\\d+|sem número, ano \\d+) \\(\\d+ [A-Z0-9 ]+(, \\d+\\.\\d\\d já é de \\d+ [A-Z0-9 ]+)?\\)$"));
+        for (const QString &i : itens)
+            QVERIFY2(item.match(i).hasMatch(), qPrintable(i + QStringLiteral("\n") + saida));
+        QVERIFY2(itens.size() < fora, qPrintable(saida));
+        QCOMPARE(achado.captured(3).toInt(), fora - int(itens.size()));
+        QCOMPARE(itens.constFirst(), QStringLiteral("5.1998 (300 DORA)"));
+        if (chaveJaPosta)
+            QCOMPARE(itens.at(1), QStringLiteral("sem número, ano 2024 (301 GIL)"));
+        QVERIFY2(saida.contains(QStringLiteral("10.2030 (200 %1, 10.30 já é de 100 %2)").arg(nome("OUTRO", 0), nome("DONO", 0))),
+                 qPrintable(saida));
+        // No key while they are there, nor the step recorded.
+        const int passos = int(QDir(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d"))
+                                   .entryList({QStringLiteral("*.sql")}, QDir::Files)
+                                   .size());
+        QCOMPARE(consulta(estado), (QStringList{QStringLiteral("0"), QString::number(fora),
+                                                QString::number(passos - 1)}));
+
+        // Each given the year's two digits and the next number of that year.
+        const QStringList acerto{QStringLiteral("UPDATE DOADOR SET CODIGO_NR = NULL, CODIGO_ANO = MOD(CODIGO_ANO, 100) "
+                                                "WHERE CODIGO_ANO NOT BETWEEN 0 AND 99")};
+        QCOMPARE(consulta(acerto), QStringList{QStringLiteral("ok")});
+        for (int vez = 0; vez < 2; ++vez)
+            QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        QCOMPARE(consulta(estado), (QStringList{QStringLiteral("1"), QStringLiteral("0"), QString::number(passos)}));
+        QCOMPARE(consulta({QStringLiteral("UPDATE DOADOR SET NOME = 'DORA MARIA' WHERE CODIGO = 300"),
+                           QStringLiteral("SELECT CODIGO_NR || '.' || CODIGO_ANO FROM DOADOR WHERE CODIGO = 300")}),
+                 (QStringList{QStringLiteral("ok"), QStringLiteral("1.98")}));
     }
 };
 

@@ -1,0 +1,246 @@
+#include "release/SituacaoBolsa.h"
+#include "session/RunState.h"
+#include "tests/db/AtualizacaoTeste.h"
+#include "tests/support/ContagemEstoque.h"
+
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+/** db/upgrade through a Firebird server, cut in the middle of a step: the
+ *  run killed, a second run beside it, the server's process ended. What
+ *  the cut run began never commits after it, and the next run finishes with
+ *  the counts of an uncut upgrade. */
+class tst_AtualizacaoCorte : public QObject, private AtualizacaoTeste
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        gUnidade = 1;
+        RegraBolsa::setHoje(FixtureBolsas::hoje);
+    }
+
+    // The upgrade of a database made before the kept stock, killed
+    // (SIGKILL, as a power cut) while a long fill is uncommitted, is
+    // finished by the next run: no step stops at what the cut run made, the
+    // counts kept equal the direct statements', no component is lost, and a
+    // further run changes nothing. Through a Firebird server: the upgrade
+    // is another process.
+    void corteNoPreenchimento_data()
+    {
+        QTest::addColumn<QString>("passo");
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("001") << QStringLiteral("001-estoque-mantido.sql") << QStringLiteral("ESTOQUE_BOLSA");
+        QTest::newRow("003") << QStringLiteral("003-estoque-por-mes.sql") << QStringLiteral("ESTOQUE_CONTAGEM_MES");
+    }
+
+    void corteNoPreenchimento()
+    {
+        QFETCH(QString, passo);
+        QFETCH(QString, tabela);
+        if (!TestEnv::ServidorFirebird::disponivel())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
+        QString erro;
+        QVERIFY2(servidor(&erro), qPrintable(erro));
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
+        QString script = TestEnv::mainSchema();
+        script += QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS;\nCOMMIT;\n");
+        for (const char *sql : FixtureBolsas::linhas)
+            script += QString::fromUtf8(sql) + QStringLiteral(";\n");
+        TestEnv::createDatabase(arquivo, script);
+        // With a server db/upgrade takes both main databases.
+        QVERIFY(QFile::copy(arquivo, dir.filePath(QStringLiteral("ZelboTeste.fdb"))));
+
+        DbConnectParams params;
+        params.host = mServidor->host();
+        params.path = arquivo;
+        params.password = senhaServidor();
+        const auto conecta = [&params]() {
+            auto db = std::make_unique<DbConnection>();
+            db->open(params);
+            return db;
+        };
+        auto ddl = conecta();
+        auto trava = std::make_unique<DbConnection>();
+        QVERIFY2(ddl->isOpen(), qPrintable(ddl->lastError()));
+        const int bolsas = conta(*ddl, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE"));
+        QVERIFY2(armaTrava(*ddl, *trava, tabela), qPrintable(ddl->lastError() + trava->lastError()));
+        ddl.reset();
+
+        QProcess upgrade;
+        // A failed check must not leave the upgrade waiting on the lock.
+        const auto sempreCorta = qScopeGuard([&upgrade] { corta(upgrade); });
+        inicia(upgrade, argumentosServidor(dir.path()));
+        QVERIFY(upgrade.waitForStarted());
+        if (!esperaChegar(upgrade, params))
+            QFAIL(upgrade.readAll().constData());
+        const QString feito = QString::fromUtf8(upgrade.readAll()).trimmed();
+        QVERIFY2(feito.endsWith(passo), qPrintable(QStringLiteral("held in another step: ") + feito));
+        corta(upgrade);
+        QCOMPARE(upgrade.exitStatus(), QProcess::CrashExit);
+        ddl = conecta();
+        QVERIFY(semIsql(*ddl));
+        trava->RollbackTrans();
+        QVERIFY(ddl->Execute(QStringLiteral("DROP TRIGGER TRAVA_ATUALIZACAO_TRG")));
+        QCOMPARE(conta(*ddl, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO WHERE NOME = '%1'").arg(passo)), 0);
+        ddl.reset();
+        trava.reset();
+
+        QString saida;
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) == 0, qPrintable(saida));
+        auto db = conecta();
+        QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
+        QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE")), bolsas);
+        QVERIFY(conta(*db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)) > 0);
+        QString diferenca = ContagemEstoque::diferenca(*db);
+        QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+        db.reset();
+
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) == 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
+        db = conecta();
+        diferenca = ContagemEstoque::diferenca(*db);
+        QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    }
+
+    // One run at a time works on a database. A second run started while a
+    // first is held in the fill of 003 is refused and records nothing; a
+    // run started at once after the first was killed there (SIGTERM to the
+    // script alone, as `kill PID` does) is refused or goes on, but the
+    // killed run's isql never commits its fill after it. Once the first is
+    // over, the next run finishes with the counts of an uncut upgrade.
+    // Through a Firebird server, where the runs are separate clients.
+    void umaExecucaoPorVez_data()
+    {
+        QTest::addColumn<bool>("mata");
+        QTest::newRow("second run") << false;
+        QTest::newRow("killed run") << true;
+    }
+
+    void umaExecucaoPorVez()
+    {
+        QFETCH(bool, mata);
+        if (!TestEnv::ServidorFirebird::disponivel())
+            QSKIP("no Firebird server installed (firebird3.0-server)");
+        QString erro;
+        QVERIFY2(servidor(&erro), qPrintable(erro));
+        QTemporaryDir dir;
+        const QString arquivo = bancoAntigo(dir.path());
+        const DbConnectParams params = mServidor->conexao(arquivo);
+        const auto conecta = [&params]() {
+            auto db = std::make_unique<DbConnection>();
+            db->open(params);
+            return db;
+        };
+        auto ddl = conecta();
+        auto trava = std::make_unique<DbConnection>();
+        QVERIFY2(ddl->isOpen(), qPrintable(ddl->lastError()));
+        QVERIFY2(armaTrava(*ddl, *trava, QStringLiteral("ESTOQUE_CONTAGEM_MES")),
+                 qPrintable(ddl->lastError() + trava->lastError()));
+        ddl.reset();
+
+        QProcess primeira;
+        const auto sempreCorta = qScopeGuard([&primeira] { corta(primeira); });
+        inicia(primeira, argumentosServidor(dir.path()));
+        QVERIFY(primeira.waitForStarted());
+        if (!esperaChegar(primeira, params))
+            QFAIL(primeira.readAll().constData());
+        if (mata) {
+            ::kill(pid_t(primeira.processId()), SIGTERM);
+            QVERIFY(primeira.waitForFinished(30000));
+        }
+
+        // Refused while the first is at work. Once the first was killed, the
+        // new run may also find its step already undone by the server and
+        // go on: either way the first must not commit its fill afterwards.
+        QString saida;
+        if (TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) != 0) {
+            QVERIFY2(saida.contains(QStringLiteral("outra execução do db/upgrade")), qPrintable(saida));
+            QVERIFY2(!saida.contains(QStringLiteral("004-")), qPrintable(saida));
+        } else {
+            QVERIFY2(mata, qPrintable(QStringLiteral("went on beside the first run: ") + saida));
+        }
+        trava->RollbackTrans();
+        ddl = conecta();
+        if (!mata) {
+            QVERIFY(primeira.waitForFinished(120000));
+            QVERIFY2(primeira.exitCode() == 0, primeira.readAll().constData());
+        }
+        QVERIFY(semIsqlPorSi(*ddl));
+        QCOMPARE(conta(*ddl, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_PARADA")), 0);
+        QVERIFY(ddl->Execute(QStringLiteral("DROP TRIGGER TRAVA_ATUALIZACAO_TRG")));
+        ddl.reset();
+        trava.reset();
+
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) == 0, qPrintable(saida));
+        auto db = conecta();
+        QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
+        QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_PARADA")), 0);
+        const QString diferenca = ContagemEstoque::diferenca(*db);
+        QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    }
+
+    // The server's process ends while a step runs: the run says that the
+    // connection fell, that where it stopped could not be recorded, and what
+    // to do. Run again once the server is back, the step runs from its
+    // start and the upgrade finishes.
+    void servidorCaiNoPasso()
+    {
+        TestEnv::ServidorFirebird servidor;
+        ZELBO_INICIA_SERVIDOR(servidor);
+        QTemporaryDir dir;
+        const QString arquivo = bancoAntigo(
+            dir.path(), QStringLiteral("CREATE TABLE ATUALIZACAO_BANCO (NOME VARCHAR(100) NOT NULL PRIMARY KEY, "
+                                       "DATA TIMESTAMP);\n"));
+        DbConnection trava;
+        QVERIFY2(seguraNoRegistro(servidor.conexao(arquivo), trava), qPrintable(trava.lastError()));
+        const auto argumentos = [&servidor, &dir] {
+            return QStringList{TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), QStringLiteral("--host"),
+                               servidor.host(), QStringLiteral("--user"), QStringLiteral("SYSDBA"),
+                               QStringLiteral("--password"), senhaServidor(), dir.path()};
+        };
+
+        QProcess upgrade;
+        const auto sempreCorta = qScopeGuard([&upgrade] { corta(upgrade); });
+        inicia(upgrade, argumentos());
+        QVERIFY(upgrade.waitForStarted());
+        if (!esperaChegar(upgrade, servidor.conexao(arquivo)))
+            QFAIL(upgrade.readAll().constData());
+        ::kill(pid_t(servidor.pid()), SIGKILL);
+        QVERIFY(upgrade.waitForFinished(300000));
+        const QString saida = QString::fromUtf8(upgrade.readAll());
+        QVERIFY2(upgrade.exitStatus() == QProcess::NormalExit && upgrade.exitCode() == 1, qPrintable(saida));
+        const QString passo = passos().constFirst();
+        for (const QString &texto :
+             {QStringLiteral("parou no passo ") + passo, QStringLiteral("A conexão com o servidor Firebird caiu"),
+              QStringLiteral("não foi possível registrar em Zelbo.fdb onde a atualização parou"),
+              QStringLiteral("o passo %1 roda de novo desde o início").arg(passo)})
+            QVERIFY2(saida.contains(texto), qPrintable(texto + QStringLiteral("\n") + saida));
+        QVERIFY2(!saida.contains(QStringLiteral("Corrija o que foi indicado")), qPrintable(saida));
+
+        // What the run said is what the database holds.
+        trava.close();
+        servidor.parar();
+        ZELBO_INICIA_SERVIDOR(servidor);
+        {
+            DbConnection db;
+            QVERIFY2(db.open(servidor.conexao(arquivo)), qPrintable(db.lastError()));
+            QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_PARADA")), 0);
+            QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), 0);
+        }
+        QString depois;
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentos(), &depois) == 0, qPrintable(depois));
+        QVERIFY2(depois.contains(QStringLiteral("Zelbo.fdb: ") + passo), qPrintable(depois));
+        DbConnection db;
+        QVERIFY2(db.open(servidor.conexao(arquivo)), qPrintable(db.lastError()));
+        QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
+        const QString diferenca = ContagemEstoque::diferenca(db);
+        QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_AtualizacaoCorte)
+#include "tst_AtualizacaoCorte.moc"
