@@ -212,8 +212,8 @@ private slots:
         QTest::newRow("vazio em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(QString()) << false;
         QTest::newRow("letras em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(QStringLiteral("1a"))
                                            << true;
-        QTest::newRow("vírgula em numeric") << "SELECT COUNT(*) FROM T WHERE VALOR = ?"
-                                            << QVariant(QStringLiteral("1234,56")) << true;
+        QTest::newRow("vírgula antes do ponto em numeric") << "SELECT COUNT(*) FROM T WHERE VALOR = ?"
+                                                           << QVariant(QStringLiteral("1,234.56")) << true;
         QTest::newRow("ponto em numeric") << "SELECT COUNT(*) FROM T WHERE VALOR = ?"
                                           << QVariant(QStringLiteral("1234.56")) << false;
         QTest::newRow("real em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(1.4) << false;
@@ -271,7 +271,9 @@ private slots:
         QTest::newRow("10^12 em NUMERIC(9,2)") << "VALOR" << QVariant(1e12) << nada << "1000000000000" << -1;
         QTest::newRow("maior NUMERIC(9,2)") << "VALOR" << QVariant(21474836.47) << QVariant(21474836.47) << "" << 0;
         QTest::newRow("10^19 em BIGINT") << "GRANDE" << QVariant(1e19) << nada << "10000000000000000000" << -1;
-        QTest::newRow("vírgula em NUMERIC") << "VALOR" << QVariant(QStringLiteral("1,5")) << nada << "1,5" << -1;
+        QTest::newRow("vírgula em NUMERIC") << "VALOR" << QVariant(QStringLiteral("1,5")) << QVariant(1.5) << "" << 0;
+        QTest::newRow("ponto depois da vírgula em NUMERIC") << "VALOR" << QVariant(QStringLiteral("1,5.3")) << nada
+                                                            << "1,5.3" << -1;
         QTest::newRow("vírgula em INTEGER") << "INTEIRO" << QVariant(QStringLiteral("12,5")) << nada << "12,5" << -1;
         QTest::newRow("letras em INTEGER") << "INTEIRO" << QVariant(QStringLiteral("12a")) << nada << "12a" << -1;
         QTest::newRow("ponto em NUMERIC") << "VALOR" << QVariant(QStringLiteral("12.5")) << QVariant(12.5) << "" << 0;
