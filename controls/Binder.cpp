@@ -170,7 +170,9 @@ bool valorDoTexto(const Field &f, const QString &texto, bool vazio, const QStrin
     const QString limpo = texto.trimmed();
     if (ehTexto(t)) {
         if (vazio) {
-            *valor = atual.isNull() ? QVariant() : QVariant(QString());
+            // A stored text emptied stays a text, an empty one: a null text
+            // would be NULL, no answer at all.
+            *valor = atual.isNull() ? QVariant() : QVariant(QStringLiteral(""));
             return true;
         }
         if (!Binder::cabeNoCampo(f, texto, legenda, erro))
@@ -622,7 +624,8 @@ bool Binder::grava(QString *erro)
         // Emptied on a row that exists, a column that takes no NULL is
         // refused by the save: said here with the box's name. (A new row's
         // may take its default.)
-        if (gravar && !mRs->isNewRow() && !f.aceitaNulo() && CabeNaColuna::semValor(valor, f.guarda())
+        const bool semTexto = valor.typeId() == QMetaType::QString && valor.toString().isEmpty();
+        if (gravar && !mRs->isNewRow() && !f.aceitaNulo() && (semTexto || CabeNaColuna::semValor(valor, f.guarda()))
             && !f.Value().isNull())
             return falha(l.controle, QStringLiteral("O campo %1 não pode ficar vazio.").arg(legendaDe(l)));
         if (gravar)

@@ -1,5 +1,7 @@
 #include "controls/Funcoes.h"
 
+#include "platform/db/CabeNaColuna.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -69,6 +71,18 @@ double LeNumero(const QString &texto)
     bool ok = false;
     const double d = lido.toDouble(&ok);
     return ok ? d : 0.0;
+}
+
+bool NumeroDigitado(const QString &texto, double *valor)
+{
+    QString numero;
+    if (!CabeNaColuna::numeroEscrito(texto, &numero))
+        return false;
+    bool ok = false;
+    const double d = QLocale::c().toDouble(numero, &ok);
+    if (ok)
+        *valor = d;
+    return ok;
 }
 
 bool ValidaCNH(const QString &texto)

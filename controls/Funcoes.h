@@ -30,6 +30,11 @@ QString FormataDocumento(const QString &texto);
  *  character; 0 without digits. */
 double LeNumero(const QString &texto);
 
+/** The number a user typed, read as it is stored (CabeNaColuna's one
+ *  reader): the Brazilian form ("1.234,5") or the plain one ("472.5");
+ *  false, and valor untouched, for an empty text or anything else. */
+bool NumeroDigitado(const QString &texto, double *valor);
+
 /** True when the driving-licence number's last two digits match its check
  *  digits. */
 bool ValidaCNH(const QString &texto);
@@ -63,6 +68,7 @@ QString TextoValor(const QVariant &valor);
 } // namespace Funcoes
 
 using Funcoes::LeNumero;
+using Funcoes::NumeroDigitado;
 using Funcoes::SoDigitos;
 using Funcoes::SoNumeros;
 using Funcoes::TextoData;

@@ -7,13 +7,13 @@
 #include <QFontMetricsF>
 #include <QListWidget>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -566,6 +566,7 @@ void axgrid::setFontFixed(const QFont &font)
 {
     mFontFixed = font;
     mFontFixedSet = true;
+    esqueceMedidas();
     Refresh();
 }
 
@@ -584,6 +585,7 @@ void axgrid::changeEvent(QEvent *e)
             mFontFixed.setBold(true);
         }
         mMWidthCache.clear();
+        esqueceMedidas();
         Refresh();
     }
     QAbstractScrollArea::changeEvent(e);
@@ -613,22 +615,170 @@ void axgrid::poeTexto(int col, int row, const QString &text)
         Refresh();
 }
 
-bool axgrid::valorInteiro(const QString &text)
+namespace {
+
+// Where the digits starting at i end, with at most maximo of them; i when
+// there is none.
+qsizetype aposDigitos(QStringView t, qsizetype i, qsizetype maximo = -1)
+{
+    qsizetype fim = i;
+    while (fim < t.size() && t[fim] >= u'0' && t[fim] <= u'9' && (maximo < 0 || fim - i < maximo))
+        ++fim;
+    return fim;
+}
+
+// A date "d/m/yy" to "dd/mm/yyyy" with a time "h:mm" or "hh:mm:ss".
+bool dataEHora(QStringView t)
+{
+    qsizetype i = 0;
+    const auto parte = [&](qsizetype minimo, qsizetype maximo, QChar depois) {
+        const qsizetype fim = aposDigitos(t, i, maximo);
+        if (fim - i < minimo || (!depois.isNull() && (fim >= t.size() || t[fim] != depois)))
+            return false;
+        i = depois.isNull() ? fim : fim + 1;
+        return true;
+    };
+    if (!parte(1, 2, u'/') || !parte(1, 2, u'/') || !parte(2, 4, u' ') || !parte(1, 2, u':') || !parte(2, 2, QChar()))
+        return false;
+    if (i == t.size())
+        return true;
+    ++i;
+    return t[i - 1] == u':' && parte(2, 2, QChar()) && i == t.size();
+}
+
+} // namespace
+
+/** How wide a text of digits and the signs between them ("-+.,/: ") is in
+ *  one font, from the widths of its characters, without laying it out:
+ *  exact where the font kerns no pair of them (the usual case: digits of
+ *  one width), else at most that much wider. Made once per font, for every
+ *  grid: a grid filled with dates and numbers asks it of every value. */
+class axgrid::LarguraDeValores
+{
+public:
+    explicit LarguraDeValores(const QFontMetricsF &fm)
+    {
+        mLargura.fill(-1);
+        const QString letras = QStringLiteral("0123456789-+.,/: ");
+        for (const QChar c : letras)
+            mLargura[c.unicode()] = fm.horizontalAdvance(QString(c));
+        for (const QChar a : letras)
+            for (const QChar b : letras)
+                mAlemDoPar = std::max(mAlemDoPar, fm.horizontalAdvance(QString(a) + b) - mLargura[a.unicode()]
+                                                      - mLargura[b.unicode()]);
+    }
+    /** The most text is wide laid out in the font; -1 when it holds
+     *  another character. */
+    qreal cota(QStringView text) const
+    {
+        qreal soma = 0;
+        for (const QChar c : text) {
+            if (c.unicode() >= mLargura.size() || mLargura[c.unicode()] < 0)
+                return -1;
+            soma += mLargura[c.unicode()];
+        }
+        return soma + mAlemDoPar * qreal(std::max<qsizetype>(text.size() - 1, 0));
+    }
+
+    static std::shared_ptr<const LarguraDeValores> daFonte(const QFont &fonte)
+    {
+        static QHash<QString, std::shared_ptr<const LarguraDeValores>> feitas;
+        std::shared_ptr<const LarguraDeValores> &feita = feitas[fonte.key()];
+        if (!feita)
+            feita = std::make_shared<const LarguraDeValores>(QFontMetricsF(fonte));
+        return feita;
+    }
+
+private:
+    std::array<qreal, 128> mLargura{};
+    qreal mAlemDoPar = 0; // the most a pair is laid out wider than its two characters
+};
+
+bool axgrid::valorInteiro(QStringView text)
 {
     // A date (and time), a registration "NR.AA", a code, a number, a
-    // document number: read in part, each reads as another.
-    static const QRegularExpression forma(QStringLiteral(
-        "^(\\d{1,2}/\\d{1,2}/\\d{2,4}( \\d{1,2}:\\d{2}(:\\d{2})?)?|[-+]?\\d+([.,/-]\\d+)*)$"));
-    return !text.isEmpty() && forma.match(text.trimmed()).hasMatch();
+    // document number: read in part, each reads as another. Read on every
+    // cell a grid is filled with: no copy, no pattern.
+    const QStringView t = text.trimmed();
+    qsizetype i = t.startsWith(u'-') || t.startsWith(u'+') ? 1 : 0;
+    // Digits, groups of them after a point, comma, slash or dash.
+    for (;;) {
+        const qsizetype fim = aposDigitos(t, i);
+        if (fim == i)
+            break;
+        if (fim == t.size())
+            return true;
+        const QChar sinal = t[fim];
+        if (sinal != u'.' && sinal != u',' && sinal != u'/' && sinal != u'-')
+            break;
+        i = fim + 1;
+    }
+    return dataEHora(t);
+}
+
+const QFontMetricsF &axgrid::medidas(bool titulo) const
+{
+    std::unique_ptr<QFontMetricsF> &m = titulo ? mMedidasTitulo : mMedidasDados;
+    if (!m)
+        m = std::make_unique<QFontMetricsF>(titulo ? mFontFixed : mFont);
+    return *m;
+}
+
+void axgrid::esqueceMedidas()
+{
+    mMedidasDados.reset();
+    mMedidasTitulo.reset();
+    mTitulosMedidos.clear();
+    mLarguraDeValores.reset();
+}
+
+bool axgrid::cabeSemMedir(int col, int row, const QString &text) const
+{
+    // Laid out only when it might not fit: the same column filled with
+    // values of one width is measured once. A cell of its own font is
+    // measured in it.
+    const axgridCell *celula = mCells.guardada(col, row);
+    if (celula && !celula->FontName.isEmpty())
+        return false;
+    if (!mLarguraDeValores)
+        mLarguraDeValores = LarguraDeValores::daFonte(mFont);
+    const qreal cota = mLarguraDeValores->cota(text);
+    const int largura = mColWidths[size_t(col)];
+    return cota >= 0 && largura >= int(std::ceil(cota)) + 2 * MargemTexto && largura >= larguraDoTitulo(col);
 }
 
 int axgrid::larguraDoTexto(int col, int row, const QString &text) const
 {
-    const QFontMetricsF fm(fonteDaCelula(col, row));
+    // A cell of its own font is rare: measured in it each time.
+    const axgridCell *celula = mCells.guardada(col, row);
+    std::unique_ptr<QFontMetricsF> propria;
+    if (celula && !celula->FontName.isEmpty())
+        propria = std::make_unique<QFontMetricsF>(fonteDaCelula(col, row));
+    const QFontMetricsF &fm = propria ? *propria : medidas(row < 1 || col < 1);
     qreal maior = 0;
-    for (const QString &linha : text.split(QLatin1Char('\n')))
-        maior = std::max(maior, fm.horizontalAdvance(linha));
+    if (!text.contains(QLatin1Char('\n'))) {
+        maior = fm.horizontalAdvance(text);
+    } else {
+        for (const QString &linha : text.split(QLatin1Char('\n')))
+            maior = std::max(maior, fm.horizontalAdvance(linha));
+    }
     return int(std::ceil(maior)) + 2 * MargemTexto;
+}
+
+int axgrid::larguraDoTitulo(int col) const
+{
+    const axgridCell *celula = mCells.guardada(col, 0);
+    const QString texto = celula ? celula->Text : QString();
+    if (celula && !celula->FontName.isEmpty())
+        return larguraDoTexto(col, 0, texto);
+    if (size_t(col) >= mTitulosMedidos.size())
+        mTitulosMedidos.resize(size_t(col) + 1);
+    TituloMedido &medido = mTitulosMedidos[size_t(col)];
+    if (medido.largura < 0 || medido.texto != texto) {
+        medido.texto = texto;
+        medido.largura = larguraDoTexto(col, 0, texto);
+    }
+    return medido.largura;
 }
 
 int axgrid::larguraInteira(int col, int row, const QString &text) const
@@ -638,12 +788,14 @@ int axgrid::larguraInteira(int col, int row, const QString &text) const
     // long for its cell ends in "…".
     if (row < 1 || col < 1 || text.isEmpty() || !(ColInteira(col) || valorInteiro(text)))
         return 0;
-    return std::max(larguraDoTexto(col, row, text), larguraDoTexto(col, 0, mCells.Text(col, 0)));
+    return std::max(larguraDoTexto(col, row, text), larguraDoTitulo(col));
 }
 
 bool axgrid::alargaAoTexto(int col, int row, const QString &text)
 {
     if (!validCol(col))
+        return false;
+    if (row >= 1 && col >= 1 && !text.isEmpty() && cabeSemMedir(col, row, text))
         return false;
     int precisa = larguraInteira(col, row, text);
     // A header put over a column of whole values shows whole too.
@@ -657,9 +809,11 @@ bool axgrid::alargaAoTexto(int col, int row, const QString &text)
 
 bool axgrid::alargaAColuna(int col)
 {
+    // A row never written has no text: nothing to widen to.
     bool cresceu = false;
     for (int r = 0; r <= mRows; ++r)
-        cresceu = alargaAoTexto(col, r, mCells.Text(col, r)) || cresceu;
+        if (const axgridCell *celula = mCells.guardada(col, r))
+            cresceu = alargaAoTexto(col, r, celula->Text) || cresceu;
     return cresceu;
 }
 

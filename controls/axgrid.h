@@ -10,8 +10,10 @@
 #include <QList>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
+class QFontMetricsF;
 class QListWidget;
 class QPainter;
 class QScrollBar;
@@ -306,9 +308,21 @@ private:
     void poeTexto(int col, int row, const QString &text);
     /** Whether a data text is of the kind that shows whole wherever it is:
      *  a date, a registration, a code, a number, a document number. */
-    static bool valorInteiro(const QString &text);
+    static bool valorInteiro(QStringView text);
     /** The room a cell's text takes on one line, margins included. */
     int larguraDoTexto(int col, int row, const QString &text) const;
+    /** The metrics of the grid's data font (or of its header font), made
+     *  once per font: a fill measures every value of the whole kind. */
+    const QFontMetricsF &medidas(bool titulo) const;
+    /** larguraDoTexto of a column's header, measured again only when its
+     *  text or the fonts changed. */
+    int larguraDoTitulo(int col) const;
+    /** Forgets the metrics and the headers measured: the fonts changed. */
+    void esqueceMedidas();
+    class LarguraDeValores;
+    /** Whether a data cell's text surely fits its column and the column its
+     *  header, known without laying the text out. */
+    bool cabeSemMedir(int col, int row, const QString &text) const;
     /** The width a data cell's text needs to show whole, with its column's
      *  header: a value of a column of whole values, or of the whole kind; 0
      *  for other text, which may wrap. */
@@ -485,5 +499,14 @@ private:
     QToolButton *mCmdButton = nullptr;
     QTimer *mDragTimer = nullptr;
     mutable QHash<int, int> mMWidthCache;
+    mutable std::unique_ptr<QFontMetricsF> mMedidasDados;
+    mutable std::unique_ptr<QFontMetricsF> mMedidasTitulo;
+    struct TituloMedido
+    {
+        QString texto;
+        int largura = -1; // -1: not measured
+    };
+    mutable std::vector<TituloMedido> mTitulosMedidos; // by column
+    mutable std::shared_ptr<const LarguraDeValores> mLarguraDeValores; // of mFont
     QPixmap mFrozen; // the picture shown while Redraw is off
 };

@@ -64,6 +64,14 @@ axgridCell clsCellArray::cell(int col, int row) const
     return defaultCell(col, row);
 }
 
+const axgridCell *clsCellArray::guardada(int col, int row) const
+{
+    if (!contains(col, row))
+        return nullptr;
+    const CellRow *r = mData[size_t(row)].get();
+    return r ? &(*r)[size_t(col)] : nullptr;
+}
+
 clsCellArray::CellRow *clsCellArray::materialise(int row)
 {
     auto &slot = mData[size_t(row)];

@@ -54,6 +54,10 @@ public:
     axgridCell cell(int col, int row) const;
     /** The cell for writing; null for a bad index. */
     axgridCell *cellForWrite(int col, int row);
+    /** The cell as stored, without a copy; null for a cell of a row never
+     *  written (it has its defaults) and for a bad index. Valid until the
+     *  store changes. */
+    const axgridCell *guardada(int col, int row) const;
 
     QString Text(int col, int row) const { return cell(col, row).Text; }
     void setText(int col, int row, const QString &text);

@@ -65,25 +65,42 @@ QString foraDaFaixa(const Faixa &f, double valor)
              QString::fromUtf8(f.unidade));
 }
 
-/** The first vital sign of c outside what a donor can have, "". */
+/** The first vital sign of c that is no number or outside what a donor can
+ *  have, "". */
 QString sinalImpossivel(const Campos &c)
 {
+    const std::pair<Faixa, QString> medidas[] = {
+        {{"O Peso", 30, 300, "kg"}, c.peso},
+        {{"A Altura", 1.00, 2.50, "m"}, c.altura},
+        {{"A Temperatura", 30, 45, "ºC"}, c.temperatura},
+        {{"A Frequência Cardíaca", 20, 250, "batimentos por minuto"}, c.pulso},
+    };
+    for (const auto &[faixa, texto] : medidas) {
+        double valor = 0;
+        if (!texto.trimmed().isEmpty() && !NumeroDigitado(texto, &valor))
+            return QStringLiteral("%1 (%2) não é um número. Confira o valor digitado.")
+                .arg(QString::fromUtf8(faixa.caixa), texto.trimmed());
+        if (const QString falha = foraDaFaixa(faixa, valor); !falha.isEmpty())
+            return falha;
+    }
     const Pressao p = LePressao(c.pressao);
-    const std::pair<Faixa, double> sinais[] = {
-        {{"O Peso", 30, 300, "kg"}, LeNumero(c.peso)},
-        {{"A Altura", 1.00, 2.50, "m"}, LeNumero(c.altura)},
-        {{"A Temperatura", 30, 45, "ºC"}, LeNumero(c.temperatura)},
-        {{"A Frequência Cardíaca", 20, 250, "batimentos por minuto"}, LeNumero(c.pulso)},
+    const std::pair<Faixa, double> pressoes[] = {
         {{"A Pressão Arterial máxima (sistólica)", 50, 300, "mm Hg"}, double(p.sistolica)},
         {{"A Pressão Arterial mínima (diastólica)", 20, 200, "mm Hg"}, double(p.diastolica)},
     };
-    for (const auto &[faixa, valor] : sinais)
+    for (const auto &[faixa, valor] : pressoes)
         if (const QString falha = foraDaFaixa(faixa, valor); !falha.isEmpty())
             return falha;
     return {};
 }
 
 } // namespace
+
+double Medida(const QString &texto)
+{
+    double valor = 0;
+    return NumeroDigitado(texto, &valor) ? valor : 0;
+}
 
 Pressao LePressao(const QString &texto)
 {
@@ -115,13 +132,13 @@ QString ValidaDados(const Campos &c)
     if (c.conclusao == QLatin1String("Sim")) {
         if (c.bolsa.isEmpty())
             return QStringLiteral("O Tipo de Bolsa está incorreto!");
-        if (LeNumero(c.peso) <= 0)
+        if (Medida(c.peso) <= 0)
             return QStringLiteral("O Peso está incorreto!");
-        if (LeNumero(c.altura) <= 0)
+        if (Medida(c.altura) <= 0)
             return QStringLiteral("A Altura está incorreta!");
-        if (LeNumero(c.temperatura) <= 0)
+        if (Medida(c.temperatura) <= 0)
             return QStringLiteral("A Temperatura está incorreta!");
-        if (LeNumero(c.pulso) <= 0)
+        if (Medida(c.pulso) <= 0)
             return QStringLiteral("A Frequência Cardíaca está incorreta!");
         if (LeNumero(c.pressao) <= 0 || !c.pressao.contains(QLatin1Char('/')))
             return QStringLiteral("A Pressão Arterial está incorreta!");
@@ -134,7 +151,7 @@ QString ValidaDados(const Campos &c)
     // Typed with any verdict, a value no donor can have is never stored.
     if (const QString falha = sinalImpossivel(c); !falha.isEmpty())
         return falha;
-    if (c.pedeDias && LeNumero(c.dias) <= 0)
+    if (c.pedeDias && Medida(c.dias) <= 0)
         return QStringLiteral("O número de dias de Impedimento está incorreto!");
     if (c.primeiraVez.isEmpty())
         return QStringLiteral("1a Vez não pode ser vazio!");

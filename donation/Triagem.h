@@ -29,6 +29,10 @@ struct Pressao
 };
 Pressao LePressao(const QString &texto);
 
+/** A measure typed in its box as it is stored: 0 when the box is empty or
+ *  holds no number (NumeroDigitado), never a number read in part. */
+double Medida(const QString &texto);
+
 /** What the checks before a save read: codes are the pickers' bound values
  *  (0 when none is chosen), texts what the boxes hold. */
 struct Campos

@@ -588,7 +588,9 @@ void frmTriagem::CarregaDados(int Codigo)
         if (!txtObservacao->toPlainText().contains(Bloqueado))
             txtObservacao->setPlainText(Bloqueado + QStringLiteral("\r\n") + txtObservacao->toPlainText());
     }
-    dcbPrimeiraVez->setEnabled(mRsDoacao->value(QStringLiteral("PRIMEIRA_VEZ")).isNull());
+    // Reception leaves the first time unanswered when the registration's
+    // year does not tell it; an empty text stored so is no answer either.
+    dcbPrimeiraVez->setEnabled(mRsDoacao->value(QStringLiteral("PRIMEIRA_VEZ")).toString().trimmed().isEmpty());
     AtualizaBotoes();
 }
 
@@ -742,10 +744,10 @@ int frmTriagem::VerificaRestricoes()
 {
     Sinais s;
     s.cdi = lblCDI->text();
-    s.peso = LeNumero(txtCampo[1]->text());
-    s.pulso = int(LeNumero(txtCampo[4]->text()));
+    s.peso = Triagem::Medida(txtCampo[1]->text());
+    s.pulso = int(Triagem::Medida(txtCampo[4]->text()));
     s.pressao = LePressao(txtCampo[5]->text());
-    s.temperatura = LeNumero(txtCampo[3]->text());
+    s.temperatura = Triagem::Medida(txtCampo[3]->text());
     return Triagem::VerificaRestricoes(labFase->text(), dcbConclusao->currentText(),
                                        dcbCausaRejeicao->BoundText().toInt(), s, Elegibilidade::VerificaRestricao);
 }
@@ -879,7 +881,7 @@ void frmTriagem::Salvar()
     const bool recusa = dcbConclusao->currentText() == QStringLiteral("Não");
     // The donation's own numbers, not the shown texts.
     const QVariant idade = labIdade->text().isEmpty() ? QVariant() : QVariant(labIdade->text().toInt());
-    const int volume = VolumeColeta(LeNumero(txtCampo[1]->text()), dcbCampo[0]->currentText() == QLatin1String("Masculino"));
+    const int volume = VolumeColeta(Triagem::Medida(txtCampo[1]->text()), dcbCampo[0]->currentText() == QLatin1String("Masculino"));
     QString erro;
     for (Binder *b : {&mBDoador, &mBDoacao}) {
         if (!b->grava(&erro)) {
@@ -1083,7 +1085,7 @@ void frmTriagem::mskDataNascimento_Change()
 
 void frmTriagem::calculaVolume()
 {
-    const int volume = VolumeColeta(LeNumero(txtCampo[1]->text()),
+    const int volume = VolumeColeta(Triagem::Medida(txtCampo[1]->text()),
                                     dcbCampo[0]->currentText() == QLatin1String("Masculino"));
     if (volume <= 0) {
         lblColetaVolume->clear();

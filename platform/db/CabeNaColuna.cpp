@@ -4,9 +4,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTime>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -113,6 +113,52 @@ bool nulo(const QVariant &v)
     }
 }
 
+namespace {
+
+bool soDigitos(QStringView t)
+{
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
+bool numeroEscrito(const QString &texto, QString *numero)
+{
+    QStringView t = QStringView(texto).trimmed();
+    const bool negativo = t.startsWith(u'-');
+    if (negativo || t.startsWith(u'+'))
+        t = t.mid(1);
+    QStringView inteira = t;
+    QStringView decimais;
+    QString digitos;
+    if (const qsizetype virgula = t.indexOf(u','); virgula >= 0) {
+        inteira = t.left(virgula);
+        decimais = t.mid(virgula + 1);
+        // Before the comma, points only between groups of three digits.
+        const QList<QStringView> grupos = inteira.split(u'.');
+        for (qsizetype g = 0; g < grupos.size(); ++g) {
+            const QStringView grupo = grupos.at(g);
+            if (!soDigitos(grupo) || (g > 0 && grupo.size() != 3) || (grupos.size() > 1 && g == 0 && grupo.size() > 3))
+                return false;
+            digitos += grupo;
+        }
+    } else {
+        if (const qsizetype ponto = t.indexOf(u'.'); ponto >= 0) {
+            inteira = t.left(ponto);
+            decimais = t.mid(ponto + 1);
+        }
+        if (!soDigitos(inteira))
+            return false;
+        digitos = inteira.toString();
+    }
+    if (inteira.size() < t.size() && !soDigitos(decimais))
+        return false;
+    *numero = (negativo ? QStringLiteral("-") : QString()) + digitos;
+    if (!decimais.isEmpty())
+        *numero += QLatin1Char('.') + decimais.toString();
+    return true;
+}
+
 bool semValor(const QVariant &v, Guarda guarda)
 {
     return nulo(v) || (guarda != Guarda::Texto && ehTexto(v) && v.toString().trimmed().isEmpty());
@@ -140,22 +186,24 @@ bool unidadesDoTexto(const QString &texto, const Coluna &c, qint64 *unidades, Re
     const qint64 maximo = maximoDe(c.guarda);
     const int casas = qMax(c.casas, 0);
     const QString limpo = texto.trimmed();
-    static const QRegularExpression numero(QStringLiteral("^([-+]?)([0-9]+)(?:\\.([0-9]+))?$"));
-    const QRegularExpressionMatch m = numero.match(limpo);
-    if (!m.hasMatch())
+    QString numero;
+    if (!numeroEscrito(texto, &numero))
         return recusa(r, Recusa::NaoENumero, texto);
-    QString decimais = m.captured(3);
+    const bool negativo = numero.startsWith(QLatin1Char('-'));
+    if (negativo)
+        numero.remove(0, 1);
+    const qsizetype ponto = numero.indexOf(QLatin1Char('.'));
+    QString decimais = ponto < 0 ? QString() : numero.mid(ponto + 1);
     while (decimais.endsWith(QLatin1Char('0')))
         decimais.chop(1);
     if (decimais.size() > casas) {
         r->casas = casas;
         return recusa(r, casas == 0 ? Recusa::NaoEInteiro : Recusa::CasasDemais, texto);
     }
-    const bool negativo = m.captured(1) == QLatin1String("-");
     // The magnitude, checked before each step, up to the most negative
     // number the storage holds.
     const quint64 limite = negativo ? quint64(maximo) + 1 : quint64(maximo);
-    const QString digitos = m.captured(2) + decimais.leftJustified(casas, QLatin1Char('0'));
+    const QString digitos = numero.left(ponto < 0 ? numero.size() : ponto) + decimais.leftJustified(casas, QLatin1Char('0'));
     quint64 magnitude = 0;
     for (const QChar d : digitos) {
         const quint64 digito = quint64(d.digitValue());
@@ -232,7 +280,11 @@ bool unidades(const QVariant &v, const Coluna &c, qint64 *unidades, Recusa *r)
 bool real(const QVariant &v, const Coluna &c, double *real, Recusa *r)
 {
     bool ok = false;
-    const double d = ehTexto(v) ? QLocale::c().toDouble(v.toString().trimmed(), &ok) : v.toDouble(&ok);
+    double d = 0;
+    if (QString numero; !ehTexto(v))
+        d = v.toDouble(&ok);
+    else if (numeroEscrito(v.toString(), &numero))
+        d = QLocale::c().toDouble(numero, &ok);
     if (!ok || !std::isfinite(d))
         return recusa(r, Recusa::NaoENumero, v.toString());
     if (c.guarda == Guarda::Real32 && std::abs(d) > double(std::numeric_limits<float>::max())) {

@@ -10,12 +10,13 @@
  *
  *  - A null value (a null text, date or bytes too, an invalid time or
  *    moment) is NULL; so is a blank text where no text goes.
+ *  - A number written in a text is read one way (numeroEscrito), typed by
+ *    a user or written by the program, for every numeric column.
  *  - A whole number or a NUMERIC/DECIMAL is a whole number of units of
  *    10^-casas within what its storage holds: never wrapped round. Written
- *    in a text (digits, a point before the places, a sign) it is exact, so
- *    it has no more places than the column keeps; a real number is rounded
- *    to them as it is written (0.285, not the double a little below it),
- *    half away from zero, as the engine rounds.
+ *    in a text it is exact, so it has no more places than the column keeps;
+ *    a real number is rounded to them as it is written (0.285, not the
+ *    double a little below it), half away from zero, as the engine rounds.
  *  - A BOOLEAN takes true/false, a number (zero is false) or a text that
  *    says yes or no ("S", "N", "sim", "não", "true", "false", "1", "0"...).
  *  - A text fits in its place counted in characters (not UTF-16 units); blanks
@@ -64,6 +65,15 @@ struct Recusa
     /** The reason in the user's words, ending with a full stop. */
     QString texto() const;
 };
+
+/** A number as it is typed or written in a text: a sign, digits and a
+ *  decimal comma, points grouping the thousands before it three digits to a
+ *  group ("1.234,5"); or digits and a decimal point ("472.5", as the program
+ *  writes numbers: "1.234" is one and a fraction, never a thousand). Blanks
+ *  around it are ignored. numero gets it as the program writes it, a point
+ *  before the places ("1234.5"); false for anything else ("1,234.5",
+ *  "12,5.3", "1.234.567", "1,5e2", "12,"), which is never read in part. */
+bool numeroEscrito(const QString &texto, QString *numero);
 
 /** Whether v holds no value: NULL where it goes. */
 bool nulo(const QVariant &v);

@@ -800,15 +800,18 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
     }
     // A select that draws a number or writes runs each time where it can
     // write (in a transaction of its own), never read again from the
-    // snapshot's rows nor refused its write there.
-    if (LeiturasQueMudam::muda(d->params.host.trimmed() + QLatin1Char('|') + d->params.path, attachment, d->readTrans,
-                               sql))
+    // snapshot's rows nor refused its write there; one that reads the clock
+    // through the database's own objects is read again each time.
+    const LeiturasQueMudam::Efeito efeito = LeiturasQueMudam::efeito(
+        d->params.host.trimmed() + QLatin1Char('|') + d->params.path, attachment, d->readTrans, sql);
+    if (efeito == LeiturasQueMudam::Muda)
         return nullptr;
+    auto lidas = efeito == LeiturasQueMudam::Varia ? nullptr : d->readRows;
     if (QThread::currentThread() != thread() || !thread()->eventDispatcher())
-        return std::make_unique<LeituraDireta>(attachment, d->readTrans, d->readRows);
+        return std::make_unique<LeituraDireta>(attachment, d->readTrans, std::move(lidas));
     auto kept = keptStatements(attachment);
     d->readIdle->start();
-    return std::make_unique<LeituraDireta>(attachment, d->readTrans, d->readRows, std::move(kept));
+    return std::make_unique<LeituraDireta>(attachment, d->readTrans, std::move(lidas), std::move(kept));
 }
 
 std::shared_ptr<PreparadosDaConexao> DbConnection::keptStatements(unsigned int attachment)

@@ -788,34 +788,42 @@ QVariant LeituraDireta::converte(int i) const
 
 namespace {
 
-// What draws or writes in one database, and the answers already given.
+// What draws or writes in one database, what reads the clock or a random
+// value, and the answers already given.
 struct QueMudam
 {
     QSet<QString> nomes;
+    QSet<QString> variam;
     quint64 estrutura = 0; // gEstrutura when read
     qint64 lidoEm = 0;     // steady clock, ms
-    QHash<QString, bool> respostas; // by select text
+    QHash<QString, LeiturasQueMudam::Efeito> respostas; // by select text
 };
 
 std::mutex gQueMudamMutex;
 QHash<QString, std::shared_ptr<QueMudam>> gQueMudam; // by database
 
-// Each view, procedure and function with what it reads, and, marked -1,
-// those that depend on a generator (14; a view's use of one is not among its
-// dependencies: its source says it), whose body writes (dynamic SQL may
-// write too) or draws. The sources are searched by the server: no blob
-// travels, and a word in a comment only costs a read where it can write.
+// Each view, procedure, function and table with what it reads, and, marked
+// -1, those that depend on a generator (14; a view's use of one is not among
+// its dependencies: its source says it), whose body writes (dynamic SQL may
+// write too) or draws; marked -2, those whose source reads the clock or a
+// random value, and the functions and procedures whose body is not in the
+// database. A table reads what its computed columns read (3: the column's
+// domain). The sources are searched by the server: no blob travels, and a
+// word in a comment only costs a read where it can write.
 QString textoQueMudam()
 {
-    auto busca = [](const char *fonte, std::initializer_list<const char *> palavras) {
+    auto busca = [](const char *fonte, std::initializer_list<const char *> palavras, bool numera) {
         QStringList ou;
         for (const char *p : palavras)
-            ou << QStringLiteral("%1 CONTAINING '%2'").arg(QLatin1String(fonte), QLatin1String(p));
+            ou << QStringLiteral("%1 CONTAINING '%2'").arg(QLatin1String(fonte), QString::fromLatin1(p).replace(QLatin1Char('\''), QLatin1String("''")));
         // NEXT VALUE FOR may be written across lines.
-        ou << QStringLiteral("(%1 CONTAINING 'NEXT' AND %1 CONTAINING 'VALUE')").arg(QLatin1String(fonte));
+        if (numera)
+            ou << QStringLiteral("(%1 CONTAINING 'NEXT' AND %1 CONTAINING 'VALUE')").arg(QLatin1String(fonte));
         return QLatin1Char('(') + ou.join(QLatin1String(" OR ")) + QLatin1Char(')');
     };
     const auto escreve = {"GEN_ID", "INSERT", "UPDATE", "DELETE", "MERGE", "EXECUTE STATEMENT"};
+    const auto relogio = {"CURRENT_", "LOCALTIME", "'NOW'", "'TODAY'", "'TOMORROW'", "'YESTERDAY'", "RAND",
+                          "GEN_UUID", "RDB$GET_CONTEXT"};
     // A package's functions and procedures are named through the package
     // (PACOTE.FUNCAO): the package stands for them all, its body searched
     // whole; what reads one of them depends on the package (18 its
@@ -825,18 +833,31 @@ QString textoQueMudam()
                           "TRIM(COALESCE(RDB$PACKAGE_NAME, RDB$DEPENDED_ON_NAME)) FROM RDB$DEPENDENCIES "
                           "WHERE RDB$DEPENDENT_TYPE IN (1, 5, 15, 18, 19) "
                           "AND RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 14, 15, 18, 19) "
-                          "UNION ALL SELECT TRIM(RDB$RELATION_NAME), -1, '' FROM RDB$RELATIONS "
-                          "WHERE RDB$VIEW_BLR IS NOT NULL AND %1 "
-                          "UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME), -1, '' FROM RDB$PROCEDURES "
-                          "WHERE RDB$PACKAGE_NAME IS NULL AND %2 "
-                          "UNION ALL SELECT TRIM(RDB$FUNCTION_NAME), -1, '' FROM RDB$FUNCTIONS "
-                          "WHERE RDB$PACKAGE_NAME IS NULL AND %3 "
-                          "UNION ALL SELECT TRIM(RDB$PACKAGE_NAME), -1, '' FROM RDB$PACKAGES WHERE %4 "
+                          "UNION ALL SELECT TRIM(C.RDB$RELATION_NAME), IIF(D.RDB$DEPENDED_ON_TYPE = 14, -1, 0), "
+                          "TRIM(COALESCE(D.RDB$PACKAGE_NAME, D.RDB$DEPENDED_ON_NAME)) FROM RDB$DEPENDENCIES D "
+                          "JOIN RDB$RELATION_FIELDS C ON C.RDB$FIELD_SOURCE = D.RDB$DEPENDENT_NAME "
+                          "WHERE D.RDB$DEPENDENT_TYPE = 3 AND D.RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 14, 15, 18, 19) "
+                          "UNION ALL SELECT TRIM(RDB$RELATION_NAME), IIF(%1, -1, -2), '' FROM RDB$RELATIONS "
+                          "WHERE RDB$VIEW_BLR IS NOT NULL AND (%1 OR %5) "
+                          "UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME), IIF(%2, -1, -2), '' FROM RDB$PROCEDURES "
+                          "WHERE RDB$PACKAGE_NAME IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                          "AND (%2 OR %6 OR RDB$PROCEDURE_SOURCE IS NULL) "
+                          "UNION ALL SELECT TRIM(RDB$FUNCTION_NAME), IIF(%3, -1, -2), '' FROM RDB$FUNCTIONS "
+                          "WHERE RDB$PACKAGE_NAME IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                          "AND (%3 OR %7 OR RDB$FUNCTION_SOURCE IS NULL) "
+                          "UNION ALL SELECT TRIM(RDB$PACKAGE_NAME), IIF(%4, -1, -2), '' FROM RDB$PACKAGES "
+                          "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND (%4 OR %8) "
+                          "UNION ALL SELECT TRIM(C.RDB$RELATION_NAME), -2, '' FROM RDB$RELATION_FIELDS C "
+                          "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = C.RDB$FIELD_SOURCE "
+                          "WHERE F.RDB$COMPUTED_BLR IS NOT NULL AND %9 "
                           "UNION ALL SELECT TRIM(V.RDB$RELATION_NAME), 0, TRIM(P.RDB$PACKAGE_NAME) "
                           "FROM RDB$RELATIONS V JOIN RDB$PACKAGES P "
                           "ON V.RDB$VIEW_SOURCE CONTAINING TRIM(P.RDB$PACKAGE_NAME) WHERE V.RDB$VIEW_BLR IS NOT NULL")
-        .arg(busca("RDB$VIEW_SOURCE", {"GEN_ID"}), busca("RDB$PROCEDURE_SOURCE", escreve),
-             busca("RDB$FUNCTION_SOURCE", escreve), busca("RDB$PACKAGE_BODY_SOURCE", escreve));
+        .arg(busca("RDB$VIEW_SOURCE", {"GEN_ID"}, true), busca("RDB$PROCEDURE_SOURCE", escreve, true),
+             busca("RDB$FUNCTION_SOURCE", escreve, true), busca("RDB$PACKAGE_BODY_SOURCE", escreve, true),
+             busca("RDB$VIEW_SOURCE", relogio, false), busca("RDB$PROCEDURE_SOURCE", relogio, false),
+             busca("RDB$FUNCTION_SOURCE", relogio, false), busca("RDB$PACKAGE_BODY_SOURCE", relogio, false),
+             busca("F.RDB$COMPUTED_SOURCE", relogio, false));
 }
 
 std::shared_ptr<QueMudam> leQueMudam(unsigned int banco, unsigned int transacao)
@@ -851,22 +872,30 @@ std::shared_ptr<QueMudam> leQueMudam(unsigned int banco, unsigned int transacao)
         return nullptr;
     QHash<QString, QStringList> leitores; // of each object, those that read it
     QStringList mudam;
+    QStringList variam;
     while (l.proxima()) {
-        if (l.valor(1).toInt() < 0)
+        const int marca = l.valor(1).toInt();
+        if (marca == -1)
             mudam << l.valor(0).toString();
+        else if (marca == -2)
+            variam << l.valor(0).toString();
         else
             leitores[l.valor(2).toString()] << l.valor(0).toString();
     }
     if (l.falhou())
         return nullptr;
     // And whatever reads one of them, however far removed.
-    while (!mudam.isEmpty()) {
-        const QString nome = mudam.takeLast();
-        if (!r->nomes.contains(nome)) {
-            r->nomes.insert(nome);
-            mudam += leitores.value(nome);
+    const auto fecha = [&](QStringList pendentes, QSet<QString> *nomes) {
+        while (!pendentes.isEmpty()) {
+            const QString nome = pendentes.takeLast();
+            if (!nomes->contains(nome)) {
+                nomes->insert(nome);
+                pendentes += leitores.value(nome);
+            }
         }
-    }
+    };
+    fecha(mudam, &r->nomes);
+    fecha(variam, &r->variam);
     return r;
 }
 
@@ -907,7 +936,8 @@ bool nomeia(const QString &sql, const QSet<QString> &nomes)
 
 } // namespace
 
-bool LeiturasQueMudam::muda(const QString &chave, unsigned int banco, unsigned int transacao, const QString &sql)
+LeiturasQueMudam::Efeito LeiturasQueMudam::efeito(const QString &chave, unsigned int banco, unsigned int transacao,
+                                                  const QString &sql)
 {
     std::shared_ptr<QueMudam> conhecidos;
     {
@@ -925,9 +955,9 @@ bool LeiturasQueMudam::muda(const QString &chave, unsigned int banco, unsigned i
         // Read with the lock released: another thread's reads go on meanwhile.
         conhecidos = leQueMudam(banco, transacao);
         if (!conhecidos)
-            return false;
+            return Nada;
     }
-    const bool muda = nomeia(sql, conhecidos->nomes);
+    const Efeito efeito = nomeia(sql, conhecidos->nomes) ? Muda : nomeia(sql, conhecidos->variam) ? Varia : Nada;
     std::lock_guard<std::mutex> lock(gQueMudamMutex);
     auto &guardados = gQueMudam[chave];
     if (!guardados || guardados->lidoEm < conhecidos->lidoEm)
@@ -935,6 +965,6 @@ bool LeiturasQueMudam::muda(const QString &chave, unsigned int banco, unsigned i
     // Texts that hold their values grow the answers without end: start over.
     if (guardados->respostas.size() >= 4096)
         guardados->respostas.clear();
-    guardados->respostas.insert(sql, muda);
-    return muda;
+    guardados->respostas.insert(sql, efeito);
+    return efeito;
 }

@@ -198,20 +198,28 @@ private:
     int mCodigo = 0;
 };
 
-/** The views, procedures, functions and packages of a database whose read draws a
- *  number (steps a generator) or writes, and every one that reads one of
- *  them: learned from the database itself (what depends on a generator, the
- *  procedures and functions whose body writes or draws, and what depends on
- *  those), not from their names. A select that names one is not read in a
- *  read snapshot nor given its rows again: it runs where it can write, each
- *  time (DbConnection::directRead). Known once per database, again after
- *  the program changed a structure and a minute later; shared by the
- *  program's connections, on any thread. */
+/** The views, procedures, functions, packages and tables (through their
+ *  computed columns) of a database whose read draws a number (steps a
+ *  generator) or writes, those whose read reads the clock or a random value,
+ *  and every one that reads one of them: learned from the database itself
+ *  (what depends on a generator, the sources that write, draw or read the
+ *  clock, and what depends on those), not from their names. A select that
+ *  names one that draws or writes is not read in a read snapshot nor given
+ *  its rows again: it runs where it can write, each time; one that names one
+ *  that reads the clock is read in the snapshot, its rows never given again
+ *  (DbConnection::directRead). Known once per database, again after the
+ *  program changed a structure and a minute later; shared by the program's
+ *  connections, on any thread. */
 namespace LeiturasQueMudam {
-/** Whether sql names one of them in the database named chave (its server
- *  and path), learned when not known through the attachment banco in its
- *  open transaction transacao. False when it cannot be learned. */
-bool muda(const QString &chave, unsigned int banco, unsigned int transacao, const QString &sql);
+enum Efeito {
+    Nada,  ///< its rows depend on the snapshot alone (as far as the database says)
+    Varia, ///< names one that reads the clock or a random value
+    Muda,  ///< names one that draws a number or writes
+};
+/** What reading sql does in the database named chave (its server and
+ *  path), learned when not known through the attachment banco in its open
+ *  transaction transacao. Nada when it cannot be learned. */
+Efeito efeito(const QString &chave, unsigned int banco, unsigned int transacao, const QString &sql);
 } // namespace LeiturasQueMudam
 
 /** How the reads outside a transaction of the program's own take their

@@ -247,22 +247,6 @@ CabeNaColuna::Coluna regraDe(const Column &c)
     return r;
 }
 
-/** A number typed with a decimal comma ("12,5", "1.234,5": points before
- *  it group the thousands) as the rule of what fits reads numbers. */
-QVariant comPonto(const QVariant &v, CabeNaColuna::Guarda guarda)
-{
-    using CabeNaColuna::Guarda;
-    if (v.typeId() != QMetaType::QString || guarda == Guarda::Outro || guarda == Guarda::Texto
-        || guarda == Guarda::Logico)
-        return v;
-    QString t = v.toString();
-    if (!t.contains(QLatin1Char(',')))
-        return v;
-    t.remove(QLatin1Char('.'));
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return t;
-}
-
 /** Converts a value given by the program to the column's type. */
 bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
 {
@@ -278,12 +262,10 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
         return true;
     };
     const CabeNaColuna::Coluna regra = regraDe(c);
-    // A null text given for a text keeps being an empty one, as windows
-    // store a text emptied; a null date, time or number is NULL, and so is
-    // a blank text where no text goes.
-    const bool textoNulo = isTextType(c.type) && (in.typeId() == QMetaType::QString || in.typeId() == QMetaType::QByteArray)
-                           && CabeNaColuna::nulo(in);
-    if (!textoNulo && CabeNaColuna::semValor(in, regra.guarda)) {
+    // A null value is NULL, a null text too (a window's "no answer"; a box
+    // emptied gives an empty text), and so is a blank text where no text
+    // goes.
+    if (CabeNaColuna::semValor(in, regra.guarda)) {
         *out = nullOf(c.type);
         return true;
     }
@@ -292,10 +274,9 @@ bool coerce(const Column &c, const QVariant &in, QVariant *out, QString *error)
     const QString text = inText ? in.toString() : QString();
 
     if (regra.guarda != CabeNaColuna::Guarda::Outro) {
-        const QVariant dado = textoNulo ? QVariant(QStringLiteral("")) : comPonto(in, regra.guarda);
         QVariant ajustado;
         CabeNaColuna::Recusa porque;
-        if (!CabeNaColuna::ajusta(dado, regra, &ajustado, &porque)) {
+        if (!CabeNaColuna::ajusta(in, regra, &ajustado, &porque)) {
             if (porque.motivo == CabeNaColuna::Recusa::TextoLongo)
                 *error = tooLongText(c);
             else
@@ -1104,8 +1085,7 @@ bool Field::ajusta(const QVariant &value, QVariant *ajustado, CabeNaColuna::Recu
         *ajustado = value;
         return true;
     }
-    const CabeNaColuna::Coluna regra = regraDe(mRs->d->cols[mIndex]);
-    return CabeNaColuna::ajusta(comPonto(value, regra.guarda), regra, ajustado, recusa);
+    return CabeNaColuna::ajusta(value, regraDe(mRs->d->cols[mIndex]), ajustado, recusa);
 }
 
 CabeNaColuna::Guarda Field::guarda() const

@@ -65,8 +65,7 @@ public:
     /** How the column stores its values, for the rule of what fits. */
     CabeNaColuna::Guarda guarda() const;
     /** value as the field stores it (CabeNaColuna::ajusta, with its place
-     *  and storage; a number typed with a decimal comma read too); false
-     *  with recusa when it does not fit. */
+     *  and storage); false with recusa when it does not fit. */
     bool ajusta(const QVariant &value, QVariant *ajustado, CabeNaColuna::Recusa *recusa) const;
 
     QVariant Value() const;         ///< null QVariant for SQL NULL

@@ -65,6 +65,7 @@ private slots:
         TestEnv::createDatabase(path, QStringLiteral(
             "CREATE TABLE VALOR (ID INTEGER NOT NULL PRIMARY KEY, I INTEGER, P SMALLINT, B BIGINT, "
             "N2 NUMERIC(9,2), N4 NUMERIC(18,4), N1 NUMERIC(18,1), L BOOLEAN, T VARCHAR(10), D DATE, M BLOB SUB_TYPE TEXT, "
+            "R DOUBLE PRECISION, "
             "DIA DATE NOT NULL, QTD INTEGER DEFAULT 0 NOT NULL);\n"
             "CREATE TABLE TIPOS (COLUNA VARCHAR(5), TIPO VARCHAR(20));\n"
             "INSERT INTO TIPOS VALUES ('I', 'INTEGER');\n"
@@ -76,7 +77,8 @@ private slots:
             "INSERT INTO TIPOS VALUES ('L', 'BOOLEAN');\n"
             "INSERT INTO TIPOS VALUES ('T', 'VARCHAR(10)');\n"
             "INSERT INTO TIPOS VALUES ('D', 'DATE');\n"
-            "INSERT INTO TIPOS VALUES ('M', 'BLOB');\n"));
+            "INSERT INTO TIPOS VALUES ('M', 'BLOB');\n"
+            "INSERT INTO TIPOS VALUES ('R', 'DOUBLE PRECISION');\n"));
         QVERIFY2(mDb.open(TestEnv::embedded(path)), qPrintable(mDb.lastError()));
         QVERIFY2(mOutra.open(TestEnv::embedded(path)), qPrintable(mOutra.lastError()));
     }
@@ -133,6 +135,27 @@ private slots:
             << "T" << texto("abcdefghi😀") << texto("abcdefghi😀") << "";
         QTest::newRow("onze caracteres") << "T" << texto("abcdefghij😀") << nulo << "caracteres";
         QTest::newRow("data nula") << "D" << QVariant(QDate()) << nulo << "";
+        // No answer, as a window gives it for a text it could not tell.
+        QTest::newRow("texto nulo") << "T" << QVariant(QString()) << nulo << "";
+        // A typed number, in the Brazilian form (points group the thousands
+        // before the comma, three digits each) or the plain one; anything
+        // else is refused quoting what was typed, never read in part.
+        QTest::newRow("milhares e vírgula") << "N4" << texto("1.234,5") << texto("1234.5000") << "";
+        QTest::newRow("vírgula") << "N2" << texto("472,5") << texto("472.50") << "";
+        QTest::newRow("ponto") << "N2" << texto("472.5") << texto("472.50") << "";
+        QTest::newRow("um ponto é o decimal") << "N4" << texto("1.234") << texto("1.2340") << "";
+        QTest::newRow("milhões e vírgula") << "B" << texto("-1.234.567,0") << texto("-1234567") << "";
+        QTest::newRow("vírgula antes do ponto") << "N4" << texto("1,234.5") << nulo << "1,234.5";
+        QTest::newRow("ponto depois da vírgula") << "N2" << texto("12,5.3") << nulo << "12,5.3";
+        QTest::newRow("ponto depois da vírgula, 3 casas") << "N4" << texto("12,5.3") << nulo << "12,5.3";
+        QTest::newRow("grupo de dois antes da vírgula") << "N4" << texto("1.23,5") << nulo << "1.23,5";
+        QTest::newRow("grupo de quatro antes da vírgula") << "N4" << texto("1.2345,5") << nulo << "1.2345,5";
+        QTest::newRow("dois pontos sem vírgula") << "B" << texto("1.234.567") << nulo << "1.234.567";
+        QTest::newRow("vírgula em DOUBLE") << "R" << texto("1,234") << texto("1.234000000000000") << "";
+        QTest::newRow("milhares e vírgula em DOUBLE") << "R" << texto("1.234,5") << texto("1234.500000000000") << "";
+        QTest::newRow("ponto em DOUBLE") << "R" << texto("472.5") << texto("472.5000000000000") << "";
+        QTest::newRow("vírgula antes do ponto em DOUBLE") << "R" << texto("1,234.5") << nulo << "1,234.5";
+        QTest::newRow("expoente em DOUBLE") << "R" << texto("1.5e2") << nulo << "1.5e2";
     }
     void umaRegraEmCadaCaminho()
     {
@@ -229,7 +252,7 @@ private slots:
     }
 
     // A memo emptied is an empty text, as a VARCHAR is, in a record set's
-    // field and in the box bound to it; not NULL.
+    // field and in the box bound to it; not NULL. A null text is no text.
     void memoEsvaziadoFicaTexto()
     {
         const int id = ++mId;
@@ -239,7 +262,8 @@ private slots:
             QVERIFY2(rs, qPrintable(mDb.lastError()));
             QVERIFY(rs->setValue(QStringLiteral("M"), vazio) && rs->UpdateBatch());
             const QVariant v = guardado(QStringLiteral("M"), id);
-            QVERIFY2(!v.isNull() && v.toString().trimmed().isEmpty(), qPrintable(QStringLiteral("[") + vazio + ']'));
+            QVERIFY2(v.isNull() == vazio.isNull() && v.toString().trimmed().isEmpty(),
+                     qPrintable(QStringLiteral("[") + vazio + ']'));
             QVERIFY(mDb.Execute(QStringLiteral("UPDATE VALOR SET M = 'nota' WHERE ID = ?"), {id}));
         }
         const RecordsetPtr rs = mDb.openRecordset(QStringLiteral("SELECT ID, M FROM VALOR WHERE ID = ?"), {id});

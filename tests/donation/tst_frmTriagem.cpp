@@ -13,6 +13,7 @@
 #include "session/Permissao.h"
 #include "tests/donation/BaseDoacao.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/EstradaJanelas.h"
 #include "tests/support/FakeShtServer.h"
 #include "tests/support/PontoDoRegistro.h"
 
@@ -73,6 +74,7 @@ const QStringList fixture = {
     "INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, NATURALIDADE, CIDADE, PROFISSAO, PAIS, NACIONALIDADE) "
     "VALUES (3, 'PEDRO HISTORICO', '1975-01-01', 'Masculino', 3, 3, 1, 1, '1 - Brasileira')",
     "ALTER SEQUENCE DOACAO_CODIGO_GEN RESTART WITH 1000",
+    "ALTER SEQUENCE DOADOR_CODIGO_GEN RESTART WITH 1000",
 };
 
 /** The grid rows of the questionnaire: row of each question. */
@@ -379,6 +381,66 @@ private slots:
         w.CarregaDados(codigo);
         QCOMPARE(mBase.textos(), QStringList(2, QStringLiteral("Doador BLOQUEADO para doações!")));
         QCOMPARE(w.txtObservacao->toPlainText().count(QStringLiteral("Doador BLOQUEADO para doações.")), 1);
+    }
+
+    // A new donor saved at reception with any year: the screening asks "1a
+    // Vez" where reception could not tell (another year, or an empty text
+    // already stored), and the interview is saved with the answer chosen.
+    void primeiraVezDaRecepcao_data()
+    {
+        QTest::addColumn<QString>("ano");
+        QTest::addColumn<bool>("vazioGuardado");
+        QTest::addColumn<bool>("pergunta");
+        QTest::addColumn<QString>("guardado");
+        const int ano = QDate::currentDate().year();
+        const QString passado = QString::number(ano - 1);
+        QTest::newRow("last year typed whole") << passado << false << true << "Não";
+        QTest::newRow("last year's two digits") << passado.right(2) << false << true << "Não";
+        QTest::newRow("an old year") << "3" << false << true << "Não";
+        QTest::newRow("this year") << QString::number(ano) << false << false << "Sim";
+        QTest::newRow("no year") << "" << false << false << "Sim";
+        QTest::newRow("empty text stored") << passado << true << true << "Não";
+    }
+    void primeiraVezDaRecepcao()
+    {
+        QFETCH(QString, ano);
+        QFETCH(bool, vazioGuardado);
+        QFETCH(bool, pergunta);
+        QFETCH(QString, guardado);
+        static int documento = 7100;
+        gPermissao->Add(QStringLiteral("Doação"), true, true, true, true, true, frmDoacao::Chave);
+        frmDoacao::exibeModal = [](QDialog &) {};
+        const auto volta = qScopeGuard([this] {
+            frmDoacao::exibeModal = [](QDialog &d) { d.exec(); };
+            direitos(QStringLiteral("IACP"));
+        });
+        int codigo = 0;
+        {
+            frmDoacao recepcao;
+            const QString numero = QString::number(++documento);
+            EstradaJanelas::preencheDoador(recepcao, QStringLiteral("DOADOR ") + numero, numero);
+            recepcao.txtCodigoAno->setText(ano);
+            recepcao.Salvar();
+            QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+            codigo = recepcao.Codigo();
+        }
+        QVERIFY(codigo > 0);
+        if (vazioGuardado)
+            QVERIFY(mBase.db()->Execute(QStringLiteral("UPDATE DOACAO SET PRIMEIRA_VEZ='' WHERE CODIGO=?"), {codigo}));
+        frmTriagem w;
+        w.CarregaDados(codigo);
+        QCOMPARE(w.dcbPrimeiraVez->isEnabled(), pergunta);
+        if (pergunta) {
+            QCOMPARE(w.dcbPrimeiraVez->currentText(), QString());
+            w.dcbPrimeiraVez->setBoundText(guardado);
+        } else {
+            QCOMPARE(w.dcbPrimeiraVez->currentText(), guardado);
+        }
+        preenche(w, QStringLiteral("Sim"), QStringLiteral("60"), QStringLiteral("120/80"));
+        w.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Aguardando Hematócrito"));
+        QCOMPARE(valorDoacao(codigo, "PRIMEIRA_VEZ").toString(), guardado);
     }
 
     // --- checks and verdict
@@ -954,6 +1016,14 @@ private slots:
         QTest::newRow("weight 30") << sim << 1 << "30" << "";
         QTest::newRow("weight 300") << sim << 1 << "300" << "";
         QTest::newRow("weight 300,1") << sim << 1 << "300,1" << fora("O Peso", "300,1", "de 30 a 300 kg");
+        // Checked as it would be stored: a slip with a point after the comma
+        // is no number, never 72,5 checked and 72,53 stored.
+        QTest::newRow("weight 72,5.3") << sim << 1 << "72,5.3" << "O Peso está incorreto!";
+        QTest::newRow("weight 72,5.3, refused donor")
+            << "Não" << 1 << "72,5.3" << "O Peso (72,5.3) não é um número. Confira o valor digitado.";
+        QTest::newRow("weight 1.072,5") << sim << 1 << "1.072,5" << fora("O Peso", "1072,5", "de 30 a 300 kg");
+        QTest::newRow("weight 72.5") << sim << 1 << "72.5" << "";
+        QTest::newRow("height 1,7.5") << sim << 2 << "1,7.5" << "A Altura está incorreta!";
         QTest::newRow("weight 1500, refused donor") << "Não" << 1 << "1500" << fora("O Peso", "1500", "de 30 a 300 kg");
         QTest::newRow("height in centimetres") << sim << 2 << "175" << fora("A Altura", "175", "de 1 a 2,5 m");
         QTest::newRow("height 0,99") << sim << 2 << "0,99" << fora("A Altura", "0,99", "de 1 a 2,5 m");

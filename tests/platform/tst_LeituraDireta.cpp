@@ -69,7 +69,13 @@ private slots:
             "CREATE PROCEDURE ANOTA (N INTEGER) RETURNS (TOTAL INTEGER) AS BEGIN "
             "INSERT INTO LOG_LEITURA VALUES (:N); SELECT COUNT(*) FROM LOG_LEITURA INTO :TOTAL; SUSPEND; END^\n"
             "CREATE PROCEDURE AGORA_DE (N INTEGER) RETURNS (T TIMESTAMP) AS BEGIN T = CURRENT_TIMESTAMP; SUSPEND; END^\n"
+            "CREATE PROCEDURE AGORA_SEM RETURNS (T TIMESTAMP) AS BEGIN T = CURRENT_TIMESTAMP; SUSPEND; END^\n"
+            "CREATE FUNCTION AGORA RETURNS TIMESTAMP AS BEGIN RETURN LOCALTIMESTAMP; END^\n"
             "SET TERM ; ^\n"
+            "CREATE TABLE HORA_CALCULADA (ID INTEGER, T COMPUTED BY (CURRENT_TIMESTAMP));\n"
+            "INSERT INTO HORA_CALCULADA (ID) VALUES (1);\n"
+            "CREATE VIEW HORA_VISTA (T) AS SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE;\n"
+            "CREATE VIEW HORA_DA_FUNCAO (T) AS SELECT AGORA() FROM RDB$DATABASE;\n"
             "INSERT INTO T VALUES (1, 'João D''Ávila', 'AB', '2024-02-29', '2025-01-02 03:04:05.678', "
             "'13:14:15.5', 1234.56, 123456789.1234, -12.3, 0.1, 2.5, -7, 5000000000, "
             "'texto é longo', x'00FF10', TRUE);\n"
@@ -212,8 +218,8 @@ private slots:
         QTest::newRow("vazio em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(QString()) << false;
         QTest::newRow("letras em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(QStringLiteral("1a"))
                                            << true;
-        QTest::newRow("vírgula em numeric") << "SELECT COUNT(*) FROM T WHERE VALOR = ?"
-                                            << QVariant(QStringLiteral("1234,56")) << true;
+        QTest::newRow("vírgula antes do ponto em numeric") << "SELECT COUNT(*) FROM T WHERE VALOR = ?"
+                                                           << QVariant(QStringLiteral("1,234.56")) << true;
         QTest::newRow("ponto em numeric") << "SELECT COUNT(*) FROM T WHERE VALOR = ?"
                                           << QVariant(QStringLiteral("1234.56")) << false;
         QTest::newRow("real em inteiro") << "SELECT COUNT(*) FROM T WHERE CODIGO = ?" << QVariant(1.4) << false;
@@ -271,7 +277,9 @@ private slots:
         QTest::newRow("10^12 em NUMERIC(9,2)") << "VALOR" << QVariant(1e12) << nada << "1000000000000" << -1;
         QTest::newRow("maior NUMERIC(9,2)") << "VALOR" << QVariant(21474836.47) << QVariant(21474836.47) << "" << 0;
         QTest::newRow("10^19 em BIGINT") << "GRANDE" << QVariant(1e19) << nada << "10000000000000000000" << -1;
-        QTest::newRow("vírgula em NUMERIC") << "VALOR" << QVariant(QStringLiteral("1,5")) << nada << "1,5" << -1;
+        QTest::newRow("vírgula em NUMERIC") << "VALOR" << QVariant(QStringLiteral("1,5")) << QVariant(1.5) << "" << 0;
+        QTest::newRow("ponto depois da vírgula em NUMERIC") << "VALOR" << QVariant(QStringLiteral("1,5.3")) << nada
+                                                            << "1,5.3" << -1;
         QTest::newRow("vírgula em INTEGER") << "INTEIRO" << QVariant(QStringLiteral("12,5")) << nada << "12,5" << -1;
         QTest::newRow("letras em INTEGER") << "INTEIRO" << QVariant(QStringLiteral("12a")) << nada << "12a" << -1;
         QTest::newRow("ponto em NUMERIC") << "VALOR" << QVariant(QStringLiteral("12.5")) << QVariant(12.5) << "" << 0;
@@ -482,14 +490,29 @@ private slots:
         QCOMPARE(a.scalar(contagem, {0}).toInt(), 3);
         QVERIFY(a.Execute(QStringLiteral("DELETE FROM T WHERE CODIGO = 4")));
         QCOMPARE(a.scalar(contagem, {0}).toInt(), 2);
-        // The clock is read each time.
-        for (const QString &agora : {QStringLiteral("SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE"),
-                                     QStringLiteral("SELECT T FROM AGORA_DE /* a hora */ (1)")}) {
-            const QDateTime primeiro = a.scalar(agora).toDateTime();
-            QVERIFY(primeiro.isValid());
-            QThread::msleep(20);
-            QVERIFY2(a.scalar(agora).toDateTime() > primeiro, qPrintable(agora));
-        }
+    }
+
+    // The clock is read each time in one burst of reads, also through a
+    // procedure, a stored function, a view or a computed column that reads
+    // it.
+    void relogioACadaLeitura_data()
+    {
+        QTest::addColumn<QString>("agora");
+        QTest::newRow("no select") << "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE";
+        QTest::newRow("procedimento") << "SELECT T FROM AGORA_DE /* a hora */ (1)";
+        QTest::newRow("procedimento sem parâmetros") << "SELECT T FROM AGORA_SEM";
+        QTest::newRow("função") << "SELECT AGORA() FROM RDB$DATABASE";
+        QTest::newRow("vista sobre a função") << "SELECT T FROM HORA_DA_FUNCAO";
+        QTest::newRow("vista") << "SELECT T FROM HORA_VISTA";
+        QTest::newRow("coluna calculada") << "SELECT T FROM HORA_CALCULADA";
+    }
+    void relogioACadaLeitura()
+    {
+        QFETCH(QString, agora);
+        const QDateTime primeiro = a.scalar(agora).toDateTime();
+        QVERIFY(primeiro.isValid());
+        QThread::msleep(20);
+        QVERIFY2(a.scalar(agora).toDateTime() > primeiro, qPrintable(agora));
     }
 
     void selectQueEscreve()
@@ -543,6 +566,11 @@ private slots:
         QTest::newRow("procedimento de pacote que escreve") << "t" << "SELECT TOTAL FROM PACOTE_NUMERO.ANOTA"
                                                             << "SELECT COUNT(*) FROM ANOTADAS";
         QTest::newRow("vista sobre função de pacote") << "t" << "SELECT N FROM NUMERO_DO_PACOTE" << "";
+        // A computed column that draws one, and what reads it.
+        QTest::newRow("coluna calculada") << "t" << "SELECT C FROM CALCULADA" << "";
+        QTest::newRow("coluna calculada por função") << "t" << "SELECT P FROM CALCULADA" << "";
+        QTest::newRow("vista sobre coluna calculada") << "t" << "SELECT C FROM CALCULADA_VISTA" << "";
+        QTest::newRow("função que lê coluna calculada") << "t" << "SELECT LE_CALCULADA() FROM RDB$DATABASE" << "";
     }
     void leituraQueNumeraOuEscreve()
     {
@@ -568,7 +596,12 @@ private slots:
                      "PROCEDURE NUMERA RETURNS (N BIGINT) AS BEGIN N = NEXT VALUE FOR G_NUMERO; SUSPEND; END "
                      "PROCEDURE ANOTA RETURNS (TOTAL INTEGER) AS BEGIN INSERT INTO ANOTADAS VALUES (2); "
                      "SELECT COUNT(*) FROM ANOTADAS INTO TOTAL; SUSPEND; END END",
-                     "CREATE VIEW NUMERO_DO_PACOTE (N) AS SELECT PACOTE_NUMERO.PROXIMO() FROM RDB$DATABASE"})
+                     "CREATE VIEW NUMERO_DO_PACOTE (N) AS SELECT PACOTE_NUMERO.PROXIMO() FROM RDB$DATABASE",
+                     "CREATE TABLE CALCULADA (ID INTEGER, C COMPUTED BY (GEN_ID(G_NUMERO, 1)), "
+                     "P COMPUTED BY (PROXIMO()))",
+                     "INSERT INTO CALCULADA (ID) VALUES (1)",
+                     "CREATE VIEW CALCULADA_VISTA (C) AS SELECT C FROM CALCULADA",
+                     "CREATE FUNCTION LE_CALCULADA RETURNS BIGINT AS BEGIN RETURN (SELECT C FROM CALCULADA); END"})
                 QVERIFY2(a.Execute(QString::fromLatin1(ddl)), qPrintable(a.lastError()));
             const QString zelbo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mDir.path());
             QVERIFY(mNumeros.open(TestEnv::embedded(zelbo)));
