@@ -288,6 +288,43 @@ private slots:
         QCOMPARE(historicos(13), 1);
     }
 
+    // "Imprimir para arquivo (PDF)" chosen in the print dialog: the whole
+    // document goes to that file, the report with its attachment pages, and
+    // never to the spooler.
+    void paraArquivo_data()
+    {
+        QTest::addColumn<bool>("laudo");
+        QTest::addColumn<QStringList>("paginas");
+        QTest::newRow("laudo")
+            << true << QStringList{"HBSAG: INCONCLUSIVO", "EXAME: Anti-HIV 1/2", "EXAME: HTLV I/II"};
+        QTest::newRow("carta") << false << QStringList{"Nome: MARIA DA SILVA"};
+    }
+    void paraArquivo()
+    {
+        QFETCH(bool, laudo);
+        QFETCH(QStringList, paginas);
+        escreveModelos();
+        servirAnexo();
+        QFile::remove(mBase.pasta() + QStringLiteral("/lp.log"));
+        mFrame->pdf = mBase.pasta() + QStringLiteral("/escolhido.pdf");
+        QFile::remove(mFrame->pdf);
+        const int antes = historicos(13);
+        if (laudo)
+            EmitirLaudo(1, &mJanela);
+        else
+            EmitirCarEnvCarDoacao(2, &mJanela);
+        QVERIFY2(mAvisos.isEmpty(), qPrintable(mAvisos.join(QLatin1Char('|'))));
+        QCOMPARE(mBase.textos(), QStringList());
+        QCOMPARE(mFrame->dialogos, 1);
+        QCOMPARE(lp(), QStringList());
+        QCOMPARE(paginasDe(mFrame->pdf), paginas.size());
+        for (int i = 0; i < paginas.size(); ++i) {
+            const QString pagina = textoDe(mFrame->pdf, i + 1);
+            QVERIFY2(pagina.contains(paginas.at(i)), qPrintable(pagina));
+        }
+        QCOMPARE(historicos(13), antes + (laudo ? 1 : 0));
+    }
+
     // Documents about the results only for closed donations.
     void doacaoAberta()
     {
@@ -368,8 +405,19 @@ private:
     QStringList lp() const { return lines(mBase.pasta() + QStringLiteral("/lp.log")); }
     QString texto(int impressao, int pagina) const
     {
+        return textoDe(mBase.pasta() + QStringLiteral("/impresso-%1.pdf").arg(impressao), pagina);
+    }
+    static int paginasDe(const QString &pdf)
+    {
         QString out;
-        const QString pdf = mBase.pasta() + QStringLiteral("/impresso-%1.pdf").arg(impressao);
+        TestEnv::run(QStringLiteral("pdfinfo"), {pdf}, &out);
+        static const QRegularExpression paginas(QStringLiteral("Pages:\\s+(\\d+)"));
+        const QRegularExpressionMatch m = paginas.match(out);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    }
+    static QString textoDe(const QString &pdf, int pagina)
+    {
+        QString out;
         TestEnv::run(QStringLiteral("pdftotext"),
                      {QStringLiteral("-f"), QString::number(pagina), QStringLiteral("-l"), QString::number(pagina),
                       pdf, QStringLiteral("-")},
