@@ -1,4 +1,5 @@
 #include "controls/wForm.h"
+#include "platform/Lancador.h"
 #include "platform/docs/OfficeSuite.h"
 #include "platform/docs/PrintSpooler.h"
 #include "tests/support/OdtTemplates.h"
@@ -34,8 +35,8 @@ QStringList herdados(const QString &listagem)
 } // namespace
 
 /** The programs the program starts (the spooler's command, the office suite
- *  converting or showing a document) while it holds an embedded database
- *  open: none inherits a descriptor of it, so none keeps the databases or
+ *  converting or showing a document, a new version of itself) while it holds
+ *  an embedded database open: none inherits a descriptor of it, so none keeps the databases or
  *  the engine's lock files open after the program closed. Each program is a
  *  stand-in that lists its own open files. */
 class tst_ProgramasIniciados : public QObject
@@ -55,7 +56,7 @@ private slots:
         QVERIFY(QDir().mkpath(bin));
         // Each stand-in becomes "ls" listing its own descriptors: what it
         // holds is what the program handed it.
-        for (const char *programa : {"lp", "soffice"}) {
+        for (const char *programa : {"lp", "soffice", "nova-versao"}) {
             const QString arquivo = bin + QLatin1Char('/') + QLatin1String(programa);
             TestEnv::writeFile(arquivo, "#!/bin/sh\nexec ls -l /proc/self/fd > \"" + listagem(QLatin1String(programa)).toLocal8Bit()
                                             + "\" 2>&1\n");
@@ -80,6 +81,7 @@ private slots:
         QTest::newRow("spooler") << "lp" << "imprime";
         QTest::newRow("office suite converting") << "soffice" << "converte";
         QTest::newRow("office suite showing a document") << "soffice" << "mostra";
+        QTest::newRow("a program on its own (a new version)") << "nova-versao" << "separado";
     }
 
     void nadaHerdado()
@@ -103,6 +105,8 @@ private slots:
         } else if (como == QLatin1String("converte")) {
             QString saida;
             OfficeSuite::convert(documento, QStringLiteral("pdf"), mDir.path(), &saida);
+        } else if (como == QLatin1String("separado")) {
+            QVERIFY(Lancador::iniciaSeparado(mDir.filePath(QStringLiteral("bin/nova-versao")), {}));
         } else {
             wForm form;
             form.setDocumento(documento);

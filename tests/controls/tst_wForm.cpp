@@ -155,8 +155,11 @@ private slots:
             mNow = mNow.addSecs(mClockStep);
             return mNow;
         };
-        h.openForUser = [this](const QString &file) {
-            mOpened.append(file);
+        // The document shown is gone once the viewer closed: a copy is kept.
+        h.openForUser = [this](QWidget *, const QString &, const QString &file, QString *) {
+            const QString copy = path(QStringLiteral("shown-%1.odt").arg(mOpened.size()));
+            QFile::remove(copy);
+            mOpened.append(QFile::copy(file, copy) ? copy : file);
             return true;
         };
         h.pollIntervalMs = 1;

@@ -24,16 +24,19 @@ const QStringList fixture = {
     "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (3, 'CURITIBA', 16, 4106902)",
     "INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, CIDADE, ENDERECO, CEP, CODIGO_NR, CODIGO_ANO) VALUES "
     "(1, 'MARIA DA SILVA', '1985-07-20', 'Feminino', 3, 'RUA XV, 10', '80000-000', 4711, 5)",
-    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO) VALUES (1, 1, '2026-03-10', 'Encerrada', 22)",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'DIGITA')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'CONFERE')",
+    // Typed and checked, its card blocked by the PAI below.
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES "
+    "(1, 1, '2026-03-10', 'Encerrada', 22, 5, 6)",
     // Typed and checked, waiting for the send.
     "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES "
     "(2, 1, '2026-04-11', 'Aguardando Envio SHT', 11, 5, 6)",
     "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO) VALUES (3, 1, '2026-05-12', 'Aguardando Coleta', 11)",
     // Single-word exams, general exams (two fields each) and one not reported.
     "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO, POSICAO_LAUDO) VALUES (1, 1, 'HBsAg', 'HBSAG', 1)",
-    "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO, POSICAO_LAUDO) VALUES (2, 2, 'PAI', 'PAI', 2)",
+    "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO, POSICAO_LAUDO, POSICAO_CARTEIRA, "
+    "BLOQUEIA_CARTEIRA) VALUES (2, 2, 'PAI', 'PAI', 2, 2, 1)",
     "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO) VALUES (3, 3, 'Eletroforese', 'ELETROFORESE')",
     "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, LEGENDA_LAUDO_GERAL, CAMPO_LAUDO, POSICAO_LAUDO) VALUES "
     "(4, 4, 'Anti-HIV 1/2', 'Anti-HIV', 'AHIVK1', 3)",
@@ -314,7 +317,7 @@ private slots:
         else
             EmitirCarEnvCarDoacao(2, &mJanela);
         QVERIFY2(mAvisos.isEmpty(), qPrintable(mAvisos.join(QLatin1Char('|'))));
-        QCOMPARE(mBase.textos(), QStringList());
+        QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
         QCOMPARE(mFrame->dialogos, 1);
         QCOMPARE(lp(), QStringList());
         QCOMPARE(paginasDe(mFrame->pdf), paginas.size());
@@ -348,12 +351,15 @@ private slots:
         QFETCH(bool, laudo);
         escreveModelos();
         QFile::remove(mBase.pasta() + QStringLiteral("/lp.log"));
-        // Like 2, deleted by another workstation once a document of it is chosen.
+        // Like 2 (for the report, its card blocked as 1's), deleted by another
+        // workstation once a document of it is chosen.
         QVERIFY(mBase.executa({"UPDATE OR INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, "
                                "SOROLOGIA_CONFERENTE) VALUES (4, 1, '2026-04-12', 'Aguardando Envio SHT', 11, 5, 6) "
                                "MATCHING (CODIGO)",
-                               "UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES "
-                               "(7, 4, 1, 'NEG') MATCHING (CODIGO)"}));
+                               laudo ? "UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) "
+                                       "VALUES (7, 4, 2, 'POS') MATCHING (CODIGO)"
+                                     : "UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) "
+                                       "VALUES (7, 4, 1, 'NEG') MATCHING (CODIGO)"}));
         mFrame->aoBaixar = [this] {
             mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=4", "DELETE FROM DOACAO WHERE CODIGO=4"});
         };

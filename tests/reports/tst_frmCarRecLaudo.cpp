@@ -157,8 +157,10 @@ private slots:
         h.warning = [this](QWidget *, const QString &, const QString &texto) { mAvisos << texto; };
         h.askYesNo = [this](QWidget *, const QString &, const QString &) { return mDesiste; };
         h.clock = [this] { return mAgora = mAgora.addSecs(60); };
-        h.openForUser = [this](const QString &arquivo) {
+        h.openForUser = [this](QWidget *, const QString &, const QString &arquivo, QString *erro) {
             mAbertos << arquivo;
+            if (!mAbre)
+                *erro = QStringLiteral("não abre");
             return mAbre;
         };
         h.pollIntervalMs = 1;
@@ -324,8 +326,11 @@ private slots:
 
         w.Imprimir(imprime);
 
-        QVERIFY2(mSessao->caixas.size() == 1, qPrintable(caixas())); // the confirmation alone
-        QCOMPARE(mSessao->caixas[0].icon, QMessageBox::Question);
+        // A print asks to confirm, and says nothing more; a preview marks
+        // nothing and asks nothing.
+        QVERIFY2(mSessao->caixas.size() == (imprime ? 1 : 0), qPrintable(caixas()));
+        if (imprime)
+            QCOMPARE(mSessao->caixas[0].icon, QMessageBox::Question);
         QCOMPARE(gravado(), grava ? QStringLiteral("2/0,4/0;2,4") : QStringLiteral(";"));
         QCOMPARE(grade(w), antes);
         if (caso != QLatin1String("copias")) {
