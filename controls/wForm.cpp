@@ -166,9 +166,8 @@ bool wForm::ImprimeDocumento(const OdtDocument &doc, const QString &workDir, int
     if (!doc.save(odt, error) || !QDir().mkpath(pdfDir)
         || !OfficeSuite::convert(odt, QStringLiteral("pdf"), pdfDir, &pdf, error))
         return false;
-    // A file holds one copy.
     if (!mArquivo.isEmpty())
-        return ArquivoPdf::grava(pdf, page, mArquivo, mAcrescenta, error);
+        return ArquivoPdf::grava(pdf, page, copies, mArquivo, mAcrescenta, error);
 
     PrintSpooler::Options options;
     options.printer = mImpressora;

@@ -33,8 +33,9 @@ public:
     /** The printer the documents go to; empty for the default one. */
     QString Impressora() const { return mImpressora; }
     void setImpressora(const QString &impressora) { mImpressora = impressora; }
-    /** The PDF file the documents go to instead of a printer; with
-     *  acrescenta after the pages the file holds already. */
+    /** The PDF file the documents go to instead of a printer, the copies
+     *  one after the other; with acrescenta after the pages the file holds
+     *  already. */
     QString Arquivo() const { return mArquivo; }
     void setArquivo(const QString &arquivo, bool acrescenta = false)
     {

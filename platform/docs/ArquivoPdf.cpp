@@ -45,7 +45,7 @@ bool executa(const QString &programa, const QStringList &args, QString *erro)
 
 } // namespace
 
-bool grava(const QString &pdf, int pagina, const QString &destino, bool acrescenta, QString *erro)
+bool grava(const QString &pdf, int pagina, int copias, const QString &destino, bool acrescenta, QString *erro)
 {
     QTemporaryDir trabalho(QDir::tempPath() + QStringLiteral("/zelbo-pdf-XXXXXX"));
     if (!trabalho.isValid())
@@ -61,9 +61,15 @@ bool grava(const QString &pdf, int pagina, const QString &destino, bool acrescen
         if (!QFileInfo::exists(fonte))
             return falha(erro, QStringLiteral("O documento não tem a página %1.").arg(pagina));
     }
-    if (acrescenta && QFileInfo::exists(destino)) {
+    // The copies a printer would make, one after the other.
+    QStringList partes;
+    if (acrescenta && QFileInfo::exists(destino))
+        partes << destino;
+    for (int i = 0; i < qMax(1, copias); ++i)
+        partes << fonte;
+    if (partes.size() > 1) {
         const QString junto = trabalho.filePath(QStringLiteral("junto.pdf"));
-        if (!executa(QStringLiteral("pdfunite"), {destino, fonte, junto}, erro))
+        if (!executa(QStringLiteral("pdfunite"), partes << junto, erro))
             return false;
         fonte = junto;
     }

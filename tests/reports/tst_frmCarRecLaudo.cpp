@@ -378,8 +378,9 @@ private slots:
         QVERIFY(!QFile::exists(spool() + QStringLiteral("/lp.args")));
         QString texto;
         TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), escolhido, QStringLiteral("-")}, &texto);
-        QVERIFY2(texto.contains(QStringLiteral("Prezado(a) DOADOR 1001")), qPrintable(texto));
-        QVERIFY2(texto.contains(QStringLiteral("Prezado(a) DOADOR 1003")), qPrintable(texto));
+        // Both letters in each of the two copies asked for.
+        QCOMPARE(texto.count(QStringLiteral("Prezado(a) DOADOR 1001")), 2);
+        QCOMPARE(texto.count(QStringLiteral("Prezado(a) DOADOR 1003")), 2);
         QCOMPARE(gravado(), QStringLiteral("2/0,4/0;2,4"));
     }
 
