@@ -42,7 +42,8 @@ void prepara(QProcess &p)
 
 void fechaNaExecucao()
 {
-    const QStringList abertos = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList abertos = QDir(QStringLiteral("/proc/self/fd"))
+                                    .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     if (abertos.isEmpty()) {
         marcaDescritores();
         return;

@@ -58,8 +58,8 @@ private slots:
         // holds is what the program handed it.
         for (const char *programa : {"lp", "soffice", "nova-versao"}) {
             const QString arquivo = bin + QLatin1Char('/') + QLatin1String(programa);
-            TestEnv::writeFile(arquivo, "#!/bin/sh\nexec ls -l /proc/self/fd > \"" + listagem(QLatin1String(programa)).toLocal8Bit()
-                                            + "\" 2>&1\n");
+            TestEnv::writeFile(arquivo, "#!/bin/sh\nexec ls -l /proc/self/fd > \""
+                                            + listagem(QLatin1String(programa)).toLocal8Bit() + "\" 2>&1\n");
             QVERIFY(QFile::setPermissions(arquivo, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
         qputenv("PATH", bin.toLocal8Bit() + ':' + qgetenv("PATH"));
@@ -92,7 +92,8 @@ private slots:
         mAvisos.clear();
         // The program holds the main database open now.
         QString proprios;
-        TestEnv::run(QStringLiteral("ls"), {QStringLiteral("-l"), QStringLiteral("/proc/%1/fd").arg(QCoreApplication::applicationPid())},
+        TestEnv::run(QStringLiteral("ls"),
+                     {QStringLiteral("-l"), QStringLiteral("/proc/%1/fd").arg(QCoreApplication::applicationPid())},
                      &proprios);
         QVERIFY2(proprios.contains(QLatin1String("/Zelbo.fdb")), qPrintable(proprios));
 

@@ -359,6 +359,10 @@ private slots:
                 QCOMPARE(mAbertos.size(), 1);
             }
         }
+        // A preview that cannot show the letters says why.
+        if (caso == QLatin1String("nao abre"))
+            QCOMPARE(mAvisos, QStringList{QStringLiteral("Ocorreu erro ao imprimir a mala direta!\n"
+                                                         "Não foi possível mostrar o documento: não abre")});
     }
 
     /** The letters go where the program's printer was set: to a PDF file
