@@ -4,9 +4,9 @@
 #include "app/MainMod.h"
 #include "session/Mensagens.h"
 #include "session/ParConfig.h"
+#include "platform/Lancador.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -82,5 +82,5 @@ void frmAnaInformacoes::imgAnalise_Click(int indice)
                         QStringLiteral("Em construção..."));
         return;
     }
-    QDesktopServices::openUrl(QUrl(url));
+    Lancador::abreNoDesktop(QUrl(url));
 }

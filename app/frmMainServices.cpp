@@ -9,11 +9,11 @@
 #include "session/ParConfig.h"
 #include "session/RunState.h"
 #include "controls/ReportOutput.h"
+#include "platform/Lancador.h"
 #include "platform/report/Report.h"
 #include "session/Mensagens.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -158,7 +158,7 @@ void frmMain::Help(const QString &token)
                                        "(chave ZelboUrl da seção Others do arquivo INI)."));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl(enderecoAjuda(token))))
+    if (!Lancador::abreNoDesktop(QUrl(enderecoAjuda(token))))
         Mensagens::show(this, QMessageBox::Information, windowTitle(),
                         QStringLiteral("Não foi possível abrir a ajuda em %1.").arg(enderecoAjuda(token)));
 }

@@ -2,6 +2,7 @@
 
 #include "session/Mensagens.h"
 #include "session/FileFetch.h"
+#include "platform/Lancador.h"
 #include "platform/Versao.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QProcess>
 #include <QProgressBar>
 #include <QStyle>
 #include <QTimer>
@@ -232,10 +232,8 @@ void frmUpdate::Encerra(bool atualizado)
 
 bool frmUpdate::IniciaNovaVersao()
 {
-    QProcess process;
-    process.setProgram(mUpdate.ExecutablePath());
-    process.setArguments(QCoreApplication::arguments().mid(1));
-    if (process.startDetached())
+    // The new version opens the databases itself: it inherits none of ours.
+    if (Lancador::iniciaSeparado(mUpdate.ExecutablePath(), QCoreApplication::arguments().mid(1)))
         return true;
     // A broken executable must not stay under the program's name.
     const bool restored = mUpdate.RestauraAnterior();

@@ -55,9 +55,17 @@ bool outputReportWithPrinterDialog(Report &report, bool preview, QWidget *caller
     FrameServices *frame = FrameServices::instance();
     if (frame && !frame->DefineImpressora())
         return false;
-    if (preview)
-        return outputReport(report, ReportOutput::Preview, caller);
     QPrinter *printer = frame ? frame->impressora() : nullptr;
     const int copies = printer ? printer->copyCount() : 1;
+    if (preview) {
+        previewOnPrinter(report, caller, printer, copies);
+        return true;
+    }
     return outputReport(report, ReportOutput::Direct, caller, printer, copies, true);
+}
+
+bool previewOnPrinter(Report &report, QWidget *caller, QPrinter *printer, int copies)
+{
+    report.prepare();
+    return frmRelatorio::preview(report, caller, printer, copies);
 }

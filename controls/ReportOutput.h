@@ -23,5 +23,11 @@ bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *
 
 /** The frame's printer dialog first (cancel stops silently, before a preview
  *  too), then the report printed on the chosen printer with the dialog's
- *  copies, collated, or previewed. Answers and tells as outputReport. */
+ *  copies, collated, or previewed, the viewer printing there without asking
+ *  again. Answers and tells as outputReport. */
 bool outputReportWithPrinterDialog(Report &report, bool preview, QWidget *caller);
+
+/** The preview whose Imprimir goes to printer, chosen already, with copies
+ *  (no printer: the viewer asks). Answers whether the viewer printed the
+ *  report, so that a caller records only a print done. */
+bool previewOnPrinter(Report &report, QWidget *caller, QPrinter *printer, int copies = 1);

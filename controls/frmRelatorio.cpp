@@ -59,7 +59,13 @@ void frmRelatorio::MontaRelatorio(Report &report)
     QApplication::restoreOverrideCursor();
 }
 
-void frmRelatorio::preview(Report &report, QWidget *caller)
+void frmRelatorio::setImpressora(QPrinter *escolhida, int copias)
+{
+    mEscolhida = escolhida;
+    mCopias = qMax(1, copias);
+}
+
+bool frmRelatorio::preview(Report &report, QWidget *caller, QPrinter *escolhida, int copias)
 {
     QWidget *callerWindow = caller;
     if (caller && qobject_cast<QMdiSubWindow *>(caller->parentWidget()))
@@ -68,10 +74,12 @@ void frmRelatorio::preview(Report &report, QWidget *caller)
         callerWindow->showMinimized();
     frmRelatorio viewer;
     viewer.setWindowTitle(report.Title());
+    viewer.setImpressora(escolhida, copias);
     viewer.MontaRelatorio(report);
     viewer.exec();
     if (callerWindow)
         callerWindow->showNormal();
+    return viewer.impresso();
 }
 
 void frmRelatorio::changeEvent(QEvent *event)
@@ -104,8 +112,11 @@ void frmRelatorio::actImprimir_triggered()
 {
     if (!mReport)
         return;
-    // The printer dialog, then the print with its copies; a refusal is told there.
-    outputReport(*mReport, ReportOutput::Prompt, this);
+    // The printer chosen before the preview, else the printer dialog and the
+    // print with its copies; a refusal is told there.
+    const bool ok = mEscolhida ? outputReport(*mReport, ReportOutput::Direct, this, mEscolhida, mCopias, true)
+                               : outputReport(*mReport, ReportOutput::Prompt, this);
+    mImpresso = mImpresso || ok;
 }
 
 void frmRelatorio::actAnterior_triggered()

@@ -1,20 +1,19 @@
 #include "controls/wForm.h"
 
+#include "controls/frmDocumento.h"
+#include "platform/docs/ArquivoPdf.h"
 #include "platform/docs/MergeData.h"
 #include "platform/docs/OdtDocument.h"
 #include "platform/docs/OfficeSuite.h"
 #include "platform/docs/PrintSpooler.h"
 #include "session/Mensagens.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
+#include <QPrinter>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
-#include <QUrl>
 #include <QWidget>
 
 namespace {
@@ -33,11 +32,11 @@ wForm::Hooks defaultHooks()
                == QMessageBox::Yes;
     };
     h.clock = [] { return QDateTime::currentDateTime(); };
-    h.openForUser = [](const QString &path) {
-        if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            return true;
-        const QString office = OfficeSuite::program();
-        return !office.isEmpty() && QProcess::startDetached(office, {path});
+    // Shown by the program itself: a word processor the desktop starts may
+    // never show a window (an office suite without its desktop part), and
+    // nothing would tell.
+    h.openForUser = [](QWidget *parent, const QString &title, const QString &path, QString *error) {
+        return frmDocumento::mostra(path, title, parent, error);
     };
     return h;
 }
@@ -79,6 +78,17 @@ wForm::wForm(QObject *parent) : QObject(parent)
 {
 }
 
+void wForm::setSaida(const QPrinter *printer)
+{
+    if (printer && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+        setArquivo(printer->outputFileName());
+        mImpressora.clear();
+        return;
+    }
+    mArquivo.clear();
+    mImpressora = printer && printer->outputFormat() == QPrinter::NativeFormat ? printer->printerName() : QString();
+}
+
 QWidget *wForm::window() const
 {
     QWidget *w = qobject_cast<QWidget *>(parent());
@@ -97,7 +107,7 @@ bool wForm::Imprimir(bool loImprime, int loCopias, int loPage, bool loCollate,
     if (ok) {
         ok = loImprime ? ImprimeDocumento(doc, work.path(), loCopias, loCollate, loPage, &error,
                                           &gaveUp)
-                       : show(doc, &error);
+                       : show(doc, work.path(), &error);
     }
     if (!ok && !gaveUp)
         hooks().warning(window(), tituloDocumento,
@@ -116,7 +126,7 @@ bool wForm::ImprimeMalaDireta(const QString &sDados, bool loImprime, int loCopia
               && MergeData::read(sDados, &data, &error) && doc.merge(data, &error);
     if (ok) {
         ok = loImprime ? ImprimeDocumento(doc, work.path(), loCopias, loCollate, 0, &error, &gaveUp)
-                       : show(doc, &error);
+                       : show(doc, work.path(), &error);
     }
     if (!ok && !gaveUp)
         hooks().warning(window(), tituloMala,
@@ -156,6 +166,8 @@ bool wForm::ImprimeDocumento(const OdtDocument &doc, const QString &workDir, int
     if (!doc.save(odt, error) || !QDir().mkpath(pdfDir)
         || !OfficeSuite::convert(odt, QStringLiteral("pdf"), pdfDir, &pdf, error))
         return false;
+    if (!mArquivo.isEmpty())
+        return ArquivoPdf::grava(pdf, page, copies, mArquivo, mAcrescenta, error);
 
     PrintSpooler::Options options;
     options.printer = mImpressora;
@@ -182,26 +194,18 @@ bool wForm::ImprimeDocumento(const OdtDocument &doc, const QString &workDir, int
     return false;
 }
 
-bool wForm::show(const OdtDocument &doc, QString *error) const
+bool wForm::show(const OdtDocument &doc, const QString &workDir, QString *error) const
 {
-    const QString folder = QDir::temp().filePath(QStringLiteral("zelbo-documentos"));
-    QDir().mkpath(folder);
-    QTemporaryFile file(QDir(folder).filePath(QFileInfo(mDocumento).completeBaseName()
-                                              + QStringLiteral("-XXXXXX.odt")));
-    // The user works on this file after we are gone.
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        *error = QStringLiteral("Não foi possível criar o arquivo do documento: %1")
-                     .arg(file.errorString());
-        return false;
-    }
-    const QString path = file.fileName();
-    file.close();
+    // In the print's own folder, gone with it once the viewer closed.
+    const QString path = QDir(workDir).filePath(QFileInfo(mDocumento).completeBaseName() + QStringLiteral(".odt"));
     if (!doc.save(path, error))
         return false;
-    if (!hooks().openForUser(path)) {
-        *error = QStringLiteral("Não foi possível abrir o documento %1 no processador de texto.")
-                     .arg(path);
+    const auto *caller = qobject_cast<QWidget *>(parent());
+    const QString title = caller && !caller->windowTitle().isEmpty() ? caller->windowTitle()
+                                                                      : QFileInfo(mDocumento).completeBaseName();
+    QString why;
+    if (!hooks().openForUser(window(), title, path, &why)) {
+        *error = QStringLiteral("Não foi possível mostrar o documento: %1").arg(why);
         return false;
     }
     return true;

@@ -67,12 +67,17 @@ bool carregaLayout(Report &report, const QString &nome, const RecordsetPtr &rs, 
 }
 
 /** The preview, or the report straight to the chosen printer; whether it
- *  was shown or the printer took it (a refusal is told by the output). */
-bool mostra(Report &report, bool imprime, QWidget *parent)
+ *  was shown or the printer took it (a refusal is told by the output).
+ *  After the printer dialog (escolhida) the preview prints on the printer
+ *  chosen there, else it asks. impresso: whether a print was done. */
+bool mostra(Report &report, bool imprime, QWidget *parent, bool escolhida, bool *impresso = nullptr)
 {
-    if (!imprime)
-        return outputReport(report, ReportOutput::Preview, parent);
-    return outputReport(report, ReportOutput::Direct, parent, impressora());
+    const bool feito = imprime ? outputReport(report, ReportOutput::Direct, parent, impressora())
+                               : previewOnPrinter(report, parent, escolhida ? impressora() : nullptr);
+    if (impresso)
+        *impresso = feito;
+    // A preview was shown, printed from or not.
+    return feito || !imprime;
 }
 
 /** A record set of one row, built by the program, for a layout. */
@@ -373,16 +378,17 @@ RecordsetPtr leCarteira(int doacao, QWidget *parent)
     return temDados(rs, parent) ? rs : RecordsetPtr();
 }
 
-bool imprimeCarteira(const RecordsetPtr &rs, int doacao, bool loImprime, QWidget *parent)
+bool imprimeCarteira(const RecordsetPtr &rs, int doacao, bool loImprime, QWidget *parent, bool escolhida)
 {
     Report report;
     if (!carregaLayout(report, QStringLiteral("crpCarteiraDoacao"), rs, parent))
         return false;
     report.setAuthor(gUsuarioNome);
-    if (!mostra(report, loImprime, parent))
+    bool impresso = false;
+    if (!mostra(report, loImprime, parent, escolhida, &impresso))
         return false;
-    // Only a printed card was handed over.
-    if (loImprime)
+    // Only a printed card was handed over, printed from the preview too.
+    if (impresso)
         GravaHistorico(12, doacao, parent, QStringLiteral("Impressão da carteira de doação"));
     return true;
 }
@@ -392,7 +398,7 @@ bool imprimeCarteira(const RecordsetPtr &rs, int doacao, bool loImprime, QWidget
 bool ImprimeCarteira(int doacao, bool loImprime, QWidget *parent)
 {
     const RecordsetPtr rs = leCarteira(doacao, parent);
-    return rs && imprimeCarteira(rs, doacao, loImprime, parent);
+    return rs && imprimeCarteira(rs, doacao, loImprime, parent, false);
 }
 
 void EmitirCarteira(int doacao, QWidget *parent, bool loImprime)
@@ -404,8 +410,9 @@ void EmitirCarteira(int doacao, QWidget *parent, bool loImprime)
     FrameServices *frame = FrameServices::instance();
     if (frame && !frame->DefineImpressora(1, true, 0))
         return;
-    // The administrator always looks at the card first.
-    imprimeCarteira(rs, doacao, loImprime && gUsuario != 1, parent);
+    // The administrator always looks at the card first, and prints it from
+    // there on the printer just chosen.
+    imprimeCarteira(rs, doacao, loImprime && gUsuario != 1, parent, frame != nullptr);
 }
 
 // --- certificate and donor label
@@ -461,7 +468,7 @@ bool EmitirAtestado(int doacao, QWidget *parent)
     report.setTitle(QStringLiteral("A T E S T A D O"));
     report.setComment(QStringLiteral("Emitido pelo sistema de ") + QCoreApplication::applicationName()
                       + QStringLiteral(" - Número: ") + numero);
-    return mostra(report, gUsuario == 1, parent);
+    return mostra(report, gUsuario == 1, parent, false);
 }
 
 RecordsetPtr RegistroEtiqueta(int doacao, DbConnection *db)
@@ -493,7 +500,8 @@ bool ImprimirEtiquetaDoador(int doacao, bool loImprime, QWidget *parent)
     if (frame && !frame->DefineImpressora(1, true, 0))
         return false;
     Report report;
-    return carregaLayout(report, QStringLiteral("crpEtiquetaDoador"), rs, parent) && mostra(report, loImprime, parent);
+    return carregaLayout(report, QStringLiteral("crpEtiquetaDoador"), rs, parent)
+           && mostra(report, loImprime, parent, frame != nullptr);
 }
 
 } // namespace DocumentosDoador

@@ -62,13 +62,14 @@ QStringList LinhasExames(const QList<LinhaExame> &linhas);
 RecordsetPtr RegistroCarteira(int doacao, DbConnection *db = nullptr);
 
 /** Builds and prints (loImprime) or previews the card, and records history
- *  12 once it was printed (a preview is no card handed over). False when
- *  nothing was printed or shown. */
+ *  12 once it was printed, from the preview too (a card only looked at is
+ *  no card handed over). False when nothing was printed or shown. */
 bool ImprimeCarteira(int doacao, bool loImprime, QWidget *parent);
 
 /** The card command: the card's record read (none: the reason told, no
  *  printer asked), the printer dialog (cancel: nothing), then the card
- *  printed, or previewed when the administrator asks or loImprime is false. */
+ *  printed, or previewed when the administrator asks or loImprime is false;
+ *  the preview prints on the printer chosen, without asking again. */
 void EmitirCarteira(int doacao, QWidget *parent, bool loImprime = true);
 
 // --- certificate and donor label

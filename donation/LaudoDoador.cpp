@@ -3,6 +3,7 @@
 #include "controls/RegistroDoador.h"
 #include "controls/wForm.h"
 #include "donation/DocumentosDoador.h"
+#include "donation/LiberaCarteira.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/FileFetch.h"
@@ -68,22 +69,20 @@ QString hoje()
     return QDate::currentDate().toString(Formato);
 }
 
-/** The copies and printer chosen in the frame's dialog. */
+/** The copies and the printer, or PDF file, chosen in the frame's dialog. */
 struct Impressao
 {
     int copias = 1;
-    QString impressora;
+    const QPrinter *saida = nullptr;
 };
 
 bool escolheImpressora(FrameServices *frame, Impressao *imp)
 {
     if (!frame->DefineImpressora(1, true, 0))
         return false;
-    if (QPrinter *p = frame->impressora()) {
-        imp->copias = qMax(1, p->copyCount());
-        if (p->outputFormat() == QPrinter::NativeFormat)
-            imp->impressora = p->printerName();
-    }
+    imp->saida = frame->impressora();
+    if (imp->saida)
+        imp->copias = qMax(1, imp->saida->copyCount());
     return true;
 }
 
@@ -120,13 +119,17 @@ bool prepara(const QString &modelo, int doacao, Emissao *e, QWidget *parent)
     return escolheImpressora(e->frame, &e->imp);
 }
 
-/** Prints the fetched model filled with dados on the chosen printer. */
+/** Prints the fetched model filled with dados on the chosen printer; into
+ *  the chosen file after what the document's earlier parts wrote there
+ *  when acrescenta. */
 bool imprime(QWidget *parent, const QString &modelo, const Impressao &imp, const DadosForm &dados, int pagina,
-             bool confereNumeros)
+             bool confereNumeros, bool acrescenta = false)
 {
     wForm documento(parent);
     documento.setDocumento(copiaLocal(modelo));
-    documento.setImpressora(imp.impressora);
+    documento.setSaida(imp.saida);
+    if (!documento.Arquivo().isEmpty())
+        documento.setArquivo(documento.Arquivo(), acrescenta);
     documento.setDados(dados);
     return documento.Imprimir(true, imp.copias, pagina, true, confereNumeros);
 }
@@ -290,11 +293,29 @@ DadosForm CamposCarta(const Identificacao &id)
     return d;
 }
 
+QString MotivoSemLaudo(int doacao)
+{
+    return MotivoSemLaudo(doacao, DocumentosDoador::DoacaoEncerrada(doacao), LiberaCarteira(doacao));
+}
+
+QString MotivoSemLaudo(int doacao, bool encerrada, bool carteiraLiberada)
+{
+    if (!encerrada)
+        return QStringLiteral("O laudo de exames só é emitido para doações encerradas!");
+    // Results that release the card go to the donor on the card instead.
+    if (carteiraLiberada)
+        return QStringLiteral("A carteira de doação desta doação está liberada: o laudo de exames é emitido quando "
+                              "os resultados bloqueiam a carteira.");
+    if (!ResultadosConferidos(doacao))
+        return QStringLiteral("Esta doação não tem resultados de exames conferidos: não há laudo de exames a emitir.");
+    return {};
+}
+
 void EmitirLaudo(int doacao, QWidget *parent)
 {
-    if (!DocumentosDoador::DoacaoEncerrada(doacao)) {
-        Mensagens::show(parent, QMessageBox::Information, parent ? parent->windowTitle() : QString(),
-                        QStringLiteral("O laudo de exames só é emitido para doações encerradas!"));
+    const QString motivo = MotivoSemLaudo(doacao);
+    if (!motivo.isEmpty()) {
+        Mensagens::show(parent, QMessageBox::Information, parent ? parent->windowTitle() : QString(), motivo);
         return;
     }
     Emissao em;
@@ -310,7 +331,7 @@ void EmitirLaudo(int doacao, QWidget *parent)
     for (const ExameLaudo &e : std::as_const(em.exames)) {
         if (e.laudoResultado.trimmed().isEmpty())
             continue;
-        if (!imprime(parent, ModeloAnexo, em.imp, CamposAnexo(em.id, e), e.posicaoLaudo, false))
+        if (!imprime(parent, ModeloAnexo, em.imp, CamposAnexo(em.id, e), e.posicaoLaudo, false, true))
             return;
     }
     QFile::remove(copiaLocal(ModeloAnexo));

@@ -55,9 +55,19 @@ DadosForm CamposAnexo(const Identificacao &id, const ExameLaudo &exame);
 /** The eight fields of the letter sent with the card. */
 DadosForm CamposCarta(const Identificacao &id);
 
+/** Why the exam report is not issued for the donation, read now; empty when
+ *  it is: a closed donation whose results, typed and checked, block the
+ *  donor card (the card is issued otherwise). */
+QString MotivoSemLaudo(int doacao);
+/** The same for a window that knows whether the donation is closed and
+ *  whether its card is released; reads only what is left to know. */
+QString MotivoSemLaudo(int doacao, bool encerrada, bool carteiraLiberada);
+
 /** Fetches, fills and prints the exam report and its attachment; history 13
- *  once every attachment page printed. The printer is asked for only once
- *  the donation is read: a donation gone meanwhile is said, not asked about. */
+ *  once every attachment page printed. A donation without a report is told
+ *  why first. The printer is asked for only once the donation is read: a
+ *  donation gone meanwhile is said, not asked about. The printer or the PDF
+ *  file chosen then takes every page. */
 void EmitirLaudo(int doacao, QWidget *parent);
 
 /** Fetches, fills and prints the letter sent with the card. */

@@ -18,12 +18,13 @@ bool resultadoAceito(const QString &resultado)
 // Without a serology typed and checked by two people there are no results
 // to vouch for: a donor refused at screening or a bag closed before its
 // tests gets no card.
+const QString SqlConferida = QStringLiteral(
+    "SELECT 1 FROM DOACAO WHERE CODIGO=? AND DIGITADOR>0 AND SOROLOGIA_CONFERENTE>0 "
+    "AND DIGITADOR<>SOROLOGIA_CONFERENTE");
+
 bool sorologiaConferida(FBDataProvider &dp, int doacao)
 {
-    const RecordsetPtr rs = dp.rsOpen(
-        QStringLiteral("SELECT 1 FROM DOACAO WHERE CODIGO=? AND DIGITADOR>0 AND SOROLOGIA_CONFERENTE>0 "
-                       "AND DIGITADOR<>SOROLOGIA_CONFERENTE"),
-        QVariantList{doacao});
+    const RecordsetPtr rs = dp.rsOpen(SqlConferida, QVariantList{doacao});
     return rs && !rs->Eof();
 }
 
@@ -79,6 +80,20 @@ bool LiberaCarteira(int doacao)
 {
     FBDataProvider dp;
     return conecta(dp, doacao) && sorologiaConferida(dp, doacao) && resultadosAceitos(dp, doacao);
+}
+
+bool ResultadosConferidos(int doacao)
+{
+    FBDataProvider dp;
+    if (!conecta(dp, doacao))
+        return false;
+    // A group "NR" is the type a refused donation is sent with, never typed.
+    const RecordsetPtr rs = dp.rsOpen(
+        SqlConferida + QStringLiteral(" AND EXISTS (SELECT 1 FROM TIPO_SANGUINEO WHERE "
+                                      "TIPO_SANGUINEO.CODIGO=DOACAO.TIPO_SANGUINEO AND "
+                                      "TIPO_SANGUINEO.GRUPO NOT LIKE 'NR%')"),
+        QVariantList{doacao});
+    return rs && !rs->Eof();
 }
 
 bool ResultadosLiberamCarteira(int doacao)

@@ -12,6 +12,11 @@
  *  failed read, may not. */
 bool LiberaCarteira(int doacao);
 
+/** Whether the donation has results to report: its serology typed and
+ *  checked by two different people and its blood type found (a group other
+ *  than "NR"). */
+bool ResultadosConferidos(int doacao);
+
 /** The results' half of the rule alone, whether or not the serology was
  *  checked: what the serology's own save judges while it is being checked. */
 bool ResultadosLiberamCarteira(int doacao);

@@ -823,7 +823,10 @@ void frmDoacao::AtualizaBotoes()
     const bool carteira = fechada && LiberaCarteira(mCodigo);
     HabilitaComando("mnuArqCarDoacao", "botCarDoacao", carteira);
     HabilitaComando("mnuArqCarEnvCarDoacao", "botCarEnvCarDoacao", carteira);
-    HabilitaComando("mnuArqLaudo", "botLaudo", fechada && !carteira);
+    // The exam report says why it is off: the donation's results are not there
+    // or not checked, or the card carries them.
+    const QString semLaudo = LaudoDoador::MotivoSemLaudo(mCodigo, fechada, carteira);
+    HabilitaComando(QStringLiteral("mnuArqLaudo"), QStringLiteral("botLaudo"), semLaudo.isEmpty(), semLaudo);
     HabilitaComando("mnuArqCDI", "botCDI", fase == FaseInicial);
 }
 

@@ -337,12 +337,14 @@ void frmCarRecLaudo::cmdSimNao_Click()
 
 void frmCarRecLaudo::Imprimir(bool loImprime)
 {
-    if (Mensagens::show(this, QMessageBox::Question, windowTitle(),
-                        QStringLiteral("A impressão da lista irá marcar todos os registros como já enviados!\n"
-                                       "Após essa operação os nomes não aparecerão mais na listagem!\n"
-                                       "Deseja continuar?"),
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        != QMessageBox::Yes)
+    // Only a print marks the letters as sent: a preview has nothing to confirm.
+    if (loImprime
+        && Mensagens::show(this, QMessageBox::Question, windowTitle(),
+                           QStringLiteral("A impressão da lista irá marcar todos os registros como já enviados!\n"
+                                          "Após essa operação os nomes não aparecerão mais na listagem!\n"
+                                          "Deseja continuar?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
         return;
     if (!mLista)
         return mensagem(QStringLiteral("Não existe doador selecionado para ser impresso! Para imprimir defina como "
@@ -397,9 +399,13 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
     const auto apagaDados = qScopeGuard([dados] { QFile::remove(dados); });
     if (!frame || !frame->BaixaArquivo(modelo(), gDocumentReport, QString()))
         return;
-    wForm documento;
+    wForm documento(this);
     documento.setDocumento(caminhoModelo);
-    const bool impresso = documento.ImprimeMalaDireta(dados, loImprime, copias, true);
+    // The program's printer, or the file it was set to print into.
+    documento.setSaida(frame->impressora());
+    const bool feito = documento.ImprimeMalaDireta(dados, loImprime, copias, true);
+    // A preview sends no letter: nothing is recorded for it.
+    const bool impresso = feito && loImprime;
     // History and flags are written once the letters went out, all or none:
     // a transaction held open while the printer works would lock these
     // donations, and a write on one of them on the shared connection
@@ -427,7 +433,6 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
     } else if (db->inTransaction()) {
         db->RollbackTrans();
     }
-    // A preview leaves the template to the word processor that shows it.
-    if (loImprime)
-        QFile::remove(caminhoModelo);
+    // The preview is closed by now: nothing holds the template.
+    QFile::remove(caminhoModelo);
 }

@@ -48,6 +48,23 @@ void HabilitaComando(const QString &item, const QString &botao, bool on)
         HabilitaBotao(botao, on);
 }
 
+void HabilitaComando(const QString &item, const QString &botao, bool on, const QString &motivo)
+{
+    HabilitaComando(item, botao, on);
+    FrameServices *frame = FrameServices::instance();
+    if (!frame)
+        return;
+    for (QAction *a : {frame->Item(item), botao.isEmpty() ? nullptr : frame->Botao(botao)}) {
+        if (!a)
+            continue;
+        // The command's own tip, kept the first time a reason takes its place.
+        const char *propria = "dicaPropria";
+        if (!a->property(propria).isValid())
+            a->setProperty(propria, a->toolTip());
+        a->setToolTip(on || motivo.isEmpty() ? a->property(propria).toString() : motivo);
+    }
+}
+
 void PermissaoAbrirComoNovo(const QString &chave)
 {
     FrameServices *frame = FrameServices::instance();

@@ -55,3 +55,6 @@ void HabilitaBotao(const QString &chave, bool on);
 void PermissaoAbrirComoNovo(const QString &chave);
 /** A menu item and its toolbar button together; an empty botao sets the item only. */
 void HabilitaComando(const QString &item, const QString &botao, bool on);
+/** The same, with the reason a disabled command is off as the tip of its
+ *  item and button (enabled, they show their own tip again). */
+void HabilitaComando(const QString &item, const QString &botao, bool on, const QString &motivo);

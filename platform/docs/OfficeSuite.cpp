@@ -1,5 +1,7 @@
 #include "platform/docs/OfficeSuite.h"
 
+#include "platform/Lancador.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -64,6 +66,7 @@ bool OfficeSuite::convert(const QString &input, const QString &format, const QSt
     QFile::remove(target);
 
     QProcess proc;
+    Lancador::prepara(proc);
     proc.setProgram(exe);
     proc.setArguments({QStringLiteral("-env:UserInstallation=")
                            + QUrl::fromLocalFile(profile.path()).toString(QUrl::FullyEncoded),

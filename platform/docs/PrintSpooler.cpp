@@ -1,5 +1,7 @@
 #include "platform/docs/PrintSpooler.h"
 
+#include "platform/Lancador.h"
+
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +13,7 @@ namespace {
 bool runTool(const QString &program, const QStringList &args, QString *output)
 {
     QProcess p;
+    Lancador::prepara(p);
     p.start(program, args);
     if (!p.waitForStarted(10000)) {
         if (output)
@@ -56,7 +59,7 @@ bool PrintSpooler::submit(const QString &file, const Options &options, QString *
                                     "ligada e conectada.")
                          .arg(impressora);
             if (!out.isEmpty())
-                *error += QStringLiteral("\n(") + out + QLatin1Char(')');
+                *error += QStringLiteral("\nResposta do comando lp: ") + out;
         }
         return false;
     }

@@ -1,12 +1,16 @@
 #include "controls/wForm.h"
 #include "session/Mensagens.h"
 #include "platform/docs/OdtDocument.h"
+#include "platform/docs/OfficeSuite.h"
 #include "platform/docs/ZipArchive.h"
 #include "tests/support/OdtTemplates.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrintPreviewWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
@@ -151,8 +155,11 @@ private slots:
             mNow = mNow.addSecs(mClockStep);
             return mNow;
         };
-        h.openForUser = [this](const QString &file) {
-            mOpened.append(file);
+        // The document shown is gone once the viewer closed: a copy is kept.
+        h.openForUser = [this](QWidget *, const QString &, const QString &file, QString *) {
+            const QString copy = path(QStringLiteral("shown-%1.odt").arg(mOpened.size()));
+            QFile::remove(copy);
+            mOpened.append(QFile::copy(file, copy) ? copy : file);
             return true;
         };
         h.pollIntervalMs = 1;
@@ -271,6 +278,10 @@ private slots:
                      "conectada.")),
                  qPrintable(mMessages.first()));
         QCOMPARE(lines(path(QStringLiteral("printed.pdf"))), QStringList());
+        // The command's own words follow, marked as its own.
+        QVERIFY2(mMessages.first().endsWith(
+                     QStringLiteral("\nResposta do comando lp: lp: The printer or class does not exist.")),
+                 qPrintable(mMessages.first()));
     }
 
     void showsFilledFormWithoutMacros()
@@ -341,6 +352,57 @@ private slots:
                      QStringLiteral("Impressão da mala direta|Ocorreu erro ao imprimir a mala direta!\n")),
                  qPrintable(mMessages.first()));
         QVERIFY(mMessages.first().contains(QStringLiteral("sem-dados.txt")));
+    }
+
+    /** A preview shows the merged letters' pages in the program, whatever
+     *  the desktop can start: here an office suite without its desktop part,
+     *  which converts documents but never shows one. */
+    void previewShowsThePages()
+    {
+        const QString soffice = path(QStringLiteral("bin/soffice"));
+        const QString aberto = path(QStringLiteral("aberto.args"));
+        const QString verdadeiro = OfficeSuite::program();
+        QVERIFY2(!verdadeiro.isEmpty() && verdadeiro != soffice, qPrintable(verdadeiro));
+        TestEnv::writeFile(soffice, "#!/bin/sh\ncase \" $* \" in *' --convert-to '*) exec '"
+                                        + verdadeiro.toLocal8Bit() + "' \"$@\";; esac\n"
+                                        "printf '%s\\n' \"$@\" >> '" + aberto.toLocal8Bit() + "'\n");
+        QVERIFY(QFile::setPermissions(soffice, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        wForm::resetHooks();
+        const auto volta = qScopeGuard([this, soffice, aberto] {
+            QFile::remove(soffice);
+            QFile::remove(aberto);
+            initTestCase();
+        });
+        wForm::hooks().warning = [this](QWidget *, const QString &title, const QString &text) {
+            mMessages.append(title + u'|' + text);
+        };
+
+        QWidget janela;
+        janela.setWindowTitle(QStringLiteral("Carta para Recebimento de Laudo"));
+        QString legenda;
+        int paginas = -1;
+        // The viewer is looked for until it shows, then closed.
+        QTimer procura;
+        connect(&procura, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            auto *visor = modal ? modal->findChild<QPrintPreviewWidget *>() : nullptr;
+            if (!visor)
+                return;
+            procura.stop();
+            legenda = modal->windowTitle();
+            paginas = visor->pageCount();
+            modal->close();
+        });
+        procura.start(10);
+        wForm form(&janela);
+        form.setDocumento(writeLetter());
+        QVERIFY(form.ImprimeMalaDireta(writeData(), false, 1, true));
+        procura.stop();
+        QCOMPARE(mMessages, QStringList());
+        QCOMPARE(paginas, 3);
+        QCOMPARE(legenda, QStringLiteral("Carta para Recebimento de Laudo"));
+        QCOMPARE(lines(aberto), QStringList());
+        QCOMPARE(lpArgs(), QStringList());
     }
 
     void wordTemplateConvertsAndShows()

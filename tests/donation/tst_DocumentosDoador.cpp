@@ -1,4 +1,5 @@
 #include "donation/DocumentosDoador.h"
+#include "controls/frmRelatorio.h"
 #include "donation/frmDoacao.h"
 #include "session/Permissao.h"
 #include "platform/report/Report.h"
@@ -6,7 +7,9 @@
 #include "tests/donation/BaseDoacao.h"
 #include "tests/release/FakeFrame.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPrintDialog>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -54,6 +57,10 @@ const QStringList fixture = {
     // Refused at screening: closed, never typed, never tested.
     "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO, CAUSA_REJEICAO) VALUES "
     "(4, 1, '2026-03-10', 'Encerrada', 'VO - Voluntário', 99, 0)",
+    // Checked results that block the card.
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) "
+    "VALUES (5, 1, '2025-06-10', 'Encerrada', 'VO - Voluntário', 11, 5, 7)",
+    "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (5, 5, 6, 'POS')",
     // A donor without a city has no card record.
     "INSERT INTO DOADOR (CODIGO, NOME, SEXO) VALUES (2, 'SEM CIDADE', 'Feminino')",
     "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DOCUMENTO_TIPO, DOCUMENTO, DIGITADOR, "
@@ -249,6 +256,81 @@ private slots:
         EmitirCarteira(1, &mJanela);
         QVERIFY(!QFile::exists(mFrame->pdf));
         QCOMPARE(historicos(1, 12), antes);
+    }
+
+    // The administrator's card: the printer is asked once, and Imprimir in
+    // the preview prints on the printer (here a PDF file) chosen then; the
+    // card printed is recorded.
+    void carteiraDoAdministradorImpressaNaEscolhida()
+    {
+        const int antes = historicos(1, 12);
+        int outrosDialogos = 0;
+        QString legenda;
+        QTimer::singleShot(0, this, [&] {
+            auto *visor = qobject_cast<frmRelatorio *>(QApplication::activeModalWidget());
+            if (!visor)
+                return;
+            legenda = visor->windowTitle();
+            // A second printer dialog is counted and cancelled.
+            QTimer vigia;
+            connect(&vigia, &QTimer::timeout, this, [&] {
+                if (auto *dialogo = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                    ++outrosDialogos;
+                    dialogo->reject();
+                }
+            });
+            vigia.start(10);
+            for (QAction *a : visor->findChildren<QAction *>())
+                if (a->text() == QLatin1String("Imprimir"))
+                    a->trigger();
+            visor->reject();
+        });
+        gUsuario = 1;
+        EmitirCarteira(1, &mJanela);
+        QCOMPARE(legenda, QStringLiteral("Carteira de Doador"));
+        QCOMPARE(mFrame->dialogos, 1);
+        QCOMPARE(outrosDialogos, 0);
+        QVERIFY2(pdf().contains(QLatin1String("JOSE C. DA S. SANTOS")), qPrintable(pdf()));
+        QCOMPARE(historicos(1, 12), antes + 1);
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+    }
+
+    // The exam report is offered for a closed donation whose checked results
+    // block the card; anywhere else the button says why, and the command
+    // says it too, without asking for a printer.
+    void laudoOferecido_data()
+    {
+        QTest::addColumn<int>("doacao");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("checked results block the card") << 5 << "";
+        QTest::newRow("refused at screening, no results")
+            << 4 << "Esta doação não tem resultados de exames conferidos: não há laudo de exames a emitir.";
+        QTest::newRow("blocked, but never checked")
+            << 2 << "Esta doação não tem resultados de exames conferidos: não há laudo de exames a emitir.";
+        QTest::newRow("results release the card")
+            << 1 << "A carteira de doação desta doação está liberada: o laudo de exames é emitido quando os "
+                    "resultados bloqueiam a carteira.";
+    }
+    void laudoOferecido()
+    {
+        QFETCH(int, doacao);
+        QFETCH(QString, motivo);
+        frmDoacao w;
+        w.AtualizaDados(doacao, -1, QString());
+        mBase.captura();
+        QAction *botao = mFrame->Botao(QStringLiteral("botLaudo"));
+        QAction *item = mFrame->Item(QStringLiteral("mnuArqLaudo"));
+        QCOMPARE(botao->isEnabled(), motivo.isEmpty());
+        QCOMPARE(item->isEnabled(), motivo.isEmpty());
+        if (motivo.isEmpty())
+            return;
+        QCOMPARE(botao->toolTip(), motivo);
+        gPermissao = std::make_unique<Permissao>();
+        gPermissao->Add(QStringLiteral("Doação"), false, false, true, true, false, frmDoacao::Chave);
+        w.EmitirLaudo();
+        gPermissao.reset();
+        QCOMPARE(mBase.textos(), QStringList{motivo});
+        QCOMPARE(mFrame->dialogos, 0);
     }
 
     void carteiraRecusada_data()

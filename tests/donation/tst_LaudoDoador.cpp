@@ -24,16 +24,19 @@ const QStringList fixture = {
     "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (3, 'CURITIBA', 16, 4106902)",
     "INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, CIDADE, ENDERECO, CEP, CODIGO_NR, CODIGO_ANO) VALUES "
     "(1, 'MARIA DA SILVA', '1985-07-20', 'Feminino', 3, 'RUA XV, 10', '80000-000', 4711, 5)",
-    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO) VALUES (1, 1, '2026-03-10', 'Encerrada', 22)",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'DIGITA')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'CONFERE')",
+    // Typed and checked, its card blocked by the PAI below.
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES "
+    "(1, 1, '2026-03-10', 'Encerrada', 22, 5, 6)",
     // Typed and checked, waiting for the send.
     "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES "
     "(2, 1, '2026-04-11', 'Aguardando Envio SHT', 11, 5, 6)",
     "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO) VALUES (3, 1, '2026-05-12', 'Aguardando Coleta', 11)",
     // Single-word exams, general exams (two fields each) and one not reported.
     "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO, POSICAO_LAUDO) VALUES (1, 1, 'HBsAg', 'HBSAG', 1)",
-    "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO, POSICAO_LAUDO) VALUES (2, 2, 'PAI', 'PAI', 2)",
+    "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO, POSICAO_LAUDO, POSICAO_CARTEIRA, "
+    "BLOQUEIA_CARTEIRA) VALUES (2, 2, 'PAI', 'PAI', 2, 2, 1)",
     "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO) VALUES (3, 3, 'Eletroforese', 'ELETROFORESE')",
     "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, LEGENDA_LAUDO_GERAL, CAMPO_LAUDO, POSICAO_LAUDO) VALUES "
     "(4, 4, 'Anti-HIV 1/2', 'Anti-HIV', 'AHIVK1', 3)",
@@ -288,6 +291,43 @@ private slots:
         QCOMPARE(historicos(13), 1);
     }
 
+    // "Imprimir para arquivo (PDF)" chosen in the print dialog: the whole
+    // document goes to that file, the report with its attachment pages, and
+    // never to the spooler.
+    void paraArquivo_data()
+    {
+        QTest::addColumn<bool>("laudo");
+        QTest::addColumn<QStringList>("paginas");
+        QTest::newRow("laudo")
+            << true << QStringList{"HBSAG: INCONCLUSIVO", "EXAME: Anti-HIV 1/2", "EXAME: HTLV I/II"};
+        QTest::newRow("carta") << false << QStringList{"Nome: MARIA DA SILVA"};
+    }
+    void paraArquivo()
+    {
+        QFETCH(bool, laudo);
+        QFETCH(QStringList, paginas);
+        escreveModelos();
+        servirAnexo();
+        QFile::remove(mBase.pasta() + QStringLiteral("/lp.log"));
+        mFrame->pdf = mBase.pasta() + QStringLiteral("/escolhido.pdf");
+        QFile::remove(mFrame->pdf);
+        const int antes = historicos(13);
+        if (laudo)
+            EmitirLaudo(1, &mJanela);
+        else
+            EmitirCarEnvCarDoacao(2, &mJanela);
+        QVERIFY2(mAvisos.isEmpty(), qPrintable(mAvisos.join(QLatin1Char('|'))));
+        QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QCOMPARE(mFrame->dialogos, 1);
+        QCOMPARE(lp(), QStringList());
+        QCOMPARE(paginasDe(mFrame->pdf), paginas.size());
+        for (int i = 0; i < paginas.size(); ++i) {
+            const QString pagina = textoDe(mFrame->pdf, i + 1);
+            QVERIFY2(pagina.contains(paginas.at(i)), qPrintable(pagina));
+        }
+        QCOMPARE(historicos(13), antes + (laudo ? 1 : 0));
+    }
+
     // Documents about the results only for closed donations.
     void doacaoAberta()
     {
@@ -311,12 +351,15 @@ private slots:
         QFETCH(bool, laudo);
         escreveModelos();
         QFile::remove(mBase.pasta() + QStringLiteral("/lp.log"));
-        // Like 2, deleted by another workstation once a document of it is chosen.
+        // Like 2 (for the report, its card blocked as 1's), deleted by another
+        // workstation once a document of it is chosen.
         QVERIFY(mBase.executa({"UPDATE OR INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, "
                                "SOROLOGIA_CONFERENTE) VALUES (4, 1, '2026-04-12', 'Aguardando Envio SHT', 11, 5, 6) "
                                "MATCHING (CODIGO)",
-                               "UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES "
-                               "(7, 4, 1, 'NEG') MATCHING (CODIGO)"}));
+                               laudo ? "UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) "
+                                       "VALUES (7, 4, 2, 'POS') MATCHING (CODIGO)"
+                                     : "UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) "
+                                       "VALUES (7, 4, 1, 'NEG') MATCHING (CODIGO)"}));
         mFrame->aoBaixar = [this] {
             mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=4", "DELETE FROM DOACAO WHERE CODIGO=4"});
         };
@@ -368,8 +411,19 @@ private:
     QStringList lp() const { return lines(mBase.pasta() + QStringLiteral("/lp.log")); }
     QString texto(int impressao, int pagina) const
     {
+        return textoDe(mBase.pasta() + QStringLiteral("/impresso-%1.pdf").arg(impressao), pagina);
+    }
+    static int paginasDe(const QString &pdf)
+    {
         QString out;
-        const QString pdf = mBase.pasta() + QStringLiteral("/impresso-%1.pdf").arg(impressao);
+        TestEnv::run(QStringLiteral("pdfinfo"), {pdf}, &out);
+        static const QRegularExpression paginas(QStringLiteral("Pages:\\s+(\\d+)"));
+        const QRegularExpressionMatch m = paginas.match(out);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    }
+    static QString textoDe(const QString &pdf, int pagina)
+    {
+        QString out;
         TestEnv::run(QStringLiteral("pdftotext"),
                      {QStringLiteral("-f"), QString::number(pagina), QStringLiteral("-l"), QString::number(pagina),
                       pdf, QStringLiteral("-")},

@@ -157,8 +157,10 @@ private slots:
         h.warning = [this](QWidget *, const QString &, const QString &texto) { mAvisos << texto; };
         h.askYesNo = [this](QWidget *, const QString &, const QString &) { return mDesiste; };
         h.clock = [this] { return mAgora = mAgora.addSecs(60); };
-        h.openForUser = [this](const QString &arquivo) {
+        h.openForUser = [this](QWidget *, const QString &, const QString &arquivo, QString *erro) {
             mAbertos << arquivo;
+            if (!mAbre)
+                *erro = QStringLiteral("não abre");
             return mAbre;
         };
         h.pollIntervalMs = 1;
@@ -192,6 +194,9 @@ private slots:
         mDesiste = false;
         mAbre = true;
         mAgora = QDateTime::currentDateTime();
+        // The program's printer: none chosen, the system's default.
+        mFrame->printer.setOutputFormat(QPrinter::PdfFormat);
+        mFrame->printer.setOutputFileName(QString());
     }
 
     void listas_data()
@@ -285,7 +290,8 @@ private slots:
         QTest::addColumn<bool>("imprime");
         QTest::addColumn<bool>("grava");
         QTest::newRow("printed") << "" << true << true;
-        QTest::newRow("shown") << "" << false << true;
+        // A preview is no letter sent: nothing recorded, the marks stay.
+        QTest::newRow("shown") << "" << false << false;
         QTest::newRow("template missing on the server") << "sem modelo" << true << false;
         QTest::newRow("print given up") << "desiste" << true << false;
         QTest::newRow("word processor does not open") << "nao abre" << false << false;
@@ -320,8 +326,11 @@ private slots:
 
         w.Imprimir(imprime);
 
-        QVERIFY2(mSessao->caixas.size() == 1, qPrintable(caixas())); // the confirmation alone
-        QCOMPARE(mSessao->caixas[0].icon, QMessageBox::Question);
+        // A print asks to confirm, and says nothing more; a preview marks
+        // nothing and asks nothing.
+        QVERIFY2(mSessao->caixas.size() == (imprime ? 1 : 0), qPrintable(caixas()));
+        if (imprime)
+            QCOMPARE(mSessao->caixas[0].icon, QMessageBox::Question);
         QCOMPARE(gravado(), grava ? QStringLiteral("2/0,4/0;2,4") : QStringLiteral(";"));
         QCOMPARE(grade(w), antes);
         if (caso != QLatin1String("copias")) {
@@ -334,8 +343,8 @@ private slots:
         QVERIFY(!QFile::exists(frmCarRecLaudo::arquivoDados()));
         if (caso.isEmpty()) {
             QCOMPARE(mAvisos, QStringList());
-            // A preview leaves the template to the word processor showing it.
-            QCOMPARE(QFile::exists(modeloBaixado), !imprime);
+            // Nothing holds the template once the run is over.
+            QVERIFY(!QFile::exists(modeloBaixado));
             if (imprime) {
                 QString texto;
                 TestEnv::run(QStringLiteral("pdftotext"),
@@ -350,6 +359,33 @@ private slots:
                 QCOMPARE(mAbertos.size(), 1);
             }
         }
+        // A preview that cannot show the letters says why.
+        if (caso == QLatin1String("nao abre"))
+            QCOMPARE(mAvisos, QStringList{QStringLiteral("Ocorreu erro ao imprimir a mala direta!\n"
+                                                         "Não foi possível mostrar o documento: não abre")});
+    }
+
+    /** The letters go where the program's printer was set: to a PDF file
+     *  chosen, without the spooler. */
+    void cartasNoArquivoEscolhido()
+    {
+        const QString escolhido = mSessao->dir() + QStringLiteral("/cartas.pdf");
+        mFrame->imprimeEm(escolhido);
+        frmCarRecLaudo w;
+        w.nrLinhas->setText(QStringLiteral("5"));
+        w.cmdGerarLista->click();
+        w.axgLista->setTextMatrix(1, 8, QStringLiteral("Sim"));
+        w.axgLista->setTextMatrix(3, 8, QStringLiteral("Sim"));
+        w.Imprimir(true);
+        QVERIFY2(mSessao->caixas.size() == 1, qPrintable(caixas()));
+        QCOMPARE(mAvisos, QStringList());
+        QVERIFY(!QFile::exists(spool() + QStringLiteral("/lp.args")));
+        QString texto;
+        TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), escolhido, QStringLiteral("-")}, &texto);
+        // Both letters in each of the two copies asked for.
+        QCOMPARE(texto.count(QStringLiteral("Prezado(a) DOADOR 1001")), 2);
+        QCOMPARE(texto.count(QStringLiteral("Prezado(a) DOADOR 1003")), 2);
+        QCOMPARE(gravado(), QStringLiteral("2/0,4/0;2,4"));
     }
 
     void semMarca_data()
@@ -411,7 +447,7 @@ private slots:
                      + linha + "04/11/2025\t" + hoje + "\r\n" + linha + "05/06/2025\t" + hoje + "\r\n");
         QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE HISTORICO=11 AND DOACAO IN (21, 22)"))
                      .toInt(),
-                 2);
+                 0);
     }
 
     /** The donors' data file: in the program's private folder, readable by
@@ -452,12 +488,12 @@ private slots:
                  QFileDevice::Permissions());
         QCOMPARE(TestEnv::readFile(vitima), QByteArray("intocado"));
         QVERIFY(!QFileInfo::exists(dados) && !QFileInfo(dados).isSymLink());
-        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE HISTORICO=11")).toInt(), 2);
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE HISTORICO=11")).toInt(),
+                 imprime ? 2 : 0);
     }
 
-    /** Letters out (shown to the user here, as printed ones), their record
-     *  refused: the user is told how many went out and that the donations
-     *  stay marked. */
+    /** Letters out, their record refused: the user is told how many went
+     *  out and that the donations stay marked. */
     void registroFalhaDepoisDaImpressao()
     {
         QVERIFY(executa(QStringLiteral("CREATE EXCEPTION EX_TESTE_CARTA 'registro recusado'")));
@@ -472,8 +508,7 @@ private slots:
         w.cmdGerarLista->click();
         w.axgLista->setTextMatrix(1, 8, QStringLiteral("Sim"));
         w.axgLista->setTextMatrix(3, 8, QStringLiteral("Sim"));
-        w.Imprimir(false);
-        QCOMPARE(mAbertos.size(), 1);
+        w.Imprimir(true);
         QCOMPARE(gravado(), QStringLiteral(";"));
         QVERIFY2(mSessao->caixas.size() == 2, qPrintable(caixas()));
         const QString aviso = mSessao->caixas[1].text;

@@ -98,11 +98,23 @@ private slots:
             "FROM DOACAO JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR WHERE DOACAO.FASE='Encerrada' "
             "ORDER BY DOACAO.CODIGO"));
         QVERIFY(rs && !rs->Eof());
-        for (rs->MoveFirst(); !rs->Eof() && documento == QLatin1String("carteira"); rs->MoveNext())
-            if (LiberaCarteira(rs->value(0).toInt()))
+        // The exam report needs checked results (a donation refused at the
+        // interview has none), the card letter a card they release.
+        for (rs->MoveFirst(); !rs->Eof() && documento != QLatin1String("receber"); rs->MoveNext())
+            if (documento == QLatin1String("carteira") ? LiberaCarteira(rs->value(0).toInt())
+                                                        : ResultadosConferidos(rs->value(0).toInt()))
                 break;
         QVERIFY(!rs->Eof());
         const int doacao = rs->value(0).toInt();
+        if (documento == QLatin1String("laudo")) {
+            // The demo's results all release the card: one reactive result
+            // of an exam that blocks it makes this donation's report due.
+            DbConnection *db = gConexao->Ativa();
+            QVERIFY(db->Execute(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1, POSICAO_CARTEIRA=1 WHERE CODIGO=1")));
+            QVERIFY(db->Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=? AND EXAME=1"),
+                                {doacao}));
+            QVERIFY(!LiberaCarteira(doacao));
+        }
         const int doador = rs->value(1).toInt();
         const QString nome = rs->value(2).toString().trimmed();
         const QString endereco = rs->value(3).toString().trimmed();
