@@ -76,6 +76,7 @@ frmLisConDoadores::frmLisConDoadores(QWidget *parent)
     setObjectName(QStringLiteral("frmLisConDoadores"));
     setWindowTitle(QStringLiteral("Lista de Convocação de Doadores"));
     setChavePermissao(kChave);
+    defineComandos({DocCommand::Imprimir});
     FechaComEscape(this);
     setEnterAvanca(true);
 

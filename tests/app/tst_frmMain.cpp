@@ -655,14 +655,20 @@ void tst_frmMain::comandosNaoOferecidos()
     QVERIFY(frame->abre("mnuParTraAgencia"));
     auto *doc = qobject_cast<FakeDoc *>(frame->janelaAtiva());
     QVERIFY(doc);
+    // A window without a printout is offered neither print nor preview, whatever the user's rights.
+    for (const char *n : {"mnuArqImprimir", "mnuArqVisImpressao"})
+        QVERIFY2(!frame->Item(n)->isEnabled(), n);
+    for (const char *k : {"botImprimir", "botVisualizar"})
+        QVERIFY2(!frame->Botao(k)->isEnabled(), k);
     frame->Item("mnuArqHistorico")->setEnabled(true);
     frame->Botao("botLaudo")->setVisible(true);
     for (const char *n : {"mnuArqNovo", "mnuArqSalvar", "mnuArqExcluir", "mnuArqImprimir",
-                          "mnuArqVisImpressao", "mnuArqHistorico", "mnuArqAbrir"})
+                          "mnuArqVisImpressao", "mnuArqHistorico", "mnuArqAbrir"}) {
+        frame->Item(n)->setEnabled(true);
         frame->Item(n)->trigger();
+    }
     frame->Botao("botLaudo")->trigger();
-    // A window with a printout answers print and preview without naming them.
-    QCOMPARE(doc->chamadas, (QStringList{"Imprimir", "Visualizar", "Abrir"}));
+    QCOMPARE(doc->chamadas, (QStringList{"Abrir"}));
     QVERIFY(mensagens.textos.isEmpty());
 
     // A child that is not a document window ignores every command.
@@ -670,9 +676,10 @@ void tst_frmMain::comandosNaoOferecidos()
     simples->setWindowTitle("Simples");
     frame->adicionaFilho(simples);
     QCOMPARE(frame->janelaAtiva(), simples);
+    QVERIFY(!frame->Item("mnuArqImprimir")->isEnabled());
     frame->Item("mnuArqAbrir")->setEnabled(true);
     frame->Item("mnuArqAbrir")->trigger();
-    QCOMPARE(doc->chamadas, (QStringList{"Imprimir", "Visualizar", "Abrir"}));
+    QCOMPARE(doc->chamadas, (QStringList{"Abrir"}));
 }
 
 void tst_frmMain::comandosOpcionais()
