@@ -212,6 +212,7 @@ private slots:
     void logDoSHTCarregaOculto();
     void ajuda();
     void defineArquivo();
+    void defineArquivoSemPasta();
     void defineImpressoraCancelada();
     void perguntasTriagem();
     void fechar();
@@ -1269,6 +1270,27 @@ void tst_frmMain::defineArquivo()
     respondeDialogo(true, "doadores.csv", nullptr);
     QVERIFY(frame->DefineArquivo("Abrir", arquivo, "*.csv", true));
     QCOMPARE(arquivo, existente.fileName());
+}
+
+/** A file proposed in a folder that does not exist is proposed, whole, in
+ *  its nearest folder that does; what the user takes is a whole path. */
+void tst_frmMain::defineArquivoSemPasta()
+{
+    QTemporaryDir dir;
+    QString arquivo = QDir(dir.path()).filePath("Documents/Doadores.csv");
+    QString proposto;
+    QTimer::singleShot(0, this, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        proposto = d->selectedFiles().value(0);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    QVERIFY(frame->DefineArquivo("Arquivo CSV", arquivo, "*.csv", false));
+    const QString esperado = QDir(dir.path()).filePath("Doadores.csv");
+    QCOMPARE(proposto, esperado);
+    QCOMPARE(arquivo, QDir::toNativeSeparators(esperado));
+    QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::WriteOnly));
 }
 
 void tst_frmMain::defineImpressoraCancelada()

@@ -584,13 +584,16 @@ void tst_Relatorios::ranking_data()
     QTest::addColumn<QString>("resposta");
     QTest::addColumn<bool>("cancela");
     QTest::addColumn<QStringList>("linhas");
-    // Namesakes are two lines; the donor with more closed donations first.
-    QTest::newRow("20") << "20" << false << QStringList{"JOAO SILVA 1", "JOAO SILVA 1"};
-    QTest::newRow("1") << "1" << false << QStringList{"JOAO SILVA 1"};
-    QTest::newRow("0 prints nothing") << "0" << false << QStringList{};
-    QTest::newRow("40000 prints nothing") << "40000" << false << QStringList{};
-    QTest::newRow("text prints nothing") << "vinte" << false << QStringList{};
-    QTest::newRow("cancel prints nothing") << "20" << true << QStringList{};
+    QTest::addColumn<QString>("recusa"); // what the window says of a refused quantity
+    // Namesakes are two lines, told apart by their registrations; the donor
+    // with more closed donations first.
+    const QString recusa = QStringLiteral("Quantidade de doadores inválida! Digite um número inteiro de 1 a 32767.");
+    QTest::newRow("20") << "20" << false << QStringList{"1234.19 JOAO SILVA 1", "55.09 JOAO SILVA 1"} << QString();
+    QTest::newRow("1") << "1" << false << QStringList{"1234.19 JOAO SILVA 1"} << QString();
+    QTest::newRow("0 is refused") << "0" << false << QStringList{} << recusa;
+    QTest::newRow("40000 is refused") << "40000" << false << QStringList{} << recusa;
+    QTest::newRow("text is refused") << "abc" << false << QStringList{} << recusa;
+    QTest::newRow("cancel prints nothing") << "20" << true << QStringList{} << QString();
 }
 
 void tst_Relatorios::ranking()
@@ -598,6 +601,7 @@ void tst_Relatorios::ranking()
     QFETCH(QString, resposta);
     QFETCH(bool, cancela);
     QFETCH(QStringList, linhas);
+    QFETCH(QString, recusa);
     QString prompt;
     frmLisIntDatas::setPergunta([&](const QString &titulo, const QString &p, QString &r) {
         prompt = titulo + QLatin1Char('/') + p + QLatin1Char('/') + r;
@@ -612,7 +616,12 @@ void tst_Relatorios::ranking()
     const QString texto = imprime(w, QStringLiteral("01/03/2010"), QStringLiteral("30/04/2010"), &saiu);
     QCOMPARE(prompt, QStringLiteral("Ranking de Doadores/Digite a Quantidade de Doadores a ser listada/20"));
     QCOMPARE(saiu, !linhas.isEmpty());
-    QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+    if (recusa.isEmpty()) {
+        QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+    } else {
+        QCOMPARE(mLog.size(), 1);
+        QCOMPARE(mLog.first().text, recusa);
+    }
     if (saiu) {
         QStringList achadas;
         for (QString l : texto.split(QLatin1Char('\n'))) {
@@ -620,11 +629,11 @@ void tst_Relatorios::ranking()
             if (l.contains(QStringLiteral("JOAO SILVA")) || l.contains(QStringLiteral("MARIA SOUZA")))
                 achadas << l;
         }
-        QCOMPARE(achadas.size(), linhas.size());
-        for (int i = 0; i < linhas.size(); ++i)
-            QVERIFY2(achadas[i].endsWith(linhas[i]), qPrintable(achadas.join(u'/')));
+        QCOMPARE(achadas, linhas);
         QVERIFY2(texto.contains(QStringLiteral("Nr.")) && texto.contains(QStringLiteral("Doações")), qPrintable(texto));
         QVERIFY(texto.contains(QStringLiteral("Nome do Doador")));
+        QVERIFY(texto.contains(QStringLiteral("Registro")));
+        QVERIFY(!texto.contains(QStringLiteral("Código")));
     }
 }
 
