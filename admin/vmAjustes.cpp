@@ -631,7 +631,7 @@ void vmAjustes::ManutencaoFotos(int index)
     myDS->setModo(IniKeys::Foto);
     const auto resposta = Mensagens::show(
         nullptr, QMessageBox::Question, titulo,
-        QStringLiteral("IMPORTANTE: Esse procedimento exlui as Fotos permanentementes do banco de dados e não "
+        QStringLiteral("IMPORTANTE: Esse procedimento exclui as fotos permanentemente do banco de dados e não "
                        "poderá ser revertido.\nDeseja realmente continuar?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (resposta != QMessageBox::Yes)
@@ -651,7 +651,7 @@ void vmAjustes::mostraFotos(const RecordsetPtr &rs)
     mView->fraFotosAtualiza->show();
     mView->txtResultadoFotos->setPlainText(
         kCrLf + QStringLiteral("Total de fotos no banco de dados: ") + texto(rs->value(QStringLiteral("TOTAL")))
-        + kCrLf + kCrLf + QStringLiteral("Fotos a serem elimidadas: ") + texto(fotos) + kCrLf + kCrLf
+        + kCrLf + kCrLf + QStringLiteral("Fotos a serem eliminadas: ") + texto(fotos) + kCrLf + kCrLf
         + QStringLiteral("Espaço aproximado a ser liberado: ") + espaco + QStringLiteral(" MBytes"));
 }
 

@@ -550,7 +550,7 @@ private slots:
         QVERIFY2(!w->fraFotosAtualiza->isHidden(), qPrintable(textos().join('|')));
         QVERIFY2(w->txtResultadoFotos->toPlainText().contains(QStringLiteral("Total de fotos no banco de dados: 6")),
                  qPrintable(w->txtResultadoFotos->toPlainText()));
-        QVERIFY(w->txtResultadoFotos->toPlainText().contains(QStringLiteral("Fotos a serem elimidadas: %1").arg(antigas)));
+        QVERIFY(w->txtResultadoFotos->toPlainText().contains(QStringLiteral("Fotos a serem eliminadas: %1").arg(antigas)));
 
         // The oldest photo to go is taken again at the counter while the purge runs.
         const int retomada = dias.size() - antigas + 1;

@@ -278,6 +278,8 @@ void tst_frmMain::layout_data()
     QTest::newRow("Estoque") << "mnuArqEstoque" << "Esto&que de Bolsa" << "" << true << true;
     QTest::newRow("SHTWeb") << "mnuArqCDI" << "SHTWeb" << "Ctrl+F6" << false << true;
     QTest::newRow("Visualizar") << "mnuArqVisImpressao" << "Visuali&zar impressão..." << "Ctrl+A" << false << true;
+    QTest::newRow("Barra de ferramentas") << "mnuViewToolbar" << "Barra de &ferramentas" << "" << true << true;
+    QTest::newRow("Barra de status") << "mnuViewStatusBar" << "Barra de &status" << "" << true << true;
     QTest::newRow("Doacao") << "mnuDadDoacao" << "Doação" << "F2" << false << true;
     QTest::newRow("hidden ProLib") << "mnuDadProLibGraResultado" << "Libera Gravação Resultados" << "" << false << false;
     QTest::newRow("hidden SorLib") << "mnuDadSorLibGraResultado" << "Liberar Gravação Resultados" << "" << false << false;
