@@ -34,7 +34,7 @@ const QString kTituloGravacao = QStringLiteral("Manutenção de Senhas");
 const QString kFalhaGravacao = QStringLiteral("Não foi possível gravar dados do usuário!");
 const QString kFalhaExclusao = QStringLiteral("Não foi possível excluir os dados!");
 const QString kSemAlterar = QStringLiteral("Você não tem permissão para alterar usuários!");
-const QString kPlaceholder = QStringLiteral("Click aqui e digite o texto para pesquisa!");
+const QString kPlaceholder = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
 const QString kDireitoAlem = QStringLiteral(
     "Este usuário tem permissões que você não tem: você não pode excluí-lo nem alterar o login, a situação ou a "
     "senha dele!");

@@ -566,8 +566,45 @@ bool vmAjustes::executaUniao(const Uniao &uniao, qint64 mantido, qint64 excluido
         informa(uniao.tituloResultado, uniao.mensagemExclusao + QLatin1Char('\n') + t.erro());
         return false;
     }
+    // The photos live in a database of their own: the merge above stands
+    // whatever happens there, and the box says both.
+    if (uniao.tabela == QLatin1String("DOADOR")) {
+        if (const QString fotos = uneFotos(mantido, excluido); !fotos.isEmpty()) {
+            Mensagens::show(nullptr, QMessageBox::Warning, uniao.tituloResultado,
+                            uniao.sucesso + QStringLiteral("\n\n") + fotos);
+            return true;
+        }
+    }
     informa(uniao.tituloResultado, uniao.sucesso);
     return true;
+}
+
+QString vmAjustes::uneFotos(qint64 mantido, qint64 excluido)
+{
+    const QString naoFeito = QStringLiteral("O banco de fotos não foi atualizado: a foto do doador excluído "
+                                            "continua nele e a do doador mantido não mudou.\n");
+    QString erro;
+    DbConnection *db = mDados.Connection(IniKeys::Foto, &erro);
+    if (!db)
+        return naoFeito + erro;
+    TransacaoSemEspera t;
+    if (!t.inicia(*db))
+        return naoFeito + t.erro();
+    // Copied rather than moved: an update would date the photo today, and
+    // the purge goes by the day a photo was taken.
+    if (t.executa(QStringLiteral("INSERT INTO DOADOR (CODIGO, FOTO, DATA) SELECT CAST(? AS INTEGER), FOTO, DATA "
+                                 "FROM DOADOR WHERE CODIGO=? AND NOT EXISTS "
+                                 "(SELECT 1 FROM DOADOR MANTIDO WHERE MANTIDO.CODIGO=?)"),
+                  {mantido, excluido, mantido})
+            != TransacaoSemEspera::Feito
+        || t.executa(QStringLiteral("DELETE FROM DOADOR WHERE CODIGO=?"), {excluido}) != TransacaoSemEspera::Feito) {
+        const QString motivo = t.erro();
+        t.desfaz();
+        return naoFeito + motivo;
+    }
+    if (!t.confirma())
+        return naoFeito + t.erro();
+    return {};
 }
 
 void vmAjustes::ManutencaoFotos(int index)
@@ -594,7 +631,7 @@ void vmAjustes::ManutencaoFotos(int index)
     myDS->setModo(IniKeys::Foto);
     const auto resposta = Mensagens::show(
         nullptr, QMessageBox::Question, titulo,
-        QStringLiteral("IMPORTANTE: Esse procedimento exlui as Fotos permanentementes do banco de dados e não "
+        QStringLiteral("IMPORTANTE: Esse procedimento exclui as fotos permanentemente do banco de dados e não "
                        "poderá ser revertido.\nDeseja realmente continuar?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (resposta != QMessageBox::Yes)
@@ -614,7 +651,7 @@ void vmAjustes::mostraFotos(const RecordsetPtr &rs)
     mView->fraFotosAtualiza->show();
     mView->txtResultadoFotos->setPlainText(
         kCrLf + QStringLiteral("Total de fotos no banco de dados: ") + texto(rs->value(QStringLiteral("TOTAL")))
-        + kCrLf + kCrLf + QStringLiteral("Fotos a serem elimidadas: ") + texto(fotos) + kCrLf + kCrLf
+        + kCrLf + kCrLf + QStringLiteral("Fotos a serem eliminadas: ") + texto(fotos) + kCrLf + kCrLf
         + QStringLiteral("Espaço aproximado a ser liberado: ") + espaco + QStringLiteral(" MBytes"));
 }
 

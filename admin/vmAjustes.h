@@ -71,6 +71,10 @@ private:
     void UnirMedicos();
     void UnirBeneficiarios();
     bool executaUniao(const Uniao &uniao, qint64 mantido, qint64 excluido);
+    /** After a donor merge, in the photo database: the removed donor's photo
+     *  goes to the kept donor when he has none, and is deleted otherwise.
+     *  Answers what was not done and why; empty when done. */
+    QString uneFotos(qint64 mantido, qint64 excluido);
     /** Merges the two records chosen on register page index (0 doctors,
      *  1 recipients); when done, clears the choice and that page's search. */
     void uneCadastros(int index, const Uniao &uniao);

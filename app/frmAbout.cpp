@@ -46,7 +46,7 @@ frmAbout::frmAbout(QWidget *parent)
     // Enter and Esc close the window as a click does.
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
 
-    lblVersion->setText(QStringLiteral("Version: ") + MainMod::VersaoSemZeros());
+    lblVersion->setText(QStringLiteral("Versão: ") + MainMod::VersaoSemZeros());
     lblTitle->setText(MainMod::DescricaoArquivo());
     // The title is shown whole: the window widens for a long one or a large font.
     const int largura = lblTitle->fontMetrics().horizontalAdvance(lblTitle->text()) + 8;

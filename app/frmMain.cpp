@@ -77,8 +77,8 @@ const Linha kMenus[] = {
     {1, nullptr, "", "", 0},
     {1, "mnuArqSair", "S&air", "", 0},
     {0, "mnuView", "&Exibir", "", 0},
-    {1, "mnuViewToolbar", "T&oolbar", "", Marcavel | Marcado},
-    {1, "mnuViewStatusBar", "Status &Bar", "", Marcavel | Marcado},
+    {1, "mnuViewToolbar", "Barra de &ferramentas", "", Marcavel | Marcado},
+    {1, "mnuViewStatusBar", "Barra de &status", "", Marcavel | Marcado},
     {1, nullptr, "", "", 0},
     {1, "mnuVieModProducao", "Modo &Produção", "", Marcavel},
     {1, "mnuVieModTeste", "Modo &Teste", "", Marcavel},
@@ -624,9 +624,12 @@ void frmMain::PermissaoMenuBotoes(const QString &modulo)
         return permissao && !mod.isEmpty()
                && permissao->Verifica(mod, {QString::fromLatin1(letra)});
     };
+    // Print and preview are offered only by a window that has a printout.
+    const auto *doc = dynamic_cast<const DocumentWindow *>(janelaAtiva());
+    const bool temImpressao = doc && doc->oferece(DocCommand::Imprimir);
     for (const ComandoDireito &c : kComandosDireito) {
         const char letra[] = {c.letra, '\0'};
-        const bool permitido = tem(modulo, letra);
+        const bool permitido = tem(modulo, letra) && (c.letra != 'P' || temImpressao);
         defineItem(QString::fromLatin1(c.item), permitido);
         if (c.botao)
             mBotoes.value(QString::fromLatin1(c.botao))->setEnabled(permitido);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -133,14 +134,22 @@ bool frmMain::DefineArquivo(const QString &titulo, QString &arquivo, const QStri
     dialogo.setObjectName(QStringLiteral("cmdPrincipal"));
     dialogo.setAcceptMode(abrir ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialogo.setFileMode(abrir ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!arquivo.isEmpty())
-        dialogo.selectFile(arquivo);
+    if (!arquivo.isEmpty()) {
+        // The dialog cannot open a folder that is not there (it would show the
+        // path as a name of its own): the nearest folder that is takes it.
+        const QFileInfo proposto(QDir::fromNativeSeparators(arquivo));
+        QString pasta = proposto.absolutePath();
+        while (!QFileInfo(pasta).isDir() && QFileInfo(pasta).path() != pasta)
+            pasta = QFileInfo(pasta).path();
+        dialogo.setDirectory(pasta);
+        dialogo.selectFile(QDir(pasta).absoluteFilePath(proposto.fileName()));
+    }
     if (dialogo.exec() != QDialog::Accepted)
         return false;
     const QStringList escolhidos = dialogo.selectedFiles();
     if (escolhidos.isEmpty() || escolhidos.first().isEmpty())
         return false;
-    arquivo = QDir::toNativeSeparators(escolhidos.first());
+    arquivo = QDir::toNativeSeparators(QFileInfo(escolhidos.first()).absoluteFilePath());
     return true;
 }
 

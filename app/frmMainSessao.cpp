@@ -61,7 +61,8 @@ void frmMain::TrocaUsuario()
         close();
         return;
     }
-    setWindowTitle(QStringLiteral("Controle de Doações - ") + unidade);
+    // The program keeps its name and version; only the unit may change.
+    setWindowTitle(legendaInicial(unidade));
     Load();
 }
 

@@ -76,7 +76,7 @@ frmNewAbout::frmNewAbout(QWidget *parent)
 
 void frmNewAbout::Form_Load()
 {
-    lblVersion->setText(QStringLiteral("Version ") + MainMod::VersaoSemZeros());
+    lblVersion->setText(QStringLiteral("Versão ") + MainMod::VersaoSemZeros());
     lblTitle->setText(MainMod::NomeProduto() + QStringLiteral(": ") + MainMod::DescricaoArquivo());
 
     MainMod::usaIniDoPrograma(mFonte->config().ParSist());

@@ -10,9 +10,7 @@ DocumentWindow::~DocumentWindow() = default;
 
 bool DocumentWindow::oferece(DocCommand comando) const
 {
-    // A window that has a printout cannot forget to name it: the frame's
-    // print and preview always reach its Imprimir.
-    return comando == DocCommand::Imprimir || (mComandos & (1u << unsigned(comando)));
+    return mComandos & (1u << unsigned(comando));
 }
 
 void DocumentWindow::defineComandos(std::initializer_list<DocCommand> comandos)

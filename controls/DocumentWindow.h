@@ -28,10 +28,9 @@ enum class DocCommand : unsigned {
 /** What the frame knows of a child window: its permission key (the name of
  *  the menu item that opens it), its help context and the document commands
  *  it offers. The frame calls a command only when the window offers it; a
- *  command that it does not offer is ignored. The print commands (print and
- *  preview) reach every window: a window with a printout answers them with
- *  its own Imprimir, without naming them, and one without has the empty
- *  Imprimir here. */
+ *  command that it does not offer is ignored. A window with a printout names
+ *  Imprimir (print and preview); the frame offers neither to one that does
+ *  not, which keeps the empty Imprimir here. */
 class DocumentWindow
 {
 public:
@@ -43,8 +42,8 @@ public:
     int contextoAjuda() const { return mContextoAjuda; }
     void setContextoAjuda(int contexto) { mContextoAjuda = contexto; }
 
-    /** Whether the window answers the command; by default Imprimir and the
-     *  commands named with defineComandos(). */
+    /** Whether the window answers the command: by default the commands
+     *  named with defineComandos(). */
     virtual bool oferece(DocCommand comando) const;
 
     virtual void Novo() {}

@@ -372,7 +372,8 @@ QString axgrid::TextMatrix(int row, int col) const
 {
     AXG_CHECK_RET(mCells.contains(col, row), QString());
     const QString t = mCells.Text(col, row);
-    if (t.isEmpty() || !mUseItemData || !ColHasLookup(col))
+    // The header row holds the column's caption, never one of its values.
+    if (t.isEmpty() || row < 1 || !mUseItemData || !ColHasLookup(col))
         return t;
     for (const clsLookup &l : mLookups) {
         if (l.Column() == col && l.value() == t)

@@ -379,7 +379,7 @@ void frmConCEP::cmdProcurar_Click()
     mCondicao.clear();
     if (Procurar(false) == 0) {
         Mensagens::show(this, QMessageBox::Information, windowTitle(),
-                        QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!"));
+                        QStringLiteral("Não foi encontrada nenhuma informação para a chave selecionada!"));
         return;
     }
     grdResultado->setCurrentIndex(mModelo->index(0, colEndereco));

@@ -7,9 +7,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QGraphicsView>
 #include <QMdiSubWindow>
 #include <QPageLayout>
 #include <QPrintPreviewWidget>
+#include <QScrollBar>
 #include <QToolBar>
 
 frmRelatorio::frmRelatorio(QWidget *parent)
@@ -31,8 +33,20 @@ frmRelatorio::frmRelatorio(QWidget *parent)
 
     CRViewer1 = new QPrintPreviewWidget(&mPrinter, this);
     CRViewer1->setObjectName(QStringLiteral("CRViewer1"));
+    mView = CRViewer1->findChild<QGraphicsView *>();
+    // What the user does to the view itself: a click, the wheel, a key.
+    if (mView) {
+        for (QObject *o : {static_cast<QObject *>(mView), static_cast<QObject *>(mView->viewport()),
+                           static_cast<QObject *>(mView->verticalScrollBar()),
+                           static_cast<QObject *>(mView->horizontalScrollBar())})
+            o->installEventFilter(this);
+    }
 
     connect(CRViewer1, &QPrintPreviewWidget::paintRequested, this, &frmRelatorio::CRViewer1_paintRequested);
+    connect(CRViewer1, &QPrintPreviewWidget::previewChanged, this, [this] {
+        if (mAtStart)
+            toFirstPage();
+    });
     connect(actImprimir, &QAction::triggered, this, &frmRelatorio::actImprimir_triggered);
     connect(actAnterior, &QAction::triggered, this, &frmRelatorio::actAnterior_triggered);
     connect(actProxima, &QAction::triggered, this, &frmRelatorio::actProxima_triggered);
@@ -53,9 +67,11 @@ void frmRelatorio::MontaRelatorio(Report &report)
                                        l.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                        QMarginsF(0, 0, 0, 0)));
     mPrinter.setFullPage(true);
+    mAtStart = true;
     CRViewer1->updatePreview();
     // The one display option switched on: the page fits the window's width.
     CRViewer1->fitToWidth();
+    toFirstPage();
     QApplication::restoreOverrideCursor();
 }
 
@@ -95,6 +111,29 @@ void frmRelatorio::resizeEvent(QResizeEvent *event)
     placeViewer();
 }
 
+bool frmRelatorio::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+        userMoved();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmRelatorio::toFirstPage()
+{
+    CRViewer1->setCurrentPage(1);
+    if (!mView)
+        return;
+    mView->verticalScrollBar()->setValue(mView->verticalScrollBar()->minimum());
+    mView->horizontalScrollBar()->setValue(mView->horizontalScrollBar()->minimum());
+}
+
 void frmRelatorio::placeViewer()
 {
     const int top = mToolBar->sizeHint().height();
@@ -121,25 +160,30 @@ void frmRelatorio::actImprimir_triggered()
 
 void frmRelatorio::actAnterior_triggered()
 {
+    userMoved();
     CRViewer1->setCurrentPage(CRViewer1->currentPage() - 1);
 }
 
 void frmRelatorio::actProxima_triggered()
 {
+    userMoved();
     CRViewer1->setCurrentPage(CRViewer1->currentPage() + 1);
 }
 
 void frmRelatorio::actAjustar_triggered()
 {
+    userMoved();
     CRViewer1->fitToWidth();
 }
 
 void frmRelatorio::actAmpliar_triggered()
 {
+    userMoved();
     CRViewer1->zoomIn();
 }
 
 void frmRelatorio::actReduzir_triggered()
 {
+    userMoved();
     CRViewer1->zoomOut();
 }

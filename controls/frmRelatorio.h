@@ -4,6 +4,7 @@
 #include <QPrinter>
 
 class QAction;
+class QGraphicsView;
 class QPrintPreviewWidget;
 class QToolBar;
 class Report;
@@ -39,6 +40,7 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void CRViewer1_paintRequested(QPrinter *printer);
@@ -51,12 +53,22 @@ private slots:
 
 private:
     void placeViewer();
+    /** The first page, its top in view. */
+    void toFirstPage();
+    /** The user took the view somewhere else: it stays where he left it. */
+    void userMoved() { mAtStart = false; }
 
     Report *mReport = nullptr;
     QPrinter mPrinter;
     QPrinter *mEscolhida = nullptr;
     int mCopias = 1;
     bool mImpresso = false;
+    QGraphicsView *mView = nullptr;
+    // The view is fitted again whenever it is resized, and Qt keeps the middle
+    // of what it showed: sized first for a window not yet laid out, a report
+    // would open pages away from its start. Until the user moves it, every
+    // fitting puts the first page's top back in view.
+    bool mAtStart = true;
     QToolBar *mToolBar = nullptr;
     QAction *actImprimir = nullptr;
     QAction *actAnterior = nullptr;

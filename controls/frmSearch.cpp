@@ -27,7 +27,7 @@
 
 #include <cmath>
 
-const QString frmSearch::Placeholder = QStringLiteral("Click aqui e digite o texto para pesquisa!");
+const QString frmSearch::Placeholder = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
 
 namespace {
 
@@ -614,7 +614,7 @@ bool frmSearch::Procurar()
         return false;
     if (rs->RecordCount() == 0) {
         Mensagens::show(this, QMessageBox::Information, windowTitle(),
-                        QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!"));
+                        QStringLiteral("Não foi encontrada nenhuma informação para a chave selecionada!"));
         return false;
     }
     return true;

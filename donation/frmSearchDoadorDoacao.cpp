@@ -26,7 +26,7 @@
 
 #include <cmath>
 
-const QString frmSearchDoadorDoacao::Placeholder = QStringLiteral("Click aqui e digite o texto para pesquisa!");
+const QString frmSearchDoadorDoacao::Placeholder = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
 
 namespace {
 
@@ -333,7 +333,7 @@ void frmSearchDoadorDoacao::botPesquisar_Click()
     if (mCancelada)
         return;
     Mensagens::show(this, QMessageBox::Information, windowTitle(),
-                    QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!"));
+                    QStringLiteral("Não foi encontrada nenhuma informação para a chave selecionada!"));
 }
 
 void frmSearchDoadorDoacao::botCancelar_Click()

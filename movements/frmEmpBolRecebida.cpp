@@ -196,8 +196,8 @@ void frmEmpBolRecebida::CarregaDados(int codigo)
     g->Clear();
     GradeBolsas::colunas(g,
                          QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Volume|Data Coleta|Iniciais|"
-                                        "Segmento Bolsa|Tipo sangüineo "),
-                         {105, 195, 75, 55, 72, 48, 68, 100}, {}, {3, 4, 5, 6, 7});
+                                        "Segmento Bolsa|Tipo sanguíneo"),
+                         {105, 195, 75, 55, 72, 48, 68, 110}, {}, {3, 4, 5, 6, 7});
     g->setUseItemData(true);
     if (RecordsetPtr l = dp.rsOpen(QStringLiteral(
             "SELECT CODIGO, DESCRICAO AS NOME FROM COMPONENTE_SANGUINEO ORDER BY DESCRICAO ASC"))) {

@@ -81,6 +81,6 @@ private:
     Binder mBinder;
     /** Saved lines (received-bag codes) whose component has a movement. */
     QSet<int> mUsadas;
-    QString mChavePesquisa = QStringLiteral("Click aqui e digite o texto para pesquisa!");
+    QString mChavePesquisa = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
     int mCampoPesquisa = 0;
 };

@@ -54,6 +54,6 @@ private:
     RecordsetPtr mRs;
     Binder mBinder;
     GradeBolsas *mGrade;
-    QString mChavePesquisa = QStringLiteral("Click aqui e digite o texto para pesquisa!");
+    QString mChavePesquisa = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
     int mCampoPesquisa = 0;
 };

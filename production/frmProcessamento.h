@@ -189,7 +189,7 @@ private:
     int mCodigoAliquota = -1;
     bool mEncerrando = false;
     bool mGravacaoLiberada = false;
-    QString mTextoPesquisa = QStringLiteral("Click aqui e digite o texto para pesquisa!");
+    QString mTextoPesquisa = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
     int mCampoPesquisa = 0;
     QString mDivisaoBolsa;
     int mTipoColeta = 0;

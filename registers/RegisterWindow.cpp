@@ -31,8 +31,12 @@ RegisterWindow::RegisterWindow(const Definicao &definicao, QWidget *parent)
 {
     setWindowTitle(mDef.legenda);
     setEnterAvanca(true);
-    defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir,
-                    DocCommand::Imprimir});
+    // Print and preview only where the register has a listing.
+    if (mDef.listagem.isEmpty())
+        defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir});
+    else
+        defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir,
+                        DocCommand::Imprimir});
     auto *coluna = new QVBoxLayout(this);
     coluna->addLayout(mGrade);
     coluna->addStretch(1);

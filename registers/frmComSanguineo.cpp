@@ -6,6 +6,7 @@
 #include "platform/db/DbConnection.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -114,9 +115,15 @@ void frmComSanguineo::carregaGrade(int componente)
     for (int r = 1; r <= g->rows(); ++r)
         g->setRowBookmark(r, 0);
     g->Clear();
-    g->AutoSetup(0, 2, true, true, QStringLiteral("Tipo sangüineo RECEPTOR|Tipo sangüineo DOADOR "));
-    g->setColWidth(1, 170);
-    g->setColWidth(2, 150);
+    const QStringList titulos{QStringLiteral("Tipo sanguíneo do receptor"),
+                              QStringLiteral("Tipo sanguíneo do doador")};
+    g->AutoSetup(0, 2, true, true, titulos.join(QLatin1Char('|')));
+    // Each header whole on its one line: cut short, the two would read alike.
+    const QFontMetrics medida(g->FontFixed());
+    for (int c : {1, 2}) {
+        const int texto = medida.horizontalAdvance(titulos.at(c - 1)) + 2 * axgrid::MargemTexto;
+        g->setColWidth(c, qMax(c == 1 ? 170 : 150, texto));
+    }
     g->setUseItemData(true);
     DbConnection *db = conexao();
     if (!db)

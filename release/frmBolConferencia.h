@@ -76,6 +76,6 @@ private:
     int mDoacao = 0;
     bool mAutologa = false;
     bool mIsencao = false;
-    QString mChavePesquisa = QStringLiteral("Click aqui e digite o texto para pesquisa!");
+    QString mChavePesquisa = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
     int mColunaPesquisa = 0;
 };

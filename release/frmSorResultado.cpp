@@ -115,8 +115,8 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     setWindowTitle(Caption);
     setChavePermissao(Chave);
     setEnterAvanca(true);
-    defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Imprimir,
-                    DocCommand::ConsultarHistorico});
+    // The window has no printout of its own: print and preview are not offered.
+    defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::ConsultarHistorico});
     cmdConferir->setObjectName(QStringLiteral("cmdConferir"));
     cmdReConferir->setObjectName(QStringLiteral("cmdReConferir"));
     cmdLiberaGravacao->setObjectName(QStringLiteral("cmdLiberaGravacao"));
@@ -736,11 +736,6 @@ void frmSorResultado::Abrir()
                 "DOACAO.DATA DESC"),
             QString(), mFiltroPesquisa, mParamsPesquisa, exibeModal))
         CarregaDoacao(codigo);
-}
-
-void frmSorResultado::Imprimir(bool loImprime)
-{
-    Q_UNUSED(loImprime);
 }
 
 void frmSorResultado::ConsultarHistorico()

@@ -40,7 +40,6 @@ public:
     void Novo() override;
     void Abrir() override;
     void Salvar() override;
-    void Imprimir(bool loImprime) override;
     void ConsultarHistorico() override;
     void aoAtivar() override;
 

@@ -41,15 +41,30 @@ const QList<Estatistica> &catalogo()
     return lista;
 }
 
-/** The period column: the date itself, or its month as text ("3/2010" for
- *  the shipped layouts, "1/3/2010" for the layout files). */
-QString periodo(const QString &tabela, bool mensal, bool arquivo, bool alias = false)
+/** The period column: the date itself, or its month as text written as a
+ *  month ("3/2010"), for every layout: "1/3/2010" would read as a day. */
+QString periodo(const QString &tabela, bool mensal, bool alias = false)
 {
     if (!mensal)
         return tabela + u".DATA"_s + (alias ? u" AS DATA"_s : QString());
-    const QString mes = u"EXTRACT(MONTH FROM "_s + tabela + u".DATA) || '/' || EXTRACT(YEAR FROM "_s + tabela
-                        + u".DATA) AS DATA"_s;
-    return arquivo ? u"'1/' || "_s + mes : mes;
+    return u"EXTRACT(MONTH FROM "_s + tabela + u".DATA) || '/' || EXTRACT(YEAR FROM "_s + tabela + u".DATA) AS DATA"_s;
+}
+
+/** A monthly statement's rows in the order of time: by the grouping columns
+ *  before the month (a name, a reason), by the month's year and number, then
+ *  by the grouping columns after it; the month's text alone would put 1/2026
+ *  before 10/2025. posicao is the month column's place, grupos the number of
+ *  grouping columns. */
+QString emOrdemDoTempo(const QString &sql, int posicao, int grupos)
+{
+    QStringList ordem;
+    for (int i = 1; i < posicao; ++i)
+        ordem << QString::number(i);
+    ordem << u"CAST(SUBSTRING(DATA FROM POSITION('/' IN DATA) + 1) AS INTEGER)"_s
+          << u"CAST(SUBSTRING(DATA FROM 1 FOR POSITION('/' IN DATA) - 1) AS INTEGER)"_s;
+    for (int i = posicao + 1; i <= grupos; ++i)
+        ordem << QString::number(i);
+    return u"SELECT * FROM ("_s + sql + u") MESES ORDER BY "_s + ordem.join(u", "_s);
 }
 
 // A donation is done when its collection has a bag label and the
@@ -93,12 +108,15 @@ Consulta consulta(const Estatistica &est, bool mensal, const QDate &de, const QD
     Consulta c;
     QVariantList &p = c.parametros;
     const QString &m = est.modulo;
-    const bool arq = est.layout.isEmpty();
+    // Where the month column stands and how many columns group the rows.
+    int posicaoMes = 2;
+    int grupos = 2;
+    bool temMes = true;
     auto filtro = [&](const QString &coluna) { return PeriodoDatas::filtro(coluna, de, ate, p); };
 
     if (m == u"mnuFerEstTriReiEnfermeira"_s) {
         // A donation without a classification is not one classified "SIM".
-        c.sql = u"SELECT FUNCIONARIO.NOME, "_s + periodo(u"DOACAO"_s, mensal, false, true)
+        c.sql = u"SELECT FUNCIONARIO.NOME, "_s + periodo(u"DOACAO"_s, mensal, true)
                 + u", COUNT(*) AS QTDE, SUM(CASE WHEN UPPER(DOACAO.CLASSIFICACAO_TRIAGEM) LIKE 'SIM' THEN 1 "
                   u"ELSE 0 END) AS NREJEICAO FROM FUNCIONARIO INNER JOIN (DOACAO INNER JOIN DOADOR ON "
                   u"DOADOR.CODIGO=DOACAO.DOADOR) ON FUNCIONARIO.CODIGO=DOACAO.ENTREVISTADOR WHERE "_s
@@ -111,13 +129,15 @@ Consulta consulta(const Estatistica &est, bool mensal, const QDate &de, const QD
                                                        u"NR_NDOACAO_F"_s}
                                          : QStringList{u"D_18A29"_s, u"D_ACIMA29"_s, u"ND_18A29"_s,
                                                        u"ND_ACIMA29"_s};
-        c.sql = u"SELECT "_s + periodo(u"DOACAO"_s, mensal, false) + u", "_s + somaSe(a, Feita, nomes[0])
+        c.sql = u"SELECT "_s + periodo(u"DOACAO"_s, mensal) + u", "_s + somaSe(a, Feita, nomes[0])
                 + u", "_s + somaSe(b, Feita, nomes[1]) + u", "_s + somaSe(a, NaoFeita, nomes[2]) + u", "_s
                 + somaSe(b, NaoFeita, nomes[3]) + u" "_s + DoacaoColeta + u" WHERE "_s
                 + filtro(u"DOACAO.DATA"_s) + u" GROUP BY 1"_s;
+        posicaoMes = 1;
+        grupos = 1;
     } else if (m == u"mnuFerEstColIntercorrencias"_s || m == u"mnuFerEstColReaAdversas"_s) {
         const QString t = m == u"mnuFerEstColIntercorrencias"_s ? u"INTERCORRENCIA"_s : u"REACAO_ADVERSA"_s;
-        const QString per = periodo(u"DOACAO"_s, mensal, false);
+        const QString per = periodo(u"DOACAO"_s, mensal);
         const QString juncao = u"(COLETA INNER JOIN (DOACAO INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR) "
                                u"ON DOACAO.CODIGO=COLETA.DOACAO)"_s;
         c.sql = u"SELECT "_s + t + u".DESCRICAO, "_s + per
@@ -132,14 +152,15 @@ Consulta consulta(const Estatistica &est, bool mensal, const QDate &de, const QD
     } else if (m == u"mnuFerEstColInaDoacao"_s) {
         c.sql = u"SELECT CASE WHEN CAUSA_REJEICAO.INDIVIDUALIZA_RELATORIO=0 THEN 'Outras' ELSE "
                 u"CAUSA_REJEICAO.DESCRICAO END AS DESCRICAO, "_s
-                + periodo(u"DOACAO"_s, mensal, arq) + u", DOADOR.SEXO, SUM("_s + NaoFeita
+                + periodo(u"DOACAO"_s, mensal) + u", DOADOR.SEXO, SUM("_s + NaoFeita
                 + u") AS QTDE FROM DOACAO INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR INNER JOIN "
                   u"CAUSA_REJEICAO ON CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO LEFT JOIN (COLETA INNER JOIN "
                   u"INTERCORRENCIA ON INTERCORRENCIA.CODIGO=COLETA.INTERCORRENCIA) ON COLETA.DOACAO=DOACAO.CODIGO "
                   u"WHERE "_s
                 + filtro(u"DOACAO.DATA"_s) + u" GROUP BY 1,2,3"_s;
+        grupos = 3;
     } else if (m == u"mnuFerEstColFluIntFlebotomista"_s) {
-        c.sql = u"SELECT FUNCIONARIO.NOME, "_s + periodo(u"DOACAO"_s, mensal, false, true)
+        c.sql = u"SELECT FUNCIONARIO.NOME, "_s + periodo(u"DOACAO"_s, mensal, true)
                 + u", COUNT(*) AS QTDE, SUM(CASE WHEN UPPER(INTERCORRENCIA.DESCRICAO) LIKE 'FLUXO%' THEN 1 ELSE 0 "
                   u"END) AS NRPUNCAO FROM FUNCIONARIO INNER JOIN (COLETA INNER JOIN (DOACAO INNER JOIN DOADOR ON "
                   u"DOADOR.CODIGO=DOACAO.DOADOR) ON DOACAO.CODIGO=COLETA.DOACAO INNER JOIN INTERCORRENCIA ON "
@@ -163,22 +184,23 @@ Consulta consulta(const Estatistica &est, bool mensal, const QDate &de, const QD
                 + u" LEFT JOIN CONFIGURACAO ON CONFIGURACAO.SISTEMA=?"_s;
         p << unidade;
         c.sql += u" WHERE "_s + filtro(u"DOACAO.DATA"_s) + u" GROUP BY 1,2"_s;
+        temMes = false;
     } else if (m == u"mnuFerEstColTipBolsa"_s) {
-        c.sql = u"SELECT BOLSA.TIPO, "_s + periodo(u"DOACAO"_s, mensal, true)
+        c.sql = u"SELECT BOLSA.TIPO, "_s + periodo(u"DOACAO"_s, mensal)
                 + u", COUNT(*) AS QTDE FROM DOACAO INNER JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO INNER JOIN "
                   u"BOLSA ON BOLSA.CODIGO=COLETA.BOLSA WHERE "_s
                 + filtro(u"DOACAO.DATA"_s) + u" GROUP BY 1,2"_s;
     } else if (m == u"mnuFerEstColVolHomogeneizador"_s) {
         c.sql = u"SELECT CASE WHEN COLETA.HOMOGENEIZADOR>9 THEN 'HEMOMIX:' || CAST(COLETA.HOMOGENEIZADOR AS "
                 u"VARCHAR(02)) ELSE 'HEMOMIX:0' || CAST(COLETA.HOMOGENEIZADOR AS VARCHAR(01)) END  AS HEMOMIX, "_s
-                + periodo(u"DOACAO"_s, mensal, true)
+                + periodo(u"DOACAO"_s, mensal)
                 + u", AVG((PROCESSAMENTO.SANGUE_TOTAL_PESO-90.88)/COMPONENTE_SANGUINEO.DENSIDADE) AS QTDE FROM "
                   u"DOACAO INNER JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO INNER JOIN PROCESSAMENTO ON "
                   u"PROCESSAMENTO.DOACAO=DOACAO.CODIGO LEFT JOIN COMPONENTE_SANGUINEO ON "
                   u"COMPONENTE_SANGUINEO.CODIGO_SHT='01' WHERE "_s
                 + filtro(u"DOACAO.DATA"_s) + u" GROUP BY 1,2"_s;
     } else if (m == u"mnuFerEstProHemProduzidos"_s) {
-        c.sql = u"SELECT COMPONENTE_SANGUINEO.DESCRICAO, "_s + periodo(u"PROCESSAMENTO"_s, mensal, true)
+        c.sql = u"SELECT COMPONENTE_SANGUINEO.DESCRICAO, "_s + periodo(u"PROCESSAMENTO"_s, mensal)
                 + u", COUNT(*) AS QTDE FROM PROCESSAMENTO INNER JOIN BOLSA_ESTOQUE ON "
                   u"BOLSA_ESTOQUE.DOACAO=PROCESSAMENTO.DOACAO INNER JOIN COMPONENTE_SANGUINEO ON "
                   u"COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO WHERE "_s
@@ -193,14 +215,15 @@ Consulta consulta(const Estatistica &est, bool mensal, const QDate &de, const QD
                 u"INNER JOIN MOTIVO_INUTILIZACAO ON BOLSA_MOVIMENTO.MOTIVO_INUTILIZACAO=MOTIVO_INUTILIZACAO.CODIGO "
                 u"WHERE "_s
                 + filtro(u"BOLSA_MOVIMENTO.DATA"_s) + u" GROUP BY 1,2"_s;
+        temMes = false;
     } else if (m == u"mnuFerEstProProFuncionario"_s) {
-        c.sql = u"SELECT FUNCIONARIO.NOME, "_s + periodo(u"PROCESSAMENTO"_s, mensal, true)
+        c.sql = u"SELECT FUNCIONARIO.NOME, "_s + periodo(u"PROCESSAMENTO"_s, mensal)
                 + u", SUM(SANGUE_TOTAL_UDS) AS QTDE FROM PROCESSAMENTO INNER JOIN FUNCIONARIO ON "
                   u"FUNCIONARIO.CODIGO=PROCESSAMENTO.RESPONSAVEL_PROCESSAMENTO WHERE "_s
                 + filtro(u"PROCESSAMENTO.DATA"_s) + u" GROUP BY 1,2"_s;
     } else if (m == u"mnuFerEstImuTipSanguinea"_s) {
         c.sql = u"SELECT TIPO_SANGUINEO.GRUPO || ' - ' || TIPO_SANGUINEO.FATOR_RH AS DESCRICAO, "_s
-                + periodo(u"DOACAO"_s, mensal, true)
+                + periodo(u"DOACAO"_s, mensal)
                 + u", COUNT(*) AS QTDE FROM DOACAO INNER JOIN TIPO_SANGUINEO ON "
                   u"TIPO_SANGUINEO.CODIGO=DOACAO.TIPO_SANGUINEO AND TIPO_SANGUINEO.CODIGO <> 99 WHERE "_s
                 + filtro(u"DOACAO.DATA"_s) + u" GROUP BY 1,2"_s;
@@ -217,8 +240,8 @@ Consulta consulta(const Estatistica &est, bool mensal, const QDate &de, const QD
             partes << u"COMPONENTE_SANGUINEO.DESCRICAO || CASE WHEN BOLSA_ESTOQUE.VOLUME"_s
                           + QString::fromLatin1(k.limite) + u" THEN '"_s + QString::fromLatin1(k.menor)
                           + u"' ELSE '"_s + QString::fromLatin1(k.maior) + u"' END AS DESCRICAO, "_s
-                          + periodo(u"PROCESSAMENTO"_s, mensal, true)
-                          + u", COUNT(*) FROM BOLSA_ESTOQUE INNER JOIN COMPONENTE_SANGUINEO ON "
+                          + periodo(u"PROCESSAMENTO"_s, mensal)
+                          + u", COUNT(*) AS QTDE FROM BOLSA_ESTOQUE INNER JOIN COMPONENTE_SANGUINEO ON "
                             u"COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO INNER JOIN PROCESSAMENTO "
                             u"ON PROCESSAMENTO.DOACAO=BOLSA_ESTOQUE.DOACAO WHERE COMPONENTE_SANGUINEO.DESCRICAO LIKE '"_s
                           + QString::fromLatin1(k.componente) + u"' AND "_s + filtro(u"PROCESSAMENTO.DATA"_s)
@@ -226,6 +249,8 @@ Consulta consulta(const Estatistica &est, bool mensal, const QDate &de, const QD
         }
         c.sql = u"SELECT "_s + partes.join(u" UNION SELECT "_s);
     }
+    if (mensal && temMes && !c.sql.isEmpty())
+        c.sql = emOrdemDoTempo(c.sql, posicaoMes, grupos);
     return c;
 }
 

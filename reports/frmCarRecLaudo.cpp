@@ -60,6 +60,7 @@ frmCarRecLaudo::frmCarRecLaudo(QWidget *parent)
     setObjectName(QStringLiteral("frmCarRecLaudo"));
     setWindowTitle(QStringLiteral("Carta para Recebimento de Laudo"));
     setChavePermissao(kChave);
+    defineComandos({DocCommand::Imprimir});
     setEnterAvanca(true);
 
     auto *raiz = new QVBoxLayout(this);

@@ -16,7 +16,7 @@ frmEstIntDatas::frmEstIntDatas(QWidget *parent) : frmPeriodo(parent)
 {
     setObjectName(QStringLiteral("frmEstIntDatas"));
     setChavePermissao(QStringLiteral("mnuFerLisIntDatas"));
-    chkMes = new QCheckBox(QStringLiteral("Agrupar os mêses"), this);
+    chkMes = new QCheckBox(QStringLiteral("Agrupar os meses"), this);
     chkMes->setObjectName(QStringLiteral("chkMes"));
     mLayout->addWidget(chkMes, 2, 0, 1, 2);
 }

@@ -76,6 +76,7 @@ frmLisConDoadores::frmLisConDoadores(QWidget *parent)
     setObjectName(QStringLiteral("frmLisConDoadores"));
     setWindowTitle(QStringLiteral("Lista de Convocação de Doadores"));
     setChavePermissao(kChave);
+    defineComandos({DocCommand::Imprimir});
     FechaComEscape(this);
     setEnterAvanca(true);
 
@@ -484,8 +485,10 @@ bool frmLisConDoadores::escolheArquivo()
     FrameServices *frame = FrameServices::instance();
     QString arquivo = labArquivo->text();
     if (QFileInfo(arquivo).isRelative()) {
+        // A folder that is there: the documents folder is named even where
+        // it was never made.
         QString pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (pasta.isEmpty())
+        if (pasta.isEmpty() || !QFileInfo(pasta).isDir())
             pasta = QDir::homePath();
         arquivo = QDir::toNativeSeparators(QDir(pasta).filePath(arquivo));
     }

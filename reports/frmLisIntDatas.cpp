@@ -1,5 +1,6 @@
 #include "reports/frmLisIntDatas.h"
 
+#include "controls/RegistroDoador.h"
 #include "session/RunState.h"
 #include "platform/report/Report.h"
 
@@ -69,6 +70,7 @@ void frmLisIntDatas::setModulo(const QString &sModulo)
     mRelatorio = std::make_unique<Report>();
     mRelatorio->load(l->layout);
     if (sModulo == u"mnuFerLisRanDoadores"_s) {
+        mRelatorio->setTextObject(u"Coluna0"_s, u"Registro"_s);
         mRelatorio->setTextObject(u"Coluna2"_s, u"Nr. Doações"_s);
         mRelatorio->setTextObject(u"Coluna1"_s, u"Nome do Doador"_s);
         mRelatorio->setObjectWidth(u"Coluna1"_s, 4000);
@@ -87,11 +89,12 @@ bool frmLisIntDatas::preparaConsulta(const QDate &de, const QDate &ate, Consulta
         QString resposta = u"20"_s;
         if (!pergunta()(u"Ranking de Doadores"_s, u"Digite a Quantidade de Doadores a ser listada"_s, resposta))
             return false;
-        // A whole number from 1 to 32767; anything else prints nothing.
         bool ok = false;
         quantidade = resposta.trimmed().toInt(&ok);
-        if (!ok || quantidade < 1 || quantidade > 32767)
+        if (!ok || quantidade < 1 || quantidade > 32767) {
+            mensagem(u"Quantidade de doadores inválida! Digite um número inteiro de 1 a 32767."_s);
             return false;
+        }
     }
     consulta = MontaSQL(mModulo, de, ate, gUnidade, quantidade);
     return !consulta.sql.isEmpty();
@@ -134,13 +137,15 @@ Consulta frmLisIntDatas::MontaSQL(const QString &modulo, const QDate &de, const 
                 u"EXTRACT(YEAR FROM doacao.data) || ')') FROM doacao INNER JOIN doador ON doador.codigo=doacao.doador "_s;
         grupo = u" GROUP BY 1,2,3,4,5,6,7,8,9,10"_s;
     } else if (modulo == u"mnuFerLisRanDoadores"_s) {
-        // Counted per donor: namesakes are two lines.
+        // Counted per donor: namesakes are two lines, told apart by their
+        // registrations and always in the same order.
         cabecalho = false;
-        corpo = u"0 AS CODIGO, DOADOR.NOME, COUNT(*) AS DOACOES FROM DOACAO INNER JOIN DOADOR ON "
-                u"DOADOR.CODIGO=DOACAO.DOADOR "_s;
+        corpo = RegistroDoador::sql()
+                + u" AS CODIGO, DOADOR.NOME, COUNT(*) AS DOACOES FROM DOACAO INNER JOIN DOADOR ON "
+                  u"DOADOR.CODIGO=DOACAO.DOADOR "_s;
         extra = u" DOACAO.FASE LIKE 'Encerrada' AND DOACAO.CAUSA_REJEICAO<=0 "_s;
-        grupo = u" GROUP BY DOADOR.CODIGO, DOADOR.NOME"_s;
-        ordem = u" ORDER BY 3 DESC, 2 ASC"_s;
+        grupo = u" GROUP BY DOADOR.CODIGO, DOADOR.NOME, DOADOR.CODIGO_NR, DOADOR.CODIGO_ANO"_s;
+        ordem = u" ORDER BY 3 DESC, 2 ASC, DOADOR.CODIGO"_s;
         c.sql = u"SELECT FIRST ? SKIP 0 "_s + corpo;
         p << quantidade;
     } else if (modulo == u"mnuFerLisAutoexclusao"_s) {

@@ -36,6 +36,7 @@ frmLisReposicoes::frmLisReposicoes(QWidget *parent)
     setObjectName(QStringLiteral("frmLisReposicoes"));
     setWindowTitle(QStringLiteral("Listagem de Reposições"));
     setChavePermissao(kChave);
+    defineComandos({DocCommand::Imprimir});
     FechaComEscape(this);
     setEnterAvanca(true);
     auto *raiz = new QVBoxLayout(this);

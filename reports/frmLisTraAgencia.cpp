@@ -24,8 +24,9 @@ frmLisTraAgencia::frmLisTraAgencia(QWidget *parent)
     : DataWindow(parent)
 {
     setObjectName(QStringLiteral("frmLisTraAgencia"));
-    setWindowTitle(QStringLiteral("Listagem de Intervalos de Data"));
+    setWindowTitle(QStringLiteral("Transfusões por Agência"));
     setChavePermissao(kChave);
+    defineComandos({DocCommand::Imprimir});
     FechaComEscape(this);
     setEnterAvanca(true);
     auto *f = new QFormLayout(this);

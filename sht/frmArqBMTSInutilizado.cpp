@@ -29,6 +29,7 @@ frmArqLote::Textos textos()
     t.datasEnvio = QStringLiteral("INUTILIZACAO");
     t.colunaDatas = QStringLiteral("DATA_BMTS");
     t.layout = QStringLiteral("crpLisBMTS");
+    t.tituloDescricao = QStringLiteral("Motivo da inutilização");
     return t;
 }
 

@@ -42,6 +42,8 @@ frmArqLote::Textos textos()
     t.datasEnvio = QStringLiteral("TRANSFUSAO");
     t.colunaDatas = QStringLiteral("DATA");
     t.layout = QStringLiteral("crpLisBMTS");
+    t.tituloDescricao = QStringLiteral("Destino");
+    t.tituloDescricaoEnviados = QStringLiteral("Receptor");
     t.comentarioPeriodo = false;
     return t;
 }

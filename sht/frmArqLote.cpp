@@ -210,6 +210,7 @@ void frmArqLote::mostraLista(const RecordsetPtr &rs, bool pendentes)
 {
     rtbBDDS->clear();
     mListagem = Recordset::create(camposListagem());
+    mListagemPendentes = pendentes;
     QStringList linhas;
     lblNrRegistros->setText(QStringLiteral("0"));
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
@@ -412,6 +413,11 @@ bool frmArqLote::montaRelatorio(Report &report)
     }
     mListagem->MoveFirst();
     report.setDataSource(mListagem);
+    const QString descricao = !mListagemPendentes && !mTextos.tituloDescricaoEnviados.isEmpty()
+                                  ? mTextos.tituloDescricaoEnviados
+                                  : mTextos.tituloDescricao;
+    if (!descricao.isEmpty())
+        report.setTextObject(QStringLiteral("Coluna3"), descricao);
     report.setTitle(QStringLiteral("Listagem de ") + windowTitle());
     if (mTextos.comentarioPeriodo)
         report.setComment(QStringLiteral("Período: ") + mskDataInicial->displayText() + QStringLiteral(" a ")

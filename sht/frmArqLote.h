@@ -111,6 +111,11 @@ public:
         QString datasEnvio;
         QString colunaDatas;
         QString layout;          ///< crpLisXXX
+        /** The listing's header over what the lists hold in their third
+         *  column (text object Coluna3): the pending list's, and the sent
+         *  list's when it holds something else; empty: the layout's own. */
+        QString tituloDescricao;
+        QString tituloDescricaoEnviados;
         bool comentarioPeriodo = true;
     };
 
@@ -207,6 +212,7 @@ private:
     QPointer<DbConnection> mConexao;
     RecordsetPtr mAtual;
     RecordsetPtr mListagem;
+    bool mListagemPendentes = true; ///< the listing is of the pending list
     QTimer *mTimer = nullptr;
     bool mEmEnvio = false;
     int mPasso = 0;

@@ -67,6 +67,6 @@ private:
     int mMovimento = -1;
     qint64 mPool = -1;
     bool mPendente = true;
-    QString mChavePesquisa = QStringLiteral("Click aqui e digite o texto para pesquisa!");
+    QString mChavePesquisa = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
     int mCampoPesquisa = 0;
 };

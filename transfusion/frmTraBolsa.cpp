@@ -1040,7 +1040,7 @@ bool frmTraBolsa::ValidaDados()
     if (txtCampo[12]->text().trimmed().isEmpty())
         txtCampo[12]->setText(QTime::currentTime().toString(QStringLiteral("hh:mm")));
     if (dcbResponsavel->BoundText().toInt() <= 0)
-        return falha(QStringLiteral("Responsavel não escolhido!"));
+        return falha(QStringLiteral("Responsável não escolhido!"));
 
     axgrid *g = axgBolsa;
     for (int r = 1; r < g->rows(); ++r) {

@@ -242,6 +242,91 @@ private slots:
         QCOMPARE(textos(), QStringList{QStringLiteral("Doador a ser EXCLUÍDO não selecionado!")});
     }
 
+    /** Nothing of the removed donor stays in the photo database: the kept
+     *  donor keeps his photo, or takes the removed one's (with the day it
+     *  was taken) when he has none. */
+    void unirDoadoresFotos_data()
+    {
+        QTest::addColumn<QByteArray>("fotoMantido");
+        QTest::addColumn<QByteArray>("fotoExcluido");
+        QTest::addColumn<QByteArray>("fica"); // the kept donor's photo afterwards; empty: none
+        QTest::newRow("both have one") << QByteArray("mantido") << QByteArray("excluido") << QByteArray("mantido");
+        QTest::newRow("kept only") << QByteArray("mantido") << QByteArray() << QByteArray("mantido");
+        QTest::newRow("removed only") << QByteArray() << QByteArray("excluido") << QByteArray("excluido");
+        QTest::newRow("none") << QByteArray() << QByteArray() << QByteArray();
+    }
+
+    void unirDoadoresFotos()
+    {
+        QFETCH(QByteArray, fotoMantido);
+        QFETCH(QByteArray, fotoExcluido);
+        QFETCH(QByteArray, fica);
+        const QDate diaMantido(2024, 3, 9);
+        const QDate diaExcluido(2023, 7, 21);
+        doador(1, QStringLiteral("ANA"), 1234, 19);
+        doador(2, QStringLiteral("ANA DUPLICADA"), 1235, 19);
+        doacao(1, 2, 202600001, QStringLiteral("Encerrada"));
+        if (!fotoMantido.isEmpty())
+            QVERIFY(mFoto.Execute(QStringLiteral("INSERT INTO DOADOR (CODIGO, FOTO, DATA) VALUES (1, ?, ?)"),
+                                  {fotoMantido, diaMantido}));
+        if (!fotoExcluido.isEmpty())
+            QVERIFY(mFoto.Execute(QStringLiteral("INSERT INTO DOADOR (CODIGO, FOTO, DATA) VALUES (2, ?, ?)"),
+                                  {fotoExcluido, diaExcluido}));
+        registro(0, QStringLiteral("1234.19"));
+        registro(1, QStringLiteral("1235.19"));
+        w->cmdDoadorUnir->click();
+        QCOMPARE(mSessao->caixas.size(), 2);
+        QCOMPARE(mSessao->caixas.at(1).text,
+                 QStringLiteral("União das doações realizadas com SUCESSO!\nDoador em duplicidade excluído!"));
+        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=2")), 0);
+
+        QCOMPARE(mFoto.scalar(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=2")).toInt(), 0);
+        const RecordsetPtr foto = mFoto.openRecordset(QStringLiteral("SELECT FOTO, DATA FROM DOADOR WHERE CODIGO=1"));
+        QVERIFY(foto);
+        QCOMPARE(foto->RecordCount(), fica.isEmpty() ? 0 : 1);
+        if (!fica.isEmpty()) {
+            foto->MoveFirst();
+            QCOMPARE(foto->value(0).toByteArray(), fica);
+            QCOMPARE(foto->value(1).toDate(), fica == fotoMantido ? diaMantido : diaExcluido);
+        }
+    }
+
+    /** The photo database refuses (another workstation holds the removed
+     *  donor's photo): the merge of the donations is done and said to be,
+     *  and the same box says what was not done to the photos and why. */
+    void unirDoadoresFotoRecusada()
+    {
+        doador(1, QStringLiteral("ANA"), 1234, 19);
+        doador(2, QStringLiteral("ANA DUPLICADA"), 1235, 19);
+        doacao(1, 2, 202600001, QStringLiteral("Encerrada"));
+        QVERIFY(mFoto.Execute(QStringLiteral("INSERT INTO DOADOR (CODIGO, FOTO, DATA) VALUES (2, 'excluido', ?)"),
+                              {QDate(2023, 7, 21)}));
+        DbConnection outra;
+        QVERIFY2(outra.open(TestEnv::embedded(mSessao->dir() + QStringLiteral("/ZelboFoto.fdb"))),
+                 qPrintable(outra.lastError()));
+        QVERIFY(outra.BeginTrans());
+        QVERIFY(outra.Execute(QStringLiteral("UPDATE DOADOR SET FOTO='outra' WHERE CODIGO=2")));
+
+        registro(0, QStringLiteral("1234.19"));
+        registro(1, QStringLiteral("1235.19"));
+        w->cmdDoadorUnir->click();
+        QCOMPARE(mSessao->caixas.size(), 2);
+        const auto &fim = mSessao->caixas.at(1);
+        QCOMPARE(fim.icon, QMessageBox::Warning);
+        const QString feito = QStringLiteral("União das doações realizadas com SUCESSO!\n"
+                                             "Doador em duplicidade excluído!\n\n"
+                                             "O banco de fotos não foi atualizado: a foto do doador excluído "
+                                             "continua nele e a do doador mantido não mudou.\n");
+        QVERIFY2(fim.text.startsWith(feito), qPrintable(fim.text));
+        QVERIFY(fim.text.size() > feito.size() + 10); // the database's reason follows
+        QCOMPARE(conta(QStringLiteral("SELECT DOADOR FROM DOACAO")), 1);
+        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=2")), 0);
+        QVERIFY(outra.RollbackTrans());
+        // Nothing half done: the photo is where it was, the kept donor has none.
+        QCOMPARE(mFoto.scalar(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=2")).toInt(), 1);
+        QCOMPARE(mFoto.scalar(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=1")).toInt(), 0);
+    }
+
     void unirRecusado_data()
     {
         QTest::addColumn<QString>("excluido");
@@ -465,7 +550,7 @@ private slots:
         QVERIFY2(!w->fraFotosAtualiza->isHidden(), qPrintable(textos().join('|')));
         QVERIFY2(w->txtResultadoFotos->toPlainText().contains(QStringLiteral("Total de fotos no banco de dados: 6")),
                  qPrintable(w->txtResultadoFotos->toPlainText()));
-        QVERIFY(w->txtResultadoFotos->toPlainText().contains(QStringLiteral("Fotos a serem elimidadas: %1").arg(antigas)));
+        QVERIFY(w->txtResultadoFotos->toPlainText().contains(QStringLiteral("Fotos a serem eliminadas: %1").arg(antigas)));
 
         // The oldest photo to go is taken again at the counter while the purge runs.
         const int retomada = dias.size() - antigas + 1;

@@ -12,6 +12,7 @@
 #include "controls/frmListagem.h"
 #include "controls/frmSearch.h"
 #include "controls/PesquisaBolsa.h"
+#include "platform/db/DbConnection.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmDoador.h"
 #include "donation/frmSearchDoadorDoacao.h"
@@ -248,8 +249,8 @@ private slots:
     void abertaNaFrente_data();
     void abertaNaFrente();
     void cliqueDaListaFicaNaLista();
-    void visualizarPelaMoldura_data();
-    void visualizarPelaMoldura();
+    void impressaoPelaMoldura_data();
+    void impressaoPelaMoldura();
     void abasInteiras_data();
     void abasInteiras();
 
@@ -293,9 +294,12 @@ void tst_Janelas::initTestCase()
                         &frmDoador::exibeModal, &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal,
                         &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal})
         *exibe = desiste;
-    // Any other modal box a window shows while it opens is given up too.
+    // Any other modal box a window shows while it opens is given up too, as
+    // a user does: once it is the active window (a key before that goes to
+    // the window behind it, whose Escape closes it under the box).
     connect(&mDesistencia, &QTimer::timeout, this, [this] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isActiveWindow()) {
             if (modal != mUltimoModal) {
                 mUltimoModal = modal;
                 mModais << QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(':')
@@ -1192,52 +1196,72 @@ void tst_Janelas::cliqueDaListaFicaNaLista()
     QCOMPARE(mFrame->areaTrabalho()->subWindowList(QMdiArea::StackingOrder).last(), subColeta);
 }
 
-void tst_Janelas::visualizarPelaMoldura_data()
+void tst_Janelas::impressaoPelaMoldura_data()
 {
     QTest::addColumn<QString>("nome");
+    QTest::addColumn<bool>("imprimir");
     for (const QString &nome : janelas()) {
         const WindowRegistry::Entry *e = WindowRegistry::find(nome);
-        if (e && e->mode != WindowRegistry::OpenMode::Modal)
-            QTest::newRow(qPrintable(nome)) << nome;
+        if (!e || e->mode == WindowRegistry::OpenMode::Modal)
+            continue;
+        QTest::newRow(qPrintable(nome + QStringLiteral(" Visualizar"))) << nome << false;
+        QTest::newRow(qPrintable(nome + QStringLiteral(" Imprimir"))) << nome << true;
     }
 }
 
-/** Arquivo > Visualizar impressão does to the active window what the
- *  window's own preview does: the same messages and the same windows (a
- *  window without a preview answers neither way). Each way on a fresh window. */
-void tst_Janelas::visualizarPelaMoldura()
+/** A window either has a printout or has none. With one, Arquivo >
+ *  Visualizar impressão and Imprimir each show something (a preview, the
+ *  printer dialog or why not), as the window's own Imprimir does. Without
+ *  one, the frame offers neither, by menu or toolbar, and the window's own
+ *  Imprimir shows nothing. Each way on a fresh window; a print given up
+ *  is recorded nowhere. */
+void tst_Janelas::impressaoPelaMoldura()
 {
     QFETCH(QString, nome);
+    QFETCH(bool, imprimir);
     const auto efeitos = [this](const std::function<void()> &acao) {
         mCaixas.clear();
         mModais.clear();
         acao();
-        QTest::qWait(50);
         return mCaixas + mModais;
     };
+    DbConnection *db = gConexao->Ativa();
+    const auto impressoes = [db] {
+        return db->scalar(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO")).toInt();
+    };
+    const int antes = impressoes();
+    QAction *item = mFrame->Item(imprimir ? QStringLiteral("mnuArqImprimir") : QStringLiteral("mnuArqVisImpressao"));
+    QAction *botao = mFrame->Botao(imprimir ? QStringLiteral("botImprimir") : QStringLiteral("botVisualizar"));
 
     QPointer<QWidget> janela = abre(nome);
     QVERIFY(janela);
-    QAction *visualizar = mFrame->Item(QStringLiteral("mnuArqVisImpressao"));
-    // Where the window itself keeps the preview off, the user cannot ask for it.
-    if (!visualizar->isEnabled())
+    auto *documento = dynamic_cast<DocumentWindow *>(janela.data());
+    if (!documento || !documento->oferece(DocCommand::Imprimir)) {
+        QVERIFY(!item->isEnabled());
+        QVERIFY(!botao->isEnabled());
+        if (documento)
+            QCOMPARE(efeitos([documento, imprimir] { documento->Imprimir(imprimir); }), QStringList());
+        fecha(janela);
+        QCOMPARE(impressoes(), antes);
         return;
-    const QStringList pelaMoldura = efeitos([visualizar] { visualizar->trigger(); });
+    }
+    // Where the window itself keeps the print off for now, the user cannot ask for it.
+    if (!item->isEnabled()) {
+        fecha(janela);
+        return;
+    }
+    const QStringList pelaMoldura = efeitos([item] { item->trigger(); });
     fecha(janela);
+    QVERIFY2(!pelaMoldura.isEmpty(), "the command showed nothing");
 
     janela = abre(nome);
     QVERIFY(janela);
-    auto *documento = dynamic_cast<DocumentWindow *>(janela.data());
+    documento = dynamic_cast<DocumentWindow *>(janela.data());
     QVERIFY(documento);
-    const QStringList propria = efeitos([documento] { documento->Imprimir(false); });
+    const QStringList propria = efeitos([documento, imprimir] { documento->Imprimir(imprimir); });
     fecha(janela);
-
     QCOMPARE(pelaMoldura, propria);
-    // The listings and letters print from their own fields: empty, they say so.
-    const QStringList relatorios = {QStringLiteral("mnuFerCarRecLaudo"), QStringLiteral("mnuFerLisReposicoes"),
-                                    QStringLiteral("mnuFerTraAgencia"), QStringLiteral("mnuFerLisConDoadores")};
-    if (relatorios.contains(nome))
-        QVERIFY(!propria.isEmpty());
+    QCOMPARE(impressoes(), antes);
 }
 
 void tst_Janelas::abasInteiras_data()

@@ -351,7 +351,7 @@ private slots:
         const QString versao = QStringLiteral("%1.%2.%3").arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion());
 
         frmAbout sobre;
-        QCOMPARE(sobre.lblVersion->text(), QStringLiteral("Version: ") + versao);
+        QCOMPARE(sobre.lblVersion->text(), QStringLiteral("Versão: ") + versao);
         QVERIFY(sobre.cmdOK->isDefault());
         // The title is not cut, and stays inside the window.
         QVERIFY(sobre.lblTitle->fontMetrics().horizontalAdvance(sobre.lblTitle->text())
@@ -439,6 +439,9 @@ private slots:
         frmNewAbout splash;
         QVERIFY(splash.imagemFundo().isNull());
         QVERIFY(mMensagens.isEmpty());
+        const QVersionNumber v = QVersionNumber::fromString(QStringLiteral(ZELBO_VERSION));
+        QCOMPARE(splash.lblVersion->text(), QStringLiteral("Versão %1.%2.%3")
+                                                .arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion()));
     }
 };
 

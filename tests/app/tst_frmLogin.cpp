@@ -393,7 +393,9 @@ private slots:
         QVERIFY(qAbs(posicao.y() - frame.frameGeometry().center().y()) <= 2);
         QCOMPARE(mMensagens, QStringList{QStringLiteral("Login|Senha inválida, tente novamente!")});
         QCOMPARE(gUsuario, 2);
-        QCOMPARE(frame.windowTitle(), QStringLiteral("Controle de Doações - Banco de Sangue"));
+        // The caption names the program as it did before the change, with the unit chosen now.
+        QCOMPARE(frame.windowTitle(), frmMain::legendaInicial(QStringLiteral("Banco de Sangue")));
+        QVERIFY(frame.windowTitle().startsWith(QStringLiteral("ZelboSolution v-")));
         QVERIFY(!frame.Item(QStringLiteral("mnuFerManSenha"))->isEnabled());
         QVERIFY(frame.Item(QStringLiteral("mnuHelpAbout"))->isEnabled());
 

@@ -212,6 +212,7 @@ private slots:
     void logDoSHTCarregaOculto();
     void ajuda();
     void defineArquivo();
+    void defineArquivoSemPasta();
     void defineImpressoraCancelada();
     void perguntasTriagem();
     void fechar();
@@ -277,6 +278,8 @@ void tst_frmMain::layout_data()
     QTest::newRow("Estoque") << "mnuArqEstoque" << "Esto&que de Bolsa" << "" << true << true;
     QTest::newRow("SHTWeb") << "mnuArqCDI" << "SHTWeb" << "Ctrl+F6" << false << true;
     QTest::newRow("Visualizar") << "mnuArqVisImpressao" << "Visuali&zar impressão..." << "Ctrl+A" << false << true;
+    QTest::newRow("Barra de ferramentas") << "mnuViewToolbar" << "Barra de &ferramentas" << "" << true << true;
+    QTest::newRow("Barra de status") << "mnuViewStatusBar" << "Barra de &status" << "" << true << true;
     QTest::newRow("Doacao") << "mnuDadDoacao" << "Doação" << "F2" << false << true;
     QTest::newRow("hidden ProLib") << "mnuDadProLibGraResultado" << "Libera Gravação Resultados" << "" << false << false;
     QTest::newRow("hidden SorLib") << "mnuDadSorLibGraResultado" << "Liberar Gravação Resultados" << "" << false << false;
@@ -655,14 +658,20 @@ void tst_frmMain::comandosNaoOferecidos()
     QVERIFY(frame->abre("mnuParTraAgencia"));
     auto *doc = qobject_cast<FakeDoc *>(frame->janelaAtiva());
     QVERIFY(doc);
+    // A window without a printout is offered neither print nor preview, whatever the user's rights.
+    for (const char *n : {"mnuArqImprimir", "mnuArqVisImpressao"})
+        QVERIFY2(!frame->Item(n)->isEnabled(), n);
+    for (const char *k : {"botImprimir", "botVisualizar"})
+        QVERIFY2(!frame->Botao(k)->isEnabled(), k);
     frame->Item("mnuArqHistorico")->setEnabled(true);
     frame->Botao("botLaudo")->setVisible(true);
     for (const char *n : {"mnuArqNovo", "mnuArqSalvar", "mnuArqExcluir", "mnuArqImprimir",
-                          "mnuArqVisImpressao", "mnuArqHistorico", "mnuArqAbrir"})
+                          "mnuArqVisImpressao", "mnuArqHistorico", "mnuArqAbrir"}) {
+        frame->Item(n)->setEnabled(true);
         frame->Item(n)->trigger();
+    }
     frame->Botao("botLaudo")->trigger();
-    // A window with a printout answers print and preview without naming them.
-    QCOMPARE(doc->chamadas, (QStringList{"Imprimir", "Visualizar", "Abrir"}));
+    QCOMPARE(doc->chamadas, (QStringList{"Abrir"}));
     QVERIFY(mensagens.textos.isEmpty());
 
     // A child that is not a document window ignores every command.
@@ -670,9 +679,10 @@ void tst_frmMain::comandosNaoOferecidos()
     simples->setWindowTitle("Simples");
     frame->adicionaFilho(simples);
     QCOMPARE(frame->janelaAtiva(), simples);
+    QVERIFY(!frame->Item("mnuArqImprimir")->isEnabled());
     frame->Item("mnuArqAbrir")->setEnabled(true);
     frame->Item("mnuArqAbrir")->trigger();
-    QCOMPARE(doc->chamadas, (QStringList{"Imprimir", "Visualizar", "Abrir"}));
+    QCOMPARE(doc->chamadas, (QStringList{"Abrir"}));
 }
 
 void tst_frmMain::comandosOpcionais()
@@ -1262,6 +1272,27 @@ void tst_frmMain::defineArquivo()
     respondeDialogo(true, "doadores.csv", nullptr);
     QVERIFY(frame->DefineArquivo("Abrir", arquivo, "*.csv", true));
     QCOMPARE(arquivo, existente.fileName());
+}
+
+/** A file proposed in a folder that does not exist is proposed, whole, in
+ *  its nearest folder that does; what the user takes is a whole path. */
+void tst_frmMain::defineArquivoSemPasta()
+{
+    QTemporaryDir dir;
+    QString arquivo = QDir(dir.path()).filePath("Documents/Doadores.csv");
+    QString proposto;
+    QTimer::singleShot(0, this, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        proposto = d->selectedFiles().value(0);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    QVERIFY(frame->DefineArquivo("Arquivo CSV", arquivo, "*.csv", false));
+    const QString esperado = QDir(dir.path()).filePath("Doadores.csv");
+    QCOMPARE(proposto, esperado);
+    QCOMPARE(arquivo, QDir::toNativeSeparators(esperado));
+    QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::WriteOnly));
 }
 
 void tst_frmMain::defineImpressoraCancelada()

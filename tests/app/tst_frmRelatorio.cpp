@@ -3,13 +3,16 @@
 #include "platform/report/Report.h"
 #include "tests/support/TestEnv.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGraphicsView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +103,74 @@ private slots:
         QVERIFY(!sub->isMinimized());
         // The stored title is the caption when the caller sets none.
         QCOMPARE(seen.title, r.Title());
+    }
+
+    /** The preview opens at its first page, its top in view, whatever size
+     *  the window has when shown and whatever size a window manager gives it
+     *  later (a maximised window is sized after it shows). */
+    void opensAtTheTopOfPageOne_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QSize>("shown");  // invalid: maximised
+        QTest::addColumn<QSize>("later");  // invalid: left as shown
+        QTest::newRow("many pages, maximised") << 400 << QSize() << QSize();
+        QTest::newRow("many pages, small") << 400 << QSize(500, 380) << QSize();
+        QTest::newRow("many pages, tall") << 400 << QSize(900, 1400) << QSize();
+        QTest::newRow("many pages, grown after showing") << 400 << QSize(500, 380) << QSize(1300, 1000);
+        QTest::newRow("one page, maximised") << 3 << QSize() << QSize();
+        QTest::newRow("one page, grown after showing") << 3 << QSize(500, 380) << QSize(1300, 1000);
+    }
+
+    void opensAtTheTopOfPageOne()
+    {
+        QFETCH(int, rows);
+        QFETCH(QSize, shown);
+        QFETCH(QSize, later);
+        Report r;
+        QVERIFY(r.load(QStringLiteral("crpListagem")));
+        fill(r, rows);
+        // As every window calls it: the report first, then the window shown.
+        frmRelatorio viewer;
+        viewer.MontaRelatorio(r);
+        if (shown.isValid()) {
+            viewer.setWindowState(Qt::WindowNoState);
+            viewer.resize(shown);
+        }
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        if (later.isValid()) {
+            viewer.resize(later);
+            QCoreApplication::processEvents();
+        }
+        auto *view = viewer.CRViewer1->findChild<QGraphicsView *>();
+        QVERIFY(view);
+        QCOMPARE(viewer.CRViewer1->pageCount(), r.pageCount());
+        QCOMPARE(viewer.CRViewer1->currentPage(), 1);
+        QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
+    }
+
+    /** Once the user turns a page, the view stays where he took it. */
+    void pageTurnedStaysOnResize()
+    {
+        Report r;
+        QVERIFY(r.load(QStringLiteral("crpListagem")));
+        fill(r, 400);
+        frmRelatorio viewer;
+        viewer.MontaRelatorio(r);
+        viewer.setWindowState(Qt::WindowNoState);
+        viewer.resize(600, 450);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QAction *proxima = nullptr;
+        for (QAction *a : viewer.findChildren<QAction *>())
+            if (a->text() == QStringLiteral("Próxima página"))
+                proxima = a;
+        QVERIFY(proxima);
+        proxima->trigger();
+        QCOMPARE(viewer.CRViewer1->currentPage(), 2);
+        viewer.resize(1000, 800);
+        QCoreApplication::processEvents();
+        QCOMPARE(viewer.CRViewer1->currentPage(), 2);
     }
 
     void viewerFollowsTheWindowSize()

@@ -241,7 +241,7 @@ void tst_frmConCEP::tudoVazioNaoConsultaOBanco()
     dlg.findChild<QPushButton *>(QStringLiteral("cmdProcurar"))->click();
     QCOMPARE(consultas, 0);
     QCOMPARE(mMensagens.size(), 1);
-    QCOMPARE(mMensagens.at(0).texto, QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!"));
+    QCOMPARE(mMensagens.at(0).texto, QStringLiteral("Não foi encontrada nenhuma informação para a chave selecionada!"));
     QCOMPARE(mMensagens.at(0).icone, QMessageBox::Information);
     QCOMPARE(mMensagens.at(0).titulo, dlg.windowTitle());
 }
@@ -373,7 +373,7 @@ void tst_frmConCEP::conexaoPropriaQueNaoAbre()
     dlg.findChild<QPushButton *>(QStringLiteral("cmdProcurar"))->click();
     QCOMPARE(mMensagens.size(), 4);
     QCOMPARE(mMensagens.at(2).texto, QStringLiteral("Valor de busca inválido!"));
-    QCOMPARE(mMensagens.at(3).texto, QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!"));
+    QCOMPARE(mMensagens.at(3).texto, QStringLiteral("Não foi encontrada nenhuma informação para a chave selecionada!"));
 }
 
 // As the windows create it: through the INI access of gConexao.

@@ -28,7 +28,7 @@ const QString Cidades = QStringLiteral(
 // The columns as a key is compared with them: accents and case aside.
 #define NOME_AI " CAST(CIDADE.NOME AS VARCHAR(60) CHARACTER SET UTF8) COLLATE UNICODE_CI_AI"
 #define SIGLA_AI " CAST(ESTADO.SIGLA AS VARCHAR(2) CHARACTER SET UTF8) COLLATE UNICODE_CI_AI"
-const QString NaoEncontrada = QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!");
+const QString NaoEncontrada = QStringLiteral("Não foi encontrada nenhuma informação para a chave selecionada!");
 } // namespace
 
 /** Counts the F12 presses a widget receives. */
@@ -559,7 +559,7 @@ private slots:
         QTest::keyClick(dlg.txtChave, Qt::Key_Return);
         QVERIFY(dlg.isVisible());
         QVERIFY(!dlg.txtChave->hasFocus());
-        QCOMPARE(dlg.txtChave->text(), frmSearch::Placeholder);
+        QCOMPARE(dlg.txtChave->text(), QStringLiteral("Clique aqui e digite o texto para pesquisa!"));
         dlg.txtChave->setFocus();
         QCOMPARE(dlg.txtChave->text(), QString());
     }

@@ -211,12 +211,13 @@ private slots:
         frmSearchDoadorDoacao dlg;
         dlg.setWindowTitle(QStringLiteral("Pesquisa"));
         QVERIFY(dlg.setSQL(doadores, extras));
+        QCOMPARE(frmSearchDoadorDoacao::Placeholder, QStringLiteral("Clique aqui e digite o texto para pesquisa!"));
         dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
         QVERIFY(!dlg.Procurar());
         QVERIFY(dlg.sqlUltimo().isEmpty());
         dlg.botPesquisar->click();
         QCOMPARE(mBase.textos(),
-                 QStringList{QStringLiteral("Não foi encontrada nehuma informação para a chave selecionada!")});
+                 QStringList{QStringLiteral("Não foi encontrada nenhuma informação para a chave selecionada!")});
     }
 
     // A caller that kept the condition finds the same rows again.

@@ -278,7 +278,7 @@ void tst_EtiquetaNasGrades::inteira()
         QFAIL("unknown grid");
     }
     QVERIFY2(!mVistas.isEmpty(), qPrintable(grade));
-    QCOMPARE(mCortadas, QStringList());
+    QVERIFY2(mCortadas.isEmpty(), qPrintable(mCortadas.join(QLatin1Char('|'))));
     QCOMPARE(mSessao->caixas.size(), 0);
 }
 

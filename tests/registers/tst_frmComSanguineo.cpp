@@ -79,6 +79,7 @@ private slots:
     void codigoNovoEmDuasEstacoes();
     void enterNaDescricaoMaiusculas();
     void semCodigoSHTWebSinalizado();
+    void cabecalhosDaCompatibilidade();
 
 private:
     frmComSanguineo *abre()
@@ -102,6 +103,22 @@ private:
 
     std::unique_ptr<SessaoDeTeste> mSessao;
 };
+
+/** Each column of the compatibility grid says whose blood type it holds,
+ *  in one line its width shows whole. */
+void tst_frmComSanguineo::cabecalhosDaCompatibilidade()
+{
+    QPointer<frmComSanguineo> w = abre();
+    QVERIFY(w);
+    axgrid *g = w->axgCompatibilidade;
+    QCOMPARE(g->TextMatrix(0, 1), QStringLiteral("Tipo sanguíneo do receptor"));
+    QCOMPARE(g->TextMatrix(0, 2), QStringLiteral("Tipo sanguíneo do doador"));
+    const QFontMetrics medida(g->FontFixed());
+    for (int c : {1, 2})
+        QVERIFY2(g->ColWidth(c) >= medida.horizontalAdvance(g->TextMatrix(0, c)) + 2 * axgrid::MargemTexto,
+                 qPrintable(g->TextMatrix(0, c)));
+    w->close();
+}
 
 void tst_frmComSanguineo::abreNovoComUmaLinhaVazia()
 {

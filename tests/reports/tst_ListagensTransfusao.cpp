@@ -137,6 +137,7 @@ private slots:
         QFETCH(int, agencia);
         QFETCH(QString, mensagem);
         frmLisTraAgencia w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Transfusões por Agência"));
         w.mskDataInicial->setText(de);
         w.mskDataFinal->setText(ate);
         if (agencia > 0)
@@ -151,6 +152,7 @@ private slots:
         } else {
             QCOMPARE(mSessao->caixas.size(), 1);
             QCOMPARE(mSessao->caixas.first().text, mensagem);
+            QCOMPARE(mSessao->caixas.first().title, QStringLiteral("Transfusões por Agência"));
         }
     }
 

@@ -111,10 +111,11 @@ private slots:
         w.setModulo(QStringLiteral("mnuFerEstProHemInutilizados"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Estatística: HEMOCOMPONENTES INUTILIZADOS"));
         QVERIFY(w.chkMes->isHidden());
+        QCOMPARE(w.chkMes->text(), QStringLiteral("Agrupar os meses"));
         QCOMPARE(w.chavePermissao(), QStringLiteral("mnuFerEstProHemInutilizados"));
     }
 
-    /** "Agrupar os mêses" is offered only where grouping by month changes
+    /** "Agrupar os meses" is offered only where grouping by month changes
      *  the statistic: not where its one statement or its one layout ignores it. */
     void caixaDosMeses_data()
     {

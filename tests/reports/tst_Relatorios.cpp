@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,6 +83,8 @@ private slots:
     void estatisticas_data();
     void estatisticas();
     void todasExecutam();
+    void mesesEmOrdem_data();
+    void mesesEmOrdem();
     void janelaEstatisticaEmbutida();
     void arquivosDeLayout_data();
     void arquivosDeLayout();
@@ -216,7 +219,7 @@ void tst_Relatorios::estatisticas_data()
         << QStringList{"Anemia|2010-03-01|Feminino|1", "Outras|2010-03-01|Masculino|0",
                        "Outras|2010-03-15|Masculino|1", "Outras|2010-04-02|Masculino|0"};
     QTest::newRow("unfit per month (file)") << "mnuFerEstColInaDoacao" << true
-        << QStringList{"Anemia|1/3/2010|Feminino|1", "Outras|1/3/2010|Masculino|1", "Outras|1/4/2010|Masculino|0"};
+        << QStringList{"Anemia|3/2010|Feminino|1", "Outras|3/2010|Masculino|1", "Outras|4/2010|Masculino|0"};
     // A null classification is not "SIM".
     QTest::newRow("interviewer") << "mnuFerEstTriReiEnfermeira" << true
         << QStringList{"ANA ENTREVISTA|3/2010|3|1", "ANA ENTREVISTA|4/2010|1|1"};
@@ -226,15 +229,15 @@ void tst_Relatorios::estatisticas_data()
         << QStringList{"HEMOCENTRO DE TESTE LTDA|2010-03-01|1|0|0|1|0|0",
                        "HEMOCENTRO DE TESTE LTDA|2010-03-15|0|0|0|1|0|0",
                        "HEMOCENTRO DE TESTE LTDA|2010-04-02|0|0|0|0|1|0"};
-    QTest::newRow("bag type") << "mnuFerEstColTipBolsa" << true << QStringList{"Tripla|1/3/2010|2", "Tripla|1/4/2010|1"};
+    QTest::newRow("bag type") << "mnuFerEstColTipBolsa" << true << QStringList{"Tripla|3/2010|2", "Tripla|4/2010|1"};
     QTest::newRow("HEMOMIX:07 and 12") << "mnuFerEstColVolHomogeneizador" << false
         << QStringList{"HEMOMIX:07|2010-03-01|388.53", "HEMOMIX:12|2010-04-02|483.49"};
     QTest::newRow("produced") << "mnuFerEstProHemProduzidos" << true
-        << QStringList{"CONCENTRADO DE HEMÁCIAS|1/3/2010|1", "CONCENTRADO DE HEMÁCIAS|1/4/2010|1",
-                       "CONCENTRADO DE PLAQUETAS|1/4/2010|1", "CRIOPRECIPITADO|1/3/2010|1",
-                       "CRIOPRECIPITADO|1/4/2010|1", "PLASMA FRESCO CONGELADO|1/3/2010|1",
-                       "PLASMA FRESCO CONGELADO|1/4/2010|1", "PLASMA ISENTO DE CRIO|1/3/2010|1",
-                       "PLASMA NORMAL|1/3/2010|1"};
+        << QStringList{"CONCENTRADO DE HEMÁCIAS|3/2010|1", "CONCENTRADO DE HEMÁCIAS|4/2010|1",
+                       "CONCENTRADO DE PLAQUETAS|4/2010|1", "CRIOPRECIPITADO|3/2010|1",
+                       "CRIOPRECIPITADO|4/2010|1", "PLASMA FRESCO CONGELADO|3/2010|1",
+                       "PLASMA FRESCO CONGELADO|4/2010|1", "PLASMA ISENTO DE CRIO|3/2010|1",
+                       "PLASMA NORMAL|3/2010|1"};
     QTest::newRow("discarded") << "mnuFerEstProHemInutilizados" << false
         << QStringList{"CONCENTRADO DE HEMÁCIAS|Sorologia reagente|1", "CRIOPRECIPITADO|Sorologia reagente|1",
                        "PLASMA FRESCO CONGELADO|Sorologia reagente|1"};
@@ -267,6 +270,60 @@ void tst_Relatorios::todasExecutam()
             const QStringList r = roda(Estatisticas::consulta(*e, mensal, Marco, Abril, 1));
             QVERIFY2(r.value(0) != QStringLiteral("<no rows>"), qPrintable(e->modulo));
         }
+}
+
+void tst_Relatorios::mesesEmOrdem_data()
+{
+    QTest::addColumn<QString>("modulo");
+    QTest::addColumn<QStringList>("esperado");
+    const QStringList meses{"10/2025", "11/2025", "1/2026", "10/2026"};
+    const QList<int> doacoes{2, 1, 1, 1};
+    QStringList genero, bolsa, entrevistador, intercorrencias;
+    for (int i = 0; i < meses.size(); ++i) {
+        genero << QStringLiteral("%1|%2|0|0|0").arg(meses[i]).arg(doacoes[i]);
+        bolsa << QStringLiteral("Tripla|%1|%2").arg(meses[i]).arg(doacoes[i]);
+        entrevistador << QStringLiteral("ANA ENTREVISTA|%1|%2|%2").arg(meses[i]).arg(doacoes[i]);
+    }
+    for (const char *nome : {"Fluxo interrompido", "Hematoma", "Sem uso"})
+        for (int i = 0; i < meses.size(); ++i)
+            intercorrencias << QStringLiteral("%1|%2|%3|0|0").arg(QString::fromUtf8(nome), meses[i]).arg(doacoes[i]);
+    QTest::newRow("month first") << "mnuFerEstColGenDoadores" << genero;
+    QTest::newRow("month after a name") << "mnuFerEstTriReiEnfermeira" << entrevistador;
+    QTest::newRow("layout file") << "mnuFerEstColTipBolsa" << bolsa;
+    QTest::newRow("two selects joined") << "mnuFerEstColIntercorrencias" << intercorrencias;
+}
+
+/** Grouped by month, the rows run in the order of time, each month written
+ *  as a month ("10/2025"), never as a day. */
+void tst_Relatorios::mesesEmOrdem()
+{
+    QFETCH(QString, modulo);
+    QFETCH(QStringList, esperado);
+    DbConnection &db = *mConexao->Ativa();
+    const auto apaga = qScopeGuard([&db] {
+        db.Execute(QStringLiteral("DELETE FROM COLETA WHERE DOACAO BETWEEN 11 AND 15"));
+        db.Execute(QStringLiteral("DELETE FROM DOACAO WHERE CODIGO BETWEEN 11 AND 15"));
+    });
+    const QList<QDate> dias{QDate(2026, 10, 5), QDate(2025, 11, 5), QDate(2026, 1, 5), QDate(2025, 10, 20),
+                            QDate(2025, 10, 5)};
+    for (int i = 0; i < dias.size(); ++i) {
+        const int codigo = 11 + i;
+        QVERIFY2(db.Execute(QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, IDADE, "
+                                           "CAUSA_REJEICAO, PRIMEIRA_VEZ, CATEGORIA, ENTREVISTADOR, "
+                                           "CLASSIFICACAO_TRIAGEM, TIPO_SANGUINEO, ENVIAR_CARTEIRA, AUTO_EXCLUSAO, "
+                                           "CONCLUSAO_TRIAGEM) VALUES (?, 1, ?, ?, 'Encerrada', 35, 0, 'Não', "
+                                           "'VO - Voluntário', 1, 'Sim', 11, 'Não', 'Não', 'Sim')"),
+                            {codigo, 100 + codigo, dias[i]}),
+                 qPrintable(db.lastError()));
+        QVERIFY2(db.Execute(QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA, BOLSA, "
+                                           "INTERCORRENCIA, REACAO_ADVERSA, HOMOGENEIZADOR, FUNCIONARIO_PUNCAO, "
+                                           "FUNCIONARIO_RETIRADA) VALUES (?, ?, 'S', 1, 0, 0, 7, 2, 2)"),
+                            {codigo, QString::number(2000 + codigo)}),
+                 qPrintable(db.lastError()));
+    }
+    const Estatistica *e = Estatisticas::busca(modulo);
+    QVERIFY(e);
+    QCOMPARE(roda(Estatisticas::consulta(*e, true, QDate(2025, 10, 1), QDate(2026, 12, 31), 1)), esperado);
 }
 
 void tst_Relatorios::janelaEstatisticaEmbutida()
@@ -319,7 +376,8 @@ void tst_Relatorios::arquivosDeLayout()
     if (impresso) {
         QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
         QVERIFY(texto.contains(QStringLiteral("Tripla")));
-        QVERIFY(texto.contains(QStringLiteral("1/4/2010")));
+        QVERIFY(texto.contains(QStringLiteral("4/2010")));
+        QVERIFY(!texto.contains(QStringLiteral("1/4/2010")));
         QVERIFY(texto.contains(QStringLiteral("Estatística: TIPO DE BOLSA COLETADA")));
         QVERIFY(QFile::exists(QDir(AppTemp::folder()).filePath(QStringLiteral("crpEstTipBolResumido.rpt"))));
     } else {
@@ -526,13 +584,16 @@ void tst_Relatorios::ranking_data()
     QTest::addColumn<QString>("resposta");
     QTest::addColumn<bool>("cancela");
     QTest::addColumn<QStringList>("linhas");
-    // Namesakes are two lines; the donor with more closed donations first.
-    QTest::newRow("20") << "20" << false << QStringList{"JOAO SILVA 1", "JOAO SILVA 1"};
-    QTest::newRow("1") << "1" << false << QStringList{"JOAO SILVA 1"};
-    QTest::newRow("0 prints nothing") << "0" << false << QStringList{};
-    QTest::newRow("40000 prints nothing") << "40000" << false << QStringList{};
-    QTest::newRow("text prints nothing") << "vinte" << false << QStringList{};
-    QTest::newRow("cancel prints nothing") << "20" << true << QStringList{};
+    QTest::addColumn<QString>("recusa"); // what the window says of a refused quantity
+    // Namesakes are two lines, told apart by their registrations; the donor
+    // with more closed donations first.
+    const QString recusa = QStringLiteral("Quantidade de doadores inválida! Digite um número inteiro de 1 a 32767.");
+    QTest::newRow("20") << "20" << false << QStringList{"1234.19 JOAO SILVA 1", "55.09 JOAO SILVA 1"} << QString();
+    QTest::newRow("1") << "1" << false << QStringList{"1234.19 JOAO SILVA 1"} << QString();
+    QTest::newRow("0 is refused") << "0" << false << QStringList{} << recusa;
+    QTest::newRow("40000 is refused") << "40000" << false << QStringList{} << recusa;
+    QTest::newRow("text is refused") << "abc" << false << QStringList{} << recusa;
+    QTest::newRow("cancel prints nothing") << "20" << true << QStringList{} << QString();
 }
 
 void tst_Relatorios::ranking()
@@ -540,6 +601,7 @@ void tst_Relatorios::ranking()
     QFETCH(QString, resposta);
     QFETCH(bool, cancela);
     QFETCH(QStringList, linhas);
+    QFETCH(QString, recusa);
     QString prompt;
     frmLisIntDatas::setPergunta([&](const QString &titulo, const QString &p, QString &r) {
         prompt = titulo + QLatin1Char('/') + p + QLatin1Char('/') + r;
@@ -554,7 +616,12 @@ void tst_Relatorios::ranking()
     const QString texto = imprime(w, QStringLiteral("01/03/2010"), QStringLiteral("30/04/2010"), &saiu);
     QCOMPARE(prompt, QStringLiteral("Ranking de Doadores/Digite a Quantidade de Doadores a ser listada/20"));
     QCOMPARE(saiu, !linhas.isEmpty());
-    QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+    if (recusa.isEmpty()) {
+        QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+    } else {
+        QCOMPARE(mLog.size(), 1);
+        QCOMPARE(mLog.first().text, recusa);
+    }
     if (saiu) {
         QStringList achadas;
         for (QString l : texto.split(QLatin1Char('\n'))) {
@@ -562,11 +629,11 @@ void tst_Relatorios::ranking()
             if (l.contains(QStringLiteral("JOAO SILVA")) || l.contains(QStringLiteral("MARIA SOUZA")))
                 achadas << l;
         }
-        QCOMPARE(achadas.size(), linhas.size());
-        for (int i = 0; i < linhas.size(); ++i)
-            QVERIFY2(achadas[i].endsWith(linhas[i]), qPrintable(achadas.join(u'/')));
+        QCOMPARE(achadas, linhas);
         QVERIFY2(texto.contains(QStringLiteral("Nr.")) && texto.contains(QStringLiteral("Doações")), qPrintable(texto));
         QVERIFY(texto.contains(QStringLiteral("Nome do Doador")));
+        QVERIFY(texto.contains(QStringLiteral("Registro")));
+        QVERIFY(!texto.contains(QStringLiteral("Código")));
     }
 }
 

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -40,6 +42,7 @@ public:
     {
         perguntas << titulo + QLatin1Char('|') + tipo + QLatin1Char('|') + QFileInfo(arquivo).fileName()
                          + (abrir ? QStringLiteral("|abrir") : QStringLiteral("|gravar"));
+        propostos << arquivo;
         if (resposta.isEmpty())
             return false;
         arquivo = resposta;
@@ -50,6 +53,7 @@ public:
 
     QString resposta;
     QStringList perguntas;
+    QStringList propostos; ///< the files proposed, whole
 };
 
 } // namespace
@@ -290,6 +294,44 @@ private slots:
         w.cmdGravarCSV->click();
         QCOMPARE(moldura.perguntas, QStringList());
         QVERIFY(QFile::exists(escolhido));
+    }
+
+    /** The file proposed is a whole path in a folder that exists: the
+     *  user's documents folder, or the home folder where there is none. */
+    void arquivoProposto_data()
+    {
+        QTest::addColumn<bool>("documentos");
+        QTest::newRow("documents folder") << true;
+        QTest::newRow("no documents folder") << false;
+    }
+
+    void arquivoProposto()
+    {
+        QFETCH(bool, documentos);
+        QTemporaryDir casa;
+        QVERIFY(casa.isValid());
+        const QByteArray home = qgetenv("HOME");
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        const auto volta = qScopeGuard([&] {
+            qputenv("HOME", home);
+            if (config.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", config);
+        });
+        qputenv("HOME", casa.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", casa.filePath(QStringLiteral(".config")).toLocal8Bit());
+        if (documentos)
+            QVERIFY(QDir(casa.path()).mkdir(QStringLiteral("Documents")));
+
+        MolduraDoArquivo moldura;
+        frmLisConDoadores w;
+        w.cmdArquivo->click();
+        QCOMPARE(moldura.propostos.size(), 1);
+        const QString proposto = moldura.propostos.first();
+        QVERIFY2(QFileInfo(proposto).isAbsolute(), qPrintable(proposto));
+        QCOMPARE(QDir::fromNativeSeparators(proposto),
+                 casa.filePath(documentos ? QStringLiteral("Documents/Doadores.csv") : QStringLiteral("Doadores.csv")));
     }
 
     void arquivoByteAByte()

@@ -111,6 +111,10 @@ private slots:
         for (const char *esperado : {"Listagem de Dados de INUTILIZAÇÕES para SHTWeb", "Período: 01/05/2024 a 31/05/2024",
                                      "VENCIDA", "=>2024-05-11-primeira", "=>2024-05-11-segunda", "Registros: 2"})
             QVERIFY2(texto.contains(QString::fromUtf8(esperado)), qPrintable(QString::fromUtf8(esperado) + "\n" + texto));
+        // Each column's header names its own content.
+        QVERIFY2(texto.contains(QStringLiteral("Motivo da inutilização")) && texto.contains(QStringLiteral("Recusas do SHT")),
+                 qPrintable(texto));
+        QCOMPARE(texto.count(QStringLiteral("Motivo")), 1);
     }
 
     void tokenFailureEndsTheRun()

@@ -242,6 +242,10 @@ private slots:
         for (const char *esperado : {"Listagem de Dados de Transfusões para Envio SHTWeb", "CEDIDO A BANCO DE SANGUE",
                                      "=>2024-05-11-sem banco", "Registros: 1"})
             QVERIFY2(texto.contains(QString::fromUtf8(esperado)), qPrintable(QString::fromUtf8(esperado) + "\n" + texto));
+        // Each column's header names its own content: the pending list's destination.
+        QVERIFY2(texto.contains(QStringLiteral("Destino")) && texto.contains(QStringLiteral("Recusas do SHT")),
+                 qPrintable(texto));
+        QVERIFY2(!texto.contains(QStringLiteral("Motivo")), qPrintable(texto));
 
         mAmb.servidor().script(ShtAmbiente::api(kDestino), FakeShtServer::json("{\"codReceptor\":\"R1\",\"codDestino\":\"X\"}"));
         w.chkInclusaoTotal->setChecked(false);
@@ -268,6 +272,13 @@ private slots:
         QCOMPARE(linhas.size(), 1);
         QVERIFY(linhas[0].startsWith(rotulo + "JOAO DA SILVA - "));
         QVERIFY(outra.cmdGerarBMTS->isEnabled() && !outra.cmdGravarArquivo->isEnabled());
+        // The sent list's third column holds the recipient, and says so.
+        Report enviados;
+        QVERIFY(outra.montaRelatorio(enviados));
+        const QString lista = pdfTexto(enviados);
+        QVERIFY2(lista.contains(QStringLiteral("Receptor")) && lista.contains(QStringLiteral("JOAO DA SILVA")),
+                 qPrintable(lista));
+        QVERIFY2(!lista.contains(QStringLiteral("Destino")) && !lista.contains(QStringLiteral("Motivo")), qPrintable(lista));
     }
 
     void twoConnectionsSendEachPoolOnce()

@@ -217,6 +217,8 @@ void cicloDeVida(SessaoDeTeste &s, const CicloDeRegistro &r)
     QCOMPARE(s.valor(contagem, {r.gravado(segundo)}).toInt(), 1);
     QCOMPARE(s.valor(contagem, {r.gravado(primeiro)}).toInt(), 0);
 
+    // A window offers print and preview exactly when it has a listing.
+    QCOMPARE(w->oferece(DocCommand::Imprimir), r.imprime);
     // Printed: the listing holds the record under its title.
     if (r.imprime) {
         const QString titulo = r.titulo.isEmpty() ? QStringLiteral("Lista de ") + legenda : r.titulo;

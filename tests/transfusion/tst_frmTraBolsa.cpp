@@ -541,7 +541,7 @@ void tst_frmTraBolsa::verificacoes_data()
     QTest::newRow("sem nome") << false << nr << nr << nr << "nome" << "Nome do Receptor não pode ser vazio!";
     QTest::newRow("sem sexo") << false << nr << nr << nr << "sexo" << "Sexo do Receptor não pode ser vazio!";
     QTest::newRow("data vazia") << false << nr << nr << nr << "data" << "Data da transfusão inválida!";
-    QTest::newRow("sem responsavel") << false << nr << nr << nr << "responsavel" << "Responsavel não escolhido!";
+    QTest::newRow("sem responsavel") << false << nr << nr << nr << "responsavel" << "Responsável não escolhido!";
     QTest::newRow("porcao nao fracionada") << false << nr << nr << nr << "porcao"
                                            << "Bolsa 20000000011 deve ser fracionada!";
     QTest::newRow("sem prova cruzada") << false << nr << nr << nr << "prova"
@@ -854,7 +854,7 @@ void tst_frmTraBolsa::prontuarioPerguntadoSoComOutrasTransfusoes()
     mJanela->txtCampo[2]->setText(prontuario);
     mJanela->dcbResponsavel->setBoundText(QVariant());
     QVERIFY(!mJanela->salva());
-    QVERIFY2(mensagens().contains(QStringLiteral("Responsavel não escolhido!")), qPrintable(mensagens().join('|')));
+    QVERIFY2(mensagens().contains(QStringLiteral("Responsável não escolhido!")), qPrintable(mensagens().join('|')));
     mJanela->dcbResponsavel->setBoundText(5);
     QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
     const auto pergunta = [](const QString &texto) { return texto.contains(QStringLiteral("TODAS as transfusões")); };
