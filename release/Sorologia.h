@@ -33,6 +33,9 @@ struct LinhaExame
     QString nome;
     QString padrao;   ///< the exam's default result; empty when it has none
     int reagente = 0; ///< code of the stored result row; 0 when none was loaded
+    /** The row shows a value of the donation (the hematocrit), not a result:
+     *  it is kept in the donation, never in a result row. */
+    bool espelho = false;
     QStringList celulas;
 
     QString celula(int coluna) const { return celulas.value(coluna - 2); }
