@@ -98,6 +98,7 @@ void digitaNaCelula(axgrid *g, int row, int col, const QString &texto, Saida sai
     QTest::mouseClick(g->picGrid(), Qt::LeftButton, {}, centro(g, row, col));
     for (const QChar ch : texto)
         tecla(g, ch.toLatin1());
+
     if (saida == Saida::Tab)
         tecla(g, Qt::Key_Tab);
     else if (saida == Saida::Enter)
@@ -519,27 +520,36 @@ void tst_frmSorResultado::resultadoDigitadoFica()
     doacao(AguardandoSorologia);
     frmSorResultado w;
     w.CarregaDoacao(D);
+    w.resize(1000, 900); // every exam's row in sight, as on a user's screen
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     axgrid *g = w.axgResultados;
     const int linha = g->rows();
+    QVERIFY(g->CellOrigin(linha, 2).y() + g->RowHeight(linha) <= g->picGrid()->height());
     QCOMPARE(g->TextMatrix(linha, 1), QStringLiteral("Eletroforese"));
     QCOMPARE(g->TextMatrix(linha, 2), padrao);
     digitaNaCelula(g, linha, 2, QStringLiteral("P"), Saida(saida));
     QCOMPARE(g->TextMatrix(linha, 2), QStringLiteral("POS"));
 
+    // Shown back as loaded again (a typed donation lists every exam).
+    const auto mostrado = [g] {
+        for (int r = 1; r <= g->rows(); ++r)
+            if (g->TextMatrix(r, 1) == QLatin1String("Eletroforese"))
+                return g->TextMatrix(r, 2);
+        return QStringLiteral("<sem linha>");
+    };
     w.Salvar();
     QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
     QCOMPARE(w.lblFase->text(), AguardandoConferencia);
     const QString guardado = QStringLiteral("SELECT TRIM(RESULTADO) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=9");
     QCOMPARE(valor(guardado).toString(), QStringLiteral("POS"));
-    QCOMPARE(g->TextMatrix(linha, 2), QStringLiteral("POS"));
+    QCOMPARE(mostrado(), QStringLiteral("POS"));
     // The typist's next save keeps it.
     w.Salvar();
     QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
     QCOMPARE(valor(guardado).toString(), QStringLiteral("POS"));
-    QCOMPARE(g->TextMatrix(linha, 2), QStringLiteral("POS"));
+    QCOMPARE(mostrado(), QStringLiteral("POS"));
 }
 
 // --- who may do what
