@@ -324,6 +324,8 @@ bool axgrid::eventFilter(QObject *watched, QEvent *e)
     // and as leaving the editor keeps what was typed; only Esc (listClose)
     // gives it up.
     const auto deixaLista = [this] {
+        if (!mEditing)
+            return;
         mEditing = false;
         QListWidgetItem *item = mList->currentItem();
         const bool escolhido = item && item->isSelected();
@@ -377,6 +379,7 @@ bool axgrid::eventFilter(QObject *watched, QEvent *e)
             if (!now || ownsWidget(now)) {
                 deixaLista();
                 mList->hide();
+                redrawCell();
             }
         }
     }

@@ -936,7 +936,10 @@ void tst_frmTraBolsa::poolIncompativel()
     documentoComPool(0, 2001, 77, 300);
     janela(1000, -1);
     preenche();
-    // The recipient turns out to be B+: the pooled red cells no longer fit.
+    // The recipient turns out to be B+, whom this register gives B+ red
+    // cells only: the pooled red cells no longer fit.
+    QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, "
+                                            "TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) VALUES (2, 31, 31)")));
     mJanela->dcbTipoSanguineo->setBoundText(31);
     mSessao->caixas.clear();
     QVERIFY(!mJanela->salva());
