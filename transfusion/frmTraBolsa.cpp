@@ -948,7 +948,9 @@ bool frmTraBolsa::ValidaCompatibilidade(int CSDoador, int TSDoador, int TSRecept
     rs->MoveFirst();
     if (rs->value(0).toString().trimmed().toUpper() != QLatin1String("SIM") || !rs->value(1).isNull())
         return true;
-    if (rs->value(3).toInt() == 0 && erro) {
+    // A recipient of no known type finds no rule either: that bag is not
+    // shown to fit, and nothing is missing from the register.
+    if (rs->value(3).toInt() == 0 && !rs->value(4).isNull() && erro) {
         const QString grupo = rs->value(4).toString().trimmed(), fator = rs->value(5).toString().trimmed();
         const QString tipo = grupo == fator || fator.isEmpty() ? grupo : grupo + QLatin1Char(' ') + fator;
         *erro = QStringLiteral("Não há regra de compatibilidade cadastrada para o componente %1 e o receptor do tipo "
