@@ -558,7 +558,7 @@ private slots:
             {"serology panel", "Zelbo.fdb", "SELECT LIST(TRIM(DESCRICAO) || ':' || RESULTADO_PADRAO, ',') FROM (SELECT DESCRICAO, RESULTADO_PADRAO FROM EXAME WHERE SITUACAO = 'Ativo' ORDER BY ORDEM)", "HIV 1/2 (Anti-HIV):NEG,HBsAg:NEG,Anti-HBc:NEG,Anti-HCV:NEG,Doença de Chagas:NEG,Sífilis:NEG,HTLV I/II:NEG,Hemoglobina S:NEG,Pesquisa de Anticorpos Irregulares:NEG"},
             {"defaults are of the results list", "Zelbo.fdb", "SELECT COUNT(*) FROM EXAME E WHERE NOT EXISTS (SELECT 1 FROM LIST_SOURCE L WHERE L.ITEM = 'RESULTADOS' AND L.VALOR = E.RESULTADO_PADRAO)", "0"},
             {"administrator's employee", "Zelbo.fdb", "SELECT NOME || '/' || SITUACAO FROM FUNCIONARIO WHERE CODIGO = 1", "Administrador/Ativo"},
-            {"new employees after the administrator's", "Zelbo.fdb", "SELECT IIF(GEN_ID(FUNCIONARIO_GEN, 0) >= (SELECT MAX(CODIGO) FROM FUNCIONARIO), 'sim', 'não') FROM RDB$DATABASE", "sim"},
+            {"new employees after the administrator's", "Zelbo.fdb", "SELECT TRIM(IIF(GEN_ID(FUNCIONARIO_GEN, 0) >= (SELECT MAX(CODIGO) FROM FUNCIONARIO), 'sim', 'não')) FROM RDB$DATABASE", "sim"},
             {"administrator is somebody", "Kq.fdb", "SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO = 1", "1"},
             // The standard ABO/RhD pairs (donor types for a recipient type).
             {"red cells to O+", "Zelbo.fdb", "SELECT LIST(TIPO_SANGUINEO_DOADOR, ',') FROM (SELECT TIPO_SANGUINEO_DOADOR FROM COMPATIBILIDADE_CS WHERE COMPONENTE_SANGUINEO = 2 AND TIPO_SANGUINEO_RECEPTOR = 11 ORDER BY 1)", "11,12"},
