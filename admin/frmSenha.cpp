@@ -294,9 +294,12 @@ void frmSenha::CarregaDados(int codigo)
         txtCampo[4]->setText(achou ? rs->value(QStringLiteral("LOGIN")).toString() : QString());
         const bool ativo = achou && rs->value(QStringLiteral("SITUACAO")).toString().trimmed() == QLatin1String("Ativo");
         cboCampo->setCurrentIndex(ativo ? 0 : 1);
-        DCFuncionario->setBoundText(achou ? rs->value(QStringLiteral("FUNCIONARIO")) : QVariant());
+        const QVariant funcionario = achou ? rs->value(QStringLiteral("FUNCIONARIO")) : QVariant();
+        DCFuncionario->setBoundText(funcionario);
         txtCampo[3]->setEnabled(false);
-        DCFuncionario->setEnabled(false);
+        // A user's employee stays his; one without may be given one, so that
+        // what he does is recorded as done by somebody.
+        DCFuncionario->setEnabled(achou && funcionario.toInt() <= 0);
     }
 
     abreModulos(mostrado);
@@ -575,8 +578,12 @@ void frmSenha::salvaUsuario()
                                          "VALUES (?,?,?,?,?,?)"),
                           {codigo, nome, login, hash, situacao, funcionario}, &linhas);
     } else {
-        ok = db.Execute(QStringLiteral("UPDATE USUARIO SET NOME=?,LOGIN=?,SITUACAO=? WHERE CODIGO=?"),
-                        {nome, login, situacao, codigo}, &linhas);
+        // An employee is written only to a user who has none, as stored now.
+        const QVariant funcionario = DCFuncionario->isEnabled() && DCFuncionario->BoundText().toInt() > 0
+            ? QVariant(DCFuncionario->BoundText().toInt()) : nuloInteiro();
+        ok = db.Execute(QStringLiteral("UPDATE USUARIO SET NOME=?,LOGIN=?,SITUACAO=?,FUNCIONARIO=COALESCE(FUNCIONARIO,?) "
+                                       "WHERE CODIGO=?"),
+                        {nome, login, situacao, funcionario, codigo}, &linhas);
     }
     if (!ok || linhas != 1) {
         // Another workstation may have taken the login in the meantime.
@@ -733,6 +740,9 @@ void frmSenha::botDefinirSenha_Click()
 
 void frmSenha::DCFuncionario_Change()
 {
+    // A saved user keeps his name.
+    if (mUsuario > 0)
+        return;
     if (DCFuncionario->BoundText().toInt() > 0) {
         txtCampo[3]->setText(DCFuncionario->currentText());
         txtCampo[3]->setEnabled(false);

@@ -1,4 +1,5 @@
 #include "app/frmMain.h"
+#include "controls/QuemFez.h"
 
 #include "session/Conexao.h"
 #include "session/FileFetch.h"
@@ -771,6 +772,10 @@ bool frmMain::abre(const QString &nomeItem)
         mostraModal(janela);
         return true;
     }
+    // Said before the window is there to type in: what this user does in it
+    // cannot be recorded as done by anyone.
+    if (const QString aviso = QuemFez::aviso(janela); !aviso.isEmpty())
+        Mensagens::show(this, QMessageBox::Warning, janela->windowTitle(), aviso);
     QPointer<QWidget> guarda(janela);
     mUltimaAberta = janela;
     QPointer<QMdiSubWindow> sub = adicionaFilho(janela);

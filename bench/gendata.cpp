@@ -628,9 +628,6 @@ std::string isoDate(int jd)
     return text;
 }
 
-// The blood types (group in the tens, 1 positive or 2 negative in the units).
-const int kTypes8[] = {11, 12, 21, 22, 31, 32, 41, 42};
-
 /** A mobile of the state as the windows store it, "(84)-9NNNN-NNNN". */
 std::string celular(int body)
 {
@@ -747,26 +744,12 @@ void demoRegisters(FbDatabase &db, int todayDay)
         db.exec(std::string("ALTER SEQUENCE ") + t + "_GEN RESTART WITH 1");
     }
     // Every component transfused goes to a compatible recipient only, and
-    // the transfusion window checks each one against these pairs.
+    // the transfusion window checks each one against the pairs db/create
+    // ships (those of componentFits).
     std::string transfused;
     for (int component : kTransfused)
         transfused += (transfused.empty() ? "" : ", ") + std::to_string(component);
     db.exec("UPDATE COMPONENTE_SANGUINEO SET COMPATIBILIDADE_RECEPTOR = 'Sim' WHERE CODIGO IN (" + transfused + ")");
-    int code = 0;
-    db.begin();
-    {
-        FbInsert ins(db, "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
-                          "TIPO_SANGUINEO_DOADOR) VALUES (?, ?, ?, ?)");
-        for (int component : kTransfused)
-            for (int recipient : kTypes8)
-                for (int donor : kTypes8)
-                    if (componentFits(component, donor, recipient)) {
-                        ins.integer(0, ++code).integer(1, component).integer(2, recipient).integer(3, donor);
-                        ins.run();
-                    }
-    }
-    db.commit();
-    db.exec("ALTER SEQUENCE COMPATIBILIDADE_CS_GEN RESTART WITH " + std::to_string(code));
     // The recipients' links with the public system, a health plan or none.
     db.exec("INSERT INTO CONVENIO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'SUS', '1 - SUS')");
     db.exec("INSERT INTO CONVENIO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (2, 'PARTICULAR', '3 - Particular')");
@@ -824,23 +807,21 @@ void generate(const Options &o)
     // The serology typist and checker, and the two release checkers.
     db.exec("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (901, 'DIGITADOR SOROLOGIA')");
     db.exec("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (902, 'CONFERENTE SOROLOGIA')");
-    // The serology exams of a site; results are written for typed donations.
+    // The serology panel db/create ships; results are written for typed
+    // donations.
     struct Exame { int code; const char *name, *standard; };
     const Exame kExames[] = {{1, "HIV 1/2 (Anti-HIV)", "NEG"}, {2, "HBsAg", "NEG"}, {3, "Anti-HBc", "NEG"},
                              {4, "Anti-HCV", "NEG"}, {5, "Doença de Chagas", "NEG"}, {6, "Sífilis", "NEG"},
                              {7, "HTLV I/II", "NEG"}, {8, "Hemoglobina S", "NEG"}};
     if (o.demo) {
-        for (const Exame &e : kExames)
-            db.exec("INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (" +
-                    std::to_string(e.code) + ", " + std::to_string(e.code) + ", '" + e.name + "', '" + e.standard +
-                    "', 'Ativo')");
-        db.exec("ALTER SEQUENCE EXAME_GEN RESTART WITH 13");
         // Reception (1), screening (2), collection (3) and processing (4);
         // 1 and 2 also make the first release check, 3 and 4 the second.
+        // Employee 1, the administrator's own, is the demo's receptionist.
         const char *staff[] = {"MARIA APARECIDA SOUZA", "JOSE CARLOS LIMA", "ANA PAULA FERREIRA", "PEDRO HENRIQUE COSTA"};
         for (int i = 0; i < 4; ++i)
-            db.exec("INSERT INTO FUNCIONARIO (CODIGO, NOME, NUMERO, SITUACAO) VALUES (" + std::to_string(i + 1) +
-                    ", '" + staff[i] + "', " + std::to_string(1001 + i) + ", 'Ativo')");
+            db.exec("UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, NUMERO, SITUACAO) VALUES (" +
+                    std::to_string(i + 1) + ", '" + staff[i] + "', " + std::to_string(1001 + i) +
+                    ", 'Ativo') MATCHING (CODIGO)");
         db.exec("UPDATE FUNCIONARIO SET SITUACAO = 'Ativo' WHERE CODIGO IN (901, 902)");
         db.exec("ALTER SEQUENCE FUNCIONARIO_GEN RESTART WITH 902");
         const char *physicians[] = {"CLAUDIA REGINA MOURA", "ROBERTO ALVES PINTO", "LUCIANA DIAS SANTANA"};

@@ -320,6 +320,21 @@ void axgrid::listClose()
 
 bool axgrid::eventFilter(QObject *watched, QEvent *e)
 {
+    // Leaving the list keeps the entry the user chose in it, as Enter does
+    // and as leaving the editor keeps what was typed; only Esc (listClose)
+    // gives it up.
+    const auto deixaLista = [this] {
+        if (!mEditing)
+            return;
+        mEditing = false;
+        QListWidgetItem *item = mList->currentItem();
+        const bool escolhido = item && item->isSelected();
+        if (escolhido)
+            poeTexto(mCol, mRow, item->text());
+        redrawCell();
+        if (escolhido)
+            raiseAfterEdit();
+    };
     if (watched == mList->viewport() && e->type() == QEvent::MouseButtonRelease) {
         // A click on an entry chooses it; the rest of a double click stays out
         // of the cell the list covered.
@@ -334,10 +349,9 @@ bool axgrid::eventFilter(QObject *watched, QEvent *e)
         }
     }
     if (watched == mList && e->type() == QEvent::Hide && mEditing && !mEdit->isVisible()) {
-        // Closed by a click elsewhere (a popup closes itself) or a scroll: the
-        // edit ends as on losing the focus.
-        mEditing = false;
-        redrawCell();
+        // Closed by a click elsewhere (a popup closes itself, before the click
+        // reaches its cell) or a scroll: the edit ends as on losing the focus.
+        deixaLista();
     }
     if (watched == mList) {
         if (e->type() == QEvent::KeyPress) {
@@ -345,6 +359,13 @@ bool axgrid::eventFilter(QObject *watched, QEvent *e)
             const int code = keyCode(ke);
             if (code == vbKeyReturn) {
                 listTake();
+                return true;
+            }
+            if (ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) {
+                // The entry is taken and the focus moves on, as Tab does from
+                // the grid.
+                listTake();
+                focusNextPrevChild(ke->key() == Qt::Key_Tab);
                 return true;
             }
             if (code == vbKeyEscape) {
@@ -356,7 +377,7 @@ bool axgrid::eventFilter(QObject *watched, QEvent *e)
             // the grid is handled with the control's own exit.
             QWidget *now = QApplication::focusWidget();
             if (!now || ownsWidget(now)) {
-                mEditing = false;
+                deixaLista();
                 mList->hide();
                 redrawCell();
             }

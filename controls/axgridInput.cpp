@@ -438,15 +438,16 @@ void axgrid::onFocusChanged(QWidget *old, QWidget *now)
     if (wasIn && !isIn && now && now->window() == window() && mFocusInside) {
         mFocusInside = false;
         // The focus went to another control of the same window (a message
-        // box over it is not an exit).
-        if (mEditing && !mInCommit) {
-            CommitEdit();
-            ToggleFocusRect();
-        }
+        // box over it is not an exit). The list's hiding takes the entry
+        // chosen in it, as the editor's text is kept.
         if (mList->isVisible()) {
             mList->hide();
             mEditing = false;
             viewport()->update();
+        }
+        if (mEditing && !mInCommit) {
+            CommitEdit();
+            ToggleFocusRect();
         }
         emit LostFocus();
     } else if (!wasIn && isIn && !mFocusInside) {

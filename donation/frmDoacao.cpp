@@ -1,4 +1,5 @@
 #include "donation/frmDoacao.h"
+#include "controls/QuemFez.h"
 #include "session/ConflitoGravacao.h"
 
 #include "controls/CaixaMascarada.h"
@@ -107,6 +108,7 @@ frmDoacao::frmDoacao(QWidget *parent)
     setObjectName(QStringLiteral("frmDoacao"));
     setWindowTitle(QStringLiteral("Recepção de Doadores"));
     setChavePermissao(Chave);
+    QuemFez::registra(this, QStringLiteral("quem fez a recepção (o histórico da doação)"));
     setEnterAvanca(true);
     defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir,
                     DocCommand::Imprimir, DocCommand::ConsultarCDI, DocCommand::ConsultarHistorico,

@@ -1,4 +1,5 @@
 #include "donation/frmTriagem.h"
+#include "controls/QuemFez.h"
 #include "session/ConflitoGravacao.h"
 #include "controls/RegistroDoador.h"
 #include "controls/ExigeDireito.h"
@@ -137,6 +138,7 @@ frmTriagem::frmTriagem(QWidget *parent)
     setObjectName(QStringLiteral("frmTriagem"));
     setWindowTitle(Titulo);
     setChavePermissao(Chave);
+    QuemFez::registra(this, QStringLiteral("o entrevistador da triagem e o histórico da doação"));
     setEnterAvanca(true);
     defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::ConsultarCDI,
                     DocCommand::ConsultarHistorico});

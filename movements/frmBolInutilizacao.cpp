@@ -1,4 +1,5 @@
 #include "movements/frmBolInutilizacao.h"
+#include "controls/QuemFez.h"
 #include "session/ConflitoGravacao.h"
 
 #include "transfusion/Inutilizacao.h"
@@ -88,6 +89,7 @@ frmBolInutilizacao::frmBolInutilizacao(QWidget *parent)
     setObjectName(QStringLiteral("frmBolInutilizacao"));
     setWindowTitle(caption);
     setChavePermissao(chave);
+    QuemFez::registra(this, QStringLiteral("o funcionário responsável pela inutilização"));
     defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir});
     setEnterAvanca(true);
 

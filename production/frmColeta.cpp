@@ -1,4 +1,5 @@
 #include "production/frmColeta.h"
+#include "controls/QuemFez.h"
 #include "controls/RegistroDoador.h"
 #include "controls/ExigeDireito.h"
 #include "session/ConflitoGravacao.h"
@@ -118,6 +119,7 @@ frmColeta::frmColeta(QWidget *parent)
     setObjectName(QStringLiteral("frmColeta"));
     setWindowTitle(QStringLiteral("Coleta..."));
     setChavePermissao(Chave);
+    QuemFez::registra(this, QStringLiteral("quem fez a coleta (o histórico da doação)"));
     setEnterAvanca(true);
     defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Excluir,
                     DocCommand::Imprimir, DocCommand::ConsultarHistorico});

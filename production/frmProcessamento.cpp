@@ -1,4 +1,5 @@
 #include "production/frmProcessamento.h"
+#include "controls/QuemFez.h"
 #include "session/ConflitoGravacao.h"
 #include "controls/CaixaHora.h"
 #include "controls/ExigeDireito.h"
@@ -128,6 +129,7 @@ frmProcessamento::frmProcessamento(QWidget *parent, DbConnection *conexao)
     setObjectName(QStringLiteral("frmProcessamento"));
     setWindowTitle(caption);
     setChavePermissao(chave);
+    QuemFez::registra(this, QStringLiteral("o responsável pelo processamento"));
     setEnterAvanca(true);
     defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Imprimir,
                     DocCommand::ConsultarHistorico});

@@ -36,6 +36,14 @@ const QString msgHistorico = QStringLiteral("Não foi possível registrar  hist�
 
 const char *const sqlPassos = "SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=? AND HISTORICO IN (6,7,9,10,18)";
 
+// Results typed by nobody known could never count as checked by a second
+// person: typing and reopening need the user's employee, as the conference
+// does.
+const QString msgSemFuncionario = QStringLiteral(
+    "O usuário não está ligado a um funcionário: a sorologia não tem como registrar quem digitou ou conferiu os "
+    "resultados.\nPeça ao administrador que ligue o usuário a um funcionário em Ferramentas > Manutenção de "
+    "Usuários/Senhas.");
+
 } // namespace
 
 bool mudou(const LinhaExame &linha)
@@ -50,7 +58,7 @@ bool mudou(const LinhaExame &linha)
 
 Acao acao(const LinhaExame &linha)
 {
-    if (linha.padrao.trimmed().isEmpty())
+    if (linha.espelho)
         return linha.reagente > 0 ? Acao::Exclui : Acao::Nenhuma;
     if (mudou(linha))
         return linha.reagente > 0 ? Acao::Atualiza : Acao::Insere;
@@ -105,8 +113,9 @@ bool ofereceConferencia(const Estado &estado, int funcionario)
     // A conference records its employee: a user without one cannot make it.
     if (funcionario <= 0)
         return false;
+    // Typed by nobody known, it is nobody's to check: it is typed again.
     if (estado.fase == AguardandoConferencia)
-        return funcionario != estado.digitador;
+        return estado.digitador > 0 && funcionario != estado.digitador;
     if (estado.fase == AguardandoHematocrito || estado.fase == AguardandoEnvio)
         return funcionario == estado.conferente;
     return false;
@@ -131,8 +140,10 @@ QString recusa(Pedido pedido, const Estado &e, int funcionario, bool direitoReab
     switch (pedido) {
     case Pedido::Conferencia:
         if (funcionario <= 0)
-            return QStringLiteral("O usuário não está cadastrado como funcionário: a conferência não pode ser "
-                                  "registrada!");
+            return msgSemFuncionario;
+        if (e.fase == AguardandoConferencia && e.digitador <= 0)
+            return QStringLiteral("A digitação desta doação não registrou quem a fez: os resultados precisam ser "
+                                  "gravados de novo por um usuário ligado a um funcionário antes da conferência!");
         if (funcionario == e.digitador)
             return QStringLiteral("A conferência não pode ser registrada por quem digitou os resultados!");
         if (!ofereceConferencia(e, funcionario))
@@ -149,15 +160,20 @@ QString recusa(Pedido pedido, const Estado &e, int funcionario, bool direitoReab
             return QStringLiteral("Usuário sem permissão para liberar a gravação dos resultados!");
         if (e.fase != AguardandoEnvio && e.fase != Encerrada)
             return QStringLiteral("A liberação da gravação não é possível na fase ") + e.fase + QLatin1Char('!');
+        if (funcionario <= 0)
+            return msgSemFuncionario;
         return {};
     case Pedido::Digitacao:
         break;
     }
     if (e.fase == Encerrada)
         return QStringLiteral("A doação está encerrada: os resultados não podem ser alterados!");
+    if (funcionario <= 0)
+        return msgSemFuncionario;
     // Once typed, only the typist corrects the results before the
-    // conference; after it, only the reopening opens them again.
-    if (e.fase == AguardandoConferencia && funcionario != e.digitador)
+    // conference (typed by nobody known, whoever types them becomes the
+    // typist); after it, only the reopening opens them again.
+    if (e.fase == AguardandoConferencia && e.digitador > 0 && funcionario != e.digitador)
         return QStringLiteral("Os resultados aguardam a conferência: somente quem os digitou pode alterá-los!");
     if ((e.fase == AguardandoEnvio || e.fase == AguardandoHematocrito)
         && (ofereceConferencia(e, funcionario) || ofereceEnvio(e)))

@@ -33,6 +33,9 @@ struct LinhaExame
     QString nome;
     QString padrao;   ///< the exam's default result; empty when it has none
     int reagente = 0; ///< code of the stored result row; 0 when none was loaded
+    /** The row shows a value of the donation (the hematocrit), not a result:
+     *  it is kept in the donation, never in a result row. */
+    bool espelho = false;
     QStringList celulas;
 
     QString celula(int coluna) const { return celulas.value(coluna - 2); }
@@ -43,8 +46,9 @@ enum class Acao { Nenhuma, Insere, Atualiza, Exclui };
 /** A row differs from its exam's default: a result other than the default,
  *  or anything in columns 3 to 11. */
 bool mudou(const LinhaExame &linha);
-/** The statement a row needs: only exams with a default keep a row, and only
- *  while it differs from the default. */
+/** The statement a row needs: a row is kept while it differs from its exam's
+ *  default (an exam without one: while anything is typed in it), never for
+ *  a value of the donation shown in the grid. */
 Acao acao(const LinhaExame &linha);
 
 /** Stem-cell collections: their serology precedes the collection and they

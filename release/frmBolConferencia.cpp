@@ -1,4 +1,5 @@
 #include "release/frmBolConferencia.h"
+#include "controls/QuemFez.h"
 
 #include "release/EtiquetaBolsa.h"
 #include "release/Liberacao.h"
@@ -65,6 +66,7 @@ frmBolConferencia::frmBolConferencia(QWidget *parent, DbConnection *conexao)
     setObjectName(QStringLiteral("frmBolConferencia"));
     setWindowTitle(caption);
     setChavePermissao(chave);
+    QuemFez::registra(this, QStringLiteral("quem fez as conferências de liberação, que sem ele não podem ser gravadas"));
     defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::Imprimir});
     setEnterAvanca(true);
     sstConferencia->setObjectName(QStringLiteral("sstConferencia"));
@@ -355,8 +357,17 @@ bool frmBolConferencia::ValidaDados()
     RecordsetPtr rs = mConexao ? mConexao->openRecordset(sqlVisao, {codigo}) : RecordsetPtr();
     if (!rs)
         return falha(mConexao ? mConexao->lastError() : Liberacao::msgInexistente);
-    if (rs->RecordCount() == 0)
+    if (rs->RecordCount() == 0) {
+        // A bag that is there but may not be released yet (its donation has
+        // no serology, so no blood type) is told why, as its code typed with
+        // Enter tells; only one that is not there is "inexistente".
+        Liberacao lib(mConexao);
+        if (!lib.Processa(textoCodigo))
+            return false;
+        if (lib.pkCodigo() < 1)
+            return falha(lib.Fase() + QLatin1Char('\n') + QLatin1Char('[') + lib.GrupoABO() + QLatin1Char(']'));
         return falha(Liberacao::msgInexistente);
+    }
     rs->MoveFirst();
     auto difere = [&](const char *campo, const QString &digitado, int aPartir, const QString &msg) {
         const QVariant guardado = rs->value(QString::fromLatin1(campo));

@@ -1,4 +1,5 @@
 #include "release/frmSorResultado.h"
+#include "controls/QuemFez.h"
 #include "controls/ExigeDireito.h"
 
 #include "controls/CaixaMascarada.h"
@@ -114,6 +115,7 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     setObjectName(QStringLiteral("frmSorResultado"));
     setWindowTitle(Caption);
     setChavePermissao(Chave);
+    QuemFez::registra(this, QStringLiteral("quem digitou e quem conferiu a sorologia, que sem ele não pode ser gravada"));
     setEnterAvanca(true);
     // The window has no printout of its own: print and preview are not offered.
     defineComandos({DocCommand::Novo, DocCommand::Abrir, DocCommand::Salvar, DocCommand::ConsultarHistorico});
@@ -278,8 +280,8 @@ Estado frmSorResultado::estadoCarregado() const
 {
     Estado e;
     e.fase = mFase;
-    e.digitador = numero(dcbDigitador->BoundText());
-    e.conferente = numero(dcbSorologiaConferente->BoundText());
+    e.digitador = mDigitador;
+    e.conferente = mConferente;
     e.categoriaCph = cph(Label16->text());
     return e;
 }
@@ -361,6 +363,9 @@ void frmSorResultado::CarregaDoacao(int codigo)
         for (DataCombo *c : {dcbDigitador, dcbSorologiaConferente, dcbSorologiaConferente2})
             c->setBoundText(QVariant());
     }
+    mDigitador = numero(mRsDoacao->value(QStringLiteral("DIGITADOR")));
+    mConferente = numero(mRsDoacao->value(QStringLiteral("SOROLOGIA_CONFERENTE")));
+    // Shown only: who would type now.
     if (numero(dcbDigitador->BoundText()) <= 0)
         mostraFuncionario(dcbDigitador, gFuncionario);
 
@@ -417,6 +422,7 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
         e.nome = exames->value(QStringLiteral("DESCRICAO")).toString().trimmed();
         e.padrao = exames->value(QStringLiteral("RESULTADO_PADRAO")).toString().trimmed();
         e.reagente = numero(exames->value(QStringLiteral("COD_SOR_REAGENTE")));
+        e.espelho = e.padrao.isEmpty() && mRsDoador && mRsDoador->fieldIndex(e.nome) >= 0;
         const QVariant resultado = exames->value(QStringLiteral("RESULTADO"));
         e.armazenado = !resultado.isNull();
         QStringList celulas(10);
@@ -428,7 +434,7 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
             celulas[0] = e.padrao;
             if (e.nome.contains(QLatin1String("fenotipagem"), Qt::CaseInsensitive))
                 celulas[8] = fenotipagem;
-        } else if (mRsDoador && !mRsDoador->Eof() && mRsDoador->fieldIndex(e.nome) >= 0) {
+        } else if (e.espelho && !mRsDoador->Eof()) {
             // Only "Hematócrito" is meant: a value of the donation shown in the grid.
             celulas[0] = mRsDoador->value(e.nome).toString().trimmed();
         }
@@ -464,6 +470,7 @@ QList<LinhaExame> frmSorResultado::linhasExame() const
         l.nome = axgResultados->TextMatrix(i + 1, 1);
         l.padrao = e.padrao;
         l.reagente = e.reagente;
+        l.espelho = e.espelho;
         for (int c = 2; c <= 11; ++c)
             l.celulas << axgResultados->TextMatrix(i + 1, c);
         linhas << l;

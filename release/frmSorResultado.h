@@ -112,6 +112,7 @@ private:
         bool armazenado = false;
         QString carregado; ///< the result the grid holds from the load or the preset
         bool digitado = false;
+        bool espelho = false; ///< shows a value of the donation (the hematocrit)
     };
 
     void AtualizaMenu();
@@ -135,6 +136,10 @@ private:
     Binder mBDoador;
     QString mFase;
     int mPassos = -1; ///< the serology's steps as loaded (Sorologia::passos)
+    /** The typist and checker the donation holds (0: nobody), not the
+     *  pickers, which show the user for the step he may make. */
+    int mDigitador = 0;
+    int mConferente = 0;
     bool mConferir = false;
     bool mEnviar = false;
     bool mLiberar = false;

@@ -264,15 +264,17 @@ Consulta frmLivro2::MontaSQL(const QString &livro, int opcao, const QDate &de, c
                    + filtro(u"BOLSA_MOVIMENTO.DATA"_s);
         };
         c.sql = inicio(RegistroDoador::sql() + u" AS CDOADOR, DOADOR.INICIAIS, "
-                       u"COLETA.ETIQUETA_BOLSA, TS_DOADOR.GRUPO, TS_DOADOR.FATOR_RH, CASE WHEN "
-                       u"SOROLOGIA_REAGENTE.RESULTADO IS NULL THEN 'NEG' ELSE SOROLOGIA_REAGENTE.RESULTADO END AS "
+                       // The antibody screen as it is: the result typed, else
+                       // the exam's default, else nothing (never one made up).
+                       u"COLETA.ETIQUETA_BOLSA, TS_DOADOR.GRUPO, TS_DOADOR.FATOR_RH, "
+                       u"COALESCE(TRIM(SOROLOGIA_REAGENTE.RESULTADO), TRIM(EXAME_PAI.RESULTADO_PADRAO), '') AS "
                        u"RESULTADO"_s,
                        u"INNER JOIN DOACAO ON DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO "
                        u"INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
                        u"INNER JOIN COLETA ON COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO "
                        u"LEFT JOIN TIPO_SANGUINEO TS_DOADOR ON TS_DOADOR.CODIGO=DOACAO.TIPO_SANGUINEO "
                        u"LEFT JOIN SOROLOGIA_REAGENTE ON SOROLOGIA_REAGENTE.DOACAO=BOLSA_ESTOQUE.DOACAO AND "
-                       u"SOROLOGIA_REAGENTE.EXAME=13 "_s)
+                       u"SOROLOGIA_REAGENTE.EXAME=13 LEFT JOIN EXAME EXAME_PAI ON EXAME_PAI.CODIGO=13 "_s)
                 + condicao() + u" UNION "_s
                 + inicio(u"'' AS CDOADOR, BOLSA_EMPRESTIMO.INICIAIS, BOLSA_EMPRESTIMO.ETIQUETA_BOLSA, "
                          u"TS_EMPRESTIMO.GRUPO, TS_EMPRESTIMO.FATOR_RH, 'NEG' AS RESULTADO"_s,

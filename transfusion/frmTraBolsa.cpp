@@ -446,7 +446,9 @@ bool frmTraBolsa::permite(const QString &direito) const
 
 void frmTraBolsa::leResponsaveis()
 {
-    // The staff who may add transfusions at this unit; without the security
+    // The staff who may add transfusions at this unit: the users holding the
+    // right, and the administrator (user 1), who holds every right of the
+    // modules the unit offers without any stored. Without the security
     // database the list is empty and nobody qualifies.
     mResponsaveis.clear();
     if (!gConexao)
@@ -460,8 +462,11 @@ void frmTraBolsa::leResponsaveis()
         QStringLiteral("SELECT FUNCIONARIO FROM USUARIO INNER JOIN PERMISSAO ON PERMISSAO.USUARIO=USUARIO.CODIGO "
                        "INNER JOIN MODULO ON MODULO.CODIGO=PERMISSAO.MODULO INNER JOIN MODULO_SISTEMA ON "
                        "MODULO_SISTEMA.MODULO=MODULO.CODIGO WHERE NOT USUARIO.FUNCIONARIO IS NULL AND "
-                       "PERMISSAO.INCLUIR<>0 AND MODULO_SISTEMA.SISTEMA=? AND MODULO.NOME LIKE ? ORDER BY FUNCIONARIO "),
-        {int(gUnidade), Chave});
+                       "PERMISSAO.INCLUIR<>0 AND MODULO_SISTEMA.SISTEMA=? AND MODULO.NOME LIKE ? "
+                       "UNION SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=1 AND NOT FUNCIONARIO IS NULL AND "
+                       "EXISTS (SELECT 1 FROM MODULO INNER JOIN MODULO_SISTEMA ON MODULO_SISTEMA.MODULO=MODULO.CODIGO "
+                       "WHERE MODULO_SISTEMA.SISTEMA=? AND MODULO.NOME LIKE ?) ORDER BY 1"),
+        {int(gUnidade), Chave, int(gUnidade), Chave});
     for (rs ? rs->MoveFirst() : void(); rs && !rs->Eof(); rs->MoveNext())
         mResponsaveis << QString::number(rs->value(0).toInt());
 }
@@ -918,15 +923,23 @@ bool frmTraBolsa::ValidaCompatibilidade(int CSDoador, int TSDoador, int TSRecept
                                         QString *erro)
 {
     DbConnection *db = conexao ? conexao : ConexaoPrincipal();
+    // The pair's rule, and whether the component has any rule for the
+    // recipient's type: without one the register is incomplete, which is
+    // not the same as a bag that does not fit.
     const RecordsetPtr rs = db ? db->openRecordset(
                                      QStringLiteral("SELECT COMPONENTE_SANGUINEO.COMPATIBILIDADE_RECEPTOR, "
-                                                    "COMPATIBILIDADE_CS.TIPO_SANGUINEO_DOADOR FROM COMPONENTE_SANGUINEO "
+                                                    "COMPATIBILIDADE_CS.TIPO_SANGUINEO_DOADOR, "
+                                                    "COMPONENTE_SANGUINEO.DESCRICAO, CASE WHEN EXISTS (SELECT 1 FROM "
+                                                    "COMPATIBILIDADE_CS R WHERE R.COMPONENTE_SANGUINEO="
+                                                    "COMPONENTE_SANGUINEO.CODIGO AND R.TIPO_SANGUINEO_RECEPTOR=?) "
+                                                    "THEN 1 ELSE 0 END, T.GRUPO, T.FATOR_RH FROM COMPONENTE_SANGUINEO "
                                                     "LEFT JOIN COMPATIBILIDADE_CS ON "
                                                     "COMPATIBILIDADE_CS.COMPONENTE_SANGUINEO=COMPONENTE_SANGUINEO.CODIGO "
                                                     " AND COMPATIBILIDADE_CS.TIPO_SANGUINEO_DOADOR=? AND "
-                                                    "COMPATIBILIDADE_CS.TIPO_SANGUINEO_RECEPTOR=? WHERE "
+                                                    "COMPATIBILIDADE_CS.TIPO_SANGUINEO_RECEPTOR=? LEFT JOIN "
+                                                    "TIPO_SANGUINEO T ON T.CODIGO=? WHERE "
                                                     "COMPONENTE_SANGUINEO.CODIGO=?"),
-                                     {TSDoador, TSReceptor, CSDoador})
+                                     {TSReceptor, TSDoador, TSReceptor, TSReceptor, CSDoador})
                                : RecordsetPtr();
     if (!rs) {
         if (erro)
@@ -936,9 +949,20 @@ bool frmTraBolsa::ValidaCompatibilidade(int CSDoador, int TSDoador, int TSRecept
     if (rs->RecordCount() == 0)
         return true;
     rs->MoveFirst();
-    if (rs->value(0).toString().trimmed().toUpper() == QLatin1String("SIM"))
-        return !rs->value(1).isNull();
-    return true;
+    if (rs->value(0).toString().trimmed().toUpper() != QLatin1String("SIM") || !rs->value(1).isNull())
+        return true;
+    // A recipient of no known type finds no rule either: that bag is not
+    // shown to fit, and nothing is missing from the register.
+    if (rs->value(3).toInt() == 0 && !rs->value(4).isNull() && erro) {
+        const QString grupo = rs->value(4).toString().trimmed(), fator = rs->value(5).toString().trimmed();
+        const QString tipo = grupo == fator || fator.isEmpty() ? grupo : grupo + QLatin1Char(' ') + fator;
+        *erro = QStringLiteral("Não há regra de compatibilidade cadastrada para o componente %1 e o receptor do tipo "
+                               "%2: a bolsa não pode ser transfundida sem ela. Cadastre a compatibilidade do "
+                               "componente em Parâmetros > Processamento > Componente Sanguineo, em "
+                               "\"Compatibilidade na Transfusão do Componente\".")
+                    .arg(rs->value(2).toString().trimmed(), tipo);
+    }
+    return false;
 }
 
 bool frmTraBolsa::prontuarioMudaOutrasTransfusoes(const QString &prontuario) const

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -651,6 +652,46 @@ private slots:
         w.Salvar();
         QCOMPARE(valor(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE LOGIN='ana'")).toInt(), 40);
         QCOMPARE(valor(QStringLiteral("SELECT NOME FROM USUARIO WHERE LOGIN='ana'")).toString(), QStringLiteral("Ana Lima"));
+    }
+
+    /** A site's first employee (the register numbers it after the
+     *  administrator's own) can be given to a user. */
+    void primeiroFuncionarioDoSite()
+    {
+        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
+            "INSERT INTO FUNCIONARIO (NOME, SITUACAO) VALUES ('Primeira Do Site', 'Ativo')")));
+        const auto semFuncionaria = qScopeGuard([] {
+            gConexao->Ativa()->Execute(QStringLiteral("DELETE FROM FUNCIONARIO WHERE NOME='Primeira Do Site'"));
+        });
+        entra(1);
+        frmSenha w;
+        w.Novo();
+        QVERIFY(w.DCFuncionario->findText(QStringLiteral("Primeira Do Site")) >= 0);
+        // The administrator's own employee is his already.
+        QCOMPARE(w.DCFuncionario->findText(QStringLiteral("Administrador")), -1);
+    }
+
+    /** A user saved without an employee can be given one later, keeping his
+     *  name; one who has an employee keeps him. */
+    void funcionarioDeUsuarioSemFuncionario()
+    {
+        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
+            "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (40, 'Ana Lima', 'Ativo') MATCHING (CODIGO)")));
+        entra(1);
+        frmSenha w;
+        w.tabSenhas->setCurrentIndex(1);
+        w.carregaUsuario(kAlvo);
+        QVERIFY(w.DCFuncionario->isEnabled());
+        w.DCFuncionario->setBoundText(40);
+        emit w.DCFuncionario->Change();
+        QCOMPARE(w.txtCampo[3]->text(), QStringLiteral("Nome alvo"));
+        w.Salvar();
+        QCOMPARE(valor(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toInt(), 40);
+        QCOMPARE(valor(QStringLiteral("SELECT NOME FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toString(),
+                 QStringLiteral("Nome alvo"));
+        w.carregaUsuario(kAlvo);
+        QVERIFY(!w.DCFuncionario->isEnabled());
+        QCOMPARE(w.DCFuncionario->BoundText().toInt(), 40);
     }
 
     /** "..." asks the frame for the employee register; back in the window,

@@ -65,9 +65,8 @@ const QStringList cadastros = {
     "ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (1, 'Tripla', 'FAB1', 'FABRICA', 'L1', '2020-01-01', "
     "'2090-01-01', 'CPDA-1', 63)",
     "UPDATE TIPO_SANGUINEO SET CODIGO_SHT='01' WHERE CODIGO=21",
-    // Red cells of an A+ donor may go to an A+ recipient only.
-    "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) "
-    "VALUES (1, 2, 21, 21)",
+    // The compatibility is the one a new site starts with: red cells of an
+    // A+ donor go to an A+ recipient, not to an O+ one.
     "UPDATE COMPONENTE_SANGUINEO SET CODIGO_SHTW=CODIGO WHERE CODIGO IN (2, 3, 6)",
     "INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (71, 'RECEPTOR A', 21, 'Feminino', '1980-01-01')",
     "INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (72, 'RECEPTOR O', 11, 'Feminino', '1980-01-01')",
@@ -383,6 +382,28 @@ void tst_Estrada::estrada()
     // Nothing closed yet: no donation or production send so far.
     QCOMPARE(envios("/doacao/v2/dados"), 0);
     QCOMPARE(envios("/producao/v2/dados"), 0);
+
+    // A bag whose donation has no serology yet is refused at its release
+    // check, saying why, and nothing of the check is recorded.
+    {
+        mFrame->primeira = true;
+        mFrame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(true);
+        frmBolConferencia w(nullptr, &mAmb.db());
+        w.Novo();
+        w.txtInput[0]->setText(etiqueta);
+        w.txtInput[1]->setText(QString::number(bolsa));
+        w.txtInput[9]->setText(QStringLiteral("FAB1"));
+        w.txtInput[3]->setText(QStringLiteral("L1"));
+        w.txtInput[4]->setText(QStringLiteral("S1"));
+        w.Salvar();
+        QVERIFY2(mCaixas.join('|').contains(QStringLiteral("SOROLOGIA"), Qt::CaseInsensitive),
+                 qPrintable(mCaixas.join('|')));
+        QVERIFY(valor(QStringLiteral("SELECT CONFERENCIA1 FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {bolsa}).isNull());
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14"));
+        QCOMPARE(situacao(bolsa), quint8(AGUARDANDO_SOROLOGIA));
+        mFrame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(false);
+        responde({});
+    }
 
     // Serology: typed by one employee, conferred by another, sent by a third.
     {

@@ -45,6 +45,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -253,6 +254,8 @@ private slots:
     void impressaoPelaMoldura();
     void abasInteiras_data();
     void abasInteiras();
+    void quemFezSemFuncionario_data();
+    void quemFezSemFuncionario();
 
 private:
     /** The items of the frame that open a window, and the dialogs windows open. */
@@ -1294,4 +1297,50 @@ void tst_Janelas::abasInteiras()
 }
 
 QTEST_MAIN(tst_Janelas)
+
+// A window that records which employee did the work says, as it opens and
+// before anything is typed, that a user without an employee cannot be
+// recorded, and where the user is linked to one; with an employee, or in a
+// window that records nobody, nothing is said.
+void tst_Janelas::quemFezSemFuncionario_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("registra"); // a word of what the window records; empty: nobody
+    QTest::newRow("recepção") << "mnuDadDoacao" << "recepção";
+    QTest::newRow("triagem") << "mnuDadTriagem" << "entrevistador";
+    QTest::newRow("coleta") << "mnuDadColeta" << "coleta";
+    QTest::newRow("processamento") << "mnuDadProcessamento" << "processamento";
+    QTest::newRow("sorologia") << "mnuDadSorResultado" << "sorologia";
+    QTest::newRow("liberação") << "mnuDadLibConfBolsa" << "conferências de liberação";
+    QTest::newRow("inutilização") << "mnuDadLibInuBolsa" << "inutilização";
+    QTest::newRow("componentes") << "mnuParProComSanguineo" << "";
+}
+
+void tst_Janelas::quemFezSemFuncionario()
+{
+    QFETCH(QString, nome);
+    QFETCH(QString, registra);
+    const auto comFuncionario = qScopeGuard([] { gFuncionario = 1; });
+    const QString onde = QStringLiteral("Ferramentas > Manutenção de Usuários/Senhas");
+    gFuncionario = 0;
+    mCaixas.clear();
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY2(janela, qPrintable(mCaixas.join(QLatin1Char('\n'))));
+    if (registra.isEmpty()) {
+        QVERIFY2(mCaixas.filter(onde).isEmpty(), qPrintable(mCaixas.join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY2(!mCaixas.isEmpty(), qPrintable(nome));
+        const QString aviso = mCaixas.constFirst();
+        QVERIFY2(aviso.contains(onde) && aviso.contains(registra) && aviso.contains(gUsuarioNome), qPrintable(aviso));
+        QCOMPARE(mCaixas.filter(onde).size(), 1);
+    }
+    fecha(janela);
+    gFuncionario = 1;
+    mCaixas.clear();
+    janela = abre(nome);
+    QVERIFY(janela);
+    QVERIFY2(mCaixas.filter(onde).isEmpty(), qPrintable(mCaixas.join(QLatin1Char('\n'))));
+    fecha(janela);
+}
+
 #include "tst_Janelas.moc"

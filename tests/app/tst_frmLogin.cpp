@@ -186,10 +186,11 @@ private slots:
         QTest::newRow("user without rights") << 1 << "semmodulo" << "nada" << restrito << 0 << 0 << 0 << QStringList();
         QTest::newRow("module listed twice") << 2 << "maria" << "Segredo1" << "" << 2 << 7 << 1
                                              << QStringList{"mnuFerTroUsuario=C", "mnuFerTroUsuario=-I", "mnuHelpAbout=-C"};
+        // db/create links admin to the administrator's own employee, 1.
         QTest::newRow("administrator") << 1 << "admin" << QString::fromLatin1(TestEnv::adminPassword) << ""
-                                       << 1 << 0 << 151 << QStringList{"mnuFerManSenha=CIAEP", "mnuHelpAbout=CIAEP"};
+                                       << 1 << 1 << 151 << QStringList{"mnuFerManSenha=CIAEP", "mnuHelpAbout=CIAEP"};
         QTest::newRow("administrator, unit of two modules") << 2 << "Admin" << QString::fromLatin1(TestEnv::adminPassword)
-                                                            << "" << 1 << 0 << 1 << QStringList{"mnuFerTroUsuario=CIAEP"};
+                                                            << "" << 1 << 1 << 1 << QStringList{"mnuFerTroUsuario=CIAEP"};
         QTest::newRow("administrator, unit without modules")
             << 3 << "admin" << QString::fromLatin1(TestEnv::adminPassword)
             << "A unidade escolhida não possui módulos, escolha outra unidade!" << 0 << 0 << 0 << QStringList();

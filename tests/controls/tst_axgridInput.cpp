@@ -86,6 +86,8 @@ private slots:
     void enterEscUpDown();
     void lookupList();
     void lookupListByMouse();
+    void escolhaDaListaAoSair_data();
+    void escolhaDaListaAoSair();
     void cellButton();
     void checkBoxColumn();
     void autoNewRowOnTyping();
@@ -588,6 +590,49 @@ void tst_axgridInput::editRefused()
     dclick(1, 1);
     QVERIFY(!mGrid->Editing());
     QCOMPARE(mRec->log.filter(QStringLiteral("BeforeEdit")).size(), 2); // still raised
+}
+
+// The entry the user chose in the list stays in the cell however he leaves
+// it, as the text typed in the editor does: Tab, a click on another cell or
+// on another control; only Esc gives it up.
+void tst_axgridInput::escolhaDaListaAoSair_data()
+{
+    QTest::addColumn<int>("saida"); // 0 Tab, 1 a click on another cell, 2 on another control, 3 Esc
+    QTest::addColumn<bool>("fica");
+    QTest::newRow("Tab") << 0 << true;
+    QTest::newRow("clique noutra célula") << 1 << true;
+    QTest::newRow("clique noutro controle") << 2 << true;
+    QTest::newRow("Esc") << 3 << false;
+}
+
+void tst_axgridInput::escolhaDaListaAoSair()
+{
+    QFETCH(int, saida);
+    QFETCH(bool, fica);
+    mGrid->AddLookup(2, QStringLiteral("Sim"), 1);
+    mGrid->AddLookup(2, QStringLiteral("Não"), 2);
+    mGrid->setTextMatrix(1, 2, QStringLiteral("Sim"));
+    click(1, 2);
+    typeOnGrid(QStringLiteral("n"));
+    QListWidget *list = mGrid->List1();
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->currentItem()->text(), QStringLiteral("Não"));
+    mRec->log.clear();
+    if (saida == 0)
+        key(Qt::Key_Tab);
+    else if (saida == 1)
+        click(3, 1);
+    else if (saida == 2)
+        QTest::mouseClick(mOther, Qt::LeftButton);
+    else
+        key(Qt::Key_Escape);
+    QVERIFY(!list->isVisible());
+    QVERIFY(!mGrid->Editing());
+    QCOMPARE(mGrid->TextMatrix(1, 2), fica ? QStringLiteral("Não") : QStringLiteral("Sim"));
+    QCOMPARE(mRec->log.filter(QStringLiteral("AfterEdit")),
+             fica ? QStringList{QStringLiteral("AfterEdit(1,2,Não)")} : QStringList());
+    // The cell the list belonged to took it, not the one clicked.
+    QCOMPARE(mGrid->TextMatrix(3, 1), QStringLiteral("3.1"));
 }
 
 void tst_axgridInput::editEndsOnScrollClickAndFocus()

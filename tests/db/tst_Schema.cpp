@@ -554,6 +554,20 @@ private slots:
             {"history codes", "Zelbo.fdb", "SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM HISTORICO ORDER BY CODIGO)", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,16,18,19,20"},
             {"printing history", "Zelbo.fdb", "SELECT COUNT(*) FROM HISTORICO WHERE DESCRICAO LIKE 'Impressão%'", "3"},
             {"irregular antibody exam", "Zelbo.fdb", "SELECT SITUACAO FROM EXAME WHERE CODIGO = 13", "Ativo"},
+            // Every exam a new site runs has the list's negative as its default.
+            {"serology panel", "Zelbo.fdb", "SELECT LIST(TRIM(DESCRICAO) || ':' || RESULTADO_PADRAO, ',') FROM (SELECT DESCRICAO, RESULTADO_PADRAO FROM EXAME WHERE SITUACAO = 'Ativo' ORDER BY ORDEM)", "HIV 1/2 (Anti-HIV):NEG,HBsAg:NEG,Anti-HBc:NEG,Anti-HCV:NEG,Doença de Chagas:NEG,Sífilis:NEG,HTLV I/II:NEG,Hemoglobina S:NEG,Pesquisa de Anticorpos Irregulares:NEG"},
+            {"defaults are of the results list", "Zelbo.fdb", "SELECT COUNT(*) FROM EXAME E WHERE NOT EXISTS (SELECT 1 FROM LIST_SOURCE L WHERE L.ITEM = 'RESULTADOS' AND L.VALOR = E.RESULTADO_PADRAO)", "0"},
+            {"administrator's employee", "Zelbo.fdb", "SELECT NOME || '/' || SITUACAO FROM FUNCIONARIO WHERE CODIGO = 1", "Administrador/Ativo"},
+            {"new employees after the administrator's", "Zelbo.fdb", "SELECT TRIM(IIF(GEN_ID(FUNCIONARIO_GEN, 0) >= (SELECT MAX(CODIGO) FROM FUNCIONARIO), 'sim', 'não')) FROM RDB$DATABASE", "sim"},
+            {"administrator is somebody", "Kq.fdb", "SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO = 1", "1"},
+            // The standard ABO/RhD pairs (donor types for a recipient type).
+            {"red cells to O+", "Zelbo.fdb", "SELECT LIST(TIPO_SANGUINEO_DOADOR, ',') FROM (SELECT TIPO_SANGUINEO_DOADOR FROM COMPATIBILIDADE_CS WHERE COMPONENTE_SANGUINEO = 2 AND TIPO_SANGUINEO_RECEPTOR = 11 ORDER BY 1)", "11,12"},
+            {"red cells to A-", "Zelbo.fdb", "SELECT LIST(TIPO_SANGUINEO_DOADOR, ',') FROM (SELECT TIPO_SANGUINEO_DOADOR FROM COMPATIBILIDADE_CS WHERE COMPONENTE_SANGUINEO = 2 AND TIPO_SANGUINEO_RECEPTOR = 22 ORDER BY 1)", "12,22"},
+            {"red cells to AB+", "Zelbo.fdb", "SELECT COUNT(*) FROM COMPATIBILIDADE_CS WHERE COMPONENTE_SANGUINEO = 2 AND TIPO_SANGUINEO_RECEPTOR = 41", "8"},
+            {"whole blood to B-", "Zelbo.fdb", "SELECT LIST(TIPO_SANGUINEO_DOADOR, ',') FROM (SELECT TIPO_SANGUINEO_DOADOR FROM COMPATIBILIDADE_CS WHERE COMPONENTE_SANGUINEO = 1 AND TIPO_SANGUINEO_RECEPTOR = 32 ORDER BY 1)", "32"},
+            {"fresh plasma to A+", "Zelbo.fdb", "SELECT LIST(TIPO_SANGUINEO_DOADOR, ',') FROM (SELECT TIPO_SANGUINEO_DOADOR FROM COMPATIBILIDADE_CS WHERE COMPONENTE_SANGUINEO = 3 AND TIPO_SANGUINEO_RECEPTOR = 21 ORDER BY 1)", "21,22,41,42"},
+            {"platelets to O-", "Zelbo.fdb", "SELECT LIST(TIPO_SANGUINEO_DOADOR, ',') FROM (SELECT TIPO_SANGUINEO_DOADOR FROM COMPATIBILIDADE_CS WHERE COMPONENTE_SANGUINEO = 6 AND TIPO_SANGUINEO_RECEPTOR = 12 ORDER BY 1)", "12,22,32,42"},
+            {"components by compatibility", "Zelbo.fdb", "SELECT LIST(COMPONENTE_SANGUINEO || ':' || N, ',') FROM (SELECT COMPONENTE_SANGUINEO, COUNT(*) AS N FROM COMPATIBILIDADE_CS GROUP BY 1 ORDER BY 1)", "1:12,2:27,3:36,4:36,5:36,6:27,7:27,8:36,11:36"},
             {"whole blood", "Zelbo.fdb", "SELECT COUNT(*) FROM COMPONENTE_SANGUINEO WHERE CODIGO_SHT = '01' AND DENSIDADE > 0", "1"},
             {"stem-cell aliquots", "Zelbo.fdb", "SELECT COUNT(*) FROM COMPONENTE_SANGUINEO WHERE SIGLA = 'CPH'", "1"},
             {"each plasma type names a plasma component", "Zelbo.fdb", "SELECT LIST(L.VALOR || ':' || COALESCE(C.CODIGO, 0), ',') FROM (SELECT VALOR FROM LIST_SOURCE WHERE ITEM = 'TIPO_COMPONENTE' ORDER BY VALOR) L LEFT JOIN COMPONENTE_SANGUINEO C ON POSITION('PLASMA' IN C.DESCRICAO) > 0 AND (UPPER(TRIM(C.SIGLA)) = L.VALOR OR POSITION(L.VALOR IN C.DESCRICAO) > 0)", "PC:4,PFC:3,PIC:11"},
@@ -693,7 +707,7 @@ private slots:
             << QStringList{QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, "
                                           "TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) VALUES (10, 11, 12)")}
             << QStringLiteral("DELETE FROM COMPONENTE_SANGUINEO WHERE CODIGO = 10") << false
-            << QStringLiteral("SELECT COUNT(*) FROM COMPATIBILIDADE_CS") << 0;
+            << QStringLiteral("SELECT COUNT(*) FROM COMPATIBILIDADE_CS WHERE COMPONENTE_SANGUINEO = 10") << 0;
         QTest::newRow("module goes with its units and rights")
             << QStringLiteral("Kq.fdb")
             << QStringList{QStringLiteral("INSERT INTO USUARIO (CODIGO, LOGIN) VALUES (900, 'maria')"),

@@ -29,7 +29,9 @@ const QStringList fixture = {
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (6, 'SEM ASSINATURA', 'Ativo')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, ASSINATURA) VALUES (7, 'CONFERENTE', 'Ativo', x'434F4E46')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (8, 'DIGITADOR SEM ASSINATURA', 'Ativo')",
-    // Card exams: own result over default, hematocrit, retired, above 12.
+    // Card exams: own result over default, hematocrit, retired, above 12
+    // (in place of the panel a site starts with).
+    "DELETE FROM EXAME WHERE CODIGO <> 13",
     "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO) VALUES "
     "(1, 1, 1, 'HIV', 'NEG')",
     "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO) VALUES "

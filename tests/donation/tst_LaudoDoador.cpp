@@ -33,7 +33,9 @@ const QStringList fixture = {
     "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES "
     "(2, 1, '2026-04-11', 'Aguardando Envio SHT', 11, 5, 6)",
     "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO) VALUES (3, 1, '2026-05-12', 'Aguardando Coleta', 11)",
-    // Single-word exams, general exams (two fields each) and one not reported.
+    // Single-word exams, general exams (two fields each) and one not reported
+    // (in place of the panel a site starts with).
+    "DELETE FROM EXAME WHERE CODIGO <> 13",
     "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO, POSICAO_LAUDO) VALUES (1, 1, 'HBsAg', 'HBSAG', 1)",
     "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO, POSICAO_LAUDO, POSICAO_CARTEIRA, "
     "BLOQUEIA_CARTEIRA) VALUES (2, 2, 'PAI', 'PAI', 2, 2, 1)",

@@ -208,6 +208,8 @@ void tst_frmComSanguineo::gradeAdicionaAlteraExcluiEGrava()
 void tst_frmComSanguineo::excluidaSemGravarFicaNoBanco()
 {
     SessaoDeTeste &s = *mSessao;
+    // The red cells' own pairs in place of those a site starts with.
+    QVERIFY(s.executa(QStringLiteral("DELETE FROM COMPATIBILIDADE_CS WHERE COMPONENTE_SANGUINEO=2")));
     QVERIFY(s.executa(QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
                                      "TIPO_SANGUINEO_DOADOR) VALUES (2, 11, 11)")));
     QVERIFY(s.executa(QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Sorologia;
@@ -55,6 +56,8 @@ const char *const kSementes[] = {
     "INSERT INTO DOADOR (CODIGO, NOME, SEXO, NASCIMENTO, MAE, NACIONALIDADE, PAIS, NATURALIDADE, INICIAIS, "
     "CODIGO_NR, CODIGO_ANO, BLOQUEADO) VALUES (1, 'MARIA', 'Feminino', '1980-03-05', 'ANA', '1 - Brasileira', 1, 10, "
     "'M', 123, 24, 0)",
+    // The test's own exam register in place of the panel a site starts with.
+    "DELETE FROM EXAME WHERE CODIGO<>13",
     "UPDATE EXAME SET SITUACAO='Inativo' WHERE CODIGO=13",
     "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, POSICAO_CARTEIRA, BLOQUEIA_CARTEIRA, SITUACAO) "
     "VALUES (1, 1, 'HIV', 'NR.', 1, 1, 'Ativo')",
@@ -73,6 +76,36 @@ const char *const kSementes[] = {
 };
 
 const int D = 10; // the donation under test
+
+/** Where the user clicks a cell of the grid. */
+QPoint centro(axgrid *g, int row, int col)
+{
+    return g->CellOrigin(row, col) + QPoint(g->ColWidth(col) / 2, g->RowHeight(row) / 2);
+}
+
+/** The key goes where the focus is, as the user's would. */
+void tecla(axgrid *g, int key)
+{
+    QWidget *alvo = QApplication::focusWidget() ? QApplication::focusWidget() : g;
+    QTest::keyClick(alvo, Qt::Key(key));
+}
+
+enum class Saida { Tab, Clique, Enter };
+
+/** The user clicks a cell, types texto and leaves the cell as saida says. */
+void digitaNaCelula(axgrid *g, int row, int col, const QString &texto, Saida saida)
+{
+    QTest::mouseClick(g->picGrid(), Qt::LeftButton, {}, centro(g, row, col));
+    for (const QChar ch : texto)
+        tecla(g, ch.toLatin1());
+
+    if (saida == Saida::Tab)
+        tecla(g, Qt::Key_Tab);
+    else if (saida == Saida::Enter)
+        tecla(g, Qt::Key_Return);
+    else
+        QTest::mouseClick(g->picGrid(), Qt::LeftButton, {}, centro(g, 1, 3));
+}
 
 struct Caixa
 {
@@ -101,9 +134,14 @@ private slots:
     void decisoes();
     void gravaLinhas();
     void resultadoEsvaziado();
+    void resultadoDigitadoFica_data();
+    void resultadoDigitadoFica();
     void regras_data();
     void regras();
     void digitadorComConferencia();
+    void conferenciaDeQuemNaoDigitou();
+    void digitadorDesconhecido();
+    void digitacaoSemFuncionario();
     void outraEstacao();
     void duasConferencias();
     void reaberturaDepoisDeOutraConferencia();
@@ -361,19 +399,27 @@ void tst_frmSorResultado::decisoes_data()
     QTest::addColumn<int>("coluna");   // the column given texto (2 = the result)
     QTest::addColumn<QString>("texto");
     QTest::addColumn<int>("acao");
+    QTest::addColumn<bool>("espelho"); // the row shows a value of the donation (the hematocrit)
     const int I = int(Acao::Insere), U = int(Acao::Atualiza), X = int(Acao::Exclui), N = int(Acao::Nenhuma);
-    QTest::newRow("padrão, nada guardado") << "NR." << 0 << 2 << "NR." << N;
-    QTest::newRow("padrão guardado volta ao padrão") << "NR." << 9 << 2 << "NR." << X;
-    QTest::newRow("resultado diferente") << "NR." << 0 << 2 << "POS" << I;
-    QTest::newRow("resultado diferente guardado") << "NR." << 9 << 2 << "POS" << U;
-    QTest::newRow("DO") << "NR." << 0 << 3 << "0,8" << I;
-    QTest::newRow("CO da repetição") << "NR." << 0 << 8 << "1,1" << I;
-    QTest::newRow("ZC") << "NR." << 9 << 5 << "x" << U;
-    QTest::newRow("laudo") << "NR." << 0 << 11 << "Positivo" << I;
-    QTest::newRow("só brancos") << "NR." << 9 << 4 << "   " << X;
-    QTest::newRow("padrão com brancos") << "NR." << 0 << 2 << "NR. " << N;
-    QTest::newRow("sem padrão guardado") << "" << 9 << 2 << "POS" << X;
-    QTest::newRow("sem padrão") << "" << 0 << 2 << "45%" << N;
+    QTest::newRow("padrão, nada guardado") << "NR." << 0 << 2 << "NR." << N << false;
+    QTest::newRow("padrão guardado volta ao padrão") << "NR." << 9 << 2 << "NR." << X << false;
+    QTest::newRow("resultado diferente") << "NR." << 0 << 2 << "POS" << I << false;
+    QTest::newRow("resultado diferente guardado") << "NR." << 9 << 2 << "POS" << U << false;
+    QTest::newRow("DO") << "NR." << 0 << 3 << "0,8" << I << false;
+    QTest::newRow("CO da repetição") << "NR." << 0 << 8 << "1,1" << I << false;
+    QTest::newRow("ZC") << "NR." << 9 << 5 << "x" << U << false;
+    QTest::newRow("laudo") << "NR." << 0 << 11 << "Positivo" << I << false;
+    QTest::newRow("só brancos") << "NR." << 9 << 4 << "   " << X << false;
+    QTest::newRow("padrão com brancos") << "NR." << 0 << 2 << "NR. " << N << false;
+    // An exam without a default keeps what is typed, and nothing once emptied.
+    QTest::newRow("sem padrão, digitado") << "" << 0 << 2 << "POS" << I << false;
+    QTest::newRow("sem padrão guardado") << "" << 9 << 2 << "POS" << U << false;
+    QTest::newRow("sem padrão, só DO") << "" << 0 << 3 << "0,8" << I << false;
+    QTest::newRow("sem padrão esvaziado") << "" << 9 << 2 << " " << X << false;
+    QTest::newRow("sem padrão, nada") << "" << 0 << 2 << "" << N << false;
+    // The hematocrit shown in the grid is the donation's, never a result.
+    QTest::newRow("espelho do hematócrito") << "" << 0 << 2 << "45%" << N << true;
+    QTest::newRow("espelho guardado") << "" << 9 << 2 << "40%" << X << true;
 }
 
 void tst_frmSorResultado::decisoes()
@@ -383,8 +429,10 @@ void tst_frmSorResultado::decisoes()
     QFETCH(int, coluna);
     QFETCH(QString, texto);
     QFETCH(int, acao);
+    QFETCH(bool, espelho);
     LinhaExame l;
     l.padrao = padrao;
+    l.espelho = espelho;
     l.reagente = reagente;
     l.celulas = QStringList(10);
     l.celulas[0] = padrao;
@@ -442,6 +490,68 @@ void tst_frmSorResultado::resultadoEsvaziado()
     QCOMPARE(fase(), AguardandoSorologia);
 }
 
+// A result typed in the grid, of an exam with or without a default, stays
+// in its cell however the user leaves it, is stored and shown back, and a
+// later save keeps it.
+void tst_frmSorResultado::resultadoDigitadoFica_data()
+{
+    QTest::addColumn<QString>("padrao");
+    QTest::addColumn<int>("saida");
+    for (const char *padrao : {"", "NEG"}) {
+        const QString nome = *padrao ? QStringLiteral("com padrão") : QStringLiteral("sem padrão");
+        QTest::newRow(qPrintable(nome + QStringLiteral(", Tab"))) << QString::fromLatin1(padrao) << int(Saida::Tab);
+        QTest::newRow(qPrintable(nome + QStringLiteral(", clique fora")))
+            << QString::fromLatin1(padrao) << int(Saida::Clique);
+        QTest::newRow(qPrintable(nome + QStringLiteral(", Enter"))) << QString::fromLatin1(padrao) << int(Saida::Enter);
+    }
+}
+
+void tst_frmSorResultado::resultadoDigitadoFica()
+{
+    QFETCH(QString, padrao);
+    QFETCH(int, saida);
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) "
+                                     "VALUES (9, 9, 'Eletroforese', ?, 'Ativo')"),
+                      {padrao.isEmpty() ? QVariant() : QVariant(padrao)}));
+    const auto semExame = qScopeGuard([this] {
+        mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE EXAME=9"));
+        mAmb.exec(QStringLiteral("DELETE FROM EXAME WHERE CODIGO=9"));
+    });
+    doacao(AguardandoSorologia);
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    w.resize(1000, 900); // every exam's row in sight, as on a user's screen
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    axgrid *g = w.axgResultados;
+    const int linha = g->rows();
+    QVERIFY(g->CellOrigin(linha, 2).y() + g->RowHeight(linha) <= g->picGrid()->height());
+    QCOMPARE(g->TextMatrix(linha, 1), QStringLiteral("Eletroforese"));
+    QCOMPARE(g->TextMatrix(linha, 2), padrao);
+    digitaNaCelula(g, linha, 2, QStringLiteral("P"), Saida(saida));
+    QCOMPARE(g->TextMatrix(linha, 2), QStringLiteral("POS"));
+
+    // Shown back as loaded again (a typed donation lists every exam).
+    const auto mostrado = [g] {
+        for (int r = 1; r <= g->rows(); ++r)
+            if (g->TextMatrix(r, 1) == QLatin1String("Eletroforese"))
+                return g->TextMatrix(r, 2);
+        return QStringLiteral("<sem linha>");
+    };
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(w.lblFase->text(), AguardandoConferencia);
+    const QString guardado = QStringLiteral("SELECT TRIM(RESULTADO) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=9");
+    QCOMPARE(valor(guardado).toString(), QStringLiteral("POS"));
+    QCOMPARE(mostrado(), QStringLiteral("POS"));
+    // The typist's next save keeps it.
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(valor(guardado).toString(), QStringLiteral("POS"));
+    QCOMPARE(mostrado(), QStringLiteral("POS"));
+}
+
 // --- who may do what
 
 void tst_frmSorResultado::regras_data()
@@ -468,8 +578,18 @@ void tst_frmSorResultado::regras_data()
     QTest::newRow("correção pelo digitador") << T << AguardandoConferencia << VO << 5 << 0 << 5 << false << true
                                              << AguardandoConferencia << 7;
     QTest::newRow("correção por outro") << T << AguardandoConferencia << VO << 5 << 0 << 6 << false << true << "" << 0;
+    // Typed by nobody known, the serology could never count as checked.
     QTest::newRow("digitação sem funcionário") << T << AguardandoConferencia << VO << 0 << 0 << 0 << false << true
-                                               << AguardandoConferencia << 0;
+                                               << "" << 0;
+    QTest::newRow("primeira digitação sem funcionário") << T << AguardandoSorologia << VO << 0 << 0 << 0 << false
+                                                        << true << "" << 0;
+    QTest::newRow("reabertura sem funcionário") << R << Encerrada << VO << 5 << 6 << 0 << true << true << "" << 0;
+    // Typed once by nobody known: whoever types it now becomes its typist,
+    // and none may check it before.
+    QTest::newRow("digitação de digitador desconhecido") << T << AguardandoConferencia << VO << 0 << 0 << 6 << false
+                                                         << true << AguardandoConferencia << 7;
+    QTest::newRow("conferência de digitador desconhecido") << C << AguardandoConferencia << VO << 0 << 0 << 6
+                                                           << false << true << "" << 0;
     QTest::newRow("digitação depois de conferida") << T << AguardandoEnvio << VO << 5 << 6 << 7 << false << true
                                                    << "" << 0;
     QTest::newRow("digitação encerrada") << T << Encerrada << VO << 5 << 6 << 5 << true << true << "" << 0;
@@ -553,6 +673,74 @@ void tst_frmSorResultado::digitadorComConferencia()
     QCOMPARE(fase(), AguardandoConferencia);
     QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10")).isNull());
     QVERIFY(historicos().isEmpty());
+}
+
+// Typed by one employee, checked by another: the typist's window offers no
+// conference, the other's does, with the people shown as they are.
+void tst_frmSorResultado::conferenciaDeQuemNaoDigitou()
+{
+    doacao(AguardandoSorologia);
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    w.Salvar();
+    QCOMPARE(fase(), AguardandoConferencia);
+    QVERIFY(!w.cmdConferir->isEnabled());
+    gFuncionario = 6;
+    w.CarregaDoacao(D);
+    QVERIFY(w.cmdConferir->isEnabled());
+    QCOMPARE(w.dcbDigitador->BoundText().toInt(), 5);
+    QCOMPARE(w.dcbSorologiaConferente->BoundText().toInt(), 6);
+    w.cmdConferir->click();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(fase(), AguardandoEnvio);
+    QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR || '/' || SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10"))
+                 .toString(),
+             QStringLiteral("5/6"));
+}
+
+// A donation whose typing recorded nobody (typed by a user without an
+// employee) is not anyone's to check: the user who loads it is not taken
+// for its typist, he types it as its typist, and another checks it.
+void tst_frmSorResultado::digitadorDesconhecido()
+{
+    doacao(AguardandoConferencia);
+    gFuncionario = 6;
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    QVERIFY(!w.cmdConferir->isEnabled());
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR FROM DOACAO WHERE CODIGO=10")).toInt(), 6);
+    QCOMPARE(historicos(), QList<int>{7});
+    gFuncionario = 7;
+    w.CarregaDoacao(D);
+    QVERIFY(w.cmdConferir->isEnabled());
+    QCOMPARE(w.dcbDigitador->BoundText().toInt(), 6);
+    w.cmdConferir->click();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(fase(), AguardandoEnvio);
+    QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR || '/' || SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10"))
+                 .toString(),
+             QStringLiteral("6/7"));
+}
+
+// A user without an employee is told why his typing cannot be saved, and
+// where that is set right; nothing is written.
+void tst_frmSorResultado::digitacaoSemFuncionario()
+{
+    doacao(AguardandoSorologia);
+    gFuncionario = 0;
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    QVERIFY(w.dcbDigitador->BoundText().isNull());
+    w.axgResultados->setTextMatrix(1, 2, QStringLiteral("POS"));
+    w.Salvar();
+    QCOMPARE(mCaixas.size(), 1);
+    QVERIFY2(textos().constFirst().contains(QStringLiteral("Manutenção de Usuários/Senhas")), qPrintable(textos().join('|')));
+    QCOMPARE(fase(), AguardandoSorologia);
+    QVERIFY(valor(QStringLiteral("SELECT DIGITADOR FROM DOACAO WHERE CODIGO=10")).isNull());
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10")).toInt(), 0);
+    QCOMPARE(w.axgResultados->TextMatrix(1, 2), QStringLiteral("POS"));
 }
 
 void tst_frmSorResultado::outraEstacao()

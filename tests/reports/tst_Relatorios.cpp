@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 
@@ -91,6 +92,8 @@ private slots:
     void livros_data();
     void livros();
     void livroDeTransfusaoSoTransfusoes();
+    void livroDeTransfusaoPai_data();
+    void livroDeTransfusaoPai();
     void janelaLivro();
     void opcoesDoLivroPelasAgencias();
     void listagens_data();
@@ -486,6 +489,60 @@ void tst_Relatorios::livroDeTransfusaoSoTransfusoes()
         obtido << rs->value(23).toString().trimmed() + QLatin1Char('|') + rs->value(3).toString().trimmed()
                       + QLatin1Char('|') + rs->value(7).toString().trimmed();
     QCOMPARE(obtido, (QStringList{"1005|PACIENTE UM|DRA MAIO", "9002|PACIENTE UM|"}));
+}
+
+// June 2010: the transfusion book prints the donor's irregular antibody
+// screen (exam 13) as it is: the result typed, else the exam's default, and
+// nothing when neither exists.
+void tst_Relatorios::livroDeTransfusaoPai_data()
+{
+    QTest::addColumn<QVariant>("padrao");    // exam 13's default result
+    QTest::addColumn<QVariant>("resultado"); // the donation's stored result
+    QTest::addColumn<QString>("impresso");
+    const QVariant nenhum;
+    QTest::newRow("sem padrão, sem resultado") << nenhum << nenhum << "";
+    QTest::newRow("padrão, sem resultado") << QVariant(QStringLiteral("NEG")) << nenhum << "NEG";
+    QTest::newRow("sem padrão, positivo") << nenhum << QVariant(QStringLiteral("POS ")) << "POS";
+    QTest::newRow("padrão, positivo") << QVariant(QStringLiteral("NEG")) << QVariant(QStringLiteral("POS ")) << "POS";
+}
+
+void tst_Relatorios::livroDeTransfusaoPai()
+{
+    QFETCH(QVariant, padrao);
+    QFETCH(QVariant, resultado);
+    QFETCH(QString, impresso);
+    DbConnection &db = *mConexao->Ativa();
+    const auto padraoDoSite = qScopeGuard([&db] {
+        db.Execute(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG' WHERE CODIGO=13"));
+    });
+    for (const char *sql : {
+             "UPDATE OR INSERT INTO DOADOR (CODIGO, NOME, SEXO, CODIGO_NR, CODIGO_ANO, INICIAIS) VALUES (60, "
+             "'LIA JUNHO', 'Feminino', 60, 10, 'LJ') MATCHING (CODIGO)",
+             "UPDATE OR INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, IDADE, CAUSA_REJEICAO, CATEGORIA, "
+             "TIPO_SANGUINEO) VALUES (60, 60, 160, '2010-06-02', 'Encerrada', 35, 0, 'VO - Voluntário', 11) "
+             "MATCHING (CODIGO)",
+             "UPDATE OR INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA, BOLSA, INTERCORRENCIA, "
+             "REACAO_ADVERSA) VALUES (60, '1060', 'S60', 1, 0, 0) MATCHING (DOACAO)",
+             "UPDATE OR INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME) VALUES (601, 60, 2, "
+             "280) MATCHING (CODIGO)",
+             "UPDATE OR INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, DATA_TERMINO, DESTINO, SISTEMA, AGENCIA, RECEPTOR, "
+             "RESERVA) VALUES (860, '2010-06-05', '2010-06-05', 1, 1, 1, 2, 0) MATCHING (CODIGO)",
+             "DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=860",
+             "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (860, 601)",
+             "DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=60"})
+        QVERIFY2(db.Execute(QString::fromUtf8(sql)), qPrintable(QString::fromUtf8(sql) + '\n' + db.lastError()));
+    QVERIFY(db.Execute(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=? WHERE CODIGO=13"), {padrao}));
+    if (!resultado.isNull())
+        QVERIFY(db.Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (60, 13, ?)"),
+                           {resultado}));
+    const Consulta c = frmLivro2::MontaSQL(QStringLiteral("Transfusão"), 1, QDate(2010, 6, 1), QDate(2010, 6, 30));
+    QString erro;
+    RecordsetPtr rs = ExecucaoRelatorio::executa(*gConexao->Ativa(), c, &erro);
+    QVERIFY2(rs, qPrintable(erro + QLatin1Char('\n') + c.sql));
+    QStringList obtido;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        obtido << rs->value(23).toString().trimmed() + QLatin1Char('|') + rs->value(26).toString().trimmed();
+    QCOMPARE(obtido, QStringList{QStringLiteral("1060|") + impresso});
 }
 
 void tst_Relatorios::janelaLivro()

@@ -3,7 +3,8 @@
 // Rows of donations, collections, processing, stock and movements in
 // March and April 2010, each chosen for a case the tests name.
 inline const char *const kSemente[] = {
-    "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (1, 'ANA ENTREVISTA')",
+    // Employee 1 is a site's administrator's own; here it interviews.
+    "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (1, 'ANA ENTREVISTA') MATCHING (CODIGO)",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (2, 'BRUNO FLEBO')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (3, 'CARLA CONFERE')",
     "INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO, INDIVIDUALIZA_RELATORIO) "

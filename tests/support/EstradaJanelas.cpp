@@ -55,9 +55,8 @@ QStringList EstradaJanelas::cadastros()
         // The range the collections draw their bag labels from.
         "INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) VALUES (1, 'S1', "
         "CURRENT_DATE, " + ano + "000001, " + ano + "009999)",
+        // The compatibility is the one a new site starts with.
         "UPDATE TIPO_SANGUINEO SET CODIGO_SHT='01' WHERE CODIGO=21",
-        "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
-        "TIPO_SANGUINEO_DOADOR) VALUES (1, 2, 21, 21)",
         "UPDATE COMPONENTE_SANGUINEO SET CODIGO_SHTW=CODIGO WHERE CODIGO IN (2, 3)",
         "INSERT INTO RECEPTOR (CODIGO, NOME, TIPO_SANGUINEO, SEXO, NASCIMENTO) VALUES (71, 'RECEPTOR A', 21, "
         "'Feminino', '1980-01-01')",

@@ -165,7 +165,9 @@ void tst_frmTraBolsa::initTestCase()
     for (const char *sql : {
              "UPDATE FUNCIONARIO SET SITUACAO='Ativo' WHERE CODIGO IN (5, 6)",
              "UPDATE RECEPTOR SET TIPO_SANGUINEO=21 WHERE CODIGO IN (71, 72)",
-             // Red cells of an O+ donor may go to an A+ recipient.
+             // Red cells of an O+ donor may go to an A+ recipient, and no
+             // other pair is known.
+             "DELETE FROM COMPATIBILIDADE_CS",
              "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) "
              "VALUES (1, 2, 21, 11)",
              "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, AGENCIA) VALUES (2, 2, 3)",
@@ -384,9 +386,12 @@ void tst_frmTraBolsa::novo()
     QCOMPARE(mJanela->dcbAgencia->isEnabled(), unidade == 1);
     QCOMPARE(mJanela->dcbAgencia->BoundText().toInt(), unidade == 1 ? 0 : 3);
     QCOMPARE(mJanela->dcbTipoSanguineo->isEnabled(), receptor < 1);
-    // Only active staff qualified at this unit may be responsible.
-    QCOMPARE(mJanela->responsaveis(), unidade == 1 ? QStringList{QStringLiteral("5")} : QStringList());
-    QCOMPARE(mJanela->dcbResponsavel->count(), unidade == 1 ? 1 : 0);
+    // Only active staff qualified at this unit may be responsible: employee
+    // 5's user by its stored right, the administrator's own (1) by holding
+    // every right of the modules the unit offers.
+    const QStringList qualificados{QStringLiteral("1"), QStringLiteral("5")};
+    QCOMPARE(mJanela->responsaveis(), unidade == 1 ? qualificados : QStringList());
+    QCOMPARE(mJanela->dcbResponsavel->count(), unidade == 1 ? 2 : 0);
 }
 
 // --- bag entry
@@ -968,7 +973,10 @@ void tst_frmTraBolsa::poolIncompativel()
     documentoComPool(0, 2001, 77, 300);
     janela(1000, -1);
     preenche();
-    // The recipient turns out to be B+: the pooled red cells no longer fit.
+    // The recipient turns out to be B+, whom this register gives B+ red
+    // cells only: the pooled red cells no longer fit.
+    QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, "
+                                            "TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) VALUES (2, 31, 31)")));
     mJanela->dcbTipoSanguineo->setBoundText(31);
     mSessao->caixas.clear();
     QVERIFY(!mJanela->salva());
@@ -1019,27 +1027,30 @@ void tst_frmTraBolsa::outraEstacao()
 
 void tst_frmTraBolsa::compatibilidade_data()
 {
-    QTest::addColumn<QString>("bolsa"); // 2001 red cells ("Sim"), 2201 plasma ("Não"); donor O+
-    QTest::addColumn<bool>("par");      // O+ to A+ allowed for red cells
-    QTest::addColumn<bool>("salva");    // the bag is a saved row when checked
-    QTest::addColumn<bool>("mudaTipo"); // the recipient became B+ meanwhile
-    QTest::addColumn<bool>("aceita");
-    QTest::newRow("sim, com par, nova") << "2001" << true << false << false << true;
-    QTest::newRow("sim, sem par, nova") << "2001" << false << false << false << false;
-    QTest::newRow("nao, sem par, nova") << "2201" << false << false << false << true;
-    QTest::newRow("sim, com par, tipo mudado, nova") << "2001" << true << false << true << false;
-    QTest::newRow("sim, com par, salva") << "2001" << true << true << false << true;
-    QTest::newRow("sim, com par, tipo mudado, salva") << "2001" << true << true << true << false;
-    QTest::newRow("nao, tipo mudado, salva") << "2201" << false << true << true << true;
+    QTest::addColumn<QString>("bolsa");  // 2001 red cells ("Sim"), 2201 plasma ("Não"); donor O+
+    QTest::addColumn<QString>("regras"); // the red cells' pairs when checked: "O+ A+", "A+ A+" or none
+    QTest::addColumn<bool>("salva");     // the bag is a saved row when checked
+    QTest::addColumn<bool>("mudaTipo");  // the recipient became B+ meanwhile
+    QTest::addColumn<int>("recusa");     // 0 accepted, 1 not compatible, 2 no rule registered
+    const QString OA = QStringLiteral("O+ A+"), AA = QStringLiteral("A+ A+"), nenhuma;
+    QTest::newRow("sim, com par, nova") << "2001" << OA << false << false << 0;
+    QTest::newRow("sim, par de outro doador, nova") << "2001" << AA << false << false << 1;
+    QTest::newRow("sim, sem regras, nova") << "2001" << nenhuma << false << false << 2;
+    QTest::newRow("nao, sem regras, nova") << "2201" << nenhuma << false << false << 0;
+    QTest::newRow("sim, com par, tipo mudado, nova") << "2001" << OA << false << true << 2;
+    QTest::newRow("sim, com par, salva") << "2001" << OA << true << false << 0;
+    QTest::newRow("sim, par de outro doador, salva") << "2001" << AA << true << false << 1;
+    QTest::newRow("sim, com par, tipo mudado, salva") << "2001" << OA << true << true << 2;
+    QTest::newRow("nao, tipo mudado, salva") << "2201" << nenhuma << true << true << 0;
 }
 
 void tst_frmTraBolsa::compatibilidade()
 {
     QFETCH(QString, bolsa);
-    QFETCH(bool, par);
+    QFETCH(QString, regras);
     QFETCH(bool, salva);
     QFETCH(bool, mudaTipo);
-    QFETCH(bool, aceita);
+    QFETCH(int, recusa);
     janela(-1, 72);
     preenche();
     entra(bolsa);
@@ -1047,19 +1058,34 @@ void tst_frmTraBolsa::compatibilidade()
         QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
         QCOMPARE(mJanela->grade()->salvas(), QList<int>{1});
     }
-    if (!par)
-        QVERIFY(mSessao->executa(QStringLiteral("DELETE FROM COMPATIBILIDADE_CS")));
+    QVERIFY(mSessao->executa(QStringLiteral("DELETE FROM COMPATIBILIDADE_CS")));
+    if (regras == QLatin1String("A+ A+"))
+        QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, "
+                                                "TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) VALUES (2, 21, 21)")));
+    else if (!regras.isEmpty())
+        QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, "
+                                                "TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) VALUES (2, 21, 11)")));
     if (mudaTipo)
         QVERIFY(mSessao->executa(QStringLiteral("UPDATE RECEPTOR SET TIPO_SANGUINEO=31 WHERE CODIGO=72")));
     mSessao->caixas.clear();
     const int antes = conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE"));
-    QCOMPARE(mJanela->salva(), aceita);
-    if (!aceita) {
-        QCOMPARE(mensagens().last(), QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: ")
-                                         + mJanela->axgBolsa->TextMatrix(1, 1)
-                                         + QStringLiteral(" não é compatível com o tipo sanguineo do Receptor!"));
-        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE")), antes);
+    QCOMPARE(mJanela->salva(), recusa == 0);
+    if (recusa == 0)
+        return;
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE")), antes);
+    const QString texto = mensagens().last();
+    if (recusa == 1) {
+        QCOMPARE(texto, QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: ") + mJanela->axgBolsa->TextMatrix(1, 1)
+                            + QStringLiteral(" não é compatível com o tipo sanguineo do Receptor!"));
+        return;
     }
+    // The register lacks the rule: said so, and where to register it.
+    QVERIFY2(texto.startsWith(QStringLiteral("Não há regra de compatibilidade cadastrada para o componente "
+                                             "CONCENTRADO DE HEMÁCIAS e o receptor do tipo ")
+                              + (mudaTipo ? QStringLiteral("B Positivo") : QStringLiteral("A Positivo"))),
+             qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("Parâmetros > Processamento > Componente Sanguineo")), qPrintable(texto));
+    QVERIFY2(!texto.contains(QStringLiteral("não é compatível")), qPrintable(texto));
 }
 
 // --- rights
