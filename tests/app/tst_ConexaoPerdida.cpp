@@ -1,3 +1,5 @@
+#include "app/frmLogin.h"
+#include "app/frmMain.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "donation/frmTriagem.h"
@@ -14,9 +16,11 @@
 #include "tests/release/FakeFrame.h"
 #include "tests/support/CaixasRespondidas.h"
 #include "tests/support/EstradaJanelas.h"
+#include "tests/support/Piloto.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -206,7 +210,27 @@ void tst_ConexaoPerdida::cadaAcaoDitaEVolta()
         QVERIFY2(servidor->reiniciar(&erro), qPrintable(erro));
     }
 
-    // The next action works: the same windows, new ones, the save that failed.
+    // The next action works: a change of user (F12), the same windows, new
+    // ones, the save that failed.
+    if (!atualizacao) {
+        frmMain frame;
+        frame.Load();
+        Piloto piloto({[](QWidget *modal) {
+            auto *login = qobject_cast<frmLogin *>(modal);
+            QVERIFY(login);
+            login->dcbUnidade->setBoundText(1);
+            login->txtUserName->setText(QStringLiteral("admin"));
+            login->txtPassword->setText(QString::fromLatin1(TestEnv::adminPassword));
+            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        }});
+        caixas = acao([&] { frame.TrocaUsuario(); });
+        QCOMPARE(piloto.restantes(), 0);
+        QVERIFY2(caixas.isEmpty() && gUsuario == 1, qPrintable(caixas.join(QLatin1Char('|'))));
+        // The road's user again.
+        gUsuario = 2;
+        gFuncionario = 5;
+        EstradaJanelas::direitos();
+    }
     caixas = acao([&] {
         consulta.lblFase->clear();
         consulta.txtEtiquetaBolsa->setText(QStringLiteral("901"));
