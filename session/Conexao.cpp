@@ -1,5 +1,6 @@
 #include "session/Conexao.h"
 
+#include "session/AtualizacaoBanco.h"
 #include "session/Config.h"
 #include "session/IniKeys.h"
 #include "session/Mensagens.h"
@@ -207,11 +208,15 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
     if (mAberta)
         Fechar();
     mAtiva = std::move(fresh);
+    // The main database may have been upgraded while the connection was
+    // lost: the program works only on one of its own version.
+    mAtiva->setConfereAoReatar([](DbConnection &db) {
+        return gConexao && gConexao->Ativa() == &db ? AtualizacaoBanco::pendencia(db) : QString();
+    });
     mAberta = true;
     mDaJanela = daJanela;
     mStrConexao = destino.connectionString();
-    if (this == gConexao)
-        Mensagens::conexaoRestabelecida();
+    Mensagens::conexaoRestabelecida();
     return true;
 }
 

@@ -94,10 +94,7 @@ void fimDaAcao()
 
 void conexaoRestabelecida()
 {
-    Perdas &p = perdas();
-    p.ditaPorInteiro = false;
-    p.acaoDita = 0;
-    p.vistas = DbConnection::perdas();
+    perdas().ditaPorInteiro = false;
 }
 
 void setHook(Hook hook)

@@ -34,7 +34,8 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-/** The main connection opened again: a later loss is told anew, in full. */
+/** A connection opened: the server answers, and a later loss is told anew,
+ *  in full. */
 void conexaoRestabelecida();
 
 } // namespace Mensagens

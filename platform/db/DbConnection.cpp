@@ -278,6 +278,7 @@ struct DbConnection::Private
     bool perdida = false;       // the attachment is gone: attached again before the next use
     quint64 tentouNaAcao = 0;   // the action that last tried to attach again
     QString motivoPerdida;      // why the last try failed
+    std::function<QString(DbConnection &)> confereAoReatar;
 
     // A failure the caller gets because the connection is lost.
     void notaPerda(const QString &texto)
@@ -301,8 +302,12 @@ struct DbConnection::Private
         tentouNaAcao = AcaoDoUsuario::numero();
         const DbConnectParams p = params;
         if (conn->open(p)) {
-            ++gReconexoes;
-            return true;
+            const QString recusa = confereAoReatar ? confereAoReatar(*conn) : QString();
+            if (recusa.isEmpty()) {
+                ++gReconexoes;
+                return true;
+            }
+            conn->setLastError(recusa);
         }
         motivoPerdida = conn->lastError();
         notaPerda(motivoPerdida);
@@ -589,6 +594,11 @@ bool DbConnection::open(const DbConnectParams &params)
     return true;
 }
 
+void DbConnection::setConfereAoReatar(std::function<QString(DbConnection &)> confere)
+{
+    d->confereAoReatar = std::move(confere);
+}
+
 bool DbConnection::perdida() const
 {
     return d->perdida;
@@ -652,6 +662,11 @@ bool DbConnection::responde()
     const unsigned int attachment = isOpen() ? DbInternal::attachment(database()) : 0;
     if (!attachment)
         return false;
+    // A read snapshot still ending on its helper thread holds the
+    // attachment (two calls at once on one would break the client): one
+    // that takes longer than the check's limit waits on a silent network.
+    if (!d->awaitReadsEnding(kCloseWaitMs))
+        return false;
     // Through a network gone silent the check would wait as long as the
     // system's own time-out: past the limit the link is cut, and the caller
     // opens a new connection (or says it cannot) instead.
@@ -707,8 +722,14 @@ bool DbConnection::BeginTrans(Isolamento isolamento)
                                             instantaneo ? nullptr : confirmada);
     };
     // Nothing ran in a transaction that did not start: on an attachment the
-    // server or the network dropped meanwhile, it starts on a new one.
-    if (!inicia() && !(d->reataParaIniciar(this, status) && inicia())) {
+    // server or the network dropped meanwhile, it starts on a new one (whose
+    // check may have read).
+    bool iniciou = inicia();
+    if (!iniciou && d->reataParaIniciar(this, status)) {
+        endReadTransaction();
+        iniciou = inicia();
+    }
+    if (!iniciou) {
         if (d->perdida)
             setLastError(d->motivoPerdida);
         else if (DbInternal::attachment(database()))
@@ -908,20 +929,23 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
             return !isc_start_transaction(status, &tr, 1, &db, short(sizeof tpb), tpb);
         };
         // Nothing was read yet: on an attachment the server or the network
-        // dropped meanwhile, the read starts on a new one.
+        // dropped meanwhile, the read starts on a new one (whose check may
+        // have begun the snapshot already).
         if (!inicia()) {
             if (!d->reataParaIniciar(this, status))
                 return nullptr; // the transaction of its own will say what is wrong
             attachment = DbInternal::attachment(database());
-            if (!attachment || !inicia())
+            if (!attachment || (!d->readTrans && !inicia()))
                 return nullptr;
         }
-        d->readTrans = tr;
-        d->readSince.start();
-        d->readCommits = commits;
-        // A select read again in a burst's snapshot gives the same rows.
-        if (InstantaneosDeLeitura::escopo() == InstantaneosDeLeitura::PorRajada)
-            d->readRows = std::make_shared<LidasNoInstantaneo>();
+        if (!d->readTrans) {
+            d->readTrans = tr;
+            d->readSince.start();
+            d->readCommits = commits;
+            // A select read again in a burst's snapshot gives the same rows.
+            if (InstantaneosDeLeitura::escopo() == InstantaneosDeLeitura::PorRajada)
+                d->readRows = std::make_shared<LidasNoInstantaneo>();
+        }
     }
     // A select that draws a number or writes runs each time where it can
     // write (in a transaction of its own), never read again from the

@@ -66,6 +66,10 @@ public:
     static quint64 reconexoes();
     /** The engine's words for the last of those failures. */
     static QString motivoDaPerda();
+    /** Checks each new attachment made in place of a lost one: a text (why
+     *  the database may not be used, such as a structure this program does
+     *  not know) refuses it, and every use until an action attaches again. */
+    void setConfereAoReatar(std::function<QString(DbConnection &)> confere);
 
     /** Whether the server still answers on this open connection: one round
      *  trip, a check cheaper than a new connection (an attachment left open

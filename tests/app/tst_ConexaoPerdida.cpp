@@ -48,6 +48,7 @@ private slots:
     void cleanupTestCase();
     void cadaAcaoDitaEVolta_data();
     void cadaAcaoDitaEVolta();
+    void outraVersaoAoReatar();
 
 private:
     /** Runs gfix on the main database through the test's server. */
@@ -260,6 +261,42 @@ void tst_ConexaoPerdida::cadaAcaoDitaEVolta()
     DbConnection nova;
     QVERIFY2(nova.open(gConexao->Ativa()->params()), qPrintable(nova.lastError()));
     QCOMPARE(nova.scalar(fase, {antes}).toString(), QStringLiteral("Aguardando Hematócrito"));
+}
+
+/** The main database upgraded by a newer program while the desk's
+ *  connection was cut: the next action attaches again and refuses the
+ *  database, naming the step it does not know, as at start; once the
+ *  database is of its version again, the action after works. */
+void tst_ConexaoPerdida::outraVersaoAoReatar()
+{
+    frmLibConBolsa consulta;
+    const auto procura = [&] {
+        consulta.lblFase->clear();
+        consulta.txtEtiquetaBolsa->setText(QStringLiteral("901"));
+        QTest::keyClick(consulta.txtEtiquetaBolsa, Qt::Key_Return);
+    };
+    QStringList caixas = acao(procura);
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+
+    DbConnection outra;
+    QVERIFY2(outra.open(gConexao->Ativa()->params()), qPrintable(outra.lastError()));
+    const QVariant estacao = gConexao->Ativa()->scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    QVERIFY2(outra.Execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID=?"), {estacao}),
+             qPrintable(outra.lastError()));
+    const QString passo = QStringLiteral("999-de-uma-versao-nova.sql");
+    QVERIFY2(outra.Execute(QStringLiteral("INSERT INTO ATUALIZACAO_BANCO (NOME, DATA) VALUES (?, CURRENT_TIMESTAMP)"),
+                           {passo}),
+             qPrintable(outra.lastError()));
+    caixas = acao(procura);
+    QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(passo)
+                 && caixas.constFirst().contains(QStringLiteral("versão mais nova")),
+             qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY(consulta.lblFase->text().isEmpty());
+
+    QVERIFY2(outra.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME=?"), {passo}),
+             qPrintable(outra.lastError()));
+    caixas = acao(procura);
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(tst_ConexaoPerdida)
