@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <vector>
 
 namespace AcaoDoUsuario {
@@ -11,7 +12,7 @@ namespace {
 
 struct Estado
 {
-    quint64 numero = 1;
+    std::atomic<quint64> numero{1}; // read by the connections of any thread
     int caixas = 0;       // boxes open inside the action
     bool marcado = false; // the action's end is awaited
     bool adiado = false;  // it came while a box was open

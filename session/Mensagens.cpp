@@ -69,6 +69,9 @@ QMessageBox::StandardButton exibe(QWidget *parent, QMessageBox::Icon icon, const
     const AcaoDoUsuario::Caixa caixa;
     if (currentHook())
         return currentHook()(icon, title, texto, buttons);
+    // A program without widgets has no one to show a box to.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return semCaixa(buttons);
     QMessageBox box(icon, title.isEmpty() ? QApplication::applicationName() : title, texto, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
