@@ -202,7 +202,7 @@ void tst_ConexaoPerdida::cadaAcaoDitaEVolta()
     for (const char *errado : {"inválid", "não foi encontrad", "nehuma", "não existe", "inexistente", "[FOTO]",
                                "seção", "SELECT", "SQL=", "DataMember", "StringConnection", "Error", "Unable",
                                "shutdown"})
-        QVERIFY2(!todos.contains(QLatin1String(errado), Qt::CaseInsensitive), qPrintable(todos));
+        QVERIFY2(!todos.contains(QString::fromUtf8(errado), Qt::CaseInsensitive), qPrintable(todos));
 
     if (atualizacao) {
         QVERIFY(gfix({QStringLiteral("-online")}));
