@@ -1,10 +1,14 @@
 #include "controls/DocumentWindow.h"
 
 #include "controls/PosicaoFormulario.h"
+#include "platform/AcaoDoUsuario.h"
+#include "platform/db/DbConnection.h"
+#include "session/Mensagens.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 DocumentWindow::~DocumentWindow() = default;
 
@@ -23,6 +27,8 @@ void DocumentWindow::defineComandos(std::initializer_list<DocCommand> comandos)
 bool DocumentWindow::executa(DocCommand comando, bool imprimir)
 {
     if (!oferece(comando))
+        return false;
+    if (!podeExecutar())
         return false;
     switch (comando) {
     case DocCommand::Novo: Novo(); break;
@@ -45,6 +51,27 @@ bool DocumentWindow::executa(DocCommand comando, bool imprimir)
 DataWindow::DataWindow(QWidget *parent)
     : QWidget(parent)
 {
+    // Its opening is the action under way: what it read failed if a read
+    // of it failed for the database.
+    const quint64 perdas = DbConnection::perdas();
+    AcaoDoUsuario::aoFim([janela = QPointer<DataWindow>(this), perdas] {
+        if (janela && DbConnection::perdas() != perdas) {
+            janela->mAbertaSemBanco = true;
+            janela->mReconexoesAoAbrir = DbConnection::reconexoes();
+        }
+    });
+}
+
+bool DataWindow::podeExecutar()
+{
+    // While the connection is still lost the command fails and says so.
+    if (!mAbertaSemBanco || DbConnection::reconexoes() == mReconexoesAoAbrir)
+        return true;
+    Mensagens::show(this, QMessageBox::Warning, windowTitle(),
+                    QStringLiteral("Esta janela foi aberta enquanto a conexão com o banco de dados estava perdida: "
+                                   "o que ela mostra pode estar incompleto ou desatualizado, e nada foi feito. "
+                                   "Feche-a e abra-a de novo."));
+    return false;
 }
 
 DataWindow::~DataWindow() = default;

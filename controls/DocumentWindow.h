@@ -63,7 +63,8 @@ public:
     /** true prints, false previews. */
     virtual void ImprimirEtiquetaDoador(bool imprimir) {}
 
-    /** Runs the command when the window offers it; answers whether it ran. */
+    /** Runs the command when the window offers it and may run it now
+     *  (podeExecutar); answers whether it ran. */
     bool executa(DocCommand comando, bool imprimir = true);
 
     /** Called by the frame every time the window becomes the active child,
@@ -74,6 +75,9 @@ public:
 
 protected:
     void defineComandos(std::initializer_list<DocCommand> comandos);
+    /** Whether the window may run a command now (executa); by default yes. A
+     *  window that may not says why. */
+    virtual bool podeExecutar() { return true; }
 
 private:
     QString mChave;
@@ -85,7 +89,10 @@ private:
  *  for its key whenever it becomes the active child and then calls
  *  aoAtivar(). The window opens where the user last closed it: its placement
  *  is restored when it is first shown inside its sub-window (the sub-window's
- *  frame is then known) and saved when it closes. */
+ *  frame is then known) and saved when it closes. A window that opened while
+ *  the database could not be used (its reads failed: its lists and record
+ *  may be empty) runs no command once a connection came back: it says to
+ *  open it again. */
 class DataWindow : public QWidget, public DocumentWindow
 {
     Q_OBJECT
@@ -109,6 +116,7 @@ protected:
      *  saved. */
     virtual void aoFechar() {}
 
+    bool podeExecutar() override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -117,4 +125,8 @@ private:
     bool mEnterAvanca = false;
     bool mGuardaPosicao = true;
     bool mPosicaoRestaurada = false;
+    // Whether its opening failed for the database, and how many lost
+    // connections had come back then.
+    bool mAbertaSemBanco = false;
+    quint64 mReconexoesAoAbrir = 0;
 };

@@ -1,5 +1,6 @@
 #include "session/Conexao.h"
 
+#include "session/AtualizacaoBanco.h"
 #include "session/Config.h"
 #include "session/IniKeys.h"
 #include "session/Mensagens.h"
@@ -17,6 +18,22 @@ bool emUsoNesteComputador(const QString &erro)
     return erro.contains(QLatin1String("already opened with engine instance"), Qt::CaseInsensitive);
 }
 
+/** The database of params as the user knows its place. */
+QString nomeDoBanco(const DbConnectParams &params)
+{
+    const QString host = params.host.trimmed();
+    return host.isEmpty() ? params.path : host + QLatin1Char(':') + params.path;
+}
+
+/** Whether the session's main connection reached the server params names:
+ *  a refusal of it now means the server or the network went away. */
+bool sessaoNoServidor(const DbConnectParams &params, const Conexao *quem)
+{
+    const QString host = params.host.trimmed();
+    return gConexao && gConexao != quem && gConexao->Aberta() && !host.isEmpty()
+           && gConexao->Ativa()->params().host.trimmed().compare(host, Qt::CaseInsensitive) == 0;
+}
+
 /** An open the engine refused, in the user's words: why, and what of the
  *  INI file to check when the INI is what is wrong. A refusal the engine
  *  gives no known motive for keeps the full report. */
@@ -25,12 +42,14 @@ QString falhaDeAbertura(const ConexaoSpec &destino, const QString &grupo, const 
 {
     using ErroBanco::Motivo;
     const Motivo motivo = ErroBanco::motivo(erro);
-    if (motivo == Motivo::Outro || motivo == Motivo::ConexaoPerdida || motivo == Motivo::EstruturaMudou)
+    if (motivo == Motivo::Outro || motivo == Motivo::EstruturaMudou)
         return destino.failureMessage(codigo, erro);
-    const QString host = destino.params.host.trimmed();
-    QString texto = QStringLiteral("Não foi possível abrir o banco de dados %1.\n")
-                        .arg(host.isEmpty() ? destino.params.path : host + QLatin1Char(':') + destino.params.path)
-                    + ErroBanco::paraUsuario(erro);
+    QString texto = QStringLiteral("Não foi possível abrir o banco de dados %1.\n").arg(nomeDoBanco(destino.params))
+                    // No session reached the server yet: it may be the INI's.
+                    + (motivo == Motivo::ConexaoPerdida
+                           ? QStringLiteral("O servidor do banco de dados não aceitou a conexão: não está no ar, "
+                                            "não respondeu, ou o endereço ou a porta não são os dele.")
+                           : ErroBanco::paraUsuario(erro));
     const QString confira = QStringLiteral("\nConfira no arquivo %1, seção [%2] (ou [%3], para as chaves que ela "
                                            "não tiver), ")
                                 .arg(par.fileName(), grupo, IniKeys::MainServer);
@@ -44,7 +63,7 @@ QString falhaDeAbertura(const ConexaoSpec &destino, const QString &grupo, const 
         texto += confira + QStringLiteral("as chaves %1 e %2 (a pasta e o arquivo do banco de dados)")
                                .arg(IniKeys::Directory, IniKeys::Name);
         break;
-    case Motivo::ServidorRecusou:
+    case Motivo::ConexaoPerdida:
         texto += confira + QStringLiteral("a chave %1 (o endereço do servidor, com /porta quando não é a 3050), e se "
                                           "o servidor está no ar")
                                .arg(IniKeys::Server);
@@ -169,6 +188,14 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
     if (!fresh)
         fresh = std::make_unique<DbConnection>();
     if (!fresh->isOpen() && !fresh->open(destino.params)) {
+        if (ErroBanco::conexaoPerdida(fresh->lastError()) && sessaoNoServidor(destino.params, this)) {
+            // Told as what it is, once per action: the INI has not changed.
+            Mensagens::show(nullptr, QMessageBox::Warning, QStringLiteral("Conexão com o arquivo de dados"),
+                            QStringLiteral("Não foi possível abrir o banco de dados %1.\n")
+                                    .arg(nomeDoBanco(destino.params))
+                                + fresh->lastError());
+            return false;
+        }
         Config::showFailure(emUsoNesteComputador(fresh->lastError())
                                 ? QStringLiteral("O programa já está aberto neste computador: o banco de dados %1 "
                                                  "está em uso por outra cópia dele.\nUse a janela que já está "
@@ -181,11 +208,15 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
     if (mAberta)
         Fechar();
     mAtiva = std::move(fresh);
+    // The main database may have been upgraded while the connection was
+    // lost: the program works only on one of its own version.
+    mAtiva->setConfereAoReatar([](DbConnection &db) {
+        return gConexao && gConexao->Ativa() == &db ? AtualizacaoBanco::pendencia(db) : QString();
+    });
     mAberta = true;
     mDaJanela = daJanela;
     mStrConexao = destino.connectionString();
-    if (this == gConexao)
-        Mensagens::conexaoRestabelecida();
+    Mensagens::conexaoRestabelecida();
     return true;
 }
 

@@ -21,15 +21,21 @@ void setHook(Hook hook);
 /** Shows a box and answers the button chosen. A database error in text is
  *  told in the user's words (ErroBanco::paraUsuario), and a box that would
  *  only inform of it warns: a refusal of the database is never news to
- *  acknowledge. A lost connection is told once: later boxes that say so
- *  are not shown (answered Cancel, No or OK, whichever they offer first)
- *  until the main connection opens again. No statement reaches the box. */
+ *  acknowledge. An action (AcaoDoUsuario) that failed because the database
+ *  cannot be used (its connection lost, or shut down) shows one box, which
+ *  says only that, whatever box it shows first: the boxes after it in the
+ *  same action are not shown (answered Cancel, No or OK, whichever they
+ *  offer first), nor a question. A lost connection is told in full, with
+ *  what to do, once until a connection comes back; each later action
+ *  briefly. An action that failed so and showed no box says it as it ends.
+ *  No statement reaches the box. */
 QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                  const QString &text,
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-/** The main connection opened again: a later loss is told anew. */
+/** A connection opened: the server answers, and a later loss is told anew,
+ *  in full. */
 void conexaoRestabelecida();
 
 } // namespace Mensagens

@@ -2,10 +2,14 @@
 
 #include "ClienteIsc.h"
 #include "DbInternal.h"
+#include "ErroBanco.h"
 #include "LeituraDireta.h"
 #include "Recordset.h"
 
+#include "platform/AcaoDoUsuario.h"
+
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
@@ -58,6 +62,19 @@ constexpr int kAttachSilenceMs = 2000;
 // once what it wrote itself, on whichever connection.
 std::atomic<quint64> gCommits{0};
 std::atomic<int> gReadSnapshots{int(InstantaneosDeLeitura::PorRajada)};
+
+// Actions of the main thread that failed for a lost connection, lost
+// connections attached again, and the engine's words for the last failure.
+std::atomic<quint64> gPerdas{0};
+std::atomic<quint64> gReconexoes{0};
+std::mutex gMotivoGuarda;
+QString gMotivo;
+
+bool naThreadPrincipal()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 
 // A cut made by a thread of its own unless disarmed in time.
 class Cutter
@@ -257,6 +274,73 @@ struct DbConnection::Private
     QTimer *preparedIdle = nullptr;
     // Read snapshots being ended on helper threads, which close() awaits.
     std::shared_ptr<std::atomic<int>> readsEnding = std::make_shared<std::atomic<int>>(0);
+    bool abrindo = false;       // open() at work: its failure is its caller's to judge
+    bool perdida = false;       // the attachment is gone: attached again before the next use
+    quint64 tentouNaAcao = 0;   // the action that last tried to attach again
+    QString motivoPerdida;      // why the last try failed
+    std::function<QString(DbConnection &)> confereAoReatar;
+
+    // A failure the caller gets because the connection is lost.
+    void notaPerda(const QString &texto)
+    {
+        perdida = true;
+        // Only the main thread's actions are told: a search's worker
+        // answers its window, which says what it makes of it.
+        if (!naThreadPrincipal())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(gMotivoGuarda);
+            gMotivo = texto;
+        }
+        ++gPerdas;
+        AcaoDoUsuario::marcaFim();
+    }
+
+    // A new attachment in place of the lost one, tried once per action.
+    bool reata(DbConnection *conn)
+    {
+        tentouNaAcao = AcaoDoUsuario::numero();
+        const DbConnectParams p = params;
+        if (conn->open(p)) {
+            const QString recusa = confereAoReatar ? confereAoReatar(*conn) : QString();
+            if (recusa.isEmpty()) {
+                ++gReconexoes;
+                return true;
+            }
+            conn->setLastError(recusa);
+        }
+        motivoPerdida = conn->lastError();
+        notaPerda(motivoPerdida);
+        return false;
+    }
+
+    // Whether the connection may be used now: a lost one is attached again
+    // first, unless its transaction went with it or this action tried.
+    bool garante(DbConnection *conn)
+    {
+        if (!perdida)
+            return true;
+        if (writeTrans || tentouNaAcao == AcaoDoUsuario::numero()) {
+            if (!motivoPerdida.isEmpty())
+                conn->setLastError(motivoPerdida);
+            return false;
+        }
+        return reata(conn);
+    }
+
+    // Whether a transaction that could not start (status) may start on a
+    // new attachment: the old one is gone and this action has not tried.
+    // When it may not, perdida says the attachment is gone, and
+    // motivoPerdida why.
+    bool reataParaIniciar(DbConnection *conn, const ISC_STATUS *status)
+    {
+        const QString erro = textoDoStatusIsc(status);
+        if (!DbInternal::attachment(conn->database()) || !ErroBanco::conexaoPerdida(erro))
+            return false;
+        perdida = true;
+        motivoPerdida = erro;
+        return tentouNaAcao != AcaoDoUsuario::numero() && reata(conn);
+    }
 
     // Ends the read snapshot on a helper thread: the window's thread is not to
     // wait on the network for a transaction that has nothing to keep (an idle
@@ -359,6 +443,8 @@ struct DbConnection::Private
             conn->setLastError(DbInternal::notOpenText());
             return false;
         }
+        if (!conn->d->garante(conn))
+            return false;
         if (const QString bad = DbInternal::checkParams(sql, params.size()); !bad.isEmpty()) {
             conn->setLastError(bad);
             return false;
@@ -423,7 +509,9 @@ bool DbConnection::open(const DbConnectParams &params)
     const DbConnectParams old = d->params;
     d->params = params; // for scrub() while opening
     auto fail = [&](const QString &text, int code) {
+        d->abrindo = true;
         setLastError(d->scrub(text), code);
+        d->abrindo = false;
         d->params = old;
         return false;
     };
@@ -506,6 +594,32 @@ bool DbConnection::open(const DbConnectParams &params)
     return true;
 }
 
+void DbConnection::setConfereAoReatar(std::function<QString(DbConnection &)> confere)
+{
+    d->confereAoReatar = std::move(confere);
+}
+
+bool DbConnection::perdida() const
+{
+    return d->perdida;
+}
+
+quint64 DbConnection::perdas()
+{
+    return gPerdas.load();
+}
+
+quint64 DbConnection::reconexoes()
+{
+    return gReconexoes.load();
+}
+
+QString DbConnection::motivoDaPerda()
+{
+    std::lock_guard<std::mutex> lock(gMotivoGuarda);
+    return gMotivo;
+}
+
 void DbConnection::close()
 {
     if (d->name.isEmpty())
@@ -534,6 +648,8 @@ void DbConnection::close()
     d->name.clear();
     d->primaryKeys.clear();
     d->keyedSelects.clear();
+    d->perdida = false;
+    d->motivoPerdida.clear();
 }
 
 bool DbConnection::isOpen() const
@@ -545,6 +661,11 @@ bool DbConnection::responde()
 {
     const unsigned int attachment = isOpen() ? DbInternal::attachment(database()) : 0;
     if (!attachment)
+        return false;
+    // A read snapshot still ending on its helper thread holds the
+    // attachment (two calls at once on one would break the client): one
+    // that takes longer than the check's limit waits on a silent network.
+    if (!d->awaitReadsEnding(kCloseWaitMs))
         return false;
     // Through a network gone silent the check would wait as long as the
     // system's own time-out: past the limit the link is cut, and the caller
@@ -580,6 +701,8 @@ bool DbConnection::BeginTrans(Isolamento isolamento)
         setLastError(QStringLiteral("Já existe uma transação aberta nesta conexão."));
         return false;
     }
+    if (!d->garante(this))
+        return false;
     // The reads of the transaction go through it, and those after it take a
     // new snapshot: the old one would only hold back, while the save runs,
     // the versions its rows leave behind.
@@ -591,15 +714,28 @@ bool DbConnection::BeginTrans(Isolamento isolamento)
     static char confirmada[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                 isc_tpb_wait};
     const bool instantaneo = isolamento == Isolamento::Instantaneo;
-    const unsigned int attachment = DbInternal::attachment(database());
     ISC_STATUS_ARRAY status{};
-    isc_db_handle db = attachment;
     isc_tr_handle tr = 0;
-    if (!attachment
-        || isc_start_transaction(status, &tr, 1, &db, instantaneo ? 0 : short(sizeof confirmada),
-                                 instantaneo ? nullptr : confirmada)) {
-        setLastError(attachment ? textoDoStatusIsc(status) : DbInternal::notOpenText(),
-                     attachment ? int(isc_sqlcode(status)) : 0);
+    const auto inicia = [&] {
+        isc_db_handle db = DbInternal::attachment(database());
+        return db && !isc_start_transaction(status, &tr, 1, &db, instantaneo ? 0 : short(sizeof confirmada),
+                                            instantaneo ? nullptr : confirmada);
+    };
+    // Nothing ran in a transaction that did not start: on an attachment the
+    // server or the network dropped meanwhile, it starts on a new one (whose
+    // check may have read).
+    bool iniciou = inicia();
+    if (!iniciou && d->reataParaIniciar(this, status)) {
+        endReadTransaction();
+        iniciou = inicia();
+    }
+    if (!iniciou) {
+        if (d->perdida)
+            setLastError(d->motivoPerdida);
+        else if (DbInternal::attachment(database()))
+            setLastError(textoDoStatusIsc(status), int(isc_sqlcode(status)));
+        else
+            setLastError(DbInternal::notOpenText());
         return false;
     }
     d->writeTrans = tr;
@@ -769,9 +905,9 @@ bool DbConnection::numaTransacaoPropria(const std::function<bool()> &trabalho)
 
 std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
 {
-    if (d->writeTrans || !LeituraDireta::serve(sql) || !isOpen())
+    if (d->writeTrans || !LeituraDireta::serve(sql) || !isOpen() || !d->garante(this))
         return nullptr;
-    const unsigned int attachment = DbInternal::attachment(database());
+    unsigned int attachment = DbInternal::attachment(database());
     if (!attachment)
         return nullptr;
     if (d->readTrans && (InstantaneosDeLeitura::escopo() == InstantaneosDeLeitura::PorLeitura || d->readVencida())) {
@@ -787,16 +923,29 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         // commit and the rest after it).
         static char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
         ISC_STATUS_ARRAY status{};
-        isc_db_handle db = attachment;
         isc_tr_handle tr = 0;
-        if (isc_start_transaction(status, &tr, 1, &db, short(sizeof tpb), tpb))
-            return nullptr; // the driver's own transaction will say what is wrong
-        d->readTrans = tr;
-        d->readSince.start();
-        d->readCommits = commits;
-        // A select read again in a burst's snapshot gives the same rows.
-        if (InstantaneosDeLeitura::escopo() == InstantaneosDeLeitura::PorRajada)
-            d->readRows = std::make_shared<LidasNoInstantaneo>();
+        const auto inicia = [&] {
+            isc_db_handle db = attachment;
+            return !isc_start_transaction(status, &tr, 1, &db, short(sizeof tpb), tpb);
+        };
+        // Nothing was read yet: on an attachment the server or the network
+        // dropped meanwhile, the read starts on a new one (whose check may
+        // have begun the snapshot already).
+        if (!inicia()) {
+            if (!d->reataParaIniciar(this, status))
+                return nullptr; // the transaction of its own will say what is wrong
+            attachment = DbInternal::attachment(database());
+            if (!attachment || (!d->readTrans && !inicia()))
+                return nullptr;
+        }
+        if (!d->readTrans) {
+            d->readTrans = tr;
+            d->readSince.start();
+            d->readCommits = commits;
+            // A select read again in a burst's snapshot gives the same rows.
+            if (InstantaneosDeLeitura::escopo() == InstantaneosDeLeitura::PorRajada)
+                d->readRows = std::make_shared<LidasNoInstantaneo>();
+        }
     }
     // A select that draws a number or writes runs each time where it can
     // write (in a transaction of its own), never read again from the
@@ -940,4 +1089,6 @@ void DbConnection::setLastError(const QString &text, int code)
 {
     d->lastError = d->scrub(text);
     d->lastErrorCode = code;
+    if (!d->abrindo && !d->name.isEmpty() && ErroBanco::conexaoPerdida(text))
+        d->notaPerda(d->lastError);
 }

@@ -51,6 +51,26 @@ public:
     bool open(const DbConnectParams &params);
     void close();
     bool isOpen() const;
+    /** Whether the attachment was found gone (its server or network, or the
+     *  database shut down): the connection attaches again before its next
+     *  use, once per user's action (AcaoDoUsuario), never under a
+     *  transaction of the program's, whose work went with the attachment;
+     *  and a transaction that cannot start because the attachment is gone
+     *  (nothing of it ran) starts again on a new one. */
+    bool perdida() const;
+    /** How many times an action on the main thread failed because a
+     *  connection was lost (its server or network gone, its database shut
+     *  down), and how many times a lost one was attached again: a layer
+     *  above tells each such action once, and knows a window read meanwhile. */
+    static quint64 perdas();
+    static quint64 reconexoes();
+    /** The engine's words for the last of those failures. */
+    static QString motivoDaPerda();
+    /** Checks each new attachment made in place of a lost one: a text (why
+     *  the database may not be used, such as a structure this program does
+     *  not know) refuses it, and every use until an action attaches again. */
+    void setConfereAoReatar(std::function<QString(DbConnection &)> confere);
+
     /** Whether the server still answers on this open connection: one round
      *  trip, a check cheaper than a new connection (an attachment left open
      *  a while may have been cut by the server or the network). */

@@ -38,15 +38,25 @@ struct Causa
     QString texto;
 };
 
+const QString kPerdida = QStringLiteral(
+    "A conexão com o banco de dados foi perdida: o servidor parou ou não respondeu, a rede caiu, ou o banco foi "
+    "fechado para manutenção. Confira se o servidor e a rede estão no ar e tente de novo: o programa se conecta "
+    "outra vez sozinho assim que o servidor responder. Feche e abra de novo as janelas que ficaram em branco.");
+
 const Causa kCausas[] = {
-    // An attachment that is gone: closed by the database's shutdown (an
-    // upgrade) or by a network that dropped it.
+    // The server or the network gone: an attachment cut (the server's
+    // process ended, the connection reset, the database's or the server's
+    // shutdown) or one that cannot be made (no server at the address, or
+    // one that does not answer: the connection's own probe and watch).
     {Motivo::ConexaoPerdida,
-     QRegularExpression(QStringLiteral(R"(connection shutdown|connection lost to database|)"
-                                       R"(Error (?:writing|reading) data (?:to|from) the connection)"),
+     QRegularExpression(QStringLiteral(R"(connection shutdown|connection lost to (?:database|pipe server)|)"
+                                       R"(Error (?:writing|reading) data (?:to|from) the connection|)"
+                                       R"(Unable to complete network request to host|)"
+                                       R"(connection rejected by remote interface|)"
+                                       R"(\bserver is shutdown\b|shutdown is still in progress|)"
+                                       R"(Não foi possível conectar ao servidor \S+: |O servidor \S+ não respondeu em )"),
                         QRegularExpression::CaseInsensitiveOption),
-     QStringLiteral("A conexão com o banco de dados foi perdida: o banco foi fechado para manutenção ou o servidor "
-                    "deixou de responder. Feche o programa e abra-o de novo.")},
+     kPerdida},
     // The database shut down by an upgrade (or an administrator) while a
     // desk opens it.
     {Motivo::BancoFechado,
@@ -64,12 +74,6 @@ const Causa kCausas[] = {
     {Motivo::BancoInexistente,
      QRegularExpression(QStringLiteral(R"(I/O error during "open" operation for file)")),
      QStringLiteral("O arquivo do banco de dados não foi encontrado.")},
-    {Motivo::ServidorRecusou,
-     // The engine's words, or the connection's own probe of the server.
-     QRegularExpression(QStringLiteral(R"(Unable to complete network request to host|)"
-                                       R"(Não foi possível conectar ao servidor \S+: )")),
-     QStringLiteral("O servidor do banco de dados não aceitou a conexão: não está no ar, ou o endereço ou a porta "
-                    "não são os dele.")},
 };
 
 // The cause texto tells, with where the engine's words for it start.
@@ -108,6 +112,19 @@ Motivo motivo(const QString &texto)
 {
     const Causa *c = causa(texto);
     return c ? c->motivo : Motivo::Outro;
+}
+
+QString motivoParaUsuario(const QString &texto)
+{
+    const Causa *c = causa(texto);
+    return c ? c->texto : paraUsuario(texto);
+}
+
+QString conexaoPerdidaParaUsuario(bool breve)
+{
+    return breve ? QStringLiteral("A conexão com o banco de dados continua perdida: isto não foi feito. Tente de "
+                                  "novo quando o servidor voltar a responder.")
+                 : kPerdida;
 }
 
 bool conexaoPerdida(const QString &texto)

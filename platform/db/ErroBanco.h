@@ -12,12 +12,12 @@ namespace ErroBanco {
  *  can act on it. */
 enum class Motivo {
     Outro,
-    ConexaoPerdida,   // the attachment is gone (a shutdown, a network)
+    ConexaoPerdida,   // the server or the network is gone: the attachment
+                      // was cut, or no server answers at the address
     BancoFechado,     // shut down for an upgrade while opening
     EstruturaMudou,   // a column read is no longer there
     UsuarioRecusado,  // the server refused the database's user or password
     BancoInexistente, // no such database file on the server
-    ServidorRecusou,  // no server answers at that address and port
 };
 
 /** The motive texto tells, Outro when none. */
@@ -36,6 +36,15 @@ Motivo motivo(const QString &texto);
  *  clauses) goes. */
 QString paraUsuario(const QString &texto);
 
+/** What a lost connection is told in place of the engine's words: in full,
+ *  with what the user can do, or, once that was said, briefly (what the
+ *  user asked was not done). */
+QString conexaoPerdidaParaUsuario(bool breve);
+
+/** The user's words for the motive texto tells, alone; texto in the
+ *  user's words (paraUsuario) when it tells none. */
+QString motivoParaUsuario(const QString &texto);
+
 /** texto without the statement it holds (as paraUsuario leaves it). */
 QString semComando(const QString &texto);
 
@@ -44,7 +53,9 @@ QString semComando(const QString &texto);
  *  otherwise. */
 QString tabelaQueUsa(const QString &texto);
 
-/** Whether texto holds the engine's words for a connection it lost. */
+/** Whether texto holds the words of a server or a network gone: the
+ *  engine's for an attachment it lost or could not make, or the
+ *  connection's own for a server that refused or did not answer. */
 bool conexaoPerdida(const QString &texto);
 
 } // namespace ErroBanco

@@ -1,9 +1,14 @@
+#include "app/frmLogin.h"
+#include "app/frmMain.h"
+#include "donation/frmDoacao.h"
+#include "donation/frmSearchDoadorDoacao.h"
 #include "donation/frmTriagem.h"
 #include "release/frmBolConferencia.h"
 #include "release/frmLibConBolsa.h"
 #include "release/frmSorResultado.h"
 
 #include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
 #include "session/Conexao.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
@@ -11,41 +16,56 @@
 #include "tests/release/FakeFrame.h"
 #include "tests/support/CaixasRespondidas.h"
 #include "tests/support/EstradaJanelas.h"
+#include "tests/support/Piloto.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
-/** The workstation's connection shut under its open windows, as
- *  db/upgrade --fechar-conexoes shuts it (the server's shutdown with force 0,
- *  then the database in use again): the user is told once that the
- *  connection was lost and what to do, whatever the windows try next, and no
- *  box claims a bag or a donation is missing because a read failed, nor
- *  shows a statement. Through a Firebird server of the test's own. */
+#include <functional>
+#include <memory>
+
+/** The workstation's server gone under its open windows, and back: its
+ *  process stopped and started again, or the database closed by
+ *  db/upgrade --fechar-conexoes (the server's shutdown with force 0) and put
+ *  back in use. Each action the user takes meanwhile is told, in one box,
+ *  that it was not done and why (the first with what to do); no box claims
+ *  a bag, a donation or a donor is missing, blames the INI file or shows a
+ *  statement, and no window is left blank without a word. Once the server
+ *  answers, the next action works, without restarting the program; a window
+ *  that opened meanwhile says to open it again before it saves. Through a
+ *  Firebird server of the test's own. */
 class tst_ConexaoPerdida : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void perdidaDitaUmaVez();
+    void cadaAcaoDitaEVolta_data();
+    void cadaAcaoDitaEVolta();
+    void outraVersaoAoReatar();
 
 private:
     /** Runs gfix on the main database through the test's server. */
     bool gfix(const QStringList &args);
+    /** What the user does, then the thread back in its event loop, as
+     *  after every action: the boxes it showed. */
+    QStringList acao(const std::function<void()> &faz);
 
     TestEnv::ShtAmbiente mAmb;
     std::unique_ptr<FakeFrame> mFrame;
     std::unique_ptr<EstradaJanelas> mEstrada;
     TestEnv::CaixasRespondidas mCaixas;
-    int mTriagem = 0;
 };
 
 bool tst_ConexaoPerdida::gfix(const QStringList &args)
 {
-    const DbConnectParams p = gConexao->Ativa()->params();
+    const DbConnectParams p = mAmb.servidorFirebird()->conexao(gConexao->Ativa()->params().path);
     QString saida;
     const bool ok = TestEnv::run(QStringLiteral("gfix"),
                                  QStringList{QStringLiteral("-user"), p.user, QStringLiteral("-password"), p.password}
@@ -55,6 +75,15 @@ bool tst_ConexaoPerdida::gfix(const QStringList &args)
     if (!ok)
         qWarning("gfix %s: %s", qPrintable(args.join(QLatin1Char(' '))), qPrintable(saida));
     return ok;
+}
+
+QStringList tst_ConexaoPerdida::acao(const std::function<void()> &faz)
+{
+    mCaixas.captura();
+    faz();
+    QCoreApplication::processEvents();
+    Mensagens::setHook({});
+    return mCaixas.textos();
 }
 
 void tst_ConexaoPerdida::initTestCase()
@@ -67,11 +96,10 @@ void tst_ConexaoPerdida::initTestCase()
     mFrame = std::make_unique<FakeFrame>();
     mFrame->pdf = mAmb.pasta() + QStringLiteral("/etiquetas.pdf");
     mEstrada = std::make_unique<EstradaJanelas>(mAmb.db(), *mFrame);
-    mTriagem = mEstrada->recepcao(QStringLiteral("DOADOR EM TRIAGEM"), QStringLiteral("81237"));
-    QVERIFY2(mTriagem > 0, qPrintable(mEstrada->falha()));
     // A donation closed long ago and its bag 901 in stock.
     const char *sementes[] = {
-        "INSERT INTO DOADOR (CODIGO, NOME, INICIAIS) VALUES (900, 'DOADOR ANTIGO', 'DA')",
+        "INSERT INTO DOADOR (CODIGO, NOME, INICIAIS, NATURALIDADE, CODIGO_NR, CODIGO_ANO) "
+        "VALUES (900, 'DOADOR ANTIGO', 'DA', 3, 900, 17)",
         "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO, "
         "TIPO_BOLSA) VALUES (900, 900, 900, '2017-01-10', 'Encerrada', 'Voluntário', 0, 11, 'Sangue Total')",
         "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (900, '20170000011')",
@@ -88,45 +116,187 @@ void tst_ConexaoPerdida::cleanupTestCase()
     gPermissao.reset();
 }
 
-void tst_ConexaoPerdida::perdidaDitaUmaVez()
+void tst_ConexaoPerdida::cadaAcaoDitaEVolta_data()
 {
-    mCaixas.captura();
+    QTest::addColumn<bool>("atualizacao");
+    QTest::addColumn<QString>("motivo");
+    QTest::addColumn<QString>("documento");
+    QTest::newRow("server process stopped")
+        << false << QStringLiteral("conexão com o banco de dados") << QStringLiteral("81237");
+    QTest::newRow("closed by the upgrade")
+        << true << QStringLiteral("fechado para uma atualização") << QStringLiteral("81245");
+}
+
+void tst_ConexaoPerdida::cadaAcaoDitaEVolta()
+{
+    QFETCH(bool, atualizacao);
+    QFETCH(QString, motivo);
+    QFETCH(QString, documento);
+    TestEnv::ServidorFirebird *servidor = mAmb.servidorFirebird();
+    QVERIFY(servidor);
+    const int antes = mEstrada->recepcao(QStringLiteral("DOADOR ANTES ") + documento, documento);
+    QVERIFY2(antes > 0, qPrintable(mEstrada->falha()));
+    const QString fase = QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?");
+
+    // Open before: the bag lookup (F7) with a bag on screen, the release
+    // check, a screening filled in.
     frmLibConBolsa consulta;
-    consulta.txtEtiquetaBolsa->setText(QStringLiteral("901"));
-    QTest::keyClick(consulta.txtEtiquetaBolsa, Qt::Key_Return);
-    QVERIFY2(!consulta.lblFase->text().isEmpty(), qPrintable(mCaixas.textos().join(QLatin1Char('|'))));
     frmBolConferencia conferencia;
     frmTriagem triagem;
-    triagem.CarregaDados(mTriagem);
-    EstradaJanelas::preencheTriagem(triagem, QStringLiteral("Dupla"));
-    QVERIFY2(mCaixas.caixas.isEmpty(), qPrintable(mCaixas.textos().join(QLatin1Char('|'))));
+    QStringList caixas = acao([&] {
+        consulta.txtEtiquetaBolsa->setText(QStringLiteral("901"));
+        QTest::keyClick(consulta.txtEtiquetaBolsa, Qt::Key_Return);
+        triagem.CarregaDados(antes);
+        EstradaJanelas::preencheTriagem(triagem, QStringLiteral("Dupla"));
+    });
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
 
-    // The upgrade closes every attachment and puts the database back in use.
-    QVERIFY(gfix({QStringLiteral("-shut"), QStringLiteral("single"), QStringLiteral("-force"), QStringLiteral("0")}));
-    QVERIFY(gfix({QStringLiteral("-online")}));
+    if (atualizacao)
+        QVERIFY(gfix({QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"), QStringLiteral("0")}));
+    else
+        servidor->parar();
 
-    // The same bag again, its release check, the serology of a donation,
-    // the screening's save.
-    consulta.txtEtiquetaBolsa->setText(QStringLiteral("901"));
-    QTest::keyClick(consulta.txtEtiquetaBolsa, Qt::Key_Return);
-    conferencia.txtInput[0]->setText(QStringLiteral("20170000011"));
-    conferencia.txtInput[1]->setText(QStringLiteral("901"));
-    QTest::keyClick(conferencia.txtInput[1], Qt::Key_Return);
-    {
-        frmSorResultado sorologia;
-        sorologia.CarregaDoacao(900);
+    std::unique_ptr<frmTriagem> aberta;
+    const std::pair<const char *, std::function<void()>> acoes[] = {
+        {"bag lookup", [&] {
+             consulta.txtEtiquetaBolsa->setText(QStringLiteral("901"));
+             QTest::keyClick(consulta.txtEtiquetaBolsa, Qt::Key_Return);
+         }},
+        {"release check", [&] {
+             conferencia.txtInput[0]->setText(QStringLiteral("20170000011"));
+             conferencia.txtInput[1]->setText(QStringLiteral("901"));
+             QTest::keyClick(conferencia.txtInput[1], Qt::Key_Return);
+         }},
+        {"serology opened", [] {
+             frmSorResultado sorologia;
+             sorologia.CarregaDoacao(900);
+         }},
+        {"screening opened", [&] {
+             aberta = std::make_unique<frmTriagem>();
+             aberta->CarregaDados(antes);
+         }},
+        {"reception opened", [] { frmDoacao recepcao; }},
+        {"donor search", [] {
+             frmSearchDoadorDoacao pesquisa;
+             QVERIFY(pesquisa.setSQL(frmDoacao::SqlDaPesquisaDoador(), frmDoacao::ExtrasDaPesquisaDoador()));
+             pesquisa.txtRegistro->setText(QStringLiteral("900.17"));
+             QTest::mouseClick(pesquisa.botPesquisar, Qt::LeftButton);
+         }},
+        {"screening saved", [&] { triagem.executa(DocCommand::Salvar); }},
+    };
+    QStringList todas;
+    for (const auto &[nome, faz] : acoes) {
+        caixas = acao(faz);
+        const QString texto = QString::fromLatin1(nome) + QStringLiteral(": ") + caixas.join(QStringLiteral("\n----\n"));
+        QVERIFY2(caixas.size() == 1, qPrintable(texto));
+        QVERIFY2(caixas.constFirst().contains(motivo), qPrintable(texto));
+        todas << caixas;
     }
-    triagem.Salvar();
-    Mensagens::setHook({});
+    const QString todos = todas.join(QStringLiteral("\n----\n"));
+    // The first says what the user can do; the later ones, briefly, that
+    // this action was not done either.
+    if (!atualizacao) {
+        QVERIFY2(todas.constFirst().contains(QStringLiteral("tente de novo")), qPrintable(todos));
+        QVERIFY2(todas.constLast().contains(QStringLiteral("não foi feito")), qPrintable(todos));
+    }
+    for (const char *errado : {"inválid", "não foi encontrad", "nehuma", "não existe", "inexistente", "[FOTO]",
+                               "seção", "SELECT", "SQL=", "DataMember", "StringConnection", "Error", "Unable",
+                               "shutdown"})
+        QVERIFY2(!todos.contains(QString::fromUtf8(errado), Qt::CaseInsensitive), qPrintable(todos));
 
-    const QStringList textos = mCaixas.textos();
-    const QString todos = textos.join(QStringLiteral("\n----\n"));
-    QVERIFY2(textos.size() == 1, qPrintable(todos));
-    QVERIFY2(textos.constFirst().contains(QStringLiteral("A conexão com o banco de dados foi perdida")),
-             qPrintable(todos));
-    for (const char *errado :
-         {"inexistente", "não existe", "não está configurada", "SELECT", "SQL=", "DataMember", "shutdown"})
-        QVERIFY2(!todos.contains(QLatin1String(errado), Qt::CaseInsensitive), qPrintable(todos));
+    if (atualizacao) {
+        QVERIFY(gfix({QStringLiteral("-online")}));
+    } else {
+        QString erro;
+        QVERIFY2(servidor->reiniciar(&erro), qPrintable(erro));
+    }
+
+    // The next action works: a change of user (F12), the same windows, new
+    // ones, the save that failed.
+    if (!atualizacao) {
+        frmMain frame;
+        frame.Load();
+        Piloto piloto({[](QWidget *modal) {
+            auto *login = qobject_cast<frmLogin *>(modal);
+            QVERIFY(login);
+            login->dcbUnidade->setBoundText(1);
+            login->txtUserName->setText(QStringLiteral("admin"));
+            login->txtPassword->setText(QString::fromLatin1(TestEnv::adminPassword));
+            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        }});
+        caixas = acao([&] { frame.TrocaUsuario(); });
+        QCOMPARE(piloto.restantes(), 0);
+        QVERIFY2(caixas.isEmpty() && gUsuario == 1, qPrintable(caixas.join(QLatin1Char('|'))));
+        // The road's user again.
+        gUsuario = 2;
+        gFuncionario = 5;
+        EstradaJanelas::direitos();
+    }
+    caixas = acao([&] {
+        consulta.lblFase->clear();
+        consulta.txtEtiquetaBolsa->setText(QStringLiteral("901"));
+        QTest::keyClick(consulta.txtEtiquetaBolsa, Qt::Key_Return);
+    });
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    caixas = acao([] { frmDoacao recepcao; });
+    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    int achados = -1;
+    caixas = acao([&] {
+        frmSearchDoadorDoacao pesquisa;
+        QVERIFY(pesquisa.setSQL(frmDoacao::SqlDaPesquisaDoador(), frmDoacao::ExtrasDaPesquisaDoador()));
+        pesquisa.txtRegistro->setText(QStringLiteral("900.17"));
+        QTest::mouseClick(pesquisa.botPesquisar, Qt::LeftButton);
+        achados = pesquisa.rsResultado() ? pesquisa.rsResultado()->RecordCount() : -1;
+    });
+    QVERIFY2(caixas.isEmpty() && achados == 1, qPrintable(caixas.join(QLatin1Char('|'))));
+    // The screening that opened meanwhile shows what it could not read:
+    // it says to open it again, and saves nothing.
+    caixas = acao([&] { aberta->executa(DocCommand::Salvar); });
+    QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(QStringLiteral("abra-a de novo")),
+             qPrintable(caixas.join(QLatin1Char('|'))));
+    QCOMPARE(mAmb.valor(fase, {antes}).toString(), QStringLiteral("Aguardando Entrevista"));
+    // The one filled in before saves.
+    caixas = acao([&] { triagem.executa(DocCommand::Salvar); });
+    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    DbConnection nova;
+    QVERIFY2(nova.open(gConexao->Ativa()->params()), qPrintable(nova.lastError()));
+    QCOMPARE(nova.scalar(fase, {antes}).toString(), QStringLiteral("Aguardando Hematócrito"));
+}
+
+/** The main database upgraded by a newer program while the desk's
+ *  connection was cut: the next action attaches again and refuses the
+ *  database, naming the step it does not know, as at start; once the
+ *  database is of its version again, the action after works. */
+void tst_ConexaoPerdida::outraVersaoAoReatar()
+{
+    frmLibConBolsa consulta;
+    const auto procura = [&] {
+        consulta.lblFase->clear();
+        consulta.txtEtiquetaBolsa->setText(QStringLiteral("901"));
+        QTest::keyClick(consulta.txtEtiquetaBolsa, Qt::Key_Return);
+    };
+    QStringList caixas = acao(procura);
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+
+    DbConnection outra;
+    QVERIFY2(outra.open(gConexao->Ativa()->params()), qPrintable(outra.lastError()));
+    const QVariant estacao = gConexao->Ativa()->scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    QVERIFY2(outra.Execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID=?"), {estacao}),
+             qPrintable(outra.lastError()));
+    const QString passo = QStringLiteral("999-de-uma-versao-nova.sql");
+    QVERIFY2(outra.Execute(QStringLiteral("INSERT INTO ATUALIZACAO_BANCO (NOME, DATA) VALUES (?, CURRENT_TIMESTAMP)"),
+                           {passo}),
+             qPrintable(outra.lastError()));
+    caixas = acao(procura);
+    QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(passo)
+                 && caixas.constFirst().contains(QStringLiteral("versão mais nova")),
+             qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY(consulta.lblFase->text().isEmpty());
+
+    QVERIFY2(outra.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME=?"), {passo}),
+             qPrintable(outra.lastError()));
+    caixas = acao(procura);
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(tst_ConexaoPerdida)

@@ -151,8 +151,8 @@ private slots:
 
     // A worker that cannot connect does not fall back on the window's
     // connection (a read on the GUI thread, without box or Cancelar): the
-    // search finds nothing and says, once, that the database could not be
-    // reached.
+    // search finds nothing and says, once, that the connection with the
+    // database is lost.
     void workerThatCannotConnect()
     {
         frmSearch dlg;
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(leituras.lidas(), 0);
         QCOMPARE(dlg.CountRows(), qint16(0));
         QCOMPARE(mMessages.size(), 1);
-        QVERIFY2(mMessages.constFirst().text.contains(QStringLiteral("Não foi possível alcançar o banco de dados")),
+        QVERIFY2(mMessages.constFirst().text.contains(QStringLiteral("A conexão com o banco de dados foi perdida")),
                  qPrintable(mMessages.constFirst().text));
     }
 

@@ -36,7 +36,7 @@ private slots:
     // program and since when, with what to do. --fechar-conexoes closes it
     // to the workstations and runs the steps; the database is in
     // use again afterwards, also when a step stopped, and the workstation's
-    // next read says that its connection was lost.
+    // next read attaches again.
     void conexoesAbertas_data()
     {
         QTest::addColumn<bool>("paraNumPasso");
@@ -112,18 +112,13 @@ private slots:
             return QMessageBox::Ok;
         });
         const auto semGancho = qScopeGuard([] { Mensagens::setHook({}); });
-        // Each row is a session of its own: the loss the row before told is not this one's.
-        Mensagens::conexaoRestabelecida();
+        // The desk's next read attaches again: the database is open to it,
+        // and nothing it asked failed.
         FBDataProvider leitura;
         leitura.setFBConexao(&estacao);
-        QVERIFY(!leitura.rsOpen(QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")));
-        QCOMPARE(caixas.size(), 1);
-        // The desk says, in its user's words, that its connection was lost
-        // and what to do: not the engine's English.
-        QVERIFY2(caixas.constFirst().startsWith(QStringLiteral("Falha de leitura de registros!"))
-                     && caixas.constFirst().contains(QStringLiteral("A conexão com o banco de dados foi perdida"))
-                     && !caixas.constFirst().contains(QStringLiteral("shutdown"), Qt::CaseInsensitive),
-                 qPrintable(caixas.constFirst()));
+        const RecordsetPtr lidos = leitura.rsOpen(QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO"));
+        QVERIFY2(lidos && caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+        QCOMPARE(lidos->value(0).toInt(), conta(outra, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")));
     }
 
     // A run killed outright (SIGKILL) while it holds the database leaves it

@@ -1,6 +1,9 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
+#include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
+
+#include <QCoreApplication>
 
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -9,7 +12,7 @@
 #include <QTest>
 
 /** Connections: opening and its errors, statements, transactions and their
- *  end hooks, and the completion signal. */
+ *  end hooks, the completion signal, and a server that restarted. */
 class tst_DbConnection : public QObject
 {
     Q_OBJECT
@@ -231,6 +234,36 @@ private slots:
         DbConnection conn;
         QVERIFY(conn.open(TestEnv::embedded(mPath)));
         QCOMPARE(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE CODIGO = 8")).toInt(), 0);
+    }
+
+    /** The server restarted under a transaction: the transaction went with
+     *  its attachment and is not carried on in a new one (its next statement
+     *  and its commit fail, nothing of it is written); the user's next
+     *  action attaches again, and its transaction goes through. */
+    void servidorReiniciadoNaoLevaATransacao()
+    {
+        TestEnv::ServidorFirebird servidor;
+        ZELBO_INICIA_SERVIDOR(servidor);
+        const QString caminho = servidor.pasta() + QStringLiteral("/Reinicio.fdb");
+        TestEnv::createDatabase(caminho, QStringLiteral("CREATE TABLE T (CODIGO INTEGER NOT NULL PRIMARY KEY);\n"));
+        DbConnection conn;
+        QVERIFY2(conn.open(servidor.conexao(caminho)), qPrintable(conn.lastError()));
+        QVERIFY(conn.BeginTrans());
+        QVERIFY(conn.Execute(QStringLiteral("INSERT INTO T VALUES (1)")));
+        QString erro;
+        QVERIFY2(servidor.reiniciar(&erro), qPrintable(erro));
+        QVERIFY(!conn.Execute(QStringLiteral("INSERT INTO T VALUES (2)")));
+        QVERIFY(conn.perdida());
+        QVERIFY(!conn.CommitTrans());
+        QVERIFY(!conn.inTransaction());
+
+        QCoreApplication::processEvents();
+        QVERIFY2(conn.BeginTrans(), qPrintable(conn.lastError()));
+        QVERIFY2(conn.Execute(QStringLiteral("INSERT INTO T VALUES (3)")), qPrintable(conn.lastError()));
+        QVERIFY2(conn.CommitTrans(), qPrintable(conn.lastError()));
+        DbConnection outra;
+        QVERIFY2(outra.open(servidor.conexao(caminho)), qPrintable(outra.lastError()));
+        QCOMPARE(outra.scalar(QStringLiteral("SELECT LIST(CODIGO) FROM T")).toString(), QStringLiteral("3"));
     }
 };
 

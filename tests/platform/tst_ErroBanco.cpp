@@ -7,6 +7,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// What a lost connection is told, in full.
+const QString perdida = QStringLiteral(
+    "A conexão com o banco de dados foi perdida: o servidor parou ou não respondeu, a rede caiu, ou o banco foi "
+    "fechado para manutenção. Confira se o servidor e a rede estão no ar e tente de novo: o programa se conecta "
+    "outra vez sozinho assim que o servidor responder. Feche e abra de novo as janelas que ficaram em branco.");
+
+} // namespace
+
 /** A database's refusal in the user's words: the engine raises each error
  *  itself, through every way a save reaches it (a statement alone, one in
  *  a transaction, a record set's save, the transaction that never waits),
@@ -162,9 +172,7 @@ private slots:
         QTest::newRow("a statement and a lost connection")
             << QStringLiteral("Falha de leitura de registros!\nSQL=SELECT 1 FROM RDB$DATABASE\n"
                               "Error reading data from the connection.")
-            << QStringLiteral("Falha de leitura de registros!\nA conexão com o banco de dados foi perdida: o banco "
-                              "foi fechado para manutenção ou o servidor deixou de responder. Feche o programa e "
-                              "abra-o de novo.");
+            << QStringLiteral("Falha de leitura de registros!\n") + perdida;
     }
     void semComando()
     {
@@ -191,10 +199,21 @@ private slots:
         QTest::newRow("the database shut down for an upgrade")
             << "database /srv/zelbo/Zelbo.fdb shutdown" << int(ErroBanco::Motivo::BancoFechado)
             << "O banco de dados está fechado para uma atualização: tente de novo quando ela terminar.";
-        QTest::newRow("the connection shut by the upgrade")
-            << "connection shutdown" << int(ErroBanco::Motivo::ConexaoPerdida)
-            << "A conexão com o banco de dados foi perdida: o banco foi fechado para manutenção ou o servidor "
-               "deixou de responder. Feche o programa e abra-o de novo.";
+        // The server or the network gone, however the engine or the
+        // connection says it: one motive.
+        const std::pair<const char *, const char *> perdidas[] = {
+            {"the connection shut by the upgrade", "connection shutdown"},
+            {"the server's process ended", "Error writing data to the connection."},
+            {"the connection reset", "Error reading data from the connection.\n-Connection reset by peer"},
+            {"no server at the address", "Unable to complete network request to host \"127.0.0.1\".\n"
+                                         "-Failed to establish a connection."},
+            {"the server shutting down", "Firebird server is shutdown"},
+            {"the connection's probe refused", "Não foi possível conectar ao servidor 127.0.0.1/3050: "
+                                               "Connection refused"},
+            {"the server silent", "O servidor 127.0.0.1/3050 não respondeu em 2 s."},
+        };
+        for (const auto &[linha, motor] : perdidas)
+            QTest::newRow(linha) << QString::fromUtf8(motor) << int(ErroBanco::Motivo::ConexaoPerdida) << perdida;
         QTest::newRow("another error")
             << "lock conflict on no wait transaction" << int(ErroBanco::Motivo::Outro)
             << "lock conflict on no wait transaction";

@@ -7,6 +7,7 @@
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -123,6 +124,8 @@ private slots:
     void redeSilenciosaNaoPrende()
     {
         QFETCH(bool, recusa);
+        // Each row is a user's action of its own, told on its own.
+        QCoreApplication::processEvents();
         janela(QStringLiteral("FOTO"));
         QStringList caixas;
         Mensagens::setHook([&](QMessageBox::Icon, const QString &, const QString &texto, QMessageBox::StandardButtons) {

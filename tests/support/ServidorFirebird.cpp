@@ -47,6 +47,20 @@ bool ServidorFirebird::disponivel()
 
 bool ServidorFirebird::iniciar(QString *erro, const QString &usuario, const QString &senha)
 {
+    mPorta = portaLivre();
+    mUsuario = usuario.isEmpty() ? QStringLiteral("SYSDBA") : usuario;
+    mSenha = senha.isEmpty() ? senhaPadrao() : senha;
+    return sobe(erro);
+}
+
+bool ServidorFirebird::reiniciar(QString *erro)
+{
+    parar();
+    return sobe(erro);
+}
+
+bool ServidorFirebird::sobe(QString *erro)
+{
     auto falha = [&](const QString &texto) {
         if (erro)
             *erro = texto;
@@ -55,12 +69,10 @@ bool ServidorFirebird::iniciar(QString *erro, const QString &usuario, const QStr
     };
     if (!mDir.isValid())
         return falha(QStringLiteral("no folder for the server instance"));
-    mPorta = portaLivre();
-    const QString palavra = senha.isEmpty() ? senhaPadrao() : senha;
     mProcesso.setProcessChannelMode(QProcess::MergedChannels);
     mProcesso.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/scripts/start-fbserver.sh"),
                                              mDir.filePath(QStringLiteral("instance")), QString::number(mPorta),
-                                             usuario.isEmpty() ? QStringLiteral("SYSDBA") : usuario, palavra});
+                                             mUsuario, mSenha});
     if (!mProcesso.waitForStarted())
         return falha(QStringLiteral("the server script did not start"));
     const QDeadlineTimer prazo(30000);

@@ -34,6 +34,10 @@ public:
      *  digested password when empty). */
     bool iniciar(QString *erro = nullptr, const QString &usuario = {}, const QString &senha = {});
     void parar();
+    /** Starts the instance stopped by parar() again, on the same port and
+     *  with the same user, as an administrator restarts a server: the
+     *  databases in pasta() stay. */
+    bool reiniciar(QString *erro = nullptr);
 
     quint16 porta() const { return mPorta; }
     /** The server's process (the script execs it), 0 when not running. */
@@ -49,10 +53,15 @@ public:
     static DbConnectParams conexao(const QString &host, const QString &path);
 
 private:
+    /** Starts the instance on mPorta; false with the reason in erro. */
+    bool sobe(QString *erro);
+
     QTemporaryDir mDir{qEnvironmentVariable("ZELBO_BINARY_DIR", QStringLiteral("/tmp"))
                        + QStringLiteral("/fbserver-XXXXXX")};
     QProcess mProcesso;
     quint16 mPorta = 0;
+    QString mUsuario;
+    QString mSenha;
 };
 
 } // namespace TestEnv
