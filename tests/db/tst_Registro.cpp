@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 /** A donor's registration number is his alone, on a Firebird server of the
@@ -512,12 +513,16 @@ private slots:
             QCOMPARE(itens.at(1), QStringLiteral("sem número, ano 2024 (301 GIL)"));
         QVERIFY2(saida.contains(QStringLiteral("10.2030 (200 %1, 10.30 já é de 100 %2)").arg(nome("OUTRO", 0), nome("DONO", 0))),
                  qPrintable(saida));
-        // No key while they are there, nor the step recorded.
-        const int passos = int(QDir(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d"))
-                                   .entryList({QStringLiteral("*.sql")}, QDir::Files)
-                                   .size());
+        // No key while they are there, nor the step recorded: the run
+        // stops in it, after the steps before it.
+        const QStringList arquivos = QDir(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d"))
+                                         .entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        const int passos = int(arquivos.size());
+        const int antes = int(std::count_if(arquivos.cbegin(), arquivos.cend(), [](const QString &a) {
+            return a < QStringLiteral("018-");
+        }));
         QCOMPARE(consulta(estado), (QStringList{QStringLiteral("0"), QString::number(fora),
-                                                QString::number(passos - 1)}));
+                                                QString::number(antes)}));
 
         // Each given the year's two digits and the next number of that year.
         const QStringList acerto{QStringLiteral("UPDATE DOADOR SET CODIGO_NR = NULL, CODIGO_ANO = MOD(CODIGO_ANO, 100) "
