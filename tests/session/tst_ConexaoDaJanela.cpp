@@ -1,14 +1,21 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "session/Conexao.h"
+#include "session/IniKeys.h"
 #include "session/Mensagens.h"
 #include "session/RunState.h"
+#include "tests/support/AnexoPreso.h"
 #include "tests/support/Revezamento.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -149,7 +156,79 @@ private slots:
             QVERIFY2(caixas.constFirst().contains(QStringLiteral("não respondeu")), qPrintable(caixas.constFirst()));
         janela(QStringLiteral("FOTO"));
     }
+
+    /** A connection through a server that answers but is slow to attach
+     *  (its ON CONNECT work waits): past the silence limit the user sees
+     *  the wait, with "Cancelar". The connection is made once the server is
+     *  done; Cancelar gives up at once and says nothing more (the user
+     *  chose it); past the INI's ConnectTimeout the box says the server did
+     *  not complete it and which key bounds the wait. */
+    void servidorLento_data()
+    {
+        // What happens once the wait shows: the server is done, the user
+        // gives up, or nothing.
+        QTest::addColumn<QString>("quando");
+        QTest::addColumn<QString>("prazo"); // [Foto] ConnectTimeout; empty: MainServer's 30
+        QTest::addColumn<bool>("abre");
+        QTest::addColumn<QString>("caixa"); // in the one box shown; empty: none shown
+        QTest::newRow("the server is done") << "servidor" << "" << true << "";
+        QTest::newRow("the user gives up") << "cancela" << "" << false << "";
+        QTest::newRow("past ConnectTimeout") << "" << "3" << false << "ConnectTimeout";
+    }
+    void servidorLento()
+    {
+        QFETCH(QString, quando);
+        QFETCH(QString, prazo);
+        QFETCH(bool, abre);
+        QFETCH(QString, caixa);
+        TestEnv::AnexoPreso preso(mServidor.conexao(foto()));
+        QString erro;
+        QVERIFY2(preso.prende(&erro), qPrintable(erro));
+        gConexao->parSist().Gravar(prazo, IniKeys::ConnectTimeout, IniKeys::Foto);
+        QStringList caixas;
+        Mensagens::setHook([&](QMessageBox::Icon, const QString &, const QString &texto, QMessageBox::StandardButtons) {
+            caixas << texto;
+            return QMessageBox::Ok;
+        });
+        const auto volta = qScopeGuard([&] {
+            preso.solta();
+            Mensagens::setHook({});
+            gConexao->parSist().Gravar({}, IniKeys::ConnectTimeout, IniKeys::Foto);
+        });
+        bool viuEspera = false;
+        QTimer vigia;
+        vigia.setInterval(20);
+        connect(&vigia, &QTimer::timeout, this, [&] {
+            if (viuEspera)
+                return;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *espera = qobject_cast<QProgressDialog *>(w);
+                if (!espera || !espera->isVisible())
+                    continue;
+                viuEspera = true;
+                if (quando == QLatin1String("servidor"))
+                    preso.solta();
+                else if (quando == QLatin1String("cancela"))
+                    QTest::mouseClick(espera->findChild<QPushButton *>(), Qt::LeftButton);
+            }
+        });
+        vigia.start();
+        // A new attachment, not one a window left.
+        Conexao conexao;
+        conexao.setParSist(gConexao->ParSist());
+        const bool abriu = conexao.Abrir(QStringLiteral("FOTO"));
+        vigia.stop();
+        QVERIFY2(viuEspera, qPrintable(caixas.join(QLatin1Char('\n'))));
+        QCOMPARE(abriu, abre);
+        QCOMPARE(conexao.Aberta(), abre);
+        if (caixa.isEmpty()) {
+            QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(caixas.size(), 1);
+            QVERIFY2(caixas.constFirst().contains(caixa), qPrintable(caixas.constFirst()));
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(tst_ConexaoDaJanela)
+QTEST_MAIN(tst_ConexaoDaJanela)
 #include "tst_ConexaoDaJanela.moc"
