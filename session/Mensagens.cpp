@@ -4,10 +4,18 @@
 
 #include <QApplication>
 
+#include <utility>
+
 namespace Mensagens {
 
 namespace {
 Hook &currentHook()
+{
+    static Hook hook;
+    return hook;
+}
+
+Hook &defaultHook()
 {
     static Hook hook;
     return hook;
@@ -41,6 +49,11 @@ void setHook(Hook hook)
     currentHook() = std::move(hook);
 }
 
+Hook setHookPadrao(Hook hook)
+{
+    return std::exchange(defaultHook(), std::move(hook));
+}
+
 QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                  const QString &text, QMessageBox::StandardButtons buttons,
                                  QMessageBox::StandardButton defaultButton)
@@ -60,6 +73,8 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
         icon = QMessageBox::Warning;
     if (currentHook())
         return currentHook()(icon, title, texto, buttons);
+    if (defaultHook())
+        return defaultHook()(icon, title, texto, buttons);
     QMessageBox box(icon, title.isEmpty() ? QApplication::applicationName() : title, texto, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
