@@ -74,7 +74,7 @@ private slots:
         // Once the network is back the abandoned link is gone (nothing else
         // of this test goes through the relay).
         mRele->retoma();
-        QTRY_COMPARE_WITH_TIMEOUT(mRele->ligacoes(), 0, 30000);
+        QVERIFY(TestEnv::ate([&] { return mRele->ligacoes() == 0; }));
         // The program reads on once the network is back.
         DbConnection d;
         QVERIFY2(d.open(mPelaRede), qPrintable(d.lastError()));
@@ -87,7 +87,7 @@ private slots:
     void servidorMudoNaoAtrasaOutro()
     {
         // (The links of the tests before are gone.)
-        QTRY_COMPARE_WITH_TIMEOUT(mRele->ligacoes(), 0, 30000);
+        QVERIFY(TestEnv::ate([&] { return mRele->ligacoes() == 0; }));
         mRele->silencia(Silencio);
         std::atomic<bool> terminou{false};
         bool abriu = true;
@@ -100,12 +100,12 @@ private slots:
         }));
         pelaRede->start();
         // Its link is made: the attachment waits on the silent server.
-        QTRY_VERIFY_WITH_TIMEOUT(mRele->ligacoes() > 0, 5000);
+        QVERIFY(TestEnv::ate([&] { return mRele->ligacoes() > 0; }, [&] { return !terminou; }));
         DbConnection direta;
         QVERIFY2(direta.open(mDireta), qPrintable(direta.lastError()));
         const bool aindaEsperava = !terminou;
         QCOMPARE(direta.scalar(QStringLiteral("SELECT N FROM T")).toInt(), 7);
-        QVERIFY(pelaRede->wait(30000));
+        QVERIFY(pelaRede->wait());
         QVERIFY2(aindaEsperava, "the healthy server's attachment waited for the silent one's");
         QVERIFY(!abriu);
         QVERIFY2(erro.contains(QStringLiteral("não respondeu")), qPrintable(erro));
