@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -276,7 +277,7 @@ bool serverAnswers(const QList<QHostAddress> &addresses, quint16 port, int ms, c
         bool answered = false;
         if (connectedBy(fd, to, size, until, stop) == 0
             && send(fd, hello, sizeof hello, MSG_NOSIGNAL) == ssize_t(sizeof hello)) {
-            unsigned char op[4];
+            unsigned char op[4] = {};
             size_t got = 0;
             while (got < sizeof op && readyBy(fd, POLLIN, until, stop)) {
                 const ssize_t n = recv(fd, op + got, sizeof op - got, 0);
