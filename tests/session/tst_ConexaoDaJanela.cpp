@@ -17,7 +17,35 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+
+namespace {
+
+/** Calls mostrou with each progress box the program shows, as it shows. */
+class Vigia : public QObject
+{
+public:
+    explicit Vigia(std::function<void(QProgressDialog *)> mostrou) : mMostrou(std::move(mostrou))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~Vigia() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::Show)
+            if (auto *espera = qobject_cast<QProgressDialog *>(objeto))
+                mMostrou(espera);
+        return false;
+    }
+
+private:
+    std::function<void(QProgressDialog *)> mMostrou;
+};
+
+} // namespace
 
 /** A window's connection of its own beside the main one, through a server:
  *  the next window to open one to the same database takes the connection a
@@ -195,29 +223,23 @@ private slots:
             Mensagens::setHook({});
             gConexao->parSist().Gravar({}, IniKeys::ConnectTimeout, IniKeys::Foto);
         });
+        // Seen as it shows, whenever that is.
         bool viuEspera = false;
-        QTimer vigia;
-        vigia.setInterval(20);
-        connect(&vigia, &QTimer::timeout, this, [&] {
-            if (viuEspera)
-                return;
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *espera = qobject_cast<QProgressDialog *>(w);
-                if (!espera || !espera->isVisible())
-                    continue;
-                viuEspera = true;
-                if (quando == QLatin1String("servidor"))
-                    preso.solta();
-                else if (quando == QLatin1String("cancela"))
+        Vigia vigia([&](QProgressDialog *espera) {
+            viuEspera = true;
+            if (quando == QLatin1String("servidor")) {
+                preso.solta();
+            } else if (quando == QLatin1String("cancela")) {
+                // Clicked once the box is up and waiting.
+                QTimer::singleShot(0, espera, [espera] {
                     QTest::mouseClick(espera->findChild<QPushButton *>(), Qt::LeftButton);
+                });
             }
         });
-        vigia.start();
         // A new attachment, not one a window left.
         Conexao conexao;
         conexao.setParSist(gConexao->ParSist());
         const bool abriu = conexao.Abrir(QStringLiteral("FOTO"));
-        vigia.stop();
         QVERIFY2(viuEspera, qPrintable(caixas.join(QLatin1Char('\n'))));
         QCOMPARE(abriu, abre);
         QCOMPARE(conexao.Aberta(), abre);
