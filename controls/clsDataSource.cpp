@@ -1,5 +1,6 @@
 #include "clsDataSource.h"
 
+#include "session/Conexao.h"
 #include "session/Mensagens.h"
 #include "controls/SelectData.h"
 
@@ -44,7 +45,7 @@ bool clsDataSource::ensureOpen(QString *error)
         *error = QStringLiteral("String de conexão vazia!");
         return false;
     }
-    if (!mConnection.open(params)) {
+    if (!Conexao::abreComEspera(mConnection, params)) {
         *error = mConnection.lastError();
         return false;
     }

@@ -28,7 +28,7 @@ wForm::Hooks defaultHooks()
         Mensagens::show(parent, QMessageBox::Warning, title, text);
     };
     h.askYesNo = [](QWidget *parent, const QString &title, const QString &text) {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No)
+        return Mensagens::show(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No)
                == QMessageBox::Yes;
     };
     h.clock = [] { return QDateTime::currentDateTime(); };

@@ -8,6 +8,13 @@
 
 #include "platform/db/ErroBanco.h"
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+
+#include <atomic>
+
 namespace {
 
 /** Whether Firebird refused the file because another process on this
@@ -74,6 +81,16 @@ QString falhaDeAbertura(const ConexaoSpec &destino, const QString &grupo, const 
     return texto + QLatin1Char('.');
 }
 
+/** The description of a server that answered but did not complete the
+ *  connection in time: the key that bounds the wait. */
+QString alemDoPrazo(const QString &erro, const QString &grupo, const ParConfig &par)
+{
+    return erro
+           + QStringLiteral(" O tempo de espera é o da chave %1 (em segundos; 0 espera sem limite) do arquivo %2, "
+                            "seção [%3] (ou [%4], quando ela não a tem).")
+                 .arg(IniKeys::ConnectTimeout, par.fileName(), grupo, IniKeys::MainServer);
+}
+
 // How many connections to one database closed windows leave open: a desk
 // seldom has more windows on it open at once.
 constexpr int kOciosasPorBanco = 2;
@@ -122,6 +139,48 @@ std::unique_ptr<DbConnection> tomaOciosa(const DbConnectParams &params, const Co
 }
 
 } // namespace
+
+const QString Conexao::NomeEspera = QStringLiteral("prgConexao");
+
+bool Conexao::abreComEspera(DbConnection &conexao, const DbConnectParams &params)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (params.host.trimmed().isEmpty() || !app || QThread::currentThread() != app->thread())
+        return conexao.open(params);
+    // Opened on a thread of its own, so that this one can show the wait.
+    std::atomic<bool> desiste{false};
+    std::atomic<bool> acabou{false};
+    bool abriu = false;
+    QEventLoop laco;
+    const std::unique_ptr<QThread> fio(QThread::create([&] {
+        abriu = conexao.open(params, &desiste);
+        acabou = true;
+        QMetaObject::invokeMethod(&laco, &QEventLoop::quit, Qt::QueuedConnection);
+    }));
+    fio->start();
+    // Up to the silence limit it is waited for as before, as any read is:
+    // nothing else runs meanwhile and no box flickers. Past it the server
+    // has shown that it answers, and the user may not want to wait.
+    if (!fio->wait(DbConnection::SilencioMs)) {
+        QProgressDialog espera(QStringLiteral("Aguardando o servidor %1 completar a conexão...").arg(params.host.trimmed()),
+                               QStringLiteral("Cancelar"), 0, 0, QApplication::activeWindow());
+        espera.setObjectName(NomeEspera);
+        espera.setWindowTitle(QStringLiteral("Conexão com o arquivo de dados"));
+        espera.setWindowModality(Qt::ApplicationModal);
+        espera.setAutoClose(false);
+        espera.setAutoReset(false);
+        espera.setMinimumDuration(0);
+        QObject::connect(&espera, &QProgressDialog::canceled, &espera, [&desiste] { desiste = true; });
+        espera.show();
+        // The wait cursor would hide that Cancelar can be pressed.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        while (!acabou)
+            laco.exec();
+        QApplication::restoreOverrideCursor();
+    }
+    fio->wait();
+    return abriu;
+}
 
 Conexao::Conexao()
     : mParSist(std::make_shared<ParConfig>()),
@@ -187,7 +246,10 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
     std::unique_ptr<DbConnection> fresh = daJanela ? tomaOciosa(destino.params, this) : nullptr;
     if (!fresh)
         fresh = std::make_unique<DbConnection>();
-    if (!fresh->isOpen() && !fresh->open(destino.params)) {
+    if (!fresh->isOpen() && !abreComEspera(*fresh, destino.params)) {
+        // The user gave up: nothing he does not know.
+        if (fresh->desistencia() == DbConnection::Desistencia::Usuario)
+            return false;
         if (ErroBanco::conexaoPerdida(fresh->lastError()) && sessaoNoServidor(destino.params, this)) {
             // Told as what it is, once per action: the INI has not changed.
             Mensagens::show(nullptr, QMessageBox::Warning, QStringLiteral("Conexão com o arquivo de dados"),
@@ -196,13 +258,15 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
                                 + fresh->lastError());
             return false;
         }
-        Config::showFailure(emUsoNesteComputador(fresh->lastError())
+        const QString erro = fresh->desistencia() == DbConnection::Desistencia::Prazo
+                                 ? alemDoPrazo(fresh->lastError(), grupo, *mParSist)
+                                 : fresh->lastError();
+        Config::showFailure(emUsoNesteComputador(erro)
                                 ? QStringLiteral("O programa já está aberto neste computador: o banco de dados %1 "
                                                  "está em uso por outra cópia dele.\nUse a janela que já está "
                                                  "aberta, ou feche-a antes de abrir o programa de novo.")
                                       .arg(destino.params.path)
-                                : falhaDeAbertura(destino, grupo, *mParSist, fresh->lastErrorCode(),
-                                                  fresh->lastError()));
+                                : falhaDeAbertura(destino, grupo, *mParSist, fresh->lastErrorCode(), erro));
         return false;
     }
     if (mAberta)

@@ -52,6 +52,15 @@ public:
      *  or more. */
     bool AbrirDaJanela(const QString &grupo);
 
+    /** Opens conexao as DbConnection::open does. Through a server, on the
+     *  program's window thread, an attachment that takes longer than the
+     *  silence limit (the server answers but is slow) shows the wait with
+     *  "Cancelar" meanwhile: Cancelar gives it up at once
+     *  (DbConnection::Desistencia::Usuario). */
+    static bool abreComEspera(DbConnection &conexao, const DbConnectParams &params);
+    /** The wait's box (a QProgressDialog) object name. */
+    static const QString NomeEspera;
+
 private:
     bool abre(const QString &grupo, bool daJanela);
     void devolve();

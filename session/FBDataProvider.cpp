@@ -33,7 +33,7 @@ DbConnection *FBDataProvider::Connection(const QString &DatabaseKey, QString *er
         return nullptr;
     }
     auto fresh = std::make_unique<DbConnection>();
-    if (!fresh->open(params)) {
+    if (!Conexao::abreComEspera(*fresh, params)) {
         if (error)
             *error = fresh->lastError();
         return nullptr;

@@ -34,6 +34,10 @@ inline const QString UserPassword = QStringLiteral("UserPassword");
  *  template, the site adds it when it uses that word. */
 inline const QString DefaultPassword = QStringLiteral("DefaultPassword");
 inline const QString Connect = QStringLiteral("Connect");
+/** Seconds a connection through a server may take while the server
+ *  answers, the attachment included (0 waits without limit; the user may
+ *  give up meanwhile). A server that stops answering is given up sooner
+ *  (DbConnection::open). */
 inline const QString ConnectTimeout = QStringLiteral("ConnectTimeout");
 inline const QString ZelboUrl = QStringLiteral("ZelboUrl");
 inline const QString DocumentReport = QStringLiteral("DocumentReport");

@@ -6,10 +6,18 @@
 
 #include <QApplication>
 
+#include <utility>
+
 namespace Mensagens {
 
 namespace {
 Hook &currentHook()
+{
+    static Hook hook;
+    return hook;
+}
+
+Hook &defaultHook()
 {
     static Hook hook;
     return hook;
@@ -69,6 +77,8 @@ QMessageBox::StandardButton exibe(QWidget *parent, QMessageBox::Icon icon, const
     const AcaoDoUsuario::Caixa caixa;
     if (currentHook())
         return currentHook()(icon, title, texto, buttons);
+    if (defaultHook())
+        return defaultHook()(icon, title, texto, buttons);
     // A program without widgets has no one to show a box to.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return semCaixa(buttons);
@@ -103,6 +113,11 @@ void conexaoRestabelecida()
 void setHook(Hook hook)
 {
     currentHook() = std::move(hook);
+}
+
+Hook setHookPadrao(Hook hook)
+{
+    return std::exchange(defaultHook(), std::move(hook));
 }
 
 QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &title,

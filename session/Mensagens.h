@@ -18,6 +18,11 @@ using Hook = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, c
 /** Replaces the boxes with hook (tests); an empty hook restores them. */
 void setHook(Hook hook);
 
+/** What answers a box while no hook is set; empty (as the program has it)
+ *  shows the box. A program no person watches (the tests) sets one, so
+ *  that no box waits for anybody. Answers the one it replaces. */
+Hook setHookPadrao(Hook hook);
+
 /** Shows a box and answers the button chosen. A database error in text is
  *  told in the user's words (ErroBanco::paraUsuario), and a box that would
  *  only inform of it warns: a refusal of the database is never news to

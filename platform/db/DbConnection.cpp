@@ -17,16 +17,17 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -51,11 +53,13 @@ constexpr int kCloseWaitMs = 1000;
 // reading: the server holds memory for each, and each goes on reading the
 // structure it was prepared on (PreparadosDaConexao).
 constexpr int kPreparedIdleMs = 30 * 1000;
-// How long a new attachment through a server may go without a word from it:
-// a hung server still takes the connection (its system does) and then says
-// nothing, and the client library would wait as long as the network's own
-// time-out. About as soon as the check of a connection kept open gives up.
-constexpr int kAttachSilenceMs = 2000;
+// How long a new attachment through a server may go without a word from it
+// (DbConnection::SilencioMs) before the server is asked whether it still
+// answers: a hung server still takes the connection (its system does) and
+// then says nothing, and the client library would wait as long as the
+// network's own time-out. About as soon as the check of a connection kept
+// open gives up.
+constexpr int kAttachSilenceMs = DbConnection::SilencioMs;
 
 // Commits made through any connection of the program. A read snapshot taken
 // before the last of them is renewed at the next read: the program reads at
@@ -83,6 +87,7 @@ public:
     /** Waits for a cut under way; afterwards the link is left alone. */
     void disarm()
     {
+        stopping = true;
         {
             std::lock_guard<std::mutex> lock(mutex);
             disarmed = true;
@@ -100,6 +105,8 @@ protected:
     std::condition_variable done;
     bool disarmed = false;
     bool cut = false;
+    // Set before disarm waits: what the thread does under the mutex ends soon.
+    std::atomic<bool> stopping{false};
 };
 
 // Cuts an attachment's link to the server unless disarmed within ms: a call
@@ -150,8 +157,8 @@ std::vector<std::pair<int, unsigned long>> openSockets()
 }
 
 // Whether fd is a TCP link to one of addresses (any, when none is known) on
-// port that has received nothing for ms.
-bool silentLink(int fd, const QList<QHostAddress> &addresses, quint16 port, int ms)
+// port.
+bool linkTo(int fd, const QList<QHostAddress> &addresses, quint16 port)
 {
     sockaddr_storage peer{};
     socklen_t size = sizeof peer;
@@ -167,61 +174,235 @@ bool silentLink(int fd, const QList<QHostAddress> &addresses, quint16 port, int 
     if (peerPort != port)
         return false;
     const QHostAddress peerAddress(reinterpret_cast<const sockaddr *>(&peer));
-    if (!addresses.isEmpty()
-        && std::none_of(addresses.cbegin(), addresses.cend(), [&](const QHostAddress &a) {
-               return a.isEqual(peerAddress, QHostAddress::TolerantConversion);
-           }))
-        return false;
+    return addresses.isEmpty()
+           || std::any_of(addresses.cbegin(), addresses.cend(), [&](const QHostAddress &a) {
+                  return a.isEqual(peerAddress, QHostAddress::TolerantConversion);
+              });
+}
+
+// Whether fd, a TCP link, has received nothing for ms.
+bool silentLink(int fd, int ms)
+{
     tcp_info info{};
-    size = sizeof info;
+    socklen_t size = sizeof info;
     return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_ESTABLISHED
            && info.tcpi_last_data_recv >= unsigned(ms);
+}
+
+// Waits until fd is ready for events, in short slices so that stop() is
+// heard; false when it is not ready by until or stop() said so.
+bool readyBy(int fd, short events, std::chrono::steady_clock::time_point until, const std::function<bool()> &stop)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || stop())
+            return false;
+        pollfd p{fd, events, 0};
+        const int n = poll(&p, 1, int(std::min<qint64>(left.count(), 100)));
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// address and port as the system's socket address in to; its size, 0 when
+// address is of no family a socket takes.
+socklen_t socketAddress(const QHostAddress &address, quint16 port, sockaddr_storage *to)
+{
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto &in = reinterpret_cast<sockaddr_in &>(*to);
+        in.sin_family = AF_INET;
+        in.sin_port = htons(port);
+        in.sin_addr.s_addr = htonl(address.toIPv4Address());
+        return sizeof in;
+    }
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto &in6 = reinterpret_cast<sockaddr_in6 &>(*to);
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = htons(port);
+        const Q_IPV6ADDR a = address.toIPv6Address();
+        std::copy(std::begin(a.c), std::end(a.c), in6.sin6_addr.s6_addr);
+        in6.sin6_scope_id = address.scopeId().toUInt();
+        return sizeof in6;
+    }
+    return 0;
+}
+
+// Connects the non-blocking socket fd to to by until: 0 once connected, else
+// the system's error (ETIMEDOUT when until passed or stop() said so).
+int connectedBy(int fd, const sockaddr_storage &to, socklen_t size, std::chrono::steady_clock::time_point until,
+                const std::function<bool()> &stop)
+{
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), size) == 0)
+        return 0;
+    if (errno != EINPROGRESS)
+        return errno;
+    if (!readyBy(fd, POLLOUT, until, stop))
+        return ETIMEDOUT;
+    int error = 0;
+    socklen_t errorSize = sizeof error;
+    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorSize) == 0 ? error : errno;
+}
+
+// Whether a connection to port on one of addresses is made by until; why
+// not, in the system's words, when it is not.
+bool reaches(const QList<QHostAddress> &addresses, quint16 port, std::chrono::steady_clock::time_point until,
+             const std::function<bool()> &stop, QString *why)
+{
+    *why = QStringLiteral("Host not found");
+    for (const QHostAddress &address : addresses) {
+        sockaddr_storage to{};
+        const socklen_t size = socketAddress(address, port, &to);
+        const int fd = size ? socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) : -1;
+        if (fd < 0)
+            continue;
+        const int error = connectedBy(fd, to, size, until, stop);
+        ::close(fd);
+        if (error == 0)
+            return true;
+        *why = QString::fromLocal8Bit(std::strerror(error));
+        if (std::chrono::steady_clock::now() >= until || stop())
+            break;
+    }
+    return false;
+}
+
+// Whether the Firebird server at one of addresses and port answers a new
+// connection within ms. Firebird's protocol has a server say nothing on an
+// attachment while it works on it, but its listener answers a client's first
+// packet at once, whatever the attachments are doing: a packet offering no
+// protocol (op_connect for op_attach, CONNECT_VERSION3, arch_generic, an
+// empty file name, no protocols, an empty user identification; XDR words)
+// is refused with op_reject, and the server closes that connection. Any of
+// the protocol's answers to it counts. A hung server or a network that
+// passes nothing answers none; one whose system still takes the connection
+// (or a relay) is told apart by this.
+bool serverAnswers(const QList<QHostAddress> &addresses, quint16 port, int ms, const std::function<bool()> &stop)
+{
+    static const unsigned char hello[] = {0, 0, 0, 1, 0, 0, 0, 19, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    constexpr quint32 opAccept = 3, opReject = 4, opAcceptData = 94, opCondAccept = 98;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (const QHostAddress &address : addresses) {
+        sockaddr_storage to{};
+        const socklen_t size = socketAddress(address, port, &to);
+        if (!size)
+            continue;
+        const int fd = socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            continue;
+        bool answered = false;
+        if (connectedBy(fd, to, size, until, stop) == 0
+            && send(fd, hello, sizeof hello, MSG_NOSIGNAL) == ssize_t(sizeof hello)) {
+            unsigned char op[4] = {};
+            size_t got = 0;
+            while (got < sizeof op && readyBy(fd, POLLIN, until, stop)) {
+                const ssize_t n = recv(fd, op + got, sizeof op - got, 0);
+                if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN)))
+                    break;
+                got += size_t(std::max<ssize_t>(n, 0));
+            }
+            const quint32 code = quint32(op[0]) << 24 | quint32(op[1]) << 16 | quint32(op[2]) << 8 | op[3];
+            answered = got == sizeof op
+                       && (code == opAccept || code == opReject || code == opAcceptData || code == opCondAccept);
+        }
+        ::close(fd);
+        if (answered)
+            return true;
+        if (std::chrono::steady_clock::now() >= until || stop())
+            return false;
+    }
+    return false;
 }
 
 // One attachment through a server is made at a time, so that the sockets
 // opened meanwhile to it are its own (AttachCutter); attachments to other
 // servers go on meanwhile, their sockets told apart by address and port.
-std::shared_ptr<std::mutex> attachingTo(const QString &server)
+std::shared_ptr<std::timed_mutex> attachingTo(const QString &server)
 {
     static std::mutex guard;
-    static QHash<QString, std::shared_ptr<std::mutex>> locks;
+    static QHash<QString, std::shared_ptr<std::timed_mutex>> locks;
     std::lock_guard<std::mutex> lock(guard);
     auto &m = locks[server];
     if (!m)
-        m = std::make_shared<std::mutex>();
+        m = std::make_shared<std::timed_mutex>();
     return m;
 }
 
 // Cuts the link of an attachment being made when the server stops
-// answering. The client library has no bound on it (the driver passes it no
-// time-out, and an attachment not yet made has no handle to cancel), so a
-// socket this process opened to the server's address and port after arm()
-// that has received nothing for silenceMs is shut down: the attach then
-// fails at once.
+// answering, when it has taken longer than allowed, or when the user gives
+// up. The client library has no bound on it (the driver passes it no
+// time-out, and an attachment not yet made has no handle to cancel), so the
+// sockets this process opened to the server's address and port after arm()
+// are shut down: the attach then fails at once. The server has stopped
+// answering when the attachment has received nothing for silenceMs and the
+// server does not answer a new connection either (serverAnswers); it is
+// asked again after each silenceMs of silence.
 class AttachCutter : public Cutter
 {
 public:
-    static std::shared_ptr<AttachCutter> arm(const QList<QHostAddress> &addresses, quint16 port, int silenceMs)
+    using Why = DbConnection::Desistencia;
+
+    static std::shared_ptr<AttachCutter> arm(const QList<QHostAddress> &addresses, quint16 port, int silenceMs,
+                                             std::optional<std::chrono::steady_clock::time_point> deadline,
+                                             const std::atomic<bool> *giveUp)
     {
         auto c = std::make_shared<AttachCutter>();
         for (const auto &s : openSockets())
             c->before.push_back(s.second);
-        std::thread([c, addresses, port, silenceMs] {
+        // giveUp is read only under the mutex, which disarm() waits for: it
+        // outlives every read.
+        std::thread([c, addresses, port, silenceMs, deadline, giveUp] {
             std::unique_lock<std::mutex> lock(c->mutex);
+            auto heard = std::chrono::steady_clock::now(); // the server's last answer to a new connection
             while (!c->done.wait_for(lock, std::chrono::milliseconds(100), [&] { return c->disarmed; })) {
+                const auto now = std::chrono::steady_clock::now();
+                std::vector<int> links;
+                bool silent = false;
                 for (const auto &[fd, inode] : openSockets()) {
                     if (std::find(c->before.begin(), c->before.end(), inode) == c->before.end()
-                        && silentLink(fd, addresses, port, silenceMs)) {
-                        shutdown(fd, SHUT_RDWR);
-                        c->cut = true;
+                        && linkTo(fd, addresses, port)) {
+                        links.push_back(fd);
+                        silent = silent || silentLink(fd, silenceMs);
                     }
                 }
+                if (c->why == Why::Nenhuma) {
+                    if (giveUp && giveUp->load())
+                        c->why = Why::Usuario;
+                    else if (deadline && now >= *deadline)
+                        c->why = Why::Prazo;
+                    else if (silent && now - heard >= std::chrono::milliseconds(silenceMs)) {
+                        const bool answers = serverAnswers(addresses, port, silenceMs, [&] {
+                            return c->stopping.load() || (giveUp && giveUp->load());
+                        });
+                        if (c->stopping)
+                            continue; // disarmed meanwhile: the sockets found may be gone
+                        if (answers)
+                            heard = std::chrono::steady_clock::now();
+                        else if (!(giveUp && giveUp->load()))
+                            c->why = Why::ServidorMudo;
+                        continue;
+                    }
+                }
+                if (c->why == Why::Nenhuma)
+                    continue;
+                for (const int fd : links)
+                    shutdown(fd, SHUT_RDWR);
+                c->cut = c->cut || !links.empty();
             }
         }).detach();
         return c;
     }
+    /** Why it cut, Nenhuma when it did not. */
+    Why reason()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return cut ? why : Why::Nenhuma;
+    }
+
 private:
     std::vector<unsigned long> before; // inodes of the sockets open before
+    Why why = Why::Nenhuma;
 };
 
 QString nextConnectionName()
@@ -260,6 +441,7 @@ struct DbConnection::Private
     std::vector<std::function<void(bool)>> hooks;
     QString lastError;
     int lastErrorCode = 0;
+    DbConnection::Desistencia desistencia = DbConnection::Desistencia::Nenhuma;
     QHash<QString, QStringList> primaryKeys;
     QHash<QString, DbConnection::KeyedSelect> keyedSelects;
     unsigned int readTrans = 0;   // the read snapshot, 0 until a read needs it
@@ -503,9 +685,10 @@ DbConnection::~DbConnection()
     close();
 }
 
-bool DbConnection::open(const DbConnectParams &params)
+bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *desiste)
 {
     clearError();
+    d->desistencia = Desistencia::Nenhuma;
     const DbConnectParams old = d->params;
     d->params = params; // for scrub() while opening
     auto fail = [&](const QString &text, int code) {
@@ -515,31 +698,58 @@ bool DbConnection::open(const DbConnectParams &params)
         d->params = old;
         return false;
     };
+    auto giveUp = [&](Desistencia why) {
+        d->desistencia = why;
+        const QString host = params.host.trimmed();
+        switch (why) {
+        case Desistencia::ServidorMudo:
+            return fail(QStringLiteral("O servidor %1 não respondeu em %2 s.").arg(host).arg(kAttachSilenceMs / 1000), 0);
+        case Desistencia::Prazo:
+            return fail(QStringLiteral("O servidor %1 respondeu, mas não completou a conexão em %2 s.")
+                            .arg(host)
+                            .arg(params.connectTimeout),
+                        0);
+        case Desistencia::Usuario:
+        case Desistencia::Nenhuma:
+            break;
+        }
+        return fail(QStringLiteral("A conexão com o servidor %1 foi cancelada.").arg(host), 0);
+    };
+    const bool remote = !params.host.trimmed().isEmpty();
+    // Only a server's attachment is waited for: the embedded engine's is made
+    // at once.
+    const std::optional<std::chrono::steady_clock::time_point> deadline =
+        remote && params.connectTimeout > 0
+            ? std::optional(std::chrono::steady_clock::now() + std::chrono::seconds(params.connectTimeout))
+            : std::nullopt;
+    auto givenUp = [&] { return desiste && desiste->load(); };
 
     if (params.path.trimmed().isEmpty())
         return fail(QStringLiteral("Caminho do banco de dados não informado."), 0);
 
-    const bool remote = !params.host.trimmed().isEmpty();
     QString hostName;
     quint16 port = 0;
     const bool hostKnown = remote && splitHost(params.host, &hostName, &port);
+    // The name as the client library will look it up.
+    const QList<QHostAddress> addresses = hostKnown ? QHostInfo::fromName(hostName).addresses() : QList<QHostAddress>();
     // The driver offers no connect time-out: probe the server first so that a
     // host that does not answer fails within the time asked for.
-    if (remote && params.connectTimeout > 0) {
+    if (deadline) {
         if (!hostKnown)
             return fail(QStringLiteral("Servidor inválido: %1").arg(params.host), 0);
-        QTcpSocket probe;
-        probe.connectToHost(hostName, port);
-        if (!probe.waitForConnected(params.connectTimeout * 1000))
-            return fail(QStringLiteral("Não foi possível conectar ao servidor %1: %2")
-                            .arg(params.host, probe.errorString()), 0);
-        probe.abort();
+        QString why;
+        const bool reached = reaches(addresses, port, *deadline, givenUp, &why);
+        if (givenUp())
+            return giveUp(Desistencia::Usuario);
+        if (!reached)
+            return fail(QStringLiteral("Não foi possível conectar ao servidor %1: %2").arg(params.host, why), 0);
     }
 
     const QString name = nextConnectionName();
     bool ok = false;
     QString error;
     int code = 0;
+    Desistencia why = Desistencia::Nenhuma;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         if (!db.isValid()) {
@@ -552,29 +762,36 @@ bool DbConnection::open(const DbConnectParams &params)
             db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
             // (A port named by its service is not watched: other sockets of
             // the process could not be told from the attachment's.)
-            std::shared_ptr<std::mutex> server;
-            std::unique_lock<std::mutex> attaching;
-            QList<QHostAddress> addresses;
+            std::shared_ptr<std::timed_mutex> server;
+            std::unique_lock<std::timed_mutex> attaching;
             if (hostKnown) {
-                // The name as the client library will look it up.
-                addresses = QHostInfo::fromName(hostName).addresses();
                 server = attachingTo(hostName.toLower() + QLatin1Char('/') + QString::number(port));
-                attaching = std::unique_lock<std::mutex>(*server);
+                // Another attachment to the server is waited for as this one
+                // would be.
+                attaching = std::unique_lock<std::timed_mutex>(*server, std::defer_lock);
+                while (!attaching.try_lock_for(std::chrono::milliseconds(100))) {
+                    if (givenUp())
+                        why = Desistencia::Usuario;
+                    else if (deadline && std::chrono::steady_clock::now() >= *deadline)
+                        why = Desistencia::Prazo;
+                    if (why != Desistencia::Nenhuma)
+                        break;
+                }
             }
-            const std::shared_ptr<AttachCutter> cutter =
-                hostKnown ? AttachCutter::arm(addresses, port, kAttachSilenceMs) : nullptr;
-            ok = db.open();
-            if (cutter)
-                cutter->disarm();
-            if (attaching.owns_lock())
-                attaching.unlock();
-            if (!ok && cutter && cutter->wasCut()) {
-                error = QStringLiteral("O servidor %1 não respondeu em %2 s.")
-                            .arg(params.host.trimmed())
-                            .arg(kAttachSilenceMs / 1000);
-            } else if (!ok) {
-                error = DbInternal::errorText(db.lastError());
-                code = DbInternal::errorCode(db.lastError());
+            if (why == Desistencia::Nenhuma) {
+                const std::shared_ptr<AttachCutter> cutter =
+                    hostKnown ? AttachCutter::arm(addresses, port, kAttachSilenceMs, deadline, desiste) : nullptr;
+                ok = db.open();
+                if (cutter)
+                    cutter->disarm();
+                if (attaching.owns_lock())
+                    attaching.unlock();
+                if (!ok && cutter)
+                    why = cutter->reason();
+                if (!ok && why == Desistencia::Nenhuma) {
+                    error = DbInternal::errorText(db.lastError());
+                    code = DbInternal::errorCode(db.lastError());
+                }
             }
             // Not kept in Qt's connection once the attachment exists.
             db.setPassword(QString());
@@ -582,7 +799,13 @@ bool DbConnection::open(const DbConnectParams &params)
     }
     if (!ok) {
         QSqlDatabase::removeDatabase(name);
-        return fail(error, code);
+        return why != Desistencia::Nenhuma ? giveUp(why) : fail(error, code);
+    }
+
+    // Opened for another thread: the driver is that thread's from now on.
+    if (QThread::currentThread() != thread()) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.driver()->moveToThread(thread());
     }
 
     // A successful open replaces the previous connection; a failed one keeps it.
@@ -618,6 +841,11 @@ QString DbConnection::motivoDaPerda()
 {
     std::lock_guard<std::mutex> lock(gMotivoGuarda);
     return gMotivo;
+}
+
+DbConnection::Desistencia DbConnection::desistencia() const
+{
+    return d->desistencia;
 }
 
 void DbConnection::close()

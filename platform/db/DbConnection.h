@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -22,7 +23,7 @@ struct DbConnectParams
     QString path;
     QString user = QStringLiteral("SYSDBA");
     QString password;
-    int connectTimeout = 0; ///< seconds, 0 waits without limit
+    int connectTimeout = 0; ///< seconds a connection may take, 0 waits without limit (see open)
 };
 
 /** One open Firebird connection (dialect 3, UTF8) with at most one
@@ -43,12 +44,42 @@ public:
     explicit DbConnection(QObject *parent = nullptr);
     ~DbConnection() override;
 
+    /** How long an attachment being made through a server may go without
+     *  a word from it before the server is asked, on a connection of its
+     *  own, whether it still answers. */
+    static constexpr int SilencioMs = 2000;
+
+    /** Why the last open() gave up waiting on the server, if it did. */
+    enum class Desistencia {
+        Nenhuma,
+        /** Silent on the attachment and deaf to a new connection. */
+        ServidorMudo,
+        /** Answering, but not attached within params.connectTimeout. */
+        Prazo,
+        /** desiste became true. */
+        Usuario,
+    };
+
     /** Opens the database; on failure keeps nothing open and fills
      *  lastError() / lastErrorCode() (the text never holds the password).
-     *  Through a server, an attachment that hears nothing from it for two
-     *  seconds is given up: the server does not answer. Attachments to
-     *  other servers do not wait for it meanwhile. */
-    bool open(const DbConnectParams &params);
+     *
+     *  Through a server, an attachment is waited for while the server
+     *  answers. Firebird's protocol sends nothing on an attachment while the
+     *  server works on it (an ON CONNECT trigger, a lock, a busy machine),
+     *  so after SilencioMs without a word on it the server is asked on a
+     *  new connection, as a client's first packet asks, and answers at once
+     *  whatever its attachments are doing: the attachment is given up only
+     *  when that goes unanswered too (a hung server or network), or once
+     *  params.connectTimeout (when not 0) has passed, or as soon as
+     *  desiste, read from another thread, becomes true. desistencia() says
+     *  which. Attachments to other servers do not wait for it meanwhile.
+     *
+     *  It may run on another thread than this object's (so that the
+     *  object's thread can show the wait and let the user give up) when no
+     *  connection is open: the attachment is then handed to this object's
+     *  thread. */
+    bool open(const DbConnectParams &params, const std::atomic<bool> *desiste = nullptr);
+    Desistencia desistencia() const;
     void close();
     bool isOpen() const;
     /** Whether the attachment was found gone (its server or network, or the

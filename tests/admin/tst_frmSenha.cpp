@@ -377,7 +377,7 @@ private slots:
         if (acao == QLatin1String("reset")) {
             Piloto p({Piloto::senha(QStringLiteral("Tomada"), QStringLiteral("Tomada"))});
             w.botDefinirSenha->click();
-            QTRY_COMPARE(p.restantes(), 0);
+            QVERIFY(TestEnv::ate([&] { return p.restantes() == 0; }));
             QCOMPARE(ConfereSenha(QStringLiteral("tomada"), coluna("SENHA")), permitido);
         } else if (acao == QLatin1String("login")) {
             w.txtCampo[4]->setText(QStringLiteral("tomado"));

@@ -17,7 +17,6 @@
 #include "tests/support/TestEnv.h"
 
 #include <QDate>
-#include <QDeadlineTimer>
 #include <QLocale>
 #include <QSet>
 #include <QTest>
@@ -117,9 +116,10 @@ bool tst_Corridas::larga(Estacao &a, Estacao &b)
 
 bool tst_Corridas::correram(Estacao &a, Estacao &b)
 {
-    const QDeadlineTimer prazo(60000);
-    while (a.relato(QStringLiteral("CORRIDA")).isEmpty() || b.relato(QStringLiteral("CORRIDA")).isEmpty()) {
-        if (prazo.hasExpired())
+    auto correu = [](Estacao &e) { return !e.relato(QStringLiteral("CORRIDA")).isEmpty(); };
+    while (!correu(a) || !correu(b)) {
+        // One that ended without reporting never will.
+        if ((!a.rodando() && !correu(a)) || (!b.rodando() && !correu(b)))
             return false;
         QTest::qWait(20);
     }

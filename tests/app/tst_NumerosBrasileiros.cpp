@@ -134,7 +134,7 @@ void tst_NumerosBrasileiros::livroDeTransfusao()
     w.mskDataFinal->setText(hoje);
     QSignalSpy fim(&w, &frmPeriodo::execucaoConcluida);
     w.Imprimir(false);
-    QVERIFY(!fim.isEmpty() || fim.wait(60000));
+    QVERIFY(TestEnv::ate([&] { return !fim.isEmpty(); }));
     QVERIFY2(mCaixas.caixas.isEmpty(), qPrintable(mCaixas.textos().join(u'|')));
     QString texto;
     TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &texto);

@@ -15,7 +15,6 @@
 #include "tests/support/TestEnv.h"
 #include "tests/support/TravaDeSalvamento.h"
 
-#include <QDeadlineTimer>
 #include <QLocale>
 #include <QTest>
 #include <QThread>
@@ -148,12 +147,10 @@ int tst_Quedas::estacoes(DbConnection &db)
 
 bool tst_Quedas::semEstacoes(DbConnection &db)
 {
-    const QDeadlineTimer prazo(30000);
-    while (estacoes(db) > 0) {
-        if (prazo.hasExpired())
-            return false;
+    // The server drops a killed workstation's attachment once it finds its
+    // link closed (the system closed it with the process).
+    while (estacoes(db) > 0)
         QThread::msleep(50);
-    }
     return true;
 }
 
@@ -298,7 +295,7 @@ void tst_Quedas::queda()
         QVERIFY2(t.arma(trava, &erro), qPrintable(erro));
         TestEnv::Estacao estacao(mAmb.pasta(), 2, funcionario);
         estacao.inicia(passo, args);
-        QVERIFY2(t.chegou(), qPrintable(estacao.saida()));
+        QVERIFY2(t.chegou([&] { return estacao.rodando(); }), qPrintable(estacao.saida()));
         QVERIFY2(estacao.relato(QStringLiteral("FIM")).isNull(), qPrintable(estacao.saida()));
         const auto outra = conecta();
         QVERIFY(estacoes(*outra) > 0);

@@ -151,7 +151,7 @@ FakeDoc *abreComCaixaFocada(frmMain &frame, const QString &direitos)
     if (!caixa)
         return nullptr;
     caixa->setFocus();
-    return QTest::qWaitFor([caixa] { return caixa->hasFocus(); }) ? doc : nullptr;
+    return TestEnv::ate([caixa] { return caixa->hasFocus(); }) ? doc : nullptr;
 }
 
 QToolButton *botao(frmMain &frame, const QString &chave)
@@ -826,7 +826,7 @@ void tst_frmMain::posicaoNaMoldura()
     auto fecha = [](QMdiSubWindow *sub) {
         QPointer<QMdiSubWindow> guarda(sub);
         sub->close();
-        QTRY_VERIFY(!guarda);
+        QVERIFY(TestEnv::ate([&] { return !guarda; }));
     };
 
     // First opening: the design size.
@@ -970,7 +970,8 @@ void tst_frmMain::agradecimento()
     // After the first login the frame's activation shows it once.
     gAgradecimento = true;
     reativa(*frame);
-    QTRY_COMPARE(mostrado, 1);
+    QVERIFY(TestEnv::ate([&] { return mostrado > 0; }));
+    QCOMPARE(mostrado, 1);
     reativa(*frame);
     QCoreApplication::processEvents();
     QCOMPARE(mostrado, 1);
@@ -1083,7 +1084,7 @@ void tst_frmMain::mensagensTamanhoMinimo()
     auto *log = new frmSHTWebJSON;
     QMdiSubWindow *sub = frame->adicionaFilho(log);
     sub->resize(60, 40);
-    QTRY_VERIFY(log->width() >= 367 && log->height() >= 267);
+    QVERIFY(TestEnv::ate([&] { return log->width() >= 367 && log->height() >= 267; }));
 }
 
 void tst_frmMain::ajudaSemEndereco()

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+
 namespace {
 
 /** A tiny HTTP server on 127.0.0.1 that serves fixed bodies, and can hold a
@@ -217,8 +219,10 @@ private slots:
         QVERIFY(!QFile::exists(exePath() + QStringLiteral(".download")));
 
         // The start-up then starts the installed executable.
-        QVERIFY(QProcess::startDetached(exePath(), {}));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
+        qint64 pid = 0;
+        QVERIFY(QProcess::startDetached(exePath(), {}, {}, &pid));
+        // Until it wrote the marker, or ended without it.
+        QVERIFY(TestEnv::ate([&] { return QFile::exists(marker); }, [pid] { return ::kill(pid_t(pid), 0) == 0; }));
     }
 
     void badSignatureKeepsTheProgram_data()
@@ -458,8 +462,13 @@ private slots:
                   QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
                   QString::number(port), QStringLiteral("-d"), pub.path()});
         QVERIFY(ftp.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT([&] { QTcpSocket s; s.connectToHost(QHostAddress::LocalHost, port);
-                                       return s.waitForConnected(200); }(), 10000);
+        QVERIFY(TestEnv::ate(
+            [&] {
+                QTcpSocket s;
+                s.connectToHost(QHostAddress::LocalHost, port);
+                return s.waitForConnected(-1);
+            },
+            [&] { return ftp.state() != QProcess::NotRunning; }));
         runUpdate(QStringLiteral("ftp://127.0.0.1:%1").arg(port));
         ftp.kill();
         ftp.waitForFinished();

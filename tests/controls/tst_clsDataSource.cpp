@@ -157,7 +157,8 @@ private slots:
         ds.RecordsetAsync(QStringLiteral("SELECT CODIGO, DESCRICAO FROM SISTEMA"), QStringLiteral("Async"));
         combo.setRowSource(&ds, QStringLiteral("SELECT CODIGO, DESCRICAO FROM SISTEMA"));
         QCOMPARE(combo.count(), 0); // still running
-        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
+        QVERIFY(TestEnv::ate([&] { return done.count() > 0; }));
+        QCOMPARE(done.count(), 1);
         QCOMPARE(done.first().at(0).toString(), QStringLiteral("Async"));
         QCOMPARE(done.first().at(1).toFloat(), 1.0f);
         QVERIFY(combo.count() >= 1);       // asked again on completion and got the rows
@@ -172,7 +173,8 @@ private slots:
         source.setDataMember(QStringLiteral("TIPO_SANGUINEO"));
         QSignalSpy ok(&source, &DataAsync::SucessProcessing);
         source.Refresh(QStringLiteral("Prod"));
-        QTRY_COMPARE_WITH_TIMEOUT(ok.count(), 1, 10000);
+        QVERIFY(TestEnv::ate([&] { return ok.count() > 0; }));
+        QCOMPARE(ok.count(), 1);
         QVERIFY(source.EndProcessing());
         RecordsetPtr rows = source.SolicitaDataMember(QStringLiteral("TIPO_SANGUINEO"));
         QVERIFY(rows);

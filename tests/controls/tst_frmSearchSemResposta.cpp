@@ -138,12 +138,12 @@ private slots:
         // One that has its statement running lets go of its link at once;
         // one still connecting does when the network is back.
         if (whileRunning) {
-            QTRY_COMPARE_WITH_TIMEOUT(mRele->ligacoes(), ligacoes, 10000);
+            QVERIFY(TestEnv::ate([&] { return mRele->ligacoes() == ligacoes; }));
             QVERIFY(mRele->silenciado());
         }
         mRele->retoma();
-        QTRY_COMPARE_WITH_TIMEOUT(mRele->ligacoes(), ligacoes, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(!ConsultaLenta::outroExecutando(mMonitor), 60000);
+        QVERIFY(TestEnv::ate([&] { return mRele->ligacoes() == ligacoes; }));
+        QVERIFY(TestEnv::ate([&] { return !ConsultaLenta::outroExecutando(mMonitor); }));
         QTest::qWait(200);
         QVERIFY(mMessages.isEmpty());
         QCOMPARE(mConn.scalar(QStringLiteral("SELECT 1 FROM RDB$DATABASE")).toInt(), 1);

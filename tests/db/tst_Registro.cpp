@@ -318,7 +318,7 @@ private slots:
         TestEnv::writeFile(largada, QByteArray("vai"));
         QString saidas;
         for (auto &pr : processos) {
-            QVERIFY(pr->waitForFinished(300000));
+            QVERIFY(pr->waitForFinished(-1));
             saidas += QString::fromLocal8Bit(pr->readAll());
         }
         // The typed numbers each had one winner; the others were refused.

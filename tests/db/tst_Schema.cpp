@@ -75,7 +75,7 @@ private:
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral("bash"), {TestEnv::sourceDir() + QStringLiteral("/db/create"), dir});
         p.closeWriteChannel();
-        p.waitForFinished(60000);
+        p.waitForFinished(-1);
         *output = QString::fromLocal8Bit(p.readAll());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }

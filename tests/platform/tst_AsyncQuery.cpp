@@ -37,7 +37,7 @@ class tst_AsyncQuery : public QObject
             fim->error = error;
             ++fim->count;
         });
-        return QTest::qWaitFor([&] { return fim->count > 0; }, 120000);
+        return TestEnv::ate([&] { return fim->count > 0; });
     }
 
 private slots:
@@ -83,7 +83,7 @@ private slots:
             linhas = ok ? rows->RecordCount() : -1;
         });
         q.start(mConn.params(), QStringLiteral("SELECT CODIGO FROM T"));
-        QVERIFY(q.wait(120000));
+        QVERIFY(q.wait(-1));
         QCOMPARE(vezes, 1);
         QCOMPARE(linhas, 3);
         QVERIFY(!q.running());
@@ -96,7 +96,7 @@ private slots:
         QVERIFY(!q.wait(50));
         QCOMPARE(vezes, 1);
         q.cancel();
-        QVERIFY(q.wait(120000));
+        QVERIFY(q.wait(-1));
         QCOMPARE(vezes, 2);
         QCOMPARE(linhas, -1);
     }
@@ -139,7 +139,7 @@ private slots:
         Fim fim;
         q.start(mConn.params(), QStringLiteral("SELECT CODIGO, NOME FROM LENTA"));
         if (whileRunning)
-            QTRY_VERIFY_WITH_TIMEOUT(ConsultaLenta::outroExecutando(mConn), 60000);
+            QVERIFY(TestEnv::ate([&] { return ConsultaLenta::outroExecutando(mConn); }));
         q.cancel();
         QVERIFY(espera(q, &fim));
         QCOMPARE(fim.outcome, AsyncQuery::Cancelled);
@@ -163,12 +163,12 @@ private slots:
         AsyncQuery q;
         Fim fim;
         q.start(mConn.params(), QStringLiteral("SELECT CODIGO, NOME FROM LENTA"));
-        QTRY_VERIFY_WITH_TIMEOUT(ConsultaLenta::outroExecutando(mConn), 60000);
+        QVERIFY(TestEnv::ate([&] { return ConsultaLenta::outroExecutando(mConn); }));
         q.start(mConn.params(), QStringLiteral("SELECT CODIGO, NOME FROM T ORDER BY CODIGO"));
         QVERIFY(espera(q, &fim));
         QCOMPARE(fim.outcome, AsyncQuery::Done);
         QCOMPARE(fim.rows->RecordCount(), 3);
-        QTRY_COMPARE_WITH_TIMEOUT(ConsultaLenta::outrosAnexos(mConn), 0, 60000);
+        QVERIFY(TestEnv::ate([&] { return ConsultaLenta::outrosAnexos(mConn) == 0; }));
         QCOMPARE(fim.count, 1);
     }
 

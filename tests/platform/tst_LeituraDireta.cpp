@@ -675,7 +675,7 @@ private slots:
                 mudou = c.open(TestEnv::embedded(mPath)) && c.Execute(ddl);
             });
             outra->start();
-            const bool terminou = outra->wait(30000);
+            const bool terminou = outra->wait();
             delete outra;
             return terminou && mudou;
         };

@@ -1,4 +1,5 @@
 #include "platform/db/DbConnection.h"
+#include "tests/support/AnexoPreso.h"
 #include "tests/support/Revezamento.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
@@ -21,7 +22,9 @@ constexpr int Silencio = 15000;
  *  server stops answering (a relay between the two goes silent): the close
  *  comes back while the network is still silent, whether the read
  *  transaction is still open or being ended on its helper thread, and the
- *  connection opens again once the network is back. */
+ *  connection opens again once the network is back. A new attachment
+ *  through a silent network is given up; through a server that answers but
+ *  is slow to attach it is waited for, up to the bound asked for. */
 class tst_LeituraSemResposta : public QObject
 {
     Q_OBJECT
@@ -35,6 +38,8 @@ private slots:
         QVERIFY(mRele->escuta());
         mDireta = mServidor.conexao(caminho);
         mPelaRede = mRele->conexao(mDireta);
+        mLento = mServidor.pasta() + QStringLiteral("/Lento.fdb");
+        TestEnv::createDatabase(mLento);
     }
 
     void cleanup()
@@ -69,7 +74,7 @@ private slots:
         // Once the network is back the abandoned link is gone (nothing else
         // of this test goes through the relay).
         mRele->retoma();
-        QTRY_COMPARE_WITH_TIMEOUT(mRele->ligacoes(), 0, 30000);
+        QVERIFY(TestEnv::ate([&] { return mRele->ligacoes() == 0; }));
         // The program reads on once the network is back.
         DbConnection d;
         QVERIFY2(d.open(mPelaRede), qPrintable(d.lastError()));
@@ -82,7 +87,7 @@ private slots:
     void servidorMudoNaoAtrasaOutro()
     {
         // (The links of the tests before are gone.)
-        QTRY_COMPARE_WITH_TIMEOUT(mRele->ligacoes(), 0, 30000);
+        QVERIFY(TestEnv::ate([&] { return mRele->ligacoes() == 0; }));
         mRele->silencia(Silencio);
         std::atomic<bool> terminou{false};
         bool abriu = true;
@@ -95,19 +100,65 @@ private slots:
         }));
         pelaRede->start();
         // Its link is made: the attachment waits on the silent server.
-        QTRY_VERIFY_WITH_TIMEOUT(mRele->ligacoes() > 0, 5000);
+        QVERIFY(TestEnv::ate([&] { return mRele->ligacoes() > 0; }, [&] { return !terminou; }));
         DbConnection direta;
         QVERIFY2(direta.open(mDireta), qPrintable(direta.lastError()));
         const bool aindaEsperava = !terminou;
         QCOMPARE(direta.scalar(QStringLiteral("SELECT N FROM T")).toInt(), 7);
-        QVERIFY(pelaRede->wait(30000));
+        QVERIFY(pelaRede->wait());
         QVERIFY2(aindaEsperava, "the healthy server's attachment waited for the silent one's");
         QVERIFY(!abriu);
         QVERIFY2(erro.contains(QStringLiteral("não respondeu")), qPrintable(erro));
         mRele->retoma();
     }
 
+    // A server that answers but whose attachment takes long (its ON CONNECT
+    // work waits): the server says nothing on the attachment past the
+    // silence limit, again and again, and is still waited for, as it
+    // answers a new connection meanwhile; the attachment is made once the
+    // server is done.
+    void servidorLentoEsperado()
+    {
+        TestEnv::AnexoPreso preso(mServidor.conexao(mLento));
+        QString erro;
+        QVERIFY2(preso.prende(&erro), qPrintable(erro));
+        const quint64 antes = mRele->aceitas();
+        std::atomic<bool> terminou{false};
+        bool abriu = false;
+        std::unique_ptr<QThread> pelaRede(QThread::create([&] {
+            DbConnection c;
+            abriu = c.open(mRele->conexao(mServidor.conexao(mLento)));
+            erro = c.lastError();
+            terminou = true;
+        }));
+        pelaRede->start();
+        // The attachment's link, then the server asked after each of two
+        // silences: the attachment has waited past the limit twice.
+        while (!terminou && mRele->aceitas() < antes + 3)
+            QTest::qWait(20);
+        preso.solta();
+        QVERIFY(pelaRede->wait());
+        QVERIFY2(abriu, qPrintable(erro));
+    }
+
+    // The bound asked for (the INI's ConnectTimeout) ends the wait for a
+    // server that answers but does not attach, and says so.
+    void servidorLentoPassaDoPrazo()
+    {
+        TestEnv::AnexoPreso preso(mServidor.conexao(mLento));
+        QString erro;
+        QVERIFY2(preso.prende(&erro), qPrintable(erro));
+        DbConnectParams p = mServidor.conexao(mLento);
+        // Past the silence limit: the server was asked whether it answers.
+        p.connectTimeout = 3;
+        DbConnection c;
+        QVERIFY(!c.open(p));
+        QVERIFY2(c.lastError().contains(QStringLiteral("não completou a conexão em 3 s")), qPrintable(c.lastError()));
+        QVERIFY(!c.isOpen());
+    }
+
 private:
+    QString mLento;
     TestEnv::ServidorFirebird mServidor;
     DbConnectParams mDireta;
     std::unique_ptr<TestEnv::Revezamento> mRele;

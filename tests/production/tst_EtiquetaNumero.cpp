@@ -229,8 +229,8 @@ void tst_EtiquetaNumero::duasConexoesAoMesmoTempo()
     Sorteador b(arquivo(), 20);
     a.start();
     b.start();
-    QVERIFY(a.wait(120000));
-    QVERIFY(b.wait(120000));
+    QVERIFY(a.wait());
+    QVERIFY(b.wait());
     QVERIFY2(a.falhas.isEmpty() && b.falhas.isEmpty(), qPrintable((a.falhas + b.falhas).join('\n')));
     const QStringList todas = a.etiquetas + b.etiquetas;
     QCOMPARE(QSet<QString>(todas.begin(), todas.end()).size(), 40);

@@ -12,6 +12,7 @@
 #include "registers/frmMedico.h"
 #include "registers/frmReacaoAdversa.h"
 #include "session/RunState.h"
+#include "tests/support/CaixasRespondidas.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
@@ -870,8 +871,8 @@ void tst_Cadastros::enterNaoExclui()
     Carrega::codigo(*w, 951);
     QCOMPARE(w->codigoAtual(), 951);
     // The real box, answered from the keyboard.
-    Mensagens::setHook({});
     QString pergunta;
+    const TestEnv::CaixasReais reais;
     QTimer::singleShot(0, [&pergunta] {
         auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!caixa)

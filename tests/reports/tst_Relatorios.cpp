@@ -187,7 +187,7 @@ QString tst_Relatorios::imprime(frmPeriodo &w, const QString &de, const QString 
     w.mskDataFinal->setText(ate);
     QSignalSpy fim(&w, &frmPeriodo::execucaoConcluida);
     w.Imprimir(false);
-    if (fim.isEmpty() && !fim.wait(60000))
+    if (!TestEnv::ate([&] { return !fim.isEmpty(); }))
         return QStringLiteral("<no end>");
     if (impresso)
         *impresso = !mPdf.isEmpty();

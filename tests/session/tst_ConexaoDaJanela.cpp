@@ -1,17 +1,51 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "session/Conexao.h"
+#include "session/IniKeys.h"
 #include "session/Mensagens.h"
 #include "session/RunState.h"
+#include "tests/support/AnexoPreso.h"
 #include "tests/support/Revezamento.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
+
+namespace {
+
+/** Calls mostrou with each progress box the program shows, as it shows. */
+class Vigia : public QObject
+{
+public:
+    explicit Vigia(std::function<void(QProgressDialog *)> mostrou) : mMostrou(std::move(mostrou))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~Vigia() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::Show)
+            if (auto *espera = qobject_cast<QProgressDialog *>(objeto))
+                mMostrou(espera);
+        return false;
+    }
+
+private:
+    std::function<void(QProgressDialog *)> mMostrou;
+};
+
+} // namespace
 
 /** A window's connection of its own beside the main one, through a server:
  *  the next window to open one to the same database takes the connection a
@@ -152,7 +186,73 @@ private slots:
             QVERIFY2(caixas.constFirst().contains(QStringLiteral("não respondeu")), qPrintable(caixas.constFirst()));
         janela(QStringLiteral("FOTO"));
     }
+
+    /** A connection through a server that answers but is slow to attach
+     *  (its ON CONNECT work waits): past the silence limit the user sees
+     *  the wait, with "Cancelar". The connection is made once the server is
+     *  done; Cancelar gives up at once and says nothing more (the user
+     *  chose it); past the INI's ConnectTimeout the box says the server did
+     *  not complete it and which key bounds the wait. */
+    void servidorLento_data()
+    {
+        // What happens once the wait shows: the server is done, the user
+        // gives up, or nothing.
+        QTest::addColumn<QString>("quando");
+        QTest::addColumn<QString>("prazo"); // [Foto] ConnectTimeout; empty: MainServer's 30
+        QTest::addColumn<bool>("abre");
+        QTest::addColumn<QString>("caixa"); // in the one box shown; empty: none shown
+        QTest::newRow("the server is done") << "servidor" << "" << true << "";
+        QTest::newRow("the user gives up") << "cancela" << "" << false << "";
+        QTest::newRow("past ConnectTimeout") << "" << "3" << false << "ConnectTimeout";
+    }
+    void servidorLento()
+    {
+        QFETCH(QString, quando);
+        QFETCH(QString, prazo);
+        QFETCH(bool, abre);
+        QFETCH(QString, caixa);
+        TestEnv::AnexoPreso preso(mServidor.conexao(foto()));
+        QString erro;
+        QVERIFY2(preso.prende(&erro), qPrintable(erro));
+        gConexao->parSist().Gravar(prazo, IniKeys::ConnectTimeout, IniKeys::Foto);
+        QStringList caixas;
+        Mensagens::setHook([&](QMessageBox::Icon, const QString &, const QString &texto, QMessageBox::StandardButtons) {
+            caixas << texto;
+            return QMessageBox::Ok;
+        });
+        const auto volta = qScopeGuard([&] {
+            preso.solta();
+            Mensagens::setHook({});
+            gConexao->parSist().Gravar({}, IniKeys::ConnectTimeout, IniKeys::Foto);
+        });
+        // Seen as it shows, whenever that is.
+        bool viuEspera = false;
+        Vigia vigia([&](QProgressDialog *espera) {
+            viuEspera = true;
+            if (quando == QLatin1String("servidor")) {
+                preso.solta();
+            } else if (quando == QLatin1String("cancela")) {
+                // Clicked once the box is up and waiting.
+                QTimer::singleShot(0, espera, [espera] {
+                    QTest::mouseClick(espera->findChild<QPushButton *>(), Qt::LeftButton);
+                });
+            }
+        });
+        // A new attachment, not one a window left.
+        Conexao conexao;
+        conexao.setParSist(gConexao->ParSist());
+        const bool abriu = conexao.Abrir(QStringLiteral("FOTO"));
+        QVERIFY2(viuEspera, qPrintable(caixas.join(QLatin1Char('\n'))));
+        QCOMPARE(abriu, abre);
+        QCOMPARE(conexao.Aberta(), abre);
+        if (caixa.isEmpty()) {
+            QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(caixas.size(), 1);
+            QVERIFY2(caixas.constFirst().contains(caixa), qPrintable(caixas.constFirst()));
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(tst_ConexaoDaJanela)
+QTEST_MAIN(tst_ConexaoDaJanela)
 #include "tst_ConexaoDaJanela.moc"

@@ -388,7 +388,7 @@ private slots:
         }
         a.cmdGravarArquivo->click();
         b.cmdGravarArquivo->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!a.emEnvio() && !b.emEnvio(), 60000);
+        QVERIFY(TestEnv::ate([&] { return !a.emEnvio() && !b.emEnvio(); }));
         QCOMPARE(contagem("/doacao/v2/dados"), 6);
         QCOMPARE(contagem("/producao/v2/dados"), 2);
         const QString logs = a.rtbBDDS->toPlainText() + b.rtbBDDS->toPlainText();
@@ -445,7 +445,7 @@ private slots:
 
         // A run replaces the list: nothing left to print.
         w.cmdGravarArquivo->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.emEnvio(), 30000);
+        QVERIFY(TestEnv::ate([&] { return !w.emEnvio(); }));
         mMsgs.clear();
         Report depois;
         QVERIFY(!w.montaRelatorio(depois));

@@ -50,4 +50,19 @@ private:
     QList<QMessageBox::StandardButton> mRespostas;
 };
 
+/** While it lives a box no hook answers is shown for real, for a test that
+ *  answers it as a user would (from the keyboard); otherwise such a box
+ *  fails the test (CaixaInesperada.cpp). */
+class CaixasReais
+{
+public:
+    CaixasReais() : mAntes(Mensagens::setHookPadrao({})) { Mensagens::setHook({}); }
+    ~CaixasReais() { Mensagens::setHookPadrao(std::move(mAntes)); }
+    CaixasReais(const CaixasReais &) = delete;
+    CaixasReais &operator=(const CaixasReais &) = delete;
+
+private:
+    Mensagens::Hook mAntes;
+};
+
 } // namespace TestEnv

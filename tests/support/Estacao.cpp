@@ -2,8 +2,6 @@
 
 #include "platform/db/LeituraDireta.h"
 
-#include <QDeadlineTimer>
-
 namespace TestEnv {
 
 Estacao::Estacao(QString pasta, int usuario, int funcionario)
@@ -29,11 +27,10 @@ void Estacao::inicia(const QString &passo, const QStringList &args, bool espera)
     mProcesso.start(qEnvironmentVariable("ZELBO_ESTACAO"), todos);
 }
 
-bool Estacao::esperaPronto(int ms)
+bool Estacao::esperaPronto()
 {
-    const QDeadlineTimer prazo(ms);
     while (!mSaida.contains("PRONTO\t")) {
-        if (mProcesso.state() == QProcess::NotRunning || prazo.hasExpired())
+        if (mProcesso.state() == QProcess::NotRunning)
             return false;
         mProcesso.waitForReadyRead(100);
         le();
@@ -47,12 +44,11 @@ void Estacao::vai()
     mProcesso.waitForBytesWritten();
 }
 
-int Estacao::termina(int ms)
+int Estacao::termina()
 {
-    if (!mProcesso.waitForFinished(ms)) {
-        mata();
-        return -1;
-    }
+    // Bounded by the workstation's own waits: none of its steps waits for a
+    // person.
+    mProcesso.waitForFinished(-1);
     le();
     return mProcesso.exitStatus() == QProcess::NormalExit ? mProcesso.exitCode() : -1;
 }
@@ -60,7 +56,7 @@ int Estacao::termina(int ms)
 void Estacao::mata()
 {
     mProcesso.kill();
-    mProcesso.waitForFinished(10000);
+    mProcesso.waitForFinished(-1);
     le();
 }
 

@@ -28,11 +28,15 @@ public:
 
     /** Starts the step; with espera the workstation waits for vai(). */
     void inicia(const QString &passo, const QStringList &args = {}, bool espera = false);
-    /** Waits until the workstation is ready to run its step. */
-    bool esperaPronto(int ms = 60000);
+    /** Waits until the workstation is ready to run its step; false when it
+     *  ended before. */
+    bool esperaPronto();
     void vai();
-    /** Waits for the end: the exit code, or -1 when it crashed or ran past ms. */
-    int termina(int ms = 180000);
+    /** Waits for the end: the exit code, or -1 when it crashed. */
+    int termina();
+    /** Whether the process still runs (what a test waits for from it can
+     *  still come). */
+    bool rodando() const { return mProcesso.state() != QProcess::NotRunning; }
     /** SIGKILL, as a power cut or the task manager would, and waits for it. */
     void mata();
 

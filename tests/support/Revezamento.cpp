@@ -13,8 +13,9 @@ class Ponte : public QObject
 {
 public:
     Ponte(std::atomic<bool> &silencio, std::atomic<bool> &recusa, std::atomic<int> &ligacoes,
-          std::atomic<quint64> &respostas, quint16 destino)
-        : mSilencio(silencio), mRecusa(recusa), mLigacoes(ligacoes), mRespostas(respostas), mDestino(destino),
+          std::atomic<quint64> &aceitas, std::atomic<quint64> &respostas, quint16 destino)
+        : mSilencio(silencio), mRecusa(recusa), mLigacoes(ligacoes), mAceitas(aceitas), mRespostas(respostas),
+          mDestino(destino),
           mServidor(new QTcpServer(this))
     {
         connect(mServidor, &QTcpServer::newConnection, this, &Ponte::aceita);
@@ -65,6 +66,7 @@ private:
     {
         while (QTcpSocket *programa = mServidor->nextPendingConnection()) {
             programa->setParent(this);
+            ++mAceitas;
             if (mRecusa) {
                 programa->abort();
                 programa->deleteLater();
@@ -86,6 +88,7 @@ private:
     std::atomic<bool> &mSilencio;
     std::atomic<bool> &mRecusa;
     std::atomic<int> &mLigacoes;
+    std::atomic<quint64> &mAceitas;
     std::atomic<quint64> &mRespostas;
     quint16 mDestino;
     QTcpServer *mServidor;
@@ -100,7 +103,7 @@ private:
 
 Revezamento::Revezamento(quint16 portaDestino) : mDestino(portaDestino)
 {
-    mPonte = new Ponte(mSilencio, mRecusa, mLigacoes, mRespostas, mDestino);
+    mPonte = new Ponte(mSilencio, mRecusa, mLigacoes, mAceitas, mRespostas, mDestino);
     mPonte->moveToThread(&mFio);
     mFio.start();
 }

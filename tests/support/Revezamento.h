@@ -53,6 +53,8 @@ public:
     void recusaNovas(bool recusa) { mRecusa = recusa; }
     /** Connections from the program that it has not closed. */
     int ligacoes() const { return mLigacoes; }
+    /** Connections from the program it took since it began, refused or not. */
+    quint64 aceitas() const { return mAceitas; }
     /** Times the server's answers were passed on to the program since it
      *  began: about one per round trip, as the program waits for each. */
     quint64 respostas() const { return mRespostas; }
@@ -73,6 +75,7 @@ private:
     std::atomic<bool> mSilencio{false};
     std::atomic<bool> mRecusa{false};
     std::atomic<int> mLigacoes{0};
+    std::atomic<quint64> mAceitas{0};
     std::atomic<quint64> mRespostas{0};
     std::atomic<quint64> mVezSilencio{0};
 };

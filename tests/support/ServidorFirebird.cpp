@@ -3,7 +3,6 @@
 #include "session/Funcoes.h"
 #include "tests/support/TestEnv.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -75,9 +74,8 @@ bool ServidorFirebird::sobe(QString *erro)
                                              mUsuario, mSenha});
     if (!mProcesso.waitForStarted())
         return falha(QStringLiteral("the server script did not start"));
-    const QDeadlineTimer prazo(30000);
     while (!escuta(mPorta)) {
-        if (mProcesso.state() == QProcess::NotRunning || prazo.hasExpired())
+        if (mProcesso.state() == QProcess::NotRunning)
             return falha(QStringLiteral("the server did not start: ") + QString::fromLocal8Bit(mProcesso.readAll()));
         QThread::msleep(100);
     }

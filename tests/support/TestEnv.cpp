@@ -167,4 +167,14 @@ QStringList codigosDeBarras(const QString &pdf)
     return lidas;
 }
 
+bool ate(const std::function<bool()> &feito, const std::function<bool()> &podeVir)
+{
+    while (!feito()) {
+        if (podeVir && !podeVir())
+            return feito();
+        QTest::qWait(20);
+    }
+    return true;
+}
+
 } // namespace TestEnv

@@ -6,9 +6,18 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 /** What every test program needs: fresh databases made from db/, INI files
  *  pointing at them, and a place for temporary files. */
 namespace TestEnv {
+
+/** Waits, the thread's events running, until feito() holds: true. When
+ *  what would bring it ends first (podeVir() false: a process or thread
+ *  gone), false after a last look. Bounded by what it waits for, never by
+ *  a guessed time, so that a busy machine does not fail it: a wait that
+ *  never ends is the test framework's to report (its function time-out). */
+bool ate(const std::function<bool()> &feito, const std::function<bool()> &podeVir = {});
 
 /** The administrator password of the test databases. */
 inline constexpr const char *adminPassword = "Adm1n-test";

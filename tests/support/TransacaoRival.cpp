@@ -1,6 +1,5 @@
 #include "tests/support/TransacaoRival.h"
 
-#include <QDeadlineTimer>
 #include <QThread>
 #include <QVariant>
 
@@ -14,6 +13,7 @@ TransacaoRival::TransacaoRival(const DbConnectParams &params, const QString &sql
 
 TransacaoRival::~TransacaoRival()
 {
+    mSalvou = true;
     if (mThread.joinable())
         mThread.join();
 }
@@ -36,8 +36,7 @@ void TransacaoRival::corre(DbConnectParams params, QString sql, QVariantList val
     }
     mEstado = 1;
     // Each read is a transaction of its own: a fresh view of the monitoring tables.
-    const QDeadlineTimer prazo(60000);
-    while (!prazo.hasExpired()) {
+    while (!mSalvou) {
         const int esperando = monitor
                                   .scalar(QStringLiteral("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE=1 "
                                                          "AND MON$ATTACHMENT_ID<>CURRENT_CONNECTION "
@@ -56,18 +55,17 @@ void TransacaoRival::corre(DbConnectParams params, QString sql, QVariantList val
     mEstado = 2;
 }
 
-bool TransacaoRival::pronta(int ms)
+bool TransacaoRival::pronta()
 {
-    const QDeadlineTimer prazo(ms);
-    while (mEstado == 0 && !prazo.hasExpired())
+    while (mEstado == 0)
         QThread::msleep(10);
     return mEstado >= 1;
 }
 
-bool TransacaoRival::terminou(int ms)
+bool TransacaoRival::terminou()
 {
-    const QDeadlineTimer prazo(ms);
-    while (mEstado == 1 && !prazo.hasExpired())
+    mSalvou = true;
+    while (mEstado == 1)
         QThread::msleep(10);
     return mEstado == 2;
 }

@@ -14,7 +14,8 @@ namespace TestEnv {
  *  on a thread and a connection of its own it runs a statement in a
  *  transaction and keeps that transaction open until a statement of another
  *  connection whose text holds espera waits on it (as the monitoring tables
- *  show it), then commits. The window's save thus meets the other
+ *  show it), or until the test says the window's save is over (terminou),
+ *  then commits. The window's save thus meets the other
  *  workstation's uncommitted row, whatever the timing.
  *
  *      TestEnv::TransacaoRival rival(db.params(), "UPDATE DOACAO SET FASE=FASE WHERE CODIGO=?", {d},
@@ -33,9 +34,10 @@ public:
     TransacaoRival &operator=(const TransacaoRival &) = delete;
 
     /** Whether the rival's statement ran and its transaction holds the row. */
-    bool pronta(int ms = 30000);
-    /** Whether the rival committed. */
-    bool terminou(int ms = 30000);
+    bool pronta();
+    /** Whether the rival committed; called once the window's save is over,
+     *  which the rival then no longer waits for. */
+    bool terminou();
     /** Why the rival failed, if it did. */
     QString erro() const;
 
@@ -44,6 +46,7 @@ private:
 
     std::thread mThread;
     std::atomic<int> mEstado{0}; // 0 starting, 1 holding, 2 committed, -1 failed
+    std::atomic<bool> mSalvou{false}; // the window's save is over
     QString mErro;
 };
 

@@ -1,6 +1,5 @@
 #include "tests/support/TravaDeSalvamento.h"
 
-#include <QDeadlineTimer>
 #include <QThread>
 
 namespace TestEnv {
@@ -48,12 +47,13 @@ bool TravaDeSalvamento::arma(const QString &tabela, QString *erro)
     return true;
 }
 
-bool TravaDeSalvamento::chegou(int ms)
+bool TravaDeSalvamento::chegou(const std::function<bool()> &podeChegar)
 {
-    const QDeadlineTimer prazo(ms);
-    while (mDdl.scalar(QStringLiteral("SELECT COUNT(*) FROM TRAVA_SINAL")).toInt() == 0) {
-        if (prazo.hasExpired())
-            return false;
+    auto chegada = [this] { return mDdl.scalar(QStringLiteral("SELECT COUNT(*) FROM TRAVA_SINAL")).toInt() > 0; };
+    while (!chegada()) {
+        // Read once more after the end: it may have got there just before.
+        if (!podeChegar())
+            return chegada();
         QThread::msleep(50);
     }
     return true;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace TestEnv {
 
 /** Holds a workstation's save in its middle, so a test can kill the process
@@ -15,7 +17,7 @@ namespace TestEnv {
  *      TestEnv::TravaDeSalvamento trava(gConexao->Ativa()->params());
  *      QVERIFY(trava.arma("HISTORICO_DOACAO", &erro));
  *      estacao.inicia("coleta", {…});
- *      QVERIFY(trava.chegou());    // the save wrote what comes before
+ *      QVERIFY(trava.chegou([&] { return estacao.rodando(); }));  // the save wrote what comes before
  *      estacao.mata();
  *      trava.solta();
  */
@@ -30,8 +32,9 @@ public:
     /** Puts the trigger on tabela (after insert or update) and takes the
      *  lock; false with the database's text in erro. */
     bool arma(const QString &tabela, QString *erro = nullptr);
-    /** Waits until a save reached the trigger. */
-    bool chegou(int ms = 60000);
+    /** Waits until a save reached the trigger: true, or false as soon as
+     *  podeChegar() says that none can any more (its workstation ended). */
+    bool chegou(const std::function<bool()> &podeChegar);
     /** Releases the lock and removes the trigger. */
     void solta();
 

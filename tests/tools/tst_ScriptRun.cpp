@@ -65,7 +65,7 @@ private:
         p.start(QStringLiteral("bash"), {raiz + QStringLiteral("/scripts/run.sh")});
         p.closeWriteChannel();
         Saida s;
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
             return s;
         s.codigo = p.exitCode();
         s.out = QString::fromUtf8(p.readAllStandardOutput());

@@ -2,6 +2,7 @@
 #include "session/RunState.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/ShtAmbiente.h"
+#include "tests/support/TestEnv.h"
 #include "session/Permissao.h"
 #include "transfusion/EnvioSHTTransfusao.h"
 #include "transfusion/frmTraBolsa.h"
@@ -114,7 +115,7 @@ private:
     {
         if (!envio.inicia(2012001))
             return false;
-        return QTest::qWaitFor([&envio] { return !envio.emAndamento(); }, 30000);
+        return TestEnv::ate([&envio] { return !envio.emAndamento(); });
     }
     int pendentes()
     {
@@ -281,7 +282,7 @@ void tst_EnvioSHTTransfusao::duasEstacoesEnviamUmaVez()
     b.setConexao(&outra);
     QVERIFY(a.inicia(2012001));
     QVERIFY(b.inicia(2012001));
-    QVERIFY(QTest::qWaitFor([&] { return !a.emAndamento() && !b.emAndamento(); }, 60000));
+    QVERIFY(TestEnv::ate([&] { return !a.emAndamento() && !b.emAndamento(); }));
     // Three cessions and three transfusions, each once.
     QCOMPARE(chamadas(), 6);
     QCOMPARE(pendentes(), 0);
@@ -305,7 +306,7 @@ void tst_EnvioSHTTransfusao::peloBotaoDaJanela()
         janela.cmdEnviar->click();
         QVERIFY(envio->emAndamento());
         QVERIFY(!barra->isHidden());
-        QVERIFY(QTest::qWaitFor([envio] { return !envio->emAndamento(); }, 30000));
+        QVERIFY(TestEnv::ate([envio] { return !envio->emAndamento(); }));
         QVERIFY(barra->isHidden());
         QCOMPARE(chamadas(), 3);
         // Reloaded: nothing is left to send.

@@ -5,6 +5,7 @@
 #include "release/clsBolsa.h"
 
 #include "tests/support/RegisterDriver.h"
+#include "tests/support/TestEnv.h"
 #include "tests/transfusion/FixtureTransfusao.h"
 
 #include "platform/db/DbConnection.h"
@@ -212,7 +213,7 @@ void tst_GradeBolsas::entrada()
         QVERIFY(g->TextMatrix(g->rows(), 1).isEmpty());
         QCOMPARE(mJanela->grade->novas().last(), linha);
         // The label cell of the next row opens for the next bag.
-        QTRY_VERIFY(g->Editing());
+        QVERIFY(TestEnv::ate([&] { return g->Editing(); }));
         QCOMPARE(g->Row(), linha + 1);
     }
 }
