@@ -1,10 +1,11 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
+#include "session/Mensagens.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
-
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -257,7 +258,19 @@ private slots:
         QVERIFY(!conn.CommitTrans());
         QVERIFY(!conn.inTransaction());
 
+        // The action's end tells its user, once, that the connection was
+        // lost (the program's messages are linked into every test).
+        QStringList caixas;
+        Mensagens::setHook([&caixas](QMessageBox::Icon, const QString &, const QString &texto,
+                                     QMessageBox::StandardButtons) {
+            caixas << texto;
+            return QMessageBox::Ok;
+        });
+        const auto semGancho = qScopeGuard([] { Mensagens::setHook({}); });
         QCoreApplication::processEvents();
+        QCOMPARE(caixas.size(), 1);
+        QVERIFY2(caixas.constFirst().contains(QStringLiteral("A conexão com o banco de dados foi perdida")),
+                 qPrintable(caixas.constFirst()));
         QVERIFY2(conn.BeginTrans(), qPrintable(conn.lastError()));
         QVERIFY2(conn.Execute(QStringLiteral("INSERT INTO T VALUES (3)")), qPrintable(conn.lastError()));
         QVERIFY2(conn.CommitTrans(), qPrintable(conn.lastError()));
