@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -796,6 +797,7 @@ private slots:
 
         int batidas = 0;
         int caixas = 0;
+        QPointer<QProgressDialog> tratado;
         bool segunda = true;
         QTimer relogio;
         relogio.setInterval(50);
@@ -806,6 +808,11 @@ private slots:
             // A few turns first: the timer keeps firing while the search runs.
             if (batidas < 3 || !progresso || !progresso->isVisible() || !ConsultaLenta::outroExecutando(mConn))
                 return;
+            // Given up already: on a busy machine the box may take more than
+            // a turn of the timer to go.
+            if (progresso == tratado)
+                return;
+            tratado = progresso;
             // A box after the first is a read that should not have started:
             // given up too, so that the test ends.
             if (++caixas == 1 && closeDialog)
