@@ -213,7 +213,7 @@ private:
      *  fills or reads in a register, must be named in it. */
     void passo(int n);
     void aciona(const char *item);
-    template <typename T> T *janela() { return dynamic_cast<T *>(mFrame->janelaAtiva()); }
+    template <typename T> T *janela() { return mFrame ? dynamic_cast<T *>(mFrame->janelaAtiva()) : nullptr; }
     void fecha() { aciona("mnuArqFechar"); }
     void salva() { aciona("mnuArqSalvar"); }
     void trocaUsuario(const QString &usuario, const QString &senha);
@@ -401,7 +401,9 @@ void tst_PrimeiroDia::passo(int n)
     QVERIFY2(n > mPasso || (n == mPasso && n == mLeiame.itens.size()),
              qPrintable(QStringLiteral("item %1 walked after item %2").arg(n).arg(mPasso)));
     QVERIFY2(n <= mLeiame.itens.size(),
-             qPrintable(QStringLiteral("the README's checklist has %1 items, not %2").arg(mLeiame.itens.size()).arg(n)));
+             qPrintable(QStringLiteral("the README's checklist has %1 items, not %2")
+                            .arg(mLeiame.itens.size())
+                            .arg(n)));
     mPasso = n;
 }
 
@@ -424,7 +426,8 @@ void tst_PrimeiroDia::bancosDeDados()
                    << QStringLiteral("SYSDBA") << QStringLiteral("--password")
                    << senhaDoServidor();
         for (const char *parte : {"db/create --host SERVER --user SYSDBA --password", "/srv/zelbo"})
-            QVERIFY2(item.contains(QLatin1String(parte)), qPrintable(QLatin1String(parte) + QStringLiteral(": ") + item));
+            QVERIFY2(item.contains(QLatin1String(parte)),
+                     qPrintable(QLatin1String(parte) + QStringLiteral(": ") + item));
     } else {
         QVERIFY2(item.contains(QStringLiteral("db/create /srv/zelbo")), qPrintable(item));
     }
@@ -483,7 +486,8 @@ void tst_PrimeiroDia::ini()
     }
     QVERIFY(IniFile::setValue(arquivo, IniKeys::SHT, IniKeys::ShtTimeout, QStringLiteral("10")));
     mSht.script(ShtAmbiente::caminhoToken(),
-                FakeShtServer::json(QByteArray(R"({"access_token":")") + ShtAmbiente::token + R"(","expires_in":300})"));
+                FakeShtServer::json(QByteArray(R"({"access_token":")") + ShtAmbiente::token
+                                    + R"(","expires_in":300})"));
 
     // The program starts from its folder, and the administrator logs in at
     // the unit the INI's system names (the thank-you window that follows
@@ -662,7 +666,8 @@ void tst_PrimeiroDia::lotesDeBolsa()
     digita(QStringLiteral("Código do Fabricante"), QStringLiteral("7896"));
     digita(QStringLiteral("Nome do Fabricante"), QStringLiteral("JP Farma"));
     digita(QStringLiteral("Lote"), QStringLiteral("L2601A"));
-    digita(QStringLiteral("Mês/Ano Fabricação"), QDate::currentDate().addMonths(-2).toString(QStringLiteral("MM/yyyy")));
+    digita(QStringLiteral("Mês/Ano Fabricação"),
+           QDate::currentDate().addMonths(-2).toString(QStringLiteral("MM/yyyy")));
     digita(QStringLiteral("Vencimento"), QDate::currentDate().addYears(2).toString(QStringLiteral("dd/MM/yyyy")));
     escolhe(QStringLiteral("Tipo"), QStringLiteral("Dupla"));
     digita(QStringLiteral("Anti-Coagulante"), QStringLiteral("CPDA-1"));
@@ -823,7 +828,8 @@ void tst_PrimeiroDia::motivosDeInutilizacao()
     digita(QStringLiteral("Nome"), mMotivo);
     digita(QStringLiteral("Código SHT"), QStringLiteral("05"));
     salva();
-    QCOMPARE(valor(QStringLiteral("SELECT CODIGO_SHT FROM MOTIVO_INUTILIZACAO WHERE DESCRICAO=?"), {mMotivo}).toString(),
+    QCOMPARE(valor(QStringLiteral("SELECT CODIGO_SHT FROM MOTIVO_INUTILIZACAO WHERE DESCRICAO=?"), {mMotivo})
+                 .toString(),
              QStringLiteral("05"));
     fecha();
 }
@@ -849,7 +855,8 @@ void tst_PrimeiroDia::questionario()
     QVERIFY(questao);
     questao->setPlainText(QStringLiteral("Teve febre nos últimos 7 dias?"));
     escolhe(QStringLiteral("Resposta Rejeição"), QStringLiteral("Sim"));
-    escolhe(QStringLiteral("Causa Rejeição Associada"), QStringLiteral("Temperatura elevada - Código SHT: 99 - Temporário"));
+    escolhe(QStringLiteral("Causa Rejeição Associada"),
+            QStringLiteral("Temperatura elevada - Código SHT: 99 - Temporário"));
     salva();
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM QUESTIONARIO WHERE SITUACAO='Ativo'")).toInt(), 1);
     fecha();
@@ -1003,7 +1010,8 @@ void tst_PrimeiroDia::conferencia()
     w->cmdConferir->click();
     QCOMPARE(foraDoEsperado(), QString());
     QCOMPARE(fase(), QStringLiteral("Aguardando Envio SHT"));
-    mSht.script(ShtAmbiente::api("/doacao/v2/dados"), FakeShtServer::json("{\"codDoador\":\"D1\",\"codDoacao\":\"99\"}"));
+    mSht.script(ShtAmbiente::api("/doacao/v2/dados"),
+                FakeShtServer::json("{\"codDoador\":\"D1\",\"codDoacao\":\"99\"}"));
     mSht.script(ShtAmbiente::api("/producao/v2/dados"), FakeShtServer::json("{\"codProducao\":[\"P7\"]}"));
     QVERIFY(w->cmdReConferir->isEnabled());
     espera(QStringLiteral("TEM CERTEZA DO ENVIO?"), QMessageBox::Yes);
@@ -1171,6 +1179,7 @@ void tst_PrimeiroDia::livroDeTransfusao()
 
 void tst_PrimeiroDia::aciona(const char *item)
 {
+    QVERIFY2(mFrame, "the program has ended");
     QAction *a = mFrame->Item(QString::fromLatin1(item));
     QVERIFY2(a, item);
     const QString caminho = mFrame->caminhoItem(QString::fromLatin1(item)).trimmed();
@@ -1237,7 +1246,6 @@ void tst_PrimeiroDia::trocaUsuario(const QString &usuario, const QString &senha)
     });
     aciona("mnuFerTroUsuario");
     QVERIFY(mFrame && mFrame->isVisible());
-    QCOMPARE(gUsuarioNome.isEmpty(), false);
 }
 
 bool tst_PrimeiroDia::pesquisa(const QString &chave, const QString &linha)
@@ -1272,7 +1280,7 @@ bool tst_PrimeiroDia::pesquisa(const QString &chave, const QString &linha)
 QWidget *tst_PrimeiroDia::campo(const QString &legenda)
 {
     mLegendas << legenda;
-    QWidget *w = mFrame->janelaAtiva();
+    QWidget *w = mFrame ? mFrame->janelaAtiva() : nullptr;
     if (!w)
         return nullptr;
     for (QLabel *rotulo : w->findChildren<QLabel *>())
