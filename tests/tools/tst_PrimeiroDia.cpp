@@ -1064,6 +1064,21 @@ void tst_PrimeiroDia::liberacao()
     clsBolsa b(gConexao->Ativa());
     QVERIFY(b.MatchConsulta(QString::number(mBolsa)));
     QCOMPARE(int(b.Situacao()), int(LIBERADA));
+    // Who did each step is somebody: the interviewer and the typist the
+    // administrator's employee, the serology's checker the second user's,
+    // and every step of the history an employee of the site.
+    QCOMPARE(valor(QStringLiteral("SELECT ENTREVISTADOR || '/' || DIGITADOR || '/' || SOROLOGIA_CONFERENTE FROM "
+                                  "DOACAO WHERE CODIGO=?"),
+                   {mDoacao})
+                 .toString(),
+             QStringLiteral("1/1/2"));
+    const RecordsetPtr historico = gConexao->Ativa()->openRecordset(
+        QStringLiteral("SELECT FUNCIONARIO FROM HISTORICO_DOACAO WHERE DOACAO=?"), {mDoacao});
+    QVERIFY(historico && !historico->Eof());
+    int passos = 0;
+    for (historico->MoveFirst(); !historico->Eof(); historico->MoveNext(), ++passos)
+        QVERIFY2(QList<int>({1, 2}).contains(historico->value(0).toInt()), qPrintable(historico->value(0).toString()));
+    QVERIFY(passos >= 8);
 }
 
 // Dados > Liberação > Transfusão de Bolsa (F9): the patient registered
