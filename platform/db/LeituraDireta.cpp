@@ -744,8 +744,12 @@ QVariant LeituraDireta::converte(int i) const
     if (mSaida->ind[size_t(i)] < 0)
         return QVariant(tipoDe(tipo, escala));
     const char *p = mSaida->dados[size_t(i)].constData();
+    // Divided by the power of ten, which a double holds exactly: the number
+    // its digits write (27778 hundredths are 277.78). Multiplied by a
+    // hundredth, which no double holds, it may be off in its last bit and
+    // print as 277.78000000000003.
     auto escalado = [escala](qint64 n) {
-        return escala < 0 ? QVariant(double(n) * std::pow(10.0, escala)) : QVariant();
+        return escala < 0 ? QVariant(double(n) / std::pow(10.0, -escala)) : QVariant();
     };
     switch (tipo) {
     case SQL_TEXT:

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QLocale>
 #include <QTest>
 #include <QThread>
 
@@ -121,6 +122,46 @@ private slots:
         QCOMPARE(fora->Fields(0).DefinedSize(), dentro->Fields(0).DefinedSize());
         for (fora->MoveFirst(), dentro->MoveFirst(); !fora->Eof(); fora->MoveNext(), dentro->MoveNext())
             QCOMPARE(fora->Fields(0).Value(), dentro->Fields(0).Value());
+    }
+
+    // A NUMERIC reads as the number its digits write: 277.78 is 277.78, not
+    // 27778 times a hundredth (277.78000000000003, which a book then prints),
+    // whatever integer the database keeps it in, outside a transaction and
+    // in one.
+    void decimalComoEscrito_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("escrito");
+        QTest::newRow("277.78 em NUMERIC(9,2)") << "NUMERIC(9,2)" << "277.78";
+        QTest::newRow("0.07 em NUMERIC(9,2)") << "NUMERIC(9,2)" << "0.07";
+        QTest::newRow("-1.15 em NUMERIC(9,2)") << "NUMERIC(9,2)" << "-1.15";
+        QTest::newRow("1234.56 em NUMERIC(9,2)") << "NUMERIC(9,2)" << "1234.56";
+        QTest::newRow("0.3 em NUMERIC(4,1)") << "NUMERIC(4,1)" << "0.3";
+        QTest::newRow("4.35 em NUMERIC(18,2)") << "NUMERIC(18,2)" << "4.35";
+        QTest::newRow("8.2151 em NUMERIC(18,4)") << "NUMERIC(18,4)" << "8.2151";
+    }
+    void decimalComoEscrito()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, escrito);
+        const QString sql = QStringLiteral("SELECT CAST(%1 AS %2) FROM RDB$DATABASE").arg(escrito, tipo);
+        const auto comoTexto = [](const QVariant &v) {
+            return QLocale::c().toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        };
+        bool ok = false;
+        const QVariant direto = a.scalar(sql, {}, &ok);
+        QVERIFY2(ok, qPrintable(a.lastError()));
+        QCOMPARE(comoTexto(direto), escrito);
+        for (const bool transacao : {false, true}) {
+            if (transacao)
+                QVERIFY(a.BeginTrans());
+            const RecordsetPtr rs = a.openRecordset(sql);
+            if (transacao)
+                QVERIFY(a.RollbackTrans());
+            QVERIFY2(rs && !rs->Eof(), qPrintable(a.lastError()));
+            rs->MoveFirst();
+            QCOMPARE(comoTexto(rs->value(0)), escrito);
+        }
     }
 
     void parametrosDeCadaTipo_data()
