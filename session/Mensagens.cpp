@@ -10,6 +10,8 @@
 
 namespace Mensagens {
 
+const QString TituloConexao = QStringLiteral("Conexão com o arquivo de dados");
+
 namespace {
 Hook &currentHook()
 {
@@ -88,8 +90,6 @@ QMessageBox::StandardButton exibe(QWidget *parent, QMessageBox::Icon icon, const
     return QMessageBox::StandardButton(box.exec());
 }
 
-const QString kTituloConexao = QStringLiteral("Conexão com o arquivo de dados");
-
 // An action that failed for a lost connection without a box (a window left
 // blank, a list left empty) says so as it ends: an empty window is not one
 // with nothing to show.
@@ -97,7 +97,7 @@ void fimDaAcao()
 {
     Perdas &p = perdas();
     if (DbConnection::perdas() != p.vistas && p.acaoDita != AcaoDoUsuario::numero())
-        show(nullptr, QMessageBox::Warning, kTituloConexao, DbConnection::motivoDaPerda());
+        show(nullptr, QMessageBox::Warning, TituloConexao, DbConnection::motivoDaPerda());
     p.vistas = DbConnection::perdas();
 }
 
@@ -135,7 +135,7 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
             return semCaixa(buttons);
         p.acaoDita = acao;
         AcaoDoUsuario::marcaFim();
-        exibe(parent, QMessageBox::Warning, title.isEmpty() ? kTituloConexao : title,
+        exibe(parent, QMessageBox::Warning, title.isEmpty() ? TituloConexao : title,
               textoDaPerda(noTexto ? text : DbConnection::motivoDaPerda()), QMessageBox::Ok, QMessageBox::NoButton);
         return semCaixa(buttons);
     }

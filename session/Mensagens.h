@@ -15,6 +15,9 @@ using Hook = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, c
                                                        const QString &text,
                                                        QMessageBox::StandardButtons buttons)>;
 
+/** The title of the boxes about the connection to the database. */
+extern const QString TituloConexao;
+
 /** Replaces the boxes with hook (tests); an empty hook restores them. */
 void setHook(Hook hook);
 
