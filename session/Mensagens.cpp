@@ -40,16 +40,6 @@ Perdas &perdas()
     return p;
 }
 
-/** The answer of a box not shown: the one that goes no further. */
-QMessageBox::StandardButton semCaixa(QMessageBox::StandardButtons buttons)
-{
-    for (const QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort,
-                                                QMessageBox::Ok})
-        if (buttons.testFlag(b))
-            return b;
-    return QMessageBox::NoButton;
-}
-
 /** Whether the database's words in texto say it cannot be used now. */
 bool semBanco(const QString &texto)
 {
@@ -83,7 +73,7 @@ QMessageBox::StandardButton exibe(QWidget *parent, QMessageBox::Icon icon, const
         return defaultHook()(icon, title, texto, buttons);
     // A program without widgets has no one to show a box to.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return semCaixa(buttons);
+        return respostaSemCaixa(buttons);
     QMessageBox box(icon, title.isEmpty() ? QApplication::applicationName() : title, texto, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
@@ -104,6 +94,15 @@ void fimDaAcao()
 [[maybe_unused]] const bool kVigiaAcoes = (AcaoDoUsuario::aCadaFim(&fimDaAcao), true);
 
 } // namespace
+
+QMessageBox::StandardButton respostaSemCaixa(QMessageBox::StandardButtons buttons)
+{
+    for (const QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort,
+                                                QMessageBox::Ok})
+        if (buttons.testFlag(b))
+            return b;
+    return QMessageBox::NoButton;
+}
 
 void conexaoRestabelecida()
 {
@@ -132,12 +131,12 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
     if (noTexto || DbConnection::perdas() != p.vistas) {
         const quint64 acao = AcaoDoUsuario::numero();
         if (p.acaoDita == acao)
-            return semCaixa(buttons);
+            return respostaSemCaixa(buttons);
         p.acaoDita = acao;
         AcaoDoUsuario::marcaFim();
         exibe(parent, QMessageBox::Warning, title.isEmpty() ? TituloConexao : title,
               textoDaPerda(noTexto ? text : DbConnection::motivoDaPerda()), QMessageBox::Ok, QMessageBox::NoButton);
-        return semCaixa(buttons);
+        return respostaSemCaixa(buttons);
     }
     // Every window shows the database's refusals here, whatever path the
     // error took to it.
