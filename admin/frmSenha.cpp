@@ -34,7 +34,6 @@ const QString kTituloGravacao = QStringLiteral("Manutenção de Senhas");
 const QString kFalhaGravacao = QStringLiteral("Não foi possível gravar dados do usuário!");
 const QString kFalhaExclusao = QStringLiteral("Não foi possível excluir os dados!");
 const QString kSemAlterar = QStringLiteral("Você não tem permissão para alterar usuários!");
-const QString kPlaceholder = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
 const QString kDireitoAlem = QStringLiteral(
     "Este usuário tem permissões que você não tem: você não pode excluí-lo nem alterar o login, a situação ou a "
     "senha dele!");
@@ -148,7 +147,7 @@ frmSenha::frmSenha(QWidget *parent)
     , mFonteFuncionarios(new FonteRecordset(QStringLiteral("FUNCIONARIO"), this))
     , mFonteUsuarios(new FonteRecordset(QStringLiteral("USUARIO"), this))
     , mFonteModulos(new FonteRecordset(QStringLiteral("MODULO"), this))
-    , mUltimaChave(kPlaceholder)
+    , mUltimaChave(frmSearch::Placeholder)
 {
     setObjectName(QStringLiteral("frmSenha"));
     setWindowTitle(kCaption);

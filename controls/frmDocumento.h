@@ -1,19 +1,14 @@
 #pragma once
 
-#include <QDialog>
+#include "controls/VisorDePaginas.h"
+
 #include <QImage>
 #include <QList>
-#include <QPrinter>
 
-class QAction;
-class QPrintPreviewWidget;
-class QToolBar;
-
-/** The viewer of a word-processor document: its pages as the office suite
- *  lays them out, in a top-level, maximised, modal window. It only shows:
- *  a document is printed by the command that made it, which records what
- *  went out. */
-class frmDocumento : public QDialog
+/** The viewer of a word-processor document (VisorDePaginas): its pages as
+ *  the office suite lays them out. It only shows: a document is printed by
+ *  the command that made it, which records what went out. */
+class frmDocumento : public VisorDePaginas
 {
     Q_OBJECT
 public:
@@ -28,26 +23,9 @@ public:
     /** The pages to show, drawn at dpi. */
     void setPaginas(const QList<QImage> &paginas, int dpi);
 
-    QPrintPreviewWidget *CRViewer1 = nullptr;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private slots:
-    void CRViewer1_paintRequested(QPrinter *printer);
-    void actAnterior_triggered();
-    void actProxima_triggered();
-    void actAjustar_triggered();
-    void actAmpliar_triggered();
-    void actReduzir_triggered();
+protected slots:
+    void CRViewer1_paintRequested(QPrinter *printer) override;
 
 private:
     QList<QImage> mPaginas;
-    QPrinter mPrinter;
-    QToolBar *mToolBar = nullptr;
-    QAction *actAnterior = nullptr;
-    QAction *actProxima = nullptr;
-    QAction *actAjustar = nullptr;
-    QAction *actAmpliar = nullptr;
-    QAction *actReduzir = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "controls/RecordsetTableModel.h"
 #include "controls/RegistroDoador.h"
 #include "controls/TeclaAdiante.h"
+#include "controls/frmSearch.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/Mensagens.h"
@@ -26,7 +27,7 @@
 
 #include <cmath>
 
-const QString frmSearchDoadorDoacao::Placeholder = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
+const QString &frmSearchDoadorDoacao::Placeholder = frmSearch::Placeholder;
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
 #include "controls/SelectData.h"
-#include "controls/frmSearch.h"
 #include "release/clsBolsa.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"

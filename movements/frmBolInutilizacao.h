@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/DocumentWindow.h"
+#include "controls/frmSearch.h"
 #include "platform/db/Recordset.h"
 
 #include <QMessageBox>
@@ -67,6 +68,6 @@ private:
     int mMovimento = -1;
     int mBolsa = -1;
     qint64 mPool = -1;
-    QString mChavePesquisa = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
+    QString mChavePesquisa = frmSearch::Placeholder;
     int mCampoPesquisa = 0;
 };

@@ -7,7 +7,6 @@
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
-#include "controls/frmSearch.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/FrameServices.h"

@@ -2,6 +2,7 @@
 
 #include "controls/Binder.h"
 #include "controls/DocumentWindow.h"
+#include "controls/frmSearch.h"
 #include "platform/db/Recordset.h"
 
 #include <QMessageBox>
@@ -81,6 +82,6 @@ private:
     Binder mBinder;
     /** Saved lines (received-bag codes) whose component has a movement. */
     QSet<int> mUsadas;
-    QString mChavePesquisa = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
+    QString mChavePesquisa = frmSearch::Placeholder;
     int mCampoPesquisa = 0;
 };

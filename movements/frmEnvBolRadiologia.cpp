@@ -8,7 +8,6 @@
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
-#include "controls/frmSearch.h"
 #include "release/clsBolsa.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"

@@ -2,6 +2,7 @@
 
 #include "controls/Binder.h"
 #include "controls/DocumentWindow.h"
+#include "controls/frmSearch.h"
 #include "platform/db/Recordset.h"
 
 #include <QMessageBox>
@@ -54,6 +55,6 @@ private:
     RecordsetPtr mRs;
     Binder mBinder;
     GradeBolsas *mGrade;
-    QString mChavePesquisa = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
+    QString mChavePesquisa = frmSearch::Placeholder;
     int mCampoPesquisa = 0;
 };

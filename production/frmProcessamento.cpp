@@ -18,7 +18,6 @@
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
-#include "controls/frmSearch.h"
 #include "session/Conexao.h"
 #include "session/FrameServices.h"
 #include "session/Mensagens.h"

@@ -2,6 +2,7 @@
 
 #include "controls/Binder.h"
 #include "controls/DocumentWindow.h"
+#include "controls/frmSearch.h"
 #include "platform/db/Recordset.h"
 
 #include <QMessageBox>
@@ -189,7 +190,7 @@ private:
     int mCodigoAliquota = -1;
     bool mEncerrando = false;
     bool mGravacaoLiberada = false;
-    QString mTextoPesquisa = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
+    QString mTextoPesquisa = frmSearch::Placeholder;
     int mCampoPesquisa = 0;
     QString mDivisaoBolsa;
     int mTipoColeta = 0;

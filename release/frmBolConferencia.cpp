@@ -5,7 +5,6 @@
 #include "release/Liberacao.h"
 #include "release/SituacaoBolsa.h"
 
-#include "controls/frmSearch.h"
 #include "session/Conexao.h"
 #include "session/FrameServices.h"
 #include "session/Mensagens.h"

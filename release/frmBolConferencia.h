@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/DocumentWindow.h"
+#include "controls/frmSearch.h"
 
 #include <QMap>
 #include <QString>
@@ -76,6 +77,6 @@ private:
     int mDoacao = 0;
     bool mAutologa = false;
     bool mIsencao = false;
-    QString mChavePesquisa = QStringLiteral("Clique aqui e digite o texto para pesquisa!");
+    QString mChavePesquisa = frmSearch::Placeholder;
     int mColunaPesquisa = 0;
 };

@@ -165,7 +165,7 @@ bool Conexao::abreComEspera(DbConnection &conexao, const DbConnectParams &params
         QProgressDialog espera(QStringLiteral("Aguardando o servidor %1 completar a conexão...").arg(params.host.trimmed()),
                                QStringLiteral("Cancelar"), 0, 0, QApplication::activeWindow());
         espera.setObjectName(NomeEspera);
-        espera.setWindowTitle(QStringLiteral("Conexão com o arquivo de dados"));
+        espera.setWindowTitle(Mensagens::TituloConexao);
         espera.setWindowModality(Qt::ApplicationModal);
         espera.setAutoClose(false);
         espera.setAutoReset(false);
@@ -251,11 +251,9 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
         if (fresh->desistencia() == DbConnection::Desistencia::Usuario)
             return false;
         if (ErroBanco::conexaoPerdida(fresh->lastError()) && sessaoNoServidor(destino.params, this)) {
-            // Told as what it is, once per action: the INI has not changed.
-            Mensagens::show(nullptr, QMessageBox::Warning, QStringLiteral("Conexão com o arquivo de dados"),
-                            QStringLiteral("Não foi possível abrir o banco de dados %1.\n")
-                                    .arg(nomeDoBanco(destino.params))
-                                + fresh->lastError());
+            // Told as what it is (a lost connection, in the box's own words),
+            // once per action: the INI has not changed.
+            Mensagens::show(nullptr, QMessageBox::Warning, Mensagens::TituloConexao, fresh->lastError());
             return false;
         }
         const QString erro = fresh->desistencia() == DbConnection::Desistencia::Prazo

@@ -114,7 +114,7 @@ ConexaoSpec Config::build(ParConfig &par, const QString &group, bool withDialect
 
 void Config::showFailure(const QString &text)
 {
-    Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Conexão com o arquivo de dados"), text);
+    Mensagens::show(nullptr, QMessageBox::Information, Mensagens::TituloConexao, text);
 }
 
 QString Config::strConexao(const QString &DatabaseKey, DbConnectParams *params)

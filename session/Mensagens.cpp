@@ -10,6 +10,8 @@
 
 namespace Mensagens {
 
+const QString TituloConexao = QStringLiteral("Conexão com o arquivo de dados");
+
 namespace {
 Hook &currentHook()
 {
@@ -36,16 +38,6 @@ Perdas &perdas()
 {
     static Perdas p;
     return p;
-}
-
-/** The answer of a box not shown: the one that goes no further. */
-QMessageBox::StandardButton semCaixa(QMessageBox::StandardButtons buttons)
-{
-    for (const QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort,
-                                                QMessageBox::Ok})
-        if (buttons.testFlag(b))
-            return b;
-    return QMessageBox::NoButton;
 }
 
 /** Whether the database's words in texto say it cannot be used now. */
@@ -81,14 +73,12 @@ QMessageBox::StandardButton exibe(QWidget *parent, QMessageBox::Icon icon, const
         return defaultHook()(icon, title, texto, buttons);
     // A program without widgets has no one to show a box to.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return semCaixa(buttons);
+        return respostaSemCaixa(buttons);
     QMessageBox box(icon, title.isEmpty() ? QApplication::applicationName() : title, texto, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
 }
-
-const QString kTituloConexao = QStringLiteral("Conexão com o arquivo de dados");
 
 // An action that failed for a lost connection without a box (a window left
 // blank, a list left empty) says so as it ends: an empty window is not one
@@ -97,13 +87,22 @@ void fimDaAcao()
 {
     Perdas &p = perdas();
     if (DbConnection::perdas() != p.vistas && p.acaoDita != AcaoDoUsuario::numero())
-        show(nullptr, QMessageBox::Warning, kTituloConexao, DbConnection::motivoDaPerda());
+        show(nullptr, QMessageBox::Warning, TituloConexao, DbConnection::motivoDaPerda());
     p.vistas = DbConnection::perdas();
 }
 
 [[maybe_unused]] const bool kVigiaAcoes = (AcaoDoUsuario::aCadaFim(&fimDaAcao), true);
 
 } // namespace
+
+QMessageBox::StandardButton respostaSemCaixa(QMessageBox::StandardButtons buttons)
+{
+    for (const QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort,
+                                                QMessageBox::Ok})
+        if (buttons.testFlag(b))
+            return b;
+    return QMessageBox::NoButton;
+}
 
 void conexaoRestabelecida()
 {
@@ -132,12 +131,12 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
     if (noTexto || DbConnection::perdas() != p.vistas) {
         const quint64 acao = AcaoDoUsuario::numero();
         if (p.acaoDita == acao)
-            return semCaixa(buttons);
+            return respostaSemCaixa(buttons);
         p.acaoDita = acao;
         AcaoDoUsuario::marcaFim();
-        exibe(parent, QMessageBox::Warning, title.isEmpty() ? kTituloConexao : title,
+        exibe(parent, QMessageBox::Warning, title.isEmpty() ? TituloConexao : title,
               textoDaPerda(noTexto ? text : DbConnection::motivoDaPerda()), QMessageBox::Ok, QMessageBox::NoButton);
-        return semCaixa(buttons);
+        return respostaSemCaixa(buttons);
     }
     // Every window shows the database's refusals here, whatever path the
     // error took to it.

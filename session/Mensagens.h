@@ -15,13 +15,21 @@ using Hook = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, c
                                                        const QString &text,
                                                        QMessageBox::StandardButtons buttons)>;
 
-/** Replaces the boxes with hook (tests); an empty hook restores them. */
+/** The title of the boxes about the connection to the database. */
+extern const QString TituloConexao;
+
+/** Replaces the boxes with hook (tests); an empty hook gives them back to
+ *  what answers them otherwise (setHookPadrao). */
 void setHook(Hook hook);
 
 /** What answers a box while no hook is set; empty (as the program has it)
  *  shows the box. A program no person watches (the tests) sets one, so
  *  that no box waits for anybody. Answers the one it replaces. */
 Hook setHookPadrao(Hook hook);
+
+/** The answer of a box nobody sees: the first of Cancel, No, Abort and OK
+ *  that it offers, the one that goes no further. */
+QMessageBox::StandardButton respostaSemCaixa(QMessageBox::StandardButtons buttons);
 
 /** Shows a box and answers the button chosen. A database error in text is
  *  told in the user's words (ErroBanco::paraUsuario), and a box that would

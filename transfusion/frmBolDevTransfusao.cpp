@@ -7,7 +7,6 @@
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
 #include "controls/SelectData.h"
-#include "controls/frmSearch.h"
 #include "release/RetiradaBolsa.h"
 #include "release/clsBolsa.h"
 #include "session/Conexao.h"

@@ -703,7 +703,7 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
         const QString host = params.host.trimmed();
         switch (why) {
         case Desistencia::ServidorMudo:
-            return fail(QStringLiteral("O servidor %1 não respondeu em %2 s.").arg(host).arg(kAttachSilenceMs / 1000), 0);
+            return fail(ErroBanco::servidorMudo(host, kAttachSilenceMs / 1000), 0);
         case Desistencia::Prazo:
             return fail(QStringLiteral("O servidor %1 respondeu, mas não completou a conexão em %2 s.")
                             .arg(host)
@@ -742,7 +742,7 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
         if (givenUp())
             return giveUp(Desistencia::Usuario);
         if (!reached)
-            return fail(QStringLiteral("Não foi possível conectar ao servidor %1: %2").arg(params.host, why), 0);
+            return fail(ErroBanco::servidorInacessivel(params.host, why), 0);
     }
 
     const QString name = nextConnectionName();

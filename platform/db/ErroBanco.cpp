@@ -47,7 +47,8 @@ const Causa kCausas[] = {
     // The server or the network gone: an attachment cut (the server's
     // process ended, the connection reset, the database's or the server's
     // shutdown) or one that cannot be made (no server at the address, or
-    // one that does not answer: the connection's own probe and watch).
+    // one that does not answer: the connection's own words,
+    // servidorInacessivel and servidorMudo).
     {Motivo::ConexaoPerdida,
      QRegularExpression(QStringLiteral(R"(connection shutdown|connection lost to (?:database|pipe server)|)"
                                        R"(Error (?:writing|reading) data (?:to|from) the connection|)"
@@ -106,6 +107,16 @@ const QRegularExpression kChaveEstrangeira(
 QString tabelaQueUsa(const QString &texto)
 {
     return kChaveEstrangeira.match(texto).captured(1);
+}
+
+QString servidorInacessivel(const QString &servidor, const QString &porque)
+{
+    return QStringLiteral("Não foi possível conectar ao servidor %1: %2").arg(servidor, porque);
+}
+
+QString servidorMudo(const QString &servidor, int segundos)
+{
+    return QStringLiteral("O servidor %1 não respondeu em %2 s.").arg(servidor).arg(segundos);
 }
 
 Motivo motivo(const QString &texto)

@@ -53,6 +53,13 @@ QString semComando(const QString &texto);
  *  otherwise. */
 QString tabelaQueUsa(const QString &texto);
 
+/** The connection's own words for a server or a network gone, which
+ *  motivo() reads as ConexaoPerdida: no connection could be made to
+ *  servidor (porque: the system's words), or an attachment being made to it
+ *  heard nothing from it for segundos and it answered no new connection. */
+QString servidorInacessivel(const QString &servidor, const QString &porque);
+QString servidorMudo(const QString &servidor, int segundos);
+
 /** Whether texto holds the words of a server or a network gone: the
  *  engine's for an attachment it lost or could not make, or the
  *  connection's own for a server that refused or did not answer. */

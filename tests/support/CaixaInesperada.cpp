@@ -18,11 +18,7 @@ QMessageBox::StandardButton inesperada(QMessageBox::Icon, const QString &titulo,
         QTest::qFail(relato.constData(), __FILE__, __LINE__);
     else
         qFatal("%s", relato.constData());
-    for (const QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort,
-                                                QMessageBox::Ok})
-        if (botoes.testFlag(b))
-            return b;
-    return QMessageBox::NoButton;
+    return Mensagens::respostaSemCaixa(botoes);
 }
 
 void respondeInesperadas()

@@ -28,7 +28,8 @@ public:
 
     /** Forgets the boxes seen so far and catches the next ones. */
     void capture();
-    /** Shows real boxes again. */
+    /** Stops catching: a box is answered again as before capture() (in a
+     *  test, one nobody expects fails it). */
     void release();
 
 private:
