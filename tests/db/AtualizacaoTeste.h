@@ -2,7 +2,9 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
+#include "release/SituacaoBolsa.h"
 #include "session/Funcoes.h"
+#include "session/RunState.h"
 #include "tests/release/FixtureBolsas.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
@@ -31,6 +33,13 @@ class AtualizacaoTeste
 protected:
     std::unique_ptr<TestEnv::ServidorFirebird> mServidor;
 
+    /** The unit and the day the stock fixture was made for. */
+    AtualizacaoTeste()
+    {
+        gUnidade = 1;
+        RegraBolsa::setHoje(FixtureBolsas::hoje);
+    }
+
     /** The step files of db/upgrade.d, in the order db/upgrade runs them. */
     static QStringList passos()
     {
@@ -57,9 +66,12 @@ protected:
     }
 
     /** db/upgrade's arguments for the databases of dir through the test's server. */
-    QStringList argumentosServidor(const QString &dir) const
+    QStringList argumentosServidor(const QString &dir) const { return argumentosServidor(mServidor->host(), dir); }
+
+    /** The same through the server at host. */
+    static QStringList argumentosServidor(const QString &host, const QString &dir)
     {
-        return {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), QStringLiteral("--host"), mServidor->host(),
+        return {TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), QStringLiteral("--host"), host,
                 QStringLiteral("--user"), QStringLiteral("SYSDBA"), QStringLiteral("--password"), senhaServidor(), dir};
     }
 
@@ -75,20 +87,22 @@ protected:
      *  of their own beside it (travaDe(), reached by the trigger through
      *  EXECUTE STATEMENT … ON EXTERNAL): db/upgrade runs only with its
      *  database to itself, so the test holds no connection to it while the
-     *  run starts (ddl is closed before). The table is made by the upgrade,
-     *  so the trigger reads it through EXECUTE STATEMENT, and a commit it
-     *  cannot read it in (the one making it) goes on. No ':' in the text:
-     *  the driver would take it for a placeholder. */
-    static bool armaTrava(DbConnection &ddl, DbConnection &trava, const QString &tabela)
+     *  run starts (the trigger is made through a connection closed again).
+     *  The table is made by the upgrade, so the trigger reads it through
+     *  EXECUTE STATEMENT, and a commit it cannot read it in (the one making
+     *  it) goes on. No ':' in the text: the driver would take it for a
+     *  placeholder. Empty when armed, else why not. */
+    static QString armaTrava(const DbConnectParams &banco, DbConnection &trava, const QString &tabela)
     {
-        const QString travas = travaDe(ddl.params().path);
+        const QString travas = travaDe(banco.path);
         TestEnv::createDatabase(travas, QStringLiteral("CREATE TABLE TRAVA_ATUALIZACAO (N INTEGER);\n"
                                                        "CREATE TABLE SINAL_ATUALIZACAO (N INTEGER);\n"
                                                        "INSERT INTO TRAVA_ATUALIZACAO (N) VALUES (0);\n"));
-        DbConnectParams params = ddl.params();
+        DbConnectParams params = banco;
         params.path = travas;
+        DbConnection ddl;
         // The table's name and the path are the test's own.
-        return ddl.Execute(QStringLiteral(
+        const bool armada = ddl.open(banco) && ddl.Execute(QStringLiteral(
                    "CREATE TRIGGER TRAVA_ATUALIZACAO_TRG ACTIVE ON TRANSACTION COMMIT POSITION 0 AS "
                    "DECLARE VARIABLE N INTEGER = 0; "
                    "BEGIN "
@@ -106,8 +120,9 @@ protected:
                    "    WITH AUTONOMOUS TRANSACTION; "
                    "END")
                                  .arg(tabela, travas))
-               && trava.open(params) && trava.BeginTrans()
-               && trava.Execute(QStringLiteral("UPDATE TRAVA_ATUALIZACAO SET N = N + 1"));
+                            && trava.open(params) && trava.BeginTrans()
+                            && trava.Execute(QStringLiteral("UPDATE TRAVA_ATUALIZACAO SET N = N + 1"));
+        return armada ? QString() : ddl.lastError() + trava.lastError();
     }
 
     /** The database of armaTrava's mark and row, beside arquivo. */
@@ -132,6 +147,19 @@ protected:
         upgrade.setProcessChannelMode(QProcess::MergedChannels);
         upgrade.setChildProcessModifier([] { ::setpgid(0, 0); });
         upgrade.start(QStringLiteral("bash"), argumentos);
+    }
+
+    /** Starts db/upgrade as inicia does and waits until the run got to the
+     *  hold armaTrava or seguraNoRegistro made: empty then, else why not,
+     *  with what the run said. */
+    static QString iniciaAteATrava(QProcess &upgrade, const QStringList &argumentos, const DbConnectParams &banco)
+    {
+        inicia(upgrade, argumentos);
+        if (!upgrade.waitForStarted())
+            return QStringLiteral("db/upgrade did not start: ") + upgrade.errorString();
+        if (!esperaChegar(upgrade, banco))
+            return QStringLiteral("db/upgrade did not get to the hold: ") + QString::fromUtf8(upgrade.readAll());
+        return {};
     }
 
     /** Kills a run inicia started outright (SIGKILL), with what it started. */
@@ -163,18 +191,11 @@ protected:
     static bool semIsql(DbConnection &db)
     {
         db.Execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROCESS CONTAINING 'isql'"));
-        const QDeadlineTimer prazo(30000);
-        while (conta(db, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROCESS "
-                                        "CONTAINING 'isql'"))
-               > 0) {
-            if (prazo.hasExpired())
-                return false;
-            QThread::msleep(50);
-        }
-        return true;
+        return esperaSemIsql(db, 30000);
     }
 
-    /** Starts the test's server, once. */
+    /** Starts the test's server, once (ZELBO_SERVIDOR_DO_PROGRAMA in a test
+     *  function). */
     bool servidor(QString *erro)
     {
         if (!mServidor) {
@@ -192,19 +213,47 @@ protected:
     {
         const QString arquivo = dir + QStringLiteral("/Zelbo.fdb");
         QFile::rename(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir), dir + QStringLiteral("/ZelboTeste.fdb"));
+        TestEnv::createDatabase(arquivo, esquemaAntigo() + mais);
+        return arquivo;
+    }
+
+    /** The script of a main database as an earlier version made it: the
+     *  main schema without any step, holding the stock fixture. */
+    static QString esquemaAntigo()
+    {
         QString script = TestEnv::mainSchema();
         script += QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS;\nCOMMIT;\n");
         for (const char *sql : FixtureBolsas::linhas)
             script += QString::fromUtf8(sql) + QStringLiteral(";\n");
-        TestEnv::createDatabase(arquivo, script + mais);
-        return arquivo;
+        return script;
+    }
+
+    /** nome copied into dir as it is but for the last step, its row taken
+     *  from the record: the next run has that step to do. Whether it was. */
+    static bool semUltimoPasso(const QString &dir, const QString &nome = QStringLiteral("Zelbo.fdb"))
+    {
+        DbConnection db;
+        return db.open(TestEnv::embedded(TestEnv::copyDatabase(nome, dir)))
+               && db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {passos().constLast()});
+    }
+
+    /** A connection to banco (open unless it failed: its lastError says why),
+     *  to be closed while a run needs the database to itself. */
+    static std::unique_ptr<DbConnection> conecta(const DbConnectParams &banco)
+    {
+        auto db = std::make_unique<DbConnection>();
+        db->open(banco);
+        return db;
     }
 
     /** Waits until the server has no isql attachment left, each ended by
      *  the server itself once its client is gone. */
-    static bool semIsqlPorSi(DbConnection &db)
+    static bool semIsqlPorSi(DbConnection &db) { return esperaSemIsql(db, 120000); }
+
+    /** Waits up to ms milliseconds until the server has no isql attachment. */
+    static bool esperaSemIsql(DbConnection &db, int ms)
     {
-        const QDeadlineTimer prazo(120000);
+        const QDeadlineTimer prazo(ms);
         while (conta(db, QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PROCESS "
                                         "CONTAINING 'isql'"))
                > 0) {
@@ -315,3 +364,14 @@ protected:
         return modo == 0 ? QString() : QStringLiteral("shutdown mode %1").arg(modo);
     }
 };
+
+/** In a test function of an AtualizacaoTeste: skips it when no Firebird
+ *  server is installed, else starts the program's server at its first use,
+ *  failing when it cannot. */
+#define ZELBO_SERVIDOR_DO_PROGRAMA()                                                             \
+    do {                                                                                         \
+        if (!TestEnv::ServidorFirebird::disponivel())                                            \
+            QSKIP("no Firebird server installed (firebird3.0-server)");                          \
+        QString erroDoServidor;                                                                  \
+        QVERIFY2(servidor(&erroDoServidor), qPrintable(erroDoServidor));                         \
+    } while (false)

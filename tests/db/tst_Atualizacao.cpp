@@ -1,6 +1,4 @@
-#include "release/SituacaoBolsa.h"
 #include "session/AtualizacaoBanco.h"
-#include "session/RunState.h"
 #include "tests/db/AtualizacaoTeste.h"
 #include "tests/support/ContagemEstoque.h"
 
@@ -16,12 +14,6 @@ class tst_Atualizacao : public QObject, private AtualizacaoTeste
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        gUnidade = 1;
-        RegraBolsa::setHoje(FixtureBolsas::hoje);
-    }
-
     // The municipalities' step adds the rows of the IBGE list a site's table
     // lacks and leaves every row it holds as it is, a code of its own and a
     // name it typed included.

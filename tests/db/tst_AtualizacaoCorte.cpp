@@ -1,5 +1,3 @@
-#include "release/SituacaoBolsa.h"
-#include "session/RunState.h"
 #include "tests/db/AtualizacaoTeste.h"
 #include "tests/support/ContagemEstoque.h"
 
@@ -16,12 +14,6 @@ class tst_AtualizacaoCorte : public QObject, private AtualizacaoTeste
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        gUnidade = 1;
-        RegraBolsa::setHoje(FixtureBolsas::hoje);
-    }
-
     // The upgrade of a database made before the kept stock, killed
     // (SIGKILL, as a power cut) while a long fill is uncommitted, is
     // finished by the next run: no step stops at what the cut run made, the
@@ -40,48 +32,32 @@ private slots:
     {
         QFETCH(QString, passo);
         QFETCH(QString, tabela);
-        if (!TestEnv::ServidorFirebird::disponivel())
-            QSKIP("no Firebird server installed (firebird3.0-server)");
-        QString erro;
-        QVERIFY2(servidor(&erro), qPrintable(erro));
+        ZELBO_SERVIDOR_DO_PROGRAMA();
         QTemporaryDir dir;
         const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
-        QString script = TestEnv::mainSchema();
-        script += QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS;\nCOMMIT;\n");
-        for (const char *sql : FixtureBolsas::linhas)
-            script += QString::fromUtf8(sql) + QStringLiteral(";\n");
-        TestEnv::createDatabase(arquivo, script);
+        TestEnv::createDatabase(arquivo, esquemaAntigo());
         // With a server db/upgrade takes both main databases.
         QVERIFY(QFile::copy(arquivo, dir.filePath(QStringLiteral("ZelboTeste.fdb"))));
 
-        DbConnectParams params;
-        params.host = mServidor->host();
-        params.path = arquivo;
-        params.password = senhaServidor();
-        const auto conecta = [&params]() {
-            auto db = std::make_unique<DbConnection>();
-            db->open(params);
-            return db;
-        };
-        auto ddl = conecta();
-        auto trava = std::make_unique<DbConnection>();
+        const DbConnectParams params = mServidor->conexao(arquivo);
+        auto ddl = conecta(params);
         QVERIFY2(ddl->isOpen(), qPrintable(ddl->lastError()));
         const int bolsas = conta(*ddl, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE"));
-        QVERIFY2(armaTrava(*ddl, *trava, tabela), qPrintable(ddl->lastError() + trava->lastError()));
         ddl.reset();
+        auto trava = std::make_unique<DbConnection>();
+        const QString armada = armaTrava(params, *trava, tabela);
+        QVERIFY2(armada.isEmpty(), qPrintable(armada));
 
         QProcess upgrade;
         // A failed check must not leave the upgrade waiting on the lock.
         const auto sempreCorta = qScopeGuard([&upgrade] { corta(upgrade); });
-        inicia(upgrade, argumentosServidor(dir.path()));
-        QVERIFY(upgrade.waitForStarted());
-        if (!esperaChegar(upgrade, params))
-            QFAIL(upgrade.readAll().constData());
+        const QString parada = iniciaAteATrava(upgrade, argumentosServidor(dir.path()), params);
+        QVERIFY2(parada.isEmpty(), qPrintable(parada));
         const QString feito = QString::fromUtf8(upgrade.readAll()).trimmed();
         QVERIFY2(feito.endsWith(passo), qPrintable(QStringLiteral("held in another step: ") + feito));
         corta(upgrade);
         QCOMPARE(upgrade.exitStatus(), QProcess::CrashExit);
-        ddl = conecta();
+        ddl = conecta(params);
         QVERIFY(semIsql(*ddl));
         trava->RollbackTrans();
         QVERIFY(ddl->Execute(QStringLiteral("DROP TRIGGER TRAVA_ATUALIZACAO_TRG")));
@@ -91,7 +67,7 @@ private slots:
 
         QString saida;
         QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) == 0, qPrintable(saida));
-        auto db = conecta();
+        auto db = conecta(params);
         QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
         QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE")), bolsas);
         QVERIFY(conta(*db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)) > 0);
@@ -101,7 +77,7 @@ private slots:
 
         QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) == 0, qPrintable(saida));
         QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
-        db = conecta();
+        db = conecta(params);
         diferenca = ContagemEstoque::diferenca(*db);
         QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
     }
@@ -123,31 +99,18 @@ private slots:
     void umaExecucaoPorVez()
     {
         QFETCH(bool, mata);
-        if (!TestEnv::ServidorFirebird::disponivel())
-            QSKIP("no Firebird server installed (firebird3.0-server)");
-        QString erro;
-        QVERIFY2(servidor(&erro), qPrintable(erro));
+        ZELBO_SERVIDOR_DO_PROGRAMA();
         QTemporaryDir dir;
         const QString arquivo = bancoAntigo(dir.path());
         const DbConnectParams params = mServidor->conexao(arquivo);
-        const auto conecta = [&params]() {
-            auto db = std::make_unique<DbConnection>();
-            db->open(params);
-            return db;
-        };
-        auto ddl = conecta();
         auto trava = std::make_unique<DbConnection>();
-        QVERIFY2(ddl->isOpen(), qPrintable(ddl->lastError()));
-        QVERIFY2(armaTrava(*ddl, *trava, QStringLiteral("ESTOQUE_CONTAGEM_MES")),
-                 qPrintable(ddl->lastError() + trava->lastError()));
-        ddl.reset();
+        const QString armada = armaTrava(params, *trava, QStringLiteral("ESTOQUE_CONTAGEM_MES"));
+        QVERIFY2(armada.isEmpty(), qPrintable(armada));
 
         QProcess primeira;
         const auto sempreCorta = qScopeGuard([&primeira] { corta(primeira); });
-        inicia(primeira, argumentosServidor(dir.path()));
-        QVERIFY(primeira.waitForStarted());
-        if (!esperaChegar(primeira, params))
-            QFAIL(primeira.readAll().constData());
+        const QString parada = iniciaAteATrava(primeira, argumentosServidor(dir.path()), params);
+        QVERIFY2(parada.isEmpty(), qPrintable(parada));
         if (mata) {
             ::kill(pid_t(primeira.processId()), SIGTERM);
             QVERIFY(primeira.waitForFinished(30000));
@@ -164,7 +127,7 @@ private slots:
             QVERIFY2(mata, qPrintable(QStringLiteral("went on beside the first run: ") + saida));
         }
         trava->RollbackTrans();
-        ddl = conecta();
+        auto ddl = conecta(params);
         if (!mata) {
             QVERIFY(primeira.waitForFinished(120000));
             QVERIFY2(primeira.exitCode() == 0, primeira.readAll().constData());
@@ -176,7 +139,7 @@ private slots:
         trava.reset();
 
         QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) == 0, qPrintable(saida));
-        auto db = conecta();
+        auto db = conecta(params);
         QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
         QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_PARADA")), 0);
         const QString diferenca = ContagemEstoque::diferenca(*db);
@@ -197,18 +160,12 @@ private slots:
                                        "DATA TIMESTAMP);\n"));
         DbConnection trava;
         QVERIFY2(seguraNoRegistro(servidor.conexao(arquivo), trava), qPrintable(trava.lastError()));
-        const auto argumentos = [&servidor, &dir] {
-            return QStringList{TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), QStringLiteral("--host"),
-                               servidor.host(), QStringLiteral("--user"), QStringLiteral("SYSDBA"),
-                               QStringLiteral("--password"), senhaServidor(), dir.path()};
-        };
+        const auto argumentos = [&servidor, &dir] { return argumentosServidor(servidor.host(), dir.path()); };
 
         QProcess upgrade;
         const auto sempreCorta = qScopeGuard([&upgrade] { corta(upgrade); });
-        inicia(upgrade, argumentos());
-        QVERIFY(upgrade.waitForStarted());
-        if (!esperaChegar(upgrade, servidor.conexao(arquivo)))
-            QFAIL(upgrade.readAll().constData());
+        const QString parada = iniciaAteATrava(upgrade, argumentos(), servidor.conexao(arquivo));
+        QVERIFY2(parada.isEmpty(), qPrintable(parada));
         ::kill(pid_t(servidor.pid()), SIGKILL);
         QVERIFY(upgrade.waitForFinished(300000));
         const QString saida = QString::fromUtf8(upgrade.readAll());

@@ -1,5 +1,3 @@
-#include "release/SituacaoBolsa.h"
-#include "session/RunState.h"
 #include "tests/db/AtualizacaoTeste.h"
 
 #include <QScopeGuard>
@@ -68,12 +66,6 @@ class tst_AtualizacaoEstacoes : public QObject, private AtualizacaoTeste
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        gUnidade = 1;
-        RegraBolsa::setHoje(FixtureBolsas::hoje);
-    }
-
     // Through a server --fechar-conexoes keeps every workstation out while
     // the run holds the database, though staff keep opening the program
     // (desks as SYSDBA attaching every 50 ms through the whole run): the run
@@ -95,10 +87,7 @@ private slots:
     void estacoesTentandoEntrar()
     {
         QFETCH(QString, fim);
-        if (!TestEnv::ServidorFirebird::disponivel())
-            QSKIP("no Firebird server installed (firebird3.0-server)");
-        QString erro;
-        QVERIFY2(servidor(&erro), qPrintable(erro));
+        ZELBO_SERVIDOR_DO_PROGRAMA();
         const bool sinal = fim.startsWith(QLatin1String("SIG"));
         QString mais;
         if (fim == QLatin1String("passo")) {

@@ -1,5 +1,3 @@
-#include "release/SituacaoBolsa.h"
-#include "session/RunState.h"
 #include "tests/db/AtualizacaoTeste.h"
 #include "tests/support/ContagemEstoque.h"
 
@@ -13,12 +11,6 @@ class tst_AtualizacaoPassos : public QObject, private AtualizacaoTeste
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        gUnidade = 1;
-        RegraBolsa::setHoje(FixtureBolsas::hoje);
-    }
-
     // A step cut after its work but before it was recorded, with the steps
     // after it, runs again: each looks first and makes only what is
     // missing, and a fill starts over. The counts kept then equal the direct

@@ -1,8 +1,6 @@
 #include "platform/db/ErroBanco.h"
-#include "release/SituacaoBolsa.h"
 #include "session/FBDataProvider.h"
 #include "session/Mensagens.h"
-#include "session/RunState.h"
 #include "tests/db/AtualizacaoTeste.h"
 #include "tests/support/ContagemEstoque.h"
 
@@ -25,12 +23,6 @@ class tst_AtualizacaoServidor : public QObject, private AtualizacaoTeste
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        gUnidade = 1;
-        RegraBolsa::setHoje(FixtureBolsas::hoje);
-    }
-
     // Through a server db/upgrade runs only with the database to itself: a
     // workstation attached stops it before any step, named by its computer,
     // program and since when, with what to do. --fechar-conexoes closes it
@@ -47,10 +39,7 @@ private slots:
     void conexoesAbertas()
     {
         QFETCH(bool, paraNumPasso);
-        if (!TestEnv::ServidorFirebird::disponivel())
-            QSKIP("no Firebird server installed (firebird3.0-server)");
-        QString erro;
-        QVERIFY2(servidor(&erro), qPrintable(erro));
+        ZELBO_SERVIDOR_DO_PROGRAMA();
         QTemporaryDir dir;
         const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
         if (paraNumPasso) {
@@ -61,10 +50,7 @@ private slots:
                 "INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
                 "VALUES (2, '77', CURRENT_DATE, 2025000101, 2025000200);\n"));
         } else {
-            TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
-            DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
-            QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {passos().constLast()}));
+            QVERIFY(semUltimoPasso(dir.path()));
         }
         TestEnv::copyDatabase(QStringLiteral("ZelboTeste.fdb"), dir.path());
         const DbConnectParams params = mServidor->conexao(arquivo);
@@ -136,10 +122,7 @@ private slots:
     void fechadoPorExecucaoMorta()
     {
         QFETCH(bool, local);
-        if (!TestEnv::ServidorFirebird::disponivel())
-            QSKIP("no Firebird server installed (firebird3.0-server)");
-        QString erro;
-        QVERIFY2(servidor(&erro), qPrintable(erro));
+        ZELBO_SERVIDOR_DO_PROGRAMA();
         QTemporaryDir dir;
         const QString arquivo = bancoAntigo(
             dir.path(), QStringLiteral("CREATE TABLE ATUALIZACAO_BANCO (NOME VARCHAR(100) NOT NULL PRIMARY KEY, "
@@ -152,10 +135,8 @@ private slots:
 
         QProcess upgrade;
         const auto sempreCorta = qScopeGuard([&upgrade] { corta(upgrade); });
-        inicia(upgrade, argumentos);
-        QVERIFY(upgrade.waitForStarted());
-        if (!esperaChegar(upgrade, params))
-            QFAIL(upgrade.readAll().constData());
+        const QString parada = iniciaAteATrava(upgrade, argumentos, params);
+        QVERIFY2(parada.isEmpty(), qPrintable(parada));
         corta(upgrade);
         trava.RollbackTrans();
         // The server lets the file of the lock go too: the step's trigger
@@ -218,17 +199,11 @@ private slots:
     void seguradorMorto()
     {
         QFETCH(QString, banco);
-        if (!TestEnv::ServidorFirebird::disponivel())
-            QSKIP("no Firebird server installed (firebird3.0-server)");
-        QString erro;
-        QVERIFY2(servidor(&erro), qPrintable(erro));
+        ZELBO_SERVIDOR_DO_PROGRAMA();
         QTemporaryDir dir;
         const QString ultimo = passos().constLast();
-        for (const QString &nome : {QStringLiteral("Zelbo.fdb"), QStringLiteral("ZelboTeste.fdb")}) {
-            DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(TestEnv::copyDatabase(nome, dir.path()))));
-            QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {ultimo}));
-        }
+        for (const QString &nome : {QStringLiteral("Zelbo.fdb"), QStringLiteral("ZelboTeste.fdb")})
+            QVERIFY(semUltimoPasso(dir.path(), nome));
         // An isql-fb before the real one: the run's holder of banco (the
         // isql that reads its statements from its input) is killed as the
         // first of them arrives.
@@ -288,18 +263,11 @@ private slots:
     void bancosQueExistem()
     {
         QFETCH(QString, teste);
-        if (!TestEnv::ServidorFirebird::disponivel())
-            QSKIP("no Firebird server installed (firebird3.0-server)");
-        QString erro;
-        QVERIFY2(servidor(&erro), qPrintable(erro));
+        ZELBO_SERVIDOR_DO_PROGRAMA();
         QTemporaryDir dir;
         const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
-        if (teste != QLatin1String("nenhum")) {
-            TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
-            DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
-            QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {passos().constLast()}));
-        }
+        if (teste != QLatin1String("nenhum"))
+            QVERIFY(semUltimoPasso(dir.path()));
         if (teste == QLatin1String("ilegivel")) {
             QFile vazio(dir.filePath(QStringLiteral("ZelboTeste.fdb")));
             QVERIFY(vazio.open(QIODevice::WriteOnly));

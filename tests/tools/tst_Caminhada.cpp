@@ -1,7 +1,6 @@
 #include "app/frmLogin.h"
 #include "app/frmMain.h"
 #include "admin/frmSenha.h"
-#include "donation/frmConWSCDI.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "donation/frmTriagem.h"
@@ -18,7 +17,6 @@
 #include "controls/DataSource.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/axgrid.h"
-#include "controls/frmListagem.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "session/Conexao.h"
@@ -28,10 +26,10 @@
 #include "tests/support/DemoAberto.h"
 #include "tests/support/Piloto.h"
 #include "tests/support/TestEnv.h"
+#include "tests/tools/CaminhoPelaMoldura.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QLabel>
@@ -47,42 +45,17 @@
 #include <memory>
 #include <utility>
 
+using CaminhoPelaMoldura::Digita;
+using CaminhoPelaMoldura::entra;
+
 namespace {
-
-/** The login dialog filled and confirmed. */
-void entra(frmLogin &login, const QString &usuario, const QString &senha)
-{
-    login.txtUserName->setText(usuario);
-    login.txtPassword->setText(senha);
-    login.cmdOK->click();
-}
-
-/** The bag number typed where a window asks for it. */
-class Digita : public PesquisaBolsaDialogo
-{
-public:
-    QString numero;
-    bool pedirNumero(const QString &, QString *texto) override
-    {
-        if (numero.isEmpty())
-            return false;
-        // Typed once: asked again, the user gives up.
-        *texto = std::exchange(numero, {});
-        return true;
-    }
-};
 
 constexpr const char *kSenhaConferente = "Conf-2024";
 
-/** The README's step 6: the modules as the users window lists them and the
- *  boxes ticked on each (C Consultar, I Incluir, A Alterar, E Excluir, P
- *  Imprimir), nothing else. "Transfusão de Bolsa" comes ticked from the
- *  administrator's own rights and is unticked. */
-const struct
-{
-    const char *modulo;
-    const char *direitos;
-} kDireitosConferente[] = {
+/** The second user's rights as the README's step 6 ticks them.
+ *  "Transfusão de Bolsa" comes ticked from the administrator's own rights
+ *  and is unticked. */
+const CaminhoPelaMoldura::Direitos kDireitosConferente[] = {
     {"Arquivo", "C"},
     {"Dados", "C"},
     {"Sorologia (Dados > Sorologia)", "CA"},
@@ -360,25 +333,9 @@ private slots:
         QVERIFY(!w->txtCampo[3]->text().isEmpty());
         w->txtCampo[4]->setText(QStringLiteral("jose"));
         QStringList esperados;
-        for (const auto &d : kDireitosConferente) {
-            // The module picked by what the list shows, as the user reads it.
-            const QString rotulo = QString::fromUtf8(d.modulo);
-            const QAbstractItemModel *lista = w->DLModulos->model();
-            const QModelIndexList achados =
-                lista->match(lista->index(0, 0), Qt::DisplayRole, rotulo, -1, Qt::MatchExactly);
-            QVERIFY2(achados.size() == 1, qPrintable(QStringLiteral("%1: %2 na lista").arg(rotulo).arg(achados.size())));
-            w->DLModulos->setCurrentIndex(achados.first());
-            const QString letras = QString::fromLatin1(d.direitos);
-            for (int i = 0; i < 5; ++i) {
-                QCheckBox *caixa = w->chkPermis[size_t(i)];
-                if (caixa->isChecked() != letras.contains(QLatin1Char("CIAEP"[i]))) {
-                    QVERIFY(caixa->isEnabled());
-                    caixa->click();
-                }
-            }
-            if (!letras.isEmpty())
-                esperados << w->DLModulos->BoundText().toString() + QLatin1Char(':') + letras;
-        }
+        CaminhoPelaMoldura::marcaDireitos(*w, kDireitosConferente, &esperados);
+        if (QTest::currentTestFailed())
+            return;
         const QString senha = QString::fromLatin1(kSenhaConferente);
         Piloto piloto({Piloto::senha(senha, senha)});
         aciona("mnuArqSalvar");
@@ -386,24 +343,9 @@ private slots:
         QCOMPARE(mCaixas, QStringList{QStringLiteral("Dados gravados com sucesso!")});
         mCaixas.clear();
         // What he holds is exactly what the README ticks.
-        QStringList gravados;
         DbConnection seguranca;
         QVERIFY(seguranca.open(TestEnv::embedded(mDemo.arquivo(QStringLiteral("Kq.fdb")))));
-        const RecordsetPtr rs = seguranca.openRecordset(QStringLiteral(
-            "SELECT M.NOME, P.CONSULTAR, P.INCLUIR, P.ALTERAR, P.EXCLUIR, P.IMPRIMIR FROM PERMISSAO P "
-            "JOIN MODULO M ON M.CODIGO=P.MODULO JOIN USUARIO U ON U.CODIGO=P.USUARIO WHERE U.LOGIN='jose'"));
-        QVERIFY(rs);
-        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-            QString letras;
-            for (int i = 0; i < 5; ++i)
-                if (rs->value(i + 1).toInt() != 0)
-                    letras += QLatin1Char("CIAEP"[i]);
-            if (!letras.isEmpty())
-                gravados << rs->value(0).toString().trimmed() + QLatin1Char(':') + letras;
-        }
-        esperados.sort();
-        gravados.sort();
-        QCOMPARE(gravados, esperados);
+        QCOMPARE(CaminhoPelaMoldura::direitosGravados(seguranca, QStringLiteral("jose")), esperados);
         fecha();
     }
 
@@ -524,32 +466,7 @@ private slots:
     }
 
 private:
-    /** The menu item as the user chooses it: its key pressed where the
-     *  focus is, or, for an item without one, clicked once it is enabled.
-     *  An item that does nothing fails with what the status bar says. */
-    void aciona(const char *item)
-    {
-        QAction *a = mFrame->Item(QString::fromLatin1(item));
-        QVERIFY2(a, item);
-        int escolhas = 0;
-        const QMetaObject::Connection c = connect(a, &QAction::triggered, this, [&escolhas] { ++escolhas; });
-        if (a->shortcut().isEmpty()) {
-            QVERIFY2(a->isEnabled(), item);
-            a->trigger();
-        } else {
-            // A dialog just closed gives the frame its activation back (a
-            // window manager does; the offscreen platform is told to).
-            if (!mFrame->isActiveWindow())
-                mFrame->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
-            QWidget *foco = QApplication::focusWidget();
-            QTest::keySequence(foco && mFrame->isAncestorOf(foco) ? foco : mFrame.get(), a->shortcut());
-        }
-        disconnect(c);
-        QVERIFY2(escolhas == 1 && mFrame->painel(1)->text() == QLatin1String("Status"),
-                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(item), mFrame->painel(1)->text())));
-        QCoreApplication::processEvents();
-    }
+    void aciona(const char *item) { CaminhoPelaMoldura::aciona(*mFrame, item); }
 
     template <typename T> T *janela() { return dynamic_cast<T *>(mFrame->janelaAtiva()); }
 
@@ -588,19 +505,8 @@ private:
                 }
             }
             busca->botCancelar->click();
-        } else if (auto *cdi = qobject_cast<frmConWSCDI *>(&d)) {
-            cdi->cboAvaliacao->setCurrentIndex(cdi->cboAvaliacao->findText(QStringLiteral("Apto")));
-            cdi->cmdConfirmar->click();
-        } else if (auto *lista = qobject_cast<frmListagem *>(&d)) {
-            lista->Atualiza();
-            axgrid *g = lista->grdLista1;
-            for (int r = 1; r <= g->rows(); ++r) {
-                if (g->RowBookmark(r).toInt() == mDoacao) {
-                    g->setRow(r);
-                    emit g->Click();
-                    return;
-                }
-            }
+        } else {
+            CaminhoPelaMoldura::respondeNaEstrada(d, mDoacao);
         }
     }
 

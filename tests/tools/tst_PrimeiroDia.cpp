@@ -3,7 +3,6 @@
 #include "app/frmLogin.h"
 #include "app/frmMain.h"
 #include "admin/frmSenha.h"
-#include "donation/frmConWSCDI.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "donation/frmTriagem.h"
@@ -24,7 +23,6 @@
 #include "controls/DataCombo.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/axgrid.h"
-#include "controls/frmListagem.h"
 #include "controls/frmSearch.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbConnection.h"
@@ -41,10 +39,9 @@
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
+#include "tests/tools/CaminhoPelaMoldura.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QJsonArray>
@@ -68,33 +65,12 @@
 #include <memory>
 #include <utility>
 
+using CaminhoPelaMoldura::Digita;
+using CaminhoPelaMoldura::entra;
 using TestEnv::FakeShtServer;
 using TestEnv::ShtAmbiente;
 
 namespace {
-
-/** The login dialog filled and confirmed. */
-void entra(frmLogin &login, const QString &usuario, const QString &senha)
-{
-    login.txtUserName->setText(usuario);
-    login.txtPassword->setText(senha);
-    login.cmdOK->click();
-}
-
-/** The bag number typed where a window asks for it. */
-class Digita : public PesquisaBolsaDialogo
-{
-public:
-    QString numero;
-    bool pedirNumero(const QString &, QString *texto) override
-    {
-        if (numero.isEmpty())
-            return false;
-        // Typed once: asked again, the user gives up.
-        *texto = std::exchange(numero, {});
-        return true;
-    }
-};
 
 /** The README's text, its section "Site set-up" and that section's
  *  checklist: the numbered items, each one line of words. */
@@ -291,14 +267,8 @@ namespace {
 
 constexpr const char *kSenhaConferente = "Conf-2026";
 
-/** The rights the README's checklist gives the second user: the modules as
- *  the users window lists them and the boxes ticked on each (C Consultar,
- *  I Incluir, A Alterar, E Excluir, P Imprimir). */
-const struct
-{
-    const char *modulo;
-    const char *direitos;
-} kDireitosConferente[] = {
+/** The rights the README's checklist gives the second user. */
+const CaminhoPelaMoldura::Direitos kDireitosConferente[] = {
     {"Arquivo", "C"},
     {"Dados", "C"},
     {"Sorologia (Dados > Sorologia)", "CA"},
@@ -544,51 +514,26 @@ void tst_PrimeiroDia::usuarios()
     ESCOLHE(w->DCFuncionario, mFuncionario2);
     QCOMPARE(w->txtCampo[3]->text(), mFuncionario2);
     w->txtCampo[4]->setText(QStringLiteral("jose"));
-    QStringList esperados;
     for (const auto &d : kDireitosConferente) {
         const QString rotulo = QString::fromUtf8(d.modulo);
         QVERIFY2(mLeiame.itens.value(3).contains(rotulo.section(QStringLiteral(" ("), 0, 0)), qPrintable(rotulo));
-        const QAbstractItemModel *lista = w->DLModulos->model();
-        const QModelIndexList achados =
-            lista->match(lista->index(0, 0), Qt::DisplayRole, rotulo, -1, Qt::MatchExactly);
-        QVERIFY2(achados.size() == 1, qPrintable(QStringLiteral("%1: %2 na lista").arg(rotulo).arg(achados.size())));
-        w->DLModulos->setCurrentIndex(achados.first());
-        const QString letras = QString::fromLatin1(d.direitos);
-        for (int i = 0; i < 5; ++i) {
-            QCheckBox *caixa = w->chkPermis[size_t(i)];
-            if (caixa->isChecked() != letras.contains(QLatin1Char("CIAEP"[i]))) {
-                QVERIFY(caixa->isEnabled());
-                caixa->click();
-            }
-        }
-        esperados << w->DLModulos->BoundText().toString() + QLatin1Char(':') + letras;
     }
+    QStringList esperados;
+    CaminhoPelaMoldura::marcaDireitos(*w, kDireitosConferente, &esperados);
+    if (QTest::currentTestFailed())
+        return;
     const QString senha = QString::fromLatin1(kSenhaConferente);
     esperaJanela(Piloto::senha(senha, senha));
     espera(QStringLiteral("Dados gravados com sucesso!"));
     salva();
-    // What he holds is what the README ticks, nothing more.
-    QStringList gravados;
+    // What he holds is what the README ticks, nothing more, as the second
+    // employee.
     DbConnection seguranca;
     const QString kq = mBases + QStringLiteral("/Kq.fdb");
     QVERIFY(seguranca.open(mFirebird ? mFirebird->conexao(kq) : TestEnv::embedded(kq)));
-    const RecordsetPtr rs = seguranca.openRecordset(QStringLiteral(
-        "SELECT M.NOME, P.CONSULTAR, P.INCLUIR, P.ALTERAR, P.EXCLUIR, P.IMPRIMIR, U.FUNCIONARIO FROM PERMISSAO P "
-        "JOIN MODULO M ON M.CODIGO=P.MODULO JOIN USUARIO U ON U.CODIGO=P.USUARIO WHERE U.LOGIN='jose'"));
-    QVERIFY(rs);
-    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-        QCOMPARE(rs->value(6).toInt(), 2);
-        QString letras;
-        for (int i = 0; i < 5; ++i)
-            if (rs->value(i + 1).toInt() != 0)
-                letras += QLatin1Char("CIAEP"[i]);
-        if (!letras.isEmpty())
-            gravados << rs->value(0).toString().trimmed() + QLatin1Char(':') + letras;
-    }
+    QCOMPARE(CaminhoPelaMoldura::direitosGravados(seguranca, QStringLiteral("jose")), esperados);
+    QCOMPARE(seguranca.scalar(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE LOGIN='jose'")).toInt(), 2);
     seguranca.close();
-    esperados.sort();
-    gravados.sort();
-    QCOMPARE(gravados, esperados);
     fecha();
 }
 
@@ -1195,29 +1140,12 @@ void tst_PrimeiroDia::livroDeTransfusao()
 void tst_PrimeiroDia::aciona(const char *item)
 {
     QVERIFY2(mFrame, "the program has ended");
-    QAction *a = mFrame->Item(QString::fromLatin1(item));
-    QVERIFY2(a, item);
     const QString caminho = mFrame->caminhoItem(QString::fromLatin1(item)).trimmed();
     if (!caminho.startsWith(QStringLiteral("Arquivo >")))
         mCaminhos << caminho;
-    int escolhas = 0;
-    const QMetaObject::Connection c = connect(a, &QAction::triggered, this, [&escolhas] { ++escolhas; });
-    if (a->shortcut().isEmpty()) {
-        QVERIFY2(a->isEnabled(), item);
-        a->trigger();
-    } else {
-        // A dialog just closed gives the frame its activation back (a
-        // window manager does; the offscreen platform is told to).
-        if (!mFrame->isActiveWindow())
-            mFrame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(mFrame));
-        QWidget *foco = QApplication::focusWidget();
-        QTest::keySequence(foco && mFrame->isAncestorOf(foco) ? foco : mFrame.data(), a->shortcut());
-    }
-    disconnect(c);
-    QVERIFY2(escolhas == 1 && mFrame->painel(1)->text() == QLatin1String("Status"),
-             qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(item), mFrame->painel(1)->text())));
-    QCoreApplication::processEvents();
+    CaminhoPelaMoldura::aciona(*mFrame, item);
+    if (QTest::currentTestFailed())
+        return;
     const QString fora = foraDoEsperado();
     QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(item), fora)));
 }
@@ -1381,20 +1309,7 @@ void tst_PrimeiroDia::responde(QDialog &d)
         // A donor new to the site: his birth date, then "Cancelar".
         busca->mskDataNascimento->setText(QStringLiteral("15/05/1988"));
         busca->botCancelar->click();
-    } else if (auto *cdi = qobject_cast<frmConWSCDI *>(&d)) {
-        cdi->cboAvaliacao->setCurrentIndex(cdi->cboAvaliacao->findText(QStringLiteral("Apto")));
-        cdi->cmdConfirmar->click();
-    } else if (auto *lista = qobject_cast<frmListagem *>(&d)) {
-        lista->Atualiza();
-        axgrid *g = lista->grdLista1;
-        for (int r = 1; r <= g->rows(); ++r) {
-            if (g->RowBookmark(r).toInt() == mDoacao) {
-                g->setRow(r);
-                emit g->Click();
-                return;
-            }
-        }
-    } else {
+    } else if (!CaminhoPelaMoldura::respondeNaEstrada(d, mDoacao)) {
         mInesperadas << QStringLiteral("(dialog) ") + d.windowTitle();
     }
 }
