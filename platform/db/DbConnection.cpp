@@ -245,12 +245,13 @@ int connectedBy(int fd, const sockaddr_storage &to, socklen_t size, std::chrono:
     return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorSize) == 0 ? error : errno;
 }
 
-// Whether a connection to port on one of addresses is made by until; why
-// not, in the system's words, when it is not.
-bool reaches(const QList<QHostAddress> &addresses, quint16 port, std::chrono::steady_clock::time_point until,
-             const std::function<bool()> &stop, QString *why)
+// Connects to port on each of addresses in turn, by until, and asks talk of
+// each link made (none: the link is enough) whether it will do; true at the
+// first that does. why, when given, receives the system's words for the
+// last connection that failed.
+bool linkThatDoes(const QList<QHostAddress> &addresses, quint16 port, std::chrono::steady_clock::time_point until,
+                  const std::function<bool()> &stop, const std::function<bool(int fd)> &talk, QString *why = nullptr)
 {
-    *why = QStringLiteral("Host not found");
     for (const QHostAddress &address : addresses) {
         sockaddr_storage to{};
         const socklen_t size = socketAddress(address, port, &to);
@@ -258,10 +259,12 @@ bool reaches(const QList<QHostAddress> &addresses, quint16 port, std::chrono::st
         if (fd < 0)
             continue;
         const int error = connectedBy(fd, to, size, until, stop);
+        const bool does = error == 0 && (!talk || talk(fd));
         ::close(fd);
-        if (error == 0)
+        if (does)
             return true;
-        *why = QString::fromLocal8Bit(std::strerror(error));
+        if (error && why)
+            *why = QString::fromLocal8Bit(std::strerror(error));
         if (std::chrono::steady_clock::now() >= until || stop())
             break;
     }
@@ -283,36 +286,21 @@ bool serverAnswers(const QList<QHostAddress> &addresses, quint16 port, int ms, c
     static const unsigned char hello[] = {0, 0, 0, 1, 0, 0, 0, 19, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     constexpr quint32 opAccept = 3, opReject = 4, opAcceptData = 94, opCondAccept = 98;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (const QHostAddress &address : addresses) {
-        sockaddr_storage to{};
-        const socklen_t size = socketAddress(address, port, &to);
-        if (!size)
-            continue;
-        const int fd = socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            continue;
-        bool answered = false;
-        if (connectedBy(fd, to, size, until, stop) == 0
-            && send(fd, hello, sizeof hello, MSG_NOSIGNAL) == ssize_t(sizeof hello)) {
-            unsigned char op[4] = {};
-            size_t got = 0;
-            while (got < sizeof op && readyBy(fd, POLLIN, until, stop)) {
-                const ssize_t n = recv(fd, op + got, sizeof op - got, 0);
-                if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN)))
-                    break;
-                got += size_t(std::max<ssize_t>(n, 0));
-            }
-            const quint32 code = quint32(op[0]) << 24 | quint32(op[1]) << 16 | quint32(op[2]) << 8 | op[3];
-            answered = got == sizeof op
-                       && (code == opAccept || code == opReject || code == opAcceptData || code == opCondAccept);
-        }
-        ::close(fd);
-        if (answered)
-            return true;
-        if (std::chrono::steady_clock::now() >= until || stop())
+    return linkThatDoes(addresses, port, until, stop, [&](int fd) {
+        if (send(fd, hello, sizeof hello, MSG_NOSIGNAL) != ssize_t(sizeof hello))
             return false;
-    }
-    return false;
+        unsigned char op[4] = {};
+        size_t got = 0;
+        while (got < sizeof op && readyBy(fd, POLLIN, until, stop)) {
+            const ssize_t n = recv(fd, op + got, sizeof op - got, 0);
+            if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN)))
+                break;
+            got += size_t(std::max<ssize_t>(n, 0));
+        }
+        const quint32 code = quint32(op[0]) << 24 | quint32(op[1]) << 16 | quint32(op[2]) << 8 | op[3];
+        return got == sizeof op
+               && (code == opAccept || code == opReject || code == opAcceptData || code == opCondAccept);
+    });
 }
 
 // One attachment through a server is made at a time, so that the sockets
@@ -737,8 +725,8 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
     if (deadline) {
         if (!hostKnown)
             return fail(QStringLiteral("Servidor inválido: %1").arg(params.host), 0);
-        QString why;
-        const bool reached = reaches(addresses, port, *deadline, givenUp, &why);
+        QString why = QStringLiteral("Host not found");
+        const bool reached = linkThatDoes(addresses, port, *deadline, givenUp, {}, &why);
         if (givenUp())
             return giveUp(Desistencia::Usuario);
         if (!reached)
