@@ -26,12 +26,6 @@ Estado &estado()
     return e;
 }
 
-bool noPrincipal()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 void termina();
 
 // The end comes with the next event the thread's loop handles.
@@ -61,6 +55,12 @@ void termina()
 
 } // namespace
 
+bool naThreadPrincipal()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 quint64 numero()
 {
     return estado().numero;
@@ -68,7 +68,7 @@ quint64 numero()
 
 void marcaFim()
 {
-    if (!noPrincipal())
+    if (!naThreadPrincipal())
         return;
     Estado &e = estado();
     if (e.marcado)
@@ -79,7 +79,7 @@ void marcaFim()
 
 void aoFim(std::function<void()> f)
 {
-    if (!noPrincipal() || !f)
+    if (!naThreadPrincipal() || !f)
         return;
     estado().aoFim.push_back(std::move(f));
     marcaFim();
@@ -93,13 +93,13 @@ void aCadaFim(std::function<void()> f)
 
 Caixa::Caixa()
 {
-    if (noPrincipal())
+    if (naThreadPrincipal())
         ++estado().caixas;
 }
 
 Caixa::~Caixa()
 {
-    if (!noPrincipal())
+    if (!naThreadPrincipal())
         return;
     Estado &e = estado();
     if (--e.caixas == 0 && e.adiado) {

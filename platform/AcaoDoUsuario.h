@@ -14,6 +14,10 @@
  *  without an application, no action ends. */
 namespace AcaoDoUsuario {
 
+/** Whether the caller runs on the main thread, where actions are; false
+ *  without an application. */
+bool naThreadPrincipal();
+
 /** The action under way; it changes once an action that marcaFim() marked
  *  ended. */
 quint64 numero();

@@ -6,6 +6,7 @@
 #include "session/Mensagens.h"
 #include "session/RunState.h"
 
+#include "platform/AcaoDoUsuario.h"
 #include "platform/db/ErroBanco.h"
 
 #include <QApplication>
@@ -144,8 +145,8 @@ const QString Conexao::NomeEspera = QStringLiteral("prgConexao");
 
 bool Conexao::abreComEspera(DbConnection &conexao, const DbConnectParams &params)
 {
-    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (params.host.trimmed().isEmpty() || !app || QThread::currentThread() != app->thread())
+    if (params.host.trimmed().isEmpty() || !qobject_cast<QApplication *>(QCoreApplication::instance())
+        || !AcaoDoUsuario::naThreadPrincipal())
         return conexao.open(params);
     // Opened on a thread of its own, so that this one can show the wait.
     std::atomic<bool> desiste{false};

@@ -9,7 +9,6 @@
 #include "platform/AcaoDoUsuario.h"
 
 #include <QAtomicInteger>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
@@ -73,12 +72,6 @@ std::atomic<quint64> gPerdas{0};
 std::atomic<quint64> gReconexoes{0};
 std::mutex gMotivoGuarda;
 QString gMotivo;
-
-bool naThreadPrincipal()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
 
 // A cut made by a thread of its own unless disarmed in time.
 class Cutter
@@ -456,7 +449,7 @@ struct DbConnection::Private
         perdida = true;
         // Only the main thread's actions are told: a search's worker
         // answers its window, which says what it makes of it.
-        if (!naThreadPrincipal())
+        if (!AcaoDoUsuario::naThreadPrincipal())
             return;
         {
             std::lock_guard<std::mutex> lock(gMotivoGuarda);
