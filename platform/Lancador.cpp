@@ -11,6 +11,14 @@
 
 namespace {
 
+/** Marks fd to close on exec; async-signal-safe. */
+void marca(int fd)
+{
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC))
+        fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+}
+
 /** In the child, between fork and exec: only async-signal-safe calls. The
  *  descriptors are marked rather than closed, as Qt's own pipe that reports
  *  a failed exec must live until the exec. */
@@ -24,11 +32,8 @@ void marcaDescritores()
     const int ultimo = getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY
                            ? int(qMin<rlim_t>(limite.rlim_cur, 1 << 20))
                            : 1 << 16;
-    for (int fd = 3; fd < ultimo; ++fd) {
-        const int flags = fcntl(fd, F_GETFD);
-        if (flags >= 0 && !(flags & FD_CLOEXEC))
-            fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-    }
+    for (int fd = 3; fd < ultimo; ++fd)
+        marca(fd);
 }
 
 } // namespace
@@ -51,11 +56,8 @@ void fechaNaExecucao()
     for (const QString &nome : abertos) {
         bool ok = false;
         const int fd = nome.toInt(&ok);
-        if (!ok || fd <= 2)
-            continue;
-        const int flags = fcntl(fd, F_GETFD);
-        if (flags >= 0 && !(flags & FD_CLOEXEC))
-            fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+        if (ok && fd > 2)
+            marca(fd);
     }
 }
 
