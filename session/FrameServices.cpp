@@ -50,13 +50,13 @@ void HabilitaComando(const QString &item, const QString &botao, bool on)
 
 void HabilitaComando(const QString &item, const QString &botao, bool on, const QString &motivo)
 {
-    HabilitaComando(item, botao, on);
     FrameServices *frame = FrameServices::instance();
     if (!frame)
         return;
     for (QAction *a : {frame->Item(item), botao.isEmpty() ? nullptr : frame->Botao(botao)}) {
         if (!a)
             continue;
+        a->setEnabled(on);
         // The command's own tip, kept the first time a reason takes its place.
         const char *propria = "dicaPropria";
         if (!a->property(propria).isValid())
