@@ -179,8 +179,8 @@ QString emUnidades(qint64 n, int casas)
 
 namespace {
 
-// The units of a number written as the program writes numbers: digits, a
-// point before the places; exact, so no more places than the column keeps.
+// The units of a number written in a text (numeroEscrito); exact, so no
+// more places than the column keeps.
 bool unidadesDoTexto(const QString &texto, const Coluna &c, qint64 *unidades, Recusa *r)
 {
     const qint64 maximo = maximoDe(c.guarda);
