@@ -54,7 +54,7 @@ QString ConexaoSpec::failureMessage(int code, const QString &description) const
 QString ConexaoSpec::falha() const
 {
     // Nothing was asked of any server: the text names the file instead.
-    return semArquivo ? errorText : failureMessage(errorCode, errorText);
+    return errorCode == SemArquivo ? errorText : failureMessage(errorCode, errorText);
 }
 
 Config::Config() = default;
@@ -64,9 +64,8 @@ ConexaoSpec Config::build(ParConfig &par, const QString &group, bool withDialect
     ConexaoSpec destino;
     par.setGrupo(group);
     if (const QString falta = par.faltaArquivo(); !falta.isEmpty()) {
-        destino.errorCode = 3;
+        destino.errorCode = ConexaoSpec::SemArquivo;
         destino.errorText = falta;
-        destino.semArquivo = true;
         return destino;
     }
     if (groupKey(par, group, IniKeys::Connect) != kConnectKind) {

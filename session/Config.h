@@ -16,7 +16,7 @@ struct ConexaoSpec
     QString database;
     DbConnectParams params;
     int errorCode = 0;      ///< 0 when the group gave a usable connection
-    bool semArquivo = false; ///< the INI file is missing: errorText says so
+    static constexpr int SemArquivo = 3; ///< errorCode: the INI file is missing, errorText says so
     QString errorText;
 
     bool ok() const { return errorCode == 0; }
