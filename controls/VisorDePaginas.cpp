@@ -46,8 +46,12 @@ VisorDePaginas::VisorDePaginas(QWidget *parent, QPrinter::PrinterMode modo)
 
 VisorDePaginas::~VisorDePaginas() = default;
 
-void VisorDePaginas::mostraDoInicio()
+void VisorDePaginas::mostraDoInicio(const QSizeF &pagina, QPageLayout::Orientation orientacao)
 {
+    if (!pagina.isEmpty())
+        mPrinter.setPageLayout(
+            QPageLayout(QPageSize(pagina, QPageSize::Millimeter), orientacao, QMarginsF(0, 0, 0, 0)));
+    mPrinter.setFullPage(true);
     mAtStart = true;
     CRViewer1->updatePreview();
     // The one display option switched on: the page fits the window's width.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPageLayout>
 #include <QPrinter>
 
 class QAction;
@@ -13,8 +14,8 @@ class QToolBar;
  *  them and to fit, enlarge or reduce them. The pages open at the first
  *  one's top, whatever size the window has when shown or is given later,
  *  until the user moves the view: then it stays where he took it. A viewer
- *  draws its pages (CRViewer1_paintRequested) on printer(), sized for them,
- *  and calls mostraDoInicio() once they are set. */
+ *  draws its pages (CRViewer1_paintRequested) and calls mostraDoInicio()
+ *  with their size once they are set. */
 class VisorDePaginas : public QDialog
 {
     Q_OBJECT
@@ -26,12 +27,12 @@ public:
 protected:
     VisorDePaginas(QWidget *parent, QPrinter::PrinterMode modo);
 
-    QPrinter &printer() { return mPrinter; }
     /** The toolbar, for a viewer's own commands before the pages'. */
     QToolBar *barra() const { return mToolBar; }
-    /** Lays the pages out again, fitted to the window's width, at the first
-     *  one's top. */
-    void mostraDoInicio();
+    /** Sizes the pages (in millimetres, no margins; an empty size keeps the
+     *  printer's), then lays them out again, fitted to the window's width,
+     *  at the first one's top. */
+    void mostraDoInicio(const QSizeF &pagina, QPageLayout::Orientation orientacao = QPageLayout::Portrait);
 
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

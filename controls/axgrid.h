@@ -411,7 +411,13 @@ private:
     void PlaceCellButtons();
     void FillLookupList(int col);
     void ClearLookups();
+    /** Ends the list's edit, the entry chosen in it put in the cell;
+     *  answers whether one was chosen. */
+    bool listEnd();
     void listTake();
+    /** The list left without Enter or Esc (closed by a click elsewhere, the
+     *  focus gone): the entry chosen in it is kept, as Enter keeps it. */
+    void listLeft();
     void listClose();
     void hideEditorBehind();
     /** AfterEdit for the current cell with its text. */

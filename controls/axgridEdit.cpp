@@ -298,16 +298,35 @@ void axgrid::FillLookupList(int col)
 
 // --- the list
 
-void axgrid::listTake()
+bool axgrid::listEnd()
 {
     mEditing = false;
     QListWidgetItem *item = mList->currentItem();
-    if (item && item->isSelected())
+    const bool escolhido = item && item->isSelected();
+    if (escolhido)
         poeTexto(mCol, mRow, item->text());
+    return escolhido;
+}
+
+void axgrid::listTake()
+{
+    listEnd();
     mList->hide();
     setFocus(Qt::OtherFocusReason);
     redrawCell();
     raiseAfterEdit();
+}
+
+void axgrid::listLeft()
+{
+    // Only Esc (listClose) gives the entry up, as leaving the editor keeps
+    // what was typed.
+    if (!mEditing)
+        return;
+    const bool escolhido = listEnd();
+    redrawCell();
+    if (escolhido)
+        raiseAfterEdit();
 }
 
 void axgrid::listClose()
@@ -320,21 +339,6 @@ void axgrid::listClose()
 
 bool axgrid::eventFilter(QObject *watched, QEvent *e)
 {
-    // Leaving the list keeps the entry the user chose in it, as Enter does
-    // and as leaving the editor keeps what was typed; only Esc (listClose)
-    // gives it up.
-    const auto deixaLista = [this] {
-        if (!mEditing)
-            return;
-        mEditing = false;
-        QListWidgetItem *item = mList->currentItem();
-        const bool escolhido = item && item->isSelected();
-        if (escolhido)
-            poeTexto(mCol, mRow, item->text());
-        redrawCell();
-        if (escolhido)
-            raiseAfterEdit();
-    };
     if (watched == mList->viewport() && e->type() == QEvent::MouseButtonRelease) {
         // A click on an entry chooses it; the rest of a double click stays out
         // of the cell the list covered.
@@ -351,7 +355,7 @@ bool axgrid::eventFilter(QObject *watched, QEvent *e)
     if (watched == mList && e->type() == QEvent::Hide && mEditing && !mEdit->isVisible()) {
         // Closed by a click elsewhere (a popup closes itself, before the click
         // reaches its cell) or a scroll: the edit ends as on losing the focus.
-        deixaLista();
+        listLeft();
     }
     if (watched == mList) {
         if (e->type() == QEvent::KeyPress) {
@@ -377,7 +381,7 @@ bool axgrid::eventFilter(QObject *watched, QEvent *e)
             // the grid is handled with the control's own exit.
             QWidget *now = QApplication::focusWidget();
             if (!now || ownsWidget(now)) {
-                deixaLista();
+                listLeft();
                 mList->hide();
                 redrawCell();
             }

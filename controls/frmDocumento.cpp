@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPageLayout>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -49,13 +48,7 @@ bool frmDocumento::mostra(const QString &documento, const QString &titulo, QWidg
 void frmDocumento::setPaginas(const QList<QImage> &paginas, int dpi)
 {
     mPaginas = paginas;
-    if (!mPaginas.isEmpty()) {
-        const QSizeF tamanho = QSizeF(mPaginas.first().size()) * 25.4 / dpi;
-        printer().setPageLayout(QPageLayout(QPageSize(tamanho, QPageSize::Millimeter), QPageLayout::Portrait,
-                                            QMarginsF(0, 0, 0, 0)));
-    }
-    printer().setFullPage(true);
-    mostraDoInicio();
+    mostraDoInicio(mPaginas.isEmpty() ? QSizeF() : QSizeF(mPaginas.first().size()) * 25.4 / dpi);
 }
 
 void frmDocumento::CRViewer1_paintRequested(QPrinter *printer)

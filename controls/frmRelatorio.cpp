@@ -32,11 +32,7 @@ void frmRelatorio::MontaRelatorio(Report &report)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     mReport = &report;
     const ReportLayout &l = report.layout();
-    printer().setPageLayout(QPageLayout(QPageSize(l.pageSize, QPageSize::Millimeter),
-                                        l.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                        QMarginsF(0, 0, 0, 0)));
-    printer().setFullPage(true);
-    mostraDoInicio();
+    mostraDoInicio(l.pageSize, l.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QApplication::restoreOverrideCursor();
 }
 

@@ -1,11 +1,10 @@
 #include "platform/docs/ArquivoPdf.h"
 
-#include "platform/Lancador.h"
+#include "platform/docs/Ferramenta.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -23,22 +22,17 @@ bool falha(QString *erro, const QString &texto)
 /** Runs one of the PDF tools; false with its words when it fails. */
 bool executa(const QString &programa, const QStringList &args, QString *erro)
 {
-    QProcess p;
-    Lancador::prepara(p);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(programa, args);
-    if (!p.waitForStarted())
-        return falha(erro, QStringLiteral("Não foi possível executar %1 (pacote poppler-utils): %2")
-                               .arg(programa, p.errorString()));
-    p.closeWriteChannel();
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-        return falha(erro, QStringLiteral("O programa %1 não terminou.").arg(programa));
-    }
-    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+    QString saida;
+    switch (Ferramenta::executa(programa, args, 300000, &saida)) {
+    case Ferramenta::Fim::Feita:
         return true;
-    const QString saida = QString::fromLocal8Bit(p.readAll()).trimmed();
+    case Ferramenta::Fim::NaoIniciou:
+        return falha(erro, QStringLiteral("Não foi possível executar %1 (pacote poppler-utils): %2").arg(programa, saida));
+    case Ferramenta::Fim::NaoTerminou:
+        return falha(erro, QStringLiteral("O programa %1 não terminou.").arg(programa));
+    case Ferramenta::Fim::Falhou:
+        break;
+    }
     return falha(erro, QStringLiteral("O programa %1 não leu o documento.").arg(programa)
                            + (saida.isEmpty() ? QString() : QStringLiteral("\nResposta do comando %1: %2").arg(programa, saida)));
 }

@@ -1,10 +1,9 @@
 #include "platform/docs/PrintSpooler.h"
 
-#include "platform/Lancador.h"
+#include "platform/docs/Ferramenta.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -12,23 +11,13 @@ namespace {
 
 bool runTool(const QString &program, const QStringList &args, QString *output)
 {
-    QProcess p;
-    Lancador::prepara(p);
-    p.start(program, args);
-    if (!p.waitForStarted(10000)) {
-        if (output)
-            *output = QStringLiteral("Não foi possível executar %1: %2").arg(program, p.errorString());
-        return false;
-    }
-    p.closeWriteChannel();
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished(2000);
-        return false;
-    }
-    if (output)
-        *output = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    QString saida;
+    const Ferramenta::Fim fim = Ferramenta::executa(program, args, 30000, &saida);
+    if (output && fim == Ferramenta::Fim::NaoIniciou)
+        *output = QStringLiteral("Não foi possível executar %1: %2").arg(program, saida);
+    else if (output && fim != Ferramenta::Fim::NaoTerminou)
+        *output = saida;
+    return fim == Ferramenta::Fim::Feita;
 }
 
 qint64 minuteOf(const QDateTime &t)
