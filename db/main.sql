@@ -1194,24 +1194,13 @@ INSERT INTO OCORRENCIA (CODIGO, DESCRICAO) VALUES (0, 'Nenhuma');
 INSERT INTO REACAO_ADVERSA (CODIGO, DESCRICAO, VAGAL) VALUES (0, 'Nenhuma', 'Não');
 INSERT INTO ANTICORPOS (CODIGO, NOME, TIPO) VALUES (-4, 'Nenhum', '');
 INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (0, '', 'Inativo');
--- The administrator's own employee: the user admin is linked to it, so that
--- what he does is recorded as done by somebody. The site's staff start at 2.
-INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (1, 'Administrador', 'Ativo');
 INSERT INTO AGENCIA (CODIGO, NOME) VALUES (1, 'Banco de Sangue');
 INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE, FALECIDO) VALUES (1, 'SEM BENEFICIARIO ESPECIFICO', 1, 0);
--- The serology panel run on every donation, each with its default result
--- (the negative of the list RESULTADOS): a result typed otherwise is kept,
--- and a donation without a row of an exam has its default. The site edits
--- or retires them in the exam register.
-INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (1, 1, 'HIV 1/2 (Anti-HIV)', 'NEG', 'Ativo');
-INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (2, 2, 'HBsAg', 'NEG', 'Ativo');
-INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (3, 3, 'Anti-HBc', 'NEG', 'Ativo');
-INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (4, 4, 'Anti-HCV', 'NEG', 'Ativo');
-INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (5, 5, 'Doença de Chagas', 'NEG', 'Ativo');
-INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (6, 6, 'Sífilis', 'NEG', 'Ativo');
-INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (7, 7, 'HTLV I/II', 'NEG', 'Ativo');
-INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (8, 8, 'Hemoglobina S', 'NEG', 'Ativo');
-INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (13, 13, 'Pesquisa de Anticorpos Irregulares', 'NEG', 'Ativo');
+-- The serology panel with every default result, the standard ABO/RhD
+-- compatibility of the components and the administrator's own employee are
+-- given by step 019, which db/create runs after this script as db/upgrade
+-- does on a database made before them.
+INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, SITUACAO) VALUES (13, 13, 'Pesquisa de Anticorpos Irregulares', 'Ativo');
 
 -- Blood components: whole blood is state code 01 (its density turns weight
 -- into volume); the processing recognises the others by their words and
@@ -1230,27 +1219,6 @@ INSERT INTO COMPONENTE_SANGUINEO (CODIGO, CODIGO_SHT, DESCRICAO, PRAZO_VALIDADE,
 INSERT INTO COMPONENTE_SANGUINEO (CODIGO, CODIGO_SHT, DESCRICAO, PRAZO_VALIDADE, ARMAZENAMENTO, DENSIDADE, SIGLA, CODIGO_SHTW, COMPATIBILIDADE_RECEPTOR) VALUES (10, '10', 'ALÍQUOTA DE CÉLULAS PROGENITORAS HEMATOPOÉTICAS', NULL, 'Nitrogênio líquido', 1.050, 'CPH', NULL, 'Sim');
 INSERT INTO COMPONENTE_SANGUINEO (CODIGO, CODIGO_SHT, DESCRICAO, PRAZO_VALIDADE, ARMAZENAMENTO, DENSIDADE, SIGLA, CODIGO_SHTW, COMPATIBILIDADE_RECEPTOR) VALUES (11, '11', 'PLASMA ISENTO DE CRIOPRECIPITADO', 1825, 'Abaixo de -20 °C', 1.026, 'PIC', NULL, 'Não');
 SET GENERATOR COMPONENTE_SANGUINEO_GEN TO 11;
-
--- The standard ABO/RhD compatibility of the components transfused by blood
--- type, known by their state-system kind: whole blood (01) of the
--- recipient's group; red cells (02) of group O, of his group, or any to a
--- group AB; the plasmas (03, 04, 08, 11), cryoprecipitate (05) and platelets
--- (06, 07) of his group, of group AB, or any to a group O. Red cells, whole
--- blood and platelets of an RhD-positive donor go only to an RhD-positive
--- recipient. Whether a component is tested against these pairs is its own
--- flag (COMPATIBILIDADE_RECEPTOR); the site edits both in the component
--- register.
-INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR)
-    SELECT C.CODIGO, R.CODIGO, D.CODIGO FROM COMPONENTE_SANGUINEO C CROSS JOIN TIPO_SANGUINEO R
-        CROSS JOIN TIPO_SANGUINEO D
-    WHERE C.CODIGO_SHT IN ('01', '02', '03', '04', '05', '06', '07', '08', '11')
-        AND R.GRUPO IN ('O', 'A', 'B', 'AB') AND R.FATOR_RH IN ('Positivo', 'Negativo')
-        AND D.GRUPO IN ('O', 'A', 'B', 'AB') AND D.FATOR_RH IN ('Positivo', 'Negativo')
-        AND (C.CODIGO_SHT NOT IN ('01', '02', '06', '07') OR D.FATOR_RH = 'Negativo' OR R.FATOR_RH = 'Positivo')
-        AND ((C.CODIGO_SHT = '01' AND D.GRUPO = R.GRUPO)
-             OR (C.CODIGO_SHT = '02' AND (D.GRUPO = 'O' OR D.GRUPO = R.GRUPO OR R.GRUPO = 'AB'))
-             OR (C.CODIGO_SHT NOT IN ('01', '02') AND (D.GRUPO = R.GRUPO OR D.GRUPO = 'AB' OR R.GRUPO = 'O')))
-    ORDER BY C.CODIGO, R.CODIGO, D.CODIGO;
 
 -- Destinations: the kind is CODIGO_SHT; 1 and 4 count as consumption.
 INSERT INTO DESTINO (CODIGO, DESCRICAO, CODIGO_SHT, CODIGO_WSHT) VALUES (1, 'TRANSFUSÃO', '01', 1);
@@ -1449,7 +1417,7 @@ SET GENERATOR CAUSA_REJEICAO_GEN TO 101;
 SET GENERATOR CIDADE_GEN TO 2;
 SET GENERATOR DESTINO_GEN TO 7;
 SET GENERATOR EXAME_GEN TO 13;
-SET GENERATOR FUNCIONARIO_GEN TO 1;
+SET GENERATOR FUNCIONARIO_GEN TO 0;
 SET GENERATOR INTERCORRENCIA_GEN TO 0;
 SET GENERATOR OCORRENCIA_GEN TO 0;
 SET GENERATOR REACAO_ADVERSA_GEN TO 0;

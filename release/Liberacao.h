@@ -22,6 +22,9 @@ public:
     QString Fase() const { return mFase; }
     bool Historico() const { return false; }
     QString GrupoABO() const { return mGrupoABO; }
+    /** Why the component may not be released (pkCodigo() below 1): its
+     *  phase, and its blood type in brackets. */
+    QString Recusa() const { return mFase + QStringLiteral("\n[") + mGrupoABO + QLatin1Char(']'); }
     QString EtiquetaBolsa() const { return mEtiquetaBolsa; }
     QString FkDoacao() const { return QString::number(mFkDoacao); }
     quint8 Fonte() const { return mFonte; }

@@ -308,7 +308,7 @@ void frmBolConferencia::txtInput_KeyPress(int index)
     int codigo = 0;
     RecordsetPtr rs;
     if (lib.pkCodigo() < 1) {
-        recusa = lib.Fase() + QLatin1Char('\n') + QLatin1Char('[') + lib.GrupoABO() + QLatin1Char(']');
+        recusa = lib.Recusa();
     } else if (!RegraBolsa::codigoValido(texto, &codigo)
                || !(rs = mConexao->openRecordset(
                         QStringLiteral("SELECT CONFERENCIA1, CONFERENCIA2, COMPONENTE_SANGUINEO.DESCRICAO, "
@@ -364,7 +364,7 @@ bool frmBolConferencia::ValidaDados()
         if (!lib.Processa(textoCodigo))
             return false;
         if (lib.pkCodigo() < 1)
-            return falha(lib.Fase() + QLatin1Char('\n') + QLatin1Char('[') + lib.GrupoABO() + QLatin1Char(']'));
+            return falha(lib.Recusa());
         return falha(Liberacao::msgInexistente);
     }
     rs->MoveFirst();
@@ -420,7 +420,7 @@ bool frmBolConferencia::GravaConferencia(DbConnection *conexao, int conferencia,
     if (!lib.Processa(codigo))
         return desfaz({});
     if (lib.pkCodigo() != pk)
-        return desfaz(lib.Fase() + QLatin1Char('\n') + QLatin1Char('[') + lib.GrupoABO() + QLatin1Char(']'));
+        return desfaz(lib.Recusa());
     RecordsetPtr rs = conexao->openRecordset(
         QStringLiteral("SELECT CONFERENCIA1, CONFERENCIA2, DOACAO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {pk});
     if (!rs || rs->RecordCount() == 0)

@@ -1,13 +1,14 @@
--- The registers a new site starts with, given to a site made before them
--- only where that changes nothing it chose: the irregular antibody exam (13)
--- gets the negative as its default result when it has none; the serology
--- panel is added where the exam register holds no exam but 13; the standard
--- ABO/RhD compatibility where the compatibility register is empty; the
--- administrator's own employee (code 1) where the employee register holds
--- none but the blank one (0). db/upgrade then links the user admin to that
--- employee. Each value filled and each row added is kept in
--- ATUALIZACAO_VALOR_ALTERADO (an added row: its key, nothing before, what
--- it holds after). Each part looks first, so the step can run again.
+-- The registers a new site starts with (db/create gives them here too),
+-- given to a site made before them only where that changes nothing it
+-- chose: the irregular antibody exam (13) gets the negative as its default
+-- result when it has none; the serology panel is added where the exam
+-- register holds no exam but 13; the standard ABO/RhD compatibility where
+-- the compatibility register is empty; the administrator's own employee
+-- (code 1) where the employee register holds none but the blank one (0).
+-- db/upgrade then links the user admin to that employee. Each value filled
+-- and each row added is kept in ATUALIZACAO_VALOR_ALTERADO (an added row:
+-- its key, nothing before, what it holds after). Each part looks first, so
+-- the step can run again.
 
 SET TERM ^ ;
 
