@@ -10,6 +10,9 @@ class QWidget;
  *  the window cannot record who did the work. */
 namespace QuemFez {
 
+/** What the user is told to do about a user without an employee. */
+QString comoLigar();
+
 /** Marks janela as recording oQue, in words ("o responsável pelo
  *  processamento"). */
 void registra(QWidget *janela, const QString &oQue);

@@ -2,6 +2,7 @@
 
 #include "release/SituacaoBolsa.h"
 
+#include "controls/QuemFez.h"
 #include "donation/DataDoacao.h"
 #include "donation/LiberaCarteira.h"
 #include "platform/db/DbConnection.h"
@@ -41,8 +42,7 @@ const char *const sqlPassos = "SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACA
 // does.
 const QString msgSemFuncionario = QStringLiteral(
     "O usuário não está ligado a um funcionário: a sorologia não tem como registrar quem digitou ou conferiu os "
-    "resultados.\nPeça ao administrador que ligue o usuário a um funcionário em Ferramentas > Manutenção de "
-    "Usuários/Senhas.");
+    "resultados.\n") + QuemFez::comoLigar();
 
 } // namespace
 
