@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/Conexao.h"
+#include "session/RunState.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@ class DbConnection;
 namespace Seguranca {
 
 /** The administrator's user code. */
-inline constexpr int Administrador = 1;
+inline constexpr int Administrador = UsuarioAdministrador;
 
 /** A new connection to the security database of the INI file that gConexao
  *  reads; Aberta() is false (after the connection's own message) when the

@@ -41,7 +41,6 @@ const QString kSqlDireitosUsuario = QStringLiteral(
     " INNER JOIN MODULO ON MODULO.CODIGO=MODULO_SISTEMA.MODULO INNER JOIN PERMISSAO ON PERMISSAO.MODULO=MODULO.CODIGO AND "
     "PERMISSAO.USUARIO=?");
 
-constexpr int kAdministrador = 1;
 /** Width of USUARIO.LOGIN: a longer login names nobody. */
 constexpr int kTamanhoLogin = 20;
 const QString kNaoCadastrado = QStringLiteral("Usuário não cadastrado, tente novamente!");
@@ -209,7 +208,7 @@ void frmLogin::cmdOK_Click()
         return;
     mAceito->unidade = qint16(unidade.toInt());
 
-    const bool administrador = mAceito->codigo == kAdministrador;
+    const bool administrador = mAceito->codigo == UsuarioAdministrador;
     const QString sql = administrador ? kSqlDireitosAdministrador : kSqlDireitosUsuario;
     QVariantList valores{int(mAceito->unidade)};
     if (!administrador)
@@ -303,7 +302,7 @@ void frmLogin::carregaPermissao(const RecordsetPtr &rs)
                        rs->value(QStringLiteral("NOME")).toString());
     }
     if (permissao->Count() == 0) {
-        if (mAceito->codigo == kAdministrador)
+        if (mAceito->codigo == UsuarioAdministrador)
             recusa(QStringLiteral("A unidade escolhida não possui módulos, escolha outra unidade!"),
                    dcbUnidade);
         else

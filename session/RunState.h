@@ -16,7 +16,10 @@ class Permissao;
 extern Conexao *gConexao;
 /** INI group of the main database: "Prod" or "Test". */
 extern QString gModo;
-/** USUARIO.CODIGO of the logged-in user; 0 before the first login, 1 is the administrator. */
+/** USUARIO.CODIGO of the administrator, who holds every right of the
+ *  unit's modules without any stored. */
+inline constexpr int UsuarioAdministrador = 1;
+/** USUARIO.CODIGO of the logged-in user; 0 before the first login. */
 extern int gUsuario;
 /** USUARIO.NOME of the logged-in user. */
 extern QString gUsuarioNome;

@@ -447,7 +447,7 @@ bool frmTraBolsa::permite(const QString &direito) const
 void frmTraBolsa::leResponsaveis()
 {
     // The staff who may add transfusions at this unit: the users holding the
-    // right, and the administrator (user 1), who holds every right of the
+    // right, and the administrator, who holds every right of the
     // modules the unit offers without any stored. Without the security
     // database the list is empty and nobody qualifies.
     mResponsaveis.clear();
@@ -463,10 +463,10 @@ void frmTraBolsa::leResponsaveis()
                        "INNER JOIN MODULO ON MODULO.CODIGO=PERMISSAO.MODULO INNER JOIN MODULO_SISTEMA ON "
                        "MODULO_SISTEMA.MODULO=MODULO.CODIGO WHERE NOT USUARIO.FUNCIONARIO IS NULL AND "
                        "PERMISSAO.INCLUIR<>0 AND MODULO_SISTEMA.SISTEMA=? AND MODULO.NOME LIKE ? "
-                       "UNION SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=1 AND NOT FUNCIONARIO IS NULL AND "
+                       "UNION SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=? AND NOT FUNCIONARIO IS NULL AND "
                        "EXISTS (SELECT 1 FROM MODULO INNER JOIN MODULO_SISTEMA ON MODULO_SISTEMA.MODULO=MODULO.CODIGO "
                        "WHERE MODULO_SISTEMA.SISTEMA=? AND MODULO.NOME LIKE ?) ORDER BY 1"),
-        {int(gUnidade), Chave, int(gUnidade), Chave});
+        {int(gUnidade), Chave, UsuarioAdministrador, int(gUnidade), Chave});
     for (rs ? rs->MoveFirst() : void(); rs && !rs->Eof(); rs->MoveNext())
         mResponsaveis << QString::number(rs->value(0).toInt());
 }
