@@ -390,11 +390,7 @@ void tst_Estrada::estrada()
         mFrame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(true);
         frmBolConferencia w(nullptr, &mAmb.db());
         w.Novo();
-        w.txtInput[0]->setText(etiqueta);
-        w.txtInput[1]->setText(QString::number(bolsa));
-        w.txtInput[9]->setText(QStringLiteral("FAB1"));
-        w.txtInput[3]->setText(QStringLiteral("L1"));
-        w.txtInput[4]->setText(QStringLiteral("S1"));
+        EstradaJanelas::preenchePrimeiraConferencia(w, etiqueta, bolsa);
         w.Salvar();
         QVERIFY2(mCaixas.join('|').contains(QStringLiteral("SOROLOGIA"), Qt::CaseInsensitive),
                  qPrintable(mCaixas.join('|')));

@@ -71,6 +71,14 @@ class tst_frmCarRecLaudo : public QObject
     QDateTime mAgora;
 
     bool executa(const QString &sql, const QVariantList &v = {}) { return mSessao->executa(sql, v); }
+    /** The list of five letters made in w, the first and the third marked. */
+    static void marcaDuasCartas(frmCarRecLaudo &w)
+    {
+        w.nrLinhas->setText(QStringLiteral("5"));
+        w.cmdGerarLista->click();
+        w.axgLista->setTextMatrix(1, 8, QStringLiteral("Sim"));
+        w.axgLista->setTextMatrix(3, 8, QStringLiteral("Sim"));
+    }
     QVariant valor(const QString &sql, const QVariantList &v = {}) { return mSessao->valor(sql, v); }
     QString caixas() const
     {
@@ -372,10 +380,7 @@ private slots:
         const QString escolhido = mSessao->dir() + QStringLiteral("/cartas.pdf");
         mFrame->imprimeEm(escolhido);
         frmCarRecLaudo w;
-        w.nrLinhas->setText(QStringLiteral("5"));
-        w.cmdGerarLista->click();
-        w.axgLista->setTextMatrix(1, 8, QStringLiteral("Sim"));
-        w.axgLista->setTextMatrix(3, 8, QStringLiteral("Sim"));
+        marcaDuasCartas(w);
         w.Imprimir(true);
         QVERIFY2(mSessao->caixas.size() == 1, qPrintable(caixas()));
         QCOMPARE(mAvisos, QStringList());
@@ -504,10 +509,7 @@ private slots:
             executa(QStringLiteral("DROP EXCEPTION EX_TESTE_CARTA"));
         });
         frmCarRecLaudo w;
-        w.nrLinhas->setText(QStringLiteral("5"));
-        w.cmdGerarLista->click();
-        w.axgLista->setTextMatrix(1, 8, QStringLiteral("Sim"));
-        w.axgLista->setTextMatrix(3, 8, QStringLiteral("Sim"));
+        marcaDuasCartas(w);
         w.Imprimir(true);
         QCOMPARE(gravado(), QStringLiteral(";"));
         QVERIFY2(mSessao->caixas.size() == 2, qPrintable(caixas()));

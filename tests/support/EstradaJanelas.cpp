@@ -222,6 +222,15 @@ bool EstradaJanelas::preencheTransfusao(frmTraBolsa &w, int bolsa, int receptor)
     return entraBolsa(w, bolsa);
 }
 
+void EstradaJanelas::preenchePrimeiraConferencia(frmBolConferencia &w, const QString &etiqueta, int bolsa)
+{
+    w.txtInput[0]->setText(etiqueta);
+    w.txtInput[1]->setText(QString::number(bolsa));
+    w.txtInput[9]->setText(QStringLiteral("FAB1"));
+    w.txtInput[3]->setText(QStringLiteral("L1"));
+    w.txtInput[4]->setText(QStringLiteral("S1"));
+}
+
 void EstradaJanelas::preencheInutilizacao(frmBolInutilizacao &w, int bolsa)
 {
     w.AtualizaDados(-1, bolsa, -1);
@@ -432,11 +441,7 @@ bool EstradaJanelas::liberacao(const QString &etiqueta, int bolsa)
     mFrame.primeira = true;
     mFrame.acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(true);
     frmBolConferencia w(nullptr, &mDb);
-    w.txtInput[0]->setText(etiqueta);
-    w.txtInput[1]->setText(QString::number(bolsa));
-    w.txtInput[9]->setText(QStringLiteral("FAB1"));
-    w.txtInput[3]->setText(QStringLiteral("L1"));
-    w.txtInput[4]->setText(QStringLiteral("S1"));
+    preenchePrimeiraConferencia(w, etiqueta, bolsa);
     w.Salvar();
     if (mCaixas.isEmpty()) {
         gFuncionario = 6;

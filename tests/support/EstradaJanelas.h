@@ -7,6 +7,7 @@
 
 class DbConnection;
 class FakeFrame;
+class frmBolConferencia;
 class frmBolInutilizacao;
 class frmColeta;
 class frmDoacao;
@@ -68,6 +69,9 @@ public:
     /** A new transfusion of bolsa to receptor filled in w, ready to save;
      *  whether the grid took the bag. */
     static bool preencheTransfusao(frmTraBolsa &w, int bolsa, int receptor);
+    /** The first release check of bolsa (label etiqueta) typed in w: the
+     *  bag of preencheColeta. */
+    static void preenchePrimeiraConferencia(frmBolConferencia &w, const QString &etiqueta, int bolsa);
     /** Loads bolsa in w with a reason for its discard. */
     static void preencheInutilizacao(frmBolInutilizacao &w, int bolsa);
 
