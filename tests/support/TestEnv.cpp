@@ -17,7 +17,7 @@ QString sourceDir()
 }
 
 int run(const QString &program, const QStringList &args, QString *output,
-        const QByteArray &input, int timeoutMs)
+        const QByteArray &input)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -27,7 +27,7 @@ int run(const QString &program, const QStringList &args, QString *output,
     if (!input.isEmpty())
         p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(timeoutMs);
+    p.waitForFinished(-1);
     if (output)
         *output = QString::fromLocal8Bit(p.readAll());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

@@ -69,10 +69,12 @@ QByteArray readFile(const QString &path);
 /** Replaces the file's content with bytes; fails the test when it cannot. */
 void writeFile(const QString &path, const QByteArray &bytes);
 
-/** Runs an external command; answers its exit code (-1 when it cannot start)
+/** Runs an external command until it ends (a busy machine makes it slower,
+ *  not failed: a command that never ends is the test function's time-out to
+ *  report); answers its exit code (-1 when it cannot start or was killed)
  *  and, when given, its standard output and error together. */
 int run(const QString &program, const QStringList &args, QString *output = nullptr,
-        const QByteArray &input = {}, int timeoutMs = 120000);
+        const QByteArray &input = {});
 
 /** The barcodes of every page of a PDF, page by page, as pdftoppm renders
  *  them at 300 dpi and zbarimg reads them. */
