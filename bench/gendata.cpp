@@ -709,7 +709,8 @@ void demoRegisters(FbDatabase &db, int todayDay)
     for (int i = 0; i < 8; ++i)
         db.exec("INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (" + std::to_string(i + 1) + ", '" + professions[i] + "')");
     db.exec("ALTER SEQUENCE PROFISSAO_GEN RESTART WITH 8");
-    // The screening questionnaire and the causes its answers lead to.
+    // The screening questionnaire and the causes its answers lead to (codes
+    // of their own: the register's generator stays past db/create's causes).
     const char *causes[][2] = {{"12", "Condições de saúde inadequadas no dia"}, {"13", "Uso de medicamento impeditivo"},
                                {"14", "Tatuagem ou piercing há menos de 12 meses"},
                                {"15", "Comportamento de risco para IST"}};
@@ -717,7 +718,6 @@ void demoRegisters(FbDatabase &db, int todayDay)
         db.exec(std::string("INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO, "
                             "INDIVIDUALIZA_RELATORIO) VALUES (") + c[0] + ", '" + c[1] + "', '99', 'Temporário', "
                 "'Triagem', 1)");
-    db.exec("ALTER SEQUENCE CAUSA_REJEICAO_GEN RESTART WITH 101");
     db.exec("INSERT INTO GRUPO_QUESTIONARIO (CODIGO, ORDEM, TITULO, SITUACAO) VALUES (1, 1, 'Condições de saúde', 'Ativo')");
     db.exec("INSERT INTO GRUPO_QUESTIONARIO (CODIGO, ORDEM, TITULO, SITUACAO) VALUES (2, 2, 'Comportamento de risco', "
             "'Ativo')");
@@ -761,6 +761,14 @@ void demoRegisters(FbDatabase &db, int todayDay)
             "SÃO LUCAS')");
     db.exec("ALTER SEQUENCE AGENCIA_GEN RESTART WITH 2");
     db.exec("INSERT INTO BANCO_SANGUE (CODIGO, NOME) VALUES (1, 'HEMOCENTRO REGIONAL DE MOSSORÓ')");
+    // The panel db/create ships, as the donor card prints it: each exam at a
+    // place of its own, all of them needed; the infectious markers block the
+    // card and reject the donation when reactive or inconclusive.
+    const char *cardLegends[] = {"HIV", "HBsAg", "Anti-HBc", "Anti-HCV", "Chagas", "Sífilis", "HTLV", "Hb S"};
+    for (int i = 0; i < 8; ++i)
+        db.exec("UPDATE EXAME SET POSICAO_CARTEIRA = " + std::to_string(i + 1) + ", LEGENDA_CARTEIRA = '" +
+                cardLegends[i] + "', UNIAO_TIPO_AND = 1, BLOQUEIA_CARTEIRA = " + (i < 7 ? "1" : "0") +
+                " WHERE CODIGO = " + std::to_string(i + 1));
 }
 
 void generate(const Options &o)

@@ -7,13 +7,20 @@
 #include <QMap>
 #include <QString>
 
-namespace {
-
-bool resultadoAceito(const QString &resultado)
+bool ResultadoAceito(const QString &resultado)
 {
     const QString r = resultado.trimmed().toUpper();
     return r.isEmpty() || r == QLatin1String("NR.") || r == QLatin1String("NEG") || r == QLatin1String("NOR");
 }
+
+QString CondicaoResultadoReagente(const QString &resultado, const QString &exame)
+{
+    return QStringLiteral("%2.BLOQUEIA_CARTEIRA<>0 AND UPPER(TRIM(COALESCE(%1.RESULTADO,''))) "
+                          "NOT IN ('','NR.','NEG','NOR')")
+        .arg(resultado, exame);
+}
+
+namespace {
 
 // Without a serology typed and checked by two people there are no results
 // to vouch for: a donor refused at screening or a bag closed before its
@@ -51,7 +58,7 @@ bool resultadosAceitos(FBDataProvider &dp, int doacao)
         const bool uniaoE = rs->value(1).toInt() != 0;
         const bool bloqueia = rs->value(2).toInt() != 0;
         const QString resultado = rs->value(3).toString();
-        const bool veredito = resultadoAceito(resultado) || !bloqueia;
+        const bool veredito = ResultadoAceito(resultado) || !bloqueia;
         Posicao &p = posicoes[pos];
         if (p.ultimo.isEmpty())
             p.aceita = veredito;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 /** Whether the donor of a donation may receive a donor card, from the
  *  donation's serology results and the card settings of their exams: each
  *  card position is accepted when its results are (exams joined by "and" or
@@ -20,3 +22,13 @@ bool ResultadosConferidos(int doacao);
 /** The results' half of the rule alone, whether or not the serology was
  *  checked: what the serology's own save judges while it is being checked. */
 bool ResultadosLiberamCarteira(int doacao);
+
+/** Whether a result is one of the accepted texts, "NR.", "NEG" or "NOR", or
+ *  empty (trimmed, any case): anything else is reactive or inconclusive. */
+bool ResultadoAceito(const QString &resultado);
+
+/** SQL condition that holds for a result row (alias resultado, of
+ *  SOROLOGIA_REAGENTE) of an exam (alias exame) that blocks the card and
+ *  rejects the donation, whose result is not accepted: ResultadoAceito in
+ *  the engine's words. Identifiers only, nothing bound. */
+QString CondicaoResultadoReagente(const QString &resultado, const QString &exame);

@@ -8,6 +8,7 @@
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
+#include "release/RetiradaBolsa.h"
 #include "release/clsBolsa.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
@@ -301,9 +302,18 @@ bool frmEnvBolRadiologia::gravaTudo(DbConnection &db, QString *erro)
         return false;
     }
     const int codigo = mRs->value(QStringLiteral("CODIGO")).toInt();
+    const QDate data = QDate::fromString(txtData->text().trimmed(), QStringLiteral("dd/MM/yyyy"));
+    RetiradaBolsa retirada(db);
     for (int linha : mGrade->novas()) {
+        const int bolsa = GradeBolsas::codigo(mGrade->marca(linha));
+        // What was judged when the bag was entered is judged again here: a
+        // result or a movement saved since on another workstation counts.
+        if (!retirada.retira(bolsa, RetiradaBolsa::Cedencia, data)) {
+            *erro = retirada.msgErro();
+            return false;
+        }
         if (!db.Execute(QStringLiteral("INSERT INTO BOLSA_RADIOLOGIA (RADIOLOGIA,BOLSA_ESTOQUE) VALUES(?,?) "),
-                        {codigo, GradeBolsas::codigo(mGrade->marca(linha))})) {
+                        {codigo, bolsa})) {
             *erro = QStringLiteral("Não foi possível atualizar a tabela Bolsas irradiadas!");
             return false;
         }

@@ -1,10 +1,21 @@
 #include "release/ConsultaBolsa.h"
 
+#include "donation/LiberaCarteira.h"
 #include "platform/db/Recordset.h"
 
 namespace ConsultaBolsa {
 
 namespace {
+
+// The donation's first result that rejects it, in the register's order:
+// column coluna of it (the exam's name or the result).
+QString reagente(const char *coluna, const char *nome)
+{
+    return QStringLiteral("(SELECT FIRST 1 TRIM(%1) FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E ON "
+                          "E.CODIGO=SR.EXAME WHERE SR.DOACAO=D.CODIGO AND %2 ORDER BY E.ORDEM, E.CODIGO) AS %3, ")
+        .arg(QLatin1String(coluna), CondicaoResultadoReagente(QStringLiteral("SR"), QStringLiteral("E")),
+             QLatin1String(nome));
+}
 
 QString colunas(bool propria)
 {
@@ -20,13 +31,15 @@ QString colunas(bool propria)
             // collection's saves, and the processing's first), which no
             // window edits.
             "(SELECT MAX(H.DATA) FROM HISTORICO_DOACAO H WHERE H.DOACAO=D.CODIGO AND H.HISTORICO IN (1,8)) "
-            "AS REGISTRO_COLETA, ");
+            "AS REGISTRO_COLETA, ")
+             + reagente("E.DESCRICAO", "REAGENTE_EXAME") + reagente("SR.RESULTADO", "REAGENTE_RESULTADO");
     else
         s += QStringLiteral(
             "BEM.ETIQUETA_BOLSA, BE.VENCIMENTO, BE.VOLUME, TS.GRUPO || ' - ' || TS.FATOR_RH AS TIPO_SANGUINEO, "
             "-1 AS DOACAO, 'Encerrada' AS FASE, 0 AS CAUSA_REJEICAO, 0 AS RECEPTOR, BEM.DATA_COLETA AS DATA_CO, "
             "'Voluntário' AS CATEGORIA, 0 AS DIGITADOR, 0 AS SOROLOGIA_CONFERENTE, 0 AS PROPRIA, "
-            "CAST(NULL AS VARCHAR(3)) AS AUTO_EXCLUSAO, CAST(NULL AS TIMESTAMP) AS REGISTRO_COLETA, ");
+            "CAST(NULL AS VARCHAR(3)) AS AUTO_EXCLUSAO, CAST(NULL AS TIMESTAMP) AS REGISTRO_COLETA, "
+            "CAST(NULL AS VARCHAR(60)) AS REAGENTE_EXAME, CAST(NULL AS VARCHAR(80)) AS REAGENTE_RESULTADO, ");
     s += QStringLiteral(
         "DESTINO.DESCRICAO AS DESTINO, DESTINO.CODIGO_SHT AS DESTINO_SHT, BM_BE.CONFIRMADO, BM.AGENCIA, "
         "BM_BE.DATA_DEVOLUCAO, BM.RESERVA, "
@@ -101,6 +114,8 @@ LinhaBolsa linha(const Recordset &rs)
     l.autoExclusao = RegraBolsa::autoExcluida(rs.value(QStringLiteral("AUTO_EXCLUSAO")));
     l.digitador = inteiro(rs, "DIGITADOR");
     l.conferenteSorologia = inteiro(rs, "SOROLOGIA_CONFERENTE");
+    l.exameReagente = rs.value(QStringLiteral("REAGENTE_EXAME")).toString();
+    l.resultadoReagente = rs.value(QStringLiteral("REAGENTE_RESULTADO")).toString();
     l.temMovimento = !rs.value(0).isNull();
     l.destinoSht = rs.value(QStringLiteral("DESTINO_SHT"));
     if (!l.destinoSht.isNull())
@@ -122,6 +137,10 @@ QString condicaoEmEstoque()
         "NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO) "
         "AND (BE.SITUACAO IS NULL OR TRIM(BE.SITUACAO)<>'Inutilizado') "
         "AND (D.AUTO_EXCLUSAO IS NULL OR UPPER(TRIM(D.AUTO_EXCLUSAO))<>'SIM') "
+        "AND NOT EXISTS (SELECT 1 FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E ON E.CODIGO=SR.EXAME "
+        "WHERE SR.DOACAO=BE.DOACAO AND ")
+           + CondicaoResultadoReagente(QStringLiteral("SR"), QStringLiteral("E"))
+           + QStringLiteral(") "
         "AND BE.VENCIMENTO>=CAST(? AS DATE) "
         "AND ((BE.DOACAO IS NULL AND BEM.CODIGO IS NOT NULL) "
         " OR (D.FASE IN ('Encerrada','Aguardando Envio SHT') "

@@ -50,6 +50,10 @@ QString Liberacao::vereditoDoacao(const LinhaBolsa &linha, qint16 propria, const
         return QStringLiteral("(VENCIDO)");
     case REJEITADA:
         mCorTexto = RegraBolsa::vermelho;
+        // A reactive donation says which result rejects it.
+        if (RegraBolsa::reagente(linha))
+            return QStringLiteral("(REJEITADO)\n") + linha.exameReagente.trimmed() + QStringLiteral(": ")
+                   + linha.resultadoReagente.trimmed();
         return QStringLiteral("(REJEITADO)");
     case AGUARDANDO_SOROLOGIA:
     case INDISPONIVEL:

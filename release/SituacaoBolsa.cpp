@@ -1,5 +1,6 @@
 #include "release/SituacaoBolsa.h"
 
+#include "donation/LiberaCarteira.h"
 #include "session/Conexao.h"
 #include "session/IniKeys.h"
 #include "session/RunState.h"
@@ -82,6 +83,11 @@ bool vencida(const QDate &vencimento, const QDate &data)
     return !vencimento.isValid() || vencimento < data;
 }
 
+bool reagente(const LinhaBolsa &linha)
+{
+    return !ResultadoAceito(linha.resultadoReagente);
+}
+
 bool sorologiaConferida(int digitador, int conferente)
 {
     return digitador > 0 && conferente > 0 && digitador != conferente;
@@ -127,9 +133,10 @@ bool daAgencia(const QVariant &agencia, qint16 agenciaPropria)
 FaseBolsa etapaDoacao(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate &data, int receptor,
                       const QDate &corte)
 {
-    // A self-excluded donation's bags are never usable, whatever the rest
-    // says and whenever they were made.
-    if (inutilizada(linha.situacao) || linha.autoExclusao)
+    // A self-excluded donation's bags, or a reactive one's, are never
+    // usable, whatever the rest says and whenever they were made: a
+    // reactive result rejects even before a cause is chosen for it.
+    if (inutilizada(linha.situacao) || linha.autoExclusao || reagente(linha))
         return REJEITADA;
     if (encerrada(linha.fase)) {
         if (vencida(linha.vencimento, data))
@@ -222,7 +229,7 @@ QString palavra(FaseBolsa fase, const LinhaBolsa &linha)
     case VENCIDA: return QStringLiteral("(VENCIDA)");
     case AGUARDANDO_SOROLOGIA: return QStringLiteral("(AGUARDANDO SOROLOGIA)");
     case AUTOLOGA: return QStringLiteral("(AUTÓLOGA)");
-    case REJEITADA: return QStringLiteral("(REJEITADA)");
+    case REJEITADA: return reagente(linha) ? QStringLiteral("(REJEITADO)") : QStringLiteral("(REJEITADA)");
     case INDISPONIVEL: return QStringLiteral("(INDISPONÍVEL)");
     case AGUARDANDO_LIBERACAO: return QStringLiteral("(AGUARDANDO LIBERAÇÃO)");
     case DEVOLUCAO_NAO_CONFIRMADA: return QStringLiteral("(DEVOLUÇÃO NÃO CONFIRMADA)");
@@ -232,7 +239,10 @@ QString palavra(FaseBolsa fase, const LinhaBolsa &linha)
 
 QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo)
 {
-    return linha.descricao.trimmed() + QLatin1Char('[') + codigo + QStringLiteral("]\n") + palavra(fase, linha);
+    QString t = linha.descricao.trimmed() + QLatin1Char('[') + codigo + QStringLiteral("]\n") + palavra(fase, linha);
+    if (fase == REJEITADA && reagente(linha))
+        t += QLatin1Char('\n') + linha.exameReagente.trimmed() + QStringLiteral(": ") + linha.resultadoReagente.trimmed();
+    return t;
 }
 
 } // namespace RegraBolsa

@@ -52,6 +52,11 @@ struct LinhaBolsa
     bool autoExclusao = false;    ///< the donor asked that the donation not be used
     int digitador = 0;            ///< who typed the serology; 0 when nobody
     int conferenteSorologia = 0;  ///< who checked it; 0 when nobody
+    /** The first exam (in the register's order) of the donation that
+     *  rejects with a result outside the accepted ones, and that result;
+     *  both empty when there is none. */
+    QString exameReagente;
+    QString resultadoReagente;
     // the latest movement row
     bool temMovimento = false;
     QVariant destinoSht;          ///< null when the destination has no kind
@@ -90,6 +95,9 @@ bool autologa(const QString &categoria);    ///< contains "AU -" or "Autóloga"
 bool inutilizada(const QString &situacao);  ///< self-excluded: "Inutilizado"
 bool autoExcluida(const QVariant &autoExclusao); ///< DOACAO.AUTO_EXCLUSAO says "Sim"
 bool vencida(const QDate &vencimento, const QDate &data); ///< expires before data
+/** The donation holds a reactive or inconclusive result of an exam that
+ *  rejects: none of its components is ever usable, whatever else it says. */
+bool reagente(const LinhaBolsa &linha);
 bool sorologiaConferida(int digitador, int conferente);   ///< both recorded, by different people
 bool liberadaConferencia(int conferencia1, int conferencia2); ///< both checks, by different people
 /** Whether the sign-off and release checks are needed for this component:
@@ -112,9 +120,11 @@ FaseBolsa classifica(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate
  *  the donation's judgement. */
 std::optional<QString> destinoLiberacao(const LinhaBolsa &linha, qint16 agenciaPropria);
 
-/** The status word of a code: "(LIBERADA)", "(AUTÓLOGA/LIBERADA)" … */
+/** The status word of a code: "(LIBERADA)", "(AUTÓLOGA/LIBERADA)" …; a
+ *  component of a reactive donation is "(REJEITADO)". */
 QString palavra(FaseBolsa fase, const LinhaBolsa &linha);
-/** description trimmed, "[", codigo, "]", line feed, the status word. */
+/** description trimmed, "[", codigo, "]", line feed, the status word; for
+ *  a reactive donation a line with the exam and its result follows. */
 QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo);
 
 /** Colours of the bag query (0x00BBGGRR). */

@@ -1,7 +1,5 @@
 #include "release/Sorologia.h"
 
-#include "release/SituacaoBolsa.h"
-
 #include "controls/QuemFez.h"
 #include "donation/DataDoacao.h"
 #include "donation/LiberaCarteira.h"
@@ -181,8 +179,40 @@ QString recusa(Pedido pedido, const Estado &e, int funcionario, bool direitoReab
     return {};
 }
 
-bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFaseEscrita)
+bool primeiroReagente(DbConnection *db, int doacao, Reagente *reagente, QString *erro)
 {
+    *reagente = {};
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT FIRST 1 COALESCE(NULLIF(TRIM(E.DESCRICAO),''),'Exame '||E.CODIGO), TRIM(SR.RESULTADO) "
+                       "FROM SOROLOGIA_REAGENTE SR "
+                       "INNER JOIN EXAME E ON E.CODIGO=SR.EXAME WHERE SR.DOACAO=? AND ")
+            + CondicaoResultadoReagente(QStringLiteral("SR"), QStringLiteral("E"))
+            + QStringLiteral(" ORDER BY E.ORDEM, E.CODIGO"),
+        {doacao});
+    if (!rs) {
+        if (erro)
+            *erro = db->lastError();
+        return false;
+    }
+    if (!rs->Eof()) {
+        rs->MoveFirst();
+        reagente->exame = rs->value(0).toString();
+        reagente->resultado = rs->value(1).toString();
+    }
+    return true;
+}
+
+QString msgReagenteSemCausa(const Reagente &reagente)
+{
+    return QStringLiteral("Resultado reagente/inconclusivo em ") + reagente.exame
+           + QStringLiteral(": escolha a causa da rejeição…\nResultado digitado: ") + reagente.resultado
+           + QStringLiteral(".\nNenhum componente desta doação pode ser liberado, transfundido ou cedido.");
+}
+
+bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFaseEscrita, bool *pedeCausa)
+{
+    if (pedeCausa)
+        *pedeCausa = false;
     auto falha = [&](const QString &texto) {
         if (erro)
             *erro = texto;
@@ -225,8 +255,7 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     estado.fase = atual->value(0).toString();
     estado.digitador = codigo(atual->value(1));
     estado.conferente = codigo(atual->value(2));
-    const QString categoria = atual->value(3).toString();
-    estado.categoriaCph = cph(categoria);
+    estado.categoriaCph = cph(atual->value(3).toString());
     if (estado.fase != g.faseCarregada)
         return desfaz(msgAlterada(estado.fase));
     bool ok = false;
@@ -340,14 +369,21 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
         && !db->Execute(QLatin1String(sqlHistorico), {historico(g.pedido, estado.fase), g.funcionario, g.doacao}))
         return desfaz(msgHistorico);
 
+    // Every request that leaves the results stored judges them as stored,
+    // in this transaction: a reactive result without a cause is refused
+    // however it got there.
+    Reagente reagente;
+    QString erroLeitura;
+    if (!primeiroReagente(db, g.doacao, &reagente, &erroLeitura))
+        return desfaz(erroLeitura);
+    if (!reagente.exame.isEmpty() && causa <= 0) {
+        if (pedeCausa)
+            *pedeCausa = true;
+        return desfaz(msgReagenteSemCausa(reagente));
+    }
+
     // The card rule reads the results just written, in this transaction.
     const bool carteira = ResultadosLiberamCarteira(g.doacao);
-    if ((g.pedido == Pedido::Conferencia || g.pedido == Pedido::Envio) && !carteira
-        && !RegraBolsa::autologa(categoria) && causa <= 0)
-        return desfaz(QStringLiteral("Há exame que bloqueia a carteira com resultado alterado e nenhuma causa de "
-                                     "rejeição foi informada!\nInforme a causa da rejeição antes de ")
-                      + (g.pedido == Pedido::Envio ? QStringLiteral("enviar os dados.")
-                                                   : QStringLiteral("registrar a conferência.")));
     if (fase == Encerrada && !carteira
         && !db->Execute(QStringLiteral("UPDATE DOACAO SET ENVIAR_CARTA='Sim' WHERE ENVIAR_CARTA IS NULL AND CODIGO=?"),
                         {g.doacao}))

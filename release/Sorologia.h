@@ -111,10 +111,31 @@ int passos(DbConnection *db, int doacao);
  *  changed date of a collected donation is refused), writes the donation
  *  row with its new phase and people, the donor's block, the bag segment,
  *  the results, the history row (but a send's: registraEnvio) and the
- *  exam-report letter flag, and commits. False, rolled back, with the
- *  message in erro; novaFase receives the phase written. db is the shared
+ *  exam-report letter flag, and commits. A result that rejects the
+ *  donation (primeiroReagente) saved without a cause of rejection refuses
+ *  the save, whatever was asked, and sets pedeCausa. False, rolled back,
+ *  with the message in erro; novaFase receives the phase written. db is the shared
  *  connection (gConexao's), on which the card rule reads. */
-bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase = nullptr);
+bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase = nullptr,
+           bool *pedeCausa = nullptr);
+
+/** A result of the donation that rejects it: the exam's name and the result
+ *  as stored. Empty exam: the donation holds none. */
+struct Reagente
+{
+    QString exame;
+    QString resultado;
+};
+
+/** The donation's first result (in the register's order) outside the
+ *  accepted ones of an exam that rejects, read on db (inside a save, what
+ *  its transaction sees); false, with the database's text in erro, when it
+ *  cannot be read. */
+bool primeiroReagente(DbConnection *db, int doacao, Reagente *reagente, QString *erro);
+
+/** The refusal of a save that leaves such a result without a cause of
+ *  rejection. */
+QString msgReagenteSemCausa(const Reagente &reagente);
 
 /** The history row of a send (by funcionario; none without an employee),
  *  written once the state system has taken the donation: Grava writes none

@@ -673,18 +673,30 @@ void frmSorResultado::Salvar()
     g.exames = linhasExame();
     g.rsDoacao = mRsDoacao;
     QString fase;
+    bool pedeCausa = false;
     {
         CursorEspera espera;
-        if (!Grava(ConexaoPrincipal(), g, &erro, &fase)) {
+        if (!Grava(ConexaoPrincipal(), g, &erro, &fase, &pedeCausa)) {
             QApplication::restoreOverrideCursor();
             Mensagens::show(this, QMessageBox::Information, Caption, erro);
             QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (pedeCausa)
+                ofereceCausasSorologia();
             return;
         }
         if (fase == Encerrada)
             Envia();
     }
     CarregaDoacao(mDoacao);
+}
+
+void frmSorResultado::ofereceCausasSorologia()
+{
+    // Whatever the phase listed, the causes a result rejects with.
+    datCausaRejeicao->setSqlWhere(QStringLiteral("GRUPO IN ('Sorologia','Todos')"));
+    datCausaRejeicao->Refresh();
+    dcbCausaRejeicao->setFocus();
+    dcbCausaRejeicao->showPopup();
 }
 
 void frmSorResultado::Envia()

@@ -120,6 +120,9 @@ private:
     bool permite(const char *direito, bool avisa);
     bool processamentoFechado();
     void Envia();
+    /** After a save refused for a rejecting result without a cause: the
+     *  cause list opened on the serology's causes. */
+    void ofereceCausasSorologia();
     void montaGrade(const RecordsetPtr &exames);
     void mostraFuncionario(DataCombo *combo, const QVariant &codigo);
     Sorologia::Estado estadoCarregado() const;

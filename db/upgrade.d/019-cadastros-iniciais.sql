@@ -46,8 +46,10 @@ BEGIN
           UNION ALL SELECT 8, 'Hemoglobina S' FROM RDB$DATABASE)
         ORDER BY 1 INTO :CODIGO, :NOME DO
     BEGIN
-      INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO)
-        VALUES (:CODIGO, :CODIGO, :NOME, 'NEG', 'Ativo');
+      -- The infectious markers reject the donation when not negative;
+      -- hemoglobin S only restricts a component's use.
+      INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO, BLOQUEIA_CARTEIRA)
+        VALUES (:CODIGO, :CODIGO, :NOME, 'NEG', 'Ativo', CASE WHEN :CODIGO <= 7 THEN 1 ELSE 0 END);
       INSERT INTO ATUALIZACAO_VALOR_ALTERADO (PASSO, TABELA, COLUNA, CHAVE, ANTES, DEPOIS)
         VALUES ('019-cadastros-iniciais.sql', 'EXAME', 'CODIGO', :CODIGO, NULL, :NOME);
     END

@@ -44,6 +44,8 @@ private slots:
     void duasBolsasDoMesmoTipo();
     void sorologiaConferidaEReaberta_data();
     void sorologiaConferidaEReaberta();
+    void resultadoReagenteAntesDaGravacao_data();
+    void resultadoReagenteAntesDaGravacao();
 
 private:
     /** A donor of its own for each donation: name and document. */
@@ -337,6 +339,59 @@ void tst_Corridas::sorologiaConferidaEReaberta()
         QCOMPARE(mEstrada->historico(doacao), antes + QStringLiteral(",6,9"));
         QCOMPARE(pessoas(), (std::pair{7, 6}));
     }
+}
+
+void tst_Corridas::resultadoReagenteAntesDaGravacao_data()
+{
+    QTest::addColumn<QString>("passo");
+    QTest::newRow("transfusão") << QStringLiteral("transfusao");
+    QTest::newRow("primeira conferência da liberação") << QStringLiteral("liberacao");
+}
+
+// A workstation has a clean bag in its window; before it saves, the test's
+// workstation stores a reactive anti-HCV result of the donation. The save
+// reads the results in its own transaction and refuses, naming them.
+void tst_Corridas::resultadoReagenteAntesDaGravacao()
+{
+    QFETCH(QString, passo);
+    const bool transfusao = passo == QLatin1String("transfusao");
+    int bolsa = 0;
+    QString etiqueta;
+    if (transfusao) {
+        bolsa = bolsaLiberada();
+    } else {
+        const auto [nome, doc] = doador();
+        const int d = mEstrada->aguardandoColeta(nome, doc);
+        etiqueta = d > 0 ? mEstrada->coleta(d) : QString();
+        bolsa = etiqueta.isEmpty() ? -1 : mEstrada->processamento(d);
+        QVERIFY2(bolsa > 0 && mEstrada->sorologiaConferida(d) && mEstrada->sorologiaEnviada(d),
+                 qPrintable(mEstrada->falha()));
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const int doacao = valor(QStringLiteral("SELECT DOACAO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {bolsa}).toInt();
+
+    Estacao e(mAmb.pasta(), 2, 5);
+    e.inicia(passo, transfusao ? QStringList{QString::number(bolsa), QStringLiteral("71")}
+                               : QStringList{etiqueta, QString::number(bolsa)});
+    QVERIFY2(e.esperaPronto(), qPrintable(e.saida()));
+    QString erro;
+    QVERIFY2(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                      "VALUES (?, 4, 'POS') MATCHING (DOACAO, EXAME)"),
+                       {doacao}, &erro),
+             qPrintable(erro));
+    e.vai();
+    QCOMPARE(e.termina(), 1);
+    QCOMPARE(e.relato(QStringLiteral("CORRIDA")), QStringLiteral("perdeu"));
+    bool nomeado = false;
+    for (const QString &m : e.mensagens())
+        nomeado = nomeado || m.contains(QStringLiteral("(REJEITADO) Anti-HCV: POS"));
+    QVERIFY2(nomeado, qPrintable(e.saida()));
+    QCOMPARE(movimentos(bolsa), 0);
+    QCOMPARE(valor(QStringLiteral("SELECT COALESCE(CONFERENCIA1, 0) FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {bolsa})
+                 .toInt(),
+             transfusao ? 5 : 0);
+    QCOMPARE(situacao(bolsa), quint8(REJEITADA));
 }
 
 QTEST_MAIN(tst_Corridas)

@@ -116,6 +116,31 @@ void tst_SituacaoBolsa::classifica_data()
         << "(REJEITADA)";
     QTest::newRow("inutilizada") << L([](LinhaBolsa &l) { l.situacao = "Inutilizado"; }) << 1 << -1 << 9
                                  << "(REJEITADA)";
+    // A reactive or inconclusive result of an exam that rejects: whatever
+    // the cause, the phase, the checks or the category say.
+    const auto reagente = [](LinhaBolsa &l) { l.exameReagente = "Anti-HCV"; l.resultadoReagente = "POS"; };
+    QTest::newRow("reagente sem causa") << L(reagente) << 1 << -1 << 9 << "(REJEITADO)";
+    QTest::newRow("reagente autologa do seu receptor")
+        << L([&](LinhaBolsa &l) { reagente(l); l.categoria = autologa; l.receptor = 7; }) << 1 << 7 << 9
+        << "(REJEITADO)";
+    QTest::newRow("reagente aguardando conferencia")
+        << L([&](LinhaBolsa &l) { reagente(l); l.fase = "Aguardando conferência"; l.conferenteSorologia = 0; })
+        << 1 << -1 << 9 << "(REJEITADO)";
+    QTest::newRow("reagente antes do corte") << L([&](LinhaBolsa &l) { reagente(l); l.dataDoacao = QDate(2017, 1, 1); })
+                                             << 1 << -1 << 9 << "(REJEITADO)";
+    QTest::newRow("reagente devolvida da transfusao")
+        << L([&](LinhaBolsa &l) { reagente(l); movimento(l, "01", "Transfusão"); l.devolvido = true;
+                                  l.confirmado = -1; })
+        << 1 << -1 << 9 << "(REJEITADO)";
+    QTest::newRow("reagente ja transfundida")
+        << L([&](LinhaBolsa &l) { reagente(l); movimento(l, "01", "Transfusão"); }) << 1 << -1 << 3
+        << "(TRANSFUNDIDA)";
+    QTest::newRow("inconclusivo") << L([](LinhaBolsa &l) { l.exameReagente = "HBsAg"; l.resultadoReagente = "Inc"; })
+                                  << 1 << -1 << 9 << "(REJEITADO)";
+    for (const char *aceito : {"NR.", "neg", " NOR ", ""})
+        QTest::newRow(qPrintable(QStringLiteral("aceito '%1'").arg(QLatin1String(aceito))))
+            << L([aceito](LinhaBolsa &l) { l.exameReagente = "Anti-HCV"; l.resultadoReagente = aceito; }) << 1 << -1
+            << 1 << "(LIBERADA)";
     // Self-excluded: whatever its components say of themselves.
     QTest::newRow("auto-excluida sem marca") << L([](LinhaBolsa &l) { l.autoExclusao = true; }) << 1 << -1 << 9
                                              << "(REJEITADA)";
@@ -307,6 +332,12 @@ void tst_SituacaoBolsa::textoDoStatus()
     // The description trimmed, the code as passed, a line feed, the word.
     QCOMPARE(RegraBolsa::texto(LIBERADA, liberada(), QStringLiteral("0042")),
              QStringLiteral("CONCENTRADO DE HEMÁCIAS[0042]\n(LIBERADA)"));
+    // A reactive donation's refusal names the exam and its result.
+    LinhaBolsa reagente = liberada();
+    reagente.exameReagente = QStringLiteral("Anti-HCV ");
+    reagente.resultadoReagente = QStringLiteral(" POS");
+    QCOMPARE(RegraBolsa::texto(REJEITADA, reagente, QStringLiteral("7")),
+             QStringLiteral("CONCENTRADO DE HEMÁCIAS[7]\n(REJEITADO)\nAnti-HCV: POS"));
 }
 
 void tst_SituacaoBolsa::dataCorteDoIni()

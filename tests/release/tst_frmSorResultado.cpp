@@ -146,6 +146,7 @@ private slots:
     void duasConferencias();
     void reaberturaDepoisDeOutraConferencia();
     void bancoRecusaMesmaPessoa();
+    void regraDaCarteira_data();
     void regraDaCarteira();
     void cartaEAutoExclusao();
     void avisoTipagem();
@@ -452,8 +453,13 @@ void tst_frmSorResultado::gravaLinhas()
     g->setTextMatrix(1, 10, QStringLiteral("d'Ávila"));         // an apostrophe
     g->setTextMatrix(2, 2, QStringLiteral("NR."));              // back to the default: deleted
     g->setTextMatrix(3, 7, QStringLiteral("1,2"));              // only a repeated run: inserted
+    // A reactive HIV is saved with its cause only: the cause's question.
+    w.dcbCausaRejeicao->setBoundText(40);
+    respostas({QMessageBox::Yes});
     w.Salvar();
-    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(mCaixas.size(), 1);
+    QVERIFY2(textos().constFirst().startsWith(QStringLiteral("Doação com a seguinte restrição:")),
+             qPrintable(textos().join(QLatin1Char('|'))));
     QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")).toString(),
              QStringLiteral("POS"));
     QCOMPARE(valor(QStringLiteral("SELECT OUTROS FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")).toString(),
@@ -473,6 +479,7 @@ void tst_frmSorResultado::gravaLinhas()
     QCOMPARE(w.axgResultados->TextMatrix(1, 10), QStringLiteral("d'Ávila"));
     // Updated in place on the next save.
     w.axgResultados->setTextMatrix(1, 2, QStringLiteral("INC"));
+    respostas({QMessageBox::Yes});
     w.Salvar();
     QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")).toString(),
              QStringLiteral("INC"));
@@ -830,20 +837,28 @@ void tst_frmSorResultado::bancoRecusaMesmaPessoa()
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6 WHERE CODIGO=10")));
 }
 
+void tst_frmSorResultado::regraDaCarteira_data()
+{
+    QTest::addColumn<QString>("categoria");
+    QTest::newRow("voluntária") << QStringLiteral("VO - Voluntário");
+    QTest::newRow("autóloga") << QStringLiteral("AU - Autóloga");
+}
+
 void tst_frmSorResultado::regraDaCarteira()
 {
-    // A card-blocking exam reads positive: no conference without a cause.
-    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    // A rejecting exam reads positive: no conference without a cause,
+    // whatever the category.
+    QFETCH(QString, categoria);
+    doacao(AguardandoConferencia, categoria, 5);
     QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, 'POS')")));
     QString erro;
     QVERIFY(!grava(Pedido::Conferencia, 6, false, &erro));
-    QVERIFY2(erro.startsWith(QStringLiteral("Há exame que bloqueia a carteira")), qPrintable(erro));
+    QCOMPARE(erro, QStringLiteral("Resultado reagente/inconclusivo em HIV: escolha a causa da rejeição…\n"
+                                  "Resultado digitado: POS.\nNenhum componente desta doação pode ser liberado, "
+                                  "transfundido ou cedido."));
     QCOMPARE(fase(), AguardandoConferencia);
-    // Autologous donations pass; so does one with its cause.
-    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CATEGORIA='AU - Autóloga' WHERE CODIGO=10")));
-    QVERIFY2(grava(Pedido::Conferencia, 6, false, &erro), qPrintable(erro));
-    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CATEGORIA='VO - Voluntário', FASE='Aguardando conferência', "
-                                     "SOROLOGIA_CONFERENTE=NULL, CAUSA_REJEICAO=40 WHERE CODIGO=10")));
+    // With its cause it goes through.
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10")));
     QVERIFY2(grava(Pedido::Conferencia, 6, false, &erro), qPrintable(erro));
 }
 
@@ -907,7 +922,7 @@ void tst_frmSorResultado::falhaEmCadaComando()
     frmSorResultado w;
     w.CarregaDoacao(D);
     w.chkCampo[0]->setChecked(true);
-    w.axgResultados->setTextMatrix(1, 2, QStringLiteral("POS"));
+    w.axgResultados->setTextMatrix(1, 2, QStringLiteral("NEG"));
     w.chkCampo[1]->setChecked(true);
     w.txtCampo[1]->setText(QStringLiteral("S2"));
     QVERIFY(mAmb.exec(QStringLiteral("CREATE EXCEPTION E_TESTE 'falha forçada'")));

@@ -667,6 +667,23 @@ void tst_PrimeiroDia::exames()
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM EXAME WHERE SITUACAO='Ativo' AND RESULTADO_PADRAO='NEG'"))
                  .toInt(),
              9);
+    // The infectious markers reject; hemoglobin S and the screen do not.
+    QCOMPARE(valor(QStringLiteral("SELECT LIST(CODIGO, ',') FROM (SELECT CODIGO FROM EXAME WHERE "
+                                  "BLOQUEIA_CARTEIRA<>0 ORDER BY CODIGO)"))
+                 .toString(),
+             QStringLiteral("1,2,3,4,5,6,7"));
+    // The serology's cause for anti-HCV gets the site's state code.
+    aciona("mnuParDoaCauRejeicao");
+    auto *causa = janela<RegisterWindow>();
+    QVERIFY(causa);
+    QVERIFY(pesquisa(QStringLiteral("Anti-HCV"), QStringLiteral("|Sorologia reagente/inconclusiva: Anti-HCV|")));
+    digita(QStringLiteral("Código SHT"), QStringLiteral("31"));
+    salva();
+    QCOMPARE(valor(QStringLiteral("SELECT CODIGO_SHT FROM CAUSA_REJEICAO WHERE DESCRICAO='Sorologia "
+                                  "reagente/inconclusiva: Anti-HCV' AND GRUPO='Sorologia'"))
+                 .toString(),
+             QStringLiteral("31"));
+    fecha();
 }
 
 // 12. The blood types' codes in the state system.

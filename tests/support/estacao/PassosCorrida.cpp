@@ -11,13 +11,17 @@
 
 #include "movements/frmBolInutilizacao.h"
 #include "production/frmColeta.h"
+#include "release/frmBolConferencia.h"
 #include "release/frmSorResultado.h"
 #include "transfusion/frmTraBolsa.h"
+
+#include "tests/release/FakeFrame.h"
 
 #include "platform/db/DbConnection.h"
 #include "session/Conexao.h"
 #include "session/RunState.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -79,6 +83,24 @@ const Estacao::Registro transfusao("transfusao", [](const QStringList &args) {
     if (!venceu && outra > 0)
         depois([&] { return EstradaJanelas::preencheTransfusao(w, outra, receptor) && w.salva(); });
     return venceu ? 0 : 1;
+});
+
+// "liberacao ETIQUETA BOLSA": the first release check of a bag typed in,
+// saved at the test's signal; answers 0 when the check was stored.
+const Estacao::Registro liberacao("liberacao", [](const QStringList &args) {
+    const QString etiqueta = args.value(0);
+    const int bolsa = args.value(1).toInt();
+    Estacao::direito(QStringLiteral("mnuDadLibConfBolsa"));
+    Estacao::frame().primeira = true;
+    Estacao::frame().acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(true);
+    frmBolConferencia w(nullptr, &db());
+    EstradaJanelas::preenchePrimeiraConferencia(w, etiqueta, bolsa);
+    Estacao::sincroniza();
+    w.Salvar();
+    const bool gravou = db().scalar(QStringLiteral("SELECT CONFERENCIA1 FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {bolsa})
+                            .toInt() == gFuncionario;
+    corrida(gravou);
+    return gravou ? 0 : 1;
 });
 
 bool inutiliza(frmBolInutilizacao &w)
