@@ -34,16 +34,11 @@ inline const QString UserPassword = QStringLiteral("UserPassword");
  *  template, the site adds it when it uses that word. */
 inline const QString DefaultPassword = QStringLiteral("DefaultPassword");
 inline const QString Connect = QStringLiteral("Connect");
-/** Whole seconds a connection through a server may take, the attachment
- *  included (0 to 3600; 0 waits without limit, but a server that answers
- *  nobody is then given up after a few seconds of silence: DbConnection::open;
- *  the user may give up meanwhile). */
+/** Seconds a connection through a server may take while the server
+ *  answers, the attachment included (0 waits without limit; the user may
+ *  give up meanwhile). A server that stops answering is given up sooner
+ *  (DbConnection::open). */
 inline const QString ConnectTimeout = QStringLiteral("ConnectTimeout");
-/** Whole seconds (1 to 3600, default 30: DbConnectParams::responseTimeout)
- *  an open connection through a server waits for the answer to a statement
- *  while the server answers nobody; then the connection is given up as lost
- *  (DbConnection). Not in the template, the site adds it. */
-inline const QString ResponseTimeout = QStringLiteral("ResponseTimeout");
 inline const QString ZelboUrl = QStringLiteral("ZelboUrl");
 inline const QString DocumentReport = QStringLiteral("DocumentReport");
 inline const QString DelTemp = QStringLiteral("DelTemp");

@@ -24,10 +24,6 @@ struct DbConnectParams
     QString user = QStringLiteral("SYSDBA");
     QString password;
     int connectTimeout = 0; ///< seconds a connection may take, 0 waits without limit (see open)
-    /** Seconds a statement on the open connection waits for the server's
-     *  answer while the server answers nobody, not even a new connection:
-     *  then the attachment is given up as lost (see DbConnection). */
-    int responseTimeout = 30;
 };
 
 /** One open Firebird connection (dialect 3, UTF8) with at most one
@@ -38,14 +34,6 @@ struct DbConnectParams
  *  selects read in a read snapshot of the connection's (see directRead); between
  *  BeginTrans and CommitTrans/RollbackTrans every statement and every read
  *  runs in that transaction, so reads see its uncommitted writes.
- *
- *  Through a server no call waits for an answer without a bound: a call
- *  that has waited params.responseTimeout while the server answers nobody,
- *  not even a new connection (a hung server or machine, a network that
- *  drops everything), has the attachment's client side closed from a
- *  watching thread; it fails as on a lost connection (perdida), the action
- *  under way does not attach again, and the next one does. A server that
- *  answers a new connection is at work on a long statement and is waited for.
  *
  *  Errors are returned (false / null) with lastError(); nothing here shows a
  *  message or logs a password. */
@@ -64,11 +52,9 @@ public:
     /** Why the last open() gave up waiting on the server, if it did. */
     enum class Desistencia {
         Nenhuma,
-        /** Silent on the attachment and deaf to a new connection (until
-         *  params.connectTimeout, when there is one). */
+        /** Silent on the attachment and deaf to a new connection. */
         ServidorMudo,
-        /** Answering a new connection, but not attached within
-         *  params.connectTimeout. */
+        /** Answering, but not attached within params.connectTimeout. */
         Prazo,
         /** desiste became true. */
         Usuario,
@@ -82,14 +68,11 @@ public:
      *  server works on it (an ON CONNECT trigger, a lock, a busy machine),
      *  so after SilencioMs without a word on it the server is asked on a
      *  new connection, as a client's first packet asks, and answers at once
-     *  whatever its attachments are doing. With params.connectTimeout (not
-     *  0) the attachment is waited for until that bound, answered or not
-     *  (a server may be slow to answer at all); without it, it is given up
-     *  when that new connection goes unanswered too (a hung server or
-     *  network). It is given up at once when desiste, read from another
-     *  thread, becomes true. desistencia() says which, and the last error
-     *  names the time waited. Attachments to other servers do not wait for
-     *  it meanwhile.
+     *  whatever its attachments are doing: the attachment is given up only
+     *  when that goes unanswered too (a hung server or network), or once
+     *  params.connectTimeout (when not 0) has passed, or as soon as
+     *  desiste, read from another thread, becomes true. desistencia() says
+     *  which. Attachments to other servers do not wait for it meanwhile.
      *
      *  It may run on another thread than this object's (so that the
      *  object's thread can show the wait and let the user give up) when no

@@ -143,7 +143,6 @@ private slots:
         QTest::newRow("beyond range") << "MainServer/ConnectTimeout=999999999" << "ConnectTimeout" << "MainServer"
                                       << "999999999";
         QTest::newRow("exponent") << "MainServer/ConnectTimeout=1e9" << "ConnectTimeout" << "MainServer" << "1e9";
-        QTest::newRow("no bound for a statement") << "Prod/ResponseTimeout=0" << "ResponseTimeout" << "Prod" << "0";
     }
     void timeoutRefused()
     {
