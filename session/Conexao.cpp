@@ -257,15 +257,22 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
             Mensagens::show(nullptr, QMessageBox::Warning, Mensagens::TituloConexao, fresh->lastError());
             return false;
         }
-        const QString erro = fresh->desistencia() == DbConnection::Desistencia::Prazo
-                                 ? alemDoPrazo(fresh->lastError(), grupo, *mParSist)
-                                 : fresh->lastError();
-        Config::showFailure(emUsoNesteComputador(erro)
-                                ? QStringLiteral("O programa já está aberto neste computador: o banco de dados %1 "
-                                                 "está em uso por outra cópia dele.\nUse a janela que já está "
-                                                 "aberta, ou feche-a antes de abrir o programa de novo.")
-                                      .arg(destino.params.path)
-                                : falhaDeAbertura(destino, grupo, *mParSist, fresh->lastErrorCode(), erro));
+        const DbConnection::Desistencia desistiu = fresh->desistencia();
+        // A wait the INI's bound ended names that key.
+        const bool noPrazo = desistiu == DbConnection::Desistencia::Prazo
+                             || (desistiu == DbConnection::Desistencia::ServidorMudo
+                                 && destino.params.connectTimeout > 0);
+        const QString erro = noPrazo ? alemDoPrazo(fresh->lastError(), grupo, *mParSist) : fresh->lastError();
+        QString aviso = emUsoNesteComputador(erro)
+                            ? QStringLiteral("O programa já está aberto neste computador: o banco de dados %1 "
+                                             "está em uso por outra cópia dele.\nUse a janela que já está "
+                                             "aberta, ou feche-a antes de abrir o programa de novo.")
+                                  .arg(destino.params.path)
+                            : falhaDeAbertura(destino, grupo, *mParSist, fresh->lastErrorCode(), erro);
+        // How long it was waited for, which the engine's motive leaves out.
+        if (desistiu == DbConnection::Desistencia::ServidorMudo)
+            aviso += QLatin1Char('\n') + erro;
+        Config::showFailure(aviso);
         return false;
     }
     if (mAberta)

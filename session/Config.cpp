@@ -6,30 +6,53 @@
 
 #include <QRegularExpression>
 
-#include <cmath>
-
 namespace {
 
 const QString kDriverClause = QStringLiteral("driver=Firebird/InterBase(r) driver;  ");
 const QString kConnectKind = QStringLiteral("ODBCFirebird");
 
-QString groupKey(ParConfig &par, const QString &group, const QString &key)
+QString groupKey(ParConfig &par, const QString &group, const QString &key, QString *section = nullptr)
 {
     QString value = group.isEmpty() ? QString() : par.Ler(key, group);
-    if (value.isEmpty())
+    if (section)
+        *section = group;
+    if (value.isEmpty()) {
         value = par.Ler(key, IniKeys::MainServer);
+        if (section)
+            *section = IniKeys::MainServer;
+    }
     return value;
 }
 
-/** Seconds from the value's leading number, rounded; 0 when there is none. */
-int timeoutSeconds(const QString &value)
+// The longest wait a key of seconds may ask for: an hour.
+constexpr int kMaxSeconds = 3600;
+
+/** Key key of group (or MainServer) as whole seconds, from least to an
+ *  hour; empty gives byDefault. Anything else (a fraction, a sign, a unit,
+ *  an exponent) is refused with a text naming the key, its section and the
+ *  INI file: read some other way it would silently mean another wait. */
+bool wholeSeconds(ParConfig &par, const QString &group, const QString &key, int least, int byDefault, int *seconds,
+                  QString *error)
 {
-    static const QRegularExpression leading(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
-    const QRegularExpressionMatch m = leading.match(value);
-    if (!m.hasMatch())
-        return 0;
-    const double seconds = std::round(m.captured(1).toDouble());
-    return seconds > 0 && seconds < 1e6 ? int(seconds) : 0;
+    QString section;
+    const QString value = groupKey(par, group, key, &section).trimmed();
+    if (value.isEmpty()) {
+        *seconds = byDefault;
+        return true;
+    }
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+    const int n = digits.match(value).hasMatch() ? value.toInt() : -1;
+    if (n >= least && n <= kMaxSeconds) {
+        *seconds = n;
+        return true;
+    }
+    *error = QStringLiteral("A chave %1 da seção [%2] do arquivo %3 vale \"%4\": ela deve ser um número inteiro "
+                            "de segundos, de %5 a %6%7. Corrija o arquivo e abra o programa de novo.")
+                 .arg(key, section, par.fileName(), value)
+                 .arg(least)
+                 .arg(kMaxSeconds)
+                 .arg(least == 0 ? QStringLiteral(" (0 espera sem limite)") : QString());
+    return false;
 }
 
 /** Windows paths (a drive letter or backslashes) keep "\"; others use "/". */
@@ -54,7 +77,7 @@ QString ConexaoSpec::failureMessage(int code, const QString &description) const
 QString ConexaoSpec::falha() const
 {
     // Nothing was asked of any server: the text names the file instead.
-    return errorCode == SemArquivo ? errorText : failureMessage(errorCode, errorText);
+    return errorCode == SemArquivo || errorCode == ChaveInvalida ? errorText : failureMessage(errorCode, errorText);
 }
 
 Config::Config() = default;
@@ -107,7 +130,11 @@ ConexaoSpec Config::build(ParConfig &par, const QString &group, bool withDialect
     destino.params.path = path;
     destino.params.user = user;
     destino.params.password = password;
-    destino.params.connectTimeout = timeoutSeconds(groupKey(par, group, IniKeys::ConnectTimeout));
+    QString invalid;
+    if (!wholeSeconds(par, group, IniKeys::ConnectTimeout, 0, 0, &destino.params.connectTimeout, &invalid)) {
+        destino.errorCode = ConexaoSpec::ChaveInvalida;
+        destino.errorText = invalid;
+    }
     return destino;
 }
 

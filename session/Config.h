@@ -17,11 +17,13 @@ struct ConexaoSpec
     DbConnectParams params;
     int errorCode = 0;      ///< 0 when the group gave a usable connection
     static constexpr int SemArquivo = 3; ///< errorCode: the INI file is missing, errorText says so
+    static constexpr int ChaveInvalida = 4; ///< errorCode: a key holds what it cannot hold, errorText says which
     QString errorText;
 
     bool ok() const { return errorCode == 0; }
     /** What the user is told of a group that gave no usable connection: a
-     *  missing INI file as such, anything else as failureMessage. */
+     *  missing INI file or a key that cannot be read as such, anything else
+     *  as failureMessage. */
     QString falha() const;
     QString connectionString() const { return driver + user + password + database; }
     /** The failure message of a connection to this group. */

@@ -336,6 +336,8 @@ public:
         std::thread([c, addresses, port, silenceMs, deadline, giveUp] {
             std::unique_lock<std::mutex> lock(c->mutex);
             auto heard = std::chrono::steady_clock::now(); // the server's last answer to a new connection
+            bool answered = false; // whether it answered one at all
+            const auto pastDeadline = [&] { return deadline && std::chrono::steady_clock::now() >= *deadline; };
             while (!c->done.wait_for(lock, std::chrono::milliseconds(100), [&] { return c->disarmed; })) {
                 const auto now = std::chrono::steady_clock::now();
                 std::vector<int> links;
@@ -351,14 +353,19 @@ public:
                     if (giveUp && giveUp->load())
                         c->why = Why::Usuario;
                     else if (deadline && now >= *deadline)
-                        c->why = Why::Prazo;
+                        c->why = answered ? Why::Prazo : Why::ServidorMudo;
                     else if (silent && now - heard >= std::chrono::milliseconds(silenceMs)) {
                         const bool answers = serverAnswers(addresses, port, silenceMs, [&] {
-                            return c->stopping.load() || (giveUp && giveUp->load());
+                            return c->stopping.load() || (giveUp && giveUp->load()) || pastDeadline();
                         });
                         if (c->stopping)
                             continue; // disarmed meanwhile: the sockets found may be gone
-                        if (answers)
+                        answered = answered || answers;
+                        // A bound the site chose (ConnectTimeout) is waited
+                        // out, answered or not: a server may be slow to give
+                        // its first answer. Without one, a server deaf to a
+                        // new connection too is given up.
+                        if (answers || deadline)
                             heard = std::chrono::steady_clock::now();
                         else if (!(giveUp && giveUp->load()))
                             c->why = Why::ServidorMudo;
@@ -668,6 +675,8 @@ DbConnection::~DbConnection()
 
 bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *desiste)
 {
+    QElapsedTimer desde;
+    desde.start();
     clearError();
     d->desistencia = Desistencia::Nenhuma;
     const DbConnectParams old = d->params;
@@ -684,7 +693,8 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
         const QString host = params.host.trimmed();
         switch (why) {
         case Desistencia::ServidorMudo:
-            return fail(ErroBanco::servidorMudo(host, kAttachSilenceMs / 1000), 0);
+            // The time waited, whatever ended the wait.
+            return fail(ErroBanco::servidorMudo(host, std::max(1, int((desde.elapsed() + 500) / 1000))), 0);
         case Desistencia::Prazo:
             return fail(QStringLiteral("O servidor %1 respondeu, mas não completou a conexão em %2 s.")
                             .arg(host)

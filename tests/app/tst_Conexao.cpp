@@ -96,11 +96,11 @@ private slots:
         QTest::newRow("default in other case is hashed")
             << "D/Name=d.fdb\nD/UserPassword=default\nMainServer/DefaultPassword=plumwater"
             << "D" << "" << dir + "/d.fdb" << "SYSDBA" << derived("default") << 30 << "dbname=:" + dir + "/d.fdb";
-        QTest::newRow("time-out from the leading number")
-            << "Z/ConnectTimeout=2.6 s" << "Z" << "" << dir + "/" << "SYSDBA"
-            << derived("Kumbarelodi") << 3 << "dbname=:" + dir + "/";
-        QTest::newRow("time-out that is not a number waits")
-            << "Z/ConnectTimeout=abc" << "Z" << "" << dir + "/" << "SYSDBA"
+        QTest::newRow("time-out with blanks around it")
+            << "Z/ConnectTimeout= 12 " << "Z" << "" << dir + "/" << "SYSDBA"
+            << derived("Kumbarelodi") << 12 << "dbname=:" + dir + "/";
+        QTest::newRow("time-out 0 waits without limit")
+            << "Z/ConnectTimeout=0" << "Z" << "" << dir + "/" << "SYSDBA"
             << derived("Kumbarelodi") << 0 << "dbname=:" + dir + "/";
     }
     void keysOfAGroup()
@@ -125,6 +125,44 @@ private slots:
         QCOMPARE(destino.connectionString(),
                  kDriver + "UID=" + user + "; PWD=***; " + database);
         QCOMPARE(par.Grupo(), group);
+    }
+
+    /** A time-out that is not a whole number of seconds in range is
+     *  refused, naming the key, its section and the INI file: read some
+     *  other way it would silently mean another wait. Nothing is opened. */
+    void timeoutRefused_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<QString>("secao");
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("letters") << "Prod/ConnectTimeout=abc" << "ConnectTimeout" << "Prod" << "abc";
+        QTest::newRow("negative") << "Prod/ConnectTimeout=-1" << "ConnectTimeout" << "Prod" << "-1";
+        QTest::newRow("fraction") << "Prod/ConnectTimeout=0.4" << "ConnectTimeout" << "Prod" << "0.4";
+        QTest::newRow("with a unit") << "Prod/ConnectTimeout=2.6 s" << "ConnectTimeout" << "Prod" << "2.6 s";
+        QTest::newRow("beyond range") << "MainServer/ConnectTimeout=999999999" << "ConnectTimeout" << "MainServer"
+                                      << "999999999";
+        QTest::newRow("exponent") << "MainServer/ConnectTimeout=1e9" << "ConnectTimeout" << "MainServer" << "1e9";
+    }
+    void timeoutRefused()
+    {
+        QFETCH(QString, extra);
+        QFETCH(QString, chave);
+        QFETCH(QString, secao);
+        QFETCH(QString, valor);
+        writeIni(extra);
+        ParConfig par = parConfig();
+        const ConexaoSpec destino = Config::build(par, QStringLiteral("Prod"), false);
+        QVERIFY(!destino.ok());
+        Conexao con;
+        con.setParSist(std::make_shared<ParConfig>(parConfig()));
+        QVERIFY(!con.Abrir(QStringLiteral("Prod")));
+        QVERIFY(!con.Aberta());
+        QCOMPARE(mMessages.size(), 1);
+        const QString texto = mMessages.constFirst().text;
+        for (const QString &parte : {chave, QStringLiteral("[%1]").arg(secao), mIni, QStringLiteral("\"%1\"").arg(valor)})
+            QVERIFY2(texto.contains(parte), qPrintable(parte + QStringLiteral(" | ") + texto));
+        QVERIFY2(!texto.contains(QStringLiteral("servidor")), qPrintable(texto));
     }
 
     void opensTheGroupsDatabase()

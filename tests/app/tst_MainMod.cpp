@@ -279,6 +279,34 @@ private slots:
         QVERIFY(!algumaJanelaVisivel());
     }
 
+    /** A ConnectTimeout that is not a whole number of seconds in range
+     *  stops the start with one box naming the key and the INI file, before
+     *  any login: it would silently mean another wait. */
+    void startRefusesBadConnectTimeout_data()
+    {
+        QTest::addColumn<QString>("valor");
+        for (const char *valor : {"abc", "-1", "0.4", "999999999", "1e9"})
+            QTest::newRow(valor) << QString::fromLatin1(valor);
+    }
+    void startRefusesBadConnectTimeout()
+    {
+        QFETCH(QString, valor);
+        QTemporaryDir pasta;
+        TestEnv::copyAllDatabases(pasta.path());
+        TestEnv::writeIni(pasta.path(), pasta.path());
+        const QString ini = pasta.filePath(QStringLiteral("Zelbo.ini"));
+        QVERIFY(IniFile::setValue(ini, QStringLiteral("MainServer"), QStringLiteral("ConnectTimeout"), valor));
+        Piloto piloto([](frmLogin *login) { QTest::mouseClick(login->cmdCancel, Qt::LeftButton); });
+        QVERIFY(!MainMod::Inicia(pasta.path(), QStringLiteral("Zelbo")));
+        QVERIFY(!piloto.feito());
+        QCOMPARE(mMensagens.size(), 1);
+        const QString &mensagem = mMensagens.constFirst();
+        for (const QString &parte : {QStringLiteral("ConnectTimeout"), ini, valor})
+            QVERIFY2(mensagem.contains(parte), qPrintable(parte + QStringLiteral(" | ") + mensagem));
+        QVERIFY(!gConexao);
+        QVERIFY(!algumaJanelaVisivel());
+    }
+
     void cancelledLogin()
     {
         Piloto piloto([](frmLogin *login) { QTest::mouseClick(login->cmdCancel, Qt::LeftButton); });

@@ -5,6 +5,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -155,6 +156,48 @@ private slots:
         QVERIFY(!c.open(p));
         QVERIFY2(c.lastError().contains(QStringLiteral("não completou a conexão em 3 s")), qPrintable(c.lastError()));
         QVERIFY(!c.isOpen());
+    }
+
+    /** A server whose first answer is slow to come (a relay silent from
+     *  the start): a bound asked for (ConnectTimeout) is waited out, so one
+     *  that answers within it is attached; without a bound it is given up
+     *  once it is deaf to a new connection too. Either way the text names
+     *  the time actually waited. */
+    void primeiraRespostaLenta_data()
+    {
+        QTest::addColumn<int>("prazo");    // params.connectTimeout
+        QTest::addColumn<int>("silencio"); // ms before the relay resumes by itself
+        QTest::addColumn<bool>("abre");
+        QTest::newRow("answers within the bound") << 30 << 5000 << true;
+        QTest::newRow("never answers, no bound") << 0 << Silencio << false;
+        QTest::newRow("never answers within the bound") << 3 << Silencio << false;
+    }
+    void primeiraRespostaLenta()
+    {
+        QFETCH(int, prazo);
+        QFETCH(int, silencio);
+        QFETCH(bool, abre);
+        QVERIFY(TestEnv::ate([&] { return mRele->ligacoes() == 0; }));
+        DbConnectParams p = mPelaRede;
+        p.connectTimeout = prazo;
+        mRele->silencia(silencio);
+        QElapsedTimer desde;
+        desde.start();
+        DbConnection c;
+        const bool abriu = c.open(p);
+        const qint64 esperou = desde.elapsed();
+        mRele->retoma();
+        QVERIFY2(abriu == abre, qPrintable(c.lastError()));
+        if (abre) {
+            QCOMPARE(c.scalar(QStringLiteral("SELECT N FROM T")).toInt(), 7);
+            return;
+        }
+        static const QRegularExpression dito(QStringLiteral("não respondeu em (\\d+) s"));
+        const QRegularExpressionMatch m = dito.match(c.lastError());
+        QVERIFY2(m.hasMatch(), qPrintable(c.lastError()));
+        // The seconds said are those waited, rounded.
+        QVERIFY2(qAbs(m.captured(1).toLongLong() * 1000 - esperou) <= 1000,
+                 qPrintable(QStringLiteral("%1 after %2 ms").arg(c.lastError()).arg(esperou)));
     }
 
 private:

@@ -147,8 +147,8 @@ private slots:
      *  about a second, and the window opens a new connection or says it
      *  cannot, instead of waiting on the network. A hung server still takes
      *  new connections (its system does) and then says nothing: the new
-     *  attachment gives up as soon, and the window says the server does not
-     *  answer. */
+     *  attachment gives up as soon when the INI sets no bound of its own,
+     *  and the window says the server does not answer. */
     void redeSilenciosaNaoPrende_data()
     {
         QTest::addColumn<bool>("recusa");
@@ -166,6 +166,10 @@ private slots:
             caixas << texto;
             return QMessageBox::Ok;
         });
+        // Without a bound of the site's: the ConnectTimeout of one would be
+        // waited out (a server may be slow to give its first answer).
+        gConexao->parSist().Gravar(QStringLiteral("0"), IniKeys::ConnectTimeout, IniKeys::Foto);
+        const auto semPrazo = qScopeGuard([] { gConexao->parSist().Gravar({}, IniKeys::ConnectTimeout, IniKeys::Foto); });
         mRele->recusaNovas(recusa);
         mRele->silencia(60000);
         QElapsedTimer relogio;
