@@ -1049,11 +1049,17 @@ bool frmMain::eventFilter(QObject *watched, QEvent *e)
     return QMainWindow::eventFilter(watched, e);
 }
 
+void frmMain::encerraSemPerguntar()
+{
+    mSemPerguntar = true;
+    close();
+}
+
 void frmMain::closeEvent(QCloseEvent *e)
 {
     mdiArea->closeAllSubWindows();
     for (QMdiSubWindow *sub : mdiArea->subWindowList()) {
-        if (sub->isVisible()) {
+        if (sub->isVisible() && !mSemPerguntar) {
             // A child kept itself open (unsaved changes the user chose to keep).
             e->ignore();
             return;
@@ -1063,10 +1069,11 @@ void frmMain::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    if (Mensagens::show(this, QMessageBox::Question, windowTitle(),
-                        QStringLiteral("Deseja realmente sair do sistema?"),
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        != QMessageBox::Yes) {
+    if (!mSemPerguntar
+        && Mensagens::show(this, QMessageBox::Question, windowTitle(),
+                           QStringLiteral("Deseja realmente sair do sistema?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes) {
         e->ignore();
         return;
     }
