@@ -115,6 +115,8 @@ public:
     void trazAFrente(QMdiSubWindow *sub);
     /** A child became the active one: its key's commands, then its own. */
     void filhoAtivado(QMdiSubWindow *sub);
+    /** The File items and buttons for the child (null: none). */
+    void comandosDoFilho(QMdiSubWindow *sub);
 
     // Services the windows call.
     /** The printer dialog on the program's current printer; false only when cancelled. */
