@@ -9,6 +9,7 @@
 #include "app/frmMain.h"
 #include "app/frmNewAbout.h"
 #include "app/frmUpdate.h"
+#include "platform/FimPorSinal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,6 +100,20 @@ void colocaLogin(QWidget &login, const QWidget &splash)
                             tela ? tela->availableGeometry() : QRect()));
 }
 
+void aceitaSinaisDeFim()
+{
+    FimPorSinal::instala(&encerraPorSinal);
+}
+
+void encerraPorSinal()
+{
+    Mensagens::setHookPadrao([](QMessageBox::Icon, const QString &, const QString &,
+                                QMessageBox::StandardButtons botoes) { return Mensagens::respostaSemCaixa(botoes); });
+    if (frmMain *frame = frmMain::instance())
+        frame->encerraSemPerguntar();
+    QCoreApplication::exit(0);
+}
+
 frmMain *Inicia(const QString &programa, const QString &executavel)
 {
     const QString pasta = programa.isEmpty() ? QCoreApplication::applicationDirPath() : programa;
@@ -126,6 +141,7 @@ frmMain *Inicia(const QString &programa, const QString &executavel)
         gConexao = nullptr;
         return nullptr;
     }
+    aceitaSinaisDeFim();
 
     auto splash = std::make_unique<frmNewAbout>();
     splash->show();

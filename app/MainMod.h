@@ -39,6 +39,19 @@ QPoint posicaoLogin(const QRect &splash, const QSize &frameSize, const QRect &te
  *  splash's screen. */
 void colocaLogin(QWidget &login, const QWidget &splash);
 
+/** From now on a logout or a shutdown (SIGTERM, SIGHUP) ends the program
+ *  as Arquivo > Sair does, without asking anything (encerraPorSinal).
+ *  Start-up calls it once the main database is open: the database client
+ *  library takes SIGTERM for itself at the first attachment. */
+void aceitaSinaisDeFim();
+
+/** Ends the program for a logout or a shutdown: nobody is there to answer a
+ *  box, so none is shown (each answers as one that goes no further); the
+ *  frame closes its windows as Arquivo > Sair does, without its question,
+ *  and every event loop ends (a box's, the login's), so that the program
+ *  ends and its connections roll back what was open. */
+void encerraPorSinal();
+
 /** Runs the start-up. Answers the main window, shown, when a user logged in;
  *  null when the program is to end (no connection, a new executable was
  *  started, or the login was cancelled). An empty programa takes the

@@ -110,7 +110,7 @@ frmLogin::frmLogin(QWidget *parent)
     connect(cmdCancel, &QPushButton::clicked, this, &frmLogin::cmdCancel_Click);
     connect(myDS, &clsDataSource::ExecuteComplete, this, &frmLogin::myDS_ExecuteComplete);
 
-    Form_Load();
+    leUnidades();
 }
 
 frmLogin::~frmLogin() = default;
@@ -133,6 +133,19 @@ void frmLogin::Form_Load()
     dcbUnidade->setListField(QStringLiteral("DESCRICAO"));
     dcbUnidade->setBoundColumn(QStringLiteral("CODIGO"));
     dcbUnidade->setRowSource(myDS, sql);
+}
+
+bool frmLogin::leUnidades()
+{
+    Form_Load();
+    if (dcbUnidade->Recordset())
+        return true;
+    // Nobody logs in without a unit: the user is told why the list is empty
+    // (a server that does not answer in the words of a lost connection), and
+    // OK reads it again.
+    Mensagens::show(this, QMessageBox::Warning, kTitulo,
+                    QStringLiteral("Não foi possível ler as unidades.\n") + myDS->connection().lastError());
+    return false;
 }
 
 bool frmLogin::eventFilter(QObject *watched, QEvent *event)
@@ -189,6 +202,13 @@ void frmLogin::cmdOK_Click()
 {
     mAceito.reset();
     mDireitosCarregados = false;
+
+    // Units that could not be read (the server did not answer as the window
+    // opened) are read again: the user logs in once the server answers,
+    // without starting the program again.
+    const RecordsetPtr unidades = dcbUnidade->Recordset();
+    if ((!unidades || unidades->RecordCount() == 0) && !leUnidades())
+        return;
 
     const QVariant unidade = dcbUnidade->BoundText();
     if (unidade.isNull() || !unidade.isValid()) {

@@ -60,6 +60,8 @@ private:
     };
 
     void Form_Load();
+    /** Lists the units; false, the user told why, when they cannot be read. */
+    bool leUnidades();
     void recusa(const QString &mensagem, QWidget *foco);
 
     void cmdOK_Click();

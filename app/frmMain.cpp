@@ -9,6 +9,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "app/WindowRegistry.h"
+#include "platform/db/DbConnection.h"
 #include "sht/ShtHooks.h"
 
 #include <QAction>
@@ -721,14 +722,19 @@ QMdiSubWindow *frmMain::adicionaFilho(QWidget *janela)
 
 void frmMain::filhoAtivado(QMdiSubWindow *sub)
 {
+    comandosDoFilho(sub);
+    if (auto *doc = sub ? dynamic_cast<DocumentWindow *>(sub->widget()) : nullptr)
+        doc->aoAtivar();
+}
+
+void frmMain::comandosDoFilho(QMdiSubWindow *sub)
+{
     auto *doc = sub ? dynamic_cast<DocumentWindow *>(sub->widget()) : nullptr;
     mPaineis[0]->setText(QStringLiteral("Status"));
     PermissaoMenuBotoes(doc ? doc->chavePermissao() : QString());
     // A tool without a permission key of its own still closes from the menu.
     if (sub && (!doc || doc->chavePermissao().isEmpty()))
         defineItem(QStringLiteral("mnuArqFechar"), true);
-    if (doc)
-        doc->aoAtivar();
 }
 
 void frmMain::mostraModal(QWidget *janela)
@@ -762,9 +768,19 @@ bool frmMain::abre(const QString &nomeItem)
         return true;
     }
     const WindowRegistry::OpenMode modo = entrada->mode;
+    // A window whose reads failed because the database could not be used
+    // would show blanks as if they were the records: it does not open, and
+    // the action's one box says that it was not done.
+    const quint64 perdas = DbConnection::perdas();
     QWidget *janela = entrada->factory(nomeItem);
     if (!janela)
         return false;
+    if (DbConnection::perdas() != perdas) {
+        delete janela;
+        // It may have set the commands for itself as it loaded.
+        comandosDoFilho(mdiArea->currentSubWindow());
+        return false;
+    }
     auto *doc = dynamic_cast<DocumentWindow *>(janela);
     if (doc && doc->chavePermissao().isEmpty() && modo != WindowRegistry::OpenMode::Modal)
         doc->setChavePermissao(nomeItem);
@@ -785,6 +801,11 @@ bool frmMain::abre(const QString &nomeItem)
         && (modo == WindowRegistry::OpenMode::LoadedThenNovo
             || modo == WindowRegistry::OpenMode::ShownThenNovo))
         doc->Novo();
+    if (DbConnection::perdas() != perdas) {
+        if (sub)
+            sub->close();
+        return false;
+    }
     // After a box it showed while opening, the window manager gives the
     // frame back later, and Qt then puts the focus back where it was before
     // the box: in the window behind, which would come forward.
@@ -1049,11 +1070,17 @@ bool frmMain::eventFilter(QObject *watched, QEvent *e)
     return QMainWindow::eventFilter(watched, e);
 }
 
+void frmMain::encerraSemPerguntar()
+{
+    mSemPerguntar = true;
+    close();
+}
+
 void frmMain::closeEvent(QCloseEvent *e)
 {
     mdiArea->closeAllSubWindows();
     for (QMdiSubWindow *sub : mdiArea->subWindowList()) {
-        if (sub->isVisible()) {
+        if (sub->isVisible() && !mSemPerguntar) {
             // A child kept itself open (unsaved changes the user chose to keep).
             e->ignore();
             return;
@@ -1063,10 +1090,11 @@ void frmMain::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    if (Mensagens::show(this, QMessageBox::Question, windowTitle(),
-                        QStringLiteral("Deseja realmente sair do sistema?"),
-                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        != QMessageBox::Yes) {
+    if (!mSemPerguntar
+        && Mensagens::show(this, QMessageBox::Question, windowTitle(),
+                           QStringLiteral("Deseja realmente sair do sistema?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes) {
         e->ignore();
         return;
     }

@@ -60,6 +60,9 @@ public:
     void setImagemFundo(const QPixmap &imagem);
     /** Closing then skips the exit question and the clean-up. */
     void setSemConfirmacao(bool sem) { mSemConfirmacao = sem; }
+    /** Closes as Arquivo > Sair does, clean-up included, without asking
+     *  anything: every window closes, whatever it would keep. */
+    void encerraSemPerguntar();
 
     /** A menu item (or a menu) by name, a toolbar button by key; null when unknown. */
     QAction *Item(const QString &nome) const override;
@@ -112,6 +115,8 @@ public:
     void trazAFrente(QMdiSubWindow *sub);
     /** A child became the active one: its key's commands, then its own. */
     void filhoAtivado(QMdiSubWindow *sub);
+    /** The File items and buttons for the child (null: none). */
+    void comandosDoFilho(QMdiSubWindow *sub);
 
     // Services the windows call.
     /** The printer dialog on the program's current printer; false only when cancelled. */
@@ -195,6 +200,7 @@ private:
     std::unique_ptr<QPrinter> mEscolhida;
     QPrinter *mUltimaEscolhida = nullptr;
     bool mSemConfirmacao = false;
+    bool mSemPerguntar = false;
     QPointer<QWidget> mUltimaAberta;
     /** A window opened while the frame was not active, brought to the front
      *  when the frame is active again. */

@@ -2,6 +2,7 @@
 
 #include "session/AtualizacaoBanco.h"
 #include "session/Conexao.h"
+#include "session/Mensagens.h"
 #include "app/MdiArea.h"
 #include "session/RunState.h"
 #include "app/frmLogin.h"
@@ -42,6 +43,18 @@ bool frmMain::fechaFilhos()
 
 void frmMain::TrocaUsuario()
 {
+    // What was typed in an open window and not saved goes with it: the user
+    // says whether to go on, as the program's close asks before it ends.
+    bool abertas = false;
+    for (QMdiSubWindow *sub : mdiArea->subWindowList())
+        abertas = abertas || sub->isVisible();
+    if (abertas
+        && Mensagens::show(this, QMessageBox::Question, windowTitle(),
+                           QStringLiteral("As janelas abertas serão fechadas, e o que foi digitado nelas e não foi "
+                                          "salvo será perdido. Deseja realmente trocar de usuário?"),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
     if (!fechaFilhos())
         return;
     gUsuario = 0;

@@ -39,8 +39,8 @@ struct Causa
 };
 
 const QString kPerdida = QStringLiteral(
-    "A conexão com o banco de dados foi perdida: o servidor parou ou não respondeu, a rede caiu, ou o banco foi "
-    "fechado para manutenção. Confira se o servidor e a rede estão no ar e tente de novo: o programa se conecta "
+    "A conexão com o banco de dados foi perdida: isto não foi feito. O servidor parou ou não respondeu, a rede "
+    "caiu, ou o banco foi fechado para manutenção. Confira se o servidor e a rede estão no ar e tente de novo: o programa se conecta "
     "outra vez sozinho assim que o servidor responder. Feche e abra de novo as janelas que ficaram em branco.");
 
 const Causa kCausas[] = {
@@ -62,7 +62,7 @@ const Causa kCausas[] = {
     // desk opens it.
     {Motivo::BancoFechado,
      QRegularExpression(QStringLiteral(R"(\bdatabase\b[^\n]*\bshutdown\b)"), QRegularExpression::CaseInsensitiveOption),
-     QStringLiteral("O banco de dados está fechado para uma atualização: tente de novo quando ela terminar.")},
+     QStringLiteral("O banco de dados está fechado para uma atualização: isto não foi feito; tente de novo quando ela terminar.")},
     // A column the window reads that another program (an upgrade) dropped.
     {Motivo::EstruturaMudou, QRegularExpression(QStringLiteral(R"(\bColumn unknown\b)")),
      QStringLiteral("A estrutura do banco de dados mudou enquanto a janela estava aberta (o banco foi atualizado): "

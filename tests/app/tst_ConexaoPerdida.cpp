@@ -1,4 +1,5 @@
 #include "app/frmLogin.h"
+#include "app/MdiArea.h"
 #include "app/frmMain.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
@@ -22,6 +23,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,8 +53,13 @@ private slots:
     void cadaAcaoDitaEVolta_data();
     void cadaAcaoDitaEVolta();
     void outraVersaoAoReatar();
+    void janelaQueNaoLeuNaoAbre_data();
+    void janelaQueNaoLeuNaoAbre();
+    void trocaDeUsuarioNaQueda();
 
 private:
+    /** The visible windows of the frame. */
+    static int abertas(frmMain &frame);
     /** Runs gfix on the main database through the test's server. */
     bool gfix(const QStringList &args);
     /** What the user does, then the thread back in its event loop, as
@@ -190,6 +199,7 @@ void tst_ConexaoPerdida::cadaAcaoDitaEVolta()
         const QString texto = QString::fromLatin1(nome) + QStringLiteral(": ") + caixas.join(QStringLiteral("\n----\n"));
         QVERIFY2(caixas.size() == 1, qPrintable(texto));
         QVERIFY2(caixas.constFirst().contains(motivo), qPrintable(texto));
+        QVERIFY2(caixas.constFirst().contains(QStringLiteral("não foi feito")), qPrintable(texto));
         todas << caixas;
     }
     const QString todos = todas.join(QStringLiteral("\n----\n"));
@@ -297,6 +307,135 @@ void tst_ConexaoPerdida::outraVersaoAoReatar()
              qPrintable(outra.lastError()));
     caixas = acao(procura);
     QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+}
+
+int tst_ConexaoPerdida::abertas(frmMain &frame)
+{
+    int n = 0;
+    for (QMdiSubWindow *sub : frame.areaTrabalho()->subWindowList())
+        n += sub->isVisible() ? 1 : 0;
+    return n;
+}
+
+void tst_ConexaoPerdida::janelaQueNaoLeuNaoAbre_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::newRow("Doação (F2)") << QStringLiteral("mnuDadDoacao");
+    QTest::newRow("Coleta (F4)") << QStringLiteral("mnuDadColeta");
+}
+
+/** A window opened while the server is stopped does not open blank: the
+ *  one box of the action says it was not done. Closing a window needs no
+ *  database: Arquivo > Fechar closes it, with no box. */
+void tst_ConexaoPerdida::janelaQueNaoLeuNaoAbre()
+{
+    QFETCH(QString, item);
+    TestEnv::ServidorFirebird *servidor = mAmb.servidorFirebird();
+    frmMain frame;
+    frame.Load();
+    frame.show();
+    QPointer<QMdiSubWindow> antes = frame.adicionaFilho(new frmTriagem);
+    QCOMPARE(abertas(frame), 1);
+    servidor->parar();
+
+    bool abriu = true;
+    QStringList caixas = acao([&] { abriu = frame.abre(item); });
+    QVERIFY(!abriu);
+    QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(QStringLiteral("não foi feito")),
+             qPrintable(caixas.join(QStringLiteral("\n----\n"))));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(abertas(frame), 1);
+
+    frame.trazAFrente(antes);
+    caixas = acao([&] { frame.Item(QStringLiteral("mnuArqFechar"))->trigger(); });
+    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QStringLiteral("\n----\n"))));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!antes);
+    QCOMPARE(abertas(frame), 0);
+
+    QString erro;
+    QVERIFY2(servidor->reiniciar(&erro), qPrintable(erro));
+    caixas = acao([&] { abriu = frame.abre(item); });
+    QVERIFY2(abriu && caixas.isEmpty(), qPrintable(caixas.join(QStringLiteral("\n----\n"))));
+    QCOMPARE(abertas(frame), 1);
+}
+
+/** The change of user (F12) while the server is stopped: it asks before
+ *  the open windows close, and No keeps them; the login says the
+ *  connection is lost, and once the server answers its OK reads the units
+ *  again, so that the user logs in without starting the program again. */
+void tst_ConexaoPerdida::trocaDeUsuarioNaQueda()
+{
+    TestEnv::ServidorFirebird *servidor = mAmb.servidorFirebird();
+    frmMain frame;
+    frame.Load();
+    frame.show();
+    auto *consulta = new frmLibConBolsa;
+    QPointer<QMdiSubWindow> aberta = frame.adicionaFilho(consulta);
+    consulta->txtEtiquetaBolsa->setText(QStringLiteral("901"));
+    servidor->parar();
+
+    {
+        Piloto nenhum({[](QWidget *) { QFAIL("no login expected"); }});
+        mCaixas.captura({QMessageBox::No});
+        frame.TrocaUsuario();
+        QCoreApplication::processEvents();
+        Mensagens::setHook({});
+    }
+    QCOMPARE(mCaixas.caixas.size(), 1);
+    QCOMPARE(mCaixas.caixas.constFirst().botoes, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY2(mCaixas.caixas.constFirst().texto.contains(QStringLiteral("trocar de usuário")),
+             qPrintable(mCaixas.caixas.constFirst().texto));
+    QVERIFY(aberta && aberta->isVisible());
+    QCOMPARE(consulta->txtEtiquetaBolsa->text(), QStringLiteral("901"));
+
+    QStringList naQueda;
+    QString erro;
+    bool reiniciou = false;
+    // Each click is an action of its own, from the login's event loop.
+    QPointer<frmLogin> login;
+    Piloto piloto({[&](QWidget *modal) {
+        login = qobject_cast<frmLogin *>(modal);
+        QVERIFY(login);
+        QVERIFY(!login->dcbUnidade->Recordset() || login->dcbUnidade->Recordset()->RecordCount() == 0);
+        login->txtUserName->setText(QStringLiteral("admin"));
+        login->txtPassword->setText(QString::fromLatin1(TestEnv::adminPassword));
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+        QVERIFY(login->isVisible());
+        QTimer::singleShot(0, login, [&] {
+            naQueda = mCaixas.textos();
+            reiniciou = servidor->reiniciar(&erro);
+            // The list is read again at OK; this site's INI names no unit,
+            // so the user then picks his from it.
+            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+            QVERIFY(login->isVisible());
+            QVERIFY(login->dcbUnidade->Recordset() && login->dcbUnidade->Recordset()->RecordCount() > 0);
+            QTimer::singleShot(0, login, [&] {
+                login->dcbUnidade->setBoundText(1);
+                QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+            });
+        });
+    }});
+    const QStringList caixas = acao([&] {
+        mCaixas.captura({QMessageBox::Yes});
+        frame.TrocaUsuario();
+    });
+    QVERIFY2(reiniciou, qPrintable(erro));
+    QCOMPARE(piloto.restantes(), 0);
+    const QString todas = caixas.join(QStringLiteral("\n----\n"));
+    // The question, the login's word that the connection is lost, and its
+    // OK told again that it was not done.
+    QVERIFY2(naQueda.size() == 3, qPrintable(todas));
+    QVERIFY2(naQueda.at(0).contains(QStringLiteral("trocar de usuário")), qPrintable(todas));
+    QVERIFY2(naQueda.at(1).contains(QStringLiteral("conexão com o banco de dados")), qPrintable(todas));
+    QVERIFY2(naQueda.at(2).contains(QStringLiteral("não foi feito")), qPrintable(todas));
+    QVERIFY2(caixas.mid(3) == QStringList{QStringLiteral("Escolha a unidade, tente novamente!")}, qPrintable(todas));
+    QCOMPARE(gUsuario, 1);
+    QVERIFY(!aberta || !aberta->isVisible());
+    // The road's user again.
+    gUsuario = 2;
+    gFuncionario = 5;
+    EstradaJanelas::direitos();
 }
 
 QTEST_MAIN(tst_ConexaoPerdida)

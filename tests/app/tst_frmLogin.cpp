@@ -27,6 +27,10 @@
 
 namespace {
 
+const QString kPerguntaTroca = QStringLiteral(
+    "As janelas abertas serão fechadas, e o que foi digitado nelas e não foi salvo será perdido. Deseja realmente "
+    "trocar de usuário?");
+
 /** A login attempt typed into the window, followed by OK. */
 void tenta(frmLogin *login, const QString &usuario, const QString &senha, int unidade = 1)
 {
@@ -62,6 +66,8 @@ class tst_frmLogin : public QObject
     Q_OBJECT
     QTemporaryDir mDir;
     QStringList mMensagens;
+    // The answers to the next questions, in order (OK once used up).
+    QList<QMessageBox::StandardButton> mRespostas;
 
     QString ini() const { return mDir.filePath(QStringLiteral("Zelbo.ini")); }
 
@@ -106,7 +112,7 @@ private slots:
         Mensagens::setHook([this](QMessageBox::Icon, const QString &title, const QString &text,
                                   QMessageBox::StandardButtons) {
             mMensagens << title + QLatin1Char('|') + text;
-            return QMessageBox::Ok;
+            return mRespostas.isEmpty() ? QMessageBox::Ok : mRespostas.takeFirst();
         });
 
         DbConnection db;
@@ -384,6 +390,9 @@ private slots:
                            QCOMPARE(gUsuario, 0);
                            tenta(login, QStringLiteral("maria"), QStringLiteral("Segredo1"));
                        }});
+        // Windows are open: the change asks first, as the program's close does.
+        const QString pergunta = frame.windowTitle() + QLatin1Char('|') + kPerguntaTroca;
+        mRespostas = {QMessageBox::Yes};
         frame.Item(QStringLiteral("mnuFerTroUsuario"))->trigger();
         QCOMPARE(piloto.restantes(), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -392,7 +401,7 @@ private slots:
         // Centred over the frame, to the pixel that halving leaves.
         QVERIFY(qAbs(posicao.x() - frame.frameGeometry().center().x()) <= 2);
         QVERIFY(qAbs(posicao.y() - frame.frameGeometry().center().y()) <= 2);
-        QCOMPARE(mMensagens, QStringList{QStringLiteral("Login|Senha inválida, tente novamente!")});
+        QCOMPARE(mMensagens, (QStringList{pergunta, QStringLiteral("Login|Senha inválida, tente novamente!")}));
         QCOMPARE(gUsuario, 2);
         // The caption names the program as it did before the change, with the unit chosen now.
         QCOMPARE(frame.windowTitle(), frmMain::legendaInicial(QStringLiteral("Banco de Sangue")));
@@ -406,6 +415,7 @@ private slots:
         frame.adicionaFilho(teimoso);
         {
             Piloto nenhum({[](QWidget *) { QFAIL("no login expected"); }});
+            mRespostas = {QMessageBox::Yes};
             frame.TrocaUsuario();
             QCOMPARE(gUsuario, 2);
         }
@@ -416,9 +426,11 @@ private slots:
         Piloto cancela({[](QWidget *m) {
             QTest::mouseClick(qobject_cast<frmLogin *>(m)->cmdCancel, Qt::LeftButton);
         }});
+        const QString perguntaAgora = frame.windowTitle() + QLatin1Char('|') + kPerguntaTroca;
+        mRespostas = {QMessageBox::Yes};
         frame.TrocaUsuario();
         QVERIFY(!frame.isVisible());
-        QVERIFY(mMensagens.isEmpty());
+        QCOMPARE(mMensagens, QStringList{perguntaAgora});
     }
 
     void changeOfMode()

@@ -11,8 +11,8 @@ namespace {
 
 // What a lost connection is told, in full.
 const QString perdida = QStringLiteral(
-    "A conexão com o banco de dados foi perdida: o servidor parou ou não respondeu, a rede caiu, ou o banco foi "
-    "fechado para manutenção. Confira se o servidor e a rede estão no ar e tente de novo: o programa se conecta "
+    "A conexão com o banco de dados foi perdida: isto não foi feito. O servidor parou ou não respondeu, a rede "
+    "caiu, ou o banco foi fechado para manutenção. Confira se o servidor e a rede estão no ar e tente de novo: o programa se conecta "
     "outra vez sozinho assim que o servidor responder. Feche e abra de novo as janelas que ficaram em branco.");
 
 } // namespace
@@ -198,7 +198,7 @@ private slots:
                "feche a janela e abra-a de novo.";
         QTest::newRow("the database shut down for an upgrade")
             << "database /srv/zelbo/Zelbo.fdb shutdown" << int(ErroBanco::Motivo::BancoFechado)
-            << "O banco de dados está fechado para uma atualização: tente de novo quando ela terminar.";
+            << "O banco de dados está fechado para uma atualização: isto não foi feito; tente de novo quando ela terminar.";
         // The server or the network gone, however the engine or the
         // connection says it: one motive.
         const std::pair<const char *, const char *> perdidas[] = {

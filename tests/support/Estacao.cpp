@@ -2,6 +2,8 @@
 
 #include "platform/db/LeituraDireta.h"
 
+#include <csignal>
+
 namespace TestEnv {
 
 Estacao::Estacao(QString pasta, int usuario, int funcionario)
@@ -51,6 +53,11 @@ int Estacao::termina()
     mProcesso.waitForFinished(-1);
     le();
     return mProcesso.exitStatus() == QProcess::NormalExit ? mProcesso.exitCode() : -1;
+}
+
+void Estacao::envia(int sinal)
+{
+    ::kill(pid_t(mProcesso.processId()), sinal);
 }
 
 void Estacao::mata()

@@ -37,6 +37,8 @@ public:
     /** Whether the process still runs (what a test waits for from it can
      *  still come). */
     bool rodando() const { return mProcesso.state() != QProcess::NotRunning; }
+    /** Sends the signal (a logout's or a shutdown's SIGTERM, SIGHUP). */
+    void envia(int sinal);
     /** SIGKILL, as a power cut or the task manager would, and waits for it. */
     void mata();
 
