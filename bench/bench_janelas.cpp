@@ -18,6 +18,10 @@
 // printed, the windows above 1.5 marked. A modal dialog a window opens by
 // itself is closed.
 //
+// Then the lists a user filters: the donor call-up with a donations filter
+// ("3 doação(ões) no(s) último(s) 1 ano(s)") on the large side, its wall and
+// CPU time against its goal (under 1 s), for ten donors asked.
+//
 // Then the searches a user runs with a typical key: a window's Abrir with its
 // search dialog given an entry and a key read from each database, the CPU time
 // of the dialog's search alone, on both sides.
@@ -101,7 +105,8 @@ int listaDaJanela(QWidget *w, const QString &pastaTemporaria)
 /** Opens the window of one item as the frame does, runs its list command and
  *  closes it; the CPU time it took. linhas gets the rows it listed (-1: it
  *  has no list command). */
-qint64 abreJanela(const QString &item, const WindowRegistry::Entry &e, const QString &pastaTemporaria, int *linhas)
+qint64 abreJanela(const QString &item, const WindowRegistry::Entry &e, const QString &pastaTemporaria, int *linhas,
+                  const std::function<void(QWidget *)> &filtros = {})
 {
     const qint64 antes = cpuUs();
     QWidget *w = e.factory(item);
@@ -110,6 +115,8 @@ qint64 abreJanela(const QString &item, const WindowRegistry::Entry &e, const QSt
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->show();
         QCoreApplication::processEvents();
+        if (filtros)
+            filtros(w);
         *linhas = listaDaJanela(w, pastaTemporaria);
         QCoreApplication::processEvents();
     }
@@ -179,6 +186,19 @@ bool marcaCartas(DbConnection &db)
             return false;
     return true;
 }
+
+/** A list filtered as a user filters it: the window-table item and the
+ *  boxes given a value before its list command. */
+struct ListaFiltrada
+{
+    const char *rotulo;
+    const char *item;
+    QList<std::pair<const char *, const char *>> caixas;
+};
+
+const ListaFiltrada kFiltradas[] = {
+    {"call-up, 3 donations in 1 year", "mnuFerLisConDoadores", {{"txtDoacoes0", "3"}, {"txtDoacoes1", "1"}}},
+};
 
 const Busca kBuscas[] = {
     {"transfusion document by number", "mnuDadLibTraBolsa", "Documento", kDocumento},
@@ -334,6 +354,44 @@ int main(int argc, char **argv)
                     alto ? "  above 1.5" : "");
     }
     std::printf("\n%d window(s) above 1.5\n", acima);
+
+    // The filtered lists, on the large side: the goal is a time, not a ratio.
+    std::printf("\n%-36s %10s %10s %6s\n", "filtered list (large)", "wall ms", "cpu ms", "listed");
+    for (const ListaFiltrada &f : kFiltradas) {
+        const QString item = QLatin1String(f.item);
+        const WindowRegistry::Entry *e = WindowRegistry::find(item);
+        if (!e || !e->factory || !itens.contains(item))
+            continue;
+        QList<qint64> parede, cpu;
+        int linhas = -1;
+        gCaixas = 0;
+        const bool mediu = BancosDeBench::alterna({&ladoGrande}, n, [&](int, int rodada) {
+            const BancosDeBench::Tempo t = BancosDeBench::cronometra([&] {
+                abreJanela(item, *e, ladoGrande.temporaria(), &linhas, [&](QWidget *w) {
+                    for (const auto &[nome, valor] : f.caixas)
+                        if (auto *caixa = w->findChild<QLineEdit *>(QLatin1String(nome)))
+                            caixa->setText(QLatin1String(valor));
+                });
+            });
+            if (gCaixas > 0 || linhas <= 0) {
+                std::fprintf(stderr, "%s: %s\n", f.rotulo,
+                             gCaixas > 0 ? qPrintable(QStringLiteral("a message box: ") + gUltimaCaixa.simplified())
+                                         : "its list command listed nothing");
+                return false;
+            }
+            if (rodada > 0) {
+                parede << t.parede;
+                cpu << t.cpu;
+            }
+            return true;
+        });
+        if (!mediu)
+            return 1;
+        const double w = mediana(parede) / 1000.0;
+        std::printf("%-36s %10.1f %10.1f %6d%s\n", f.rotulo, w, mediana(cpu) / 1000.0, linhas,
+                    w >= 1000 ? "  above 1 s" : "");
+        std::fflush(stdout);
+    }
 
     // The searches, each with a key read from its own side.
     std::printf("\n%-36s %10s %10s %7s %11s\n", "search", "empty cpu", "large cpu", "ratio", "rows e/l");

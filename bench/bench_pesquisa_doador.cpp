@@ -3,8 +3,8 @@
 //
 //   bench_pesquisa_doador --db PATH [--runs R] [--paint]
 //
-// For each key (registration number, screening number, name prefix, birth
-// date) it times the dialog's whole path with the reception's own search
+// For each key (registration number, screening number, name prefix, a first
+// name alone, two letters, birth date) it times the dialog's whole path with the reception's own search
 // statements (statement built, rows read into the record set, every cell of
 // the grid asked for its text as the view does when it paints; with --paint
 // the grid is also painted into an image, a fixed cost of a few
@@ -13,7 +13,8 @@
 // own, in a read snapshot of its own: a run for which the engine read no
 // record (given rows kept from an earlier read) stops with an error. Prints
 // the median wall and CPU times of R runs and their ratios (the goal is at
-// most 2).
+// most 2; for a first name alone and for two letters, which match tens of
+// thousands of donors at scale 1, under 100 ms and at most 1.5).
 
 #include "bench/BancosDeBench.h"
 #include "donation/frmDoacao.h"
@@ -100,6 +101,8 @@ int main(int argc, char **argv)
         {"registration", doadores, extras, [&](frmSearchDoadorDoacao &d) { d.txtRegistro->setText(registro); }},
         {"screening number", doacoes, extrasDoacao, [&](frmSearchDoadorDoacao &d) { d.txtTriagem->setText(triagem); }},
         {"name prefix", doadores, extras, [&](frmSearchDoadorDoacao &d) { d.txtNome->setText(prefixo); }},
+        {"first name", doadores, extras, [&](frmSearchDoadorDoacao &d) { d.txtNome->setText(QStringLiteral("MARCIA")); }},
+        {"two letters", doadores, extras, [&](frmSearchDoadorDoacao &d) { d.txtNome->setText(QStringLiteral("MA")); }},
         {"birth date", doadores, extras, [&](frmSearchDoadorDoacao &d) { d.mskDataNascimento->setText(nascimento); }},
     };
 
@@ -121,6 +124,9 @@ int main(int argc, char **argv)
             Tempo procura;
             const Tempo t = cronometra([&] {
                 dlg.setSQL(caso.base, caso.extras);
+                // As the reception asks for its donors' search.
+                if (caso.base == doadores)
+                    dlg.setOrdemSemNome(frmSearchDoadorDoacao::OrdemDoadoresSemNome);
                 dlg.txtNome->setText(frmSearchDoadorDoacao::Placeholder);
                 caso.chave(dlg);
                 procura = cronometra([&] { dlg.Procurar(); });

@@ -532,7 +532,6 @@ bool Binder::carrega(QString *erro)
 bool Binder::valorDo(const Ligacao &l, const Field &f, QVariant *valor, bool *grava, QString *erro) const
 {
     QWidget *w = l.controle;
-    const QString legenda = legendaDe(l);
     const QVariant atual = f.Value();
     *grava = true;
 
@@ -563,8 +562,8 @@ bool Binder::valorDo(const Ligacao &l, const Field &f, QVariant *valor, bool *gr
             *valor = QVariant();
             return true;
         }
-        if (!cabeNoCampo(f, texto, legenda, erro))
-            return false;
+        if (!cabeNoCampo(f, texto, {}, nullptr))
+            return cabeNoCampo(f, texto, legendaDe(l), erro);
         *valor = texto;
         return true;
     }
@@ -587,7 +586,12 @@ bool Binder::valorDo(const Ligacao &l, const Field &f, QVariant *valor, bool *gr
     }
     bool vazio = false;
     const QString texto = textoDoControle(w, &vazio);
-    return valorDoTexto(f, texto, vazio, legenda, l.formato, valor, grava, erro);
+    // The box's caption is worked out only for a message: finding it may
+    // walk every label of the window.
+    QString semLegenda;
+    if (valorDoTexto(f, texto, vazio, {}, l.formato, valor, grava, &semLegenda))
+        return true;
+    return valorDoTexto(f, texto, vazio, legendaDe(l), l.formato, valor, grava, erro);
 }
 
 bool Binder::grava(QString *erro)
@@ -604,10 +608,9 @@ bool Binder::grava(QString *erro)
 
     struct Escrita
     {
-        QWidget *controle;
+        const Ligacao *ligacao;
         int indice;
         QVariant valor;
-        QString legenda;
     };
     QList<Escrita> escritas;
     for (const Ligacao &l : std::as_const(mLigacoes)) {
@@ -629,11 +632,11 @@ bool Binder::grava(QString *erro)
             && !f.Value().isNull())
             return falha(l.controle, QStringLiteral("O campo %1 não pode ficar vazio.").arg(legendaDe(l)));
         if (gravar)
-            escritas.append({l.controle, f.index(), valor, legendaDe(l)});
+            escritas.append({&l, f.index(), valor});
     }
     for (const Escrita &e : std::as_const(escritas)) {
         if (!mRs->setValue(e.indice, e.valor))
-            return falha(e.controle, QStringLiteral("%1: %2").arg(e.legenda, mRs->lastError()));
+            return falha(e.ligacao->controle, QStringLiteral("%1: %2").arg(legendaDe(*e.ligacao), mRs->lastError()));
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #include "controls/LarguraColunas.h"
 
 #include <QAbstractItemModel>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -26,17 +28,29 @@ void AlargaColunasAosValores(QTableView *tabela)
     // Before the view is laid out its window's width is the best bound known.
     const int limite = tabela->isVisible() ? tabela->viewport()->width() : tabela->window()->width();
     const int linhaDaGrade = tabela->showGrid() ? 1 : 0;
+    const QFontMetrics medidas = tabela->fontMetrics();
     for (int c = 0; c < modelo->columnCount(); ++c) {
         if (tabela->isColumnHidden(c))
             continue;
-        int precisa = 0;
+        // A cell's hint is its text's width and margins the same for every
+        // cell: only the widest text of the column is laid out as a cell
+        // (laying out each one was most of a search's work after its read).
+        int maior = -1;
+        QModelIndex maisLargo;
         for (int r = 0; r < modelo->rowCount(); ++r) {
             const QModelIndex indice = modelo->index(r, c);
             const QString texto = indice.data(Qt::DisplayRole).toString();
             if (texto.isEmpty() || std::any_of(texto.cbegin(), texto.cend(), [](QChar ch) { return ch.isSpace(); }))
                 continue;
-            precisa = qMax(precisa, tabela->sizeHintForIndex(indice).width() + linhaDaGrade);
+            const QVariant fonte = indice.data(Qt::FontRole);
+            const int largura = fonte.isValid() ? QFontMetrics(fonte.value<QFont>()).horizontalAdvance(texto)
+                                                : medidas.horizontalAdvance(texto);
+            if (largura > maior) {
+                maior = largura;
+                maisLargo = indice;
+            }
         }
+        int precisa = maisLargo.isValid() ? tabela->sizeHintForIndex(maisLargo).width() + linhaDaGrade : 0;
         precisa = qMin(precisa, limite);
         if (tabela->columnWidth(c) < precisa)
             tabela->setColumnWidth(c, precisa);

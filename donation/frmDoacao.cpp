@@ -383,6 +383,7 @@ void frmDoacao::Novo()
     dlg.lblTriagem->hide();
     dlg.setWindowTitle(QStringLiteral("Pesquisa de Doador"));
     dlg.ColWidth(2, 280);
+    dlg.setOrdemSemNome(frmSearchDoadorDoacao::OrdemDoadoresSemNome);
     do {
         dlg.xCodigo = 0;
         if (!dlg.setSQL(SqlPesquisaDoador, ExtrasPesquisaDoador)) {

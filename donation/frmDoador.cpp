@@ -216,6 +216,7 @@ void frmDoador::Abrir()
     dlg.lblTriagem->hide();
     dlg.setWindowTitle(QStringLiteral("Pesquisa de Doador"));
     dlg.ColWidth(2, 280);
+    dlg.setOrdemSemNome(frmSearchDoadorDoacao::OrdemDoadoresSemNome);
     if (const int codigo = dlg.PesquisaLembrada(SqlPesquisa, ExtrasPesquisa, mSqlWhere, mParamsWhere, exibeModal,
                                                 QStringLiteral("Pesquisa de doador")))
         AtualizaDados(codigo);

@@ -123,6 +123,9 @@ QVariant frmSearchDoadorDoacao::getColValue(qint16 col) const
 }
 
 const QString frmSearchDoadorDoacao::MarcaCondicao = QStringLiteral("/*CONDICAO*/");
+// The name made an expression: no index is read down it.
+const QString frmSearchDoadorDoacao::OrdemDoadoresSemNome =
+    QStringLiteral("ORDER BY DOADOR.NOME || '', DOADOR.NASCIMENTO, DOADOR.MAE");
 
 bool frmSearchDoadorDoacao::setSQL(const QString &sqlValor, const QString &sqlFieldsAdd)
 {
@@ -245,7 +248,10 @@ bool frmSearchDoadorDoacao::Procurar()
     }
     const QString condicao = QLatin1Char('(') + sqlWhere + QLatin1Char(')');
     QVariantList valores = mParams;
-    const QString &base = mPorRegistro && !mBaseRegistro.isEmpty() ? mBaseRegistro : mBase;
+    QString base = mPorRegistro && !mBaseRegistro.isEmpty() ? mBaseRegistro : mBase;
+    const bool porNome = sqlWhere.contains(QLatin1String(" STARTING WITH ")) || sqlWhere.contains(QLatin1String(" LIKE "));
+    if (const int ordem = base.lastIndexOf(QLatin1String("ORDER BY")); !porNome && !mOrdemSemNome.isEmpty() && ordem > 0)
+        base = base.left(ordem) + mOrdemSemNome;
     if (const qsizetype marcas = base.count(MarcaCondicao)) {
         // The caller placed the condition itself, once or more: each place
         // gets it with its own values.

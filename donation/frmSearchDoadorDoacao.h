@@ -51,6 +51,15 @@ public:
      *  key is read another way (a recipient's chart: from the documents);
      *  empty for the one setSQL stored. Taken as it is. */
     void setSQLRegistro(const QString &sqlValor) { mBaseRegistro = sqlValor; }
+    /** The ORDER BY a search by a key other than a name's beginning (a
+     *  registration, a birth date) takes instead of the base's: an order an
+     *  index of the names can be read down would be read whole for the few
+     *  rows such a key finds, where sorting them costs nothing. Empty: the
+     *  base's. */
+    void setOrdemSemNome(const QString &ordem) { mOrdemSemNome = ordem; }
+    /** The donors' order (name, birth date, mother) sorted from the rows
+     *  read, for setOrdemSemNome. */
+    static const QString OrdemDoadoresSemNome;
     /** Searches with sqlWhere, or with a condition built from the boxes when
      *  it is empty; true when rows were found. A name pattern, whose cost is
      *  the whole table's, is read off the GUI thread and can be cancelled; a
@@ -114,6 +123,7 @@ private:
 
     QString mBase;
     QString mBaseRegistro;
+    QString mOrdemSemNome;
     /** The condition built from the boxes is the registration number's. */
     bool mPorRegistro = false;
     QString mUltimo;

@@ -30,6 +30,14 @@ const QString kMaiorUsada = QStringLiteral(
     "CAST(E.NUMERO_FINAL AS VARCHAR(10)) || '9' AND CHAR_LENGTH(C.ETIQUETA_BOLSA) = 11 "
     "ORDER BY C.ETIQUETA_BOLSA DESC)) AS USADA FROM ETIQUETA E");
 
+// The claim of number N on range FAIXA, committed by itself: the number
+// stored, or NULL when the range has already passed it.
+const QString kReserva = QStringLiteral(
+    "EXECUTE BLOCK (N BIGINT = ?, FAIXA INTEGER = ?) RETURNS (GUARDADO BIGINT) AS BEGIN "
+    "IN AUTONOMOUS TRANSACTION DO UPDATE ETIQUETA SET ULTIMO_NUMERO = :N WHERE CODIGO = :FAIXA "
+    "AND SITUACAO = 'Ativo' AND COALESCE(ULTIMO_NUMERO, 0) < :N RETURNING ULTIMO_NUMERO INTO :GUARDADO; "
+    "SUSPEND; END");
+
 qint64 numeroDaEtiqueta(const QVariant &etiqueta)
 {
     const QString texto = etiqueta.toString().left(10);
@@ -84,12 +92,13 @@ Rodada rodada(DbConnection &db, Sorteio *s)
         // The claim only moves forward: of two workstations that read the
         // same number, the second matches no row (or conflicts) and reads
         // again. The number it gives back tells that it changed the row,
-        // with no further trip to ask.
+        // with no further trip to ask. It commits on its own, in the
+        // server, as it claims: the range's row, which every desk's draw
+        // claims, is held for the claim alone, not until this transaction's
+        // commit comes back from the workstation (nor a caller's save), and
+        // a number once claimed is never given again.
         bool reservou = false;
-        const QVariant guardado = db.scalar(
-            QStringLiteral("UPDATE ETIQUETA SET ULTIMO_NUMERO=? WHERE CODIGO=? AND SITUACAO='Ativo' "
-                           "AND COALESCE(ULTIMO_NUMERO, 0) < ? RETURNING ULTIMO_NUMERO"),
-            {n, codigo, n}, &reservou);
+        const QVariant guardado = db.scalar(kReserva, {n, codigo}, &reservou);
         if (!reservou || guardado.isNull() || guardado.toLongLong() != n)
             return Rodada::Disputada;
         if (!ok || existe.toInt() > 0) {
@@ -130,7 +139,8 @@ Sorteio GeraNumeroEtiqueta(DbConnection &db, const QString &caixa)
     // collection stays claimed. It reads the latest commits: a claim that
     // waited on another workstation's and lost to it is tried again at once
     // on the number after, where a snapshot would have to end and start over.
-    // Within a caller's transaction the rounds run in it.
+    // Within a caller's transaction the rounds run in it (the claim itself
+    // commits at once all the same).
     const bool propria = !db.inTransaction();
     if (propria && !db.BeginTrans(DbConnection::Isolamento::Confirmada)) {
         s.mensagem = QStringLiteral("Falha de leitura de registros!\n") + db.lastError();

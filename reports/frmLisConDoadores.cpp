@@ -2,6 +2,7 @@
 #include "controls/FechaComEscape.h"
 #include "controls/ExigeDireito.h"
 
+#include "controls/ConsultaEmEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
 #include "donation/Elegibilidade.h"
@@ -71,7 +72,7 @@ struct frmLisConDoadores::Valores
 };
 
 frmLisConDoadores::frmLisConDoadores(QWidget *parent)
-    : DataWindow(parent)
+    : DataWindow(parent), mEspera(new ConsultaEmEspera(this))
 {
     setObjectName(QStringLiteral("frmLisConDoadores"));
     setWindowTitle(QStringLiteral("Lista de Convocação de Doadores"));
@@ -328,6 +329,35 @@ QString contagem(const QString &filtrosDoacao)
            + filtrosDoacao + QLatin1Char(')');
 }
 
+/** The donors with at least a minimum of counted donations that pass the
+ *  donation filters, each with his count: the donations of the filters'
+ *  period read once, through their date's index, and counted together. */
+QString contadas(const QString &filtrosDoacao)
+{
+    return QStringLiteral("(SELECT DOACAO.DOADOR, COUNT(*) AS N FROM DOACAO INNER JOIN COLETA ON "
+                          "DOACAO.CODIGO=COLETA.DOACAO INNER JOIN CAUSA_REJEICAO ON "
+                          "CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO WHERE CAUSA_REJEICAO.CODIGO_SHT='00' "
+                          "AND NOT COLETA.ETIQUETA_BOLSA IS NULL")
+           + filtrosDoacao + QStringLiteral(" GROUP BY DOACAO.DOADOR HAVING COUNT(*) >= ?) CONTADAS");
+}
+
+QString colunasDaLista(bool csv)
+{
+    const QString vazio = csv ? QStringLiteral("''") : QStringLiteral("' '");
+    QString colunas = QStringLiteral("DOADOR.NOME AS DOADOR,");
+    for (const char *fone : {"FONE_COMERCIAL", "FONE_RESIDENCIAL", "FONE_CELULAR"})
+        colunas += QStringLiteral("CASE WHEN DOADOR.%1 IS NULL THEN %2 ELSE DOADOR.%1 END AS %1,")
+                       .arg(QLatin1String(fone), vazio);
+    colunas += csv ? QStringLiteral("SEXO AS SEXO,DOADOR.CODIGO AS CODIGO,")
+                   : QStringLiteral("CIDADE.NOME AS CIDADE,SEXO AS SEXO,DOADOR.CODIGO AS CODIGO,");
+    return colunas;
+}
+
+QString ordemDaLista(bool csv)
+{
+    return csv ? QStringLiteral("ORDER BY 1,2,3,4,5,6") : QStringLiteral("ORDER BY 1,2,3,4,5,6,7");
+}
+
 } // namespace
 
 QString frmLisConDoadores::sqlUltimoNome(const Valores &v, QVariantList &p) const
@@ -344,28 +374,55 @@ QString frmLisConDoadores::sqlUltimoNome(const Valores &v, QVariantList &p) cons
 QString frmLisConDoadores::montaSql(const Valores &v, bool csv, const QVariant &ultimoNome, QVariantList &p) const
 {
     const Clausulas c = clausulas(v);
-    const QString vazio = csv ? QStringLiteral("''") : QStringLiteral("' '");
-    QString colunas = QStringLiteral("DOADOR.NOME AS DOADOR,");
-    for (const char *fone : {"FONE_COMERCIAL", "FONE_RESIDENCIAL", "FONE_CELULAR"})
-        colunas += QStringLiteral("CASE WHEN DOADOR.%1 IS NULL THEN %2 ELSE DOADOR.%1 END AS %1,")
-                       .arg(QLatin1String(fone), vazio);
-    colunas += csv ? QStringLiteral("SEXO AS SEXO,DOADOR.CODIGO AS CODIGO,")
-                   : QStringLiteral("CIDADE.NOME AS CIDADE,SEXO AS SEXO,DOADOR.CODIGO AS CODIGO,");
     // One row per donor with at least one counted donation (at least the
     // minimum asked for), first qtde in the order of its columns; only the
     // donors named up to the qtde-th qualifying name can be among them.
     p = QVariantList{v.qtde} + c.pDoacao + c.pDoador + QVariantList{ultimoNome, qMax(1, v.doacoes)};
-    return QStringLiteral("SELECT FIRST (?) SKIP 0 * FROM (SELECT ") + colunas + contagem(c.doacao)
+    return QStringLiteral("SELECT FIRST (?) SKIP 0 * FROM (SELECT ") + colunasDaLista(csv) + contagem(c.doacao)
            + QStringLiteral(" AS \"COUNT\" FROM DOADOR INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE WHERE 1=1")
-           + c.doador + QStringLiteral(" AND DOADOR.NOME <= ?) WHERE \"COUNT\" >= ? ")
-           + (csv ? QStringLiteral("ORDER BY 1,2,3,4,5,6") : QStringLiteral("ORDER BY 1,2,3,4,5,6,7"));
+           + c.doador + QStringLiteral(" AND DOADOR.NOME <= ?) WHERE \"COUNT\" >= ? ") + ordemDaLista(csv);
 }
 
-RecordsetPtr frmLisConDoadores::doadores(const Valores &v, bool csv)
+QString frmLisConDoadores::sqlDoPeriodo(const Valores &v, bool csv, QVariantList &p) const
 {
-    DbConnection &db = *gConexao->Ativa();
+    const Clausulas c = clausulas(v);
+    p = QVariantList{v.qtde} + c.pDoacao + QVariantList{v.doacoes} + c.pDoador;
+    return QStringLiteral("SELECT FIRST (?) SKIP 0 * FROM (SELECT ") + colunasDaLista(csv)
+           + QStringLiteral("CONTADAS.N AS \"COUNT\" FROM ") + contadas(c.doacao)
+           + QStringLiteral(" INNER JOIN DOADOR ON DOADOR.CODIGO=CONTADAS.DOADOR INNER JOIN CIDADE ON "
+                            "CIDADE.CODIGO=DOADOR.CIDADE WHERE 1=1")
+           + c.doador + QStringLiteral(") ") + ordemDaLista(csv);
+}
+
+RecordsetPtr frmLisConDoadores::le(const QString &sql, const QVariantList &p, bool *cancelada)
+{
+    RecordsetPtr rs;
+    QString erro;
+    switch (mEspera->executa(*gConexao->Ativa(), sql, p, &rs, &erro)) {
+    case ConsultaEmEspera::Pronta:
+        return rs;
+    case ConsultaEmEspera::Cancelada:
+        *cancelada = true;
+        return nullptr;
+    case ConsultaEmEspera::Falhou:
+        break;
+    }
+    mErroLeitura = erro;
+    return nullptr;
+}
+
+RecordsetPtr frmLisConDoadores::doadores(const Valores &v, bool csv, bool *cancelada)
+{
+    *cancelada = false;
+    mErroLeitura.clear();
     QVariantList p;
-    const RecordsetPtr nomes = db.openRecordset(sqlUltimoNome(v, p), p);
+    // With a period, its donations are few beside the donors: counted once,
+    // rather than each donor's in name order until enough qualify (most
+    // would not). Without one, nearly every donor qualifies and the walk
+    // down the names stops soon.
+    if (v.doacoes > 0)
+        return le(sqlDoPeriodo(v, csv, p), p, cancelada);
+    const RecordsetPtr nomes = le(sqlUltimoNome(v, p), p, cancelada);
     if (!nomes)
         return nomes;
     QVariant ultimo;
@@ -373,7 +430,7 @@ RecordsetPtr frmLisConDoadores::doadores(const Valores &v, bool csv)
         nomes->MoveLast();
         ultimo = nomes->value(0);
     }
-    return db.openRecordset(montaSql(v, csv, ultimo, p), p);
+    return le(montaSql(v, csv, ultimo, p), p, cancelada);
 }
 
 QString frmLisConDoadores::sentenca(const Valores &v) const
@@ -438,10 +495,11 @@ void frmLisConDoadores::Imprimir(bool loImprime)
     Valores v;
     if (!ValidaDados(v) || !gConexao || !gConexao->Ativa())
         return;
-    DbConnection &db = *gConexao->Ativa();
-    const RecordsetPtr rs = doadores(v, false);
+    bool cancelada = false;
+    const RecordsetPtr rs = doadores(v, false, &cancelada);
     if (!rs) {
-        mensagem(QStringLiteral("Não foi possível ler os doadores!\n") + db.lastError());
+        if (!cancelada)
+            mensagem(QStringLiteral("Não foi possível ler os doadores!\n") + mErroLeitura);
         return;
     }
     QList<int> mantidas;
@@ -463,7 +521,7 @@ void frmLisConDoadores::Imprimir(bool loImprime)
             linhas->setValue(c, rs->value(c));
         linhas->Update();
     }
-    const RecordsetPtr cabecalho = db.openRecordset(
+    const RecordsetPtr cabecalho = gConexao->Ativa()->openRecordset(
         QStringLiteral("SELECT UPPER(CONFIGURACAO.NOME_FANTASIA) AS NOME_FANTASIA FROM CONFIGURACAO "
                        "WHERE CONFIGURACAO.SISTEMA=?"),
         {int(gUnidade)});
@@ -523,12 +581,13 @@ void frmLisConDoadores::cmdGravarCSV_Click()
     labProgresso->show();
     pgbFile->setValue(0);
     pgbFile->show();
-    DbConnection &db = *gConexao->Ativa();
-    const RecordsetPtr rs = doadores(v, true);
+    bool cancelada = false;
+    const RecordsetPtr rs = doadores(v, true, &cancelada);
     if (!rs) {
         labProgresso->hide();
         pgbFile->hide();
-        mensagem(QStringLiteral("Não foi possível ler os doadores!\n") + db.lastError());
+        if (!cancelada)
+            mensagem(QStringLiteral("Não foi possível ler os doadores!\n") + mErroLeitura);
         return;
     }
     pgbFile->setMaximum(qMax(1, rs->RecordCount()));

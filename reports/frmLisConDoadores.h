@@ -8,6 +8,7 @@
 
 #include <array>
 
+class ConsultaEmEspera;
 class DataCombo;
 class QCheckBox;
 class QComboBox;
@@ -82,12 +83,22 @@ private:
     /** The statement of the report (csv false) or of the CSV file, for the
      *  donors named up to ultimoNome. */
     QString montaSql(const Valores &v, bool csv, const QVariant &ultimoNome, QVariantList &parametros) const;
-    /** The listing's rows: the bound, then the statement; null on failure. */
-    RecordsetPtr doadores(const Valores &v, bool csv);
+    /** The statement of the report or of the CSV file when a number of
+     *  donations in a period is asked for: the period's donations counted
+     *  once, for every donor together. */
+    QString sqlDoPeriodo(const Valores &v, bool csv, QVariantList &parametros) const;
+    /** One read, shown as under way with "Cancelar" when it lasts; null when
+     *  it failed (mErroLeitura says why) or was given up (cancelada). */
+    RecordsetPtr le(const QString &sql, const QVariantList &parametros, bool *cancelada);
+    /** The listing's rows: with a period, one statement; else the bound,
+     *  then the statement. Null on failure or when given up (cancelada). */
+    RecordsetPtr doadores(const Valores &v, bool csv, bool *cancelada);
     QString sentenca(const Valores &v) const;
     /** Keeps the rows the interval rules let donate; false (after the rule's
      *  message) when a rule cannot be read. */
     bool filtra(const RecordsetPtr &rs, QList<int> &mantidas, QProgressBar *progresso);
     void mensagem(const QString &texto);
     bool mAtualizandoIniciais = false;
+    ConsultaEmEspera *mEspera;
+    QString mErroLeitura;
 };

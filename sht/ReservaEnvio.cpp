@@ -72,6 +72,11 @@ Resultado enviaDoacao(SHTWeb &sht, DbConnection &db, int codigo, bool producao, 
         return r;
     }
     const bool enviada = !db.scalar(QStringLiteral("SELECT DATA_BDDS FROM DOACAO WHERE CODIGO = ?"), {codigo}).isNull();
+    // The donation's mark and its production's are written in one
+    // transaction, committed once both answers came: each commit is a write
+    // to disk the desk waits for. The claim keeps other senders away
+    // meanwhile.
+    const bool juntas = producao && !enviada && !db.inTransaction() && db.BeginTrans();
     if (!enviada) {
         *aceito = sht.enviarDoacao(codigo);
         if (*aceito && producao) {
@@ -81,6 +86,11 @@ Resultado enviaDoacao(SHTWeb &sht, DbConnection &db, int codigo, bool producao, 
     } else {
         sht.enviarProducao(codigo);
         *aceito = sht.Retorno();
+    }
+    if (juntas && !db.CommitTrans()) {
+        db.RollbackTrans();
+        *aceito = false;
+        return Resultado::Falhou;
     }
     return r;
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -733,6 +734,15 @@ QVariant LeituraDireta::valor(int i) const
     return i >= 0 && i < mLinha.size() ? mLinha.at(i) : QVariant();
 }
 
+namespace {
+
+// Every power of ten a NUMERIC's scale asks for (up to 18 places), each held
+// exactly by a double.
+constexpr double kPotenciasDeDez[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                      1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+
+} // namespace
+
 QVariant LeituraDireta::converte(int i) const
 {
     const XSQLDA *da = mSaida->sqlda();
@@ -747,9 +757,14 @@ QVariant LeituraDireta::converte(int i) const
     // Divided by the power of ten, which a double holds exactly: the number
     // its digits write (27778 hundredths are 277.78). Multiplied by a
     // hundredth, which no double holds, it may be off in its last bit and
-    // print as 277.78000000000003.
+    // print as 277.78000000000003. The powers come from a table: reckoned
+    // for every value, they cost a third of a NUMERIC column's read.
     auto escalado = [escala](qint64 n) {
-        return escala < 0 ? QVariant(double(n) / std::pow(10.0, -escala)) : QVariant();
+        if (escala >= 0)
+            return QVariant();
+        const int casas = -escala;
+        return QVariant(double(n) / (casas < int(std::size(kPotenciasDeDez)) ? kPotenciasDeDez[casas]
+                                                                             : std::pow(10.0, casas)));
     };
     switch (tipo) {
     case SQL_TEXT:

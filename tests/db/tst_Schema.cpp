@@ -175,6 +175,33 @@ private slots:
                      "AND RDB$VIEW_BLR IS NULL")).toInt(), count);
     }
 
+    // The donor's indexes: one the reception's name search reads down in the
+    // order it shows (which also serves a name's beginning), the
+    // registration's unique key alone, no plain copy of either.
+    void donorIndexes_data()
+    {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("columns");
+        QTest::newRow("name search's order") << "IX_DOADOR_NOME_ORDEM" << "NOME,NASCIMENTO,MAE";
+        QTest::newRow("registration's unique key") << "UQ_DOADOR_REGISTRO" << "CODIGO_NR,CODIGO_ANO";
+        QTest::newRow("plain registration") << "IX_DOADOR_REGISTRO" << "";
+        QTest::newRow("plain name") << "IX_DOADOR_NOME" << "";
+    }
+    void donorIndexes()
+    {
+        QFETCH(QString, index);
+        QFETCH(QString, columns);
+        QSqlQuery q(db(QStringLiteral("Zelbo.fdb")));
+        QVERIFY(q.prepare(QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = ? "
+                                         "ORDER BY RDB$FIELD_POSITION")));
+        q.addBindValue(index);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QStringList segmentos;
+        while (q.next())
+            segmentos << q.value(0).toString();
+        QCOMPARE(segmentos.join(QLatin1Char(',')), columns);
+    }
+
     // Types where a narrower or different one breaks a statement or a value.
     void columnType_data()
     {

@@ -1,4 +1,5 @@
 #include "donation/frmSearchDoadorDoacao.h"
+#include "donation/frmDoacao.h"
 #include "session/Conexao.h"
 #include "platform/db/DbConnection.h"
 #include "tests/donation/BaseDoacao.h"
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTest>
 
@@ -275,6 +277,51 @@ private slots:
         QVERIFY(dlg.Procurar());
         QCOMPARE(codigos(dlg), QList<int>{1});
         dlg.hide();
+    }
+
+    // A first name alone, or two letters, match many donors: the reception's
+    // search reads the hundred it shows down its order, not every donor the
+    // key matches to sort them, and shows the rows the plain join and sort
+    // would (a donor without a birthplace left out as before).
+    void muitosComONome_data()
+    {
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("first name") << "MARCIA";
+        QTest::newRow("two letters") << "MA";
+    }
+    void muitosComONome()
+    {
+        QFETCH(QString, nome);
+        // Three birth dates per name, mothers out of step with them, and
+        // a donor of no birthplace among the first names.
+        QVERIFY(mBase.executa({QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1500) DO BEGIN "
+            "INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, MAE, SEXO, NATURALIDADE) VALUES (1000 + :I, "
+            "'MARCIA ' || LPAD(MOD(:I, 500), 3, '0'), DATEADD(2 - :I / 500 DAY TO DATE '1980-01-01'), "
+            "'MAE ' || MOD(:I, 7), 'Feminino', IIF(:I = 1001, NULL, 3)); I = I + 1; END END"),
+                               QStringLiteral("EXECUTE BLOCK AS DECLARE N VARCHAR(63); BEGIN FOR SELECT RDB$INDEX_NAME "
+                                              "FROM RDB$INDICES WHERE RDB$RELATION_NAME = 'DOADOR' INTO :N DO "
+                                              "EXECUTE STATEMENT 'SET STATISTICS INDEX ' || TRIM(:N); END")}));
+        const auto limpa = qScopeGuard([this] { mBase.executa({QStringLiteral("DELETE FROM DOADOR WHERE CODIGO >= 1000")}); });
+        QList<int> vistos[2];
+        qint64 lidas = -1;
+        for (int recepcao = 0; recepcao < 2; ++recepcao) {
+            frmSearchDoadorDoacao dlg;
+            QVERIFY(dlg.setSQL(recepcao ? frmDoacao::SqlDaPesquisaDoador() : doadores,
+                               recepcao ? frmDoacao::ExtrasDaPesquisaDoador() : extras));
+            dlg.txtNome->setText(nome);
+            LeiturasBanco leituras(*ConexaoPrincipal());
+            QVERIFY(dlg.Procurar());
+            if (recepcao)
+                lidas = leituras.lidas();
+            vistos[recepcao] = codigos(dlg);
+        }
+        QCOMPARE(vistos[0].size(), 100);
+        QCOMPARE(vistos[1], vistos[0]);
+        QVERIFY(!vistos[1].contains(2001));
+        // The hundred donors and their birthplaces, give or take.
+        QVERIFY2(lidas >= 0 && lidas <= 250, qPrintable(QStringLiteral("%1 rows read").arg(lidas)));
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
     }
 
 private:

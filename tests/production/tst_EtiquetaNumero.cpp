@@ -3,6 +3,7 @@
 #include "controls/CodeBar128Nox.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/TransacaoSemEspera.h"
 #include "tests/support/Revezamento.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
@@ -60,6 +61,7 @@ private slots:
     void umaTransacaoPorSorteio();
     void idasDeUmSorteio();
     void esperaAReservaDaOutra();
+    void reservaSoNoSorteio();
     void saldos_data();
     void saldos();
     void etiquetaValida_data();
@@ -239,9 +241,10 @@ void tst_EtiquetaNumero::duasConexoesAoMesmoTempo()
     QVERIFY(mCon.open(TestEnv::embedded(arquivo())));
 }
 
-// A draw reads, claims and checks its number in one transaction: on a
-// shared server each transaction's start writes the database's header page
-// to disk, and the workstations' starts wait on one another's writes.
+// A draw reads, claims and checks its number in one transaction, and its
+// claim commits in one of its own inside the server (reservaSoNoSorteio):
+// on a shared server each transaction's start writes the database's header
+// page to disk, and the workstations' starts wait on one another's writes.
 void tst_EtiquetaNumero::umaTransacaoPorSorteio()
 {
     monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
@@ -258,8 +261,8 @@ void tst_EtiquetaNumero::umaTransacaoPorSorteio()
         QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000000 + n));
         menos = std::min(menos, outra.scalar(proxima).toLongLong() - antes);
     }
-    // One more for the count's own read.
-    QCOMPARE(menos, 2);
+    // The draw's, its claim's, and one more for the count's own read.
+    QCOMPARE(menos, 3);
     QCOMPARE(mCon.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000005);
     QVERIFY(!mCon.inTransaction());
 }
@@ -350,6 +353,31 @@ void tst_EtiquetaNumero::esperaAReservaDaOutra()
     // start, reads and commit.
     QVERIFY2(idas <= 9, qPrintable(QStringLiteral("%1 trips").arg(idas)));
     QCOMPARE(remota.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000004);
+}
+
+// A draw inside a caller's transaction holds the range's row only while it
+// claims: another workstation's claim goes through at once, without waiting
+// for that transaction, and a number claimed stays claimed when the caller
+// undoes his (it is never given again).
+void tst_EtiquetaNumero::reservaSoNoSorteio()
+{
+    monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
+    DbConnection outra;
+    QVERIFY(outra.open(TestEnv::embedded(arquivo())));
+    QVERIFY(mCon.BeginTrans());
+    QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000002));
+    TransacaoSemEspera semEspera;
+    QVERIFY2(semEspera.inicia(outra), qPrintable(semEspera.erro()));
+    int linhas = 0;
+    QCOMPARE(semEspera.executa(QStringLiteral("UPDATE ETIQUETA SET ULTIMO_NUMERO = ULTIMO_NUMERO WHERE "
+                                              "ULTIMO_NUMERO = 2023000002"),
+                               {}, &linhas),
+             TransacaoSemEspera::Feito);
+    QCOMPARE(linhas, 1);
+    semEspera.desfaz();
+    QVERIFY(mCon.RollbackTrans());
+    QCOMPARE(GeraNumeroEtiqueta(outra, {}).etiqueta, DigitoEtiqueta(2023000003));
+    QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000004));
 }
 
 void tst_EtiquetaNumero::saldos_data()

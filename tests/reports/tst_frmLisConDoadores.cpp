@@ -148,6 +148,8 @@ private slots:
         QTest::newRow("type") << "tipo" << QStringList{"ANA"} << "";
         QTest::newRow("two in a year") << "doacoes:2:1" << QStringList{"CARLA"}
                                        << "Relação com os 100 primeiros Doadores  com o mínimo de 2 doação(ões) no(s) último(s) 1 ano(s)";
+        QTest::newRow("one in a year") << "doacoes:1:1" << QStringList{"ANA", "BRUNO", "CARLA", "DIEGO", "EDU"} << "";
+        QTest::newRow("one in a year of a type") << "doacoes:1:1:tipo" << QStringList{"ANA"} << "";
         QTest::newRow("initials") << "iniciais" << QStringList{"ANA", "EDU"}
                                   << "Relação com os 100 primeiros Doadores  e com o as iniciais 'A','E'.";
     }
@@ -173,6 +175,8 @@ private slots:
         } else if (partes[0] == QLatin1String("doacoes")) {
             w.txtDoacoes[0]->setText(partes[1]);
             w.txtDoacoes[1]->setText(partes[2]);
+            if (partes.size() > 3)
+                w.dcbTipoSanguineo->setBoundText(21);
         } else if (filtro == QLatin1String("iniciais")) {
             w.lisInicial->item(1)->setCheckState(Qt::Checked);
             w.lisInicial->item(5)->setCheckState(Qt::Checked);
@@ -370,6 +374,36 @@ private slots:
                  QStringLiteral("NOME,PHONE\r\nANA,9999-0000\r\nANA,9999-0001\r\nBRUNO,3333-0002\r\n"));
     }
 
+    // With a number of donations in a period, the period's donations are
+    // counted once: the donors ahead in name order whose donations are older
+    // are not read one by one.
+    void periodoContadoUmaVez()
+    {
+        DbConnection &db = mSessao->db();
+        // Inside a transaction the list reads on the window's connection,
+        // where its reads are counted; undone at the end.
+        QVERIFY(db.BeginTrans());
+        const auto desfaz = qScopeGuard([&db] { db.RollbackTrans(); });
+        for (int i = 0; i < 300; ++i) {
+            doador(2000 + i, QStringLiteral("AAA %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Masculino"),
+                   QDate::currentDate().addYears(-40));
+            coleta(2000 + i, 500);
+        }
+        frmLisConDoadores w;
+        w.txtQtde->setText(QStringLiteral("2"));
+        w.txtDoacoes[0]->setText(QStringLiteral("1"));
+        w.txtDoacoes[1]->setText(QStringLiteral("1"));
+        const QString arquivo = mSessao->dir() + QStringLiteral("/p.csv");
+        w.labArquivo->setText(arquivo);
+        LeiturasBanco leituras(db);
+        w.cmdGravarCSV->click();
+        const qint64 lidas = leituras.lidas();
+        QVERIFY2(lidas >= 0 && lidas < 200, qPrintable(QString::number(lidas)));
+        QCOMPARE(Cp1252::decode(TestEnv::readFile(arquivo)),
+                 QStringLiteral("NOME,PHONE\r\nANA,9999-0000\r\nANA,9999-0001\r\n"));
+        QVERIFY(mSessao->caixas.isEmpty());
+    }
+
     // Listing a few donors reads about as many rows, however many donors
     // the blood bank has.
     void leiturasSeguemAQuantidade()
@@ -383,9 +417,12 @@ private slots:
         w.txtQtde->setText(QStringLiteral("2"));
         const QString arquivo = mSessao->dir() + QStringLiteral("/l.csv");
         w.labArquivo->setText(arquivo);
+        // In a transaction, so that the list reads where it is counted.
+        QVERIFY(mSessao->db().BeginTrans());
         LeiturasBanco leituras(mSessao->db());
         w.cmdGravarCSV->click();
         const qint64 lidas = leituras.lidas();
+        QVERIFY(mSessao->db().RollbackTrans());
         QVERIFY(lidas >= 0);
         QVERIFY2(lidas < 400, qPrintable(QString::number(lidas)));
         QCOMPARE(Cp1252::decode(TestEnv::readFile(arquivo)),

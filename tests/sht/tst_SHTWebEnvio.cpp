@@ -1,10 +1,12 @@
 #include "session/RunState.h"
 #include "platform/db/DbConnection.h"
 #include "platform/json/Json.h"
+#include "sht/ReservaEnvio.h"
 #include "sht/SHTWeb.h"
 #include "tests/support/ShtAmbiente.h"
 
 #include <QDate>
+#include <QScopeGuard>
 #include <QTest>
 
 using TestEnv::FakeShtServer;
@@ -565,6 +567,44 @@ private slots:
             caminhos.append(r.path());
         QCOMPARE(caminhos, QByteArrayList({ShtAmbiente::caminhoToken(), ShtAmbiente::api("/doacao/v2/dados"),
                                            ShtAmbiente::caminhoToken(), ShtAmbiente::api("/producao/v2/dados")}));
+    }
+
+    // The serology's send marks the donation and its production in one
+    // transaction: each commit is a write to disk the desk waits for.
+    void serologyMarksBothInOneTransaction()
+    {
+        doacao(1);
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (1, '1234567890')")));
+        processamento(1, QString());
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (1, 1, 2)")));
+        // Which transaction wrote each mark.
+        QString erro;
+        QVERIFY2(mAmb.exec(QStringLiteral("CREATE TABLE MARCA_ESCRITA (TRANSACAO BIGINT, COLUNA VARCHAR(20))"), {}, &erro),
+                 qPrintable(erro));
+        const auto limpa = qScopeGuard([this] {
+            mAmb.exec(QStringLiteral("DROP TRIGGER MARCA_ESCRITA_DOACAO"));
+            mAmb.exec(QStringLiteral("DROP TABLE MARCA_ESCRITA"));
+        });
+        QVERIFY2(mAmb.exec(QStringLiteral(
+                     "CREATE TRIGGER MARCA_ESCRITA_DOACAO FOR DOACAO AFTER UPDATE AS BEGIN "
+                     "IF (NEW.DATA_BDDS IS DISTINCT FROM OLD.DATA_BDDS) THEN "
+                     "INSERT INTO MARCA_ESCRITA VALUES (CURRENT_TRANSACTION, 'DATA_BDDS'); "
+                     "IF (NEW.WS_CODPRODUCAO IS DISTINCT FROM OLD.WS_CODPRODUCAO) THEN "
+                     "INSERT INTO MARCA_ESCRITA VALUES (CURRENT_TRANSACTION, 'WS_CODPRODUCAO'); END"),
+                           {}, &erro),
+                 qPrintable(erro));
+        mAmb.tokenOk();
+        mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"), FakeShtServer::json("{\"codDoador\":\"1\",\"codDoacao\":\"2\"}"));
+        mAmb.servidor().script(ShtAmbiente::api("/producao/v2/dados"), FakeShtServer::json("{\"codProducao\":[\"77\"]}"));
+        SHTWeb w;
+        w.setModulo(QStringLiteral("Sorologia"));
+        bool aceito = false;
+        QCOMPARE(ReservaEnvio::enviaDoacao(w, mAmb.db(), 1, true, &aceito), ReservaEnvio::Resultado::Livre);
+        QVERIFY(aceito);
+        QVERIFY(!mAmb.db().inTransaction());
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT LIST(COLUNA, ',') FROM (SELECT COLUNA FROM MARCA_ESCRITA ORDER BY 1)")).toString(),
+                 QStringLiteral("DATA_BDDS,WS_CODPRODUCAO"));
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(DISTINCT TRANSACAO) FROM MARCA_ESCRITA")).toInt(), 1);
     }
 
     void base64_data()
