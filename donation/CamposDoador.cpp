@@ -66,4 +66,10 @@ void formataAoSair(QLineEdit *caixa, int indice, Caixas caixas, QLabel *iniciais
         iniciais->setText(Recepcao::MontaIniciais(formatado));
 }
 
+QString iniciaisParaGravar(const QString &nome, int cabem)
+{
+    const QString iniciais = Recepcao::MontaIniciais(Recepcao::FormataCampo(Recepcao::Nome, nome));
+    return cabem > 0 ? iniciais.left(cabem) : iniciais;
+}
+
 } // namespace CamposDoador

@@ -5,6 +5,7 @@
 #include "controls/FoneCpf.h"
 #include "controls/SelectData.h"
 #include "donation/Recepcao.h"
+#include "platform/db/Recordset.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -63,6 +64,20 @@ int regraDaRecepcao(int indice, Caixas caixas);
 /** Formats caixa, box indice, as it is left; the name also remakes the
  *  initials. */
 void formataAoSair(QLineEdit *caixa, int indice, Caixas caixas, QLabel *iniciais);
+
+/** The initials of nome as it is saved (formatted as its box does when
+ *  left), cut to cabem characters (0: no limit). */
+QString iniciaisParaGravar(const QString &nome, int cabem);
+
+/** Remakes the initials from the name as the save finds it, to what their
+ *  column of doador holds: a save from the keyboard does not leave the name's
+ *  box, and a long name has more initials than the column keeps. */
+template <class Janela>
+void montaIniciais(Janela &w, Recordset &doador)
+{
+    w.lblIniciais->setText(
+        iniciaisParaGravar(w.txtCampo[0]->text(), doador.Fields(QStringLiteral("INICIAIS")).DefinedSize()));
+}
 
 /** The donor's fields of the window, as the checks read them. */
 template <class Janela>

@@ -556,6 +556,7 @@ void frmDoacao::Salvar()
         if (!categoria.isEmpty())
             dcbCategoria->setBoundText(categoria);
     }
+    CamposDoador::montaIniciais(*this, *mRsDoador);
     QString erro;
     for (Binder *b : {&mBDoador, &mBDoacao}) {
         if (!b->grava(&erro)) {

@@ -240,6 +240,7 @@ void frmDoador::Salvar()
         mensagem(QStringLiteral("Nenhum doador carregado!"));
         return;
     }
+    CamposDoador::montaIniciais(*this, *mRsDoador);
     QString erro;
     if (!mBDoador.grava(&erro) || (mRsFoto && !mBFoto.grava(&erro))) {
         mensagem(erro);

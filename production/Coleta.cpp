@@ -3,6 +3,7 @@
 #include "production/EtiquetaNumero.h"
 
 #include "controls/Funcoes.h"
+#include "donation/Triagem.h"
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
@@ -31,11 +32,11 @@ QString ValidaDados(const Campos &c, DbConnection &db)
     if (c.fase == Hematocrito) {
         if (c.hematocrito.trimmed().isEmpty() && c.hemoglobinaPre.trimmed().isEmpty())
             return QStringLiteral("Hematócrito ou Hemoglobina deve ser preenchido!");
-        if (LeNumero(c.hematocrito) > 100)
+        if (Triagem::Medida(c.hematocrito) > 100)
             return QStringLiteral("Hematócrito com valor incorreto!");
         if (c.tipoBolsa == QLatin1String("Plaquetaferese") && c.plaquetaPre.trimmed().isEmpty())
             return QStringLiteral("Plaquetas deve ser preenchido!");
-    } else if (LeNumero(c.hematocrito) >= 100) {
+    } else if (Triagem::Medida(c.hematocrito) >= 100) {
         return QStringLiteral("Hematócrito com valor incorreto!");
     }
     if (!c.quadroBolsa)

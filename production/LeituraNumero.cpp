@@ -1,6 +1,6 @@
 #include "production/LeituraNumero.h"
 
-#include <QRegularExpression>
+#include "controls/Funcoes.h"
 
 namespace LeituraNumero {
 
@@ -34,16 +34,12 @@ double Inicial(const QString &texto)
 
 bool Estrito(const QString &texto, double *valor)
 {
-    static const QRegularExpression forma(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
-    QString t = texto.trimmed();
-    if (!forma.match(t).hasMatch())
+    double v = 0;
+    if (!Funcoes::NumeroDigitado(texto, &v))
         return false;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (ok && valor)
+    if (valor)
         *valor = v;
-    return ok;
+    return true;
 }
 
 } // namespace LeituraNumero

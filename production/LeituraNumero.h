@@ -11,10 +11,11 @@ namespace LeituraNumero {
  *  judge whether a value is given or which count a label shows. */
 double Inicial(const QString &texto);
 
-/** The whole text as a number, with a comma or a point as decimal separator
- *  ("0,50" is 0.5, "12.5" is 12.5); blanks around it are ignored. False for
- *  anything else ("12x", "1.250,5", an empty text). Used for every value
- *  that is checked and then written, so both read the same number. */
+/** The whole text as a number, read as a bound box stores it
+ *  (Funcoes::NumeroDigitado): "0,50" is 0.5, "12.5" is 12.5, "1.250,5" is
+ *  1250.5 and "1.000" a thousand; blanks around it are ignored. False for
+ *  anything else ("12x", ",5", an empty text). Used for every value that is
+ *  checked and then written, so both read the same number. */
 bool Estrito(const QString &texto, double *valor);
 
 } // namespace LeituraNumero

@@ -15,6 +15,7 @@
 #include "controls/frmListagem.h"
 #include "donation/CamposDoador.h"
 #include "donation/Elegibilidade.h"
+#include "donation/Triagem.h"
 #include "donation/frmHisDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "platform/report/Report.h"
@@ -550,9 +551,13 @@ bool frmColeta::VerificaRestricoes()
                                                            {txtHemoglobina[0], "HEMOGLOBINA_BAIXO"},
                                                            {txtPlaqueta[0], "PLAQUETA_BAIXO"}};
     for (const auto &[caixa, regra] : regras) {
-        if (hit > 0 || caixa->text().trimmed().isEmpty())
+        // The number judged is the one the save stores ("250.000,00" is
+        // 250000, never 250); a text that is no number is refused by the
+        // save in the box's own words.
+        double valor = 0;
+        if (hit > 0 || !NumeroDigitado(caixa->text(), &valor))
             continue;
-        hit = Elegibilidade::VerificaRestricao(prefixo + QLatin1String(regra), LeNumero(caixa->text()));
+        hit = Elegibilidade::VerificaRestricao(prefixo + QLatin1String(regra), valor);
         // A rule that cannot be read has told so: the donor is not let through unchecked.
         if (hit < 0)
             return false;
@@ -650,8 +655,7 @@ void frmColeta::Salvar()
     }
 
     const bool causa = dcbCausaRejeicao->BoundText().toInt() > 0;
-    const bool valores =
-        LeNumero(txtHematocrito->text()) > 0 || LeNumero(txtHemoglobina[0]->text()) > 0;
+    const bool valores = Triagem::Medida(txtHematocrito->text()) > 0 || Triagem::Medida(txtHemoglobina[0]->text()) > 0;
     const QString novaFase = Coleta::NovaFase(causa, valores, !txtCampo[1]->text().trimmed().isEmpty(), tipoBolsa());
     const int historico = novaFase != faseAntes ? 8 : 1;
 
@@ -819,7 +823,7 @@ int frmColeta::CausaIntercorrencia()
     if (!pedeTexto(this, QStringLiteral("Intercorrência da Doação"), prompt, &dias))
         dias.clear();
     txtCampo[6]->setText(dias);
-    return LeNumero(dias) > 0 ? resultado : -1;
+    return Triagem::Medida(dias) > 0 ? resultado : -1;
 }
 
 void frmColeta::dcbIntercorrencia_Change()

@@ -120,6 +120,21 @@ bool soDigitos(QStringView t)
     return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+// Points grouping thousands with no comma, as a Brazilian types a whole
+// number ("1.000", "250.000", "1.000.000"): a first group of one to three
+// digits that does not start with 0 ("0.125" is a fraction), then groups
+// of exactly three.
+bool milharesSemVirgula(const QList<QStringView> &grupos)
+{
+    if (grupos.size() < 2)
+        return false;
+    const QStringView primeiro = grupos.first();
+    if (!soDigitos(primeiro) || primeiro.size() > 3 || primeiro.startsWith(u'0'))
+        return false;
+    return std::all_of(grupos.begin() + 1, grupos.end(),
+                       [](QStringView g) { return g.size() == 3 && soDigitos(g); });
+}
+
 } // namespace
 
 bool numeroEscrito(const QString &texto, QString *numero)
@@ -142,6 +157,9 @@ bool numeroEscrito(const QString &texto, QString *numero)
                 return false;
             digitos += grupo;
         }
+    } else if (const QList<QStringView> grupos = t.split(u'.'); milharesSemVirgula(grupos)) {
+        for (const QStringView grupo : grupos)
+            digitos += grupo;
     } else {
         if (const qsizetype ponto = t.indexOf(u'.'); ponto >= 0) {
             inteira = t.left(ponto);
@@ -179,16 +197,14 @@ QString emUnidades(qint64 n, int casas)
 
 namespace {
 
-// The units of a number written in a text (numeroEscrito); exact, so no
-// more places than the column keeps.
-bool unidadesDoTexto(const QString &texto, const Coluna &c, qint64 *unidades, Recusa *r)
+// The units of numero, a number as the program writes it (a sign, digits, a
+// point before the places); exact, so no more places than the column keeps.
+// texto is what was given, for a refusal.
+bool unidadesDoNumero(QString numero, const QString &texto, const Coluna &c, qint64 *unidades, Recusa *r)
 {
     const qint64 maximo = maximoDe(c.guarda);
     const int casas = qMax(c.casas, 0);
     const QString limpo = texto.trimmed();
-    QString numero;
-    if (!numeroEscrito(texto, &numero))
-        return recusa(r, Recusa::NaoENumero, texto);
     const bool negativo = numero.startsWith(QLatin1Char('-'));
     if (negativo)
         numero.remove(0, 1);
@@ -213,6 +229,15 @@ bool unidadesDoTexto(const QString &texto, const Coluna &c, qint64 *unidades, Re
     }
     *unidades = negativo ? qint64(0 - magnitude) : qint64(magnitude);
     return true;
+}
+
+// The units of a number written in a text (numeroEscrito).
+bool unidadesDoTexto(const QString &texto, const Coluna &c, qint64 *unidades, Recusa *r)
+{
+    QString numero;
+    if (!numeroEscrito(texto, &numero))
+        return recusa(r, Recusa::NaoENumero, texto);
+    return unidadesDoNumero(numero, texto, c, unidades, r);
 }
 
 } // namespace
@@ -246,8 +271,10 @@ bool unidades(const QVariant &v, const Coluna &c, qint64 *unidades, Recusa *r)
             sobe = texto.at(ponto + 1 + casas) >= QLatin1Char('5');
             texto.truncate(casas == 0 ? ponto : ponto + 1 + casas);
         }
+        // Written by the program, so a point is its decimal point: 1.234 is
+        // never read as a thousand.
         qint64 u = 0;
-        if (!unidadesDoTexto(texto, c, &u, r)) {
+        if (!unidadesDoNumero(texto, texto, c, &u, r)) {
             r->valor = comoValor;
             return false;
         }

@@ -66,13 +66,13 @@ struct Recusa
     QString texto() const;
 };
 
-/** A number as it is typed or written in a text: a sign, digits and a
- *  decimal comma, points grouping the thousands before it three digits to a
- *  group ("1.234,5"); or digits and a decimal point ("472.5", as the program
- *  writes numbers: "1.234" is one and a fraction, never a thousand). Blanks
- *  around it are ignored. numero gets it as the program writes it, a point
- *  before the places ("1234.5"); false for anything else ("1,234.5",
- *  "12,5.3", "1.234.567", "1,5e2", "12,"), which is never read in part. */
+/** A number as it is typed or written in a text: a sign, digits and a decimal comma, points grouping
+ *  the thousands before it three digits to a group ("1.234,5"); with no comma, points grouping them the
+ *  same way after a first group of one to three digits not starting with 0 ("1.000", "1.000.000"); or
+ *  digits and one decimal point otherwise ("472.5", "0.125", "1234.567"). Blanks around it are ignored.
+ *  numero gets it as the program writes it, a point before the places ("1234.5"); false for anything
+ *  else ("1,234.5", "12,5.3", "1.000.00", "1,5e2", "12,"), which is never read in part. A double the
+ *  program holds is never written in a text to be read here, so its point stays the decimal one. */
 bool numeroEscrito(const QString &texto, QString *numero);
 
 /** Whether v holds no value: NULL where it goes. */

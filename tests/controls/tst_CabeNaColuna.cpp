@@ -111,7 +111,7 @@ private slots:
             << "B" << QVariant(std::numeric_limits<quint64>::max()) << nulo << "fora do intervalo";
         QTest::newRow("1e19 em BIGINT") << "B" << QVariant(1e19) << nulo << "fora do intervalo";
         QTest::newRow("70 mil em SMALLINT") << "P" << texto("70000") << nulo << "fora do intervalo";
-        QTest::newRow("casas demais em texto") << "N2" << texto("12.345") << nulo << "casas decimais";
+        QTest::newRow("casas demais em texto") << "N2" << texto("12,345") << nulo << "casas decimais";
         QTest::newRow("expoente com vírgula") << "N2" << texto("1,5e2") << nulo << "não é um número";
         QTest::newRow("letras em INTEGER") << "I" << texto("12a") << nulo << "não é um número";
         QTest::newRow("-2,5 em INTEGER") << "I" << QVariant(-2.5) << texto("-3") << "";
@@ -143,14 +143,33 @@ private slots:
         QTest::newRow("milhares e vírgula") << "N4" << texto("1.234,5") << texto("1234.5000") << "";
         QTest::newRow("vírgula") << "N2" << texto("472,5") << texto("472.50") << "";
         QTest::newRow("ponto") << "N2" << texto("472.5") << texto("472.50") << "";
-        QTest::newRow("um ponto é o decimal") << "N4" << texto("1.234") << texto("1.2340") << "";
         QTest::newRow("milhões e vírgula") << "B" << texto("-1.234.567,0") << texto("-1234567") << "";
+        // Without a comma, points each followed by three digits group the
+        // thousands; a point followed by other than three digits, or after
+        // a group no thousands start with, is the decimal point.
+        QTest::newRow("mil") << "I" << texto("1.000") << texto("1000") << "";
+        QTest::newRow("menos mil") << "I" << texto("-1.000") << texto("-1000") << "";
+        QTest::newRow("mil e quinhentos em NUMERIC(9,2)") << "N2" << texto("1.500") << texto("1500.00") << "";
+        QTest::newRow("doze mil em NUMERIC(9,2)") << "N2" << texto("12.345") << texto("12345.00") << "";
+        QTest::newRow("duzentos e cinquenta mil") << "N2" << texto("250.000") << texto("250000.00") << "";
+        QTest::newRow("três dígitos depois do ponto são milhares") << "N4" << texto("1.234") << texto("1234.0000")
+                                                                 << "";
+        QTest::newRow("um milhão") << "B" << texto("1.000.000") << texto("1000000") << "";
+        QTest::newRow("milhões sem vírgula") << "B" << texto("1.234.567") << texto("1234567") << "";
+        QTest::newRow("mil em DOUBLE") << "R" << texto("1.000") << texto("1000.000000000000") << "";
+        QTest::newRow("setenta mil em SMALLINT") << "P" << texto("70.000") << nulo << "fora do intervalo";
+        QTest::newRow("ponto e quatro casas") << "N4" << texto("1.2345") << texto("1.2345") << "";
+        QTest::newRow("zero antes do ponto") << "N4" << texto("0.125") << texto("0.1250") << "";
+        QTest::newRow("quatro dígitos antes do ponto") << "N4" << texto("1234.567") << texto("1234.5670") << "";
+        QTest::newRow("grupo de dois depois dos milhares") << "B" << texto("1.000.00") << nulo << "1.000.00";
+        QTest::newRow("grupo de quatro depois dos milhares") << "N4" << texto("1.000.0000") << nulo << "1.000.0000";
+        // A real number the program holds keeps its point as the decimal one.
+        QTest::newRow("real de três casas em NUMERIC(18,4)") << "N4" << QVariant(1.234) << texto("1.2340") << "";
         QTest::newRow("vírgula antes do ponto") << "N4" << texto("1,234.5") << nulo << "1,234.5";
         QTest::newRow("ponto depois da vírgula") << "N2" << texto("12,5.3") << nulo << "12,5.3";
         QTest::newRow("ponto depois da vírgula, 3 casas") << "N4" << texto("12,5.3") << nulo << "12,5.3";
         QTest::newRow("grupo de dois antes da vírgula") << "N4" << texto("1.23,5") << nulo << "1.23,5";
         QTest::newRow("grupo de quatro antes da vírgula") << "N4" << texto("1.2345,5") << nulo << "1.2345,5";
-        QTest::newRow("dois pontos sem vírgula") << "B" << texto("1.234.567") << nulo << "1.234.567";
         QTest::newRow("vírgula em DOUBLE") << "R" << texto("1,234") << texto("1.234000000000000") << "";
         QTest::newRow("milhares e vírgula em DOUBLE") << "R" << texto("1.234,5") << texto("1234.500000000000") << "";
         QTest::newRow("ponto em DOUBLE") << "R" << texto("472.5") << texto("472.5000000000000") << "";

@@ -860,6 +860,38 @@ private slots:
         QCOMPARE(w.lblIniciais->text(), QStringLiteral("MGDA"));
     }
 
+    // The initials are made from the name in its box at the save, cut to
+    // what their column holds: a name of twelve words is saved, and one
+    // shortened without leaving its box saves its own initials.
+    void iniciaisNaGravacao_data()
+    {
+        QTest::addColumn<QString>("deixado"); // typed and left first
+        QTest::addColumn<QString>("nome");    // in the box at the save
+        QTest::addColumn<QString>("iniciais");
+        QTest::newRow("doze palavras")
+            << "ANA BEATRIZ CARLA DORA ELISA FLAVIA GILDA HELENA IRIS JULIA KELLY LUANA"
+            << "ANA BEATRIZ CARLA DORA ELISA FLAVIA GILDA HELENA IRIS JULIA KELLY LUANA" << "ABCDEFGHIJ";
+        QTest::newRow("encurtado sem sair da caixa")
+            << "MARIA BEATRIZ CARLA DORA ELISA FLAVIA GILDA HELENA IRIS JULIA KELLY LUANA"
+            << "MARIA BEATRIZ COSTA" << "MBC";
+    }
+    void iniciaisNaGravacao()
+    {
+        QFETCH(QString, deixado);
+        QFETCH(QString, nome);
+        QFETCH(QString, iniciais);
+        frmDoacao w;
+        w.AtualizaDados(-1, -1, QString());
+        preenche(w, deixado);
+        TestEnv::sai(w.txtCampo[0]);
+        w.txtCampo[0]->setText(nome);
+        Mensagens::setHook({}); // any box fails the test at once
+        w.Salvar();
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT INICIAIS FROM DOADOR WHERE NOME=?"), {nome}).toString(),
+                 iniciais);
+        QCOMPARE(w.lblIniciais->text(), iniciais);
+    }
+
     // A phone is stored in one form whether typed as digits or pasted with
     // blanks and dashes, whether the box was left or still had the focus at
     // the save; a letter is refused as it is typed.

@@ -379,7 +379,9 @@ void tst_GeraComponentes::leitura_data()
     QTest::newRow("ponto") << " 12.5 " << 12.5 << true << 12.5;
     QTest::newRow("inteiro com vírgula") << "250,75" << 250.0 << true << 250.75;
     QTest::newRow("sufixo") << "12x" << 12.0 << false << 0.0;
-    QTest::newRow("milhar") << "1.250,5" << 1.25 << false << 0.0;
+    QTest::newRow("milhar") << "1.250,5" << 1.25 << true << 1250.5;
+    QTest::newRow("mil sem vírgula") << "1.000" << 1.0 << true << 1000.0;
+    QTest::newRow("ponto depois da vírgula") << "1,250.5" << 1.0 << false << 0.0;
     QTest::newRow("vazio") << "" << 0.0 << false << 0.0;
     QTest::newRow("negativo") << "-3" << -3.0 << true << -3.0;
 }

@@ -106,6 +106,8 @@ private slots:
     void encerradaEmEnvioPorOutraEstacao();
     void restricoes_data();
     void restricoes();
+    void limitesNoNumeroGravado_data();
+    void limitesNoNumeroGravado();
     void segmentoMaiusculas();
     void intercorrencia_data();
     void intercorrencia();
@@ -641,6 +643,55 @@ void tst_frmColeta::restricoes()
     QCOMPARE(mCaixas.size(), caixas);
     if (causa > 0)
         QVERIFY2(mCaixas.first().texto.contains(w.dcbCausaRejeicao->currentText()), qPrintable(mCaixas.first().texto));
+}
+
+// The rules judge the number the save stores, read once for both: a
+// Brazilian's thousands are thousands in the check as in the column.
+void tst_frmColeta::limitesNoNumeroGravado_data()
+{
+    QTest::addColumn<int>("caixa"); // 0 hematocrit, 1 haemoglobin, 2 platelets
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("coluna");
+    QTest::addColumn<QStringList>("caixas");
+    QTest::addColumn<QVariant>("gravado"); // null: nothing saved
+    const QString hemato = QStringLiteral("SELECT HEMATOCRITO FROM DOACAO WHERE CODIGO=?");
+    const QString hemoglobina = QStringLiteral("SELECT HEMOGLOBINA_PRE FROM COLETA WHERE DOACAO=?");
+    const QString plaquetas = QStringLiteral("SELECT PLAQUETA_PRE FROM COLETA WHERE DOACAO=?");
+    QTest::newRow("plaquetas de cem mil") << 2 << "100.000,00" << plaquetas << QStringList{} << QVariant(100000.0);
+    QTest::newRow("mil plaquetas sem vírgula") << 2 << "1.000" << plaquetas << QStringList{} << QVariant(1000.0);
+    QTest::newRow("hemoglobina em milhares") << 1 << "1.250,0" << hemoglobina << QStringList{} << QVariant(1250.0);
+    QTest::newRow("hematócrito em milhares")
+        << 0 << "5.500,0" << hemato << QStringList{QStringLiteral("Hematócrito com valor incorreto!")} << QVariant();
+}
+
+void tst_frmColeta::limitesNoNumeroGravado()
+{
+    QFETCH(int, caixa);
+    QFETCH(QString, texto);
+    QFETCH(QString, coluna);
+    QFETCH(QStringList, caixas);
+    QFETCH(QVariant, gravado);
+    // A man within every rule, but for the box typed.
+    const int d = doacao(QStringLiteral("Hematócrito"), QStringLiteral("Tripla"), 2);
+    frmColeta w;
+    w.CarregaDados(d);
+    QLineEdit *medidas[] = {w.txtHematocrito, w.txtHemoglobina[0], w.txtPlaqueta[0]};
+    const QString dentro[] = {QStringLiteral("45"), QStringLiteral("14"), QStringLiteral("200")};
+    for (int i = 0; i < 3; ++i)
+        medidas[i]->setText(i == caixa ? texto : dentro[i]);
+    preencheBolsa(w, QString());
+    if (caixas.isEmpty())
+        Mensagens::setHook({}); // any box fails the test at once
+    else
+        responde({});
+    w.Salvar();
+    QCOMPARE(textos(), caixas);
+    if (gravado.isNull()) {
+        QVERIFY(valor(coluna, {d}).isNull());
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM COLETA WHERE DOACAO=?"), {d}).toInt(), 0);
+    } else {
+        QCOMPARE(valor(coluna, {d}).toDouble(), gravado.toDouble());
+    }
 }
 
 void tst_frmColeta::segmentoMaiusculas()

@@ -131,6 +131,8 @@ private slots:
     void faseMudadaEmOutraEstacao();
     void validaDados_data();
     void validaDados();
+    void milharesGravados_data();
+    void milharesGravados();
     void horaEmQuatroDigitos();
     void unidadesSeparadasDaLegenda();
     void homogeneizadorDizOQueAceita_data();
@@ -483,6 +485,7 @@ void tst_frmProcessamento::validaDados_data()
     QTest::newRow("999 g") << 3 << "txtCampo(0)" << "999" << "";
     QTest::newRow("999,01 g") << 3 << "txtCampo(0)" << "999,01" << "Peso do Sangue Total inválido!";
     QTest::newRow("1000 g") << 3 << "txtCampo(0)" << "1000" << "Peso do Sangue Total inválido!";
+    QTest::newRow("1.000 g") << 3 << "txtCampo(0)" << "1.000" << "Peso do Sangue Total inválido!";
     QTest::newRow("hemácias iguais ao total") << 3 << "txtCampo(1)" << "450" << "";
     QTest::newRow("hemácias acima do total") << 3 << "txtCampo(1)" << "451" << "Peso de Hemácias inválido!";
     QTest::newRow("plaquetas sem plasma pós") << 3 << "txtCampo(3)" << "" << "Peso Pós do Plasma inválido!";
@@ -557,6 +560,42 @@ void tst_frmProcessamento::validaDados()
     QCOMPARE(w.ValidaDados(), mensagem.isEmpty());
     if (!mensagem.isEmpty())
         QCOMPARE(mLog.last().text, mensagem);
+}
+
+// "1.000" typed is a thousand, in a bound box and in an aliquot's volumes
+// alike.
+void tst_frmProcessamento::milharesGravados_data()
+{
+    QTest::addColumn<int>("doacao");
+    QTest::addColumn<QString>("caixa"); // an aliquot's box is entered with cmdOk
+    QTest::addColumn<QString>("consulta");
+    QTest::newRow("Volume Produzido") << 5 << "txtVolProduzido"
+                                      << "SELECT VOLUME_PRODUZIDO FROM COLETA WHERE DOACAO=5";
+    QTest::newRow("Células CD34") << 4 << "txtSTValor(3)"
+                                  << "SELECT MAX(CELULAS_CD34) FROM BOLSA_ESTOQUE WHERE DOACAO=4";
+}
+
+void tst_frmProcessamento::milharesGravados()
+{
+    QFETCH(int, doacao);
+    QFETCH(QString, caixa);
+    QFETCH(QString, consulta);
+    Mensagens::setHook({}); // any box fails the test at once
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(doacao));
+    auto *e = w.findChild<QLineEdit *>(caixa);
+    QVERIFY(e);
+    if (caixa.startsWith(QLatin1String("txtSTValor"))) {
+        const QStringList volumes{QStringLiteral("0,50"), QStringLiteral("100"), QStringLiteral("110")};
+        for (int i = 0; i < 3; ++i)
+            w.txtSTValor[i]->setText(volumes.at(i));
+        e->setText(QStringLiteral("1.000"));
+        w.cmdOk->click();
+    } else {
+        e->setText(QStringLiteral("1.000"));
+        QVERIFY(w.Grava());
+    }
+    QCOMPARE(valor(consulta).toDouble(), 1000.0);
 }
 
 // Every hour box shows its form while empty; four digits typed are hours
