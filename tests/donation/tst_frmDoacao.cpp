@@ -196,7 +196,7 @@ private slots:
             << "AU - Autóloga" << "Esse doador só pode fazer doação AUTÓLOGA.";
         QTest::newRow("recent donor, apheresis")
             << "JOAO" << QList<QMessageBox::StandardButton>{QMessageBox::No} << "AF - Aferese"
-            << "Esse doador só pode fazer doação AUTÓLOGA ou AFERESE.";
+            << "Esse doador só pode fazer doação AUTÓLOGA ou AFÉRESE.";
     }
     void categoriaImpostaFica()
     {
