@@ -115,7 +115,7 @@ QList<Registro> registros()
          },
          &comoDigitado},
         {"mnuDadCadCidade", "CIDADE", "NOME",
-         [](W &w, const QString &nome) { digita(w, 0, nome); }, &semAcentos},
+         [](W &w, const QString &nome) { escolheEstado(w, 20); digita(w, 0, nome); }, &semAcentos},
         {"mnuParTraMedico", "MEDICO", "NOME",
          [](W &w, const QString &nome) { digita(w, 0, "12.345-6"); escolhe(como<frmMedico>(w).dacCampo, 13);
                                          digita(w, 1, nome); },
@@ -588,6 +588,7 @@ void tst_Cadastros::pickersRelidosAoReativar()
     registros().at(8).preenche(*causa, QStringLiteral("Causa Nova de Coleta"));
     causa->Salvar();
     QPointer<RegisterWindow> cidade = abre(s.frame, QStringLiteral("mnuDadCadCidade"));
+    escolheEstado(*cidade, 17);
     digita(*cidade, 0, QStringLiteral("Cidade Nova"));
     cidade->Salvar();
     QVERIFY(s.caixas.isEmpty());
@@ -608,7 +609,12 @@ void tst_Cadastros::cidades()
 {
     SessaoDeTeste &s = *mSessao;
     s.executa(QStringLiteral("INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (9100, 'CONTAGEM', 13, 3106200)"));
-    const auto semCidadeDaUnidade = qScopeGuard([&s] { s.executa(QStringLiteral("DELETE FROM CONFIGURACAO")); });
+    const QVariant cidadeDaUnidade = s.valor(QStringLiteral("SELECT CIDADE FROM CONFIGURACAO WHERE SISTEMA=1"));
+    const auto volta = qScopeGuard([&s, cidadeDaUnidade] {
+        s.executa(QStringLiteral("UPDATE CONFIGURACAO SET CIDADE=? WHERE SISTEMA=1"), {cidadeDaUnidade});
+    });
+    QVERIFY(s.executa(QStringLiteral("UPDATE OR INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, CIDADE) VALUES (1, 1, NULL) "
+                                     "MATCHING (SISTEMA)")));
     QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuDadCadCidade"));
     auto &c = como<frmCidade>(*w);
 
@@ -619,7 +625,7 @@ void tst_Cadastros::cidades()
 
     // A new city starts in the state of the unit's own city, with its
     // municipalities, none chosen.
-    QVERIFY(s.executa(QStringLiteral("INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, CIDADE) VALUES (1, 1, 9100)")));
+    QVERIFY(s.executa(QStringLiteral("UPDATE CONFIGURACAO SET CIDADE=9100 WHERE SISTEMA=1")));
     w->Novo();
     QCOMPARE(c.dacCampo->BoundText().toInt(), 13);
     QCOMPARE(c.dacCampo->currentText(), QStringLiteral("MINAS GERAIS"));
