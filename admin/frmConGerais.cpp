@@ -49,7 +49,7 @@ constexpr Campo kCampos[] = {
     {13, "NR_LFB", "Número da unidade no sistema LFB", 0},
     {16, "NR_IMUNOLAB", "Número no sistema IMUNOLAB", 0},
     {17, "NR_ETIQ_COLETA", "Número de Etiquetas da Coleta", 0},
-    {18, "PESO_KIT_AFERESE", "Peso do Kit de Aferese", 0},
+    {18, "PESO_KIT_AFERESE", "Peso do Kit de Aférese", 0},
     {5, "DECLARACAO_DOADOR", "Declaração do Doador", 0},
     {6, "INSTRUCAO_BOLSA", "Instruções para Etiqueta da Bolsa", 0},
     {7, "SOROLOGIA_BOLSA", "Sorologias Identificadas na Etiqueta da Bolsa", 0},

@@ -686,7 +686,7 @@ void frmSenha::Excluir()
     if (mUsuario == gUsuario)
         return recusa(QStringLiteral("Você não pode excluir o seu próprio usuário!"));
     if (Mensagens::show(this, QMessageBox::Information, kCaption,
-                        QStringLiteral("Deseja realmente excluir a informação!"),
+                        QStringLiteral("Deseja realmente excluir a informação?"),
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         != QMessageBox::Yes)
         return;

@@ -89,7 +89,7 @@ viewAjustes::viewAjustes(QWidget *parent)
                                  QStringLiteral("Manutenção de Cadastros duplicados")};
     const QStringList dicas = {QStringLiteral("Realiza a união de doadores duplicados"),
                                QStringLiteral("Libera espaço no banco de fotos dos doadores"),
-                               QStringLiteral("Realiza a exclusão de cadasros duplicados no sistema")};
+                               QStringLiteral("Realiza a exclusão de cadastros duplicados no sistema")};
     for (int i = 0; i < 3; ++i) {
         fraTab[i] = new QFrame(tabView);
         fraTab[i]->setObjectName(QStringLiteral("fraTab%1").arg(i));

@@ -5,6 +5,7 @@
 #include "session/IniKeys.h"
 #include "session/Mensagens.h"
 #include "session/RunState.h"
+#include "platform/Versao.h"
 #include "app/frmLogin.h"
 #include "app/frmMain.h"
 #include "app/frmNewAbout.h"
@@ -30,7 +31,7 @@ namespace {
 QString versaoPrograma()
 {
     const QString versao = QCoreApplication::applicationVersion();
-    return versao.isEmpty() ? QStringLiteral(ZELBO_VERSION) : versao;
+    return versao.isEmpty() ? Versao::programa() : versao;
 }
 
 } // namespace

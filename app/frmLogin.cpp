@@ -11,7 +11,9 @@
 #include "controls/DataCombo.h"
 #include "controls/clsDataSource.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,15 +84,19 @@ frmLogin::frmLogin(QWidget *parent)
     cmdOK->setAutoDefault(false);
     cmdCancel->setAutoDefault(false);
 
-    Label1->setGeometry(px(100), px(36), px(3000), px(240));
-    dcbUnidade->setGeometry(px(100), px(285), px(3000), px(315));
-    lblLabels[0]->setGeometry(px(100), px(600), px(3000), px(210));
-    txtUserName->setGeometry(px(75), px(816), px(3000), px(285));
-    lblLabels[1]->setGeometry(px(100), px(1224), px(3000), px(210));
-    txtPassword->setGeometry(px(100), px(1464), px(3000), px(285));
+    // Wide enough that the title bar shows "Acesso ao Sistema" whole; the
+    // boxes take the width, the buttons keep to the corners.
+    const int largura = qMax(px(3285), larguraDoTitulo(windowTitle()));
+    const int caixas = largura - px(3285) + px(3000);
+    Label1->setGeometry(px(100), px(36), caixas, px(240));
+    dcbUnidade->setGeometry(px(100), px(285), caixas, px(315));
+    lblLabels[0]->setGeometry(px(100), px(600), caixas, px(210));
+    txtUserName->setGeometry(px(75), px(816), caixas, px(285));
+    lblLabels[1]->setGeometry(px(100), px(1224), caixas, px(210));
+    txtPassword->setGeometry(px(100), px(1464), caixas, px(285));
     cmdOK->setGeometry(px(100), px(1850), px(1300), px(360));
-    cmdCancel->setGeometry(px(1830), px(1850), px(1300), px(360));
-    setFixedSize(px(3285), px(2430));
+    cmdCancel->setGeometry(largura - px(3285) + px(1830), px(1850), px(1300), px(360));
+    setFixedSize(largura, px(2430));
 
     setTabOrder(dcbUnidade, txtUserName);
     setTabOrder(txtUserName, txtPassword);
@@ -114,6 +120,16 @@ frmLogin::frmLogin(QWidget *parent)
 }
 
 frmLogin::~frmLogin() = default;
+
+int frmLogin::larguraDoTitulo(const QString &titulo)
+{
+    QFont fonte = QApplication::font();
+    fonte.setBold(true);
+    fonte.setPointSizeF(qMax(11.0, fonte.pointSizeF() * 1.2));
+    // The window manager's icon, its three buttons and the margins.
+    constexpr int decoracao = 24 + 3 * 32 + 2 * 16;
+    return QFontMetrics(fonte).horizontalAdvance(titulo) + decoracao;
+}
 
 QString frmLogin::unidadeEscolhida() const
 {

@@ -30,6 +30,10 @@ public:
     bool OK() const { return mOK; }
     /** The chosen unit as the unit chooser shows it. */
     QString unidadeEscolhida() const;
+    /** The width a dialog needs for its whole title: the title in a title
+     *  bar's font (bold, at least 11 points) and room for the window
+     *  manager's icon and buttons. */
+    static int larguraDoTitulo(const QString &titulo);
 
     QLabel *Label1;
     DataCombo *dcbUnidade;

@@ -2,6 +2,7 @@
 #include "controls/QuemFez.h"
 
 #include "session/Conexao.h"
+#include "platform/Versao.h"
 #include "session/FileFetch.h"
 #include "app/EncaixeJanela.h"
 #include "app/MdiArea.h"
@@ -120,7 +121,7 @@ const Linha kMenus[] = {
     {2, "mnuParDoaDoador", "Doado&r", "", Desabilitado},
     {2, "mnuParDoaBanSangue", "Ba&nco de Sangue", "", Desabilitado},
     {2, "mnuParDoaCauRejeicao", "Causa Re&jeição", "", Desabilitado},
-    {2, "mnuParDoaTipSanguineo", "Ti&po Sanguineo", "", Desabilitado},
+    {2, "mnuParDoaTipSanguineo", "Ti&po Sanguíneo", "", Desabilitado},
     {1, "mnuParColeta", "&Coleta", "", Desabilitado},
     {2, "mnuParColAgulha", "&Agulha", "", Desabilitado},
     {2, "mnuParColAntCoagulante", "Anti-&Coagulante", "", Desabilitado},
@@ -144,7 +145,7 @@ const Linha kMenus[] = {
     {2, "mnuParTraMedico", "&Médico", "", Desabilitado},
     {2, "mnuParTraReaTransfusional", "Reação &Transfusional", "", Desabilitado},
     {1, "mnuParProcessamento", "&Processamento", "", Desabilitado},
-    {2, "mnuParProComSanguineo", "Compone&nte Sanguineo", "", Desabilitado},
+    {2, "mnuParProComSanguineo", "Compone&nte Sanguíneo", "", Desabilitado},
     {2, "mnuParProOcorrencia", "Ocorrência", "", Desabilitado},
     {0, "mnuFerramentas", "&Ferramentas", "", Desabilitado},
     {1, "mnuFerAnaInformacoes", "&Análise de informações", "", Desabilitado},
@@ -152,7 +153,7 @@ const Linha kMenus[] = {
     {2, "mnuFerCarRecLaudo", "&Receber laudo", "", Desabilitado},
     {1, "mnuFerListagem", "Lista&gem", "", Desabilitado},
     {2, "mnuFerLisAutoexclusao", "Auto-e&xclusão", "", Desabilitado},
-    {2, "mnuFerLisCarPendentes", "&Carteirinhas à enviar", "", Desabilitado},
+    {2, "mnuFerLisCarPendentes", "&Carteirinhas a enviar", "", Desabilitado},
     {2, "mnuFerLisConDoadores", "Convocação &Doadores", "", Desabilitado},
     {2, "mnuFerLisFreDoacoes", "&Frequência de Doações", "", Desabilitado},
     {2, "mnuFerLisPerTriagem", "&Perguntas da triagem", "", Desabilitado},
@@ -399,18 +400,19 @@ QString frmMain::legendaProjeto()
 
 QString frmMain::versaoFormatada(const QString &versao)
 {
+    // Written as the splash and the INI write it ("1.0.2", not "1.0.002").
     const QStringList partes = versao.split(QLatin1Char('.'));
-    const QString maior = partes.value(0, QStringLiteral("0"));
-    const QString menor = partes.value(1, QStringLiteral("0"));
+    const int maior = partes.value(0).toInt();
+    const int menor = partes.value(1).toInt();
     const int revisao = partes.value(2).toInt();
-    return QStringLiteral("%1.%2.%3").arg(maior, menor).arg(revisao, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("%1.%2.%3").arg(maior).arg(menor).arg(revisao);
 }
 
 QString frmMain::legendaInicial(const QString &unidade)
 {
     QString versao = QCoreApplication::applicationVersion();
     if (versao.isEmpty())
-        versao = QStringLiteral(ZELBO_VERSION);
+        versao = Versao::programa();
     return legendaProjeto() + versaoFormatada(versao) + QStringLiteral(" - ") + unidade;
 }
 

@@ -1,4 +1,5 @@
 #include "controls/Binder.h"
+#include "controls/NuloDesmarcado.h"
 
 #include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
@@ -476,8 +477,9 @@ void Binder::mostra(const Ligacao &l, const Field &f) const
     }
     if (auto *caixa = qobject_cast<QCheckBox *>(w)) {
         const QSignalBlocker bloqueio(caixa);
-        caixa->setTristate(nulo);
-        if (nulo)
+        const bool indefinido = nulo && !caixa->property(::NuloDesmarcado).toBool();
+        caixa->setTristate(indefinido);
+        if (indefinido)
             caixa->setCheckState(Qt::PartiallyChecked);
         else
             caixa->setCheckState(v.toDouble() != 0 ? Qt::Checked : Qt::Unchecked);
@@ -551,6 +553,8 @@ bool Binder::valorDo(const Ligacao &l, const Field &f, QVariant *valor, bool *gr
             *valor = 1;
             break;
         case Qt::Unchecked:
+            if (atual.isNull() && caixa->property(::NuloDesmarcado).toBool())
+                *grava = false;
             *valor = 0;
             break;
         }

@@ -8,6 +8,7 @@ namespace CaixaHora {
 void prepara(QLineEdit *caixa)
 {
     caixa->setPlaceholderText(QString::fromLatin1(Forma));
+    caixa->setToolTip(QStringLiteral("Hora no formato hh:mm, ou quatro dígitos: 0810 é 08:10"));
     QObject::connect(caixa, &QLineEdit::editingFinished, caixa, [caixa] {
         const QString t = caixa->text().trimmed();
         const QTime h = le(t);

@@ -5,12 +5,12 @@
 
 class QLineEdit;
 
-/** A box of a time of day: it shows the form ("08:10") while empty, reads
- *  four digits as hours and minutes ("0810" is 08:10) and, as it is left,
- *  shows such digits in that form. */
+/** A box of a time of day: it shows the form ("hh:mm", which no one takes
+ *  for a time typed) while empty, reads four digits as hours and minutes
+ *  ("0810" is 08:10) and, as it is left, shows such digits in that form. */
 namespace CaixaHora {
 
-inline constexpr const char *Forma = "08:10";
+inline constexpr const char *Forma = "hh:mm";
 
 void prepara(QLineEdit *caixa);
 

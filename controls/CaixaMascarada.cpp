@@ -1,5 +1,6 @@
 #include "controls/CaixaMascarada.h"
 
+#include <QEvent>
 #include <QHash>
 #include <QLineEdit>
 
@@ -34,12 +35,39 @@ QString textoVazio(const QString &mascaraQt)
     return *it;
 }
 
+// A click in an empty box puts the cursor at its start: typed from where
+// the click fell, "12031958" would fill the mask from its middle.
+class CursorNoInicio : public QObject
+{
+public:
+    explicit CursorNoInicio(QLineEdit *caixa) : QObject(caixa), mCaixa(caixa)
+    {
+        setObjectName(QStringLiteral("CursorNoInicio"));
+        caixa->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *alvo, QEvent *evento) override
+    {
+        if (alvo == mCaixa
+            && (evento->type() == QEvent::MouseButtonRelease || evento->type() == QEvent::MouseButtonDblClick)
+            && !mCaixa->hasSelectedText() && vazia(mCaixa))
+            mCaixa->setCursorPosition(0);
+        return false;
+    }
+
+private:
+    QLineEdit *mCaixa;
+};
+
 } // namespace
 
 void aplica(QLineEdit *caixa, const char *mascara)
 {
     caixa->setInputMask(mascaraQt(mascara));
     caixa->clear();
+    if (!caixa->findChild<QObject *>(QStringLiteral("CursorNoInicio"), Qt::FindDirectChildrenOnly))
+        new CursorNoInicio(caixa);
 }
 
 QLineEdit *nova(QWidget *pai, const QString &nome, const char *mascara)

@@ -26,16 +26,18 @@ struct FixedKey
 
 const QList<FixedKey> &fixedKeys()
 {
+    // Names in Portuguese order ("PARÁ, PARAÍBA, PARANÁ", "SÃO PAULO" before
+    // "SERGIPE"), not in the order of their bytes.
     static const QList<FixedKey> keys = {
         {"UF", QStringLiteral("SELECT CODIGO, SIGLA FROM ESTADO "), QStringLiteral("SIGLA "), false},
         {"ESTADO", QStringLiteral("SELECT CODIGO, ESTADO.DESCRICAO AS ESTADO FROM ESTADO "),
-         QStringLiteral("DESCRICAO "), false},
+         QStringLiteral("DESCRICAO COLLATE UNICODE "), false},
         {"CIDADE_ESTADO", kCidadeBase.arg(QStringLiteral("CIDADE"), QStringLiteral("DESCRICAO")),
-         QStringLiteral("CIDADE.NOME, ESTADO.DESCRICAO "), true},
+         QStringLiteral("CIDADE.NOME COLLATE UNICODE, ESTADO.DESCRICAO COLLATE UNICODE "), true},
         {"CIDADE", kCidadeBase.arg(QStringLiteral("CIDADE"), QStringLiteral("SIGLA")),
-         QStringLiteral("CIDADE.NOME, ESTADO.SIGLA "), true},
+         QStringLiteral("CIDADE.NOME COLLATE UNICODE, ESTADO.SIGLA "), true},
         {"NATURALIDADE", kCidadeBase.arg(QStringLiteral("NATURALIDADE"), QStringLiteral("DESCRICAO")),
-         QStringLiteral("CIDADE.NOME, ESTADO.DESCRICAO "), true},
+         QStringLiteral("CIDADE.NOME COLLATE UNICODE, ESTADO.DESCRICAO COLLATE UNICODE "), true},
         {"PROFISSAO", QStringLiteral("SELECT CODIGO, PROFISSAO.NOME AS PROFISSAO FROM PROFISSAO "),
          QStringLiteral("PROFISSAO.NOME "), false},
         {"FUNCIONARIO", QStringLiteral("SELECT CODIGO, NOME FROM FUNCIONARIO "), QStringLiteral("NOME ASC "), false},

@@ -32,7 +32,7 @@ constexpr qint32 CinzaClaro = 0xC0C0C0;
 frmListagem::frmListagem(QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , grdLista1(new axgrid(this))
-    , lblLista2(new QLabel(QStringLiteral("Coleta de doações de Plasmaferese, Plaquetaferese e Stem Cell"), this))
+    , lblLista2(new QLabel(QStringLiteral("Coleta de doações de plasmaférese, plaquetaférese e células-tronco"), this))
     , grdLista2(new axgrid(this))
     , tmrAtualiza(new QTimer(this))
 {

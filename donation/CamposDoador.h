@@ -181,7 +181,7 @@ void poeIdentificacao(Janela &w, QGridLayout *grade, int linha, Caixas caixas)
     w.imgCampo->setAccessibleName(QStringLiteral("Foto"));
     poe(grade, "Nome Social", w.txtCampo[size_t(caixas.nomeSocial)], linha + 2, 0, 2);
     poe(grade, "Data Nascimento", w.mskDataNascimento, linha + 2, 2);
-    poe(grade, "Inicias do Nome", w.lblIniciais, linha + 2, 3);
+    poe(grade, "Iniciais do Nome", w.lblIniciais, linha + 2, 3);
     poe(grade, "Sexo", w.dcbCampo[0], linha + 2, 4);
 }
 

@@ -192,7 +192,7 @@ QDate proximaDoacao(DbConnection *db, int doador, const QDate &dataDoacao, const
 {
     *ok = true;
     if (categoria.contains(QLatin1String("Aferese"))) {
-        *sexoCartao = QStringLiteral("Aferese");
+        *sexoCartao = QStringLiteral("Aférese");
         return dataDoacao.addDays(2);
     }
     qint64 intervalo = sexo == QLatin1String("Masculino") ? 60 : 90;

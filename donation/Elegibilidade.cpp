@@ -334,7 +334,7 @@ QString CategoriaRecusada(const Restricoes &r, const QString &categoria)
     if (r.soAutologa)
         return QStringLiteral("Esse doador só pode fazer doação AUTÓLOGA.");
     if (r.semNormal && !ehAferese(categoria))
-        return QStringLiteral("Esse doador só pode fazer doação AUTÓLOGA ou AFERESE.");
+        return QStringLiteral("Esse doador só pode fazer doação AUTÓLOGA ou AFÉRESE.");
     if (r.semAferese && ehAferese(categoria))
         return QStringLiteral("Esse doador só pode fazer doação normal.");
     return {};
@@ -407,7 +407,7 @@ bool VerificaIntervalo(int doador, const QString &sexo, QString *categoria, cons
     const QString lf2 = QStringLiteral("\n\n");
     QString msg = QStringLiteral("Doação com a seguinte restrição:") + lf2;
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-        msg += rs->value(0).toInt() == n ? QStringLiteral("Doação normal: ") : QStringLiteral("Doação Aferese: ");
+        msg += rs->value(0).toInt() == n ? QStringLiteral("Doação normal: ") : QStringLiteral("Doação Aférese: ");
         msg += rs->value(1).toString() + lf2;
     }
 
@@ -424,9 +424,9 @@ bool VerificaIntervalo(int doador, const QString &sexo, QString *categoria, cons
         return Mensagens::show(nullptr, QMessageBox::Question, TituloRecepcao, msg,
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     }
-    msg += QStringLiteral("Esse doador só pode fazer doação AUTÓLOGA ou AFERESE.") + lf2 +
+    msg += QStringLiteral("Esse doador só pode fazer doação AUTÓLOGA ou AFÉRESE.") + lf2 +
            QStringLiteral("Escolha uma das opções: ") + lf2 + QStringLiteral("SIM = para uma doação AUTÓLOGA\n") +
-           QStringLiteral("NÃO = para uma doação AFERESE\n") + QStringLiteral("CANCELAR = para Cancelar a doação.");
+           QStringLiteral("NÃO = para uma doação AFÉRESE\n") + QStringLiteral("CANCELAR = para Cancelar a doação.");
     switch (Mensagens::show(nullptr, QMessageBox::Question, TituloRecepcao, msg,
                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel)) {
     case QMessageBox::Yes:

@@ -153,7 +153,7 @@ frmDoacao::frmDoacao(QWidget *parent)
     par(QStringLiteral("Tipo da Doação"), dcbCategoria, 2);
     par(QStringLiteral("Enviar carteira"), dcbEnviarCarteira, 3);
     par(QStringLiteral("Última doação"), labUltimaDoacao, 4);
-    par(QStringLiteral("Consulta Impeditos SHT"), lblCDI, 5);
+    par(QStringLiteral("Consulta Impedidos SHT"), lblCDI, 5);
     linha += 2;
     par(QStringLiteral("Beneficiário"), dcbBeneficiario, 0, 4);
     grade->addWidget(cmdRefresh[0], linha + 1, 4);
@@ -162,7 +162,7 @@ frmDoacao::frmDoacao(QWidget *parent)
     par(QStringLiteral("Tipo"), dcbTipoDocumento, 0);
     par(QStringLiteral("Número"), txtCampo[6], 1);
     par(QStringLiteral("UF"), dcbDocumentoUF, 2);
-    par(QStringLiteral("Orgão Expedidor"), dcbOrgaoEmissor, 3, 2);
+    par(QStringLiteral("Órgão Expedidor"), dcbOrgaoEmissor, 3, 2);
     linha += 2;
     CamposDoador::poeIdentificacao(*this, grade, linha, CaixasDaRecepcao);
     linha += 4;
@@ -221,7 +221,7 @@ frmDoacao::frmDoacao(QWidget *parent)
     mBDoacao.liga(dcbTipoDocumento, QStringLiteral("DOCUMENTO_TIPO"), QStringLiteral("Tipo"));
     mBDoacao.liga(txtCampo[6], QStringLiteral("DOCUMENTO"), QStringLiteral("Documento"));
     mBDoacao.liga(dcbDocumentoUF, QStringLiteral("DOCUMENTO_ESTADO"), QStringLiteral("UF"));
-    mBDoacao.liga(dcbOrgaoEmissor, QStringLiteral("ORGAO_EMISSOR"), QStringLiteral("Orgão Expedidor"));
+    mBDoacao.liga(dcbOrgaoEmissor, QStringLiteral("ORGAO_EMISSOR"), QStringLiteral("Órgão Expedidor"));
     for (const auto &[w, campo] : CamposDoador::colunas(*this, CaixasDaRecepcao))
         mBDoador.liga(w, QLatin1String(campo));
     mBFoto.liga(imgCampo, QStringLiteral("FOTO"));
@@ -593,7 +593,7 @@ void frmDoacao::Excluir()
 {
     if (mCodigo > 0 && permite("E") &&
         Mensagens::show(this, QMessageBox::Information, windowTitle(),
-                        QStringLiteral("Deseja realmente excluir a informação!"),
+                        QStringLiteral("Deseja realmente excluir a informação?"),
                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
         int linhas = 0;
         if (excluiAntesDaTriagem(&linhas) && linhas > 0) {

@@ -266,7 +266,7 @@ void frmDoador::Excluir()
     if (mCodigo <= 0 || !permite("E"))
         return;
     if (Mensagens::show(this, QMessageBox::Information, windowTitle(),
-                        QStringLiteral("Deseja realmente excluir a informação!"),
+                        QStringLiteral("Deseja realmente excluir a informação?"),
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     FBDataProvider dp;

@@ -75,7 +75,7 @@ void frmHisDoacao::AtualizaMovimentacao(const QString &Codigo)
                               "WHERE BOLSA_EMPRESTIMO.ETIQUETA_BOLSA=? ORDER BY 1,2"),
            {Codigo, Codigo}, larguras);
     // Firebird's names are shorter than this heading.
-    axgHistorico->setTextMatrix(0, 1, QStringLiteral("Etiqueta Bolsa - Componente sanguineo"));
+    axgHistorico->setTextMatrix(0, 1, QStringLiteral("Etiqueta Bolsa - Componente sanguíneo"));
 }
 
 void frmHisDoacao::cmdVoltar_Click()

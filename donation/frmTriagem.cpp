@@ -228,7 +228,7 @@ frmTriagem::frmTriagem(QWidget *parent)
     };
     par(QStringLiteral("Tipo"), dcbTipoDocumento, 0);
     par(QStringLiteral("Número"), txtCampo[18], 1);
-    par(QStringLiteral("Orgão Expedidor"), dcbOrgaoEmissor, 2);
+    par(QStringLiteral("Órgão Expedidor"), dcbOrgaoEmissor, 2);
     par(QStringLiteral("Número"), labCampo[2], 4);
     par(QStringLiteral("Data"), labCampo[1], 5);
     grade->addWidget(labFase, linha + 1, 6);

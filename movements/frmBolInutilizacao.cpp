@@ -5,6 +5,7 @@
 #include "transfusion/Inutilizacao.h"
 
 #include "controls/RegistroDoador.h"
+#include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
@@ -96,7 +97,7 @@ frmBolInutilizacao::frmBolInutilizacao(QWidget *parent)
     txtComponente->setReadOnly(true);
     txtComponente->setMaximumHeight(48);
     txtData->setObjectName(QStringLiteral("txtData"));
-    txtData->setInputMask(QStringLiteral("99/99/9999;_"));
+    CaixaMascarada::aplica(txtData, CaixaMascarada::Data);
     dcbMotivo->setObjectName(QStringLiteral("dcbMotivo"));
     dcbFuncionario->setObjectName(QStringLiteral("dcbFuncionario"));
     dcbDestino->setObjectName(QStringLiteral("dcbDestino"));
@@ -242,7 +243,7 @@ void frmBolInutilizacao::Abrir()
     pesquisa.bKeysALL = false;
     const int escolhido = pesquisa.escolheRegistro(
         QStringLiteral("SELECT BOLSA_ESTOQUE.CODIGO, COLETA.ETIQUETA_BOLSA AS \"Nº Etiqueta Bolsa\", "
-                       "COMPONENTE_SANGUINEO.DESCRICAO AS \"Componente sanguineo\", BOLSA_ESTOQUE.CODIGO AS "
+                       "COMPONENTE_SANGUINEO.DESCRICAO AS \"Componente sanguíneo\", BOLSA_ESTOQUE.CODIGO AS "
                        "\"Código componente\", BM_BE.POOL AS \"Pool\" FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE "
                        "INNER JOIN BOLSA_MOVIMENTO ON BOLSA_MOVIMENTO.CODIGO=BM_BE.BOLSA_MOVIMENTO "
                        "INNER JOIN DESTINO ON DESTINO.CODIGO=BOLSA_MOVIMENTO.DESTINO "
@@ -364,7 +365,7 @@ void frmBolInutilizacao::Excluir()
     DbConnection *db = ConexaoPrincipal();
     if (!db || mMovimento <= 0)
         return;
-    QString pergunta = QStringLiteral("Deseja realmente excluir a informação!");
+    QString pergunta = QStringLiteral("Deseja realmente excluir a informação?");
     const int enviadas = db->scalar(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE "
                                                    "BOLSA_MOVIMENTO=? AND DATA_BMTS IS NOT NULL"),
                                     {mMovimento})

@@ -274,7 +274,7 @@ void frmEmpBolCedida::AtualizaDados(int Codigo)
 
     axgrid *g = axgBolsa;
     g->Clear();
-    GradeBolsas::colunas(g, QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Coleta|Vencimento|Tipo sanguineo"),
+    GradeBolsas::colunas(g, QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguíneo|Coleta|Vencimento|Tipo sanguíneo"),
                          {110, 190, 70, 75, 100}, [](int c) { return c < 3; }, {3, 4});
     mGrade->inicia();
     if (!novo) {
@@ -422,7 +422,7 @@ void frmEmpBolCedida::Excluir()
         return;
     }
     if (Mensagens::show(this, QMessageBox::Information, windowTitle(),
-                        QStringLiteral("Deseja realmente excluir a informação!"), QMessageBox::Yes | QMessageBox::No)
+                        QStringLiteral("Deseja realmente excluir a informação?"), QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
     DbConnection *db = ConexaoPrincipal();

@@ -3,6 +3,7 @@
 
 #include "production/EtiquetaNumero.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
@@ -101,7 +102,7 @@ frmEmpBolRecebida::frmEmpBolRecebida(QWidget *parent)
 
     dcbCampo[4] = new DataCombo(this);
     txtData->setObjectName(QStringLiteral("txtData"));
-    txtData->setInputMask(QStringLiteral("99/99/9999;_"));
+    CaixaMascarada::aplica(txtData, CaixaMascarada::Data);
     txtDocumento->setObjectName(QStringLiteral("txtDocumento"));
     dcbBancoSangue->setObjectName(QStringLiteral("dcbBancoSangue"));
     dcbCampo[4]->setObjectName(QStringLiteral("dcbCampo_4"));
@@ -194,7 +195,7 @@ void frmEmpBolRecebida::CarregaDados(int codigo)
         g->setRowBookmark(r, 0);
     g->Clear();
     GradeBolsas::colunas(g,
-                         QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Volume|Data Coleta|Iniciais|"
+                         QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguíneo|Vencimento|Volume|Data Coleta|Iniciais|"
                                         "Segmento Bolsa|Tipo sanguíneo"),
                          {105, 195, 75, 55, 72, 48, 68, 110}, {}, {3, 4, 5, 6, 7});
     g->setUseItemData(true);
@@ -308,7 +309,7 @@ bool frmEmpBolRecebida::ValidaDados()
             return linhaFalha(r, Etiqueta, QStringLiteral("Número Etiqueta Bolsa da bolsa ") + num + QStringLiteral(" é inválido!"));
         if (g->TextMatrix(r, Componente).toInt() <= 0)
             return linhaFalha(r, Componente,
-                              QStringLiteral("Componente sanguineo da bolsa ") + num + QStringLiteral(" não pode ser vazio!"));
+                              QStringLiteral("Componente sanguíneo da bolsa ") + num + QStringLiteral(" não pode ser vazio!"));
         const QDate vencimento = dataDe(g->TextMatrix(r, Vencimento));
         if (!vencimento.isValid())
             return linhaFalha(r, Vencimento, QStringLiteral("Vencimento da bolsa ") + num + QStringLiteral(" está incorreto!"));
@@ -325,7 +326,7 @@ bool frmEmpBolRecebida::ValidaDados()
         if (g->TextMatrix(r, Segmento).trimmed().isEmpty())
             return linhaFalha(r, Segmento, QStringLiteral("Segmento da bolsa ") + num + QStringLiteral(" não pode ser vazio!"));
         if (g->TextMatrix(r, Tipo).toInt() <= 0)
-            return linhaFalha(r, Tipo, QStringLiteral("Tipo sanguineo da bolsa ") + num + QStringLiteral(" não pode ser vazio!"));
+            return linhaFalha(r, Tipo, QStringLiteral("Tipo sanguíneo da bolsa ") + num + QStringLiteral(" não pode ser vazio!"));
     }
     // One physical bag is one stock component: the same label and component
     // twice in the document would make two.
@@ -532,7 +533,7 @@ void frmEmpBolRecebida::Excluir()
     DbConnection *db = ConexaoPrincipal();
     if (!db || mCodigo <= 0)
         return;
-    if (aviso(QStringLiteral("Deseja realmente excluir a informação!"), QMessageBox::Information,
+    if (aviso(QStringLiteral("Deseja realmente excluir a informação?"), QMessageBox::Information,
               QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;

@@ -3,6 +3,7 @@
 
 #include "transfusion/GradeBolsas.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/ReportOutput.h"
@@ -106,7 +107,7 @@ frmEnvBolRadiologia::frmEnvBolRadiologia(QWidget *parent)
     setEnterAvanca(true);
 
     txtData->setObjectName(QStringLiteral("txtData"));
-    txtData->setInputMask(QStringLiteral("99/99/9999;_"));
+    CaixaMascarada::aplica(txtData, CaixaMascarada::Data);
     txtDocumento->setObjectName(QStringLiteral("txtDocumento"));
     txtDocumento->setReadOnly(true);
     dcbFuncionario->setObjectName(QStringLiteral("dcbFuncionario"));
@@ -213,7 +214,7 @@ void frmEnvBolRadiologia::AtualizaDados(int codigo)
 
     mGrade->inicia();
     GradeBolsas::colunas(axgBolsa,
-                         QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Coleta|Vencimento|Tipo sanguineo"),
+                         QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguíneo|Coleta|Vencimento|Tipo sanguíneo"),
                          {110, 190, 70, 75, 100}, {}, {3, 4});
     if (RecordsetPtr bolsas = dp.rsOpen(sqlBolsas, QVariantList{codigo, codigo})) {
         const auto dia = [&](const char *c) {
@@ -349,7 +350,7 @@ void frmEnvBolRadiologia::Excluir()
     DbConnection *db = ConexaoPrincipal();
     if (!db || mCodigo <= 0)
         return;
-    if (aviso(QStringLiteral("Deseja realmente excluir a informação!"), QMessageBox::Information,
+    if (aviso(QStringLiteral("Deseja realmente excluir a informação?"), QMessageBox::Information,
               QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;

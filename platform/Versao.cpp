@@ -37,9 +37,14 @@ bool valida(const QString &v)
     return form.match(v).hasMatch();
 }
 
+QString programa()
+{
+    return QStringLiteral("1.0.2");
+}
+
 QString current()
 {
-    const QVersionNumber v = QVersionNumber::fromString(QStringLiteral(ZELBO_VERSION));
+    const QVersionNumber v = QVersionNumber::fromString(programa());
     return QStringLiteral("%1.%2.%3").arg(v.majorVersion()).arg(v.minorVersion())
         .arg(v.microVersion(), 3, 10, QLatin1Char('0'));
 }

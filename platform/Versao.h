@@ -14,8 +14,12 @@ int compare(const QString &a, const QString &b);
  *  ("2.4.008"); "abc", "-1", "1.0.0-rc1" or blanks inside are not. */
 bool valida(const QString &v);
 
-/** The version text of this build: major.minor.revision, the revision with at
- *  least three digits. */
+/** This program's version, one text wherever it is read: the splash, the
+ *  main window's title and the INI's [File] Version. */
+QString programa();
+
+/** The version text of this build for the update check: major.minor.revision,
+ *  the revision with at least three digits. */
 QString current();
 
 } // namespace Versao

@@ -44,7 +44,7 @@ QString ValidaDados(const Campos &c, DbConnection &db)
     if (c.fabricanteCodigo.trimmed().isEmpty() || c.fabricanteLote.trimmed().isEmpty())
         return QStringLiteral("Código do Fabricante e o Lote da Bolsa não podem ser vazio!");
     if (c.tipoBolsa != StemCell && !EtiquetaNumero::EtiquetaValida(c.etiqueta))
-        return QStringLiteral("Número Etiqueta Bolsa inválido!");
+        return EtiquetaInvalida;
     if (c.segmento.trimmed().isEmpty() && !AfereseOuCelula(c.tipoBolsa))
         return QStringLiteral("Número Segmento Bolsa inválido!");
     if (c.etiqueta != c.etiquetaGravada && !c.etiqueta.trimmed().isEmpty()) {

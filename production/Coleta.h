@@ -20,6 +20,12 @@ inline const QString Encerrada = QStringLiteral("Encerrada");
 inline const QString StemCell = QStringLiteral("Stem Cell");
 /** The phase label's caption while no donation is loaded. */
 inline const QString SemDoacao = QStringLiteral("Aguardando....");
+/** The refusal of a bag label that is no label: it says what one is, as a
+ *  site without its ranges types them. */
+inline const QString EtiquetaInvalida = QStringLiteral(
+    "Número Etiqueta Bolsa inválido!\nO número da etiqueta tem 11 dígitos: o ano (4 dígitos, não posterior ao "
+    "atual), o número (6 dígitos) e o dígito verificador. Digite os 10 primeiros e pressione \"...\" para "
+    "completar o dígito verificador.");
 
 /** The bag kind of a donation's TIPO_BOLSA: 0 whole blood, 1 apheresis
  *  (a part of "Plaquetaferese, Plasmaferese", an empty text too), 2 stem cell. */

@@ -23,13 +23,13 @@ const QString UnidadeCrio = QStringLiteral("Crioprecipitado");
 
 // A unit the processing announces (%1) that no register component takes.
 const QString SemComponente = QStringLiteral(
-    "Nenhum componente do cadastro de Componente Sanguineo corresponde à unidade %1!\nO processamento não foi "
+    "Nenhum componente do cadastro de Componente Sanguíneo corresponde à unidade %1!\nO processamento não foi "
     "gravado. Acerte a descrição ou a sigla do componente no cadastro.");
 
 // A unit the processing announces (%1) that several register components
 // (%2) would take: each would be stored, one bag counted twice in stock.
 const QString MaisDeUmComponente = QStringLiteral(
-    "A unidade %1 corresponde a mais de um componente do cadastro de Componente Sanguineo (%2)!\nO processamento "
+    "A unidade %1 corresponde a mais de um componente do cadastro de Componente Sanguíneo (%2)!\nO processamento "
     "não foi gravado. Acerte a descrição ou a sigla dos componentes no cadastro para que um só corresponda à "
     "unidade.");
 

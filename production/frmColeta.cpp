@@ -497,7 +497,7 @@ void frmColeta::Excluir()
     if (mMarcador <= 0 || !Coleta::PodeExcluir(lblFase->text(), grupoCausa()))
         return mensagem(QStringLiteral("Não foi possível excluir os dados!"));
     if (Mensagens::show(this, QMessageBox::Information, windowTitle(),
-                        QStringLiteral("Deseja realmente excluir a informação!"), QMessageBox::Yes | QMessageBox::No,
+                        QStringLiteral("Deseja realmente excluir a informação?"), QMessageBox::Yes | QMessageBox::No,
                         QMessageBox::No)
         != QMessageBox::Yes)
         return;

@@ -166,10 +166,15 @@ bool frmEtiColeta::ValidaDados()
     };
     const QString inicial = txtCampo(2)->text().trimmed();
     const QString final = txtCampo(3)->text().trimmed();
+    // Nobody types a range: it comes only from the state system.
+    if (nova && inicial.isEmpty() && final.isEmpty())
+        return falha(QStringLiteral("Nenhuma faixa foi concedida a esta solicitação!\nPressione \"Solicitar Faixa "
+                                    "de Número do SUS no Sistema SHT\" para obter do sistema SHT a faixa que ele "
+                                    "concedeu à solicitação."));
     if (!numeroCerto(inicial))
-        return falha(QStringLiteral("O valor do Número Inicial esta incorreto!"));
+        return falha(QStringLiteral("O valor do Número Inicial está incorreto!"));
     if (!numeroCerto(final))
-        return falha(QStringLiteral("O valor do Número Final esta incorreto!"));
+        return falha(QStringLiteral("O valor do Número Final está incorreto!"));
     if (inicial.toLongLong() >= final.toLongLong())
         return falha(QStringLiteral("Os valores não constituem uma faixa!"));
     return true;

@@ -363,7 +363,7 @@ void frmProcessamento::montaTela()
 
     auto *afe = new QWidget(sstCategorias);
     auto *gradeAfe = new QVBoxLayout(afe);
-    fraSCAferese = quadro(QStringLiteral("fraSCAferese"), QStringLiteral("Plaquetaferese / Plasmaferese"), afe);
+    fraSCAferese = quadro(QStringLiteral("fraSCAferese"), QStringLiteral("Plaquetaférese / Plasmaférese"), afe);
     labVolumeAferese = rotulo(QStringLiteral("labVolumeAferese"));
     labContagemAferese = rotulo(QStringLiteral("labContagemAferese"));
     dcbAfeDivisao = combo(QStringLiteral("dcbAfeDivisao"));
@@ -374,7 +374,7 @@ void frmProcessamento::montaTela()
     poe(fraSCAferese, QStringLiteral("x10¹¹/unidade"), labContagemAferese, 2, 1);
     poe(fraSCAferese, QStringLiteral("Tipo de Bolsa:"), dcbAfeDivisao, 3);
     gradeAfe->addWidget(fraSCAferese);
-    sstCategorias->addTab(afe, QStringLiteral("&Aferese"));
+    sstCategorias->addTab(afe, QStringLiteral("&Aférese"));
 
     auto *sc = new QWidget(sstCategorias);
     auto *gradeSc = new QVBoxLayout(sc);
@@ -402,7 +402,7 @@ void frmProcessamento::montaTela()
     botoes->addStretch();
     static_cast<QGridLayout *>(fraStCell->layout())->addLayout(botoes, 1, 6, 1, 2);
     gradeSc->addWidget(fraStCell);
-    sstCategorias->addTab(sc, QStringLiteral("&Stem Cell"));
+    sstCategorias->addTab(sc, QStringLiteral("&Células-tronco"));
 
     auto *gradeProc = static_cast<QGridLayout *>(fraProcessamento->layout());
     gradeProc->addWidget(sstCategorias, 1, 0, 1, 12);

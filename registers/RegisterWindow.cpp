@@ -337,7 +337,7 @@ void RegisterWindow::Excluir()
     if (mCodigo >= 0 && mDef.fixos.contains(mCodigo)) {
         aviso(QStringLiteral("Este registro é usado pelo sistema e não pode ser excluído!"));
     } else if (mCodigo > 0
-               && aviso(QStringLiteral("Deseja realmente excluir a informação!"), QMessageBox::Information,
+               && aviso(QStringLiteral("Deseja realmente excluir a informação?"), QMessageBox::Information,
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
         FBDataProvider dados;
         DbConnection *db = conexao();

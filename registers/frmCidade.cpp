@@ -2,14 +2,13 @@
 
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
+#include "platform/db/DbConnection.h"
 #include "session/RunState.h"
 
 #include <QGridLayout>
 #include <QLineEdit>
 
 namespace {
-constexpr int kEstadoPadrao = 20;
-
 RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
@@ -41,7 +40,7 @@ frmCidade::frmCidade(QWidget *parent)
     datMunicipio->setConexao(conexao());
     datEstado->setConexao(conexao());
     // Listed once a state is known.
-    datMunicipio->setSqlWhere(QStringLiteral("ESTADO=?"), {kEstadoPadrao});
+    datMunicipio->setSqlWhere(QStringLiteral("ESTADO=?"), {estadoDoSite()});
     dacCampo->setObjectName(QStringLiteral("dacCampo"));
     dacCampo->setRowSource(datEstado, QStringLiteral("ESTADO"));
     dcbMunicipio->setObjectName(QStringLiteral("dcbMunicipio"));
@@ -66,9 +65,29 @@ void frmCidade::AtualizaDados(int codigo)
     CarregaDados(codigo);
 }
 
+QVariant frmCidade::estadoDoSite() const
+{
+    // Cities 1 and 2 (the blank one and the foreign one) are nobody's state.
+    DbConnection *db = conexao();
+    if (!db)
+        return {};
+    const QVariant estado = db->scalar(
+        QStringLiteral("SELECT FIRST 1 CIDADE.ESTADO FROM CONFIGURACAO INNER JOIN CIDADE ON "
+                       "CIDADE.CODIGO=CONFIGURACAO.CIDADE WHERE CONFIGURACAO.SISTEMA=? AND CIDADE.CODIGO>2"),
+        {int(gUnidade)});
+    return estado.isValid() ? estado : QVariant();
+}
+
 void frmCidade::novoRegistro()
 {
-    registro()->setValue(QStringLiteral("ESTADO"), kEstadoPadrao);
+    const QVariant estado = estadoDoSite();
+    registro()->setValue(QStringLiteral("ESTADO"), estado);
+    // Without a state no municipality is listed, nor one left from the city
+    // shown before.
+    if (estado.isNull()) {
+        datMunicipio->setSqlWhere(QStringLiteral("ESTADO=?"), {QVariant()});
+        datMunicipio->Refresh();
+    }
 }
 
 void frmCidade::registroMostrado()

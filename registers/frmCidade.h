@@ -15,7 +15,8 @@ class frmCidade : public RegisterWindow
 public:
     explicit frmCidade(QWidget *parent = nullptr);
 
-    /** Loads the city of codigo, or a new city (state 20) for a negative code
+    /** Loads the city of codigo, or a new city (the site's state, see
+     *  estadoDoSite) for a negative code
      *  or one that matches no city. Invokable: the windows of later folders
      *  open this one through the frame and call it by name. */
     Q_INVOKABLE void AtualizaDados(int codigo);
@@ -32,4 +33,9 @@ protected:
 
 private slots:
     void dacCampo_Change();
+
+private:
+    /** The state of the city in this unit's settings (Configurações
+     *  Gerais), where a new city starts; null when the unit names none. */
+    QVariant estadoDoSite() const;
 };

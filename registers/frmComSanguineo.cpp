@@ -21,7 +21,7 @@ constexpr int kTeclaDelete = 46;
 RegisterWindow::Definicao definicaoComponente()
 {
     RegisterWindow::Definicao d;
-    d.legenda = QStringLiteral("Componente Sanguineo");
+    d.legenda = QStringLiteral("Componente Sanguíneo");
     d.tabela = QStringLiteral("COMPONENTE_SANGUINEO");
     d.marca = QStringLiteral("COM_SANGUINEO");
     d.colunas = QStringLiteral("SELECT * FROM COMPONENTE_SANGUINEO ");

@@ -1,6 +1,7 @@
 #include "registers/frmExame.h"
 
 #include "controls/DataCombo.h"
+#include "controls/NuloDesmarcado.h"
 #include "controls/SelectData.h"
 #include "platform/report/Report.h"
 
@@ -61,6 +62,8 @@ frmExame::frmExame(QWidget *parent)
     for (int i = 0; i < 3; ++i) {
         chkCampo[i] = new QCheckBox(QString::fromUtf8(flags[i][1]), this);
         chkCampo[i]->setObjectName(QStringLiteral("chkCampo_%1").arg(i));
+        // An exam without a stored flag does not have it.
+        chkCampo[i]->setProperty(NuloDesmarcado, true);
         liga(chkCampo[i], QString::fromLatin1(flags[i][0]));
     }
     grade()->addWidget(chkCampo[0], 3, 1, 1, 2);
@@ -91,7 +94,7 @@ frmExame::frmExame(QWidget *parent)
     gl->addWidget(individual, 1, 0);
     gl->addWidget(new QLabel(QStringLiteral("Página"), laudo), 0, 1);
     gl->addWidget(pagina, 1, 1);
-    gl->addWidget(new QLabel(QStringLiteral("Campo do Word"), laudo), 2, 0);
+    gl->addWidget(new QLabel(QStringLiteral("Campo no modelo do laudo"), laudo), 2, 0);
     gl->addWidget(campoWord, 3, 0);
     gl->addWidget(new QLabel(QStringLiteral("Legenda geral"), laudo), 2, 1);
     gl->addWidget(geral, 3, 1);

@@ -75,7 +75,7 @@ frmFuncionario::frmFuncionario(QWidget *parent)
     imgCampo->setToolTip(QStringLiteral("Clique aqui para alterar a imagem"));
     imgCampo->installEventFilter(this);
     liga(imgCampo, QStringLiteral("ASSINATURA"));
-    poe(imgCampo, QStringLiteral("Assintura digital"), 2, 0, 2);
+    poe(imgCampo, QStringLiteral("Assinatura digital"), 2, 0, 2);
     carrega();
 }
 

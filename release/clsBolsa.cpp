@@ -262,7 +262,7 @@ bool clsBolsa::MatchDevolucaoTransfusao(const QString &Codigo)
         mRs->MoveFirst();
         const QString sql = QStringLiteral(
             "SELECT BM_BE.CODIGO, BM_BE.BOLSA_MOVIMENTO AS \"Documento\", "
-            "COMPONENTE_SANGUINEO.DESCRICAO AS \"Componente sanguineo\", BM_BE.VOLUME_FINAL AS \"Volume fracionado\", "
+            "COMPONENTE_SANGUINEO.DESCRICAO AS \"Componente sanguíneo\", BM_BE.VOLUME_FINAL AS \"Volume fracionado\", "
             "BM_BE.DATA_DEVOLUCAO AS \"Data Devolução\" "
             "FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE INNER JOIN BOLSA_ESTOQUE ON BOLSA_ESTOQUE.CODIGO=BM_BE.BOLSA_ESTOQUE "
             "INNER JOIN COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO "

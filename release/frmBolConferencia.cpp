@@ -79,14 +79,14 @@ frmBolConferencia::frmBolConferencia(QWidget *parent, DbConnection *conexao)
     struct Caixa { int indice; QFrame *frame; const char *titulo; bool digitada; };
     const Caixa caixas[] = {
         {0, fraPrimeira, "Número da Etiqueta do SUS", true},
-        {1, fraPrimeira, "Número do Componente Sanguineo", true},
+        {1, fraPrimeira, "Número do Componente Sanguíneo", true},
         {9, fraPrimeira, "Código do Fabricante da Bolsa", true},
         {3, fraPrimeira, "Lote da Bolsa", true},
         {4, fraPrimeira, "Número do segmento da bolsa", true},
-        {5, fraPrimeira, "Componente sanguineo", false},
+        {5, fraPrimeira, "Componente sanguíneo", false},
         {6, fraSegunda, "Número da Etiqueta do SUS", true},
-        {2, fraSegunda, "Número do Componente Sanguineo", true},
-        {10, fraSegunda, "Componente sanguineo", false},
+        {2, fraSegunda, "Número do Componente Sanguíneo", true},
+        {10, fraSegunda, "Componente sanguíneo", false},
         {7, fraSegunda, "Número do segmento da bolsa", false},
     };
     auto *grade1 = new QGridLayout(fraPrimeira);
@@ -480,7 +480,7 @@ void frmBolConferencia::Abrir()
     busca.ColWidth(2, 150);
     if (!busca.setSQL(QStringLiteral(
             "SELECT BOLSA_ESTOQUE.CODIGO, BOLSA_ESTOQUE.CODIGO AS \"Código componente\", COLETA.ETIQUETA_BOLSA AS "
-            "\"Nº Etiqueta Bolsa\", COMPONENTE_SANGUINEO.DESCRICAO AS \"Componente sanguineo\" FROM BOLSA_ESTOQUE "
+            "\"Nº Etiqueta Bolsa\", COMPONENTE_SANGUINEO.DESCRICAO AS \"Componente sanguíneo\" FROM BOLSA_ESTOQUE "
             "INNER JOIN COMPONENTE_SANGUINEO ON COMPONENTE_SANGUINEO.CODIGO=BOLSA_ESTOQUE.COMPONENTE_SANGUINEO "
             "INNER JOIN COLETA ON COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO "))) {
         Mensagens::show(this, QMessageBox::Information, QStringLiteral("Pesquisa de registro"),

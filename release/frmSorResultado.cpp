@@ -171,7 +171,7 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     gDoador->addWidget(labEtiquetaBolsa, 1, 4);
     gDoador->addWidget(lblFase, 1, 5);
     auto *gSor = new QGridLayout(fraSorologia);
-    gSor->addWidget(new QLabel(QStringLiteral("Grupo Sanguineo"), fraSorologia), 0, 0);
+    gSor->addWidget(new QLabel(QStringLiteral("Grupo Sanguíneo"), fraSorologia), 0, 0);
     gSor->addWidget(dcbGrupoSanguineo, 1, 0);
     gSor->addWidget(lblMotivoTipagem, 0, 1);
     gSor->addWidget(dcbMotivoTipagem, 1, 1);
@@ -224,7 +224,7 @@ frmSorResultado::frmSorResultado(QWidget *parent)
 
     mBDoacao.liga(mskDataDoacao, QStringLiteral("DATA"), QStringLiteral("Data"));
     mBDoacao.liga(txtCampo[2], QStringLiteral("HEMATOCRITO"), QStringLiteral("Hematócrito"));
-    mBDoacao.liga(dcbGrupoSanguineo, QStringLiteral("TIPO_SANGUINEO"), QStringLiteral("Grupo Sanguineo"));
+    mBDoacao.liga(dcbGrupoSanguineo, QStringLiteral("TIPO_SANGUINEO"), QStringLiteral("Grupo Sanguíneo"));
     mBDoacao.liga(dcbMotivoTipagem, QStringLiteral("TIPAGEM_NR"), QStringLiteral("Motivo NR Tipagem"));
     mBDoacao.liga(dcbCausaRejeicao, QStringLiteral("CAUSA_REJEICAO"), QStringLiteral("Causa da rejeição"));
     mBDoacao.liga(txtCampo[6], QStringLiteral("WS_TEMPOIMPEDIMENTO"), QStringLiteral("Dias"));
@@ -627,7 +627,7 @@ bool frmSorResultado::ValidaDados()
         anterior->MoveFirst();
         if (numero(anterior->value(0)) != tipo.toInt())
             Mensagens::show(this, QMessageBox::Information, Caption,
-                            QStringLiteral("Tipagem sanguineo não confere com a anterior!\nTipagem anterior: ")
+                            QStringLiteral("Tipagem sanguínea não confere com a anterior!\nTipagem anterior: ")
                                 + anterior->value(1).toString());
     }
     if (!txtCampo[6]->isHidden() && txtCampo[6]->text().trimmed().toDouble() <= 0

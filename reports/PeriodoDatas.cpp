@@ -37,7 +37,7 @@ bool confere(QWidget *janela, QLineEdit *inicial, QLineEdit *final_, const Regra
 
 QString comentario(const QLineEdit *inicial, const QLineEdit *final_)
 {
-    return QStringLiteral("Período de ") + inicial->text() + QStringLiteral(" à ") + final_->text();
+    return QStringLiteral("Período de ") + inicial->text() + QStringLiteral(" a ") + final_->text();
 }
 
 QString filtro(const QString &coluna, const QDate &de, const QDate &ate, QVariantList &parametros)

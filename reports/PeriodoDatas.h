@@ -39,7 +39,7 @@ QDate leData(const QString &texto);
 bool confere(QWidget *janela, QLineEdit *inicial, QLineEdit *final_, const Regras &regras, QDate *de,
              QDate *ate);
 
-/** "Período de <start> à <end>", the texts as typed. */
+/** "Período de <start> a <end>", the texts as typed. */
 QString comentario(const QLineEdit *inicial, const QLineEdit *final_);
 
 /** "coluna BETWEEN ? AND ?", appending both dates to the bound values. */

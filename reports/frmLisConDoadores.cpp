@@ -117,7 +117,7 @@ frmLisConDoadores::frmLisConDoadores(QWidget *parent)
     datTipoSanguineo->setObjectName(QStringLiteral("datTipoSanguineo"));
     dcbTipoSanguineo = new DataCombo(this);
     dcbTipoSanguineo->setObjectName(QStringLiteral("dcbTipoSanguineo"));
-    filtros->addRow(QStringLiteral("Tipo sanguineo do doador"), dcbTipoSanguineo);
+    filtros->addRow(QStringLiteral("Tipo sanguíneo do doador"), dcbTipoSanguineo);
 
     auto *quadroDoacoes = new QGroupBox(QStringLiteral("Número de doações"), this);
     auto *doacoes = new QHBoxLayout(quadroDoacoes);
@@ -603,7 +603,7 @@ void frmLisConDoadores::cmdGravarCSV_Click()
     labProgresso->setText(QStringLiteral("Gerando arquivo CSV ..."));
     pgbFile->setMaximum(int(mantidas.size()));
     pgbFile->setValue(0);
-    QString texto = QStringLiteral("NOME,PHONE\r\n");
+    QString texto = QStringLiteral("NOME,TELEFONE\r\n");
     int alterados = 0;
     for (const int posicao : std::as_const(mantidas)) {
         rs->setAbsolutePosition(posicao);

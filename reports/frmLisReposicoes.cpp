@@ -206,15 +206,15 @@ void frmLisReposicoes::Imprimir(bool loImprime)
     relatorio.setDataSource(linhas, CabecalhoUnidade::le(db, gUnidade, true));
     relatorio.prepare();
     if (modo == Transfusao) {
-        QString c = QStringLiteral("Período de Transfusões ") + mskDataInicial[1]->text() + QStringLiteral(" à ")
+        QString c = QStringLiteral("Período de Transfusões ") + mskDataInicial[1]->text() + QStringLiteral(" a ")
                     + mskDataFinal[1]->text();
         if (!CaixaMascarada::vazia(mskDataInicial[0]))
-            c += QStringLiteral(" - Doações de ") + mskDataInicial[0]->text() + QStringLiteral(" à ")
+            c += QStringLiteral(" - Doações de ") + mskDataInicial[0]->text() + QStringLiteral(" a ")
                  + mskDataFinal[0]->text();
         relatorio.setComment(c);
     } else if (modo == Doacao) {
         relatorio.setComment(QStringLiteral("Período de Doações de ") + mskDataInicial[0]->text()
-                             + QStringLiteral(" à ") + mskDataFinal[0]->text());
+                             + QStringLiteral(" a ") + mskDataFinal[0]->text());
     }
     if (!loImprime)
         relatorio.setAuthor(gUsuarioNome);

@@ -2,9 +2,10 @@
 
 #include "session/IniKeys.h"
 #include "platform/IniFile.h"
+#include "platform/Versao.h"
 
 namespace {
-const QString kVersion = QStringLiteral("1.0.2");
+const QString kVersion = Versao::programa();
 } // namespace
 
 FileIni::FileIni() = default;

@@ -74,7 +74,7 @@ bool detalhes(const JsonValue &p, QString &texto)
     const auto v = [&p](const char *chave) { return p.value(QString::fromLatin1(chave)).text(); };
     const auto linha = [&texto](const QString &l) { texto += l + QLatin1Char('\n'); };
     linha(QStringLiteral("Doador: ") + v("nomeDoador"));
-    linha(QStringLiteral("Tipo sanguineo: ") + v("tipoSangue"));
+    linha(QStringLiteral("Tipo sanguíneo: ") + v("tipoSangue"));
     linha(QStringLiteral("Nome Social: ") + v("nomeSocial"));
     linha(QStringLiteral("Sexo: ") + v("sexo"));
     linha(QStringLiteral("Nascimento: ") + v("dataNascimento"));
@@ -109,13 +109,13 @@ bool detalhes(const JsonValue &p, QString &texto)
         return false;
     if (aferese.isObject()) {
         linha(QString());
-        linha(QStringLiteral("Alertas Aferese: "));
+        linha(QStringLiteral("Alertas Aférese: "));
         linha(QStringLiteral("Data Liberação: ") + aferese.value(QStringLiteral("dataLiberacao")).text());
         linha(QStringLiteral("Componente: ") + aferese.value(QStringLiteral("componente")).text());
         linha(linhaAlertas(aferese));
     } else if (!alertas.isEmpty()) {
         linha(QString());
-        linha(QStringLiteral("Alertas Aferese: "));
+        linha(QStringLiteral("Alertas Aférese: "));
         for (const JsonValue &a : alertas) {
             linha(QStringLiteral("Componente: ") + a.value(QStringLiteral("componente")).text());
             linha(QStringLiteral("Data Liberação: ") + a.value(QStringLiteral("dataLiberacao")).text());

@@ -3,6 +3,7 @@
 
 #include "transfusion/Inutilizacao.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
@@ -80,7 +81,7 @@ frmBolDevTransfusao::frmBolDevTransfusao(QWidget *parent)
         connect(optTipo[i], &QRadioButton::clicked, this, &frmBolDevTransfusao::optTipo_Click);
     }
     txtDataDevolucao->setObjectName(QStringLiteral("txtDataDevolucao"));
-    txtDataDevolucao->setInputMask(QStringLiteral("99/99/9999;_"));
+    CaixaMascarada::aplica(txtDataDevolucao, CaixaMascarada::Data);
     dcbMotivoInutilizacao->setObjectName(QStringLiteral("dcbMotivoInutilizacao"));
     dcbFuncionario->setObjectName(QStringLiteral("dcbFuncionario"));
     dcbFuncionario->setEnabled(false);
@@ -97,7 +98,7 @@ frmBolDevTransfusao::frmBolDevTransfusao(QWidget *parent)
     par(gt, transfusao, QStringLiteral("Nº do Pool"), txtCampo[0], 0, 2);
     par(gt, transfusao, QStringLiteral("Receptor"), dcbCampo[0], 1, 0, 2);
     par(gt, transfusao, QStringLiteral("Agência Transfusional"), dcbCampo[1], 1, 2);
-    par(gt, transfusao, QStringLiteral("Componente sanguineo [código]"), txtCampo[5], 2, 0, 2);
+    par(gt, transfusao, QStringLiteral("Componente sanguíneo [código]"), txtCampo[5], 2, 0, 2);
     par(gt, transfusao, QStringLiteral("Etiqueta Bolsa"), txtCampo[3], 2, 2);
     par(gt, transfusao, QStringLiteral("Vencimento"), txtCampo[4], 3, 0);
     par(gt, transfusao, QStringLiteral("Volume (ml)"), txtCampo[1], 3, 1);
@@ -256,7 +257,7 @@ void frmBolDevTransfusao::Abrir()
     pesquisa.bKeysALL = false;
     const int escolhido = pesquisa.escolheRegistro(
         QStringLiteral("SELECT BM_BE.CODIGO, COLETA.ETIQUETA_BOLSA AS \"Nº Etiqueta Bolsa\", COMPONENTE_SANGUINEO.DESCRICAO "
-                       "AS \"Componente sanguineo\", BOLSA_ESTOQUE.CODIGO AS \"Código componente\", BM_BE.POOL AS \"Pool\" "
+                       "AS \"Componente sanguíneo\", BOLSA_ESTOQUE.CODIGO AS \"Código componente\", BM_BE.POOL AS \"Pool\" "
                        "FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE INNER JOIN BOLSA_MOVIMENTO ON "
                        "BOLSA_MOVIMENTO.CODIGO=BM_BE.BOLSA_MOVIMENTO INNER JOIN DESTINO ON "
                        "DESTINO.CODIGO=BOLSA_MOVIMENTO.DESTINO INNER JOIN BOLSA_ESTOQUE ON "

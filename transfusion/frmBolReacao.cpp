@@ -159,7 +159,7 @@ frmBolReacao::frmBolReacao(QWidget *parent)
     par(QStringLiteral("Nº do Pool"), txtCampo[0], 0, 2);
     par(QStringLiteral("Receptor"), dcbCampo[0], 1, 0, 3);
     par(QStringLiteral("Agência Transfusional"), dcbCampo[1], 2, 0, 3);
-    par(QStringLiteral("Componente sanguineo"), txtCampo[5], 3, 0);
+    par(QStringLiteral("Componente sanguíneo"), txtCampo[5], 3, 0);
     par(QStringLiteral("Etiqueta Bolsa"), txtCampo[3], 3, 1);
     par(QStringLiteral("Vencimento"), txtCampo[4], 3, 2);
     par(QStringLiteral("Reação transfusional"), dcbMotivo, 4, 0, 3);

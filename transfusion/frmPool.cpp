@@ -239,7 +239,7 @@ bool frmPool::AtualizaDados(int movimento, int receptor)
     mostraVolume();
 
     GradeBolsas::colunas(axgBolsa,
-                         QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Tipo sanguineo|Volume|"
+                         QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguíneo|Vencimento|Tipo sanguíneo|Volume|"
                                         "Prova Cruzada "),
                          {80, 190, 80, 100, 80, 150}, [](int c) { return c == 1 || c == 6; }, {3, 5});
     axgBolsa->RemoveLookup(6);
@@ -370,9 +370,9 @@ bool frmPool::grava(QString *erro)
             return falha(rs ? QStringLiteral("Componente solicitado não existe!") : db->lastError());
         QString motivo;
         if (!frmTraBolsa::ValidaCompatibilidade(rs->value(0).toInt(), rs->value(1).toInt(), tipoReceptor, db, &motivo))
-            return falha(motivo.isEmpty() ? QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: ")
+            return falha(motivo.isEmpty() ? QStringLiteral("O Tipo sanguíneo da Etiqueta Bolsa: ")
                                                 + axgBolsa->TextMatrix(linha, 1)
-                                                + QStringLiteral(" não é compatível com o tipo sanguineo do Receptor!")
+                                                + QStringLiteral(" não é compatível com o tipo sanguíneo do Receptor!")
                                           : motivo);
     }
 

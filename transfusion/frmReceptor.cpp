@@ -120,7 +120,7 @@ frmReceptor::frmReceptor(QWidget *parent)
     auto *info = new QGridLayout(fraInformacoes);
     info->addWidget(new QLabel(QStringLiteral("Data Nascimento"), fraInformacoes), 0, 0);
     info->addWidget(mskNascimento, 1, 0);
-    info->addWidget(new QLabel(QStringLiteral("Tipo sanguineo"), fraInformacoes), 0, 1);
+    info->addWidget(new QLabel(QStringLiteral("Tipo sanguíneo"), fraInformacoes), 0, 1);
     info->addWidget(dcbTipoSanguineo, 1, 1);
     info->addWidget(new QLabel(QStringLiteral("Observações importantes"), fraInformacoes), 2, 0, 1, 2);
     info->addWidget(txtObservacoes, 3, 0, 1, 2);

@@ -275,7 +275,7 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     auto *gp = new QGridLayout(pessoais);
     par(gp, 0, QStringLiteral("Nome"), txtCampo[0], 0, 3);
     par(gp, 0, QStringLiteral("CNS - Cartão Nacional de Saúde  nº"), txtCampo[15], 3);
-    par(gp, 0, QStringLiteral("Tipo sanguineo"), dcbTipoSanguineo, 4);
+    par(gp, 0, QStringLiteral("Tipo sanguíneo"), dcbTipoSanguineo, 4);
     par(gp, 0, QStringLiteral("Religião"), dcbReligiao, 5);
     par(gp, 2, QStringLiteral("Nome da Mãe"), txtCampo[13], 0, 2);
     par(gp, 2, QStringLiteral("Nascimento"), mskNascimento, 2);
@@ -597,7 +597,7 @@ void frmTraBolsa::carregaBolsas()
 {
     axgrid *g = axgBolsa;
     GradeBolsas::colunas(g,
-                         QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Tipo sanguineo|"
+                         QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguíneo|Vencimento|Tipo sanguíneo|"
                                         "Beneficiamento|Data Benef.|Vol. Final|Prova Cruzada|Devolução|Envio SHT"),
                          {80, 190, 75, 100, 200, 95, 60, 90, 70, 70}, [](int c) { return c == 1 || c == 5 || c == 8; },
                          {3, 6, 7, 9, 10});
@@ -645,7 +645,7 @@ void frmTraBolsa::carregaPools()
 {
     axgrid *g = axgPool;
     g->Clear();
-    GradeBolsas::colunas(g, QStringLiteral("Nº Pool|Componente Sanguineo|Volume Final|Beneficiamento|Devolução|Envio SHT "),
+    GradeBolsas::colunas(g, QStringLiteral("Nº Pool|Componente Sanguíneo|Volume Final|Beneficiamento|Devolução|Envio SHT "),
                          {100, 250, 120, 200, 70, 70}, [](int) { return false; }, {3, 5, 6});
     g->AddButton(1);
     g->setAutoNewRow(false);
@@ -663,7 +663,7 @@ void frmTraBolsa::carregaHistorico()
 {
     axgrid *g = axgHistorico;
     g->Clear();
-    GradeBolsas::colunas(g, QStringLiteral("Etiqueta Bolsa|Data|Componente Sanguineo|Reação Transfusional "),
+    GradeBolsas::colunas(g, QStringLiteral("Etiqueta Bolsa|Data|Componente Sanguíneo|Reação Transfusional "),
                          {100, 100, 300, 300}, [](int) { return false; }, {2});
     mReacao = false;
     if (mReceptor < 1)
@@ -782,7 +782,7 @@ void frmTraBolsa::Excluir()
     if (mDocumento <= 0 || !permite(QStringLiteral("E")))
         return;
     if (Mensagens::show(this, QMessageBox::Information, windowTitle(),
-                        QStringLiteral("Deseja realmente excluir a informação!"), QMessageBox::Yes | QMessageBox::No,
+                        QStringLiteral("Deseja realmente excluir a informação?"), QMessageBox::Yes | QMessageBox::No,
                         QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -958,7 +958,7 @@ bool frmTraBolsa::ValidaCompatibilidade(int CSDoador, int TSDoador, int TSRecept
         const QString tipo = grupo == fator || fator.isEmpty() ? grupo : grupo + QLatin1Char(' ') + fator;
         *erro = QStringLiteral("Não há regra de compatibilidade cadastrada para o componente %1 e o receptor do tipo "
                                "%2: a bolsa não pode ser transfundida sem ela. Cadastre a compatibilidade do "
-                               "componente em Parâmetros > Processamento > Componente Sanguineo, em "
+                               "componente em Parâmetros > Processamento > Componente Sanguíneo, em "
                                "\"Compatibilidade na Transfusão do Componente\".")
                     .arg(rs->value(2).toString().trimmed(), tipo);
     }
@@ -1014,7 +1014,7 @@ bool frmTraBolsa::ValidaDados()
     if (!txtCampo[15]->text().trimmed().isEmpty() && !Funcoes::ValidaCNS(txtCampo[15]->text()))
         return falha(QStringLiteral("CNS inválida!"));
     if (dcbTipoSanguineo->BoundText().toInt() <= 0)
-        return falha(QStringLiteral("Tipo sanguineo do Receptor não pode ser vazio!"));
+        return falha(QStringLiteral("Tipo sanguíneo do Receptor não pode ser vazio!"));
     if (!ehData(mskData->text()))
         return falha(QStringLiteral("Data da transfusão inválida!"));
     if (dcbAgencia->BoundText().toInt() <= 0)
@@ -1306,8 +1306,8 @@ bool frmTraBolsa::confereCompatibilidade(int receptor, QString *erro)
         return false;
     }
     const auto recusa = [erro](const QString &etiqueta, const QString &falha) {
-        *erro = falha.isEmpty() ? QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: ") + etiqueta
-                                      + QStringLiteral(" não é compatível com o tipo sanguineo do Receptor!")
+        *erro = falha.isEmpty() ? QStringLiteral("O Tipo sanguíneo da Etiqueta Bolsa: ") + etiqueta
+                                      + QStringLiteral(" não é compatível com o tipo sanguíneo do Receptor!")
                                 : falha;
         return false;
     };

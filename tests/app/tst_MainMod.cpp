@@ -1,5 +1,6 @@
 #include "session/AtualizacaoBanco.h"
 #include "session/Conexao.h"
+#include "session/FileIni.h"
 #include "app/MainMod.h"
 #include "app/MdiArea.h"
 #include "session/Mensagens.h"
@@ -341,10 +342,11 @@ private slots:
         QVERIFY(qAbs(piloto.posicao().center().x() - tela.center().x()) <= 16);
         QVERIFY(qAbs(piloto.posicao().center().y() - tela.center().y()) <= 16);
 
-        const QVersionNumber v = QVersionNumber::fromString(QStringLiteral(ZELBO_VERSION));
-        QCOMPARE(principal->windowTitle(), QStringLiteral("ZelboSolution v-%1.%2.%3 - Banco de Sangue")
-                                               .arg(v.majorVersion()).arg(v.minorVersion())
-                                               .arg(v.microVersion(), 3, 10, QLatin1Char('0')));
+        // The title reads the version as the INI does.
+        const QString versaoIni = IniFile::value(mDir.filePath(QStringLiteral("Zelbo.ini")), QStringLiteral("File"),
+                                                 QStringLiteral("Version"));
+        QCOMPARE(versaoIni, FileIni().Version().toString());
+        QCOMPARE(principal->windowTitle(), QStringLiteral("ZelboSolution v-%1 - Banco de Sangue").arg(versaoIni));
         QVERIFY(principal->isMaximized());
         QCOMPARE(principal->areaTrabalho()->imagem().size(), QSize(950, 640));
         QCOMPARE(gUsuario, 1);
@@ -375,8 +377,7 @@ private slots:
                           QStringLiteral("Zélia Souza; Ana Lima;Érico Reis"));
         IniFile::setValue(ini, QStringLiteral("Others"), QStringLiteral("Analise2"),
                           QStringLiteral("https://paineis.local/2"));
-        const QVersionNumber v = QVersionNumber::fromString(QStringLiteral(ZELBO_VERSION));
-        const QString versao = QStringLiteral("%1.%2.%3").arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion());
+        const QString versao = FileIni().Version().toString();
 
         frmAbout sobre;
         QCOMPARE(sobre.lblVersion->text(), QStringLiteral("Versão: ") + versao);
@@ -467,9 +468,8 @@ private slots:
         frmNewAbout splash;
         QVERIFY(splash.imagemFundo().isNull());
         QVERIFY(mMensagens.isEmpty());
-        const QVersionNumber v = QVersionNumber::fromString(QStringLiteral(ZELBO_VERSION));
-        QCOMPARE(splash.lblVersion->text(), QStringLiteral("Versão %1.%2.%3")
-                                                .arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion()));
+        // The splash reads the version as the INI a site is given does.
+        QCOMPARE(splash.lblVersion->text(), QStringLiteral("Versão ") + FileIni().Version().toString());
     }
 };
 

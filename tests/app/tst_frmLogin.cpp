@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -349,7 +350,19 @@ private slots:
         QCOMPARE(janela.lblLabels[0]->text(), QStringLiteral("Login:"));
         QCOMPARE(janela.lblLabels[1]->text(), QStringLiteral("Senha:"));
         QCOMPARE(janela.txtPassword->echoMode(), QLineEdit::Password);
-        QCOMPARE(janela.cmdCancel->geometry(), QRect(122, 123, 87, 24));
+        // The title bar shows the title whole, on a 1366x768 screen too: the
+        // title in a title bar's bold font beside the window's buttons.
+        QFont titulo = QApplication::font();
+        titulo.setBold(true);
+        titulo.setPointSizeF(qMax(11.0, titulo.pointSizeF() * 1.2));
+        QVERIFY2(janela.width() >= QFontMetrics(titulo).horizontalAdvance(janela.windowTitle()) + 3 * 32 + 24,
+                 qPrintable(QString::number(janela.width())));
+        QVERIFY(janela.width() <= 1366);
+        // The buttons keep to the corners, the boxes take the width.
+        QCOMPARE(janela.cmdOK->geometry(), QRect(7, 123, 87, 24));
+        QCOMPARE(janela.cmdCancel->geometry().right(), janela.width() - 11);
+        QCOMPARE(janela.cmdCancel->size(), QSize(87, 24));
+        QCOMPARE(janela.txtPassword->geometry().right(), janela.width() - 13);
         janela.show();
         QVERIFY(QTest::qWaitForWindowActive(&janela));
         janela.txtUserName->setFocus();

@@ -366,12 +366,14 @@ void tst_frmMain::barraEStatus()
 void tst_frmMain::legenda()
 {
     QCOMPARE(frame->windowTitle(), QStringLiteral("ZelboSolution v-"));
-    QCOMPARE(frmMain::versaoFormatada("2.4.7"), QStringLiteral("2.4.007"));
+    // The version as the splash and the INI write it.
+    QCOMPARE(frmMain::versaoFormatada("2.4.7"), QStringLiteral("2.4.7"));
+    QCOMPARE(frmMain::versaoFormatada("2.4.007"), QStringLiteral("2.4.7"));
     QCOMPARE(frmMain::versaoFormatada("2.10.123"), QStringLiteral("2.10.123"));
     QCOMPARE(frmMain::versaoFormatada("1.0.1234"), QStringLiteral("1.0.1234"));
     QCoreApplication::setApplicationVersion("3.1.5");
     QCOMPARE(frmMain::legendaInicial("Hemocentro Central"),
-             QStringLiteral("ZelboSolution v-3.1.005 - Hemocentro Central"));
+             QStringLiteral("ZelboSolution v-3.1.5 - Hemocentro Central"));
 }
 
 void tst_frmMain::direitos_data()

@@ -239,18 +239,18 @@ void tst_PesquisaBolsa::escolhaEntreComponentes_data()
     QTest::addColumn<QString>("esperado");
     QTest::addColumn<QString>("colunas");
     QTest::newRow("etiqueta, escolhe 102") << "20120000012" << 102 << "101,102" << "102"
-        << "CODIGO|Nº Etiqueta Bolsa|Componente Sanguineo";
+        << "CODIGO|Nº Etiqueta Bolsa|Componente Sanguíneo";
     QTest::newRow("etiqueta, cancela") << "20120000012" << 0 << "101,102" << "0"
-        << "CODIGO|Nº Etiqueta Bolsa|Componente Sanguineo";
+        << "CODIGO|Nº Etiqueta Bolsa|Componente Sanguíneo";
     QTest::newRow("pool acima de 32 bits") << "3000000001" << 101 << "201,101" << "101"
-        << "CODIGO|Pool|Nº Etiqueta Bolsa|Componente Sanguineo";
+        << "CODIGO|Pool|Nº Etiqueta Bolsa|Componente Sanguíneo";
     QTest::newRow("triagem") << "202400001" << 101 << "101,102" << "101"
-        << "CODIGO|Triagem|Nº Etiqueta Bolsa|Componente Sanguineo";
+        << "CODIGO|Triagem|Nº Etiqueta Bolsa|Componente Sanguíneo";
     // Both a screening number and a component code: both are offered.
     QTest::newRow("triagem e componente, escolhe o componente") << "112345678" << 112345678 << "141,112345678"
-        << "112345678" << "CODIGO|Triagem|Nº Etiqueta Bolsa|Componente Sanguineo";
+        << "112345678" << "CODIGO|Triagem|Nº Etiqueta Bolsa|Componente Sanguíneo";
     QTest::newRow("triagem e componente, escolhe da triagem") << "112345678" << 141 << "141,112345678"
-        << "141" << "CODIGO|Triagem|Nº Etiqueta Bolsa|Componente Sanguineo";
+        << "141" << "CODIGO|Triagem|Nº Etiqueta Bolsa|Componente Sanguíneo";
 }
 
 void tst_PesquisaBolsa::escolhaEntreComponentes()

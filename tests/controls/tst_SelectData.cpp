@@ -55,8 +55,9 @@ private slots:
             << "SELECT CIDADE.CODIGO AS CODIGO, CASE CIDADE.CODIGO WHEN 1 THEN ' ' ELSE "
                "COALESCE(CIDADE.NOME, '') || ' - ' || COALESCE(ESTADO.SIGLA, '') END AS CIDADE, "
                "CIDADE.MUNICIPIO_SHT FROM CIDADE INNER JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO "
-               "WHERE CIDADE.SITUACAO='Ativo' AND CIDADE.ESTADO = 26 ORDER BY CIDADE.NOME, ESTADO.SIGLA "
-            << "CIDADE.NOME, ESTADO.SIGLA ";
+               "WHERE CIDADE.SITUACAO='Ativo' AND CIDADE.ESTADO = 26 ORDER BY CIDADE.NOME COLLATE UNICODE, "
+               "ESTADO.SIGLA "
+            << "CIDADE.NOME COLLATE UNICODE, ESTADO.SIGLA ";
         QTest::newRow("SELECT with its own order runs unchanged, literals keep their case")
             << "SELECT CODIGO, NOME FROM FILTRO WHERE SITUACAO='Ativo' ORDER BY NOME" << "" << ""
             << "SELECT CODIGO, NOME FROM FILTRO WHERE SITUACAO='Ativo' ORDER BY NOME" << "";
@@ -132,6 +133,10 @@ private slots:
             "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (11, 'Olinda', 17, 2609600, 'Ativo')",
             "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (12, 'Abreu e Lima', 17, 2600054, 'Inativo')",
             "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (13, 'São João d''Água', 17, 1, 'Ativo')",
+            "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, SITUACAO) VALUES (15, 'Bom Jesus', 16, 'Ativo')",
+            "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, SITUACAO) VALUES (16, 'Bom Jesus', 15, 'Ativo')",
+            "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, SITUACAO) VALUES (17, 'Bom Jesus', 14, 'Ativo')",
+            "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, SITUACAO) VALUES (18, 'Ávila', 25, 'Ativo')",
             "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (901, 'Zuleica', 1)",
             "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (902, 'Ana', 10)",
             "INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (901, 'Pedreiro')",
@@ -149,6 +154,14 @@ private slots:
         QTest::addColumn<QStringList>("firstTexts");
         QTest::newRow("CIDADE: blank city 1 first, inactive left out")
             << "CIDADE" << QStringList{" ", "Olinda - PE", "Recife - PE", "São João d'Água - PE"};
+        // Portuguese order, not the bytes': "PARÁ" is not after "PARANÁ", nor
+        // "SÃO PAULO" after "SERGIPE", nor "Ávila" after "Recife".
+        QTest::newRow("ESTADO")
+            << "ESTADO" << QStringList{"PARÁ", "PARAÍBA", "PARANÁ", "PERNAMBUCO", "SANTA CATARINA", "SÃO PAULO",
+                                       "SERGIPE", "TOCANTINS"};
+        QTest::newRow("CIDADE_ESTADO")
+            << "CIDADE_ESTADO" << QStringList{"Ávila - SÃO PAULO", "Bom Jesus - PARÁ", "Bom Jesus - PARAÍBA",
+                                              "Bom Jesus - PARANÁ", "Recife - PERNAMBUCO"};
         QTest::newRow("TIPO_SANGUINEO") << "tipo_sanguineo"
             << QStringList{"A - Negativo", "A - Positivo", "AB - Negativo", "AB - Positivo"};
         QTest::newRow("RECEPTOR: city 1 shows the name alone")

@@ -165,7 +165,7 @@ private slots:
         showTwo(dlg);
         QVERIFY(dlg.grdLista2->isVisible());
         QVERIFY(dlg.lblLista2->isVisible());
-        QCOMPARE(dlg.lblLista2->text(), QStringLiteral("Coleta de doações de Plasmaferese, Plaquetaferese e Stem Cell"));
+        QCOMPARE(dlg.lblLista2->text(), QStringLiteral("Coleta de doações de plasmaférese, plaquetaférese e células-tronco"));
         QCOMPARE(dlg.grdLista1->rows(), 5);
         QCOMPARE(dlg.grdLista2->rows(), 2);
         QCOMPARE(dlg.grdLista1->TextMatrix(0, 1), QStringLiteral("Etiqueta"));

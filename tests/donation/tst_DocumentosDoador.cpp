@@ -180,7 +180,7 @@ private slots:
         QTest::newRow("man") << "Masculino" << "VO - Voluntário" << QList<int>{0} << QList<int>{} << 61 << "MASCULINO";
         QTest::newRow("woman") << "Feminino" << "VO - Voluntário" << QList<int>{0} << QList<int>{} << 91 << "FEMININO";
         QTest::newRow("apheresis") << "Masculino" << "AF - Aferese" << QList<int>{0, 100, 200, 250} << QList<int>{}
-                                   << 2 << "Aferese";
+                                   << 2 << "Aférese";
         QTest::newRow("man, four in the year") << "Masculino" << "VO - Voluntário" << QList<int>{0, 100, 200, 300}
                                                << QList<int>{} << 66 << "MASCULINO";
         QTest::newRow("man, three in the year") << "Masculino" << "VO - Voluntário" << QList<int>{0, 200, 300}

@@ -361,7 +361,7 @@ private slots:
         QTest::newRow("minor, autologous") << -1 << "Masculino" << menor << "AU - Autóloga" << "";
         QTest::newRow("both restrict, apheresis") << 3 << "Feminino" << adulto << "AF - Aferese" << so + "AUTÓLOGA.";
         QTest::newRow("normal restricted, volunteer")
-            << 1 << "Masculino" << adulto << "VO - Voluntário" << so + "AUTÓLOGA ou AFERESE.";
+            << 1 << "Masculino" << adulto << "VO - Voluntário" << so + "AUTÓLOGA ou AFÉRESE.";
         QTest::newRow("normal restricted, apheresis") << 1 << "Masculino" << adulto << "AF - Aferese" << "";
         QTest::newRow("apheresis restricted, apheresis") << 2 << "Masculino" << adulto << "AD - Aferese Dirigida"
                                                          << so + "normal.";

@@ -196,7 +196,7 @@ private slots:
             << "AU - Autóloga" << "Esse doador só pode fazer doação AUTÓLOGA.";
         QTest::newRow("recent donor, apheresis")
             << "JOAO" << QList<QMessageBox::StandardButton>{QMessageBox::No} << "AF - Aferese"
-            << "Esse doador só pode fazer doação AUTÓLOGA ou AFERESE.";
+            << "Esse doador só pode fazer doação AUTÓLOGA ou AFÉRESE.";
     }
     void categoriaImpostaFica()
     {
@@ -989,6 +989,20 @@ private slots:
         QFETCH(bool, corrige);
         QFETCH(QString, nome);
         QVERIFY(mBase.executa({QStringLiteral("UPDATE CIDADE SET NOME='CURITIBA' WHERE CODIGO=3")}));
+        // The unit is in Curitiba: a new city starts in its state.
+        const int linhas = mBase.valor(QStringLiteral("SELECT COUNT(*) FROM CONFIGURACAO WHERE SISTEMA=?"),
+                                       {int(gUnidade)}).toInt();
+        const QVariant antes = mBase.valor(QStringLiteral("SELECT CIDADE FROM CONFIGURACAO WHERE SISTEMA=?"),
+                                           {int(gUnidade)});
+        const auto volta = qScopeGuard([this, linhas, antes] {
+            mBase.executa({linhas ? QStringLiteral("UPDATE CONFIGURACAO SET CIDADE=%1 WHERE SISTEMA=%2")
+                                        .arg(antes.isNull() ? QStringLiteral("NULL") : antes.toString())
+                                        .arg(gUnidade)
+                                  : QStringLiteral("DELETE FROM CONFIGURACAO WHERE SISTEMA=%1").arg(gUnidade)});
+        });
+        QVERIFY(mBase.executa({QStringLiteral("UPDATE OR INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, CIDADE) VALUES "
+                                              "(%1, %1, 3) MATCHING (SISTEMA)")
+                                   .arg(gUnidade)}));
         FakeFrame frame;
         QPointer<frmCidade> cidade;
         frame.abre = [&cidade](const QString &item) -> QWidget * {
@@ -1012,7 +1026,7 @@ private slots:
         cidade->txtCampo(0)->setText(nome);
         cidade->Salvar();
         QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
-        const QString sigla = corrige ? QStringLiteral("PR") : QStringLiteral("RN");
+        const QString sigla = QStringLiteral("PR");
         // The city box names the state by its initials, the birthplace by its name.
         const QString oferecida = nome + QStringLiteral(" - ") + sigla;
         const QString natal = nome + QStringLiteral(" - ")

@@ -297,7 +297,7 @@ private slots:
             QVERIFY(r.setFormula(1, grouping));
             QVERIFY(!r.setFormula(2, grouping));
             r.setTitle(QStringLiteral("Estatística: TIPO DE BOLSA COLETADA"));
-            r.setComment(QStringLiteral("Período de 01/01/2024 à 31/03/2024"));
+            r.setComment(QStringLiteral("Período de 01/01/2024 a 31/03/2024"));
             r.setDataSource(makeSet(textFields(3), {{QStringLiteral("Dupla"), QStringLiteral("1/1/2024"), 3},
                                                     {QStringLiteral("Dupla"), QStringLiteral("1/2/2024"), 4},
                                                     {QStringLiteral("Tripla"), QStringLiteral("1/2/2024"), 10}}),
@@ -305,7 +305,7 @@ private slots:
             const QString text = pdfText(pdf(r, QStringLiteral("est")));
             QString missing;
             QVERIFY2(inOrder(text, {QStringLiteral("Hemocentro Regional"), QStringLiteral("TIPO DE BOLSA COLETADA"),
-                                    QStringLiteral("Período de 01/01/2024 à 31/03/2024"), QStringLiteral("Dupla"),
+                                    QStringLiteral("Período de 01/01/2024 a 31/03/2024"), QStringLiteral("Dupla"),
                                     QStringLiteral("01/01/2024"), QStringLiteral("3"), QStringLiteral("Subtotal 7"),
                                     QStringLiteral("Tripla"), QStringLiteral("Subtotal 10"), QStringLiteral("Total 17")},
                              &missing), qPrintable(missing + QStringLiteral("\n") + text));

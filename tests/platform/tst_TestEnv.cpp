@@ -52,7 +52,7 @@ private slots:
         QVERIFY(filho.waitForFinished(-1));
         const QString saida = QString::fromUtf8(filho.readAll());
         QVERIFY2(saida.contains(QStringLiteral("FAIL!  : tst_TestEnv::caixaSemResposta() a message box no test "
-                                               "expected: [Exclusão] Deseja realmente excluir a informação!")),
+                                               "expected: [Exclusão] Deseja realmente excluir a informação?")),
                  qPrintable(saida));
         QVERIFY2(saida.contains(QStringLiteral("answered No")), qPrintable(saida));
         QCOMPARE(filho.exitCode(), 1);
@@ -69,7 +69,7 @@ private slots:
         });
         const QMessageBox::StandardButton resposta =
             Mensagens::show(nullptr, QMessageBox::Question, QStringLiteral("Exclusão"),
-                            QStringLiteral("Deseja realmente excluir a informação!"), QMessageBox::Yes | QMessageBox::No);
+                            QStringLiteral("Deseja realmente excluir a informação?"), QMessageBox::Yes | QMessageBox::No);
         qInfo("answered %s", resposta == QMessageBox::No ? "No" : "Yes");
     }
 };

@@ -10,6 +10,12 @@
 using namespace Coleta;
 
 namespace {
+// The refusal states the rule, for a site that types its labels.
+const QString invalida = QStringLiteral(
+    "Número Etiqueta Bolsa inválido!\nO número da etiqueta tem 11 dígitos: o ano (4 dígitos, não posterior ao "
+    "atual), o número (6 dígitos) e o dígito verificador. Digite os 10 primeiros e pressione \"...\" para "
+    "completar o dígito verificador.");
+
 QString etiquetaDoAno(qint64 n)
 {
     return DigitoEtiqueta(qint64(QDate::currentDate().year()) * 1000000 + n);
@@ -70,12 +76,14 @@ private slots:
                                                            << false << "" << "" << 0 << "";
         QTest::newRow("wrong check digit") << ag << "Tripla" << 0 << "40" << "" << "" << true
                                            << boa.left(10) + QString::number((boa.right(1).toInt() + 1) % 10) << "S1"
-                                           << 0 << "Número Etiqueta Bolsa inválido!";
+                                           << 0 << invalida;
         QTest::newRow("next year's label") << ag << "Tripla" << 0 << "40" << "" << "" << true
                                            << DigitoEtiqueta(qint64(QDate::currentDate().year() + 1) * 1000000 + 1)
-                                           << "S1" << 0 << "Número Etiqueta Bolsa inválido!";
+                                           << "S1" << 0 << invalida;
+        QTest::newRow("ten digits, no check digit") << ag << "Tripla" << 0 << "40" << "" << "" << true
+                                                    << boa.left(10) << "S1" << 0 << invalida;
         QTest::newRow("empty label") << ag << "Tripla" << 0 << "40" << "" << "" << true << "" << "S1" << 0
-                                     << "Número Etiqueta Bolsa inválido!";
+                                     << invalida;
         QTest::newRow("stem cell: any label") << ag << "Stem Cell" << 0 << "40" << "" << "" << true << "123"
                                               << "" << 7 << "";
         QTest::newRow("no segment, whole blood") << ag << "Tripla" << 0 << "40" << "" << "" << true << boa << " "

@@ -215,7 +215,7 @@ void tst_GeraComponentes::falhas_data()
     // A unit the weights announce that no register component takes is
     // refused, never left out of the stock.
     const auto semComponente = [](const char *unidade) {
-        return QStringLiteral("Nenhum componente do cadastro de Componente Sanguineo corresponde à unidade %1!\nO "
+        return QStringLiteral("Nenhum componente do cadastro de Componente Sanguíneo corresponde à unidade %1!\nO "
                               "processamento não foi gravado. Acerte a descrição ou a sigla do componente no "
                               "cadastro.")
             .arg(QString::fromUtf8(unidade));
@@ -268,7 +268,7 @@ void tst_GeraComponentes::umComponentePorUnidade_data()
     QTest::addColumn<QString>("mensagem");     // empty: saved
     QTest::addColumn<QStringList>("inseridos"); // the components stored
     const auto duas = [](const char *unidade, const char *nomes) {
-        return QStringLiteral("A unidade %1 corresponde a mais de um componente do cadastro de Componente Sanguineo "
+        return QStringLiteral("A unidade %1 corresponde a mais de um componente do cadastro de Componente Sanguíneo "
                               "(%2)!\nO processamento não foi gravado. Acerte a descrição ou a sigla dos componentes "
                               "no cadastro para que um só corresponda à unidade.")
             .arg(QString::fromUtf8(unidade), QString::fromUtf8(nomes));

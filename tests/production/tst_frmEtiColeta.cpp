@@ -90,7 +90,7 @@ private slots:
                                  << "Solicitação da Faixa do SUS inválida no sistema SHT!\nSolicitação inexistente" << 0
                                  << true;
         QTest::newRow("previous year") << "79" << FakeShtServer::json(faixa(ano - 1, 1, 500))
-                                       << "O valor do Número Inicial esta incorreto!" << 0 << true;
+                                       << "O valor do Número Inicial está incorreto!" << 0 << true;
         QTest::newRow("not a range") << "80" << FakeShtServer::json(faixa(ano, 5, 5))
                                      << "Os valores não constituem uma faixa!" << 0 << true;
         QTest::newRow("zero") << "0" << FakeShtServer::json(faixa(ano, 1, 500))
@@ -131,6 +131,24 @@ private slots:
         } else {
             QCOMPARE(w.codigoAtual(), -1);
         }
+    }
+
+    // A save before the state system was asked says that no range was
+    // granted (the range's boxes take no typing), and stores nothing.
+    void salvarSemFaixa()
+    {
+        frmEtiColeta w;
+        QVERIFY(w.txtCampo(2)->isReadOnly());
+        QVERIFY(w.txtCampo(3)->isReadOnly());
+        w.txtCampo(0)->setText(QStringLiteral("77"));
+        w.Salvar();
+        QCOMPARE(mTextos, QStringList{QStringLiteral("Nenhuma faixa foi concedida a esta solicitação!\nPressione "
+                                                     "\"Solicitar Faixa de Número do SUS no Sistema SHT\" para "
+                                                     "obter do sistema SHT a faixa que ele concedeu à "
+                                                     "solicitação.")});
+        QVERIFY(mAmb.servidor().requests().isEmpty());
+        QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA")).toInt(), 0);
+        QCOMPARE(w.codigoAtual(), -1);
     }
 
     // A request already recorded is not asked again, however it is typed.

@@ -605,7 +605,7 @@ void tst_frmProcessamento::horaEmQuatroDigitos()
     frmProcessamento w(nullptr, &mCon);
     QVERIFY(w.CarregaDados(3));
     for (QLineEdit *caixa : {w.txtHoraInicio, w.txtHoraTermino, w.txtHoraProcessamento, w.txtHoraFinal})
-        QCOMPARE(caixa->placeholderText(), QStringLiteral("08:10"));
+        QCOMPARE(caixa->placeholderText(), QStringLiteral("hh:mm"));
     w.txtHoraTermino->setFocus();
     w.txtHoraTermino->selectAll();
     TestEnv::digita(w.txtHoraTermino, QStringLiteral("0830"), TestEnv::Entrada::Digitada);
@@ -728,7 +728,7 @@ void tst_frmProcessamento::plasmaDeCadaTipo()
     const QString unidade = cadastro.contains(QLatin1String("CODIGO=3")) ? QStringLiteral("Plasma PFC")
                                                                          : QStringLiteral("Concentrado de Plaquetas");
     QVERIFY(!mLog.isEmpty());
-    QCOMPARE(mLog.last().text, QStringLiteral("Nenhum componente do cadastro de Componente Sanguineo corresponde à "
+    QCOMPARE(mLog.last().text, QStringLiteral("Nenhum componente do cadastro de Componente Sanguíneo corresponde à "
                                               "unidade %1!\nO processamento não foi gravado. Acerte a descrição ou "
                                               "a sigla do componente no cadastro.")
                                    .arg(unidade));
@@ -820,7 +820,7 @@ void tst_frmProcessamento::umComponentePorUnidade()
         QVERIFY(!w.Grava());
         QVERIFY(!mLog.isEmpty());
         QCOMPARE(mLog.last().text, QStringLiteral("A unidade %1 corresponde a mais de um componente do cadastro de "
-                                                  "Componente Sanguineo (%2)!\nO processamento não foi gravado. "
+                                                  "Componente Sanguíneo (%2)!\nO processamento não foi gravado. "
                                                   "Acerte a descrição ou a sigla dos componentes no cadastro para que "
                                                   "um só corresponda à unidade.")
                                        .arg(unidade, nomes));

@@ -22,6 +22,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QPushButton>
 #include <QComboBox>
@@ -61,6 +62,15 @@ template <typename W>
 W &como(RegisterWindow &w)
 {
     return dynamic_cast<W &>(w);
+}
+
+// The state as a user picks it, which lists its municipalities.
+void escolheEstado(RegisterWindow &w, int estado)
+{
+    DataCombo *uf = como<frmCidade>(w).dacCampo;
+    uf->setBoundText(estado);
+    QVERIFY(uf->currentIndex() >= 0);
+    emit uf->activated(uf->currentIndex());
 }
 
 QList<Registro> registros()
@@ -105,7 +115,7 @@ QList<Registro> registros()
          },
          &comoDigitado},
         {"mnuDadCadCidade", "CIDADE", "NOME",
-         [](W &w, const QString &nome) { digita(w, 0, nome); }, &semAcentos},
+         [](W &w, const QString &nome) { escolheEstado(w, 20); digita(w, 0, nome); }, &semAcentos},
         {"mnuParTraMedico", "MEDICO", "NOME",
          [](W &w, const QString &nome) { digita(w, 0, "12.345-6"); escolhe(como<frmMedico>(w).dacCampo, 13);
                                          digita(w, 1, nome); },
@@ -229,7 +239,7 @@ QList<Verificacao> verificacoes()
          [](S &, W &w) { digita(w, 0, "Desmaio leve"); },
          {}, info, "SELECT CAUSA_REJEICAO FROM INTERCORRENCIA WHERE DESCRICAO='Desmaio leve'", 0},
         {"cidade sem acentos", "mnuDadCadCidade",
-         [](S &, W &w) { digita(w, 0, "  são joão d'aliança àgua "); },
+         [](S &, W &w) { escolheEstado(w, 20); digita(w, 0, "  são joão d'aliança àgua "); },
          {}, info, "SELECT NOME || '|' || ESTADO || '|' || SITUACAO FROM CIDADE WHERE NOME LIKE 'SAO JOAO%'",
          "SAO JOAO D ALIANCA ÀGUA|20|Ativo"},
         {"cidade sem nome", "mnuDadCadCidade", [](S &, W &w) { digita(w, 0, "   "); },
@@ -240,10 +250,12 @@ QList<Verificacao> verificacoes()
              digita(w, 0, "Lugar");
          },
          "Estado não selecionado", QMessageBox::Critical, {}, {}, 2},
-        {"cidade sem município, usuário", "mnuDadCadCidade", [](S &, W &w) { digita(w, 0, "Lugar"); },
+        {"cidade sem município, usuário", "mnuDadCadCidade",
+         [](S &, W &w) { escolheEstado(w, 20); digita(w, 0, "Lugar"); },
          "Município SHT da não pode ser vazio!", QMessageBox::Critical, {}, {}, 2},
         {"cidade com município, usuário", "mnuDadCadCidade",
          [](S &, W &w) {
+             escolheEstado(w, 20);
              escolhe(como<frmCidade>(w).dcbMunicipio, 2400208);
              digita(w, 0, "Lugar Certo");
          },
@@ -576,6 +588,7 @@ void tst_Cadastros::pickersRelidosAoReativar()
     registros().at(8).preenche(*causa, QStringLiteral("Causa Nova de Coleta"));
     causa->Salvar();
     QPointer<RegisterWindow> cidade = abre(s.frame, QStringLiteral("mnuDadCadCidade"));
+    escolheEstado(*cidade, 17);
     digita(*cidade, 0, QStringLiteral("Cidade Nova"));
     cidade->Salvar();
     QVERIFY(s.caixas.isEmpty());
@@ -596,14 +609,31 @@ void tst_Cadastros::cidades()
 {
     SessaoDeTeste &s = *mSessao;
     s.executa(QStringLiteral("INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (9100, 'CONTAGEM', 13, 3106200)"));
+    const QVariant cidadeDaUnidade = s.valor(QStringLiteral("SELECT CIDADE FROM CONFIGURACAO WHERE SISTEMA=1"));
+    const auto volta = qScopeGuard([&s, cidadeDaUnidade] {
+        s.executa(QStringLiteral("UPDATE CONFIGURACAO SET CIDADE=? WHERE SISTEMA=1"), {cidadeDaUnidade});
+    });
+    QVERIFY(s.executa(QStringLiteral("UPDATE OR INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, CIDADE) VALUES (1, 1, NULL) "
+                                     "MATCHING (SISTEMA)")));
     QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuDadCadCidade"));
     auto &c = como<frmCidade>(*w);
 
-    // A new city: state 20 and its municipalities, none chosen.
-    QCOMPARE(c.dacCampo->BoundText().toInt(), 20);
-    QVERIFY(valoresDaLista(c.dcbMunicipio).contains(QVariant(2400208)));
-    QVERIFY(!valoresDaLista(c.dcbMunicipio).contains(QVariant(3106200)));
+    // A unit whose settings name no city: a new city has no state, and no
+    // municipality is listed until one is chosen.
+    QVERIFY(c.dacCampo->BoundText().toString().isEmpty());
+    QVERIFY(valoresDaLista(c.dcbMunicipio).isEmpty());
+
+    // A new city starts in the state of the unit's own city, with its
+    // municipalities, none chosen.
+    QVERIFY(s.executa(QStringLiteral("UPDATE CONFIGURACAO SET CIDADE=9100 WHERE SISTEMA=1")));
+    w->Novo();
+    QCOMPARE(c.dacCampo->BoundText().toInt(), 13);
+    QCOMPARE(c.dacCampo->currentText(), QStringLiteral("MINAS GERAIS"));
+    QVERIFY(valoresDaLista(c.dcbMunicipio).contains(QVariant(3106200)));
+    QVERIFY(!valoresDaLista(c.dcbMunicipio).contains(QVariant(2400208)));
     QCOMPARE(c.dcbMunicipio->currentIndex(), -1);
+    escolheEstado(*w, 20);
+    QVERIFY(valoresDaLista(c.dcbMunicipio).contains(QVariant(2400208)));
 
     // Another state lists its own municipalities and empties the choice.
     escolhe(c.dcbMunicipio, 2400208);
@@ -628,7 +658,7 @@ void tst_Cadastros::cidades()
     QVERIFY(s.caixas.isEmpty());
     QCOMPARE(w->codigoAtual(), -1);
     QCOMPARE(w->txtCampo(0)->text(), QString());
-    QCOMPARE(c.dacCampo->BoundText().toInt(), 20);
+    QCOMPARE(c.dacCampo->BoundText().toInt(), 13);
     digita(*w, 0, QStringLiteral("Cidade Sem Par"));
     w->Salvar();
     QVERIFY(s.caixas.isEmpty());
@@ -881,7 +911,7 @@ void tst_Cadastros::enterNaoExclui()
         QTest::keyClick(caixa, Qt::Key_Return);
     });
     w->Excluir();
-    QCOMPARE(pergunta, QStringLiteral("Deseja realmente excluir a informação!"));
+    QCOMPARE(pergunta, QStringLiteral("Deseja realmente excluir a informação?"));
     QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM PROFISSAO WHERE CODIGO=951")).toInt(), 1);
     QCOMPARE(w->codigoAtual(), 951);
     w->close();

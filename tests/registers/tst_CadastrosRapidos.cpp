@@ -86,6 +86,10 @@ private slots:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, mConfig.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mConfig.path());
         mSessao = std::make_unique<TestEnv::SessaoDeTeste>();
+        // The unit is in Goiás: a city added in a hurry starts there.
+        QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO CIDADE (CODIGO, NOME, ESTADO) VALUES (9200, 'GOIANIA', 9)")));
+        QVERIFY(mSessao->executa(QStringLiteral("UPDATE OR INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, CIDADE) VALUES "
+                                                "(1, 1, 9200) MATCHING (SISTEMA)")));
         mFrame = std::make_unique<frmMain>();
         mFrame->resize(1000, 700);
         mFrame->show();
@@ -116,7 +120,7 @@ void tst_CadastrosRapidos::inclusaoRapida_data()
     QTest::addColumn<QString>("digitado");
     QTest::addColumn<QString>("oferecido");
     QTest::newRow("profissão") << "mnuDadCadProfissao" << "Apicultor" << "Apicultor";
-    QTest::newRow("cidade") << "mnuDadCadCidade" << "pirenópolis" << "PIRENOPOLIS - RN";
+    QTest::newRow("cidade") << "mnuDadCadCidade" << "pirenópolis" << "PIRENOPOLIS - GO";
     QTest::newRow("convênio") << "mnuParTraConvenio" << "plano rápido" << "PLANO RÁPIDO";
     QTest::newRow("médico") << "mnuParTraMedico" << "dra. inês" << "DRA. INES";
 }

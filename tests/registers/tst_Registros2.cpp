@@ -180,6 +180,7 @@ private slots:
     void enterNaQuestaoAvanca();
 
     void exameDigitadoAoAbrirGrava();
+    void exameSemMarcasGravadas();
     void listagemDeExames();
 
     void tiposFixos();
@@ -359,6 +360,33 @@ void tst_Registros2::exameDigitadoAoAbrirGrava()
     for (QCheckBox *c : w->chkCampo)
         QCOMPARE(c->checkState(), Qt::Unchecked);
     QCOMPARE(w->focusWidget(), w->txtCampo(3));
+    w->close();
+}
+
+// An exam whose flags were never stored (NULL, as an older register left
+// them) shows them clear, not half-ticked, and a save leaves them unset.
+void tst_Registros2::exameSemMarcasGravadas()
+{
+    SessaoDeTeste &s = *mSessao;
+    QVERIFY(s.executa(QStringLiteral("INSERT INTO EXAME (ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO, "
+                                     "MULTIPLOS_RESULTADOS, UNIAO_TIPO_AND, BLOQUEIA_CARTEIRA) VALUES (91, "
+                                     "'Sem marcas', 'NEG', 'Ativo', NULL, NULL, NULL)")));
+    QPointer<frmExame> w = dynamic_cast<frmExame *>(abre(s.frame, QStringLiteral("mnuParSorExame")));
+    QVERIFY(w);
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("Sem marcas")));
+    for (QCheckBox *c : w->chkCampo) {
+        QCOMPARE(c->checkState(), Qt::Unchecked);
+        QVERIFY(!c->isTristate());
+    }
+    // One click ticks a box.
+    w->chkCampo[1]->click();
+    QCOMPARE(w->chkCampo[1]->checkState(), Qt::Checked);
+    w->Salvar();
+    QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+    QCOMPARE(s.valor(QStringLiteral("SELECT COALESCE(MULTIPLOS_RESULTADOS, 0) || '|' || UNIAO_TIPO_AND || '|' || "
+                                    "COALESCE(BLOQUEIA_CARTEIRA, 0) FROM EXAME WHERE DESCRICAO='Sem marcas'"))
+                 .toString(),
+             QStringLiteral("0|1|0"));
     w->close();
 }
 

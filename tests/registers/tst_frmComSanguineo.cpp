@@ -199,7 +199,7 @@ void tst_frmComSanguineo::gradeAdicionaAlteraExcluiEGrava()
     s.caixas.clear();
     w->Excluir();
     QCOMPARE(s.caixas.size(), 1);
-    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Deseja realmente excluir a informação!"));
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Deseja realmente excluir a informação?"));
     QCOMPARE(w->codigoAtual(), -1);
     QCOMPARE(pares(codigo), 0);
     w->close();

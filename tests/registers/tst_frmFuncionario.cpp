@@ -133,7 +133,7 @@ void tst_frmFuncionario::excluiComUsuarios()
     w->Excluir();
     if (recusa.isEmpty()) {
         QCOMPARE(s.caixas.size(), 1);
-        QCOMPARE(s.caixas.at(0).text, QStringLiteral("Deseja realmente excluir a informação!"));
+        QCOMPARE(s.caixas.at(0).text, QStringLiteral("Deseja realmente excluir a informação?"));
         QCOMPARE(funcionarios(codigo), 0);
         QCOMPARE(usuariosDo(codigo), 0);
         QCOMPARE(w->codigoAtual(), -1);

@@ -886,7 +886,7 @@ void tst_frmSorResultado::avisoTipagem()
     frmSorResultado w;
     w.CarregaDoacao(D);
     w.Salvar();
-    QCOMPARE(textos(), QStringList{QStringLiteral("Tipagem sanguineo não confere com a anterior!\nTipagem anterior: "
+    QCOMPARE(textos(), QStringList{QStringLiteral("Tipagem sanguínea não confere com a anterior!\nTipagem anterior: "
                                                   "A - Positivo")});
     QCOMPARE(fase(), AguardandoConferencia);
     // The cause question answered No saves nothing and keeps the request.

@@ -176,7 +176,7 @@ private slots:
         QTest::newRow("transfusion period")
             << "" << "" << "01/03/2025" << "31/03/2025" << 0 << ""
             << QStringList{"02 CONCENTRADO DE HEM", "04 CONCENTRADO DE HEM", "Falecido(a)", "DOADOR DOIS",
-                           "Período de Transfusões 01/03/2025 à 31/03/2025"};
+                           "Período de Transfusões 01/03/2025 a 31/03/2025"};
         QTest::newRow("recipient") << "" << "" << "" << "" << 72 << ""
                                    << QStringList{"04 CONCENTRADO DE HEM", "01 CONCENTRADO DE HEM", "DOADOR DOIS"};
     }

@@ -338,7 +338,7 @@ void tst_Relatorios::janelaEstatisticaEmbutida()
     const QString texto = imprime(w, QStringLiteral("01/03/2010"), QStringLiteral("30/04/2010"));
     QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
     QCOMPARE(mTitulo, QStringLiteral("Estatística: GÊNERO DOS DOADORES"));
-    for (const char *parte : {"HEMOCENTRO DE TESTE LTDA", "Período de 01/03/2010 à 30/04/2010", "Agrupado por mês",
+    for (const char *parte : {"HEMOCENTRO DE TESTE LTDA", "Período de 01/03/2010 a 30/04/2010", "Agrupado por mês",
                               "3/2010", "4/2010", "Operador Teste"})
         QVERIFY2(texto.contains(QString::fromUtf8(parte)), parte);
 

@@ -288,7 +288,7 @@ private slots:
         moldura.resposta = escolhido;
         w.cmdGravarCSV->click();
         QVERIFY(QDir::setCurrent(pastaAntes));
-        QVERIFY(TestEnv::readFile(escolhido).startsWith("NOME,PHONE\r\n"));
+        QVERIFY(TestEnv::readFile(escolhido).startsWith("NOME,TELEFONE\r\n"));
         QCOMPARE(w.labArquivo->text(), escolhido);
         QVERIFY2(w.labProgresso->text().contains(escolhido), qPrintable(w.labProgresso->text()));
         QVERIFY(mSessao->caixas.isEmpty());
@@ -354,7 +354,7 @@ private slots:
         w.labArquivo->setText(arquivo);
         w.cmdGravarCSV->click();
         QCOMPARE(TestEnv::readFile(arquivo),
-                 QByteArray("NOME,PHONE\r\n\"JOS\xC9 \"\"Z\xC9\"\" \xC7" "AR\",4444-2121\r\n\"SILVA, JO\xC3O\",3333-2020\r\n"));
+                 QByteArray("NOME,TELEFONE\r\n\"JOS\xC9 \"\"Z\xC9\"\" \xC7" "AR\",4444-2121\r\n\"SILVA, JO\xC3O\",3333-2020\r\n"));
         QCOMPARE(w.labProgresso->text(), QStringLiteral("Arquivo gerado com sucesso em ") + QDir::toNativeSeparators(arquivo));
     }
 
@@ -371,7 +371,7 @@ private slots:
         w.labArquivo->setText(arquivo);
         w.cmdGravarCSV->click();
         QCOMPARE(Cp1252::decode(TestEnv::readFile(arquivo)),
-                 QStringLiteral("NOME,PHONE\r\nANA,9999-0000\r\nANA,9999-0001\r\nBRUNO,3333-0002\r\n"));
+                 QStringLiteral("NOME,TELEFONE\r\nANA,9999-0000\r\nANA,9999-0001\r\nBRUNO,3333-0002\r\n"));
     }
 
     // With a number of donations in a period, the period's donations are
@@ -426,7 +426,7 @@ private slots:
         QVERIFY(lidas >= 0);
         QVERIFY2(lidas < 400, qPrintable(QString::number(lidas)));
         QCOMPARE(Cp1252::decode(TestEnv::readFile(arquivo)),
-                 QStringLiteral("NOME,PHONE\r\nANA,9999-0000\r\nANA,9999-0001\r\n"));
+                 QStringLiteral("NOME,TELEFONE\r\nANA,9999-0000\r\nANA,9999-0001\r\n"));
     }
 
     /** Cells a spreadsheet would run as formulas are written as text; a name
@@ -463,7 +463,7 @@ private slots:
                                   "\r\n?UKASZ,9999-4444\r\n", "\r\n'\t=TEREZA,\"'\r=9999\"\r\n",
                                   "\r\n\"'\r+URSULA\",'\t-3333\r\n"})
             QVERIFY2(b.contains(linha), b.constData());
-        QVERIFY(b.startsWith("NOME,PHONE\r\n"));
+        QVERIFY(b.startsWith("NOME,TELEFONE\r\n"));
         QCOMPARE(mSessao->caixas.size(), 1);
         QVERIFY2(mSessao->caixas.first().text.startsWith(QStringLiteral("1 nome(s) com letras")),
                  qPrintable(mSessao->caixas.first().text));

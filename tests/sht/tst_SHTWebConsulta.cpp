@@ -109,13 +109,13 @@ private slots:
         QVERIFY(rs);
         QCOMPARE(rs->RecordCount(), 1);
         QCOMPARE(rs->value(5).toString(), QStringLiteral(
-            "Doador: ANA\nTipo sanguineo: O+\nNome Social: \nSexo: F\nNascimento: 05/03/1980\nNaturalidade: CURITIBA\n"
+            "Doador: ANA\nTipo sanguíneo: O+\nNome Social: \nSexo: F\nNascimento: 05/03/1980\nNaturalidade: CURITIBA\n"
             "Mãe: BIA\nDocumentos: RG 1\nData última doação: 01/01/2024\nBanco última doação: HEMEPAR\n"
             "Data Impedimento: 02/02/2024\nBanco Impedimento: HEMEPAR\nTipo Impedimento: 2 - Temporário\n"
             "\nAlertas Gerais: \nData Liberação: 03/03/2024\nA1,A2\n"
             "\nAlertas Sangue Total: \nData Liberação: 04/04/2024\nS1\n"
             "\nAlertas Sangue Total: \nData Liberação: 05/05/2024\n\n"
-            "\nAlertas Aferese: \nComponente: PLAQ\nData Liberação: 06/06/2024\nF1\n"
+            "\nAlertas Aférese: \nComponente: PLAQ\nData Liberação: 06/06/2024\nF1\n"
             "Componente: PLAS\nData Liberação: 07/07/2024\nF2,F3\n"));
 
         mAmb.servidor().reset();
@@ -125,7 +125,7 @@ private slots:
         const RecordsetPtr um = SHTWeb().getImpedidos(QStringLiteral("05/03/1980"), QStringLiteral("F"), QStringLiteral("ANA"), false);
         QVERIFY(um);
         QVERIFY(um->value(5).toString().endsWith(
-            QStringLiteral("\nAlertas Aferese: \nData Liberação: 06/06/2024\nComponente: PLAQ\nF1\n")));
+            QStringLiteral("\nAlertas Aférese: \nData Liberação: 06/06/2024\nComponente: PLAQ\nF1\n")));
     }
 
     void deferredRequest_data()

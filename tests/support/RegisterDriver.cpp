@@ -236,7 +236,7 @@ void cicloDeVida(SessaoDeTeste &s, const CicloDeRegistro &r)
     // Deleted after the question.
     w->Excluir();
     QCOMPARE(s.caixas.size(), 1);
-    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Deseja realmente excluir a informação!"));
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Deseja realmente excluir a informação?"));
     QCOMPARE(s.caixas.at(0).title, legenda);
     QCOMPARE(w->codigoAtual(), -1);
     QCOMPARE(s.valor(contagem, {r.gravado(segundo)}).toInt(), 0);

@@ -273,7 +273,7 @@ const CaminhoPelaMoldura::Direitos kDireitosConferente[] = {
     {"Dados", "C"},
     {"Sorologia (Dados > Sorologia)", "CA"},
     {"Liberação (Dados > Liberação)", "C"},
-    {"Liberação (Dados > Liberação > Liberação)", "CA"},
+    {"Liberação (Dados > Liberação > Liberação)", "CIA"},
     {"Liberação para 1a conferência (Dados > Liberação > Liberação para 1a conferência)", "C"},
     {"Ferramentas", "C"},
     {"Trocar de Usuário (Ferramentas > Trocar de Usuário)", "C"},

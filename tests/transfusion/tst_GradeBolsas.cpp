@@ -70,7 +70,7 @@ public:
     void carrega(const QList<QPair<int, int>> &salvas)
     {
         axgBolsa->AutoSetup(0, 8, true, true,
-                            QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguineo|Vencimento|Tipo sanguineo|"
+                            QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguíneo|Vencimento|Tipo sanguíneo|"
                                            "Beneficiamento|Data Benef.|Vol. Final|Prova Cruzada"));
         grade->inicia();
         for (const auto &s : salvas) {

@@ -253,7 +253,7 @@ void tst_frmPool::incompativelRecusada()
     w->cmdOk_Click();
     QCOMPARE(mSessao->caixas.size(), 1);
     QCOMPARE(mSessao->caixas.at(0).text,
-             QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: 20000000011 não é compatível com o tipo sanguineo do "
+             QStringLiteral("O Tipo sanguíneo da Etiqueta Bolsa: 20000000011 não é compatível com o tipo sanguíneo do "
                             "Receptor!"));
     QVERIFY(w->result() != QDialog::Accepted);
     QCOMPARE(mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),

@@ -620,7 +620,7 @@ void tst_frmTraBolsa::horaEmQuatroDigitos()
     janela(-1, -1);
     preenche();
     for (int i : {3, 6, 12})
-        QCOMPARE(mJanela->txtCampo[size_t(i)]->placeholderText(), QStringLiteral("08:10"));
+        QCOMPARE(mJanela->txtCampo[size_t(i)]->placeholderText(), QStringLiteral("hh:mm"));
     QLineEdit *caixa = mJanela->txtCampo[6];
     caixa->setFocus();
     caixa->selectAll();
@@ -982,8 +982,8 @@ void tst_frmTraBolsa::poolIncompativel()
     QVERIFY(!mJanela->salva());
     QVERIFY2(!mensagens().isEmpty()
                  && mensagens().last()
-                        == QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: 20000000011 (Pool 77) não é "
-                                          "compatível com o tipo sanguineo do Receptor!"),
+                        == QStringLiteral("O Tipo sanguíneo da Etiqueta Bolsa: 20000000011 (Pool 77) não é "
+                                          "compatível com o tipo sanguíneo do Receptor!"),
              qPrintable(mensagens().join('|')));
     QCOMPARE(conta(QStringLiteral("SELECT TIPO_SANGUINEO FROM RECEPTOR WHERE CODIGO=72")), 21);
 }
@@ -1075,8 +1075,8 @@ void tst_frmTraBolsa::compatibilidade()
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE")), antes);
     const QString texto = mensagens().last();
     if (recusa == 1) {
-        QCOMPARE(texto, QStringLiteral("O Tipo sanguineo da Etiqueta Bolsa: ") + mJanela->axgBolsa->TextMatrix(1, 1)
-                            + QStringLiteral(" não é compatível com o tipo sanguineo do Receptor!"));
+        QCOMPARE(texto, QStringLiteral("O Tipo sanguíneo da Etiqueta Bolsa: ") + mJanela->axgBolsa->TextMatrix(1, 1)
+                            + QStringLiteral(" não é compatível com o tipo sanguíneo do Receptor!"));
         return;
     }
     // The register lacks the rule: said so, and where to register it.
@@ -1084,7 +1084,7 @@ void tst_frmTraBolsa::compatibilidade()
                                              "CONCENTRADO DE HEMÁCIAS e o receptor do tipo ")
                               + (mudaTipo ? QStringLiteral("B Positivo") : QStringLiteral("A Positivo"))),
              qPrintable(texto));
-    QVERIFY2(texto.contains(QStringLiteral("Parâmetros > Processamento > Componente Sanguineo")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("Parâmetros > Processamento > Componente Sanguíneo")), qPrintable(texto));
     QVERIFY2(!texto.contains(QStringLiteral("não é compatível")), qPrintable(texto));
 }
 
@@ -1174,7 +1174,7 @@ void tst_frmTraBolsa::excluir()
         return botoes & mSessao->resposta ? mSessao->resposta : QMessageBox::Ok;
     });
     QCOMPARE(textos.size(), perguntas);
-    QCOMPARE(textos.first(), QStringLiteral("Deseja realmente excluir a informação!"));
+    QCOMPARE(textos.first(), QStringLiteral("Deseja realmente excluir a informação?"));
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento}), excluido ? 0 : 1);
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
                    {documento}),
