@@ -26,6 +26,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kChave = QStringLiteral("mnuFerManSenha");
@@ -102,6 +104,27 @@ bool loginDuplicado(const QString &erro)
     return erro.contains(QLatin1String("UQ_USUARIO_LOGIN"), Qt::CaseInsensitive);
 }
 
+/** Whether the security database refused a second active user of an employee. */
+bool funcionarioDuplicado(const QString &erro)
+{
+    return erro.contains(QLatin1String("UQ_USUARIO_FUNCIONARIO"), Qt::CaseInsensitive);
+}
+
+/** The refusal of a second active user of funcionario, naming the user who
+ *  has him when known. */
+QString funcionarioJaUsado(int funcionario, const QString &login = {})
+{
+    QString nome;
+    if (gConexao && gConexao->Aberta())
+        nome = gConexao->Ativa()->scalar(QStringLiteral("SELECT NOME FROM FUNCIONARIO WHERE CODIGO=?"),
+                                         {funcionario}).toString().trimmed();
+    if (nome.isEmpty())
+        nome = QString::number(funcionario);
+    return QStringLiteral("O funcionário \"%1\" já tem um usuário ativo%2!\nCada funcionário tem um só usuário "
+                          "ativo: quem confere o trabalho de outro é outra pessoa.")
+        .arg(nome, login.isEmpty() ? QString() : QStringLiteral(" (\"%1\")").arg(login));
+}
+
 /** A refusal inside the save's transaction: rolls back and tells why. */
 class Transacao
 {
@@ -165,7 +188,6 @@ frmSenha::frmSenha(QWidget *parent)
         connect(chkPermis[i], &QCheckBox::clicked, this, [this, i] { chkPermis_Click(i); });
 
     mSeguranca = Seguranca::abreConexao();
-    leFuncionarios();
     CarregaDados(gUsuario);
     tabSenhas->setCurrentIndex(0);
     AtualizaBotoes();
@@ -262,9 +284,26 @@ void frmSenha::leFuncionarios()
 {
     if (!gConexao)
         return;
-    RecordsetPtr rs = gConexao->Ativa()->openRecordset(QStringLiteral(
-        "SELECT CODIGO, NOME FROM FUNCIONARIO WHERE SITUACAO='Ativo' AND CODIGO>1 ORDER BY NOME ASC "));
-    mFonteFuncionarios->setRecordset(rs);
+    // An employee another active user has is not offered: one employee is
+    // one user. The users live in the security database, the employees in
+    // the main one, so the first are left out by their codes.
+    QVariantList outros;
+    if (mSeguranca->Aberta()) {
+        const RecordsetPtr us = mSeguranca->Ativa()->openRecordset(
+            QStringLiteral("SELECT DISTINCT FUNCIONARIO FROM USUARIO WHERE SITUACAO='Ativo' AND FUNCIONARIO>0 "
+                           "AND CODIGO<>?"),
+            {mUsuario});
+        for (; us && !us->Eof(); us->MoveNext())
+            outros << us->value(0).toInt();
+    }
+    QString sql = QStringLiteral("SELECT CODIGO, NOME FROM FUNCIONARIO WHERE SITUACAO='Ativo' AND CODIGO>1");
+    // The engine takes at most 1 500 values in one list.
+    for (qsizetype i = 0; i < outros.size(); i += 1000) {
+        const qsizetype n = std::min<qsizetype>(1000, outros.size() - i);
+        sql += QStringLiteral(" AND CODIGO NOT IN (?") + QStringLiteral(",?").repeated(n - 1) + QLatin1Char(')');
+    }
+    sql += QStringLiteral(" ORDER BY NOME ASC ");
+    mFonteFuncionarios->setRecordset(gConexao->Ativa()->openRecordset(sql, outros));
 }
 
 void frmSenha::CarregaDados(int codigo)
@@ -294,6 +333,7 @@ void frmSenha::CarregaDados(int codigo)
         const bool ativo = achou && rs->value(QStringLiteral("SITUACAO")).toString().trimmed() == QLatin1String("Ativo");
         cboCampo->setCurrentIndex(ativo ? 0 : 1);
         const QVariant funcionario = achou ? rs->value(QStringLiteral("FUNCIONARIO")) : QVariant();
+        leFuncionarios();
         DCFuncionario->setBoundText(funcionario);
         txtCampo[3]->setEnabled(false);
         // A user's employee stays his; one without may be given one, so that
@@ -565,29 +605,51 @@ void frmSenha::salvaUsuario()
     if (mUsuario > 0 && mudaAcessoDe(db, mUsuario, login, situacao) && Seguranca::alvoTemDireitoAlem(db, mUsuario))
         return recusa(kDireitoAlem);
 
+    // One employee is one active user, read again here: the user's stored
+    // employee stays his, else the one chosen. Two editors racing meet at
+    // the unique index UQ_USUARIO_FUNCIONARIO: the later save waits on the
+    // other's row and fails below.
+    const int escolhido = DCFuncionario->isEnabled() ? DCFuncionario->BoundText().toInt() : 0;
+    int funcionario = escolhido;
+    if (mUsuario > 0) {
+        const int guardado =
+            db.scalar(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=?"), {mUsuario}).toInt();
+        if (guardado > 0)
+            funcionario = guardado;
+    }
+    if (!inativo && funcionario > 0) {
+        const QString outro = db.scalar(QStringLiteral("SELECT FIRST 1 LOGIN FROM USUARIO WHERE FUNCIONARIO=? AND "
+                                                       "SITUACAO='Ativo' AND CODIGO<>?"),
+                                        {funcionario, mUsuario})
+                                  .toString()
+                                  .trimmed();
+        if (!outro.isEmpty())
+            return recusa(funcionarioJaUsado(funcionario, outro), DCFuncionario->isEnabled() ? DCFuncionario : nullptr);
+    }
+
     int codigo = mUsuario;
     int linhas = 0;
     bool ok = false;
     if (mUsuario < 0) {
         codigo = novoCodigo(db, &ok);
-        const QVariant funcionario = DCFuncionario->BoundText().toInt() > 0
-            ? QVariant(DCFuncionario->BoundText().toInt()) : nuloInteiro();
         ok = ok && codigo > 0
             && db.Execute(QStringLiteral("INSERT INTO USUARIO (CODIGO,NOME,LOGIN,SENHA,SITUACAO,FUNCIONARIO) "
                                          "VALUES (?,?,?,?,?,?)"),
-                          {codigo, nome, login, hash, situacao, funcionario}, &linhas);
+                          {codigo, nome, login, hash, situacao, escolhido > 0 ? QVariant(escolhido) : nuloInteiro()},
+                          &linhas);
     } else {
         // An employee is written only to a user who has none, as stored now.
-        const QVariant funcionario = DCFuncionario->isEnabled() && DCFuncionario->BoundText().toInt() > 0
-            ? QVariant(DCFuncionario->BoundText().toInt()) : nuloInteiro();
         ok = db.Execute(QStringLiteral("UPDATE USUARIO SET NOME=?,LOGIN=?,SITUACAO=?,FUNCIONARIO=COALESCE(FUNCIONARIO,?) "
                                        "WHERE CODIGO=?"),
-                        {nome, login, situacao, funcionario, codigo}, &linhas);
+                        {nome, login, situacao, escolhido > 0 ? QVariant(escolhido) : nuloInteiro(), codigo}, &linhas);
     }
     if (!ok || linhas != 1) {
-        // Another workstation may have taken the login in the meantime.
+        // Another workstation may have taken the login or the employee in
+        // the meantime.
         if (loginDuplicado(db.lastError()))
             return recusa(jaUsado, txtCampo[4]);
+        if (funcionarioDuplicado(db.lastError()))
+            return recusa(funcionarioJaUsado(funcionario), DCFuncionario->isEnabled() ? DCFuncionario : nullptr);
         return recusa(kFalhaGravacao);
     }
     QString erro;

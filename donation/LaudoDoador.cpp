@@ -171,16 +171,20 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
     id->grupo = t(10);
     id->fator = t(11);
 
+    // An exam's default stands for a result nobody changed in a typed
+    // serology; a donation nobody typed has no result to show.
     const RecordsetPtr ex = dp.rsOpen(
         QStringLiteral(
             "SELECT EXAME.LEGENDA_LAUDO, EXAME.LEGENDA_LAUDO_GERAL, EXAME.POSICAO_LAUDO, EXAME.CAMPO_LAUDO, "
-            "COALESCE(TRIM(SOROLOGIA_REAGENTE.RESULTADO), EXAME.RESULTADO_PADRAO), "
+            "COALESCE(TRIM(SOROLOGIA_REAGENTE.RESULTADO), CASE WHEN DOACAO.DIGITADOR IS NOT NULL THEN "
+            "EXAME.RESULTADO_PADRAO END), "
             "SOROLOGIA_REAGENTE.LAUDO_RESULTADO, SOROLOGIA_REAGENTE.RESULTADO_DO, SOROLOGIA_REAGENTE.RESULTADO_CO, "
             "SOROLOGIA_REAGENTE.RESULTADO_ZC, SOROLOGIA_REAGENTE.REPETICAO_DO_TUBO, SOROLOGIA_REAGENTE.REPETICAO_CO, "
             "SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON "
             "SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND SOROLOGIA_REAGENTE.DOACAO=? "
+            "LEFT JOIN DOACAO ON DOACAO.CODIGO=? "
             "WHERE TRIM(COALESCE(EXAME.LEGENDA_LAUDO, '')) <> '' ORDER BY EXAME.ORDEM, EXAME.CODIGO"),
-        QVariantList{doacao});
+        QVariantList{doacao, doacao});
     if (!ex)
         return false;
     exames->clear();

@@ -625,10 +625,19 @@ bool frmSorResultado::ValidaDados()
         {mDoador, mDoacao});
     if (anterior && !anterior->Eof()) {
         anterior->MoveFirst();
-        if (numero(anterior->value(0)) != tipo.toInt())
-            Mensagens::show(this, QMessageBox::Information, Caption,
-                            QStringLiteral("Tipagem sanguínea não confere com a anterior!\nTipagem anterior: ")
-                                + anterior->value(1).toString());
+        // A type unlike the donor's last one is a mix-up of tubes as often as
+        // a new finding: it goes on only when the user says so, and the
+        // question's default saves nothing.
+        if (numero(anterior->value(0)) != tipo.toInt()
+            && Mensagens::show(this, QMessageBox::Question, Caption,
+                               QStringLiteral("Tipagem sanguínea não confere com a anterior!\nTipagem anterior: %1\n"
+                                              "Tipagem informada: %2\n\nConfirma a tipagem informada?")
+                                   .arg(anterior->value(1).toString(), dcbGrupoSanguineo->currentText()),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   != QMessageBox::Yes) {
+            dcbGrupoSanguineo->setFocus();
+            return false;
+        }
     }
     if (!txtCampo[6]->isHidden() && txtCampo[6]->text().trimmed().toDouble() <= 0
         && txtCampo[6]->text().trimmed().toInt() <= 0)

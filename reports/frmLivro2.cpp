@@ -265,10 +265,12 @@ Consulta frmLivro2::MontaSQL(const QString &livro, int opcao, const QDate &de, c
         };
         c.sql = inicio(RegistroDoador::sql() + u" AS CDOADOR, DOADOR.INICIAIS, "
                        // The antibody screen as it is: the result typed, else
-                       // the exam's default, else nothing (never one made up).
+                       // the exam's default where the serology was typed (it
+                       // stands for a result nobody changed, not for a screen
+                       // never made), else nothing (never one made up).
                        u"COLETA.ETIQUETA_BOLSA, TS_DOADOR.GRUPO, TS_DOADOR.FATOR_RH, "
-                       u"COALESCE(TRIM(SOROLOGIA_REAGENTE.RESULTADO), TRIM(EXAME_PAI.RESULTADO_PADRAO), '') AS "
-                       u"RESULTADO"_s,
+                       u"COALESCE(TRIM(SOROLOGIA_REAGENTE.RESULTADO), CASE WHEN DOACAO.DIGITADOR IS NOT NULL "
+                       u"THEN TRIM(EXAME_PAI.RESULTADO_PADRAO) END, '') AS RESULTADO"_s,
                        u"INNER JOIN DOACAO ON DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO "
                        u"INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
                        u"INNER JOIN COLETA ON COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO "

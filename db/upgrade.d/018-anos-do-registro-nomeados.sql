@@ -53,8 +53,9 @@ BEGIN
   IF (FORA <> '' OR MAIS > 0) THEN
     EXCEPTION E_ATUALIZACAO_BANCO 'DOADOR.CODIGO_ANO tem anos de registro que não passam a dois dígitos '
               || '(registro e doador): ' || FORA || IIF(MAIS > 0, ' e mais ' || MAIS, '')
-              || '. Dê a cada um outro registro ou o ano com dois dígitos (o ano menos 2000; com o número em '
-              || 'branco recebe o próximo do ano) e atualize o banco de novo.';
+              || '. Dê a cada um outro registro ou o ano com dois dígitos (os dois últimos dígitos do ano: 98 '
+              || 'para 1998, 24 para 2024; com o número em branco recebe o próximo do ano) e atualize o banco de '
+              || 'novo.';
   IF (NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS WHERE RDB$CONSTRAINT_NAME = 'CK_DOADOR_REGISTRO_ANO')) THEN
     EXECUTE STATEMENT 'ALTER TABLE DOADOR ADD CONSTRAINT CK_DOADOR_REGISTRO_ANO CHECK (CODIGO_ANO BETWEEN 0 AND 99)';
 END^

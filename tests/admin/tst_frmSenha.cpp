@@ -13,6 +13,7 @@
 #include "tests/support/Piloto.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TransacaoRival.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -692,6 +693,103 @@ private slots:
         w.carregaUsuario(kAlvo);
         QVERIFY(!w.DCFuncionario->isEnabled());
         QCOMPARE(w.DCFuncionario->BoundText().toInt(), 40);
+    }
+
+    /** One employee is one active user. The list offers an employee only
+     *  when no other active user has him (the shown user's own stays); the
+     *  save reads it again and refuses a second active user with a clear
+     *  box, whether the user is new, given an employee later or made active
+     *  again, and saves nothing. */
+    void umUsuarioPorFuncionario_data()
+    {
+        QTest::addColumn<QString>("caminho");
+        QTest::newRow("novo usuário") << "novo";
+        QTest::newRow("funcionário dado depois") << "depois";
+        QTest::newRow("usuário ativado de novo") << "reativado";
+    }
+
+    void umUsuarioPorFuncionario()
+    {
+        QFETCH(QString, caminho);
+        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
+            "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (40, 'Ana Lima', 'Ativo') MATCHING (CODIGO)")));
+        const QString usuarios = QStringLiteral(
+            "SELECT LIST(CODIGO || ':' || COALESCE(FUNCIONARIO, 0) || ':' || SITUACAO || ':' || LOGIN, ',') FROM "
+            "(SELECT CODIGO, FUNCIONARIO, SITUACAO, LOGIN FROM USUARIO ORDER BY CODIGO)");
+        entra(1);
+        // The list offers Ana to a new user while no active user has her,
+        // and after an inactive one got her.
+        executa(QStringLiteral("UPDATE USUARIO SET FUNCIONARIO=40, SITUACAO='Inativo' WHERE CODIGO=?"), {kSubordinado});
+        frmSenha w;
+        w.Novo();
+        QVERIFY(w.DCFuncionario->findText(QStringLiteral("Ana Lima")) >= 0);
+        if (caminho == QLatin1String("depois")) {
+            w.carregaUsuario(kAlvo);
+            QVERIFY(w.DCFuncionario->isEnabled());
+        } else if (caminho == QLatin1String("reativado")) {
+            w.carregaUsuario(kSubordinado);
+            QCOMPARE(w.DCFuncionario->BoundText().toInt(), 40);
+        }
+        // Meanwhile another editor gives her to an active user: the list
+        // read again leaves her out, but for that user himself.
+        executa(QStringLiteral("UPDATE USUARIO SET FUNCIONARIO=40 WHERE CODIGO=?"), {kModelo});
+        {
+            frmSenha outra;
+            outra.Novo();
+            QCOMPARE(outra.DCFuncionario->findText(QStringLiteral("Ana Lima")), -1);
+            outra.carregaUsuario(kModelo);
+            QCOMPARE(outra.DCFuncionario->BoundText().toInt(), 40);
+            QCOMPARE(outra.DCFuncionario->currentText(), QStringLiteral("Ana Lima"));
+        }
+        const QString antes = valor(usuarios).toString();
+
+        std::unique_ptr<Piloto> p;
+        if (caminho == QLatin1String("novo")) {
+            w.DCFuncionario->setBoundText(40);
+            emit w.DCFuncionario->Change();
+            w.txtCampo[4]->setText(QStringLiteral("ana"));
+            p = std::make_unique<Piloto>(QList<Piloto::Passo>{Piloto::senha(QStringLiteral("x"), QStringLiteral("x"))});
+        } else if (caminho == QLatin1String("depois")) {
+            w.DCFuncionario->setBoundText(40);
+            emit w.DCFuncionario->Change();
+        } else {
+            w.cboCampo->setCurrentIndex(0);
+        }
+        w.Salvar();
+        QCOMPARE(mMensagens, QStringList{QStringLiteral(
+                                 "Manutenção de Senhas|O funcionário \"Ana Lima\" já tem um usuário ativo (\"modelo\")!\n"
+                                 "Cada funcionário tem um só usuário ativo: quem confere o trabalho de outro é "
+                                 "outra pessoa.")});
+        QCOMPARE(valor(usuarios).toString(), antes);
+    }
+
+    /** Two editors give one employee to two new users at once: the second
+     *  save waits on the first's row and, once it is committed, refuses. */
+    void doisEditoresDoMesmoFuncionario()
+    {
+        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
+            "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (40, 'Ana Lima', 'Ativo') MATCHING (CODIGO)")));
+        entra(1);
+        frmSenha w;
+        w.Novo();
+        w.DCFuncionario->setBoundText(40);
+        emit w.DCFuncionario->Change();
+        w.txtCampo[4]->setText(QStringLiteral("ana"));
+        TestEnv::TransacaoRival outro(mSeg.params(),
+                                      QStringLiteral("INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) "
+                                                     "VALUES (90, 'ana.lima', 'Ana Lima', ?, 'Ativo')"),
+                                      {40}, QStringLiteral("INSERT INTO USUARIO (CODIGO,NOME"));
+        QVERIFY2(outro.pronta(), qPrintable(outro.erro()));
+        Piloto p({Piloto::senha(QStringLiteral("x"), QStringLiteral("x"))});
+        w.Salvar();
+        QVERIFY2(outro.terminou(), qPrintable(outro.erro()));
+        QCOMPARE(mMensagens, QStringList{QStringLiteral(
+                                 "Manutenção de Senhas|O funcionário \"Ana Lima\" já tem um usuário ativo!\n"
+                                 "Cada funcionário tem um só usuário ativo: quem confere o trabalho de outro é "
+                                 "outra pessoa.")});
+        QCOMPARE(valor(QStringLiteral("SELECT LIST(LOGIN) FROM USUARIO WHERE FUNCIONARIO=40")).toString(),
+                 QStringLiteral("ana.lima"));
+        QCOMPARE(w.usuarioAtual(), -1);
     }
 
     /** "..." asks the frame for the employee register; back in the window,

@@ -280,16 +280,26 @@ protected:
      *  run closes, so trava's attachment outlives the closing. */
     static bool seguraNoRegistro(const DbConnectParams &banco, DbConnection &trava)
     {
+        return seguraNaLinha(banco, trava, QStringLiteral("ATUALIZACAO_BANCO"), QStringLiteral("TRUE"));
+    }
+
+    /** Holds the run, as seguraNoRegistro does, at the first row of tabela
+     *  it writes for which condicao (over NEW) holds. */
+    static bool seguraNaLinha(const DbConnectParams &banco, DbConnection &trava, const QString &tabela,
+                              const QString &condicao)
+    {
         const QString travas = travaDe(banco.path);
         TestEnv::createDatabase(travas, QStringLiteral("CREATE TABLE TRAVA_ATUALIZACAO (N INTEGER);\n"
                                                        "CREATE TABLE SINAL_ATUALIZACAO (N INTEGER);\n"
                                                        "INSERT INTO TRAVA_ATUALIZACAO (N) VALUES (0);\n"));
         DbConnection ddl;
+        // The table, the condition and the path are the test's own.
         if (!ddl.open(banco)
             || !ddl.Execute(QStringLiteral(
-                   "CREATE TRIGGER TRAVA_REGISTRO_TRG FOR ATUALIZACAO_BANCO ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS "
+                   "CREATE TRIGGER TRAVA_REGISTRO_TRG FOR %2 ACTIVE AFTER INSERT OR UPDATE POSITION 0 AS "
                    "DECLARE VARIABLE N INTEGER = 0; "
                    "BEGIN "
+                   "  IF ((%3) IS NOT TRUE) THEN EXIT; "
                    "  EXECUTE STATEMENT 'SELECT COUNT(*) FROM SINAL_ATUALIZACAO' ON EXTERNAL '%1' "
                    "    WITH AUTONOMOUS TRANSACTION INTO N; "
                    "  IF (N > 0) THEN EXIT; "
@@ -298,7 +308,7 @@ protected:
                    "  EXECUTE STATEMENT 'UPDATE TRAVA_ATUALIZACAO SET N = N + 1' ON EXTERNAL '%1' "
                    "    WITH AUTONOMOUS TRANSACTION; "
                    "END")
-                                  .arg(travas)))
+                                  .arg(travas, tabela, condicao)))
             return false;
         DbConnectParams params = banco;
         params.path = travas;

@@ -146,6 +146,65 @@ private slots:
         QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
     }
 
+    // A run killed between linking admin to the administrator's employee in
+    // the security database and recording that link leaves what the next
+    // run needs to finish the record: admin linked once, the link recorded
+    // as a run never cut records it.
+    void corteNaLigacaoDoAdmin()
+    {
+        ZELBO_SERVIDOR_DO_PROGRAMA();
+        QTemporaryDir dir;
+        // A site made before the registers a new one starts with: no
+        // employee, admin without one.
+        const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+        TestEnv::copyDatabase(QStringLiteral("ZelboTeste.fdb"), dir.path());
+        const QString seguranca = TestEnv::copyDatabase(QStringLiteral("Kq.fdb"), dir.path());
+        const DbConnectParams params = mServidor->conexao(arquivo);
+        {
+            auto ddl = conecta(params);
+            QVERIFY2(ddl->isOpen(), qPrintable(ddl->lastError()));
+            for (const char *sql : {"DELETE FROM FUNCIONARIO WHERE CODIGO <> 0",
+                                    "ALTER SEQUENCE FUNCIONARIO_GEN RESTART WITH 0",
+                                    "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '019-cadastros-iniciais.sql'"})
+                QVERIFY2(ddl->Execute(QString::fromLatin1(sql)), qPrintable(ddl->lastError()));
+            auto kq = conecta(mServidor->conexao(seguranca));
+            QVERIFY2(kq->Execute(QStringLiteral("UPDATE USUARIO SET FUNCIONARIO = NULL WHERE CODIGO = 1")),
+                     qPrintable(kq->lastError()));
+        }
+        auto trava = std::make_unique<DbConnection>();
+        QVERIFY2(seguraNaLinha(params, *trava, QStringLiteral("ATUALIZACAO_VALOR_ALTERADO"),
+                               QStringLiteral("NEW.TABELA = 'USUARIO' AND NEW.DEPOIS = '1'")),
+                 qPrintable(trava->lastError()));
+
+        QProcess upgrade;
+        const auto sempreCorta = qScopeGuard([&upgrade] { corta(upgrade); });
+        const QString parada = iniciaAteATrava(upgrade, argumentosServidor(dir.path()), params);
+        QVERIFY2(parada.isEmpty(), qPrintable(parada));
+        corta(upgrade);
+        QCOMPARE(upgrade.exitStatus(), QProcess::CrashExit);
+        auto ddl = conecta(params);
+        QVERIFY(semIsql(*ddl));
+        trava->RollbackTrans();
+        QVERIFY(ddl->Execute(QStringLiteral("DROP TRIGGER TRAVA_REGISTRO_TRG")));
+        ddl.reset();
+        trava.reset();
+        const QString ligacao = QStringLiteral("SELECT COALESCE(FUNCIONARIO, 0) FROM USUARIO WHERE CODIGO = 1");
+        {
+            auto kq = conecta(mServidor->conexao(seguranca));
+            QCOMPARE(conta(*kq, ligacao), 1);
+        }
+
+        QString saida;
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentosServidor(dir.path()), &saida) == 0, qPrintable(saida));
+        auto db = conecta(params);
+        const QString registro = QStringLiteral(
+            "SELECT LIST(COALESCE(ANTES, '<nulo>') || '>' || COALESCE(DEPOIS, '<nulo>')) FROM ATUALIZACAO_VALOR_ALTERADO "
+            "WHERE PASSO = '019-cadastros-iniciais.sql' AND TABELA = 'USUARIO' AND COLUNA = 'FUNCIONARIO' AND CHAVE = 1");
+        QCOMPARE(db->scalar(registro).toString(), QStringLiteral("<nulo>>1"));
+        auto kq = conecta(mServidor->conexao(seguranca));
+        QCOMPARE(conta(*kq, ligacao), 1);
+    }
+
     // The server's process ends while a step runs: the run says that the
     // connection fell, that where it stopped could not be recorded, and what
     // to do. Run again once the server is back, the step runs from its

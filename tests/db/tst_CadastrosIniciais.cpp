@@ -248,6 +248,60 @@ private slots:
         QVERIFY(registros(db).filter(QStringLiteral("USUARIO|")).isEmpty());
     }
 
+    // A site whose security database let an employee have two active users
+    // is told which, and none of them is changed; once one is left to each,
+    // the next run makes the database refuse a second.
+    void umUsuarioPorFuncionario()
+    {
+        QTemporaryDir pasta;
+        TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta.path());
+        TestEnv::copyDatabase(QStringLiteral("Kq.fdb"), pasta.path());
+        const QString usuarios = QStringLiteral(
+            "SELECT LIST(CODIGO || ':' || COALESCE(FUNCIONARIO, 0) || ':' || SITUACAO, ',') FROM "
+            "(SELECT CODIGO, FUNCIONARIO, SITUACAO FROM USUARIO ORDER BY CODIGO)");
+        const QString regra = QStringLiteral(
+            "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'UQ_USUARIO_FUNCIONARIO'");
+        QString antes;
+        {
+            DbConnection kq;
+            QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+            // A site's security database as made before the rule.
+            for (const char *sql : {"DROP INDEX UQ_USUARIO_FUNCIONARIO",
+                                    "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) "
+                                    "VALUES (2, 'ana', 'Ana', 7, 'Ativo')",
+                                    "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) "
+                                    "VALUES (3, 'ana2', 'Ana', 7, 'Ativo')",
+                                    "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) "
+                                    "VALUES (4, 'bia', 'Bia', 8, 'Ativo')",
+                                    "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) "
+                                    "VALUES (5, 'bia.antiga', 'Bia', 8, 'Inativo')",
+                                    "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, SITUACAO) VALUES (6, 'sem', 'Sem', 'Ativo')",
+                                    "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, SITUACAO) VALUES (7, 'sem2', 'Sem', 'Ativo')"})
+                QVERIFY2(kq.Execute(QString::fromLatin1(sql)), qPrintable(kq.lastError()));
+            antes = valor(kq, usuarios);
+        }
+        QString saida;
+        QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+        QVERIFY2(saida.contains(QStringLiteral("Kq.fdb tem funcionários ligados a mais de um usuário ativo: "
+                                               "funcionário 7 (usuários 2 ana, 3 ana2). Deixe ativo um só")),
+                 qPrintable(saida));
+        QVERIFY2(!saida.contains(QStringLiteral("funcionário 8")), qPrintable(saida));
+        {
+            DbConnection kq;
+            QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+            QCOMPARE(valor(kq, usuarios), antes);
+            QCOMPARE(valor(kq, regra), QStringLiteral("0"));
+            QVERIFY(kq.Execute(QStringLiteral("UPDATE USUARIO SET SITUACAO = 'Inativo' WHERE CODIGO = 3")));
+        }
+        QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+        QVERIFY2(!saida.contains(QStringLiteral("mais de um usuário ativo")), qPrintable(saida));
+        DbConnection kq;
+        QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+        QCOMPARE(valor(kq, regra), QStringLiteral("1"));
+        QVERIFY(!kq.Execute(QStringLiteral("UPDATE USUARIO SET SITUACAO = 'Ativo' WHERE CODIGO = 3")));
+        QVERIFY(!kq.Execute(QStringLiteral("UPDATE USUARIO SET SITUACAO = 'Ativo' WHERE CODIGO = 5")));
+    }
+
     // A run cut after any part of the step, its work committed but the step
     // not recorded, is finished by the next: the same registers and the
     // same records as a run never cut.

@@ -501,6 +501,11 @@ private slots:
         const QRegularExpression lista(QStringLiteral("\\(registro e doador\\): (.*?)( e mais (\\d+))?\\. Dê a cada um"));
         const QRegularExpressionMatch achado = lista.match(saida);
         QVERIFY2(achado.hasMatch(), qPrintable(saida));
+        // The advice holds for every century: the year's last two digits.
+        QVERIFY2(saida.contains(QStringLiteral("o ano com dois dígitos (os dois últimos dígitos do ano: 98 para 1998, "
+                                               "24 para 2024;")),
+                 qPrintable(saida));
+        QVERIFY2(!saida.contains(QStringLiteral("menos 2000")), qPrintable(saida));
         const QStringList itens = achado.captured(1).split(QStringLiteral("; "));
         const QRegularExpression item(QStringLiteral(
             "^(\\d+\\.\\d+|sem número, ano \\d+) \\(\\d+ [A-Z0-9 ]+(, \\d+\\.\\d\\d já é de \\d+ [A-Z0-9 ]+)?\\)$"));

@@ -532,6 +532,10 @@ private slots:
             QStringLiteral("INSERT INTO PERMISSAO (USUARIO, MODULO, INCLUIR) VALUES (1, 5, 1)")};
         QTest::newRow("login differing only in case") << QStringLiteral("Kq.fdb") << QStringList{
             QStringLiteral("INSERT INTO USUARIO (LOGIN, NOME) VALUES ('Admin', 'Outro')")};
+        // The administrator is employee 1's active user.
+        QTest::newRow("second active user of an employee") << QStringLiteral("Kq.fdb") << QStringList{
+            QStringLiteral("INSERT INTO USUARIO (LOGIN, NOME, FUNCIONARIO, SITUACAO) VALUES ('outro', 'Outro', 1, "
+                           "'Ativo')")};
     }
 
     void uniqueValuesAreRefused()

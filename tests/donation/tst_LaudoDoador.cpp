@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <functional>
@@ -170,6 +171,30 @@ private slots:
         QVERIFY(sem.contains(QStringLiteral("ELETROFORESE=")));
         QVERIFY(sem.contains(QStringLiteral("LAUDO_ANEXO=")));
         QCOMPARE(sem.size(), 19);
+    }
+
+    // Exam 13's default is a result only in a typed serology: the Laudo of
+    // a donation nobody typed shows nothing for it.
+    void padraoSoDigitado_data()
+    {
+        QTest::addColumn<int>("doacao");
+        QTest::addColumn<QString>("campo");
+        QTest::newRow("digitada") << 2 << "PAI13=NEGATIVA";
+        QTest::newRow("sem digitador") << 3 << "PAI13=";
+    }
+    void padraoSoDigitado()
+    {
+        QFETCH(int, doacao);
+        QFETCH(QString, campo);
+        QVERIFY(mBase.executa({"UPDATE EXAME SET LEGENDA_LAUDO='PAI 13', CAMPO_LAUDO='PAI13', "
+                               "RESULTADO_PADRAO='NEG' WHERE CODIGO=13"}));
+        const auto desfaz = qScopeGuard([this] {
+            mBase.executa({"UPDATE EXAME SET LEGENDA_LAUDO=NULL, CAMPO_LAUDO=NULL WHERE CODIGO=13"});
+        });
+        Identificacao id;
+        QList<ExameLaudo> exames;
+        QVERIFY(Le(doacao, &id, &exames));
+        QVERIFY(pares(CamposLaudo(id, exames)).contains(campo));
     }
 
     void palavraDoResultado_data()

@@ -71,11 +71,12 @@ private:
                          {codigo, nome});
         return codigo;
     }
-    void usuario(int codigo, const QString &login, int funcionario)
+    /** An employee has one active user: his others are inactive. */
+    void usuario(int codigo, const QString &login, int funcionario, const QString &situacao = QStringLiteral("Ativo"))
     {
         if (!mSeguranca->Execute(QStringLiteral("UPDATE OR INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, "
-                                                "SITUACAO) VALUES (?, ?, ?, ?, 'Ativo') MATCHING (CODIGO)"),
-                                 {codigo, login, login, funcionario}))
+                                                "SITUACAO) VALUES (?, ?, ?, ?, ?) MATCHING (CODIGO)"),
+                                 {codigo, login, login, funcionario, situacao}))
             qWarning("%s", qPrintable(mSeguranca->lastError()));
     }
     int usuariosDo(int funcionario)
@@ -123,7 +124,8 @@ void tst_frmFuncionario::excluiComUsuarios()
     gUsuario = logado;
     const int codigo = novoFuncionario(QStringLiteral("Zeca Exclusao ") + QString::fromLatin1(QTest::currentDataTag()));
     for (int i = 0; i < usuarios; ++i)
-        usuario(30 + i + 1, QStringLiteral("zeca%1").arg(i + 1), codigo);
+        usuario(30 + i + 1, QStringLiteral("zeca%1").arg(i + 1), codigo,
+                i == 0 && !usuarioUm ? QStringLiteral("Ativo") : QStringLiteral("Inativo"));
     if (usuarioUm)
         usuario(1, QStringLiteral("admin"), codigo);
     QPointer<frmFuncionario> w = abre();
@@ -157,7 +159,7 @@ void tst_frmFuncionario::usuarioQueNaoSaiERelatado()
     SessaoDeTeste &s = *mSessao;
     const int codigo = novoFuncionario(QStringLiteral("Zeca Trava"));
     usuario(41, QStringLiteral("livre"), codigo);
-    usuario(42, QStringLiteral("preso"), codigo);
+    usuario(42, QStringLiteral("preso"), codigo, QStringLiteral("Inativo"));
     // Something of the security database holds on to user 42.
     QVERIFY(mSeguranca->Execute(QStringLiteral("CREATE TABLE TRAVA_TESTE (U INTEGER REFERENCES USUARIO (CODIGO))")));
     QVERIFY(mSeguranca->Execute(QStringLiteral("INSERT INTO TRAVA_TESTE (U) VALUES (42)")));

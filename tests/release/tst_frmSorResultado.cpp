@@ -15,6 +15,7 @@
 #include "donation/frmHisDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/CaixasRespondidas.h"
 #include "tests/support/PontoDoRegistro.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
@@ -30,6 +31,7 @@
 #include <QTableView>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 using namespace Sorologia;
 using TestEnv::FakeShtServer;
@@ -150,6 +152,8 @@ private slots:
     void regraDaCarteira();
     void cartaEAutoExclusao();
     void avisoTipagem();
+    void tipagemDiferente_data();
+    void tipagemDiferente();
     void falhaEmCadaComando_data();
     void falhaEmCadaComando();
     void falhaNaCarta();
@@ -880,18 +884,21 @@ void tst_frmSorResultado::cartaEAutoExclusao()
 
 void tst_frmSorResultado::avisoTipagem()
 {
-    // Earlier donations were A+; this one is typed O+: a warning, then saved.
+    // Earlier donations were A+; this one is typed O+: a question, then saved.
     doacao(AguardandoSorologia);
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET TIPO_SANGUINEO=11 WHERE CODIGO=10")));
     frmSorResultado w;
     w.CarregaDoacao(D);
+    respostas({QMessageBox::Yes});
     w.Salvar();
     QCOMPARE(textos(), QStringList{QStringLiteral("Tipagem sanguínea não confere com a anterior!\nTipagem anterior: "
-                                                  "A - Positivo")});
+                                                  "A - Positivo\nTipagem informada: O - Positivo\n\n"
+                                                  "Confirma a tipagem informada?")});
+    QCOMPARE(mCaixas.at(0).icone, QMessageBox::Question);
     QCOMPARE(fase(), AguardandoConferencia);
     // The cause question answered No saves nothing and keeps the request.
     w.dcbCausaRejeicao->setBoundText(40);
-    respostas({QMessageBox::Ok, QMessageBox::No});
+    respostas({QMessageBox::Yes, QMessageBox::No});
     mCaixas.clear();
     w.cmdConferir->setEnabled(true);
     gFuncionario = 6;
@@ -899,6 +906,71 @@ void tst_frmSorResultado::avisoTipagem()
     QCOMPARE(mCaixas.size(), 2);
     QVERIFY(mCaixas.at(1).texto.endsWith(QStringLiteral("Após a gravação não será possível alterar os dados.")));
     QCOMPARE(fase(), AguardandoConferencia);
+}
+
+// A type unlike the donor's previous one, chosen in the typing or in the
+// conference, is saved only on "Sim": the real box, whose Enter answers its
+// default "Não".
+void tst_frmSorResultado::tipagemDiferente_data()
+{
+    QTest::addColumn<bool>("conferencia");
+    QTest::addColumn<int>("resposta"); // 0 Enter, else the button clicked
+    QTest::addColumn<bool>("salva");
+    QTest::newRow("digitação, Enter") << false << 0 << false;
+    QTest::newRow("digitação, Não") << false << int(QMessageBox::No) << false;
+    QTest::newRow("digitação, Sim") << false << int(QMessageBox::Yes) << true;
+    QTest::newRow("conferência, Enter") << true << 0 << false;
+    QTest::newRow("conferência, Sim") << true << int(QMessageBox::Yes) << true;
+}
+
+void tst_frmSorResultado::tipagemDiferente()
+{
+    QFETCH(bool, conferencia);
+    QFETCH(int, resposta);
+    QFETCH(bool, salva);
+    const QString antes = conferencia ? AguardandoConferencia : AguardandoSorologia;
+    doacao(antes, QStringLiteral("VO - Voluntário"), conferencia ? QVariant(5) : QVariant());
+    gFuncionario = conferencia ? 6 : 5;
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    w.dcbGrupoSanguineo->setBoundText(11);
+    w.dcbGrupoSanguineo->avisaMudanca();
+
+    // Every box is the real one: the first is answered as the row says, any
+    // other is noted and closed.
+    QStringList vistas;
+    bool padraoNao = false;
+    const TestEnv::CaixasReais reais;
+    QTimer responde;
+    connect(&responde, &QTimer::timeout, [&] {
+        auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!caixa || !caixa->isVisible())
+            return;
+        vistas << caixa->text();
+        if (vistas.size() > 1)
+            return caixa->reject();
+        padraoNao = caixa->defaultButton() == caixa->button(QMessageBox::No);
+        if (resposta == 0)
+            QTest::keyClick(caixa, Qt::Key_Return);
+        else
+            caixa->button(QMessageBox::StandardButton(resposta))->click();
+    });
+    responde.start(10);
+    if (conferencia)
+        w.cmdConferir->click();
+    else
+        w.Salvar();
+    responde.stop();
+
+    QCOMPARE(vistas, QStringList{QStringLiteral("Tipagem sanguínea não confere com a anterior!\nTipagem anterior: "
+                                                "A - Positivo\nTipagem informada: O - Positivo\n\n"
+                                                "Confirma a tipagem informada?")});
+    QVERIFY(padraoNao);
+    QCOMPARE(valor(QStringLiteral("SELECT TIPO_SANGUINEO FROM DOACAO WHERE CODIGO=10")).toInt(), salva ? 11 : 21);
+    if (salva)
+        QVERIFY2(fase() != antes, qPrintable(fase()));
+    else
+        QCOMPARE(fase(), antes);
 }
 
 void tst_frmSorResultado::falhaEmCadaComando_data()

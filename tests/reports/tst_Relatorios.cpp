@@ -492,18 +492,24 @@ void tst_Relatorios::livroDeTransfusaoSoTransfusoes()
 }
 
 // June 2010: the transfusion book prints the donor's irregular antibody
-// screen (exam 13) as it is: the result typed, else the exam's default, and
-// nothing when neither exists.
+// screen (exam 13) as it is: the result typed, else the exam's default where
+// the serology was typed, and nothing otherwise.
 void tst_Relatorios::livroDeTransfusaoPai_data()
 {
     QTest::addColumn<QVariant>("padrao");    // exam 13's default result
     QTest::addColumn<QVariant>("resultado"); // the donation's stored result
     QTest::addColumn<QString>("impresso");
+    QTest::addColumn<QVariant>("digitador"); // who typed the serology
     const QVariant nenhum;
-    QTest::newRow("sem padrão, sem resultado") << nenhum << nenhum << "";
-    QTest::newRow("padrão, sem resultado") << QVariant(QStringLiteral("NEG")) << nenhum << "NEG";
-    QTest::newRow("sem padrão, positivo") << nenhum << QVariant(QStringLiteral("POS ")) << "POS";
-    QTest::newRow("padrão, positivo") << QVariant(QStringLiteral("NEG")) << QVariant(QStringLiteral("POS ")) << "POS";
+    const QVariant digitou(1);
+    QTest::newRow("sem padrão, sem resultado") << nenhum << nenhum << "" << digitou;
+    QTest::newRow("padrão, sem resultado") << QVariant(QStringLiteral("NEG")) << nenhum << "NEG" << digitou;
+    QTest::newRow("sem padrão, positivo") << nenhum << QVariant(QStringLiteral("POS ")) << "POS" << digitou;
+    QTest::newRow("padrão, positivo") << QVariant(QStringLiteral("NEG")) << QVariant(QStringLiteral("POS "))
+                                      << "POS" << digitou;
+    // A serology never typed has no screen to print: the default stands for
+    // a typed one only.
+    QTest::newRow("padrão, sorologia não digitada") << QVariant(QStringLiteral("NEG")) << nenhum << "" << nenhum;
 }
 
 void tst_Relatorios::livroDeTransfusaoPai()
@@ -511,6 +517,7 @@ void tst_Relatorios::livroDeTransfusaoPai()
     QFETCH(QVariant, padrao);
     QFETCH(QVariant, resultado);
     QFETCH(QString, impresso);
+    QFETCH(QVariant, digitador);
     DbConnection &db = *mConexao->Ativa();
     const auto padraoDoSite = qScopeGuard([&db] {
         db.Execute(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG' WHERE CODIGO=13"));
@@ -532,6 +539,8 @@ void tst_Relatorios::livroDeTransfusaoPai()
              "DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=60"})
         QVERIFY2(db.Execute(QString::fromUtf8(sql)), qPrintable(QString::fromUtf8(sql) + '\n' + db.lastError()));
     QVERIFY(db.Execute(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=? WHERE CODIGO=13"), {padrao}));
+    QVERIFY2(db.Execute(QStringLiteral("UPDATE DOACAO SET DIGITADOR=? WHERE CODIGO=60"), {digitador}),
+             qPrintable(db.lastError()));
     if (!resultado.isNull())
         QVERIFY(db.Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (60, 13, ?)"),
                            {resultado}));
