@@ -12,8 +12,9 @@
 #include <memory>
 
 /** A frame for windows run alone: named items and buttons, a printer dialog
- *  that accepts or cancels, a printer that writes a PDF file, and windows
- *  opened by name through the test's own factory. */
+ *  that accepts or cancels, a printer that writes a PDF file, a status panel
+ *  that keeps what it is told, and windows opened by name through the test's
+ *  own factory. */
 class FakeFrame : public FrameServices
 {
 public:
@@ -47,6 +48,7 @@ public:
     bool BaixaArquivo(const QString &, const QString &, const QString &) override { return false; }
     bool DefineArquivo(const QString &, QString &, const QString &, bool) override { return false; }
     void Help(const QString &) override {}
+    void MostraStatus(const QString &texto) override { status << texto; }
     QWidget *abreJanela(const QString &nome) override
     {
         abertas << nome;
@@ -67,6 +69,7 @@ public:
     QString pdf;
     QStringList chaves;
     QStringList abertas;
+    QStringList status;   ///< what the status panel was told, in order
     std::function<QWidget *(const QString &)> abre;
 
 private:
