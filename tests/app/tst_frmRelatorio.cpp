@@ -245,6 +245,7 @@ private slots:
         QTemporaryDir dir;
         FakeFrame frame;
         frame.pdf = dir.filePath(QStringLiteral("etiqueta.pdf"));
+        frame.guardaArquivo = true;
         if (exists) {
             QFile before(frame.pdf);
             QVERIFY(before.open(QIODevice::WriteOnly));

@@ -430,6 +430,7 @@ private slots:
         QVERIFY(outro.open(QIODevice::WriteOnly) && outro.write("etiqueta do doador") > 0);
         outro.close();
         mBase.captura({QMessageBox::No});
+        mFrame->guardaArquivo = true;
         QVERIFY(!EmitirAtestado(1, &mJanela));
         QCOMPARE(mBase.textos(), QStringList{QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?").arg(arquivo)});
         QVERIFY(outro.open(QIODevice::ReadOnly));

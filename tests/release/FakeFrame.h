@@ -3,6 +3,7 @@
 #include "session/FrameServices.h"
 
 #include <QAction>
+#include <QFile>
 #include <QHash>
 #include <QPrinter>
 #include <QStringList>
@@ -42,6 +43,10 @@ public:
             printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
             printer->setOutputFormat(QPrinter::PdfFormat);
         }
+        // Handed out for a print, as a printer keeps no earlier print: a
+        // test of a print into a file that exists keeps it (guardaArquivo).
+        if (!guardaArquivo)
+            QFile::remove(pdf);
         printer->setOutputFileName(pdf);
         return printer.get();
     }
@@ -64,6 +69,7 @@ public:
     }
 
     bool aceita = true;
+    bool guardaArquivo = false;   ///< the PDF file a print finds stays there
     bool primeira = true;
     int dialogos = 0;
     QString pdf;
