@@ -631,12 +631,11 @@ public:
             if (!e.grow || !e.visible || !visible(*run.layout, e.visibleIf))
                 continue;
             const QString text = elementText(run, e, row);
-            if (!text.isEmpty())
-            {
-                int flags = textFlags(e);
-                const QFont font = growFont(fontOf(*run.layout, e), e.w, text, &flags);
-                h = qMax(h, e.y + textHeight(font, e.w, flags, text));
-            }
+            if (text.isEmpty())
+                continue;
+            int flags = textFlags(e);
+            const QFont font = growFont(fontOf(*run.layout, e), e.w, text, &flags);
+            h = qMax(h, e.y + textHeight(font, e.w, flags, text));
         }
         return h;
     }
