@@ -109,6 +109,7 @@ public:
     bool abre(const QString &nomeItem);
     QWidget *abreJanela(const QString &nomeItem) override;
     QString caminhoItem(const QString &nome) const override;
+    void MostraStatus(const QString &texto) override;
     /** Adds a window as a child of the frame and shows it. */
     QMdiSubWindow *adicionaFilho(QWidget *janela);
     /** Makes the child the active one, in front of the others. */

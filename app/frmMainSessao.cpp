@@ -117,6 +117,12 @@ void frmMain::registraLogSHT(const QString &entrada)
     log->Acrescenta(entrada);
 }
 
+void frmMain::MostraStatus(const QString &texto)
+{
+    if (QLabel *status = mPaineis.value(0))
+        status->setText(texto);
+}
+
 void frmMain::mostraEsperaSHT(const QString &texto)
 {
     QLabel *status = mPaineis.value(0);

@@ -5,11 +5,19 @@
 #include "controls/frmRelatorio.h"
 #include "platform/report/Report.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWidget>
 
 namespace {
+
+/** The file a printer writes, or empty for a real printer. */
+QString outputFile(const QPrinter &printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+}
 
 /** Prints report; a print the printer did not take is told to the user, with
  *  the warning icon and what to check. */
@@ -20,6 +28,28 @@ bool printed(Report &report, QPrinter &printer, int copies, bool collate, QWidge
     Mensagens::show(caller, QMessageBox::Warning, QStringLiteral("Impressão"),
                     QStringLiteral("A impressão não foi feita.\n") + report.errorString());
     return false;
+}
+
+/** A print without a dialog: nobody chose where it goes at that moment, so
+ *  a file that exists (another document printed there before) is replaced
+ *  only when the user says so, and where the print went is told. */
+bool printedDirectly(Report &report, QPrinter &printer, int copies, bool collate, QWidget *caller)
+{
+    const QString file = outputFile(printer);
+    if (!file.isEmpty() && QFileInfo::exists(file)
+        && Mensagens::show(caller, QMessageBox::Question, QStringLiteral("Impressão"),
+                           QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?")
+                               .arg(QDir::toNativeSeparators(file)),
+                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return false;
+    if (!printed(report, printer, copies, collate, caller))
+        return false;
+    if (FrameServices *frame = FrameServices::instance())
+        frame->MostraStatus(file.isEmpty() ? QStringLiteral("Impressão enviada à impressora %1.").arg(printer.printerName())
+                                           : QStringLiteral("Impressão gravada no arquivo %1.")
+                                                 .arg(QDir::toNativeSeparators(file)));
+    return true;
 }
 
 } // namespace
@@ -45,9 +75,9 @@ bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *
     if (!printer && FrameServices::instance())
         printer = FrameServices::instance()->impressora();
     if (printer)
-        return printed(report, *printer, copies, collate, caller);
+        return printedDirectly(report, *printer, copies, collate, caller);
     QPrinter standard(QPrinter::HighResolution);
-    return printed(report, standard, copies, collate, caller);
+    return printedDirectly(report, standard, copies, collate, caller);
 }
 
 bool outputReportWithPrinterDialog(Report &report, bool preview, QWidget *caller)

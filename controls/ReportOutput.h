@@ -17,7 +17,9 @@ enum class ReportOutput {
  *  Answers whether the printer took the job (a preview: true). A print the
  *  printer did not take is told to the user here, with what to check, so a
  *  caller says nothing more and records nothing as printed; a cancelled
- *  dialog answers false silently. */
+ *  dialog answers false silently. Direct asks before replacing a file that
+ *  exists (declined: false, nothing printed) and tells where the print
+ *  went (printer or file) in the frame's status panel. */
 bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *printer = nullptr,
                   int copies = 1, bool collate = true);
 

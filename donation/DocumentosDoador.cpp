@@ -92,9 +92,12 @@ RecordsetPtr registro(const QList<FieldDef> &campos, const QVariantList &valores
     return rs;
 }
 
-FieldDef texto(const char *nome, int tamanho)
+/** A text column of a printout's record: of no size, since a record the
+ *  program builds refuses a text longer than its column's size, and a long
+ *  name or address would print as nothing. The layout fits what it gets. */
+FieldDef texto(const char *nome)
 {
-    return {QLatin1String(nome), FieldTypes::adVarChar, tamanho};
+    return {QLatin1String(nome), FieldTypes::adVarChar, 0};
 }
 
 FieldDef data(const char *nome)
@@ -127,12 +130,12 @@ const QString SqlCarteira = QStringLiteral(
 
 QList<FieldDef> camposCarteira()
 {
-    QList<FieldDef> c{texto("CIDADE", 120),    texto("NOME", 80),      texto("Endereco", 80),
-                      texto("Bairro", 80),     {QStringLiteral("CODIGO_ANO"), FieldTypes::adInteger, 0},
-                      texto("CODIGO_NR", 5),   data("DATA_NASCIMENTO"), texto("SEXO", 20),
-                      texto("FONE_RES", 20),   texto("FONE_CEL", 20),  texto("FONE_COM", 20),
-                      texto("RAMAL", 20),      data("DATA_DOACAO"),    texto("GRUPO_SANGUINEO", 20),
-                      texto("FATOR_RH", 20)};
+    QList<FieldDef> c{texto("CIDADE"),    texto("NOME"),           texto("Endereco"),
+                      texto("Bairro"),    {QStringLiteral("CODIGO_ANO"), FieldTypes::adInteger, 0},
+                      texto("CODIGO_NR"), data("DATA_NASCIMENTO"), texto("SEXO"),
+                      texto("FONE_RES"),  texto("FONE_CEL"),       texto("FONE_COM"),
+                      texto("RAMAL"),     data("DATA_DOACAO"),     texto("GRUPO_SANGUINEO"),
+                      texto("FATOR_RH")};
     for (int i = 1; i <= 12; ++i)
         c << FieldDef{QStringLiteral("EXAME%1").arg(i), FieldTypes::adVarChar, 0};
     c << data("PROXIMA_DOACAO") << figura("ASSINATURA");
@@ -434,10 +437,10 @@ RecordsetPtr RegistroAtestado(int doacao, DbConnection *db, QString *numero)
         QVariantList{int(gUnidade), doacao});
     if (!rs)
         return {};
-    const QList<FieldDef> campos{texto("NOME_FANTASIA", 80), texto("RAZAO_SOCIAL", 80), texto("ENDERECO", 80),
-                                 texto("CID_CONF", 80),      texto("CEP_C", 20),        texto("TELEFONE", 20),
-                                 texto("FAX", 20),           texto("CNPJ", 25),         figura("SLOGAN"),
-                                 texto("TEXTO", 200),        texto("DATA", 40)};
+    const QList<FieldDef> campos{texto("NOME_FANTASIA"), texto("RAZAO_SOCIAL"), texto("ENDERECO"),
+                                 texto("CID_CONF"),      texto("CEP_C"),        texto("TELEFONE"),
+                                 texto("FAX"),           texto("CNPJ"),         figura("SLOGAN"),
+                                 texto("TEXTO"),         texto("DATA")};
     if (rs->Eof())
         return Recordset::create(campos);
     const auto v = [&rs](const char *nome) { return rs->value(QLatin1String(nome)); };
@@ -483,8 +486,8 @@ RecordsetPtr RegistroEtiqueta(int doacao, DbConnection *db)
         QVariantList{int(gUnidade), doacao});
     if (!rs)
         return {};
-    const QList<FieldDef> campos{texto("NOME_FANTASIA", 80), figura("SLOGAN"),   texto("NUMERO", 30),
-                                 texto("DOADOR", 50),        data("NASCIMENTO"), texto("SEXO", 5)};
+    const QList<FieldDef> campos{texto("NOME_FANTASIA"), figura("SLOGAN"),     texto("NUMERO"),
+                                 texto("DOADOR"),        data("NASCIMENTO"), texto("SEXO")};
     if (rs->Eof())
         return Recordset::create(campos);
     return registro(campos, {rs->value(0), rs->value(1), rs->value(2).toString(), rs->value(3), rs->value(4),

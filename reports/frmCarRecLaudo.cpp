@@ -341,8 +341,9 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
     // Only a print marks the letters as sent: a preview has nothing to confirm.
     if (loImprime
         && Mensagens::show(this, QMessageBox::Question, windowTitle(),
-                           QStringLiteral("A impressão da lista irá marcar todos os registros como já enviados!\n"
-                                          "Após essa operação os nomes não aparecerão mais na listagem!\n"
+                           QStringLiteral("A impressão marcará como já enviadas somente as cartas dos doadores "
+                                          "marcados com \"Sim\" na coluna Imprimir!\n"
+                                          "Após essa operação esses nomes não aparecerão mais na listagem!\n"
                                           "Deseja continuar?"),
                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                != QMessageBox::Yes)

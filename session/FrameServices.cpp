@@ -27,6 +27,8 @@ QString FrameServices::caminhoItem(const QString &) const
     return {};
 }
 
+void FrameServices::MostraStatus(const QString &) {}
+
 void HabilitaItem(const QString &nome, bool on)
 {
     if (FrameServices *frame = FrameServices::instance())

@@ -39,6 +39,9 @@ public:
     /** Where a menu item sits, as a user finds it ("Dados > Liberação >
      *  Liberação"); empty for a name the menus do not hold. */
     virtual QString caminhoItem(const QString &nome) const;
+    /** Tells the user, without a box, what was just done (where a print
+     *  went): the frame's status panel; nothing without a frame. */
+    virtual void MostraStatus(const QString &texto);
 
 protected:
     FrameServices() = default;

@@ -152,9 +152,10 @@ QString frmArqBDDS::linhaEnviado(const RecordsetPtr &rs)
 QList<FieldDef> frmArqBDDS::camposListagem() const
 {
     using namespace FieldTypes;
-    return {{QStringLiteral("DATA"), adDBTimeStamp},       {QStringLiteral("ETIQUETA_BOLSA"), adVarChar, 20},
+    // The donation's and the birth's days are dates: no midnight printed.
+    return {{QStringLiteral("DATA"), adDBDate},            {QStringLiteral("ETIQUETA_BOLSA"), adVarChar, 20},
             {QStringLiteral("TIPAGEM"), adVarChar, 15},    {QStringLiteral("CODIGO_SUS"), adVarChar, 5},
-            {QStringLiteral("DATA_NAS"), adDBTimeStamp},   {QStringLiteral("SEXO"), adVarChar, 10},
+            {QStringLiteral("DATA_NAS"), adDBDate},        {QStringLiteral("SEXO"), adVarChar, 10},
             {QStringLiteral("NOME"), adVarChar, 80},       {QStringLiteral("CODIGO"), adInteger},
             {QStringLiteral("FASE"), adVarChar, 80},       {QStringLiteral("MOTIVO"), adVarChar, 255}};
 }
@@ -162,7 +163,7 @@ QList<FieldDef> frmArqBDDS::camposListagem() const
 void frmArqBDDS::linhaListagem(const RecordsetPtr &rs, bool pendentes, const RecordsetPtr &listagem)
 {
     listagem->AddNew();
-    listagem->setValue(QStringLiteral("DATA"), QDateTime(rs->value(QStringLiteral("DATA")).toDate(), QTime(0, 0)));
+    listagem->setValue(QStringLiteral("DATA"), rs->value(QStringLiteral("DATA")).toDate());
     QString etiqueta = rs->value(QStringLiteral("ETIQUETA_BOLSA")).toString();
     if (!pendentes && etiqueta.trimmed().isEmpty())
         etiqueta = QStringLiteral("99999999999");
@@ -170,7 +171,7 @@ void frmArqBDDS::linhaListagem(const RecordsetPtr &rs, bool pendentes, const Rec
     listagem->setValue(QStringLiteral("TIPAGEM"), tipagem(rs).left(15));
     listagem->setValue(QStringLiteral("CODIGO_SUS"), QString());
     const QDate nascimento = rs->value(QStringLiteral("NASCIMENTO")).toDate();
-    listagem->setValue(QStringLiteral("DATA_NAS"), nascimento.isValid() ? QVariant(QDateTime(nascimento, QTime(0, 0))) : QVariant());
+    listagem->setValue(QStringLiteral("DATA_NAS"), nascimento.isValid() ? QVariant(nascimento) : QVariant());
     listagem->setValue(QStringLiteral("SEXO"), rs->value(QStringLiteral("SEXO")).toString().left(10));
     listagem->setValue(QStringLiteral("NOME"), rs->value(QStringLiteral("NOME")).toString().left(80));
     listagem->setValue(QStringLiteral("CODIGO"), rs->value(QStringLiteral("CODIGO")));

@@ -246,6 +246,10 @@ void frmArqLote::cmdPendentes_Click()
     RecordsetPtr rs;
     if (periodo(inicio, fim)) {
         rs = abrePendentes(inicio, fim);
+        // What the list was read for, printed with it: the boxes may have
+        // been changed, or emptied, since.
+        mPeriodoListagem = QStringLiteral("Período: %1 a %2")
+                               .arg(inicio.toString(QStringLiteral("dd/MM/yyyy")), fim.toString(QStringLiteral("dd/MM/yyyy")));
         rs = mostraResultado(rs, true);
     }
     if (rs)
@@ -264,6 +268,7 @@ void frmArqLote::cmdEnviados_Click()
         aviso(QStringLiteral("Data não selecionada!"));
     } else {
         rs = abreEnviados(dia);
+        mPeriodoListagem = QStringLiteral("Enviados em %1").arg(dia.toString(QStringLiteral("dd/MM/yyyy")));
         rs = mostraResultado(rs, false);
     }
     if (rs)
@@ -420,8 +425,7 @@ bool frmArqLote::montaRelatorio(Report &report)
         report.setTextObject(QStringLiteral("Coluna3"), descricao);
     report.setTitle(QStringLiteral("Listagem de ") + windowTitle());
     if (mTextos.comentarioPeriodo)
-        report.setComment(QStringLiteral("Período: ") + mskDataInicial->displayText() + QStringLiteral(" a ")
-                          + mskDataFinal->displayText());
+        report.setComment(mPeriodoListagem);
     report.setAuthor(gUsuarioNome);
     report.prepare();
     return true;
@@ -439,5 +443,10 @@ void frmArqLote::Imprimir(bool imprimir)
     Report report;
     if (!montaRelatorio(report))
         return;
-    outputReport(report, imprimir ? ReportOutput::Prompt : ReportOutput::Preview, this);
+    // On the program's printer, chosen in Arquivo > Configurar Impressora,
+    // as every other list prints.
+    if (imprimir)
+        outputReportWithPrinterDialog(report, false, this);
+    else
+        outputReport(report, ReportOutput::Preview, this);
 }

@@ -213,6 +213,7 @@ private:
     RecordsetPtr mAtual;
     RecordsetPtr mListagem;
     bool mListagemPendentes = true; ///< the listing is of the pending list
+    QString mPeriodoListagem;       ///< what the listing was read for, as printed
     QTimer *mTimer = nullptr;
     bool mEmEnvio = false;
     int mPasso = 0;

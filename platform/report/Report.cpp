@@ -13,6 +13,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <cmath>
 
@@ -433,8 +435,11 @@ public:
 
     /** A field's text that does not fit its box would print over the field
      *  beside or the line below: it wraps where the box holds more lines,
-     *  else it shrinks (to 5 pt at least) until it fits, and what still
-     *  does not is cut at the box. Text that fits keeps its size. */
+     *  else it shrinks (to 5 pt at least, still read on a label) until it
+     *  fits. What does not fit even then prints the lines the box holds,
+     *  the last one ending in "…": a cut text shows that it was cut, and
+     *  whatever its length a field never prints empty. Text that fits
+     *  keeps its size. */
     static void fitText(Op &op)
     {
         if (op.text.isEmpty() || op.special >= 0)
@@ -462,9 +467,9 @@ public:
                 op.flags = wrap;
                 return;
             }
-            if (size <= 5)
+            if (size <= minimumPoints)
                 break;
-            size = qMax(5.0, size - 0.5);
+            size = qMax(minimumPoints, size - 0.5);
             f.setPointSizeF(size);
             if (fits(f, op.flags)) {
                 op.font = f;
@@ -472,7 +477,80 @@ public:
             }
         }
         op.font = f;
+        op.text = cutToBox(op.text, f, inner.size() / mm);
+        op.flags &= ~Qt::TextWordWrap;
         op.clip = true;
+    }
+
+    static constexpr double minimumPoints = 5;
+
+    /** The lines of text that a box of size (in measuring pixels) holds in
+     *  font, broken between words where it can, the last one cut short and
+     *  ending in "…"; at least the mark. */
+    static QString cutToBox(const QString &text, const QFont &font, const QSizeF &size)
+    {
+        const QFontMetricsF fm(font, measureDevice());
+        const int lines = qMax(1, int(std::floor(size.height() / fm.height() + 0.01)));
+        QString flat = text;
+        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QTextLayout layout(flat, font, measureDevice());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList kept;
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(size.width());
+            if (kept.size() == lines - 1) {
+                // The rest goes on the last line the box holds, cut.
+                const QString rest = flat.mid(line.textStart());
+                const QString mark(QChar(0x2026));
+                QString cut = fm.elidedText(rest.trimmed(), Qt::ElideRight, size.width());
+                if (cut.isEmpty())
+                    cut = mark;
+                else if (cut.endsWith(mark))   // the mark closes the last word, not a blank
+                    cut = cut.chopped(1).trimmed() + mark;
+                kept << cut;
+                break;
+            }
+            kept << flat.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return kept.join(QLatin1Char('\n'));
+    }
+
+    /** A growing field takes the lines its text needs, but a word wider
+     *  than its column would print over the next one: the font shrinks
+     *  (to the same floor) until its widest word fits, and a word wider
+     *  even then is broken where the column ends. */
+    static QFont growFont(QFont font, double widthMm, const QString &text, int *flags)
+    {
+        const double width = widthMm * measureDpi / 25.4;
+        if (!(*flags & Qt::TextWordWrap) || text.isEmpty()
+            || QFontMetricsF(font, measureDevice()).horizontalAdvance(text) <= width)
+            return font;
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QStringList words = text.split(blanks, Qt::SkipEmptyParts);
+        const auto widest = [&](const QFont &f) {
+            const QFontMetricsF fm(f, measureDevice());
+            double w = 0;
+            for (const QString &word : words)
+                w = qMax(w, fm.horizontalAdvance(word));
+            return w;
+        };
+        if (widest(font) <= width)
+            return font;
+        double size = font.pointSizeF();
+        while (size > minimumPoints && widest(font) > width) {
+            size = qMax(minimumPoints, size - 0.5);
+            font.setPointSizeF(size);
+        }
+        if (widest(font) > width)
+            *flags |= Qt::TextWrapAnywhere;
+        return font;
     }
 
     static int textFlags(const LayoutElement &e)
@@ -553,8 +631,11 @@ public:
             if (!e.grow || !e.visible || !visible(*run.layout, e.visibleIf))
                 continue;
             const QString text = elementText(run, e, row);
-            if (!text.isEmpty())
-                h = qMax(h, e.y + textHeight(fontOf(*run.layout, e), e.w, textFlags(e), text));
+            if (text.isEmpty())
+                continue;
+            int flags = textFlags(e);
+            const QFont font = growFont(fontOf(*run.layout, e), e.w, text, &flags);
+            h = qMax(h, e.y + textHeight(font, e.w, flags, text));
         }
         return h;
     }
@@ -692,6 +773,7 @@ void Composer::place(Run &run, LayoutSection &s, int row, QPointF origin, bool l
                 op.text = fontText;
                 op.font = fontOf(*run.layout, e);
                 op.flags = Qt::AlignCenter;
+                fitText(op);
                 break;
             }
             op.kind = Op::Bars;
@@ -721,6 +803,8 @@ void Composer::place(Run &run, LayoutSection &s, int row, QPointF origin, bool l
                 op.text = elementText(run, e, row);
             op.font = fontOf(*run.layout, e);
             op.flags = textFlags(e);
+            if (e.grow)
+                op.font = growFont(op.font, e.w, op.text, &op.flags);
             op.fill = e.fill;
             if (e.grow)
                 op.r.setHeight(qMax(e.h, h - e.y));

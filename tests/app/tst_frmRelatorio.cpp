@@ -1,11 +1,15 @@
 #include "controls/ReportOutput.h"
 #include "controls/frmRelatorio.h"
 #include "platform/report/Report.h"
+#include "tests/release/FakeFrame.h"
+#include "tests/support/CaixasRespondidas.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QGraphicsView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -220,6 +224,52 @@ private slots:
         QString info;
         TestEnv::run(QStringLiteral("pdfinfo"), {printer.outputFileName()}, &info);
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\b"))), qPrintable(info));
+    }
+
+    /** A print without a dialog into a file: a file there is replaced only
+     *  when the user says so, and where the print went is told. */
+    void directPrintToAFile_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("printedThere");
+        QTest::newRow("new file") << false << int(QMessageBox::NoButton) << true;
+        QTest::newRow("file kept") << true << int(QMessageBox::No) << false;
+        QTest::newRow("file replaced") << true << int(QMessageBox::Yes) << true;
+    }
+    void directPrintToAFile()
+    {
+        QFETCH(bool, exists);
+        QFETCH(int, answer);
+        QFETCH(bool, printedThere);
+        QTemporaryDir dir;
+        FakeFrame frame;
+        frame.pdf = dir.filePath(QStringLiteral("etiqueta.pdf"));
+        frame.guardaArquivo = true;
+        if (exists) {
+            QFile before(frame.pdf);
+            QVERIFY(before.open(QIODevice::WriteOnly));
+            before.write("etiqueta do doador");
+        }
+        Report r;
+        QVERIFY(r.load(QStringLiteral("crpListagem")));
+        fill(r, 1);
+        TestEnv::CaixasRespondidas boxes;
+        boxes.captura(answer == QMessageBox::NoButton ? QList<QMessageBox::StandardButton>{}
+                                                      : QList<QMessageBox::StandardButton>{QMessageBox::StandardButton(answer)});
+        const bool done = outputReport(r, ReportOutput::Direct, nullptr, frame.impressora());
+        Mensagens::setHook({});
+        QCOMPARE(done, printedThere);
+        const QString path = QDir::toNativeSeparators(frame.pdf);
+        QCOMPARE(boxes.textos(), exists ? QStringList{QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?").arg(path)}
+                                        : QStringList());
+        if (exists)
+            QCOMPARE(boxes.caixas[0].botoes, QMessageBox::Yes | QMessageBox::No);
+        QFile after(frame.pdf);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll().startsWith("%PDF"), printedThere);
+        QCOMPARE(frame.status, printedThere ? QStringList{QStringLiteral("Impressão gravada no arquivo %1.").arg(path)}
+                                            : QStringList());
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPrintDialog>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -74,6 +75,23 @@ const QStringList fixture = {
     "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, NOME_FANTASIA, RAZAO_SOCIAL, ENDERECO, CIDADE, CNPJ) VALUES "
     "(7, 2, 'Hemocentro Zelbo', 'Fundação Zelbo', 'Av. Central, 1', 3, '12.345.678/0001-90')",
 };
+
+/** A text of words, exactly tamanho characters long; desde picks the
+ *  first word, so that two such texts differ from their start. */
+QString longo(int tamanho, int desde = 0)
+{
+    static const char *const palavras[] = {"JOSEFINA", "APARECIDA", "CONCEICAO", "DOS", "SANTOS", "PEREIRA",
+                                           "ALBUQUERQUE", "VASCONCELOS", "NASCIMENTO", "CAVALCANTI", "MAGALHAES",
+                                           "FIGUEIREDO", "BITTENCOURT"};
+    QString t;
+    for (int i = desde; t.size() < tamanho; ++i)
+        t += (t.isEmpty() ? QString() : QStringLiteral(" ")) + QLatin1String(palavras[i % 13]);
+    t.truncate(tamanho);
+    // A text ending in a blank would be stored without it.
+    if (t.endsWith(QLatin1Char(' ')))
+        t[t.size() - 1] = QLatin1Char('X');
+    return t;
+}
 
 /** The row of a one-row record set as texts by field name. */
 QString campo(const RecordsetPtr &rs, const char *nome)
@@ -403,6 +421,22 @@ private slots:
                                   "10 de março de 2026", "CNPJ 12.345.678/0001-90"})
             QVERIFY2(texto.contains(QString::fromUtf8(parte)), parte);
         QVERIFY(!texto.contains(QLatin1String("Outra Unidade")));
+        // It says where it went; printed there again, it asks first.
+        const QString arquivo = QDir::toNativeSeparators(mFrame->pdf);
+        QCOMPARE(mFrame->status, QStringList{QStringLiteral("Impressão gravada no arquivo %1.").arg(arquivo)});
+        QVERIFY(mBase.caixas.isEmpty());
+        QFile::remove(mFrame->pdf);
+        QFile outro(mFrame->pdf);
+        QVERIFY(outro.open(QIODevice::WriteOnly) && outro.write("etiqueta do doador") > 0);
+        outro.close();
+        mBase.captura({QMessageBox::No});
+        mFrame->guardaArquivo = true;
+        QVERIFY(!EmitirAtestado(1, &mJanela));
+        QCOMPARE(mBase.textos(), QStringList{QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?").arg(arquivo)});
+        QVERIFY(outro.open(QIODevice::ReadOnly));
+        QCOMPARE(outro.readAll(), QByteArray("etiqueta do doador"));
+        QCOMPARE(mFrame->status.size(), 1);
+        mBase.captura();
 
         QFile::remove(mFrame->pdf);
         gUsuario = 2;
@@ -445,6 +479,70 @@ private slots:
         QVERIFY(!ImprimirEtiquetaDoador(1, true, &mJanela));
         QVERIFY(!QFile::exists(mFrame->pdf));
         QVERIFY(mBase.caixas.isEmpty());
+    }
+
+    // A donor and a unit whose every text is as long as its column holds:
+    // each document prints every one of them from its start, whole or cut
+    // with "…" at its end, never empty; the certificate's sentence whole.
+    void textosMaisLongos_data()
+    {
+        QTest::addColumn<QString>("documento");
+        QTest::newRow("donor label") << "etiqueta";
+        QTest::newRow("donor card") << "carteira";
+        QTest::newRow("certificate") << "atestado";
+    }
+    void textosMaisLongos()
+    {
+        QFETCH(QString, documento);
+        const QString nome = longo(100), endereco = longo(100, 3), bairro = longo(60, 6), cidade = longo(60, 9);
+        const QString fantasia = longo(80, 2), razao = longo(80, 5), sede = longo(80, 8);
+        const QString tipo = QStringLiteral("7 - ") + longo(56, 4), documentoNr = QStringLiteral("1234567890").repeated(3);
+        if (!mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=900")).toInt()) {
+            QVERIFY(mBase.db()->Execute(
+                QStringLiteral("INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (900, ?, 16, 4106903)"),
+                {cidade}));
+            QVERIFY(mBase.db()->Execute(
+                QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, CIDADE, ENDERECO, BAIRRO, CODIGO_NR, "
+                               "CODIGO_ANO) VALUES (900, ?, '1980-01-01', 'Feminino', 900, ?, ?, 99999, 24)"),
+                {nome, endereco, bairro}));
+            QVERIFY(mBase.db()->Execute(
+                QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO, HEMATOCRITO, "
+                               "DIGITADOR, SOROLOGIA_CONFERENTE, DOCUMENTO_TIPO, DOCUMENTO) VALUES (900, 900, "
+                               "'2026-03-10', 'Encerrada', 'VO - Voluntário', 11, 42.4, 5, 7, ?, ?)"),
+                {tipo, documentoNr}));
+            QVERIFY(mBase.db()->Execute(
+                QStringLiteral("INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, NOME_FANTASIA, RAZAO_SOCIAL, ENDERECO, CIDADE, "
+                               "CEP, TELEFONE, FAX, CNPJ) VALUES (900, 900, ?, ?, ?, 900, '80000-000', '(41)3201-1234', "
+                               "'(41)3201-4321', '12.345.678/0001-90')"),
+                {fantasia, razao, sede}));
+        }
+        QStringList inteiros, textos;
+        gUnidade = 900;
+        if (documento == QLatin1String("etiqueta")) {
+            QVERIFY(ImprimirEtiquetaDoador(900, true, &mJanela));
+            textos = {fantasia, nome};
+        } else if (documento == QLatin1String("carteira")) {
+            QVERIFY(ImprimeCarteira(900, true, &mJanela));
+            textos = {cidade + QStringLiteral(" - PR"), AbreviaNome(nome), endereco, bairro};
+        } else {
+            gUsuario = 1;
+            QVERIFY(EmitirAtestado(900, &mJanela));
+            textos = {fantasia.toUpper(), razao.toUpper(), sede, cidade + QStringLiteral(" - PR")};
+            inteiros = {nome, tipo.mid(4) + QLatin1Char(' ') + documentoNr, QStringLiteral("doação voluntária de sangue.")};
+        }
+        gUnidade = 2;
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        // pdftotext joins a line ending in a hyphen to the next one without it.
+        const QString impresso = pdf().simplified().replace(QStringLiteral(" - "), QStringLiteral(" "));
+        for (const QString &t : inteiros)
+            QVERIFY2(impresso.contains(t), qPrintable(t + QStringLiteral(" not whole in:\n") + impresso));
+        for (QString t : textos) {
+            t.replace(QStringLiteral(" - "), QStringLiteral(" "));
+            qsizetype parte = t.size();
+            while (parte > 0 && !impresso.contains(t.left(parte).trimmed() + (parte < t.size() ? QStringLiteral("…") : QString())))
+                --parte;
+            QVERIFY2(parte >= qMin<qsizetype>(t.size(), 8), qPrintable(t + QStringLiteral(" printed empty in:\n") + impresso));
+        }
     }
 
     // The reception routes the documents of its donation, each behind the

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +87,17 @@ private:
                 if (e.kind == LayoutElement::Field && e.source == source)
                     field = &e;
         return field;
+    }
+
+    /** The table an element's source is read from, as the engine binds it. */
+    static int tableOf(const ReportLayout &l, const LayoutElement &e)
+    {
+        if (e.table == 2)
+            return 2;
+        for (const LayoutField &f : l.table1)
+            if (f.name.compare(e.source, Qt::CaseInsensitive) == 0)
+                return 1;
+        return e.table == 0 ? 2 : 1;
     }
 
     static int pdfPages(const QString &path)
@@ -381,6 +393,92 @@ private slots:
                      qPrintable(QStringLiteral("%1..%2 below its line").arg(w.top()).arg(w.bottom())));
             for (const QRectF &o : outras)
                 QVERIFY(!w.adjusted(slack, slack, -slack, -slack).intersects(o));
+        }
+    }
+
+    /** Every text field of every shipped layout given a long value (a
+     *  hundred characters, as the longest names and addresses): it prints
+     *  from its start, inside its own column, whole or cut with "…" at
+     *  its end, never empty. Each word names its field and place. */
+    void aLongTextPrintsWholeOrMarked_data()
+    {
+        QTest::addColumn<QString>("layout");
+        Report probe;
+        QVERIFY(probe.load(QStringLiteral("crpListagem")));
+        for (const QString &file : QDir(QStringLiteral(":/layouts")).entryList())
+            QTest::newRow(qPrintable(QFileInfo(file).completeBaseName())) << QFileInfo(file).completeBaseName();
+    }
+
+    void aLongTextPrintsWholeOrMarked()
+    {
+        QFETCH(QString, layout);
+        Report r;
+        QVERIFY2(r.load(layout), qPrintable(r.errorString()));
+        const ReportLayout &l = r.layout();
+        const auto words = [](int table, int field) {
+            QStringList w;
+            while (w.join(QLatin1Char(' ')).size() < 100)
+                w << QStringLiteral("t%1f%2w%3").arg(table).arg(field).arg(w.size());
+            return w;
+        };
+        auto fill = [&](const QList<LayoutField> &fields, int table) {
+            QList<FieldDef> defs;
+            QVariantList row;
+            for (int i = 0; i < fields.size(); ++i) {
+                defs << FieldDef{QStringLiteral("X%1").arg(i), FieldTypes::adVarChar, 0};
+                const bool text = fields[i].type == LayoutField::Text || fields[i].type == LayoutField::Memo;
+                row << (text ? QVariant(words(table, i).join(QLatin1Char(' '))) : QVariant());
+            }
+            return makeSet(defs, {row});
+        };
+        r.setDataSource(fill(l.table1, 1), l.table2.isEmpty() ? RecordsetPtr() : fill(l.table2, 2));
+        r.setSubreportData(makeSet(textFields(4), {{1, QStringLiteral("Grupo"), 1, QStringLiteral("Pergunta?")}}));
+        QList<PdfWord> onPage;
+        QCOMPARE(pdfWords(pdf(r, layout), &onPage), 0);
+
+        const double pt = 72.0 / 25.4, slack = 0.5 * pt;
+        const QChar mark(0x2026);
+        for (int t = 1; t <= 2; ++t) {
+            const QList<LayoutField> &fields = t == 1 ? l.table1 : l.table2;
+            for (int i = 0; i < fields.size(); ++i) {
+                if (fields[i].type != LayoutField::Text && fields[i].type != LayoutField::Memo)
+                    continue;
+                // The columns the field prints in, across the page.
+                double left = 1e9, right = -1e9;
+                for (const LayoutSection &s : l.sections)
+                    for (const LayoutElement &e : s.elements)
+                        if ((e.kind == LayoutElement::Field || e.kind == LayoutElement::Barcode)
+                            && e.source.compare(fields[i].name, Qt::CaseInsensitive) == 0 && tableOf(l, e) == t) {
+                            left = qMin(left, (l.margins.left() + e.x) * pt - slack);
+                            right = qMax(right, (l.margins.left() + e.x + e.w) * pt + slack);
+                        }
+                if (left > right)
+                    continue;
+                const QStringList value = words(t, i);
+                const QString all = value.join(QLatin1Char(' '));
+                const QString name = layout + QStringLiteral(": ") + fields[i].name;
+                // Its words, and the pieces of them in its column: a cut one
+                // ends in the mark, a word wider than a narrow column breaks.
+                QSet<QString> drawn;
+                QString pieces;
+                bool marked = false;
+                for (const auto &[text, w] : onPage) {
+                    const QString bare = text.endsWith(mark) ? text.chopped(1) : text;
+                    if (value.contains(text))
+                        QVERIFY2(w.left() >= left && w.right() <= right,
+                                 qPrintable(name + QStringLiteral(": ") + text + QStringLiteral(" outside its column")));
+                    else if (!(w.center().x() >= left && w.center().x() <= right && !bare.isEmpty() && all.contains(bare)))
+                        continue;
+                    drawn << bare;
+                    pieces += bare;
+                    marked |= text.endsWith(mark);
+                }
+                const bool starts = std::any_of(drawn.cbegin(), drawn.cend(),
+                                                [&](const QString &d) { return value.first().startsWith(d); });
+                QVERIFY2(starts, qPrintable(name + QStringLiteral(" printed without its start")));
+                const bool whole = std::all_of(value.cbegin(), value.cend(), [&](const QString &w) { return pieces.contains(w); });
+                QVERIFY2(whole || marked, qPrintable(name + QStringLiteral(" cut without a mark: ") + pieces));
+            }
         }
     }
 

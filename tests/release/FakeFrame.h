@@ -3,6 +3,7 @@
 #include "session/FrameServices.h"
 
 #include <QAction>
+#include <QFile>
 #include <QHash>
 #include <QPrinter>
 #include <QStringList>
@@ -12,8 +13,9 @@
 #include <memory>
 
 /** A frame for windows run alone: named items and buttons, a printer dialog
- *  that accepts or cancels, a printer that writes a PDF file, and windows
- *  opened by name through the test's own factory. */
+ *  that accepts or cancels, a printer that writes a PDF file, a status panel
+ *  that keeps what it is told, and windows opened by name through the test's
+ *  own factory. */
 class FakeFrame : public FrameServices
 {
 public:
@@ -41,12 +43,17 @@ public:
             printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
             printer->setOutputFormat(QPrinter::PdfFormat);
         }
+        // Handed out for a print, as a printer keeps no earlier print: a
+        // test of a print into a file that exists keeps it (guardaArquivo).
+        if (!guardaArquivo)
+            QFile::remove(pdf);
         printer->setOutputFileName(pdf);
         return printer.get();
     }
     bool BaixaArquivo(const QString &, const QString &, const QString &) override { return false; }
     bool DefineArquivo(const QString &, QString &, const QString &, bool) override { return false; }
     void Help(const QString &) override {}
+    void MostraStatus(const QString &texto) override { status << texto; }
     QWidget *abreJanela(const QString &nome) override
     {
         abertas << nome;
@@ -62,11 +69,13 @@ public:
     }
 
     bool aceita = true;
+    bool guardaArquivo = false;   ///< the PDF file a print finds stays there
     bool primeira = true;
     int dialogos = 0;
     QString pdf;
     QStringList chaves;
     QStringList abertas;
+    QStringList status;   ///< what the status panel was told, in order
     std::function<QWidget *(const QString &)> abre;
 
 private:

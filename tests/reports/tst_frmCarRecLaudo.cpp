@@ -23,6 +23,10 @@
 
 namespace {
 
+const QString kConfirma = QStringLiteral(
+    "A impressão marcará como já enviadas somente as cartas dos doadores marcados com \"Sim\" na coluna Imprimir!\n"
+    "Após essa operação esses nomes não aparecerão mais na listagem!\n"
+    "Deseja continuar?");
 const QString kVazio = QStringLiteral("Não existe doador selecionado para ser impresso! Para imprimir defina como SIM na "
                                       "coluna Imprimir.");
 
@@ -337,8 +341,11 @@ private slots:
         // A print asks to confirm, and says nothing more; a preview marks
         // nothing and asks nothing.
         QVERIFY2(mSessao->caixas.size() == (imprime ? 1 : 0), qPrintable(caixas()));
-        if (imprime)
+        if (imprime) {
             QCOMPARE(mSessao->caixas[0].icon, QMessageBox::Question);
+            // It says what the print marks: the rows marked "Sim", not every one listed.
+            QCOMPARE(mSessao->caixas[0].text, kConfirma);
+        }
         QCOMPARE(gravado(), grava ? QStringLiteral("2/0,4/0;2,4") : QStringLiteral(";"));
         QCOMPARE(grade(w), antes);
         if (caso != QLatin1String("copias")) {

@@ -8,20 +8,25 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "sht/frmArqBDDS.h"
+#include "tests/release/FakeFrame.h"
 #include "tests/support/MessageLog.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 
 using TestEnv::FakeShtServer;
 using TestEnv::ShtAmbiente;
@@ -450,6 +455,75 @@ private slots:
         Report depois;
         QVERIFY(!w.montaRelatorio(depois));
         QCOMPARE(mMsgs.size(), 1);
+    }
+
+    /** The listing says what it lists, read back from the page: the period
+     *  the list was read for (the boxes emptied since) or the send date it
+     *  was read for, the birth date as a date, the sex apart from the name. */
+    void printedListingSaysWhatItLists_data()
+    {
+        QTest::addColumn<bool>("enviados");
+        QTest::addColumn<QString>("cabecalho");
+        QTest::newRow("pending, boxes emptied after") << false << "Período: 01/05/2024 a 31/05/2024";
+        QTest::newRow("sent on a date") << true << "Enviados em 20/05/2024";
+    }
+    void printedListingSaysWhatItLists()
+    {
+        QFETCH(bool, enviados);
+        QFETCH(QString, cabecalho);
+        doacao(1, "2024-05-01", Triagem);
+        if (enviados)
+            QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET DATA_BDDS = '2024-05-20'")));
+        frmArqBDDS w;
+        if (enviados) {
+            escolhe(w, QStringLiteral("20/5/2024"));
+            w.cmdBDDS->click();
+        } else {
+            QTest::keyClicks(w.mskDataInicial, QStringLiteral("01052024"));
+            QTest::keyClicks(w.mskDataFinal, QStringLiteral("31052024"));
+            w.chkInclusaoTotal->setChecked(false);
+            w.cmdGerar->click();
+            w.mskDataInicial->clear();
+            w.mskDataFinal->clear();
+        }
+        QCOMPARE(mMsgs.size(), 0);
+        Report r;
+        QVERIFY(w.montaRelatorio(r));
+        const QString texto = pdfTexto(r);
+        QVERIFY2(texto.contains(cabecalho), qPrintable(texto));
+        QVERIFY2(!texto.contains(QLatin1String("__/")), qPrintable(texto));
+        QVERIFY2(texto.contains(QLatin1String("05/03/1980")) && !texto.contains(QLatin1String("00:00")), qPrintable(texto));
+        QVERIFY2(texto.contains(QRegularExpression(QStringLiteral("Feminino\\s+MARIA"))), qPrintable(texto));
+    }
+
+    /** Imprimir asks for the program's printer, the one Arquivo > Configurar
+     *  Impressora sets, and prints there. */
+    void printGoesToTheProgramsPrinter()
+    {
+        doacao(1, "2024-05-01", Triagem);
+        FakeFrame frame;
+        QTemporaryDir dir;
+        frame.pdf = dir.filePath(QStringLiteral("lista.pdf"));
+        frmArqBDDS w;
+        periodo(w, "01/05/2024", "31/05/2024");
+        w.chkInclusaoTotal->setChecked(false);
+        w.cmdGerar->click();
+        QCOMPARE(mMsgs.size(), 0);
+        int outrosDialogos = 0;
+        QTimer vigia;
+        connect(&vigia, &QTimer::timeout, this, [&] {
+            if (auto *dialogo = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                ++outrosDialogos;
+                dialogo->reject();
+            }
+        });
+        vigia.start(10);
+        w.Imprimir(true);
+        QCOMPARE(outrosDialogos, 0);
+        QCOMPARE(frame.dialogos, 1);
+        QString texto;
+        TestEnv::run(QStringLiteral("pdftotext"), {frame.pdf, QStringLiteral("-")}, &texto);
+        QVERIFY2(texto.contains(QLatin1String("MARIA APARECIDA")), qPrintable(texto));
     }
 
 private:
