@@ -400,7 +400,7 @@ private slots:
         const qint64 lidas = leituras.lidas();
         QVERIFY2(lidas >= 0 && lidas < 200, qPrintable(QString::number(lidas)));
         QCOMPARE(Cp1252::decode(TestEnv::readFile(arquivo)),
-                 QStringLiteral("NOME,PHONE\r\nANA,9999-0000\r\nANA,9999-0001\r\n"));
+                 QStringLiteral("NOME,TELEFONE\r\nANA,9999-0000\r\nANA,9999-0001\r\n"));
         QVERIFY(mSessao->caixas.isEmpty());
     }
 
