@@ -18,8 +18,15 @@ private slots:
     void passoRepetido_data()
     {
         QTest::addColumn<QString>("passo");
-        for (const QString &passo : passos())
-            QTest::newRow(qPrintable(passo)) << passo;
+        // ZELBO_PARTE=i/n keeps every n-th step from the i-th, so CTest can
+        // run the rows, which grow with every step, on several cores.
+        const QStringList parte = qEnvironmentVariable("ZELBO_PARTE").split(QLatin1Char('/'));
+        const int n = parte.size() == 2 ? parte.at(1).toInt() : 1;
+        const int i = parte.size() == 2 ? parte.at(0).toInt() : 0;
+        QVERIFY(n >= 1 && i >= 0 && i < n);
+        const QStringList todos = passos();
+        for (int k = i; k < todos.size(); k += n)
+            QTest::newRow(qPrintable(todos.at(k))) << todos.at(k);
     }
 
     void passoRepetido()
