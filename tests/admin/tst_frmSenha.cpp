@@ -71,6 +71,19 @@ class tst_frmSenha : public QObject
 
     QHash<QString, QString> mHashes;
 
+    /** An active employee, Ana Lima (40), for a user to be given. */
+    void funcionariaAna()
+    {
+        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
+            "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (40, 'Ana Lima', 'Ativo') MATCHING (CODIGO)")));
+    }
+
+    static void escolheAna(frmSenha &w)
+    {
+        w.DCFuncionario->setBoundText(40);
+        emit w.DCFuncionario->Change();
+    }
+
     void usuario(int codigo, const QString &login, const QString &senha)
     {
         // Hashing is slow on purpose: once per password for the whole run.
@@ -632,13 +645,11 @@ private slots:
      *  choosing none gives the name back to the editor. */
     void funcionarioDoNovoUsuario()
     {
-        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
-            "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (40, 'Ana Lima', 'Ativo') MATCHING (CODIGO)")));
+        funcionariaAna();
         entra(1);
         frmSenha w;
         w.Novo();
-        w.DCFuncionario->setBoundText(40);
-        emit w.DCFuncionario->Change();
+        escolheAna(w);
         QCOMPARE(w.txtCampo[3]->text(), QStringLiteral("Ana Lima"));
         QVERIFY(!w.txtCampo[3]->isEnabled());
         w.DCFuncionario->setBoundText(QVariant());
@@ -646,8 +657,7 @@ private slots:
         QVERIFY(w.txtCampo[3]->text().isEmpty());
         QVERIFY(w.txtCampo[3]->isEnabled());
 
-        w.DCFuncionario->setBoundText(40);
-        emit w.DCFuncionario->Change();
+        escolheAna(w);
         w.txtCampo[4]->setText(QStringLiteral("ana"));
         Piloto p({Piloto::senha(QStringLiteral("x"), QStringLiteral("x"))});
         w.Salvar();
@@ -676,15 +686,13 @@ private slots:
      *  name; one who has an employee keeps him. */
     void funcionarioDeUsuarioSemFuncionario()
     {
-        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
-            "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (40, 'Ana Lima', 'Ativo') MATCHING (CODIGO)")));
+        funcionariaAna();
         entra(1);
         frmSenha w;
         w.tabSenhas->setCurrentIndex(1);
         w.carregaUsuario(kAlvo);
         QVERIFY(w.DCFuncionario->isEnabled());
-        w.DCFuncionario->setBoundText(40);
-        emit w.DCFuncionario->Change();
+        escolheAna(w);
         QCOMPARE(w.txtCampo[3]->text(), QStringLiteral("Nome alvo"));
         w.Salvar();
         QCOMPARE(valor(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toInt(), 40);
@@ -711,8 +719,7 @@ private slots:
     void umUsuarioPorFuncionario()
     {
         QFETCH(QString, caminho);
-        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
-            "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (40, 'Ana Lima', 'Ativo') MATCHING (CODIGO)")));
+        funcionariaAna();
         const QString usuarios = QStringLiteral(
             "SELECT LIST(CODIGO || ':' || COALESCE(FUNCIONARIO, 0) || ':' || SITUACAO || ':' || LOGIN, ',') FROM "
             "(SELECT CODIGO, FUNCIONARIO, SITUACAO, LOGIN FROM USUARIO ORDER BY CODIGO)");
@@ -745,13 +752,11 @@ private slots:
 
         std::unique_ptr<Piloto> p;
         if (caminho == QLatin1String("novo")) {
-            w.DCFuncionario->setBoundText(40);
-            emit w.DCFuncionario->Change();
+            escolheAna(w);
             w.txtCampo[4]->setText(QStringLiteral("ana"));
             p = std::make_unique<Piloto>(QList<Piloto::Passo>{Piloto::senha(QStringLiteral("x"), QStringLiteral("x"))});
         } else if (caminho == QLatin1String("depois")) {
-            w.DCFuncionario->setBoundText(40);
-            emit w.DCFuncionario->Change();
+            escolheAna(w);
         } else {
             w.cboCampo->setCurrentIndex(0);
         }
@@ -767,13 +772,11 @@ private slots:
      *  save waits on the first's row and, once it is committed, refuses. */
     void doisEditoresDoMesmoFuncionario()
     {
-        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
-            "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (40, 'Ana Lima', 'Ativo') MATCHING (CODIGO)")));
+        funcionariaAna();
         entra(1);
         frmSenha w;
         w.Novo();
-        w.DCFuncionario->setBoundText(40);
-        emit w.DCFuncionario->Change();
+        escolheAna(w);
         w.txtCampo[4]->setText(QStringLiteral("ana"));
         TestEnv::TransacaoRival outro(mSeg.params(),
                                       QStringLiteral("INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) "

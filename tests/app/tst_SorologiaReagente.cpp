@@ -7,6 +7,7 @@
 #include "release/frmEstoque.h"
 #include "release/frmLibConBolsa.h"
 #include "release/frmSorResultado.h"
+#include "tests/support/PrimeiroComponente.h"
 #include "transfusion/GradeBolsas.h"
 #include "transfusion/frmPool.h"
 #include "transfusion/frmTraBolsa.h"
@@ -38,24 +39,14 @@
 using TestEnv::FakeShtServer;
 using TestEnv::ShtAmbiente;
 
+using TestEnv::PrimeiroComponente;
+
 namespace {
 
 const int AntiHcv = 4; // the panel's anti-HCV, as db/create ships it
 const int Documento = 2012100;
 const QString TextoRecusa =
     QStringLiteral("Resultado reagente/inconclusivo em Anti-HCV: escolha a causa da rejeição…");
-
-/** Of several components of a label the first; a number is never asked. */
-class PrimeiroComponente : public PesquisaBolsaDialogo
-{
-public:
-    bool pedirNumero(const QString &, QString *) override { return false; }
-    int escolherComponente(const RecordsetPtr &componentes) override
-    {
-        componentes->MoveFirst();
-        return componentes->value(0).toInt();
-    }
-};
 
 QString hoje()
 {
@@ -92,6 +83,9 @@ private:
     /** A donation processed (red cells and plasma), waiting for its serology. */
     int processada(QString *etiqueta = nullptr);
     void reagente(int doacao, const QString &resultado);
+    /** Saves the serology again with the anti-HCV cause chosen, its question
+     *  answered yes. */
+    void salvaComCausaAntiHcv(frmSorResultado &w);
     QVariant valor(const QString &sql, const QVariantList &params = {}) { return mAmb.valor(sql, params); }
     int doacaoDe(int bolsa) { return valor(QStringLiteral("SELECT DOACAO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {bolsa}).toInt(); }
     /** The status text F7 shows for the component. */
@@ -213,6 +207,16 @@ void tst_SorologiaReagente::reagente(int doacao, const QString &resultado)
              qPrintable(erro));
 }
 
+void tst_SorologiaReagente::salvaComCausaAntiHcv(frmSorResultado &w)
+{
+    mCaixas.clear();
+    mRespostas = {QMessageBox::Yes};
+    w.dcbCausaRejeicao->setBoundText(
+        valor(QStringLiteral("SELECT CODIGO FROM CAUSA_REJEICAO WHERE DESCRICAO=?"),
+              {QStringLiteral("Sorologia reagente/inconclusiva: Anti-HCV")}));
+    w.Salvar();
+}
+
 QString tst_SorologiaReagente::consulta(int bolsa)
 {
     frmLibConBolsa w(nullptr, &mAmb.db());
@@ -290,12 +294,7 @@ void tst_SorologiaReagente::sorologiaSemCausa()
     w.dcbCausaRejeicao->hidePopup();
 
     // With the cause chosen (and its question answered) it is stored.
-    mCaixas.clear();
-    mRespostas = {QMessageBox::Yes};
-    w.dcbCausaRejeicao->setBoundText(
-        valor(QStringLiteral("SELECT CODIGO FROM CAUSA_REJEICAO WHERE DESCRICAO=?"),
-              {QStringLiteral("Sorologia reagente/inconclusiva: Anti-HCV")}));
-    w.Salvar();
+    salvaComCausaAntiHcv(w);
     QCOMPARE(mCaixas.size(), 1);
     QVERIFY2(mCaixas.first().startsWith(QStringLiteral("Doação com a seguinte restrição:\nSorologia reagente")),
              qPrintable(mCaixas.first()));
@@ -459,12 +458,7 @@ void tst_SorologiaReagente::reabertaDepoisDaLiberacao()
     QVERIFY2(consulta(bolsa).contains(QStringLiteral("(LIBERADA)")), qPrintable(consulta(bolsa)));
     w.dcbCausaRejeicao->hidePopup();
 
-    mCaixas.clear();
-    mRespostas = {QMessageBox::Yes};
-    w.dcbCausaRejeicao->setBoundText(
-        valor(QStringLiteral("SELECT CODIGO FROM CAUSA_REJEICAO WHERE DESCRICAO=?"),
-              {QStringLiteral("Sorologia reagente/inconclusiva: Anti-HCV")}));
-    w.Salvar();
+    salvaComCausaAntiHcv(w);
     QCOMPARE(mCaixas.size(), 1); // the cause's question
     QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoConferencia);
     QVERIFY2(consulta(bolsa).contains(QStringLiteral("(REJEITADO)\nAnti-HCV: POS")), qPrintable(consulta(bolsa)));

@@ -12,6 +12,7 @@
 #include "session/IniKeys.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "tests/support/PrimeiroComponente.h"
 #include "transfusion/GradeBolsas.h"
 
 #include "tests/support/FakeShtServer.h"
@@ -30,18 +31,9 @@ using TestEnv::FakeShtServer;
 using TestEnv::SessaoDeTeste;
 using TestEnv::ShtAmbiente;
 
-namespace {
+using TestEnv::PrimeiroComponente;
 
-class PrimeiroComponente : public PesquisaBolsaDialogo
-{
-public:
-    bool pedirNumero(const QString &, QString *) override { return false; }
-    int escolherComponente(const RecordsetPtr &componentes) override
-    {
-        componentes->MoveFirst();
-        return componentes->value(0).toInt();
-    }
-};
+namespace {
 
 using TestEnv::FrameComItens;
 

@@ -1,3 +1,4 @@
+#include "tests/support/PrimeiroComponente.h"
 #include "transfusion/GradeBolsas.h"
 
 #include "controls/PesquisaBolsa.h"
@@ -17,19 +18,9 @@
 
 using TestEnv::SessaoDeTeste;
 
-namespace {
+using TestEnv::PrimeiroComponente;
 
-/** The first of several components, without a dialog. */
-class PrimeiroComponente : public PesquisaBolsaDialogo
-{
-public:
-    bool pedirNumero(const QString &, QString *) override { return false; }
-    int escolherComponente(const RecordsetPtr &componentes) override
-    {
-        componentes->MoveFirst();
-        return componentes->value(0).toInt();
-    }
-};
+namespace {
 
 /** A document window with the transfusion grid's rules (document 100). */
 class Janela : public QWidget

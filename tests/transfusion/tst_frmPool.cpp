@@ -9,6 +9,7 @@
 #include "release/clsBolsa.h"
 #include "session/Conexao.h"
 #include "tests/support/LeiturasBanco.h"
+#include "tests/support/PrimeiroComponente.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/transfusion/FixtureTransfusao.h"
 #include "transfusion/GradeBolsas.h"
@@ -24,19 +25,9 @@
 
 using TestEnv::SessaoDeTeste;
 
-namespace {
+using TestEnv::PrimeiroComponente;
 
-/** The first of several components, without a dialog. */
-class PrimeiroComponente : public PesquisaBolsaDialogo
-{
-public:
-    bool pedirNumero(const QString &, QString *) override { return false; }
-    int escolherComponente(const RecordsetPtr &componentes) override
-    {
-        componentes->MoveFirst();
-        return componentes->value(0).toInt();
-    }
-};
+namespace {
 
 const int kDocumento = 2012100;
 

@@ -1,3 +1,4 @@
+#include "tests/support/PrimeiroComponente.h"
 #include "transfusion/frmTraBolsa.h"
 
 #include "app/WindowRegistry.h"
@@ -39,18 +40,9 @@
 
 using TestEnv::SessaoDeTeste;
 
-namespace {
+using TestEnv::PrimeiroComponente;
 
-class PrimeiroComponente : public PesquisaBolsaDialogo
-{
-public:
-    bool pedirNumero(const QString &, QString *) override { return false; }
-    int escolherComponente(const RecordsetPtr &componentes) override
-    {
-        componentes->MoveFirst();
-        return componentes->value(0).toInt();
-    }
-};
+namespace {
 
 /** The stand-in frame with the print items and buttons the window switches. */
 class FrameComItens : public TestEnv::FrameDeTeste
