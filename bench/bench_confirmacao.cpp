@@ -6,12 +6,13 @@
 //
 // The window's path: the list dialog reads the statement and fills its grid,
 // every cell asked for its text. The bare side reads every value of the same
-// statement with a forward-only QSqlQuery. The blood bank's own number is the
-// bank that most unconfirmed rows are addressed to, the agency the one with
-// most. The synthetic data confirms every transfer: inside a transaction that
-// is rolled back at the end, a quarter of the transfer rows are made
-// unconfirmed, half of the transfers are addressed to a blood bank and half
-// to another agency, and an agency unit is set up.
+// statement forward through the client library, in the run's transaction.
+// The blood bank's own number is the bank that most unconfirmed rows are
+// addressed to, the agency the one with most. The synthetic data confirms
+// every transfer: inside a transaction that is rolled back at the end, a
+// quarter of the transfer rows are made unconfirmed, half of the transfers
+// are addressed to a blood bank and half to another agency, and an agency
+// unit is set up.
 // Prints the median CPU times of R runs and their ratio (the goal is at most 2).
 
 #include "bench/BancosDeBench.h"
@@ -20,14 +21,13 @@
 #include "movements/frmBolConfirmacao.h"
 #include "platform/IniFile.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/LeituraDireta.h"
 #include "session/Conexao.h"
 #include "session/IniKeys.h"
 #include "session/RunState.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -41,15 +41,17 @@ using BancosDeBench::mediana;
 
 int nu(DbConnection &con, const QString &sql)
 {
-    QSqlQuery q(con.database());
-    q.setForwardOnly(true);
-    q.exec(sql);
-    const int colunas = q.record().count();
+    // In the run's own transaction, whose set-up the list sees too (a query
+    // of the driver's would run apart from it and see none of it).
+    const std::unique_ptr<LeituraDireta> c = con.comandoNaTransacao();
+    QList<DbInternal::ColumnInfo> colunas;
+    if (!c || !c->prepara(sql, &colunas) || !c->executa({}))
+        return 0;
     int linhas = 0;
-    while (q.next()) {
+    while (c->proxima()) {
         ++linhas;
-        for (int c = 0; c < colunas; ++c)
-            q.value(c);
+        for (int i = 0; i < colunas.size(); ++i)
+            c->valor(i);
     }
     return linhas;
 }
