@@ -30,9 +30,18 @@ const QString kMaiorUsada = QStringLiteral(
     "CAST(E.NUMERO_FINAL AS VARCHAR(10)) || '9' AND CHAR_LENGTH(C.ETIQUETA_BOLSA) = 11 "
     "ORDER BY C.ETIQUETA_BOLSA DESC)) AS USADA FROM ETIQUETA E");
 
-// The claim of number N on range FAIXA, committed by itself: the number
-// stored, or NULL when the range has already passed it.
+// The claim of number N on range FAIXA: the number stored, or nothing when
+// the range has already passed it. In the draw's own transaction, whose
+// commit makes it last: a transaction more would be two more writes to disk
+// (its start and its commit) on every desk's draw.
 const QString kReserva = QStringLiteral(
+    "UPDATE ETIQUETA SET ULTIMO_NUMERO=? WHERE CODIGO=? AND SITUACAO='Ativo' "
+    "AND COALESCE(ULTIMO_NUMERO, 0) < ? RETURNING ULTIMO_NUMERO");
+
+// The same claim inside a caller's transaction, committed by itself in the
+// server: the range's row is held for the claim alone, not until the
+// caller's save ends, and a number claimed is never given again.
+const QString kReservaAutonoma = QStringLiteral(
     "EXECUTE BLOCK (N BIGINT = ?, FAIXA INTEGER = ?) RETURNS (GUARDADO BIGINT) AS BEGIN "
     "IN AUTONOMOUS TRANSACTION DO UPDATE ETIQUETA SET ULTIMO_NUMERO = :N WHERE CODIGO = :FAIXA "
     "AND SITUACAO = 'Ativo' AND COALESCE(ULTIMO_NUMERO, 0) < :N RETURNING ULTIMO_NUMERO INTO :GUARDADO; "
@@ -61,7 +70,7 @@ enum class Rodada { Sorteada, Disputada, Falhou };
 
 /** One round of the draw: the active ranges with the greatest number used,
  *  and the claim of the next number of the first range that has one. */
-Rodada rodada(DbConnection &db, Sorteio *s)
+Rodada rodada(DbConnection &db, bool propria, Sorteio *s)
 {
     QString erro;
     const RecordsetPtr faixas = faixasAtivas(db, QStringLiteral("NUMERO_FINAL"), &erro);
@@ -92,13 +101,10 @@ Rodada rodada(DbConnection &db, Sorteio *s)
         // The claim only moves forward: of two workstations that read the
         // same number, the second matches no row (or conflicts) and reads
         // again. The number it gives back tells that it changed the row,
-        // with no further trip to ask. It commits on its own, in the
-        // server, as it claims: the range's row, which every desk's draw
-        // claims, is held for the claim alone, not until this transaction's
-        // commit comes back from the workstation (nor a caller's save), and
-        // a number once claimed is never given again.
+        // with no further trip to ask.
         bool reservou = false;
-        const QVariant guardado = db.scalar(kReserva, {n, codigo}, &reservou);
+        const QVariant guardado = propria ? db.scalar(kReserva, {n, codigo, n}, &reservou)
+                                          : db.scalar(kReservaAutonoma, {n, codigo}, &reservou);
         if (!reservou || guardado.isNull() || guardado.toLongLong() != n)
             return Rodada::Disputada;
         if (!ok || existe.toInt() > 0) {
@@ -148,7 +154,7 @@ Sorteio GeraNumeroEtiqueta(DbConnection &db, const QString &caixa)
     }
     Rodada r = Rodada::Disputada;
     for (int tentativa = 0; tentativa < MaxTentativas && r == Rodada::Disputada; ++tentativa)
-        r = rodada(db, &s);
+        r = rodada(db, propria, &s);
     if (r == Rodada::Disputada)
         s.mensagem = MsgReserva;
     if (propria && !db.CommitTrans() && r == Rodada::Sorteada) {

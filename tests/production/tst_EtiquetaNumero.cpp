@@ -241,10 +241,11 @@ void tst_EtiquetaNumero::duasConexoesAoMesmoTempo()
     QVERIFY(mCon.open(TestEnv::embedded(arquivo())));
 }
 
-// A draw reads, claims and checks its number in one transaction, and its
-// claim commits in one of its own inside the server (reservaSoNoSorteio):
-// on a shared server each transaction's start writes the database's header
-// page to disk, and the workstations' starts wait on one another's writes.
+// A draw reads, claims and checks its number in one transaction, whose
+// commit makes the claim last (only inside a caller's transaction does the
+// claim commit in one of its own, reservaSoNoSorteio): on a shared server
+// each transaction's start and commit is a write to disk, and the
+// workstations' draws wait on one another's writes.
 void tst_EtiquetaNumero::umaTransacaoPorSorteio()
 {
     monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
@@ -261,8 +262,8 @@ void tst_EtiquetaNumero::umaTransacaoPorSorteio()
         QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000000 + n));
         menos = std::min(menos, outra.scalar(proxima).toLongLong() - antes);
     }
-    // The draw's, its claim's, and one more for the count's own read.
-    QCOMPARE(menos, 3);
+    // The draw's, and one more for the count's own read.
+    QCOMPARE(menos, 2);
     QCOMPARE(mCon.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000005);
     QVERIFY(!mCon.inTransaction());
 }
