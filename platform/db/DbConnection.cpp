@@ -3,6 +3,7 @@
 #include "ClienteIsc.h"
 #include "DbInternal.h"
 #include "ErroBanco.h"
+#include "EsperaNoServidor.h"
 #include "LeituraDireta.h"
 #include "Recordset.h"
 
@@ -381,6 +382,18 @@ public:
         }).detach();
         return c;
     }
+    /** The links to the server at addresses and port opened since arm()
+     *  and still open: once the attachment is made and the cutter
+     *  disarmed, the attachment's own. */
+    std::vector<std::pair<int, unsigned long>> madeLinks(const QList<QHostAddress> &addresses, quint16 port) const
+    {
+        std::vector<std::pair<int, unsigned long>> links;
+        for (const auto &s : openSockets()) {
+            if (std::find(before.begin(), before.end(), s.second) == before.end() && linkTo(s.first, addresses, port))
+                links.push_back(s);
+        }
+        return links;
+    }
     /** Why it cut, Nenhuma when it did not. */
     Why reason()
     {
@@ -433,6 +446,7 @@ struct DbConnection::Private
     QHash<QString, QStringList> primaryKeys;
     QHash<QString, DbConnection::KeyedSelect> keyedSelects;
     unsigned int readTrans = 0;   // the read snapshot, 0 until a read needs it
+    unsigned int readAttachment = 0; // the attachment it is on
     std::shared_ptr<LidasNoInstantaneo> readRows; // what its reads gave
     std::shared_ptr<PreparadosDaConexao> prepared; // the reads' statements, kept
     QElapsedTimer readSince;
@@ -445,6 +459,7 @@ struct DbConnection::Private
     // Read snapshots being ended on helper threads, which close() awaits.
     std::shared_ptr<std::atomic<int>> readsEnding = std::make_shared<std::atomic<int>>(0);
     bool abrindo = false;       // open() at work: its failure is its caller's to judge
+    quint64 vigia = 0;          // the bound on its waits for the server (EsperaNoServidor)
     bool perdida = false;       // the attachment is gone: attached again before the next use
     quint64 tentouNaAcao = 0;   // the action that last tried to attach again
     QString motivoPerdida;      // why the last try failed
@@ -464,6 +479,22 @@ struct DbConnection::Private
         }
         ++gPerdas;
         AcaoDoUsuario::marcaFim();
+    }
+
+    // The link cut for a wait past the bound: the connection is lost. An
+    // action whose call was cut (nestaAcao), having waited that long
+    // already, does not wait on the server again: the next one attaches
+    // again.
+    void notaCorte(DbConnection *conn, bool nestaAcao)
+    {
+        int prazoMs = 0;
+        EsperaNoServidor::cortado(DbInternal::attachment(conn->database()), &prazoMs);
+        perdida = true;
+        motivoPerdida = ErroBanco::servidorMudo(params.host.trimmed(), prazoMs / 1000);
+        if (nestaAcao) {
+            tentouNaAcao = AcaoDoUsuario::numero();
+            notaPerda(motivoPerdida);
+        }
     }
 
     // A new attachment in place of the lost one, tried once per action.
@@ -488,6 +519,9 @@ struct DbConnection::Private
     // first, unless its transaction went with it or this action tried.
     bool garante(DbConnection *conn)
     {
+        // Cut while a helper thread waited: found at the next use.
+        if (!perdida && vigia && EsperaNoServidor::cortado(DbInternal::attachment(conn->database())))
+            notaCorte(conn, false);
         if (!perdida)
             return true;
         if (writeTrans || tentouNaAcao == AcaoDoUsuario::numero()) {
@@ -507,6 +541,12 @@ struct DbConnection::Private
         const QString erro = textoDoStatusIsc(status);
         if (!DbInternal::attachment(conn->database()) || !ErroBanco::conexaoPerdida(erro))
             return false;
+        // This action has waited the bound already: the next one attaches
+        // again.
+        if (vigia && EsperaNoServidor::cortado(DbInternal::attachment(conn->database()))) {
+            notaCorte(conn, true);
+            return false;
+        }
         perdida = true;
         motivoPerdida = erro;
         return tentouNaAcao != AcaoDoUsuario::numero() && reata(conn);
@@ -523,8 +563,8 @@ struct DbConnection::Private
         readTrans = 0;
         readRows.reset();
         ++*readsEnding;
-        std::thread([tr, ending = readsEnding] {
-            endTransaction(tr);
+        std::thread([attachment = readAttachment, tr, ending = readsEnding] {
+            endTransaction(attachment, tr);
             --*ending;
         }).detach();
     }
@@ -538,8 +578,9 @@ struct DbConnection::Private
         return LinkCutter::arm(attachment, kCloseWaitMs);
     }
 
-    static void endTransaction(unsigned int handle)
+    static void endTransaction(unsigned int attachment, unsigned int handle)
     {
+        const EsperaNoServidor espera(attachment);
         ISC_STATUS_ARRAY status{};
         isc_tr_handle tr = handle;
         // Rolled back when the commit fails (a lost link), so that the
@@ -584,6 +625,7 @@ struct DbConnection::Private
         }
         ISC_STATUS_ARRAY status{};
         isc_tr_handle tr = writeTrans;
+        const EsperaNoServidor espera(DbInternal::attachment(conn->database()));
         const bool ok = commit ? !isc_commit_transaction(status, &tr) : !isc_rollback_transaction(status, &tr);
         // Reads after a transaction see at least what it saw: a save that
         // found another workstation's change and gave up says the state it
@@ -631,6 +673,7 @@ struct DbConnection::Private
             return std::nullopt;
         QSqlQuery q(conn->database());
         QString recusa;
+        const EsperaNoServidor espera(DbInternal::attachment(conn->database()));
         const bool ok = DbInternal::exec(q, sql, params, &recusa);
         // Without a transaction of the program's own the driver committed
         // whatever the statement wrote.
@@ -741,6 +784,7 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
     QString error;
     int code = 0;
     Desistencia why = Desistencia::Nenhuma;
+    std::pair<int, unsigned long> link{-1, 0}; // the attachment's socket, when watched
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         if (!db.isValid()) {
@@ -775,6 +819,12 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
                 ok = db.open();
                 if (cutter)
                     cutter->disarm();
+                // Found while no other attachment to the server is made.
+                if (ok && cutter && params.statementTimeout > 0) {
+                    const auto links = cutter->madeLinks(addresses, port);
+                    if (links.size() == 1)
+                        link = links.front();
+                }
                 if (attaching.owns_lock())
                     attaching.unlock();
                 if (!ok && cutter)
@@ -793,10 +843,13 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
         return why != Desistencia::Nenhuma ? giveUp(why) : fail(error, code);
     }
 
-    // Opened for another thread: the driver is that thread's from now on.
-    if (QThread::currentThread() != thread()) {
+    unsigned int attachment = 0;
+    {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.driver()->moveToThread(thread());
+        attachment = DbInternal::attachment(db);
+        // Opened for another thread: the driver is that thread's from now on.
+        if (QThread::currentThread() != thread())
+            db.driver()->moveToThread(thread());
     }
 
     // A successful open replaces the previous connection; a failed one keeps it.
@@ -805,6 +858,8 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
     close();
     d->params = newParams;
     d->name = name;
+    if (link.first >= 0)
+        d->vigia = EsperaNoServidor::vigia(attachment, link.first, link.second, newParams.statementTimeout * 1000);
     return true;
 }
 
@@ -863,6 +918,8 @@ void DbConnection::close()
     }
     if (cutter)
         cutter->disarm();
+    EsperaNoServidor::esquece(d->vigia);
+    d->vigia = 0;
     QSqlDatabase::removeDatabase(d->name);
     d->name.clear();
     d->primaryKeys.clear();
@@ -937,6 +994,7 @@ bool DbConnection::BeginTrans(Isolamento isolamento)
     isc_tr_handle tr = 0;
     const auto inicia = [&] {
         isc_db_handle db = DbInternal::attachment(database());
+        const EsperaNoServidor espera(db);
         return db && !isc_start_transaction(status, &tr, 1, &db, instantaneo ? 0 : short(sizeof confirmada),
                                             instantaneo ? nullptr : confirmada);
     };
@@ -1145,6 +1203,7 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         isc_tr_handle tr = 0;
         const auto inicia = [&] {
             isc_db_handle db = attachment;
+            const EsperaNoServidor espera(db);
             return !isc_start_transaction(status, &tr, 1, &db, short(sizeof tpb), tpb);
         };
         // Nothing was read yet: on an attachment the server or the network
@@ -1159,6 +1218,7 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         }
         if (!d->readTrans) {
             d->readTrans = tr;
+            d->readAttachment = attachment;
             d->readSince.start();
             d->readCommits = commits;
             // A select read again in a burst's snapshot gives the same rows.
@@ -1220,7 +1280,7 @@ void DbConnection::endReadTransaction()
 {
     if (!d->readTrans)
         return;
-    Private::endTransaction(d->readTrans);
+    Private::endTransaction(d->readAttachment, d->readTrans);
     d->readTrans = 0;
     d->readRows.reset();
 }
@@ -1261,6 +1321,7 @@ QStringList DbConnection::primaryKey(const QString &table)
         "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
         "ORDER BY S.RDB$FIELD_POSITION"));
     q.addBindValue(table);
+    const EsperaNoServidor espera(DbInternal::attachment(database()));
     if (!q.exec())
         return keys;
     while (q.next())
@@ -1308,6 +1369,15 @@ void DbConnection::setLastError(const QString &text, int code)
 {
     d->lastError = d->scrub(text);
     d->lastErrorCode = code;
-    if (!d->abrindo && !d->name.isEmpty() && ErroBanco::conexaoPerdida(text))
-        d->notaPerda(d->lastError);
+    if (d->abrindo || d->name.isEmpty() || !ErroBanco::conexaoPerdida(text))
+        return;
+    // A link cut for a wait past the bound says so, rather than the
+    // client's words for the socket it found shut.
+    if (d->vigia && EsperaNoServidor::cortado(DbInternal::attachment(database()))) {
+        d->notaCorte(this, true);
+        d->lastError = d->motivoPerdida;
+        d->lastErrorCode = 0;
+        return;
+    }
+    d->notaPerda(d->lastError);
 }

@@ -1,0 +1,201 @@
+#include "donation/frmTriagem.h"
+
+#include "platform/db/DbConnection.h"
+#include "session/Conexao.h"
+#include "session/IniKeys.h"
+#include "session/Mensagens.h"
+#include "session/Permissao.h"
+#include "session/RunState.h"
+#include "tests/release/FakeFrame.h"
+#include "tests/support/CaixasRespondidas.h"
+#include "tests/support/EstradaJanelas.h"
+#include "tests/support/Revezamento.h"
+#include "tests/support/ShtAmbiente.h"
+#include "tests/support/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <signal.h>
+
+namespace {
+
+// How long the server stays mute before it answers again by itself: far
+// beyond the bound the test's INI gives (2 s), so that a save that returned
+// before it did not wait for the server to come back; and short enough that
+// a save that does wait ends the test.
+constexpr int kMudoMs = 5 * 60 * 1000;
+
+/** The server's process stopped (SIGSTOP, as a frozen machine) until
+ *  retoma(), or kMudoMs later by itself. */
+class Congelado
+{
+public:
+    explicit Congelado(qint64 pid) : mPid(pid)
+    {
+        ::kill(pid_t(mPid), SIGSTOP);
+        mFio = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mTrava);
+            if (!mAcorda.wait_for(lock, std::chrono::milliseconds(kMudoMs), [this] { return mRetomado; }))
+                mSozinho = true;
+            ::kill(pid_t(mPid), SIGCONT);
+        });
+    }
+    ~Congelado() { retoma(); }
+    /** Whether it resumed by itself. */
+    bool sozinho() const { return mSozinho; }
+    void retoma()
+    {
+        if (!mFio.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mTrava);
+            mRetomado = true;
+        }
+        mAcorda.notify_all();
+        mFio.join();
+    }
+
+private:
+    qint64 mPid;
+    std::mutex mTrava;
+    std::condition_variable mAcorda;
+    bool mRetomado = false;
+    std::atomic<bool> mSozinho{false};
+    std::thread mFio;
+};
+
+} // namespace
+
+/** A server that stops answering under an open window: its process frozen,
+ *  or the network passing nothing, while keeping the connection. A save
+ *  waits for it no longer than the INI's StatementTimeout, is told in one
+ *  box as not done, and has written nothing; once the server answers, the
+ *  same save goes through without restarting the program. Through a
+ *  Firebird server of the test's own and a relay before it. */
+class tst_ServidorSemResposta : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void salvarNaoEsperaSemLimite_data();
+    void salvarNaoEsperaSemLimite();
+
+private:
+    /** What the user does, then the thread back in its event loop: the
+     *  boxes it showed. */
+    QStringList acao(const std::function<void()> &faz);
+
+    TestEnv::ShtAmbiente mAmb;
+    std::unique_ptr<TestEnv::Revezamento> mRele;
+    std::unique_ptr<FakeFrame> mFrame;
+    std::unique_ptr<EstradaJanelas> mEstrada;
+    TestEnv::CaixasRespondidas mCaixas;
+};
+
+QStringList tst_ServidorSemResposta::acao(const std::function<void()> &faz)
+{
+    mCaixas.captura();
+    faz();
+    QCoreApplication::processEvents();
+    Mensagens::setHook({});
+    return mCaixas.textos();
+}
+
+void tst_ServidorSemResposta::initTestCase()
+{
+    if (!TestEnv::ServidorFirebird::disponivel())
+        QSKIP("no Firebird server installed (firebird3.0-server)");
+    QString erro;
+    QVERIFY2(mAmb.preparar(&erro, true), qPrintable(erro));
+    QVERIFY2(EstradaJanelas::prepara(mAmb, &erro), qPrintable(erro));
+    mRele = std::make_unique<TestEnv::Revezamento>(mAmb.servidorFirebird()->porta());
+    QVERIFY(mRele->escuta());
+    gConexao->parSist().Gravar(mRele->host(), IniKeys::Server, IniKeys::MainServer);
+    gConexao->parSist().Gravar(QStringLiteral("2"), IniKeys::StatementTimeout, IniKeys::MainServer);
+    QVERIFY(gConexao->Abrir(QStringLiteral("Prod")));
+    mFrame = std::make_unique<FakeFrame>();
+    mEstrada = std::make_unique<EstradaJanelas>(mAmb.db(), *mFrame);
+}
+
+void tst_ServidorSemResposta::cleanupTestCase()
+{
+    Mensagens::setHook({});
+    mEstrada.reset();
+    mFrame.reset();
+    gPermissao.reset();
+}
+
+void tst_ServidorSemResposta::salvarNaoEsperaSemLimite_data()
+{
+    QTest::addColumn<bool>("congelado");
+    QTest::addColumn<QString>("documento");
+    QTest::newRow("network silent") << false << QStringLiteral("81253");
+    QTest::newRow("server process frozen") << true << QStringLiteral("81261");
+}
+
+void tst_ServidorSemResposta::salvarNaoEsperaSemLimite()
+{
+    QFETCH(bool, congelado);
+    QFETCH(QString, documento);
+    TestEnv::ServidorFirebird *servidor = mAmb.servidorFirebird();
+    const int doacao = mEstrada->recepcao(QStringLiteral("DOADOR SEM RESPOSTA ") + documento, documento);
+    QVERIFY2(doacao > 0, qPrintable(mEstrada->falha()));
+    const QString fase = QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?");
+    // Read past the relay, on the server itself.
+    const auto faseNoServidor = [&] {
+        DbConnection direta;
+        return direta.open(servidor->conexao(gConexao->Ativa()->params().path))
+                   ? direta.scalar(fase, {doacao}).toString()
+                   : direta.lastError();
+    };
+
+    frmTriagem triagem;
+    QStringList caixas = acao([&] {
+        triagem.CarregaDados(doacao);
+        EstradaJanelas::preencheTriagem(triagem, QStringLiteral("Dupla"));
+    });
+    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+
+    std::unique_ptr<Congelado> parado;
+    if (congelado)
+        parado = std::make_unique<Congelado>(servidor->pid());
+    else
+        mRele->silencia(kMudoMs);
+    const auto volta = qScopeGuard([&] {
+        if (parado)
+            parado->retoma();
+        mRele->retoma();
+    });
+    const quint64 ligacoes = mRele->aceitas();
+    caixas = acao([&] { triagem.executa(DocCommand::Salvar); });
+    const bool aindaMudo = congelado ? !parado->sozinho() : mRele->silenciado();
+    // Having waited its bound, the action did not wait on the server again
+    // for a new connection: the next action makes it.
+    const quint64 novas = mRele->aceitas() - ligacoes;
+    parado.reset();
+    mRele->retoma();
+    const QString todas = caixas.join(QStringLiteral("\n----\n"));
+    QVERIFY2(aindaMudo, qPrintable(QStringLiteral("the save waited for the server to answer again: ") + todas));
+    QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(QStringLiteral("não foi feito")), qPrintable(todas));
+    QCOMPARE(novas, quint64(0));
+    QCOMPARE(faseNoServidor(), QStringLiteral("Aguardando Entrevista"));
+
+    // The server answers again: the same save goes through.
+    caixas = acao([&] { triagem.executa(DocCommand::Salvar); });
+    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QStringLiteral("\n----\n"))));
+    QCOMPARE(faseNoServidor(), QStringLiteral("Aguardando Hematócrito"));
+}
+
+QTEST_MAIN(tst_ServidorSemResposta)
+#include "tst_ServidorSemResposta.moc"
