@@ -460,6 +460,7 @@ struct DbConnection::Private
     std::shared_ptr<std::atomic<int>> readsEnding = std::make_shared<std::atomic<int>>(0);
     bool abrindo = false;       // open() at work: its failure is its caller's to judge
     quint64 vigia = 0;          // the bound on its waits for the server (EsperaNoServidor)
+    bool gravacaoIncerta = false; // a commit was cut unanswered: it may have been made
     bool perdida = false;       // the attachment is gone: attached again before the next use
     quint64 tentouNaAcao = 0;   // the action that last tried to attach again
     QString motivoPerdida;      // why the last try failed
@@ -490,7 +491,10 @@ struct DbConnection::Private
         int prazoMs = 0;
         EsperaNoServidor::cortado(DbInternal::attachment(conn->database()), &prazoMs);
         perdida = true;
-        motivoPerdida = ErroBanco::servidorMudo(params.host.trimmed(), prazoMs / 1000);
+        // A save whose commit went unanswered keeps saying so: it may have
+        // been made.
+        if (!gravacaoIncerta)
+            motivoPerdida = ErroBanco::servidorMudo(params.host.trimmed(), prazoMs / 1000);
         if (nestaAcao) {
             tentouNaAcao = AcaoDoUsuario::numero();
             notaPerda(motivoPerdida);
@@ -625,14 +629,32 @@ struct DbConnection::Private
         }
         ISC_STATUS_ARRAY status{};
         isc_tr_handle tr = writeTrans;
-        const EsperaNoServidor espera(DbInternal::attachment(conn->database()));
-        const bool ok = commit ? !isc_commit_transaction(status, &tr) : !isc_rollback_transaction(status, &tr);
+        bool ok = false;
+        bool incerto = false;
+        {
+            const EsperaNoServidor espera(DbInternal::attachment(conn->database()));
+            ok = commit ? !isc_commit_transaction(status, &tr) : !isc_rollback_transaction(status, &tr);
+            incerto = !ok && commit && espera.cortou();
+        }
         // Reads after a transaction see at least what it saw: a save that
         // found another workstation's change and gave up says the state it
         // found, not the burst's older one.
         InstantaneosDeLeitura::notaCommit();
-        if (!ok) {
+        if (incerto) {
+            // The server may have taken the commit before it went mute, and
+            // commit once it answers: the save is not told as not done.
+            int prazoMs = 0;
+            EsperaNoServidor::cortado(DbInternal::attachment(conn->database()), &prazoMs);
+            perdida = gravacaoIncerta = true;
+            tentouNaAcao = AcaoDoUsuario::numero();
+            motivoPerdida = ErroBanco::gravacaoIncerta(params.host.trimmed(), prazoMs / 1000);
+            lastError = motivoPerdida;
+            lastErrorCode = 0;
+            notaPerda(motivoPerdida);
+        } else if (!ok) {
             conn->setLastError(textoDoStatusIsc(status), int(isc_sqlcode(status)));
+        }
+        if (!ok) {
             // A commit that failed leaves the transaction open: it is rolled
             // back, so the hooks hear that nothing was written.
             ISC_STATUS_ARRAY s2{};
@@ -926,6 +948,7 @@ void DbConnection::close()
     d->keyedSelects.clear();
     d->perdida = false;
     d->motivoPerdida.clear();
+    d->gravacaoIncerta = false;
 }
 
 bool DbConnection::isOpen() const

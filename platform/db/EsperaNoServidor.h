@@ -26,6 +26,11 @@ public:
     EsperaNoServidor(const EsperaNoServidor &) = delete;
     EsperaNoServidor &operator=(const EsperaNoServidor &) = delete;
 
+    /** Whether the link was cut while this wait was marked (for it or for
+     *  another call of the attachment): what the call sent may have reached
+     *  the server. */
+    bool cortou() const { return mEspera && cortado(mAnexo); }
+
     /** Watches anexo, linked to its server by the socket descriptor socket
      *  (inode its inode), cutting it once a wait passes prazoMs. The
      *  answer is for esquece. */

@@ -74,6 +74,52 @@ private:
     std::thread mFio;
 };
 
+/** A row locked by a transaction of its own, on a thread of its own, until
+ *  solta(), or kMudoMs later by itself. */
+class LinhaPresa
+{
+public:
+    LinhaPresa(const DbConnectParams &params, const QString &update)
+    {
+        mFio = std::thread([this, params, update] {
+            DbConnection conexao;
+            const bool presa = conexao.open(params) && conexao.BeginTrans() && conexao.Execute(update);
+            std::unique_lock<std::mutex> lock(mTrava);
+            mErro = presa ? QString() : conexao.lastError();
+            mPronta = true;
+            mAcorda.notify_all();
+            if (presa)
+                mAcorda.wait_for(lock, std::chrono::milliseconds(kMudoMs), [this] { return mSolta; });
+            lock.unlock();
+            conexao.RollbackTrans();
+        });
+        std::unique_lock<std::mutex> lock(mTrava);
+        mAcorda.wait(lock, [this] { return mPronta; });
+    }
+    ~LinhaPresa() { solta(); }
+    /** Empty once the row is held, else why not. */
+    QString erro() const { return mErro; }
+    void solta()
+    {
+        if (!mFio.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(mTrava);
+            mSolta = true;
+        }
+        mAcorda.notify_all();
+        mFio.join();
+    }
+
+private:
+    std::mutex mTrava;
+    std::condition_variable mAcorda;
+    bool mPronta = false;
+    bool mSolta = false;
+    QString mErro;
+    std::thread mFio;
+};
+
 } // namespace
 
 /** A server that stops answering under an open window: its process frozen,
@@ -90,6 +136,7 @@ private slots:
     void cleanupTestCase();
     void salvarNaoEsperaSemLimite_data();
     void salvarNaoEsperaSemLimite();
+    void confirmacaoSemResposta();
 
 private:
     /** What the user does, then the thread back in its event loop: the
@@ -195,6 +242,60 @@ void tst_ServidorSemResposta::salvarNaoEsperaSemLimite()
     caixas = acao([&] { triagem.executa(DocCommand::Salvar); });
     QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QStringLiteral("\n----\n"))));
     QCOMPARE(faseNoServidor(), QStringLiteral("Aguardando Hematócrito"));
+}
+
+/** The server answers the save but for its commit, which waits on a row
+ *  another transaction holds (a commit trigger of the test's own, for the
+ *  transaction that changed the donation). The save is cut at the bound as
+ *  well, but the commit had reached the server, which alone decides
+ *  whether it is made (a frozen server makes it when it wakes): the box
+ *  says that whether it was saved is not known, not that it was not done. */
+void tst_ServidorSemResposta::confirmacaoSemResposta()
+{
+    TestEnv::ServidorFirebird *servidor = mAmb.servidorFirebird();
+    const DbConnectParams direta = servidor->conexao(gConexao->Ativa()->params().path);
+    {
+        DbConnection ddl;
+        QVERIFY2(ddl.open(direta), qPrintable(ddl.lastError()));
+        // Inert once the row is free: a commit then takes it at once.
+        for (const char *sql : {
+                 "CREATE TABLE TRAVA_CONFIRMACAO (N INTEGER)",
+                 "INSERT INTO TRAVA_CONFIRMACAO (N) VALUES (0)",
+                 "CREATE TRIGGER MARCA_CONFIRMACAO FOR DOACAO AFTER UPDATE AS DECLARE X INTEGER; "
+                 "BEGIN X = RDB$SET_CONTEXT('USER_TRANSACTION', 'CONFIRMACAO', '1'); END",
+                 "CREATE TRIGGER ESPERA_CONFIRMACAO ON TRANSACTION COMMIT AS BEGIN "
+                 "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'CONFIRMACAO') = '1') THEN "
+                 "UPDATE TRAVA_CONFIRMACAO SET N = N + 1; END"})
+            QVERIFY2(ddl.Execute(QString::fromLatin1(sql)), qPrintable(ddl.lastError()));
+    }
+    // An attachment knows the database's triggers as it attaches.
+    DbConnection *conexao = gConexao->Ativa();
+    QVERIFY2(conexao->open(conexao->params()), qPrintable(conexao->lastError()));
+    const QString documento = QStringLiteral("81270");
+    const int doacao = mEstrada->recepcao(QStringLiteral("DOADOR CONFIRMACAO ") + documento, documento);
+    QVERIFY2(doacao > 0, qPrintable(mEstrada->falha()));
+    frmTriagem triagem;
+    QStringList caixas = acao([&] {
+        triagem.CarregaDados(doacao);
+        EstradaJanelas::preencheTriagem(triagem, QStringLiteral("Dupla"));
+    });
+    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+
+    LinhaPresa presa(direta, QStringLiteral("UPDATE TRAVA_CONFIRMACAO SET N = N"));
+    QVERIFY2(presa.erro().isEmpty(), qPrintable(presa.erro()));
+    const quint64 ligacoes = mRele->aceitas();
+    caixas = acao([&] { triagem.executa(DocCommand::Salvar); });
+    const quint64 novas = mRele->aceitas() - ligacoes;
+    presa.solta();
+    const QString todas = caixas.join(QStringLiteral("\n----\n"));
+    QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(QStringLiteral("não se sabe se a gravação foi feita"))
+                 && !caixas.constFirst().contains(QStringLiteral("não foi feito")),
+             qPrintable(todas));
+    QCOMPARE(novas, quint64(0));
+
+    // The next action attaches again: the window reads the donation.
+    caixas = acao([&] { triagem.CarregaDados(doacao); });
+    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(tst_ServidorSemResposta)
