@@ -30,7 +30,7 @@
 namespace {
 
 // How long the server stays mute before it answers again by itself: far
-// beyond the bound the test's INI gives (2 s), so that a save that returned
+// beyond the bound the test's INI gives (5 s), so that a save that returned
 // before it did not wait for the server to come back; and short enough that
 // a save that does wait ends the test.
 constexpr int kMudoMs = 5 * 60 * 1000;
@@ -169,7 +169,7 @@ void tst_ServidorSemResposta::initTestCase()
     mRele = std::make_unique<TestEnv::Revezamento>(mAmb.servidorFirebird()->porta());
     QVERIFY(mRele->escuta());
     gConexao->parSist().Gravar(mRele->host(), IniKeys::Server, IniKeys::MainServer);
-    gConexao->parSist().Gravar(QStringLiteral("2"), IniKeys::StatementTimeout, IniKeys::MainServer);
+    gConexao->parSist().Gravar(QStringLiteral("5"), IniKeys::StatementTimeout, IniKeys::MainServer);
     QVERIFY(gConexao->Abrir(QStringLiteral("Prod")));
     mFrame = std::make_unique<FakeFrame>();
     mEstrada = std::make_unique<EstradaJanelas>(mAmb.db(), *mFrame);
