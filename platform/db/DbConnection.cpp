@@ -936,6 +936,7 @@ void DbConnection::close()
     }
     {
         QSqlDatabase db = QSqlDatabase::database(d->name, false);
+        const EsperaNoServidor espera(DbInternal::attachment(db));
         db.close();
     }
     if (cutter)
@@ -972,6 +973,7 @@ bool DbConnection::responde()
     const std::shared_ptr<LinkCutter> cutter = d->cutPastWait(attachment);
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = attachment;
+    const EsperaNoServidor espera(attachment);
     const bool ok = !fb_ping(status, &db);
     if (cutter)
         cutter->disarm();
