@@ -319,7 +319,8 @@ std::shared_ptr<std::timed_mutex> attachingTo(const QString &server)
 // are shut down: the attach then fails at once. The server has stopped
 // answering when the attachment has received nothing for silenceMs and the
 // server does not answer a new connection either (serverAnswers); it is
-// asked again after each silenceMs of silence.
+// asked again after each silenceMs of silence. With deafEnds, a server deaf
+// to a new connection is given up even before the deadline.
 class AttachCutter : public Cutter
 {
 public:
@@ -327,14 +328,14 @@ public:
 
     static std::shared_ptr<AttachCutter> arm(const QList<QHostAddress> &addresses, quint16 port, int silenceMs,
                                              std::optional<std::chrono::steady_clock::time_point> deadline,
-                                             const std::atomic<bool> *giveUp)
+                                             const std::atomic<bool> *giveUp, bool deafEnds)
     {
         auto c = std::make_shared<AttachCutter>();
         for (const auto &s : openSockets())
             c->before.push_back(s.second);
         // giveUp is read only under the mutex, which disarm() waits for: it
         // outlives every read.
-        std::thread([c, addresses, port, silenceMs, deadline, giveUp] {
+        std::thread([c, addresses, port, silenceMs, deadline, giveUp, deafEnds] {
             std::unique_lock<std::mutex> lock(c->mutex);
             auto heard = std::chrono::steady_clock::now(); // the server's last answer to a new connection
             bool answered = false; // whether it answered one at all
@@ -366,7 +367,7 @@ public:
                         // out, answered or not: a server may be slow to give
                         // its first answer. Without one, a server deaf to a
                         // new connection too is given up.
-                        if (answers || deadline)
+                        if (answers || (deadline && !deafEnds))
                             heard = std::chrono::steady_clock::now();
                         else if (!(giveUp && giveUp->load()))
                             c->why = Why::ServidorMudo;
@@ -460,6 +461,7 @@ struct DbConnection::Private
     std::shared_ptr<std::atomic<int>> readsEnding = std::make_shared<std::atomic<int>>(0);
     bool abrindo = false;       // open() at work: its failure is its caller's to judge
     quint64 vigia = 0;          // the bound on its waits for the server (EsperaNoServidor)
+    bool reatando = false;      // open() at work in place of a lost attachment
     bool gravacaoIncerta = false; // a commit was cut unanswered: it may have been made
     bool perdida = false;       // the attachment is gone: attached again before the next use
     quint64 tentouNaAcao = 0;   // the action that last tried to attach again
@@ -506,7 +508,13 @@ struct DbConnection::Private
     {
         tentouNaAcao = AcaoDoUsuario::numero();
         const DbConnectParams p = params;
-        if (conn->open(p)) {
+        // Inside an action with no box to show the wait: a server deaf to a
+        // new connection is not waited for up to the INI's ConnectTimeout
+        // (the action is told as not done, and the next one tries again).
+        reatando = true;
+        const bool aberta = conn->open(p);
+        reatando = false;
+        if (aberta) {
             const QString recusa = confereAoReatar ? confereAoReatar(*conn) : QString();
             if (recusa.isEmpty()) {
                 ++gReconexoes;
@@ -837,7 +845,8 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
             }
             if (why == Desistencia::Nenhuma) {
                 const std::shared_ptr<AttachCutter> cutter =
-                    hostKnown ? AttachCutter::arm(addresses, port, kAttachSilenceMs, deadline, desiste) : nullptr;
+                    hostKnown ? AttachCutter::arm(addresses, port, kAttachSilenceMs, deadline, desiste, d->reatando)
+                             : nullptr;
                 ok = db.open();
                 if (cutter)
                     cutter->disarm();

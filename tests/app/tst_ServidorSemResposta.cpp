@@ -170,6 +170,9 @@ void tst_ServidorSemResposta::initTestCase()
     QVERIFY(mRele->escuta());
     gConexao->parSist().Gravar(mRele->host(), IniKeys::Server, IniKeys::MainServer);
     gConexao->parSist().Gravar(QStringLiteral("5"), IniKeys::StatementTimeout, IniKeys::MainServer);
+    // Longer than the server stays mute: an action that waited it out to
+    // attach again would find the server answering.
+    gConexao->parSist().Gravar(QStringLiteral("3600"), IniKeys::ConnectTimeout, IniKeys::MainServer);
     QVERIFY(gConexao->Abrir(QStringLiteral("Prod")));
     mFrame = std::make_unique<FakeFrame>();
     mEstrada = std::make_unique<EstradaJanelas>(mAmb.db(), *mFrame);
@@ -226,16 +229,21 @@ void tst_ServidorSemResposta::salvarNaoEsperaSemLimite()
     });
     const quint64 ligacoes = mRele->aceitas();
     caixas = acao([&] { triagem.executa(DocCommand::Salvar); });
-    const bool aindaMudo = congelado ? !parado->sozinho() : mRele->silenciado();
     // Having waited its bound, the action did not wait on the server again
     // for a new connection: the next action makes it.
     const quint64 novas = mRele->aceitas() - ligacoes;
+    // And the next, while the server is still mute, gives up attaching again
+    // as soon as the server is found deaf to a new connection too.
+    const QStringList depois = acao([&] { triagem.executa(DocCommand::Salvar); });
+    const bool aindaMudo = congelado ? !parado->sozinho() : mRele->silenciado();
     parado.reset();
     mRele->retoma();
     const QString todas = caixas.join(QStringLiteral("\n----\n"));
     QVERIFY2(aindaMudo, qPrintable(QStringLiteral("the save waited for the server to answer again: ") + todas));
     QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(QStringLiteral("não foi feito")), qPrintable(todas));
     QCOMPARE(novas, quint64(0));
+    QVERIFY2(depois.size() == 1 && depois.constFirst().contains(QStringLiteral("não foi feito")),
+             qPrintable(depois.join(QStringLiteral("\n----\n"))));
     QCOMPARE(faseNoServidor(), QStringLiteral("Aguardando Entrevista"));
 
     // The server answers again: the same save goes through.
