@@ -1,5 +1,6 @@
 #include "donation/frmTriagem.h"
 
+#include "platform/IniFile.h"
 #include "platform/db/DbConnection.h"
 #include "session/Conexao.h"
 #include "session/IniKeys.h"
@@ -168,12 +169,16 @@ void tst_ServidorSemResposta::initTestCase()
     QVERIFY2(EstradaJanelas::prepara(mAmb, &erro), qPrintable(erro));
     mRele = std::make_unique<TestEnv::Revezamento>(mAmb.servidorFirebird()->porta());
     QVERIFY(mRele->escuta());
-    gConexao->parSist().Gravar(mRele->host(), IniKeys::Server, IniKeys::MainServer);
-    gConexao->parSist().Gravar(QStringLiteral("5"), IniKeys::StatementTimeout, IniKeys::MainServer);
+    const QString ini = gConexao->parSist().fileName();
+    QVERIFY(IniFile::setValue(ini, IniKeys::MainServer, IniKeys::Server, mRele->host()));
+    QVERIFY(IniFile::setValue(ini, IniKeys::MainServer, IniKeys::StatementTimeout, QStringLiteral("5")));
     // Longer than the server stays mute: an action that waited it out to
     // attach again would find the server answering.
-    gConexao->parSist().Gravar(QStringLiteral("3600"), IniKeys::ConnectTimeout, IniKeys::MainServer);
+    QVERIFY(IniFile::setValue(ini, IniKeys::MainServer, IniKeys::ConnectTimeout, QStringLiteral("3600")));
     QVERIFY(gConexao->Abrir(QStringLiteral("Prod")));
+    QCOMPARE(gConexao->Ativa()->params().host, mRele->host());
+    QCOMPARE(gConexao->Ativa()->params().statementTimeout, 5);
+    QCOMPARE(gConexao->Ativa()->params().connectTimeout, 3600);
     mFrame = std::make_unique<FakeFrame>();
     mEstrada = std::make_unique<EstradaJanelas>(mAmb.db(), *mFrame);
 }
