@@ -31,10 +31,13 @@
 namespace {
 
 // How long the server stays mute before it answers again by itself: far
-// beyond the bound the test's INI gives (5 s), so that a save that returned
-// before it did not wait for the server to come back; and short enough that
-// a save that does wait ends the test.
-constexpr int kMudoMs = 5 * 60 * 1000;
+// beyond the bound the test's INI gives (5 s) and the few seconds in which
+// a server deaf to a new connection is given up, so that a save that
+// returned before it did not wait for the server to come back; shorter than
+// the client library's own limit on an attachment's first answer (180 s),
+// so that an action that waited that out finds the server answering; and
+// short enough that a save that waits ends the test.
+constexpr int kMudoMs = 150 * 1000;
 
 /** The server's process stopped (SIGSTOP, as a frozen machine) until
  *  retoma(), or kMudoMs later by itself. */
