@@ -26,6 +26,9 @@ QString groupKey(ParConfig &par, const QString &group, const QString &key, QStri
 
 // The longest wait a key of seconds may ask for: an hour.
 constexpr int kMaxSeconds = 3600;
+// How long a call on an open connection waits for the server when the INI
+// does not say: well beyond any answer a working server takes to give.
+constexpr int kStatementSeconds = 60;
 
 /** Key key of group (or MainServer) as whole seconds, from least to an
  *  hour; empty gives byDefault. Anything else (a fraction, a sign, a unit,
@@ -131,7 +134,9 @@ ConexaoSpec Config::build(ParConfig &par, const QString &group, bool withDialect
     destino.params.user = user;
     destino.params.password = password;
     QString invalid;
-    if (!wholeSeconds(par, group, IniKeys::ConnectTimeout, 0, 0, &destino.params.connectTimeout, &invalid)) {
+    if (!wholeSeconds(par, group, IniKeys::ConnectTimeout, 0, 0, &destino.params.connectTimeout, &invalid)
+        || !wholeSeconds(par, group, IniKeys::StatementTimeout, 0, kStatementSeconds, &destino.params.statementTimeout,
+                         &invalid)) {
         destino.errorCode = ConexaoSpec::ChaveInvalida;
         destino.errorText = invalid;
     }

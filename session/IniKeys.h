@@ -39,6 +39,12 @@ inline const QString Connect = QStringLiteral("Connect");
  *  give up meanwhile). A server that stops answering is given up sooner
  *  (DbConnection::open). */
 inline const QString ConnectTimeout = QStringLiteral("ConnectTimeout");
+/** Seconds a call on an open connection through a server may wait for the
+ *  server's answer (60 when absent; 0 waits without limit): past it the
+ *  connection is cut, the action told as not done, and the program
+ *  connects again at a later action once the server answers. The searches
+ *  and reports, which show their wait with Cancelar, are not bound. */
+inline const QString StatementTimeout = QStringLiteral("StatementTimeout");
 inline const QString ZelboUrl = QStringLiteral("ZelboUrl");
 inline const QString DocumentReport = QStringLiteral("DocumentReport");
 inline const QString DelTemp = QStringLiteral("DelTemp");

@@ -109,7 +109,11 @@ void AsyncQuery::start(const DbConnectParams &params, const QString &sql, const 
     mCancel = cancel;
     // The worker writes only to what it shares with no one but this object's
     // answer, so that it may outlive the object.
-    mThread = QThread::create([params, sql, values, result, cancel] {
+    // A search or a report may keep the server at work a long while without
+    // a word: its wait shows, and Cancelar ends it, instead of a bound.
+    DbConnectParams semPrazo = params;
+    semPrazo.statementTimeout = 0;
+    mThread = QThread::create([params = semPrazo, sql, values, result, cancel] {
         DbConnection db;
         if (!db.open(params)) {
             const bool cancelled = cancel->cancelado();

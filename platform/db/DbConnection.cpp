@@ -3,6 +3,7 @@
 #include "ClienteIsc.h"
 #include "DbInternal.h"
 #include "ErroBanco.h"
+#include "EsperaNoServidor.h"
 #include "LeituraDireta.h"
 #include "Recordset.h"
 
@@ -318,7 +319,8 @@ std::shared_ptr<std::timed_mutex> attachingTo(const QString &server)
 // are shut down: the attach then fails at once. The server has stopped
 // answering when the attachment has received nothing for silenceMs and the
 // server does not answer a new connection either (serverAnswers); it is
-// asked again after each silenceMs of silence.
+// asked again after each silenceMs of silence. With deafEnds, a server deaf
+// to a new connection is given up even before the deadline.
 class AttachCutter : public Cutter
 {
 public:
@@ -326,14 +328,14 @@ public:
 
     static std::shared_ptr<AttachCutter> arm(const QList<QHostAddress> &addresses, quint16 port, int silenceMs,
                                              std::optional<std::chrono::steady_clock::time_point> deadline,
-                                             const std::atomic<bool> *giveUp)
+                                             const std::atomic<bool> *giveUp, bool deafEnds)
     {
         auto c = std::make_shared<AttachCutter>();
         for (const auto &s : openSockets())
             c->before.push_back(s.second);
         // giveUp is read only under the mutex, which disarm() waits for: it
         // outlives every read.
-        std::thread([c, addresses, port, silenceMs, deadline, giveUp] {
+        std::thread([c, addresses, port, silenceMs, deadline, giveUp, deafEnds] {
             std::unique_lock<std::mutex> lock(c->mutex);
             auto heard = std::chrono::steady_clock::now(); // the server's last answer to a new connection
             bool answered = false; // whether it answered one at all
@@ -365,7 +367,7 @@ public:
                         // out, answered or not: a server may be slow to give
                         // its first answer. Without one, a server deaf to a
                         // new connection too is given up.
-                        if (answers || deadline)
+                        if (answers || (deadline && !deafEnds))
                             heard = std::chrono::steady_clock::now();
                         else if (!(giveUp && giveUp->load()))
                             c->why = Why::ServidorMudo;
@@ -380,6 +382,18 @@ public:
             }
         }).detach();
         return c;
+    }
+    /** The links to the server at addresses and port opened since arm()
+     *  and still open: once the attachment is made and the cutter
+     *  disarmed, the attachment's own. */
+    std::vector<std::pair<int, unsigned long>> madeLinks(const QList<QHostAddress> &addresses, quint16 port) const
+    {
+        std::vector<std::pair<int, unsigned long>> links;
+        for (const auto &s : openSockets()) {
+            if (std::find(before.begin(), before.end(), s.second) == before.end() && linkTo(s.first, addresses, port))
+                links.push_back(s);
+        }
+        return links;
     }
     /** Why it cut, Nenhuma when it did not. */
     Why reason()
@@ -433,6 +447,7 @@ struct DbConnection::Private
     QHash<QString, QStringList> primaryKeys;
     QHash<QString, DbConnection::KeyedSelect> keyedSelects;
     unsigned int readTrans = 0;   // the read snapshot, 0 until a read needs it
+    unsigned int readAttachment = 0; // the attachment it is on
     std::shared_ptr<LidasNoInstantaneo> readRows; // what its reads gave
     std::shared_ptr<PreparadosDaConexao> prepared; // the reads' statements, kept
     QElapsedTimer readSince;
@@ -445,6 +460,9 @@ struct DbConnection::Private
     // Read snapshots being ended on helper threads, which close() awaits.
     std::shared_ptr<std::atomic<int>> readsEnding = std::make_shared<std::atomic<int>>(0);
     bool abrindo = false;       // open() at work: its failure is its caller's to judge
+    quint64 vigia = 0;          // the bound on its waits for the server (EsperaNoServidor)
+    bool reatando = false;      // open() at work in place of a lost attachment
+    bool gravacaoIncerta = false; // a commit was cut unanswered: it may have been made
     bool perdida = false;       // the attachment is gone: attached again before the next use
     quint64 tentouNaAcao = 0;   // the action that last tried to attach again
     QString motivoPerdida;      // why the last try failed
@@ -466,12 +484,37 @@ struct DbConnection::Private
         AcaoDoUsuario::marcaFim();
     }
 
+    // The link cut for a wait past the bound: the connection is lost. An
+    // action whose call was cut (nestaAcao), having waited that long
+    // already, does not wait on the server again: the next one attaches
+    // again.
+    void notaCorte(DbConnection *conn, bool nestaAcao)
+    {
+        int prazoMs = 0;
+        EsperaNoServidor::cortado(DbInternal::attachment(conn->database()), &prazoMs);
+        perdida = true;
+        // A save whose commit went unanswered keeps saying so: it may have
+        // been made.
+        if (!gravacaoIncerta)
+            motivoPerdida = ErroBanco::servidorMudo(params.host.trimmed(), prazoMs / 1000);
+        if (nestaAcao) {
+            tentouNaAcao = AcaoDoUsuario::numero();
+            notaPerda(motivoPerdida);
+        }
+    }
+
     // A new attachment in place of the lost one, tried once per action.
     bool reata(DbConnection *conn)
     {
         tentouNaAcao = AcaoDoUsuario::numero();
         const DbConnectParams p = params;
-        if (conn->open(p)) {
+        // Inside an action with no box to show the wait: a server deaf to a
+        // new connection is not waited for up to the INI's ConnectTimeout
+        // (the action is told as not done, and the next one tries again).
+        reatando = true;
+        const bool aberta = conn->open(p);
+        reatando = false;
+        if (aberta) {
             const QString recusa = confereAoReatar ? confereAoReatar(*conn) : QString();
             if (recusa.isEmpty()) {
                 ++gReconexoes;
@@ -488,6 +531,9 @@ struct DbConnection::Private
     // first, unless its transaction went with it or this action tried.
     bool garante(DbConnection *conn)
     {
+        // Cut while a helper thread waited: found at the next use.
+        if (!perdida && vigia && EsperaNoServidor::cortado(DbInternal::attachment(conn->database())))
+            notaCorte(conn, false);
         if (!perdida)
             return true;
         if (writeTrans || tentouNaAcao == AcaoDoUsuario::numero()) {
@@ -507,6 +553,12 @@ struct DbConnection::Private
         const QString erro = textoDoStatusIsc(status);
         if (!DbInternal::attachment(conn->database()) || !ErroBanco::conexaoPerdida(erro))
             return false;
+        // This action has waited the bound already: the next one attaches
+        // again.
+        if (vigia && EsperaNoServidor::cortado(DbInternal::attachment(conn->database()))) {
+            notaCorte(conn, true);
+            return false;
+        }
         perdida = true;
         motivoPerdida = erro;
         return tentouNaAcao != AcaoDoUsuario::numero() && reata(conn);
@@ -523,8 +575,8 @@ struct DbConnection::Private
         readTrans = 0;
         readRows.reset();
         ++*readsEnding;
-        std::thread([tr, ending = readsEnding] {
-            endTransaction(tr);
+        std::thread([attachment = readAttachment, tr, ending = readsEnding] {
+            endTransaction(attachment, tr);
             --*ending;
         }).detach();
     }
@@ -538,8 +590,9 @@ struct DbConnection::Private
         return LinkCutter::arm(attachment, kCloseWaitMs);
     }
 
-    static void endTransaction(unsigned int handle)
+    static void endTransaction(unsigned int attachment, unsigned int handle)
     {
+        const EsperaNoServidor espera(attachment);
         ISC_STATUS_ARRAY status{};
         isc_tr_handle tr = handle;
         // Rolled back when the commit fails (a lost link), so that the
@@ -584,13 +637,32 @@ struct DbConnection::Private
         }
         ISC_STATUS_ARRAY status{};
         isc_tr_handle tr = writeTrans;
-        const bool ok = commit ? !isc_commit_transaction(status, &tr) : !isc_rollback_transaction(status, &tr);
+        bool ok = false;
+        bool incerto = false;
+        {
+            const EsperaNoServidor espera(DbInternal::attachment(conn->database()));
+            ok = commit ? !isc_commit_transaction(status, &tr) : !isc_rollback_transaction(status, &tr);
+            incerto = !ok && commit && espera.cortou();
+        }
         // Reads after a transaction see at least what it saw: a save that
         // found another workstation's change and gave up says the state it
         // found, not the burst's older one.
         InstantaneosDeLeitura::notaCommit();
-        if (!ok) {
+        if (incerto) {
+            // The server may have taken the commit before it went mute, and
+            // commit once it answers: the save is not told as not done.
+            int prazoMs = 0;
+            EsperaNoServidor::cortado(DbInternal::attachment(conn->database()), &prazoMs);
+            perdida = gravacaoIncerta = true;
+            tentouNaAcao = AcaoDoUsuario::numero();
+            motivoPerdida = ErroBanco::gravacaoIncerta(params.host.trimmed(), prazoMs / 1000);
+            lastError = motivoPerdida;
+            lastErrorCode = 0;
+            notaPerda(motivoPerdida);
+        } else if (!ok) {
             conn->setLastError(textoDoStatusIsc(status), int(isc_sqlcode(status)));
+        }
+        if (!ok) {
             // A commit that failed leaves the transaction open: it is rolled
             // back, so the hooks hear that nothing was written.
             ISC_STATUS_ARRAY s2{};
@@ -631,6 +703,7 @@ struct DbConnection::Private
             return std::nullopt;
         QSqlQuery q(conn->database());
         QString recusa;
+        const EsperaNoServidor espera(DbInternal::attachment(conn->database()));
         const bool ok = DbInternal::exec(q, sql, params, &recusa);
         // Without a transaction of the program's own the driver committed
         // whatever the statement wrote.
@@ -741,6 +814,7 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
     QString error;
     int code = 0;
     Desistencia why = Desistencia::Nenhuma;
+    std::pair<int, unsigned long> link{-1, 0}; // the attachment's socket, when watched
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         if (!db.isValid()) {
@@ -771,10 +845,17 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
             }
             if (why == Desistencia::Nenhuma) {
                 const std::shared_ptr<AttachCutter> cutter =
-                    hostKnown ? AttachCutter::arm(addresses, port, kAttachSilenceMs, deadline, desiste) : nullptr;
+                    hostKnown ? AttachCutter::arm(addresses, port, kAttachSilenceMs, deadline, desiste, d->reatando)
+                             : nullptr;
                 ok = db.open();
                 if (cutter)
                     cutter->disarm();
+                // Found while no other attachment to the server is made.
+                if (ok && cutter && params.statementTimeout > 0) {
+                    const auto links = cutter->madeLinks(addresses, port);
+                    if (links.size() == 1)
+                        link = links.front();
+                }
                 if (attaching.owns_lock())
                     attaching.unlock();
                 if (!ok && cutter)
@@ -793,10 +874,13 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
         return why != Desistencia::Nenhuma ? giveUp(why) : fail(error, code);
     }
 
-    // Opened for another thread: the driver is that thread's from now on.
-    if (QThread::currentThread() != thread()) {
+    unsigned int attachment = 0;
+    {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.driver()->moveToThread(thread());
+        attachment = DbInternal::attachment(db);
+        // Opened for another thread: the driver is that thread's from now on.
+        if (QThread::currentThread() != thread())
+            db.driver()->moveToThread(thread());
     }
 
     // A successful open replaces the previous connection; a failed one keeps it.
@@ -805,6 +889,8 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
     close();
     d->params = newParams;
     d->name = name;
+    if (link.first >= 0)
+        d->vigia = EsperaNoServidor::vigia(attachment, link.first, link.second, newParams.statementTimeout * 1000);
     return true;
 }
 
@@ -859,16 +945,20 @@ void DbConnection::close()
     }
     {
         QSqlDatabase db = QSqlDatabase::database(d->name, false);
+        const EsperaNoServidor espera(DbInternal::attachment(db));
         db.close();
     }
     if (cutter)
         cutter->disarm();
+    EsperaNoServidor::esquece(d->vigia);
+    d->vigia = 0;
     QSqlDatabase::removeDatabase(d->name);
     d->name.clear();
     d->primaryKeys.clear();
     d->keyedSelects.clear();
     d->perdida = false;
     d->motivoPerdida.clear();
+    d->gravacaoIncerta = false;
 }
 
 bool DbConnection::isOpen() const
@@ -892,6 +982,7 @@ bool DbConnection::responde()
     const std::shared_ptr<LinkCutter> cutter = d->cutPastWait(attachment);
     ISC_STATUS_ARRAY status{};
     isc_db_handle db = attachment;
+    const EsperaNoServidor espera(attachment);
     const bool ok = !fb_ping(status, &db);
     if (cutter)
         cutter->disarm();
@@ -937,6 +1028,7 @@ bool DbConnection::BeginTrans(Isolamento isolamento)
     isc_tr_handle tr = 0;
     const auto inicia = [&] {
         isc_db_handle db = DbInternal::attachment(database());
+        const EsperaNoServidor espera(db);
         return db && !isc_start_transaction(status, &tr, 1, &db, instantaneo ? 0 : short(sizeof confirmada),
                                             instantaneo ? nullptr : confirmada);
     };
@@ -1145,6 +1237,7 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         isc_tr_handle tr = 0;
         const auto inicia = [&] {
             isc_db_handle db = attachment;
+            const EsperaNoServidor espera(db);
             return !isc_start_transaction(status, &tr, 1, &db, short(sizeof tpb), tpb);
         };
         // Nothing was read yet: on an attachment the server or the network
@@ -1159,6 +1252,7 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         }
         if (!d->readTrans) {
             d->readTrans = tr;
+            d->readAttachment = attachment;
             d->readSince.start();
             d->readCommits = commits;
             // A select read again in a burst's snapshot gives the same rows.
@@ -1220,7 +1314,7 @@ void DbConnection::endReadTransaction()
 {
     if (!d->readTrans)
         return;
-    Private::endTransaction(d->readTrans);
+    Private::endTransaction(d->readAttachment, d->readTrans);
     d->readTrans = 0;
     d->readRows.reset();
 }
@@ -1261,6 +1355,7 @@ QStringList DbConnection::primaryKey(const QString &table)
         "WHERE C.RDB$RELATION_NAME = ? AND C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' "
         "ORDER BY S.RDB$FIELD_POSITION"));
     q.addBindValue(table);
+    const EsperaNoServidor espera(DbInternal::attachment(database()));
     if (!q.exec())
         return keys;
     while (q.next())
@@ -1308,6 +1403,15 @@ void DbConnection::setLastError(const QString &text, int code)
 {
     d->lastError = d->scrub(text);
     d->lastErrorCode = code;
-    if (!d->abrindo && !d->name.isEmpty() && ErroBanco::conexaoPerdida(text))
-        d->notaPerda(d->lastError);
+    if (d->abrindo || d->name.isEmpty() || !ErroBanco::conexaoPerdida(text))
+        return;
+    // A link cut for a wait past the bound says so, rather than the
+    // client's words for the socket it found shut.
+    if (d->vigia && EsperaNoServidor::cortado(DbInternal::attachment(database()))) {
+        d->notaCorte(this, true);
+        d->lastError = d->motivoPerdida;
+        d->lastErrorCode = 0;
+        return;
+    }
+    d->notaPerda(d->lastError);
 }

@@ -24,6 +24,10 @@ struct DbConnectParams
     QString user = QStringLiteral("SYSDBA");
     QString password;
     int connectTimeout = 0; ///< seconds a connection may take, 0 waits without limit (see open)
+    /** Through a server, seconds a call on the open connection may wait for
+     *  the server's answer before its link is cut and the connection is lost
+     *  (EsperaNoServidor); 0 waits without limit. */
+    int statementTimeout = 0;
 };
 
 /** One open Firebird connection (dialect 3, UTF8) with at most one

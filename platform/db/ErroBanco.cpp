@@ -119,6 +119,15 @@ QString servidorMudo(const QString &servidor, int segundos)
     return QStringLiteral("O servidor %1 não respondeu em %2 s.").arg(servidor).arg(segundos);
 }
 
+QString gravacaoIncerta(const QString &servidor, int segundos)
+{
+    return QStringLiteral("O servidor %1 ficou %2 s sem confirmar a gravação, e a conexão com o banco de dados foi "
+                          "cortada: não se sabe se a gravação foi feita. Quando o servidor voltar a responder, abra "
+                          "o registro de novo e confira antes de gravar outra vez.")
+        .arg(servidor)
+        .arg(segundos);
+}
+
 Motivo motivo(const QString &texto)
 {
     const Causa *c = causa(texto);

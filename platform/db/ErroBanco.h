@@ -60,6 +60,13 @@ QString tabelaQueUsa(const QString &texto);
 QString servidorInacessivel(const QString &servidor, const QString &porque);
 QString servidorMudo(const QString &servidor, int segundos);
 
+/** What a commit is told when its wait for servidor passed the bound
+ *  (segundos) and the link was cut: the server may have received it and
+ *  commit once it answers again, so whether the save was made is not
+ *  known. Not read as ConexaoPerdida (whose words say the action was not
+ *  done). */
+QString gravacaoIncerta(const QString &servidor, int segundos);
+
 /** Whether texto holds the words of a server or a network gone: the
  *  engine's for an attachment it lost or could not make, or the
  *  connection's own for a server that refused or did not answer. */

@@ -1,6 +1,7 @@
 #include "platform/db/LeituraDireta.h"
 
 #include "platform/db/ClienteIsc.h"
+#include "platform/db/EsperaNoServidor.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -239,6 +240,7 @@ bool PreparadosDaConexao::atual() const
 
 void PreparadosDaConexao::esvazia()
 {
+    const EsperaNoServidor espera(mBanco);
     mFechada = true;
     for (const auto &p : std::as_const(mPreparados))
         liberaComando(p->comando);
@@ -308,6 +310,7 @@ bool LeituraDireta::temCursor() const
 
 LeituraDireta::~LeituraDireta()
 {
+    const EsperaNoServidor espera(mBanco);
     soltaComando();
 }
 
@@ -384,6 +387,7 @@ bool LeituraDireta::falha(const intptr_t *status)
 
 bool LeituraDireta::prepara(const QString &sql, QList<DbInternal::ColumnInfo> *colunas)
 {
+    const EsperaNoServidor espera(mBanco);
     colunas->clear();
     if (mComando && (mSql != sql || mCursorAberto))
         soltaComando();
@@ -493,6 +497,7 @@ bool LeituraDireta::preparaNoServidor(const QString &sql, QList<DbInternal::Colu
 
 bool LeituraDireta::executa(const QVariantList &valores)
 {
+    const EsperaNoServidor espera(mBanco);
     mUsaMemoria = false;
     mIndice = -1;
     mChave.clear();
@@ -576,6 +581,7 @@ int LeituraDireta::linhasAfetadas()
 {
     if (!mComando)
         return -1;
+    const EsperaNoServidor espera(mBanco);
     ISC_STATUS_ARRAY status{};
     isc_stmt_handle comando = mComando;
     return linhasAfetadasIsc(status, &comando);
@@ -614,6 +620,7 @@ bool LeituraDireta::proxima()
         mLinha = mMemoria.linhas.at(mIndice);
         return true;
     }
+    const EsperaNoServidor espera(mBanco);
     XSQLDA *da = mSaida->sqlda();
     if (!temCursor()) {
         // The one row a statement with no cursor gave with its execution.

@@ -4,6 +4,7 @@
 #include "ColumnData.h"
 #include "DbConnection.h"
 #include "DbInternal.h"
+#include "EsperaNoServidor.h"
 #include "LeituraDireta.h"
 
 #include <QDate>
@@ -1733,6 +1734,7 @@ bool runStatement(DbConnection *conn, const QString &sql, const QVariantList &pa
     }
     QSqlQuery q(conn->database());
     QString recusa;
+    const EsperaNoServidor espera(DbInternal::attachment(conn->database()));
     const bool ok = DbInternal::exec(q, sql, params, &recusa);
     if (!recusa.isEmpty()) {
         *error = recusa;

@@ -3,6 +3,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/ClienteIsc.h"
 #include "platform/db/DbInternal.h"
+#include "platform/db/EsperaNoServidor.h"
 #include "platform/db/LeituraDireta.h"
 
 #include <QDate>
@@ -53,6 +54,7 @@ bool TransacaoSemEspera::inicia(DbConnection &conn)
     }
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = 0;
+    const EsperaNoServidor espera(banco);
     if (isc_start_transaction(status, &tr, 1, &banco, short(sizeof kTpb), kTpb)) {
         mErro = textoDoStatus(status);
         return false;
@@ -73,6 +75,7 @@ TransacaoSemEspera::Resultado TransacaoSemEspera::executa(const QString &sql, co
     }
     isc_db_handle banco = mBanco;
     isc_tr_handle tr = mTransacao;
+    const EsperaNoServidor espera(banco);
     ISC_STATUS_ARRAY status{};
     isc_stmt_handle stmt = 0;
     const QByteArray texto = sql.toUtf8();
@@ -100,6 +103,7 @@ bool TransacaoSemEspera::confirma()
         return false;
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = mTransacao;
+    const EsperaNoServidor espera(mBanco);
     const bool falhou = isc_commit_transaction(status, &tr);
     // Even a failed commit may have reached the server.
     InstantaneosDeLeitura::notaCommit();
@@ -118,6 +122,7 @@ void TransacaoSemEspera::desfaz()
         return;
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = mTransacao;
+    const EsperaNoServidor espera(mBanco);
     isc_rollback_transaction(status, &tr);
     mTransacao = 0;
     // What it read was newer than the burst's snapshot.

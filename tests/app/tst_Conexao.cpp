@@ -143,6 +143,9 @@ private slots:
         QTest::newRow("beyond range") << "MainServer/ConnectTimeout=999999999" << "ConnectTimeout" << "MainServer"
                                       << "999999999";
         QTest::newRow("exponent") << "MainServer/ConnectTimeout=1e9" << "ConnectTimeout" << "MainServer" << "1e9";
+        QTest::newRow("statement, fraction") << "Prod/StatementTimeout=0.5" << "StatementTimeout" << "Prod" << "0.5";
+        QTest::newRow("statement, beyond range")
+            << "MainServer/StatementTimeout=3601" << "StatementTimeout" << "MainServer" << "3601";
     }
     void timeoutRefused()
     {
@@ -163,6 +166,27 @@ private slots:
         for (const QString &parte : {chave, QStringLiteral("[%1]").arg(secao), mIni, QStringLiteral("\"%1\"").arg(valor)})
             QVERIFY2(texto.contains(parte), qPrintable(parte + QStringLiteral(" | ") + texto));
         QVERIFY2(!texto.contains(QStringLiteral("servidor")), qPrintable(texto));
+    }
+
+    /** How long a call on an open connection waits for the server: 60 s
+     *  unless the INI says otherwise, 0 without limit. */
+    void statementTimeout_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<int>("segundos");
+        QTest::newRow("absent") << QString() << 60;
+        QTest::newRow("none") << "MainServer/StatementTimeout=0" << 0;
+        QTest::newRow("group's own wins") << "MainServer/StatementTimeout=30\nProd/StatementTimeout= 7 " << 7;
+    }
+    void statementTimeout()
+    {
+        QFETCH(QString, extra);
+        QFETCH(int, segundos);
+        writeIni(extra);
+        ParConfig par = parConfig();
+        const ConexaoSpec destino = Config::build(par, QStringLiteral("Prod"), false);
+        QVERIFY2(destino.ok(), qPrintable(destino.errorText));
+        QCOMPARE(destino.params.statementTimeout, segundos);
     }
 
     void opensTheGroupsDatabase()

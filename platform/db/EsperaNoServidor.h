@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtGlobal>
+
+/** A bound on each wait for a server's answer, on the attachments made
+ *  through one with a bound (DbConnectParams::statementTimeout). A call into
+ *  the client library waits on the network with no limit of its own: a
+ *  server that stops answering (frozen, its machine hung, a network that
+ *  drops packets) would hold the calling thread, a window's included, until
+ *  it came back. So each call that may wait is marked by an
+ *  EsperaNoServidor on the stack, on whichever thread makes it, and a watch
+ *  thread cuts the attachment's link once one of them has waited the
+ *  attachment's bound: its socket is shut down (which wakes the waiting
+ *  call) and the client library's cancel with abort marks the link broken.
+ *  The call then fails as on a lost connection, and so does every later
+ *  call on that attachment, at once: nothing more goes to the server on
+ *  it, so a late answer can never be read as another call's. The
+ *  connection is then lost, as after a server's stop (DbConnection). */
+class EsperaNoServidor
+{
+public:
+    /** Marks a wait on anexo's server until destroyed; nothing when anexo
+     *  is not watched (embedded, no bound) or its link is cut already. */
+    explicit EsperaNoServidor(unsigned int anexo);
+    ~EsperaNoServidor();
+    EsperaNoServidor(const EsperaNoServidor &) = delete;
+    EsperaNoServidor &operator=(const EsperaNoServidor &) = delete;
+
+    /** Whether the link was cut while this wait was marked (for it or for
+     *  another call of the attachment): what the call sent may have reached
+     *  the server. */
+    bool cortou() const { return mEspera && cortado(mAnexo); }
+
+    /** Watches anexo, linked to its server by the socket descriptor socket
+     *  (inode its inode), cutting it once a wait passes prazoMs. The
+     *  answer is for esquece. */
+    static quint64 vigia(unsigned int anexo, int socket, unsigned long inode, int prazoMs);
+    /** Stops watching what vigia answered ficha for; a cut under way ends
+     *  first. */
+    static void esquece(quint64 ficha);
+    /** Whether anexo's link was cut for a wait past its bound, and how long
+     *  the bound was (ms). */
+    static bool cortado(unsigned int anexo, int *prazoMs = nullptr);
+
+private:
+    unsigned int mAnexo = 0;
+    quint64 mEspera = 0;
+};
