@@ -83,6 +83,8 @@ private:
     /** A donation processed (red cells and plasma), waiting for its serology. */
     int processada(QString *etiqueta = nullptr);
     void reagente(int doacao, const QString &resultado);
+    /** Types "POS" on the window's anti-HCV row; false without one. */
+    static bool antiHcvPositivo(frmSorResultado &w);
     /** Saves the serology again with the anti-HCV cause chosen, its question
      *  answered yes. */
     void salvaComCausaAntiHcv(frmSorResultado &w);
@@ -207,6 +209,16 @@ void tst_SorologiaReagente::reagente(int doacao, const QString &resultado)
              qPrintable(erro));
 }
 
+bool tst_SorologiaReagente::antiHcvPositivo(frmSorResultado &w)
+{
+    for (int r = 1; r <= w.axgResultados->rows(); ++r)
+        if (w.axgResultados->TextMatrix(r, 1) == QLatin1String("Anti-HCV")) {
+            w.axgResultados->setTextMatrix(r, 2, QStringLiteral("POS"));
+            return true;
+        }
+    return false;
+}
+
 void tst_SorologiaReagente::salvaComCausaAntiHcv(frmSorResultado &w)
 {
     mCaixas.clear();
@@ -265,12 +277,7 @@ void tst_SorologiaReagente::sorologiaSemCausa()
     w.show();
     w.CarregaDoacao(doacao);
     w.dcbGrupoSanguineo->setBoundText(21);
-    int linha = -1;
-    for (int r = 1; r <= w.axgResultados->rows(); ++r)
-        if (w.axgResultados->TextMatrix(r, 1) == QLatin1String("Anti-HCV"))
-            linha = r;
-    QVERIFY(linha > 0);
-    w.axgResultados->setTextMatrix(linha, 2, QStringLiteral("POS"));
+    QVERIFY(antiHcvPositivo(w));
     w.Salvar();
     QCOMPARE(mCaixas.size(), 1);
     QVERIFY2(mCaixas.first().startsWith(TextoRecusa + QLatin1Char('\n')), qPrintable(mCaixas.first()));
@@ -445,12 +452,7 @@ void tst_SorologiaReagente::reabertaDepoisDaLiberacao()
     w.CarregaDoacao(doacao);
     QVERIFY(!w.cmdLiberaGravacao->isHidden());
     w.cmdLiberaGravacao->click();
-    int linha = -1;
-    for (int r = 1; r <= w.axgResultados->rows(); ++r)
-        if (w.axgResultados->TextMatrix(r, 1) == QLatin1String("Anti-HCV"))
-            linha = r;
-    QVERIFY(linha > 0);
-    w.axgResultados->setTextMatrix(linha, 2, QStringLiteral("POS"));
+    QVERIFY(antiHcvPositivo(w));
     w.Salvar();
     QCOMPARE(mCaixas.size(), 1);
     QVERIFY2(mCaixas.first().startsWith(TextoRecusa), qPrintable(mCaixas.first()));
