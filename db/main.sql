@@ -432,6 +432,13 @@ CREATE TABLE ETIQUETA (
     CONSTRAINT PK_ETIQUETA PRIMARY KEY (CODIGO)
 );
 
+-- Every label number a draw gave, once: the key refuses a number given
+-- twice, and read down it gives a range's greatest number at once.
+CREATE TABLE ETIQUETA_SORTEADA (
+    NUMERO                         BIGINT NOT NULL,
+    CONSTRAINT PK_ETIQUETA_SORTEADA PRIMARY KEY (NUMERO) USING DESCENDING INDEX PK_ETIQUETA_SORTEADA
+);
+
 -- Serology and immunohaematology exams
 CREATE TABLE EXAME (
     CODIGO                         INTEGER NOT NULL,
@@ -929,6 +936,8 @@ CREATE SEQUENCE RADIOLOGIA_CODIGO_GEN;
 CREATE SEQUENCE EMPRESTIMO_CODIGO_GEN;
 -- Received-bag keys (the window keeps it at least at the greatest code).
 CREATE SEQUENCE BOLSA_EMPRESTIMO_CODIGO_GEN;
+-- The label numbers the draws take, each workstation its own at once.
+CREATE SEQUENCE ETIQUETA_NUMERO_GEN;
 
 -- Generators behind the document numbers, the pool numbers, the screening
 -- numbers and the keys the database assigns.

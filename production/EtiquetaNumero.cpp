@@ -30,22 +30,42 @@ const QString kMaiorUsada = QStringLiteral(
     "CAST(E.NUMERO_FINAL AS VARCHAR(10)) || '9' AND CHAR_LENGTH(C.ETIQUETA_BOLSA) = 11 "
     "ORDER BY C.ETIQUETA_BOLSA DESC)) AS USADA FROM ETIQUETA E");
 
-// The claim of number N on range FAIXA: the number stored, or nothing when
-// the range has already passed it. In the draw's own transaction, whose
-// commit makes it last: a transaction more would be two more writes to disk
-// (its start and its commit) on every desk's draw.
-const QString kReserva = QStringLiteral(
-    "UPDATE ETIQUETA SET ULTIMO_NUMERO=? WHERE CODIGO=? AND SITUACAO='Ativo' "
-    "AND COALESCE(ULTIMO_NUMERO, 0) < ? RETURNING ULTIMO_NUMERO");
+// How a draw takes its number from the sequence: the next one (the sequence
+// stands just before the range's next free number), a jump of the sequence
+// to the range's next free number (the range's row held, so that two
+// workstations jumping at once do not both add the jump), or, for a range
+// below the sequence (made active again), that number itself, which only
+// the key of ETIQUETA_SORTEADA keeps from being given twice.
+enum Modo { Seguinte = 0, Salto = 1, Direto = 2 };
 
-// The same claim inside a caller's transaction, committed by itself in the
-// server: the range's row is held for the claim alone, not until the
-// caller's save ends, and a number claimed is never given again.
-const QString kReservaAutonoma = QStringLiteral(
-    "EXECUTE BLOCK (N BIGINT = ?, FAIXA INTEGER = ?) RETURNS (GUARDADO BIGINT) AS BEGIN "
-    "IN AUTONOMOUS TRANSACTION DO UPDATE ETIQUETA SET ULTIMO_NUMERO = :N WHERE CODIGO = :FAIXA "
-    "AND SITUACAO = 'Ativo' AND COALESCE(ULTIMO_NUMERO, 0) < :N RETURNING ULTIMO_NUMERO INTO :GUARDADO; "
-    "SUSPEND; END");
+// The claim: the number taken, kept in ETIQUETA_SORTEADA when it lies in
+// the range, and whether some collection already holds it (typed by hand:
+// then the number stays taken and the next round goes on). No row is held
+// past the claim but in a jump: the workstations drawing at once each take
+// a number of their own, none waiting for another's commit. %1 is empty for
+// a draw in its own transaction, whose commit makes the claim last, and
+// makes the claim commit by itself in the server inside a caller's
+// transaction, so that a number taken is never given again.
+const QString kReserva = QStringLiteral(
+    "EXECUTE BLOCK (FAIXA INTEGER = ?, N BIGINT = ?, MODO SMALLINT = ?, INICIAL BIGINT = ?, FINAL BIGINT = ?) "
+    "RETURNS (NUMERO BIGINT, NA_COLETA SMALLINT) AS "
+    "DECLARE TEXTO VARCHAR(20); "
+    "BEGIN %1 BEGIN "
+    "  NA_COLETA = 0; "
+    "  IF (MODO = 2) THEN NUMERO = N; "
+    "  ELSE IF (MODO = 1) THEN BEGIN "
+    "    UPDATE ETIQUETA SET ULTIMO_NUMERO = ULTIMO_NUMERO WHERE CODIGO = :FAIXA AND SITUACAO = 'Ativo'; "
+    "    IF (ROW_COUNT = 1) THEN "
+    "      NUMERO = GEN_ID(ETIQUETA_NUMERO_GEN, MAXVALUE(1, :N - GEN_ID(ETIQUETA_NUMERO_GEN, 0))); "
+    "  END "
+    "  ELSE NUMERO = GEN_ID(ETIQUETA_NUMERO_GEN, 1); "
+    "  IF (NUMERO BETWEEN :INICIAL AND :FINAL) THEN BEGIN "
+    "    TEXTO = CAST(NUMERO AS VARCHAR(20)); "
+    "    IF (EXISTS (SELECT 1 FROM COLETA WHERE ETIQUETA_BOLSA STARTING WITH :TEXTO "
+    "        AND CHAR_LENGTH(ETIQUETA_BOLSA) = CHAR_LENGTH(:TEXTO) + 1)) THEN NA_COLETA = 1; "
+    "    INSERT INTO ETIQUETA_SORTEADA (NUMERO) VALUES (:NUMERO); "
+    "  END "
+    "END SUSPEND; END");
 
 qint64 numeroDaEtiqueta(const QVariant &etiqueta)
 {
@@ -54,16 +74,33 @@ qint64 numeroDaEtiqueta(const QVariant &etiqueta)
 }
 
 /** The active ranges in order (CODIGO, NUMERO_INICIAL, NUMERO_FINAL,
- *  ULTIMO_NUMERO) and, on each row, the greatest label used (USADA): one
- *  read. Null with erro filled when the read failed. */
+ *  ULTIMO_NUMERO) and, on each row, the greatest label used (USADA), the
+ *  greatest number a draw gave inside the range (SORTEADA) and the value of
+ *  the draws' sequence (SEQUENCIA): one read. Null with erro filled when the
+ *  read failed. */
 RecordsetPtr faixasAtivas(DbConnection &db, const QString &ordem, QString *erro)
 {
     RecordsetPtr rs = db.openRecordset(
-        QStringLiteral("SELECT F.CODIGO, F.NUMERO_INICIAL, F.NUMERO_FINAL, F.ULTIMO_NUMERO, U.USADA FROM ETIQUETA F "
-                       "CROSS JOIN (") + kMaiorUsada + QStringLiteral(") U WHERE F.SITUACAO='Ativo' ORDER BY F.") + ordem);
+        QStringLiteral("SELECT F.CODIGO, F.NUMERO_INICIAL, F.NUMERO_FINAL, F.ULTIMO_NUMERO, U.USADA, "
+                       "(SELECT FIRST 1 S.NUMERO FROM ETIQUETA_SORTEADA S WHERE S.NUMERO BETWEEN "
+                       "F.NUMERO_INICIAL AND F.NUMERO_FINAL ORDER BY S.NUMERO DESC) AS SORTEADA, "
+                       "GEN_ID(ETIQUETA_NUMERO_GEN, 0) AS SEQUENCIA FROM ETIQUETA F CROSS JOIN (")
+        + kMaiorUsada + QStringLiteral(") U WHERE F.SITUACAO='Ativo' ORDER BY F.") + ordem);
     if (!rs && erro)
         *erro = db.lastError();
     return rs;
+}
+
+/** The last number of the range on the current row of faixasAtivas that is
+ *  gone: used on a collection, claimed, given by a draw, or passed by the
+ *  sequence (given, or being given, to some workstation). */
+qint64 ultimoTomado(const Recordset &faixa)
+{
+    const qint64 inicial = faixa.value(1).toLongLong();
+    const qint64 final = faixa.value(2).toLongLong();
+    const qint64 sequencia = faixa.value(6).toLongLong();
+    return std::max({numeroDaEtiqueta(faixa.value(4)), faixa.value(3).toLongLong(), faixa.value(5).toLongLong(),
+                     inicial <= sequencia && sequencia <= final ? sequencia : 0});
 }
 
 enum class Rodada { Sorteada, Disputada, Falhou };
@@ -82,9 +119,8 @@ Rodada rodada(DbConnection &db, bool propria, Sorteio *s)
         const int codigo = faixas->value(0).toInt();
         const qint64 inicial = faixas->value(1).toLongLong();
         const qint64 final = faixas->value(2).toLongLong();
-        const qint64 reservado = faixas->value(3).toLongLong();
-        const qint64 usado = numeroDaEtiqueta(faixas->value(4));
-        const qint64 n = std::max({usado + 1, reservado + 1, inicial});
+        const qint64 sequencia = faixas->value(6).toLongLong();
+        const qint64 n = std::max(ultimoTomado(*faixas) + 1, inicial);
         if (final < n) {
             if (!db.Execute(QStringLiteral("UPDATE ETIQUETA SET SITUACAO='Inativo' WHERE CODIGO=? AND "
                                            "SITUACAO='Ativo'"),
@@ -92,27 +128,22 @@ Rodada rodada(DbConnection &db, bool propria, Sorteio *s)
                 s->avisos << MsgInativar;
             continue;
         }
-        // Looked for before the claim, so that the row stays locked only
-        // from the claim to the commit, while other workstations wait on it.
-        const QString etiqueta = DigitoEtiqueta(n);
-        bool ok = false;
-        const QVariant existe = db.scalar(
-            QStringLiteral("SELECT COUNT(*) FROM COLETA WHERE ETIQUETA_BOLSA=?"), {etiqueta}, &ok);
-        // The claim only moves forward: of two workstations that read the
-        // same number, the second matches no row (or conflicts) and reads
-        // again. The number it gives back tells that it changed the row,
-        // with no further trip to ask.
-        bool reservou = false;
-        const QVariant guardado = propria ? db.scalar(kReserva, {n, codigo, n}, &reservou)
-                                          : db.scalar(kReservaAutonoma, {n, codigo}, &reservou);
-        if (!reservou || guardado.isNull() || guardado.toLongLong() != n)
+        const Modo modo = sequencia == n - 1 ? Seguinte : sequencia < n - 1 ? Salto : Direto;
+        const QString autonoma = propria ? QString() : QStringLiteral("IN AUTONOMOUS TRANSACTION DO");
+        const RecordsetPtr tomado = db.openRecordset(kReserva.arg(autonoma), {codigo, n, int(modo), inicial, final});
+        // Refused (another workstation's draw holds the number or the
+        // range's row and committed first), or a number outside the range
+        // (the sequence passed its end): the next round reads again.
+        if (!tomado || tomado->Eof() || tomado->value(0).isNull())
             return Rodada::Disputada;
-        if (!ok || existe.toInt() > 0) {
-            // Typed by hand on some collection: this number stays claimed
-            // and the next round takes the one after it.
+        const qint64 numero = tomado->value(0).toLongLong();
+        if (numero < inicial || final < numero)
             return Rodada::Disputada;
-        }
-        s->etiqueta = etiqueta;
+        // Typed by hand on some collection: this number stays taken and the
+        // next round takes one after it.
+        if (tomado->value(1).toInt() != 0)
+            return Rodada::Disputada;
+        s->etiqueta = DigitoEtiqueta(numero);
         return Rodada::Sorteada;
     }
     s->mensagem = MsgSemFaixa;
@@ -142,9 +173,9 @@ Sorteio GeraNumeroEtiqueta(DbConnection &db, const QString &caixa)
     // The rounds run in one transaction of their own (on a shared server
     // every transaction's start is a write to disk), committed whatever they
     // found: a range used up stays inactive and a number found on a
-    // collection stays claimed. It reads the latest commits: a claim that
-    // waited on another workstation's and lost to it is tried again at once
-    // on the number after, where a snapshot would have to end and start over.
+    // collection stays taken. It reads the latest commits: a claim refused
+    // for another workstation's is tried again at once on the number after,
+    // where a snapshot would have to end and start over.
     // Within a caller's transaction the rounds run in it (the claim itself
     // commits at once all the same).
     const bool propria = !db.inTransaction();
@@ -176,9 +207,8 @@ bool LeSaldos(DbConnection &db, int faixa, Saldos *saldos, QString *erro)
     if (!rs)
         return false;
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-        // Numbers claimed by a draw whose collection was never saved are gone too.
-        const qint64 livre = SaldoFaixa(rs->value(1).toLongLong(), rs->value(2).toLongLong(),
-                                        std::max(numeroDaEtiqueta(rs->value(4)), rs->value(3).toLongLong()));
+        // Numbers given by a draw whose collection was never saved are gone too.
+        const qint64 livre = SaldoFaixa(rs->value(1).toLongLong(), rs->value(2).toLongLong(), ultimoTomado(*rs));
         saldos->total += livre;
         if (faixa > 0 && rs->value(0).toInt() == faixa && livre > 0)
             saldos->faixa = livre;

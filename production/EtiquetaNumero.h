@@ -10,8 +10,9 @@ class DbConnection;
 /** Bag label numbers: ten digits (the first four the year of the range they
  *  come from) and a check digit. The ranges the state system grants are the
  *  rows of ETIQUETA; a draw takes the next free number of the active ranges
- *  and claims it in the database (ETIQUETA.ULTIMO_NUMERO, moved only forward
- *  by a conditional update), so two workstations never get the same number.
+ *  from a sequence and keeps it in ETIQUETA_SORTEADA, whose key refuses a
+ *  number given twice, so two workstations never get the same number and
+ *  neither waits for the other's commit.
  *  Nothing here shows a message: the window shows what is answered. */
 namespace EtiquetaNumero {
 

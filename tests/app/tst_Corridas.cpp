@@ -175,11 +175,11 @@ void tst_Corridas::etiquetasAoMesmoTempo()
     }
     QCOMPARE(etiquetas.size(), 6);
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM COLETA WHERE ETIQUETA_BOLSA IS NOT NULL")).toInt(), 6);
-    // The range's claim is past every label drawn.
-    qint64 maior = 0;
+    // Every label drawn is kept once among the numbers given.
     for (const QString &e : std::as_const(etiquetas))
-        maior = std::max(maior, e.left(10).toLongLong());
-    QVERIFY(valor(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA WHERE CODIGO=1")).toLongLong() >= maior);
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA_SORTEADA WHERE NUMERO=?"), {e.left(10).toLongLong()})
+                     .toInt(),
+                 1);
 }
 
 void tst_Corridas::bolsaTransfundidaEInutilizada()

@@ -519,6 +519,9 @@ private slots:
                            "VALUES ('77', CURRENT_DATE, 2026000001, 2026000500)"),
             QStringLiteral("INSERT INTO ETIQUETA (SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
                            "VALUES ('77', CURRENT_DATE, 2026000501, 2026000900)")};
+        QTest::newRow("label number given twice") << QStringLiteral("Zelbo.fdb") << QStringList{
+            QStringLiteral("INSERT INTO ETIQUETA_SORTEADA (NUMERO) VALUES (2026000001)"),
+            QStringLiteral("INSERT INTO ETIQUETA_SORTEADA (NUMERO) VALUES (2026000001)")};
         QTest::newRow("rule name") << QStringLiteral("Zelbo.fdb") << QStringList{
             QStringLiteral("INSERT INTO RESTRICAO (VARIAVEL, CONDICAO, VALOR) VALUES ('PESO', '<', '40')")};
         QTest::newRow("value list item") << QStringLiteral("Zelbo.fdb") << QStringList{

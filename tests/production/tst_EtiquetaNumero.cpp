@@ -17,8 +17,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace EtiquetaNumero;
@@ -60,7 +62,9 @@ private slots:
     void duasConexoesAoMesmoTempo();
     void umaTransacaoPorSorteio();
     void idasDeUmSorteio();
-    void esperaAReservaDaOutra();
+    void naoEsperaOSorteioDaOutra();
+    void esperaONumeroDaOutra();
+    void sequenciaAtras();
     void reservaSoNoSorteio();
     void saldos_data();
     void saldos();
@@ -241,11 +245,10 @@ void tst_EtiquetaNumero::duasConexoesAoMesmoTempo()
     QVERIFY(mCon.open(TestEnv::embedded(arquivo())));
 }
 
-// A draw reads, claims and checks its number in one transaction, whose
-// commit makes the claim last (only inside a caller's transaction does the
-// claim commit in one of its own, reservaSoNoSorteio): on a shared server
-// each transaction's start and commit is a write to disk, and the
-// workstations' draws wait on one another's writes.
+// A draw reads, takes and keeps its number in one transaction, whose commit
+// makes it last (only inside a caller's transaction does the claim commit in
+// one of its own, reservaSoNoSorteio): on a shared server each
+// transaction's start and commit is a write to disk.
 void tst_EtiquetaNumero::umaTransacaoPorSorteio()
 {
     monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
@@ -264,7 +267,7 @@ void tst_EtiquetaNumero::umaTransacaoPorSorteio()
     }
     // The draw's, and one more for the count's own read.
     QCOMPARE(menos, 2);
-    QCOMPARE(mCon.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000005);
+    QCOMPARE(mCon.scalar(QStringLiteral("SELECT MAX(NUMERO) FROM ETIQUETA_SORTEADA")).toLongLong(), 2023000005);
     QVERIFY(!mCon.inTransaction());
 }
 
@@ -292,10 +295,9 @@ void tst_EtiquetaNumero::iniciaNoServidor(NoServidor *n)
 }
 
 // Through a server, a draw's trips: the transaction's start, the ranges
-// with the greatest label, the number looked for on the collections, the claim
-// (which gives back the number it stored, so no count of rows is asked
-// for) and the commit. The range's row stays locked from the claim to the
-// commit, while the other workstations' claims wait on it.
+// with the greatest label and number given, the claim (which takes the
+// number, looks for it on the collections and keeps it, answering both) and
+// the commit.
 void tst_EtiquetaNumero::idasDeUmSorteio()
 {
     NoServidor n;
@@ -305,61 +307,125 @@ void tst_EtiquetaNumero::idasDeUmSorteio()
     const quint64 idas = n.rele->respostasEm(
         [&] { QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000003)); });
     QVERIFY2(idas <= 5, qPrintable(QStringLiteral("%1 trips").arg(idas)));
-    QCOMPARE(remota.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000003);
+    QCOMPARE(remota.scalar(QStringLiteral("SELECT MAX(NUMERO) FROM ETIQUETA_SORTEADA")).toLongLong(), 2023000003);
 }
 
-// A draw that meets the range's row held by another workstation's claim
-// waits for that claim's commit and takes the next number in the same
-// transaction: the wait costs its time, not a second round of trips.
-void tst_EtiquetaNumero::esperaAReservaDaOutra()
+namespace {
+/** Another workstation's draw, through the server, that has taken its
+ *  number (given, or the next of the sequence) and keeps its transaction
+ *  open until fim is set or, failing that, for ms. */
+class SorteioAberto
+{
+public:
+    SorteioAberto(const DbConnectParams &p, const QString &numero, int ms)
+        : mThread([this, p, numero, ms] { corre(p, numero, ms); })
+    {
+        std::unique_lock trava(mMutex);
+        mPronto.wait(trava, [this] { return mTomou; });
+    }
+    ~SorteioAberto() { termina(); }
+    void termina()
+    {
+        {
+            std::lock_guard trava(mMutex);
+            mFim = true;
+        }
+        mPronto.notify_all();
+        if (mThread.joinable())
+            mThread.join();
+    }
+    QString falha;
+    bool porPrazo = false; ///< committed only when ms ran out
+
+private:
+    void corre(const DbConnectParams &p, const QString &numero, int ms)
+    {
+        DbConnection con;
+        if (!con.open(p) || !con.BeginTrans()
+            || !con.Execute(QStringLiteral("INSERT INTO ETIQUETA_SORTEADA (NUMERO) VALUES (") + numero
+                            + QLatin1Char(')')))
+            falha = con.lastError();
+        std::unique_lock trava(mMutex);
+        mTomou = true;
+        mPronto.notify_all();
+        porPrazo = !mPronto.wait_for(trava, std::chrono::milliseconds(ms), [this] { return mFim; });
+        trava.unlock();
+        if (falha.isEmpty() && !con.CommitTrans())
+            falha = con.lastError();
+        con.close();
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mPronto;
+    bool mTomou = false;
+    bool mFim = false;
+    std::thread mThread;
+};
+} // namespace
+
+// A draw does not wait for another workstation's draw that has taken its
+// number and not yet committed: it takes the next one at once, in one round.
+void tst_EtiquetaNumero::naoEsperaOSorteioDaOutra()
 {
     NoServidor n;
     if (!abreNoServidor(&n))
         return;
-    DbConnection &remota = n.remota;
+    // Ten minutes: a draw that waited for the other's commit would end only then.
+    SorteioAberto outra(n.servidor.conexao(n.copia), QStringLiteral("GEN_ID(ETIQUETA_NUMERO_GEN, 1)"), 600000);
+    Sorteio s;
+    const quint64 idas = n.rele->respostasEm([&] { s = GeraNumeroEtiqueta(n.remota, {}); });
+    outra.termina();
+    QVERIFY2(outra.falha.isEmpty(), qPrintable(outra.falha));
+    QVERIFY2(!outra.porPrazo, "the draw waited for the other workstation's commit");
+    QCOMPARE(s.mensagem, QString());
+    QCOMPARE(s.etiqueta, DigitoEtiqueta(2023000004));
+    QVERIFY2(idas <= 5, qPrintable(QStringLiteral("%1 trips").arg(idas)));
+    QCOMPARE(n.remota.scalar(QStringLiteral("SELECT LIST(NUMERO, ',') FROM (SELECT NUMERO FROM ETIQUETA_SORTEADA "
+                                            "ORDER BY NUMERO)"))
+                 .toString(),
+             QStringLiteral("2023000002,2023000003,2023000004"));
+}
 
-    // The other workstation claims 3 and commits a moment after this one
-    // started its draw.
+// A sequence past the range (set forward by hand) leaves the range's next
+// free number to be drawn by itself: a draw that meets another
+// workstation's uncommitted draw of that number waits for its commit, which
+// the key then refuses it, and takes the number after.
+void tst_EtiquetaNumero::esperaONumeroDaOutra()
+{
+    NoServidor n;
+    if (!abreNoServidor(&n))
+        return;
+    QVERIFY(n.remota.Execute(QStringLiteral("ALTER SEQUENCE ETIQUETA_NUMERO_GEN RESTART WITH 2024000000")));
     constexpr int kEsperaMs = 400;
-    std::atomic<bool> reservou = false;
-    QString falha;
-    std::thread outra([&] {
-        DbConnection con;
-        if (!con.open(n.servidor.conexao(n.copia)) || !con.BeginTrans()
-            || !con.Execute(QStringLiteral("UPDATE ETIQUETA SET ULTIMO_NUMERO=2023000003"))) {
-            falha = con.lastError();
-            reservou = true;
-            return;
-        }
-        reservou = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kEsperaMs));
-        if (!con.CommitTrans())
-            falha = con.lastError();
-        con.close();
-    });
-    while (!reservou)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    SorteioAberto outra(n.servidor.conexao(n.copia), QStringLiteral("2023000003"), kEsperaMs);
     QElapsedTimer relogio;
     relogio.start();
-    Sorteio s;
-    const quint64 idas = n.rele->respostasEm([&] { s = GeraNumeroEtiqueta(remota, {}); });
+    const Sorteio s = GeraNumeroEtiqueta(n.remota, {});
     const qint64 ms = relogio.elapsed();
-    outra.join();
-    QVERIFY2(falha.isEmpty(), qPrintable(falha));
+    outra.termina();
+    QVERIFY2(outra.falha.isEmpty(), qPrintable(outra.falha));
     QCOMPARE(s.mensagem, QString());
     QCOMPARE(s.etiqueta, DigitoEtiqueta(2023000004));
     QVERIFY2(ms >= kEsperaMs / 2, qPrintable(QStringLiteral("did not wait: %1 ms").arg(ms)));
-    // An uncontended draw's trips (idasDeUmSorteio) and one more round, whose
-    // claim is prepared again after its refusal; not a second transaction's
-    // start, reads and commit.
-    QVERIFY2(idas <= 9, qPrintable(QStringLiteral("%1 trips").arg(idas)));
-    QCOMPARE(remota.scalar(QStringLiteral("SELECT ULTIMO_NUMERO FROM ETIQUETA")).toLongLong(), 2023000004);
+}
+
+// A sequence behind the numbers given (set back by hand, or a copy of the
+// database restored) gives none of them again: the draw reads the greatest
+// number given in the range and takes the sequence past it.
+void tst_EtiquetaNumero::sequenciaAtras()
+{
+    monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
+    for (int n = 2; n <= 4; ++n)
+        QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000000 + n));
+    QVERIFY(mCon.Execute(QStringLiteral("ALTER SEQUENCE ETIQUETA_NUMERO_GEN RESTART WITH 2023000002")));
+    QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000005));
+    QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000006));
 }
 
 // A draw inside a caller's transaction holds the range's row only while it
-// claims: another workstation's claim goes through at once, without waiting
-// for that transaction, and a number claimed stays claimed when the caller
-// undoes his (it is never given again).
+// claims (its first draw moves the sequence to the range): another
+// workstation goes through at once, without waiting for that transaction,
+// and a number claimed stays given when the caller undoes his.
 void tst_EtiquetaNumero::reservaSoNoSorteio()
 {
     monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
@@ -370,13 +436,12 @@ void tst_EtiquetaNumero::reservaSoNoSorteio()
     TransacaoSemEspera semEspera;
     QVERIFY2(semEspera.inicia(outra), qPrintable(semEspera.erro()));
     int linhas = 0;
-    QCOMPARE(semEspera.executa(QStringLiteral("UPDATE ETIQUETA SET ULTIMO_NUMERO = ULTIMO_NUMERO WHERE "
-                                              "ULTIMO_NUMERO = 2023000002"),
-                               {}, &linhas),
+    QCOMPARE(semEspera.executa(QStringLiteral("UPDATE ETIQUETA SET ULTIMO_NUMERO = ULTIMO_NUMERO"), {}, &linhas),
              TransacaoSemEspera::Feito);
     QCOMPARE(linhas, 1);
     semEspera.desfaz();
     QVERIFY(mCon.RollbackTrans());
+    QCOMPARE(outra.scalar(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA_SORTEADA WHERE NUMERO=2023000002")).toInt(), 1);
     QCOMPARE(GeraNumeroEtiqueta(outra, {}).etiqueta, DigitoEtiqueta(2023000003));
     QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000004));
 }
