@@ -174,7 +174,22 @@ bool DataNascimentoValida(const QString &texto)
 
 QString TextoData(const QVariant &valor)
 {
-    return valor.isNull() ? QString() : valor.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    if (valor.isNull())
+        return QString();
+    const QDate data = valor.toDate();
+    int ano = 0, mes = 0, dia = 0;
+    data.getDate(&ano, &mes, &dia);
+    if (ano < 1 || ano > 9999)
+        return data.toString(QStringLiteral("dd/MM/yyyy"));
+    // Written digit by digit: every date cell of a grid passes here, and the
+    // format string is otherwise parsed again for each.
+    const char16_t texto[10] = {
+        char16_t(u'0' + dia / 10),         char16_t(u'0' + dia % 10),       u'/',
+        char16_t(u'0' + mes / 10),         char16_t(u'0' + mes % 10),       u'/',
+        char16_t(u'0' + ano / 1000),       char16_t(u'0' + ano / 100 % 10), char16_t(u'0' + ano / 10 % 10),
+        char16_t(u'0' + ano % 10),
+    };
+    return QString(reinterpret_cast<const QChar *>(texto), 10);
 }
 
 QString TextoNumero(double valor, int casas)
@@ -201,7 +216,7 @@ QString TextoValor(const QVariant &valor)
     case QMetaType::QDateTime: {
         const QDateTime momento = valor.toDateTime();
         if (momento.time() == QTime(0, 0))
-            return momento.date().toString(QStringLiteral("dd/MM/yyyy"));
+            return TextoData(momento.date());
         return momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     }
     case QMetaType::Double:

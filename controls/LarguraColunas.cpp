@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QSet>
 #include <QTableView>
 
 #include <algorithm>
@@ -37,14 +38,21 @@ void AlargaColunasAosValores(QTableView *tabela)
         // (laying out each one was most of a search's work after its read).
         int maior = -1;
         QModelIndex maisLargo;
+        // A text repeated down the column (a sex, a blood group, a town) in
+        // the view's own font is measured once.
+        QSet<QString> medidos;
         for (int r = 0; r < modelo->rowCount(); ++r) {
             const QModelIndex indice = modelo->index(r, c);
             const QString texto = indice.data(Qt::DisplayRole).toString();
             if (texto.isEmpty() || std::any_of(texto.cbegin(), texto.cend(), [](QChar ch) { return ch.isSpace(); }))
                 continue;
             const QVariant fonte = indice.data(Qt::FontRole);
+            if (!fonte.isValid() && medidos.contains(texto))
+                continue;
             const int largura = fonte.isValid() ? QFontMetrics(fonte.value<QFont>()).horizontalAdvance(texto)
                                                 : medidas.horizontalAdvance(texto);
+            if (!fonte.isValid())
+                medidos.insert(texto);
             if (largura > maior) {
                 maior = largura;
                 maisLargo = indice;

@@ -1,6 +1,8 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/Funcoes.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QTest>
 
 /** Check digits, document validators and the text helpers, against the
@@ -34,6 +36,8 @@ private slots:
     void removeParticulas();
     void abreviaLogradouro_data();
     void abreviaLogradouro();
+    void textoData_data();
+    void textoData();
 };
 
 void tst_Funcoes::soNumeros_data()
@@ -317,6 +321,30 @@ void tst_Funcoes::abreviaLogradouro()
     QFETCH(bool, expandir);
     QFETCH(QString, esperado);
     QCOMPARE(AbreviaLogradouro(endereco, expandir), esperado);
+}
+
+void tst_Funcoes::textoData_data()
+{
+    QTest::addColumn<QVariant>("valor");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("date") << QVariant(QDate(2026, 12, 6)) << "06/12/2026";
+    QTest::newRow("last day") << QVariant(QDate(1999, 12, 31)) << "31/12/1999";
+    QTest::newRow("year of three digits") << QVariant(QDate(987, 1, 2)) << "02/01/0987";
+    QTest::newRow("year one") << QVariant(QDate(1, 3, 4)) << "04/03/0001";
+    QTest::newRow("year 9999") << QVariant(QDate(9999, 12, 31)) << "31/12/9999";
+    QTest::newRow("year 10000") << QVariant(QDate(10000, 1, 1)) << QDate(10000, 1, 1).toString(QStringLiteral("dd/MM/yyyy"));
+    QTest::newRow("before Christ") << QVariant(QDate(-44, 3, 15)) << QDate(-44, 3, 15).toString(QStringLiteral("dd/MM/yyyy"));
+    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 1, 2), QTime(0, 0))) << "02/01/2026";
+    QTest::newRow("invalid date") << QVariant(QDate()) << QString();
+    QTest::newRow("null") << QVariant(QMetaType(QMetaType::QDate)) << QString();
+}
+
+void tst_Funcoes::textoData()
+{
+    QFETCH(QVariant, valor);
+    QFETCH(QString, esperado);
+    QCOMPARE(TextoData(valor), esperado);
+    QCOMPARE(TextoValor(valor), esperado);
 }
 
 QTEST_GUILESS_MAIN(tst_Funcoes)
