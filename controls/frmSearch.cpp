@@ -5,6 +5,7 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/ConsultaEmEspera.h"
 #include "controls/CursorEspera.h"
+#include "controls/CabecalhoDeLinhas.h"
 #include "controls/LarguraColunas.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"
@@ -210,6 +211,7 @@ frmSearch::frmSearch(QWidget *parent)
     fraFiltro->setFixedHeight(56); // 840 twips
 
     grdResultado->setToolTip(QStringLiteral("Clique na linha ou pressione Enter para selecionar a informação!"));
+    grdResultado->setVerticalHeader(new CabecalhoDeLinhas(grdResultado));
     grdResultado->setModel(mModelo);
     grdResultado->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdResultado->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -6,6 +6,7 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/ConsultaEmEspera.h"
 #include "controls/CursorEspera.h"
+#include "controls/CabecalhoDeLinhas.h"
 #include "controls/LarguraColunas.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/RegistroDoador.h"
@@ -68,6 +69,7 @@ frmSearchDoadorDoacao::frmSearchDoadorDoacao(QWidget *parent)
     txtNome->setToolTip(QStringLiteral(
         "Utilize % para busca avançada (Ex: %josé, encontraria \"José Maria e Maria José\")"));
     dgPesquisa->setToolTip(QStringLiteral("Clique na linha ou pressione Enter para selecionar a informação!"));
+    dgPesquisa->setVerticalHeader(new CabecalhoDeLinhas(dgPesquisa));
     dgPesquisa->setModel(mModelo);
     dgPesquisa->setSelectionBehavior(QAbstractItemView::SelectRows);
     dgPesquisa->setEditTriggers(QAbstractItemView::NoEditTriggers);
