@@ -2,10 +2,10 @@
 
 #include "session/FBDataProvider.h"
 #include "session/Mensagens.h"
+#include "controls/CabecalhoDeLinhas.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/ConsultaEmEspera.h"
 #include "controls/CursorEspera.h"
-#include "controls/CabecalhoDeLinhas.h"
 #include "controls/LarguraColunas.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"

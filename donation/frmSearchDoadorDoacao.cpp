@@ -2,11 +2,11 @@
 
 #include "donation/Elegibilidade.h"
 #include "donation/Recepcao.h"
+#include "controls/CabecalhoDeLinhas.h"
 #include "controls/CaixaMascarada.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/ConsultaEmEspera.h"
 #include "controls/CursorEspera.h"
-#include "controls/CabecalhoDeLinhas.h"
 #include "controls/LarguraColunas.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/RegistroDoador.h"
