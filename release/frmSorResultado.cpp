@@ -6,6 +6,7 @@
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
+#include "controls/NuloDesmarcado.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/RegistroDoador.h"
 #include "controls/SelectData.h"
@@ -130,6 +131,7 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     for (int i = 0; i < int(chkCampo.size()); ++i)
         chkCampo[size_t(i)] = novo<QCheckBox>(fraSorologia, QStringLiteral("chkCampo(%1)").arg(i));
     chkCampo[0]->setText(QStringLiteral("Bolsa de uso específico"));
+    chkCampo[0]->setProperty(NuloDesmarcado, true);
     chkCampo[1]->setText(QStringLiteral("Bloquear doador para doações"));
     for (QLineEdit *caixa : {txtCampo[0], txtCampo[3]})
         caixa->setEnabled(false);

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -172,6 +173,7 @@ private slots:
     void historicoDoEnvio();
     void botoesPorFase();
     void dataDaDoacaoColetada();
+    void usoEspecificoDeDoisEstados();
 
 private:
     void doacao(const QString &fase, const QString &categoria = QStringLiteral("VO - Voluntário"),
@@ -1436,6 +1438,37 @@ void tst_frmSorResultado::dataDaDoacaoColetada()
 }
 
 // The registration number reads number "." year.
+// "Bolsa de uso específico" has two states: a donation that never had it
+// shows it clear and keeps it NULL, as the exam register's boxes do; the
+// user's clicks go between ticked and clear only.
+void tst_frmSorResultado::usoEspecificoDeDoisEstados()
+{
+    doacao(AguardandoSorologia);
+    frmSorResultado w;
+    w.show();
+    w.CarregaDoacao(D);
+    QCheckBox *caixa = w.chkCampo[0];
+    QCOMPARE(caixa->text(), QStringLiteral("Bolsa de uso específico"));
+    QVERIFY(!caixa->isTristate());
+    QCOMPARE(caixa->checkState(), Qt::Unchecked);
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(fase(), AguardandoConferencia);
+    QVERIFY(valor(QStringLiteral("SELECT USO_ESPECIFICO FROM DOACAO WHERE CODIGO=10")).isNull());
+    QCOMPARE(caixa->checkState(), Qt::Unchecked);
+
+    const QPoint marca = caixa->style()->subElementRect(QStyle::SE_CheckBoxIndicator, nullptr, caixa).center();
+    QTest::mouseClick(caixa, Qt::LeftButton, {}, marca);
+    QCOMPARE(caixa->checkState(), Qt::Checked);
+    w.Salvar();
+    QCOMPARE(valor(QStringLiteral("SELECT USO_ESPECIFICO FROM DOACAO WHERE CODIGO=10")).toInt(), 1);
+    QTest::mouseClick(caixa, Qt::LeftButton, {}, marca);
+    QCOMPARE(caixa->checkState(), Qt::Unchecked);
+    w.Salvar();
+    QCOMPARE(valor(QStringLiteral("SELECT USO_ESPECIFICO FROM DOACAO WHERE CODIGO=10")).toInt(), 0);
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+}
+
 void tst_frmSorResultado::registroComPonto()
 {
     frmSorResultado w;
