@@ -662,7 +662,7 @@ void frmSenha::salvaUsuario()
     // The loops moved the rows' cursor: back to the module shown.
     AtualizaPermissoes(DLModulos->BoundText().toString());
     if (!gravou)
-        return recusa(QStringLiteral("Não foi possível atualizar as permissãoes de acesso!"));
+        return recusa(QStringLiteral("Não foi possível atualizar as permissões de acesso!"));
 
     mUsuario = codigo;
     txtCampo[4]->setText(login);

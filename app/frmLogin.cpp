@@ -9,11 +9,11 @@
 #include "session/SenhaUsuario.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
+#include "controls/LarguraDoTitulo.h"
 #include "controls/clsDataSource.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,12 +123,7 @@ frmLogin::~frmLogin() = default;
 
 int frmLogin::larguraDoTitulo(const QString &titulo)
 {
-    QFont fonte = QApplication::font();
-    fonte.setBold(true);
-    fonte.setPointSizeF(qMax(11.0, fonte.pointSizeF() * 1.2));
-    // The window manager's icon, its three buttons and the margins.
-    constexpr int decoracao = 24 + 3 * 32 + 2 * 16;
-    return QFontMetrics(fonte).horizontalAdvance(titulo) + decoracao;
+    return LarguraDoTitulo(titulo);
 }
 
 QString frmLogin::unidadeEscolhida() const

@@ -1144,7 +1144,7 @@ bool frmProcessamento::gravaNaTransacao(const QString &nova, int causa, QString 
         }
         if (!db.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
                         {historico, funcionario, mCodigoDoacao})) {
-            *erro = QStringLiteral("Não foi possível registrar  histórico !");
+            *erro = QStringLiteral("Não foi possível registrar o histórico!");
             return false;
         }
     }

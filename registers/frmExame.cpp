@@ -56,7 +56,7 @@ frmExame::frmExame(QWidget *parent)
     poe(dcbConclusao, QStringLiteral("Resultado Padrão"), 1, 0);
     const char *const flags[3][2] = {
         {"MULTIPLOS_RESULTADOS", "Possui múltiplos resultados na digitação"},
-        {"UNIAO_TIPO_AND", "União do tipo AND para a liberação da emissão"},
+        {"UNIAO_TIPO_AND", "União do tipo E com os exames da mesma posição para a liberação da emissão"},
         {"BLOQUEIA_CARTEIRA", "Resultado positivo/alterado bloqueia a emissão"},
     };
     for (int i = 0; i < 3; ++i) {

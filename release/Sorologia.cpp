@@ -31,7 +31,7 @@ QString msgAlterada(const QString &fase)
 }
 
 const char *const sqlHistorico = "INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)";
-const QString msgHistorico = QStringLiteral("Não foi possível registrar  histórico !");
+const QString msgHistorico = QStringLiteral("Não foi possível registrar o histórico!");
 
 const char *const sqlPassos = "SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=? AND HISTORICO IN (6,7,9,10,18)";
 

@@ -655,7 +655,7 @@ void frmSorResultado::Salvar()
         return;
     if (numero(dcbCausaRejeicao->BoundText()) > 0) {
         QString pergunta = QStringLiteral("Doação com a seguinte restrição:\n") + dcbCausaRejeicao->currentText()
-                           + QStringLiteral("\n\nConfirma essa restrição ? ");
+                           + QStringLiteral("\n\nConfirma essa restrição? ");
         if (mConferir)
             pergunta += QStringLiteral("Após a gravação não será possível alterar os dados.");
         if (Mensagens::show(this, QMessageBox::Question, Caption, pergunta, QMessageBox::Yes | QMessageBox::No,

@@ -522,8 +522,7 @@ void frmLisConDoadores::Imprimir(bool loImprime)
         linhas->Update();
     }
     const RecordsetPtr cabecalho = gConexao->Ativa()->openRecordset(
-        QStringLiteral("SELECT UPPER(CONFIGURACAO.NOME_FANTASIA) AS NOME_FANTASIA FROM CONFIGURACAO "
-                       "WHERE CONFIGURACAO.SISTEMA=?"),
+        QStringLiteral("SELECT CONFIGURACAO.RAZAO_SOCIAL FROM CONFIGURACAO WHERE CONFIGURACAO.SISTEMA=?"),
         {int(gUnidade)});
     Report relatorio;
     if (!relatorio.load(QStringLiteral("crpConDoadores"))) {

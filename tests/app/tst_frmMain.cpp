@@ -287,9 +287,9 @@ void tst_frmMain::layout_data()
     QTest::newRow("Barra de ferramentas") << "mnuViewToolbar" << "Barra de &ferramentas" << "" << true << true;
     QTest::newRow("Barra de status") << "mnuViewStatusBar" << "Barra de &status" << "" << true << true;
     QTest::newRow("Doacao") << "mnuDadDoacao" << "Doação" << "F2" << false << true;
-    QTest::newRow("hidden ProLib") << "mnuDadProLibGraResultado" << "Libera Gravação Resultados" << "" << false << false;
+    QTest::newRow("hidden ProLib") << "mnuDadProLibGraResultado" << "Liberar Gravação Resultados" << "" << false << false;
     QTest::newRow("hidden SorLib") << "mnuDadSorLibGraResultado" << "Liberar Gravação Resultados" << "" << false << false;
-    QTest::newRow("hidden 1a conf") << "mnuDadLibLibPriConferencia" << "Liberação para 1a conferência" << "" << false << false;
+    QTest::newRow("hidden 1a conf") << "mnuDadLibLibPriConferencia" << "Liberação para 1ª conferência" << "" << false << false;
     QTest::newRow("LibConf") << "mnuDadLibConfBolsa" << "&Liberação" << "Ctrl+F7" << true << true;
     QTest::newRow("Devolucao") << "mnuDadLibDevTransfusao" << "&Devolução da Transfusão" << "Shift+F11" << false << true;
     QTest::newRow("Bolsa blank") << "mnuParTriBolsa" << "&Bolsa " << "" << false << true;

@@ -454,7 +454,7 @@ private slots:
         QTest::newRow("document type") << "tipoDocumento" << "" << "Tipo do Documento não pode ser vazio!";
         QTest::newRow("document") << "documento" << "" << "Documento não pode ser vazio!";
         QTest::newRow("birth date") << "nascimento" << "31/02/1980" << "Data de nascimento inválida!";
-        QTest::newRow("profession") << "profissao" << "0" << "Profissão não escolhido!";
+        QTest::newRow("profession") << "profissao" << "0" << "Profissão não escolhida!";
         QTest::newRow("city") << "cidade" << "0" << "Cidade não escolhida!";
         QTest::newRow("category") << "categoria" << "" << "A Categoria está incorreta!";
         QTest::newRow("no verdict") << "conclusao" << "" << "A conclusão da entrevista não pode ser vazia!";

@@ -385,7 +385,7 @@ void tst_frmProcessamento::falhaDeixaBancoETela()
     w.txtSegmentoBolsa->setText(QStringLiteral("S1-novo"));
     QVERIFY(!w.Grava());
     QVERIFY(mLog.last().text.contains(QStringLiteral("falha forçada"))
-            || mLog.last().text == QStringLiteral("Não foi possível registrar  histórico !")
+            || mLog.last().text == QStringLiteral("Não foi possível registrar o histórico!")
             || mLog.last().text.startsWith(QStringLiteral("Não foi possível registrar bolsas no estoque! ")));
     QCOMPARE(fase(1), QStringLiteral("Aguardando Processamento"));
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM PROCESSAMENTO WHERE DOACAO=1")).toInt(), 0);

@@ -984,7 +984,7 @@ void tst_frmSorResultado::falhaEmCadaComando_data()
     QTest::newRow("doador") << "DOADOR" << "UPDATE" << "Não foi possível BLOQUEAR o doador!";
     QTest::newRow("coleta") << "COLETA" << "UPDATE" << "Não foi possível atualizar o Segmento da Bolsa!";
     QTest::newRow("resultado") << "SOROLOGIA_REAGENTE" << "INSERT" << "Não foi possível registrar sorologia do exame:HIV\n";
-    QTest::newRow("histórico") << "HISTORICO_DOACAO" << "INSERT" << "Não foi possível registrar  histórico !";
+    QTest::newRow("histórico") << "HISTORICO_DOACAO" << "INSERT" << "Não foi possível registrar o histórico!";
 }
 
 void tst_frmSorResultado::falhaEmCadaComando()

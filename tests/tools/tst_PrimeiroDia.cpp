@@ -276,7 +276,7 @@ const CaminhoPelaMoldura::Direitos kDireitosConferente[] = {
     {"Sorologia (Dados > Sorologia)", "CA"},
     {"Liberação (Dados > Liberação)", "C"},
     {"Liberação (Dados > Liberação > Liberação)", "CIA"},
-    {"Liberação para 1a conferência (Dados > Liberação > Liberação para 1a conferência)", "C"},
+    {"Liberação para 1ª conferência (Dados > Liberação > Liberação para 1ª conferência)", "C"},
     {"Ferramentas", "C"},
     {"Trocar de Usuário (Ferramentas > Trocar de Usuário)", "C"},
 };
