@@ -41,10 +41,16 @@ bool MdiArea::fundoEm(const QPoint &ponto) const
 
 bool MdiArea::eventFilter(QObject *objeto, QEvent *evento)
 {
-    // A press a window's widget left to its parents reaches the workspace
-    // last, over that window: not the background either.
-    if (evento->type() == QEvent::MouseButtonPress && objeto->isWidgetType())
-        mPressaoNoFundo = objeto == viewport() && fundoEm(static_cast<QMouseEvent *>(evento)->position().toPoint());
+    // A press is seen at each widget it is offered to, from the one under
+    // the cursor up through its parents: the workspace and the frame around
+    // the background only pass on its press. One that a window's widget left
+    // to its parents reaches the background over that window: not its own.
+    if (evento->type() == QEvent::MouseButtonPress && objeto->isWidgetType()) {
+        if (objeto == viewport())
+            mPressaoNoFundo = fundoEm(static_cast<QMouseEvent *>(evento)->position().toPoint());
+        else if (!static_cast<QWidget *>(objeto)->isAncestorOf(viewport()))
+            mPressaoNoFundo = false;
+    }
     return QMdiArea::eventFilter(objeto, evento);
 }
 

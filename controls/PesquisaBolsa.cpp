@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -436,8 +437,10 @@ bool PesquisaBolsaDialogo::pedirNumero(const QString &prompt, QString *texto)
     caixa.setWindowTitle(prompt);
     caixa.setLabelText(prompt);
     caixa.setTextValue(*texto);
-    // The title says what to type: it is shown whole, never cut.
-    caixa.setMinimumWidth(LarguraDoTitulo(prompt));
+    // The title says what to type: it is shown whole, never cut. The box
+    // sizes itself to its contents, so its entry is made as wide.
+    if (auto *entrada = caixa.findChild<QLineEdit *>())
+        entrada->setMinimumWidth(LarguraDoTitulo(prompt));
     if (caixa.exec() != QDialog::Accepted)
         return false;
     *texto = caixa.textValue();

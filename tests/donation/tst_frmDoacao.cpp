@@ -441,7 +441,7 @@ private slots:
         QTest::newRow("histórico") << QStringLiteral("CREATE TRIGGER DOACAO_RECUSA FOR HISTORICO_DOACAO BEFORE INSERT "
                                                      "POSITION 5 AS BEGIN IF ((SELECT DOCUMENTO FROM DOACAO WHERE "
                                                      "CODIGO = NEW.DOACAO) = 'FALHA') THEN EXCEPTION RECUSA; END")
-                                   << QStringLiteral("Não foi possível registrar  histórico");
+                                   << QStringLiteral("Não foi possível registrar o histórico!");
     }
 
     void gravacaoRecusada()

@@ -657,7 +657,7 @@ private slots:
         QTest::newRow("histórico") << QStringLiteral("CREATE TRIGGER RECUSA_TESTE FOR HISTORICO_DOACAO BEFORE INSERT "
                                                      "POSITION 5 AS BEGIN IF (NEW.HISTORICO = 3) THEN "
                                                      "EXCEPTION RECUSA_TESTE; END")
-                                   << QString() << QStringLiteral("Não foi possível registrar  histórico");
+                                   << QString() << QStringLiteral("Não foi possível registrar o histórico!");
     }
 
     void recusaDesfazTudo()

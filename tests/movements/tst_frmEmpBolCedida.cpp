@@ -339,14 +339,9 @@ void tst_frmEmpBolCedida::recusadaDitaUmaVez()
     const int linha = g->rows();
     QCOMPARE(mJanela->grade()->marca(linha), 0);
     QCOMPARE(g->TextMatrix(linha, 1), QString());
-    for (int vez = 0; vez < 2; ++vez) {
-        QVERIFY(TestEnv::ate([&] { return g->Editing(); }));
-        mJanela->txtData->setFocus(Qt::MouseFocusReason);
-        QVERIFY(TestEnv::ate([&] { return mJanela->txtData->hasFocus(); }));
-        QCoreApplication::processEvents();
-        g->EditCell(linha, 1);
-        QCoreApplication::processEvents();
-    }
+    FixtureTransfusao::focoVaiEVolta(g, mJanela->txtData, linha);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(mensagens().size(), 1);
     QCOMPARE(g->TextMatrix(linha, 1), QString());
     QCOMPARE(mJanela->grade()->marca(linha), 0);

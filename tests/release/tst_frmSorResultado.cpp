@@ -31,6 +31,7 @@
 #include <QTableView>
 #include <QScopeGuard>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
@@ -1457,7 +1458,10 @@ void tst_frmSorResultado::usoEspecificoDeDoisEstados()
     QVERIFY(valor(QStringLiteral("SELECT USO_ESPECIFICO FROM DOACAO WHERE CODIGO=10")).isNull());
     QCOMPARE(caixa->checkState(), Qt::Unchecked);
 
-    const QPoint marca = caixa->style()->subElementRect(QStyle::SE_CheckBoxIndicator, nullptr, caixa).center();
+    QStyleOptionButton opcao;
+    opcao.initFrom(caixa);
+    opcao.text = caixa->text();
+    const QPoint marca = caixa->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opcao, caixa).center();
     QTest::mouseClick(caixa, Qt::LeftButton, {}, marca);
     QCOMPARE(caixa->checkState(), Qt::Checked);
     w.Salvar();

@@ -445,14 +445,9 @@ void tst_frmTraBolsa::recusadaDitaUmaVez()
     const int linha = g->rows();
     QCOMPARE(mJanela->grade()->marca(linha), 0);
     QCOMPARE(g->TextMatrix(linha, 1), QString());
-    for (int vez = 0; vez < 2; ++vez) {
-        QVERIFY(TestEnv::ate([&] { return g->Editing(); }));
-        mJanela->txtCampo[0]->setFocus(Qt::MouseFocusReason);
-        QVERIFY(TestEnv::ate([&] { return mJanela->txtCampo[0]->hasFocus(); }));
-        QCoreApplication::processEvents();
-        g->EditCell(linha, 1);
-        QCoreApplication::processEvents();
-    }
+    FixtureTransfusao::focoVaiEVolta(g, mJanela->txtCampo[0], linha);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(mensagens().size(), 1);
     QCOMPARE(g->TextMatrix(linha, 1), QString());
     QCOMPARE(mJanela->grade()->marca(linha), 0);
