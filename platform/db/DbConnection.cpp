@@ -39,6 +39,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -190,19 +191,6 @@ qint64 quietMs(int fd)
     return info.tcpi_last_data_recv;
 }
 
-// The inode of the socket fd, 0 when it is none.
-unsigned long socketInode(int fd)
-{
-    char target[64];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-    if (n <= 0)
-        return 0;
-    target[n] = '\0';
-    unsigned long inode = 0;
-    return std::sscanf(target, "socket:[%lu]", &inode) == 1 ? inode : 0;
-}
-
 // Waits until fd is ready for events, in short slices so that stop() is
 // heard; false when it is not ready by until or stop() said so.
 bool readyBy(int fd, short events, std::chrono::steady_clock::time_point until, const std::function<bool()> &stop)
@@ -307,7 +295,11 @@ public:
     Probe &operator=(const Probe &) = delete;
 
     /** The socket's inode while it is open, 0 otherwise. */
-    unsigned long inode() const { return fd >= 0 ? socketInode(fd) : 0; }
+    unsigned long inode() const
+    {
+        struct stat st{};
+        return fd >= 0 && fstat(fd, &st) == 0 ? static_cast<unsigned long>(st.st_ino) : 0;
+    }
 
     State look()
     {

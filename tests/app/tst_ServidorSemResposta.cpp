@@ -81,6 +81,32 @@ private:
     std::thread mFio;
 };
 
+/** The server mute until retoma(), or kMudoMs later by itself: its
+ *  process frozen (congelado) or the relay before it silent. */
+class Mudo
+{
+public:
+    Mudo(bool congelado, qint64 pid, TestEnv::Revezamento &rele) : mRele(rele)
+    {
+        if (congelado)
+            mParado = std::make_unique<Congelado>(pid);
+        else
+            mRele.silencia(kMudoMs);
+    }
+    ~Mudo() { retoma(); }
+    /** Whether it has not yet answered again by itself. */
+    bool ainda() const { return mParado ? !mParado->sozinho() : mRele.silenciado(); }
+    void retoma()
+    {
+        mParado.reset();
+        mRele.retoma();
+    }
+
+private:
+    TestEnv::Revezamento &mRele;
+    std::unique_ptr<Congelado> mParado;
+};
+
 /** A row locked by a transaction of its own, on a thread of its own, until
  *  solta(), or kMudoMs later by itself. */
 class LinhaPresa
@@ -230,16 +256,7 @@ void tst_ServidorSemResposta::salvarNaoEsperaSemLimite()
     });
     QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
 
-    std::unique_ptr<Congelado> parado;
-    if (congelado)
-        parado = std::make_unique<Congelado>(servidor->pid());
-    else
-        mRele->silencia(kMudoMs);
-    const auto volta = qScopeGuard([&] {
-        if (parado)
-            parado->retoma();
-        mRele->retoma();
-    });
+    Mudo mudo(congelado, servidor->pid(), *mRele);
     const quint64 ligacoes = mRele->aceitas();
     caixas = acao([&] { triagem.executa(DocCommand::Salvar); });
     // Having waited its bound, the action did not wait on the server again
@@ -249,9 +266,8 @@ void tst_ServidorSemResposta::salvarNaoEsperaSemLimite()
     // once the server has said nothing, to it or to a new connection, for
     // 8 s.
     const QStringList depois = acao([&] { triagem.executa(DocCommand::Salvar); });
-    const bool aindaMudo = congelado ? !parado->sozinho() : mRele->silenciado();
-    parado.reset();
-    mRele->retoma();
+    const bool aindaMudo = mudo.ainda();
+    mudo.retoma();
     const QString todas = caixas.join(QStringLiteral("\n----\n"));
     QVERIFY2(aindaMudo, qPrintable(QStringLiteral("the save waited for the server to answer again: ") + todas));
     QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(QStringLiteral("não foi feito")), qPrintable(todas));
@@ -352,23 +368,13 @@ void tst_ServidorSemResposta::janelaNaoEsperaOPrazo()
     QStringList caixas = acao(abre);
     QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
 
-    std::unique_ptr<Congelado> parado;
-    if (congelado)
-        parado = std::make_unique<Congelado>(mAmb.servidorFirebird()->pid());
-    else
-        mRele->silencia(kMudoMs);
-    const auto volta = qScopeGuard([&] {
-        if (parado)
-            parado->retoma();
-        mRele->retoma();
-    });
+    Mudo mudo(congelado, mAmb.servidorFirebird()->pid(), *mRele);
     QElapsedTimer desde;
     desde.start();
     caixas = acao(abre);
     const qint64 esperou = desde.elapsed();
-    const bool aindaMudo = congelado ? !parado->sozinho() : mRele->silenciado();
-    parado.reset();
-    mRele->retoma();
+    const bool aindaMudo = mudo.ainda();
+    mudo.retoma();
     const QString todas = caixas.join(QStringLiteral("\n----\n"));
     QVERIFY2(aindaMudo, qPrintable(QStringLiteral("the window waited for the server to answer again: ") + todas));
     QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(QStringLiteral("não foi feito")), qPrintable(todas));
