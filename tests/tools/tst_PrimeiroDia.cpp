@@ -1211,6 +1211,9 @@ void tst_PrimeiroDia::aciona(const char *item)
 void tst_PrimeiroDia::guarda()
 {
     QWidget *modal = QApplication::activeModalWidget();
+    // A connection's wait goes by itself, however long the server takes.
+    if (modal && !Piloto::ePasso(modal))
+        return;
     if (!modal || modal != mModal) {
         mModal = modal;
         mVoltas = 0;
@@ -1232,10 +1235,7 @@ void tst_PrimeiroDia::guarda()
     } else {
         mInesperadas << QStringLiteral("(window left open) ") + modal->windowTitle();
     }
-    if (auto *dialogo = qobject_cast<QDialog *>(modal))
-        dialogo->reject();
-    else
-        modal->close();
+    Piloto::fecha(modal);
 }
 
 void tst_PrimeiroDia::trocaUsuario(const QString &usuario, const QString &senha)
