@@ -83,18 +83,21 @@ void tst_ReagenteNaDemo::painel()
 // done: none of them is held by a test not done, and the stock counts them.
 void tst_ReagenteNaDemo::liberadasComTodosOsExames()
 {
-    const int liberadas = valor(QStringLiteral(
-        "SELECT COUNT(*) FROM ESTOQUE_BOLSA EB JOIN BOLSA_ESTOQUE BE ON BE.CODIGO=EB.BOLSA_ESTOQUE "
-        "WHERE EB.DATA_DOACAO IS NULL AND BE.DOACAO IS NOT NULL")).toInt();
-    QVERIFY(liberadas > 0);
-    QCOMPARE(valor(QStringLiteral(
-                 "SELECT COUNT(*) FROM ESTOQUE_BOLSA EB JOIN BOLSA_ESTOQUE BE ON BE.CODIGO=EB.BOLSA_ESTOQUE "
-                 "WHERE BE.DOACAO IS NOT NULL AND SOROLOGIA_PENDENTE(BE.DOACAO) IS NOT NULL")).toInt(),
+    const auto conta = [](const QString &sql) {
+        bool ok = false;
+        const int n = gConexao->Ativa()->scalar(sql, {}, &ok).toInt();
+        return ok ? n : -1;
+    };
+    QVERIFY(conta(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA EB JOIN BOLSA_ESTOQUE BE ON "
+                                 "BE.CODIGO=EB.BOLSA_ESTOQUE WHERE EB.DATA_DOACAO IS NULL AND BE.DOACAO IS NOT NULL"))
+            > 0);
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA EB JOIN BOLSA_ESTOQUE BE ON "
+                                  "BE.CODIGO=EB.BOLSA_ESTOQUE WHERE BE.DOACAO IS NOT NULL AND "
+                                  "SOROLOGIA_PENDENTE(BE.DOACAO) IS NOT NULL")),
              0);
     // Nor a closed donation whose serology was signed off.
-    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM DOACAO D WHERE D.FASE IN ('Encerrada','Aguardando Envio SHT') "
-                                  "AND D.SOROLOGIA_CONFERENTE>0 AND SOROLOGIA_PENDENTE(D.CODIGO) IS NOT NULL"))
-                 .toInt(),
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM DOACAO D WHERE D.FASE IN ('Encerrada','Aguardando Envio SHT') "
+                                  "AND D.SOROLOGIA_CONFERENTE>0 AND SOROLOGIA_PENDENTE(D.CODIGO) IS NOT NULL")),
              0);
     const QString diferenca = ContagemEstoque::diferenca(*gConexao->Ativa());
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
