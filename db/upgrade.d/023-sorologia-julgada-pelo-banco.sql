@@ -209,20 +209,23 @@ BEGIN
 END^
 
 -- An exam added, removed, marked, unmarked, taken out of use or given
--- another default changes what a donation without a row of it holds: the
--- kept stock components of donations without an accepted or rejecting row
--- of it are judged again (a test not done keeps them among the kept ones,
--- so no other can come in). ESTOQUE_EXAME_AU judges the rejecting rows.
+-- another default changes what a test not done of it holds: the kept stock
+-- components of the donations whose finding may change are judged again
+-- (a test not done keeps a component among the kept ones, so no other can
+-- come in): those with a row of it not done and, where a missing row holds
+-- or held (a default other than "NEG" or "NOR"), those without a row of
+-- it. ESTOQUE_EXAME_AU judges the rejecting rows.
 CREATE OR ALTER TRIGGER ESTOQUE_EXAME_PENDENTE FOR EXAME ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 11 AS
 DECLARE VARIABLE BOLSA INTEGER;
 DECLARE VARIABLE EXAME INTEGER;
 DECLARE VARIABLE ANTES SMALLINT;
 DECLARE VARIABLE DEPOIS SMALLINT;
+DECLARE VARIABLE SEM_LINHA SMALLINT;
 BEGIN
+  -- 0: the exam holds nothing; 1: a row not done holds; 2: so does a
+  -- missing row.
   ANTES = 0;
   DEPOIS = 0;
-  -- 0: the exam holds nothing; 1: a test not done holds, the default
-  -- accepted; 2: a test not done holds, and so does a missing row.
   IF (UPDATING OR DELETING) THEN
   BEGIN
     EXAME = OLD.CODIGO;
@@ -235,11 +238,14 @@ BEGIN
     IF (COALESCE(NEW.BLOQUEIA_CARTEIRA, 0) <> 0 AND NEW.SITUACAO = 'Ativo') THEN
       DEPOIS = IIF(SOROLOGIA_JUIZO(NEW.RESULTADO_PADRAO) = 0, 1, 2);
   END
-  IF (ANTES <> DEPOIS OR (UPDATING AND NEW.CODIGO IS DISTINCT FROM OLD.CODIGO)) THEN
+  SEM_LINHA = IIF(ANTES = 2 OR DEPOIS = 2, 1, 0);
+  IF (ANTES <> DEPOIS) THEN
     FOR SELECT EB.BOLSA_ESTOQUE FROM ESTOQUE_BOLSA EB INNER JOIN BOLSA_ESTOQUE BE ON BE.CODIGO = EB.BOLSA_ESTOQUE
         WHERE BE.DOACAO IS NOT NULL
-          AND NOT EXISTS (SELECT 1 FROM SOROLOGIA_REAGENTE SR WHERE SR.DOACAO = BE.DOACAO AND SR.EXAME = :EXAME
-                            AND SOROLOGIA_JUIZO(SR.RESULTADO) <> 1)
+          AND ((:SEM_LINHA = 1 AND NOT EXISTS (SELECT 1 FROM SOROLOGIA_REAGENTE SR
+                                               WHERE SR.DOACAO = BE.DOACAO AND SR.EXAME = :EXAME))
+               OR EXISTS (SELECT 1 FROM SOROLOGIA_REAGENTE SR WHERE SR.DOACAO = BE.DOACAO AND SR.EXAME = :EXAME
+                            AND SOROLOGIA_JUIZO(SR.RESULTADO) = 1))
         INTO :BOLSA DO
       EXECUTE PROCEDURE ESTOQUE_AVALIA(:BOLSA);
 END^

@@ -101,6 +101,8 @@ private:
     void antiHcvLimpo(int doacao);
     /** The anti-HCV row of the window's grid; 0 without one. */
     static int linhaAntiHcv(frmSorResultado &w);
+    /** Loads the donation in the serology window, shown, its blood type A+. */
+    static void carregaSorologia(frmSorResultado &w, int doacao);
     /** Types "POS" on the window's anti-HCV row; false without one. */
     static bool antiHcvPositivo(frmSorResultado &w);
     /** Saves the serology again with the anti-HCV cause chosen, its question
@@ -257,6 +259,13 @@ void tst_SorologiaReagente::reagente(int doacao, const QVariant &resultado)
              qPrintable(erro));
 }
 
+void tst_SorologiaReagente::carregaSorologia(frmSorResultado &w, int doacao)
+{
+    w.show();
+    w.CarregaDoacao(doacao);
+    w.dcbGrupoSanguineo->setBoundText(21);
+}
+
 bool tst_SorologiaReagente::antiHcvPositivo(frmSorResultado &w)
 {
     const int r = linhaAntiHcv(w);
@@ -320,9 +329,7 @@ void tst_SorologiaReagente::sorologiaSemCausa()
     const int bolsa = valor(QStringLiteral("SELECT MIN(CODIGO) FROM BOLSA_ESTOQUE WHERE DOACAO=?"), {doacao}).toInt();
     EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
     frmSorResultado w;
-    w.show();
-    w.CarregaDoacao(doacao);
-    w.dcbGrupoSanguineo->setBoundText(21);
+    carregaSorologia(w, doacao);
     QVERIFY(antiHcvPositivo(w));
     w.Salvar();
     QCOMPARE(mCaixas.size(), 1);
@@ -374,9 +381,7 @@ void tst_SorologiaReagente::padraoReagenteGuardado()
     const int bolsa = valor(QStringLiteral("SELECT MIN(CODIGO) FROM BOLSA_ESTOQUE WHERE DOACAO=?"), {doacao}).toInt();
     EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
     frmSorResultado w;
-    w.show();
-    w.CarregaDoacao(doacao);
-    w.dcbGrupoSanguineo->setBoundText(21);
+    carregaSorologia(w, doacao);
     const int linha = linhaAntiHcv(w);
     QVERIFY(linha > 0);
     QCOMPARE(w.axgResultados->TextMatrix(linha, 2), QStringLiteral("POS"));
@@ -425,9 +430,7 @@ void tst_SorologiaReagente::conferenciaComExameNaoRealizado()
     {
         gFuncionario = 5;
         frmSorResultado w;
-        w.show();
-        w.CarregaDoacao(doacao);
-        w.dcbGrupoSanguineo->setBoundText(21);
+        carregaSorologia(w, doacao);
         const int linha = linhaAntiHcv(w);
         QVERIFY(linha > 0);
         QCOMPARE(w.axgResultados->TextMatrix(linha, 2), semPadrao ? QString() : QStringLiteral("NEG"));

@@ -8,6 +8,16 @@ namespace {
 
 const QString kPasso = QStringLiteral("020-sorologia-reagente.sql");
 
+/** Runs comandos by isql on the database at caminho; "" or what isql said. */
+QString isql(const QString &caminho, const QByteArray &comandos)
+{
+    const QByteArray script = "CONNECT '" + caminho.toUtf8() + "' USER 'SYSDBA';\n" + comandos;
+    QString saida;
+    const int rc = TestEnv::run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"),
+                                QStringLiteral("-ch"), QStringLiteral("UTF8")}, &saida, script);
+    return rc == 0 ? QString() : saida;
+}
+
 /** The kept stock's judgement as a site had it before the step (none of
  *  the step's triggers, the procedure of step 012, the step not had), made
  *  by isql on the database at caminho; "" or what isql said. */
@@ -15,13 +25,8 @@ QString antesDoPasso(const QString &caminho)
 {
     const QByteArray passo012 =
         TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d/012-estoque-busca-da-coleta.sql"));
-    const QByteArray script = "CONNECT '" + caminho.toUtf8() + "' USER 'SYSDBA';\n"
-                              "DROP TRIGGER ESTOQUE_SOROLOGIA_AIUD;\nDROP TRIGGER ESTOQUE_EXAME_AU;\nCOMMIT;\n"
-                              + passo012 + "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '020';\nCOMMIT;\n";
-    QString saida;
-    const int rc = TestEnv::run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"),
-                                QStringLiteral("-ch"), QStringLiteral("UTF8")}, &saida, script);
-    return rc == 0 ? QString() : saida;
+    return isql(caminho, "DROP TRIGGER ESTOQUE_SOROLOGIA_AIUD;\nDROP TRIGGER ESTOQUE_EXAME_AU;\nCOMMIT;\n" + passo012
+                             + "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '020';\nCOMMIT;\n");
 }
 
 const QString kPassoJuizo = QStringLiteral("023-sorologia-julgada-pelo-banco.sql");
@@ -33,17 +38,12 @@ QString antesDoJuizo(const QString &caminho)
 {
     const QByteArray passo020 =
         TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d/020-sorologia-reagente.sql"));
-    const QByteArray script = "CONNECT '" + caminho.toUtf8() + "' USER 'SYSDBA';\n"
-                              "DROP TRIGGER SOROLOGIA_REAGENTE_FORMA;\nDROP TRIGGER ESTOQUE_EXAME_PENDENTE;\nCOMMIT;\n"
-                              + passo020
-                              + "DROP FUNCTION SOROLOGIA_PENDENTE;\nDROP FUNCTION SOROLOGIA_REJEICAO;\n"
-                                "DROP FUNCTION SOROLOGIA_ESTADO;\nDROP FUNCTION SOROLOGIA_JUIZO;\n"
-                                "DROP FUNCTION SOROLOGIA_FORMA;\nCOMMIT;\n"
-                                "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '023';\nCOMMIT;\n";
-    QString saida;
-    const int rc = TestEnv::run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"),
-                                QStringLiteral("-ch"), QStringLiteral("UTF8")}, &saida, script);
-    return rc == 0 ? QString() : saida;
+    return isql(caminho, "DROP TRIGGER SOROLOGIA_REAGENTE_FORMA;\nDROP TRIGGER ESTOQUE_EXAME_PENDENTE;\nCOMMIT;\n"
+                             + passo020
+                             + "DROP FUNCTION SOROLOGIA_PENDENTE;\nDROP FUNCTION SOROLOGIA_REJEICAO;\n"
+                               "DROP FUNCTION SOROLOGIA_ESTADO;\nDROP FUNCTION SOROLOGIA_JUIZO;\n"
+                               "DROP FUNCTION SOROLOGIA_FORMA;\nCOMMIT;\n"
+                               "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '023';\nCOMMIT;\n");
 }
 
 // A donation released by both checks, one red cells bag in stock, and a
