@@ -24,6 +24,13 @@ QString componente();
  *  still given); received bags are not found. */
 QString componentesPropriosComUltimoMovimento(bool porEtiqueta);
 
+/** The own components of document ? (a transfusion, reservation or
+ *  cession), one row per row of the document, ordered by component; a
+ *  received bag has no donation to judge. The movement columns are the
+ *  document's row, its destination left empty: for what the donation alone
+ *  says (RegraBolsa::recusaDaDoacao). */
+QString componentesDoDocumento();
+
 /** The classifier's view of the current row of a statement above. */
 LinhaBolsa linha(const Recordset &rs);
 
@@ -34,5 +41,10 @@ LinhaBolsa linha(const Recordset &rs);
 QString condicaoEmEstoque();
 /** The values condicaoEmEstoque() binds, for today and the INI's cut-off. */
 QVariantList valoresEmEstoque();
+
+/** An exam's name as the rule's messages give it (the row of EXAME under
+ *  alias exame): its description, or "Exame" and its code when it has
+ *  none. Identifiers only, nothing bound. */
+QString nomeDoExame(const QString &exame);
 
 } // namespace ConsultaBolsa

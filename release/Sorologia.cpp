@@ -1,11 +1,15 @@
 #include "release/Sorologia.h"
 
+#include "release/ConsultaBolsa.h"
+#include "release/SituacaoBolsa.h"
+
 #include "controls/QuemFez.h"
 #include "donation/DataDoacao.h"
 #include "donation/LiberaCarteira.h"
 #include "platform/db/DbConnection.h"
 #include "session/ConflitoGravacao.h"
 
+#include <QSet>
 #include <QVariant>
 
 namespace Sorologia {
@@ -42,6 +46,36 @@ const QString msgSemFuncionario = QStringLiteral(
     "O usuário não está ligado a um funcionário: a sorologia não tem como registrar quem digitou ou conferiu os "
     "resultados.\n") + QuemFez::comoLigar();
 
+// The active exams that reject whose row shows, left as the grid shows it
+// (the default), a text the database does not accept: that row is stored,
+// so that the rule judges what was shown. One read for the whole grid.
+bool guardadosComoMostrados(DbConnection *db, const QList<LinhaExame> &exames, QSet<int> *codigos, QString *erro)
+{
+    codigos->clear();
+    QStringList casos;
+    QVariantList valores;
+    for (const LinhaExame &l : exames) {
+        const QString celula = l.celula(2).trimmed();
+        if (l.espelho || celula.isEmpty() || mudou(l))
+            continue;
+        casos << QStringLiteral("(E.CODIGO=? AND SOROLOGIA_ESTADO(E.CODIGO, 1, CAST(? AS VARCHAR(80)))<>0)");
+        valores << l.exame << celula;
+    }
+    if (casos.isEmpty())
+        return true;
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT E.CODIGO FROM EXAME E WHERE E.SITUACAO='Ativo' AND (")
+            + casos.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
+        valores);
+    if (!rs) {
+        *erro = db->lastError();
+        return false;
+    }
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        codigos->insert(rs->value(0).toInt());
+    return true;
+}
+
 } // namespace
 
 bool mudou(const LinhaExame &linha)
@@ -54,11 +88,11 @@ bool mudou(const LinhaExame &linha)
     return false;
 }
 
-Acao acao(const LinhaExame &linha)
+Acao acao(const LinhaExame &linha, bool guardaComoMostrado)
 {
     if (linha.espelho)
         return linha.reagente > 0 ? Acao::Exclui : Acao::Nenhuma;
-    if (mudou(linha))
+    if (mudou(linha) || (guardaComoMostrado && !linha.celula(2).trimmed().isEmpty()))
         return linha.reagente > 0 ? Acao::Atualiza : Acao::Insere;
     return linha.reagente > 0 ? Acao::Exclui : Acao::Nenhuma;
 }
@@ -183,11 +217,9 @@ bool primeiroReagente(DbConnection *db, int doacao, Reagente *reagente, QString 
 {
     *reagente = {};
     const RecordsetPtr rs = db->openRecordset(
-        QStringLiteral("SELECT FIRST 1 COALESCE(NULLIF(TRIM(E.DESCRICAO),''),'Exame '||E.CODIGO), TRIM(SR.RESULTADO) "
-                       "FROM SOROLOGIA_REAGENTE SR "
-                       "INNER JOIN EXAME E ON E.CODIGO=SR.EXAME WHERE SR.DOACAO=? AND ")
-            + CondicaoResultadoReagente(QStringLiteral("SR"), QStringLiteral("E"))
-            + QStringLiteral(" ORDER BY E.ORDEM, E.CODIGO"),
+        QStringLiteral("SELECT ") + ConsultaBolsa::nomeDoExame(QStringLiteral("E"))
+            + QStringLiteral(", SR.RESULTADO FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E ON E.CODIGO=SR.EXAME "
+                             "WHERE SR.CODIGO=SOROLOGIA_REJEICAO(?)"),
         {doacao});
     if (!rs) {
         if (erro)
@@ -200,6 +232,35 @@ bool primeiroReagente(DbConnection *db, int doacao, Reagente *reagente, QString 
         reagente->resultado = rs->value(1).toString();
     }
     return true;
+}
+
+bool naoRealizados(DbConnection *db, int doacao, QStringList *exames, QString *erro)
+{
+    exames->clear();
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT ") + ConsultaBolsa::nomeDoExame(QStringLiteral("E"))
+            + QStringLiteral(" FROM EXAME E LEFT JOIN SOROLOGIA_REAGENTE SR ON SR.DOACAO=? AND SR.EXAME=E.CODIGO "
+                             "WHERE SOROLOGIA_ESTADO(E.CODIGO, IIF(SR.CODIGO IS NULL, 0, 1), SR.RESULTADO)=1 "
+                             "ORDER BY E.ORDEM, E.CODIGO"),
+        {doacao});
+    if (!rs) {
+        if (erro)
+            *erro = db->lastError();
+        return false;
+    }
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        exames->append(rs->value(0).toString());
+    return true;
+}
+
+QString msgConferenciaNaoRealizado(const QStringList &exames)
+{
+    QStringList linhas;
+    for (const QString &e : exames)
+        linhas << RegraBolsa::textoPendente(e);
+    return QStringLiteral("A conferência não pode ser registrada: um exame que rejeita a doação não foi realizado.\n")
+           + linhas.join(QLatin1Char('\n'))
+           + QStringLiteral("\nDigite o resultado de cada um antes da conferência.");
 }
 
 QString msgReagenteSemCausa(const Reagente &reagente)
@@ -322,6 +383,10 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
                      {g.segmento.trimmed(), g.doacao}))
         return desfaz(QStringLiteral("Não foi possível atualizar o Segmento da Bolsa!"));
 
+    QString erroLeitura;
+    QSet<int> comoMostrados;
+    if (!guardadosComoMostrados(db, g.exames, &comoMostrados, &erroLeitura))
+        return desfaz(erroLeitura);
     static const char *const colunas[] = {"RESULTADO", "RESULTADO_DO", "RESULTADO_CO", "RESULTADO_ZC",
                                           "REPETICAO_DO_BOLSA", "REPETICAO_DO_TUBO", "REPETICAO_CO",
                                           "REPETICAO_ZC", "OUTROS", "LAUDO_RESULTADO"};
@@ -333,7 +398,7 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
             valores << (celula.isNull() ? QStringLiteral("") : celula);
         }
         bool escrito = true;
-        switch (acao(l)) {
+        switch (acao(l, comoMostrados.contains(l.exame))) {
         case Acao::Nenhuma:
             break;
         case Acao::Exclui:
@@ -373,13 +438,20 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     // in this transaction: a reactive result without a cause is refused
     // however it got there.
     Reagente reagente;
-    QString erroLeitura;
     if (!primeiroReagente(db, g.doacao, &reagente, &erroLeitura))
         return desfaz(erroLeitura);
     if (!reagente.exame.isEmpty() && causa <= 0) {
         if (pedeCausa)
             *pedeCausa = true;
         return desfaz(msgReagenteSemCausa(reagente));
+    }
+    // A test not done is typed before anyone checks the results.
+    if (g.pedido == Pedido::Conferencia) {
+        QStringList pendentes;
+        if (!naoRealizados(db, g.doacao, &pendentes, &erroLeitura))
+            return desfaz(erroLeitura);
+        if (!pendentes.isEmpty())
+            return desfaz(msgConferenciaNaoRealizado(pendentes));
     }
 
     // The card rule reads the results just written, in this transaction.

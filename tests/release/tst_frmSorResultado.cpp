@@ -64,7 +64,7 @@ const char *const kSementes[] = {
     "DELETE FROM EXAME WHERE CODIGO<>13",
     "UPDATE EXAME SET SITUACAO='Inativo' WHERE CODIGO=13",
     "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, POSICAO_CARTEIRA, BLOQUEIA_CARTEIRA, SITUACAO) "
-    "VALUES (1, 1, 'HIV', 'NR.', 1, 1, 'Ativo')",
+    "VALUES (1, 1, 'HIV', 'NEG', 1, 1, 'Ativo')",
     "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (2, 2, 'Aglutininas', 'NR.', 'Ativo')",
     "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (3, 3, 'Hemolisinas', 'NR.', 'Ativo')",
     "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, SITUACAO) VALUES (4, 4, 'Hematócrito', 'Ativo')",
@@ -408,26 +408,33 @@ void tst_frmSorResultado::decisoes_data()
     QTest::addColumn<QString>("texto");
     QTest::addColumn<int>("acao");
     QTest::addColumn<bool>("espelho"); // the row shows a value of the donation (the hematocrit)
+    QTest::addColumn<bool>("comoMostrado"); // the save keeps the row as shown (a rejecting exam's reactive default)
     const int I = int(Acao::Insere), U = int(Acao::Atualiza), X = int(Acao::Exclui), N = int(Acao::Nenhuma);
-    QTest::newRow("padrão, nada guardado") << "NR." << 0 << 2 << "NR." << N << false;
-    QTest::newRow("padrão guardado volta ao padrão") << "NR." << 9 << 2 << "NR." << X << false;
-    QTest::newRow("resultado diferente") << "NR." << 0 << 2 << "POS" << I << false;
-    QTest::newRow("resultado diferente guardado") << "NR." << 9 << 2 << "POS" << U << false;
-    QTest::newRow("DO") << "NR." << 0 << 3 << "0,8" << I << false;
-    QTest::newRow("CO da repetição") << "NR." << 0 << 8 << "1,1" << I << false;
-    QTest::newRow("ZC") << "NR." << 9 << 5 << "x" << U << false;
-    QTest::newRow("laudo") << "NR." << 0 << 11 << "Positivo" << I << false;
-    QTest::newRow("só brancos") << "NR." << 9 << 4 << "   " << X << false;
-    QTest::newRow("padrão com brancos") << "NR." << 0 << 2 << "NR. " << N << false;
+    QTest::newRow("padrão, nada guardado") << "NR." << 0 << 2 << "NR." << N << false << false;
+    QTest::newRow("padrão guardado volta ao padrão") << "NR." << 9 << 2 << "NR." << X << false << false;
+    QTest::newRow("resultado diferente") << "NR." << 0 << 2 << "POS" << I << false << false;
+    QTest::newRow("resultado diferente guardado") << "NR." << 9 << 2 << "POS" << U << false << false;
+    QTest::newRow("DO") << "NR." << 0 << 3 << "0,8" << I << false << false;
+    QTest::newRow("CO da repetição") << "NR." << 0 << 8 << "1,1" << I << false << false;
+    QTest::newRow("ZC") << "NR." << 9 << 5 << "x" << U << false << false;
+    QTest::newRow("laudo") << "NR." << 0 << 11 << "Positivo" << I << false << false;
+    QTest::newRow("só brancos") << "NR." << 9 << 4 << "   " << X << false << false;
+    QTest::newRow("padrão com brancos") << "NR." << 0 << 2 << "NR. " << N << false << false;
     // An exam without a default keeps what is typed, and nothing once emptied.
-    QTest::newRow("sem padrão, digitado") << "" << 0 << 2 << "POS" << I << false;
-    QTest::newRow("sem padrão guardado") << "" << 9 << 2 << "POS" << U << false;
-    QTest::newRow("sem padrão, só DO") << "" << 0 << 3 << "0,8" << I << false;
-    QTest::newRow("sem padrão esvaziado") << "" << 9 << 2 << " " << X << false;
-    QTest::newRow("sem padrão, nada") << "" << 0 << 2 << "" << N << false;
+    QTest::newRow("sem padrão, digitado") << "" << 0 << 2 << "POS" << I << false << false;
+    QTest::newRow("sem padrão guardado") << "" << 9 << 2 << "POS" << U << false << false;
+    QTest::newRow("sem padrão, só DO") << "" << 0 << 3 << "0,8" << I << false << false;
+    QTest::newRow("sem padrão esvaziado") << "" << 9 << 2 << " " << X << false << false;
+    QTest::newRow("sem padrão, nada") << "" << 0 << 2 << "" << N << false << false;
     // The hematocrit shown in the grid is the donation's, never a result.
-    QTest::newRow("espelho do hematócrito") << "" << 0 << 2 << "45%" << N << true;
-    QTest::newRow("espelho guardado") << "" << 9 << 2 << "40%" << X << true;
+    QTest::newRow("espelho do hematócrito") << "" << 0 << 2 << "45%" << N << true << false;
+    QTest::newRow("espelho guardado") << "" << 9 << 2 << "40%" << X << true << false;
+    // A default the database does not accept, left as shown: stored as typed.
+    QTest::newRow("padrão reagente mostrado") << "POS" << 0 << 2 << "POS" << I << false << true;
+    QTest::newRow("padrão reagente já guardado") << "POS" << 9 << 2 << "POS" << U << false << true;
+    QTest::newRow("padrão não realizado mostrado") << "NR." << 0 << 2 << "NR." << I << false << true;
+    QTest::newRow("vazio, sem padrão, nada a guardar") << "" << 0 << 2 << "" << N << false << true;
+    QTest::newRow("espelho nunca") << "" << 0 << 2 << "45%" << N << true << true;
 }
 
 void tst_frmSorResultado::decisoes()
@@ -438,6 +445,7 @@ void tst_frmSorResultado::decisoes()
     QFETCH(QString, texto);
     QFETCH(int, acao);
     QFETCH(bool, espelho);
+    QFETCH(bool, comoMostrado);
     LinhaExame l;
     l.padrao = padrao;
     l.espelho = espelho;
@@ -445,7 +453,7 @@ void tst_frmSorResultado::decisoes()
     l.celulas = QStringList(10);
     l.celulas[0] = padrao;
     l.celulas[coluna - 2] = texto;
-    QCOMPARE(int(Sorologia::acao(l)), acao);
+    QCOMPARE(int(Sorologia::acao(l, comoMostrado)), acao);
 }
 
 void tst_frmSorResultado::gravaLinhas()
@@ -997,7 +1005,7 @@ void tst_frmSorResultado::falhaEmCadaComando()
     frmSorResultado w;
     w.CarregaDoacao(D);
     w.chkCampo[0]->setChecked(true);
-    w.axgResultados->setTextMatrix(1, 2, QStringLiteral("NEG"));
+    w.axgResultados->setTextMatrix(1, 2, QStringLiteral("NOR")); // other than the default: a row to insert
     w.chkCampo[1]->setChecked(true);
     w.txtCampo[1]->setText(QStringLiteral("S2"));
     QVERIFY(mAmb.exec(QStringLiteral("CREATE EXCEPTION E_TESTE 'falha forçada'")));
