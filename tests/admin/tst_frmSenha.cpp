@@ -686,10 +686,20 @@ private slots:
     }
 
     /** A user saved without an employee can be given one later, keeping his
-     *  name; one who has an employee keeps him. */
+     *  name; one who has an employee keeps him. An older site's 0 is no
+     *  employee either: the window says saved only when the one chosen is. */
+    void funcionarioDeUsuarioSemFuncionario_data()
+    {
+        QTest::addColumn<QVariant>("guardado");
+        QTest::newRow("nenhum") << QVariant(QMetaType::fromType<int>());
+        QTest::newRow("funcionário 0") << QVariant(0);
+    }
+
     void funcionarioDeUsuarioSemFuncionario()
     {
+        QFETCH(QVariant, guardado);
         funcionariaAna();
+        executa(QStringLiteral("UPDATE USUARIO SET FUNCIONARIO=? WHERE CODIGO=?"), {guardado, kAlvo});
         entra(1);
         frmSenha w;
         w.tabSenhas->setCurrentIndex(1);
@@ -701,6 +711,7 @@ private slots:
         QCOMPARE(valor(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toInt(), 40);
         QCOMPARE(valor(QStringLiteral("SELECT NOME FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toString(),
                  QStringLiteral("Nome alvo"));
+        QCOMPARE(mMensagens, QStringList{QStringLiteral("Manutenção de Senhas|Dados gravados com sucesso!")});
         w.carregaUsuario(kAlvo);
         QVERIFY(!w.DCFuncionario->isEnabled());
         QCOMPARE(w.DCFuncionario->BoundText().toInt(), 40);
@@ -815,26 +826,6 @@ private slots:
         w.aoAtivar();
         FrameServices::setInstance(nullptr);
         QVERIFY(w.DCFuncionario->findText(QStringLiteral("Bruno Reis")) >= 0);
-    }
-
-    /** A user an older site stored with employee 0 has none: he takes the
-     *  one chosen, and the window says saved only when it is so. */
-    void funcionarioDeUsuarioComZero()
-    {
-        funcionariaAna();
-        executa(QStringLiteral("UPDATE USUARIO SET FUNCIONARIO=0 WHERE CODIGO=?"), {kAlvo});
-        entra(1);
-        frmSenha w;
-        w.tabSenhas->setCurrentIndex(1);
-        w.carregaUsuario(kAlvo);
-        QVERIFY(w.DCFuncionario->isEnabled());
-        escolheAna(w);
-        w.Salvar();
-        QCOMPARE(valor(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toInt(), 40);
-        QCOMPARE(mMensagens, QStringList{QStringLiteral("Manutenção de Senhas|Dados gravados com sucesso!")});
-        w.carregaUsuario(kAlvo);
-        QVERIFY(!w.DCFuncionario->isEnabled());
-        QCOMPARE(w.DCFuncionario->BoundText().toInt(), 40);
     }
 
     /** Another workstation gave the user an employee after the window read
