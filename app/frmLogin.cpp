@@ -7,6 +7,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "session/SenhaUsuario.h"
+#include "session/SituacaoUsuario.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
 #include "controls/LarguraDoTitulo.h"
@@ -286,8 +287,17 @@ void frmLogin::confereUsuario(const RecordsetPtr &rs)
         recusa(kNaoCadastrado, txtUserName);
         return;
     }
-    if (rs->value(QStringLiteral("SITUACAO")).toString().trimmed() == QLatin1String("Inativo")) {
+    // Only an active user logs in, as the rights and the one-user rule
+    // count him: a situation stored otherwise by an older site is neither.
+    switch (SituacaoUsuario::de(rs->value(QStringLiteral("SITUACAO")))) {
+    case SituacaoUsuario::Situacao::Ativo:
+        break;
+    case SituacaoUsuario::Situacao::Inativo:
         recusa(QStringLiteral("Usuário inativo, consulte o Administrador do sistema!"), txtUserName);
+        return;
+    case SituacaoUsuario::Situacao::Outra:
+        recusa(QStringLiteral("A situação do usuário não é Ativo nem Inativo, consulte o Administrador do sistema!"),
+               txtUserName);
         return;
     }
     const QString armazenada = rs->value(QStringLiteral("SENHA")).toString();

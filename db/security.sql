@@ -77,9 +77,11 @@ ALTER TABLE PERMISSAO ADD FOREIGN KEY (USUARIO) REFERENCES USUARIO (CODIGO) ON D
 CREATE UNIQUE INDEX UQ_USUARIO_LOGIN ON USUARIO COMPUTED BY (LOWER(LOGIN));
 CREATE INDEX IX_USUARIO_FUNCIONARIO ON USUARIO (FUNCIONARIO);
 -- One employee is one active user: a check that needs two people is signed
--- by two. Users without an employee, and inactive ones, are left out.
+-- by two. Users without an employee, and those not active, are left out. A
+-- user is active when SITUACAO, trimmed and whatever its case, is 'Ativo':
+-- the program reads it so (SituacaoUsuario).
 CREATE UNIQUE INDEX UQ_USUARIO_FUNCIONARIO ON USUARIO
-  COMPUTED BY (IIF(SITUACAO = 'Ativo' AND FUNCIONARIO > 0, FUNCIONARIO, NULL));
+  COMPUTED BY (IIF(UPPER(TRIM(SITUACAO)) = 'ATIVO' AND FUNCIONARIO > 0, FUNCIONARIO, NULL));
 CREATE INDEX IX_SISTEMA_NOME ON SISTEMA (NOME);
 
 CREATE SEQUENCE USUARIO_CODIGO_GEN;

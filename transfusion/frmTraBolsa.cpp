@@ -21,6 +21,7 @@
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "session/SituacaoUsuario.h"
 #include "transfusion/GradeBolsas.h"
 #include "transfusion/LinhasBolsa.h"
 #include "transfusion/PoolEnvioTraBolsa.h"
@@ -458,14 +459,17 @@ void frmTraBolsa::leResponsaveis()
     seguranca.parSist().setArqConf(gConexao->parSist().ArqConf());
     if (!seguranca.AbrirDaJanela(QStringLiteral("Security")) || !seguranca.Ativa())
         return;
+    // Only an active user holds a right.
+    const QString ativo = SituacaoUsuario::condicao(QStringLiteral("USUARIO.SITUACAO"));
     const RecordsetPtr rs = seguranca.Ativa()->openRecordset(
         QStringLiteral("SELECT FUNCIONARIO FROM USUARIO INNER JOIN PERMISSAO ON PERMISSAO.USUARIO=USUARIO.CODIGO "
                        "INNER JOIN MODULO ON MODULO.CODIGO=PERMISSAO.MODULO INNER JOIN MODULO_SISTEMA ON "
-                       "MODULO_SISTEMA.MODULO=MODULO.CODIGO WHERE NOT USUARIO.FUNCIONARIO IS NULL AND "
+                       "MODULO_SISTEMA.MODULO=MODULO.CODIGO WHERE NOT USUARIO.FUNCIONARIO IS NULL AND %1 AND "
                        "PERMISSAO.INCLUIR<>0 AND MODULO_SISTEMA.SISTEMA=? AND MODULO.NOME LIKE ? "
-                       "UNION SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=? AND NOT FUNCIONARIO IS NULL AND "
+                       "UNION SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=? AND NOT FUNCIONARIO IS NULL AND %1 AND "
                        "EXISTS (SELECT 1 FROM MODULO INNER JOIN MODULO_SISTEMA ON MODULO_SISTEMA.MODULO=MODULO.CODIGO "
-                       "WHERE MODULO_SISTEMA.SISTEMA=? AND MODULO.NOME LIKE ?) ORDER BY 1"),
+                       "WHERE MODULO_SISTEMA.SISTEMA=? AND MODULO.NOME LIKE ?) ORDER BY 1")
+            .arg(ativo),
         {int(gUnidade), Chave, UsuarioAdministrador, int(gUnidade), Chave});
     for (rs ? rs->MoveFirst() : void(); rs && !rs->Eof(); rs->MoveNext())
         mResponsaveis << QString::number(rs->value(0).toInt());

@@ -591,6 +591,9 @@ struct DbConnection::Private
     /** Whether the read snapshot is too old for the next read: a second,
      *  or a transaction of the program ended since it began. */
     bool readVencida() const { return readSince.hasExpired(kReadLifeMs) || readCommits != gCommits.load(); }
+    /** The database by its server and path, for what is learned of it once
+     *  for every connection to it. */
+    QString chaveDoBanco() const { return params.host.trimmed() + QLatin1Char('|') + params.path; }
     QTimer *readIdle = nullptr;
     QTimer *preparedIdle = nullptr;
     // Read snapshots being ended on helper threads, which close() awaits.
@@ -1205,9 +1208,13 @@ std::unique_ptr<LeituraDireta> DbConnection::comandoNaTransacao()
     const unsigned int attachment = DbInternal::attachment(database());
     if (!attachment)
         return nullptr;
+    std::unique_ptr<LeituraDireta> c;
     if (QThread::currentThread() != thread() || !thread()->eventDispatcher())
-        return std::make_unique<LeituraDireta>(attachment, d->writeTrans, nullptr, nullptr, true);
-    return std::make_unique<LeituraDireta>(attachment, d->writeTrans, nullptr, keptStatements(attachment), true);
+        c = std::make_unique<LeituraDireta>(attachment, d->writeTrans, nullptr, nullptr, true);
+    else
+        c = std::make_unique<LeituraDireta>(attachment, d->writeTrans, nullptr, keptStatements(attachment), true);
+    c->conheceBanco(d->chaveDoBanco());
+    return c;
 }
 
 bool DbConnection::CommitTrans()
@@ -1409,16 +1416,21 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
     // write (in a transaction of its own), never read again from the
     // snapshot's rows nor refused its write there; one that reads the clock
     // through the database's own objects is read again each time.
-    const LeiturasQueMudam::Efeito efeito = LeiturasQueMudam::efeito(
-        d->params.host.trimmed() + QLatin1Char('|') + d->params.path, attachment, d->readTrans, sql);
+    const LeiturasQueMudam::Efeito efeito =
+        LeiturasQueMudam::efeito(d->chaveDoBanco(), attachment, d->readTrans, sql);
     if (efeito == LeiturasQueMudam::Muda)
         return nullptr;
     auto lidas = efeito == LeiturasQueMudam::Varia ? nullptr : d->readRows;
-    if (QThread::currentThread() != thread() || !thread()->eventDispatcher())
-        return std::make_unique<LeituraDireta>(attachment, d->readTrans, std::move(lidas));
-    auto kept = keptStatements(attachment);
-    d->readIdle->start();
-    return std::make_unique<LeituraDireta>(attachment, d->readTrans, std::move(lidas), std::move(kept));
+    std::unique_ptr<LeituraDireta> leitura;
+    if (QThread::currentThread() != thread() || !thread()->eventDispatcher()) {
+        leitura = std::make_unique<LeituraDireta>(attachment, d->readTrans, std::move(lidas));
+    } else {
+        auto kept = keptStatements(attachment);
+        d->readIdle->start();
+        leitura = std::make_unique<LeituraDireta>(attachment, d->readTrans, std::move(lidas), std::move(kept));
+    }
+    leitura->conheceBanco(d->chaveDoBanco());
+    return leitura;
 }
 
 std::shared_ptr<PreparadosDaConexao> DbConnection::keptStatements(unsigned int attachment)
