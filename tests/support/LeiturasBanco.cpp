@@ -132,8 +132,9 @@ bool muitasDoacoes(DbConnection &db, int doadores, int doacoesPorDoador, const Q
         "EXECUTE BLOCK AS DECLARE INDICE VARCHAR(63); BEGIN FOR SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE "
         "RDB$RELATION_NAME IN ('DOADOR', 'DOACAO', 'COLETA', 'SOROLOGIA_REAGENTE') INTO :INDICE DO "
         "EXECUTE STATEMENT 'SET STATISTICS INDEX ' || TRIM(INDICE); END");
-    const bool ok = !exames.isEmpty()
-                    && db.Execute(enche.arg(codigos.join(QLatin1Char(','))), {doadores, doacoesPorDoador, resultado})
+    if (codigos.isEmpty())
+        codigos << QStringLiteral("NULL");
+    const bool ok = db.Execute(enche.arg(codigos.join(QLatin1Char(','))), {doadores, doacoesPorDoador, resultado})
                     && db.Execute(estatisticas);
     if (!ok && erro)
         *erro = db.lastError();

@@ -62,7 +62,8 @@ bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento
  *  800000 up), each with doacoesPorDoador closed, accepted donations (codes
  *  from 800000000 up, spread over the last ten years), each with
  *  its collection (a label of its own) and a result of each of exames
- *  (resultado, nothing else typed). The tables' index statistics are then
+ *  (resultado, nothing else typed; none when exames is empty). The donors
+ *  have no city. The tables' index statistics are then
  *  computed again, as a database in use has them. */
 bool muitasDoacoes(DbConnection &db, int doadores, int doacoesPorDoador, const QList<int> &exames,
                    const QString &resultado, QString *erro);
