@@ -16,6 +16,7 @@
 #include "donation/frmSearchDoadorDoacao.h"
 #include "tests/release/FakeFrame.h"
 #include "tests/support/CaixasRespondidas.h"
+#include "tests/support/LeiturasBanco.h"
 #include "tests/support/PontoDoRegistro.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
@@ -175,6 +176,8 @@ private slots:
     void botoesPorFase();
     void dataDaDoacaoColetada();
     void usoEspecificoDeDoisEstados();
+    // Last: it adds many donations of other donors.
+    void leSoAsDoacoesDoDoador();
 
 private:
     void doacao(const QString &fase, const QString &categoria = QStringLiteral("VO - Voluntário"),
@@ -1444,6 +1447,49 @@ void tst_frmSorResultado::dataDaDoacaoColetada()
     QVERIFY(mAmb.exec(QStringLiteral("DELETE FROM COLETA WHERE DOACAO=10")));
     w.CarregaDoacao(D);
     QVERIFY(!w.mskDataDoacao->isReadOnly());
+}
+
+// The window reads about the donor his own donations, however many the
+// site holds of others: the load looks for his first phenotype, the typist's
+// save for his last typing. Rows read, not time: a walk down every result
+// or donation in key order, that skips the others', shows as their count.
+void tst_frmSorResultado::leSoAsDoacoesDoDoador()
+{
+    // The donor has no phenotype: the lookup finds nothing after looking
+    // at all he has, as for most donors.
+    QVERIFY(mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=2")));
+    const auto devolve = qScopeGuard([this] {
+        mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO, OUTROS) "
+                                 "VALUES (2, 5, 'NR.', 'Rh1 Kell- ')"));
+    });
+    const auto custo = [this] {
+        init();
+        doacao(AguardandoSorologia);
+        frmSorResultado w;
+        LeiturasBanco leituras(mAmb.db());
+        w.CarregaDoacao(D);
+        w.dcbGrupoSanguineo->setBoundText(21);
+        w.Salvar();
+        const qint64 lidas = leituras.lidas();
+        return fase() == AguardandoConferencia && mCaixas.isEmpty() ? lidas : -1;
+    };
+    const qint64 antes = medeDepoisDoPreparo(custo);
+    QVERIFY2(antes > 0, qPrintable(textos().join(QLatin1Char('|'))));
+
+    // 400 donors of two donations each, every donation with its phenotype
+    // among its results.
+    QString erro;
+    QVERIFY2(muitasDoacoes(mAmb.db(), 400, 2, {1, 5}, QStringLiteral("NR."), &erro), qPrintable(erro));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET OUTROS='Rh1' WHERE EXAME=5 AND DOACAO>=800000000")));
+    const auto limpa = qScopeGuard([this] {
+        for (const char *tabela : {"SOROLOGIA_REAGENTE", "COLETA"})
+            mAmb.exec(QStringLiteral("DELETE FROM %1 WHERE DOACAO>=800000000").arg(QLatin1String(tabela)));
+        mAmb.exec(QStringLiteral("DELETE FROM DOACAO WHERE CODIGO>=800000000"));
+        mAmb.exec(QStringLiteral("DELETE FROM DOADOR WHERE CODIGO>=800000"));
+    });
+    const qint64 depois = medeDepoisDoPreparo(custo);
+    QVERIFY2(depois > 0, qPrintable(textos().join(QLatin1Char('|'))));
+    QVERIFY2(depois - antes < 20, qPrintable(QStringLiteral("%1 -> %2").arg(antes).arg(depois)));
 }
 
 // The registration number reads number "." year.
