@@ -659,7 +659,14 @@ void tst_frmColeta::limitesNoNumeroGravado_data()
     const QString plaquetas = QStringLiteral("SELECT PLAQUETA_PRE FROM COLETA WHERE DOACAO=?");
     QTest::newRow("plaquetas de cem mil") << 2 << "100.000,00" << plaquetas << QStringList{} << QVariant(100000.0);
     QTest::newRow("mil plaquetas sem vírgula") << 2 << "1.000" << plaquetas << QStringList{} << QVariant(1000.0);
-    QTest::newRow("hemoglobina em milhares") << 1 << "1.250,0" << hemoglobina << QStringList{} << QVariant(1250.0);
+    // Read as a thousand and more, it is beyond the digits its column declares.
+    QTest::newRow("hemoglobina em milhares")
+        << 1 << "1.250,0" << hemoglobina
+        << QStringList{QStringLiteral("O valor informado em Hemoglobina (g/dL) está fora do intervalo que o campo "
+                                      "aceita (de -999,99 a 999,99): 1.250,0")}
+        << QVariant();
+    QTest::newRow("hemoglobina no maior que o campo aceita")
+        << 1 << "999,99" << hemoglobina << QStringList{} << QVariant(999.99);
     QTest::newRow("hematócrito em milhares")
         << 0 << "5.500,0" << hemato << QStringList{QStringLiteral("Hematócrito com valor incorreto!")} << QVariant();
 }
