@@ -4,22 +4,28 @@
 //   bench_ida_e_volta [--n N] [--conexoes 1,2,4,8] [--pasta DIR]
 //
 // A server instance of the bench's own (scripts/start-fbserver.sh, on a free
-// port of 127.0.0.1) opens a fresh database, in DIR when given (the disk the
-// databases live on; default the instance's own folder), holding a row for
-// each connection. For each count, that many processes, each with a
-// connection of its own, run N times at once (default 2000):
+// port of 127.0.0.1) opens a fresh main database (db/create's), in DIR when
+// given (the disk the databases live on; default the instance's own folder),
+// holding a row for each connection and a label range. For each count, that
+// many processes, each with a connection of its own, run N times at once
+// (default 2000):
 //   leitura   a select of its own row outside a transaction, with a value of
 //             its own each time (a statement kept prepared, so one round
 //             trip to the server, as a window's reads are)
 //   gravação  its own row updated in a transaction of its own and committed
 //             (with forced writes the commit writes the row's page and the
 //             transaction's state to disk before it answers)
+//   sorteio   a bag label drawn as the collection draws it (EtiquetaNumero:
+//             the ranges read, the number claimed, one commit)
 // Printed: each row's median time per operation over the processes, in µs,
-// and its ratio to one connection. Stops with an error when a process did
-// not do its work (a value not read back, a row not updated).
+// and its ratio to one connection; then, per count, the draw's time over the
+// bare commit's (goal: at most 1.2, a draw being one durable commit). Stops
+// with an error when a process did not do its work (a value not read back,
+// a row not updated, a label not drawn, or not kept once).
 
 #include "bench/BancosDeBench.h"
 #include "bench/EstradaDeBench.h"
+#include "production/EtiquetaNumero.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
@@ -30,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <map>
@@ -44,7 +51,12 @@ using BancosDeBench::mediana;
 const char *const kUso = "usage: bench_ida_e_volta [--n N] [--conexoes 1,2,4,8] [--pasta DIR]\n"
                          "  DIR: where the database is made (the disk the databases live on)\n";
 
-const QStringList kLinhas{QStringLiteral("leitura"), QStringLiteral("gravação")};
+const QStringList kLinhas{QStringLiteral("leitura"), QStringLiteral("gravação"), QStringLiteral("sorteio")};
+
+/** The label range the draws take their numbers from: room for every draw
+ *  of every count. */
+constexpr qint64 kPrimeiraEtiqueta = 2026000001;
+constexpr qint64 kUltimaEtiqueta = 2026999999;
 
 /** One process: "PRONTO", then for each row a line awaited on standard
  *  input, the row run n times and "TEMPO\trow\tµs per operation", or
@@ -76,6 +88,12 @@ int processo(const BancosDeBench::Argumentos &args)
             if (nome == kLinhas.first()) {
                 if (c.scalar(le, {i, k}).toInt() != i) {
                     linha(QStringLiteral("ERRO\tleitura %1 da linha %2: %3").arg(i).arg(k).arg(c.lastError()));
+                    return 1;
+                }
+            } else if (nome == kLinhas.last()) {
+                const EtiquetaNumero::Sorteio s = EtiquetaNumero::GeraNumeroEtiqueta(c, QString());
+                if (s.etiqueta.size() != 11 || !s.avisos.isEmpty()) {
+                    linha(QStringLiteral("ERRO\tsorteio %1 do processo %2: %3").arg(i).arg(k).arg(s.mensagem));
                     return 1;
                 }
             } else {
@@ -173,14 +191,38 @@ int main(int argc, char **argv)
     if (!QFileInfo(pasta).isDir())
         return BancosDeBench::uso(kUso);
     const QString banco = QDir(pasta).absoluteFilePath(QStringLiteral("ida_e_volta-%1.fdb").arg(servidor.porta()));
-    QString linhas;
     int maior = 0;
-    for (const int c : std::as_const(contagens))
+    int sorteios = 0;
+    for (const int c : std::as_const(contagens)) {
         maior = qMax(maior, c);
-    for (int k = 1; k <= maior; ++k)
-        linhas += QStringLiteral("INSERT INTO IDA VALUES (%1, 0);\n").arg(k);
-    TestEnv::createDatabase(banco, QStringLiteral("CREATE TABLE IDA (K INTEGER NOT NULL PRIMARY KEY, N INTEGER);\n")
-                                       + linhas);
+        sorteios += c * n;
+    }
+    if (sorteios > kUltimaEtiqueta - kPrimeiraEtiqueta + 1)
+        return BancosDeBench::uso(kUso);
+    // A main database as db/create makes it, for the draws; the rows apart.
+    {
+        QTemporaryDir modelo;
+        QFile::remove(banco);
+        if (!modelo.isValid()
+            || !QFile::rename(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), modelo.path()), banco)) {
+            std::fprintf(stderr, "the database was not made in %s\n", qPrintable(pasta));
+            return 1;
+        }
+        DbConnection cria;
+        if (!cria.open(servidor.conexao(banco))
+            || !cria.Execute(QStringLiteral("CREATE TABLE IDA (K INTEGER NOT NULL PRIMARY KEY, N INTEGER)"))
+            || !cria.Execute(QStringLiteral("EXECUTE BLOCK (N INTEGER = ?) AS DECLARE K INTEGER = 1; BEGIN "
+                                            "WHILE (K <= N) DO BEGIN INSERT INTO IDA VALUES (:K, 0); K = K + 1; END "
+                                            "END"),
+                             {maior})
+            || !cria.Execute(QStringLiteral("INSERT INTO ETIQUETA (SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL, "
+                                            "SITUACAO) VALUES ('2026/001', CURRENT_DATE, ?, ?, 'Ativo')"),
+                             {kPrimeiraEtiqueta, kUltimaEtiqueta})) {
+            std::fprintf(stderr, "the database was not made: %s\n", qPrintable(cria.lastError()));
+            QFile::remove(banco);
+            return 1;
+        }
+    }
     std::printf("server: %s\ndatabase: %s\n%d operations per connection\n\n%-10s", qPrintable(servidor.host()),
                 qPrintable(banco), n, "µs");
     for (const int c : std::as_const(contagens))
@@ -205,11 +247,17 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    // Every row ends holding the last value its process wrote.
+    // Every row ends holding the last value its process wrote, and every
+    // label drawn is kept once.
     DbConnection verifica;
     if (!verifica.open(servidor.conexao(banco))
         || verifica.scalar(QStringLiteral("SELECT COUNT(*) FROM IDA WHERE N = ?"), {n}).toInt() != maior)
         erros << QStringLiteral("as linhas não guardam a última gravação");
+    if (verifica.scalar(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA_SORTEADA WHERE NUMERO BETWEEN ? AND ?"),
+                        {kPrimeiraEtiqueta, kUltimaEtiqueta})
+            .toInt()
+        != sorteios)
+        erros << QStringLiteral("as etiquetas sorteadas não estão guardadas uma vez cada");
     verifica.close();
     QFile::remove(banco);
     for (const QString &nome : kLinhas) {
@@ -221,6 +269,13 @@ int main(int argc, char **argv)
         }
         std::printf("\n");
     }
+    // A draw is one durable commit: beside the bare one at the same count.
+    std::printf("\nsorteio / gravação (goal 1.2 at most), by connections:");
+    for (const int c : std::as_const(contagens)) {
+        const double gravacao = mediana(medidas[c][kLinhas[1]]);
+        std::printf("  %d: %.2f", c, gravacao > 0 ? mediana(medidas[c][kLinhas[2]]) / gravacao : 0.0);
+    }
+    std::printf("\n");
     if (!erros.isEmpty()) {
         for (const QString &e : std::as_const(erros))
             std::fprintf(stderr, "%s\n", qPrintable(e));
