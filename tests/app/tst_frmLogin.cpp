@@ -410,20 +410,23 @@ private slots:
             filhos << frame.adicionaFilho(new Filho);
 
         QPoint posicao;
-        Piloto piloto({[&](QWidget *m) {
-                           auto *login = qobject_cast<frmLogin *>(m);
-                           QVERIFY(login);
-                           posicao = login->frameGeometry().center();
-                           tenta(login, QStringLiteral("maria"), QStringLiteral("errada"));
-                           QVERIFY(login->isVisible());
-                           QCOMPARE(gUsuario, 0);
-                           tenta(login, QStringLiteral("maria"), QStringLiteral("Segredo1"));
-                       }});
         // Windows are open: the change asks first, as the program's close does.
         const QString pergunta = frame.windowTitle() + QLatin1Char('|') + kPerguntaTroca;
-        mRespostas = {QMessageBox::Yes};
-        frame.Item(QStringLiteral("mnuFerTroUsuario"))->trigger();
-        QCOMPARE(piloto.restantes(), 0);
+        {
+            // A scope of its own: a spent Piloto fails any later modal window.
+            Piloto piloto({[&](QWidget *m) {
+                               auto *login = qobject_cast<frmLogin *>(m);
+                               QVERIFY(login);
+                               posicao = login->frameGeometry().center();
+                               tenta(login, QStringLiteral("maria"), QStringLiteral("errada"));
+                               QVERIFY(login->isVisible());
+                               QCOMPARE(gUsuario, 0);
+                               tenta(login, QStringLiteral("maria"), QStringLiteral("Segredo1"));
+                           }});
+            mRespostas = {QMessageBox::Yes};
+            frame.Item(QStringLiteral("mnuFerTroUsuario"))->trigger();
+            QCOMPARE(piloto.restantes(), 0);
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (const auto &f : std::as_const(filhos))
             QVERIFY(!f);
