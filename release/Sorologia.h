@@ -97,6 +97,8 @@ struct Gravacao
     /** The serology's steps on the donation when the window loaded it
      *  (passos()); -1: not compared. */
     int passosCarregados = -1;
+    /** The user said yes to julgaCausa's question on the cause saved. */
+    bool causaConfirmada = false;
 };
 
 /** How many serology steps (typing, conference, send, reopening) the
@@ -113,11 +115,14 @@ int passos(DbConnection *db, int doacao);
  *  the results, the history row (but a send's: registraEnvio) and the
  *  exam-report letter flag, and commits. A result that rejects the
  *  donation (primeiroReagente) saved without a cause of rejection refuses
- *  the save, whatever was asked, and sets pedeCausa. False, rolled back,
- *  with the message in erro; novaFase receives the phase written. db is the shared
- *  connection (gConexao's), on which the card rule reads. */
+ *  the save, whatever was asked, and sets pedeCausa; so does a cause that
+ *  julgaCausa refuses. A cause it asks about, not confirmed
+ *  (Gravacao::causaConfirmada), refuses the save with its question in erro
+ *  and in perguntaCausa. False, rolled back, with the message in erro;
+ *  novaFase receives the phase written. db is the shared connection
+ *  (gConexao's), on which the card rule reads. */
 bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase = nullptr,
-           bool *pedeCausa = nullptr);
+           bool *pedeCausa = nullptr, QString *perguntaCausa = nullptr);
 
 /** A result of the donation that rejects it: the exam's name and the result
  *  as stored. Empty exam: the donation holds none. */
@@ -136,6 +141,30 @@ bool primeiroReagente(DbConnection *db, int doacao, Reagente *reagente, QString 
 /** The refusal of a save that leaves such a result without a cause of
  *  rejection. */
 QString msgReagenteSemCausa(const Reagente &reagente);
+
+/** Every result of the donation that rejects it, in the register's order
+ *  (the first is primeiroReagente's), read on db; false, with the
+ *  database's text in erro, when they cannot be read. */
+bool reagentes(DbConnection *db, int doacao, QList<Reagente> *lista, QString *erro);
+
+/** The results as "exam (result)", comma separated. */
+QString listaReagentes(const QList<Reagente> &lista);
+
+/** How a cause of rejection stands to the donation's results that reject it. */
+struct CausaDoReagente
+{
+    enum class Juizo { Aceita, Recusada, Pergunta };
+    Juizo juizo = Juizo::Aceita;
+    QString texto; ///< the refusal (Recusada) or the question to confirm (Pergunta)
+};
+
+/** Judges causa (a code of CAUSA_REJEICAO) against the donation's results
+ *  that reject it, as db reads them (inside a save, as its transaction
+ *  wrote them): the self-exclusion is refused as the cause of such a
+ *  result; a cause of the group "Sorologia" whose description names an
+ *  exam of the register and none of those results is a question naming
+ *  both. False, with the database's text in erro, when they cannot be read. */
+bool julgaCausa(DbConnection *db, int doacao, int causa, CausaDoReagente *juizo, QString *erro);
 
 /** The history row of a send (by funcionario; none without an employee),
  *  written once the state system has taken the donation: Grava writes none

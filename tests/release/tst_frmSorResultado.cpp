@@ -151,6 +151,8 @@ private slots:
     void regraDaCarteira_data();
     void regraDaCarteira();
     void cartaEAutoExclusao();
+    void causaDoReagente_data();
+    void causaDoReagente();
     void avisoTipagem();
     void tipagemDiferente_data();
     void tipagemDiferente();
@@ -871,15 +873,104 @@ void tst_frmSorResultado::cartaEAutoExclusao()
     // The send closes it; the refused card asks for the report letter.
     doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
     QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, 'POS')")));
-    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=101 WHERE CODIGO=10")));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10")));
     QString erro;
     QVERIFY2(grava(Pedido::Envio, 7, false, &erro), qPrintable(erro));
     QCOMPARE(valor(QStringLiteral("SELECT ENVIAR_CARTA FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Sim"));
-    QCOMPARE(valor(QStringLiteral("SELECT AUTO_EXCLUSAO FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Sim"));
     // A flag already set is left alone.
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET ENVIAR_CARTA='Não', FASE='Aguardando Envio SHT' WHERE CODIGO=10")));
     QVERIFY2(grava(Pedido::Envio, 7, false, &erro), qPrintable(erro));
     QCOMPARE(valor(QStringLiteral("SELECT ENVIAR_CARTA FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Não"));
+    // The self-exclusion as the cause marks the donation self-excluded.
+    QVERIFY(mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=10")));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=101, FASE='Aguardando Envio SHT' WHERE CODIGO=10")));
+    QVERIFY2(grava(Pedido::Envio, 7, false, &erro), qPrintable(erro));
+    QCOMPARE(valor(QStringLiteral("SELECT AUTO_EXCLUSAO FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Sim"));
+}
+
+void tst_frmSorResultado::causaDoReagente_data()
+{
+    QTest::addColumn<int>("pedido");
+    QTest::addColumn<QString>("resultado"); // HIV's
+    QTest::addColumn<int>("causa");
+    QTest::addColumn<QString>("recusa");    // empty: saved
+    const QString autoExclusao = QStringLiteral("Resultado reagente/inconclusivo em HIV: a auto-exclusão não é causa");
+    const QString outroExame = QStringLiteral("A causa da rejeição escolhida, \"Sorologia reagente/inconclusiva: "
+                                              "Aglutininas\", é de Aglutininas, mas o resultado reagente/inconclusivo "
+                                              "desta doação é de HIV (POS).\n\nConfirma essa causa?");
+    const QString semReagente = QStringLiteral("A causa da rejeição escolhida, \"Sorologia reagente/inconclusiva: "
+                                               "Aglutininas\", é de Aglutininas, mas esta doação não tem resultado "
+                                               "reagente/inconclusivo de Aglutininas.\n\nConfirma essa causa?");
+    for (const Pedido p : {Pedido::Digitacao, Pedido::Conferencia}) {
+        const char *nome = p == Pedido::Digitacao ? "digitação" : "conferência";
+        QTest::addRow("%s, auto-exclusão", nome) << int(p) << "POS" << 101 << autoExclusao;
+        QTest::addRow("%s, outro exame", nome) << int(p) << "POS" << 43 << outroExame;
+        QTest::addRow("%s, sem reagente", nome) << int(p) << "NEG" << 43 << semReagente;
+        QTest::addRow("%s, do próprio exame", nome) << int(p) << "POS" << 44 << QString();
+        QTest::addRow("%s, sem nome de exame", nome) << int(p) << "POS" << 40 << QString();
+    }
+    QTest::addRow("auto-exclusão sem reagente") << int(Pedido::Digitacao) << "NEG" << 101 << QString();
+}
+
+// The save judges the cause against the results it stored, at every
+// request: the self-exclusion is refused as the cause of a reactive result,
+// asking the causes again; a cause of the serology naming another exam of
+// the register and none of the reactive ones is a question, saved only once
+// confirmed.
+void tst_frmSorResultado::causaDoReagente()
+{
+    QFETCH(int, pedido);
+    QFETCH(QString, resultado);
+    QFETCH(int, causa);
+    QFETCH(QString, recusa);
+    for (const char *sql : {"UPDATE OR INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) VALUES "
+                            "(43, 'Sorologia reagente/inconclusiva: Aglutininas', '99', 'Definitivo', 'Sorologia') "
+                            "MATCHING (CODIGO)",
+                            "UPDATE OR INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) VALUES "
+                            "(44, 'Sorologia reagente/inconclusiva: HIV', '99', 'Definitivo', 'Sorologia') "
+                            "MATCHING (CODIGO)"})
+        QVERIFY(mAmb.exec(QString::fromUtf8(sql)));
+    const bool conferencia = Pedido(pedido) == Pedido::Conferencia;
+    doacao(conferencia ? AguardandoConferencia : AguardandoSorologia, QStringLiteral("VO - Voluntário"),
+           conferencia ? QVariant(5) : QVariant());
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, ?)"),
+                      {resultado}));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=? WHERE CODIGO=10"), {causa}));
+    const QString antes = fase();
+
+    Gravacao g;
+    g.doacao = D;
+    g.doador = 1;
+    g.pedido = Pedido(pedido);
+    g.faseCarregada = antes;
+    g.funcionario = conferencia ? 6 : 5;
+    g.segmento = QStringLiteral("S1");
+    g.rsDoacao = mAmb.db().openRecordset(
+        QStringLiteral("SELECT CODIGO, FASE, DIGITADOR, SOROLOGIA_CONFERENTE, SOROLOGIA_CONFERENTE2, CAUSA_REJEICAO, "
+                       "AUTO_EXCLUSAO FROM DOACAO WHERE CODIGO=?"),
+        {D});
+    QVERIFY(g.rsDoacao);
+    g.rsDoacao->MoveFirst();
+    QString erro, pergunta;
+    bool pedeCausa = false;
+    const bool gravou = Sorologia::Grava(&mAmb.db(), g, &erro, nullptr, &pedeCausa, &pergunta);
+    if (recusa.isEmpty()) {
+        QVERIFY2(gravou, qPrintable(erro));
+        QVERIFY(fase() != antes);
+        return;
+    }
+    QVERIFY(!gravou);
+    QVERIFY2(erro.startsWith(recusa), qPrintable(erro));
+    QCOMPARE(fase(), antes);
+    const bool questao = recusa.startsWith(QStringLiteral("A causa"));
+    QCOMPARE(pergunta, questao ? recusa : QString());
+    QCOMPARE(pedeCausa, !questao);
+    if (!questao)
+        return;
+    // Confirmed, the same save goes through.
+    g.causaConfirmada = true;
+    QVERIFY2(Sorologia::Grava(&mAmb.db(), g, &erro), qPrintable(erro));
+    QVERIFY(fase() != antes);
 }
 
 void tst_frmSorResultado::avisoTipagem()
