@@ -129,7 +129,11 @@ LinhaBolsa linha(const Recordset &rs)
     return l;
 }
 
-QString condicaoEmEstoque()
+namespace {
+
+// The stock condition; with exameFora, as it would read were the exam bound
+// first not marked as rejecting.
+QString condicaoDoEstoque(bool exameFora)
 {
     // Mirrors RegraBolsa::classifica for a component that never moved, seen
     // from the blood bank (own agency 1): code 1 and nothing else.
@@ -139,6 +143,7 @@ QString condicaoEmEstoque()
         "AND (D.AUTO_EXCLUSAO IS NULL OR UPPER(TRIM(D.AUTO_EXCLUSAO))<>'SIM') "
         "AND NOT EXISTS (SELECT 1 FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E ON E.CODIGO=SR.EXAME "
         "WHERE SR.DOACAO=BE.DOACAO AND ")
+           + (exameFora ? QStringLiteral("E.CODIGO<>? AND ") : QString())
            + CondicaoResultadoReagente(QStringLiteral("SR"), QStringLiteral("E"))
            + QStringLiteral(") "
         "AND BE.VENCIMENTO>=CAST(? AS DATE) "
@@ -152,10 +157,37 @@ QString condicaoEmEstoque()
         "   AND BE.CONFERENCIA1<>BE.CONFERENCIA2)))) ");
 }
 
+} // namespace
+
+QString condicaoEmEstoque()
+{
+    return condicaoDoEstoque(false);
+}
+
 QVariantList valoresEmEstoque()
 {
     const QDate corte = RegraBolsa::dataCorte();
     return {RegraBolsa::hoje(), corte, corte};
+}
+
+QString retidosPeloExame()
+{
+    // Read from the exam's few results other than "NEG" and "NOR", through
+    // the index of exactly that expression (IX_SOROLOGIA_NAO_NEGATIVA), not
+    // from every result of it nor every component ever made.
+    return QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE SRX INNER JOIN EXAME EX ON EX.CODIGO=SRX.EXAME "
+                          "INNER JOIN BOLSA_ESTOQUE BE ON BE.DOACAO=SRX.DOACAO "
+                          "LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
+                          "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
+                          "WHERE (CASE WHEN UPPER(TRIM(SRX.RESULTADO)) IN ('NEG', 'NOR') THEN NULL ELSE SRX.EXAME END)=? "
+                          "AND ")
+           + CondicaoResultadoReagente(QStringLiteral("SRX"), QStringLiteral("EX")) + QStringLiteral(" AND ")
+           + condicaoDoEstoque(true);
+}
+
+QVariantList valoresRetidosPeloExame(int exame)
+{
+    return QVariantList{exame, exame} + valoresEmEstoque();
 }
 
 } // namespace ConsultaBolsa

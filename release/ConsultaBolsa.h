@@ -35,4 +35,11 @@ QString condicaoEmEstoque();
 /** The values condicaoEmEstoque() binds, for today and the INI's cut-off. */
 QVariantList valoresEmEstoque();
 
+/** One row, one count: the components in stock today but for the mark of
+ *  one exam (a reactive or inconclusive result of it rejects the donation),
+ *  those of donations holding such a result of it that condicaoEmEstoque
+ *  would count were the exam not marked. Binds valoresRetidosPeloExame. */
+QString retidosPeloExame();
+QVariantList valoresRetidosPeloExame(int exame);
+
 } // namespace ConsultaBolsa
