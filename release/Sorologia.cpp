@@ -222,23 +222,11 @@ QString recusa(Pedido pedido, const Estado &e, int funcionario, bool direitoReab
 bool primeiroReagente(DbConnection *db, int doacao, Reagente *reagente, QString *erro)
 {
     *reagente = {};
-    const RecordsetPtr rs = db->openRecordset(
-        QStringLiteral("SELECT FIRST 1 COALESCE(NULLIF(TRIM(E.DESCRICAO),''),'Exame '||E.CODIGO), TRIM(SR.RESULTADO) "
-                       "FROM SOROLOGIA_REAGENTE SR "
-                       "INNER JOIN EXAME E ON E.CODIGO=SR.EXAME WHERE SR.DOACAO=? AND ")
-            + CondicaoResultadoReagente(QStringLiteral("SR"), QStringLiteral("E"))
-            + QStringLiteral(" ORDER BY E.ORDEM, E.CODIGO"),
-        {doacao});
-    if (!rs) {
-        if (erro)
-            *erro = db->lastError();
+    QList<Reagente> lista;
+    if (!reagentes(db, doacao, &lista, erro))
         return false;
-    }
-    if (!rs->Eof()) {
-        rs->MoveFirst();
-        reagente->exame = rs->value(0).toString();
-        reagente->resultado = rs->value(1).toString();
-    }
+    if (!lista.isEmpty())
+        *reagente = lista.first();
     return true;
 }
 

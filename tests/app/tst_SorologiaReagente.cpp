@@ -21,7 +21,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
-#include "tests/support/CaixasRespondidas.h"
+#include "tests/support/CaixasNoTeclado.h"
 #include "tests/support/ContagemEstoque.h"
 #include "tests/support/EstradaJanelas.h"
 #include "tests/support/ShtAmbiente.h"
@@ -29,7 +29,6 @@
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QApplication>
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,7 +36,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 using TestEnv::FakeShtServer;
 using TestEnv::ShtAmbiente;
@@ -89,6 +87,9 @@ private:
     /** A donation processed (red cells and plasma), waiting for its serology. */
     int processada(QString *etiqueta = nullptr);
     void reagente(int doacao, const QString &resultado);
+    /** The serology window on a donation just processed, its blood group
+     *  chosen, the boxes answered by the test's list again. */
+    void abreDigitacao(frmSorResultado &w, int doacao);
     /** Types resultado on the window's row of the exam; false without one. */
     static bool digita(frmSorResultado &w, const QString &exame, const QString &resultado);
     /** Types "POS" on the window's anti-HCV row; false without one. */
@@ -219,6 +220,14 @@ void tst_SorologiaReagente::reagente(int doacao, const QString &resultado)
              qPrintable(erro));
 }
 
+void tst_SorologiaReagente::abreDigitacao(frmSorResultado &w, int doacao)
+{
+    EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
+    w.show();
+    w.CarregaDoacao(doacao);
+    w.dcbGrupoSanguineo->setBoundText(21);
+}
+
 bool tst_SorologiaReagente::digita(frmSorResultado &w, const QString &exame, const QString &resultado)
 {
     for (int r = 1; r <= w.axgResultados->rows(); ++r)
@@ -293,11 +302,8 @@ void tst_SorologiaReagente::sorologiaSemCausa()
     const int doacao = processada();
     QVERIFY2(doacao > 0, qPrintable(mEstrada->falha()));
     const int bolsa = valor(QStringLiteral("SELECT MIN(CODIGO) FROM BOLSA_ESTOQUE WHERE DOACAO=?"), {doacao}).toInt();
-    EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
     frmSorResultado w;
-    w.show();
-    w.CarregaDoacao(doacao);
-    w.dcbGrupoSanguineo->setBoundText(21);
+    abreDigitacao(w, doacao);
     QVERIFY(antiHcvPositivo(w));
     w.Salvar();
     QCOMPARE(mCaixas.size(), 1);
@@ -496,11 +502,8 @@ void tst_SorologiaReagente::autoExclusaoNaoEhCausa()
 {
     const int doacao = processada();
     QVERIFY2(doacao > 0, qPrintable(mEstrada->falha()));
-    EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
     frmSorResultado w;
-    w.show();
-    w.CarregaDoacao(doacao);
-    w.dcbGrupoSanguineo->setBoundText(21);
+    abreDigitacao(w, doacao);
     QVERIFY(antiHcvPositivo(w));
     const QVariant autoExclusao = valor(QStringLiteral("SELECT CODIGO FROM CAUSA_REJEICAO WHERE CODIGO_SHT='93'"));
     w.dcbCausaRejeicao->setBoundText(autoExclusao);
@@ -543,39 +546,17 @@ void tst_SorologiaReagente::causaDeOutroExame()
     const int doacao = processada();
     QVERIFY2(doacao > 0, qPrintable(mEstrada->falha()));
     frmSorResultado w;
-    w.show();
-    w.CarregaDoacao(doacao);
-    w.dcbGrupoSanguineo->setBoundText(21);
+    abreDigitacao(w, doacao);
     QVERIFY(digita(w, QStringLiteral("Sífilis"), QStringLiteral("INC")));
     w.dcbCausaRejeicao->setBoundText(causaDe(causa));
 
     // Every box is the real one: the cause's restriction is confirmed, the
     // question on another exam answered as the row says.
-    QStringList vistas;
-    bool padraoNao = false;
-    {
-        const TestEnv::CaixasReais reais;
-        QTimer responde;
-        connect(&responde, &QTimer::timeout, [&] {
-            auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!caixa || !caixa->isVisible())
-                return;
-            vistas << caixa->text();
-            if (vistas.size() == 1)
-                return caixa->button(QMessageBox::Yes)->click();
-            if (vistas.size() > 2 || resposta < 0)
-                return caixa->reject();
-            padraoNao = caixa->defaultButton() == caixa->button(QMessageBox::No);
-            if (resposta == 0)
-                QTest::keyClick(caixa, Qt::Key_Return);
-            else
-                caixa->button(QMessageBox::StandardButton(resposta))->click();
-        });
-        responde.start(10);
-        w.Salvar();
-        responde.stop();
-    }
+    TestEnv::CaixasNoTeclado caixas(resposta < 0 ? QList<int>{int(QMessageBox::Yes)}
+                                                 : QList<int>{int(QMessageBox::Yes), resposta});
+    caixas.durante([&] { w.Salvar(); });
     EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
+    const QStringList &vistas = caixas.textos;
     QVERIFY2(vistas.value(0).startsWith(QStringLiteral("Doação com a seguinte restrição:")),
              qPrintable(vistas.join(QLatin1Char('|'))));
     const QString pergunta = QStringLiteral("A causa da rejeição escolhida, \"Sorologia reagente/inconclusiva: "
@@ -586,7 +567,7 @@ void tst_SorologiaReagente::causaDeOutroExame()
     } else {
         QCOMPARE(vistas.size(), 2);
         QCOMPARE(vistas.at(1), pergunta);
-        QVERIFY(padraoNao);
+        QVERIFY(caixas.padraoNao.at(1));
     }
     const bool gravou = resposta != 0 && resposta != int(QMessageBox::No);
     QCOMPARE(mEstrada->fase(doacao), gravou ? Sorologia::AguardandoConferencia : Sorologia::AguardandoSorologia);

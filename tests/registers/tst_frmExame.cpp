@@ -4,7 +4,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/TransacaoSemEspera.h"
 #include "registers/frmExame.h"
-#include "tests/support/CaixasRespondidas.h"
+#include "tests/support/CaixasNoTeclado.h"
 #include "tests/support/ContagemEstoque.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
@@ -13,11 +13,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
-#include <QPushButton>
-#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -307,36 +304,16 @@ void tst_frmExame::desmarcarPergunta()
 
     // The real box, answered from the keyboard or with its buttons; any
     // other box is noted and closed.
-    QStringList vistas;
-    bool padraoNao = false;
-    {
-        const TestEnv::CaixasReais reais;
-        QTimer responde;
-        connect(&responde, &QTimer::timeout, [&] {
-            auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!caixa || !caixa->isVisible())
-                return;
-            vistas << caixa->text();
-            if (vistas.size() > 1)
-                return caixa->reject();
-            padraoNao = caixa->defaultButton() == caixa->button(QMessageBox::No);
-            if (resposta == 0)
-                QTest::keyClick(caixa, Qt::Key_Return);
-            else
-                caixa->button(QMessageBox::StandardButton(resposta))->click();
-        });
-        responde.start(10);
-        w->Salvar();
-        responde.stop();
-    }
+    TestEnv::CaixasNoTeclado caixas({resposta});
+    caixas.durante([&] { w->Salvar(); });
     mSessao->capturaCaixas();
-    QCOMPARE(vistas.size(), 1);
-    const QString pergunta = vistas.first();
+    QCOMPARE(caixas.textos.size(), 1);
+    const QString pergunta = caixas.textos.first();
     QVERIFY2(pergunta.startsWith(QStringLiteral("Desmarcar \"%1\" no exame Anti-HCV?").arg(Marca)),
              qPrintable(pergunta));
     QVERIFY2(pergunta.contains(QStringLiteral("2 componentes em estoque ficam disponíveis")), qPrintable(pergunta));
     QVERIFY2(pergunta.contains(QStringLiteral("pode demorar")), qPrintable(pergunta));
-    QVERIFY(padraoNao);
+    QVERIFY(caixas.padraoNao.first());
     const bool sim = resposta == int(QMessageBox::Yes);
     QCOMPARE(valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv}).toInt(), sim ? 0 : 1);
     QCOMPARE(w->chkCampo[2]->isChecked(), !sim);

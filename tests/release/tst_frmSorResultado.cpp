@@ -15,6 +15,7 @@
 #include "donation/frmHisDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/CaixasNoTeclado.h"
 #include "tests/support/CaixasRespondidas.h"
 #include "tests/support/PontoDoRegistro.h"
 #include "tests/support/ShtAmbiente.h"
@@ -183,6 +184,8 @@ private:
     QString fase() { return valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=10")).toString(); }
     QList<int> historicos();
     QStringList textos() const;
+    /** The save of the donation under test as the window would ask it, its row as stored. */
+    Gravacao gravacao(Pedido pedido, int funcionario, bool direito);
     bool grava(Pedido pedido, int funcionario, bool direito = false, QString *erro = nullptr,
                QString *nova = nullptr);
     void scriptAceito();
@@ -266,7 +269,7 @@ QStringList tst_frmSorResultado::textos() const
     return t;
 }
 
-bool tst_frmSorResultado::grava(Pedido pedido, int funcionario, bool direito, QString *erro, QString *nova)
+Gravacao tst_frmSorResultado::gravacao(Pedido pedido, int funcionario, bool direito)
 {
     Gravacao g;
     g.doacao = D;
@@ -282,6 +285,12 @@ bool tst_frmSorResultado::grava(Pedido pedido, int funcionario, bool direito, QS
         {D});
     if (g.rsDoacao)
         g.rsDoacao->MoveFirst();
+    return g;
+}
+
+bool tst_frmSorResultado::grava(Pedido pedido, int funcionario, bool direito, QString *erro, QString *nova)
+{
+    const Gravacao g = gravacao(pedido, funcionario, direito);
     QString e;
     const bool ok = Sorologia::Grava(&mAmb.db(), g, &e, nova);
     if (erro)
@@ -937,20 +946,8 @@ void tst_frmSorResultado::causaDoReagente()
                       {resultado}));
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=? WHERE CODIGO=10"), {causa}));
     const QString antes = fase();
-
-    Gravacao g;
-    g.doacao = D;
-    g.doador = 1;
-    g.pedido = Pedido(pedido);
-    g.faseCarregada = antes;
-    g.funcionario = conferencia ? 6 : 5;
-    g.segmento = QStringLiteral("S1");
-    g.rsDoacao = mAmb.db().openRecordset(
-        QStringLiteral("SELECT CODIGO, FASE, DIGITADOR, SOROLOGIA_CONFERENTE, SOROLOGIA_CONFERENTE2, CAUSA_REJEICAO, "
-                       "AUTO_EXCLUSAO FROM DOACAO WHERE CODIGO=?"),
-        {D});
+    Gravacao g = gravacao(Pedido(pedido), conferencia ? 6 : 5, false);
     QVERIFY(g.rsDoacao);
-    g.rsDoacao->MoveFirst();
     QString erro, pergunta;
     bool pedeCausa = false;
     const bool gravou = Sorologia::Grava(&mAmb.db(), g, &erro, nullptr, &pedeCausa, &pergunta);
@@ -1029,34 +1026,18 @@ void tst_frmSorResultado::tipagemDiferente()
 
     // Every box is the real one: the first is answered as the row says, any
     // other is noted and closed.
-    QStringList vistas;
-    bool padraoNao = false;
-    const TestEnv::CaixasReais reais;
-    QTimer responde;
-    connect(&responde, &QTimer::timeout, [&] {
-        auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!caixa || !caixa->isVisible())
-            return;
-        vistas << caixa->text();
-        if (vistas.size() > 1)
-            return caixa->reject();
-        padraoNao = caixa->defaultButton() == caixa->button(QMessageBox::No);
-        if (resposta == 0)
-            QTest::keyClick(caixa, Qt::Key_Return);
+    TestEnv::CaixasNoTeclado caixas({resposta});
+    caixas.durante([&] {
+        if (conferencia)
+            w.cmdConferir->click();
         else
-            caixa->button(QMessageBox::StandardButton(resposta))->click();
+            w.Salvar();
     });
-    responde.start(10);
-    if (conferencia)
-        w.cmdConferir->click();
-    else
-        w.Salvar();
-    responde.stop();
 
-    QCOMPARE(vistas, QStringList{QStringLiteral("Tipagem sanguínea não confere com a anterior!\nTipagem anterior: "
-                                                "A - Positivo\nTipagem informada: O - Positivo\n\n"
-                                                "Confirma a tipagem informada?")});
-    QVERIFY(padraoNao);
+    QCOMPARE(caixas.textos, QStringList{QStringLiteral("Tipagem sanguínea não confere com a anterior!\nTipagem anterior: "
+                                                       "A - Positivo\nTipagem informada: O - Positivo\n\n"
+                                                       "Confirma a tipagem informada?")});
+    QVERIFY(caixas.padraoNao.value(0));
     QCOMPARE(valor(QStringLiteral("SELECT TIPO_SANGUINEO FROM DOACAO WHERE CODIGO=10")).toInt(), salva ? 11 : 21);
     if (salva)
         QVERIFY2(fase() != antes, qPrintable(fase()));
