@@ -1,21 +1,26 @@
 // An exam's mark "Resultado positivo/alterado bloqueia a emissão" taken off
 // and put back, on a database whose serology results zelbo_gendata (or a
 // site) wrote:
-//   bench_marca_exame --db FILE [--exame 4] [--n 3]
+//   bench_marca_exame --db FILE [--exame 4] [--n 3] [--lote 100]
 //
-// Each round changes the mark twice, so that the database ends as it began,
-// each change with its commit in a transaction of its own, as the exam
-// register writes it; it prints each change's wall and CPU time (the
-// embedded engine runs in this process), the components of the donations
-// whose result of the exam is other than "NEG" or "NOR" (those the change
-// judges again) and how many entered or left the kept stock, then the
-// medians. It stops with an error when the exam has no such result (the
-// change would judge nothing), when a change did not store the mark, or
-// when a round did not leave the kept stock as it found it.
+// Each round changes the mark twice in each of two ways, so that the
+// database ends as it began: as the exam register makes it (the mark alone,
+// then ESTOQUE_EXAME_REAVALIA judging the components a few donations per
+// transaction, --lote of them) and as a database tool makes it (the mark and
+// every component in one transaction). For each change it prints the wall
+// and CPU time (the embedded engine runs in this process), the longest
+// transaction that held components locked (another workstation saving one
+// of them waits at most that long) and how many components entered (+) or
+// left (-) the kept stock; then the medians. It stops with an error when
+// the exam has no result other than "NEG" or "NOR" (a change would judge
+// nothing), when a change did not store the mark, when the two ways moved a
+// different number of components, or when a round did not leave the kept
+// stock as it found it.
 #include "bench/BancosDeBench.h"
 #include "platform/db/DbConnection.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -26,39 +31,67 @@ using BancosDeBench::Tempo;
 struct Mudanca
 {
     Tempo tempo;
-    int estoque = 0; ///< components that entered (+) or left (-) the kept stock
+    qint64 maiorTransacao = 0; ///< µs
+    int estoque = 0;
 };
 
 bool falha(DbConnection &db, const char *onde)
 {
     std::fprintf(stderr, "%s: %s\n", onde, qPrintable(db.lastError()));
+    if (db.inTransaction())
+        db.RollbackTrans();
     return false;
 }
 
-/** Sets the exam's mark in a transaction of its own and commits. */
-bool muda(DbConnection &db, int exame, int marca, Mudanca *m)
+int somaDoEstoque(DbConnection &db)
 {
-    const QString soma = QStringLiteral("SELECT COALESCE(SUM(N), 0) FROM ESTOQUE_MUDANCA");
+    return db.scalar(QStringLiteral("SELECT COALESCE(SUM(N), 0) FROM ESTOQUE_MUDANCA")).toInt();
+}
+
+/** One transaction of statements, timed; false after printing why. */
+bool transacao(DbConnection &db, const QString &sql, const QVariantList &valores, qint64 *maior)
+{
+    QElapsedTimer relogio;
+    relogio.start();
+    if (!db.BeginTrans() || !db.Execute(sql, valores) || !db.CommitTrans())
+        return falha(db, qPrintable(sql.left(40)));
+    *maior = qMax(*maior, relogio.nsecsElapsed() / 1000);
+    return true;
+}
+
+bool muda(DbConnection &db, int exame, int marca, int lote, bool emLotes, Mudanca *m)
+{
+    const int antes = somaDoEstoque(db);
     bool ok = true;
     m->tempo = BancosDeBench::cronometra([&] {
-        ok = db.BeginTrans();
-        const int antes = ok ? db.scalar(soma, {}, &ok).toInt() : 0;
-        int linhas = 0;
-        ok = ok && db.Execute(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=? WHERE CODIGO=?"), {marca, exame},
-                              &linhas);
-        if (ok && linhas != 1) {
-            std::fprintf(stderr, "the exam %d was not found\n", exame);
-            ok = false;
+        if (!emLotes) {
+            ok = transacao(db, QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=? WHERE CODIGO=?"), {marca, exame},
+                           &m->maiorTransacao);
+            return;
         }
-        if (ok)
-            m->estoque = db.scalar(soma, {}, &ok).toInt() - antes;
-        ok = ok && db.CommitTrans();
+        qint64 marcaSo = 0;
+        ok = transacao(db,
+                       QStringLiteral("EXECUTE BLOCK (MARCA SMALLINT = ?, EXAME INTEGER = ?) AS BEGIN "
+                                      "RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELBO_MARCA_EM_LOTES', '1'); "
+                                      "UPDATE EXAME SET BLOQUEIA_CARTEIRA = :MARCA WHERE CODIGO = :EXAME; END"),
+                       {marca, exame}, &marcaSo);
+        while (ok && db.scalar(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_EXAME_PENDENTE WHERE EXAME=?"), {exame})
+                             .toInt()
+                         > 0)
+            ok = transacao(db, QStringLiteral("EXECUTE PROCEDURE ESTOQUE_EXAME_REAVALIA(?, ?)"), {exame, lote},
+                           &m->maiorTransacao);
     });
-    if (!ok) {
-        if (db.inTransaction())
-            db.RollbackTrans();
-        return falha(db, "the mark's change");
+    if (!ok)
+        return false;
+    bool lido = false;
+    const int marcaGravada =
+        db.scalar(QStringLiteral("SELECT COALESCE(BLOQUEIA_CARTEIRA, 0) FROM EXAME WHERE CODIGO=?"), {exame}, &lido)
+            .toInt();
+    if (!lido || (marcaGravada != 0) != (marca != 0)) {
+        std::fprintf(stderr, "the mark of exam %d was not stored\n", exame);
+        return false;
     }
+    m->estoque = somaDoEstoque(db) - antes;
     return true;
 }
 
@@ -75,9 +108,10 @@ int main(int argc, char **argv)
     const BancosDeBench::Argumentos args(app.arguments());
     const QString arquivo = args.texto(QStringLiteral("--db"));
     if (arquivo.isEmpty())
-        return BancosDeBench::uso("uso: bench_marca_exame --db ARQUIVO [--exame 4] [--n 3]\n");
+        return BancosDeBench::uso("uso: bench_marca_exame --db ARQUIVO [--exame 4] [--n 3] [--lote 100]\n");
     const int exame = args.inteiro(QStringLiteral("--exame"), 4);
     const int n = args.inteiro(QStringLiteral("--n"), 3);
+    const int lote = args.inteiro(QStringLiteral("--lote"), 100);
 
     DbConnection db;
     DbConnectParams p;
@@ -89,10 +123,8 @@ int main(int argc, char **argv)
     bool ok = false;
     const int marcaInicial =
         db.scalar(QStringLiteral("SELECT COALESCE(BLOQUEIA_CARTEIRA, 0) FROM EXAME WHERE CODIGO=?"), {exame}, &ok)
-                    .toInt()
-                != 0
-            ? 1
-            : 0;
+                .toInt()
+            != 0;
     if (!ok) {
         falha(db, "the exam");
         return 1;
@@ -101,44 +133,56 @@ int main(int argc, char **argv)
         db.scalar(QStringLiteral("SELECT TRIM(DESCRICAO) FROM EXAME WHERE CODIGO=?"), {exame}).toString();
     const int resultados =
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE EXAME=?"), {exame}).toInt();
-    const int foraDeNegativo = db.scalar(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE EXAME=? AND "
-                                                        "UPPER(TRIM(RESULTADO)) NOT IN ('NEG', 'NOR')"),
-                                         {exame})
-                                   .toInt();
-    const int componentes = db.scalar(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE SR INNER JOIN "
-                                                     "BOLSA_ESTOQUE BE ON BE.DOACAO=SR.DOACAO WHERE SR.EXAME=? AND "
-                                                     "UPPER(TRIM(SR.RESULTADO)) NOT IN ('NEG', 'NOR')"),
-                                      {exame})
-                                .toInt();
-    std::printf("exame %d (%s): %d resultados, %d fora de NEG/NOR, %d componentes julgados a cada mudança\n", exame,
-                qPrintable(nome), resultados, foraDeNegativo, componentes);
+    const QString outros = QStringLiteral("FROM SOROLOGIA_REAGENTE SR INNER JOIN BOLSA_ESTOQUE BE ON "
+                                          "BE.DOACAO=SR.DOACAO WHERE SR.EXAME=? AND UPPER(TRIM(SR.RESULTADO)) "
+                                          "NOT IN ('NEG', 'NOR')");
+    const int doacoes = db.scalar(QStringLiteral("SELECT COUNT(DISTINCT SR.DOACAO) ") + outros, {exame}).toInt();
+    const int componentes = db.scalar(QStringLiteral("SELECT COUNT(*) ") + outros, {exame}).toInt();
+    std::printf("exame %d (%s): %d resultados; %d doações com resultado fora de NEG/NOR, %d componentes julgados "
+                "a cada mudança; lotes de %d doações\n",
+                exame, qPrintable(nome), resultados, doacoes, componentes, lote);
     if (componentes <= 0) {
         std::fprintf(stderr, "the exam has no component of a result other than NEG or NOR: nothing to judge\n");
         return 1;
     }
-    db.endReadTransaction();
 
     const char *const nomes[2] = {marcaInicial ? "desmarca" : "marca", marcaInicial ? "marca" : "desmarca"};
-    QList<qint64> paredes[2], cpus[2];
+    const char *const modos[2] = {"em lotes", "inteira"};
+    QList<qint64> paredes[2][2], cpus[2][2], maiores[2][2];
     for (int r = 1; r <= n; ++r) {
-        Mudanca ida, volta;
-        if (!muda(db, exame, 1 - marcaInicial, &ida) || !muda(db, exame, marcaInicial, &volta))
-            return 1;
-        if (ida.estoque + volta.estoque != 0) {
-            std::fprintf(stderr, "round %d: the kept stock changed by %d and %d\n", r, ida.estoque, volta.estoque);
+        int movidos[2] = {0, 0};
+        for (int modo = 0; modo < 2; ++modo) {
+            Mudanca ida, volta;
+            if (!muda(db, exame, !marcaInicial, lote, modo == 0, &ida)
+                || !muda(db, exame, marcaInicial, lote, modo == 0, &volta))
+                return 1;
+            if (ida.estoque + volta.estoque != 0) {
+                std::fprintf(stderr, "round %d, %s: the kept stock changed by %d and %d\n", r, modos[modo],
+                             ida.estoque, volta.estoque);
+                return 1;
+            }
+            movidos[modo] = ida.estoque;
+            const Mudanca *m[2] = {&ida, &volta};
+            for (int i = 0; i < 2; ++i) {
+                std::printf("rodada %d %-8s %-8s parede %6s ms  cpu %6s ms  maior transação %6s ms  estoque %+d\n", r,
+                            modos[modo], nomes[i], qPrintable(ms(m[i]->tempo.parede)),
+                            qPrintable(ms(m[i]->tempo.cpu)), qPrintable(ms(m[i]->maiorTransacao)), m[i]->estoque);
+                paredes[modo][i] << m[i]->tempo.parede;
+                cpus[modo][i] << m[i]->tempo.cpu;
+                maiores[modo][i] << m[i]->maiorTransacao;
+            }
+            std::fflush(stdout);
+        }
+        if (movidos[0] != movidos[1]) {
+            std::fprintf(stderr, "round %d: in batches %d components moved, whole %d\n", r, movidos[0], movidos[1]);
             return 1;
         }
-        const Mudanca *m[2] = {&ida, &volta};
-        for (int i = 0; i < 2; ++i) {
-            std::printf("rodada %d %-8s parede %6s ms  cpu %6s ms  estoque %+d\n", r, nomes[i],
-                        qPrintable(ms(m[i]->tempo.parede)), qPrintable(ms(m[i]->tempo.cpu)), m[i]->estoque);
-            paredes[i] << m[i]->tempo.parede;
-            cpus[i] << m[i]->tempo.cpu;
-        }
-        std::fflush(stdout);
     }
-    for (int i = 0; i < 2; ++i)
-        std::printf("mediana %-8s parede %6s ms  cpu %6s ms\n", nomes[i],
-                    qPrintable(ms(BancosDeBench::mediana(paredes[i]))), qPrintable(ms(BancosDeBench::mediana(cpus[i]))));
+    for (int modo = 0; modo < 2; ++modo)
+        for (int i = 0; i < 2; ++i)
+            std::printf("mediana %-8s %-8s parede %6s ms  cpu %6s ms  maior transação %6s ms\n", modos[modo], nomes[i],
+                        qPrintable(ms(BancosDeBench::mediana(paredes[modo][i]))),
+                        qPrintable(ms(BancosDeBench::mediana(cpus[modo][i]))),
+                        qPrintable(ms(BancosDeBench::mediana(maiores[modo][i]))));
     return 0;
 }

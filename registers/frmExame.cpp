@@ -1,11 +1,11 @@
 #include "registers/frmExame.h"
 
-#include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/NuloDesmarcado.h"
 #include "controls/SelectData.h"
 #include "platform/db/DbConnection.h"
 #include "platform/report/Report.h"
+#include "session/ConflitoGravacao.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,11 +16,13 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
 
 const QString frmExame::NomeEspera = QStringLiteral("prgMarcaExame");
+int frmExame::Lote = 100;
 
 namespace {
 
@@ -143,6 +145,9 @@ frmExame::frmExame(QWidget *parent)
     setFocoAposNovo(ordem);
     setFocoAposExcluir(txtCampo(0));
     carrega();
+    // A change of a mark cut before its components were all judged again is
+    // finished here, once the window shows.
+    QTimer::singleShot(0, this, &frmExame::terminaPendentes);
 }
 
 void frmExame::novoRegistro()
@@ -195,10 +200,19 @@ bool frmExame::ValidaDados()
 
 bool frmExame::confirmaDesmarcar(const QString &nome)
 {
+    // Counted on a connection of its own too: on a site with years of
+    // results the count takes seconds.
     int retidos = -1;
-    if (mRetidos && conexao()) {
-        CursorEspera espera;
-        retidos = mRetidos(*conexao(), codigoAtual());
+    if (mRetidos) {
+        const Retidos conta = mRetidos;
+        const int exame = codigoAtual();
+        QString erro;
+        emEspera(QStringLiteral("Contando os componentes em estoque que a marca retém. Aguarde…"),
+                 [&retidos, conta, exame](DbConnection &db, QString *) {
+                     retidos = conta(db, exame);
+                     return retidos >= 0;
+                 },
+                 &erro);
     }
     QString estoque;
     if (retidos < 0)
@@ -248,12 +262,85 @@ void frmExame::Salvar()
 
 bool frmExame::gravaMarca(QString *erro)
 {
+    const int codigo = codigoAtual();
+    const int marca = mMarcaPedida;
+    return emEspera(QStringLiteral("Gravando a marca \"%1\" no exame%2: os componentes das doações com resultado "
+                                   "dele são julgados de novo. Aguarde…")
+                        .arg(Marca, nomeDoExame(txtCampo(0)->text().trimmed())),
+                    [codigo, marca](DbConnection &db, QString *falha) {
+                        // The mark alone, with the record of its components
+                        // still to judge (ESTOQUE_EXAME_AU), then those.
+                        if (!db.BeginTrans()
+                            || !db.Execute(QStringLiteral(
+                                               "EXECUTE BLOCK (MARCA SMALLINT = ?, EXAME INTEGER = ?) AS BEGIN "
+                                               "RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELBO_MARCA_EM_LOTES', '1'); "
+                                               "UPDATE EXAME SET BLOQUEIA_CARTEIRA = :MARCA WHERE CODIGO = :EXAME; END"),
+                                           {marca, codigo})
+                            || !db.CommitTrans()) {
+                            *falha = db.lastError();
+                            if (db.inTransaction())
+                                db.RollbackTrans();
+                            return false;
+                        }
+                        return reavaliaPendentes(db, falha);
+                    },
+                    erro);
+}
+
+void frmExame::terminaPendentes()
+{
+    DbConnection *db = conexao();
+    bool ok = false;
+    if (!db || db->scalar(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_EXAME_PENDENTE"), {}, &ok).toInt() == 0 || !ok)
+        return;
+    QString erro;
+    if (!emEspera(QStringLiteral("Uma mudança da marca \"%1\" foi interrompida: os componentes das doações com "
+                                 "resultado do exame são julgados de novo. Aguarde…")
+                      .arg(Marca),
+                  reavaliaPendentes, &erro))
+        aviso(QStringLiteral("Os componentes de uma mudança da marca \"%1\" ainda não foram todos julgados de novo "
+                             "(o estoque os conta um a um até lá):\n%2")
+                  .arg(Marca, erro),
+              QMessageBox::Warning);
+}
+
+bool frmExame::reavaliaPendentes(DbConnection &db, QString *erro)
+{
+    for (;;) {
+        bool ok = false;
+        const QVariant exame =
+            db.scalar(QStringLiteral("SELECT FIRST 1 EXAME FROM ESTOQUE_EXAME_PENDENTE ORDER BY EXAME"), {}, &ok);
+        if (!ok) {
+            *erro = db.lastError();
+            return false;
+        }
+        if (exame.isNull())
+            return true;
+        if (!db.BeginTrans()) {
+            *erro = db.lastError();
+            return false;
+        }
+        if (db.Execute(QStringLiteral("EXECUTE PROCEDURE ESTOQUE_EXAME_REAVALIA(?, ?)"), {exame, Lote})
+            && db.CommitTrans())
+            continue;
+        const QString falha = db.lastError();
+        if (db.inTransaction())
+            db.RollbackTrans();
+        // Lost to a workstation that held one of the components, or to
+        // another finishing the same change: the same few again.
+        if (ConflitoGravacao::perda(falha) != ConflitoGravacao::Perda::Alterado) {
+            *erro = falha;
+            return false;
+        }
+    }
+}
+
+bool frmExame::emEspera(const QString &texto, const Trabalho &trabalho, QString *erro)
+{
     DbConnection *db = conexao();
     if (!db)
         return false;
     const DbConnectParams params = db->params();
-    const int codigo = codigoAtual();
-    const int marca = mMarcaPedida;
     // The worker writes only to what it shares with this function, which
     // waits for it.
     struct Fim
@@ -264,31 +351,19 @@ bool frmExame::gravaMarca(QString *erro)
     };
     Fim fim;
     QEventLoop laco;
-    const std::unique_ptr<QThread> fio(QThread::create([&fim, &laco, params, codigo, marca] {
-        DbConnection trabalho;
-        if (!trabalho.open(params)) {
-            fim.erro = trabalho.lastError();
-        } else if (!trabalho.BeginTrans()) {
-            fim.erro = trabalho.lastError();
-        } else if (!trabalho.Execute(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=? WHERE CODIGO=?"),
-                                     {marca, codigo})) {
-            fim.erro = trabalho.lastError();
-            trabalho.RollbackTrans();
-        } else if (!trabalho.CommitTrans()) {
-            fim.erro = trabalho.lastError();
-        } else {
-            fim.ok = true;
-        }
+    const std::unique_ptr<QThread> fio(QThread::create([&fim, &laco, &trabalho, params] {
+        DbConnection conexao;
+        if (!conexao.open(params))
+            fim.erro = conexao.lastError();
+        else
+            fim.ok = trabalho(conexao, &fim.erro);
         fim.acabou = true;
         QMetaObject::invokeMethod(&laco, &QEventLoop::quit, Qt::QueuedConnection);
     }));
     fio->start();
     // A quick change is waited for as any save: no box flickers.
     if (!fio->wait(AtrasoMs)) {
-        QProgressDialog espera(QStringLiteral("Gravando a marca \"%1\" no exame%2: os componentes das doações "
-                                              "com resultado dele são julgados de novo. Aguarde…")
-                                   .arg(Marca, nomeDoExame(txtCampo(0)->text().trimmed())),
-                               QString(), 0, 0, this);
+        QProgressDialog espera(texto, QString(), 0, 0, this);
         espera.setObjectName(NomeEspera);
         espera.setWindowTitle(windowTitle());
         espera.setWindowModality(Qt::ApplicationModal);

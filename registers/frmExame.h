@@ -15,9 +15,12 @@ class SelectList;
  *  "Resultado positivo/alterado bloqueia a emissão" also rejects the
  *  donation of a reactive or inconclusive result: its default is "NEG" or
  *  "NOR" (or none), and the mark taken off an active exam is a question.
- *  A change of the mark judges again the components of every donation
- *  holding a result of the exam: it is written by itself, after the rest of
- *  the record, on a connection of its own, while the window shows the wait. */
+ *  A change of the mark judges again the components of the donations
+ *  holding a result of the exam other than "NEG" or "NOR": it is written by
+ *  itself, after the rest of the record, on a connection of its own, and the
+ *  components are judged a few donations per transaction, while the window
+ *  shows the wait; a change cut before the end is finished when the window
+ *  opens again. */
 class frmExame : public RegisterWindow
 {
     Q_OBJECT
@@ -26,6 +29,10 @@ public:
     static const QString NomeEspera;
     /** How long the mark's change is waited for before its box shows. */
     static constexpr int AtrasoMs = 400;
+    /** How many donations each transaction of the change judges again: no
+     *  component stays locked to the other workstations longer than the
+     *  judging of its few. */
+    static int Lote;
 
     /** How many components in stock the exam's mark alone keeps out (-1:
      *  not known). The stock's rule is the release's: the window table
@@ -54,9 +61,21 @@ private:
     /** The question before the mark is taken off an active exam; false when
      *  the user does not confirm. */
     bool confirmaDesmarcar(const QString &nome);
-    /** Writes the mark asked for in a transaction of its own, showing the
-     *  wait; false with the database's text in erro. */
+    /** Work done on a connection of its own; false with the reason in erro. */
+    using Trabalho = std::function<bool(DbConnection &db, QString *erro)>;
+
+    /** Writes the mark asked for in a transaction of its own, then judges
+     *  its components again, showing the wait; false with the database's
+     *  text in erro. */
     bool gravaMarca(QString *erro);
+    /** Finishes a change of a mark left with components still to judge. */
+    void terminaPendentes();
+    /** Judges again the components of every change of a mark still to
+     *  judge, a few donations per transaction. */
+    static bool reavaliaPendentes(DbConnection &db, QString *erro);
+    /** Runs trabalho on a thread and a connection of its own; past AtrasoMs
+     *  a box shows texto while the window keeps painting. */
+    bool emEspera(const QString &texto, const Trabalho &trabalho, QString *erro);
 
     Retidos mRetidos;
     /** The mark as stored when the save began, and the one asked for; -1:

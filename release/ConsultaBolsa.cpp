@@ -172,22 +172,24 @@ QVariantList valoresEmEstoque()
 
 QString retidosPeloExame()
 {
-    // Read from the exam's few results other than "NEG" and "NOR", through
-    // the index of exactly that expression (IX_SOROLOGIA_NAO_NEGATIVA), not
-    // from every result of it nor every component ever made.
-    return QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE SRX INNER JOIN EXAME EX ON EX.CODIGO=SRX.EXAME "
+    // Read from the exam's few results other than "NEG" and "NOR", the
+    // range of the index of exactly that expression that holds the exam's
+    // (IX_SOROLOGIA_NAO_NEGATIVA), not from every result of it nor every
+    // component ever made; "+ 0" keeps the exam's key from leading instead.
+    return QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE SRX INNER JOIN EXAME EX ON EX.CODIGO=SRX.EXAME+0 "
                           "INNER JOIN BOLSA_ESTOQUE BE ON BE.DOACAO=SRX.DOACAO "
                           "LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
                           "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
-                          "WHERE (CASE WHEN UPPER(TRIM(SRX.RESULTADO)) IN ('NEG', 'NOR') THEN NULL ELSE SRX.EXAME END)=? "
-                          "AND ")
+                          "WHERE (CASE WHEN UPPER(TRIM(SRX.RESULTADO)) IN ('NEG', 'NOR') THEN NULL "
+                          "ELSE SRX.EXAME * 2147483648 + SRX.CODIGO END) BETWEEN ? AND ? AND ")
            + CondicaoResultadoReagente(QStringLiteral("SRX"), QStringLiteral("EX")) + QStringLiteral(" AND ")
            + condicaoDoEstoque(true);
 }
 
 QVariantList valoresRetidosPeloExame(int exame)
 {
-    return QVariantList{exame, exame} + valoresEmEstoque();
+    const qint64 faixa = qint64(exame) * 2147483648LL;
+    return QVariantList{faixa, faixa + 2147483647LL, exame} + valoresEmEstoque();
 }
 
 } // namespace ConsultaBolsa

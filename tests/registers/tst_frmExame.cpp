@@ -4,6 +4,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/TransacaoSemEspera.h"
 #include "registers/frmExame.h"
+#include "release/frmEstoque.h"
 #include "tests/support/CaixasNoTeclado.h"
 #include "tests/support/ContagemEstoque.h"
 #include "tests/support/RegisterDriver.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <atomic>
@@ -145,6 +147,7 @@ private slots:
     void desmarcarPergunta();
     void esperaAoMarcar();
     void outrasEstacoesDuranteAMarca();
+    void marcaInterrompida();
 
 private:
     /** The register opened on the exam of that description. */
@@ -380,14 +383,18 @@ void tst_frmExame::esperaAoMarcar()
 }
 
 // While the mark's change is under way, another workstation saves: a result
-// of another donation and the release of a component the change does not
-// judge go through at once; a component it has judged already waits for it,
-// as it must (its place in the stock is being decided), and is free once it
-// is stored. Here the change is held in its middle by a component locked
-// elsewhere, the last it judges.
+// of another donation, the release of a component the change does not judge
+// and one of a component judged by an earlier transaction of the change go
+// through at once; a component of the few being judged waits, as it must
+// (its place in the stock is being decided), and is free once they are
+// stored. Here the change judges two donations per transaction and is held
+// in its second by a component locked elsewhere, the last it judges.
 void tst_frmExame::outrasEstacoesDuranteAMarca()
 {
+    const int lote = frmExame::Lote;
+    frmExame::Lote = 2;
     auto volta = qScopeGuard([&] {
+        frmExame::Lote = lote;
         executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=?"), {AntiHcv});
     });
     QPointer<frmExame> w = abreExame(QStringLiteral("Anti-HCV"));
@@ -415,7 +422,8 @@ void tst_frmExame::outrasEstacoesDuranteAMarca()
             return;
         salvas << salva(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (5, 3, 'NEG')"))
                << salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=51"))
-               << salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=11"));
+               << salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=11"))
+               << salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=31"));
         trava.solta();
     });
     olha.start(10);
@@ -423,13 +431,67 @@ void tst_frmExame::outrasEstacoesDuranteAMarca()
     olha.stop();
     trava.solta();
     QCOMPARE(salvas, (QList<TransacaoSemEspera::Resultado>{TransacaoSemEspera::Feito, TransacaoSemEspera::Feito,
-                                                          TransacaoSemEspera::Ocupada}));
+                                                          TransacaoSemEspera::Feito, TransacaoSemEspera::Ocupada}));
     QCOMPARE(valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv}).toInt(), 0);
-    QCOMPARE(salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=11")),
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_EXAME_PENDENTE")).toInt(), 0);
+    QCOMPARE(salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=31")),
              TransacaoSemEspera::Feito);
     const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
     QVERIFY(executa(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=5 AND EXAME=3")));
+    w->close();
+}
+
+// A change of the mark cut before its components were all judged again:
+// meanwhile the
+// stock view counts the components themselves, not the kept counts that
+// still hold the ones to leave; the register finishes the judging when it
+// opens, and the kept counts agree again.
+void tst_frmExame::marcaInterrompida()
+{
+    const QString emEstoque = QStringLiteral("SELECT LIST(BOLSA_ESTOQUE, ',') FROM (SELECT BOLSA_ESTOQUE FROM "
+                                             "ESTOQUE_BOLSA WHERE BOLSA_ESTOQUE < 100 ORDER BY 1)");
+    const QString pendentes = QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_EXAME_PENDENTE");
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=?"), {AntiHcv});
+    });
+    // Unmarked by a database tool, judged whole inside the change: donation
+    // 1's components are in stock.
+    QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=?"), {AntiHcv}));
+    QCOMPARE(valor(pendentes).toInt(), 0);
+    QCOMPARE(valor(emEstoque).toString(), QStringLiteral("11,12,41,51"));
+    // Marked again as the register marks, and cut there.
+    QVERIFY(executa(QStringLiteral("EXECUTE BLOCK (EXAME INTEGER = ?) AS BEGIN "
+                                   "RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELBO_MARCA_EM_LOTES', '1'); "
+                                   "UPDATE EXAME SET BLOQUEIA_CARTEIRA = 1 WHERE CODIGO = :EXAME; END"),
+                    {AntiHcv}));
+    QCOMPARE(valor(pendentes).toInt(), 1);
+    QCOMPARE(valor(emEstoque).toString(), QStringLiteral("11,12,41,51"));
+    // The red cells of type A+ in stock today: only donation 5's; no plasma.
+    for (const bool visual : {false, true}) {
+        frmEstoque estoque(nullptr, &mSessao->db());
+        estoque.TipoVisual = visual;
+        estoque.AtualizaEstoque();
+        if (visual) {
+            QCOMPARE(estoque.picEstoque.value(21)->property("estoque").toInt(), 1);
+            continue;
+        }
+        const QTableWidget *g = estoque.dbgEstoque;
+        QMap<QString, QString> aPositivo;
+        for (int r = 0; r < g->rowCount(); ++r)
+            aPositivo[g->item(r, 0)->text()] = g->item(r, 4)->text();
+        QCOMPARE(g->horizontalHeaderItem(4)->text(), QStringLiteral("A pos"));
+        QCOMPARE(aPositivo.value(QStringLiteral("2")), QStringLiteral("1"));
+        QCOMPARE(aPositivo.value(QStringLiteral("3")), QStringLiteral("0"));
+    }
+
+    QPointer<frmExame> w = dynamic_cast<frmExame *>(TestEnv::abreRegistro(mSessao->frame, QStringLiteral("mnuParSorExame")));
+    QVERIFY(w);
+    QVERIFY(TestEnv::ate([&] { return valor(pendentes).toInt() == 0; }));
+    QCOMPARE(valor(emEstoque).toString(), QStringLiteral("51"));
+    const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
     w->close();
 }
 
