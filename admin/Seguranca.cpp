@@ -2,6 +2,7 @@
 
 #include "platform/db/Recordset.h"
 #include "session/RunState.h"
+#include "session/SituacaoUsuario.h"
 
 namespace Seguranca {
 
@@ -49,8 +50,9 @@ Direitos direitosDoEditor(DbConnection &db, const QString &modulo)
                        "PERMISSAO.IMPRIMIR FROM PERMISSAO "
                        "INNER JOIN MODULO ON MODULO.CODIGO=PERMISSAO.MODULO AND MODULO.NOME=? "
                        "INNER JOIN MODULO_SISTEMA ON MODULO_SISTEMA.MODULO=MODULO.CODIGO AND MODULO_SISTEMA.SISTEMA=? "
-                       "INNER JOIN USUARIO ON USUARIO.CODIGO=PERMISSAO.USUARIO AND USUARIO.SITUACAO='Ativo' "
-                       "WHERE PERMISSAO.USUARIO=?"),
+                       "INNER JOIN USUARIO ON USUARIO.CODIGO=PERMISSAO.USUARIO AND %1 "
+                       "WHERE PERMISSAO.USUARIO=?")
+            .arg(SituacaoUsuario::condicao(QStringLiteral("USUARIO.SITUACAO"))),
         {modulo, int(gUnidade), gUsuario});
     if (!rs || rs->RecordCount() == 0)
         return d;
@@ -72,11 +74,12 @@ bool alvoTemDireitoAlem(DbConnection &db, int alvo)
     const int alem = db.scalar(
         QStringLiteral("SELECT COUNT(*) FROM PERMISSAO A "
                        "LEFT JOIN PERMISSAO E ON E.MODULO=A.MODULO AND E.USUARIO=? AND EXISTS "
-                       "(SELECT 1 FROM USUARIO WHERE USUARIO.CODIGO=E.USUARIO AND USUARIO.SITUACAO='Ativo') "
+                       "(SELECT 1 FROM USUARIO WHERE USUARIO.CODIGO=E.USUARIO AND %1) "
                        "WHERE A.USUARIO=? AND ("
                        "(A.CONSULTAR<>0 AND COALESCE(E.CONSULTAR,0)=0) OR (A.INCLUIR<>0 AND COALESCE(E.INCLUIR,0)=0) "
                        "OR (A.ALTERAR<>0 AND COALESCE(E.ALTERAR,0)=0) OR (A.EXCLUIR<>0 AND COALESCE(E.EXCLUIR,0)=0) "
-                       "OR (A.IMPRIMIR<>0 AND COALESCE(E.IMPRIMIR,0)=0))"),
+                       "OR (A.IMPRIMIR<>0 AND COALESCE(E.IMPRIMIR,0)=0))")
+            .arg(SituacaoUsuario::condicao(QStringLiteral("USUARIO.SITUACAO"))),
         {gUsuario, alvo}, &ok).toInt();
     return !ok || alem > 0;
 }

@@ -13,6 +13,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "session/SenhaUsuario.h"
+#include "session/SituacaoUsuario.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -94,9 +95,10 @@ bool mudaAcessoDe(DbConnection &db, int usuario, const QString &login, const QSt
     if (!rs || rs->RecordCount() == 0)
         return true;
     rs->MoveFirst();
-    // Compared as the save writes it: an old login in capitals is no change.
+    // Compared as the save writes it: an old login in capitals, or "ATIVO"
+    // for "Ativo", is no change.
     const QString gravado = RemoveAcentos(rs->value(0).toString().trimmed(), CodeBar128Nox::vbLowerCase);
-    return gravado != login || rs->value(1).toString().trimmed() != situacao;
+    return gravado != login || SituacaoUsuario::de(rs->value(1)) != SituacaoUsuario::de(situacao);
 }
 
 bool loginDuplicado(const QString &erro)
@@ -290,8 +292,8 @@ void frmSenha::leFuncionarios()
     QVariantList outros;
     if (mSeguranca->Aberta()) {
         const RecordsetPtr us = mSeguranca->Ativa()->openRecordset(
-            QStringLiteral("SELECT DISTINCT FUNCIONARIO FROM USUARIO WHERE SITUACAO='Ativo' AND FUNCIONARIO>0 "
-                           "AND CODIGO<>?"),
+            QStringLiteral("SELECT DISTINCT FUNCIONARIO FROM USUARIO WHERE %1 AND FUNCIONARIO>0 AND CODIGO<>?")
+                .arg(SituacaoUsuario::condicao(QStringLiteral("SITUACAO"))),
             {mUsuario});
         for (; us && !us->Eof(); us->MoveNext())
             outros << us->value(0).toInt();
@@ -330,7 +332,7 @@ void frmSenha::CarregaDados(int codigo)
             rs->MoveFirst();
         txtCampo[3]->setText(achou ? rs->value(QStringLiteral("NOME")).toString() : QString());
         txtCampo[4]->setText(achou ? rs->value(QStringLiteral("LOGIN")).toString() : QString());
-        const bool ativo = achou && rs->value(QStringLiteral("SITUACAO")).toString().trimmed() == QLatin1String("Ativo");
+        const bool ativo = achou && SituacaoUsuario::ativo(rs->value(QStringLiteral("SITUACAO")));
         cboCampo->setCurrentIndex(ativo ? 0 : 1);
         const QVariant funcionario = achou ? rs->value(QStringLiteral("FUNCIONARIO")) : QVariant();
         leFuncionarios();
@@ -344,8 +346,9 @@ void frmSenha::CarregaDados(int codigo)
     abreModulos(mostrado);
 
     RecordsetPtr outros = db ? db->openRecordset(
-                                   QStringLiteral("SELECT CODIGO, NOME FROM USUARIO WHERE SITUACAO='Ativo' AND "
-                                                  "CODIGO>1 AND CODIGO<>? ORDER BY NOME ASC "),
+                                   QStringLiteral("SELECT CODIGO, NOME FROM USUARIO WHERE %1 AND CODIGO>1 AND "
+                                                  "CODIGO<>? ORDER BY NOME ASC ")
+                                       .arg(SituacaoUsuario::condicao(QStringLiteral("SITUACAO"))),
                                    {mUsuario})
                              : RecordsetPtr();
     mFonteUsuarios->setRecordset(outros);
@@ -502,8 +505,12 @@ void frmSenha::Abrir()
         frmSearch dlg(this);
         if (mSeguranca->Aberta())
             dlg.setCon(mSeguranca->Ativa());
-        // Only the administrator looks himself up.
-        QString sql = QStringLiteral("SELECT USUARIO.CODIGO, USUARIO.NOME AS Nome,USUARIO.LOGIN AS Login FROM USUARIO");
+        // Only the administrator looks himself up. Two logins of one name
+        // are told apart by their situation and employee (whose name is in
+        // the main database: its code).
+        QString sql = QStringLiteral("SELECT USUARIO.CODIGO, USUARIO.NOME AS Nome, USUARIO.LOGIN AS Login, "
+                                     "USUARIO.SITUACAO AS \"Situação\", USUARIO.FUNCIONARIO AS \"Funcionário\" "
+                                     "FROM USUARIO");
         if (gUsuario != Seguranca::Administrador)
             sql += QStringLiteral(" WHERE USUARIO.CODIGO>1");
         const int codigo = dlg.escolheRegistro(sql, QStringLiteral("Não foi possível setar montar pesquisa!"),
@@ -573,7 +580,7 @@ void frmSenha::salvaUsuario()
     // Stored as the login window looks it up, so "João " logs in as typed.
     const QString login = RemoveAcentos(txtCampo[4]->text().trimmed(), CodeBar128Nox::vbLowerCase);
     const bool inativo = cboCampo->currentIndex() == 1;
-    const QString situacao = inativo ? QStringLiteral("Inativo") : QStringLiteral("Ativo");
+    const QString situacao = inativo ? SituacaoUsuario::Inativo : SituacaoUsuario::Ativo;
     if (login.isEmpty())
         return recusa(QStringLiteral("Login não pode ser vazio!"), txtCampo[4]);
     if (inativo && mUsuario == Seguranca::Administrador)
@@ -614,12 +621,19 @@ void frmSenha::salvaUsuario()
     if (mUsuario > 0) {
         const int guardado =
             db.scalar(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=?"), {mUsuario}).toInt();
-        if (guardado > 0)
+        if (guardado > 0) {
+            // Given meanwhile from another workstation: the window's choice
+            // would not be what the user keeps.
+            if (escolhido > 0 && escolhido != guardado)
+                return recusa(QStringLiteral("O usuário já tem outro funcionário, gravado em outra estação de "
+                                             "trabalho: abra o usuário de novo para vê-lo."));
             funcionario = guardado;
+        }
     }
     if (!inativo && funcionario > 0) {
         const QString outro = db.scalar(QStringLiteral("SELECT FIRST 1 LOGIN FROM USUARIO WHERE FUNCIONARIO=? AND "
-                                                       "SITUACAO='Ativo' AND CODIGO<>?"),
+                                                       "%1 AND CODIGO<>?")
+                                            .arg(SituacaoUsuario::condicao(QStringLiteral("SITUACAO"))),
                                         {funcionario, mUsuario})
                                   .toString()
                                   .trimmed();
@@ -638,8 +652,10 @@ void frmSenha::salvaUsuario()
                           {codigo, nome, login, hash, situacao, escolhido > 0 ? QVariant(escolhido) : nuloInteiro()},
                           &linhas);
     } else {
-        // An employee is written only to a user who has none, as stored now.
-        ok = db.Execute(QStringLiteral("UPDATE USUARIO SET NOME=?,LOGIN=?,SITUACAO=?,FUNCIONARIO=COALESCE(FUNCIONARIO,?) "
+        // An employee is written only to a user who has none, as stored now:
+        // an older site's 0 is none too, and takes the one chosen.
+        ok = db.Execute(QStringLiteral("UPDATE USUARIO SET NOME=?,LOGIN=?,SITUACAO=?,"
+                                       "FUNCIONARIO=IIF(FUNCIONARIO>0,FUNCIONARIO,COALESCE(?,FUNCIONARIO)) "
                                        "WHERE CODIGO=?"),
                         {nome, login, situacao, escolhido > 0 ? QVariant(escolhido) : nuloInteiro(), codigo}, &linhas);
     }
@@ -662,7 +678,7 @@ void frmSenha::salvaUsuario()
     // The loops moved the rows' cursor: back to the module shown.
     AtualizaPermissoes(DLModulos->BoundText().toString());
     if (!gravou)
-        return recusa(QStringLiteral("Não foi possível atualizar as permissãoes de acesso!"));
+        return recusa(QStringLiteral("Não foi possível atualizar as permissões de acesso!"));
 
     mUsuario = codigo;
     txtCampo[4]->setText(login);

@@ -182,7 +182,7 @@ void registerAll()
              {QStringLiteral("Livro de Processamento"), QStringLiteral("Processamento")}},
             {QStringLiteral("mnuFerLivLiberacao"), {QStringLiteral("Livro de Liberação"), QStringLiteral("Liberacao")}},
             {QStringLiteral("mnuFerLivInutilizado"),
-             {QStringLiteral("Livro de Inutilizado"), QStringLiteral("Inutilizado")}},
+             {QStringLiteral("Livro de Inutilização"), QStringLiteral("Inutilizado")}},
             {QStringLiteral("mnuFerLivDesComponente"),
              {QStringLiteral("Livro de Destino de Componente"), QStringLiteral("Destino de Componente")}},
             {QStringLiteral("mnuFerLivTransfusao"), {QStringLiteral("Livro de Transfusão"), QStringLiteral("Transfusão")}},

@@ -7,13 +7,14 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "session/SenhaUsuario.h"
+#include "session/SituacaoUsuario.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
+#include "controls/LarguraDoTitulo.h"
 #include "controls/clsDataSource.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,12 +124,7 @@ frmLogin::~frmLogin() = default;
 
 int frmLogin::larguraDoTitulo(const QString &titulo)
 {
-    QFont fonte = QApplication::font();
-    fonte.setBold(true);
-    fonte.setPointSizeF(qMax(11.0, fonte.pointSizeF() * 1.2));
-    // The window manager's icon, its three buttons and the margins.
-    constexpr int decoracao = 24 + 3 * 32 + 2 * 16;
-    return QFontMetrics(fonte).horizontalAdvance(titulo) + decoracao;
+    return LarguraDoTitulo(titulo);
 }
 
 QString frmLogin::unidadeEscolhida() const
@@ -291,8 +287,17 @@ void frmLogin::confereUsuario(const RecordsetPtr &rs)
         recusa(kNaoCadastrado, txtUserName);
         return;
     }
-    if (rs->value(QStringLiteral("SITUACAO")).toString().trimmed() == QLatin1String("Inativo")) {
+    // Only an active user logs in, as the rights and the one-user rule
+    // count him: a situation stored otherwise by an older site is neither.
+    switch (SituacaoUsuario::de(rs->value(QStringLiteral("SITUACAO")))) {
+    case SituacaoUsuario::Situacao::Ativo:
+        break;
+    case SituacaoUsuario::Situacao::Inativo:
         recusa(QStringLiteral("Usuário inativo, consulte o Administrador do sistema!"), txtUserName);
+        return;
+    case SituacaoUsuario::Situacao::Outra:
+        recusa(QStringLiteral("A situação do usuário não é Ativo nem Inativo, consulte o Administrador do sistema!"),
+               txtUserName);
         return;
     }
     const QString armazenada = rs->value(QStringLiteral("SENHA")).toString();

@@ -125,6 +125,7 @@ public:
     /** The printer of the last printer dialog: the program's current printer
      *  when the choice was to become the default. */
     QPrinter *impressora() override;
+    bool preparaImpressao(QPrinter &printer, const QString &documento, bool *perguntado) override;
     /** Fetches url/arquivo into local (empty: the program's temporary folder);
      *  on failure shows why and answers false. */
     bool BaixaArquivo(const QString &arquivo, const QString &url, const QString &local = {}) override;
@@ -200,6 +201,11 @@ private:
     std::unique_ptr<QPrinter> mImpressora;
     std::unique_ptr<QPrinter> mEscolhida;
     QPrinter *mUltimaEscolhida = nullptr;
+    /** The program's printer was chosen in its dialog as a PDF file. */
+    bool mPdfEscolhido = false;
+    /** The PDF file the printer dialog took just now (asking there before
+     *  replacing it), for the print that follows. */
+    QString mArquivoConfirmado;
     bool mSemConfirmacao = false;
     bool mSemPerguntar = false;
     QPointer<QWidget> mUltimaAberta;

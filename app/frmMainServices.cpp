@@ -23,6 +23,8 @@
 #include <QPrinter>
 #include <QUrl>
 
+#include <utility>
+
 bool frmMain::DefineImpressora(int copias, bool padrao, int flags)
 {
     // The choice becomes the program's current printer, never the system's
@@ -37,12 +39,44 @@ bool frmMain::DefineImpressora(int copias, bool padrao, int flags)
     QPrintDialog dialogo(alvo, this);
     dialogo.setOptions(dialogo.options() | QAbstractPrintDialog::PrintDialogOptions(flags));
     mUltimaEscolhida = alvo;
-    return dialogo.exec() == QDialog::Accepted;
+    if (dialogo.exec() != QDialog::Accepted)
+        return false;
+    const bool pdf = alvo->outputFormat() == QPrinter::PdfFormat;
+    if (padrao)
+        mPdfEscolhido = pdf;
+    mArquivoConfirmado = pdf ? alvo->outputFileName() : QString();
+    return true;
 }
 
 QPrinter *frmMain::impressora()
 {
     return mUltimaEscolhida ? mUltimaEscolhida : mImpressora.get();
+}
+
+bool frmMain::preparaImpressao(QPrinter &printer, const QString &documento, bool *perguntado)
+{
+    const QString confirmado = std::exchange(mArquivoConfirmado, {});
+    *perguntado = false;
+    if (printer.outputFormat() != QPrinter::PdfFormat)
+        return true;
+    const QString arquivo = printer.outputFileName();
+    const QFileInfo info(arquivo);
+    if (!arquivo.isEmpty() && !arquivo.endsWith(QLatin1Char('/')) && !info.isDir()) {
+        *perguntado = arquivo == confirmado;
+        return true;
+    }
+    // Only a PDF the user chose in the dialog: a machine without printers
+    // starts with one of no file, and that print is told to choose there.
+    if (&printer != mImpressora.get() || !mPdfEscolhido)
+        return true;
+    QString escolhido = QDir(arquivo.isEmpty() ? QDir::homePath() : info.absoluteFilePath())
+                            .filePath(documento + QStringLiteral(".pdf"));
+    if (!DefineArquivo(QStringLiteral("Imprimir para arquivo (PDF)"), escolhido, QStringLiteral("*.pdf"), false))
+        return false;
+    printer.setOutputFileName(QDir::fromNativeSeparators(escolhido));
+    // The save dialog asks before taking a file that exists.
+    *perguntado = true;
+    return true;
 }
 
 namespace {

@@ -20,7 +20,7 @@
 //
 // Then the lists a user filters: the donor call-up with a donations filter
 // ("3 doação(ões) no(s) último(s) 1 ano(s)") on the large side, its wall and
-// CPU time against its goal (under 1 s), for ten donors asked.
+// CPU time against its goal (under 0.5 s), for ten donors asked.
 //
 // Then the searches a user runs with a typical key: a window's Abrir with its
 // search dialog given an entry and a key read from each database, the CPU time
@@ -389,7 +389,7 @@ int main(int argc, char **argv)
             return 1;
         const double w = mediana(parede) / 1000.0;
         std::printf("%-36s %10.1f %10.1f %6d%s\n", f.rotulo, w, mediana(cpu) / 1000.0, linhas,
-                    w >= 1000 ? "  above 1 s" : "");
+                    w >= 500 ? "  above 0.5 s" : "");
         std::fflush(stdout);
     }
 

@@ -675,6 +675,190 @@ bool componentFits(int component, int donor, int recipient)
 // and the platelets.
 const int kTransfused[] = {1, 2, 3, 4, 5, 6, 7, 8, 11};
 
+/** One stored serology result: the exam's result and, where the lab read
+ *  them, the analyser's readings (optical density, cut-off, grey zone) and
+ *  those of the repeat from the bag and the tube, with the report's word.
+ *  The columns take no NULL: what was not read is empty. */
+struct Resultado
+{
+    int exame = 0;
+    std::string resultado, lido, corte, zonaCinza, repeticaoBolsa, repeticaoTubo, repeticaoCorte, laudo;
+
+    /** A result typed alone, without readings. */
+    static Resultado so(int exame, const std::string &resultado)
+    {
+        Resultado r;
+        r.exame = exame;
+        r.resultado = resultado;
+        return r;
+    }
+};
+
+const char *const kSqlResultado =
+    "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO, RESULTADO_DO, RESULTADO_CO, RESULTADO_ZC, "
+    "REPETICAO_DO_BOLSA, REPETICAO_DO_TUBO, REPETICAO_CO, LAUDO_RESULTADO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+void gravaResultado(FbInsert &ins, int64_t codigo, int64_t doacao, const Resultado &r)
+{
+    ins.integer(0, codigo).integer(1, doacao).integer(2, r.exame).text(3, r.resultado).text(4, r.lido)
+        .text(5, r.corte).text(6, r.zonaCinza).text(7, r.repeticaoBolsa).text(8, r.repeticaoTubo)
+        .text(9, r.repeticaoCorte).text(10, r.laudo);
+    ins.run();
+}
+
+/** The serology of the large data as a site's laboratory types it, for
+ *  every donation whose sample reached it: each rejecting exam of the
+ *  register stored with the analyser's readings (so the serology window
+ *  keeps its row), any other exam only when it differs from its default;
+ *  reactive and inconclusive results at a few tenths of a percent per
+ *  marker, as blood banks here discard for them, and the history rows of
+ *  the typing, the conference and the send. A donation a reactive or
+ *  inconclusive result of a rejecting exam rejects gets the serology's
+ *  cause of that exam ("Sorologia reagente/inconclusiva: …", the first
+ *  such exam in the register's order, as the window asks for one). Its
+ *  draws come from a generator of its own. */
+class SorologiaSintetica
+{
+public:
+    SorologiaSintetica(FbDatabase &db, Batch &batch, unsigned seed)
+        : mRng(seed), mBatch(batch), mResultado(db, kSqlResultado),
+          mHistorico(db, "INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) VALUES (?, ?, ?, ?)")
+    {
+        std::vector<std::pair<std::string, int>> causas;
+        {
+            FbQuery q(db, "SELECT CODIGO, TRIM(DESCRICAO) FROM CAUSA_REJEICAO WHERE GRUPO = 'Sorologia'");
+            while (q.next())
+                causas.push_back({q.text(1), std::stoi(q.text(0))});
+        }
+        FbQuery q(db, "SELECT CODIGO, TRIM(DESCRICAO), TRIM(COALESCE(RESULTADO_PADRAO, '')), "
+                      "CAST(COALESCE(BLOQUEIA_CARTEIRA, 0) AS INTEGER) FROM EXAME WHERE SITUACAO = 'Ativo' "
+                      "ORDER BY ORDEM, CODIGO");
+        while (q.next()) {
+            Exame e;
+            e.codigo = std::stoi(q.text(0));
+            e.padrao = q.text(2).empty() ? "NEG" : q.text(2);
+            e.rejeita = q.text(3) != "0";
+            // Out of every 10 000 donations: anti-HBc and syphilis most,
+            // HTLV least; hemoglobin S is the trait of a few in a hundred.
+            static const int kTaxas[][3] = {{1, 20, 10}, {2, 15, 5}, {3, 90, 30}, {4, 20, 10},
+                                            {5, 15, 10}, {6, 60, 10}, {7, 10, 10}, {8, 250, 0}};
+            e.reagentes = e.rejeita ? 20 : 40;
+            e.inconclusivos = e.rejeita ? 10 : 0;
+            for (const auto &t : kTaxas)
+                if (t[0] == e.codigo) {
+                    e.reagentes = t[1];
+                    e.inconclusivos = t[2];
+                }
+            e.corte = 250 + 20 * (e.codigo % 7);
+            if (e.rejeita) {
+                const std::string nome = "Sorologia reagente/inconclusiva: " + q.text(1);
+                for (const auto &[descricao, codigo] : causas)
+                    if (descricao == nome)
+                        e.causa = codigo;
+                if (e.causa == 0)
+                    throw std::runtime_error("no cause of rejection \"" + nome + "\" for a rejecting exam");
+            }
+            mExames.push_back(e);
+        }
+    }
+
+    /** Draws a donation's results; the cause of rejection they lead to, or 0. */
+    int sorteia()
+    {
+        mSorteados.clear();
+        int causa = 0;
+        for (const Exame &e : mExames) {
+            const int n = int(mRng() % 10000);
+            const bool reagente = n < e.reagentes, inconclusivo = !reagente && n < e.reagentes + e.inconclusivos;
+            if (!e.rejeita && !reagente && !inconclusivo)
+                continue;
+            Resultado r;
+            r.exame = e.codigo;
+            r.resultado = reagente ? "POS" : inconclusivo ? "INC" : e.padrao;
+            if (e.rejeita) {
+                // Readings in thousandths of the optical density: the
+                // negative well under the cut-off, the inconclusive in its
+                // grey zone (a tenth either side), the reactive above.
+                const int corte = e.corte;
+                const auto leitura = [&](bool r2, bool i2) {
+                    const int x = r2 ? corte * 12 / 10 + int(mRng() % uint64_t(corte * 8))
+                                : i2 ? corte * 9 / 10 + int(mRng() % uint64_t(corte / 5))
+                                     : 20 + int(mRng() % uint64_t(corte / 2));
+                    return decimal(x);
+                };
+                r.lido = leitura(reagente, inconclusivo);
+                r.corte = decimal(corte);
+                r.zonaCinza = decimal(corte * 9 / 10);
+                if (reagente || inconclusivo) {
+                    // Repeated in duplicate, from the bag and from the tube.
+                    r.repeticaoBolsa = leitura(reagente, inconclusivo);
+                    r.repeticaoTubo = leitura(reagente, inconclusivo);
+                    r.repeticaoCorte = r.corte;
+                    if (causa == 0)
+                        causa = e.causa;
+                }
+            }
+            if (reagente || inconclusivo)
+                r.laudo = reagente ? "Positivo" : "Inconclusivo";
+            mSorteados.push_back(r);
+        }
+        return causa;
+    }
+
+    /** Writes the drawn results of a donation and its serology history:
+     *  typed and checked the day after it, sent two days later. */
+    void grava(int64_t doacao, int dia, int hoje, int agora, bool conferida, bool enviada, int digitador,
+               int conferente)
+    {
+        for (const Resultado &r : mSorteados) {
+            gravaResultado(mResultado, ++mCodigo, doacao, r);
+            mBatch.row();
+        }
+        const auto evento = [&](int historico, int funcionario, int diaDoEvento, int minutos) {
+            diaDoEvento = std::min(diaDoEvento, hoje);
+            if (diaDoEvento == hoje)
+                minutos = std::max(0, std::min(minutos, agora - 1));
+            mHistorico.integer(0, historico).integer(1, funcionario).integer(2, doacao)
+                .timestamp(3, diaDoEvento, minutos);
+            mHistorico.run();
+            mBatch.row();
+        };
+        evento(10, digitador, dia + 1, 9 * 60 + int(mRng() % 60));
+        if (conferida)
+            evento(9, conferente, dia + 1, 11 * 60 + int(mRng() % 60));
+        if (enviada)
+            evento(18, conferente, dia + 3, 8 * 60 + int(mRng() % 60));
+    }
+
+    int64_t resultados() const { return mCodigo; }
+
+private:
+    struct Exame
+    {
+        int codigo = 0;
+        std::string padrao;
+        bool rejeita = false;
+        int reagentes = 0, inconclusivos = 0; // per 10 000 donations
+        int corte = 0;                        // the kit's cut-off, thousandths
+        int causa = 0;
+    };
+
+    /** Thousandths written as the lab types them: "0,085". */
+    static std::string decimal(int milesimos)
+    {
+        char texto[24];
+        std::snprintf(texto, sizeof texto, "%d,%03d", milesimos / 1000, milesimos % 1000);
+        return texto;
+    }
+
+    std::mt19937_64 mRng;
+    Batch &mBatch;
+    FbInsert mResultado, mHistorico;
+    std::vector<Exame> mExames;
+    std::vector<Resultado> mSorteados;
+    int64_t mCodigo = 0;
+};
+
 struct DemoQuestion
 {
     int code, group;
@@ -797,7 +981,7 @@ void generate(const Options &o)
     FbDatabase db(o.path, false);
     // A few hundred rows need neither the keys dropped nor the indexes idle.
     Constraints keys({"DOADOR", "RECEPTOR", "DOACAO", "COLETA", "PROCESSAMENTO", "BOLSA_ESTOQUE", "BOLSA_MOVIMENTO",
-                      "BOLSA_MOVIMENTO_BOLSA_ESTOQUE"});
+                      "BOLSA_MOVIMENTO_BOLSA_ESTOQUE", "SOROLOGIA_REAGENTE", "HISTORICO_DOACAO"});
     const std::vector<std::string> triggers = o.demo ? std::vector<std::string>{} : stockTriggers(db);
     const std::vector<std::string> numbering = o.demo ? std::vector<std::string>{} : registrationTriggers(db);
     if (!o.demo) {
@@ -928,8 +1112,12 @@ void generate(const Options &o)
     // year followed by the count within the year.
     const int lastDay = todayDay;
     const int firstDay = o.demo ? todayDay - 540 : julian(1990, 1, 1);
-    FbInsert reagente(db, "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (?, ?, ?, ?)");
+    FbInsert reagente(db, kSqlResultado);
     int64_t reagentes = 0;
+    // The large data's serology, drawn apart from the rest.
+    std::unique_ptr<SorologiaSintetica> sorologia;
+    if (!o.demo)
+        sorologia = std::make_unique<SorologiaSintetica>(db, batch, o.seed * 7 + 3);
     // The road's phases in order; the last donations of the demo wait in each.
     enum Stage { Entrevista, Hematocrito, AColeta, AProcessamento, ASorologia, AConferencia, AEnvio, Encerrada, Etapas };
     const char *kPhases[Etapas] = {"Aguardando Entrevista", "Aguardando Hematócrito", "Aguardando Coleta",
@@ -1031,8 +1219,10 @@ void generate(const Options &o)
         const char *phase = kPhases[stage];
         const bool screened = !o.demo || stage >= Hematocrito;
         const bool processed = !(o.demo && refused) && stage >= ASorologia;
-        const bool typed = stage >= AConferencia && !(o.demo && refused);
-        const bool signedOff = stage >= AEnvio && !(o.demo && refused);
+        // A donor refused at the interview gave no sample for the serology.
+        const bool typed = stage >= AConferencia && !refused;
+        const bool signedOff = stage >= AEnvio && !refused;
+        const int causaSorologia = sorologia && typed ? sorologia->sorteia() : 0;
         // Sent to the state system: the demo's recent refusals are still owed.
         const bool sent = o.demo ? stage == Encerrada && !(refused && age < 5) : true;
         const int sentDay = std::min(todayDay, day + 3);
@@ -1042,7 +1232,7 @@ void generate(const Options &o)
             clock = std::max(0, std::min(clock, nowMinutes - 90));
         const std::string number = std::to_string(int64_t(year) * 100000 + yearCount);
         doacao.integer(0, d).integer(1, donor).integer(2, int64_t(year) * 100000 + yearCount).date(3, day)
-            .text(4, phase).integer(5, refused ? (o.demo ? 8 : 5) : 0);
+            .text(4, phase).integer(5, refused ? (o.demo ? 8 : 5) : causaSorologia);
         if (refused || (o.demo && !typed))
             doacao.null(6);
         else
@@ -1121,13 +1311,10 @@ void generate(const Options &o)
             }
         }
         if (o.demo && typed) {
-            for (const Exame &e : kExames) {
-                reagente.integer(0, ++reagentes).integer(1, d).integer(2, e.code).text(3, e.standard);
-                reagente.run();
-            }
+            for (const Exame &e : kExames)
+                gravaResultado(reagente, ++reagentes, d, Resultado::so(e.code, e.standard));
             // The irregular antibody screen the database comes with.
-            reagente.integer(0, ++reagentes).integer(1, d).integer(2, 13).text(3, "NEG");
-            reagente.run();
+            gravaResultado(reagente, ++reagentes, d, Resultado::so(13, "NEG"));
         }
         if (o.demo && !refused && stage >= AColeta)
             evento(8, 3, 0, clock + 25);
@@ -1182,8 +1369,43 @@ void generate(const Options &o)
             evento(9, 902, 1, 11 * 60 + demoPick(60));
         if (o.demo && sent && processed)
             evento(18, 902, 3, 8 * 60 + demoPick(60));
+        if (sorologia && typed)
+            sorologia->grava(d, day, todayDay, nowMinutes, signedOff, stage == Encerrada, 901, 902);
         if (refused)
             continue;
+        if (causaSorologia > 0) {
+            // Processed before its serology came back, a donation the
+            // serology rejects has its components made, never released, and
+            // once closed discarded for it in one document.
+            const int discardDay = std::min(todayDay, day + 3);
+            int64_t doc = 0;
+            if (stage == Encerrada) {
+                doc = ++discards;
+                mov.integer(0, doc).date(1, discardDay).time(2, 600).null(3).integer(4, 1).integer(5, 3)
+                    .integer(6, 2).null(7).null(8).null(9).null(10).null(11).null(12).null(13).null(14).null(15)
+                    .null(16);
+                mov.run();
+                batch.row();
+                ++docs;
+            }
+            for (const Component &c : kMade) {
+                if (c.code == 5 && d % 5 == 0)
+                    continue;
+                ++stock;
+                estoque.integer(0, stock).integer(1, d).integer(2, c.code).num(3, c.volume).date(4, day + c.days)
+                    .integer(5, 0).date(6, day + 1).integer(7, 0).date(8, day + 1);
+                estoque.run();
+                batch.row();
+                if (doc == 0)
+                    continue;
+                bmbe.integer(0, doc).integer(1, stock).integer(2, 0).null(3).date(4, std::min(todayDay, discardDay + 1))
+                    .null(5).null(6).null(7).null(8).null(9).null(10).null(11).null(12).null(13);
+                bmbe.run();
+                batch.row();
+                ++moves;
+            }
+            continue;
+        }
         for (const Component &c : kMade) {
             if (c.code == 5 && d % 5 == 0)
                 continue;
@@ -1242,10 +1464,12 @@ void generate(const Options &o)
             if (r < 10) {
                 doc = ++discards;
                 // The demo's discards as the discard window writes them: no
-                // agency, the employee who discarded.
+                // agency, the employee who discarded. The large data's
+                // discards for a reactive serology are its rejected
+                // donations' only.
                 mov.integer(0, doc).date(1, moveDay).time(2, 600).null(3).integer(4, 1).integer(5, 3)
-                    .integer(6, 1 + pick(2)).null(7).null(8).null(9).null(10).null(11).null(12).null(13).null(14)
-                    .null(15).null(16);
+                    .integer(6, o.demo ? 1 + pick(2) : 1).null(7).null(8).null(9).null(10).null(11).null(12)
+                    .null(13).null(14).null(15).null(16);
                 if (o.demo)
                     mov.null(4).integer(11, 1);
                 mov.run();
@@ -1331,6 +1555,8 @@ void generate(const Options &o)
     progress("BOLSA_MOVIMENTO_BOLSA_ESTOQUE", moves);
     if (o.demo)
         progress("HISTORICO_DOACAO", historicos);
+    if (sorologia)
+        progress("SOROLOGIA_REAGENTE", sorologia->resultados());
     db.commit();
     historico.reset();
     questao.reset();
@@ -1346,6 +1572,8 @@ void generate(const Options &o)
     db.exec("ALTER SEQUENCE BOLSA_MOVIMENTO_DOC_GEN RESTART WITH " + std::to_string(docNumber));
     db.exec("ALTER SEQUENCE DOACAO_NUMERO_GEN RESTART WITH " +
             std::to_string(int64_t(year) * 100000 + yearCount));
+    if (sorologia)
+        db.exec("ALTER SEQUENCE SOROLOGIA_REAGENTE_GEN RESTART WITH " + std::to_string(sorologia->resultados()));
 
     if (o.demo) {
         db.exec("ALTER SEQUENCE SOROLOGIA_REAGENTE_GEN RESTART WITH " + std::to_string(reagentes));

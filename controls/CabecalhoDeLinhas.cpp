@@ -7,9 +7,11 @@
 
 namespace {
 
-/** Whether fonte gives each digit the same advance and no pair of digits a
- *  kerning of its own, so that every number of n digits is as wide. Asked
- *  once for each font of the program. */
+/** Whether every number of n digits in fonte is laid out as wide: each
+ *  digit has the same advance, no pair of digits a kerning of its own, and
+ *  the ink a first or a last digit puts past its advance (a hinted glyph's,
+ *  which Qt adds to a text's size) is the same for every digit. Asked once
+ *  for each font of the program. */
 bool DigitosIguais(const QFont &fonte)
 {
     static QHash<QString, bool> vistos;
@@ -19,11 +21,18 @@ bool DigitosIguais(const QFont &fonte)
     // Unrounded: Qt adds a text's advances unrounded, in 64ths of a pixel.
     const QFontMetricsF medidas(fonte);
     const qreal largura = medidas.horizontalAdvance(QStringLiteral("0"));
+    const qreal umDigito = medidas.size(0, QStringLiteral("0")).width();
+    const qreal doisDigitos = medidas.size(0, QStringLiteral("00")).width();
     bool iguais = largura > 0;
     for (char16_t a = u'0'; iguais && a <= u'9'; ++a) {
-        iguais = medidas.horizontalAdvance(QString(QChar(a))) == largura;
-        for (char16_t b = u'0'; iguais && b <= u'9'; ++b)
-            iguais = medidas.horizontalAdvance(QString(QChar(a)) + QChar(b)) == 2 * largura;
+        iguais = medidas.horizontalAdvance(QString(QChar(a))) == largura
+                 && medidas.size(0, QString(QChar(a))).width() == umDigito;
+        for (char16_t b = u'0'; iguais && b <= u'9'; ++b) {
+            const QString par = QString(QChar(a)) + QChar(b);
+            // The pairs' sizes alike hold every digit's overhang on either
+            // side alike, whatever a lone digit's is.
+            iguais = medidas.horizontalAdvance(par) == 2 * largura && medidas.size(0, par).width() == doisDigitos;
+        }
     }
     vistos.insert(chave, iguais);
     return iguais;

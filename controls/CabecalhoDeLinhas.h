@@ -4,7 +4,7 @@
 
 /** The row header of a grid that numbers its rows. Qt lays out every row's
  *  number to size the header, after each read; where the header's font
- *  draws every digit as wide and spaces no two apart, a number's size
+ *  draws every digit alike (advance, kerning, overhang), a number's size
  *  follows from its count of digits, and each count is laid out once. */
 class CabecalhoDeLinhas : public QHeaderView
 {

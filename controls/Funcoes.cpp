@@ -85,6 +85,15 @@ bool NumeroDigitado(const QString &texto, double *valor)
     return ok;
 }
 
+QString NomeComparavel(const QString &nome)
+{
+    QString r;
+    for (const QChar ch : nome.normalized(QString::NormalizationForm_D))
+        if (ch.category() != QChar::Mark_NonSpacing)
+            r += ch;
+    return r.simplified().toUpper();
+}
+
 bool ValidaCNH(const QString &texto)
 {
     QString d = SoNumeros(texto);

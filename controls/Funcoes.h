@@ -35,6 +35,11 @@ double LeNumero(const QString &texto);
  *  false, and valor untouched, for an empty text or anything else. */
 bool NumeroDigitado(const QString &texto, double *valor);
 
+/** A name as two are compared: without accents, in capitals, blanks
+ *  around it dropped and repeated blanks within it made one ("José  carlos"
+ *  is "JOSE CARLOS"). */
+QString NomeComparavel(const QString &nome);
+
 /** True when the driving-licence number's last two digits match its check
  *  digits. */
 bool ValidaCNH(const QString &texto);
@@ -68,6 +73,7 @@ QString TextoValor(const QVariant &valor);
 } // namespace Funcoes
 
 using Funcoes::LeNumero;
+using Funcoes::NomeComparavel;
 using Funcoes::NumeroDigitado;
 using Funcoes::SoDigitos;
 using Funcoes::SoNumeros;

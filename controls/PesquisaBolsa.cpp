@@ -1,4 +1,5 @@
 #include "controls/PesquisaBolsa.h"
+#include "controls/LarguraDoTitulo.h"
 
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -431,12 +433,18 @@ PesquisaBolsaDialogo::~PesquisaBolsaDialogo() = default;
 
 bool PesquisaBolsaDialogo::pedirNumero(const QString &prompt, QString *texto)
 {
-    bool ok = false;
-    const QString r = QInputDialog::getText(QApplication::activeWindow(), prompt, prompt,
-                                            QLineEdit::Normal, *texto, &ok);
-    if (ok)
-        *texto = r;
-    return ok;
+    QInputDialog caixa(QApplication::activeWindow());
+    caixa.setWindowTitle(prompt);
+    caixa.setLabelText(prompt);
+    caixa.setTextValue(*texto);
+    // The title says what to type: it is shown whole, never cut. The box
+    // sizes itself to its contents, so its entry is made as wide.
+    if (auto *entrada = caixa.findChild<QLineEdit *>())
+        entrada->setMinimumWidth(LarguraDoTitulo(prompt));
+    if (caixa.exec() != QDialog::Accepted)
+        return false;
+    *texto = caixa.textValue();
+    return true;
 }
 
 int PesquisaBolsaDialogo::escolherComponente(const RecordsetPtr &componentes)

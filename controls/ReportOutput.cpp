@@ -4,6 +4,7 @@
 #include "session/Mensagens.h"
 #include "controls/frmRelatorio.h"
 #include "platform/report/Report.h"
+#include "platform/report/NomeDoDocumento.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,11 +33,16 @@ bool printed(Report &report, QPrinter &printer, int copies, bool collate, QWidge
 
 /** A print without a dialog: nobody chose where it goes at that moment, so
  *  a file that exists (another document printed there before) is replaced
- *  only when the user says so, and where the print went is told. */
+ *  only when the user says so, once (not again after the dialog that chose
+ *  it asked), and where the print went is told. */
 bool printedDirectly(Report &report, QPrinter &printer, int copies, bool collate, QWidget *caller)
 {
+    bool asked = false;
+    if (FrameServices *frame = FrameServices::instance())
+        if (!frame->preparaImpressao(printer, nomeDoDocumento(report), &asked))
+            return false;
     const QString file = outputFile(printer);
-    if (!file.isEmpty() && QFileInfo::exists(file)
+    if (!file.isEmpty() && !asked && QFileInfo::exists(file)
         && Mensagens::show(caller, QMessageBox::Question, QStringLiteral("Impressão"),
                            QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?")
                                .arg(QDir::toNativeSeparators(file)),
@@ -83,6 +89,9 @@ bool outputReport(Report &report, ReportOutput mode, QWidget *caller, QPrinter *
 bool outputReportWithPrinterDialog(Report &report, bool preview, QWidget *caller)
 {
     FrameServices *frame = FrameServices::instance();
+    // The dialog's proposal of a file is named after this document.
+    if (frame && frame->impressora())
+        frame->impressora()->setDocName(nomeDoDocumento(report));
     if (frame && !frame->DefineImpressora())
         return false;
     QPrinter *printer = frame ? frame->impressora() : nullptr;

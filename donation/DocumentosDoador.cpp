@@ -4,6 +4,7 @@
 #include "donation/LiberaCarteira.h"
 #include "donation/Recepcao.h"
 #include "platform/report/Report.h"
+#include "platform/report/NomeDoDocumento.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/FrameServices.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QPrinter>
 #include <QWidget>
 
 #include <array>
@@ -499,12 +501,16 @@ bool ImprimirEtiquetaDoador(int doacao, bool loImprime, QWidget *parent)
     const RecordsetPtr rs = RegistroEtiqueta(doacao);
     if (!temDados(rs, parent))
         return false;
+    Report report;
+    if (!carregaLayout(report, QStringLiteral("crpEtiquetaDoador"), rs, parent))
+        return false;
     FrameServices *frame = FrameServices::instance();
+    // The dialog's proposal of a file is named after the label.
+    if (QPrinter *p = impressora())
+        p->setDocName(nomeDoDocumento(report));
     if (frame && !frame->DefineImpressora(1, true, 0))
         return false;
-    Report report;
-    return carregaLayout(report, QStringLiteral("crpEtiquetaDoador"), rs, parent)
-           && mostra(report, loImprime, parent, frame != nullptr);
+    return mostra(report, loImprime, parent, frame != nullptr);
 }
 
 } // namespace DocumentosDoador

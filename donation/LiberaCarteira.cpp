@@ -13,13 +13,6 @@ bool ResultadoAceito(const QString &resultado)
     return r.isEmpty() || r == QLatin1String("NR.") || r == QLatin1String("NEG") || r == QLatin1String("NOR");
 }
 
-QString CondicaoResultadoReagente(const QString &resultado, const QString &exame)
-{
-    return QStringLiteral("%2.BLOQUEIA_CARTEIRA<>0 AND UPPER(TRIM(COALESCE(%1.RESULTADO,''))) "
-                          "NOT IN ('','NR.','NEG','NOR')")
-        .arg(resultado, exame);
-}
-
 namespace {
 
 // Without a serology typed and checked by two people there are no results

@@ -23,12 +23,8 @@ bool ResultadosConferidos(int doacao);
  *  checked: what the serology's own save judges while it is being checked. */
 bool ResultadosLiberamCarteira(int doacao);
 
-/** Whether a result is one of the accepted texts, "NR.", "NEG" or "NOR", or
- *  empty (trimmed, any case): anything else is reactive or inconclusive. */
+/** Whether a result lets the card through: "NR.", "NEG" or "NOR", or empty
+ *  (trimmed, any case). The card's own reading: whether a result rejects
+ *  the donation or holds its components the database judges
+ *  (SOROLOGIA_ESTADO). */
 bool ResultadoAceito(const QString &resultado);
-
-/** SQL condition that holds for a result row (alias resultado, of
- *  SOROLOGIA_REAGENTE) of an exam (alias exame) that blocks the card and
- *  rejects the donation, whose result is not accepted: ResultadoAceito in
- *  the engine's words. Identifiers only, nothing bound. */
-QString CondicaoResultadoReagente(const QString &resultado, const QString &exame);

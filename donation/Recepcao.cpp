@@ -40,7 +40,7 @@ QString validaPessoa(const CamposRecepcao &c)
     if (!Funcoes::DataNascimentoValida(c.nascimento))
         return QStringLiteral("Data de nascimento inválida!");
     if (c.profissao <= 0)
-        return QStringLiteral("Profissão não escolhido!");
+        return QStringLiteral("Profissão não escolhida!");
     if (c.sexo.trimmed().isEmpty())
         return QStringLiteral("Sexo não escolhido!");
     return {};

@@ -122,7 +122,7 @@ QString ValidaDados(const Campos &c)
     if (!Funcoes::DataNascimentoValida(c.nascimento))
         return QStringLiteral("Data de nascimento inválida!");
     if (c.profissao <= 0)
-        return QStringLiteral("Profissão não escolhido!");
+        return QStringLiteral("Profissão não escolhida!");
     if (c.cidade <= 0)
         return QStringLiteral("Cidade não escolhida!");
     if (c.categoria.isEmpty())

@@ -520,7 +520,7 @@ bool frmDoacao::gravaTudo(QString *erro)
     if (gFuncionario > 0
         && !db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
                         {mCodigoFK < 1 ? 16 : 2, gFuncionario, mRsDoacao->value(QStringLiteral("CODIGO"))})) {
-        *erro = QStringLiteral("Não foi possível registrar  histórico !");
+        *erro = QStringLiteral("Não foi possível registrar o histórico!");
         return false;
     }
     return true;
@@ -670,7 +670,8 @@ bool frmDoacao::montaFicha(Report &report)
             "DOADOR.RAMAL, DOADOR.NASCIMENTO, DOADOR.RELIGIAO, DOACAO.DATA, DOACAO.CATEGORIA, "
             "DOACAO.DOCUMENTO_TIPO || ': ' || COALESCE(DOACAO.DOCUMENTO, '') || ' - ' || COALESCE(ORGAO_EMISSOR.SIGLA, '') "
             "|| ' - ' || DOCEST.SIGLA AS DOCUMENTO, DOACAO.NUMERO, "
-            "RECEPTOR.NOME || ' - ' || CIDREC.NOME || ' - ' || ESTREC.SIGLA AS BENEFICIARIO "
+            "RECEPTOR.NOME || CASE WHEN TRIM(CIDREC.NOME) = '' THEN '' "
+            "ELSE ' - ' || CIDREC.NOME || ' - ' || ESTREC.SIGLA END AS BENEFICIARIO "
             "FROM DOACAO INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
             "INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE INNER JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO "
             "INNER JOIN CIDADE NAT ON NAT.CODIGO=DOADOR.NATURALIDADE INNER JOIN ESTADO ESTNAT ON ESTNAT.CODIGO=NAT.ESTADO "
@@ -904,14 +905,16 @@ void frmDoacao::dcbTipoDocumento_LostFocus()
     const QString tipo = dcbTipoDocumento->currentText();
     QString orgao;
     if (tipo == QLatin1String("1 - RG"))
-        orgao = QStringLiteral("SSP - SECRETARIA DE SEGURANCA PUBLICA");
+        orgao = QStringLiteral("SSP");
     else if (tipo == QLatin1String("6 - RNE"))
-        orgao = QStringLiteral("RMS - REGISTRO NO MINISTERIO DA SAUDE - PROGRAMA MAIS MEDICOS");
+        orgao = QStringLiteral("RMS");
     else if (tipo == QLatin1String("3 - PASS"))
-        orgao = QStringLiteral("DPF - POLICIA FEDERAL");
+        orgao = QStringLiteral("DPF");
     else if (tipo != QLatin1String("7 - IP") && tipo != QLatin1String("4 - MIL"))
-        orgao = QStringLiteral("OUTROS - OUTROS EMISSORES");
-    dcbOrgaoEmissor->setCurrentIndex(orgao.isEmpty() ? -1 : dcbOrgaoEmissor->findText(orgao));
+        orgao = QStringLiteral("OUTROS");
+    // Found by its initials: a site's register words the issuer its own way.
+    dcbOrgaoEmissor->setCurrentIndex(
+        orgao.isEmpty() ? -1 : dcbOrgaoEmissor->findText(orgao + QStringLiteral(" - "), Qt::MatchStartsWith));
 }
 
 void frmDoacao::cmdRefresh_Click(int index)

@@ -834,7 +834,7 @@ bool frmTriagem::gravaTudo(QString *erro)
     if (gFuncionario > 0
         && !db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(3,?,?)"),
                         {gFuncionario, mCodigo})) {
-        *erro = QStringLiteral("Não foi possível registrar  histórico !") + db->lastError();
+        *erro = QStringLiteral("Não foi possível registrar o histórico!") + db->lastError();
         return false;
     }
     return true;
@@ -873,7 +873,7 @@ void frmTriagem::Salvar()
             const auto resposta = Mensagens::show(
                 this, QMessageBox::Question, windowTitle(),
                 QStringLiteral("Doador com a seguinte restrição:\n") + dcbCausaRejeicao->currentText() +
-                    QStringLiteral("\n\nConfirma essa restrição ? Após a gravação não será possível alterar os dados."),
+                    QStringLiteral("\n\nConfirma essa restrição? Após a gravação não será possível alterar os dados."),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             QApplication::setOverrideCursor(Qt::WaitCursor);
             if (resposta != QMessageBox::Yes)
@@ -967,7 +967,7 @@ void frmTriagem::cmdAutoExclusao_Click()
         !db->Execute(QStringLiteral("UPDATE DOACAO SET AUTO_EXCLUSAO_LIB='Lib' WHERE CODIGO=?"), {mCodigo}, &linhas) ||
         linhas < 1) {
         const QString causa = db ? db->lastError() : QString();
-        mensagem(QStringLiteral("Não foi possivel liberar a Auto-exclusão.\nTente mais tarde.\nErro: ") + causa);
+        mensagem(QStringLiteral("Não foi possível liberar a Auto-exclusão.\nTente mais tarde.\nErro: ") + causa);
         return;
     }
     mCodigoAuto = mCodigo;

@@ -526,6 +526,8 @@ def ficha_doacao():
         if f.size == 80:
             f.size = 60
     det, h = card_items(L, donor, cols=2, size=8, y0=1)
+    # Here PAI is the donor's father; in every later layout, the antibody screen.
+    LABEL_PT['PAI'] = 'PAI'
     det.append(text(0, h + 2, L.width, 4.5, 'Declaração do doador', size=9, bold=True))
     det.append(field(0, h + 7, L.width, 5, 'DECLARACAO', size=8, grow=True, align='justify'))
     L.section('detail', h + 13, det)

@@ -592,6 +592,14 @@ QString frmEmpBolCedida::confereEnviado(DbConnection &db)
 bool frmEmpBolCedida::MontaRelatorio(Report &report)
 {
     DbConnection *db = ConexaoPrincipal();
+    // The document says its bags' serology is negative: none goes (nor is
+    // sent) while one of them is of a rejected donation or of one whose
+    // exam was not done, judged now.
+    const QString recusa = RecusaImpressaoDocumento(*db, mCodigo);
+    if (!recusa.isEmpty()) {
+        aviso(recusa);
+        return false;
+    }
     RecordsetPtr rs = db->openRecordset(SqlRelatorio, {int(gUnidade), mCodigo});
     if (!rs) {
         Mensagens::show(this, QMessageBox::Critical, QStringLiteral("Acesso a registros"),

@@ -28,7 +28,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-const QString frmEnvBolRadiologia::caption = QStringLiteral("Envio Radiologia");
+const QString frmEnvBolRadiologia::caption = QStringLiteral("Envio para Irradiação");
 
 namespace {
 
@@ -122,7 +122,7 @@ frmEnvBolRadiologia::frmEnvBolRadiologia(QWidget *parent)
     campos->addWidget(dcbFuncionario, 1, 1);
     campos->addWidget(new QLabel(QStringLiteral("Documento"), this), 0, 2);
     campos->addWidget(txtDocumento, 1, 2);
-    auto *quadro = new QGroupBox(QStringLiteral("Informações das Bolsas Cedidas"), this);
+    auto *quadro = new QGroupBox(QStringLiteral("Informações das Bolsas Enviadas para Irradiação"), this);
     auto *vl = new QVBoxLayout(quadro);
     vl->addWidget(axgBolsa);
     auto *raiz = new QVBoxLayout(this);

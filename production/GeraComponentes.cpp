@@ -1,8 +1,10 @@
 #include "production/GeraComponentes.h"
 
+#include "controls/Funcoes.h"
 #include "donation/AutoExclusao.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
+#include "registers/ComponenteSanguineo.h"
 
 #include <QMap>
 #include <QStringList>
@@ -56,6 +58,24 @@ struct Gerador
             return descarta(c);
         if (c.densidade <= 0) {
             *erro = QStringLiteral("Densidade não cadastrada para o componente!\n") + c.descricao;
+            return false;
+        }
+        // A volume only from what a component and its bag can be: a density
+        // or a bag stored before the register held them to it would give a
+        // volume of a fraction of a millilitre, or below zero.
+        if (!ComponenteSanguineo::densidadePossivel(c.densidade)) {
+            *erro = QStringLiteral("A densidade do componente %1 no cadastro de Componente Sanguíneo (%2 g/ml) não é a "
+                                   "de um componente sanguíneo (de %3 a %4 g/ml)!\nO processamento não foi gravado. "
+                                   "Acerte a densidade no cadastro.")
+                        .arg(c.descricao, TextoNumero(c.densidade), TextoNumero(ComponenteSanguineo::DensidadeMinima, 3),
+                             TextoNumero(ComponenteSanguineo::DensidadeMaxima, 3));
+            return false;
+        }
+        if (w <= c.pesoBolsaVazia) {
+            *erro = QStringLiteral("O peso de %1 (%2 g) não é maior que o da bolsa vazia do componente no cadastro "
+                                   "de Componente Sanguíneo (%3 g)!\nO processamento não foi gravado. Confira o peso "
+                                   "digitado e o Peso Bolsa Vazia do componente.")
+                        .arg(c.descricao, TextoNumero(w), TextoNumero(c.pesoBolsaVazia));
             return false;
         }
         double volume = (w - c.pesoBolsaVazia) / c.densidade;
@@ -142,18 +162,9 @@ struct Gerador
     // in; a plasma's abbreviation is the type chosen.
     bool propria(const Componente &c, const QString &unidade) const
     {
-        if (semAcentos(c.descricao) == semAcentos(unidade))
+        if (NomeComparavel(c.descricao) == NomeComparavel(unidade))
             return true;
         return unidade == unidadePlasma() && !tipoPlasma().isEmpty() && c.sigla.trimmed().toUpper() == tipoPlasma();
-    }
-
-    static QString semAcentos(const QString &texto)
-    {
-        QString r;
-        for (const QChar ch : texto.normalized(QString::NormalizationForm_D))
-            if (ch.category() != QChar::Mark_NonSpacing)
-                r += ch;
-        return r.simplified().toUpper();
     }
 
     QString tipoPlasma() const { return e.plasmaTipo.trimmed().toUpper(); }

@@ -573,7 +573,7 @@ bool frmColeta::VerificaRestricoes()
     dcbCausaRejeicao->setBoundText(hit);
     if (Mensagens::show(this, QMessageBox::Question, windowTitle(),
                         QStringLiteral("Doador com a seguinte restrição:\n") + dcbCausaRejeicao->currentText()
-                            + QStringLiteral("\n\nConfirma essa restrição ? Após a gravação não será possível "
+                            + QStringLiteral("\n\nConfirma essa restrição? Após a gravação não será possível "
                                              "alterar os dados."),
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes)
@@ -615,7 +615,7 @@ bool frmColeta::gravaTudo(const QString &faseAntes, const QString &novaFase, int
     if (novaFase != Coleta::Hematocrito
         && !db->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
                         {historico, gFuncionario, mCodigo})) {
-        *erro = QStringLiteral("Não foi possível registrar  histórico !");
+        *erro = QStringLiteral("Não foi possível registrar o histórico!");
         return false;
     }
     return true;
@@ -638,7 +638,7 @@ void frmColeta::Salvar()
         if (causa > 0) {
             if (Mensagens::show(this, QMessageBox::Question, windowTitle(),
                                 QStringLiteral("Doador com a seguinte restrição:\n") + dcbCausaRejeicao->currentText()
-                                    + QStringLiteral("\n\nConfirma essa restrição ? Após a gravação não será "
+                                    + QStringLiteral("\n\nConfirma essa restrição? Após a gravação não será "
                                                      "possível alterar os dados."),
                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                 != QMessageBox::Yes)

@@ -5,7 +5,6 @@
 #include "controls/ExigeDireito.h"
 
 #include "production/GeraComponentes.h"
-#include "production/LeituraNumero.h"
 
 #include "donation/AutoExclusao.h"
 #include "donation/frmHisDoacao.h"
@@ -13,6 +12,7 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/RegistroDoador.h"
 #include "controls/ReportOutput.h"
@@ -42,8 +42,6 @@
 #include <QTime>
 #include <QVBoxLayout>
 
-using LeituraNumero::Inicial;
-
 const QString frmProcessamento::caption = QStringLiteral("Processamento de Bolsa");
 const QString frmProcessamento::chave = QStringLiteral("mnuDadProcessamento");
 const QString frmProcessamento::itemLibera = QStringLiteral("mnuDadProLibGraResultado");
@@ -62,12 +60,15 @@ const QString Processamento = QStringLiteral("Processamento");
 const QString AguardandoSorologia = QStringLiteral("Aguardando Sorologia");
 const QString Encerrada = QStringLiteral("Encerrada");
 
-// A typed value: the whole text when it is a number (comma or point), else
-// its leading number, so that "999,01" is judged as stored.
+// A typed value read as its bound box stores it, the one reader of a typed
+// number (Funcoes::NumeroDigitado), so that no check judges a text other
+// than it is stored ("999,01" is more than 999, "1.000" a thousand); 0 for
+// a text that is no number ("01.000", "12x"), which no weight passes as
+// given and the save refuses.
 double valor(const QString &texto)
 {
     double v = 0;
-    return LeituraNumero::Estrito(texto, &v) ? v : Inicial(texto);
+    return NumeroDigitado(texto, &v) ? v : 0;
 }
 
 double valor(const QLineEdit *e) { return valor(e->text()); }
@@ -445,7 +446,7 @@ void frmProcessamento::montaTela()
 
 QString frmProcessamento::fase() const { return lblFase->text(); }
 
-double frmProcessamento::unidades() const { return Inicial(lblSangueTotalUDS->text()); }
+double frmProcessamento::unidades() const { return valor(lblSangueTotalUDS->text()); }
 
 bool frmProcessamento::direito(const char *letra) const
 {
@@ -522,7 +523,7 @@ void frmProcessamento::HabilitaQuadros()
     fraStCell->setEnabled(false);
     fraSCAferese->setEnabled(false);
     fraSangueTotal->setEnabled(mCodigoProcessamento > 0);
-    const bool c = (mDivisaoBolsa != QLatin1String("Simples") && Inicial(txtCampo[0]->text()) > 0
+    const bool c = (mDivisaoBolsa != QLatin1String("Simples") && valor(txtCampo[0]) > 0
                     && fraProcessamento->isEnabled())
         || mGravacaoLiberada;
     for (QWidget *w : std::initializer_list<QWidget *>{fraComponentes, fraPlasma, fraHemacias, txtCampo[1],
@@ -542,8 +543,8 @@ void frmProcessamento::Novo()
     if (!con())
         return;
     const QString codigo = PesquisaBolsa(QStringLiteral("Digite o Número da Etiqueta Bolsa"), true, QString(), *con());
-    if (Inicial(codigo) > 0)
-        CarregaDados(int(Inicial(codigo)));
+    if (valor(codigo) > 0)
+        CarregaDados(int(valor(codigo)));
     else
         AtualizaBotoes();
 }
@@ -723,7 +724,7 @@ void frmProcessamento::mostraAferese(bool volume, bool contagem)
     // The yield is worked out from the computed volume itself: the shown
     // text carries the workstation's comma and would count only its whole part.
     double calculado = -1;
-    if (Inicial(txtCampo[6]->text()) > 0 && mRsComponente && !mRsComponente->Eof()) {
+    if (valor(txtCampo[6]) > 0 && mRsComponente && !mRsComponente->Eof()) {
         mRsComponente->MoveFirst();
         const double densidade = mRsComponente->value(QStringLiteral("DENSIDADE")).toDouble();
         if (densidade > 0)
@@ -734,7 +735,7 @@ void frmProcessamento::mostraAferese(bool volume, bool contagem)
         labVolumeAferese->setText(formata(calculado, "###.00"));
     if (!contagem || calculado < 0)
         return;
-    const double quantidade = Inicial(QString(txtCampo[8]->text()).remove(QLatin1Char('.')));
+    const double quantidade = valor(txtCampo[8]);
     if (quantidade > 0)
         labContagemAferese->setText(formata(quantidade * calculado / 100000, "##0.00"));
 }
@@ -825,7 +826,7 @@ void frmProcessamento::txtCampo_Validate(int index)
 void frmProcessamento::txtSTValor_KeyPress(int index)
 {
     double v = 0;
-    if (LeituraNumero::Estrito(txtSTValor[index]->text(), &v))
+    if (NumeroDigitado(txtSTValor[index]->text(), &v))
         txtSTValor[index]->setText(formata(v, "#0.00"));
 }
 
@@ -1144,7 +1145,7 @@ bool frmProcessamento::gravaNaTransacao(const QString &nova, int causa, QString 
         }
         if (!db.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
                         {historico, funcionario, mCodigoDoacao})) {
-            *erro = QStringLiteral("Não foi possível registrar  histórico !");
+            *erro = QStringLiteral("Não foi possível registrar o histórico!");
             return false;
         }
     }
@@ -1304,7 +1305,7 @@ void frmProcessamento::cmdOk_Click()
     // stored as something else.
     double v[4];
     for (int i = 0; i < 4; ++i)
-        if (!LeituraNumero::Estrito(txtSTValor[i]->text(), &v[i]) || v[i] <= 0) {
+        if (!NumeroDigitado(txtSTValor[i]->text(), &v[i]) || v[i] <= 0) {
             informa(QString::fromUtf8(mensagens[i]));
             return;
         }

@@ -117,7 +117,7 @@ bool frmCidade::ValidaDados()
     else if (!administrador && dacCampo->BoundText().toInt() <= 0)
         falha = QStringLiteral("Estado não selecionado");
     else if (!administrador && dcbMunicipio->BoundText().toInt() <= 0)
-        falha = QStringLiteral("Município SHT da não pode ser vazio!");
+        falha = QStringLiteral("Município (Sistema SHT) não pode ser vazio!");
     if (falha.isEmpty())
         return true;
     aviso(falha, QMessageBox::Critical);

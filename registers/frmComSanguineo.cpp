@@ -1,6 +1,8 @@
 #include "registers/frmComSanguineo.h"
 
+#include "registers/ComponenteSanguineo.h"
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
@@ -165,8 +167,48 @@ int frmComSanguineo::linhasAGravar() const
 
 // --- saving
 
+bool frmComSanguineo::medidasPossiveis()
+{
+    // A typed number as it will be stored; a text that is none is the
+    // save's to refuse, naming the box.
+    const auto lido = [](const QString &texto, const QString &unidade) {
+        double v = 0;
+        NumeroDigitado(texto, &v);
+        const QString numero = TextoNumero(v);
+        return numero == texto.trimmed() ? texto.trimmed()
+                                         : QStringLiteral("%1, lido como %2 %3").arg(texto.trimmed(), numero, unidade);
+    };
+    const auto recusa = [this](QLineEdit *caixa, const QString &texto) {
+        aviso(texto, QMessageBox::Critical);
+        caixa->setFocus();
+        caixa->selectAll();
+        return false;
+    };
+    double densidade = 0;
+    QLineEdit *caixaDensidade = txtCampo(4);
+    if (NumeroDigitado(caixaDensidade->text(), &densidade) && !ComponenteSanguineo::densidadePossivel(densidade))
+        return recusa(caixaDensidade,
+                      QStringLiteral("A Densidade(g/ml) informada (%1) não é a de um componente sanguíneo: informe "
+                                     "de %2 a %3 g/ml, ou deixe vazio!")
+                          .arg(lido(caixaDensidade->text(), QStringLiteral("g/ml")),
+                               TextoNumero(ComponenteSanguineo::DensidadeMinima, 3),
+                               TextoNumero(ComponenteSanguineo::DensidadeMaxima, 3)));
+    double peso = 0;
+    QLineEdit *caixaPeso = txtCampo(6);
+    if (NumeroDigitado(caixaPeso->text(), &peso) && !ComponenteSanguineo::pesoBolsaVaziaPossivel(peso))
+        return recusa(caixaPeso,
+                      QStringLiteral("O Peso Bolsa Vazia(g) informado (%1) não é o de uma bolsa: informe de %2 a %3 g "
+                                     "(0 quando os pesos são tomados com a balança tarada na bolsa), ou deixe vazio!")
+                          .arg(lido(caixaPeso->text(), QStringLiteral("g")),
+                               TextoNumero(ComponenteSanguineo::PesoBolsaVaziaMinimo),
+                               TextoNumero(ComponenteSanguineo::PesoBolsaVaziaMaximo)));
+    return true;
+}
+
 bool frmComSanguineo::ValidaDados()
 {
+    if (!medidasPossiveis())
+        return false;
     // The transfusion accepts every pair unless the test is asked for: the
     // choice must be made.
     const QString teste = dcbConclusao->BoundText().toString();

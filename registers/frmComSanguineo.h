@@ -43,6 +43,9 @@ private slots:
 
 private:
     void carregaGrade(int componente);
+    /** Refuses (after its message) a density or an empty-bag weight that no
+     *  blood component or bag has. */
+    bool medidasPossiveis();
     /** The grid rows that hold a pair: all but an empty last row. */
     int linhasAGravar() const;
 

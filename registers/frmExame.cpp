@@ -83,7 +83,7 @@ frmExame::frmExame(QWidget *parent)
     poe(dcbConclusao, QStringLiteral("Resultado Padrão"), 1, 0);
     const char *const flags[3][2] = {
         {"MULTIPLOS_RESULTADOS", "Possui múltiplos resultados na digitação"},
-        {"UNIAO_TIPO_AND", "União do tipo AND para a liberação da emissão"},
+        {"UNIAO_TIPO_AND", "União do tipo E com os exames da mesma posição para a liberação da emissão"},
         {"BLOQUEIA_CARTEIRA", "Resultado positivo/alterado bloqueia a emissão"},
     };
     for (int i = 0; i < 3; ++i) {
@@ -269,7 +269,7 @@ bool frmExame::gravaMarca(QString *erro)
                         .arg(Marca, nomeDoExame(txtCampo(0)->text().trimmed())),
                     [codigo, marca](DbConnection &db, QString *falha) {
                         // The mark alone, with the record of its components
-                        // still to judge (ESTOQUE_EXAME_AU), then those.
+                        // still to judge (ESTOQUE_EXAME_PENDENTE), then those.
                         if (!db.BeginTrans()
                             || !db.Execute(QStringLiteral(
                                                "EXECUTE BLOCK (MARCA SMALLINT = ?, EXAME INTEGER = ?) AS BEGIN "

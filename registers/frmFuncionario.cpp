@@ -1,13 +1,16 @@
 #include "registers/frmFuncionario.h"
 
 #include "controls/DataCombo.h"
+#include "controls/Funcoes.h"
 #include "controls/SelectData.h"
+#include "platform/db/DbConnection.h"
 #include "platform/report/Report.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/FrameServices.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "session/SituacaoUsuario.h"
 
 #include <QEvent>
 #include <QFile>
@@ -135,6 +138,51 @@ bool frmFuncionario::usuariosDo(int funcionario, QList<Usuario> *usuarios)
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
         usuarios->append({rs->value(0).toInt(), rs->value(1).toString()});
     return true;
+}
+
+bool frmFuncionario::ValidaDados()
+{
+    return confirmaNomeRepetido();
+}
+
+bool frmFuncionario::confirmaNomeRepetido()
+{
+    // An employee's situation is read as a user's; one being inactivated
+    // makes no second person.
+    if (SituacaoUsuario::de(dcbSituacao->BoundText()) == SituacaoUsuario::Situacao::Inativo)
+        return true;
+    const QString nome = NomeComparavel(txtCampo(0)->text());
+    DbConnection *db = conexao();
+    if (nome.isEmpty() || !db)
+        return true;
+    // Employee 0 is the blank choice of the workflow windows, nobody.
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT CODIGO, NOME, NUMERO FROM FUNCIONARIO WHERE CODIGO>0 AND CODIGO<>? AND %1 "
+                       "ORDER BY CODIGO")
+            .arg(SituacaoUsuario::condicao(QStringLiteral("SITUACAO"))),
+        {codigoAtual()});
+    QStringList outros;
+    QString nomeDoOutro;
+    for (rs ? rs->MoveFirst() : void(); rs && !rs->Eof(); rs->MoveNext()) {
+        if (NomeComparavel(rs->value(1).toString()) != nome)
+            continue;
+        nomeDoOutro = rs->value(1).toString().trimmed();
+        const QVariant numero = rs->value(2);
+        outros << QStringLiteral("código %1, %2")
+                      .arg(rs->value(0).toString(), numero.isNull() ? QStringLiteral("sem número")
+                                                                    : QStringLiteral("número %1").arg(numero.toString()));
+    }
+    if (outros.isEmpty())
+        return true;
+    const QString texto =
+        QStringLiteral("Já existe funcionário ativo com o nome \"%1\" (%2).\nUma pessoa é um só funcionário: quem "
+                       "confere o trabalho de outro precisa ser outra pessoa.\n\nGravar mesmo assim este funcionário "
+                       "com o mesmo nome?")
+            .arg(nomeDoOutro, outros.join(QStringLiteral("; ")));
+    if (aviso(texto, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes)
+        return true;
+    txtCampo(0)->setFocus();
+    return false;
 }
 
 void frmFuncionario::Excluir()

@@ -37,6 +37,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool ValidaDados() override;
     bool excluiRegistro(FBDataProvider &dados, int codigo, QString *erro, int *linhas) override;
     void preparaRelatorio(Report &relatorio, bool imprimir) override;
 
@@ -52,6 +53,10 @@ private:
     /** The users linked to the employee; false when the security database
      *  cannot be read. */
     bool usuariosDo(int funcionario, QList<Usuario> *usuarios);
+    /** Whether the save goes on: an active employee named as another active
+     *  one (whatever the case, accents and repeated blanks) is one person
+     *  twice, and the user is asked first, "Não" the default. */
+    bool confirmaNomeRepetido();
 
     std::unique_ptr<Conexao> mSeguranca;
     QList<Usuario> mUsuariosAExcluir;

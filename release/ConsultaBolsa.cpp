@@ -1,23 +1,14 @@
 #include "release/ConsultaBolsa.h"
 
-#include "donation/LiberaCarteira.h"
 #include "platform/db/Recordset.h"
 
 namespace ConsultaBolsa {
 
 namespace {
 
-// The donation's first result that rejects it, in the register's order:
-// column coluna of it (the exam's name or the result).
-QString reagente(const char *coluna, const char *nome)
-{
-    return QStringLiteral("(SELECT FIRST 1 TRIM(%1) FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E ON "
-                          "E.CODIGO=SR.EXAME WHERE SR.DOACAO=D.CODIGO AND %2 ORDER BY E.ORDEM, E.CODIGO) AS %3, ")
-        .arg(QLatin1String(coluna), CondicaoResultadoReagente(QStringLiteral("SR"), QStringLiteral("E")),
-             QLatin1String(nome));
-}
-
-QString colunas(bool propria)
+// movimento false: the movement's document and destination left empty (a
+// read that does not join them).
+QString colunas(bool propria, bool movimento = true)
 {
     QString s = QStringLiteral(
         "BM_BE.CODIGO, BM_BE.POOL, BE.CODIGO AS CODIGOBOLSA, BE.COMPONENTE_SANGUINEO, CS.DESCRICAO, "
@@ -32,32 +23,48 @@ QString colunas(bool propria)
             // window edits.
             "(SELECT MAX(H.DATA) FROM HISTORICO_DOACAO H WHERE H.DOACAO=D.CODIGO AND H.HISTORICO IN (1,8)) "
             "AS REGISTRO_COLETA, ")
-             + reagente("E.DESCRICAO", "REAGENTE_EXAME") + reagente("SR.RESULTADO", "REAGENTE_RESULTADO");
+             + nomeDoExame(QStringLiteral("EJ")) + QStringLiteral(" AS REAGENTE_EXAME, SRJ.RESULTADO AS REAGENTE_RESULTADO, ")
+             + nomeDoExame(QStringLiteral("EP")) + QStringLiteral(" AS PENDENTE_EXAME, ");
     else
         s += QStringLiteral(
             "BEM.ETIQUETA_BOLSA, BE.VENCIMENTO, BE.VOLUME, TS.GRUPO || ' - ' || TS.FATOR_RH AS TIPO_SANGUINEO, "
             "-1 AS DOACAO, 'Encerrada' AS FASE, 0 AS CAUSA_REJEICAO, 0 AS RECEPTOR, BEM.DATA_COLETA AS DATA_CO, "
             "'Voluntário' AS CATEGORIA, 0 AS DIGITADOR, 0 AS SOROLOGIA_CONFERENTE, 0 AS PROPRIA, "
             "CAST(NULL AS VARCHAR(3)) AS AUTO_EXCLUSAO, CAST(NULL AS TIMESTAMP) AS REGISTRO_COLETA, "
-            "CAST(NULL AS VARCHAR(60)) AS REAGENTE_EXAME, CAST(NULL AS VARCHAR(80)) AS REAGENTE_RESULTADO, ");
+            "CAST(NULL AS VARCHAR(80)) AS REAGENTE_EXAME, CAST(NULL AS VARCHAR(80)) AS REAGENTE_RESULTADO, "
+            "CAST(NULL AS VARCHAR(80)) AS PENDENTE_EXAME, ");
+    s += movimento ? QStringLiteral("DESTINO.DESCRICAO AS DESTINO, DESTINO.CODIGO_SHT AS DESTINO_SHT, BM_BE.CONFIRMADO, "
+                                    "BM.AGENCIA, BM_BE.DATA_DEVOLUCAO, BM.RESERVA, ")
+                   : QStringLiteral("CAST(NULL AS VARCHAR(80)) AS DESTINO, CAST(NULL AS VARCHAR(10)) AS DESTINO_SHT, "
+                                    "BM_BE.CONFIRMADO, CAST(NULL AS INTEGER) AS AGENCIA, BM_BE.DATA_DEVOLUCAO, "
+                                    "CAST(NULL AS INTEGER) AS RESERVA, ");
     s += QStringLiteral(
-        "DESTINO.DESCRICAO AS DESTINO, DESTINO.CODIGO_SHT AS DESTINO_SHT, BM_BE.CONFIRMADO, BM.AGENCIA, "
-        "BM_BE.DATA_DEVOLUCAO, BM.RESERVA, "
         "CASE WHEN BM_BE.BENEFICIAMENTO IS NULL THEN '' ELSE UPPER(BM_BE.BENEFICIAMENTO) END AS BENEFICIAMENTO, "
         "BE.SITUACAO, BE.CONFERENCIA1, BE.CONFERENCIA2 ");
     return s;
 }
 
-const char *const origemPropria =
-    "FROM BOLSA_ESTOQUE BE INNER JOIN COMPONENTE_SANGUINEO CS ON CS.CODIGO=BE.COMPONENTE_SANGUINEO "
+// The joins of an own component (BE): its donation and, as the database
+// finds them, the row of the donation's first result that rejects it and
+// its first exam not done.
+const char *const juncoesProprias =
+    "INNER JOIN COMPONENTE_SANGUINEO CS ON CS.CODIGO=BE.COMPONENTE_SANGUINEO "
     "INNER JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
     "LEFT JOIN COLETA ON COLETA.DOACAO=D.CODIGO "
-    "LEFT JOIN TIPO_SANGUINEO TS ON TS.CODIGO=D.TIPO_SANGUINEO ";
+    "LEFT JOIN TIPO_SANGUINEO TS ON TS.CODIGO=D.TIPO_SANGUINEO "
+    "LEFT JOIN SOROLOGIA_REAGENTE SRJ ON SRJ.CODIGO=SOROLOGIA_REJEICAO(D.CODIGO) "
+    "LEFT JOIN EXAME EJ ON EJ.CODIGO=SRJ.EXAME "
+    "LEFT JOIN EXAME EP ON EP.CODIGO=SOROLOGIA_PENDENTE(D.CODIGO) ";
 
-const char *const origemRecebida =
-    "FROM BOLSA_ESTOQUE BE INNER JOIN COMPONENTE_SANGUINEO CS ON CS.CODIGO=BE.COMPONENTE_SANGUINEO "
+const char *const juncoesRecebidas =
+    "INNER JOIN COMPONENTE_SANGUINEO CS ON CS.CODIGO=BE.COMPONENTE_SANGUINEO "
     "INNER JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
     "LEFT JOIN TIPO_SANGUINEO TS ON TS.CODIGO=BEM.TIPO_SANGUINEO ";
+
+QString origem(bool propria)
+{
+    return QStringLiteral("FROM BOLSA_ESTOQUE BE ") + QLatin1String(propria ? juncoesProprias : juncoesRecebidas);
+}
 
 const char *const todosMovimentos =
     "LEFT JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE ON BM_BE.BOLSA_ESTOQUE=BE.CODIGO "
@@ -84,16 +91,26 @@ int inteiro(const Recordset &rs, const char *coluna)
 
 QString componente()
 {
-    return QStringLiteral("SELECT ") + colunas(true) + QLatin1String(origemPropria) + QLatin1String(todosMovimentos)
-           + QStringLiteral("WHERE BE.CODIGO=? UNION SELECT ") + colunas(false) + QLatin1String(origemRecebida)
+    return QStringLiteral("SELECT ") + colunas(true) + origem(true) + QLatin1String(todosMovimentos)
+           + QStringLiteral("WHERE BE.CODIGO=? UNION SELECT ") + colunas(false) + origem(false)
            + QLatin1String(todosMovimentos) + QStringLiteral("WHERE BE.CODIGO=? ORDER BY 1 DESC NULLS LAST");
 }
 
 QString componentesPropriosComUltimoMovimento(bool porEtiqueta)
 {
-    return QStringLiteral("SELECT ") + colunas(true) + QLatin1String(origemPropria) + QLatin1String(ultimoMovimento)
+    return QStringLiteral("SELECT ") + colunas(true) + origem(true) + QLatin1String(ultimoMovimento)
            + (porEtiqueta ? QStringLiteral("WHERE COLETA.ETIQUETA_BOLSA=?") : QStringLiteral("WHERE BE.CODIGO=?"))
            + QStringLiteral(" ORDER BY BE.CODIGO");
+}
+
+QString componentesDoDocumento()
+{
+    // Read from the document's rows: the outer join keeps them first in the
+    // plan (every row has its component), whatever the tables' sizes.
+    return QStringLiteral("SELECT ") + colunas(true, false)
+           + QStringLiteral("FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE "
+                            "LEFT JOIN BOLSA_ESTOQUE BE ON BE.CODIGO=BM_BE.BOLSA_ESTOQUE ")
+           + QLatin1String(juncoesProprias) + QStringLiteral("WHERE BM_BE.BOLSA_MOVIMENTO=? ORDER BY BE.CODIGO");
 }
 
 LinhaBolsa linha(const Recordset &rs)
@@ -116,6 +133,7 @@ LinhaBolsa linha(const Recordset &rs)
     l.conferenteSorologia = inteiro(rs, "SOROLOGIA_CONFERENTE");
     l.exameReagente = rs.value(QStringLiteral("REAGENTE_EXAME")).toString();
     l.resultadoReagente = rs.value(QStringLiteral("REAGENTE_RESULTADO")).toString();
+    l.examePendente = rs.value(QStringLiteral("PENDENTE_EXAME")).toString();
     l.temMovimento = !rs.value(0).isNull();
     l.destinoSht = rs.value(QStringLiteral("DESTINO_SHT"));
     if (!l.destinoSht.isNull())
@@ -136,16 +154,18 @@ namespace {
 QString condicaoDoEstoque(bool exameFora)
 {
     // Mirrors RegraBolsa::classifica for a component that never moved, seen
-    // from the blood bank (own agency 1): code 1 and nothing else.
+    // from the blood bank (own agency 1): code 1 and nothing else. A test
+    // not done holds the component as the missing checks do.
     return QStringLiteral(
         "NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO) "
         "AND (BE.SITUACAO IS NULL OR TRIM(BE.SITUACAO)<>'Inutilizado') "
         "AND (D.AUTO_EXCLUSAO IS NULL OR UPPER(TRIM(D.AUTO_EXCLUSAO))<>'SIM') "
-        "AND NOT EXISTS (SELECT 1 FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E ON E.CODIGO=SR.EXAME "
-        "WHERE SR.DOACAO=BE.DOACAO AND ")
-           + (exameFora ? QStringLiteral("E.CODIGO<>? AND ") : QString())
-           + CondicaoResultadoReagente(QStringLiteral("SR"), QStringLiteral("E"))
-           + QStringLiteral(") "
+        "AND ")
+           + (exameFora ? QStringLiteral("NOT EXISTS (SELECT 1 FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E "
+                                         "ON E.CODIGO=SR.EXAME WHERE SR.DOACAO=BE.DOACAO AND E.CODIGO<>? "
+                                         "AND COALESCE(E.BLOQUEIA_CARTEIRA,0)<>0 AND SOROLOGIA_JUIZO(SR.RESULTADO)=2) ")
+                        : QStringLiteral("SOROLOGIA_REJEICAO(BE.DOACAO) IS NULL "))
+           + QStringLiteral(
         "AND BE.VENCIMENTO>=CAST(? AS DATE) "
         "AND ((BE.DOACAO IS NULL AND BEM.CODIGO IS NOT NULL) "
         " OR (D.FASE IN ('Encerrada','Aguardando Envio SHT') "
@@ -154,10 +174,24 @@ QString condicaoDoEstoque(bool exameFora)
         "   WHERE H.DOACAO=D.CODIGO AND H.HISTORICO IN (1,8) AND H.DATA>=DATEADD(1 DAY TO CAST(? AS DATE)))) "
         "   OR (D.DIGITADOR>0 AND D.SOROLOGIA_CONFERENTE>0 "
         "   AND D.DIGITADOR<>D.SOROLOGIA_CONFERENTE AND BE.CONFERENCIA1>0 AND BE.CONFERENCIA2>0 "
-        "   AND BE.CONFERENCIA1<>BE.CONFERENCIA2)))) ");
+        "   AND BE.CONFERENCIA1<>BE.CONFERENCIA2 AND ")
+           + (exameFora
+                  // SOROLOGIA_PENDENTE's rule, but for the exam.
+                  ? QStringLiteral("NOT EXISTS (SELECT 1 FROM EXAME E LEFT JOIN SOROLOGIA_REAGENTE SR "
+                                   "ON SR.DOACAO=D.CODIGO AND SR.EXAME=E.CODIGO WHERE E.CODIGO<>? "
+                                   "AND COALESCE(E.BLOQUEIA_CARTEIRA,0)<>0 AND E.SITUACAO='Ativo' "
+                                   "AND IIF(SR.CODIGO IS NULL, IIF(SOROLOGIA_JUIZO(E.RESULTADO_PADRAO)=0,0,1), "
+                                   "SOROLOGIA_JUIZO(SR.RESULTADO))=1)")
+                  : QStringLiteral("SOROLOGIA_PENDENTE(D.CODIGO) IS NULL"))
+           + QStringLiteral(")))) ");
 }
 
 } // namespace
+
+QString nomeDoExame(const QString &exame)
+{
+    return QStringLiteral("COALESCE(NULLIF(TRIM(%1.DESCRICAO),''),'Exame '||%1.CODIGO)").arg(exame);
+}
 
 QString condicaoEmEstoque()
 {
@@ -172,24 +206,29 @@ QVariantList valoresEmEstoque()
 
 QString retidosPeloExame()
 {
-    // Read from the exam's few results other than "NEG" and "NOR", the
-    // range of the index of exactly that expression that holds the exam's
-    // (IX_SOROLOGIA_NAO_NEGATIVA), not from every result of it nor every
-    // component ever made; "+ 0" keeps the exam's key from leading instead.
-    return QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE SRX INNER JOIN EXAME EX ON EX.CODIGO=SRX.EXAME+0 "
-                          "INNER JOIN BOLSA_ESTOQUE BE ON BE.DOACAO=SRX.DOACAO "
+    // The mark lets out the components its rejecting results keep out,
+    // read from the exam's few results other than "NEG" and "NOR" (the
+    // range of IX_SOROLOGIA_NAO_NEGATIVA that holds the exam's; "+ 0" keeps
+    // the exam's key from leading instead), and those its tests not done
+    // hold, all among the kept ones: never every component ever made.
+    return QStringLiteral("SELECT COUNT(*) FROM (SELECT BE0.CODIGO FROM SOROLOGIA_REAGENTE SRX "
+                          "INNER JOIN BOLSA_ESTOQUE BE0 ON BE0.DOACAO=SRX.DOACAO "
+                          "WHERE (CASE WHEN UPPER(TRIM(SRX.RESULTADO)) IN ('NEG', 'NOR') THEN NULL "
+                          "ELSE SRX.EXAME * 2147483648 + SRX.CODIGO END) BETWEEN ? AND ? "
+                          "UNION SELECT EB.BOLSA_ESTOQUE FROM ESTOQUE_BOLSA EB) C "
+                          "INNER JOIN BOLSA_ESTOQUE BE ON BE.CODIGO=C.CODIGO "
                           "LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
                           "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
-                          "WHERE (CASE WHEN UPPER(TRIM(SRX.RESULTADO)) IN ('NEG', 'NOR') THEN NULL "
-                          "ELSE SRX.EXAME * 2147483648 + SRX.CODIGO END) BETWEEN ? AND ? AND ")
-           + CondicaoResultadoReagente(QStringLiteral("SRX"), QStringLiteral("EX")) + QStringLiteral(" AND ")
-           + condicaoDoEstoque(true);
+                          "WHERE BE.DOACAO IS NOT NULL AND ")
+           + condicaoDoEstoque(true) + QStringLiteral(" AND NOT (") + condicaoDoEstoque(false)
+           + QLatin1Char(')');
 }
 
 QVariantList valoresRetidosPeloExame(int exame)
 {
     const qint64 faixa = qint64(exame) * 2147483648LL;
-    return QVariantList{faixa, faixa + 2147483647LL, exame} + valoresEmEstoque();
+    const QVariantList estoque = valoresEmEstoque();
+    return QVariantList{faixa, faixa + 2147483647LL, exame} + estoque + QVariantList{exame} + estoque;
 }
 
 } // namespace ConsultaBolsa

@@ -24,6 +24,13 @@ QString componente();
  *  still given); received bags are not found. */
 QString componentesPropriosComUltimoMovimento(bool porEtiqueta);
 
+/** The own components of document ? (a transfusion, reservation or
+ *  cession), one row per row of the document, ordered by component; a
+ *  received bag has no donation to judge. The movement columns are the
+ *  document's row, its destination left empty: for what the donation alone
+ *  says (RegraBolsa::recusaDaDoacao). */
+QString componentesDoDocumento();
+
 /** The classifier's view of the current row of a statement above. */
 LinhaBolsa linha(const Recordset &rs);
 
@@ -36,10 +43,15 @@ QString condicaoEmEstoque();
 QVariantList valoresEmEstoque();
 
 /** One row, one count: the components in stock today but for the mark of
- *  one exam (a reactive or inconclusive result of it rejects the donation),
- *  those of donations holding such a result of it that condicaoEmEstoque
- *  would count were the exam not marked. Binds valoresRetidosPeloExame. */
+ *  one exam, those that condicaoEmEstoque does not count and would count
+ *  were the exam not marked (its results that reject the donation, its
+ *  tests not done). Binds valoresRetidosPeloExame. */
 QString retidosPeloExame();
 QVariantList valoresRetidosPeloExame(int exame);
+
+/** An exam's name as the rule's messages give it (the row of EXAME under
+ *  alias exame): its description, or "Exame" and its code when it has
+ *  none. Identifiers only, nothing bound. */
+QString nomeDoExame(const QString &exame);
 
 } // namespace ConsultaBolsa

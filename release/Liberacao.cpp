@@ -55,6 +55,9 @@ QString Liberacao::vereditoDoacao(const LinhaBolsa &linha, qint16 propria, const
             return QStringLiteral("(REJEITADO)\n") + linha.exameReagente.trimmed() + QStringLiteral(": ")
                    + linha.resultadoReagente.trimmed();
         return QStringLiteral("(REJEITADO)");
+    case EXAME_NAO_REALIZADO:
+        mCorTexto = RegraBolsa::preto;
+        return QStringLiteral("(AGUARDANDO SOROLOGIA)\n") + RegraBolsa::textoPendente(linha.examePendente);
     case AGUARDANDO_SOROLOGIA:
     case INDISPONIVEL:
         mCorTexto = RegraBolsa::preto;

@@ -1,6 +1,5 @@
 #include "release/SituacaoBolsa.h"
 
-#include "donation/LiberaCarteira.h"
 #include "session/Conexao.h"
 #include "session/IniKeys.h"
 #include "session/RunState.h"
@@ -85,7 +84,20 @@ bool vencida(const QDate &vencimento, const QDate &data)
 
 bool reagente(const LinhaBolsa &linha)
 {
-    return !ResultadoAceito(linha.resultadoReagente);
+    // The database judged the text; a row it found is a rejection.
+    return !linha.exameReagente.isEmpty();
+}
+
+bool pendente(const LinhaBolsa &linha, const QDate &corte)
+{
+    // Spared as the sign-off is: a donation released before the checks
+    // were recorded may never have had its results typed here.
+    return !linha.examePendente.isEmpty() && exigeConferencias(linha, corte);
+}
+
+QString textoPendente(const QString &exame)
+{
+    return exame.trimmed() + QStringLiteral(" não realizado");
 }
 
 bool sorologiaConferida(int digitador, int conferente)
@@ -150,10 +162,14 @@ FaseBolsa etapaDoacao(const LinhaBolsa &linha, qint16 agenciaPropria, const QDat
         if (autologa(linha.categoria)) {
             if (receptor > 0 && receptor != linha.receptor)
                 return AUTOLOGA;
+            if (pendente(linha, corte))
+                return EXAME_NAO_REALIZADO;
             return conferida ? LIBERADA : AGUARDANDO_LIBERACAO;
         }
         if (linha.causaRejeicao > 0)
             return REJEITADA;
+        if (pendente(linha, corte))
+            return EXAME_NAO_REALIZADO;
         if (!daAgencia(linha.agencia, agenciaPropria))
             return INDISPONIVEL_AGENCIA;
         return conferida ? LIBERADA : AGUARDANDO_LIBERACAO;
@@ -163,8 +179,8 @@ FaseBolsa etapaDoacao(const LinhaBolsa &linha, qint16 agenciaPropria, const QDat
     return INDISPONIVEL;
 }
 
-FaseBolsa classifica(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate &data, int receptor,
-                     const QDate &corte)
+FaseBolsa classificaPeloMovimento(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate &data, int receptor,
+                                  const QDate &corte)
 {
     const FaseBolsa etapa1 = etapaDoacao(linha, agenciaPropria, data, receptor, corte);
     if (!linha.temMovimento)
@@ -200,6 +216,29 @@ FaseBolsa classifica(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate
     return DESTINADA;
 }
 
+FaseBolsa classifica(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate &data, int receptor,
+                     const QDate &corte)
+{
+    const FaseBolsa fase = classificaPeloMovimento(linha, agenciaPropria, data, receptor, corte);
+    // Held here for a patient or on its way back: what its donation says
+    // comes first, so that a rejection after the reservation shows.
+    if (fase != RESERVADA && fase != DEVOLUCAO_NAO_CONFIRMADA && fase != CEDENCIA_NAO_CONFIRMADA)
+        return fase;
+    const std::optional<FaseBolsa> doacao = recusaDaDoacao(linha, corte);
+    return doacao ? *doacao : fase;
+}
+
+std::optional<FaseBolsa> recusaDaDoacao(const LinhaBolsa &linha, const QDate &corte)
+{
+    if (inutilizada(linha.situacao) || linha.autoExclusao || reagente(linha))
+        return REJEITADA;
+    if (encerrada(linha.fase) && linha.causaRejeicao > 0 && !autologa(linha.categoria))
+        return REJEITADA;
+    if (pendente(linha, corte))
+        return EXAME_NAO_REALIZADO;
+    return std::nullopt;
+}
+
 std::optional<QString> destinoLiberacao(const LinhaBolsa &linha, qint16 agenciaPropria)
 {
     if (!linha.temMovimento)
@@ -227,9 +266,10 @@ QString palavra(FaseBolsa fase, const LinhaBolsa &linha)
     case CEDENCIA_NAO_CONFIRMADA: return QStringLiteral("(CEDÊNCIA/DEVOLUÇÃO NÃO CONFIRMADA)");
     case RESERVADA: return QStringLiteral("(RESERVADA)");
     case VENCIDA: return QStringLiteral("(VENCIDA)");
-    case AGUARDANDO_SOROLOGIA: return QStringLiteral("(AGUARDANDO SOROLOGIA)");
+    case AGUARDANDO_SOROLOGIA:
+    case EXAME_NAO_REALIZADO: return QStringLiteral("(AGUARDANDO SOROLOGIA)");
     case AUTOLOGA: return QStringLiteral("(AUTÓLOGA)");
-    case REJEITADA: return reagente(linha) ? QStringLiteral("(REJEITADO)") : QStringLiteral("(REJEITADA)");
+    case REJEITADA: return QStringLiteral("(REJEITADA)");
     case INDISPONIVEL: return QStringLiteral("(INDISPONÍVEL)");
     case AGUARDANDO_LIBERACAO: return QStringLiteral("(AGUARDANDO LIBERAÇÃO)");
     case DEVOLUCAO_NAO_CONFIRMADA: return QStringLiteral("(DEVOLUÇÃO NÃO CONFIRMADA)");
@@ -242,6 +282,8 @@ QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo)
     QString t = linha.descricao.trimmed() + QLatin1Char('[') + codigo + QStringLiteral("]\n") + palavra(fase, linha);
     if (fase == REJEITADA && reagente(linha))
         t += QLatin1Char('\n') + linha.exameReagente.trimmed() + QStringLiteral(": ") + linha.resultadoReagente.trimmed();
+    else if (fase == EXAME_NAO_REALIZADO)
+        t += QLatin1Char('\n') + textoPendente(linha.examePendente);
     return t;
 }
 

@@ -27,6 +27,10 @@ enum FaseBolsa : quint8 {
      *  confirmed: here, so it may be discarded, never transfused, ceded or
      *  labelled. */
     DEVOLUCAO_NAO_CONFIRMADA = 12,
+    /** Closed, but a test of an exam that rejects was not done: held until
+     *  its result is typed. It may be discarded, never released,
+     *  transfused, ceded or labelled. */
+    EXAME_NAO_REALIZADO = 13,
 };
 
 /** What the classifier reads of one component: its row with its donation (or
@@ -52,11 +56,13 @@ struct LinhaBolsa
     bool autoExclusao = false;    ///< the donor asked that the donation not be used
     int digitador = 0;            ///< who typed the serology; 0 when nobody
     int conferenteSorologia = 0;  ///< who checked it; 0 when nobody
-    /** The first exam (in the register's order) of the donation that
-     *  rejects with a result outside the accepted ones, and that result;
-     *  both empty when there is none. */
+    /** The database's finding on the donation's serology, taken as it is:
+     *  the first exam (in the register's order) whose result rejects the
+     *  donation, with that result as stored (both empty when none), and the
+     *  first exam that rejects whose test was not done (empty when none). */
     QString exameReagente;
     QString resultadoReagente;
+    QString examePendente;
     // the latest movement row
     bool temMovimento = false;
     QVariant destinoSht;          ///< null when the destination has no kind
@@ -95,9 +101,16 @@ bool autologa(const QString &categoria);    ///< contains "AU -" or "Autóloga"
 bool inutilizada(const QString &situacao);  ///< self-excluded: "Inutilizado"
 bool autoExcluida(const QVariant &autoExclusao); ///< DOACAO.AUTO_EXCLUSAO says "Sim"
 bool vencida(const QDate &vencimento, const QDate &data); ///< expires before data
-/** The donation holds a reactive or inconclusive result of an exam that
- *  rejects: none of its components is ever usable, whatever else it says. */
+/** The database found a result of the donation that rejects it (reactive,
+ *  inconclusive or any text but the accepted ones): none of its components
+ *  is ever usable, whatever else it says. */
 bool reagente(const LinhaBolsa &linha);
+/** The database found an exam that rejects whose test was not done, and
+ *  the donation is not one the cut-off spares (exigeConferencias): its
+ *  components are held as if the serology were not signed off. */
+bool pendente(const LinhaBolsa &linha, const QDate &corte);
+/** The line that names an exam not done: "Anti-HCV não realizado". */
+QString textoPendente(const QString &exame);
 bool sorologiaConferida(int digitador, int conferente);   ///< both recorded, by different people
 bool liberadaConferencia(int conferencia1, int conferencia2); ///< both checks, by different people
 /** Whether the sign-off and release checks are needed for this component:
@@ -110,9 +123,24 @@ bool exigeConferencias(const LinhaBolsa &linha, const QDate &corte);
 FaseBolsa etapaDoacao(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate &data, int receptor,
                       const QDate &corte);
 
-/** The status of the component at data for receptor (0 or less: none). */
+/** The status of the component at data for receptor (0 or less: none). A
+ *  component still held here (reserved, or a return or cession not
+ *  confirmed) of a rejected or held donation reads as the donation says. */
 FaseBolsa classifica(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate &data, int receptor,
                      const QDate &corte);
+
+/** The status the latest movement gives, the donation judged only where the
+ *  movement leaves the component to it (what classifica gives but for a
+ *  rejected or held donation's component held here). */
+FaseBolsa classificaPeloMovimento(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate &data, int receptor,
+                                  const QDate &corte);
+
+/** What the donation alone says of every component of it, whatever the
+ *  component's expiry, checks and movements: REJEITADA (self-excluded,
+ *  marked unusable, a result that rejects, a cause of rejection of a closed
+ *  donation not autologous), EXAME_NAO_REALIZADO (pendente), or nothing. A
+ *  received bag: nothing but its own unusable mark. */
+std::optional<FaseBolsa> recusaDaDoacao(const LinhaBolsa &linha, const QDate &corte);
 
 /** What the release conference reads first in the latest movement: the
  *  destination that took the component away, "Devolução não confirmada"
@@ -121,10 +149,11 @@ FaseBolsa classifica(const LinhaBolsa &linha, qint16 agenciaPropria, const QDate
 std::optional<QString> destinoLiberacao(const LinhaBolsa &linha, qint16 agenciaPropria);
 
 /** The status word of a code: "(LIBERADA)", "(AUTÓLOGA/LIBERADA)" …; a
- *  component of a reactive donation is "(REJEITADO)". */
+ *  component held by an exam not done is "(AGUARDANDO SOROLOGIA)". */
 QString palavra(FaseBolsa fase, const LinhaBolsa &linha);
 /** description trimmed, "[", codigo, "]", line feed, the status word; for
- *  a reactive donation a line with the exam and its result follows. */
+ *  a donation rejected by a result a line with the exam and its result
+ *  follows, for one held the line of the exam not done. */
 QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo);
 
 /** Colours of the bag query (0x00BBGGRR). */

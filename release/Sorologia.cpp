@@ -1,11 +1,15 @@
 #include "release/Sorologia.h"
 
+#include "release/ConsultaBolsa.h"
+#include "release/SituacaoBolsa.h"
+
 #include "controls/QuemFez.h"
 #include "donation/DataDoacao.h"
 #include "donation/LiberaCarteira.h"
 #include "platform/db/DbConnection.h"
 #include "session/ConflitoGravacao.h"
 
+#include <QSet>
 #include <QVariant>
 
 namespace Sorologia {
@@ -31,7 +35,7 @@ QString msgAlterada(const QString &fase)
 }
 
 const char *const sqlHistorico = "INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)";
-const QString msgHistorico = QStringLiteral("Não foi possível registrar  histórico !");
+const QString msgHistorico = QStringLiteral("Não foi possível registrar o histórico!");
 
 const char *const sqlPassos = "SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=? AND HISTORICO IN (6,7,9,10,18)";
 
@@ -82,6 +86,36 @@ bool causaServe(DbConnection *db, const Gravacao &g, int causa, QString *recusa,
     return false;
 }
 
+// The active exams that reject whose row shows, left as the grid shows it
+// (the default), a text the database does not accept: that row is stored,
+// so that the rule judges what was shown. One read for the whole grid.
+bool guardadosComoMostrados(DbConnection *db, const QList<LinhaExame> &exames, QSet<int> *codigos, QString *erro)
+{
+    codigos->clear();
+    QStringList casos;
+    QVariantList valores;
+    for (const LinhaExame &l : exames) {
+        const QString celula = l.celula(2).trimmed();
+        if (l.espelho || celula.isEmpty() || mudou(l))
+            continue;
+        casos << QStringLiteral("(E.CODIGO=? AND SOROLOGIA_ESTADO(E.CODIGO, 1, CAST(? AS VARCHAR(80)))<>0)");
+        valores << l.exame << celula;
+    }
+    if (casos.isEmpty())
+        return true;
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT E.CODIGO FROM EXAME E WHERE E.SITUACAO='Ativo' AND (")
+            + casos.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
+        valores);
+    if (!rs) {
+        *erro = db->lastError();
+        return false;
+    }
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        codigos->insert(rs->value(0).toInt());
+    return true;
+}
+
 } // namespace
 
 bool mudou(const LinhaExame &linha)
@@ -94,11 +128,11 @@ bool mudou(const LinhaExame &linha)
     return false;
 }
 
-Acao acao(const LinhaExame &linha)
+Acao acao(const LinhaExame &linha, bool guardaComoMostrado)
 {
     if (linha.espelho)
         return linha.reagente > 0 ? Acao::Exclui : Acao::Nenhuma;
-    if (mudou(linha))
+    if (mudou(linha) || (guardaComoMostrado && !linha.celula(2).trimmed().isEmpty()))
         return linha.reagente > 0 ? Acao::Atualiza : Acao::Insere;
     return linha.reagente > 0 ? Acao::Exclui : Acao::Nenhuma;
 }
@@ -230,6 +264,35 @@ bool primeiroReagente(DbConnection *db, int doacao, Reagente *reagente, QString 
     return true;
 }
 
+bool naoRealizados(DbConnection *db, int doacao, QStringList *exames, QString *erro)
+{
+    exames->clear();
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT ") + ConsultaBolsa::nomeDoExame(QStringLiteral("E"))
+            + QStringLiteral(" FROM EXAME E LEFT JOIN SOROLOGIA_REAGENTE SR ON SR.DOACAO=? AND SR.EXAME=E.CODIGO "
+                             "WHERE SOROLOGIA_ESTADO(E.CODIGO, IIF(SR.CODIGO IS NULL, 0, 1), SR.RESULTADO)=1 "
+                             "ORDER BY E.ORDEM, E.CODIGO"),
+        {doacao});
+    if (!rs) {
+        if (erro)
+            *erro = db->lastError();
+        return false;
+    }
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        exames->append(rs->value(0).toString());
+    return true;
+}
+
+QString msgConferenciaNaoRealizado(const QStringList &exames)
+{
+    QStringList linhas;
+    for (const QString &e : exames)
+        linhas << RegraBolsa::textoPendente(e);
+    return QStringLiteral("A conferência não pode ser registrada: um exame que rejeita a doação não foi realizado.\n")
+           + linhas.join(QLatin1Char('\n'))
+           + QStringLiteral("\nDigite o resultado de cada um antes da conferência.");
+}
+
 QString msgReagenteSemCausa(const Reagente &reagente)
 {
     return QStringLiteral("Resultado reagente/inconclusivo em ") + reagente.exame
@@ -353,6 +416,10 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
                      {g.segmento.trimmed(), g.doacao}))
         return desfaz(QStringLiteral("Não foi possível atualizar o Segmento da Bolsa!"));
 
+    QString erroLeitura;
+    QSet<int> comoMostrados;
+    if (!guardadosComoMostrados(db, g.exames, &comoMostrados, &erroLeitura))
+        return desfaz(erroLeitura);
     static const char *const colunas[] = {"RESULTADO", "RESULTADO_DO", "RESULTADO_CO", "RESULTADO_ZC",
                                           "REPETICAO_DO_BOLSA", "REPETICAO_DO_TUBO", "REPETICAO_CO",
                                           "REPETICAO_ZC", "OUTROS", "LAUDO_RESULTADO"};
@@ -364,7 +431,7 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
             valores << (celula.isNull() ? QStringLiteral("") : celula);
         }
         bool escrito = true;
-        switch (acao(l)) {
+        switch (acao(l, comoMostrados.contains(l.exame))) {
         case Acao::Nenhuma:
             break;
         case Acao::Exclui:
@@ -404,7 +471,6 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     // in this transaction: a reactive result without a cause is refused
     // however it got there.
     Reagente reagente;
-    QString erroLeitura;
     if (!primeiroReagente(db, g.doacao, &reagente, &erroLeitura))
         return desfaz(erroLeitura);
     if (!reagente.exame.isEmpty() && causa <= 0) {
@@ -415,6 +481,14 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     QString recusaDaCausa;
     if (!causaServe(db, g, causa, &recusaDaCausa, pedeCausa, perguntaCausa))
         return desfaz(recusaDaCausa);
+    // A test not done is typed before anyone checks the results.
+    if (g.pedido == Pedido::Conferencia) {
+        QStringList pendentes;
+        if (!naoRealizados(db, g.doacao, &pendentes, &erroLeitura))
+            return desfaz(erroLeitura);
+        if (!pendentes.isEmpty())
+            return desfaz(msgConferenciaNaoRealizado(pendentes));
+    }
 
     // The card rule reads the results just written, in this transaction.
     const bool carteira = ResultadosLiberamCarteira(g.doacao);
@@ -434,11 +508,10 @@ bool reagentes(DbConnection *db, int doacao, QList<Reagente> *lista, QString *er
 {
     lista->clear();
     const RecordsetPtr rs = db->openRecordset(
-        QStringLiteral("SELECT COALESCE(NULLIF(TRIM(E.DESCRICAO),''),'Exame '||E.CODIGO), TRIM(SR.RESULTADO) "
-                       "FROM SOROLOGIA_REAGENTE SR "
-                       "INNER JOIN EXAME E ON E.CODIGO=SR.EXAME WHERE SR.DOACAO=? AND ")
-            + CondicaoResultadoReagente(QStringLiteral("SR"), QStringLiteral("E"))
-            + QStringLiteral(" ORDER BY E.ORDEM, E.CODIGO"),
+        QStringLiteral("SELECT ") + ConsultaBolsa::nomeDoExame(QStringLiteral("E"))
+            + QStringLiteral(", SR.RESULTADO FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E ON E.CODIGO=SR.EXAME "
+                             "WHERE SR.DOACAO=? AND COALESCE(E.BLOQUEIA_CARTEIRA,0)<>0 "
+                             "AND SOROLOGIA_JUIZO(SR.RESULTADO)=2 ORDER BY E.ORDEM, E.CODIGO, SR.CODIGO"),
         {doacao});
     if (!rs) {
         if (erro)

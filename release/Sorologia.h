@@ -48,8 +48,11 @@ enum class Acao { Nenhuma, Insere, Atualiza, Exclui };
 bool mudou(const LinhaExame &linha);
 /** The statement a row needs: a row is kept while it differs from its exam's
  *  default (an exam without one: while anything is typed in it), never for
- *  a value of the donation shown in the grid. */
-Acao acao(const LinhaExame &linha);
+ *  a value of the donation shown in the grid. guardaComoMostrado keeps a
+ *  row showing anything, its default included: the save asks it for an
+ *  active exam that rejects whose shown text the database does not accept,
+ *  so that what was shown is what is judged. */
+Acao acao(const LinhaExame &linha, bool guardaComoMostrado = false);
 
 /** Stem-cell collections: their serology precedes the collection and they
  *  never go to the state system from here. */
@@ -114,13 +117,15 @@ int passos(DbConnection *db, int doacao);
  *  row with its new phase and people, the donor's block, the bag segment,
  *  the results, the history row (but a send's: registraEnvio) and the
  *  exam-report letter flag, and commits. A result that rejects the
- *  donation (primeiroReagente) saved without a cause of rejection refuses
- *  the save, whatever was asked, and sets pedeCausa; so does a cause that
- *  julgaCausa refuses. A cause it asks about, not confirmed
- *  (Gravacao::causaConfirmada), refuses the save with its question in erro
- *  and in perguntaCausa. False, rolled back, with the message in erro;
- *  novaFase receives the phase written. db is the shared connection
- *  (gConexao's), on which the card rule reads. */
+ *  donation (primeiroReagente), typed or left as the default shows it,
+ *  saved without a cause of rejection refuses the save, whatever was
+ *  asked, and sets pedeCausa; so does a cause that julgaCausa refuses. A
+ *  cause it asks about, not confirmed (Gravacao::causaConfirmada), refuses
+ *  the save with its question in erro and in perguntaCausa. A conference
+ *  is refused while an exam that rejects was not done (naoRealizados).
+ *  False, rolled back, with the message in erro; novaFase receives the
+ *  phase written. db is the shared connection (gConexao's), on which the
+ *  card rule reads. */
 bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase = nullptr,
            bool *pedeCausa = nullptr, QString *perguntaCausa = nullptr);
 
@@ -165,6 +170,16 @@ struct CausaDoReagente
  *  exam of the register and none of those results is a question naming
  *  both. False, with the database's text in erro, when they cannot be read. */
 bool julgaCausa(DbConnection *db, int doacao, int causa, CausaDoReagente *juizo, QString *erro);
+
+/** The donation's active exams that reject whose test was not done (a row
+ *  "NR." or empty, or no row where the exam's default is not an accepted
+ *  result), in the register's order, as the database judges them on db;
+ *  false, with the database's text in erro, when they cannot be read. */
+bool naoRealizados(DbConnection *db, int doacao, QStringList *exames, QString *erro);
+
+/** The refusal of a conference while such exams are not done, naming each
+ *  ("Anti-HCV não realizado"). */
+QString msgConferenciaNaoRealizado(const QStringList &exames);
 
 /** The history row of a send (by funcionario; none without an employee),
  *  written once the state system has taken the donation: Grava writes none

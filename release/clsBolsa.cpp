@@ -13,6 +13,8 @@
 
 const QString clsBolsa::msgInexistente =
     QStringLiteral("Número da Etiqueta/Código do Componente da Bolsa inválido ou inexistente!");
+const QString clsBolsa::msgImpressaoRecusada =
+    QStringLiteral("Impressão recusada: a bolsa não pode ser apresentada como apta para uso!\n");
 
 namespace {
 
@@ -157,8 +159,20 @@ bool clsBolsa::MatchConfirmacaoReserva(const QString &Data, const QString &Codig
 
 bool clsBolsa::MatchInutilizacao(const QString &Codigo)
 {
-    return aceita(QString(), Codigo, -1,
-                  {LIBERADA, VENCIDA, AUTOLOGA, REJEITADA, AGUARDANDO_LIBERACAO, DEVOLUCAO_NAO_CONFIRMADA});
+    if (!aceita(QString(), Codigo, -1,
+                {LIBERADA, VENCIDA, AUTOLOGA, REJEITADA, AGUARDANDO_LIBERACAO, DEVOLUCAO_NAO_CONFIRMADA,
+                 EXAME_NAO_REALIZADO}))
+        return false;
+    // Reserved for a patient or ceded here and not yet received: given back
+    // or received first, whatever its donation says.
+    const LinhaBolsa linha = ConsultaBolsa::linha(*mRs);
+    const FaseBolsa movimento =
+        RegraBolsa::classificaPeloMovimento(linha, mAgencia, RegraBolsa::hoje(), -1, RegraBolsa::dataCorte());
+    if (movimento == RESERVADA || movimento == CEDENCIA_NAO_CONFIRMADA) {
+        mMsgErro = RegraBolsa::texto(movimento, linha, Codigo);
+        return false;
+    }
+    return true;
 }
 
 bool clsBolsa::MatchCedencia(const QString &Data, const QString &Codigo)
@@ -234,7 +248,8 @@ bool clsBolsa::MatchConsulta(const QString &Codigo)
         if (mSituacao == LIBERADA) {
             mCorTexto = RegraBolsa::azul;
             mImprimirEtiqueta = true;
-        } else if (mSituacao == AGUARDANDO_SOROLOGIA || mSituacao == AGUARDANDO_LIBERACAO) {
+        } else if (mSituacao == AGUARDANDO_SOROLOGIA || mSituacao == AGUARDANDO_LIBERACAO
+                   || mSituacao == EXAME_NAO_REALIZADO) {
             mCorTexto = RegraBolsa::preto;
         } else {
             mCorTexto = RegraBolsa::vermelho;
@@ -305,6 +320,22 @@ bool clsBolsa::MatchDevolucaoTransfusao(const QString &Codigo)
     }
     CarregaCampos();
     return mMsgErro.isEmpty();
+}
+
+QString RecusaImpressaoDocumento(DbConnection &conexao, int documento)
+{
+    // One read for the whole document, whatever its size.
+    const RecordsetPtr rs = conexao.openRecordset(ConsultaBolsa::componentesDoDocumento(), {documento});
+    if (!rs)
+        return QStringLiteral("Falha de leitura de registros!\n") + conexao.lastError();
+    const QDate corte = RegraBolsa::dataCorte();
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        const LinhaBolsa linha = ConsultaBolsa::linha(*rs);
+        if (const std::optional<FaseBolsa> recusa = RegraBolsa::recusaDaDoacao(linha, corte))
+            return clsBolsa::msgImpressaoRecusada
+                   + RegraBolsa::texto(*recusa, linha, rs->value(QStringLiteral("CODIGOBOLSA")).toString());
+    }
+    return {};
 }
 
 void PedeBolsa(QWidget *janela, const QString &titulo,

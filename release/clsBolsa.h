@@ -75,6 +75,7 @@ public:
     void setEscolhaFracao(EscolhaFracao escolha) { mEscolha = std::move(escolha); }
 
     static const QString msgInexistente;
+    static const QString msgImpressaoRecusada;
 
 private:
     /** Classifies a component at data for receptor; false (msgErro set) when
@@ -118,6 +119,14 @@ private:
     QVariant mImprimirEtiqueta = false;
     quint8 mSituacao = 255;
 };
+
+/** Why the bags of document documento (a transfusion, reservation or
+ *  cession) may not be printed as fit for use (a label, the request, a
+ *  cession's document): the first whose donation is rejected or holds an
+ *  exam not done (RegraBolsa::recusaDaDoacao), whatever its movements say,
+ *  with its status text naming the exam and its result; the read's failure;
+ *  or empty when every bag may. Reads on conexao. */
+QString RecusaImpressaoDocumento(DbConnection &conexao, int documento);
 
 /** A window's "new" by bag: asks for a label, component code or pool until
  *  aceita takes the answer or the user gives none. aceita gets a fresh

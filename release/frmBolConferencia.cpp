@@ -379,10 +379,10 @@ bool frmBolConferencia::ValidaDados()
         return true;
     };
     if (segunda)
-        return !difere("ETIQUETA_BOLSA", txtInput[6]->text(), 0, QStringLiteral("Número da Etiqueta do SUS incorreta!"));
-    if (difere("ETIQUETA_BOLSA", txtInput[0]->text(), 0, QStringLiteral("Número da Etiqueta do SUS incorreta!")))
+        return !difere("ETIQUETA_BOLSA", txtInput[6]->text(), 0, QStringLiteral("Número da Etiqueta do SUS incorreto!"));
+    if (difere("ETIQUETA_BOLSA", txtInput[0]->text(), 0, QStringLiteral("Número da Etiqueta do SUS incorreto!")))
         return false;
-    if (difere("FABRICANTE_CODIGO", txtInput[9]->text(), 3, QStringLiteral("Codigo do Fabricante incorreto!")))
+    if (difere("FABRICANTE_CODIGO", txtInput[9]->text(), 3, QStringLiteral("Código do Fabricante incorreto!")))
         return false;
     if (difere("FABRICANTE_LOTE", txtInput[3]->text(), 0, QStringLiteral("Lote do Fabricante incorreto!")))
         return false;
@@ -442,7 +442,7 @@ bool frmBolConferencia::GravaConferencia(DbConnection *conexao, int conferencia,
         return desfaz(msgGravar);
     if (!conexao->Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO,FUNCIONARIO,DOACAO) VALUES(?,?,?)"),
                           {conferencia == 1 ? 19 : 20, funcionario, doacao}))
-        return desfaz(QStringLiteral("Não foi possível registrar  histórico !"));
+        return desfaz(QStringLiteral("Não foi possível registrar o histórico!"));
     if (!conexao->CommitTrans())
         return desfaz(msgGravar);
     return true;

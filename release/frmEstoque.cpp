@@ -276,7 +276,7 @@ void frmEstoque::MontaTabela()
     for (contagem->MoveFirst(); !contagem->Eof(); contagem->MoveNext())
         n.insert({contagem->value(0).toInt(), contagem->value(1).toInt()}, contagem->value(2).toInt());
 
-    const QStringList titulos = {QStringLiteral("CODIGO"), QStringLiteral("Componente Saguineo"), QStringLiteral("O pos"),
+    const QStringList titulos = {QStringLiteral("CODIGO"), QStringLiteral("Componente Sanguíneo"), QStringLiteral("O pos"),
                                  QStringLiteral("O neg"), QStringLiteral("A pos"), QStringLiteral("A neg"),
                                  QStringLiteral("B pos"), QStringLiteral("B neg"), QStringLiteral("AB pos"),
                                  QStringLiteral("AB neg")};
@@ -342,10 +342,10 @@ void frmEstoque::AjustaLayout()
     fraTabela->setVisible(!TipoVisual);
     if (TipoVisual) {
         setFixedSize(px(7000), px(5900));
-        setWindowTitle(QStringLiteral("Estoque de Sangue Considerando o Consumo Semanal"));
+        setWindowTitle(QStringLiteral("Estoque de Hemocomponentes Considerando o Consumo Semanal"));
     } else {
         setFixedSize(px(8000), px(5900));
-        setWindowTitle(QStringLiteral("Estoque de Sangue"));
+        setWindowTitle(QStringLiteral("Estoque de Hemocomponentes"));
         fraTabela->move(0, fraTabela->y());
     }
 }

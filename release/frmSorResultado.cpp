@@ -6,6 +6,7 @@
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
+#include "controls/NuloDesmarcado.h"
 #include "controls/PesquisaBolsa.h"
 #include "controls/RegistroDoador.h"
 #include "controls/SelectData.h"
@@ -58,12 +59,23 @@ const QString SqlExames = QStringLiteral(
     "SOROLOGIA_REAGENTE.REPETICAO_CO, SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS, "
     "TRIM(SOROLOGIA_REAGENTE.RESULTADO) AS RESULTADO, SOROLOGIA_REAGENTE.LAUDO_RESULTADO "
     "FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND SOROLOGIA_REAGENTE.DOACAO=?");
-// The earliest donation of the donor that has a phenotype stored.
-const QString SqlFenotipo = QStringLiteral(
-    "SELECT FIRST 1 SKIP 0 DOACAO.CODIGO, TRIM(SOROLOGIA_REAGENTE.OUTROS) FROM DOACAO "
-    "INNER JOIN SOROLOGIA_REAGENTE ON SOROLOGIA_REAGENTE.DOACAO=DOACAO.CODIGO INNER JOIN EXAME ON "
-    "EXAME.CODIGO=SOROLOGIA_REAGENTE.EXAME AND EXAME.LEGENDA_CARTEIRA='FENOTIPAGEM' "
-    "WHERE DOACAO.DOADOR=? AND TRIM(SOROLOGIA_REAGENTE.OUTROS)<>'' ORDER BY DOACAO.CODIGO ");
+// A donation's phenotype rows (of D, the donation read).
+const QString DeFenotipo = QStringLiteral(
+    "FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E ON E.CODIGO=SR.EXAME AND E.LEGENDA_CARTEIRA='FENOTIPAGEM' "
+    "WHERE SR.DOACAO=D.CODIGO AND TRIM(SR.OUTROS)<>''");
+// The earliest donation of the donor that has a phenotype stored: his own
+// donations, by his key, each looked into. Joined and ordered by the key,
+// the engine walked every result (or every donation) in that order until
+// one was the donor's; "+ 0" leaves it his few donations to sort.
+const QString SqlFenotipo = QStringLiteral("SELECT FIRST 1 SKIP 0 D.CODIGO, (SELECT FIRST 1 TRIM(SR.OUTROS) ")
+                            + DeFenotipo + QStringLiteral(") FROM DOACAO D WHERE D.DOADOR=? AND EXISTS (SELECT 1 ")
+                            + DeFenotipo + QStringLiteral(") ORDER BY D.CODIGO + 0");
+// The donor's typing before this donation, read the same way: the key's
+// range below it ("+ 0") would be most of the donations' key.
+const QString SqlTipagemAnterior = QStringLiteral(
+    "SELECT FIRST 1 SKIP 0 D.TIPO_SANGUINEO, (SELECT T.GRUPO || ' - ' || T.FATOR_RH FROM TIPO_SANGUINEO T "
+    "WHERE T.CODIGO=D.TIPO_SANGUINEO) AS TIPAGEM FROM DOACAO D WHERE D.TIPO_SANGUINEO<>99 AND D.DOADOR=? "
+    "AND D.CODIGO + 0 < ? ORDER BY D.CODIGO + 0 DESC");
 const QString SqlProcessamento = QStringLiteral(
     "SELECT CASE WHEN HORA_FINAL IS NULL THEN '' ELSE HORA_FINAL END AS HORA_FINAL FROM DOACAO LEFT JOIN "
     "PROCESSAMENTO ON PROCESSAMENTO.DOACAO=DOACAO.CODIGO WHERE DOACAO.CODIGO=?");
@@ -131,6 +143,7 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     for (int i = 0; i < int(chkCampo.size()); ++i)
         chkCampo[size_t(i)] = novo<QCheckBox>(fraSorologia, QStringLiteral("chkCampo(%1)").arg(i));
     chkCampo[0]->setText(QStringLiteral("Bolsa de uso específico"));
+    chkCampo[0]->setProperty(NuloDesmarcado, true);
     chkCampo[1]->setText(QStringLiteral("Bloquear doador para doações"));
     for (QLineEdit *caixa : {txtCampo[0], txtCampo[3]})
         caixa->setEnabled(false);
@@ -623,11 +636,7 @@ bool frmSorResultado::ValidaDados()
     const QVariant tipo = dcbGrupoSanguineo->BoundText();
     if (tipo.isNull())
         return falha(QStringLiteral("Grupo Sanguíneo não pode ser vazio!"));
-    const RecordsetPtr anterior = ConexaoPrincipal()->openRecordset(
-        QStringLiteral("SELECT FIRST 1 SKIP 0 TIPO_SANGUINEO, GRUPO || ' - ' || FATOR_RH AS TIPAGEM FROM DOACAO "
-                       "INNER JOIN TIPO_SANGUINEO ON DOACAO.TIPO_SANGUINEO=TIPO_SANGUINEO.CODIGO WHERE "
-                       "TIPO_SANGUINEO<>99 AND DOADOR=? AND DOACAO.CODIGO < ? ORDER BY DOACAO.CODIGO DESC "),
-        {mDoador, mDoacao});
+    const RecordsetPtr anterior = ConexaoPrincipal()->openRecordset(SqlTipagemAnterior, {mDoador, mDoacao});
     if (anterior && !anterior->Eof()) {
         anterior->MoveFirst();
         // A type unlike the donor's last one is a mix-up of tubes as often as
@@ -658,7 +667,7 @@ void frmSorResultado::Salvar()
         return;
     if (numero(dcbCausaRejeicao->BoundText()) > 0) {
         QString pergunta = QStringLiteral("Doação com a seguinte restrição:\n") + dcbCausaRejeicao->currentText()
-                           + QStringLiteral("\n\nConfirma essa restrição ? ");
+                           + QStringLiteral("\n\nConfirma essa restrição? ");
         if (mConferir)
             pergunta += QStringLiteral("Após a gravação não será possível alterar os dados.");
         if (Mensagens::show(this, QMessageBox::Question, Caption, pergunta, QMessageBox::Yes | QMessageBox::No,

@@ -33,7 +33,7 @@ const QList<Estatistica> &catalogo()
          u"crpEstHemInutilizados.rpt"_s, {}, 0, false, true},
         {u"mnuFerEstProProFuncionario"_s, u"Estatística: PRODUÇÃO DOS FUNCIONÁRIOS"_s, {},
          u"crpEstProFuncionario.rpt"_s, u"crpEstProFunResumido.rpt"_s},
-        {u"mnuFerEstImuTipSanguinea"_s, u"Estatística: TIPAGEM SANGUINEA DE DOADORES"_s, {},
+        {u"mnuFerEstImuTipSanguinea"_s, u"Estatística: TIPAGEM SANGUÍNEA DE DOADORES"_s, {},
          u"crpEstImuHemTipagem.rpt"_s, u"crpEstImuHemTipResumido.rpt"_s},
         {u"mnuFerEstProUniPlasmas"_s, u"Estatística: UNIDADES DE PLASMA PRODUZIDAS"_s, {},
          u"crpEstProHemPlaProcessados.rpt"_s, u"crpEstProHemPlaProResumido.rpt"_s},

@@ -329,17 +329,23 @@ QString contagem(const QString &filtrosDoacao)
            + filtrosDoacao + QLatin1Char(')');
 }
 
-/** The donors with at least a minimum of counted donations that pass the
- *  donation filters, each with his count: the donations of the filters'
- *  period read once, through their date's index, and counted together. */
-QString contadas(const QString &filtrosDoacao)
+/** The donors with at least a minimum of donations of any kind that pass
+ *  the donation filters: those who may have that many counted ones. The
+ *  donations of the filters' period are read once, through their date's
+ *  index, and grouped by a sort ("+ 0": grouped along the donor's index,
+ *  every donation's entry would be walked), their collections and causes
+ *  left to the few donors that remain. */
+QString candidatos(const QString &filtrosDoacao)
 {
-    return QStringLiteral("(SELECT DOACAO.DOADOR, COUNT(*) AS N FROM DOACAO INNER JOIN COLETA ON "
-                          "DOACAO.CODIGO=COLETA.DOACAO INNER JOIN CAUSA_REJEICAO ON "
-                          "CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO WHERE CAUSA_REJEICAO.CODIGO_SHT='00' "
-                          "AND NOT COLETA.ETIQUETA_BOLSA IS NULL")
-           + filtrosDoacao + QStringLiteral(" GROUP BY DOACAO.DOADOR HAVING COUNT(*) >= ?) CONTADAS");
+    return QStringLiteral("(SELECT DOACAO.DOADOR + 0 AS DOADOR FROM DOACAO WHERE 1=1") + filtrosDoacao
+           + QStringLiteral(" GROUP BY 1 HAVING COUNT(*) >= ?) CANDIDATOS");
 }
+
+/** The donors joined to their city's register, the donors leading: joined
+ *  inner, the engine read the city first, then every donor of it through
+ *  the city's index. A donor whose city is not in the register stays out. */
+const QString kDoadorComCidade = QStringLiteral("LEFT JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE WHERE "
+                                                "CIDADE.CODIGO IS NOT NULL");
 
 QString colunasDaLista(bool csv)
 {
@@ -366,9 +372,8 @@ QString frmLisConDoadores::sqlUltimoNome(const Valores &v, QVariantList &p) cons
     p = QVariantList{v.qtde} + c.pDoador + c.pDoacao + QVariantList{qMax(1, v.doacoes)};
     // Down the name index: the walk stops at the qtde-th donor that has
     // enough counted donations.
-    return QStringLiteral("SELECT FIRST (?) DOADOR.NOME FROM DOADOR INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE "
-                          "WHERE 1=1")
-           + c.doador + QStringLiteral(" AND ") + contagem(c.doacao) + QStringLiteral(" >= ? ORDER BY DOADOR.NOME");
+    return QStringLiteral("SELECT FIRST (?) DOADOR.NOME FROM DOADOR ") + kDoadorComCidade + c.doador
+           + QStringLiteral(" AND ") + contagem(c.doacao) + QStringLiteral(" >= ? ORDER BY DOADOR.NOME");
 }
 
 QString frmLisConDoadores::montaSql(const Valores &v, bool csv, const QVariant &ultimoNome, QVariantList &p) const
@@ -379,19 +384,21 @@ QString frmLisConDoadores::montaSql(const Valores &v, bool csv, const QVariant &
     // donors named up to the qtde-th qualifying name can be among them.
     p = QVariantList{v.qtde} + c.pDoacao + c.pDoador + QVariantList{ultimoNome, qMax(1, v.doacoes)};
     return QStringLiteral("SELECT FIRST (?) SKIP 0 * FROM (SELECT ") + colunasDaLista(csv) + contagem(c.doacao)
-           + QStringLiteral(" AS \"COUNT\" FROM DOADOR INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE WHERE 1=1")
-           + c.doador + QStringLiteral(" AND DOADOR.NOME <= ?) WHERE \"COUNT\" >= ? ") + ordemDaLista(csv);
+           + QStringLiteral(" AS \"COUNT\" FROM DOADOR ") + kDoadorComCidade + c.doador
+           + QStringLiteral(" AND DOADOR.NOME <= ?) WHERE \"COUNT\" >= ? ") + ordemDaLista(csv);
 }
 
 QString frmLisConDoadores::sqlDoPeriodo(const Valores &v, bool csv, QVariantList &p) const
 {
     const Clausulas c = clausulas(v);
-    p = QVariantList{v.qtde} + c.pDoacao + QVariantList{v.doacoes} + c.pDoador;
-    return QStringLiteral("SELECT FIRST (?) SKIP 0 * FROM (SELECT ") + colunasDaLista(csv)
-           + QStringLiteral("CONTADAS.N AS \"COUNT\" FROM ") + contadas(c.doacao)
-           + QStringLiteral(" INNER JOIN DOADOR ON DOADOR.CODIGO=CONTADAS.DOADOR INNER JOIN CIDADE ON "
-                            "CIDADE.CODIGO=DOADOR.CIDADE WHERE 1=1")
-           + c.doador + QStringLiteral(") ") + ordemDaLista(csv);
+    // Each candidate's donations counted as the list counts them. Joined
+    // inner, the candidates' count was checked only after every grouped
+    // donor had been joined to his row: left, it drops them first.
+    p = QVariantList{v.qtde} + c.pDoacao + c.pDoacao + QVariantList{v.doacoes} + c.pDoador + QVariantList{v.doacoes};
+    return QStringLiteral("SELECT FIRST (?) SKIP 0 * FROM (SELECT ") + colunasDaLista(csv) + contagem(c.doacao)
+           + QStringLiteral(" AS \"COUNT\" FROM ") + candidatos(c.doacao)
+           + QStringLiteral(" LEFT JOIN DOADOR ON DOADOR.CODIGO=CANDIDATOS.DOADOR ") + kDoadorComCidade + c.doador
+           + QStringLiteral(") WHERE \"COUNT\" >= ? ") + ordemDaLista(csv);
 }
 
 RecordsetPtr frmLisConDoadores::le(const QString &sql, const QVariantList &p, bool *cancelada)
@@ -522,8 +529,7 @@ void frmLisConDoadores::Imprimir(bool loImprime)
         linhas->Update();
     }
     const RecordsetPtr cabecalho = gConexao->Ativa()->openRecordset(
-        QStringLiteral("SELECT UPPER(CONFIGURACAO.NOME_FANTASIA) AS NOME_FANTASIA FROM CONFIGURACAO "
-                       "WHERE CONFIGURACAO.SISTEMA=?"),
+        QStringLiteral("SELECT CONFIGURACAO.RAZAO_SOCIAL FROM CONFIGURACAO WHERE CONFIGURACAO.SISTEMA=?"),
         {int(gUnidade)});
     Report relatorio;
     if (!relatorio.load(QStringLiteral("crpConDoadores"))) {

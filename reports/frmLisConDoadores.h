@@ -84,8 +84,9 @@ private:
      *  donors named up to ultimoNome. */
     QString montaSql(const Valores &v, bool csv, const QVariant &ultimoNome, QVariantList &parametros) const;
     /** The statement of the report or of the CSV file when a number of
-     *  donations in a period is asked for: the period's donations counted
-     *  once, for every donor together. */
+     *  donations in a period is asked for: the period's donations grouped
+     *  once, for every donor together, and counted as the list counts them
+     *  only for the donors who had that many. */
     QString sqlDoPeriodo(const Valores &v, bool csv, QVariantList &parametros) const;
     /** One read, shown as under way with "Cancelar" when it lasts; null when
      *  it failed (mErroLeitura says why) or was given up (cancelada). */

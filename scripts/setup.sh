@@ -15,7 +15,10 @@ PACKAGES=(
 if [[ "${1:-}" == "--tests" ]]; then
     # The server program for the network configuration test, which runs an
     # instance of its own (the package also installs the system service).
-    PACKAGES+=(firebird3.0-server python3-pyftpdlib)
+    # The URW fonts that common packages bring (Nimbus Sans, Nimbus Sans
+    # Narrow), whose hinted digits overhang unalike: the grids' row header
+    # is checked against every family installed.
+    PACKAGES+=(firebird3.0-server python3-pyftpdlib fonts-urw-base35)
 fi
 
 missing=()

@@ -161,7 +161,11 @@ bool Conexao::abreComEspera(DbConnection &conexao, const DbConnectParams &params
     fio->start();
     // Up to the silence limit it is waited for as before, as any read is:
     // nothing else runs meanwhile and no box flickers. Past it the server
-    // has shown that it answers, and the user may not want to wait.
+    // has shown that it answers, and the user may not want to wait. The
+    // wait is part of the action that opens: an action that lost the
+    // connection meanwhile does not end inside it, and tells the loss in
+    // its one box.
+    const AcaoDoUsuario::Caixa naAcao;
     if (!fio->wait(DbConnection::SilencioMs)) {
         QProgressDialog espera(QStringLiteral("Aguardando o servidor %1 completar a conexão...").arg(params.host.trimmed()),
                                QStringLiteral("Cancelar"), 0, 0, QApplication::activeWindow());
@@ -259,10 +263,9 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
         }
         const DbConnection::Desistencia desistiu = fresh->desistencia();
         // A wait the INI's bound ended names that key.
-        const bool noPrazo = desistiu == DbConnection::Desistencia::Prazo
-                             || (desistiu == DbConnection::Desistencia::ServidorMudo
-                                 && destino.params.connectTimeout > 0);
-        const QString erro = noPrazo ? alemDoPrazo(fresh->lastError(), grupo, *mParSist) : fresh->lastError();
+        const QString erro = desistiu == DbConnection::Desistencia::Prazo
+                                 ? alemDoPrazo(fresh->lastError(), grupo, *mParSist)
+                                 : fresh->lastError();
         QString aviso = emUsoNesteComputador(erro)
                             ? QStringLiteral("O programa já está aberto neste computador: o banco de dados %1 "
                                              "está em uso por outra cópia dele.\nUse a janela que já está "
@@ -270,7 +273,8 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
                                   .arg(destino.params.path)
                             : falhaDeAbertura(destino, grupo, *mParSist, fresh->lastErrorCode(), erro);
         // How long it was waited for, which the engine's motive leaves out.
-        if (desistiu == DbConnection::Desistencia::ServidorMudo)
+        if ((desistiu == DbConnection::Desistencia::ServidorMudo || desistiu == DbConnection::Desistencia::Prazo)
+            && ErroBanco::conexaoPerdida(erro))
             aviso += QLatin1Char('\n') + erro;
         Config::showFailure(aviso);
         return false;

@@ -29,6 +29,12 @@ QString FrameServices::caminhoItem(const QString &) const
 
 void FrameServices::MostraStatus(const QString &) {}
 
+bool FrameServices::preparaImpressao(QPrinter &, const QString &, bool *perguntado)
+{
+    *perguntado = false;
+    return true;
+}
+
 void HabilitaItem(const QString &nome, bool on)
 {
     if (FrameServices *frame = FrameServices::instance())

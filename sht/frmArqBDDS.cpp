@@ -13,7 +13,7 @@ namespace {
 frmArqLote::Textos textos()
 {
     frmArqLote::Textos t;
-    t.caption = QStringLiteral("Dados de DOAÇÕES para Envio SHTWeb");
+    t.caption = QStringLiteral("Dados de Doações para Envio SHTWeb");
     t.chave = QStringLiteral("mnuFerArqBDDS");
     t.larguraTwips = 9570;
     t.alturaTwips = 6990;

@@ -10,7 +10,7 @@ namespace {
 frmArqLote::Textos textos()
 {
     frmArqLote::Textos t;
-    t.caption = QStringLiteral("Dados de INUTILIZAÇÕES para SHTWeb");
+    t.caption = QStringLiteral("Dados de Inutilizações para Envio SHTWeb");
     t.chave = QStringLiteral("mnuFerBMTSInutilizado");
     t.larguraTwips = 9645;
     t.alturaTwips = 6705;

@@ -44,10 +44,14 @@ QLineEdit *caixaData(QWidget *parent, const char *nome)
 const int kPrimeirasDatas = 50;
 
 // The picker's statement: the dates a list counts, their first ones only
-// when primeiras. ENVIO_SHT_DATAS walks them newest first, one step a date.
+// when primeiras. ENVIO_SHT_DATAS walks them newest first, one step a date;
+// each is written as every date of the window is, day and month of two
+// digits (the empty entry, for what was never sent, stays empty).
 QString membroDatas(const frmArqLote::Textos &t, int primeiras = 0)
 {
-    return QStringLiteral("SELECT %1DATA_ENVIO AS %2 FROM ENVIO_SHT_DATAS('%3')")
+    return QStringLiteral("SELECT %1CASE WHEN DIA IS NULL THEN DATA_ENVIO ELSE LPAD(EXTRACT(DAY FROM DIA), 2, '0') "
+                          "|| '/' || LPAD(EXTRACT(MONTH FROM DIA), 2, '0') || '/' || EXTRACT(YEAR FROM DIA) END "
+                          "AS %2 FROM ENVIO_SHT_DATAS('%3')")
         .arg(primeiras > 0 ? QStringLiteral("FIRST %1 ").arg(primeiras) : QString(), t.colunaDatas, t.datasEnvio);
 }
 
@@ -262,7 +266,7 @@ void frmArqLote::cmdEnviados_Click()
 {
     botoes(false, false, false);
     const QString escolhida = mDatas->BoundText().toString().trimmed();
-    const QDate dia = QDate::fromString(escolhida, QStringLiteral("d/M/yyyy"));
+    const QDate dia = QDate::fromString(escolhida, QStringLiteral("dd/MM/yyyy"));
     RecordsetPtr rs;
     if (escolhida.isEmpty() || !dia.isValid()) {
         aviso(QStringLiteral("Data não selecionada!"));

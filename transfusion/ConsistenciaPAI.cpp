@@ -2,6 +2,8 @@
 
 #include <QLatin1String>
 
+#include <utility>
+
 namespace {
 
 const QString kNR = QStringLiteral("NR.");
@@ -11,9 +13,7 @@ QString falha(const char *campo, const char *regra)
     return QString::fromUtf8(campo) + QStringLiteral(" com valor inconsistente!\n") + QString::fromUtf8(regra);
 }
 
-} // namespace
-
-QString ConsistenciaPAI(const QString &pai, const QString &cd, const QString &aac, bool reacao)
+QString regraQuebrada(const QString &pai, const QString &cd, const QString &aac, bool reacao)
 {
     if (pai == kNR) {
         if (reacao)
@@ -48,4 +48,24 @@ QString ConsistenciaPAI(const QString &pai, const QString &cd, const QString &aa
                                    "valor Não Realizado!");
     }
     return {};
+}
+
+} // namespace
+
+QString ConsistenciaPAI(const QString &pai, const QString &cd, const QString &aac, bool reacao)
+{
+    const QString falhou = regraQuebrada(pai, cd, aac, reacao);
+    if (falhou.isEmpty())
+        return {};
+    // A rule broken by a box left empty asks for it by name: an empty PAI
+    // reads as negative, so with an empty Coombs the PAI is asked first.
+    const QString campo = falhou.section(QLatin1Char(' '), 0, 0);
+    const QString &valor = campo == QLatin1String("PAI") ? pai : campo == QLatin1String("COOMBS") ? cd : aac;
+    if (!valor.trimmed().isEmpty())
+        return falhou;
+    const std::pair<const char *, const QString *> caixas[] = {{"PAI", &pai}, {"COOMBS", &cd}, {"AAC", &aac}};
+    for (const auto &[nome, texto] : caixas)
+        if (texto->trimmed().isEmpty())
+            return QString::fromUtf8(nome) + QStringLiteral(" não escolhido!");
+    return falhou;
 }

@@ -161,11 +161,13 @@ bool GradeBolsas::entrada(int linha, const QString &texto)
     if (texto.trimmed().isEmpty() || linha < 1 || linha > mGrade->rows())
         return false;
     const int anterior = marca(linha);
-    // A text that is not taken never stays shown beside the bag the row
-    // still holds (and that the save would store).
+    // A text that is not taken never stays shown: beside the bag the row
+    // still holds (and that the save would store) it gives way to that bag's
+    // label, in the entry row to nothing, so that it is not judged again at
+    // every change of focus.
     const auto restaura = [&] {
-        if (anterior < 0)
-            mGrade->setTextMatrix(linha, 1, mEtiquetas.value(codigo(anterior)));
+        if (anterior <= 0)
+            mGrade->setTextMatrix(linha, 1, anterior < 0 ? mEtiquetas.value(codigo(anterior)) : QString());
     };
     const int cod = PesquisaBolsa(mRegras.prompt, false, texto).toInt();
     if (cod < 1) {

@@ -4,6 +4,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/report/Report.h"
 #include "release/EtiquetaBolsa.h"
+#include "release/clsBolsa.h"
 #include "session/RunState.h"
 
 #include <QDateTime>
@@ -128,6 +129,14 @@ RecordsetPtr ImpressaoTransfusao::abre(const QString &sql, const QVariantList &p
 bool ImpressaoTransfusao::monta(int escolha, Report &report)
 {
     mMsgErro.clear();
+    // Every printout of the document presents its bags as fit for the
+    // patient: none while one of them is of a rejected donation or of one
+    // whose exam was not done, judged now.
+    if (escolha >= Pedido && escolha <= EtiquetaBeneficiada) {
+        mMsgErro = RecusaImpressaoDocumento(mConexao, mDocumento);
+        if (!mMsgErro.isEmpty())
+            return false;
+    }
     switch (escolha) {
     case Pedido:
         return pedido(report);

@@ -1,4 +1,5 @@
 #include "transfusion/frmTraBolsa.h"
+#include "transfusion/ConsistenciaPAI.h"
 
 #include "session/ConflitoGravacao.h"
 
@@ -20,6 +21,7 @@
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "session/SituacaoUsuario.h"
 #include "transfusion/GradeBolsas.h"
 #include "transfusion/LinhasBolsa.h"
 #include "transfusion/PoolEnvioTraBolsa.h"
@@ -47,7 +49,6 @@ std::function<void(QDialog &)> frmTraBolsa::exibeModal = [](QDialog &dlg) { dlg.
 namespace {
 
 const QString Formato = QStringLiteral("dd/MM/yyyy");
-const QString NR = QStringLiteral("NR.");
 
 } // namespace
 
@@ -458,14 +459,17 @@ void frmTraBolsa::leResponsaveis()
     seguranca.parSist().setArqConf(gConexao->parSist().ArqConf());
     if (!seguranca.AbrirDaJanela(QStringLiteral("Security")) || !seguranca.Ativa())
         return;
+    // Only an active user holds a right.
+    const QString ativo = SituacaoUsuario::condicao(QStringLiteral("USUARIO.SITUACAO"));
     const RecordsetPtr rs = seguranca.Ativa()->openRecordset(
         QStringLiteral("SELECT FUNCIONARIO FROM USUARIO INNER JOIN PERMISSAO ON PERMISSAO.USUARIO=USUARIO.CODIGO "
                        "INNER JOIN MODULO ON MODULO.CODIGO=PERMISSAO.MODULO INNER JOIN MODULO_SISTEMA ON "
-                       "MODULO_SISTEMA.MODULO=MODULO.CODIGO WHERE NOT USUARIO.FUNCIONARIO IS NULL AND "
+                       "MODULO_SISTEMA.MODULO=MODULO.CODIGO WHERE NOT USUARIO.FUNCIONARIO IS NULL AND %1 AND "
                        "PERMISSAO.INCLUIR<>0 AND MODULO_SISTEMA.SISTEMA=? AND MODULO.NOME LIKE ? "
-                       "UNION SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=? AND NOT FUNCIONARIO IS NULL AND "
+                       "UNION SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=? AND NOT FUNCIONARIO IS NULL AND %1 AND "
                        "EXISTS (SELECT 1 FROM MODULO INNER JOIN MODULO_SISTEMA ON MODULO_SISTEMA.MODULO=MODULO.CODIGO "
-                       "WHERE MODULO_SISTEMA.SISTEMA=? AND MODULO.NOME LIKE ?) ORDER BY 1"),
+                       "WHERE MODULO_SISTEMA.SISTEMA=? AND MODULO.NOME LIKE ?) ORDER BY 1")
+            .arg(ativo),
         {int(gUnidade), Chave, UsuarioAdministrador, int(gUnidade), Chave});
     for (rs ? rs->MoveFirst() : void(); rs && !rs->Eof(); rs->MoveNext())
         mResponsaveis << QString::number(rs->value(0).toInt());
@@ -1027,40 +1031,9 @@ bool frmTraBolsa::ValidaDados()
     const QString pai = dcbResultadosReceptor[2]->BoundText().toString();
     const QString cd = dcbResultadosReceptor[1]->BoundText().toString();
     const QString aac = dcbResultadosReceptor[0]->BoundText().toString();
-    const QString PAI = QStringLiteral("PAI com valor inconsistente!\n");
-    const QString COOMBS = QStringLiteral("COOMBS com valor inconsistente!\n");
-    const QString AAC = QStringLiteral("AAC com valor inconsistente!\n");
-    const bool negativo = pai != NR && QStringLiteral("NEGATIVO, -20h").contains(pai);
-    if (pai == NR) {
-        if (mReacao)
-            return falha(PAI + QStringLiteral("Transfusão com Reação Transfusional cadastrada o PAI não pode ser Não "
-                                              "Realizada!"));
-        if (cd != NR)
-            return falha(COOMBS + QStringLiteral("Transfusão com PAI não realizada o COOMBS não pode ter valor "
-                                                 "diferente de Não Realizado!"));
-        if (aac != NR)
-            return falha(AAC + QStringLiteral("Transfusão com PAI não realizada o AAC não pode ter valor diferente de "
-                                              "Não Realizado!"));
-    } else if (negativo) {
-        if (mReacao && cd == NR)
-            return falha(COOMBS + QStringLiteral("Transfusão com Reação Transfusional cadastrada e PAI negativo o "
-                                                 "COOMBS não pode ser Não Realizado!"));
-        if (!mReacao && cd != NR)
-            return falha(COOMBS + QStringLiteral("Transfusão com PAI negativo o COOMBS não pode ter valor diferente "
-                                                 "de Não Realizado!"));
-        if (aac != NR)
-            return falha(AAC + QStringLiteral("Transfusão com PAI negativo ou com Reação Transfusional, o AAC não "
-                                              "pode ter valor diferente de Não Realizado!"));
-    } else if (pai == QLatin1String("POSITIVO")) {
-        if (mReacao && aac != NR)
-            return falha(AAC + QStringLiteral("Transfusão com Reação Transfusional cadastrada o AAC não pode ter "
-                                              "valor diferente de Não Realizado!"));
-        if (!mReacao && aac == NR)
-            return falha(AAC + QStringLiteral("Transfusão com PAI positivo o AAC não pode ter valor Não Realizado!"));
-        if (cd == NR)
-            return falha(COOMBS + QStringLiteral("Transfusão com PAI positivo ou com Reação Transfusional, o COOMBS "
-                                                 "não pode ter valor Não Realizado!"));
-    }
+    const QString consistencia = ConsistenciaPAI(pai, cd, aac, mReacao);
+    if (!consistencia.isEmpty())
+        return falha(consistencia);
     if (txtCampo[12]->text().trimmed().isEmpty())
         txtCampo[12]->setText(QTime::currentTime().toString(QStringLiteral("hh:mm")));
     if (dcbResponsavel->BoundText().toInt() <= 0)

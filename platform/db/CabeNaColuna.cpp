@@ -15,13 +15,34 @@ namespace CabeNaColuna {
 
 namespace {
 
-qint64 maximoDe(Guarda g)
+qint64 maximoDaGuarda(Guarda g)
 {
     switch (g) {
     case Guarda::Inteiro16: return std::numeric_limits<qint16>::max();
     case Guarda::Inteiro32: return std::numeric_limits<qint32>::max();
     default: return std::numeric_limits<qint64>::max();
     }
+}
+
+// The greatest number of units the column takes: what its storage holds,
+// and no more digits than it declares. The engine checks only the storage.
+qint64 maximoDe(const Coluna &c)
+{
+    const qint64 guarda = maximoDaGuarda(c.guarda);
+    if (c.digitos <= 0 || c.digitos >= 19)
+        return guarda;
+    qint64 declarado = 1;
+    for (int k = 0; k < c.digitos; ++k)
+        declarado *= 10;
+    return std::min(guarda, declarado - 1);
+}
+
+// The least: the storage's, one below its greatest negated; a declared
+// precision holds as many digits either side of zero.
+qint64 minimoDe(const Coluna &c)
+{
+    const qint64 maximo = maximoDe(c);
+    return maximo == maximoDaGuarda(c.guarda) ? -maximo - 1 : -maximo;
 }
 
 bool recusa(Recusa *r, Recusa::Motivo motivo, const QString &valor)
@@ -33,9 +54,8 @@ bool recusa(Recusa *r, Recusa::Motivo motivo, const QString &valor)
 
 bool foraDoIntervalo(Recusa *r, const QString &valor, const Coluna &c)
 {
-    const qint64 maximo = maximoDe(c.guarda);
-    r->minimo = emUnidades(-maximo - 1, c.casas);
-    r->maximo = emUnidades(maximo, c.casas);
+    r->minimo = emUnidades(minimoDe(c), c.casas);
+    r->maximo = emUnidades(maximoDe(c), c.casas);
     return recusa(r, Recusa::ForaDoIntervalo, valor);
 }
 
@@ -77,7 +97,10 @@ QString Recusa::texto() const
     case CasasDemais:
         return QStringLiteral("\"%1\" tem mais de %2 casas decimais.").arg(valor).arg(casas);
     case ForaDoIntervalo:
-        return QStringLiteral("%1 está fora do intervalo aceito, de %2 a %3.").arg(valor, minimo, maximo);
+        // The range as the user writes numbers, with a decimal comma.
+        return QStringLiteral("%1 está fora do intervalo aceito, de %2 a %3.")
+            .arg(valor, QString(minimo).replace(QLatin1Char('.'), QLatin1Char(',')),
+                 QString(maximo).replace(QLatin1Char('.'), QLatin1Char(',')));
     case NaoELogico:
         return QStringLiteral("\"%1\" não é sim nem não.").arg(valor);
     case TextoLongo:
@@ -160,6 +183,11 @@ bool numeroEscrito(const QString &texto, QString *numero)
     } else if (const QList<QStringView> grupos = t.split(u'.'); milharesSemVirgula(grupos)) {
         for (const QStringView grupo : grupos)
             digitos += grupo;
+    } else if (grupos.size() == 2 && grupos.first().size() > 1 && grupos.first().startsWith(u'0')
+               && grupos.last().size() == 3) {
+        // A leading zero before a point and three digits could be either:
+        // "01.000" a thousand typed with a zero before it, or one.
+        return false;
     } else {
         if (const qsizetype ponto = t.indexOf(u'.'); ponto >= 0) {
             inteira = t.left(ponto);
@@ -202,7 +230,6 @@ namespace {
 // texto is what was given, for a refusal.
 bool unidadesDoNumero(QString numero, const QString &texto, const Coluna &c, qint64 *unidades, Recusa *r)
 {
-    const qint64 maximo = maximoDe(c.guarda);
     const int casas = qMax(c.casas, 0);
     const QString limpo = texto.trimmed();
     const bool negativo = numero.startsWith(QLatin1Char('-'));
@@ -217,8 +244,8 @@ bool unidadesDoNumero(QString numero, const QString &texto, const Coluna &c, qin
         return recusa(r, casas == 0 ? Recusa::NaoEInteiro : Recusa::CasasDemais, texto);
     }
     // The magnitude, checked before each step, up to the most negative
-    // number the storage holds.
-    const quint64 limite = negativo ? quint64(maximo) + 1 : quint64(maximo);
+    // number the column takes.
+    const quint64 limite = negativo ? quint64(-(minimoDe(c) + 1)) + 1 : quint64(maximoDe(c));
     const QString digitos = numero.left(ponto < 0 ? numero.size() : ponto) + decimais.leftJustified(casas, QLatin1Char('0'));
     quint64 magnitude = 0;
     for (const QChar d : digitos) {
@@ -244,7 +271,8 @@ bool unidadesDoTexto(const QString &texto, const Coluna &c, qint64 *unidades, Re
 
 bool unidades(const QVariant &v, const Coluna &c, qint64 *unidades, Recusa *r)
 {
-    const qint64 maximo = maximoDe(c.guarda);
+    const qint64 maximo = maximoDe(c);
+    const qint64 minimo = minimoDe(c);
     const int casas = qMax(c.casas, 0);
     if (ehTexto(v))
         return unidadesDoTexto(v.toString(), c, unidades, r);
@@ -279,7 +307,7 @@ bool unidades(const QVariant &v, const Coluna &c, qint64 *unidades, Recusa *r)
             return false;
         }
         if (sobe) {
-            if (negativo ? u == -maximo - 1 : u == maximo)
+            if (negativo ? u == minimo : u == maximo)
                 return foraDoIntervalo(r, comoValor, c);
             u += negativo ? -1 : 1;
         }
@@ -298,7 +326,7 @@ bool unidades(const QVariant &v, const Coluna &c, qint64 *unidades, Recusa *r)
             return foraDoIntervalo(r, v.toString(), c);
         n *= 10;
     }
-    if (n > maximo || n < -maximo - 1)
+    if (n > maximo || n < minimo)
         return foraDoIntervalo(r, v.toString(), c);
     *unidades = n;
     return true;

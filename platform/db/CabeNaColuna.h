@@ -13,7 +13,9 @@
  *  - A number written in a text is read one way (numeroEscrito), typed by
  *    a user or written by the program, for every numeric column.
  *  - A whole number or a NUMERIC/DECIMAL is a whole number of units of
- *    10^-casas within what its storage holds: never wrapped round. Written
+ *    10^-casas within what its storage holds, and a NUMERIC/DECIMAL within
+ *    the digits it declares (a NUMERIC(6,3) up to 999.999, though its
+ *    storage would hold 2147483.647): never wrapped round. Written
  *    in a text it is exact, so it has no more places than the column keeps;
  *    a real number is rounded to them as it is written (0.285, not the
  *    double a little below it), half away from zero, as the engine rounds.
@@ -40,6 +42,9 @@ struct Coluna
     Guarda guarda = Guarda::Outro;
     int casas = 0;      ///< places kept by a NUMERIC/DECIMAL
     int caracteres = 0; ///< a text's place; 0 without limit
+    /** The digits a NUMERIC/DECIMAL declares (its precision, places
+     *  included); 0 for a column that declares none, held to its storage. */
+    int digitos = 0;
 };
 
 /** Why a value does not fit. */
@@ -56,7 +61,7 @@ struct Recusa
     };
     Motivo motivo = Nenhum;
     QString valor;     ///< as given
-    QString minimo;    ///< ForaDoIntervalo: the range, written exactly
+    QString minimo;    ///< ForaDoIntervalo: the range, written exactly (a point before the places)
     QString maximo;
     int casas = 0;     ///< CasasDemais
     int caracteres = 0; ///< TextoLongo: the text's
@@ -71,8 +76,10 @@ struct Recusa
  *  same way after a first group of one to three digits not starting with 0 ("1.000", "1.000.000"); or
  *  digits and one decimal point otherwise ("472.5", "0.125", "1234.567"). Blanks around it are ignored.
  *  numero gets it as the program writes it, a point before the places ("1234.5"); false for anything
- *  else ("1,234.5", "12,5.3", "1.000.00", "1,5e2", "12,"), which is never read in part. A double the
- *  program holds is never written in a text to be read here, so its point stays the decimal one. */
+ *  else ("1,234.5", "12,5.3", "1.000.00", "1,5e2", "12,"), which is never read in part, and for a text
+ *  that could be read either way: a leading zero, a point and three digits ("01.000", "012.500": a
+ *  thousand or one?). A double the program holds is never written in a text to be read here, so its
+ *  point stays the decimal one. */
 bool numeroEscrito(const QString &texto, QString *numero);
 
 /** Whether v holds no value: NULL where it goes. */

@@ -96,14 +96,24 @@ bool EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito)
         x.sqllen = short(sizeof valor);
     };
     // Where the value goes, for the message.
-    const QString campo = QString::fromUtf8(descrito.sqlname, descrito.sqlname_length).trimmed();
+    QString campo = QString::fromUtf8(descrito.sqlname, descrito.sqlname_length).trimmed();
+    CabeNaColuna::Coluna coluna = colunaDe(descrito);
+    // A NUMERIC or DECIMAL (sub type 1 or 2 of a whole number) holds no
+    // more digits than it declares, which its description does not say.
+    const bool numerico = (tipo == SQL_SHORT || tipo == SQL_LONG || tipo == SQL_INT64)
+        && (descrito.sqlsubtype == 1 || descrito.sqlsubtype == 2);
+    if (numerico && mDigitos) {
+        QString nome;
+        coluna.digitos = mDigitos(i, &nome);
+        if (campo.isEmpty())
+            campo = nome;
+    }
     auto recusa = [&](const QString &porque) {
         mRecusa = (campo.isEmpty() ? QStringLiteral("Valor recusado (%1º da instrução): %2").arg(i + 1)
                                    : QStringLiteral("Valor recusado para %1: %2").arg(campo))
                       .arg(porque);
         return false;
     };
-    const CabeNaColuna::Coluna coluna = colunaDe(descrito);
     CabeNaColuna::Recusa porque;
     switch (tipo) {
     case SQL_SHORT:

@@ -11,6 +11,7 @@
 
 #include <ibase.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,11 @@ public:
          *  false when a value should go as a BLOB. */
         AoTipoEsperado,
     };
+    /** For a value whose place is a NUMERIC/DECIMAL (by its index), the
+     *  digits that place declares (0: none, held to its storage alone) and,
+     *  when known, its name for a refusal; asked only of such a value, as
+     *  ajustaA fits it with AoTipoEsperado. */
+    void limitaDigitos(std::function<int(int valor, QString *nome)> digitos) { mDigitos = std::move(digitos); }
     /** Fits the values to the prepared statement's description of its
      *  inputs. False with status filled when it cannot be described, or
      *  with recusa() when a value does not fit. */
@@ -75,6 +81,7 @@ private:
     std::vector<std::pair<int, short>> mBlobs; // the values that go as BLOBs, and their sub types
     bool mCabe = true;
     QString mRecusa;
+    std::function<int(int, QString *)> mDigitos;
 };
 
 /** Firebird's texts of a failed call, joined as the Qt driver joins them

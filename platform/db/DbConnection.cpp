@@ -39,6 +39,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +61,11 @@ constexpr int kPreparedIdleMs = 30 * 1000;
 // network's own time-out. About as soon as the check of a connection kept
 // open gives up.
 constexpr int kAttachSilenceMs = DbConnection::SilencioMs;
+// How long a server silent to a new attachment and to every probe is
+// waited for, whatever the INI's ConnectTimeout says: it is then mute (a
+// frozen server, a network that passes nothing). A server starved of its
+// machine still answers a probe well within it.
+constexpr int kAttachMuteMs = 8000;
 
 // Commits made through any connection of the program. A read snapshot taken
 // before the last of them is renewed at the next read: the program reads at
@@ -174,13 +180,15 @@ bool linkTo(int fd, const QList<QHostAddress> &addresses, quint16 port)
               });
 }
 
-// Whether fd, a TCP link, has received nothing for ms.
-bool silentLink(int fd, int ms)
+// How long fd, an established TCP link, has received nothing, in ms; -1
+// when it is not one.
+qint64 quietMs(int fd)
 {
     tcp_info info{};
     socklen_t size = sizeof info;
-    return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_ESTABLISHED
-           && info.tcpi_last_data_recv >= unsigned(ms);
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state != TCP_ESTABLISHED)
+        return -1;
+    return info.tcpi_last_data_recv;
 }
 
 // Waits until fd is ready for events, in short slices so that stop() is
@@ -265,37 +273,113 @@ bool linkThatDoes(const QList<QHostAddress> &addresses, quint16 port, std::chron
     return false;
 }
 
-// Whether the Firebird server at one of addresses and port answers a new
-// connection within ms. Firebird's protocol has a server say nothing on an
-// attachment while it works on it, but its listener answers a client's first
-// packet at once, whatever the attachments are doing: a packet offering no
+// Asks the Firebird server at one of addresses and port whether it answers
+// a new connection, without waiting: look() tells, at each turn, whether it
+// has. Firebird's protocol has a server say nothing on an attachment while
+// it works on it, but its listener answers a client's first packet as soon
+// as it runs, whatever the attachments are doing: a packet offering no
 // protocol (op_connect for op_attach, CONNECT_VERSION3, arch_generic, an
 // empty file name, no protocols, an empty user identification; XDR words)
 // is refused with op_reject, and the server closes that connection. Any of
-// the protocol's answers to it counts. A hung server or a network that
-// passes nothing answers none; one whose system still takes the connection
-// (or a relay) is told apart by this.
-bool serverAnswers(const QList<QHostAddress> &addresses, quint16 port, int ms, const std::function<bool()> &stop)
+// the protocol's answers to it counts, however late. A hung server or a
+// network that passes nothing answers none; one whose system still takes
+// the connection (or a relay) is told apart by this.
+class Probe
 {
-    static const unsigned char hello[] = {0, 0, 0, 1, 0, 0, 0, 19, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    constexpr quint32 opAccept = 3, opReject = 4, opAcceptData = 94, opCondAccept = 98;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    return linkThatDoes(addresses, port, until, stop, [&](int fd) {
-        if (send(fd, hello, sizeof hello, MSG_NOSIGNAL) != ssize_t(sizeof hello))
-            return false;
-        unsigned char op[4] = {};
-        size_t got = 0;
-        while (got < sizeof op && readyBy(fd, POLLIN, until, stop)) {
-            const ssize_t n = recv(fd, op + got, sizeof op - got, 0);
-            if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN)))
+public:
+    enum class State { Waiting, Answered, Failed };
+
+    Probe(const QList<QHostAddress> &addresses, quint16 port) : addresses(addresses), port(port) { next(); }
+    ~Probe() { drop(); }
+    Probe(const Probe &) = delete;
+    Probe &operator=(const Probe &) = delete;
+
+    /** The socket's inode while it is open, 0 otherwise. */
+    unsigned long inode() const
+    {
+        struct stat st{};
+        return fd >= 0 && fstat(fd, &st) == 0 ? static_cast<unsigned long>(st.st_ino) : 0;
+    }
+
+    State look()
+    {
+        while (state == State::Waiting && fd >= 0) {
+            pollfd p{fd, short(sent ? POLLIN : POLLOUT), 0};
+            if (poll(&p, 1, 0) <= 0)
                 break;
-            got += size_t(std::max<ssize_t>(n, 0));
+            if (!sent) {
+                int error = 0;
+                socklen_t errorSize = sizeof error;
+                if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorSize) != 0 || error
+                    || send(fd, hello, sizeof hello, MSG_NOSIGNAL) != ssize_t(sizeof hello)) {
+                    next();
+                    continue;
+                }
+                sent = true;
+                continue;
+            }
+            const ssize_t n = recv(fd, op + got, sizeof op - got, 0);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                break;
+            if (n <= 0) {
+                finish(State::Failed);
+                break;
+            }
+            got += size_t(n);
+            if (got == sizeof op) {
+                constexpr quint32 opAccept = 3, opReject = 4, opAcceptData = 94, opCondAccept = 98;
+                const quint32 code = quint32(op[0]) << 24 | quint32(op[1]) << 16 | quint32(op[2]) << 8 | op[3];
+                finish(code == opAccept || code == opReject || code == opAcceptData || code == opCondAccept
+                           ? State::Answered
+                           : State::Failed);
+            }
         }
-        const quint32 code = quint32(op[0]) << 24 | quint32(op[1]) << 16 | quint32(op[2]) << 8 | op[3];
-        return got == sizeof op
-               && (code == opAccept || code == opReject || code == opAcceptData || code == opCondAccept);
-    });
-}
+        return state;
+    }
+
+private:
+    static constexpr unsigned char hello[] = {0, 0, 0, 1, 0, 0, 0, 19, 0, 0, 0, 3, 0, 0, 0, 1,
+                                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+    // Connects to the next address; Failed when none is left.
+    void next()
+    {
+        drop();
+        while (tried < addresses.size()) {
+            sockaddr_storage to{};
+            const socklen_t size = socketAddress(addresses.at(tried++), port, &to);
+            fd = size ? socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) : -1;
+            if (fd < 0)
+                continue;
+            if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), size) == 0 || errno == EINPROGRESS)
+                return;
+            drop();
+        }
+        state = State::Failed;
+    }
+    void finish(State s)
+    {
+        state = s;
+        drop();
+    }
+    void drop()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        sent = false;
+        got = 0;
+    }
+
+    QList<QHostAddress> addresses;
+    quint16 port;
+    qsizetype tried = 0;
+    int fd = -1;
+    bool sent = false;
+    unsigned char op[4] = {};
+    size_t got = 0;
+    State state = State::Waiting;
+};
 
 // One attachment through a server is made at a time, so that the sockets
 // opened meanwhile to it are its own (AttachCutter); attachments to other
@@ -316,62 +400,66 @@ std::shared_ptr<std::timed_mutex> attachingTo(const QString &server)
 // up. The client library has no bound on it (the driver passes it no
 // time-out, and an attachment not yet made has no handle to cancel), so the
 // sockets this process opened to the server's address and port after arm()
-// are shut down: the attach then fails at once. The server has stopped
-// answering when the attachment has received nothing for silenceMs and the
-// server does not answer a new connection either (serverAnswers); it is
-// asked again after each silenceMs of silence. With deafEnds, a server deaf
-// to a new connection is given up even before the deadline.
+// are shut down: the attach then fails at once. A server is heard when the
+// attachment receives a word from it or it answers a probe (Probe); after
+// silenceMs without a word it is probed, again after each further
+// silenceMs, every probe waited for until one answers. It has stopped
+// answering once it has been silent for muteMs, whatever the deadline.
 class AttachCutter : public Cutter
 {
 public:
     using Why = DbConnection::Desistencia;
 
     static std::shared_ptr<AttachCutter> arm(const QList<QHostAddress> &addresses, quint16 port, int silenceMs,
-                                             std::optional<std::chrono::steady_clock::time_point> deadline,
-                                             const std::atomic<bool> *giveUp, bool deafEnds)
+                                             int muteMs, std::optional<std::chrono::steady_clock::time_point> deadline,
+                                             const std::atomic<bool> *giveUp)
     {
+        using Clock = std::chrono::steady_clock;
         auto c = std::make_shared<AttachCutter>();
         for (const auto &s : openSockets())
             c->before.push_back(s.second);
         // giveUp is read only under the mutex, which disarm() waits for: it
         // outlives every read.
-        std::thread([c, addresses, port, silenceMs, deadline, giveUp, deafEnds] {
+        std::thread([c, addresses, port, silenceMs, muteMs, deadline, giveUp] {
             std::unique_lock<std::mutex> lock(c->mutex);
-            auto heard = std::chrono::steady_clock::now(); // the server's last answer to a new connection
-            bool answered = false; // whether it answered one at all
-            const auto pastDeadline = [&] { return deadline && std::chrono::steady_clock::now() >= *deadline; };
+            auto heard = Clock::now();      // the server's last word
+            bool answered = false;          // whether a probe was answered at all
+            std::vector<std::unique_ptr<Probe>> probes;
+            std::optional<Clock::time_point> probed; // when the last probe went
             while (!c->done.wait_for(lock, std::chrono::milliseconds(100), [&] { return c->disarmed; })) {
-                const auto now = std::chrono::steady_clock::now();
-                std::vector<int> links;
-                bool silent = false;
-                for (const auto &[fd, inode] : openSockets()) {
-                    if (std::find(c->before.begin(), c->before.end(), inode) == c->before.end()
-                        && linkTo(fd, addresses, port)) {
-                        links.push_back(fd);
-                        silent = silent || silentLink(fd, silenceMs);
-                    }
+                const auto now = Clock::now();
+                // Those still waited on stay open, out of the links below.
+                if (std::any_of(probes.begin(), probes.end(),
+                                [](const auto &p) { return p->look() == Probe::State::Answered; })) {
+                    heard = now;
+                    answered = true;
+                    probes.clear();
                 }
+                std::erase_if(probes, [](const auto &p) { return p->look() == Probe::State::Failed; });
+                c->probes.clear();
+                for (const auto &p : probes)
+                    c->probes.push_back(p->inode());
+                std::vector<int> links;
+                for (const auto &[fd, inode] : c->newLinks(addresses, port)) {
+                    links.push_back(fd);
+                    if (const qint64 quiet = quietMs(fd); quiet >= 0)
+                        heard = std::max(heard, now - std::chrono::milliseconds(quiet));
+                }
+                const auto silent = now - heard;
                 if (c->why == Why::Nenhuma) {
                     if (giveUp && giveUp->load())
                         c->why = Why::Usuario;
-                    else if (deadline && now >= *deadline)
-                        c->why = answered ? Why::Prazo : Why::ServidorMudo;
-                    else if (silent && now - heard >= std::chrono::milliseconds(silenceMs)) {
-                        const bool answers = serverAnswers(addresses, port, silenceMs, [&] {
-                            return c->stopping.load() || (giveUp && giveUp->load()) || pastDeadline();
-                        });
-                        if (c->stopping)
-                            continue; // disarmed meanwhile: the sockets found may be gone
-                        answered = answered || answers;
-                        // A bound the site chose (ConnectTimeout) is waited
-                        // out, answered or not: a server may be slow to give
-                        // its first answer. Without one, a server deaf to a
-                        // new connection too is given up.
-                        if (answers || (deadline && !deafEnds))
-                            heard = std::chrono::steady_clock::now();
-                        else if (!(giveUp && giveUp->load()))
-                            c->why = Why::ServidorMudo;
-                        continue;
+                    else if (deadline && now >= *deadline) {
+                        c->why = Why::Prazo;
+                        c->answered = answered;
+                    }
+                    else if (silent >= std::chrono::milliseconds(muteMs))
+                        c->why = Why::ServidorMudo;
+                    else if (silent >= std::chrono::milliseconds(silenceMs)
+                             && (!probed || now - *probed >= std::chrono::milliseconds(silenceMs))) {
+                        probes.push_back(std::make_unique<Probe>(addresses, port));
+                        c->probes.push_back(probes.back()->inode());
+                        probed = now;
                     }
                 }
                 if (c->why == Why::Nenhuma)
@@ -386,14 +474,10 @@ public:
     /** The links to the server at addresses and port opened since arm()
      *  and still open: once the attachment is made and the cutter
      *  disarmed, the attachment's own. */
-    std::vector<std::pair<int, unsigned long>> madeLinks(const QList<QHostAddress> &addresses, quint16 port) const
+    std::vector<std::pair<int, unsigned long>> madeLinks(const QList<QHostAddress> &addresses, quint16 port)
     {
-        std::vector<std::pair<int, unsigned long>> links;
-        for (const auto &s : openSockets()) {
-            if (std::find(before.begin(), before.end(), s.second) == before.end() && linkTo(s.first, addresses, port))
-                links.push_back(s);
-        }
-        return links;
+        std::lock_guard<std::mutex> lock(mutex);
+        return newLinks(addresses, port);
     }
     /** Why it cut, Nenhuma when it did not. */
     Why reason()
@@ -401,10 +485,31 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return cut ? why : Why::Nenhuma;
     }
+    /** Whether the server had answered a probe when the deadline came. */
+    bool answeredBy()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return answered;
+    }
 
 private:
+    // Under the mutex: the sockets to the server opened since arm(), but
+    // for the probes'.
+    std::vector<std::pair<int, unsigned long>> newLinks(const QList<QHostAddress> &addresses, quint16 port) const
+    {
+        std::vector<std::pair<int, unsigned long>> links;
+        for (const auto &s : openSockets()) {
+            if (std::find(before.begin(), before.end(), s.second) == before.end()
+                && std::find(probes.begin(), probes.end(), s.second) == probes.end() && linkTo(s.first, addresses, port))
+                links.push_back(s);
+        }
+        return links;
+    }
+
     std::vector<unsigned long> before; // inodes of the sockets open before
+    std::vector<unsigned long> probes; // inodes of the probes' sockets, open or closing
     Why why = Why::Nenhuma;
+    bool answered = false;
 };
 
 QString nextConnectionName()
@@ -433,6 +538,37 @@ bool splitHost(const QString &host, QString *name, quint16 *port)
     return !h.isEmpty();
 }
 
+// The server of a connection's host, as attachments to it are told apart;
+// empty for the embedded engine or a host not understood.
+QString serverOf(const QString &host)
+{
+    QString name;
+    quint16 port = 0;
+    if (host.trimmed().isEmpty() || !splitHost(host, &name, &port))
+        return {};
+    return name.toLower() + QLatin1Char('/') + QString::number(port);
+}
+
+// The servers an action lost a connection to, with that action: within it
+// a new attachment to one waits for it no longer than a mute server is
+// waited for (an action waits on a lost server once, and says so in one box).
+std::mutex gPerdidosGuarda;
+QHash<QString, quint64> gPerdidosNaAcao;
+
+void perdidoNestaAcao(const QString &server)
+{
+    if (server.isEmpty())
+        return;
+    std::lock_guard<std::mutex> lock(gPerdidosGuarda);
+    gPerdidosNaAcao.insert(server, AcaoDoUsuario::numero());
+}
+
+bool perdidoNestaAcao(const QString &server, quint64 acao)
+{
+    std::lock_guard<std::mutex> lock(gPerdidosGuarda);
+    return !server.isEmpty() && gPerdidosNaAcao.value(server) == acao;
+}
+
 } // namespace
 
 struct DbConnection::Private
@@ -455,13 +591,15 @@ struct DbConnection::Private
     /** Whether the read snapshot is too old for the next read: a second,
      *  or a transaction of the program ended since it began. */
     bool readVencida() const { return readSince.hasExpired(kReadLifeMs) || readCommits != gCommits.load(); }
+    /** The database by its server and path, for what is learned of it once
+     *  for every connection to it. */
+    QString chaveDoBanco() const { return params.host.trimmed() + QLatin1Char('|') + params.path; }
     QTimer *readIdle = nullptr;
     QTimer *preparedIdle = nullptr;
     // Read snapshots being ended on helper threads, which close() awaits.
     std::shared_ptr<std::atomic<int>> readsEnding = std::make_shared<std::atomic<int>>(0);
     bool abrindo = false;       // open() at work: its failure is its caller's to judge
     quint64 vigia = 0;          // the bound on its waits for the server (EsperaNoServidor)
-    bool reatando = false;      // open() at work in place of a lost attachment
     bool gravacaoIncerta = false; // a commit was cut unanswered: it may have been made
     bool perdida = false;       // the attachment is gone: attached again before the next use
     quint64 tentouNaAcao = 0;   // the action that last tried to attach again
@@ -472,6 +610,7 @@ struct DbConnection::Private
     void notaPerda(const QString &texto)
     {
         perdida = true;
+        perdidoNestaAcao(serverOf(params.host));
         // Only the main thread's actions are told: a search's worker
         // answers its window, which says what it makes of it.
         if (!AcaoDoUsuario::naThreadPrincipal())
@@ -508,12 +647,7 @@ struct DbConnection::Private
     {
         tentouNaAcao = AcaoDoUsuario::numero();
         const DbConnectParams p = params;
-        // Inside an action with no box to show the wait: a server deaf to a
-        // new connection is not waited for up to the INI's ConnectTimeout
-        // (the action is told as not done, and the next one tries again).
-        reatando = true;
         const bool aberta = conn->open(p);
-        reatando = false;
         if (aberta) {
             const QString recusa = confereAoReatar ? confereAoReatar(*conn) : QString();
             if (recusa.isEmpty()) {
@@ -761,31 +895,43 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
         d->params = old;
         return false;
     };
+    const bool remote = !params.host.trimmed().isEmpty();
+    const QString servidor = serverOf(params.host);
+    // Only a server's attachment is waited for: the embedded engine's is made
+    // at once. Within an action that lost a connection to the server, no
+    // longer than a mute server is waited for: the action has waited on it
+    // once already.
+    int prazo = remote ? params.connectTimeout : 0;
+    const bool encurtado = perdidoNestaAcao(servidor, AcaoDoUsuario::numero())
+                           && (prazo == 0 || prazo * 1000 > kAttachMuteMs);
+    if (encurtado)
+        prazo = kAttachMuteMs / 1000;
+    const std::optional<std::chrono::steady_clock::time_point> deadline =
+        prazo > 0 ? std::optional(std::chrono::steady_clock::now() + std::chrono::seconds(prazo)) : std::nullopt;
+    bool respondeu = true; // whether the server answered a probe, when the deadline ended the wait
     auto giveUp = [&](Desistencia why) {
-        d->desistencia = why;
+        // The action's own bound is the mute server's, not the INI's.
+        d->desistencia = why == Desistencia::Prazo && encurtado ? Desistencia::ServidorMudo : why;
         const QString host = params.host.trimmed();
         switch (why) {
+        case Desistencia::Prazo:
+            if (respondeu)
+                return fail(QStringLiteral("O servidor %1 respondeu, mas não completou a conexão em %2 s.")
+                                .arg(host)
+                                .arg(prazo),
+                            0);
+            [[fallthrough]];
         case Desistencia::ServidorMudo:
+            // The action waits on a mute server once.
+            perdidoNestaAcao(servidor);
             // The time waited, whatever ended the wait.
             return fail(ErroBanco::servidorMudo(host, std::max(1, int((desde.elapsed() + 500) / 1000))), 0);
-        case Desistencia::Prazo:
-            return fail(QStringLiteral("O servidor %1 respondeu, mas não completou a conexão em %2 s.")
-                            .arg(host)
-                            .arg(params.connectTimeout),
-                        0);
         case Desistencia::Usuario:
         case Desistencia::Nenhuma:
             break;
         }
         return fail(QStringLiteral("A conexão com o servidor %1 foi cancelada.").arg(host), 0);
     };
-    const bool remote = !params.host.trimmed().isEmpty();
-    // Only a server's attachment is waited for: the embedded engine's is made
-    // at once.
-    const std::optional<std::chrono::steady_clock::time_point> deadline =
-        remote && params.connectTimeout > 0
-            ? std::optional(std::chrono::steady_clock::now() + std::chrono::seconds(params.connectTimeout))
-            : std::nullopt;
     auto givenUp = [&] { return desiste && desiste->load(); };
 
     if (params.path.trimmed().isEmpty())
@@ -830,7 +976,7 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
             std::shared_ptr<std::timed_mutex> server;
             std::unique_lock<std::timed_mutex> attaching;
             if (hostKnown) {
-                server = attachingTo(hostName.toLower() + QLatin1Char('/') + QString::number(port));
+                server = attachingTo(serverOf(params.host));
                 // Another attachment to the server is waited for as this one
                 // would be.
                 attaching = std::unique_lock<std::timed_mutex>(*server, std::defer_lock);
@@ -845,7 +991,7 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
             }
             if (why == Desistencia::Nenhuma) {
                 const std::shared_ptr<AttachCutter> cutter =
-                    hostKnown ? AttachCutter::arm(addresses, port, kAttachSilenceMs, deadline, desiste, d->reatando)
+                    hostKnown ? AttachCutter::arm(addresses, port, kAttachSilenceMs, kAttachMuteMs, deadline, desiste)
                              : nullptr;
                 ok = db.open();
                 if (cutter)
@@ -858,8 +1004,10 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
                 }
                 if (attaching.owns_lock())
                     attaching.unlock();
-                if (!ok && cutter)
+                if (!ok && cutter) {
                     why = cutter->reason();
+                    respondeu = cutter->answeredBy();
+                }
                 if (!ok && why == Desistencia::Nenhuma) {
                     error = DbInternal::errorText(db.lastError());
                     code = DbInternal::errorCode(db.lastError());
@@ -1060,9 +1208,13 @@ std::unique_ptr<LeituraDireta> DbConnection::comandoNaTransacao()
     const unsigned int attachment = DbInternal::attachment(database());
     if (!attachment)
         return nullptr;
+    std::unique_ptr<LeituraDireta> c;
     if (QThread::currentThread() != thread() || !thread()->eventDispatcher())
-        return std::make_unique<LeituraDireta>(attachment, d->writeTrans, nullptr, nullptr, true);
-    return std::make_unique<LeituraDireta>(attachment, d->writeTrans, nullptr, keptStatements(attachment), true);
+        c = std::make_unique<LeituraDireta>(attachment, d->writeTrans, nullptr, nullptr, true);
+    else
+        c = std::make_unique<LeituraDireta>(attachment, d->writeTrans, nullptr, keptStatements(attachment), true);
+    c->conheceBanco(d->chaveDoBanco());
+    return c;
 }
 
 bool DbConnection::CommitTrans()
@@ -1264,16 +1416,21 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
     // write (in a transaction of its own), never read again from the
     // snapshot's rows nor refused its write there; one that reads the clock
     // through the database's own objects is read again each time.
-    const LeiturasQueMudam::Efeito efeito = LeiturasQueMudam::efeito(
-        d->params.host.trimmed() + QLatin1Char('|') + d->params.path, attachment, d->readTrans, sql);
+    const LeiturasQueMudam::Efeito efeito =
+        LeiturasQueMudam::efeito(d->chaveDoBanco(), attachment, d->readTrans, sql);
     if (efeito == LeiturasQueMudam::Muda)
         return nullptr;
     auto lidas = efeito == LeiturasQueMudam::Varia ? nullptr : d->readRows;
-    if (QThread::currentThread() != thread() || !thread()->eventDispatcher())
-        return std::make_unique<LeituraDireta>(attachment, d->readTrans, std::move(lidas));
-    auto kept = keptStatements(attachment);
-    d->readIdle->start();
-    return std::make_unique<LeituraDireta>(attachment, d->readTrans, std::move(lidas), std::move(kept));
+    std::unique_ptr<LeituraDireta> leitura;
+    if (QThread::currentThread() != thread() || !thread()->eventDispatcher()) {
+        leitura = std::make_unique<LeituraDireta>(attachment, d->readTrans, std::move(lidas));
+    } else {
+        auto kept = keptStatements(attachment);
+        d->readIdle->start();
+        leitura = std::make_unique<LeituraDireta>(attachment, d->readTrans, std::move(lidas), std::move(kept));
+    }
+    leitura->conheceBanco(d->chaveDoBanco());
+    return leitura;
 }
 
 std::shared_ptr<PreparadosDaConexao> DbConnection::keptStatements(unsigned int attachment)

@@ -49,16 +49,16 @@ public:
     ~DbConnection() override;
 
     /** How long an attachment being made through a server may go without
-     *  a word from it before the server is asked, on a connection of its
-     *  own, whether it still answers. */
+     *  a word from it before the server is asked (again after each such
+     *  silence), on a connection of its own, whether it still answers. */
     static constexpr int SilencioMs = 2000;
 
     /** Why the last open() gave up waiting on the server, if it did. */
     enum class Desistencia {
         Nenhuma,
-        /** Silent on the attachment and deaf to a new connection. */
+        /** Silent to it and to new connections for 8 s (in all, in an action that lost it). */
         ServidorMudo,
-        /** Answering, but not attached within params.connectTimeout. */
+        /** Not attached within params.connectTimeout. */
         Prazo,
         /** desiste became true. */
         Usuario,
@@ -68,20 +68,20 @@ public:
      *  lastError() / lastErrorCode() (the text never holds the password).
      *
      *  Through a server, an attachment is waited for while the server
-     *  answers. Firebird's protocol sends nothing on an attachment while the
-     *  server works on it (an ON CONNECT trigger, a lock, a busy machine),
-     *  so after SilencioMs without a word on it the server is asked on a
-     *  new connection, as a client's first packet asks, and answers at once
-     *  whatever its attachments are doing: the attachment is given up only
-     *  when that goes unanswered too (a hung server or network), or once
-     *  params.connectTimeout (when not 0) has passed, or as soon as
-     *  desiste, read from another thread, becomes true. desistencia() says
-     *  which. Attachments to other servers do not wait for it meanwhile.
-     *
-     *  It may run on another thread than this object's (so that the
-     *  object's thread can show the wait and let the user give up) when no
-     *  connection is open: the attachment is then handed to this object's
-     *  thread. */
+     *  answers, however late (a busy machine). Firebird sends nothing on an
+     *  attachment while the server works on it (an ON CONNECT trigger, a
+     *  lock), so after SilencioMs without a word on it the server is asked
+     *  on a new connection, as a client's first packet asks, which its
+     *  listener answers as soon as it runs, and again after each SilencioMs
+     *  of silence. The attachment is given up once the server has said
+     *  nothing, on it or to those, for 8 s, whatever params.connectTimeout
+     *  says (a hung server or network; in an action that lost a connection
+     *  to the server, after 8 s in all); once params.connectTimeout (when
+     *  not 0) has passed; or as soon as desiste, read from another thread,
+     *  becomes true. desistencia() says which. Attachments to other servers
+     *  do not wait for it meanwhile. It may run on another thread than this
+     *  object's (so that it can show the wait and let the user give up) when
+     *  no connection is open: the attachment is then handed to its thread. */
     bool open(const DbConnectParams &params, const std::atomic<bool> *desiste = nullptr);
     Desistencia desistencia() const;
     void close();

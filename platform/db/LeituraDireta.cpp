@@ -2,6 +2,7 @@
 
 #include "platform/db/ClienteIsc.h"
 #include "platform/db/EsperaNoServidor.h"
+#include "platform/db/PrecisaoDeclarada.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 static_assert(sizeof(isc_stmt_handle) == sizeof(unsigned int), "handles kept as unsigned int");
 static_assert(sizeof(isc_tr_handle) == sizeof(unsigned int), "handles kept as unsigned int");
@@ -258,6 +260,11 @@ void PreparadosDaConexao::mudaEstrutura(const QString &sql)
     for (const auto &[cache, thread] : gRegistro)
         if (thread == QThread::currentThreadId())
             cache->esvazia();
+}
+
+quint64 PreparadosDaConexao::mudancasDeEstrutura()
+{
+    return gEstrutura.load();
 }
 
 void PreparadosDaConexao::adiantaRelogio(qint64 ms)
@@ -546,6 +553,20 @@ bool LeituraDireta::executaNoServidor()
     isc_tr_handle tr = mTransacao;
     isc_stmt_handle comando = mComando;
     EntradaIsc entrada(mValores);
+    // Where each value goes is read from the text only when one goes to a
+    // NUMERIC/DECIMAL.
+    std::optional<QList<PrecisaoDeclarada::Destino>> destinos;
+    if (mNaTransacao && !mChaveDoBanco.isEmpty()) {
+        entrada.limitaDigitos([&](int i, QString *nome) {
+            if (!destinos)
+                destinos = PrecisaoDeclarada::destinos(mSql);
+            if (i >= destinos->size() || !destinos->at(i).conhecido())
+                return 0;
+            const PrecisaoDeclarada::Destino &d = destinos->at(i);
+            *nome = d.nome;
+            return PrecisaoDeclarada::digitos(mChaveDoBanco, mBanco, mTransacao, d);
+        });
+    }
     if (!entrada.ajustaA(comando, status, EntradaIsc::AoTipoEsperado)) {
         if (entrada.recusa().isEmpty())
             return falha(status);
@@ -575,6 +596,14 @@ bool LeituraDireta::executaNoServidor()
         return falha(status);
     mLinhaUnica = saida != nullptr;
     return true;
+}
+
+int LeituraDireta::digitosDeclarados(const QString &tabela, const QString &coluna) const
+{
+    PrecisaoDeclarada::Destino d;
+    d.tabela = tabela;
+    d.coluna = coluna;
+    return PrecisaoDeclarada::digitos(mChaveDoBanco, mBanco, mTransacao, d);
 }
 
 int LeituraDireta::linhasAfetadas()

@@ -67,6 +67,9 @@ public:
      *  freed now (they would go on reading the old structure) and those of
      *  other threads at their next read. */
     static void mudaEstrutura(const QString &sql);
+    /** How many changes of the structure the program ran: what was learned
+     *  of the structure before one is learned again. */
+    static quint64 mudancasDeEstrutura();
 
     /** Moves the statements' clock ms forward, as if that long had passed
      *  (a test's minute, without waiting it). */
@@ -151,6 +154,14 @@ public:
      *  clock, no random value, no procedure), so that they may be kept. */
     static bool guardavel(const QString &sql);
 
+    /** The database read, by its server and path: a value a statement of
+     *  a save's transaction stores in a NUMERIC/DECIMAL is then held to the
+     *  digits it declares (PrecisaoDeclarada), as digitosDeclarados tells
+     *  them. Without it, to what its storage holds. */
+    void conheceBanco(const QString &chave) { mChaveDoBanco = chave; }
+    /** The digits the column declares (0: none, or the database not known). */
+    int digitosDeclarados(const QString &tabela, const QString &coluna) const;
+
 private:
     friend class PreparadosDaConexao;
     bool falha(const intptr_t *status);
@@ -171,6 +182,7 @@ private:
     std::shared_ptr<LidasNoInstantaneo> mLidas;
     std::shared_ptr<PreparadosDaConexao> mPreparados;
     QString mSql;
+    QString mChaveDoBanco;        // conheceBanco()
     QList<DbInternal::ColumnInfo> mColunas; // as told to the caller
     QVariantList mValores;        // bound by executa(), for a retry
     qint64 mPreparadoEm = 0;      // when mComando was prepared (steady clock, ms)

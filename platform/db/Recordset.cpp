@@ -59,6 +59,7 @@ struct Column
     int definedSize = 0;
     int precision = 0;
     int scale = 0;
+    int digitos = 0;       ///< the digits a NUMERIC/DECIMAL column declares; 0: none
     QString baseTable;
     QString baseColumn;
     bool hidden = false;   ///< key read for writing, not offered as a field
@@ -219,9 +220,9 @@ CabeNaColuna::Coluna regraDe(const Column &c)
     using CabeNaColuna::Guarda;
     CabeNaColuna::Coluna r;
     switch (c.type) {
-    case FieldTypes::adSmallInt: r.guarda = Guarda::Inteiro16; break;
-    case FieldTypes::adInteger: r.guarda = Guarda::Inteiro32; break;
-    case FieldTypes::adBigInt: r.guarda = Guarda::Inteiro64; break;
+    case FieldTypes::adSmallInt: r.guarda = Guarda::Inteiro16; r.digitos = c.digitos; break;
+    case FieldTypes::adInteger: r.guarda = Guarda::Inteiro32; r.digitos = c.digitos; break;
+    case FieldTypes::adBigInt: r.guarda = Guarda::Inteiro64; r.digitos = c.digitos; break;
     case FieldTypes::adSingle: r.guarda = Guarda::Real32; break;
     case FieldTypes::adDouble:
     case FieldTypes::adCurrency: r.guarda = Guarda::Real64; break;
@@ -232,6 +233,7 @@ CabeNaColuna::Coluna regraDe(const Column &c)
                    : c.precision <= 9 ? Guarda::Inteiro32
                                       : Guarda::Inteiro64;
         r.casas = c.scale;
+        r.digitos = c.digitos;
         break;
     case FieldTypes::adBoolean: r.guarda = Guarda::Logico; break;
     case FieldTypes::adChar:
@@ -788,6 +790,7 @@ public:
     }
     bool next() { return l.proxima(); }
     QVariant value(int i) const { return l.valor(i); }
+    int digitos(const QString &tabela, const QString &coluna) const { return l.digitosDeclarados(tabela, coluna); }
     bool failed(QString *error, int *code) const
     {
         *error = l.erro();
@@ -880,8 +883,14 @@ bool Recordset::Data::loadWith(Reader &q, QString *error, int *code)
         return false;
 
     QList<Column> newCols;
-    for (const auto &ci : std::as_const(info))
+    for (const auto &ci : std::as_const(info)) {
         newCols.append(columnFrom(ci));
+        // A NUMERIC or DECIMAL (sub type 1 or 2 of a whole number) of a
+        // table holds no more digits than the column declares.
+        const bool inteiro = ci.sqlType == SQL_SHORT || ci.sqlType == SQL_LONG || ci.sqlType == SQL_INT64;
+        if (inteiro && (ci.subType == 1 || ci.subType == 2) && !ci.relation.isEmpty())
+            newCols.last().digitos = q.digitos(ci.relation, ci.column);
+    }
     const int shown = int(newCols.size());
 
     // The single base table of the select, which UpdateBatch writes to.

@@ -1,4 +1,5 @@
 #include "platform/report/Report.h"
+#include "platform/report/NomeDoDocumento.h"
 
 #include "platform/report/Code128Bars.h"
 
@@ -1299,7 +1300,7 @@ bool Report::print(QPrinter &printer, int copies, bool collate)
     d->error.clear();
     copies = qMax(1, copies);
     printer.setFullPage(true);
-    printer.setDocName(Title().isEmpty() ? d->layout.name : Title());
+    printer.setDocName(nomeDoDocumento(*this));
     if (printer.outputFormat() == QPrinter::NativeFormat && printer.supportsMultipleCopies()) {
         printer.setCopyCount(copies);
         printer.setCollateCopies(collate);

@@ -3,6 +3,7 @@
 #include "app/frmLogin.h"
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
+#include "controls/frmSearch.h"
 #include "platform/IniFile.h"
 #include "session/Conexao.h"
 #include "session/FrameServices.h"
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -683,10 +686,20 @@ private slots:
     }
 
     /** A user saved without an employee can be given one later, keeping his
-     *  name; one who has an employee keeps him. */
+     *  name; one who has an employee keeps him. An older site's 0 is no
+     *  employee either: the window says saved only when the one chosen is. */
+    void funcionarioDeUsuarioSemFuncionario_data()
+    {
+        QTest::addColumn<QVariant>("guardado");
+        QTest::newRow("nenhum") << QVariant(QMetaType::fromType<int>());
+        QTest::newRow("funcionário 0") << QVariant(0);
+    }
+
     void funcionarioDeUsuarioSemFuncionario()
     {
+        QFETCH(QVariant, guardado);
         funcionariaAna();
+        executa(QStringLiteral("UPDATE USUARIO SET FUNCIONARIO=? WHERE CODIGO=?"), {guardado, kAlvo});
         entra(1);
         frmSenha w;
         w.tabSenhas->setCurrentIndex(1);
@@ -698,6 +711,7 @@ private slots:
         QCOMPARE(valor(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toInt(), 40);
         QCOMPARE(valor(QStringLiteral("SELECT NOME FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toString(),
                  QStringLiteral("Nome alvo"));
+        QCOMPARE(mMensagens, QStringList{QStringLiteral("Manutenção de Senhas|Dados gravados com sucesso!")});
         w.carregaUsuario(kAlvo);
         QVERIFY(!w.DCFuncionario->isEnabled());
         QCOMPARE(w.DCFuncionario->BoundText().toInt(), 40);
@@ -812,6 +826,120 @@ private slots:
         w.aoAtivar();
         FrameServices::setInstance(nullptr);
         QVERIFY(w.DCFuncionario->findText(QStringLiteral("Bruno Reis")) >= 0);
+    }
+
+    /** Another workstation gave the user an employee after the window read
+     *  him: the save keeps the stored one, so it says so instead of saved. */
+    void funcionarioDadoEmOutraEstacao()
+    {
+        funcionariaAna();
+        entra(1);
+        frmSenha w;
+        w.tabSenhas->setCurrentIndex(1);
+        w.carregaUsuario(kAlvo);
+        QVERIFY(w.DCFuncionario->isEnabled());
+        escolheAna(w);
+        executa(QStringLiteral("UPDATE USUARIO SET FUNCIONARIO=41 WHERE CODIGO=?"), {kAlvo});
+        w.Salvar();
+        QCOMPARE(mMensagens, QStringList{QStringLiteral(
+                                 "Manutenção de Senhas|O usuário já tem outro funcionário, gravado em outra estação "
+                                 "de trabalho: abra o usuário de novo para vê-lo.")});
+        QCOMPARE(valor(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=?"), {kAlvo}).toInt(), 41);
+    }
+
+    /** Two logins of one name are told apart in the search: each shows its
+     *  situation and its employee. */
+    void pesquisaComSituacaoEFuncionario()
+    {
+        executa(QStringLiteral("UPDATE USUARIO SET NOME='Ana Lima', FUNCIONARIO=40 WHERE CODIGO=?"), {kAlvo});
+        executa(QStringLiteral("UPDATE USUARIO SET NOME='Ana Lima', FUNCIONARIO=41, SITUACAO='Inativo' WHERE CODIGO=?"),
+                {kSubordinado});
+        entra(1);
+        frmSenha w;
+        QStringList titulos;
+        QStringList linhas;
+        QTimer::singleShot(0, &w, [&] {
+            auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            dlg->txtChave->setText(QStringLiteral("Ana Lima"));
+            dlg->cboCampo->setCurrentIndex(dlg->cboCampo->findText(QStringLiteral("Nome")));
+            dlg->cmdPesquisar->click();
+            const QAbstractItemModel *m = dlg->grdResultado->model();
+            for (int c = 1; m && c < m->columnCount(); ++c)
+                titulos << m->headerData(c, Qt::Horizontal).toString();
+            for (int r = 0; m && r < m->rowCount(); ++r) {
+                QStringList celulas;
+                for (int c = 1; c < m->columnCount(); ++c)
+                    celulas << m->index(r, c).data().toString();
+                linhas << celulas.join(QLatin1Char('|'));
+            }
+            dlg->cmdCancelar->click();
+        });
+        w.Abrir();
+        QCOMPARE(titulos.size(), 4);
+        QCOMPARE(titulos.mid(2), (QStringList{QStringLiteral("Situação"), QStringLiteral("Funcionário")}));
+        linhas.sort();
+        QCOMPARE(linhas, (QStringList{QStringLiteral("Ana Lima|alvo|Ativo|40"),
+                                      QStringLiteral("Ana Lima|subordinado|Inativo|41")}));
+    }
+
+    /** "Active" is read one way (trimmed, whatever its case, "Ativo") by the
+     *  rights read again at a change and by the one-user rule, as by the
+     *  login: an editor stored "ATIVO" holds his rights, one stored
+     *  otherwise none. */
+    void ativoDeUmSoJeito_data()
+    {
+        QTest::addColumn<QVariant>("situacao");
+        QTest::addColumn<bool>("ativo");
+        QTest::newRow("Ativo") << QVariant(QStringLiteral("Ativo")) << true;
+        QTest::newRow("em capitais") << QVariant(QStringLiteral("ATIVO")) << true;
+        QTest::newRow("com brancos") << QVariant(QStringLiteral(" ativo ")) << true;
+        QTest::newRow("nula") << QVariant(QMetaType::fromType<QString>()) << false;
+        QTest::newRow("outra palavra") << QVariant(QStringLiteral("Licença")) << false;
+        QTest::newRow("inativo em capitais") << QVariant(QStringLiteral("INATIVO")) << false;
+    }
+
+    void ativoDeUmSoJeito()
+    {
+        QFETCH(QVariant, situacao);
+        QFETCH(bool, ativo);
+        funcionariaAna();
+        executa(QStringLiteral("UPDATE USUARIO SET SITUACAO=? WHERE CODIGO=?"), {situacao, kGestor});
+        entra(kGestor);
+        {
+            frmSenha w;
+            w.Novo();
+            w.txtCampo[3]->setText(QStringLiteral("Novo Nome"));
+            w.txtCampo[4]->setText(QStringLiteral("novo"));
+            Piloto p({Piloto::senha(QStringLiteral("x"), QStringLiteral("x"))});
+            w.Salvar();
+            QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE LOGIN='novo'")).toInt(), ativo ? 1 : 0);
+            QVERIFY(!mMensagens.isEmpty());
+            QCOMPARE(mMensagens.last(), QStringLiteral("Manutenção de Senhas|")
+                                            + (ativo ? QStringLiteral("Dados gravados com sucesso!")
+                                                     : QStringLiteral("Você não tem permissão para alterar usuários!")));
+        }
+        // Ana is the editor's employee: another user takes her only where
+        // he is not active.
+        executa(QStringLiteral("UPDATE USUARIO SET FUNCIONARIO=40 WHERE CODIGO=?"), {kGestor});
+        mMensagens.clear();
+        entra(1);
+        frmSenha w;
+        w.Novo();
+        QCOMPARE(w.DCFuncionario->findText(QStringLiteral("Ana Lima")) >= 0, !ativo);
+        escolheAna(w);
+        w.txtCampo[4]->setText(QStringLiteral("ana"));
+        Piloto p({Piloto::senha(QStringLiteral("x"), QStringLiteral("x"))});
+        w.Salvar();
+        QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE LOGIN='ana'")).toInt(), ativo ? 0 : 1);
+        QVERIFY(!mMensagens.isEmpty());
+        QCOMPARE(mMensagens.last(),
+                 QStringLiteral("Manutenção de Senhas|")
+                     + (ativo ? QStringLiteral("O funcionário \"Ana Lima\" já tem um usuário ativo (\"gestor\")!\n"
+                                               "Cada funcionário tem um só usuário ativo: quem confere o trabalho de "
+                                               "outro é outra pessoa.")
+                              : QStringLiteral("Dados gravados com sucesso!")));
     }
 
     void administradorProtegido()

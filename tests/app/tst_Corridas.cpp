@@ -344,16 +344,31 @@ void tst_Corridas::sorologiaConferidaEReaberta()
 void tst_Corridas::resultadoReagenteAntesDaGravacao_data()
 {
     QTest::addColumn<QString>("passo");
-    QTest::newRow("transfusão") << QStringLiteral("transfusao");
-    QTest::newRow("primeira conferência da liberação") << QStringLiteral("liberacao");
+    QTest::addColumn<QString>("resultado");
+    QTest::addColumn<QString>("recusa"); // what the refusal names, its lines joined
+    QTest::addColumn<int>("esperada");
+    QTest::newRow("transfusão, reagente") << QStringLiteral("transfusao") << QStringLiteral("POS")
+                                         << QStringLiteral("(REJEITADA) Anti-HCV: POS") << int(REJEITADA);
+    QTest::newRow("primeira conferência da liberação, reagente")
+        << QStringLiteral("liberacao") << QStringLiteral("POS") << QStringLiteral("(REJEITADO) Anti-HCV: POS")
+        << int(REJEITADA);
+    const QString naoRealizado = QStringLiteral("(AGUARDANDO SOROLOGIA) Anti-HCV não realizado");
+    QTest::newRow("transfusão, não realizado") << QStringLiteral("transfusao") << QStringLiteral("NR.") << naoRealizado
+                                               << int(EXAME_NAO_REALIZADO);
+    QTest::newRow("primeira conferência da liberação, não realizado")
+        << QStringLiteral("liberacao") << QStringLiteral("NR.") << naoRealizado << int(EXAME_NAO_REALIZADO);
 }
 
 // A workstation has a clean bag in its window; before it saves, the test's
-// workstation stores a reactive anti-HCV result of the donation. The save
-// reads the results in its own transaction and refuses, naming them.
+// workstation stores a reactive anti-HCV result of the donation, or marks
+// the test not done. The save reads the results in its own transaction and
+// refuses, naming them.
 void tst_Corridas::resultadoReagenteAntesDaGravacao()
 {
     QFETCH(QString, passo);
+    QFETCH(QString, resultado);
+    QFETCH(QString, recusa);
+    QFETCH(int, esperada);
     const bool transfusao = passo == QLatin1String("transfusao");
     int bolsa = 0;
     QString etiqueta;
@@ -377,21 +392,21 @@ void tst_Corridas::resultadoReagenteAntesDaGravacao()
     QVERIFY2(e.esperaPronto(), qPrintable(e.saida()));
     QString erro;
     QVERIFY2(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
-                                      "VALUES (?, 4, 'POS') MATCHING (DOACAO, EXAME)"),
-                       {doacao}, &erro),
+                                      "VALUES (?, 4, ?) MATCHING (DOACAO, EXAME)"),
+                       {doacao, resultado}, &erro),
              qPrintable(erro));
     e.vai();
     QCOMPARE(e.termina(), 1);
     QCOMPARE(e.relato(QStringLiteral("CORRIDA")), QStringLiteral("perdeu"));
     bool nomeado = false;
     for (const QString &m : e.mensagens())
-        nomeado = nomeado || m.contains(QStringLiteral("(REJEITADO) Anti-HCV: POS"));
+        nomeado = nomeado || m.contains(recusa);
     QVERIFY2(nomeado, qPrintable(e.saida()));
     QCOMPARE(movimentos(bolsa), 0);
     QCOMPARE(valor(QStringLiteral("SELECT COALESCE(CONFERENCIA1, 0) FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {bolsa})
                  .toInt(),
              transfusao ? 5 : 0);
-    QCOMPARE(situacao(bolsa), quint8(REJEITADA));
+    QCOMPARE(situacao(bolsa), quint8(esperada));
 }
 
 QTEST_MAIN(tst_Corridas)

@@ -1,3 +1,4 @@
+#include "donation/frmDoacao.h"
 #include "donation/frmTriagem.h"
 
 #include "platform/IniFile.h"
@@ -15,6 +16,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -31,8 +33,9 @@
 namespace {
 
 // How long the server stays mute before it answers again by itself: far
-// beyond the bound the test's INI gives (5 s) and the few seconds in which
-// a server deaf to a new connection is given up, so that a save that
+// beyond the bound the test's INI gives (5 s) and the seconds of silence
+// after which a new attachment is given up (8 s), and
+// than the ConnectTimeout of 30 s one case sets, so that a save that
 // returned before it did not wait for the server to come back; shorter than
 // the client library's own limit on an attachment's first answer (180 s),
 // so that an action that waited that out finds the server answering; and
@@ -76,6 +79,32 @@ private:
     bool mRetomado = false;
     std::atomic<bool> mSozinho{false};
     std::thread mFio;
+};
+
+/** The server mute until retoma(), or kMudoMs later by itself: its
+ *  process frozen (congelado) or the relay before it silent. */
+class Mudo
+{
+public:
+    Mudo(bool congelado, qint64 pid, TestEnv::Revezamento &rele) : mRele(rele)
+    {
+        if (congelado)
+            mParado = std::make_unique<Congelado>(pid);
+        else
+            mRele.silencia(kMudoMs);
+    }
+    ~Mudo() { retoma(); }
+    /** Whether it has not yet answered again by itself. */
+    bool ainda() const { return mParado ? !mParado->sozinho() : mRele.silenciado(); }
+    void retoma()
+    {
+        mParado.reset();
+        mRele.retoma();
+    }
+
+private:
+    TestEnv::Revezamento &mRele;
+    std::unique_ptr<Congelado> mParado;
 };
 
 /** A row locked by a transaction of its own, on a thread of its own, until
@@ -141,6 +170,8 @@ private slots:
     void salvarNaoEsperaSemLimite_data();
     void salvarNaoEsperaSemLimite();
     void confirmacaoSemResposta();
+    void janelaNaoEsperaOPrazo_data();
+    void janelaNaoEsperaOPrazo();
 
 private:
     /** What the user does, then the thread back in its event loop: the
@@ -225,27 +256,18 @@ void tst_ServidorSemResposta::salvarNaoEsperaSemLimite()
     });
     QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
 
-    std::unique_ptr<Congelado> parado;
-    if (congelado)
-        parado = std::make_unique<Congelado>(servidor->pid());
-    else
-        mRele->silencia(kMudoMs);
-    const auto volta = qScopeGuard([&] {
-        if (parado)
-            parado->retoma();
-        mRele->retoma();
-    });
+    Mudo mudo(congelado, servidor->pid(), *mRele);
     const quint64 ligacoes = mRele->aceitas();
     caixas = acao([&] { triagem.executa(DocCommand::Salvar); });
     // Having waited its bound, the action did not wait on the server again
     // for a new connection: the next action makes it.
     const quint64 novas = mRele->aceitas() - ligacoes;
     // And the next, while the server is still mute, gives up attaching again
-    // as soon as the server is found deaf to a new connection too.
+    // once the server has said nothing, to it or to a new connection, for
+    // 8 s.
     const QStringList depois = acao([&] { triagem.executa(DocCommand::Salvar); });
-    const bool aindaMudo = congelado ? !parado->sozinho() : mRele->silenciado();
-    parado.reset();
-    mRele->retoma();
+    const bool aindaMudo = mudo.ainda();
+    mudo.retoma();
     const QString todas = caixas.join(QStringLiteral("\n----\n"));
     QVERIFY2(aindaMudo, qPrintable(QStringLiteral("the save waited for the server to answer again: ") + todas));
     QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(QStringLiteral("não foi feito")), qPrintable(todas));
@@ -312,6 +334,56 @@ void tst_ServidorSemResposta::confirmacaoSemResposta()
     // The next action attaches again: the window reads the donation.
     caixas = acao([&] { triagem.CarregaDados(doacao); });
     QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+}
+
+void tst_ServidorSemResposta::janelaNaoEsperaOPrazo_data()
+{
+    QTest::addColumn<bool>("congelado");
+    QTest::addColumn<bool>("triagem");
+    QTest::newRow("screening, server process frozen") << true << true;
+    QTest::newRow("reception, network silent") << false << false;
+}
+
+/** A window that opens a connection of its own (the photos') while the
+ *  server is mute, with the INI template's ConnectTimeout of 30 s: the
+ *  action waits on the server once (its read, up to the StatementTimeout),
+ *  the window's new attachment gives up once the server says nothing to it
+ *  or to a new connection either, without waiting ConnectTimeout out, and
+ *  the action is told in one box. Once the server answers, the window
+ *  opens. */
+void tst_ServidorSemResposta::janelaNaoEsperaOPrazo()
+{
+    QFETCH(bool, congelado);
+    QFETCH(bool, triagem);
+    const QString ini = gConexao->parSist().fileName();
+    QVERIFY(IniFile::setValue(ini, IniKeys::MainServer, IniKeys::ConnectTimeout, QStringLiteral("30")));
+    const auto prazoDoTeste = qScopeGuard(
+        [&] { IniFile::setValue(ini, IniKeys::MainServer, IniKeys::ConnectTimeout, QStringLiteral("3600")); });
+    const auto abre = [&] {
+        if (triagem)
+            frmTriagem janela;
+        else
+            frmDoacao janela;
+    };
+    QStringList caixas = acao(abre);
+    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+
+    Mudo mudo(congelado, mAmb.servidorFirebird()->pid(), *mRele);
+    QElapsedTimer desde;
+    desde.start();
+    caixas = acao(abre);
+    const qint64 esperou = desde.elapsed();
+    const bool aindaMudo = mudo.ainda();
+    mudo.retoma();
+    const QString todas = caixas.join(QStringLiteral("\n----\n"));
+    QVERIFY2(aindaMudo, qPrintable(QStringLiteral("the window waited for the server to answer again: ") + todas));
+    QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(QStringLiteral("não foi feito")), qPrintable(todas));
+    // ConnectTimeout is not what ended the wait: with the read's 5 s before
+    // it, it would have taken longer than ConnectTimeout.
+    QVERIFY2(esperou < 30 * 1000, qPrintable(QStringLiteral("%1 ms: %2").arg(esperou).arg(todas)));
+
+    caixas = acao(abre);
+    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QStringLiteral("\n----\n"))));
 }
 
 QTEST_MAIN(tst_ServidorSemResposta)

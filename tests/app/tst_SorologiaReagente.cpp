@@ -9,6 +9,7 @@
 #include "release/frmSorResultado.h"
 #include "tests/support/PrimeiroComponente.h"
 #include "transfusion/GradeBolsas.h"
+#include "transfusion/ImpressaoTransfusao.h"
 #include "transfusion/frmPool.h"
 #include "transfusion/frmTraBolsa.h"
 
@@ -17,6 +18,7 @@
 #include "controls/PesquisaBolsa.h"
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
+#include "platform/report/Report.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
@@ -32,6 +34,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -45,6 +48,8 @@ using TestEnv::PrimeiroComponente;
 namespace {
 
 const int AntiHcv = 4; // the panel's anti-HCV, as db/create ships it
+// The anti-HCV of a donation without a row while the exam has no default.
+const QString SemPadrao = QStringLiteral("sem linha, exame sem padrão");
 const int Documento = 2012100;
 const QString TextoRecusa =
     QStringLiteral("Resultado reagente/inconclusivo em Anti-HCV: escolha a causa da rejeição…");
@@ -73,9 +78,15 @@ private slots:
     void cleanupTestCase();
 
     void sorologiaSemCausa();
+    void padraoReagenteGuardado();
+    void conferenciaComExameNaoRealizado_data();
+    void conferenciaComExameNaoRealizado();
     void saidasRecusam_data();
     void saidasRecusam();
     void consultaEEstoque();
+    void textoGuardado_data();
+    void textoGuardado();
+    void reservadaDeDoacaoRejeitada();
     void reabertaDepoisDaLiberacao();
     void autoExclusaoNaoEhCausa();
     void causaDeOutroExame_data();
@@ -86,7 +97,16 @@ private:
     std::pair<QString, QString> doador();
     /** A donation processed (red cells and plasma), waiting for its serology. */
     int processada(QString *etiqueta = nullptr);
-    void reagente(int doacao, const QString &resultado);
+    void reagente(int doacao, const QVariant &resultado);
+    /** Leaves the donation's anti-HCV as resultado says: a text stored, or
+     *  SemPadrao, no row while the exam has no default. */
+    void antiHcv(int doacao, const QString &resultado);
+    /** The anti-HCV back to the register's default "NEG", stored. */
+    void antiHcvLimpo(int doacao);
+    /** The anti-HCV row of the window's grid; 0 without one. */
+    static int linhaAntiHcv(frmSorResultado &w);
+    /** Loads the donation in the serology window, shown, its blood type A+. */
+    static void carregaSorologia(frmSorResultado &w, int doacao);
     /** The serology window on a donation just processed, its blood group
      *  chosen, the boxes answered by the test's list again. */
     void abreDigitacao(frmSorResultado &w, int doacao);
@@ -211,7 +231,37 @@ int tst_SorologiaReagente::processada(QString *etiqueta)
     return doacao;
 }
 
-void tst_SorologiaReagente::reagente(int doacao, const QString &resultado)
+void tst_SorologiaReagente::antiHcv(int doacao, const QString &resultado)
+{
+    if (resultado != SemPadrao) {
+        reagente(doacao, resultado);
+        return;
+    }
+    QString erro;
+    QVERIFY2(mAmb.exec(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=NULL WHERE CODIGO=?"), {AntiHcv}, &erro),
+             qPrintable(erro));
+    QVERIFY2(mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"), {doacao, AntiHcv},
+                       &erro),
+             qPrintable(erro));
+}
+
+void tst_SorologiaReagente::antiHcvLimpo(int doacao)
+{
+    QString erro;
+    QVERIFY2(mAmb.exec(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG' WHERE CODIGO=?"), {AntiHcv}, &erro),
+             qPrintable(erro));
+    reagente(doacao, QStringLiteral("NEG"));
+}
+
+int tst_SorologiaReagente::linhaAntiHcv(frmSorResultado &w)
+{
+    for (int r = 1; r <= w.axgResultados->rows(); ++r)
+        if (w.axgResultados->TextMatrix(r, 1) == QLatin1String("Anti-HCV"))
+            return r;
+    return 0;
+}
+
+void tst_SorologiaReagente::reagente(int doacao, const QVariant &resultado)
 {
     QString erro;
     QVERIFY2(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
@@ -223,6 +273,11 @@ void tst_SorologiaReagente::reagente(int doacao, const QString &resultado)
 void tst_SorologiaReagente::abreDigitacao(frmSorResultado &w, int doacao)
 {
     EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
+    carregaSorologia(w, doacao);
+}
+
+void tst_SorologiaReagente::carregaSorologia(frmSorResultado &w, int doacao)
+{
     w.show();
     w.CarregaDoacao(doacao);
     w.dcbGrupoSanguineo->setBoundText(21);
@@ -240,7 +295,10 @@ bool tst_SorologiaReagente::digita(frmSorResultado &w, const QString &exame, con
 
 bool tst_SorologiaReagente::antiHcvPositivo(frmSorResultado &w)
 {
-    return digita(w, QStringLiteral("Anti-HCV"), QStringLiteral("POS"));
+    const int r = linhaAntiHcv(w);
+    if (r > 0)
+        w.axgResultados->setTextMatrix(r, 2, QStringLiteral("POS"));
+    return r > 0;
 }
 
 QVariant tst_SorologiaReagente::causaDe(const QString &exame)
@@ -337,23 +395,130 @@ void tst_SorologiaReagente::sorologiaSemCausa()
     QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"),
                    {doacao, AntiHcv}).toString(),
              QStringLiteral("POS"));
-    QVERIFY2(consulta(bolsa).contains(QStringLiteral("(REJEITADO)\nAnti-HCV: POS")), qPrintable(consulta(bolsa)));
+    QVERIFY2(consulta(bolsa).contains(QStringLiteral("(REJEITADA)\nAnti-HCV: POS")), qPrintable(consulta(bolsa)));
+}
+
+// A site that gave anti-HCV a reactive default: the cell left as the grid
+// shows it is a result typed, stored and judged like one (the cause asked,
+// the donation rejected), never a clean exam that stores nothing.
+void tst_SorologiaReagente::padraoReagenteGuardado()
+{
+    QString erro;
+    QVERIFY2(mAmb.exec(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='POS' WHERE CODIGO=?"), {AntiHcv}, &erro),
+             qPrintable(erro));
+    auto padrao = qScopeGuard([&] {
+        mAmb.exec(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG' WHERE CODIGO=?"), {AntiHcv});
+    });
+    const int doacao = processada();
+    QVERIFY2(doacao > 0, qPrintable(mEstrada->falha()));
+    const int bolsa = valor(QStringLiteral("SELECT MIN(CODIGO) FROM BOLSA_ESTOQUE WHERE DOACAO=?"), {doacao}).toInt();
+    EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
+    frmSorResultado w;
+    carregaSorologia(w, doacao);
+    const int linha = linhaAntiHcv(w);
+    QVERIFY(linha > 0);
+    QCOMPARE(w.axgResultados->TextMatrix(linha, 2), QStringLiteral("POS"));
+    w.Salvar();
+    QCOMPARE(mCaixas.size(), 1);
+    QVERIFY2(mCaixas.first().startsWith(TextoRecusa + QStringLiteral("\nResultado digitado: POS.")),
+             qPrintable(mCaixas.first()));
+    QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoSorologia);
+    w.dcbCausaRejeicao->hidePopup();
+
+    salvaComCausaAntiHcv(w);
+    QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoConferencia);
+    QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"),
+                   {doacao, AntiHcv}).toString(),
+             QStringLiteral("POS"));
+    // The other exams, left at their accepted default, store nothing.
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME BETWEEN 1 AND 7"),
+                   {doacao}).toInt(),
+             1);
+    QVERIFY2(consulta(bolsa).contains(QStringLiteral("(REJEITADA)\nAnti-HCV: POS")), qPrintable(consulta(bolsa)));
+}
+
+void tst_SorologiaReagente::conferenciaComExameNaoRealizado_data()
+{
+    QTest::addColumn<QString>("resultado"); // typed on anti-HCV, or SemPadrao
+    QTest::newRow("NR. digitado") << QStringLiteral("NR.");
+    QTest::newRow("vazio num exame sem padrão") << SemPadrao;
+}
+
+// The typist may save an exam not done; the conference refuses while it is
+// not done, naming it, and goes through once a result is typed.
+void tst_SorologiaReagente::conferenciaComExameNaoRealizado()
+{
+    QFETCH(QString, resultado);
+    const bool semPadrao = resultado == SemPadrao;
+    QString erro;
+    if (semPadrao)
+        QVERIFY2(mAmb.exec(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=NULL WHERE CODIGO=?"), {AntiHcv}, &erro),
+                 qPrintable(erro));
+    auto padrao = qScopeGuard([&] {
+        mAmb.exec(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG' WHERE CODIGO=?"), {AntiHcv});
+    });
+    const int doacao = processada();
+    QVERIFY2(doacao > 0, qPrintable(mEstrada->falha()));
+    EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
+    {
+        gFuncionario = 5;
+        frmSorResultado w;
+        carregaSorologia(w, doacao);
+        const int linha = linhaAntiHcv(w);
+        QVERIFY(linha > 0);
+        QCOMPARE(w.axgResultados->TextMatrix(linha, 2), semPadrao ? QString() : QStringLiteral("NEG"));
+        if (!semPadrao)
+            w.axgResultados->setTextMatrix(linha, 2, resultado);
+        w.Salvar();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join(QLatin1Char('|'))));
+        QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoConferencia);
+    }
+    {
+        gFuncionario = 6;
+        frmSorResultado w;
+        w.show();
+        w.CarregaDoacao(doacao);
+        QVERIFY(w.cmdConferir->isEnabled());
+        w.cmdConferir->click();
+        QCOMPARE(mCaixas.size(), 1);
+        QVERIFY2(mCaixas.first().startsWith(QStringLiteral("A conferência não pode ser registrada")),
+                 qPrintable(mCaixas.first()));
+        QVERIFY2(mCaixas.first().contains(QStringLiteral("\nAnti-HCV não realizado\n")), qPrintable(mCaixas.first()));
+        QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoConferencia);
+        QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=?"), {doacao}).isNull());
+    }
+    // Typed by the typist, it is checked.
+    mCaixas.clear();
+    {
+        gFuncionario = 5;
+        frmSorResultado w;
+        w.show();
+        w.CarregaDoacao(doacao);
+        w.axgResultados->setTextMatrix(linhaAntiHcv(w), 2, QStringLiteral("NEG"));
+        w.Salvar();
+    }
+    QVERIFY2(mEstrada->conferencia(doacao), qPrintable(mEstrada->falha()));
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join(QLatin1Char('|'))));
 }
 
 void tst_SorologiaReagente::saidasRecusam_data()
 {
     QTest::addColumn<QString>("saida");
+    QTest::addColumn<QString>("resultado"); // stored on anti-HCV, or SemPadrao
     for (const char *s : {"primeira conferência", "segunda conferência", "transfusão", "pool", "cedência",
                           "irradiação"})
-        QTest::newRow(s) << QString::fromUtf8(s);
+        for (const QString &r : {QStringLiteral("POS"), QStringLiteral("NR."), SemPadrao})
+            QTest::newRow(qPrintable(QString::fromUtf8(s) + QStringLiteral(", ") + r)) << QString::fromUtf8(s) << r;
 }
 
 // Each exit loads a clean bag, then another workstation stores the
-// reactive result: the save refuses naming the exam and the result, and
-// writes nothing. A new entry of the bag is refused at once.
+// reactive result, or leaves the test not done: the save refuses naming the
+// exam (and the result), and writes nothing. A new entry of the bag is
+// refused at once.
 void tst_SorologiaReagente::saidasRecusam()
 {
     QFETCH(QString, saida);
+    QFETCH(QString, resultado);
     const bool conferencia = saida.endsWith(QLatin1String("conferência"));
     const bool segunda = saida.startsWith(QLatin1String("segunda"));
     const int bolsa = !conferencia ? mLiberada : segunda ? mPlasmaConferido : mHemaciasConferidas;
@@ -369,8 +534,10 @@ void tst_SorologiaReagente::saidasRecusam()
     const int antes = movimentos();
     const QVariant conferencia1 =
         valor(QStringLiteral("SELECT CONFERENCIA1 FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {bolsa});
-    auto limpa = qScopeGuard([&] { reagente(doacao, QStringLiteral("NEG")); });
-    const QString texto = QStringLiteral("Anti-HCV: POS");
+    auto limpa = qScopeGuard([&] { antiHcvLimpo(doacao); });
+    const bool reativo = resultado == QLatin1String("POS");
+    const QString texto = reativo ? QStringLiteral("Anti-HCV: POS") : QStringLiteral("Anti-HCV não realizado");
+    const auto guarda = [&] { antiHcv(doacao, resultado); };
 
     if (conferencia) {
         gFuncionario = segunda ? 6 : 5;
@@ -385,13 +552,13 @@ void tst_SorologiaReagente::saidasRecusam()
             EstradaJanelas::preenchePrimeiraConferencia(w, mEtiquetaConferida, bolsa);
         }
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join(QLatin1Char('|'))));
-        reagente(doacao, QStringLiteral("POS"));
+        guarda();
         w.Salvar();
     } else if (saida == QLatin1String("transfusão")) {
         frmTraBolsa w;
         w.show();
         QVERIFY2(EstradaJanelas::preencheTransfusao(w, bolsa, 71), qPrintable(mCaixas.join(QLatin1Char('|'))));
-        reagente(doacao, QStringLiteral("POS"));
+        guarda();
         QVERIFY(!w.salva());
     } else if (saida == QLatin1String("pool")) {
         QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, "
@@ -405,7 +572,7 @@ void tst_SorologiaReagente::saidasRecusam()
         w.mskData->setText(hoje() + QStringLiteral(" 08:00"));
         QVERIFY2(w.gradeBolsas()->entrada(1, QString::number(bolsa)), qPrintable(mCaixas.join(QLatin1Char('|'))));
         w.dcbBeneficiamento->setBoundText(QStringLiteral("Irradiada"));
-        reagente(doacao, QStringLiteral("POS"));
+        guarda();
         w.cmdOk_Click();
         QVERIFY(w.result() != QDialog::Accepted);
     } else if (saida == QLatin1String("cedência")) {
@@ -418,12 +585,12 @@ void tst_SorologiaReagente::saidasRecusam()
                 w.dltDestino->setCurrentIndex(m->index(r, 0));
         w.dcbAgencia->setBoundText(3);
         QVERIFY2(w.grade()->entrada(1, QString::number(bolsa)), qPrintable(mCaixas.join(QLatin1Char('|'))));
-        reagente(doacao, QStringLiteral("POS"));
+        guarda();
         QVERIFY(!w.salva());
     } else {
         frmEnvBolRadiologia w;
         QVERIFY2(w.grade()->entrada(1, QString::number(bolsa)), qPrintable(mCaixas.join(QLatin1Char('|'))));
-        reagente(doacao, QStringLiteral("POS"));
+        guarda();
         w.Salvar();
         QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM RADIOLOGIA")).toInt(), 0);
     }
@@ -436,7 +603,8 @@ void tst_SorologiaReagente::saidasRecusam()
     if (!conferencia) {
         frmEnvBolRadiologia w;
         QVERIFY(!w.grade()->entrada(1, QString::number(bolsa)));
-        QVERIFY2(caixaCom(QStringLiteral("(REJEITADO)\n") + texto), qPrintable(mCaixas.join(QLatin1Char('|'))));
+        const QString palavra = reativo ? QStringLiteral("(REJEITADA)\n") : QStringLiteral("(AGUARDANDO SOROLOGIA)\n");
+        QVERIFY2(caixaCom(palavra + texto), qPrintable(mCaixas.join(QLatin1Char('|'))));
     }
 }
 
@@ -453,15 +621,189 @@ void tst_SorologiaReagente::consultaEEstoque()
     auto limpa = qScopeGuard([&] { reagente(doacao, QStringLiteral("NEG")); });
     reagente(doacao, QStringLiteral("Inconclusivo"));
     const QString f7 = consulta(mLiberada);
-    QVERIFY2(f7.contains(QStringLiteral("[%1]\n(REJEITADO)\nAnti-HCV: Inconclusivo").arg(mLiberada)), qPrintable(f7));
+    QVERIFY2(f7.contains(QStringLiteral("[%1]\n(REJEITADA)\nAnti-HCV: Inconclusivo").arg(mLiberada)), qPrintable(f7));
     QCOMPARE(estoqueAPositivo(), std::pair(antes.first - 1, antes.second - 1));
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA WHERE BOLSA_ESTOQUE=?"), {mLiberada}).toInt(), 0);
 
     // An accepted text, in any case and with blanks, rejects nothing.
-    reagente(doacao, QStringLiteral(" nr. "));
+    reagente(doacao, QStringLiteral(" neg "));
     QVERIFY2(consulta(mLiberada).contains(QStringLiteral("(LIBERADA)")), qPrintable(consulta(mLiberada)));
     QCOMPARE(estoqueAPositivo(), antes);
     QVERIFY(mCaixas.isEmpty());
+}
+
+void tst_SorologiaReagente::textoGuardado_data()
+{
+    QTest::addColumn<QVariant>("texto");   // as written (null: NULL)
+    QTest::addColumn<bool>("cru");         // stored as an earlier version or a database tool did, past the trigger
+    QTest::addColumn<QString>("guardado"); // what the row then holds
+    QTest::addColumn<int>("juizo");        // 0 accepted, 1 not done, 2 rejects
+    QTest::addColumn<QVariant>("hiv");     // HIV's result stored past the trigger first; null: none
+    const auto linha = [](const char *nome, const QVariant &texto, bool cru, const QString &guardado, int juizo) {
+        QTest::newRow(nome) << texto << cru << guardado << juizo << QVariant();
+    };
+    for (const char *t : {"NEG", "neg", "Neg", " NEG ", "NOR", "nor", "  Nor"})
+        linha(qPrintable(QStringLiteral("'%1'").arg(QLatin1String(t))), QString::fromLatin1(t), false,
+              QString::fromLatin1(t).trimmed(), 0);
+    linha("'NR.'", QStringLiteral("NR."), false, QStringLiteral("NR."), 1);
+    linha("'nr.' com brancos", QStringLiteral(" nr. "), false, QStringLiteral("nr."), 1);
+    linha("vazio", QStringLiteral(""), false, QString(""), 1);
+    linha("só brancos", QStringLiteral("   "), false, QString(""), 1);
+    linha("NULL", QVariant(), false, QString(""), 1);
+    // Odd texts are not accepted results: they reject, as anything else.
+    for (const char *t : {"NR", "NEG.", "POS", "INC"})
+        linha(qPrintable(QStringLiteral("'%1'").arg(QLatin1String(t))), QString::fromLatin1(t), false,
+              QString::fromLatin1(t), 2);
+    linha("'Não Reagente'", QStringLiteral("Não Reagente"), false, QStringLiteral("Não Reagente"), 2);
+    // Tabs, line breaks and no-break spaces: written, they are stripped;
+    // stored so before the trigger, they are judged as the text they hold.
+    const std::pair<const char *, QChar> brancos[] = {{"tab", QChar(u'\t')}, {"CR", QChar(u'\r')},
+                                                      {"LF", QChar(u'\n')}, {"NBSP", QChar(u'\u00A0')}};
+    for (const auto &[nome, c] : brancos)
+        for (const char *t : {"NEG", "NOR"})
+            for (bool cru : {false, true}) {
+                const QString texto = c + QString::fromLatin1(t) + c;
+                linha(qPrintable(QStringLiteral("%1 em volta de %2%3").arg(QLatin1String(nome), QLatin1String(t),
+                                                                          cru ? QStringLiteral(", guardado antes")
+                                                                              : QString())),
+                      texto, cru, cru ? texto : QString::fromLatin1(t), 0);
+            }
+    // Behind an earlier exam's result padded so, a reactive one still shows.
+    QTest::newRow("HIV 'NEG' e tab guardado antes, anti-HCV 'POS'")
+        << QVariant(QStringLiteral("POS")) << false << QStringLiteral("POS") << 2 << QVariant(QStringLiteral("NEG\t"));
+}
+
+// Whatever form a result is stored in, the stock count, F7 and the
+// transfusion's check read it one way: the database's.
+void tst_SorologiaReagente::textoGuardado()
+{
+    QFETCH(QVariant, texto);
+    QFETCH(bool, cru);
+    QFETCH(QString, guardado);
+    QFETCH(int, juizo);
+    QFETCH(QVariant, hiv);
+    const int doacao = doacaoDe(mLiberada);
+    antiHcvLimpo(doacao);
+    const std::pair<int, int> antes = estoqueAPositivo();
+    QVERIFY2(antes.first >= 1, qPrintable(ContagemEstoque::diferenca(mAmb.db())));
+    auto limpa = qScopeGuard([&] {
+        mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=1"), {doacao});
+        antiHcvLimpo(doacao);
+    });
+    QString erro;
+    const QString gatilho = QStringLiteral("ALTER TRIGGER SOROLOGIA_REAGENTE_FORMA %1");
+    if (cru || !hiv.isNull())
+        QVERIFY2(mAmb.exec(gatilho.arg(QStringLiteral("INACTIVE")), {}, &erro), qPrintable(erro));
+    if (!hiv.isNull())
+        QVERIFY2(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (?, 1, ?)"),
+                           {doacao, hiv}, &erro),
+                 qPrintable(erro));
+    if (cru)
+        reagente(doacao, texto);
+    if (cru || !hiv.isNull())
+        QVERIFY2(mAmb.exec(gatilho.arg(QStringLiteral("ACTIVE")), {}, &erro), qPrintable(erro));
+    if (!cru)
+        reagente(doacao, texto);
+    QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"),
+                   {doacao, AntiHcv}).toString(),
+             guardado);
+    if (!hiv.isNull())
+        QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=1"), {doacao}),
+                 hiv);
+
+    // The stock: kept and counted only when accepted.
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA WHERE BOLSA_ESTOQUE=? AND DATA_DOACAO IS NULL"),
+                   {mLiberada}).toInt(),
+             juizo == 0 ? 1 : 0);
+    const int fora = juizo == 0 ? 0 : 1;
+    QCOMPARE(estoqueAPositivo(), std::pair(antes.first - fora, antes.second - fora));
+    // F7.
+    const QString f7 = consulta(mLiberada);
+    const QString forma = guardado.trimmed().remove(QLatin1Char('\t'));
+    const QString esperado = juizo == 0   ? QStringLiteral("(LIBERADA)")
+                             : juizo == 1 ? QStringLiteral("(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado")
+                                          : QStringLiteral("(REJEITADA)\nAnti-HCV: ") + forma;
+    QVERIFY2(f7.contains(QStringLiteral("[%1]\n").arg(mLiberada) + esperado), qPrintable(f7));
+    // The transfusion's check of the bag entered.
+    mCaixas.clear();
+    {
+        frmTraBolsa w;
+        w.show();
+        QCOMPARE(EstradaJanelas::preencheTransfusao(w, mLiberada, 71), juizo == 0);
+    }
+    if (juizo == 0)
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join(QLatin1Char('|'))));
+    else
+        QVERIFY2(caixaCom(esperado), qPrintable(mCaixas.join(QLatin1Char('|'))));
+}
+
+// A bag reserved for a patient, its donation found reactive afterwards: F7
+// shows the rejection with the exam and the result, and no print presents
+// the bag as fit (the transfusion, pool and processed-bag labels, the
+// request, the cession's document); the reservation is not confirmed.
+void tst_SorologiaReagente::reservadaDeDoacaoRejeitada()
+{
+    const auto [nome, documentoDoador] = doador();
+    const int bolsa = mEstrada->bolsaLiberada(nome, documentoDoador);
+    QVERIFY2(bolsa > 0, qPrintable(mEstrada->falha()));
+    const int doacao = doacaoDe(bolsa);
+    EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
+    int documento = 0;
+    {
+        frmTraBolsa w;
+        w.show();
+        EstradaJanelas::preencheReceptor(w, 71);
+        w.chkReserva->setChecked(true);
+        const int linha = w.axgBolsa->rows();
+        QVERIFY2(EstradaJanelas::entraBolsa(w, bolsa), qPrintable(mCaixas.join(QLatin1Char('|'))));
+        w.axgBolsa->setTextMatrix(linha, 5, QStringLiteral("Irradiada"));
+        w.axgBolsa->setTextMatrix(linha, 6, QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 08:00"));
+        QVERIFY2(w.salva(), qPrintable(mCaixas.join(QLatin1Char('|'))));
+        documento = w.Documento();
+    }
+    QVERIFY(documento > 0);
+    QVERIFY2(consulta(bolsa).contains(QStringLiteral("(RESERVADA)")), qPrintable(consulta(bolsa)));
+    const auto imprime = [&](int escolha) {
+        ImpressaoTransfusao impressao(mAmb.db(), documento, nullptr);
+        Report r;
+        const bool ok = impressao.monta(escolha, r);
+        return ok ? QString() : impressao.msgErro();
+    };
+    for (int escolha : {ImpressaoTransfusao::EtiquetaTransfusao, ImpressaoTransfusao::EtiquetaBeneficiada})
+        QVERIFY2(imprime(escolha).isEmpty(), qPrintable(imprime(escolha)));
+
+    auto limpa = qScopeGuard([&] { antiHcvLimpo(doacao); });
+    for (const QString &resultado : {QStringLiteral("POS"), QStringLiteral("NR.")}) {
+        antiHcv(doacao, resultado);
+        const QString esperado = resultado == QLatin1String("POS")
+                                     ? QStringLiteral("(REJEITADA)\nAnti-HCV: POS")
+                                     : QStringLiteral("(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado");
+        const QString f7 = consulta(bolsa);
+        QVERIFY2(f7.contains(QStringLiteral("[%1]\n").arg(bolsa) + esperado), qPrintable(f7));
+        for (int escolha : {ImpressaoTransfusao::Pedido, ImpressaoTransfusao::EtiquetaTransfusao,
+                            ImpressaoTransfusao::EtiquetaPool, ImpressaoTransfusao::EtiquetaBeneficiada}) {
+            const QString recusa = imprime(escolha);
+            QVERIFY2(recusa.startsWith(QStringLiteral("Impressão recusada")) && recusa.contains(esperado),
+                     qPrintable(QString::number(escolha) + QLatin1Char(' ') + recusa));
+        }
+        // The document as a cession's, previewed from the transfusion window.
+        mCaixas.clear();
+        frmEmpBolCedida::visualizaTransfusao(documento);
+        QVERIFY2(mCaixas.size() == 1 && mCaixas.first().contains(esperado), qPrintable(mCaixas.join(QLatin1Char('|'))));
+        // Confirming the reservation is refused, and nothing moves.
+        mCaixas.clear();
+        {
+            frmTraBolsa w;
+            w.show();
+            w.CarregaDados(documento, -1);
+            w.chkReserva->setChecked(false);
+            for (QLineEdit *data : {w.mskDataTransfusao, w.mskDataTermino})
+                data->setText(hoje());
+            QVERIFY(!w.salva());
+        }
+        QVERIFY2(caixaCom(esperado), qPrintable(mCaixas.join(QLatin1Char('|'))));
+        QCOMPARE(valor(QStringLiteral("SELECT RESERVA FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento}).toInt(), -1);
+    }
 }
 
 // A released donation reopened and given a reactive result: stored only
@@ -491,7 +833,7 @@ void tst_SorologiaReagente::reabertaDepoisDaLiberacao()
     salvaComCausaAntiHcv(w);
     QCOMPARE(mCaixas.size(), 1); // the cause's question
     QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoConferencia);
-    QVERIFY2(consulta(bolsa).contains(QStringLiteral("(REJEITADO)\nAnti-HCV: POS")), qPrintable(consulta(bolsa)));
+    QVERIFY2(consulta(bolsa).contains(QStringLiteral("(REJEITADA)\nAnti-HCV: POS")), qPrintable(consulta(bolsa)));
     QCOMPARE(estoqueAPositivo(), std::pair(antes.first - 1, antes.second - 1));
 }
 

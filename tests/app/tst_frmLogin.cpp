@@ -78,7 +78,7 @@ class tst_frmLogin : public QObject
     }
 
     void usuario(DbConnection &db, int codigo, const QString &login, const QString &senha,
-                 const QVariant &funcionario, const QString &situacao = QStringLiteral("Ativo"))
+                 const QVariant &funcionario, const QVariant &situacao = QStringLiteral("Ativo"))
     {
         executa(db, QStringLiteral("INSERT INTO USUARIO (CODIGO, LOGIN, SENHA, NOME, FUNCIONARIO, SITUACAO) "
                                    "VALUES (?, ?, ?, ?, ?, ?)"),
@@ -131,10 +131,18 @@ private slots:
         usuario(db, 4, QStringLiteral("inativo"), QStringLiteral("Inativo1"), 4, QStringLiteral("Inativo"));
         usuario(db, 5, QStringLiteral("semmodulo"), QStringLiteral("nada"), 5);
         usuario(db, 6, QStringLiteral("andré"), QStringLiteral("x"), 6);
+        // Situations an older site may have stored: active is "Ativo",
+        // trimmed and whatever its case; any other is not.
+        usuario(db, 21, QStringLiteral("caixa"), QStringLiteral("x"), 8, QStringLiteral(" ATIVO"));
+        usuario(db, 22, QStringLiteral("nula"), QStringLiteral("x"), 9, QVariant(QMetaType::fromType<QString>()));
+        usuario(db, 23, QStringLiteral("licenca"), QStringLiteral("x"), 10, QStringLiteral("Licença"));
+        usuario(db, 24, QStringLiteral("inativa"), QStringLiteral("x"), 11, QStringLiteral("INATIVO"));
         permissao(db, 2, 140, QStringLiteral("C"));      // mnuFerTroUsuario
         permissao(db, 2, 151, QStringLiteral("CP"));     // mnuHelpAbout
         permissao(db, 2, 200, QStringLiteral("CIAEP"));
         permissao(db, 3, 151, QStringLiteral("C"));
+        for (int u = 21; u <= 24; ++u)
+            permissao(db, u, 151, QStringLiteral("C"));
 
         gConexao = new Conexao;
         gConexao->parSist().setPathConf(mDir.path());
@@ -173,6 +181,14 @@ private slots:
         QTest::newRow("unknown user") << 1 << "ninguem" << "x" << naoCadastrado << 0 << 0 << 0 << QStringList();
         QTest::newRow("inactive") << 1 << "inativo" << "Inativo1"
                                   << "Usuário inativo, consulte o Administrador do sistema!" << 0 << 0 << 0 << QStringList();
+        QTest::newRow("active in capitals") << 1 << "caixa" << "x" << "" << 21 << 8 << 1 << QStringList{"mnuHelpAbout=C"};
+        const QString semSituacao =
+            QStringLiteral("A situação do usuário não é Ativo nem Inativo, consulte o Administrador do sistema!");
+        QTest::newRow("no situation") << 1 << "nula" << "x" << semSituacao << 0 << 0 << 0 << QStringList();
+        QTest::newRow("another situation") << 1 << "licenca" << "x" << semSituacao << 0 << 0 << 0 << QStringList();
+        QTest::newRow("inactive in capitals") << 1 << "inativa" << "x"
+                                              << "Usuário inativo, consulte o Administrador do sistema!" << 0 << 0 << 0
+                                              << QStringList();
         QTest::newRow("wrong password") << 1 << "maria" << "errada" << "Senha inválida, tente novamente!"
                                         << 0 << 0 << 0 << QStringList();
         QTest::newRow("password in other letter case") << 1 << "maria" << "sEGREDO1" << "" << 2 << 7 << 2

@@ -34,6 +34,10 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -197,6 +201,8 @@ private slots:
     void aberturaModal();
     void menuJanela();
     void agradecimento();
+    void duploCliqueSoNoFundo_data();
+    void duploCliqueSoNoFundo();
     void itemSemJanela();
     void estatisticasNaoFeitas_data();
     void estatisticasNaoFeitas();
@@ -281,9 +287,9 @@ void tst_frmMain::layout_data()
     QTest::newRow("Barra de ferramentas") << "mnuViewToolbar" << "Barra de &ferramentas" << "" << true << true;
     QTest::newRow("Barra de status") << "mnuViewStatusBar" << "Barra de &status" << "" << true << true;
     QTest::newRow("Doacao") << "mnuDadDoacao" << "Doação" << "F2" << false << true;
-    QTest::newRow("hidden ProLib") << "mnuDadProLibGraResultado" << "Libera Gravação Resultados" << "" << false << false;
+    QTest::newRow("hidden ProLib") << "mnuDadProLibGraResultado" << "Liberar Gravação Resultados" << "" << false << false;
     QTest::newRow("hidden SorLib") << "mnuDadSorLibGraResultado" << "Liberar Gravação Resultados" << "" << false << false;
-    QTest::newRow("hidden 1a conf") << "mnuDadLibLibPriConferencia" << "Liberação para 1a conferência" << "" << false << false;
+    QTest::newRow("hidden 1a conf") << "mnuDadLibLibPriConferencia" << "Liberação para 1ª conferência" << "" << false << false;
     QTest::newRow("LibConf") << "mnuDadLibConfBolsa" << "&Liberação" << "Ctrl+F7" << true << true;
     QTest::newRow("Devolucao") << "mnuDadLibDevTransfusao" << "&Devolução da Transfusão" << "Shift+F11" << false << true;
     QTest::newRow("Bolsa blank") << "mnuParTriBolsa" << "&Bolsa " << "" << false << true;
@@ -979,9 +985,73 @@ void tst_frmMain::agradecimento()
     QCOMPARE(mostrado, 1);
 
     // A double click on the empty background shows it whatever the flag says.
-    QTest::mouseDClick(frame->areaTrabalho()->viewport(), Qt::LeftButton);
+    QTest::mouseDClick(frame->windowHandle(), Qt::LeftButton, {},
+                       frame->areaTrabalho()->viewport()->mapTo(frame.get(), QPoint(10, 10)));
     QCOMPARE(mostrado, 2);
     WindowRegistry::unregister("frmAgradecimento");
+}
+
+// Only a double click on the empty background shows it: one inside a window,
+// or whose first press a window or a dialog took and closed on (a search's
+// row picked), leaves the frame's background alone.
+void tst_frmMain::duploCliqueSoNoFundo_data()
+{
+    QTest::addColumn<QString>("onde");
+    QTest::addColumn<int>("mostrado");
+    QTest::newRow("fundo vazio") << "fundo" << 1;
+    QTest::newRow("dentro de uma janela") << "janela" << 0;
+    QTest::newRow("janela fechada no primeiro clique") << "janela que fecha" << 0;
+    QTest::newRow("dialogo fechado no primeiro clique") << "dialogo que fecha" << 0;
+}
+
+void tst_frmMain::duploCliqueSoNoFundo()
+{
+    QFETCH(QString, onde);
+    QFETCH(int, mostrado);
+    int mostrados = 0;
+    WindowRegistry::registerAction("frmAgradecimento", [&] { ++mostrados; });
+    const auto desfaz = qScopeGuard([] { WindowRegistry::unregister("frmAgradecimento"); });
+    MdiArea *area = frame->areaTrabalho();
+    const QPoint fundo(20, 20);
+    if (onde == QLatin1String("fundo")) {
+        QTest::mouseDClick(frame->windowHandle(), Qt::LeftButton, {}, area->viewport()->mapTo(frame.get(), fundo));
+    } else if (onde == QLatin1String("janela")) {
+        // A label leaves a double click to its parents.
+        auto *rotulo = new QLabel(QStringLiteral("Pesquisa"));
+        QMdiSubWindow *sub = area->addSubWindow(rotulo);
+        sub->setGeometry(0, 0, 300, 200);
+        sub->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+        QTest::mouseDClick(frame->windowHandle(), Qt::LeftButton, {},
+                           rotulo->mapTo(frame.get(), rotulo->rect().center()));
+    } else {
+        // The first click picks and closes; the second press then lands on
+        // the background, which Qt gives as a double click alone.
+        auto *botao = new QPushButton(QStringLiteral("Escolher"));
+        QPointer<QWidget> janela;
+        if (onde == QLatin1String("dialogo que fecha")) {
+            auto *dialogo = new QDialog(frame.get());
+            dialogo->setAttribute(Qt::WA_DeleteOnClose);
+            (new QVBoxLayout(dialogo))->addWidget(botao);
+            connect(botao, &QPushButton::clicked, dialogo, &QDialog::accept);
+            janela = dialogo;
+        } else {
+            auto *conteudo = new QWidget;
+            (new QVBoxLayout(conteudo))->addWidget(botao);
+            QMdiSubWindow *sub = area->addSubWindow(conteudo);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            sub->setGeometry(0, 0, 300, 200);
+            connect(botao, &QPushButton::clicked, sub, &QWidget::close);
+            janela = sub;
+        }
+        janela->show();
+        QVERIFY(QTest::qWaitForWindowExposed(janela->window()));
+        QTest::mouseClick(botao, Qt::LeftButton);
+        QVERIFY(TestEnv::ate([&] { return !janela; }));
+        QTest::mouseDClick(area->viewport(), Qt::LeftButton, {}, fundo);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(mostrados, mostrado);
 }
 
 void tst_frmMain::itemSemJanela()

@@ -34,8 +34,9 @@ struct CaixaLigada
  *  statement run outside a transaction that is no plain insert or update
  *  (which the driver ran), a record set's field, and a box bound to one.
  *  A value at the edge of its type is stored exactly or refused in
- *  Portuguese, never wrapped round; a real number is rounded as the engine
- *  rounds it, half away from zero. */
+ *  Portuguese, never wrapped round, and a NUMERIC/DECIMAL takes no more
+ *  digits than it declares, its largest value named; a real number is
+ *  rounded as the engine rounds it, half away from zero. */
 class tst_CabeNaColuna : public QObject
 {
     Q_OBJECT
@@ -63,9 +64,10 @@ private slots:
         QVERIFY(mDir.isValid());
         const QString path = mDir.path() + QStringLiteral("/cabe.fdb");
         TestEnv::createDatabase(path, QStringLiteral(
+            "CREATE DOMAIN DENSIDADE_G AS NUMERIC(6,3);\n"
             "CREATE TABLE VALOR (ID INTEGER NOT NULL PRIMARY KEY, I INTEGER, P SMALLINT, B BIGINT, "
             "N2 NUMERIC(9,2), N4 NUMERIC(18,4), N1 NUMERIC(18,1), L BOOLEAN, T VARCHAR(10), D DATE, M BLOB SUB_TYPE TEXT, "
-            "R DOUBLE PRECISION, "
+            "R DOUBLE PRECISION, D63 NUMERIC(6,3), N42 NUMERIC(4,2), E51 DECIMAL(5,1), DD DENSIDADE_G, "
             "DIA DATE NOT NULL, QTD INTEGER DEFAULT 0 NOT NULL);\n"
             "CREATE TABLE TIPOS (COLUNA VARCHAR(5), TIPO VARCHAR(20));\n"
             "INSERT INTO TIPOS VALUES ('I', 'INTEGER');\n"
@@ -78,7 +80,11 @@ private slots:
             "INSERT INTO TIPOS VALUES ('T', 'VARCHAR(10)');\n"
             "INSERT INTO TIPOS VALUES ('D', 'DATE');\n"
             "INSERT INTO TIPOS VALUES ('M', 'BLOB');\n"
-            "INSERT INTO TIPOS VALUES ('R', 'DOUBLE PRECISION');\n"));
+            "INSERT INTO TIPOS VALUES ('R', 'DOUBLE PRECISION');\n"
+            "INSERT INTO TIPOS VALUES ('D63', 'NUMERIC(6,3)');\n"
+            "INSERT INTO TIPOS VALUES ('N42', 'NUMERIC(4,2)');\n"
+            "INSERT INTO TIPOS VALUES ('E51', 'DECIMAL(5,1)');\n"
+            "INSERT INTO TIPOS VALUES ('DD', 'DENSIDADE_G');\n"));
         QVERIFY2(mDb.open(TestEnv::embedded(path)), qPrintable(mDb.lastError()));
         QVERIFY2(mOutra.open(TestEnv::embedded(path)), qPrintable(mOutra.lastError()));
     }
@@ -89,92 +95,134 @@ private slots:
         QTest::addColumn<QVariant>("valor");
         QTest::addColumn<QVariant>("esperado"); // as CAST(... AS VARCHAR) gives it; null: NULL
         QTest::addColumn<QString>("recusa");    // part of every path's message; empty: stored
+        // Whether a read comparing the column with the value refuses it too
+        // (a number its storage cannot hold, a text that is no number); one
+        // beyond the digits the column declares is refused where it is
+        // stored, and a read finds it nowhere.
+        QTest::addColumn<bool>("tambemNaLeitura");
         const QVariant nulo;
         auto texto = [](const char *t) { return QVariant(QString::fromUtf8(t)); };
-        QTest::newRow("maior NUMERIC(18,4)") << "N4" << texto("922337203685477.5807")
-                                             << texto("922337203685477.5807") << "";
-        QTest::newRow("menor NUMERIC(18,4)") << "N4" << texto("-922337203685477.5808")
-                                             << texto("-922337203685477.5808") << "";
+        // A NUMERIC(18,4) is kept in a BIGINT, which holds a digit more
+        // than it declares: its edge is the declared one.
+        QTest::newRow("maior NUMERIC(18,4)") << "N4" << texto("99999999999999.9999")
+                                             << texto("99999999999999.9999") << "" << true;
+        QTest::newRow("menor NUMERIC(18,4)") << "N4" << texto("-99999999999999.9999")
+                                             << texto("-99999999999999.9999") << "" << true;
+        QTest::newRow("maior do BIGINT em NUMERIC(18,4)") << "N4" << texto("922337203685477.5807") << nulo
+                                                         << "a 99999999999999,9999" << false;
         QTest::newRow("além do maior NUMERIC(18,4)") << "N4" << texto("922337203685477.5808") << nulo
-                                                     << "fora do intervalo";
+                                                     << "fora do intervalo" << true;
         QTest::newRow("além do menor NUMERIC(18,4)") << "N4" << texto("-922337203685477.5809") << nulo
-                                                     << "fora do intervalo";
-        QTest::newRow("maior NUMERIC(18,1)") << "N1" << texto("922337203685477580.7")
-                                             << texto("922337203685477580.7") << "";
+                                                     << "fora do intervalo" << true;
+        QTest::newRow("maior NUMERIC(18,1)") << "N1" << texto("99999999999999999.9")
+                                             << texto("99999999999999999.9") << "" << true;
+        QTest::newRow("maior do BIGINT em NUMERIC(18,1)") << "N1" << texto("922337203685477580.7") << nulo
+                                                         << "a 99999999999999999,9" << false;
         QTest::newRow("além do maior NUMERIC(18,1)") << "N1" << texto("922337203685477580.9") << nulo
-                                                     << "fora do intervalo";
+                                                     << "fora do intervalo" << true;
         QTest::newRow("BIGINT além do maior em texto") << "B" << texto("9223372036854775808") << nulo
-                                                       << "fora do intervalo";
+                                                       << "fora do intervalo" << true;
         QTest::newRow("maior BIGINT em texto") << "B" << texto("9223372036854775807")
-                                               << texto("9223372036854775807") << "";
+                                               << texto("9223372036854775807") << "" << true;
         QTest::newRow("maior sem sinal em BIGINT")
-            << "B" << QVariant(std::numeric_limits<quint64>::max()) << nulo << "fora do intervalo";
-        QTest::newRow("1e19 em BIGINT") << "B" << QVariant(1e19) << nulo << "fora do intervalo";
-        QTest::newRow("70 mil em SMALLINT") << "P" << texto("70000") << nulo << "fora do intervalo";
-        QTest::newRow("casas demais em texto") << "N2" << texto("12,345") << nulo << "casas decimais";
-        QTest::newRow("expoente com vírgula") << "N2" << texto("1,5e2") << nulo << "não é um número";
-        QTest::newRow("letras em INTEGER") << "I" << texto("12a") << nulo << "não é um número";
-        QTest::newRow("-2,5 em INTEGER") << "I" << QVariant(-2.5) << texto("-3") << "";
-        QTest::newRow("2,5 em INTEGER") << "I" << QVariant(2.5) << texto("3") << "";
-        QTest::newRow("-0,125 em NUMERIC(9,2)") << "N2" << QVariant(-0.125) << texto("-0.13") << "";
-        QTest::newRow("0,125 em NUMERIC(9,2)") << "N2" << QVariant(0.125) << texto("0.13") << "";
+            << "B" << QVariant(std::numeric_limits<quint64>::max()) << nulo << "fora do intervalo" << true;
+        QTest::newRow("1e19 em BIGINT") << "B" << QVariant(1e19) << nulo << "fora do intervalo" << true;
+        QTest::newRow("70 mil em SMALLINT") << "P" << texto("70000") << nulo << "fora do intervalo" << true;
+        QTest::newRow("casas demais em texto") << "N2" << texto("12,345") << nulo << "casas decimais" << true;
+        QTest::newRow("expoente com vírgula") << "N2" << texto("1,5e2") << nulo << "não é um número" << true;
+        QTest::newRow("letras em INTEGER") << "I" << texto("12a") << nulo << "não é um número" << true;
+        QTest::newRow("-2,5 em INTEGER") << "I" << QVariant(-2.5) << texto("-3") << "" << true;
+        QTest::newRow("2,5 em INTEGER") << "I" << QVariant(2.5) << texto("3") << "" << true;
+        QTest::newRow("-0,125 em NUMERIC(9,2)") << "N2" << QVariant(-0.125) << texto("-0.13") << "" << true;
+        QTest::newRow("0,125 em NUMERIC(9,2)") << "N2" << QVariant(0.125) << texto("0.13") << "" << true;
         // As the engine rounds a real number written so: the double nearest
         // to each is a little less than it.
-        QTest::newRow("0,285 em NUMERIC(9,2)") << "N2" << QVariant(0.285) << texto("0.29") << "";
-        QTest::newRow("1,005 em NUMERIC(9,2)") << "N2" << QVariant(1.005) << texto("1.01") << "";
-        QTest::newRow("-1,005 em NUMERIC(9,2)") << "N2" << QVariant(-1.005) << texto("-1.01") << "";
-        QTest::newRow("12,345 em NUMERIC(9,2)") << "N2" << QVariant(12.345) << texto("12.35") << "";
-        QTest::newRow("vazio em NUMERIC") << "N2" << texto("") << nulo << "";
-        QTest::newRow("brancos em INTEGER") << "I" << texto("   ") << nulo << "";
-        QTest::newRow("N em BOOLEAN") << "L" << texto("N") << texto("FALSE") << "";
-        QTest::newRow("F em BOOLEAN") << "L" << texto("F") << texto("FALSE") << "";
-        QTest::newRow("não em BOOLEAN") << "L" << texto("não") << texto("FALSE") << "";
-        QTest::newRow("S em BOOLEAN") << "L" << texto("S") << texto("TRUE") << "";
-        QTest::newRow("talvez em BOOLEAN") << "L" << texto("talvez") << nulo << "não é sim nem não";
+        QTest::newRow("0,285 em NUMERIC(9,2)") << "N2" << QVariant(0.285) << texto("0.29") << "" << true;
+        QTest::newRow("1,005 em NUMERIC(9,2)") << "N2" << QVariant(1.005) << texto("1.01") << "" << true;
+        QTest::newRow("-1,005 em NUMERIC(9,2)") << "N2" << QVariant(-1.005) << texto("-1.01") << "" << true;
+        QTest::newRow("12,345 em NUMERIC(9,2)") << "N2" << QVariant(12.345) << texto("12.35") << "" << true;
+        QTest::newRow("vazio em NUMERIC") << "N2" << texto("") << nulo << "" << true;
+        QTest::newRow("brancos em INTEGER") << "I" << texto("   ") << nulo << "" << true;
+        QTest::newRow("N em BOOLEAN") << "L" << texto("N") << texto("FALSE") << "" << true;
+        QTest::newRow("F em BOOLEAN") << "L" << texto("F") << texto("FALSE") << "" << true;
+        QTest::newRow("não em BOOLEAN") << "L" << texto("não") << texto("FALSE") << "" << true;
+        QTest::newRow("S em BOOLEAN") << "L" << texto("S") << texto("TRUE") << "" << true;
+        QTest::newRow("talvez em BOOLEAN") << "L" << texto("talvez") << nulo << "não é sim nem não" << true;
         QTest::newRow("dez caracteres, um fora do plano básico")
-            << "T" << texto("abcdefghi😀") << texto("abcdefghi😀") << "";
-        QTest::newRow("onze caracteres") << "T" << texto("abcdefghij😀") << nulo << "caracteres";
-        QTest::newRow("data nula") << "D" << QVariant(QDate()) << nulo << "";
+            << "T" << texto("abcdefghi😀") << texto("abcdefghi😀") << "" << true;
+        QTest::newRow("onze caracteres") << "T" << texto("abcdefghij😀") << nulo << "caracteres" << true;
+        QTest::newRow("data nula") << "D" << QVariant(QDate()) << nulo << "" << true;
         // No answer, as a window gives it for a text it could not tell.
-        QTest::newRow("texto nulo") << "T" << QVariant(QString()) << nulo << "";
+        QTest::newRow("texto nulo") << "T" << QVariant(QString()) << nulo << "" << true;
         // A typed number, in the Brazilian form (points group the thousands
         // before the comma, three digits each) or the plain one; anything
         // else is refused quoting what was typed, never read in part.
-        QTest::newRow("milhares e vírgula") << "N4" << texto("1.234,5") << texto("1234.5000") << "";
-        QTest::newRow("vírgula") << "N2" << texto("472,5") << texto("472.50") << "";
-        QTest::newRow("ponto") << "N2" << texto("472.5") << texto("472.50") << "";
-        QTest::newRow("milhões e vírgula") << "B" << texto("-1.234.567,0") << texto("-1234567") << "";
+        QTest::newRow("milhares e vírgula") << "N4" << texto("1.234,5") << texto("1234.5000") << "" << true;
+        QTest::newRow("vírgula") << "N2" << texto("472,5") << texto("472.50") << "" << true;
+        QTest::newRow("ponto") << "N2" << texto("472.5") << texto("472.50") << "" << true;
+        QTest::newRow("milhões e vírgula") << "B" << texto("-1.234.567,0") << texto("-1234567") << "" << true;
         // Without a comma, points each followed by three digits group the
         // thousands; a point followed by other than three digits, or after
         // a group no thousands start with, is the decimal point.
-        QTest::newRow("mil") << "I" << texto("1.000") << texto("1000") << "";
-        QTest::newRow("menos mil") << "I" << texto("-1.000") << texto("-1000") << "";
-        QTest::newRow("mil e quinhentos em NUMERIC(9,2)") << "N2" << texto("1.500") << texto("1500.00") << "";
-        QTest::newRow("doze mil em NUMERIC(9,2)") << "N2" << texto("12.345") << texto("12345.00") << "";
-        QTest::newRow("duzentos e cinquenta mil") << "N2" << texto("250.000") << texto("250000.00") << "";
+        QTest::newRow("mil") << "I" << texto("1.000") << texto("1000") << "" << true;
+        QTest::newRow("menos mil") << "I" << texto("-1.000") << texto("-1000") << "" << true;
+        QTest::newRow("mil e quinhentos em NUMERIC(9,2)") << "N2" << texto("1.500") << texto("1500.00") << "" << true;
+        QTest::newRow("doze mil em NUMERIC(9,2)") << "N2" << texto("12.345") << texto("12345.00") << "" << true;
+        QTest::newRow("duzentos e cinquenta mil") << "N2" << texto("250.000") << texto("250000.00") << "" << true;
         QTest::newRow("três dígitos depois do ponto são milhares") << "N4" << texto("1.234") << texto("1234.0000")
-                                                                 << "";
-        QTest::newRow("um milhão") << "B" << texto("1.000.000") << texto("1000000") << "";
-        QTest::newRow("milhões sem vírgula") << "B" << texto("1.234.567") << texto("1234567") << "";
-        QTest::newRow("mil em DOUBLE") << "R" << texto("1.000") << texto("1000.000000000000") << "";
-        QTest::newRow("setenta mil em SMALLINT") << "P" << texto("70.000") << nulo << "fora do intervalo";
-        QTest::newRow("ponto e quatro casas") << "N4" << texto("1.2345") << texto("1.2345") << "";
-        QTest::newRow("zero antes do ponto") << "N4" << texto("0.125") << texto("0.1250") << "";
-        QTest::newRow("quatro dígitos antes do ponto") << "N4" << texto("1234.567") << texto("1234.5670") << "";
-        QTest::newRow("grupo de dois depois dos milhares") << "B" << texto("1.000.00") << nulo << "1.000.00";
-        QTest::newRow("grupo de quatro depois dos milhares") << "N4" << texto("1.000.0000") << nulo << "1.000.0000";
+                                                                 << "" << true;
+        QTest::newRow("um milhão") << "B" << texto("1.000.000") << texto("1000000") << "" << true;
+        QTest::newRow("milhões sem vírgula") << "B" << texto("1.234.567") << texto("1234567") << "" << true;
+        QTest::newRow("mil em DOUBLE") << "R" << texto("1.000") << texto("1000.000000000000") << "" << true;
+        QTest::newRow("setenta mil em SMALLINT") << "P" << texto("70.000") << nulo << "fora do intervalo" << true;
+        QTest::newRow("ponto e quatro casas") << "N4" << texto("1.2345") << texto("1.2345") << "" << true;
+        QTest::newRow("zero antes do ponto") << "N4" << texto("0.125") << texto("0.1250") << "" << true;
+        QTest::newRow("quatro dígitos antes do ponto") << "N4" << texto("1234.567") << texto("1234.5670") << "" << true;
+        QTest::newRow("grupo de dois depois dos milhares") << "B" << texto("1.000.00") << nulo << "1.000.00" << true;
+        QTest::newRow("grupo de quatro depois dos milhares") << "N4" << texto("1.000.0000") << nulo << "1.000.0000" << true;
         // A real number the program holds keeps its point as the decimal one.
-        QTest::newRow("real de três casas em NUMERIC(18,4)") << "N4" << QVariant(1.234) << texto("1.2340") << "";
-        QTest::newRow("vírgula antes do ponto") << "N4" << texto("1,234.5") << nulo << "1,234.5";
-        QTest::newRow("ponto depois da vírgula") << "N2" << texto("12,5.3") << nulo << "12,5.3";
-        QTest::newRow("ponto depois da vírgula, 3 casas") << "N4" << texto("12,5.3") << nulo << "12,5.3";
-        QTest::newRow("grupo de dois antes da vírgula") << "N4" << texto("1.23,5") << nulo << "1.23,5";
-        QTest::newRow("grupo de quatro antes da vírgula") << "N4" << texto("1.2345,5") << nulo << "1.2345,5";
-        QTest::newRow("vírgula em DOUBLE") << "R" << texto("1,234") << texto("1.234000000000000") << "";
-        QTest::newRow("milhares e vírgula em DOUBLE") << "R" << texto("1.234,5") << texto("1234.500000000000") << "";
-        QTest::newRow("ponto em DOUBLE") << "R" << texto("472.5") << texto("472.5000000000000") << "";
-        QTest::newRow("vírgula antes do ponto em DOUBLE") << "R" << texto("1,234.5") << nulo << "1,234.5";
-        QTest::newRow("expoente em DOUBLE") << "R" << texto("1.5e2") << nulo << "1.5e2";
+        QTest::newRow("real de três casas em NUMERIC(18,4)") << "N4" << QVariant(1.234) << texto("1.2340") << "" << true;
+        QTest::newRow("vírgula antes do ponto") << "N4" << texto("1,234.5") << nulo << "1,234.5" << true;
+        QTest::newRow("ponto depois da vírgula") << "N2" << texto("12,5.3") << nulo << "12,5.3" << true;
+        QTest::newRow("ponto depois da vírgula, 3 casas") << "N4" << texto("12,5.3") << nulo << "12,5.3" << true;
+        QTest::newRow("grupo de dois antes da vírgula") << "N4" << texto("1.23,5") << nulo << "1.23,5" << true;
+        QTest::newRow("grupo de quatro antes da vírgula") << "N4" << texto("1.2345,5") << nulo << "1.2345,5" << true;
+        QTest::newRow("vírgula em DOUBLE") << "R" << texto("1,234") << texto("1.234000000000000") << "" << true;
+        QTest::newRow("milhares e vírgula em DOUBLE") << "R" << texto("1.234,5") << texto("1234.500000000000") << "" << true;
+        QTest::newRow("ponto em DOUBLE") << "R" << texto("472.5") << texto("472.5000000000000") << "" << true;
+        QTest::newRow("vírgula antes do ponto em DOUBLE") << "R" << texto("1,234.5") << nulo << "1,234.5" << true;
+        QTest::newRow("expoente em DOUBLE") << "R" << texto("1.5e2") << nulo << "1.5e2" << true;
+        // A leading zero before a point and three digits could be a
+        // thousand or one: refused, never read one way or the other.
+        QTest::newRow("zero à frente de milhares") << "N2" << texto("01.000") << nulo << "01.000" << true;
+        QTest::newRow("zero à frente de doze e meio") << "N4" << texto("012.500") << nulo << "012.500" << true;
+        QTest::newRow("zeros à frente de milhares") << "N4" << texto("0001.000") << nulo << "0001.000" << true;
+        QTest::newRow("zero à frente de duas casas") << "N2" << texto("01.50") << texto("1.50") << "" << true;
+        // A NUMERIC or DECIMAL takes no more digits than it declares, though
+        // its storage would hold them; a column that declares none keeps to
+        // its storage.
+        QTest::newRow("densidade de mil e trinta") << "D63" << texto("1.030") << nulo << "a 999,999" << false;
+        QTest::newRow("999.999 são milhares em NUMERIC(6,3)") << "D63" << texto("999.999") << nulo << "a 999,999"
+                                                             << false;
+        QTest::newRow("maior NUMERIC(6,3)") << "D63" << texto("999,999") << texto("999.999") << "" << true;
+        QTest::newRow("menor NUMERIC(6,3)") << "D63" << texto("-999,999") << texto("-999.999") << "" << true;
+        QTest::newRow("menos mil em NUMERIC(6,3)") << "D63" << texto("-1.000") << nulo << "de -999,999" << false;
+        QTest::newRow("inteiro mil em NUMERIC(6,3)") << "D63" << QVariant(1000) << nulo << "a 999,999" << false;
+        QTest::newRow("real 1030 em NUMERIC(6,3)") << "D63" << QVariant(1030.0) << nulo << "a 999,999" << false;
+        QTest::newRow("real arredondado a mil em NUMERIC(6,3)") << "D63" << QVariant(999.9995) << nulo << "a 999,999"
+                                                               << false;
+        QTest::newRow("vinte milhões em NUMERIC(9,2)") << "N2" << texto("20.000.000") << nulo << "a 9999999,99"
+                                                      << false;
+        QTest::newRow("maior NUMERIC(9,2)") << "N2" << texto("9.999.999,99") << texto("9999999.99") << "" << true;
+        QTest::newRow("cem em NUMERIC(4,2)") << "N42" << texto("100") << nulo << "a 99,99" << false;
+        QTest::newRow("maior NUMERIC(4,2)") << "N42" << texto("99,99") << texto("99.99") << "" << true;
+        QTest::newRow("dez mil em DECIMAL(5,1)") << "E51" << texto("10.000") << nulo << "a 9999,9" << false;
+        QTest::newRow("maior DECIMAL(5,1)") << "E51" << texto("9.999,9") << texto("9999.9") << "" << true;
+        QTest::newRow("mil e trinta num domínio NUMERIC(6,3)") << "DD" << texto("1.030") << nulo << "a 999,999"
+                                                              << false;
+        QTest::newRow("maior do domínio NUMERIC(6,3)") << "DD" << texto("999,999") << texto("999.999") << "" << true;
+        QTest::newRow("maior INTEGER, que não declara dígitos") << "I" << texto("2.147.483.647")
+                                                                << texto("2147483647") << "" << true;
     }
     void umaRegraEmCadaCaminho()
     {
@@ -182,6 +230,7 @@ private slots:
         QFETCH(QVariant, valor);
         QFETCH(QVariant, esperado);
         QFETCH(QString, recusa);
+        QFETCH(bool, tambemNaLeitura);
         const QString tipo = tipoDe(coluna);
         QVERIFY(!tipo.isEmpty());
         const QDate dia(2024, 2, 29);
@@ -213,10 +262,16 @@ private slots:
             QVERIFY2(ok, qPrintable(mDb.lastError()));
             QCOMPARE(n.toInt(), 1);
         } else if (!recusa.isEmpty()) {
-            bool ok = true;
-            mDb.scalar(QStringLiteral("SELECT COUNT(*) FROM VALOR WHERE %1 = ?").arg(coluna), {valor}, &ok);
-            QVERIFY(!ok);
-            QVERIFY2(mDb.lastError().contains(recusa), qPrintable(mDb.lastError()));
+            bool ok = !tambemNaLeitura;
+            const QVariant n =
+                mDb.scalar(QStringLiteral("SELECT COUNT(*) FROM VALOR WHERE %1 = ?").arg(coluna), {valor}, &ok);
+            if (tambemNaLeitura) {
+                QVERIFY(!ok);
+                QVERIFY2(mDb.lastError().contains(recusa), qPrintable(mDb.lastError()));
+            } else {
+                QVERIFY2(ok, qPrintable(mDb.lastError()));
+                QCOMPARE(n.toInt(), 0);
+            }
         }
         id = ++mId;
         QVERIFY(mDb.BeginTrans());

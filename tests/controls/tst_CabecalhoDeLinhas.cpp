@@ -159,7 +159,8 @@ void tst_CabecalhoDeLinhas::umaVezPorDigitos()
     for (const QFont &fonte : {QApplication::font(), negrito}) {
         const QFontMetricsF medidas(fonte);
         for (char c : QByteArrayLiteral("0123456789"))
-            if (medidas.horizontalAdvance(QString(QLatin1Char(c))) != medidas.horizontalAdvance(QStringLiteral("0")))
+            if (medidas.horizontalAdvance(QString(QLatin1Char(c))) != medidas.horizontalAdvance(QStringLiteral("0"))
+                || medidas.size(0, QString(QLatin1Char(c))).width() != medidas.size(0, QStringLiteral("0")).width())
                 QSKIP("this machine's default font has digits of different widths");
     }
     Linhas modelo(100, numerada);

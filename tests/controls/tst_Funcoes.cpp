@@ -17,6 +17,8 @@ private slots:
     void soDigitos();
     void leNumero_data();
     void leNumero();
+    void numeroDigitado_data();
+    void numeroDigitado();
     void digitoEtiqueta_data();
     void digitoEtiqueta();
     void etiquetaDigitada_data();
@@ -101,6 +103,42 @@ void tst_Funcoes::leNumero()
     QFETCH(QString, texto);
     QFETCH(double, numero);
     QCOMPARE(LeNumero(texto), numero);
+}
+
+// The one reading of a typed number, which every check and every save of
+// a typed number makes: the whole text or nothing.
+void tst_Funcoes::numeroDigitado_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("numero");
+    QTest::addColumn<double>("valor");
+    QTest::newRow("vírgula") << "0,50" << true << 0.5;
+    QTest::newRow("ponto") << " 12.5 " << true << 12.5;
+    QTest::newRow("inteiro com vírgula") << "250,75" << true << 250.75;
+    QTest::newRow("sufixo") << "12x" << false << 0.0;
+    QTest::newRow("milhar") << "1.250,5" << true << 1250.5;
+    QTest::newRow("mil sem vírgula") << "1.000" << true << 1000.0;
+    QTest::newRow("doze mil e quinhentos") << "12.500" << true << 12500.0;
+    QTest::newRow("mil e meio") << "1.000,5" << true << 1000.5;
+    QTest::newRow("ponto depois da vírgula") << "1,250.5" << false << 0.0;
+    QTest::newRow("vazio") << "" << false << 0.0;
+    QTest::newRow("negativo") << "-3" << true << -3.0;
+    QTest::newRow("fração") << "0.125" << true << 0.125;
+    QTest::newRow("zero à frente de uma casa") << "01.5" << true << 1.5;
+    // A thousand with a zero typed before it, or one with three places?
+    QTest::newRow("zero à frente de milhares") << "01.000" << false << 0.0;
+    QTest::newRow("zero à frente de doze e meio") << "012.500" << false << 0.0;
+    QTest::newRow("zero à frente de menos mil") << "-01.000" << false << 0.0;
+}
+
+void tst_Funcoes::numeroDigitado()
+{
+    QFETCH(QString, texto);
+    QFETCH(bool, numero);
+    QFETCH(double, valor);
+    double lido = -42;
+    QCOMPARE(NumeroDigitado(texto, &lido), numero);
+    QCOMPARE(lido, numero ? valor : -42.0);
 }
 
 void tst_Funcoes::digitoEtiqueta_data()

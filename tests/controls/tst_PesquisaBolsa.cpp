@@ -1,4 +1,5 @@
 #include "controls/PesquisaBolsa.h"
+#include "controls/LarguraDoTitulo.h"
 
 #include "session/Conexao.h"
 #include "session/Mensagens.h"
@@ -405,14 +406,17 @@ void tst_PesquisaBolsa::escolhaPadraoPeloTeclado()
     QVERIFY(mMensagens.isEmpty());
 }
 
-// The program's own input box: prompt as title and message, a label's eleven zeros proposed.
+// The program's own input box: prompt as title and message, the title shown
+// whole, a label's eleven zeros proposed.
 void tst_PesquisaBolsa::caixaDeEntradaPadrao()
 {
     QString titulo, rotulo, proposto;
+    int largura = 0;
     QTimer::singleShot(0, this, [&] {
         auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
         QVERIFY(box);
         titulo = box->windowTitle();
+        largura = box->width();
         rotulo = box->labelText();
         proposto = box->textValue();
         box->setTextValue(QStringLiteral("202400002"));
@@ -422,6 +426,8 @@ void tst_PesquisaBolsa::caixaDeEntradaPadrao()
     const QString prompt = QStringLiteral("Digite o Número da Etiqueta Bolsa ou Número da Triagem");
     QCOMPARE(PesquisaBolsa(prompt, true, QString(), mConexao, padrao), QStringLiteral("11"));
     QCOMPARE(titulo, prompt);
+    QVERIFY2(largura >= LarguraDoTitulo(prompt),
+             qPrintable(QStringLiteral("%1 < %2").arg(largura).arg(LarguraDoTitulo(prompt))));
     QCOMPARE(rotulo, prompt);
     QCOMPARE(proposto, QStringLiteral("00000000000"));
     QVERIFY(mMensagens.isEmpty());

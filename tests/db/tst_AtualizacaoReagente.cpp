@@ -8,6 +8,16 @@ namespace {
 
 const QString kPasso = QStringLiteral("020-sorologia-reagente.sql");
 
+/** Runs comandos by isql on the database at caminho; "" or what isql said. */
+QString isql(const QString &caminho, const QByteArray &comandos)
+{
+    const QByteArray script = "CONNECT '" + caminho.toUtf8() + "' USER 'SYSDBA';\n" + comandos;
+    QString saida;
+    const int rc = TestEnv::run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"),
+                                QStringLiteral("-ch"), QStringLiteral("UTF8")}, &saida, script);
+    return rc == 0 ? QString() : saida;
+}
+
 /** The kept stock's judgement as a site had it before the step (none of
  *  the step's triggers, the procedure of step 012, the step not had), made
  *  by isql on the database at caminho; "" or what isql said. */
@@ -15,13 +25,29 @@ QString antesDoPasso(const QString &caminho)
 {
     const QByteArray passo012 =
         TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d/012-estoque-busca-da-coleta.sql"));
-    const QByteArray script = "CONNECT '" + caminho.toUtf8() + "' USER 'SYSDBA';\n"
-                              "DROP TRIGGER ESTOQUE_SOROLOGIA_AIUD;\nDROP TRIGGER ESTOQUE_EXAME_AU;\nCOMMIT;\n"
-                              + passo012 + "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '020';\nCOMMIT;\n";
-    QString saida;
-    const int rc = TestEnv::run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"),
-                                QStringLiteral("-ch"), QStringLiteral("UTF8")}, &saida, script);
-    return rc == 0 ? QString() : saida;
+    // A later step judges an exam's change in a trigger of its own.
+    return isql(caminho, "DROP TRIGGER ESTOQUE_SOROLOGIA_AIUD;\nSET TERM ^ ;\nEXECUTE BLOCK AS BEGIN\n"
+                         "  IF (EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'ESTOQUE_EXAME_AU')) THEN\n"
+                         "    EXECUTE STATEMENT 'DROP TRIGGER ESTOQUE_EXAME_AU';\nEND^\nSET TERM ; ^\nCOMMIT;\n"
+                             + passo012
+                             + "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '020';\nCOMMIT;\n");
+}
+
+const QString kPassoJuizo = QStringLiteral("023-sorologia-julgada-pelo-banco.sql");
+
+/** The database as a site had it before the database judged the results
+ *  (step 023 not had): the stock procedure and triggers of step 020, no
+ *  trigger keeping results in one form, none of the step's functions. */
+QString antesDoJuizo(const QString &caminho)
+{
+    const QByteArray passo020 =
+        TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d/020-sorologia-reagente.sql"));
+    return isql(caminho, "DROP TRIGGER SOROLOGIA_REAGENTE_FORMA;\nDROP TRIGGER ESTOQUE_EXAME_PENDENTE;\nCOMMIT;\n"
+                             + passo020
+                             + "DROP FUNCTION SOROLOGIA_PENDENTE;\nDROP FUNCTION SOROLOGIA_REJEICAO;\n"
+                               "DROP FUNCTION SOROLOGIA_ESTADO;\nDROP FUNCTION SOROLOGIA_JUIZO;\n"
+                               "DROP FUNCTION SOROLOGIA_FORMA;\nCOMMIT;\n"
+                               "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '023';\nCOMMIT;\n");
 }
 
 // A donation released by both checks, one red cells bag in stock, and a
@@ -51,6 +77,8 @@ class tst_AtualizacaoReagente : public QObject
 private slots:
     void siteAntigo_data();
     void siteAntigo();
+    void resultadosJulgadosPeloBanco_data();
+    void resultadosJulgadosPeloBanco();
 };
 
 void tst_AtualizacaoReagente::siteAntigo_data()
@@ -110,6 +138,97 @@ void tst_AtualizacaoReagente::siteAntigo()
     // Run again: nothing to do, nothing named.
     QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
     QVERIFY2(!saida.contains(QStringLiteral("sem a marca")), qPrintable(saida));
+}
+
+void tst_AtualizacaoReagente::resultadosJulgadosPeloBanco_data()
+{
+    QTest::addColumn<bool>("sifilisSemPadrao");
+    QTest::newRow("painel com padrão") << false;
+    QTest::newRow("sífilis sem padrão") << true;
+}
+
+// Three donations released by both checks, one red cells bag each, as an
+// earlier version left them: anti-HCV "NR." (then read as accepted), "NEG"
+// followed by a tab (then read as reactive by the counts), and no row at
+// all. The step brings the padded result to its form, recording it, puts
+// the padded one's bag back in the counts and holds the bag whose test was
+// not done, naming it; no result is typed and no exam changed.
+void tst_AtualizacaoReagente::resultadosJulgadosPeloBanco()
+{
+    QFETCH(bool, sifilisSemPadrao);
+    QTemporaryDir pasta;
+    const QString caminho = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta.path());
+    const QString falha = antesDoJuizo(caminho);
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
+    DbConnection db;
+    QVERIFY(db.open(TestEnv::embedded(caminho)));
+    QStringList sqls{QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'UM')"),
+                     QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'DOIS')"),
+                     QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR')")};
+    for (int d = 1; d <= 3; ++d)
+        sqls << QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, "
+                               "TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (%1, 1, %1, CURRENT_DATE - 2, "
+                               "'Encerrada', 'VO - Voluntário', 0, 21, 5, 6)").arg(d)
+             << QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (%1, '2024000001%1')").arg(d)
+             << QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, "
+                               "CONFERENCIA1, CONFERENCIA2) VALUES (10%1, %1, 2, CURRENT_DATE + 30, 5, 6)").arg(d);
+    sqls << QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (1, 4, 'NR.')")
+         << QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (2, 4, 'NEG' || "
+                           "ASCII_CHAR(9))");
+    if (sifilisSemPadrao)
+        sqls << QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO = NULL WHERE CODIGO = 6");
+    for (const QString &sql : std::as_const(sqls))
+        QVERIFY2(db.Execute(sql), qPrintable(sql + QLatin1Char(' ') + db.lastError()));
+    // As the earlier counts had them: "NR." in, the padded "NEG" out.
+    const QString contadas = QStringLiteral(
+        "SELECT LIST(BOLSA_ESTOQUE, ',') FROM (SELECT BOLSA_ESTOQUE FROM ESTOQUE_BOLSA WHERE DATA_DOACAO IS NULL "
+        "ORDER BY 1)");
+    QCOMPARE(db.scalar(contadas).toString(), QStringLiteral("101,103"));
+    db.close();
+
+    QString saida;
+    QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+    QVERIFY2(saida.contains(kPassoJuizo), qPrintable(saida));
+    QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb: 1 resultado de sorologia guardado com tabulação, quebra de "
+                                           "linha ou espaço não separável foi trazido à forma única")),
+             qPrintable(saida));
+    const QString retidos = sifilisSemPadrao
+                                ? QStringLiteral("101 (etiqueta 20240000011) Anti-HCV não realizado; "
+                                                 "102 (etiqueta 20240000012) Sífilis não realizado; "
+                                                 "103 (etiqueta 20240000013) Sífilis não realizado.")
+                                : QStringLiteral("101 (etiqueta 20240000011) Anti-HCV não realizado.");
+    QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb: componentes em estoque retidos até que o resultado seja "
+                                           "digitado (exame que rejeita a doação não realizado): ")
+                            + retidos),
+             qPrintable(saida));
+
+    QVERIFY(db.open(TestEnv::embedded(pasta.filePath(QStringLiteral("Zelbo.fdb")))));
+    QCOMPARE(db.scalar(contadas).toString(), sifilisSemPadrao ? QString() : QStringLiteral("102,103"));
+    // Held, still kept: only the cut-off could count them.
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA")).toInt(), 3);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT LIST(TRIM(RESULTADO), ',') FROM (SELECT RESULTADO FROM "
+                                      "SOROLOGIA_REAGENTE WHERE DOACAO IN (1, 2) ORDER BY DOACAO)"))
+                 .toString(),
+             QStringLiteral("NR.,NEG"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT ANTES || '|' || DEPOIS FROM ATUALIZACAO_VALOR_ALTERADO WHERE PASSO=? "
+                                      "AND TABELA='SOROLOGIA_REAGENTE' AND COLUNA='RESULTADO'"),
+                       {kPassoJuizo})
+                 .toString(),
+             QStringLiteral("NEG\t|NEG"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAME WHERE RESULTADO_PADRAO IS NULL")).toInt(),
+             sifilisSemPadrao ? 1 : 0);
+    // From now on a result is written in its form.
+    QVERIFY(db.Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO = ' NOR' || ASCII_CHAR(13) || "
+                                      "ASCII_CHAR(10) WHERE DOACAO = 1")));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO = 1")).toString(),
+             QStringLiteral("NOR"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT DATA_DOACAO FROM ESTOQUE_BOLSA WHERE BOLSA_ESTOQUE = 101")).isNull(),
+             !sifilisSemPadrao);
+    db.close();
+
+    // Run again: nothing to do, nothing named.
+    QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+    QVERIFY2(!saida.contains(QStringLiteral("retidos")), qPrintable(saida));
 }
 
 QTEST_GUILESS_MAIN(tst_AtualizacaoReagente)

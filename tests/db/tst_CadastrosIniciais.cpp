@@ -1,5 +1,6 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
+#include "session/SituacaoUsuario.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -300,6 +301,87 @@ private slots:
         QCOMPARE(valor(kq, regra), QStringLiteral("1"));
         QVERIFY(!kq.Execute(QStringLiteral("UPDATE USUARIO SET SITUACAO = 'Ativo' WHERE CODIGO = 3")));
         QVERIFY(!kq.Execute(QStringLiteral("UPDATE USUARIO SET SITUACAO = 'Ativo' WHERE CODIGO = 5")));
+    }
+
+    // A user is active when his situation, trimmed and whatever its case, is
+    // "Ativo", as the program reads it: each user whose situation is neither
+    // active nor inactive is named and none is changed; the index an earlier
+    // version made over exactly "Ativo" gives way to the one over this rule
+    // once no employee has two active users by it, and reads the condition
+    // the program does.
+    void situacaoDeUmSoJeito()
+    {
+        QTemporaryDir pasta;
+        TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta.path());
+        TestEnv::copyDatabase(QStringLiteral("Kq.fdb"), pasta.path());
+        const QString usuarios = QStringLiteral(
+            "SELECT LIST(CODIGO || ':' || COALESCE(FUNCIONARIO, 0) || ':' || COALESCE(SITUACAO, '<nulo>'), ',') FROM "
+            "(SELECT CODIGO, FUNCIONARIO, SITUACAO FROM USUARIO ORDER BY CODIGO)");
+        const QString expressao = QStringLiteral(
+            "SELECT CAST(RDB$EXPRESSION_SOURCE AS VARCHAR(200)) FROM RDB$INDICES "
+            "WHERE RDB$INDEX_NAME = 'UQ_USUARIO_FUNCIONARIO'");
+        QString antes;
+        {
+            DbConnection kq;
+            QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+            // The rule as an earlier version made it, and what it let in.
+            for (const char *sql : {"DROP INDEX UQ_USUARIO_FUNCIONARIO",
+                                    "CREATE UNIQUE INDEX UQ_USUARIO_FUNCIONARIO ON USUARIO COMPUTED BY "
+                                    "(IIF(SITUACAO = 'Ativo' AND FUNCIONARIO > 0, FUNCIONARIO, NULL))",
+                                    "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) "
+                                    "VALUES (2, 'ana', 'Ana', 7, 'Ativo')",
+                                    "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) "
+                                    "VALUES (3, 'ana2', 'Ana', 7, 'ATIVO')",
+                                    "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO) VALUES (4, 'nula', 'Nula', 8)",
+                                    "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) "
+                                    "VALUES (5, 'ferias', 'Férias', 9, 'Ferias')",
+                                    "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) "
+                                    "VALUES (6, 'bia', 'Bia', 10, 'inativo')"})
+                QVERIFY2(kq.Execute(QString::fromUtf8(sql)), qPrintable(kq.lastError()));
+            antes = valor(kq, usuarios);
+        }
+        const QString nomeados = QStringLiteral(
+            "db/upgrade: Kq.fdb tem usuários cuja situação não é Ativo nem Inativo: 4 nula (sem situação), 5 ferias "
+            "(situação \"Ferias\"). Eles não entram no programa");
+        QString saida;
+        QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+        QVERIFY2(saida.contains(nomeados), qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("Kq.fdb tem funcionários ligados a mais de um usuário ativo: "
+                                               "funcionário 7 (usuários 2 ana, 3 ana2).")),
+                 qPrintable(saida));
+        {
+            DbConnection kq;
+            QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+            QCOMPARE(valor(kq, usuarios), antes);
+            // Until then the earlier rule stays.
+            QVERIFY2(!valor(kq, expressao).contains(QStringLiteral("UPPER")), qPrintable(valor(kq, expressao)));
+            QVERIFY(kq.Execute(QStringLiteral("UPDATE USUARIO SET SITUACAO = 'Inativo' WHERE CODIGO = 3")));
+        }
+        QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+        QVERIFY2(!saida.contains(QStringLiteral("mais de um usuário ativo")), qPrintable(saida));
+        QVERIFY2(saida.contains(nomeados), qPrintable(saida));
+        DbConnection kq;
+        QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+        QCOMPARE(valor(kq, expressao),
+                 QStringLiteral("(IIF(%1 AND FUNCIONARIO > 0, FUNCIONARIO, NULL))")
+                     .arg(SituacaoUsuario::condicao(QStringLiteral("SITUACAO"))));
+        QVERIFY(!kq.Execute(QStringLiteral("UPDATE USUARIO SET SITUACAO = 'ativo ' WHERE CODIGO = 3")));
+        QVERIFY(kq.Execute(QStringLiteral("UPDATE USUARIO SET SITUACAO = 'Ativo' WHERE CODIGO = 4")));
+        QVERIFY(!kq.Execute(QStringLiteral("INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) "
+                                           "VALUES (11, 'nula2', 'Nula', 8, 'ATIVO')")));
+    }
+
+    // A database made by db/create reads "active" as the program does.
+    void indiceDeUmNovo()
+    {
+        QTemporaryDir pasta;
+        TestEnv::copyDatabase(QStringLiteral("Kq.fdb"), pasta.path());
+        DbConnection kq;
+        QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+        QCOMPARE(valor(kq, QStringLiteral("SELECT CAST(RDB$EXPRESSION_SOURCE AS VARCHAR(200)) FROM RDB$INDICES "
+                                          "WHERE RDB$INDEX_NAME = 'UQ_USUARIO_FUNCIONARIO'")),
+                 QStringLiteral("(IIF(%1 AND FUNCIONARIO > 0, FUNCIONARIO, NULL))")
+                     .arg(SituacaoUsuario::condicao(QStringLiteral("SITUACAO"))));
     }
 
     // A run cut after any part of the step, its work committed but the step

@@ -1,13 +1,21 @@
 #include "donation/DocumentosDoador.h"
+#include "app/frmMain.h"
 #include "controls/frmRelatorio.h"
 #include "donation/frmDoacao.h"
 #include "session/Permissao.h"
 #include "platform/report/Report.h"
+#include "platform/report/NomeDoDocumento.h"
 #include "session/RunState.h"
 #include "tests/donation/BaseDoacao.h"
 #include "tests/release/FakeFrame.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <QPrintDialog>
 #include <QDir>
@@ -545,6 +553,118 @@ private slots:
         }
     }
 
+    // On a computer without printers, the frame's own choice: "Imprimir para
+    // arquivo (PDF)" chosen once in Arquivo > Configurar Impressora is where
+    // every direct print goes after it; its file, which the dialog left as a
+    // folder, is asked once, named after the document, and kept; replacing
+    // it is asked once a print.
+    void pdfEscolhidoNaMoldura()
+    {
+        mFrame.reset();
+        QTemporaryDir pasta;
+        QVERIFY(pasta.isValid());
+        const QString arquivo = QDir(pasta.path()).filePath(QStringLiteral("Atestado.pdf"));
+        auto moldura = std::make_unique<frmMain>();
+        const auto semMoldura = qScopeGuard([&moldura] {
+            moldura->setSemConfirmacao(true);
+            moldura->close();
+            moldura.reset();
+            FrameServices::setInstance(nullptr);
+        });
+        moldura->setLeitorIni([](const QString &, const QString &) { return QString(); });
+        moldura->show();
+        QVERIFY(QPrinterInfo::availablePrinterNames().isEmpty());
+
+        QStringList impressoras;
+        QString folha;
+        const auto respondeImpressora = [&](const QString &arquivoDoDialogo) {
+            QTimer::singleShot(0, this, [&, arquivoDoDialogo] {
+                auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                auto *lista = d->findChild<QComboBox *>(QStringLiteral("printers"));
+                auto *nome = d->findChild<QLineEdit *>(QStringLiteral("filename"));
+                QVERIFY(lista && nome);
+                for (int i = 0; i < lista->count(); ++i)
+                    impressoras << lista->itemText(i);
+                lista->setCurrentIndex(lista->count() - 1);
+                folha = nome->text();
+                if (!arquivoDoDialogo.isEmpty())
+                    nome->setText(arquivoDoDialogo);
+                QMetaObject::invokeMethod(d, "accept");
+            });
+        };
+        int arquivos = 0;
+        QString proposto;
+        const auto respondeArquivo = [&] {
+            QTimer::singleShot(0, this, [&] {
+                auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                ++arquivos;
+                proposto = d->selectedFiles().value(0);
+                QMetaObject::invokeMethod(d, "accept");
+            });
+        };
+
+        // The choice: a PDF file, the dialog's box naming only the folder.
+        respondeImpressora(pasta.path() + QLatin1Char('/'));
+        moldura->Item(QStringLiteral("mnuArqConImpressora"))->trigger();
+        QCOMPARE(impressoras.size(), 1);
+
+        // The administrator's certificate goes straight there: its file is
+        // asked once, proposed as the document's name in that folder.
+        gUsuario = 1;
+        respondeArquivo();
+        QVERIFY(EmitirAtestado(1, &mJanela));
+        QCOMPARE(arquivos, 1);
+        QCOMPARE(proposto, arquivo);
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QVERIFY(textoDe(arquivo).remove(QLatin1Char(' ')).contains(QLatin1String("ATESTADO")));
+
+        // Printed again: the same file, not asked for again; its replacement
+        // is asked once.
+        mBase.captura({QMessageBox::Yes});
+        QVERIFY(EmitirAtestado(1, &mJanela));
+        QCOMPARE(arquivos, 1);
+        QCOMPARE(mBase.textos(), QStringList{QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?")
+                                                 .arg(QDir::toNativeSeparators(arquivo))});
+
+        // The donor label's own printer dialog shows the file kept, and the
+        // label is printed into it with no second question.
+        mBase.captura();
+        respondeImpressora({});
+        QVERIFY(ImprimirEtiquetaDoador(1, true, &mJanela));
+        QCOMPARE(folha, arquivo);
+        QCOMPARE(arquivos, 1);
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QVERIFY(textoDe(arquivo).contains(QLatin1String("JOSE CARLOS DA SILVA SANTOS")));
+        QVERIFY(!textoDe(arquivo).remove(QLatin1Char(' ')).contains(QLatin1String("ATESTADO")));
+    }
+
+    // A document's name for its file: a title of spaced letters as its word.
+    void nomeDoArquivo_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("titulo"); // empty: the layout's own
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("letras espacadas") << "crpAtestadoDoador" << "A T E S T A D O" << "Atestado";
+        QTest::newRow("duas palavras espacadas") << "crpAtestadoDoador" << "L I V R O  D E  D O A D O R E S"
+                                                 << "Livro de doadores";
+        QTest::newRow("titulo comum") << "crpAtestadoDoador" << "Ficha de Doação" << "Ficha de Doação";
+        QTest::newRow("barra no titulo") << "crpAtestadoDoador" << "Entrada/Saída" << "EntradaSaída";
+        QTest::newRow("sem titulo") << "crpEtiquetaDoador" << "" << "EtiquetaDoador";
+    }
+    void nomeDoArquivo()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, titulo);
+        QFETCH(QString, nome);
+        Report r;
+        QVERIFY(r.load(layout));
+        if (!titulo.isEmpty())
+            r.setTitle(titulo);
+        QCOMPARE(nomeDoDocumento(r), nome);
+    }
+
     // The reception routes the documents of its donation, each behind the
     // print right.
     void comandosDaRecepcao()
@@ -572,6 +692,12 @@ private slots:
     }
 
 private:
+    static QString textoDe(const QString &arquivo)
+    {
+        QString out;
+        TestEnv::run(QStringLiteral("pdftotext"), {arquivo, QStringLiteral("-")}, &out);
+        return out;
+    }
     QString pdf() const
     {
         QString out;

@@ -80,7 +80,7 @@ const char *const mensagens[] = {
     "Documento de Identidade do Paraná com número inválido!\nFAVOR VERIFICAR OS NÚMEROS DIGITADOS",
     "Carteira de Motorista com número inválido!\nFAVOR VERIFICAR OS NÚMEROS DIGITADOS",
     "Data de nascimento inválida!",
-    "Profissão não escolhido!",
+    "Profissão não escolhida!",
     "Sexo não escolhido!",
     "País de origem não escolhido!",
     "País de origem incompatível com a nacionalidade!",

@@ -441,7 +441,7 @@ private slots:
         QTest::newRow("histórico") << QStringLiteral("CREATE TRIGGER DOACAO_RECUSA FOR HISTORICO_DOACAO BEFORE INSERT "
                                                      "POSITION 5 AS BEGIN IF ((SELECT DOCUMENTO FROM DOACAO WHERE "
                                                      "CODIGO = NEW.DOACAO) = 'FALHA') THEN EXCEPTION RECUSA; END")
-                                   << QStringLiteral("Não foi possível registrar  histórico");
+                                   << QStringLiteral("Não foi possível registrar o histórico!");
     }
 
     void gravacaoRecusada()
@@ -789,6 +789,9 @@ private slots:
         QCOMPARE(TestEnv::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &texto), 0);
         QVERIFY2(texto.contains(QStringLiteral("PEDRO ANTIGO")), qPrintable(texto));
         QVERIFY2(texto.contains(QStringLiteral("Esteve gripado nos ultimos dias?")), qPrintable(texto));
+        // The beneficiary for nobody in particular has no city: its name alone.
+        QVERIFY2(texto.contains(QStringLiteral("SEM BENEFICIARIO ESPECIFICO")), qPrintable(texto));
+        QVERIFY2(!texto.contains(QStringLiteral("SEM BENEFICIARIO ESPECIFICO -")), qPrintable(texto));
 
         // A donation missing a joined row has nothing to print.
         frmDoacao vazio;
@@ -829,17 +832,24 @@ private slots:
     void orgaoPeloTipoDeDocumento_data()
     {
         QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("descricaoDoSite"); // the SSP's own words in the register; empty: as seeded
         QTest::addColumn<QString>("orgao");
-        QTest::newRow("RG") << "1 - RG" << "SSP - SECRETARIA DE SEGURANCA PUBLICA";
-        QTest::newRow("RNE") << "6 - RNE" << "RMS - REGISTRO NO MINISTERIO DA SAUDE - PROGRAMA MAIS MEDICOS";
-        QTest::newRow("passport") << "3 - PASS" << "DPF - POLICIA FEDERAL";
-        QTest::newRow("military") << "4 - MIL" << "";
-        QTest::newRow("other") << "2 - CTPS" << "OUTROS - OUTROS EMISSORES";
+        QTest::newRow("RG") << "1 - RG" << "" << "SSP - SECRETARIA DE SEGURANÇA PÚBLICA";
+        QTest::newRow("RG, register of an older site") << "1 - RG" << "SECRETARIA DE SEGURANCA PUBLICA"
+                                                       << "SSP - SECRETARIA DE SEGURANCA PUBLICA";
+        QTest::newRow("RNE") << "6 - RNE" << "" << "RMS - REGISTRO NO MINISTERIO DA SAUDE - PROGRAMA MAIS MEDICOS";
+        QTest::newRow("passport") << "3 - PASS" << "" << "DPF - POLICIA FEDERAL";
+        QTest::newRow("military") << "4 - MIL" << "" << "";
+        QTest::newRow("other") << "2 - CTPS" << "" << "OUTROS - OUTROS EMISSORES";
     }
     void orgaoPeloTipoDeDocumento()
     {
         QFETCH(QString, tipo);
+        QFETCH(QString, descricaoDoSite);
         QFETCH(QString, orgao);
+        const QString seeded = QStringLiteral("SECRETARIA DE SEGURANÇA PÚBLICA");
+        QVERIFY(mBase.executa({QStringLiteral("UPDATE ORGAO_EMISSOR SET DESCRICAO='%1' WHERE CODIGO=1")
+                                   .arg(descricaoDoSite.isEmpty() ? seeded : descricaoDoSite)}));
         frmDoacao w;
         w.AtualizaDados(-1, -1, QString());
         w.dcbTipoDocumento->setBoundText(tipo);

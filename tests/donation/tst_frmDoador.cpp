@@ -127,7 +127,7 @@ private slots:
         QTest::addColumn<QVariant>("valor");
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("birth date") << "nascimento" << QVariant("31/02/1990") << "Data de nascimento inválida!";
-        QTest::newRow("profession") << "profissao" << QVariant() << "Profissão não escolhido!";
+        QTest::newRow("profession") << "profissao" << QVariant() << "Profissão não escolhida!";
         QTest::newRow("sex") << "sexo" << QVariant() << "Sexo não escolhido!";
         QTest::newRow("birthplace") << "naturalidade" << QVariant() << "Naturalidade não escolhida!";
         QTest::newRow("foreigner born here")

@@ -454,7 +454,7 @@ private slots:
         QTest::newRow("document type") << "tipoDocumento" << "" << "Tipo do Documento não pode ser vazio!";
         QTest::newRow("document") << "documento" << "" << "Documento não pode ser vazio!";
         QTest::newRow("birth date") << "nascimento" << "31/02/1980" << "Data de nascimento inválida!";
-        QTest::newRow("profession") << "profissao" << "0" << "Profissão não escolhido!";
+        QTest::newRow("profession") << "profissao" << "0" << "Profissão não escolhida!";
         QTest::newRow("city") << "cidade" << "0" << "Cidade não escolhida!";
         QTest::newRow("category") << "categoria" << "" << "A Categoria está incorreta!";
         QTest::newRow("no verdict") << "conclusao" << "" << "A conclusão da entrevista não pode ser vazia!";
@@ -657,7 +657,7 @@ private slots:
         QTest::newRow("histórico") << QStringLiteral("CREATE TRIGGER RECUSA_TESTE FOR HISTORICO_DOACAO BEFORE INSERT "
                                                      "POSITION 5 AS BEGIN IF (NEW.HISTORICO = 3) THEN "
                                                      "EXCEPTION RECUSA_TESTE; END")
-                                   << QString() << QStringLiteral("Não foi possível registrar  histórico");
+                                   << QString() << QStringLiteral("Não foi possível registrar o histórico!");
     }
 
     void recusaDesfazTudo()

@@ -2,6 +2,7 @@
 
 #include "tests/release/FakeFrame.h"
 #include "tests/support/CaixasRespondidas.h"
+#include "tests/support/Piloto.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
 
@@ -75,13 +76,11 @@ struct JanelaNaArea
     Pesquisa pesquisa(const std::function<void()> &abre)
     {
         Pesquisa p;
-        QTimer::singleShot(0, sub, [&] {
-            QWidget *dialogo = QApplication::activeModalWidget();
-            p.viu = dialogo != nullptr;
+        Piloto piloto({[&](QWidget *dialogo) {
+            p.viu = true;
             p.minimizada = sub->isMinimized();
-            if (dialogo)
-                dialogo->close();
-        });
+            dialogo->close();
+        }});
         abre();
         return p;
     }

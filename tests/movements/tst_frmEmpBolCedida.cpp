@@ -65,6 +65,8 @@ private slots:
     void verificacoes_data();
     void verificacoes();
     void listaVaziaAposLinhaNova();
+    void recusadaDitaUmaVez_data();
+    void recusadaDitaUmaVez();
     void outraEstacaoCedeAMesma();
     void enviadaNaoSai();
     void enviadaMantemReceptorEData_data();
@@ -313,6 +315,36 @@ void tst_frmEmpBolCedida::listaVaziaAposLinhaNova()
     QVERIFY(!mJanela->salva());
     QCOMPARE(mensagens().last(), QStringLiteral("A lista de bolsas está vazia!"));
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO>=1000")), 0);
+}
+
+// A refused bag code is told once and leaves the entry cell empty: the
+// focus going to another box and back to the grid tells nothing more.
+void tst_frmEmpBolCedida::recusadaDitaUmaVez_data()
+{
+    QTest::addColumn<QStringList>("bolsas"); // typed one after the other, the last refused
+    QTest::newRow("transfundida") << QStringList{"901"};
+    QTest::newRow("duplicada") << QStringList{"2001", "20000000011"};
+}
+
+void tst_frmEmpBolCedida::recusadaDitaUmaVez()
+{
+    QFETCH(QStringList, bolsas);
+    janela();
+    escolheDestino(QStringLiteral("CEDIDO À AGÊNCIA"));
+    mJanela->dcbAgencia->setBoundText(3);
+    axgrid *g = mJanela->axgBolsa;
+    for (const QString &b : bolsas)
+        digita(g->rows(), b);
+    QCOMPARE(mensagens().size(), 1);
+    const int linha = g->rows();
+    QCOMPARE(mJanela->grade()->marca(linha), 0);
+    QCOMPARE(g->TextMatrix(linha, 1), QString());
+    FixtureTransfusao::focoVaiEVolta(g, mJanela->txtData, linha);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(mensagens().size(), 1);
+    QCOMPARE(g->TextMatrix(linha, 1), QString());
+    QCOMPARE(mJanela->grade()->marca(linha), 0);
 }
 
 void tst_frmEmpBolCedida::outraEstacaoCedeAMesma()

@@ -316,7 +316,10 @@ private slots:
         QTest::newRow("70 mil em SMALLINT") << "PEQUENO" << QVariant(70000) << nada << "70000" << -1;
         QTest::newRow("menor SMALLINT") << "PEQUENO" << QVariant(-32768) << QVariant(-32768) << "" << 0;
         QTest::newRow("10^12 em NUMERIC(9,2)") << "VALOR" << QVariant(1e12) << nada << "1000000000000" << -1;
-        QTest::newRow("maior NUMERIC(9,2)") << "VALOR" << QVariant(21474836.47) << QVariant(21474836.47) << "" << 0;
+        QTest::newRow("maior NUMERIC(9,2)") << "VALOR" << QVariant(9999999.99) << QVariant(9999999.99) << "" << 0;
+        // Its INTEGER would hold it, but the column declares nine digits.
+        QTest::newRow("maior do INTEGER em NUMERIC(9,2)") << "VALOR" << QVariant(21474836.47) << nada << "a 9999999,99"
+                                                         << 0;
         QTest::newRow("10^19 em BIGINT") << "GRANDE" << QVariant(1e19) << nada << "10000000000000000000" << -1;
         QTest::newRow("vírgula em NUMERIC") << "VALOR" << QVariant(QStringLiteral("1,5")) << QVariant(1.5) << "" << 0;
         QTest::newRow("ponto depois da vírgula em NUMERIC") << "VALOR" << QVariant(QStringLiteral("1,5.3")) << nada

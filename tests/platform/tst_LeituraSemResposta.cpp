@@ -10,13 +10,58 @@
 #include <QThread>
 
 #include <atomic>
-
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+#include <signal.h>
 
 namespace {
 // Long enough that a close still waiting on the network shows as such; the
 // relay then resumes by itself, so a hung close still ends the test.
 constexpr int Silencio = 15000;
+
+/** A server's process starved as on a machine far busier than its cores:
+ *  stopped (SIGSTOP) for paradoMs, then run for rodandoMs, over and over,
+ *  from a stop, until this goes; it is left running. Each stop is longer
+ *  than a server was once waited for, and shorter than the 8 s of silence
+ *  after which a new attachment is given up. */
+class Faminto
+{
+public:
+    Faminto(qint64 pid, int paradoMs, int rodandoMs)
+    {
+        mFio = std::thread([this, pid, paradoMs, rodandoMs] {
+            std::unique_lock<std::mutex> lock(mTrava);
+            for (bool parado = true;; parado = !parado) {
+                ::kill(pid_t(pid), parado ? SIGSTOP : SIGCONT);
+                if (mAcorda.wait_for(lock, std::chrono::milliseconds(parado ? paradoMs : rodandoMs),
+                                     [this] { return mFim; }))
+                    break;
+            }
+            ::kill(pid_t(pid), SIGCONT);
+        });
+    }
+    ~Faminto()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mTrava);
+            mFim = true;
+        }
+        mAcorda.notify_all();
+        mFio.join();
+    }
+    Faminto(const Faminto &) = delete;
+    Faminto &operator=(const Faminto &) = delete;
+
+private:
+    std::mutex mTrava;
+    std::condition_variable mAcorda;
+    bool mFim = false;
+    std::thread mFio;
+};
 } // namespace
 
 /** Closing a connection whose reads went through the network when the
@@ -84,7 +129,7 @@ private slots:
 
     // An attachment through a server that has gone silent holds back no
     // attachment to another server: the healthy one is made while the
-    // silent one is still waiting (it gives up after 2 s of silence).
+    // silent one is still waiting (it gives up after 8 s of silence).
     void servidorMudoNaoAtrasaOutro()
     {
         // (The links of the tests before are gone.)
@@ -159,10 +204,10 @@ private slots:
     }
 
     /** A server whose first answer is slow to come (a relay silent from
-     *  the start): a bound asked for (ConnectTimeout) is waited out, so one
-     *  that answers within it is attached; without a bound it is given up
-     *  once it is deaf to a new connection too. Either way the text names
-     *  the time actually waited. */
+     *  the start): one that answers within 8 s is attached; one silent to
+     *  the attachment and to new connections for that long is given up, or
+     *  at the bound asked for (ConnectTimeout) when that comes first.
+     *  Either way the text names the time actually waited. */
     void primeiraRespostaLenta_data()
     {
         QTest::addColumn<int>("prazo");    // params.connectTimeout
@@ -198,6 +243,31 @@ private slots:
         // The seconds said are those waited, rounded.
         QVERIFY2(qAbs(m.captured(1).toLongLong() * 1000 - esperou) <= 1000,
                  qPrintable(QStringLiteral("%1 after %2 ms").arg(c.lastError()).arg(esperou)));
+    }
+
+    /** A server starved of its machine (its process stopped for seconds
+     *  at a time and run between): it answers, late, and the attachment is
+     *  waited for, with or without a bound; a mute server is still given
+     *  up (primeiraRespostaLenta). */
+    void servidorFamintoEsperado_data()
+    {
+        QTest::addColumn<int>("prazo"); // params.connectTimeout
+        QTest::newRow("no bound") << 0;
+        QTest::newRow("the template's bound") << 30;
+    }
+    void servidorFamintoEsperado()
+    {
+        QFETCH(int, prazo);
+        DbConnectParams p = mDireta;
+        p.connectTimeout = prazo;
+        DbConnection c;
+        bool abriu = false;
+        {
+            const Faminto faminto(mServidor.pid(), 5000, 1000);
+            abriu = c.open(p);
+        }
+        QVERIFY2(abriu, qPrintable(c.lastError()));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT N FROM T")).toInt(), 7);
     }
 
 private:

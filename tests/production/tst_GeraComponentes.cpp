@@ -1,5 +1,4 @@
 #include "production/GeraComponentes.h"
-#include "production/LeituraNumero.h"
 
 #include "tests/support/TestEnv.h"
 
@@ -82,8 +81,6 @@ private slots:
     void falhas();
     void umComponentePorUnidade_data();
     void umComponentePorUnidade();
-    void leitura_data();
-    void leitura();
     void noBanco();
 
 private:
@@ -200,16 +197,17 @@ void tst_GeraComponentes::falhas_data()
 {
     QTest::addColumn<Entrada>("entrada");
     QTest::addColumn<double>("densidade"); // of the whole blood
+    QTest::addColumn<double>("bolsaVazia"); // the whole blood's empty bag, grams
     QTest::addColumn<int>("retirado");     // a component taken out of the register
     QTest::addColumn<QString>("mensagem");
     Entrada e = base(QStringLiteral("Simples"), 1);
     e.sangueTotal = 450;
-    QTest::newRow("densidade zero") << e << 0.0 << 0
+    QTest::newRow("densidade zero") << e << 0.0 << 60.0 << 0
                                     << "Densidade não cadastrada para o componente!\nSANGUE TOTAL";
     Entrada semData = e;
     semData.dataDoacao = QDate();
-    QTest::newRow("sem data da doação") << semData << 1.06 << 0 << "Data da doação não informada!";
-    QTest::newRow("aférese sem componente") << aferese(1, 300, QString()) << 1.06 << 0
+    QTest::newRow("sem data da doação") << semData << 1.06 << 60.0 << 0 << "Data da doação não informada!";
+    QTest::newRow("aférese sem componente") << aferese(1, 300, QString()) << 1.06 << 60.0 << 0
                                             << "Componente de aférese não cadastrado!";
 
     // A unit the weights announce that no register component takes is
@@ -223,29 +221,59 @@ void tst_GeraComponentes::falhas_data()
     e = base(QStringLiteral("Dupla"), 2);
     e.hemacias = 300;
     e.plasmaPre = 250;
-    QTest::newRow("plasma sem tipo") << e << 1.06 << 0 << semComponente("Plasma");
+    QTest::newRow("plasma sem tipo") << e << 1.06 << 60.0 << 0 << semComponente("Plasma");
     e.plasmaTipo = QStringLiteral("px");
-    QTest::newRow("tipo de plasma sem componente") << e << 1.06 << 0 << semComponente("Plasma PX");
+    QTest::newRow("tipo de plasma sem componente") << e << 1.06 << 60.0 << 0 << semComponente("Plasma PX");
     e = base(QStringLiteral("Tripla"), 3);
     e.hemacias = 300;
     e.plasmaPre = 250;
     e.plasmaPos = 200;
     e.plaquetas = 60;
     e.plasmaTipo = QStringLiteral("PFC");
-    QTest::newRow("plaquetas sem componente") << e << 1.06 << 6 << semComponente("Concentrado de Plaquetas");
+    QTest::newRow("plaquetas sem componente") << e << 1.06 << 60.0 << 6 << semComponente("Concentrado de Plaquetas");
     e = base(QStringLiteral("Simples"), 1);
     e.sangueTotal = 450;
-    QTest::newRow("sangue total sem componente") << e << 1.06 << 1 << semComponente("Sangue Total");
+    QTest::newRow("sangue total sem componente") << e << 1.06 << 60.0 << 1 << semComponente("Sangue Total");
+
+    // A volume only from what a component and its bag can be: neither a
+    // fraction of a millilitre from a density typed in thousandths, nor
+    // below zero from a component no heavier than its empty bag.
+    QTest::newRow("densidade de mil e trinta")
+        << e << 1030.0 << 60.0 << 0
+        << "A densidade do componente SANGUE TOTAL no cadastro de Componente Sanguíneo (1030 g/ml) não é a de um "
+           "componente sanguíneo (de 1,000 a 1,150 g/ml)!\nO processamento não foi gravado. Acerte a densidade no "
+           "cadastro.";
+    const QString naoMaior = QStringLiteral(
+        "O peso de %1 (%2 g) não é maior que o da bolsa vazia do componente no cadastro de Componente Sanguíneo "
+        "(%3 g)!\nO processamento não foi gravado. Confira o peso digitado e o Peso Bolsa Vazia do componente.");
+    QTest::newRow("bolsa vazia de 90.880 g") << e << 1.06 << 90880.0 << 0
+                                             << naoMaior.arg(QStringLiteral("SANGUE TOTAL"), QStringLiteral("450"),
+                                                             QStringLiteral("90880"));
+    QTest::newRow("sangue total do peso da bolsa") << e << 1.06 << 450.0 << 0
+                                                   << naoMaior.arg(QStringLiteral("SANGUE TOTAL"), QStringLiteral("450"),
+                                                                   QStringLiteral("450"));
+    e = base(QStringLiteral("Dupla"), 2);
+    e.hemacias = 300;
+    e.plasmaPre = 29.5;
+    e.plasmaTipo = QStringLiteral("PFC");
+    QTest::newRow("plasma mais leve que a bolsa")
+        << e << 1.06 << 60.0 << 0
+        << naoMaior.arg(QStringLiteral("PLASMA FRESCO CONGELADO"), QStringLiteral("29,5"), QStringLiteral("30"));
+    QTest::newRow("aférese do peso da bolsa")
+        << aferese(2, 30) << 1.06 << 60.0 << 0
+        << naoMaior.arg(QStringLiteral("PLAQUETAS POR AFÉRESE"), QStringLiteral("30"), QStringLiteral("30"));
 }
 
 void tst_GeraComponentes::falhas()
 {
     QFETCH(Entrada, entrada);
     QFETCH(double, densidade);
+    QFETCH(double, bolsaVazia);
     QFETCH(QString, mensagem);
     QFETCH(int, retirado);
     QList<Componente> r = registro;
     r[1].densidade = densidade;
+    r[1].pesoBolsaVazia = bolsaVazia;
     r.removeIf([retirado](const Componente &c) { return c.codigo == retirado; });
     QList<Comando> saida;
     QString erro;
@@ -367,36 +395,6 @@ void tst_GeraComponentes::umComponentePorUnidade()
     QCOMPARE(guardados, inseridos);
     for (const Componente &c : std::as_const(acrescidos))
         QCOMPARE(excluidos.contains(QString::number(c.codigo)), !inseridos.contains(QString::number(c.codigo)));
-}
-
-void tst_GeraComponentes::leitura_data()
-{
-    QTest::addColumn<QString>("texto");
-    QTest::addColumn<double>("inicial");
-    QTest::addColumn<bool>("valido");
-    QTest::addColumn<double>("estrito");
-    QTest::newRow("vírgula") << "0,50" << 0.0 << true << 0.5;
-    QTest::newRow("ponto") << " 12.5 " << 12.5 << true << 12.5;
-    QTest::newRow("inteiro com vírgula") << "250,75" << 250.0 << true << 250.75;
-    QTest::newRow("sufixo") << "12x" << 12.0 << false << 0.0;
-    QTest::newRow("milhar") << "1.250,5" << 1.25 << true << 1250.5;
-    QTest::newRow("mil sem vírgula") << "1.000" << 1.0 << true << 1000.0;
-    QTest::newRow("ponto depois da vírgula") << "1,250.5" << 1.0 << false << 0.0;
-    QTest::newRow("vazio") << "" << 0.0 << false << 0.0;
-    QTest::newRow("negativo") << "-3" << -3.0 << true << -3.0;
-}
-
-void tst_GeraComponentes::leitura()
-{
-    QFETCH(QString, texto);
-    QFETCH(double, inicial);
-    QFETCH(bool, valido);
-    QFETCH(double, estrito);
-    QCOMPARE(LeituraNumero::Inicial(texto), inicial);
-    double v = 0;
-    QCOMPARE(LeituraNumero::Estrito(texto, &v), valido);
-    if (valido)
-        QCOMPARE(v, estrito);
 }
 
 void tst_GeraComponentes::noBanco()

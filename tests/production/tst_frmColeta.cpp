@@ -438,7 +438,7 @@ void tst_frmColeta::historicoFalhaNadaGrava()
     w.txtHematocrito->setText(QStringLiteral("40"));
     preencheBolsa(w, etiquetaDoAno(710));
     w.Salvar();
-    QCOMPARE(textos(), QStringList{QStringLiteral("Não foi possível registrar  histórico !")});
+    QCOMPARE(textos(), QStringList{QStringLiteral("Não foi possível registrar o histórico!")});
     QCOMPARE(valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=?"), {d}).toString(),
              QStringLiteral("Aguardando Coleta"));
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM COLETA WHERE DOACAO=?"), {d}).toInt(), 0);

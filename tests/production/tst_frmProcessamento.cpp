@@ -138,6 +138,8 @@ private slots:
     void homogeneizadorDizOQueAceita_data();
     void homogeneizadorDizOQueAceita();
     void aferese();
+    void contagemLidaComoGravada();
+    void pesoNaoMaiorQueABolsa();
     void autoExcluidaMarcaComponentes();
     void divisaoEComponentes();
     void plasmaDeCadaTipo_data();
@@ -385,7 +387,7 @@ void tst_frmProcessamento::falhaDeixaBancoETela()
     w.txtSegmentoBolsa->setText(QStringLiteral("S1-novo"));
     QVERIFY(!w.Grava());
     QVERIFY(mLog.last().text.contains(QStringLiteral("falha forçada"))
-            || mLog.last().text == QStringLiteral("Não foi possível registrar  histórico !")
+            || mLog.last().text == QStringLiteral("Não foi possível registrar o histórico!")
             || mLog.last().text.startsWith(QStringLiteral("Não foi possível registrar bolsas no estoque! ")));
     QCOMPARE(fase(1), QStringLiteral("Aguardando Processamento"));
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM PROCESSAMENTO WHERE DOACAO=1")).toInt(), 0);
@@ -488,6 +490,8 @@ void tst_frmProcessamento::validaDados_data()
     QTest::newRow("1.000 g") << 3 << "txtCampo(0)" << "1.000" << "Peso do Sangue Total inválido!";
     QTest::newRow("hemácias iguais ao total") << 3 << "txtCampo(1)" << "450" << "";
     QTest::newRow("hemácias acima do total") << 3 << "txtCampo(1)" << "451" << "Peso de Hemácias inválido!";
+    // A thousand or one? Refused, as the save would refuse it, never judged as 1 g.
+    QTest::newRow("zero à frente de milhares") << 3 << "txtCampo(1)" << "01.000" << "Peso de Hemácias inválido!";
     QTest::newRow("plaquetas sem plasma pós") << 3 << "txtCampo(3)" << "" << "Peso Pós do Plasma inválido!";
     QTest::newRow("pH 14") << 5 << "txtCampo(7)" << "14" << "";
     QTest::newRow("pH 14,01") << 5 << "txtCampo(7)" << "14,01" << "pH com valor inválido!";
@@ -510,6 +514,39 @@ void tst_frmProcessamento::aferese()
     const QVariant codigos = valor(QStringLiteral("SELECT LIST(CODIGO) FROM BOLSA_ESTOQUE WHERE DOACAO=5"));
     QVERIFY(w.Grava());
     QCOMPARE(valor(QStringLiteral("SELECT LIST(CODIGO) FROM BOLSA_ESTOQUE WHERE DOACAO=5")), codigos);
+}
+
+// The platelet count is read as its box stores it: "250.5" is two hundred
+// and fifty and a half thousand, not 2505.
+void tst_frmProcessamento::contagemLidaComoGravada()
+{
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(5));
+    TestEnv::digita(w.txtCampo[8], QStringLiteral("250.5"));
+    QTest::keyClick(w.txtCampo[8], Qt::Key_Return);
+    // 250.5 thousand platelets in 291,26 ml.
+    QCOMPARE(w.labContagemAferese->text(), QStringLiteral("0,73"));
+    QVERIFY2(w.Grava(), qPrintable(mLog.isEmpty() ? QString() : mLog.last().text));
+    QCOMPARE(valor(QStringLiteral("SELECT CONTAGEM_PLAQUETA FROM PROCESSAMENTO WHERE DOACAO=5")).toString(),
+             QStringLiteral("250.5"));
+}
+
+// A component no heavier than its empty bag would be stored with no
+// volume, or below zero: the save refuses it, naming both weights, and
+// nothing of it is kept.
+void tst_frmProcessamento::pesoNaoMaiorQueABolsa()
+{
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(5));
+    TestEnv::digita(w.txtCampo[6], QStringLiteral("30"));
+    QTest::keyClick(w.txtCampo[6], Qt::Key_Return);
+    QVERIFY(!w.Grava());
+    QCOMPARE(mLog.last().text, QStringLiteral("O peso de PLAQUETAS POR AFÉRESE (30 g) não é maior que o da bolsa vazia do "
+                                              "componente no cadastro de Componente Sanguíneo (30 g)!\nO processamento "
+                                              "não foi gravado. Confira o peso digitado e o Peso Bolsa Vazia do "
+                                              "componente."));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE WHERE DOACAO=5")).toInt(), 0);
+    QCOMPARE(valor(QStringLiteral("SELECT AFERESE_PESO FROM PROCESSAMENTO WHERE DOACAO=5")).toDouble(), 330.0);
 }
 
 // Donations self-excluded before processing: every component made for them

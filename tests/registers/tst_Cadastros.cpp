@@ -252,7 +252,7 @@ QList<Verificacao> verificacoes()
          "Estado não selecionado", QMessageBox::Critical, {}, {}, 2},
         {"cidade sem município, usuário", "mnuDadCadCidade",
          [](S &, W &w) { escolheEstado(w, 20); digita(w, 0, "Lugar"); },
-         "Município SHT da não pode ser vazio!", QMessageBox::Critical, {}, {}, 2},
+         "Município (Sistema SHT) não pode ser vazio!", QMessageBox::Critical, {}, {}, 2},
         {"cidade com município, usuário", "mnuDadCadCidade",
          [](S &, W &w) {
              escolheEstado(w, 20);

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <utility>
+
 using TestEnv::SessaoDeTeste;
 
 namespace {
@@ -80,6 +82,8 @@ private slots:
     void enterNaDescricaoMaiusculas();
     void semCodigoSHTWebSinalizado();
     void cabecalhosDaCompatibilidade();
+    void medidasPossiveis_data();
+    void medidasPossiveis();
 
 private:
     frmComSanguineo *abre()
@@ -331,6 +335,77 @@ void tst_frmComSanguineo::semCodigoSHTWebSinalizado()
     w->Salvar();
     QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
     QVERIFY(!aviso->isVisibleTo(w));
+    w->close();
+}
+
+/** A density and an empty-bag weight are taken only where a blood component
+ *  and a bag can have them (1,000 to 1,150 g/ml; 0 to 200 g), as typed in
+ *  their boxes: "1.030" is a thousand and thirty, refused with the reading
+ *  named, and nothing is stored. An empty box stays allowed. */
+void tst_frmComSanguineo::medidasPossiveis_data()
+{
+    QTest::addColumn<QString>("densidade");
+    QTest::addColumn<QString>("bolsaVazia");
+    QTest::addColumn<QString>("recusa"); // the box's text; empty: saved
+    QTest::addColumn<QString>("densidadeGuardada");
+    QTest::addColumn<QString>("bolsaGuardada");
+    const QString densidade = QStringLiteral(
+        "A Densidade(g/ml) informada (%1) não é a de um componente sanguíneo: informe de 1,000 a 1,150 g/ml, ou "
+        "deixe vazio!");
+    const QString bolsa = QStringLiteral(
+        "O Peso Bolsa Vazia(g) informado (%1) não é o de uma bolsa: informe de 0 a 200 g (0 quando os pesos são "
+        "tomados com a balança tarada na bolsa), ou deixe vazio!");
+    QTest::newRow("densidade com vírgula") << "1,030" << "30" << "" << "1.030" << "30.00";
+    QTest::newRow("densidade com ponto e duas casas") << "1.05" << "" << "" << "1.050" << "";
+    QTest::newRow("mil e trinta") << "1.030" << "30" << densidade.arg(QStringLiteral("1.030, lido como 1030 g/ml"))
+                                  << "" << "";
+    QTest::newRow("999.999") << "999.999" << "30" << densidade.arg(QStringLiteral("999.999, lido como 999999 g/ml"))
+                             << "" << "";
+    QTest::newRow("mais leve que a água") << "0,9" << "30" << densidade.arg(QStringLiteral("0,9")) << "" << "";
+    QTest::newRow("mais densa que as hemácias") << "1,2" << "30" << densidade.arg(QStringLiteral("1,2")) << "" << "";
+    QTest::newRow("densidade zero") << "0" << "" << densidade.arg(QStringLiteral("0")) << "" << "";
+    QTest::newRow("sem densidade nem bolsa") << "" << "" << "" << "" << "";
+    QTest::newRow("bolsa de 90.880 g") << "1,053" << "90.880" << bolsa.arg(QStringLiteral("90.880, lido como 90880 g"))
+                                       << "" << "";
+    QTest::newRow("bolsa de 250 g") << "1,053" << "250" << bolsa.arg(QStringLiteral("250")) << "" << "";
+    QTest::newRow("bolsa negativa") << "1,053" << "-5" << bolsa.arg(QStringLiteral("-5")) << "" << "";
+    QTest::newRow("balança tarada na bolsa") << "1,053" << "0" << "" << "1.053" << "0.00";
+    QTest::newRow("bolsa de 200 g") << "1,15" << "200" << "" << "1.150" << "200.00";
+}
+
+void tst_frmComSanguineo::medidasPossiveis()
+{
+    QFETCH(QString, densidade);
+    QFETCH(QString, bolsaVazia);
+    QFETCH(QString, recusa);
+    QFETCH(QString, densidadeGuardada);
+    QFETCH(QString, bolsaGuardada);
+    SessaoDeTeste &s = *mSessao;
+    QPointer<frmComSanguineo> w = abre();
+    QVERIFY(w);
+    const QString descricao = QStringLiteral("MEDIDAS ") + QString::fromUtf8(QTest::currentDataTag()).toUpper();
+    preenche(*w, descricao.left(40), QStringLiteral("Não"));
+    for (const auto &[caixa, texto] : {std::pair{w->txtCampo(4), densidade}, std::pair{w->txtCampo(6), bolsaVazia}}) {
+        caixa->setFocus();
+        QTest::keyClicks(caixa, texto);
+    }
+    w->Salvar();
+    const QString guardados = QStringLiteral(
+        "SELECT COALESCE(CAST(DENSIDADE AS VARCHAR(20)), '') || '|' || COALESCE(CAST(PESO_BOLSA_VAZIA AS VARCHAR(20)), "
+        "'') FROM COMPONENTE_SANGUINEO WHERE DESCRICAO=?");
+    if (!recusa.isEmpty()) {
+        QCOMPARE(s.caixas.size(), 1);
+        QCOMPARE(s.caixas.at(0).icon, QMessageBox::Critical);
+        QCOMPARE(s.caixas.at(0).text, recusa);
+        QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM COMPONENTE_SANGUINEO WHERE DESCRICAO=?"),
+                         {descricao.left(40)})
+                     .toInt(),
+                 0);
+        QCOMPARE(w->codigoAtual(), -1);
+    } else {
+        QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+        QCOMPARE(s.valor(guardados, {descricao.left(40)}).toString(), densidadeGuardada + QLatin1Char('|') + bolsaGuardada);
+    }
     w->close();
 }
 

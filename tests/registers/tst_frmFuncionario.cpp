@@ -3,16 +3,25 @@
 #include "registers/frmFuncionario.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "controls/DataCombo.h"
+#include "controls/DataSource.h"
+#include "tests/support/CaixasRespondidas.h"
+#include "tests/support/Digitacao.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using TestEnv::SessaoDeTeste;
 
@@ -55,6 +64,8 @@ private slots:
     void assinatura();
     void assinaturaNaoGravadaAoFechar();
     void impressao();
+    void nomeDeOutroFuncionarioAtivo_data();
+    void nomeDeOutroFuncionarioAtivo();
 
 private:
     void direitoDeExcluirUsuarios(bool sim)
@@ -272,6 +283,91 @@ void tst_frmFuncionario::impressao()
     QVERIFY(TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/vazia.pdf")).isEmpty());
     QCOMPARE(s.caixas.size(), 1);
     QCOMPARE(s.caixas.at(0).text, QStringLiteral("Não existem dados para serem apresentados!"));
+    w->close();
+}
+
+/** One person is one employee: saving an active employee named as another
+ *  active one, whatever the case, accents and repeated blanks, asks first,
+ *  naming the other's code and number, with "Não" the default (Enter keeps
+ *  the new one unsaved); an inactive one on either side asks nothing. */
+void tst_frmFuncionario::nomeDeOutroFuncionarioAtivo_data()
+{
+    QTest::addColumn<QString>("situacaoDoOutro");
+    QTest::addColumn<QString>("numeroDoOutro");
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QString>("situacao");
+    QTest::addColumn<QString>("resposta"); // "Enter", "Sim"; empty: no question
+    QTest::addColumn<QString>("outro");    // how the question names the other
+    QTest::newRow("caixa, acentos e brancos, Enter") << "Ativo" << "123" << "josé  carlos   LIMA" << "Ativo" << "Enter"
+                                                     << "número 123";
+    QTest::newRow("o mesmo nome, Sim") << "Ativo" << "123" << "Jose Carlos Lima" << "Ativo" << "Sim" << "número 123";
+    QTest::newRow("o outro sem número") << "Ativo" << "" << "JOSE CARLOS LIMA" << "Ativo" << "Enter" << "sem número";
+    QTest::newRow("o outro inativo") << "Inativo" << "123" << "Jose Carlos Lima" << "Ativo" << "" << "";
+    QTest::newRow("este inativo") << "Ativo" << "123" << "Jose Carlos Lima" << "Inativo" << "" << "";
+    QTest::newRow("outro nome") << "Ativo" << "123" << "Jose Carlos Lins" << "Ativo" << "" << "";
+}
+
+void tst_frmFuncionario::nomeDeOutroFuncionarioAtivo()
+{
+    QFETCH(QString, situacaoDoOutro);
+    QFETCH(QString, numeroDoOutro);
+    QFETCH(QString, digitado);
+    QFETCH(QString, situacao);
+    QFETCH(QString, resposta);
+    QFETCH(QString, outro);
+    const int codigo = ++mUltimo;
+    QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME, NUMERO, SITUACAO) VALUES (?, "
+                                            "'JOSÉ CARLOS LIMA', ?, ?)"),
+                             {codigo, numeroDoOutro.isEmpty() ? QVariant() : QVariant(numeroDoOutro), situacaoDoOutro}));
+    const auto limpa = qScopeGuard([this] {
+        mSessao->executa(QStringLiteral("DELETE FROM FUNCIONARIO WHERE UPPER(NOME) STARTING WITH 'JOS'"));
+    });
+    const QString contagem = QStringLiteral("SELECT COUNT(*) FROM FUNCIONARIO WHERE UPPER(NOME) STARTING WITH 'JOS'");
+    QPointer<frmFuncionario> w = abre();
+    QVERIFY(w);
+    // Pasted: its accents are no keys of the test's keyboard.
+    TestEnv::digita(w->txtCampo(0), digitado, TestEnv::Entrada::Colada);
+    w->dcbSituacao->setCurrentIndex(w->dcbSituacao->findText(situacao));
+    QVERIFY(w->dcbSituacao->currentIndex() >= 0);
+
+    // The question is the real box, answered from the keyboard or its button.
+    QStringList vistas;
+    bool padraoNao = false;
+    {
+        const TestEnv::CaixasReais reais;
+        QTimer responde;
+        connect(&responde, &QTimer::timeout, [&] {
+            auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!caixa || !caixa->isVisible())
+                return;
+            vistas << caixa->text();
+            if (vistas.size() > 1)
+                return caixa->reject();
+            padraoNao = caixa->defaultButton() == caixa->button(QMessageBox::No);
+            if (resposta == QLatin1String("Sim"))
+                caixa->button(QMessageBox::Yes)->click();
+            else
+                QTest::keyClick(caixa, Qt::Key_Return);
+        });
+        responde.start(10);
+        w->Salvar();
+    }
+    mSessao->capturaCaixas();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+    if (resposta.isEmpty()) {
+        QCOMPARE(vistas, QStringList());
+        QCOMPARE(mSessao->valor(contagem).toInt(), 2);
+        w->close();
+        return;
+    }
+    QCOMPARE(vistas.size(), 1);
+    QVERIFY(padraoNao);
+    QVERIFY2(vistas.at(0).startsWith(QStringLiteral("Já existe funcionário ativo com o nome \"JOSÉ CARLOS LIMA\" "
+                                                    "(código %1, %2).")
+                                         .arg(codigo)
+                                         .arg(outro)),
+             qPrintable(vistas.at(0)));
+    QCOMPARE(mSessao->valor(contagem).toInt(), resposta == QLatin1String("Sim") ? 2 : 1);
     w->close();
 }
 

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QImage>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -163,17 +164,41 @@ void tst_EtiquetaBolsa::celulaTronco()
 void tst_EtiquetaBolsa::recusada_data()
 {
     QTest::addColumn<int>("componente");
+    QTest::addColumn<QString>("antiHcv"); // stored on the donation meanwhile; empty: none
     QTest::addColumn<QString>("mensagem");
-    QTest::newRow("sem conferências") << 43 << "Etiqueta não impressa: o componente não está liberado para uso!";
-    QTest::newRow("vencida") << 45 << "Etiqueta não impressa: o componente não está liberado para uso!";
-    QTest::newRow("nenhum") << -1 << "Não existem dados para serem apresentados!";
+    QTest::addColumn<QString>("motivo");
+    const QString naoLiberado = QStringLiteral("Etiqueta não impressa: o componente não está liberado para uso!");
+    QTest::newRow("sem conferências") << 43 << QString() << naoLiberado << QString();
+    QTest::newRow("vencida") << 45 << QString() << naoLiberado << QString();
+    QTest::newRow("nenhum") << -1 << QString() << "Não existem dados para serem apresentados!" << QString();
+    QTest::newRow("reagente") << 42 << "POS" << naoLiberado << "\n(REJEITADA)\nAnti-HCV: POS";
+    QTest::newRow("não realizado") << 42 << "NR." << naoLiberado << "\n(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado";
 }
 
 void tst_EtiquetaBolsa::recusada()
 {
     QFETCH(int, componente);
+    QFETCH(QString, antiHcv);
     QFETCH(QString, mensagem);
+    QFETCH(QString, motivo);
+    const int doacao = mCon.scalar(QStringLiteral("SELECT DOACAO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {componente}).toInt();
+    // The panel's anti-HCV, marked as rejecting, and its result.
+    auto limpa = qScopeGuard([&] {
+        mCon.Execute(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE EXAME=4"));
+        mCon.Execute(QStringLiteral("DELETE FROM EXAME WHERE CODIGO=4"));
+    });
+    if (!antiHcv.isEmpty()) {
+        QVERIFY2(mCon.Execute(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO, "
+                                             "BLOQUEIA_CARTEIRA) VALUES (4, 4, 'Anti-HCV', 'NEG', 'Ativo', 1)")),
+                 qPrintable(mCon.lastError()));
+        QVERIFY2(mCon.Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) "
+                                             "VALUES (900, ?, 4, ?)"),
+                              {doacao, antiHcv}),
+                 qPrintable(mCon.lastError()));
+    }
     QVERIFY(imprime(componente, false, false).isEmpty());
+    if (!motivo.isEmpty())
+        QVERIFY2(mLog.value(0).text.endsWith(motivo), qPrintable(mLog.value(0).text));
     QCOMPARE(mFrame->dialogos, 0);
     QCOMPARE(mLog.size(), 1);
     QVERIFY2(mLog.first().text.startsWith(mensagem), qPrintable(mLog.first().text));

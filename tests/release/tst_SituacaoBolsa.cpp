@@ -63,6 +63,8 @@ private slots:
     void classifica();
     void destinoDaLiberacao_data();
     void destinoDaLiberacao();
+    void recusaDaDoacao_data();
+    void recusaDaDoacao();
     void textoDoStatus();
     void dataCorteDoIni();
 };
@@ -119,28 +121,100 @@ void tst_SituacaoBolsa::classifica_data()
     // A reactive or inconclusive result of an exam that rejects: whatever
     // the cause, the phase, the checks or the category say.
     const auto reagente = [](LinhaBolsa &l) { l.exameReagente = "Anti-HCV"; l.resultadoReagente = "POS"; };
-    QTest::newRow("reagente sem causa") << L(reagente) << 1 << -1 << 9 << "(REJEITADO)";
+    QTest::newRow("reagente sem causa") << L(reagente) << 1 << -1 << 9 << "(REJEITADA)";
     QTest::newRow("reagente autologa do seu receptor")
         << L([&](LinhaBolsa &l) { reagente(l); l.categoria = autologa; l.receptor = 7; }) << 1 << 7 << 9
-        << "(REJEITADO)";
+        << "(REJEITADA)";
     QTest::newRow("reagente aguardando conferencia")
         << L([&](LinhaBolsa &l) { reagente(l); l.fase = "Aguardando conferência"; l.conferenteSorologia = 0; })
-        << 1 << -1 << 9 << "(REJEITADO)";
+        << 1 << -1 << 9 << "(REJEITADA)";
     QTest::newRow("reagente antes do corte") << L([&](LinhaBolsa &l) { reagente(l); l.dataDoacao = QDate(2017, 1, 1); })
-                                             << 1 << -1 << 9 << "(REJEITADO)";
+                                             << 1 << -1 << 9 << "(REJEITADA)";
     QTest::newRow("reagente devolvida da transfusao")
         << L([&](LinhaBolsa &l) { reagente(l); movimento(l, "01", "Transfusão"); l.devolvido = true;
                                   l.confirmado = -1; })
-        << 1 << -1 << 9 << "(REJEITADO)";
+        << 1 << -1 << 9 << "(REJEITADA)";
     QTest::newRow("reagente ja transfundida")
         << L([&](LinhaBolsa &l) { reagente(l); movimento(l, "01", "Transfusão"); }) << 1 << -1 << 3
         << "(TRANSFUNDIDA)";
     QTest::newRow("inconclusivo") << L([](LinhaBolsa &l) { l.exameReagente = "HBsAg"; l.resultadoReagente = "Inc"; })
-                                  << 1 << -1 << 9 << "(REJEITADO)";
-    for (const char *aceito : {"NR.", "neg", " NOR ", ""})
-        QTest::newRow(qPrintable(QStringLiteral("aceito '%1'").arg(QLatin1String(aceito))))
-            << L([aceito](LinhaBolsa &l) { l.exameReagente = "Anti-HCV"; l.resultadoReagente = aceito; }) << 1 << -1
-            << 1 << "(LIBERADA)";
+                                  << 1 << -1 << 9 << "(REJEITADA)";
+    // The database's finding is taken as it is: a row it found rejects,
+    // whatever its text reads like here.
+    for (const char *texto : {"NEG", " nr. ", ""})
+        QTest::newRow(qPrintable(QStringLiteral("achado pelo banco '%1'").arg(QLatin1String(texto))))
+            << L([texto](LinhaBolsa &l) { l.exameReagente = "Anti-HCV"; l.resultadoReagente = texto; }) << 1 << -1
+            << 9 << "(REJEITADA)";
+    // A test not done of an exam that rejects holds the bag as a missing
+    // sign-off does: where the cut-off spares the donation, nothing holds.
+    const auto pendente = [](LinhaBolsa &l) { l.examePendente = "Anti-HCV"; };
+    QTest::newRow("nao realizado") << L(pendente) << 1 << -1 << 13 << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("nao realizado vista de outra agencia") << L(pendente) << 3 << -1 << 13
+                                                           << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("nao realizado e reagente") << L([&](LinhaBolsa &l) { pendente(l); reagente(l); }) << 1 << -1 << 9
+                                              << "(REJEITADA)";
+    QTest::newRow("nao realizado com causa") << L([&](LinhaBolsa &l) { pendente(l); l.causaRejeicao = 1; }) << 1
+                                             << -1 << 9 << "(REJEITADA)";
+    QTest::newRow("nao realizado vencida")
+        << L([&](LinhaBolsa &l) { pendente(l); l.vencimento = hoje.addDays(-1); }) << 1 << -1 << 6 << "(VENCIDA)";
+    QTest::newRow("nao realizado sem conferente da sorologia")
+        << L([&](LinhaBolsa &l) { pendente(l); l.conferenteSorologia = 0; }) << 1 << -1 << 7
+        << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("nao realizado sem conferencias")
+        << L([&](LinhaBolsa &l) { pendente(l); l.conferencia2 = 0; }) << 1 << -1 << 13 << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("nao realizado autologa do seu receptor")
+        << L([&](LinhaBolsa &l) { pendente(l); l.categoria = autologa; l.receptor = 7; }) << 1 << 7 << 13
+        << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("nao realizado autologa de outro receptor")
+        << L([&](LinhaBolsa &l) { pendente(l); l.categoria = autologa; l.receptor = 7; }) << 1 << 8 << 8
+        << "(AUTÓLOGA)";
+    QTest::newRow("nao realizado antes do corte")
+        << L([&](LinhaBolsa &l) { pendente(l); l.dataDoacao = corte; l.conferencia1 = 0; }) << 1 << -1 << 1
+        << "(LIBERADA)";
+    QTest::newRow("nao realizado datada antes do corte coletada depois")
+        << L([&](LinhaBolsa &l) { pendente(l); l.dataDoacao = corte; l.registroColeta = corte.addDays(1); }) << 1
+        << -1 << 13 << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("nao realizado recebida")
+        << L([&](LinhaBolsa &l) { pendente(l); l.propria = false; l.conferencia1 = l.conferencia2 = 0; }) << 1 << -1
+        << 1 << "(LIBERADA)";
+    QTest::newRow("nao realizado aguardando conferencia")
+        << L([&](LinhaBolsa &l) { pendente(l); l.fase = "Aguardando conferência"; }) << 1 << -1 << 7
+        << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("nao realizado transfundida")
+        << L([&](LinhaBolsa &l) { pendente(l); movimento(l, "01", "Transfusão"); }) << 1 << -1 << 3
+        << "(TRANSFUNDIDA)";
+    // Held here for a patient or on its way back: the donation first.
+    QTest::newRow("reservada de doacao reagente")
+        << L([&](LinhaBolsa &l) { reagente(l); movimento(l, "01", "Transfusão"); l.reserva = -1; }) << 1 << -1 << 9
+        << "(REJEITADA)";
+    QTest::newRow("reservada de doacao nao realizada")
+        << L([&](LinhaBolsa &l) { pendente(l); movimento(l, "01", "Transfusão"); l.reserva = -1; }) << 1 << -1
+        << 13 << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("reservada de doacao com causa")
+        << L([](LinhaBolsa &l) { l.causaRejeicao = 2; movimento(l, "01", "Transfusão"); l.reserva = -1; }) << 1 << -1
+        << 9 << "(REJEITADA)";
+    QTest::newRow("reservada de doacao auto-excluida")
+        << L([](LinhaBolsa &l) { l.autoExclusao = true; movimento(l, "01", "Transfusão"); l.reserva = -1; }) << 1
+        << -1 << 9 << "(REJEITADA)";
+    QTest::newRow("reservada vencida segue reservada")
+        << L([](LinhaBolsa &l) { l.vencimento = hoje.addDays(-1); movimento(l, "01", "Transfusão"); l.reserva = -1; })
+        << 1 << -1 << 5 << "(RESERVADA)";
+    QTest::newRow("reservada autologa rejeitada por causa segue reservada")
+        << L([](LinhaBolsa &l) { l.categoria = autologa; l.receptor = 7; l.causaRejeicao = 2;
+                                 movimento(l, "01", "Transfusão"); l.reserva = -1; })
+        << 1 << -1 << 5 << "(RESERVADA)";
+    QTest::newRow("devolvida nao confirmada de doacao reagente")
+        << L([&](LinhaBolsa &l) { reagente(l); movimento(l, "01", "Transfusão"); l.devolvido = true; }) << 1 << -1
+        << 9 << "(REJEITADA)";
+    QTest::newRow("cedida a esta agencia nao confirmada de doacao reagente")
+        << L([&](LinhaBolsa &l) { reagente(l); movimento(l, "02", "Cedido"); l.agencia = 3; }) << 3 << -1 << 9
+        << "(REJEITADA)";
+    QTest::newRow("cedida sem agencia nao confirmada de doacao nao realizada")
+        << L([&](LinhaBolsa &l) { pendente(l); movimento(l, "02", "Cedido a banco"); }) << 1 << -1 << 13
+        << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("cedida a outra agencia de doacao reagente")
+        << L([&](LinhaBolsa &l) { reagente(l); movimento(l, "02", "Cedido"); l.agencia = 4; l.confirmado = -1; })
+        << 3 << -1 << 2 << "(INDISPONÍVEL PARA ESSA AGÊNCIA)";
     // Self-excluded: whatever its components say of themselves.
     QTest::newRow("auto-excluida sem marca") << L([](LinhaBolsa &l) { l.autoExclusao = true; }) << 1 << -1 << 9
                                              << "(REJEITADA)";
@@ -327,6 +401,43 @@ void tst_SituacaoBolsa::destinoDaLiberacao()
         QCOMPARE(*obtido, destino.toString());
 }
 
+// What a print of a bag as fit for use is refused by: the donation alone,
+// whatever the bag's expiry, checks and movements.
+void tst_SituacaoBolsa::recusaDaDoacao_data()
+{
+    QTest::addColumn<LinhaBolsa>("linha");
+    QTest::addColumn<int>("codigo"); // -1: nothing refuses it
+    const auto L = [](auto f) { return com(f); };
+    const auto reagente = [](LinhaBolsa &l) { l.exameReagente = "Anti-HCV"; l.resultadoReagente = "POS"; };
+    const auto pendente = [](LinhaBolsa &l) { l.examePendente = "Anti-HCV"; };
+    QTest::newRow("liberada") << liberada() << -1;
+    QTest::newRow("vencida") << L([](LinhaBolsa &l) { l.vencimento = hoje.addDays(-30); }) << -1;
+    QTest::newRow("sem conferencias") << L([](LinhaBolsa &l) { l.conferencia1 = l.conferencia2 = 0; }) << -1;
+    QTest::newRow("reagente") << L(reagente) << 9;
+    QTest::newRow("reagente transfundida")
+        << L([&](LinhaBolsa &l) { reagente(l); movimento(l, "01", "Transfusão"); }) << 9;
+    QTest::newRow("nao realizado") << L(pendente) << 13;
+    QTest::newRow("nao realizado reservada")
+        << L([&](LinhaBolsa &l) { pendente(l); movimento(l, "01", "Transfusão"); l.reserva = -1; }) << 13;
+    QTest::newRow("nao realizado antes do corte") << L([&](LinhaBolsa &l) { pendente(l); l.dataDoacao = corte; })
+                                                  << -1;
+    QTest::newRow("com causa") << L([](LinhaBolsa &l) { l.causaRejeicao = 1; }) << 9;
+    QTest::newRow("com causa autologa") << L([](LinhaBolsa &l) { l.causaRejeicao = 1; l.categoria = autologa; })
+                                        << -1;
+    QTest::newRow("auto-excluida") << L([](LinhaBolsa &l) { l.autoExclusao = true; }) << 9;
+    QTest::newRow("inutilizada") << L([](LinhaBolsa &l) { l.situacao = "Inutilizado"; }) << 9;
+    QTest::newRow("recebida") << L([](LinhaBolsa &l) { l.propria = false; l.conferencia1 = l.conferencia2 = 0; })
+                              << -1;
+}
+
+void tst_SituacaoBolsa::recusaDaDoacao()
+{
+    QFETCH(LinhaBolsa, linha);
+    QFETCH(int, codigo);
+    const std::optional<FaseBolsa> recusa = RegraBolsa::recusaDaDoacao(linha, corte);
+    QCOMPARE(recusa ? int(*recusa) : -1, codigo);
+}
+
 void tst_SituacaoBolsa::textoDoStatus()
 {
     // The description trimmed, the code as passed, a line feed, the word.
@@ -337,7 +448,12 @@ void tst_SituacaoBolsa::textoDoStatus()
     reagente.exameReagente = QStringLiteral("Anti-HCV ");
     reagente.resultadoReagente = QStringLiteral(" POS");
     QCOMPARE(RegraBolsa::texto(REJEITADA, reagente, QStringLiteral("7")),
-             QStringLiteral("CONCENTRADO DE HEMÁCIAS[7]\n(REJEITADO)\nAnti-HCV: POS"));
+             QStringLiteral("CONCENTRADO DE HEMÁCIAS[7]\n(REJEITADA)\nAnti-HCV: POS"));
+    // A held one names the exam not done.
+    LinhaBolsa pendente = liberada();
+    pendente.examePendente = QStringLiteral("Anti-HCV");
+    QCOMPARE(RegraBolsa::texto(EXAME_NAO_REALIZADO, pendente, QStringLiteral("7")),
+             QStringLiteral("CONCENTRADO DE HEMÁCIAS[7]\n(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado"));
 }
 
 void tst_SituacaoBolsa::dataCorteDoIni()

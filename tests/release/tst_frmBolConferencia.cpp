@@ -192,7 +192,7 @@ void tst_frmBolConferencia::historicoFalhaNaoDeixaConferencia()
     QVERIFY(mCon.Execute(QStringLiteral("ALTER TABLE HISTORICO_DOACAO DROP CONSTRAINT CK_TESTE_HISTORICO")));
     QVERIFY(!ok);
     QCOMPARE(mLog.size(), 1);
-    QCOMPARE(mLog.first().text, QStringLiteral("Não foi possível registrar  histórico !"));
+    QCOMPARE(mLog.first().text, QStringLiteral("Não foi possível registrar o histórico!"));
     QVERIFY(valor(QStringLiteral("SELECT CONFERENCIA1 FROM BOLSA_ESTOQUE WHERE CODIGO=43")).isNull());
 }
 
@@ -214,17 +214,17 @@ void tst_frmBolConferencia::validaDados_data()
     QTest::newRow("confere") << 0 << "43" << "10000000011" << "xyz12345" << "l77" << "Seg1" << "";
     QTest::newRow("fabricante do quarto caractere") << 0 << "43" << "10000000011" << "ABC12345" << "L77" << "SEG1" << "";
     QTest::newRow("fabricante") << 0 << "43" << "10000000011" << "XYZ12346" << "L77" << "SEG1"
-                                << "Codigo do Fabricante incorreto!\nValor correto: XYZ12345";
+                                << "Código do Fabricante incorreto!\nValor correto: XYZ12345";
     QTest::newRow("lote") << 0 << "43" << "10000000011" << "XYZ12345" << "L78" << "SEG1"
                           << "Lote do Fabricante incorreto!\nValor correto: L77";
     QTest::newRow("segmento") << 0 << "43" << "10000000011" << "XYZ12345" << "L77" << "SEG2"
                               << "O Segmento da bolsa está incorreto!\nValor correto: SEG1";
     QTest::newRow("aférese sem segmento") << 0 << "48" << "10000000044" << "XYZ12345" << "L77" << "X" << "";
     QTest::newRow("etiqueta") << 0 << "43" << "10000000012" << "XYZ12345" << "L77" << "SEG1"
-                              << "Número da Etiqueta do SUS incorreta!\nValor correto: 10000000011";
+                              << "Número da Etiqueta do SUS incorreto!\nValor correto: 10000000011";
     QTest::newRow("código") << 0 << "4x3" << "10000000011" << "" << "" << "" << "Código do componente incorreto!";
     QTest::newRow("segunda etiqueta") << 1 << "44" << "10000000099" << "" << "" << ""
-                                      << "Número da Etiqueta do SUS incorreta!\nValor correto: 10000000011";
+                                      << "Número da Etiqueta do SUS incorreto!\nValor correto: 10000000011";
     QTest::newRow("segunda confere") << 1 << "44" << "10000000011" << "" << "" << "" << "";
 }
 

@@ -113,7 +113,7 @@ void tst_frmEstoque::tabela()
     frmEstoque janela(nullptr, &mCon);
     janela.TipoVisual = false;
     janela.AtualizaEstoque();
-    QCOMPARE(janela.windowTitle(), QStringLiteral("Estoque de Sangue"));
+    QCOMPARE(janela.windowTitle(), QStringLiteral("Estoque de Hemocomponentes"));
     QVERIFY(!janela.fraEstoque->isVisibleTo(&janela));
     QVERIFY(janela.fraTabela->isVisibleTo(&janela));
     QCOMPARE(janela.timAtualiza->interval(), 60000);
@@ -137,7 +137,7 @@ void tst_frmEstoque::visual()
     frmEstoque janela(nullptr, &mCon);
     janela.TipoVisual = true;
     janela.AtualizaEstoque();
-    QCOMPARE(janela.windowTitle(), QStringLiteral("Estoque de Sangue Considerando o Consumo Semanal"));
+    QCOMPARE(janela.windowTitle(), QStringLiteral("Estoque de Hemocomponentes Considerando o Consumo Semanal"));
     QVERIFY(janela.fraEstoque->isVisibleTo(&janela));
     QCOMPARE(janela.picEstoque.value(11)->property("estoque").toInt(), 2);
     QCOMPARE(janela.picEstoque.value(11)->property("nivel").toInt(), 1);

@@ -17,6 +17,7 @@
 #include "tests/release/FakeFrame.h"
 #include "tests/support/CaixasNoTeclado.h"
 #include "tests/support/CaixasRespondidas.h"
+#include "tests/support/LeiturasBanco.h"
 #include "tests/support/PontoDoRegistro.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
@@ -31,6 +32,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
@@ -63,7 +66,7 @@ const char *const kSementes[] = {
     "DELETE FROM EXAME WHERE CODIGO<>13",
     "UPDATE EXAME SET SITUACAO='Inativo' WHERE CODIGO=13",
     "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, POSICAO_CARTEIRA, BLOQUEIA_CARTEIRA, SITUACAO) "
-    "VALUES (1, 1, 'HIV', 'NR.', 1, 1, 'Ativo')",
+    "VALUES (1, 1, 'HIV', 'NEG', 1, 1, 'Ativo')",
     "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (2, 2, 'Aglutininas', 'NR.', 'Ativo')",
     "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (3, 3, 'Hemolisinas', 'NR.', 'Ativo')",
     "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, SITUACAO) VALUES (4, 4, 'Hematócrito', 'Ativo')",
@@ -175,6 +178,9 @@ private slots:
     void historicoDoEnvio();
     void botoesPorFase();
     void dataDaDoacaoColetada();
+    void usoEspecificoDeDoisEstados();
+    // Last: it adds many donations of other donors.
+    void leSoAsDoacoesDoDoador();
 
 private:
     void doacao(const QString &fase, const QString &categoria = QStringLiteral("VO - Voluntário"),
@@ -416,26 +422,33 @@ void tst_frmSorResultado::decisoes_data()
     QTest::addColumn<QString>("texto");
     QTest::addColumn<int>("acao");
     QTest::addColumn<bool>("espelho"); // the row shows a value of the donation (the hematocrit)
+    QTest::addColumn<bool>("comoMostrado"); // the save keeps the row as shown (a rejecting exam's reactive default)
     const int I = int(Acao::Insere), U = int(Acao::Atualiza), X = int(Acao::Exclui), N = int(Acao::Nenhuma);
-    QTest::newRow("padrão, nada guardado") << "NR." << 0 << 2 << "NR." << N << false;
-    QTest::newRow("padrão guardado volta ao padrão") << "NR." << 9 << 2 << "NR." << X << false;
-    QTest::newRow("resultado diferente") << "NR." << 0 << 2 << "POS" << I << false;
-    QTest::newRow("resultado diferente guardado") << "NR." << 9 << 2 << "POS" << U << false;
-    QTest::newRow("DO") << "NR." << 0 << 3 << "0,8" << I << false;
-    QTest::newRow("CO da repetição") << "NR." << 0 << 8 << "1,1" << I << false;
-    QTest::newRow("ZC") << "NR." << 9 << 5 << "x" << U << false;
-    QTest::newRow("laudo") << "NR." << 0 << 11 << "Positivo" << I << false;
-    QTest::newRow("só brancos") << "NR." << 9 << 4 << "   " << X << false;
-    QTest::newRow("padrão com brancos") << "NR." << 0 << 2 << "NR. " << N << false;
+    QTest::newRow("padrão, nada guardado") << "NR." << 0 << 2 << "NR." << N << false << false;
+    QTest::newRow("padrão guardado volta ao padrão") << "NR." << 9 << 2 << "NR." << X << false << false;
+    QTest::newRow("resultado diferente") << "NR." << 0 << 2 << "POS" << I << false << false;
+    QTest::newRow("resultado diferente guardado") << "NR." << 9 << 2 << "POS" << U << false << false;
+    QTest::newRow("DO") << "NR." << 0 << 3 << "0,8" << I << false << false;
+    QTest::newRow("CO da repetição") << "NR." << 0 << 8 << "1,1" << I << false << false;
+    QTest::newRow("ZC") << "NR." << 9 << 5 << "x" << U << false << false;
+    QTest::newRow("laudo") << "NR." << 0 << 11 << "Positivo" << I << false << false;
+    QTest::newRow("só brancos") << "NR." << 9 << 4 << "   " << X << false << false;
+    QTest::newRow("padrão com brancos") << "NR." << 0 << 2 << "NR. " << N << false << false;
     // An exam without a default keeps what is typed, and nothing once emptied.
-    QTest::newRow("sem padrão, digitado") << "" << 0 << 2 << "POS" << I << false;
-    QTest::newRow("sem padrão guardado") << "" << 9 << 2 << "POS" << U << false;
-    QTest::newRow("sem padrão, só DO") << "" << 0 << 3 << "0,8" << I << false;
-    QTest::newRow("sem padrão esvaziado") << "" << 9 << 2 << " " << X << false;
-    QTest::newRow("sem padrão, nada") << "" << 0 << 2 << "" << N << false;
+    QTest::newRow("sem padrão, digitado") << "" << 0 << 2 << "POS" << I << false << false;
+    QTest::newRow("sem padrão guardado") << "" << 9 << 2 << "POS" << U << false << false;
+    QTest::newRow("sem padrão, só DO") << "" << 0 << 3 << "0,8" << I << false << false;
+    QTest::newRow("sem padrão esvaziado") << "" << 9 << 2 << " " << X << false << false;
+    QTest::newRow("sem padrão, nada") << "" << 0 << 2 << "" << N << false << false;
     // The hematocrit shown in the grid is the donation's, never a result.
-    QTest::newRow("espelho do hematócrito") << "" << 0 << 2 << "45%" << N << true;
-    QTest::newRow("espelho guardado") << "" << 9 << 2 << "40%" << X << true;
+    QTest::newRow("espelho do hematócrito") << "" << 0 << 2 << "45%" << N << true << false;
+    QTest::newRow("espelho guardado") << "" << 9 << 2 << "40%" << X << true << false;
+    // A default the database does not accept, left as shown: stored as typed.
+    QTest::newRow("padrão reagente mostrado") << "POS" << 0 << 2 << "POS" << I << false << true;
+    QTest::newRow("padrão reagente já guardado") << "POS" << 9 << 2 << "POS" << U << false << true;
+    QTest::newRow("padrão não realizado mostrado") << "NR." << 0 << 2 << "NR." << I << false << true;
+    QTest::newRow("vazio, sem padrão, nada a guardar") << "" << 0 << 2 << "" << N << false << true;
+    QTest::newRow("espelho nunca") << "" << 0 << 2 << "45%" << N << true << true;
 }
 
 void tst_frmSorResultado::decisoes()
@@ -446,6 +459,7 @@ void tst_frmSorResultado::decisoes()
     QFETCH(QString, texto);
     QFETCH(int, acao);
     QFETCH(bool, espelho);
+    QFETCH(bool, comoMostrado);
     LinhaExame l;
     l.padrao = padrao;
     l.espelho = espelho;
@@ -453,7 +467,7 @@ void tst_frmSorResultado::decisoes()
     l.celulas = QStringList(10);
     l.celulas[0] = padrao;
     l.celulas[coluna - 2] = texto;
-    QCOMPARE(int(Sorologia::acao(l)), acao);
+    QCOMPARE(int(Sorologia::acao(l, comoMostrado)), acao);
 }
 
 void tst_frmSorResultado::gravaLinhas()
@@ -1054,7 +1068,7 @@ void tst_frmSorResultado::falhaEmCadaComando_data()
     QTest::newRow("doador") << "DOADOR" << "UPDATE" << "Não foi possível BLOQUEAR o doador!";
     QTest::newRow("coleta") << "COLETA" << "UPDATE" << "Não foi possível atualizar o Segmento da Bolsa!";
     QTest::newRow("resultado") << "SOROLOGIA_REAGENTE" << "INSERT" << "Não foi possível registrar sorologia do exame:HIV\n";
-    QTest::newRow("histórico") << "HISTORICO_DOACAO" << "INSERT" << "Não foi possível registrar  histórico !";
+    QTest::newRow("histórico") << "HISTORICO_DOACAO" << "INSERT" << "Não foi possível registrar o histórico!";
 }
 
 void tst_frmSorResultado::falhaEmCadaComando()
@@ -1066,7 +1080,7 @@ void tst_frmSorResultado::falhaEmCadaComando()
     frmSorResultado w;
     w.CarregaDoacao(D);
     w.chkCampo[0]->setChecked(true);
-    w.axgResultados->setTextMatrix(1, 2, QStringLiteral("NEG"));
+    w.axgResultados->setTextMatrix(1, 2, QStringLiteral("NOR")); // other than the default: a row to insert
     w.chkCampo[1]->setChecked(true);
     w.txtCampo[1]->setText(QStringLiteral("S2"));
     QVERIFY(mAmb.exec(QStringLiteral("CREATE EXCEPTION E_TESTE 'falha forçada'")));
@@ -1507,7 +1521,84 @@ void tst_frmSorResultado::dataDaDoacaoColetada()
     QVERIFY(!w.mskDataDoacao->isReadOnly());
 }
 
+// The window reads about the donor his own donations, however many the
+// site holds of others: the load looks for his first phenotype, the typist's
+// save for his last typing. Rows read, not time: a walk down every result
+// or donation in key order, that skips the others', shows as their count.
+void tst_frmSorResultado::leSoAsDoacoesDoDoador()
+{
+    // The donor has no phenotype: the lookup finds nothing after looking
+    // at all he has, as for most donors.
+    QVERIFY(mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=2")));
+    const auto devolve = qScopeGuard([this] {
+        mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO, OUTROS) "
+                                 "VALUES (2, 5, 'NR.', 'Rh1 Kell- ')"));
+    });
+    const auto custo = [this] {
+        init();
+        doacao(AguardandoSorologia);
+        frmSorResultado w;
+        LeiturasBanco leituras(mAmb.db());
+        w.CarregaDoacao(D);
+        w.dcbGrupoSanguineo->setBoundText(21);
+        w.Salvar();
+        const qint64 lidas = leituras.lidas();
+        return fase() == AguardandoConferencia && mCaixas.isEmpty() ? lidas : -1;
+    };
+    const qint64 antes = medeDepoisDoPreparo(custo);
+    QVERIFY2(antes > 0, qPrintable(textos().join(QLatin1Char('|'))));
+
+    // 400 donors of two donations each, every donation with its phenotype
+    // among its results.
+    QString erro;
+    QVERIFY2(muitasDoacoes(mAmb.db(), 400, 2, {1, 5}, QStringLiteral("NR."), &erro), qPrintable(erro));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET OUTROS='Rh1' WHERE EXAME=5 AND DOACAO>=800000000")));
+    const auto limpa = qScopeGuard([this] {
+        for (const char *tabela : {"SOROLOGIA_REAGENTE", "COLETA"})
+            mAmb.exec(QStringLiteral("DELETE FROM %1 WHERE DOACAO>=800000000").arg(QLatin1String(tabela)));
+        mAmb.exec(QStringLiteral("DELETE FROM DOACAO WHERE CODIGO>=800000000"));
+        mAmb.exec(QStringLiteral("DELETE FROM DOADOR WHERE CODIGO>=800000"));
+    });
+    const qint64 depois = medeDepoisDoPreparo(custo);
+    QVERIFY2(depois > 0, qPrintable(textos().join(QLatin1Char('|'))));
+    QVERIFY2(depois - antes < 20, qPrintable(QStringLiteral("%1 -> %2").arg(antes).arg(depois)));
+}
+
 // The registration number reads number "." year.
+// "Bolsa de uso específico" has two states: a donation that never had it
+// shows it clear and keeps it NULL, as the exam register's boxes do; the
+// user's clicks go between ticked and clear only.
+void tst_frmSorResultado::usoEspecificoDeDoisEstados()
+{
+    doacao(AguardandoSorologia);
+    frmSorResultado w;
+    w.show();
+    w.CarregaDoacao(D);
+    QCheckBox *caixa = w.chkCampo[0];
+    QCOMPARE(caixa->text(), QStringLiteral("Bolsa de uso específico"));
+    QVERIFY(!caixa->isTristate());
+    QCOMPARE(caixa->checkState(), Qt::Unchecked);
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(fase(), AguardandoConferencia);
+    QVERIFY(valor(QStringLiteral("SELECT USO_ESPECIFICO FROM DOACAO WHERE CODIGO=10")).isNull());
+    QCOMPARE(caixa->checkState(), Qt::Unchecked);
+
+    QStyleOptionButton opcao;
+    opcao.initFrom(caixa);
+    opcao.text = caixa->text();
+    const QPoint marca = caixa->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opcao, caixa).center();
+    QTest::mouseClick(caixa, Qt::LeftButton, {}, marca);
+    QCOMPARE(caixa->checkState(), Qt::Checked);
+    w.Salvar();
+    QCOMPARE(valor(QStringLiteral("SELECT USO_ESPECIFICO FROM DOACAO WHERE CODIGO=10")).toInt(), 1);
+    QTest::mouseClick(caixa, Qt::LeftButton, {}, marca);
+    QCOMPARE(caixa->checkState(), Qt::Unchecked);
+    w.Salvar();
+    QCOMPARE(valor(QStringLiteral("SELECT USO_ESPECIFICO FROM DOACAO WHERE CODIGO=10")).toInt(), 0);
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+}
+
 void tst_frmSorResultado::registroComPonto()
 {
     frmSorResultado w;

@@ -404,6 +404,44 @@ private slots:
         QVERIFY(mSessao->caixas.isEmpty());
     }
 
+    // With a number of donations in a period, the collections and causes
+    // read are those of the donors who gave that many: most donors of a
+    // year gave once, and the period's donations are read once.
+    void periodoLeColetasSoDeQuemDoouOBastante()
+    {
+        DbConnection &db = mSessao->db();
+        // Inside a transaction the list reads on the window's connection,
+        // where its reads are counted; undone at the end.
+        QVERIFY(db.BeginTrans());
+        const auto desfaz = qScopeGuard([&db] { db.RollbackTrans(); });
+        const auto lidas = [&] {
+            frmLisConDoadores w;
+            w.txtDoacoes[0]->setText(QStringLiteral("2"));
+            w.txtDoacoes[1]->setText(QStringLiteral("1"));
+            const QString arquivo = mSessao->dir() + QStringLiteral("/d.csv");
+            w.labArquivo->setText(arquivo);
+            LeiturasBanco leituras(db);
+            w.cmdGravarCSV->click();
+            const qint64 n = leituras.lidas();
+            return Cp1252::decode(TestEnv::readFile(arquivo)) == QStringLiteral("NOME,TELEFONE\r\nCARLA,\r\n") ? n
+                                                                                                          : -1;
+        };
+        const qint64 antes = medeDepoisDoPreparo(lidas);
+        QVERIFY2(antes > 0, qPrintable(QString::number(antes)));
+        // 1 500 donors of one donation each over ten years: 150 in the last.
+        QString erro;
+        QVERIFY2(muitasDoacoes(db, 1500, 1, {}, QString(), &erro), qPrintable(erro));
+        const qint64 doAno = db.scalar(QStringLiteral("SELECT COUNT(*) FROM DOACAO WHERE CODIGO >= 800000000 AND "
+                                                      "DATA > DATEADD(-1 YEAR TO CURRENT_DATE)"))
+                                 .toLongLong();
+        QVERIFY2(doAno > 100, qPrintable(QString::number(doAno)));
+        const qint64 depois = medeDepoisDoPreparo(lidas);
+        QVERIFY2(depois > 0, qPrintable(QString::number(depois)));
+        QVERIFY2(depois - antes < doAno * 3 / 2,
+                 qPrintable(QStringLiteral("%1 -> %2 (%3 donations in the year)").arg(antes).arg(depois).arg(doAno)));
+        QVERIFY(mSessao->caixas.isEmpty());
+    }
+
     // Listing a few donors reads about as many rows, however many donors
     // the blood bank has.
     void leiturasSeguemAQuantidade()

@@ -340,14 +340,14 @@ private slots:
         QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET DATA_BDDS = '2024-04-02' WHERE CODIGO = 3")));
         frmArqBDDS w;
         // Newest first, the never-sent donations as an empty entry.
-        QCOMPARE(datas(w), QStringList({"20/5/2024", "2/4/2024"}));
+        QCOMPARE(datas(w), QStringList({"20/05/2024", "02/04/2024"}));
 
         mMsgs.clear();
         w.cmdBDDS->click();
         QCOMPARE(mMsgs.value(0).text, QStringLiteral("Data não selecionada!"));
         QVERIFY(w.cmdGravarArquivo->isEnabled());
 
-        escolhe(w, QStringLiteral("20/5/2024"));
+        escolhe(w, QStringLiteral("20/05/2024"));
         w.cmdBDDS->click();
         const QString nome = QStringLiteral("MARIA APARECIDA DOS SANTOS PEREIRA D ");
         QCOMPARE(w.rtbBDDS->toPlainText().split(QLatin1Char('\n')),
@@ -443,7 +443,7 @@ private slots:
         Report r;
         QVERIFY(w.montaRelatorio(r));
         const QString texto = pdfTexto(r);
-        for (const char *esperado : {"Listagem de Dados de DOAÇÕES para Envio SHTWeb", "Período: 01/05/2024 a 31/05/2024",
+        for (const char *esperado : {"Listagem de Dados de Doações para Envio SHTWeb", "Período: 01/05/2024 a 31/05/2024",
                                      "MARIA APARECIDA", "Etiqueta repetida", "Não enviado", "Triagem", "Coleta",
                                      "01/05/2024", "Registros: 2"})
             QVERIFY2(texto.contains(QString::fromUtf8(esperado)), qPrintable(QString::fromUtf8(esperado) + "\n" + texto));
@@ -476,7 +476,7 @@ private slots:
             QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET DATA_BDDS = '2024-05-20'")));
         frmArqBDDS w;
         if (enviados) {
-            escolhe(w, QStringLiteral("20/5/2024"));
+            escolhe(w, QStringLiteral("20/05/2024"));
             w.cmdBDDS->click();
         } else {
             QTest::keyClicks(w.mskDataInicial, QStringLiteral("01052024"));

@@ -108,7 +108,7 @@ private slots:
         Report r;
         QVERIFY(w.montaRelatorio(r));
         const QString texto = pdfTexto(r);
-        for (const char *esperado : {"Listagem de Dados de INUTILIZAÇÕES para SHTWeb", "Período: 01/05/2024 a 31/05/2024",
+        for (const char *esperado : {"Listagem de Dados de Inutilizações para Envio SHTWeb", "Período: 01/05/2024 a 31/05/2024",
                                      "VENCIDA", "=>2024-05-11-primeira", "=>2024-05-11-segunda", "Registros: 2"})
             QVERIFY2(texto.contains(QString::fromUtf8(esperado)), qPrintable(QString::fromUtf8(esperado) + "\n" + texto));
         // Each column's header names its own content.

@@ -116,16 +116,16 @@ private slots:
         QTest::addColumn<int>("lista");
         QTest::addColumn<bool>("pendentes");
         QTest::addColumn<QStringList>("esperadas");
-        const QStringList comuns{"1/2/2024", "10/1/2024", "9/1/2024", "31/12/2023"};
+        const QStringList comuns{"01/02/2024", "10/01/2024", "09/01/2024", "31/12/2023"};
         QTest::newRow("donations") << int(Doacoes) << true << comuns + QStringList{""};
         QTest::newRow("donations, all sent") << int(Doacoes) << false << comuns;
         QTest::newRow("discards") << int(Inutilizacoes) << true << comuns + QStringList{""};
         // What else was never sent is no discard with a reason.
         QTest::newRow("discards, all sent") << int(Inutilizacoes) << false << comuns;
         QTest::newRow("transfusions") << int(Transfusoes) << true
-                                      << QStringList{"4/3/2024", "3/3/2024"} + comuns + QStringList{""};
+                                      << QStringList{"04/03/2024", "03/03/2024"} + comuns + QStringList{""};
         QTest::newRow("transfusions, all sent") << int(Transfusoes) << false
-                                                << QStringList{"4/3/2024", "3/3/2024"} + comuns;
+                                                << QStringList{"04/03/2024", "03/03/2024"} + comuns;
     }
     // Several rows a date, dates out of order, rows never sent: the same
     // entries in the same order as the sort of every row gave.
@@ -185,7 +185,7 @@ private slots:
         LeiturasBanco leituras(*ConexaoPrincipal());
         const auto w = janela(Lista(lista));
         const qint64 lidas = leituras.lidas();
-        QCOMPARE(listadas(w->listaDatas()), (QStringList{"3/5/2024", "2/5/2024", "1/5/2024", ""}));
+        QCOMPARE(listadas(w->listaDatas()), (QStringList{"03/05/2024", "02/05/2024", "01/05/2024", ""}));
         QVERIFY(lidas >= 0);
         QVERIFY2(lidas < 40, qPrintable(QString::number(lidas)));
     }
@@ -203,7 +203,7 @@ private slots:
         }
         for (int i = 129; i >= 0; --i) {
             const QDate dia = QDate(2024, 1, 1).addDays(i);
-            todas << QStringLiteral("%1/%2/%3").arg(dia.day()).arg(dia.month()).arg(dia.year());
+            todas << dia.toString(QStringLiteral("dd/MM/yyyy"));
         }
         todas << QString();
         QCOMPARE(comoAntes(Doacoes), todas);
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(w.dlsBDDS->currentIndex().row(), 2);
         // A date chosen from the rest lists what was sent that day.
         w.dlsBDDS->setCurrentIndex(w.dlsBDDS->model()->index(todas.size() - 2, 0));
-        QCOMPARE(w.dlsBDDS->BoundText().toString(), QStringLiteral("1/1/2024"));
+        QCOMPARE(w.dlsBDDS->BoundText().toString(), QStringLiteral("01/01/2024"));
         w.cmdBDDS->click();
         QCOMPARE(w.lblNrRegistros->text(), QStringLiteral("3"));
         QVERIFY2(mMsgs.isEmpty(), qPrintable(mMsgs.value(0).text));
@@ -303,8 +303,13 @@ private:
         const RecordsetPtr rs = mAmb.db().openRecordset(QString::fromLatin1(kComoAntes[lista]));
         if (!rs)
             return {QStringLiteral("falhou: ") + mAmb.db().lastError()};
-        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
-            d << rs->value(0).toString();
+        // The same dates, written as the window writes them now: day and
+        // month of two digits.
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+            const QString texto = rs->value(0).toString();
+            const QDate dia = QDate::fromString(texto, QStringLiteral("d/M/yyyy"));
+            d << (dia.isValid() ? dia.toString(QStringLiteral("dd/MM/yyyy")) : texto);
+        }
         return d;
     }
 

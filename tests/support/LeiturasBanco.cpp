@@ -2,6 +2,7 @@
 
 #include "platform/db/DbConnection.h"
 
+#include <QStringList>
 #include <QVariant>
 
 LeiturasBanco::LeiturasBanco(DbConnection &observada) : mObservada(observada), mMonitor(std::make_unique<DbConnection>())
@@ -101,6 +102,42 @@ bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento
             *erro = db.lastError();
         gatilhos("ACTIVE");
     }
+    return ok;
+}
+
+bool muitasDoacoes(DbConnection &db, int doadores, int doacoesPorDoador, const QList<int> &exames,
+                   const QString &resultado, QString *erro)
+{
+    // Spread over the last ten years, a donor's at even intervals: the
+    // donations of a day belong to many donors.
+    const QString enche = QStringLiteral(
+        "EXECUTE BLOCK (DOADORES INTEGER = ?, POR_DOADOR INTEGER = ?, RESULTADO VARCHAR(80) = ?) AS "
+        "DECLARE I INTEGER = 0; DECLARE J INTEGER; DECLARE DOACAO INTEGER; BEGIN "
+        "WHILE (I < DOADORES) DO BEGIN "
+        "INSERT INTO DOADOR (CODIGO, NOME, SEXO, NASCIMENTO, BLOQUEADO) VALUES (800000 + :I, 'DOADOR ' || :I, "
+        "'Feminino', '1980-01-01', 0); "
+        "J = 0; WHILE (J < POR_DOADOR) DO BEGIN "
+        "DOACAO = 800000000 + :J * :DOADORES + :I; "
+        "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO) "
+        "VALUES (:DOACAO, 800000 + :I, :DOACAO, CURRENT_DATE - (:J * :DOADORES + :I) * 3650 / (:DOADORES * :POR_DOADOR), "
+        "'Encerrada', 'VO - Voluntário', 0, 21); "
+        "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (:DOACAO, '8' || :DOACAO || '0'); "
+        "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) SELECT :DOACAO, CODIGO, :RESULTADO FROM EXAME "
+        "WHERE CODIGO IN (%1); "
+        "J = J + 1; END I = I + 1; END END");
+    QStringList codigos;
+    for (const int exame : exames)
+        codigos << QString::number(exame);
+    const QString estatisticas = QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE INDICE VARCHAR(63); BEGIN FOR SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE "
+        "RDB$RELATION_NAME IN ('DOADOR', 'DOACAO', 'COLETA', 'SOROLOGIA_REAGENTE') INTO :INDICE DO "
+        "EXECUTE STATEMENT 'SET STATISTICS INDEX ' || TRIM(INDICE); END");
+    if (codigos.isEmpty())
+        codigos << QStringLiteral("NULL");
+    const bool ok = db.Execute(enche.arg(codigos.join(QLatin1Char(','))), {doadores, doacoesPorDoador, resultado})
+                    && db.Execute(estatisticas);
+    if (!ok && erro)
+        *erro = db.lastError();
     return ok;
 }
 

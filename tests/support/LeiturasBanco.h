@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -55,6 +56,17 @@ private:
  *  then computed again, as a database in use has them. */
 bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento, int documentos,
                              int linhasPorDocumento, QString *erro);
+
+/** The donations of other donors a long-used database holds, for the tests
+ *  of what a window reads about one donor: adds doadores donors (codes from
+ *  800000 up), each with doacoesPorDoador closed, accepted donations (codes
+ *  from 800000000 up, spread over the last ten years), each with
+ *  its collection (a label of its own) and a result of each of exames
+ *  (resultado, nothing else typed; none when exames is empty). The donors
+ *  have no city. The tables' index statistics are then
+ *  computed again, as a database in use has them. */
+bool muitasDoacoes(DbConnection &db, int doadores, int doacoesPorDoador, const QList<int> &exames,
+                   const QString &resultado, QString *erro);
 
 /** What custo measures (rows or pages) once a first run has read what a
  *  statement prepared for the first time reads. */

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "session/Conexao.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -11,7 +15,11 @@
 
 /** Answers the modal dialogs a call opens (the login at a change of user,
  *  the password dialog, the search), as a user would: each step gets the
- *  next modal window that shows up, in order. */
+ *  next modal window that shows up, in order. The box that shows a
+ *  connection's wait (Conexao::NomeEspera) is no step: it goes by itself.
+ *  A step that fails closes its dialog, and a modal window that shows once
+ *  the steps are spent is closed and fails the test, naming it: a test that
+ *  goes wrong ends, instead of waiting on a window nobody answers. */
 class Piloto : public QObject
 {
 public:
@@ -22,14 +30,39 @@ public:
         mTimer.setInterval(5);
         QObject::connect(&mTimer, &QTimer::timeout, this, [this] {
             QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || modal == mUltimo || mPassos.isEmpty())
+            if (!modal || modal == mUltimo || !ePasso(modal))
                 return;
             mUltimo = modal;
+            if (mPassos.isEmpty()) {
+                const QByteArray relato = QStringLiteral("a modal window no step expected: %1 \"%2\"")
+                                              .arg(QString::fromLatin1(modal->metaObject()->className()),
+                                                   modal->windowTitle())
+                                              .toUtf8();
+                fecha(modal);
+                QTest::qFail(relato.constData(), __FILE__, __LINE__);
+                return;
+            }
+            const QPointer<QWidget> dialogo = modal;
             mPassos.takeFirst()(modal);
+            if (QTest::currentTestFailed() && dialogo && dialogo->isVisible())
+                fecha(dialogo);
         });
         mTimer.start();
     }
     int restantes() const { return int(mPassos.size()); }
+
+    /** Whether modal is a window a step answers: not the wait of a
+     *  connection, which closes when the connection is made or given up. */
+    static bool ePasso(const QWidget *modal) { return modal->objectName() != Conexao::NomeEspera; }
+
+    /** Closes modal as its Esc would. */
+    static void fecha(QWidget *modal)
+    {
+        if (auto *dialogo = qobject_cast<QDialog *>(modal))
+            dialogo->reject();
+        else
+            modal->close();
+    }
 
     /** Types a password and its confirmation into the password dialog and
      *  confirms (cancels when senha is null). */

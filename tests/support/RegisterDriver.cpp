@@ -9,6 +9,7 @@
 #include "session/Conexao.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "tests/support/Piloto.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
@@ -151,10 +152,9 @@ QVariant SessaoDeTeste::valor(const QString &sql, const QVariantList &params) co
 bool pesquisa(RegisterWindow &janela, const QString &chave, int campo)
 {
     bool escolheu = false;
-    QTimer::singleShot(0, &janela, [&] {
-        auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
+    Piloto piloto({[&](QWidget *modal) {
+        auto *dlg = qobject_cast<frmSearch *>(modal);
+        QVERIFY2(dlg, modal->metaObject()->className());
         if (chave.isEmpty()) {
             dlg->cmdCancelar->click();
             return;
@@ -170,7 +170,7 @@ bool pesquisa(RegisterWindow &janela, const QString &chave, int campo)
         }
         if (dlg->isVisible())
             dlg->cmdCancelar->click();
-    });
+    }});
     janela.Abrir();
     return escolheu;
 }
@@ -257,12 +257,12 @@ QString imprimeTexto(RegisterWindow &janela, FrameDeTeste &frame, const QString 
 QString visualiza(RegisterWindow &janela)
 {
     QString titulo;
-    QTimer::singleShot(0, &janela, [&] {
-        if (auto *viewer = qobject_cast<frmRelatorio *>(QApplication::activeModalWidget())) {
-            titulo = viewer->windowTitle();
-            viewer->reject();
-        }
-    });
+    Piloto piloto({[&](QWidget *modal) {
+        auto *viewer = qobject_cast<frmRelatorio *>(modal);
+        QVERIFY2(viewer, modal->metaObject()->className());
+        titulo = viewer->windowTitle();
+        viewer->reject();
+    }});
     janela.Imprimir(false);
     return titulo;
 }

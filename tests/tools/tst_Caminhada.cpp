@@ -61,7 +61,7 @@ const CaminhoPelaMoldura::Direitos kDireitosConferente[] = {
     {"Sorologia (Dados > Sorologia)", "CA"},
     {"Liberação (Dados > Liberação)", "C"},
     {"Liberação (Dados > Liberação > Liberação)", "CIA"},
-    {"Liberação para 1a conferência (Dados > Liberação > Liberação para 1a conferência)", "C"},
+    {"Liberação para 1ª conferência (Dados > Liberação > Liberação para 1ª conferência)", "C"},
     {"Transfusão de Bolsa (Dados > Liberação > Transfusão de Bolsa)", ""},
     {"Ferramentas", "C"},
     {"Trocar de Usuário (Ferramentas > Trocar de Usuário)", "C"},

@@ -2,6 +2,7 @@
 #include "app/frmAgradecimento.h"
 #include "app/frmLogin.h"
 #include "app/frmMain.h"
+#include "admin/frmConGerais.h"
 #include "admin/frmSenha.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
@@ -154,6 +155,7 @@ private slots:
     // The checklist.
     void bancosDeDados();
     void ini();
+    void unidade();
     void funcionarios();
     void usuarios();
     void profissoes();
@@ -274,7 +276,7 @@ const CaminhoPelaMoldura::Direitos kDireitosConferente[] = {
     {"Sorologia (Dados > Sorologia)", "CA"},
     {"Liberação (Dados > Liberação)", "C"},
     {"Liberação (Dados > Liberação > Liberação)", "CIA"},
-    {"Liberação para 1a conferência (Dados > Liberação > Liberação para 1a conferência)", "C"},
+    {"Liberação para 1ª conferência (Dados > Liberação > Liberação para 1ª conferência)", "C"},
     {"Ferramentas", "C"},
     {"Trocar de Usuário (Ferramentas > Trocar de Usuário)", "C"},
 };
@@ -478,11 +480,50 @@ void tst_PrimeiroDia::ini()
     QVERIFY(QTest::qWaitForWindowActive(mFrame));
 }
 
-// 3. The site's employees, one for each person who works (employee 1 is the
+// 3. The unit: its city registered, then its name, address and city in the
+// unit's settings, which every printout's heading shows.
+void tst_PrimeiroDia::unidade()
+{
+    passo(3);
+    aciona("mnuDadCadCidade");
+    QVERIFY(janela<RegisterWindow>());
+    digita(QStringLiteral("Nome"), QStringLiteral("Recife"));
+    escolhe(QStringLiteral("UF"), QStringLiteral("PERNAMBUCO"));
+    escolhe(QStringLiteral("Município (Sistema SHT)"), QStringLiteral("Recife"));
+    salva();
+    fecha();
+
+    aciona("mnuParConGerais");
+    auto *w = janela<frmConGerais>();
+    QVERIFY(w);
+    const std::pair<int, const char *> campos[] = {
+        {0, "Nome Fantasia do Banco de Sangue"}, {1, "Razão Social"}, {2, "Endereço"}, {3, "CEP"}, {4, "Telefone"}};
+    const QStringList textos{QStringLiteral("Hemocentro do Recife"), QStringLiteral("Fundação Hemocentro do Recife"),
+                             QStringLiteral("Rua Joaquim Nabuco, 171"), QStringLiteral("52011-000"),
+                             QStringLiteral("81 3182-4600")};
+    for (int i = 0; i < 5; ++i) {
+        // The window's captions are its own labels, without buddies.
+        mLegendas << QString::fromUtf8(campos[i].second);
+        auto *caixa = qobject_cast<QLineEdit *>(w->txtCampo[size_t(campos[i].first)]);
+        QVERIFY2(caixa, campos[i].second);
+        digitaEm(caixa, textos.at(i), false);
+    }
+    mLegendas << QStringLiteral("Cidade");
+    ESCOLHE(w->dacCampo, QStringLiteral("RECIFE - PE"));
+    salva();
+    QCOMPARE(valor(QStringLiteral("SELECT C.NOME || ' - ' || E.SIGLA || ' / ' || F.NOME_FANTASIA || ' / ' || "
+                                  "F.RAZAO_SOCIAL FROM CONFIGURACAO F JOIN CIDADE C ON C.CODIGO=F.CIDADE "
+                                  "JOIN ESTADO E ON E.CODIGO=C.ESTADO WHERE F.SISTEMA=1"))
+                 .toString(),
+             QStringLiteral("RECIFE - PE / Hemocentro do Recife / Fundação Hemocentro do Recife"));
+    fecha();
+}
+
+// 4. The site's employees, one for each person who works (employee 1 is the
 // administrator's own).
 void tst_PrimeiroDia::funcionarios()
 {
-    passo(3);
+    passo(4);
     aciona("mnuDadCadFuncionario");
     auto *w = janela<RegisterWindow>();
     QVERIFY(w);
@@ -503,10 +544,10 @@ void tst_PrimeiroDia::funcionarios()
     fecha();
 }
 
-// 4. A user for each employee, with the rights of what he does.
+// 5. A user for each employee, with the rights of what he does.
 void tst_PrimeiroDia::usuarios()
 {
-    passo(4);
+    passo(5);
     aciona("mnuFerManSenha");
     auto *w = janela<frmSenha>();
     QVERIFY(w);
@@ -516,7 +557,7 @@ void tst_PrimeiroDia::usuarios()
     w->txtCampo[4]->setText(QStringLiteral("jose"));
     for (const auto &d : kDireitosConferente) {
         const QString rotulo = QString::fromUtf8(d.modulo);
-        QVERIFY2(mLeiame.itens.value(3).contains(rotulo.section(QStringLiteral(" ("), 0, 0)), qPrintable(rotulo));
+        QVERIFY2(mLeiame.itens.value(4).contains(rotulo.section(QStringLiteral(" ("), 0, 0)), qPrintable(rotulo));
     }
     QStringList esperados;
     CaminhoPelaMoldura::marcaDireitos(*w, kDireitosConferente, &esperados);
@@ -537,10 +578,10 @@ void tst_PrimeiroDia::usuarios()
     fecha();
 }
 
-// 5. Professions: the donor's is one of the register's.
+// 6. Professions: the donor's is one of the register's.
 void tst_PrimeiroDia::profissoes()
 {
-    passo(5);
+    passo(6);
     aciona("mnuDadCadProfissao");
     QVERIFY(janela<RegisterWindow>());
     mProfissao = QStringLiteral("Professora");
@@ -550,11 +591,11 @@ void tst_PrimeiroDia::profissoes()
     fecha();
 }
 
-// 6. Cities: the donor's city and birthplace, each with its municipality of
+// 7. Cities: the donor's city and birthplace, each with its municipality of
 // the state system.
 void tst_PrimeiroDia::cidades()
 {
-    passo(6);
+    passo(7);
     aciona("mnuDadCadCidade");
     QVERIFY(janela<RegisterWindow>());
     mCidade = QStringLiteral("JABOATAO DOS GUARARAPES");
@@ -570,18 +611,18 @@ void tst_PrimeiroDia::cidades()
     fecha();
 }
 
-// 7. Countries: db/create's BRASIL is the country of origin of a Brazilian.
+// 8. Countries: db/create's BRASIL is the country of origin of a Brazilian.
 void tst_PrimeiroDia::paises()
 {
-    passo(7);
+    passo(8);
     QCOMPARE(valor(QStringLiteral("SELECT LIST(NOME) FROM PAIS")).toString(), QStringLiteral("BRASIL"));
 }
 
-// 8. The recipients: the placeholder a donation for nobody in particular
+// 9. The recipients: the placeholder a donation for nobody in particular
 // names, and the site's patients in the register.
 void tst_PrimeiroDia::beneficiario()
 {
-    passo(8);
+    passo(9);
     aciona("mnuDadCadReceptor");
     QVERIFY(janela<RegisterWindow>());
     mReceptor = QStringLiteral("MARIA DAS DORES SILVA");
@@ -602,10 +643,10 @@ void tst_PrimeiroDia::beneficiario()
              QStringLiteral("SEM BENEFICIARIO ESPECIFICO"));
 }
 
-// 9. Bag lots: the maker's code and lot printed on the bags collection uses.
+// 10. Bag lots: the maker's code and lot printed on the bags collection uses.
 void tst_PrimeiroDia::lotesDeBolsa()
 {
-    passo(9);
+    passo(10);
     aciona("mnuParTriBolsa");
     QVERIFY(janela<RegisterWindow>());
     digita(QStringLiteral("Código do Fabricante"), QStringLiteral("7896"));
@@ -624,11 +665,11 @@ void tst_PrimeiroDia::lotesDeBolsa()
     fecha();
 }
 
-// 10. The label range the state system granted, asked for by the number of
+// 11. The label range the state system granted, asked for by the number of
 // its authorisation.
 void tst_PrimeiroDia::faixaDeEtiquetas()
 {
-    passo(10);
+    passo(11);
     const qint64 ano = QDate::currentDate().year();
     mSht.script(ShtAmbiente::api("/numeroSus/v2/faixa"),
                 FakeShtServer::json(QStringLiteral("{\"numInicial\":\"%1\",\"numFinal\":\"%2\"}")
@@ -650,11 +691,11 @@ void tst_PrimeiroDia::faixaDeEtiquetas()
     fecha();
 }
 
-// 11. The exams: db/create's panel, each with its default result, which
+// 12. The exams: db/create's panel, each with its default result, which
 // the antibody screen shows.
 void tst_PrimeiroDia::exames()
 {
-    passo(11);
+    passo(12);
     aciona("mnuParSorExame");
     auto *w = janela<RegisterWindow>();
     QVERIFY(w);
@@ -686,10 +727,10 @@ void tst_PrimeiroDia::exames()
     fecha();
 }
 
-// 12. The blood types' codes in the state system.
+// 13. The blood types' codes in the state system.
 void tst_PrimeiroDia::tiposSanguineos()
 {
-    passo(12);
+    passo(13);
     aciona("mnuParDoaTipSanguineo");
     auto *w = janela<RegisterWindow>();
     QVERIFY(w);
@@ -702,12 +743,12 @@ void tst_PrimeiroDia::tiposSanguineos()
     fecha();
 }
 
-// 13. The blood components: each one's code in the state system, and the
+// 14. The blood components: each one's code in the state system, and the
 // compatibility db/create ships, checked by the transfusion for the
 // components whose "Testar Compatibilidade" is on.
 void tst_PrimeiroDia::componentes()
 {
-    passo(13);
+    passo(14);
     aciona("mnuParProComSanguineo");
     auto *w = janela<RegisterWindow>();
     QVERIFY(w);
@@ -734,11 +775,11 @@ void tst_PrimeiroDia::componentes()
     fecha();
 }
 
-// 14. The agency: the blood bank's own, as the transfusion lists it (its
+// 15. The agency: the blood bank's own, as the transfusion lists it (its
 // code in the state system, then its name).
 void tst_PrimeiroDia::agencia()
 {
-    passo(14);
+    passo(15);
     aciona("mnuParTraAgencia");
     auto *w = janela<RegisterWindow>();
     QVERIFY(w);
@@ -750,10 +791,10 @@ void tst_PrimeiroDia::agencia()
     fecha();
 }
 
-// 15. Convênios: who pays for a transfusion.
+// 16. Convênios: who pays for a transfusion.
 void tst_PrimeiroDia::convenios()
 {
-    passo(15);
+    passo(16);
     aciona("mnuParTraConvenio");
     QVERIFY(janela<RegisterWindow>());
     mConvenio = QStringLiteral("SUS");
@@ -764,10 +805,10 @@ void tst_PrimeiroDia::convenios()
     fecha();
 }
 
-// 16. Physicians: who asks for a transfusion.
+// 17. Physicians: who asks for a transfusion.
 void tst_PrimeiroDia::medicos()
 {
-    passo(16);
+    passo(17);
     aciona("mnuParTraMedico");
     QVERIFY(janela<RegisterWindow>());
     digita(QStringLiteral("C.R.M. (Somente números)"), QStringLiteral("12345"));
@@ -780,10 +821,10 @@ void tst_PrimeiroDia::medicos()
     fecha();
 }
 
-// 17. Discard reasons, each with its state code.
+// 18. Discard reasons, each with its state code.
 void tst_PrimeiroDia::motivosDeInutilizacao()
 {
-    passo(17);
+    passo(18);
     aciona("mnuParLibMotInutilizacao");
     QVERIFY(janela<RegisterWindow>());
     mMotivo = QStringLiteral("Bolsa Rompida");
@@ -796,10 +837,10 @@ void tst_PrimeiroDia::motivosDeInutilizacao()
     fecha();
 }
 
-// 18. The screening questionnaire: a group, then its questions.
+// 19. The screening questionnaire: a group, then its questions.
 void tst_PrimeiroDia::questionario()
 {
-    passo(18);
+    passo(19);
     aciona("mnuParTriGruQuestao");
     QVERIFY(janela<RegisterWindow>());
     digita(QStringLiteral("Ordem"), QStringLiteral("1"));
@@ -828,7 +869,7 @@ void tst_PrimeiroDia::questionario()
 // search, his data typed.
 void tst_PrimeiroDia::recepcao()
 {
-    passo(19);
+    passo(20);
     mNomeDoador = QStringLiteral("CARLOS ALBERTO NUNES");
     aciona("mnuDadDoacao");
     auto *w = janela<frmDoacao>();
@@ -860,7 +901,7 @@ void tst_PrimeiroDia::recepcao()
 
 void tst_PrimeiroDia::triagem()
 {
-    passo(19);
+    passo(20);
     aciona("mnuDadTriagem");
     auto *w = janela<frmTriagem>();
     QVERIFY(w);
@@ -887,7 +928,7 @@ void tst_PrimeiroDia::triagem()
 
 void tst_PrimeiroDia::coleta()
 {
-    passo(19);
+    passo(20);
     aciona("mnuDadColeta");
     auto *w = janela<frmColeta>();
     QVERIFY(w);
@@ -910,7 +951,7 @@ void tst_PrimeiroDia::coleta()
 
 void tst_PrimeiroDia::processamento()
 {
-    passo(19);
+    passo(20);
     mDigita.numero = mEtiqueta;
     aciona("mnuDadProcessamento");
     auto *w = janela<frmProcessamento>();
@@ -946,7 +987,7 @@ void tst_PrimeiroDia::processamento()
 
 void tst_PrimeiroDia::sorologia()
 {
-    passo(19);
+    passo(20);
     mDigita.numero = mEtiqueta;
     aciona("mnuDadSorResultado");
     auto *w = janela<frmSorResultado>();
@@ -960,7 +1001,7 @@ void tst_PrimeiroDia::sorologia()
 
 void tst_PrimeiroDia::conferencia()
 {
-    passo(19);
+    passo(20);
     trocaUsuario(QStringLiteral("jose"), QString::fromLatin1(kSenhaConferente));
     QCOMPARE(gFuncionario, 2);
     mDigita.numero = mEtiqueta;
@@ -998,7 +1039,7 @@ void tst_PrimeiroDia::conferencia()
 
 void tst_PrimeiroDia::liberacao()
 {
-    passo(19);
+    passo(20);
     aciona("mnuDadLibConfBolsa");
     auto *w = janela<frmBolConferencia>();
     QVERIFY(w);
@@ -1047,7 +1088,7 @@ void tst_PrimeiroDia::liberacao()
 // earlier receives the red cells.
 void tst_PrimeiroDia::transfusao()
 {
-    passo(19);
+    passo(20);
     aciona("mnuDadLibTraBolsa");
     auto *w = janela<frmTraBolsa>();
     QVERIFY(w);
@@ -1099,7 +1140,7 @@ void tst_PrimeiroDia::transfusao()
 // the site's register.
 void tst_PrimeiroDia::inutilizacao()
 {
-    passo(19);
+    passo(20);
     mDigita.numero = QString::number(mPlasma);
     aciona("mnuDadLibInuBolsa");
     auto *w = janela<frmBolInutilizacao>();
@@ -1122,7 +1163,7 @@ void tst_PrimeiroDia::inutilizacao()
 // Ferramentas > Livros > Transfusão: today's book lists the transfusion.
 void tst_PrimeiroDia::livroDeTransfusao()
 {
-    passo(19);
+    passo(20);
     const QString pdf = mDir.filePath(QStringLiteral("livro.pdf"));
     SaidaRelatorio::setHook([pdf](Report &r, bool, QWidget *, const QString &) { QVERIFY(r.exportPdf(pdf)); });
     aciona("mnuFerLivTransfusao");
@@ -1170,6 +1211,9 @@ void tst_PrimeiroDia::aciona(const char *item)
 void tst_PrimeiroDia::guarda()
 {
     QWidget *modal = QApplication::activeModalWidget();
+    // A connection's wait goes by itself, however long the server takes.
+    if (modal && !Piloto::ePasso(modal))
+        return;
     if (!modal || modal != mModal) {
         mModal = modal;
         mVoltas = 0;
@@ -1191,10 +1235,7 @@ void tst_PrimeiroDia::guarda()
     } else {
         mInesperadas << QStringLiteral("(window left open) ") + modal->windowTitle();
     }
-    if (auto *dialogo = qobject_cast<QDialog *>(modal))
-        dialogo->reject();
-    else
-        modal->close();
+    Piloto::fecha(modal);
 }
 
 void tst_PrimeiroDia::trocaUsuario(const QString &usuario, const QString &senha)

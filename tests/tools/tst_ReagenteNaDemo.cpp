@@ -32,6 +32,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void painel();
+    void liberadasComTodosOsExames();
     void liberadaComAntiHbc();
     void digitadaSemCausa();
 
@@ -78,6 +79,30 @@ void tst_ReagenteNaDemo::painel()
              QStringLiteral("1:HIV,2:HBsAg,3:Anti-HBc,4:Anti-HCV,5:Chagas,6:Sífilis,7:HTLV,8:Hb S"));
 }
 
+// Every bag the demo presents as released had each exam that rejects
+// done: none of them is held by a test not done, and the stock counts them.
+void tst_ReagenteNaDemo::liberadasComTodosOsExames()
+{
+    const auto conta = [](const QString &sql) {
+        bool ok = false;
+        const int n = gConexao->Ativa()->scalar(sql, {}, &ok).toInt();
+        return ok ? n : -1;
+    };
+    QVERIFY(conta(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA EB JOIN BOLSA_ESTOQUE BE ON "
+                                 "BE.CODIGO=EB.BOLSA_ESTOQUE WHERE EB.DATA_DOACAO IS NULL AND BE.DOACAO IS NOT NULL"))
+            > 0);
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA EB JOIN BOLSA_ESTOQUE BE ON "
+                                  "BE.CODIGO=EB.BOLSA_ESTOQUE WHERE BE.DOACAO IS NOT NULL AND "
+                                  "SOROLOGIA_PENDENTE(BE.DOACAO) IS NOT NULL")),
+             0);
+    // Nor a closed donation whose serology was signed off.
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM DOACAO D WHERE D.FASE IN ('Encerrada','Aguardando Envio SHT') "
+                                  "AND D.SOROLOGIA_CONFERENTE>0 AND SOROLOGIA_PENDENTE(D.CODIGO) IS NOT NULL")),
+             0);
+    const QString diferenca = ContagemEstoque::diferenca(*gConexao->Ativa());
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+}
+
 void tst_ReagenteNaDemo::liberadaComAntiHbc()
 {
     // A released red cells bag still in stock.
@@ -100,7 +125,7 @@ void tst_ReagenteNaDemo::liberadaComAntiHbc()
         QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=? AND EXAME=3"), {doacao}));
     clsBolsa consulta;
     QVERIFY(consulta.MatchConsulta(bolsa));
-    QVERIFY2(consulta.Fase().contains(QStringLiteral("(REJEITADO)\nAnti-HBc: POS")), qPrintable(consulta.Fase()));
+    QVERIFY2(consulta.Fase().contains(QStringLiteral("(REJEITADA)\nAnti-HBc: POS")), qPrintable(consulta.Fase()));
     clsBolsa cedencia;
     QVERIFY(!cedencia.MatchCedencia(hoje, bolsa));
     QVERIFY2(cedencia.msgErro().contains(QStringLiteral("Anti-HBc: POS")), qPrintable(cedencia.msgErro()));

@@ -4,8 +4,13 @@
 
 #include "platform/db/DbConnection.h"
 #include "release/SituacaoBolsa.h"
+#include "controls/axgrid.h"
+#include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QTest>
+#include <QWidget>
 
 /** The stock of the component tests plus bags of their own for the
  *  transfusion tests, seeded into an open main database, judged on
@@ -65,6 +70,19 @@ inline bool registraReacao(DbConnection &conexao, int documento, int linha, bool
                || conexao.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET REACAO_TRANSFUSIONAL=1, "
                                                  "FUNCIONARIO_REACAO=5 WHERE CODIGO=?"),
                                   {linha}));
+}
+
+/** The user goes into the bag grid's entry cell of linha and leaves it for
+ *  the box outra, twice. */
+inline void focoVaiEVolta(axgrid *grade, QWidget *outra, int linha)
+{
+    for (int vez = 0; vez < 2; ++vez) {
+        grade->EditCell(linha, 1);
+        QCoreApplication::processEvents();
+        outra->setFocus(Qt::MouseFocusReason);
+        QVERIFY(TestEnv::ate([&] { return outra->hasFocus(); }));
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace FixtureTransfusao

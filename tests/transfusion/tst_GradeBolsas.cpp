@@ -161,14 +161,14 @@ void tst_GradeBolsas::entrada_data()
     QTest::newRow("codigo") << "" << "2001" << -2001 << "20000000011" << "";
     QTest::newRow("etiqueta") << "" << "20000000011" << -2001 << "20000000011" << "";
     QTest::newRow("etiqueta de plasma") << "" << "20000000033" << -2201 << "20000000033" << "";
-    QTest::newRow("vencida") << "" << "103" << 0 << "103" << "(VENCIDA)";
-    QTest::newRow("transfundida") << "" << "901" << 0 << "901" << "(TRANSFUNDIDA)";
-    QTest::newRow("aguardando sorologia") << "" << "201" << 0 << "201" << "(AGUARDANDO SOROLOGIA)";
-    QTest::newRow("nao e numero") << "" << "abc" << 0 << "abc" << "";
-    QTest::newRow("numero de pool inexistente") << "" << "1234567890" << 0 << "1234567890" << "*";
-    QTest::newRow("duplicada pela etiqueta") << "2001" << "20000000011" << 0 << "20000000011"
+    QTest::newRow("vencida") << "" << "103" << 0 << "" << "(VENCIDA)";
+    QTest::newRow("transfundida") << "" << "901" << 0 << "" << "(TRANSFUNDIDA)";
+    QTest::newRow("aguardando sorologia") << "" << "201" << 0 << "" << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("nao e numero") << "" << "abc" << 0 << "" << "";
+    QTest::newRow("numero de pool inexistente") << "" << "1234567890" << 0 << "" << "*";
+    QTest::newRow("duplicada pela etiqueta") << "2001" << "20000000011" << 0 << ""
                                              << "CONCENTRADO DE HEMÁCIAS [20000000011] já incluída.";
-    QTest::newRow("duplicada pelo codigo") << "20000000011" << "2001" << 0 << "2001"
+    QTest::newRow("duplicada pelo codigo") << "20000000011" << "2001" << 0 << ""
                                            << "CONCENTRADO DE HEMÁCIAS [2001] já incluída.";
     QTest::newRow("outra bolsa") << "2001" << "2201" << -2201 << "20000000033" << "";
 }
@@ -196,8 +196,8 @@ void tst_GradeBolsas::entrada()
         QVERIFY2(mensagens().size() == 1 && mensagens().first().endsWith(mensagem), qPrintable(mensagens().join('|')));
     else
         QCOMPARE(mensagens().size(), 1);
-    // An accepted bag gets a new entry row below it; a refused text stays
-    // in the entry row, which stays last.
+    // An accepted bag gets a new entry row below it; a refused text leaves
+    // the entry row empty, and it stays last.
     QCOMPARE(g->rows(), marca < 0 ? linha + 1 : linha);
     QCOMPARE(mJanela->grade->marca(g->rows()), 0);
     if (marca < 0) {

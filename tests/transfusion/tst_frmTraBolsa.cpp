@@ -84,6 +84,8 @@ private slots:
     void novo();
     void entrada_data();
     void entrada();
+    void recusadaDitaUmaVez_data();
+    void recusadaDitaUmaVez();
     void beneficiamento_data();
     void beneficiamento();
     void verificacoes_data();
@@ -422,6 +424,35 @@ void tst_frmTraBolsa::entrada()
         QVERIFY2(mensagens().size() == 1 && mensagens().first().endsWith(mensagem), qPrintable(mensagens().join('|')));
 }
 
+// A refused bag code is told once and leaves the entry cell empty: the
+// focus going to another box and back to the grid tells nothing more.
+void tst_frmTraBolsa::recusadaDitaUmaVez_data()
+{
+    QTest::addColumn<QStringList>("textos"); // typed one after the other, the last refused
+    QTest::newRow("transfundida") << QStringList{"901"};
+    QTest::newRow("numero de pool inexistente") << QStringList{"1000000099"};
+    QTest::newRow("duplicada") << QStringList{"2001", "20000000011"};
+}
+
+void tst_frmTraBolsa::recusadaDitaUmaVez()
+{
+    QFETCH(QStringList, textos);
+    janela(-1, 72);
+    axgrid *g = mJanela->axgBolsa;
+    for (const QString &t : textos)
+        digita(g->rows(), t);
+    QCOMPARE(mensagens().size(), 1);
+    const int linha = g->rows();
+    QCOMPARE(mJanela->grade()->marca(linha), 0);
+    QCOMPARE(g->TextMatrix(linha, 1), QString());
+    FixtureTransfusao::focoVaiEVolta(g, mJanela->txtCampo[0], linha);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(mensagens().size(), 1);
+    QCOMPARE(g->TextMatrix(linha, 1), QString());
+    QCOMPARE(mJanela->grade()->marca(linha), 0);
+}
+
 // --- processing
 
 void tst_frmTraBolsa::beneficiamento_data()
@@ -524,6 +555,11 @@ void tst_frmTraBolsa::verificacoes_data()
                                                      << "AAC com valor inconsistente!\nTransfusão com PAI negativo ou "
                                                         "com Reação Transfusional, o AAC não pode ter valor diferente "
                                                         "de Não Realizado!";
+    // A rule broken by a box left empty asks for that box by its name, the
+    // PAI first: the Coombs and the AAC it asks for follow from it.
+    QTest::newRow("PAI e CD vazios") << false << "" << "" << nr << "" << "PAI não escolhido!";
+    QTest::newRow("negativo, CD vazio") << false << "NEGATIVO" << "" << nr << "" << "COOMBS não escolhido!";
+    QTest::newRow("PAI NR, AAC vazio") << false << nr << nr << "" << "" << "AAC não escolhido!";
     QTest::newRow("positivo sem reacao, AAC NR") << false << "POSITIVO" << "POSITIVO" << nr << ""
                                                  << "AAC com valor inconsistente!\nTransfusão com PAI positivo o AAC "
                                                     "não pode ter valor Não Realizado!";
