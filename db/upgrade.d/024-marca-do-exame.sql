@@ -112,13 +112,18 @@ BEGIN
     DELETE FROM ESTOQUE_EXAME_PENDENTE WHERE EXAME = :EXAME;
 END^
 
--- One trigger judges an exam's change (the rejecting rows judged by step
--- 020's alone before).
+-- One trigger judges an exam's change: step 020's, which judged the
+-- rejecting rows alone, goes (committed apart from the trigger below: two
+-- changes of the exam's triggers in one transaction conflict).
 EXECUTE BLOCK AS
 BEGIN
   IF (EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'ESTOQUE_EXAME_AU')) THEN
     EXECUTE STATEMENT 'DROP TRIGGER ESTOQUE_EXAME_AU';
 END^
+
+SET TERM ; ^
+COMMIT;
+SET TERM ^ ;
 
 -- What the change may alter: the rows that reject (the mark, active exam
 -- or not), those not done (the mark of an active exam), a missing row (the

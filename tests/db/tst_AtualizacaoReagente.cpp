@@ -111,7 +111,7 @@ void tst_AtualizacaoReagente::siteAntigo()
     db.close();
 
     QString saida;
-    QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+    QVERIFY2(TestEnv::upgradeDatabases(pasta.path(), &saida) == 0, qPrintable(saida));
     QVERIFY2(saida.contains(kPasso), qPrintable(saida));
     const QString semMarca = marcado ? QStringLiteral("1 HIV 1/2 (Anti-HIV), 3 Anti-HBc")
                                      : QStringLiteral("1 HIV 1/2 (Anti-HIV), 2 HBsAg, 3 Anti-HBc");
@@ -136,7 +136,7 @@ void tst_AtualizacaoReagente::siteAntigo()
     db.close();
 
     // Run again: nothing to do, nothing named.
-    QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+    QVERIFY2(TestEnv::upgradeDatabases(pasta.path(), &saida) == 0, qPrintable(saida));
     QVERIFY2(!saida.contains(QStringLiteral("sem a marca")), qPrintable(saida));
 }
 
@@ -187,7 +187,7 @@ void tst_AtualizacaoReagente::resultadosJulgadosPeloBanco()
     db.close();
 
     QString saida;
-    QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+    QVERIFY2(TestEnv::upgradeDatabases(pasta.path(), &saida) == 0, qPrintable(saida));
     QVERIFY2(saida.contains(kPassoJuizo), qPrintable(saida));
     QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb: 1 resultado de sorologia guardado com tabulação, quebra de "
                                            "linha ou espaço não separável foi trazido à forma única")),
@@ -227,7 +227,7 @@ void tst_AtualizacaoReagente::resultadosJulgadosPeloBanco()
     db.close();
 
     // Run again: nothing to do, nothing named.
-    QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+    QVERIFY2(TestEnv::upgradeDatabases(pasta.path(), &saida) == 0, qPrintable(saida));
     QVERIFY2(!saida.contains(QStringLiteral("retidos")), qPrintable(saida));
 }
 

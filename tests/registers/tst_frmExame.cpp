@@ -148,6 +148,7 @@ private slots:
     void esperaAoMarcar();
     void outrasEstacoesDuranteAMarca();
     void marcaInterrompida();
+    void marcaSemPadraoInterrompida();
 
 private:
     /** The register opened on the exam of that description. */
@@ -493,6 +494,50 @@ void tst_frmExame::marcaInterrompida()
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
     QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
     w->close();
+}
+
+// An exam without a default marked as the register marks, and cut: a
+// donation without a row of it has not done its test, which holds its
+// components, so the clean donation's red cells, judged after the rows of
+// the exam, stay kept but counted only where the cut-off spares them once
+// the register finishes the change; unmarked by a database tool, they are
+// judged back inside the change.
+void tst_frmExame::marcaSemPadraoInterrompida()
+{
+    const QString retida = QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA WHERE BOLSA_ESTOQUE=51 "
+                                          "AND DATA_DOACAO IS NOT NULL");
+    const QString pendentes = QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_EXAME_PENDENTE");
+    const QVariant padrao = valor(QStringLiteral("SELECT RESULTADO_PADRAO FROM EXAME WHERE CODIGO=?"), {HemoglobinaS});
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0, RESULTADO_PADRAO=? WHERE CODIGO=?"),
+                {padrao, HemoglobinaS});
+    });
+    QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0, RESULTADO_PADRAO=NULL WHERE CODIGO=?"),
+                    {HemoglobinaS}));
+    QCOMPARE(valor(retida).toInt(), 0);
+    QVERIFY(executa(QStringLiteral("EXECUTE BLOCK (EXAME INTEGER = ?) AS BEGIN "
+                                   "RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELBO_MARCA_EM_LOTES', '1'); "
+                                   "UPDATE EXAME SET BLOQUEIA_CARTEIRA = 1 WHERE CODIGO = :EXAME; END"),
+                    {HemoglobinaS}));
+    QCOMPARE(valor(QStringLiteral("SELECT SEM_LINHA FROM ESTOQUE_EXAME_PENDENTE WHERE EXAME=?"), {HemoglobinaS})
+                 .toInt(),
+             1);
+    QCOMPARE(valor(retida).toInt(), 0);
+
+    QPointer<frmExame> w = dynamic_cast<frmExame *>(TestEnv::abreRegistro(mSessao->frame, QStringLiteral("mnuParSorExame")));
+    QVERIFY(w);
+    QVERIFY(TestEnv::ate([&] { return valor(pendentes).toInt() == 0; }));
+    QCOMPARE(valor(retida).toInt(), 1);
+    QString diferenca = ContagemEstoque::diferenca(mSessao->db());
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+    w->close();
+
+    QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=?"), {HemoglobinaS}));
+    QCOMPARE(valor(pendentes).toInt(), 0);
+    QCOMPARE(valor(retida).toInt(), 0);
+    diferenca = ContagemEstoque::diferenca(mSessao->db());
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
 }
 
 QTEST_MAIN(tst_frmExame)
