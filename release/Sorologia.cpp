@@ -510,8 +510,8 @@ bool reagentes(DbConnection *db, int doacao, QList<Reagente> *lista, QString *er
     const RecordsetPtr rs = db->openRecordset(
         QStringLiteral("SELECT ") + ConsultaBolsa::nomeDoExame(QStringLiteral("E"))
             + QStringLiteral(", SR.RESULTADO FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E ON E.CODIGO=SR.EXAME "
-                             "WHERE SR.DOACAO=? AND COALESCE(E.BLOQUEIA_CARTEIRA,0)<>0 "
-                             "AND SOROLOGIA_JUIZO(SR.RESULTADO)=2 ORDER BY E.ORDEM, E.CODIGO, SR.CODIGO"),
+                             "WHERE SR.DOACAO=? AND SOROLOGIA_ESTADO(E.CODIGO, 1, SR.RESULTADO)=2 "
+                             "ORDER BY E.ORDEM, E.CODIGO, SR.CODIGO"),
         {doacao});
     if (!rs) {
         if (erro)
