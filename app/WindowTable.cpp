@@ -31,6 +31,8 @@
 #include "sht/frmArqBDDS.h"
 #include "sht/frmArqBMTSInutilizado.h"
 #include "sht/frmArqBMTSTransfundido.h"
+#include "platform/db/DbConnection.h"
+#include "release/ConsultaBolsa.h"
 #include "release/frmEstoque.h"
 #include "reports/frmEstIntDatas.h"
 #include "reports/frmLisIntDatas.h"
@@ -127,7 +129,17 @@ void registerAll()
     registerWindow(QStringLiteral("mnuParRestricoes"), OpenMode::Shown, make<frmRestricao>);
     registerWindow(QStringLiteral("mnuParTriGruQuestao"), OpenMode::Shown, make<frmGruQuestao>);
     registerWindow(QStringLiteral("mnuParTriQuestao"), OpenMode::Shown, make<frmQuestao>);
-    registerWindow(QStringLiteral("mnuParSorExame"), OpenMode::Shown, make<frmExame>);
+    registerWindow(QStringLiteral("mnuParSorExame"), OpenMode::Shown, [](const QString &) {
+        auto *w = new frmExame;
+        // The question before the mark is taken off counts by the stock's own rule.
+        w->setRetidos([](DbConnection &db, int exame) {
+            bool ok = false;
+            const QVariant n =
+                db.scalar(ConsultaBolsa::retidosPeloExame(), ConsultaBolsa::valoresRetidosPeloExame(exame), &ok);
+            return ok ? n.toInt() : -1;
+        });
+        return w;
+    });
     registerWindow(QStringLiteral("mnuDadCadFuncionario"), OpenMode::Shown, make<frmFuncionario>);
     registerWindow(QStringLiteral("mnuParDoaTipSanguineo"), OpenMode::Shown, make<frmTipSanguineo>);
     // sht/: the state-system batch sending windows (Tools menu), a new one per click.

@@ -3,15 +3,42 @@
 #include "controls/DataCombo.h"
 #include "controls/NuloDesmarcado.h"
 #include "controls/SelectData.h"
+#include "platform/db/DbConnection.h"
 #include "platform/report/Report.h"
+#include "session/ConflitoGravacao.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+const QString frmExame::NomeEspera = QStringLiteral("prgMarcaExame");
+int frmExame::Lote = 100;
 
 namespace {
+
+const QString Marca = QStringLiteral("Resultado positivo/alterado bloqueia a emissão");
+
+bool aceitoComoPadrao(const QString &padrao)
+{
+    const QString p = padrao.trimmed().toUpper();
+    return p.isEmpty() || p == QLatin1String("NEG") || p == QLatin1String("NOR");
+}
+
+// " Anti-HCV" after "do exame", "no exame": nothing when the exam has no name yet.
+QString nomeDoExame(const QString &nome)
+{
+    return nome.isEmpty() ? QString() : QLatin1Char(' ') + nome;
+}
 
 RegisterWindow::Definicao definicaoExame()
 {
@@ -81,6 +108,16 @@ frmExame::frmExame(QWidget *parent)
     gc->addWidget(posicao, 1, 1);
     gc->addWidget(chkCampo[1], 2, 0, 1, 2);
     gc->addWidget(chkCampo[2], 3, 0, 1, 2);
+    // The caption speaks of the card only; what the mark does to the
+    // donation is said beside it.
+    const QString dicaBloqueia = QStringLiteral(
+        "Marcado, um resultado reagente ou inconclusivo deste exame também rejeita a doação: nenhum componente "
+        "dela é liberado, transfundido, cedido ou contado no estoque.");
+    chkCampo[2]->setToolTip(dicaBloqueia);
+    lblBloqueia = new QLabel(dicaBloqueia, carteira);
+    lblBloqueia->setObjectName(QStringLiteral("lblBloqueia"));
+    lblBloqueia->setWordWrap(true);
+    gc->addWidget(lblBloqueia, 4, 0, 1, 2);
     grade()->addWidget(carteira, 4, 0, 1, 3);
 
     auto *laudo = new QGroupBox(QStringLiteral("Dados para emissão do laudo"), this);
@@ -108,6 +145,9 @@ frmExame::frmExame(QWidget *parent)
     setFocoAposNovo(ordem);
     setFocoAposExcluir(txtCampo(0));
     carrega();
+    // A change of a mark cut before its components were all judged again is
+    // finished here, once the window shows.
+    QTimer::singleShot(0, this, &frmExame::terminaPendentes);
 }
 
 void frmExame::novoRegistro()
@@ -115,6 +155,229 @@ void frmExame::novoRegistro()
     // A new exam starts with its three flags clear.
     for (const char *campo : {"MULTIPLOS_RESULTADOS", "UNIAO_TIPO_AND", "BLOQUEIA_CARTEIRA"})
         registro()->setValue(QString::fromLatin1(campo), 0);
+}
+
+bool frmExame::ValidaDados()
+{
+    mMarcaGravada = mMarcaPedida = -1;
+    mGravou = false;
+    const QString nome = txtCampo(0)->text().trimmed();
+    const bool marcado = chkCampo[2]->checkState() == Qt::Checked;
+    // A default stands for a result nobody typed: on an exam that rejects,
+    // it would reject every donation, or leave one not tested as clean.
+    const QString padrao = dcbConclusao->currentText().trimmed();
+    if (marcado && !aceitoComoPadrao(padrao)) {
+        aviso(QStringLiteral("O resultado padrão do exame%1 é \"%2\": um exame marcado \"%3\" só pode ter \"NEG\" "
+                             "ou \"NOR\" como resultado padrão (ou nenhum).")
+                  .arg(nomeDoExame(nome), padrao, Marca),
+              QMessageBox::Critical);
+        return false;
+    }
+    if (codigoAtual() < 0)
+        return true;
+    // The mark as stored now, not as loaded: it is what the change undoes.
+    DbConnection *db = conexao();
+    const RecordsetPtr gravado =
+        db ? db->openRecordset(QStringLiteral("SELECT COALESCE(BLOQUEIA_CARTEIRA, 0), SITUACAO FROM EXAME "
+                                              "WHERE CODIGO=?"),
+                               {codigoAtual()})
+           : RecordsetPtr();
+    if (!gravado || gravado->Eof())
+        return true;
+    gravado->MoveFirst();
+    const int antes = gravado->value(0).toInt() != 0 ? 1 : 0;
+    if (antes == (marcado ? 1 : 0))
+        return true;
+    if (antes && gravado->value(1).toString().trimmed() == QLatin1String("Ativo") && !confirmaDesmarcar(nome)) {
+        // Not confirmed: the mark shows as it stays.
+        chkCampo[2]->setChecked(true);
+        return false;
+    }
+    mMarcaGravada = antes;
+    mMarcaPedida = marcado ? 1 : 0;
+    return true;
+}
+
+bool frmExame::confirmaDesmarcar(const QString &nome)
+{
+    // Counted on a connection of its own too: on a site with years of
+    // results the count takes seconds.
+    int retidos = -1;
+    if (mRetidos) {
+        const Retidos conta = mRetidos;
+        const int exame = codigoAtual();
+        QString erro;
+        emEspera(QStringLiteral("Contando os componentes em estoque que a marca retém. Aguarde…"),
+                 [&retidos, conta, exame](DbConnection &db, QString *) {
+                     retidos = conta(db, exame);
+                     return retidos >= 0;
+                 },
+                 &erro);
+    }
+    QString estoque;
+    if (retidos < 0)
+        estoque = QStringLiteral("Não foi possível contar os componentes em estoque que ficam disponíveis por isso.");
+    else if (retidos == 0)
+        estoque = QStringLiteral("Nenhum componente em estoque fica disponível por isso agora.");
+    else if (retidos == 1)
+        estoque = QStringLiteral("1 componente em estoque fica disponível por isso.");
+    else
+        estoque = QStringLiteral("%1 componentes em estoque ficam disponíveis por isso.").arg(retidos);
+    const QString texto =
+        QStringLiteral("Desmarcar \"%1\" no exame%2?\n\nUm resultado reagente ou inconclusivo dele deixa de "
+                       "rejeitar a doação: %3\n\nA gravação julga de novo os componentes de todas as doações com "
+                       "resultado deste exame e pode demorar.")
+            .arg(Marca, nomeDoExame(nome), estoque);
+    return aviso(texto, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void frmExame::aoGravar()
+{
+    // The mark is written by itself after the rest (gravaMarca): the row
+    // keeps it as stored.
+    if (mMarcaPedida >= 0)
+        registro()->setValue(QStringLiteral("BLOQUEIA_CARTEIRA"), mMarcaGravada);
+}
+
+bool frmExame::gravaOutrasLinhas(DbConnection &, QString *)
+{
+    mGravou = true;
+    return true;
+}
+
+void frmExame::Salvar()
+{
+    RegisterWindow::Salvar();
+    if (!mGravou || mMarcaPedida < 0)
+        return;
+    const int codigo = codigoAtual();
+    QString erro;
+    if (!gravaMarca(&erro))
+        aviso(QStringLiteral("O exame foi gravado, mas a marca \"%1\" ficou como estava:\n%2").arg(Marca, erro),
+              QMessageBox::Warning);
+    mMarcaPedida = -1;
+    CarregaDados(codigo);
+}
+
+bool frmExame::gravaMarca(QString *erro)
+{
+    const int codigo = codigoAtual();
+    const int marca = mMarcaPedida;
+    return emEspera(QStringLiteral("Gravando a marca \"%1\" no exame%2: os componentes das doações com resultado "
+                                   "dele são julgados de novo. Aguarde…")
+                        .arg(Marca, nomeDoExame(txtCampo(0)->text().trimmed())),
+                    [codigo, marca](DbConnection &db, QString *falha) {
+                        // The mark alone, with the record of its components
+                        // still to judge (ESTOQUE_EXAME_PENDENTE), then those.
+                        if (!db.BeginTrans()
+                            || !db.Execute(QStringLiteral(
+                                               "EXECUTE BLOCK (MARCA SMALLINT = ?, EXAME INTEGER = ?) AS BEGIN "
+                                               "RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELBO_MARCA_EM_LOTES', '1'); "
+                                               "UPDATE EXAME SET BLOQUEIA_CARTEIRA = :MARCA WHERE CODIGO = :EXAME; END"),
+                                           {marca, codigo})
+                            || !db.CommitTrans()) {
+                            *falha = db.lastError();
+                            if (db.inTransaction())
+                                db.RollbackTrans();
+                            return false;
+                        }
+                        return reavaliaPendentes(db, falha);
+                    },
+                    erro);
+}
+
+void frmExame::terminaPendentes()
+{
+    DbConnection *db = conexao();
+    bool ok = false;
+    if (!db || db->scalar(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_EXAME_PENDENTE"), {}, &ok).toInt() == 0 || !ok)
+        return;
+    QString erro;
+    if (!emEspera(QStringLiteral("Uma mudança da marca \"%1\" foi interrompida: os componentes das doações com "
+                                 "resultado do exame são julgados de novo. Aguarde…")
+                      .arg(Marca),
+                  reavaliaPendentes, &erro))
+        aviso(QStringLiteral("Os componentes de uma mudança da marca \"%1\" ainda não foram todos julgados de novo "
+                             "(o estoque os conta um a um até lá):\n%2")
+                  .arg(Marca, erro),
+              QMessageBox::Warning);
+}
+
+bool frmExame::reavaliaPendentes(DbConnection &db, QString *erro)
+{
+    for (;;) {
+        bool ok = false;
+        const QVariant exame =
+            db.scalar(QStringLiteral("SELECT FIRST 1 EXAME FROM ESTOQUE_EXAME_PENDENTE ORDER BY EXAME"), {}, &ok);
+        if (!ok) {
+            *erro = db.lastError();
+            return false;
+        }
+        if (exame.isNull())
+            return true;
+        if (!db.BeginTrans()) {
+            *erro = db.lastError();
+            return false;
+        }
+        if (db.Execute(QStringLiteral("EXECUTE PROCEDURE ESTOQUE_EXAME_REAVALIA(?, ?)"), {exame, Lote})
+            && db.CommitTrans())
+            continue;
+        const QString falha = db.lastError();
+        if (db.inTransaction())
+            db.RollbackTrans();
+        // Lost to a workstation that held one of the components, or to
+        // another finishing the same change: the same few again.
+        if (ConflitoGravacao::perda(falha) != ConflitoGravacao::Perda::Alterado) {
+            *erro = falha;
+            return false;
+        }
+    }
+}
+
+bool frmExame::emEspera(const QString &texto, const Trabalho &trabalho, QString *erro)
+{
+    DbConnection *db = conexao();
+    if (!db)
+        return false;
+    const DbConnectParams params = db->params();
+    // The worker writes only to what it shares with this function, which
+    // waits for it.
+    struct Fim
+    {
+        std::atomic<bool> acabou{false};
+        bool ok = false;
+        QString erro;
+    };
+    Fim fim;
+    QEventLoop laco;
+    const std::unique_ptr<QThread> fio(QThread::create([&fim, &laco, &trabalho, params] {
+        DbConnection conexao;
+        if (!conexao.open(params))
+            fim.erro = conexao.lastError();
+        else
+            fim.ok = trabalho(conexao, &fim.erro);
+        fim.acabou = true;
+        QMetaObject::invokeMethod(&laco, &QEventLoop::quit, Qt::QueuedConnection);
+    }));
+    fio->start();
+    // A quick change is waited for as any save: no box flickers.
+    if (!fio->wait(AtrasoMs)) {
+        QProgressDialog espera(texto, QString(), 0, 0, this);
+        espera.setObjectName(NomeEspera);
+        espera.setWindowTitle(windowTitle());
+        espera.setWindowModality(Qt::ApplicationModal);
+        espera.setAutoClose(false);
+        espera.setAutoReset(false);
+        espera.setMinimumDuration(0);
+        espera.show();
+        while (!fim.acabou)
+            laco.exec();
+    }
+    fio->wait();
+    if (!fim.ok && erro)
+        *erro = fim.erro;
+    return fim.ok;
 }
 
 void frmExame::preparaRelatorio(Report &relatorio, bool)

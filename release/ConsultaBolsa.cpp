@@ -147,7 +147,11 @@ LinhaBolsa linha(const Recordset &rs)
     return l;
 }
 
-QString condicaoEmEstoque()
+namespace {
+
+// The stock condition; with exameFora, as it would read were the exam bound
+// first not marked as rejecting.
+QString condicaoDoEstoque(bool exameFora)
 {
     // Mirrors RegraBolsa::classifica for a component that never moved, seen
     // from the blood bank (own agency 1): code 1 and nothing else. A test
@@ -156,7 +160,12 @@ QString condicaoEmEstoque()
         "NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO) "
         "AND (BE.SITUACAO IS NULL OR TRIM(BE.SITUACAO)<>'Inutilizado') "
         "AND (D.AUTO_EXCLUSAO IS NULL OR UPPER(TRIM(D.AUTO_EXCLUSAO))<>'SIM') "
-        "AND SOROLOGIA_REJEICAO(BE.DOACAO) IS NULL "
+        "AND ")
+           + (exameFora ? QStringLiteral("NOT EXISTS (SELECT 1 FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E "
+                                         "ON E.CODIGO=SR.EXAME WHERE SR.DOACAO=BE.DOACAO AND E.CODIGO<>? "
+                                         "AND COALESCE(E.BLOQUEIA_CARTEIRA,0)<>0 AND SOROLOGIA_JUIZO(SR.RESULTADO)=2) ")
+                        : QStringLiteral("SOROLOGIA_REJEICAO(BE.DOACAO) IS NULL "))
+           + QStringLiteral(
         "AND BE.VENCIMENTO>=CAST(? AS DATE) "
         "AND ((BE.DOACAO IS NULL AND BEM.CODIGO IS NOT NULL) "
         " OR (D.FASE IN ('Encerrada','Aguardando Envio SHT') "
@@ -165,18 +174,61 @@ QString condicaoEmEstoque()
         "   WHERE H.DOACAO=D.CODIGO AND H.HISTORICO IN (1,8) AND H.DATA>=DATEADD(1 DAY TO CAST(? AS DATE)))) "
         "   OR (D.DIGITADOR>0 AND D.SOROLOGIA_CONFERENTE>0 "
         "   AND D.DIGITADOR<>D.SOROLOGIA_CONFERENTE AND BE.CONFERENCIA1>0 AND BE.CONFERENCIA2>0 "
-        "   AND BE.CONFERENCIA1<>BE.CONFERENCIA2 AND SOROLOGIA_PENDENTE(D.CODIGO) IS NULL)))) ");
+        "   AND BE.CONFERENCIA1<>BE.CONFERENCIA2 AND ")
+           + (exameFora
+                  // SOROLOGIA_PENDENTE's rule, but for the exam.
+                  ? QStringLiteral("NOT EXISTS (SELECT 1 FROM EXAME E LEFT JOIN SOROLOGIA_REAGENTE SR "
+                                   "ON SR.DOACAO=D.CODIGO AND SR.EXAME=E.CODIGO WHERE E.CODIGO<>? "
+                                   "AND COALESCE(E.BLOQUEIA_CARTEIRA,0)<>0 AND E.SITUACAO='Ativo' "
+                                   "AND IIF(SR.CODIGO IS NULL, IIF(SOROLOGIA_JUIZO(E.RESULTADO_PADRAO)=0,0,1), "
+                                   "SOROLOGIA_JUIZO(SR.RESULTADO))=1)")
+                  : QStringLiteral("SOROLOGIA_PENDENTE(D.CODIGO) IS NULL"))
+           + QStringLiteral(")))) ");
 }
+
+} // namespace
 
 QString nomeDoExame(const QString &exame)
 {
     return QStringLiteral("COALESCE(NULLIF(TRIM(%1.DESCRICAO),''),'Exame '||%1.CODIGO)").arg(exame);
 }
 
+QString condicaoEmEstoque()
+{
+    return condicaoDoEstoque(false);
+}
+
 QVariantList valoresEmEstoque()
 {
     const QDate corte = RegraBolsa::dataCorte();
     return {RegraBolsa::hoje(), corte, corte};
+}
+
+QString retidosPeloExame()
+{
+    // The mark lets out the components its rejecting results keep out,
+    // read from the exam's few results other than "NEG" and "NOR" (the
+    // range of IX_SOROLOGIA_NAO_NEGATIVA that holds the exam's; "+ 0" keeps
+    // the exam's key from leading instead), and those its tests not done
+    // hold, all among the kept ones: never every component ever made.
+    return QStringLiteral("SELECT COUNT(*) FROM (SELECT BE0.CODIGO FROM SOROLOGIA_REAGENTE SRX "
+                          "INNER JOIN BOLSA_ESTOQUE BE0 ON BE0.DOACAO=SRX.DOACAO "
+                          "WHERE (CASE WHEN UPPER(TRIM(SRX.RESULTADO)) IN ('NEG', 'NOR') THEN NULL "
+                          "ELSE SRX.EXAME * 2147483648 + SRX.CODIGO END) BETWEEN ? AND ? "
+                          "UNION SELECT EB.BOLSA_ESTOQUE FROM ESTOQUE_BOLSA EB) C "
+                          "INNER JOIN BOLSA_ESTOQUE BE ON BE.CODIGO=C.CODIGO "
+                          "LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
+                          "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
+                          "WHERE BE.DOACAO IS NOT NULL AND ")
+           + condicaoDoEstoque(true) + QStringLiteral(" AND NOT (") + condicaoDoEstoque(false)
+           + QLatin1Char(')');
+}
+
+QVariantList valoresRetidosPeloExame(int exame)
+{
+    const qint64 faixa = qint64(exame) * 2147483648LL;
+    const QVariantList estoque = valoresEmEstoque();
+    return QVariantList{faixa, faixa + 2147483647LL, exame} + estoque + QVariantList{exame} + estoque;
 }
 
 } // namespace ConsultaBolsa

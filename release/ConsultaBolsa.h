@@ -42,6 +42,13 @@ QString condicaoEmEstoque();
 /** The values condicaoEmEstoque() binds, for today and the INI's cut-off. */
 QVariantList valoresEmEstoque();
 
+/** One row, one count: the components in stock today but for the mark of
+ *  one exam, those that condicaoEmEstoque does not count and would count
+ *  were the exam not marked (its results that reject the donation, its
+ *  tests not done). Binds valoresRetidosPeloExame. */
+QString retidosPeloExame();
+QVariantList valoresRetidosPeloExame(int exame);
+
 /** An exam's name as the rule's messages give it (the row of EXAME under
  *  alias exame): its description, or "Exame" and its code when it has
  *  none. Identifiers only, nothing bound. */

@@ -46,6 +46,46 @@ const QString msgSemFuncionario = QStringLiteral(
     "O usuário não está ligado a um funcionário: a sorologia não tem como registrar quem digitou ou conferiu os "
     "resultados.\n") + QuemFez::comoLigar();
 
+// Whether texto names the exam nome: the name whole, not inside a longer
+// word ("HIV" is not named by "HIV2").
+bool nomeia(const QString &texto, const QString &nome)
+{
+    const auto letra = [](QChar c) { return c.isLetterOrNumber(); };
+    for (qsizetype i = texto.indexOf(nome, 0, Qt::CaseInsensitive); i >= 0;
+         i = texto.indexOf(nome, i + 1, Qt::CaseInsensitive)) {
+        const qsizetype fim = i + nome.size();
+        if ((i == 0 || !letra(texto.at(i - 1))) && (fim >= texto.size() || !letra(texto.at(fim))))
+            return true;
+    }
+    return false;
+}
+
+// The save's judgement of its cause against the results it stored (see
+// julgaCausa): false, with the refusal or the question in recusa.
+bool causaServe(DbConnection *db, const Gravacao &g, int causa, QString *recusa, bool *pedeCausa,
+                QString *perguntaCausa)
+{
+    CausaDoReagente juizo;
+    if (!julgaCausa(db, g.doacao, causa, &juizo, recusa))
+        return false;
+    switch (juizo.juizo) {
+    case CausaDoReagente::Juizo::Aceita:
+        return true;
+    case CausaDoReagente::Juizo::Recusada:
+        if (pedeCausa)
+            *pedeCausa = true;
+        break;
+    case CausaDoReagente::Juizo::Pergunta:
+        if (g.causaConfirmada)
+            return true;
+        if (perguntaCausa)
+            *perguntaCausa = juizo.texto;
+        break;
+    }
+    *recusa = juizo.texto;
+    return false;
+}
+
 // The active exams that reject whose row shows, left as the grid shows it
 // (the default), a text the database does not accept: that row is stored,
 // so that the rule judges what was shown. One read for the whole grid.
@@ -216,21 +256,11 @@ QString recusa(Pedido pedido, const Estado &e, int funcionario, bool direitoReab
 bool primeiroReagente(DbConnection *db, int doacao, Reagente *reagente, QString *erro)
 {
     *reagente = {};
-    const RecordsetPtr rs = db->openRecordset(
-        QStringLiteral("SELECT ") + ConsultaBolsa::nomeDoExame(QStringLiteral("E"))
-            + QStringLiteral(", SR.RESULTADO FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E ON E.CODIGO=SR.EXAME "
-                             "WHERE SR.CODIGO=SOROLOGIA_REJEICAO(?)"),
-        {doacao});
-    if (!rs) {
-        if (erro)
-            *erro = db->lastError();
+    QList<Reagente> lista;
+    if (!reagentes(db, doacao, &lista, erro))
         return false;
-    }
-    if (!rs->Eof()) {
-        rs->MoveFirst();
-        reagente->exame = rs->value(0).toString();
-        reagente->resultado = rs->value(1).toString();
-    }
+    if (!lista.isEmpty())
+        *reagente = lista.first();
     return true;
 }
 
@@ -270,10 +300,13 @@ QString msgReagenteSemCausa(const Reagente &reagente)
            + QStringLiteral(".\nNenhum componente desta doação pode ser liberado, transfundido ou cedido.");
 }
 
-bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFaseEscrita, bool *pedeCausa)
+bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFaseEscrita, bool *pedeCausa,
+           QString *perguntaCausa)
 {
     if (pedeCausa)
         *pedeCausa = false;
+    if (perguntaCausa)
+        perguntaCausa->clear();
     auto falha = [&](const QString &texto) {
         if (erro)
             *erro = texto;
@@ -445,6 +478,9 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
             *pedeCausa = true;
         return desfaz(msgReagenteSemCausa(reagente));
     }
+    QString recusaDaCausa;
+    if (!causaServe(db, g, causa, &recusaDaCausa, pedeCausa, perguntaCausa))
+        return desfaz(recusaDaCausa);
     // A test not done is typed before anyone checks the results.
     if (g.pedido == Pedido::Conferencia) {
         QStringList pendentes;
@@ -465,6 +501,99 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
         return desfaz(db->lastError());
     if (novaFaseEscrita)
         *novaFaseEscrita = fase;
+    return true;
+}
+
+bool reagentes(DbConnection *db, int doacao, QList<Reagente> *lista, QString *erro)
+{
+    lista->clear();
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT ") + ConsultaBolsa::nomeDoExame(QStringLiteral("E"))
+            + QStringLiteral(", SR.RESULTADO FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E ON E.CODIGO=SR.EXAME "
+                             "WHERE SR.DOACAO=? AND SOROLOGIA_ESTADO(E.CODIGO, 1, SR.RESULTADO)=2 "
+                             "ORDER BY E.ORDEM, E.CODIGO, SR.CODIGO"),
+        {doacao});
+    if (!rs) {
+        if (erro)
+            *erro = db->lastError();
+        return false;
+    }
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        lista->append({rs->value(0).toString(), rs->value(1).toString()});
+    return true;
+}
+
+QString listaReagentes(const QList<Reagente> &lista)
+{
+    QStringList partes;
+    for (const Reagente &r : lista)
+        partes << r.exame + QStringLiteral(" (") + r.resultado + QLatin1Char(')');
+    return partes.join(QStringLiteral(", "));
+}
+
+bool julgaCausa(DbConnection *db, int doacao, int causa, CausaDoReagente *juizo, QString *erro)
+{
+    *juizo = {};
+    if (causa <= 0)
+        return true;
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT TRIM(DESCRICAO), TRIM(GRUPO), TRIM(CODIGO_SHT) FROM CAUSA_REJEICAO WHERE CODIGO=?"),
+        {causa});
+    if (!rs) {
+        if (erro)
+            *erro = db->lastError();
+        return false;
+    }
+    if (rs->Eof())
+        return true;
+    rs->MoveFirst();
+    const QString descricao = rs->value(0).toString();
+    const bool autoExclusao = rs->value(2).toString() == QLatin1String("93");
+    if (!autoExclusao && rs->value(1).toString() != QLatin1String("Sorologia"))
+        return true;
+    QList<Reagente> lista;
+    if (!reagentes(db, doacao, &lista, erro))
+        return false;
+    if (autoExclusao) {
+        // The donor's own word is no finding of the laboratory's: the state
+        // system and the reports must receive the result's cause.
+        if (!lista.isEmpty()) {
+            juizo->juizo = CausaDoReagente::Juizo::Recusada;
+            juizo->texto = QStringLiteral("Resultado reagente/inconclusivo em ") + lista.first().exame
+                           + QStringLiteral(": a auto-exclusão não é causa de um resultado da sorologia, escolha "
+                                            "a causa da rejeição desse resultado…\nResultado digitado: ")
+                           + lista.first().resultado + QLatin1Char('.');
+        }
+        return true;
+    }
+    const RecordsetPtr exames =
+        db->openRecordset(QStringLiteral("SELECT TRIM(DESCRICAO) FROM EXAME WHERE TRIM(DESCRICAO)<>'' "
+                                         "ORDER BY ORDEM, CODIGO"));
+    if (!exames) {
+        if (erro)
+            *erro = db->lastError();
+        return false;
+    }
+    QStringList nomeados;
+    for (exames->MoveFirst(); !exames->Eof(); exames->MoveNext()) {
+        const QString nome = exames->value(0).toString();
+        if (nomeia(descricao, nome) && !nomeados.contains(nome, Qt::CaseInsensitive))
+            nomeados << nome;
+    }
+    if (nomeados.isEmpty())
+        return true;
+    for (const Reagente &r : lista)
+        if (nomeados.contains(r.exame, Qt::CaseInsensitive))
+            return true;
+    const QString nomes = nomeados.join(QStringLiteral(" e "));
+    juizo->juizo = CausaDoReagente::Juizo::Pergunta;
+    juizo->texto = QStringLiteral("A causa da rejeição escolhida, \"") + descricao + QStringLiteral("\", é de ")
+                   + nomes
+                   + (lista.isEmpty()
+                          ? QStringLiteral(", mas esta doação não tem resultado reagente/inconclusivo de ") + nomes
+                          : QStringLiteral(", mas o resultado reagente/inconclusivo desta doação é de ")
+                                + listaReagentes(lista))
+                   + QStringLiteral(".\n\nConfirma essa causa?");
     return true;
 }
 

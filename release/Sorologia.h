@@ -100,6 +100,8 @@ struct Gravacao
     /** The serology's steps on the donation when the window loaded it
      *  (passos()); -1: not compared. */
     int passosCarregados = -1;
+    /** The user said yes to julgaCausa's question on the cause saved. */
+    bool causaConfirmada = false;
 };
 
 /** How many serology steps (typing, conference, send, reopening) the
@@ -117,12 +119,15 @@ int passos(DbConnection *db, int doacao);
  *  exam-report letter flag, and commits. A result that rejects the
  *  donation (primeiroReagente), typed or left as the default shows it,
  *  saved without a cause of rejection refuses the save, whatever was
- *  asked, and sets pedeCausa; a conference is refused while an exam that
- *  rejects was not done (naoRealizados). False, rolled back,
- *  with the message in erro; novaFase receives the phase written. db is the shared
- *  connection (gConexao's), on which the card rule reads. */
+ *  asked, and sets pedeCausa; so does a cause that julgaCausa refuses. A
+ *  cause it asks about, not confirmed (Gravacao::causaConfirmada), refuses
+ *  the save with its question in erro and in perguntaCausa. A conference
+ *  is refused while an exam that rejects was not done (naoRealizados).
+ *  False, rolled back, with the message in erro; novaFase receives the
+ *  phase written. db is the shared connection (gConexao's), on which the
+ *  card rule reads. */
 bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase = nullptr,
-           bool *pedeCausa = nullptr);
+           bool *pedeCausa = nullptr, QString *perguntaCausa = nullptr);
 
 /** A result of the donation that rejects it: the exam's name and the result
  *  as stored. Empty exam: the donation holds none. */
@@ -141,6 +146,30 @@ bool primeiroReagente(DbConnection *db, int doacao, Reagente *reagente, QString 
 /** The refusal of a save that leaves such a result without a cause of
  *  rejection. */
 QString msgReagenteSemCausa(const Reagente &reagente);
+
+/** Every result of the donation that rejects it, in the register's order
+ *  (the first is primeiroReagente's), read on db; false, with the
+ *  database's text in erro, when they cannot be read. */
+bool reagentes(DbConnection *db, int doacao, QList<Reagente> *lista, QString *erro);
+
+/** The results as "exam (result)", comma separated. */
+QString listaReagentes(const QList<Reagente> &lista);
+
+/** How a cause of rejection stands to the donation's results that reject it. */
+struct CausaDoReagente
+{
+    enum class Juizo { Aceita, Recusada, Pergunta };
+    Juizo juizo = Juizo::Aceita;
+    QString texto; ///< the refusal (Recusada) or the question to confirm (Pergunta)
+};
+
+/** Judges causa (a code of CAUSA_REJEICAO) against the donation's results
+ *  that reject it, as db reads them (inside a save, as its transaction
+ *  wrote them): the self-exclusion is refused as the cause of such a
+ *  result; a cause of the group "Sorologia" whose description names an
+ *  exam of the register and none of those results is a question naming
+ *  both. False, with the database's text in erro, when they cannot be read. */
+bool julgaCausa(DbConnection *db, int doacao, int causa, CausaDoReagente *juizo, QString *erro);
 
 /** The donation's active exams that reject whose test was not done (a row
  *  "NR." or empty, or no row where the exam's default is not an accepted

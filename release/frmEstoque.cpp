@@ -186,6 +186,17 @@ QVariantList frmEstoque::valoresVisual(const QDate &hoje, const QDate &corte)
     return valoresEstoque(hoje, corte) + QVariantList{inicio, fim, inicio, fim};
 }
 
+bool frmEstoque::contagemPendente(DbConnection &conexao)
+{
+    // While an exam's change of mark has components still to judge again,
+    // the kept counts may hold them as they were: the components themselves
+    // are counted instead.
+    return conexao
+        .scalar(QStringLiteral("SELECT 1 FROM RDB$DATABASE WHERE EXISTS (SELECT 1 FROM ESTOQUE_EXAME_PENDENTE)"))
+        .toInt()
+        == 1;
+}
+
 void frmEstoque::Consolida(DbConnection &conexao)
 {
     // Best effort: a fold under way elsewhere, or a change row still being
@@ -251,8 +262,11 @@ void frmEstoque::MontaTabela()
     RecordsetPtr componentes = mConexao->openRecordset(
         QStringLiteral("SELECT CODIGO, DESCRICAO FROM COMPONENTE_SANGUINEO ORDER BY CODIGO"));
     // One grouped count for the whole table.
-    RecordsetPtr contagem =
-        mConexao->openRecordset(sqlTabela(), valoresTabela(RegraBolsa::hoje(), RegraBolsa::dataCorte()));
+    const QDate hoje = RegraBolsa::hoje();
+    const QDate corte = RegraBolsa::dataCorte();
+    RecordsetPtr contagem = contagemPendente(*mConexao)
+                                ? mConexao->openRecordset(sqlTabelaDireta(), {hoje, corte, corte})
+                                : mConexao->openRecordset(sqlTabela(), valoresTabela(hoje, corte));
     if (!componentes || !contagem) {
         Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
                         QStringLiteral("Falha de leitura de registros!\n") + mConexao->lastError());
@@ -290,8 +304,13 @@ void frmEstoque::MontaVisual()
     if (!mConexao)
         return;
     // Stock by type and consumption by type and month, in one statement.
-    RecordsetPtr rs =
-        mConexao->openRecordset(sqlVisual(), valoresVisual(RegraBolsa::hoje(), RegraBolsa::dataCorte()));
+    const QDate hoje = RegraBolsa::hoje();
+    const QDate corte = RegraBolsa::dataCorte();
+    QDate inicio, fim;
+    Periodo(hoje, &inicio, &fim);
+    RecordsetPtr rs = contagemPendente(*mConexao)
+                          ? mConexao->openRecordset(sqlVisualDireta(), {hoje, corte, corte, inicio, fim})
+                          : mConexao->openRecordset(sqlVisual(), valoresVisual(hoje, corte));
     if (!rs) {
         Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
                         QStringLiteral("Falha de leitura de registros!\n") + mConexao->lastError());

@@ -50,6 +50,9 @@ public:
      *  period's first and last day. */
     static QString sqlTabelaDireta();
     static QString sqlVisualDireta();
+    /** Whether an exam's change of mark has components still to judge
+     *  again: the view then reads the direct statements. */
+    static bool contagemPendente(DbConnection &conexao);
     /** Folds the kept counts' change rows, in a transaction of its own that
      *  gives way to any other. */
     static void Consolida(DbConnection &conexao);

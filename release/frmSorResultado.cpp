@@ -106,6 +106,7 @@ frmSorResultado::frmSorResultado(QWidget *parent)
       dcbMotivoTipagem(novo<DataCombo>(fraSorologia, QStringLiteral("dcbMotivoTipagem"))),
       axgResultados(novo<axgrid>(fraSorologia, QStringLiteral("axgResultados"))),
       dcbCausaRejeicao(novo<DataCombo>(fraSorologia, QStringLiteral("dcbCausaRejeicao"))),
+      lblReagente(novo<QLabel>(fraSorologia, QStringLiteral("lblReagente"))),
       lblCampo19(novo<QLabel>(fraSorologia, QStringLiteral("lblCampo(19)"), QStringLiteral("Dias"))),
       dbcCampo1(novo<DataCombo>(fraSorologia, QStringLiteral("dbcCampo(1)"))),
       dcbDigitador(novo<DataCombo>(this, QStringLiteral("dcbDigitador"))),
@@ -191,6 +192,7 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     gSor->addWidget(new QLabel(QStringLiteral("Repetições"), fraSorologia), 2, 2);
     gSor->addWidget(axgResultados, 3, 0, 1, 4);
     gSor->addWidget(new QLabel(QStringLiteral("Causa da rejeição"), fraSorologia), 4, 0);
+    gSor->addWidget(lblReagente, 4, 1);
     gSor->addWidget(dcbCausaRejeicao, 5, 0, 1, 2);
     gSor->addWidget(lblCampo19, 4, 2);
     gSor->addWidget(txtCampo[6], 5, 2);
@@ -268,6 +270,8 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     dcbMotivoTipagem->hide();
     lblCampo19->hide();
     txtCampo[6]->hide();
+    lblReagente->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    lblReagente->hide();
     cmdConferir->setEnabled(false);
     cmdReConferir->setEnabled(false);
 }
@@ -340,6 +344,7 @@ void frmSorResultado::CarregaDoacao(int codigo)
             + QStringLiteral(" ORDER BY EXAME.ORDEM"),
         {codigo});
     montaGrade(exames);
+    mostraReagentes();
 
     datCausaRejeicao->setSqlWhere(mFase == AguardandoSorologia ? QStringLiteral("GRUPO IN ('Sorologia','Todos')")
                                                                : QString());
@@ -694,7 +699,10 @@ void frmSorResultado::Salvar()
     bool pedeCausa = false;
     {
         CursorEspera espera;
-        if (!Grava(ConexaoPrincipal(), g, &erro, &fase, &pedeCausa)) {
+        bool desistiu = false;
+        if (!gravaConfirmandoCausa(g, &erro, &fase, &pedeCausa, &desistiu)) {
+            if (desistiu)
+                return;
             QApplication::restoreOverrideCursor();
             Mensagens::show(this, QMessageBox::Information, Caption, erro);
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -708,10 +716,45 @@ void frmSorResultado::Salvar()
     CarregaDoacao(mDoacao);
 }
 
+bool frmSorResultado::gravaConfirmandoCausa(Gravacao &g, QString *erro, QString *fase, bool *pedeCausa,
+                                            bool *desistiu)
+{
+    QString pergunta;
+    if (Grava(ConexaoPrincipal(), g, erro, fase, pedeCausa, &pergunta))
+        return true;
+    if (pergunta.isEmpty())
+        return false;
+    // A slip of the list goes to the state system and the reports as the
+    // donation's cause: it stays only when the user says so.
+    QApplication::restoreOverrideCursor();
+    const QMessageBox::StandardButton resposta = Mensagens::show(
+        this, QMessageBox::Question, Caption, pergunta, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (resposta != QMessageBox::Yes) {
+        *desistiu = true;
+        dcbCausaRejeicao->setFocus();
+        return false;
+    }
+    g.causaConfirmada = true;
+    return Grava(ConexaoPrincipal(), g, erro, fase, pedeCausa);
+}
+
+void frmSorResultado::mostraReagentes()
+{
+    QList<Reagente> lista;
+    QString erro;
+    if (!reagentes(ConexaoPrincipal(), mDoacao, &lista, &erro))
+        lista.clear();
+    lblReagente->setText(QStringLiteral("Reagente/inconclusivo: ") + listaReagentes(lista));
+    lblReagente->setVisible(!lista.isEmpty());
+}
+
 void frmSorResultado::ofereceCausasSorologia()
 {
-    // Whatever the phase listed, the causes a result rejects with.
-    datCausaRejeicao->setSqlWhere(QStringLiteral("GRUPO IN ('Sorologia','Todos')"));
+    // Whatever the phase listed, the causes a result rejects with: the
+    // self-exclusion is not one of them.
+    datCausaRejeicao->setSqlWhere(
+        QStringLiteral("GRUPO IN ('Sorologia','Todos') AND COALESCE(TRIM(CODIGO_SHT),'')<>'93'"));
     datCausaRejeicao->Refresh();
     dcbCausaRejeicao->setFocus();
     dcbCausaRejeicao->showPopup();

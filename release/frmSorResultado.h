@@ -68,6 +68,8 @@ public:
     DataCombo *dcbMotivoTipagem;
     axgrid *axgResultados;
     DataCombo *dcbCausaRejeicao;
+    /** Beside the cause: the stored results that reject the donation. */
+    QLabel *lblReagente;
     QLabel *lblCampo19;
     DataCombo *dbcCampo1;
     std::array<QCheckBox *, 2> chkCampo{};
@@ -123,6 +125,12 @@ private:
     /** After a save refused for a rejecting result without a cause: the
      *  cause list opened on the serology's causes. */
     void ofereceCausasSorologia();
+    /** Grava, and once more with the cause confirmed when the save asks
+     *  about it and the user says yes; desistiu: he said no. */
+    bool gravaConfirmandoCausa(Sorologia::Gravacao &g, QString *erro, QString *fase, bool *pedeCausa,
+                               bool *desistiu);
+    /** Shows beside the cause the donation's stored results that reject it. */
+    void mostraReagentes();
     void montaGrade(const RecordsetPtr &exames);
     void mostraFuncionario(DataCombo *combo, const QVariant &codigo);
     Sorologia::Estado estadoCarregado() const;

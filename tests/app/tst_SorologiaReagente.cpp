@@ -23,6 +23,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/CaixasNoTeclado.h"
 #include "tests/support/ContagemEstoque.h"
 #include "tests/support/EstradaJanelas.h"
 #include "tests/support/ShtAmbiente.h"
@@ -87,6 +88,9 @@ private slots:
     void textoGuardado();
     void reservadaDeDoacaoRejeitada();
     void reabertaDepoisDaLiberacao();
+    void autoExclusaoNaoEhCausa();
+    void causaDeOutroExame_data();
+    void causaDeOutroExame();
 
 private:
     /** A donor of its own for each road. */
@@ -103,8 +107,15 @@ private:
     static int linhaAntiHcv(frmSorResultado &w);
     /** Loads the donation in the serology window, shown, its blood type A+. */
     static void carregaSorologia(frmSorResultado &w, int doacao);
+    /** The serology window on a donation just processed, its blood group
+     *  chosen, the boxes answered by the test's list again. */
+    void abreDigitacao(frmSorResultado &w, int doacao);
+    /** Types resultado on the window's row of the exam; false without one. */
+    static bool digita(frmSorResultado &w, const QString &exame, const QString &resultado);
     /** Types "POS" on the window's anti-HCV row; false without one. */
     static bool antiHcvPositivo(frmSorResultado &w);
+    /** The code of the serology's cause of that exam. */
+    QVariant causaDe(const QString &exame);
     /** Saves the serology again with the anti-HCV cause chosen, its question
      *  answered yes. */
     void salvaComCausaAntiHcv(frmSorResultado &w);
@@ -259,11 +270,27 @@ void tst_SorologiaReagente::reagente(int doacao, const QVariant &resultado)
              qPrintable(erro));
 }
 
+void tst_SorologiaReagente::abreDigitacao(frmSorResultado &w, int doacao)
+{
+    EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
+    carregaSorologia(w, doacao);
+}
+
 void tst_SorologiaReagente::carregaSorologia(frmSorResultado &w, int doacao)
 {
     w.show();
     w.CarregaDoacao(doacao);
     w.dcbGrupoSanguineo->setBoundText(21);
+}
+
+bool tst_SorologiaReagente::digita(frmSorResultado &w, const QString &exame, const QString &resultado)
+{
+    for (int r = 1; r <= w.axgResultados->rows(); ++r)
+        if (w.axgResultados->TextMatrix(r, 1) == exame) {
+            w.axgResultados->setTextMatrix(r, 2, resultado);
+            return true;
+        }
+    return false;
 }
 
 bool tst_SorologiaReagente::antiHcvPositivo(frmSorResultado &w)
@@ -272,6 +299,12 @@ bool tst_SorologiaReagente::antiHcvPositivo(frmSorResultado &w)
     if (r > 0)
         w.axgResultados->setTextMatrix(r, 2, QStringLiteral("POS"));
     return r > 0;
+}
+
+QVariant tst_SorologiaReagente::causaDe(const QString &exame)
+{
+    return valor(QStringLiteral("SELECT CODIGO FROM CAUSA_REJEICAO WHERE DESCRICAO=?"),
+                 {QStringLiteral("Sorologia reagente/inconclusiva: ") + exame});
 }
 
 void tst_SorologiaReagente::salvaComCausaAntiHcv(frmSorResultado &w)
@@ -327,9 +360,8 @@ void tst_SorologiaReagente::sorologiaSemCausa()
     const int doacao = processada();
     QVERIFY2(doacao > 0, qPrintable(mEstrada->falha()));
     const int bolsa = valor(QStringLiteral("SELECT MIN(CODIGO) FROM BOLSA_ESTOQUE WHERE DOACAO=?"), {doacao}).toInt();
-    EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
     frmSorResultado w;
-    carregaSorologia(w, doacao);
+    abreDigitacao(w, doacao);
     QVERIFY(antiHcvPositivo(w));
     w.Salvar();
     QCOMPARE(mCaixas.size(), 1);
@@ -343,7 +375,8 @@ void tst_SorologiaReagente::sorologiaSemCausa()
     QStringList causas;
     for (int i = 0; i < w.dcbCausaRejeicao->count(); ++i)
         causas << w.dcbCausaRejeicao->itemText(i).section(QStringLiteral(" - Código SHT"), 0, 0).trimmed();
-    QStringList esperadas{QString(), QStringLiteral("Auto-exclusão")};
+    // The self-exclusion is no cause of a result.
+    QStringList esperadas{QString()};
     for (const char *exame : {"Anti-HBc", "Anti-HCV", "Doença de Chagas", "HBsAg", "HIV 1/2 (Anti-HIV)", "HTLV I/II",
                               "Sífilis"})
         esperadas << QStringLiteral("Sorologia reagente/inconclusiva: ") + QString::fromUtf8(exame);
@@ -802,6 +835,105 @@ void tst_SorologiaReagente::reabertaDepoisDaLiberacao()
     QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoConferencia);
     QVERIFY2(consulta(bolsa).contains(QStringLiteral("(REJEITADA)\nAnti-HCV: POS")), qPrintable(consulta(bolsa)));
     QCOMPARE(estoqueAPositivo(), std::pair(antes.first - 1, antes.second - 1));
+}
+
+// The self-exclusion is no cause of a reactive result: the save refuses it
+// naming the result, stores nothing, and offers the serology's causes
+// without it.
+void tst_SorologiaReagente::autoExclusaoNaoEhCausa()
+{
+    const int doacao = processada();
+    QVERIFY2(doacao > 0, qPrintable(mEstrada->falha()));
+    frmSorResultado w;
+    abreDigitacao(w, doacao);
+    QVERIFY(antiHcvPositivo(w));
+    const QVariant autoExclusao = valor(QStringLiteral("SELECT CODIGO FROM CAUSA_REJEICAO WHERE CODIGO_SHT='93'"));
+    w.dcbCausaRejeicao->setBoundText(autoExclusao);
+    QCOMPARE(w.dcbCausaRejeicao->currentText().section(QStringLiteral(" - Código SHT"), 0, 0).trimmed(),
+             QStringLiteral("Auto-exclusão"));
+    mRespostas = {QMessageBox::Yes}; // the cause's question
+    w.Salvar();
+    QCOMPARE(mCaixas.size(), 2);
+    QVERIFY2(mCaixas.at(1).startsWith(QStringLiteral("Resultado reagente/inconclusivo em Anti-HCV: a auto-exclusão "
+                                                     "não é causa")),
+             qPrintable(mCaixas.at(1)));
+    QVERIFY2(mCaixas.at(1).contains(QStringLiteral("POS")), qPrintable(mCaixas.at(1)));
+    QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoSorologia);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=?"), {doacao}).toInt(), 0);
+    QVERIFY(w.dcbCausaRejeicao->view()->isVisible());
+    for (int i = 0; i < w.dcbCausaRejeicao->count(); ++i)
+        QVERIFY2(!w.dcbCausaRejeicao->itemText(i).startsWith(QStringLiteral("Auto-exclusão")),
+                 qPrintable(w.dcbCausaRejeicao->itemText(i)));
+    w.dcbCausaRejeicao->hidePopup();
+}
+
+void tst_SorologiaReagente::causaDeOutroExame_data()
+{
+    QTest::addColumn<QString>("causa");
+    QTest::addColumn<int>("resposta"); // 0: Enter, the default; -1: no question
+    QTest::newRow("Anti-HBc, Enter") << "Anti-HBc" << 0;
+    QTest::newRow("Anti-HBc, Não") << "Anti-HBc" << int(QMessageBox::No);
+    QTest::newRow("Anti-HBc, Sim") << "Anti-HBc" << int(QMessageBox::Yes);
+    QTest::newRow("Sífilis") << "Sífilis" << -1;
+}
+
+// Syphilis typed "INC": a cause of the serology naming another exam asks
+// first, naming both, "Não" the default, which stores nothing; the cause of
+// the result itself asks nothing. The conference shows the result beside the
+// cause, and asks again of a cause naming another exam.
+void tst_SorologiaReagente::causaDeOutroExame()
+{
+    QFETCH(QString, causa);
+    QFETCH(int, resposta);
+    const int doacao = processada();
+    QVERIFY2(doacao > 0, qPrintable(mEstrada->falha()));
+    frmSorResultado w;
+    abreDigitacao(w, doacao);
+    QVERIFY(digita(w, QStringLiteral("Sífilis"), QStringLiteral("INC")));
+    w.dcbCausaRejeicao->setBoundText(causaDe(causa));
+
+    // Every box is the real one: the cause's restriction is confirmed, the
+    // question on another exam answered as the row says.
+    TestEnv::CaixasNoTeclado caixas(resposta < 0 ? QList<int>{int(QMessageBox::Yes)}
+                                                 : QList<int>{int(QMessageBox::Yes), resposta});
+    caixas.durante([&] { w.Salvar(); });
+    EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
+    const QStringList &vistas = caixas.textos;
+    QVERIFY2(vistas.value(0).startsWith(QStringLiteral("Doação com a seguinte restrição:")),
+             qPrintable(vistas.join(QLatin1Char('|'))));
+    const QString pergunta = QStringLiteral("A causa da rejeição escolhida, \"Sorologia reagente/inconclusiva: "
+                                            "Anti-HBc\", é de Anti-HBc, mas o resultado reagente/inconclusivo desta "
+                                            "doação é de Sífilis (INC).\n\nConfirma essa causa?");
+    if (resposta < 0) {
+        QCOMPARE(vistas.size(), 1);
+    } else {
+        QCOMPARE(vistas.size(), 2);
+        QCOMPARE(vistas.at(1), pergunta);
+        QVERIFY(caixas.padraoNao.at(1));
+    }
+    const bool gravou = resposta != 0 && resposta != int(QMessageBox::No);
+    QCOMPARE(mEstrada->fase(doacao), gravou ? Sorologia::AguardandoConferencia : Sorologia::AguardandoSorologia);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=?"), {doacao}).toInt() > 0,
+             gravou);
+    if (!gravou)
+        return;
+    QCOMPARE(valor(QStringLiteral("SELECT CAUSA_REJEICAO FROM DOACAO WHERE CODIGO=?"), {doacao}), causaDe(causa));
+
+    // The conference: the result beside the cause.
+    gFuncionario = 6;
+    mCaixas.clear();
+    mRespostas = {QMessageBox::Yes, QMessageBox::Yes};
+    frmSorResultado c;
+    c.show();
+    c.CarregaDoacao(doacao);
+    QVERIFY(c.lblReagente->isVisible());
+    QCOMPARE(c.lblReagente->text(), QStringLiteral("Reagente/inconclusivo: Sífilis (INC)"));
+    QVERIFY(c.cmdConferir->isEnabled());
+    c.cmdConferir->click();
+    QCOMPARE(mCaixas.size(), resposta < 0 ? 1 : 2);
+    if (resposta > 0)
+        QCOMPARE(mCaixas.at(1), pergunta);
+    QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoEnvio);
 }
 
 QTEST_MAIN(tst_SorologiaReagente)

@@ -25,7 +25,11 @@ QString antesDoPasso(const QString &caminho)
 {
     const QByteArray passo012 =
         TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d/012-estoque-busca-da-coleta.sql"));
-    return isql(caminho, "DROP TRIGGER ESTOQUE_SOROLOGIA_AIUD;\nDROP TRIGGER ESTOQUE_EXAME_AU;\nCOMMIT;\n" + passo012
+    // A later step judges an exam's change in a trigger of its own.
+    return isql(caminho, "DROP TRIGGER ESTOQUE_SOROLOGIA_AIUD;\nSET TERM ^ ;\nEXECUTE BLOCK AS BEGIN\n"
+                         "  IF (EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'ESTOQUE_EXAME_AU')) THEN\n"
+                         "    EXECUTE STATEMENT 'DROP TRIGGER ESTOQUE_EXAME_AU';\nEND^\nSET TERM ; ^\nCOMMIT;\n"
+                             + passo012
                              + "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '020';\nCOMMIT;\n");
 }
 
@@ -107,7 +111,7 @@ void tst_AtualizacaoReagente::siteAntigo()
     db.close();
 
     QString saida;
-    QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+    QVERIFY2(TestEnv::upgradeDatabases(pasta.path(), &saida) == 0, qPrintable(saida));
     QVERIFY2(saida.contains(kPasso), qPrintable(saida));
     const QString semMarca = marcado ? QStringLiteral("1 HIV 1/2 (Anti-HIV), 3 Anti-HBc")
                                      : QStringLiteral("1 HIV 1/2 (Anti-HIV), 2 HBsAg, 3 Anti-HBc");
@@ -132,7 +136,7 @@ void tst_AtualizacaoReagente::siteAntigo()
     db.close();
 
     // Run again: nothing to do, nothing named.
-    QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+    QVERIFY2(TestEnv::upgradeDatabases(pasta.path(), &saida) == 0, qPrintable(saida));
     QVERIFY2(!saida.contains(QStringLiteral("sem a marca")), qPrintable(saida));
 }
 
@@ -183,7 +187,7 @@ void tst_AtualizacaoReagente::resultadosJulgadosPeloBanco()
     db.close();
 
     QString saida;
-    QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+    QVERIFY2(TestEnv::upgradeDatabases(pasta.path(), &saida) == 0, qPrintable(saida));
     QVERIFY2(saida.contains(kPassoJuizo), qPrintable(saida));
     QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb: 1 resultado de sorologia guardado com tabulação, quebra de "
                                            "linha ou espaço não separável foi trazido à forma única")),
@@ -223,7 +227,7 @@ void tst_AtualizacaoReagente::resultadosJulgadosPeloBanco()
     db.close();
 
     // Run again: nothing to do, nothing named.
-    QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+    QVERIFY2(TestEnv::upgradeDatabases(pasta.path(), &saida) == 0, qPrintable(saida));
     QVERIFY2(!saida.contains(QStringLiteral("retidos")), qPrintable(saida));
 }
 

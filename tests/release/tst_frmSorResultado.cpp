@@ -15,6 +15,7 @@
 #include "donation/frmHisDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/CaixasNoTeclado.h"
 #include "tests/support/CaixasRespondidas.h"
 #include "tests/support/LeiturasBanco.h"
 #include "tests/support/PontoDoRegistro.h"
@@ -154,6 +155,8 @@ private slots:
     void regraDaCarteira_data();
     void regraDaCarteira();
     void cartaEAutoExclusao();
+    void causaDoReagente_data();
+    void causaDoReagente();
     void avisoTipagem();
     void tipagemDiferente_data();
     void tipagemDiferente();
@@ -187,6 +190,8 @@ private:
     QString fase() { return valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=10")).toString(); }
     QList<int> historicos();
     QStringList textos() const;
+    /** The save of the donation under test as the window would ask it, its row as stored. */
+    Gravacao gravacao(Pedido pedido, int funcionario, bool direito);
     bool grava(Pedido pedido, int funcionario, bool direito = false, QString *erro = nullptr,
                QString *nova = nullptr);
     void scriptAceito();
@@ -270,7 +275,7 @@ QStringList tst_frmSorResultado::textos() const
     return t;
 }
 
-bool tst_frmSorResultado::grava(Pedido pedido, int funcionario, bool direito, QString *erro, QString *nova)
+Gravacao tst_frmSorResultado::gravacao(Pedido pedido, int funcionario, bool direito)
 {
     Gravacao g;
     g.doacao = D;
@@ -286,6 +291,12 @@ bool tst_frmSorResultado::grava(Pedido pedido, int funcionario, bool direito, QS
         {D});
     if (g.rsDoacao)
         g.rsDoacao->MoveFirst();
+    return g;
+}
+
+bool tst_frmSorResultado::grava(Pedido pedido, int funcionario, bool direito, QString *erro, QString *nova)
+{
+    const Gravacao g = gravacao(pedido, funcionario, direito);
     QString e;
     const bool ok = Sorologia::Grava(&mAmb.db(), g, &e, nova);
     if (erro)
@@ -885,15 +896,92 @@ void tst_frmSorResultado::cartaEAutoExclusao()
     // The send closes it; the refused card asks for the report letter.
     doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
     QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, 'POS')")));
-    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=101 WHERE CODIGO=10")));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10")));
     QString erro;
     QVERIFY2(grava(Pedido::Envio, 7, false, &erro), qPrintable(erro));
     QCOMPARE(valor(QStringLiteral("SELECT ENVIAR_CARTA FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Sim"));
-    QCOMPARE(valor(QStringLiteral("SELECT AUTO_EXCLUSAO FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Sim"));
     // A flag already set is left alone.
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET ENVIAR_CARTA='Não', FASE='Aguardando Envio SHT' WHERE CODIGO=10")));
     QVERIFY2(grava(Pedido::Envio, 7, false, &erro), qPrintable(erro));
     QCOMPARE(valor(QStringLiteral("SELECT ENVIAR_CARTA FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Não"));
+    // The self-exclusion as the cause marks the donation self-excluded.
+    QVERIFY(mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=10")));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=101, FASE='Aguardando Envio SHT' WHERE CODIGO=10")));
+    QVERIFY2(grava(Pedido::Envio, 7, false, &erro), qPrintable(erro));
+    QCOMPARE(valor(QStringLiteral("SELECT AUTO_EXCLUSAO FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Sim"));
+}
+
+void tst_frmSorResultado::causaDoReagente_data()
+{
+    QTest::addColumn<int>("pedido");
+    QTest::addColumn<QString>("resultado"); // HIV's
+    QTest::addColumn<int>("causa");
+    QTest::addColumn<QString>("recusa");    // empty: saved
+    const QString autoExclusao = QStringLiteral("Resultado reagente/inconclusivo em HIV: a auto-exclusão não é causa");
+    const QString outroExame = QStringLiteral("A causa da rejeição escolhida, \"Sorologia reagente/inconclusiva: "
+                                              "Aglutininas\", é de Aglutininas, mas o resultado reagente/inconclusivo "
+                                              "desta doação é de HIV (POS).\n\nConfirma essa causa?");
+    const QString semReagente = QStringLiteral("A causa da rejeição escolhida, \"Sorologia reagente/inconclusiva: "
+                                               "Aglutininas\", é de Aglutininas, mas esta doação não tem resultado "
+                                               "reagente/inconclusivo de Aglutininas.\n\nConfirma essa causa?");
+    for (const Pedido p : {Pedido::Digitacao, Pedido::Conferencia}) {
+        const char *nome = p == Pedido::Digitacao ? "digitação" : "conferência";
+        QTest::addRow("%s, auto-exclusão", nome) << int(p) << "POS" << 101 << autoExclusao;
+        QTest::addRow("%s, outro exame", nome) << int(p) << "POS" << 43 << outroExame;
+        QTest::addRow("%s, sem reagente", nome) << int(p) << "NEG" << 43 << semReagente;
+        QTest::addRow("%s, do próprio exame", nome) << int(p) << "POS" << 44 << QString();
+        QTest::addRow("%s, sem nome de exame", nome) << int(p) << "POS" << 40 << QString();
+    }
+    QTest::addRow("auto-exclusão sem reagente") << int(Pedido::Digitacao) << "NEG" << 101 << QString();
+}
+
+// The save judges the cause against the results it stored, at every
+// request: the self-exclusion is refused as the cause of a reactive result,
+// asking the causes again; a cause of the serology naming another exam of
+// the register and none of the reactive ones is a question, saved only once
+// confirmed.
+void tst_frmSorResultado::causaDoReagente()
+{
+    QFETCH(int, pedido);
+    QFETCH(QString, resultado);
+    QFETCH(int, causa);
+    QFETCH(QString, recusa);
+    for (const char *sql : {"UPDATE OR INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) VALUES "
+                            "(43, 'Sorologia reagente/inconclusiva: Aglutininas', '99', 'Definitivo', 'Sorologia') "
+                            "MATCHING (CODIGO)",
+                            "UPDATE OR INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) VALUES "
+                            "(44, 'Sorologia reagente/inconclusiva: HIV', '99', 'Definitivo', 'Sorologia') "
+                            "MATCHING (CODIGO)"})
+        QVERIFY(mAmb.exec(QString::fromUtf8(sql)));
+    const bool conferencia = Pedido(pedido) == Pedido::Conferencia;
+    doacao(conferencia ? AguardandoConferencia : AguardandoSorologia, QStringLiteral("VO - Voluntário"),
+           conferencia ? QVariant(5) : QVariant());
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, ?)"),
+                      {resultado}));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=? WHERE CODIGO=10"), {causa}));
+    const QString antes = fase();
+    Gravacao g = gravacao(Pedido(pedido), conferencia ? 6 : 5, false);
+    QVERIFY(g.rsDoacao);
+    QString erro, pergunta;
+    bool pedeCausa = false;
+    const bool gravou = Sorologia::Grava(&mAmb.db(), g, &erro, nullptr, &pedeCausa, &pergunta);
+    if (recusa.isEmpty()) {
+        QVERIFY2(gravou, qPrintable(erro));
+        QVERIFY(fase() != antes);
+        return;
+    }
+    QVERIFY(!gravou);
+    QVERIFY2(erro.startsWith(recusa), qPrintable(erro));
+    QCOMPARE(fase(), antes);
+    const bool questao = recusa.startsWith(QStringLiteral("A causa"));
+    QCOMPARE(pergunta, questao ? recusa : QString());
+    QCOMPARE(pedeCausa, !questao);
+    if (!questao)
+        return;
+    // Confirmed, the same save goes through.
+    g.causaConfirmada = true;
+    QVERIFY2(Sorologia::Grava(&mAmb.db(), g, &erro), qPrintable(erro));
+    QVERIFY(fase() != antes);
 }
 
 void tst_frmSorResultado::avisoTipagem()
@@ -952,34 +1040,18 @@ void tst_frmSorResultado::tipagemDiferente()
 
     // Every box is the real one: the first is answered as the row says, any
     // other is noted and closed.
-    QStringList vistas;
-    bool padraoNao = false;
-    const TestEnv::CaixasReais reais;
-    QTimer responde;
-    connect(&responde, &QTimer::timeout, [&] {
-        auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!caixa || !caixa->isVisible())
-            return;
-        vistas << caixa->text();
-        if (vistas.size() > 1)
-            return caixa->reject();
-        padraoNao = caixa->defaultButton() == caixa->button(QMessageBox::No);
-        if (resposta == 0)
-            QTest::keyClick(caixa, Qt::Key_Return);
+    TestEnv::CaixasNoTeclado caixas({resposta});
+    caixas.durante([&] {
+        if (conferencia)
+            w.cmdConferir->click();
         else
-            caixa->button(QMessageBox::StandardButton(resposta))->click();
+            w.Salvar();
     });
-    responde.start(10);
-    if (conferencia)
-        w.cmdConferir->click();
-    else
-        w.Salvar();
-    responde.stop();
 
-    QCOMPARE(vistas, QStringList{QStringLiteral("Tipagem sanguínea não confere com a anterior!\nTipagem anterior: "
-                                                "A - Positivo\nTipagem informada: O - Positivo\n\n"
-                                                "Confirma a tipagem informada?")});
-    QVERIFY(padraoNao);
+    QCOMPARE(caixas.textos, QStringList{QStringLiteral("Tipagem sanguínea não confere com a anterior!\nTipagem anterior: "
+                                                       "A - Positivo\nTipagem informada: O - Positivo\n\n"
+                                                       "Confirma a tipagem informada?")});
+    QVERIFY(caixas.padraoNao.value(0));
     QCOMPARE(valor(QStringLiteral("SELECT TIPO_SANGUINEO FROM DOACAO WHERE CODIGO=10")).toInt(), salva ? 11 : 21);
     if (salva)
         QVERIFY2(fase() != antes, qPrintable(fase()));

@@ -1,0 +1,544 @@
+#include "app/WindowRegistry.h"
+#include "controls/DataCombo.h"
+#include "controls/DataSource.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/TransacaoSemEspera.h"
+#include "registers/frmExame.h"
+#include "release/frmEstoque.h"
+#include "tests/support/CaixasNoTeclado.h"
+#include "tests/support/ContagemEstoque.h"
+#include "tests/support/RegisterDriver.h"
+#include "tests/support/TestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+using TestEnv::SessaoDeTeste;
+
+namespace {
+
+// The panel as db/create ships it.
+const int AntiHcv = 4;
+const int HemoglobinaS = 8;
+const QString Marca = QStringLiteral("Resultado positivo/alterado bloqueia a emissão");
+
+// Released components of closed donations, judged today: the anti-HCV
+// "POS" of donation 1 alone keeps its red cells and plasma out of the stock;
+// donation 2 has a cause besides, donation 3 a reactive HBsAg, the bag of 4
+// expired; donation 5 is clean.
+const char *const kSementes[] = {
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'DIGITA')",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'CONFERE')",
+    "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR')",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO, DIGITADOR, "
+    "SOROLOGIA_CONFERENTE) SELECT N, 1, N, CURRENT_DATE - 3, 'Encerrada', 'Voluntário', "
+    "CASE WHEN N = 2 THEN (SELECT CODIGO FROM CAUSA_REJEICAO WHERE DESCRICAO = "
+    "'Sorologia reagente/inconclusiva: Anti-HCV') ELSE 0 END, 21, 5, 6 FROM (SELECT 1 AS N FROM RDB$DATABASE "
+    "UNION ALL SELECT 2 FROM RDB$DATABASE UNION ALL SELECT 3 FROM RDB$DATABASE UNION ALL SELECT 4 FROM RDB$DATABASE "
+    "UNION ALL SELECT 5 FROM RDB$DATABASE)",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (11, 1, 2, CURRENT_DATE + 30, 5, 6)",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (12, 1, 3, CURRENT_DATE + 300, 5, 6)",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (21, 2, 2, CURRENT_DATE + 30, 5, 6)",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (31, 3, 2, CURRENT_DATE + 30, 5, 6)",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (41, 4, 2, CURRENT_DATE - 1, 5, 6)",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (51, 5, 2, CURRENT_DATE + 30, 5, 6)",
+    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (1, 4, 'POS')",
+    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (2, 4, 'POS')",
+    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (3, 4, 'INC')",
+    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (3, 2, 'POS')",
+    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (4, 4, 'POS')",
+    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (5, 4, 'NEG')",
+};
+
+/** Holds a row of another workstation's transaction until a statement waits
+ *  on it: one of the window's own connection (the save would freeze the
+ *  window) is let go at once; one of another connection is held until the
+ *  test says so. Either way the transaction is undone. */
+class Trava
+{
+public:
+    Trava(const DbConnectParams &params, const QString &sql, const QVariantList &valores, const QVariant &janela)
+        : mFio([=, this] { corre(params, sql, valores, janela); })
+    {
+    }
+    ~Trava()
+    {
+        solta();
+        mFio.join();
+    }
+    bool pronta()
+    {
+        while (mEstado == 0)
+            std::this_thread::yield();
+        return mEstado == 1;
+    }
+    /** Whether a statement of another connection than the window's waited on the row. */
+    bool esperouOutra() const { return mOutra; }
+    void solta() { mSolta = true; }
+
+private:
+    void corre(const DbConnectParams &params, const QString &sql, const QVariantList &valores,
+               const QVariant &janela)
+    {
+        DbConnection trava;
+        DbConnection monitor;
+        if (!trava.open(params) || !monitor.open(params) || !trava.BeginTrans() || !trava.Execute(sql, valores)) {
+            mEstado = -1;
+            return;
+        }
+        const QVariant propria = trava.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        mEstado = 1;
+        while (!mSolta) {
+            const RecordsetPtr rs = monitor.openRecordset(
+                QStringLiteral("SELECT MON$ATTACHMENT_ID FROM MON$STATEMENTS WHERE MON$STATE=1 "
+                               "AND MON$ATTACHMENT_ID<>CURRENT_CONNECTION AND MON$ATTACHMENT_ID<>? "
+                               "AND MON$SQL_TEXT CONTAINING 'EXAME'"),
+                {propria});
+            if (rs && !rs->Eof()) {
+                rs->MoveFirst();
+                if (rs->value(0) == janela)
+                    break;
+                mOutra = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        trava.RollbackTrans();
+    }
+
+    std::atomic<int> mEstado{0};
+    std::atomic<bool> mSolta{false};
+    std::atomic<bool> mOutra{false};
+    std::thread mFio;
+};
+
+} // namespace
+
+/** The serology exam register and the mark that makes an exam reject the
+ *  donation of a reactive or inconclusive result: what the window says of
+ *  it, the defaults it refuses, the question before it is taken off, and
+ *  the wait while the components are judged again. */
+class tst_frmExame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void marcaExplicada();
+    void padraoDoExameQueRejeita_data();
+    void padraoDoExameQueRejeita();
+    void desmarcarPergunta_data();
+    void desmarcarPergunta();
+    void esperaAoMarcar();
+    void outrasEstacoesDuranteAMarca();
+    void marcaInterrompida();
+    void marcaSemPadraoInterrompida();
+
+private:
+    /** The register opened on the exam of that description. */
+    QPointer<frmExame> abreExame(const QString &descricao);
+    QVariant valor(const QString &sql, const QVariantList &params = {}) { return mSessao->valor(sql, params); }
+    bool executa(const QString &sql, const QVariantList &params = {}) { return mSessao->executa(sql, params); }
+    QString textos() const;
+
+    std::unique_ptr<SessaoDeTeste> mSessao;
+};
+
+void tst_frmExame::initTestCase()
+{
+    mSessao = std::make_unique<SessaoDeTeste>();
+    WindowRegistry::registerAll();
+    for (const char *sql : kSementes)
+        QVERIFY2(executa(QString::fromUtf8(sql)), sql);
+}
+
+void tst_frmExame::cleanupTestCase()
+{
+    mSessao->frame.area.closeAllSubWindows();
+    mSessao.reset();
+}
+
+void tst_frmExame::init()
+{
+    mSessao->frame.area.closeAllSubWindows();
+    mSessao->caixas.clear();
+    mSessao->respostas.clear();
+    mSessao->resposta = QMessageBox::Yes;
+}
+
+QPointer<frmExame> tst_frmExame::abreExame(const QString &descricao)
+{
+    QPointer<frmExame> w = dynamic_cast<frmExame *>(TestEnv::abreRegistro(mSessao->frame, QStringLiteral("mnuParSorExame")));
+    if (w && !TestEnv::pesquisa(*w, descricao))
+        w->close();
+    return w;
+}
+
+QString tst_frmExame::textos() const
+{
+    QStringList t;
+    for (const TestEnv::Caixa &c : mSessao->caixas)
+        t << c.text;
+    return t.join(QLatin1Char('|'));
+}
+
+// The mark keeps its caption; beside it the window says that it rejects the
+// donation of a reactive or inconclusive result.
+void tst_frmExame::marcaExplicada()
+{
+    QPointer<frmExame> w = abreExame(QStringLiteral("Anti-HCV"));
+    QVERIFY(w);
+    QCOMPARE(w->chkCampo[2]->text(), Marca);
+    QVERIFY(w->chkCampo[2]->isChecked());
+    const QLabel *linha = w->findChild<QLabel *>(QStringLiteral("lblBloqueia"));
+    QVERIFY(linha && linha->isVisible());
+    for (const QString &texto : {w->chkCampo[2]->toolTip(), linha->text()}) {
+        QVERIFY2(texto.contains(QStringLiteral("reagente ou inconclusivo")), qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral("rejeita a doação")), qPrintable(texto));
+    }
+    w->close();
+}
+
+void tst_frmExame::padraoDoExameQueRejeita_data()
+{
+    QTest::addColumn<int>("exame");
+    QTest::addColumn<QString>("padraoAntes");
+    QTest::addColumn<QString>("padrao");
+    QTest::addColumn<bool>("marca");
+    QTest::addColumn<bool>("recusa");
+    QTest::newRow("marcado, padrão POS") << AntiHcv << "NEG" << "POS" << true << true;
+    QTest::newRow("marcado, padrão INC") << AntiHcv << "NEG" << "INC" << true << true;
+    QTest::newRow("marcado, padrão NR.") << AntiHcv << "NEG" << "NR." << true << true;
+    QTest::newRow("marcado, padrão NOR") << AntiHcv << "NEG" << "NOR" << true << false;
+    QTest::newRow("marcado, sem padrão") << AntiHcv << "" << "" << true << false;
+    QTest::newRow("marcar com padrão POS") << HemoglobinaS << "POS" << "POS" << true << true;
+    QTest::newRow("marcar com padrão NEG") << HemoglobinaS << "NEG" << "NEG" << true << false;
+    QTest::newRow("sem marca, padrão POS") << HemoglobinaS << "NEG" << "POS" << false << false;
+}
+
+// An exam marked as rejecting takes "NEG" or "NOR" as its default, or none;
+// another is refused naming the exam and the default, whether the default
+// or the mark was changed, and nothing is stored.
+void tst_frmExame::padraoDoExameQueRejeita()
+{
+    QFETCH(int, exame);
+    QFETCH(QString, padraoAntes);
+    QFETCH(QString, padrao);
+    QFETCH(bool, marca);
+    QFETCH(bool, recusa);
+    const QVariant marcaAntes = valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {exame});
+    QVERIFY(executa(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=? WHERE CODIGO=?"), {padraoAntes, exame}));
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG', BLOQUEIA_CARTEIRA=? WHERE CODIGO=?"),
+                {marcaAntes, exame});
+    });
+    const QString nome = valor(QStringLiteral("SELECT DESCRICAO FROM EXAME WHERE CODIGO=?"), {exame}).toString();
+    QPointer<frmExame> w = abreExame(nome);
+    QVERIFY(w);
+    if (padrao != padraoAntes) {
+        const int i = w->dcbConclusao->findText(padrao);
+        QVERIFY2(i >= 0, qPrintable(padrao));
+        w->dcbConclusao->setCurrentIndex(i);
+    }
+    if (w->chkCampo[2]->isChecked() != marca)
+        w->chkCampo[2]->click();
+    w->Salvar();
+    if (recusa) {
+        QCOMPARE(mSessao->caixas.size(), 1);
+        const QString texto = mSessao->caixas.first().text;
+        QVERIFY2(texto.contains(nome) && texto.contains(QLatin1Char('"') + padrao + QLatin1Char('"'))
+                     && texto.contains(Marca),
+                 qPrintable(texto));
+        QCOMPARE(valor(QStringLiteral("SELECT RESULTADO_PADRAO FROM EXAME WHERE CODIGO=?"), {exame}).toString(),
+                 padraoAntes);
+        QCOMPARE(valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {exame}), marcaAntes);
+    } else {
+        QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+        QCOMPARE(valor(QStringLiteral("SELECT COALESCE(RESULTADO_PADRAO, '') FROM EXAME WHERE CODIGO=?"), {exame})
+                     .toString(),
+                 padrao);
+        QCOMPARE(valor(QStringLiteral("SELECT COALESCE(BLOQUEIA_CARTEIRA, 0) FROM EXAME WHERE CODIGO=?"), {exame})
+                         .toInt()
+                     != 0,
+                 marca);
+    }
+    w->close();
+}
+
+void tst_frmExame::desmarcarPergunta_data()
+{
+    QTest::addColumn<int>("resposta"); // 0: Enter, the default
+    QTest::newRow("Enter") << 0;
+    QTest::newRow("Não") << int(QMessageBox::No);
+    QTest::newRow("Sim") << int(QMessageBox::Yes);
+}
+
+// Unticking the mark of an active exam asks first, "Não" the default, naming
+// the exam and how many components in stock its mark alone keeps out; only
+// "Sim" stores it, and those components are back in the stock's counts.
+void tst_frmExame::desmarcarPergunta()
+{
+    QFETCH(int, resposta);
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=?"), {AntiHcv});
+    });
+    const QString emEstoque = QStringLiteral("SELECT LIST(BOLSA_ESTOQUE, ',') FROM (SELECT BOLSA_ESTOQUE FROM "
+                                             "ESTOQUE_BOLSA WHERE BOLSA_ESTOQUE < 100 ORDER BY 1)");
+    QCOMPARE(valor(emEstoque).toString(), QStringLiteral("51"));
+    QPointer<frmExame> w = abreExame(QStringLiteral("Anti-HCV"));
+    QVERIFY(w);
+    w->chkCampo[2]->click();
+    QVERIFY(!w->chkCampo[2]->isChecked());
+
+    // The real box, answered from the keyboard or with its buttons; any
+    // other box is noted and closed.
+    TestEnv::CaixasNoTeclado caixas({resposta});
+    caixas.durante([&] { w->Salvar(); });
+    mSessao->capturaCaixas();
+    QCOMPARE(caixas.textos.size(), 1);
+    const QString pergunta = caixas.textos.first();
+    QVERIFY2(pergunta.startsWith(QStringLiteral("Desmarcar \"%1\" no exame Anti-HCV?").arg(Marca)),
+             qPrintable(pergunta));
+    QVERIFY2(pergunta.contains(QStringLiteral("2 componentes em estoque ficam disponíveis")), qPrintable(pergunta));
+    QVERIFY2(pergunta.contains(QStringLiteral("pode demorar")), qPrintable(pergunta));
+    QVERIFY(caixas.padraoNao.first());
+    const bool sim = resposta == int(QMessageBox::Yes);
+    QCOMPARE(valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv}).toInt(), sim ? 0 : 1);
+    QCOMPARE(w->chkCampo[2]->isChecked(), !sim);
+    // The kept set has no day: the expired bag of donation 4 is in it too.
+    QCOMPARE(valor(emEstoque).toString(), sim ? QStringLiteral("11,12,41,51") : QStringLiteral("51"));
+    const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    w->close();
+
+    // An inactive exam is unticked without a question.
+    if (!sim)
+        return;
+    QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1, SITUACAO='Inativo' WHERE CODIGO=?"),
+                    {AntiHcv}));
+    auto ativo = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET SITUACAO='Ativo' WHERE CODIGO=?"), {AntiHcv});
+    });
+    w = abreExame(QStringLiteral("Anti-HCV"));
+    QVERIFY(w);
+    w->chkCampo[2]->click();
+    w->Salvar();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+    QCOMPARE(valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv}).toInt(), 0);
+    w->close();
+}
+
+// The mark's change judges the components again while the window shows the
+// wait and keeps painting: here another workstation holds a component the
+// change must judge, so the change waits on it until the box has been seen.
+void tst_frmExame::esperaAoMarcar()
+{
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=?"), {AntiHcv});
+    });
+    QPointer<frmExame> w = abreExame(QStringLiteral("Anti-HCV"));
+    QVERIFY(w);
+    w->chkCampo[2]->click();
+    const QVariant janela = valor(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    Trava trava(mSessao->db().params(), QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=VOLUME WHERE CODIGO=41"), {},
+                janela);
+    QVERIFY(trava.pronta());
+    QString vista;
+    QTimer olha;
+    connect(&olha, &QTimer::timeout, [&] {
+        auto *espera = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (!espera || !espera->isVisible() || espera->objectName() != frmExame::NomeEspera)
+            return;
+        vista = espera->labelText();
+        trava.solta();
+    });
+    olha.start(10);
+    w->Salvar();
+    olha.stop();
+    trava.solta();
+    QVERIFY2(trava.esperouOutra(), "the mark was written on the window's own connection");
+    QVERIFY2(vista.contains(QStringLiteral("Anti-HCV")) && vista.contains(QStringLiteral("julgados de novo")),
+             qPrintable(vista));
+    // Only the question before the mark was taken off.
+    QCOMPARE(mSessao->caixas.size(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv}).toInt(), 0);
+    QVERIFY(!w->chkCampo[2]->isChecked());
+    w->close();
+}
+
+// While the mark's change is under way, another workstation saves: a result
+// of another donation, the release of a component the change does not judge
+// and one of a component judged by an earlier transaction of the change go
+// through at once; a component of the few being judged waits, as it must
+// (its place in the stock is being decided), and is free once they are
+// stored. Here the change judges two donations per transaction and is held
+// in its second by a component locked elsewhere, the last it judges.
+void tst_frmExame::outrasEstacoesDuranteAMarca()
+{
+    const int lote = frmExame::Lote;
+    frmExame::Lote = 2;
+    auto volta = qScopeGuard([&] {
+        frmExame::Lote = lote;
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=?"), {AntiHcv});
+    });
+    QPointer<frmExame> w = abreExame(QStringLiteral("Anti-HCV"));
+    QVERIFY(w);
+    w->chkCampo[2]->click();
+    const std::unique_ptr<DbConnection> estacao = mSessao->outraEstacao();
+    QVERIFY(estacao);
+    const auto salva = [&](const QString &sql) {
+        TransacaoSemEspera t;
+        if (!t.inicia(*estacao))
+            return TransacaoSemEspera::Falhou;
+        const TransacaoSemEspera::Resultado r = t.executa(sql);
+        if (r == TransacaoSemEspera::Feito && !t.confirma())
+            return TransacaoSemEspera::Falhou;
+        return r;
+    };
+    const QVariant janela = valor(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    Trava trava(mSessao->db().params(), QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=VOLUME WHERE CODIGO=41"), {},
+                janela);
+    QVERIFY(trava.pronta());
+    QList<TransacaoSemEspera::Resultado> salvas;
+    QTimer olha;
+    connect(&olha, &QTimer::timeout, [&] {
+        if (!trava.esperouOutra() || !salvas.isEmpty())
+            return;
+        salvas << salva(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (5, 3, 'NEG')"))
+               << salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=51"))
+               << salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=11"))
+               << salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=31"));
+        trava.solta();
+    });
+    olha.start(10);
+    w->Salvar();
+    olha.stop();
+    trava.solta();
+    QCOMPARE(salvas, (QList<TransacaoSemEspera::Resultado>{TransacaoSemEspera::Feito, TransacaoSemEspera::Feito,
+                                                          TransacaoSemEspera::Feito, TransacaoSemEspera::Ocupada}));
+    QCOMPARE(valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv}).toInt(), 0);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_EXAME_PENDENTE")).toInt(), 0);
+    QCOMPARE(salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=31")),
+             TransacaoSemEspera::Feito);
+    const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    QVERIFY(executa(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=5 AND EXAME=3")));
+    w->close();
+}
+
+// A change of the mark cut before its components were all judged again:
+// meanwhile the
+// stock view counts the components themselves, not the kept counts that
+// still hold the ones to leave; the register finishes the judging when it
+// opens, and the kept counts agree again.
+void tst_frmExame::marcaInterrompida()
+{
+    const QString emEstoque = QStringLiteral("SELECT LIST(BOLSA_ESTOQUE, ',') FROM (SELECT BOLSA_ESTOQUE FROM "
+                                             "ESTOQUE_BOLSA WHERE BOLSA_ESTOQUE < 100 ORDER BY 1)");
+    const QString pendentes = QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_EXAME_PENDENTE");
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=?"), {AntiHcv});
+    });
+    // Unmarked by a database tool, judged whole inside the change: donation
+    // 1's components are in stock.
+    QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=?"), {AntiHcv}));
+    QCOMPARE(valor(pendentes).toInt(), 0);
+    QCOMPARE(valor(emEstoque).toString(), QStringLiteral("11,12,41,51"));
+    // Marked again as the register marks, and cut there.
+    QVERIFY(executa(QStringLiteral("EXECUTE BLOCK (EXAME INTEGER = ?) AS BEGIN "
+                                   "RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELBO_MARCA_EM_LOTES', '1'); "
+                                   "UPDATE EXAME SET BLOQUEIA_CARTEIRA = 1 WHERE CODIGO = :EXAME; END"),
+                    {AntiHcv}));
+    QCOMPARE(valor(pendentes).toInt(), 1);
+    QCOMPARE(valor(emEstoque).toString(), QStringLiteral("11,12,41,51"));
+    // The red cells of type A+ in stock today: only donation 5's; no plasma.
+    for (const bool visual : {false, true}) {
+        frmEstoque estoque(nullptr, &mSessao->db());
+        estoque.TipoVisual = visual;
+        estoque.AtualizaEstoque();
+        if (visual) {
+            QCOMPARE(estoque.picEstoque.value(21)->property("estoque").toInt(), 1);
+            continue;
+        }
+        const QTableWidget *g = estoque.dbgEstoque;
+        QMap<QString, QString> aPositivo;
+        for (int r = 0; r < g->rowCount(); ++r)
+            aPositivo[g->item(r, 0)->text()] = g->item(r, 4)->text();
+        QCOMPARE(g->horizontalHeaderItem(4)->text(), QStringLiteral("A pos"));
+        QCOMPARE(aPositivo.value(QStringLiteral("2")), QStringLiteral("1"));
+        QCOMPARE(aPositivo.value(QStringLiteral("3")), QStringLiteral("0"));
+    }
+
+    QPointer<frmExame> w = dynamic_cast<frmExame *>(TestEnv::abreRegistro(mSessao->frame, QStringLiteral("mnuParSorExame")));
+    QVERIFY(w);
+    QVERIFY(TestEnv::ate([&] { return valor(pendentes).toInt() == 0; }));
+    QCOMPARE(valor(emEstoque).toString(), QStringLiteral("51"));
+    const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+    w->close();
+}
+
+// An exam without a default marked as the register marks, and cut: a
+// donation without a row of it has not done its test, which holds its
+// components, so the clean donation's red cells, judged after the rows of
+// the exam, stay kept but counted only where the cut-off spares them once
+// the register finishes the change; unmarked by a database tool, they are
+// judged back inside the change.
+void tst_frmExame::marcaSemPadraoInterrompida()
+{
+    const QString retida = QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA WHERE BOLSA_ESTOQUE=51 "
+                                          "AND DATA_DOACAO IS NOT NULL");
+    const QString pendentes = QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_EXAME_PENDENTE");
+    const QVariant padrao = valor(QStringLiteral("SELECT RESULTADO_PADRAO FROM EXAME WHERE CODIGO=?"), {HemoglobinaS});
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0, RESULTADO_PADRAO=? WHERE CODIGO=?"),
+                {padrao, HemoglobinaS});
+    });
+    QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0, RESULTADO_PADRAO=NULL WHERE CODIGO=?"),
+                    {HemoglobinaS}));
+    QCOMPARE(valor(retida).toInt(), 0);
+    QVERIFY(executa(QStringLiteral("EXECUTE BLOCK (EXAME INTEGER = ?) AS BEGIN "
+                                   "RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELBO_MARCA_EM_LOTES', '1'); "
+                                   "UPDATE EXAME SET BLOQUEIA_CARTEIRA = 1 WHERE CODIGO = :EXAME; END"),
+                    {HemoglobinaS}));
+    QCOMPARE(valor(QStringLiteral("SELECT SEM_LINHA FROM ESTOQUE_EXAME_PENDENTE WHERE EXAME=?"), {HemoglobinaS})
+                 .toInt(),
+             1);
+    QCOMPARE(valor(retida).toInt(), 0);
+
+    QPointer<frmExame> w = dynamic_cast<frmExame *>(TestEnv::abreRegistro(mSessao->frame, QStringLiteral("mnuParSorExame")));
+    QVERIFY(w);
+    QVERIFY(TestEnv::ate([&] { return valor(pendentes).toInt() == 0; }));
+    QCOMPARE(valor(retida).toInt(), 1);
+    QString diferenca = ContagemEstoque::diferenca(mSessao->db());
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+    w->close();
+
+    QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=?"), {HemoglobinaS}));
+    QCOMPARE(valor(pendentes).toInt(), 0);
+    QCOMPARE(valor(retida).toInt(), 0);
+    diferenca = ContagemEstoque::diferenca(mSessao->db());
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+}
+
+QTEST_MAIN(tst_frmExame)
+#include "tst_frmExame.moc"
