@@ -2,6 +2,7 @@
 
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbInternal.h"
+#include "platform/db/EsperaNoServidor.h"
 
 #include <ibase.h>
 
@@ -55,7 +56,9 @@ void Cancelamento::insiste()
             }
             // A link cut once stays cut.
             const bool cortar = mAbandonado;
-            if (!cortado) {
+            // The link is cut by shutting its socket down where it is known
+            // (EsperaNoServidor says why not the client library's abort).
+            if (!cortado && !(cortar && EsperaNoServidor::corta(mAnexo))) {
                 ISC_STATUS_ARRAY status{};
                 isc_db_handle anexo = mAnexo;
                 fb_cancel_operation(status, &anexo, cortar ? fb_cancel_abort : fb_cancel_raise);

@@ -121,9 +121,13 @@ public:
             std::unique_lock<std::mutex> lock(c->mutex);
             if (c->done.wait_for(lock, std::chrono::milliseconds(ms), [&] { return c->disarmed; }))
                 return;
-            ISC_STATUS_ARRAY status{};
-            isc_db_handle db = attachment;
-            fb_cancel_operation(status, &db, fb_cancel_abort);
+            // Its socket shut down, not closed (EsperaNoServidor); the client
+            // library's abort only where the socket is not known.
+            if (!EsperaNoServidor::corta(attachment)) {
+                ISC_STATUS_ARRAY status{};
+                isc_db_handle db = attachment;
+                fb_cancel_operation(status, &db, fb_cancel_abort);
+            }
             c->cut = true;
         }).detach();
         return c;
@@ -599,7 +603,7 @@ struct DbConnection::Private
     // Read snapshots being ended on helper threads, which close() awaits.
     std::shared_ptr<std::atomic<int>> readsEnding = std::make_shared<std::atomic<int>>(0);
     bool abrindo = false;       // open() at work: its failure is its caller's to judge
-    quint64 vigia = 0;          // the bound on its waits for the server (EsperaNoServidor)
+    quint64 vigia = 0;          // its link watched, with the bound on its waits for the server (EsperaNoServidor)
     bool gravacaoIncerta = false; // a commit was cut unanswered: it may have been made
     bool perdida = false;       // the attachment is gone: attached again before the next use
     quint64 tentouNaAcao = 0;   // the action that last tried to attach again
@@ -996,8 +1000,10 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
                 ok = db.open();
                 if (cutter)
                     cutter->disarm();
-                // Found while no other attachment to the server is made.
-                if (ok && cutter && params.statementTimeout > 0) {
+                // Found while no other attachment to the server is made:
+                // watched for the bound on statements, and known so that a
+                // cut shuts it down rather than have the client close it.
+                if (ok && cutter) {
                     const auto links = cutter->madeLinks(addresses, port);
                     if (links.size() == 1)
                         link = links.front();
@@ -1038,7 +1044,8 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
     d->params = newParams;
     d->name = name;
     if (link.first >= 0)
-        d->vigia = EsperaNoServidor::vigia(attachment, link.first, link.second, newParams.statementTimeout * 1000);
+        d->vigia =
+            EsperaNoServidor::vigia(attachment, link.first, link.second, std::max(0, newParams.statementTimeout) * 1000);
     return true;
 }
 

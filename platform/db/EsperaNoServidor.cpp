@@ -1,7 +1,5 @@
 #include "platform/db/EsperaNoServidor.h"
 
-#include <ibase.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -108,21 +106,25 @@ private:
         }
     }
 
-    // Under the lock, so that the attachment is not closed meanwhile (esquece
-    // waits for it) and its descriptor is still the one found at the open.
     static void corta(Vigiado &v)
     {
         v.cortado = true;
-        // A descriptor closed since may have been given to another socket:
-        // only the same socket, still linked to the same server, is shut down.
+        desliga(v);
+    }
+
+public:
+    // Under the lock, so that the attachment is not closed meanwhile (esquece
+    // waits for it) and its descriptor is still the one found at the open.
+    // A descriptor closed since may have been given to another socket: only
+    // the same socket, still linked to the same server, is shut down.
+    static bool desliga(const Vigiado &v)
+    {
         sockaddr_storage par{};
         socklen_t tamanho = sizeof par;
-        if (inodeDe(v.socket) == v.inode && getpeername(v.socket, reinterpret_cast<sockaddr *>(&par), &tamanho) == 0
-            && tamanho == v.tamanhoPar && std::memcmp(&par, &v.par, tamanho) == 0)
-            shutdown(v.socket, SHUT_RDWR);
-        ISC_STATUS_ARRAY status{};
-        isc_db_handle banco = v.anexo;
-        fb_cancel_operation(status, &banco, fb_cancel_abort);
+        return inodeDe(v.socket) == v.inode
+               && getpeername(v.socket, reinterpret_cast<sockaddr *>(&par), &tamanho) == 0
+               && tamanho == v.tamanhoPar && std::memcmp(&par, &v.par, tamanho) == 0
+               && shutdown(v.socket, SHUT_RDWR) == 0;
     }
 };
 
@@ -136,7 +138,7 @@ EsperaNoServidor::EsperaNoServidor(unsigned int anexo)
         return;
     std::lock_guard<std::mutex> lock(vigia.trava);
     Vigiado *v = vigia.acha(anexo);
-    if (!v || v->cortado)
+    if (!v || v->cortado || v->prazo.count() == 0)
         return;
     mAnexo = anexo;
     mEspera = ++vigia.marcas;
@@ -167,7 +169,7 @@ quint64 EsperaNoServidor::vigia(unsigned int anexo, int socket, unsigned long in
     novo.inode = inode;
     novo.prazo = std::chrono::milliseconds(prazoMs);
     socklen_t tamanho = sizeof novo.par;
-    if (!anexo || prazoMs <= 0 || getpeername(socket, reinterpret_cast<sockaddr *>(&novo.par), &tamanho) != 0)
+    if (!anexo || prazoMs < 0 || getpeername(socket, reinterpret_cast<sockaddr *>(&novo.par), &tamanho) != 0)
         return 0;
     novo.tamanhoPar = tamanho;
     Vigia &vigia = Vigia::uma();
@@ -206,4 +208,14 @@ bool EsperaNoServidor::cortado(unsigned int anexo, int *prazoMs)
     if (v && prazoMs)
         *prazoMs = int(v->prazo.count());
     return v && v->cortado;
+}
+
+bool EsperaNoServidor::corta(unsigned int anexo)
+{
+    Vigia &vigia = Vigia::uma();
+    if (!anexo || vigia.quantos.load(std::memory_order_relaxed) == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(vigia.trava);
+    const Vigiado *v = vigia.acha(anexo);
+    return v && Vigia::desliga(*v);
 }

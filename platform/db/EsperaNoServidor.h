@@ -10,12 +10,17 @@
  *  it came back. So each call that may wait is marked by an
  *  EsperaNoServidor on the stack, on whichever thread makes it, and a watch
  *  thread cuts the attachment's link once one of them has waited the
- *  attachment's bound: its socket is shut down (which wakes the waiting
- *  call) and the client library's cancel with abort marks the link broken.
- *  The call then fails as on a lost connection, and so does every later
- *  call on that attachment, at once: nothing more goes to the server on
- *  it, so a late answer can never be read as another call's. The
- *  connection is then lost, as after a server's stop (DbConnection). */
+ *  attachment's bound: its socket is shut down, which wakes the waiting
+ *  call. The call then fails as on a lost connection, and so does every
+ *  later call on that attachment, at once: nothing more goes to the server
+ *  on it, so a late answer can never be read as another call's. The
+ *  connection is then lost, as after a server's stop (DbConnection).
+ *
+ *  The socket is only shut down, never closed: the client library closes
+ *  it when it lets the attachment go. (Its own cancel with abort closes the
+ *  descriptor at once, and a thread of the attachment between its request
+ *  and its wait for the answer would then wait on whatever socket is given
+ *  that number next, for ever, or read another connection's answer.) */
 class EsperaNoServidor
 {
 public:
@@ -32,9 +37,12 @@ public:
     bool cortou() const { return mEspera && cortado(mAnexo); }
 
     /** Watches anexo, linked to its server by the socket descriptor socket
-     *  (inode its inode), cutting it once a wait passes prazoMs. The
-     *  answer is for esquece. */
+     *  (inode its inode), cutting it once a wait passes prazoMs (never, when
+     *  0: the link is only known, for corta). The answer is for esquece. */
     static quint64 vigia(unsigned int anexo, int socket, unsigned long inode, int prazoMs);
+    /** Cuts anexo's link now (shuts its socket down); false when its link
+     *  is not known (the embedded engine, or a socket not told apart). */
+    static bool corta(unsigned int anexo);
     /** Stops watching what vigia answered ficha for; a cut under way ends
      *  first. */
     static void esquece(quint64 ficha);

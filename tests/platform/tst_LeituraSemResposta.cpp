@@ -1,11 +1,15 @@
+#include "platform/db/Cancelamento.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/AnexoPreso.h"
 #include "tests/support/Revezamento.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 
@@ -16,7 +20,10 @@
 #include <mutex>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 namespace {
 // Long enough that a close still waiting on the network shows as such; the
@@ -62,6 +69,63 @@ private:
     bool mFim = false;
     std::thread mFio;
 };
+/** This process's descriptors of TCP links to 127.0.0.1:porta, with the
+ *  inode of each socket. */
+QList<QPair<int, QString>> ligacoesA(quint16 porta)
+{
+    QList<QPair<int, QString>> ligacoes;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &nome : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString alvo = QFile::symLinkTarget(fds.filePath(nome));
+        const int fd = nome.toInt();
+        sockaddr_in par{};
+        socklen_t tamanho = sizeof par;
+        if (!alvo.contains(QLatin1String("socket:"))
+            || getpeername(fd, reinterpret_cast<sockaddr *>(&par), &tamanho) != 0 || par.sin_family != AF_INET
+            || ntohs(par.sin_port) != porta)
+            continue;
+        ligacoes.append({fd, alvo});
+    }
+    return ligacoes;
+}
+
+/** The server's process stopped (SIGSTOP, as a frozen machine) until this
+ *  goes, or ms later by itself. */
+class Congelado
+{
+public:
+    Congelado(qint64 pid, int ms) : mPid(pid)
+    {
+        ::kill(pid_t(mPid), SIGSTOP);
+        mFio = std::thread([this, ms] {
+            std::unique_lock<std::mutex> lock(mTrava);
+            if (!mAcorda.wait_for(lock, std::chrono::milliseconds(ms), [this] { return mFim; }))
+                mSozinho = true;
+            ::kill(pid_t(mPid), SIGCONT);
+        });
+    }
+    ~Congelado()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mTrava);
+            mFim = true;
+        }
+        mAcorda.notify_all();
+        mFio.join();
+    }
+    Congelado(const Congelado &) = delete;
+    Congelado &operator=(const Congelado &) = delete;
+    /** Whether it resumed by itself. */
+    bool sozinho() const { return mSozinho; }
+
+private:
+    qint64 mPid;
+    std::mutex mTrava;
+    std::condition_variable mAcorda;
+    bool mFim = false;
+    std::atomic<bool> mSozinho{false};
+    std::thread mFio;
+};
 } // namespace
 
 /** Closing a connection whose reads went through the network when the
@@ -97,24 +161,38 @@ private slots:
     void fechaSemResposta_data()
     {
         QTest::addColumn<bool>("terminando");
-        QTest::newRow("read transaction open") << false;
-        QTest::newRow("read transaction ending on its helper") << true;
+        QTest::addColumn<bool>("congelado"); // the server's process stopped, not the relay silent
+        QTest::addColumn<int>("prazo");      // params.statementTimeout
+        QTest::newRow("read transaction open") << false << false << 0;
+        QTest::newRow("read transaction ending on its helper") << true << false << 0;
+        QTest::newRow("server frozen, read transaction open") << false << true << 0;
+        QTest::newRow("server frozen, read ending on its helper") << true << true << 0;
+        QTest::newRow("server frozen, read ending, statements bounded") << true << true << 5;
     }
     void fechaSemResposta()
     {
         QFETCH(bool, terminando);
+        QFETCH(bool, congelado);
+        QFETCH(int, prazo);
         {
+            DbConnectParams p = mPelaRede;
+            p.statementTimeout = prazo;
             DbConnection c;
-            QVERIFY2(c.open(mPelaRede), qPrintable(c.lastError()));
+            QVERIFY2(c.open(p), qPrintable(c.lastError()));
             QCOMPARE(c.scalar(QStringLiteral("SELECT N FROM T")).toInt(), 7);
-            mRele->silencia(Silencio);
+            std::unique_ptr<Congelado> parado;
+            if (congelado)
+                parado = std::make_unique<Congelado>(mServidor.pid(), Silencio);
+            else
+                mRele->silencia(Silencio);
             if (terminando)
                 QTest::qWait(800); // the reads' idle moment: their transaction ends on a helper thread
             QElapsedTimer desde;
             desde.start();
             c.close();
-            QVERIFY2(mRele->silenciado(), "closed only when the network came back");
-            QVERIFY2(desde.elapsed() < 5000, qPrintable(QString::number(desde.elapsed())));
+            const qint64 levou = desde.elapsed();
+            QVERIFY2(congelado ? !parado->sozinho() : mRele->silenciado(), "closed only when the server came back");
+            QVERIFY2(levou < 5000, qPrintable(QString::number(levou)));
             QVERIFY(!c.isOpen());
         }
         // Once the network is back the abandoned link is gone (nothing else
@@ -125,6 +203,78 @@ private slots:
         DbConnection d;
         QVERIFY2(d.open(mPelaRede), qPrintable(d.lastError()));
         QCOMPARE(d.scalar(QStringLiteral("SELECT N FROM T")).toInt(), 7);
+    }
+
+    /** A link cut while the server is silent (a statement past the bound
+     *  on statements, a search abandoned) keeps its socket's descriptor,
+     *  shut down, until the connection lets it go: a descriptor closed
+     *  under a thread of the attachment that is between its request and
+     *  its wait would be given to the next socket the program opens, and
+     *  that thread would wait on it for ever, or read its answers. */
+    void corteGuardaODescritor_data()
+    {
+        QTest::addColumn<bool>("abandonada");
+        QTest::newRow("statement past its bound") << false;
+        QTest::newRow("search abandoned") << true;
+    }
+    void corteGuardaODescritor()
+    {
+        QFETCH(bool, abandonada);
+        QVERIFY(TestEnv::ate([&] { return mRele->ligacoes() == 0; }));
+        const quint16 porta = quint16(mRele->host().section(QLatin1Char('/'), 1).toUInt());
+        DbConnectParams p = mPelaRede;
+        p.statementTimeout = abandonada ? 0 : 2;
+        QString falha;
+        bool leu = true;
+        // On a thread of its own, as a search's worker: the window's thread
+        // would tell the lost connection in a box.
+        std::unique_ptr<QThread> fio(QThread::create([&] {
+            DbConnection c;
+            if (!c.open(p)) {
+                falha = c.lastError();
+                return;
+            }
+            const QList<QPair<int, QString>> antes = ligacoesA(porta);
+            if (antes.size() != 1) {
+                falha = QStringLiteral("%1 links to the relay").arg(antes.size());
+                return;
+            }
+            mRele->silencia(Silencio);
+            if (abandonada) {
+                // Abandoned from the thread that asks the engine, while the
+                // statement waits or before it starts: either way it fails.
+                auto cancelamento = std::make_shared<Cancelamento>();
+                cancelamento->vigia(c);
+                cancelamento->abandona();
+                leu = c.scalar(QStringLiteral("SELECT N FROM T")).isValid();
+                cancelamento->solta();
+            } else {
+                leu = c.scalar(QStringLiteral("SELECT N FROM T")).isValid();
+            }
+            if (!mRele->silenciado()) {
+                falha = QStringLiteral("the statement ended only when the network came back");
+                return;
+            }
+            // Some sockets opened meanwhile: none may take the cut link's number.
+            std::vector<std::unique_ptr<QTcpSocket>> novos;
+            for (int i = 0; i < 4; ++i) {
+                novos.push_back(std::make_unique<QTcpSocket>());
+                novos.back()->connectToHost(QHostAddress::LocalHost, porta);
+                novos.back()->waitForConnected(5000);
+            }
+            const QString alvo = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(antes.constFirst().first));
+            if (alvo != antes.constFirst().second)
+                falha = QStringLiteral("descriptor %1 was %2, now %3")
+                            .arg(antes.constFirst().first)
+                            .arg(antes.constFirst().second, alvo);
+            novos.clear();
+            c.close();
+        }));
+        fio->start();
+        QVERIFY(fio->wait());
+        mRele->retoma();
+        QVERIFY2(falha.isEmpty(), qPrintable(falha));
+        QVERIFY(!leu);
     }
 
     // An attachment through a server that has gone silent holds back no
