@@ -1,6 +1,8 @@
 #include "platform/db/DbConnection.h"
 #include "tests/support/TestEnv.h"
 
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +33,20 @@ QString antesDoPasso(const QString &caminho)
                          "    EXECUTE STATEMENT 'DROP TRIGGER ESTOQUE_EXAME_AU';\nEND^\nSET TERM ; ^\nCOMMIT;\n"
                              + passo012
                              + "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '020';\nCOMMIT;\n");
+}
+
+/** What Firebird's statistics tool reads from the pages of the database at
+ *  caminho about each table: its rows and the old versions kept behind them. */
+QString estatisticas(const QString &caminho)
+{
+    // Debian names the tool fbstat.
+    const QString gstat = QStandardPaths::findExecutable(QStringLiteral("fbstat")).isEmpty()
+                              ? QStringLiteral("gstat")
+                              : QStringLiteral("fbstat");
+    QString saida;
+    TestEnv::run(gstat, {QStringLiteral("-user"), QStringLiteral("SYSDBA"), QStringLiteral("-r"), caminho},
+                 &saida);
+    return saida;
 }
 
 const QString kPassoJuizo = QStringLiteral("023-sorologia-julgada-pelo-banco.sql");
@@ -79,6 +95,7 @@ private slots:
     void siteAntigo();
     void resultadosJulgadosPeloBanco_data();
     void resultadosJulgadosPeloBanco();
+    void versoesAntigasLimpas();
 };
 
 void tst_AtualizacaoReagente::siteAntigo_data()
@@ -229,6 +246,58 @@ void tst_AtualizacaoReagente::resultadosJulgadosPeloBanco()
     // Run again: nothing to do, nothing named.
     QVERIFY2(TestEnv::upgradeDatabases(pasta.path(), &saida) == 0, qPrintable(saida));
     QVERIFY2(!saida.contains(QStringLiteral("retidos")), qPrintable(saida));
+}
+
+// A run whose step rewrote rows (300 results stored after a space, brought
+// to their form) hands the database back with no old record version left in
+// any table for the workstations' saves to meet: neither the step's nor
+// those an earlier rewrite left where nothing read them since (300
+// donations whose date was corrected), as the engine's statistics, read from
+// the pages, show. A run with nothing to do cleans nothing up.
+void tst_AtualizacaoReagente::versoesAntigasLimpas()
+{
+    QTemporaryDir pasta;
+    const QString caminho = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta.path());
+    QString falha = antesDoJuizo(caminho);
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
+    falha = isql(caminho, "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR');\n"
+                          "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'UM');\n"
+                          "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'DOIS');\n"
+                          "SET TERM ^ ;\n"
+                          "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
+                          "  WHILE (I <= 300) DO BEGIN\n"
+                          "    INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO,\n"
+                          "      TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (:I, 1, :I,\n"
+                          "      CURRENT_DATE - 2, 'Encerrada', 'VO - Voluntário', 0, 21, 5, 6);\n"
+                          "    INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO)\n"
+                          "      VALUES (:I, 4, ' NEG');\n"
+                          "    I = I + 1;\n"
+                          "  END\n"
+                          "END^\n"
+                          "SET TERM ; ^\n"
+                          "COMMIT;\n"
+                          "UPDATE DOACAO SET DATA = DATA - 1;\n"
+                          "COMMIT;\n");
+    QVERIFY2(falha.isEmpty(), qPrintable(falha));
+
+    const QString limpando = QStringLiteral("Zelbo.fdb: limpando as versões antigas dos registros que os passos "
+                                            "deixaram");
+    QString saida;
+    QVERIFY2(TestEnv::upgradeDatabases(pasta.path(), &saida) == 0, qPrintable(saida));
+    QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb: 300 resultados de sorologia guardados com")),
+             qPrintable(saida));
+    // Each table's rows and the old versions kept behind them.
+    const QString versoes = estatisticas(caminho);
+    QVERIFY2(versoes.contains(QStringLiteral("SOROLOGIA_REAGENTE (")), qPrintable(versoes));
+    QVERIFY2(versoes.count(QStringLiteral("total records: 300\n")) >= 2, qPrintable(versoes));
+    QVERIFY2(!versoes.contains(QRegularExpression(QStringLiteral("total versions: [1-9]"))), qPrintable(versoes));
+    QVERIFY2(saida.contains(limpando), qPrintable(saida));
+    QVERIFY2(saida.contains(QRegularExpression(QStringLiteral("Zelbo.fdb: versões antigas limpas em \\d+,\\d s\\."))),
+             qPrintable(saida));
+
+    QVERIFY2(TestEnv::upgradeDatabases(pasta.path(), &saida) == 0, qPrintable(saida));
+    QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
+    QVERIFY2(!saida.contains(QStringLiteral("versões antigas")), qPrintable(saida));
 }
 
 QTEST_GUILESS_MAIN(tst_AtualizacaoReagente)
