@@ -11,7 +11,7 @@ namespace EtiquetaNumero {
 namespace {
 
 // A draw that keeps losing its claim to other workstations gives up after
-// this many rounds rather than spin.
+// this many reads of the ranges rather than spin.
 constexpr int MaxTentativas = 50;
 
 bool soDigitos(const QString &texto)
@@ -30,125 +30,92 @@ const QString kMaiorUsada = QStringLiteral(
     "CAST(E.NUMERO_FINAL AS VARCHAR(10)) || '9' AND CHAR_LENGTH(C.ETIQUETA_BOLSA) = 11 "
     "ORDER BY C.ETIQUETA_BOLSA DESC)) AS USADA FROM ETIQUETA E");
 
-// How a draw takes its number from the sequence: the next one (the sequence
-// stands just before the range's next free number), a jump of the sequence
-// to the range's next free number (the range's row held, so that two
-// workstations jumping at once do not both add the jump), or, for a range
-// below the sequence (made active again), that number itself, which only
-// the key of ETIQUETA_SORTEADA keeps from being given twice.
-enum Modo { Seguinte = 0, Salto = 1, Direto = 2 };
+/** The active ranges in order (CODIGO, NUMERO_INICIAL, NUMERO_FINAL) and,
+ *  on each row, the last number of the range that is gone (TOMADO): used
+ *  on a collection, claimed, given by a draw, or passed by the sequence
+ *  (given, or being given, to some workstation), 0 when none. %1 is the
+ *  sequence's value, %2 the order. */
+const QString kFaixasAtivas = QStringLiteral(
+    "SELECT F.CODIGO, F.NUMERO_INICIAL, F.NUMERO_FINAL, MAXVALUE(COALESCE(F.ULTIMO_NUMERO, 0), "
+    "COALESCE((SELECT FIRST 1 S.NUMERO FROM ETIQUETA_SORTEADA S WHERE S.NUMERO BETWEEN "
+    "F.NUMERO_INICIAL AND F.NUMERO_FINAL ORDER BY S.NUMERO DESC), 0), "
+    "IIF(LEFT(U.USADA, 10) SIMILAR TO '[0-9]{10}', CAST(LEFT(U.USADA, 10) AS BIGINT), 0), "
+    "IIF(%1 BETWEEN F.NUMERO_INICIAL AND F.NUMERO_FINAL, %1, 0)) AS TOMADO "
+    "FROM ETIQUETA F CROSS JOIN (")
+    + kMaiorUsada + QStringLiteral(") U WHERE F.SITUACAO='Ativo' ORDER BY F.%2");
 
-// The claim: the number taken, kept in ETIQUETA_SORTEADA when it lies in
-// the range, and whether some collection already holds it (typed by hand:
-// then the number stays taken and the next round goes on). No row is held
-// past the claim but in a jump: the workstations drawing at once each take
-// a number of their own, none waiting for another's commit. %1 is empty for
-// a draw in its own transaction, whose commit makes the claim last, and
-// makes the claim commit by itself in the server inside a caller's
-// transaction, so that a number taken is never given again.
-const QString kReserva = QStringLiteral(
-    "EXECUTE BLOCK (FAIXA INTEGER = ?, N BIGINT = ?, MODO SMALLINT = ?, INICIAL BIGINT = ?, FINAL BIGINT = ?) "
-    "RETURNS (NUMERO BIGINT, NA_COLETA SMALLINT) AS "
-    "DECLARE TEXTO VARCHAR(20); "
-    "BEGIN %1 BEGIN "
-    "  NA_COLETA = 0; "
-    "  IF (MODO = 2) THEN NUMERO = N; "
-    "  ELSE IF (MODO = 1) THEN BEGIN "
-    "    UPDATE ETIQUETA SET ULTIMO_NUMERO = ULTIMO_NUMERO WHERE CODIGO = :FAIXA AND SITUACAO = 'Ativo'; "
-    "    IF (ROW_COUNT = 1) THEN "
-    "      NUMERO = GEN_ID(ETIQUETA_NUMERO_GEN, MAXVALUE(1, :N - GEN_ID(ETIQUETA_NUMERO_GEN, 0))); "
-    "  END "
-    "  ELSE NUMERO = GEN_ID(ETIQUETA_NUMERO_GEN, 1); "
-    "  IF (NUMERO BETWEEN :INICIAL AND :FINAL) THEN BEGIN "
-    "    TEXTO = CAST(NUMERO AS VARCHAR(20)); "
-    "    IF (EXISTS (SELECT 1 FROM COLETA WHERE ETIQUETA_BOLSA STARTING WITH :TEXTO "
-    "        AND CHAR_LENGTH(ETIQUETA_BOLSA) = CHAR_LENGTH(:TEXTO) + 1)) THEN NA_COLETA = 1; "
-    "    INSERT INTO ETIQUETA_SORTEADA (NUMERO) VALUES (:NUMERO); "
-    "  END "
-    "END SUSPEND; END");
+// What a draw's statement answers.
+enum Resultado { Sorteada = 0, SemFaixa = 1, Disputada = 2 };
 
-qint64 numeroDaEtiqueta(const QVariant &etiqueta)
-{
-    const QString texto = etiqueta.toString().left(10);
-    return soDigitos(texto) ? texto.toLongLong() : 0;
-}
-
-/** The active ranges in order (CODIGO, NUMERO_INICIAL, NUMERO_FINAL,
- *  ULTIMO_NUMERO) and, on each row, the greatest label used (USADA), the
- *  greatest number a draw gave inside the range (SORTEADA) and the value of
- *  the draws' sequence (SEQUENCIA): one read. Null with erro filled when the
- *  read failed. */
-RecordsetPtr faixasAtivas(DbConnection &db, const QString &ordem, QString *erro)
-{
-    RecordsetPtr rs = db.openRecordset(
-        QStringLiteral("SELECT F.CODIGO, F.NUMERO_INICIAL, F.NUMERO_FINAL, F.ULTIMO_NUMERO, U.USADA, "
-                       "(SELECT FIRST 1 S.NUMERO FROM ETIQUETA_SORTEADA S WHERE S.NUMERO BETWEEN "
-                       "F.NUMERO_INICIAL AND F.NUMERO_FINAL ORDER BY S.NUMERO DESC) AS SORTEADA, "
-                       "GEN_ID(ETIQUETA_NUMERO_GEN, 0) AS SEQUENCIA FROM ETIQUETA F CROSS JOIN (")
-        + kMaiorUsada + QStringLiteral(") U WHERE F.SITUACAO='Ativo' ORDER BY F.") + ordem);
-    if (!rs && erro)
-        *erro = db.lastError();
-    return rs;
-}
-
-/** The last number of the range on the current row of faixasAtivas that is
- *  gone: used on a collection, claimed, given by a draw, or passed by the
- *  sequence (given, or being given, to some workstation). */
-qint64 ultimoTomado(const Recordset &faixa)
-{
-    const qint64 inicial = faixa.value(1).toLongLong();
-    const qint64 final = faixa.value(2).toLongLong();
-    const qint64 sequencia = faixa.value(6).toLongLong();
-    return std::max({numeroDaEtiqueta(faixa.value(4)), faixa.value(3).toLongLong(), faixa.value(5).toLongLong(),
-                     inicial <= sequencia && sequencia <= final ? sequencia : 0});
-}
-
-enum class Rodada { Sorteada, Disputada, Falhou };
-
-/** One round of the draw: the active ranges with the greatest number used,
- *  and the claim of the next number of the first range that has one. */
-Rodada rodada(DbConnection &db, bool propria, Sorteio *s)
-{
-    QString erro;
-    const RecordsetPtr faixas = faixasAtivas(db, QStringLiteral("NUMERO_FINAL"), &erro);
-    if (!faixas) {
-        s->mensagem = QStringLiteral("Falha de leitura de registros!\n") + erro;
-        return Rodada::Falhou;
-    }
-    for (faixas->MoveFirst(); !faixas->Eof(); faixas->MoveNext()) {
-        const int codigo = faixas->value(0).toInt();
-        const qint64 inicial = faixas->value(1).toLongLong();
-        const qint64 final = faixas->value(2).toLongLong();
-        const qint64 sequencia = faixas->value(6).toLongLong();
-        const qint64 n = std::max(ultimoTomado(*faixas) + 1, inicial);
-        if (final < n) {
-            if (!db.Execute(QStringLiteral("UPDATE ETIQUETA SET SITUACAO='Inativo' WHERE CODIGO=? AND "
-                                           "SITUACAO='Ativo'"),
-                            {codigo}))
-                s->avisos << MsgInativar;
-            continue;
-        }
-        const Modo modo = sequencia == n - 1 ? Seguinte : sequencia < n - 1 ? Salto : Direto;
-        const QString autonoma = propria ? QString() : QStringLiteral("IN AUTONOMOUS TRANSACTION DO");
-        const RecordsetPtr tomado = db.openRecordset(kReserva.arg(autonoma), {codigo, n, int(modo), inicial, final});
-        // Refused (another workstation's draw holds the number or the
-        // range's row and committed first), or a number outside the range
-        // (the sequence passed its end): the next round reads again.
-        if (!tomado || tomado->Eof() || tomado->value(0).isNull())
-            return Rodada::Disputada;
-        const qint64 numero = tomado->value(0).toLongLong();
-        if (numero < inicial || final < numero)
-            return Rodada::Disputada;
-        // Typed by hand on some collection: this number stays taken and the
-        // next round takes one after it.
-        if (tomado->value(1).toInt() != 0)
-            return Rodada::Disputada;
-        s->etiqueta = DigitoEtiqueta(numero);
-        return Rodada::Sorteada;
-    }
-    s->mensagem = MsgSemFaixa;
-    return Rodada::Falhou;
-}
+/** The whole draw in one statement, so that it costs one round trip to the
+ *  server: the active ranges read in order of their end, a range used up
+ *  set inactive (AVISOS counts those that could not be), and the claim of
+ *  the next number of the first range that has one.
+ *
+ *  The claim takes its number from the sequence: the next one (the sequence
+ *  stands just before the range's next free number), a jump of the sequence
+ *  to the range's next free number (the range's row held, so that two
+ *  workstations jumping at once do not both add the jump), or, for a range
+ *  below the sequence (made active again), that number itself, which only
+ *  the key of ETIQUETA_SORTEADA keeps from being given twice. The number is
+ *  kept in ETIQUETA_SORTEADA when it lies in the range, even when some
+ *  collection already holds it (typed by hand: it stays taken and the draw
+ *  goes on). No row is held past the claim but in a jump: the workstations
+ *  drawing at once each take a number of their own, none waiting for
+ *  another's commit. A claim refused (another workstation's draw holds the
+ *  number or the range's row and committed first) or a number outside the
+ *  range (the sequence passed its end) reads the ranges again, up to %2
+ *  times. Each read takes the sequence's value once, so that the way a
+ *  number is taken agrees with the last number gone it was judged on. %1 is empty for a draw in its own transaction, whose commit makes
+ *  the claim last, and makes the claim commit by itself in the server inside
+ *  a caller's transaction, so that a number taken is never given again. */
+const QString kSorteio = QStringLiteral(
+    "EXECUTE BLOCK RETURNS (NUMERO BIGINT, RESULTADO SMALLINT, AVISOS INTEGER) AS "
+    "DECLARE TENTATIVAS INTEGER = 0; DECLARE SEQUENCIA BIGINT; DECLARE FAIXA INTEGER; "
+    "DECLARE INICIAL BIGINT; DECLARE FINAL BIGINT; DECLARE TOMADO BIGINT; DECLARE N BIGINT; "
+    "DECLARE NA_COLETA SMALLINT; DECLARE TEXTO VARCHAR(20); "
+    "BEGIN "
+    "  AVISOS = 0; RESULTADO = 2; "
+    "  WHILE (RESULTADO = 2 AND TENTATIVAS < %2) DO BEGIN "
+    "    TENTATIVAS = TENTATIVAS + 1; RESULTADO = 1; "
+    "    SEQUENCIA = GEN_ID(ETIQUETA_NUMERO_GEN, 0); "
+    "    FOR ")
+    + kFaixasAtivas.arg(QStringLiteral(":SEQUENCIA"), QStringLiteral("NUMERO_FINAL"))
+    + QStringLiteral(
+        "    INTO :FAIXA, :INICIAL, :FINAL, :TOMADO DO BEGIN "
+        "      N = MAXVALUE(TOMADO + 1, INICIAL); "
+        "      IF (FINAL < N) THEN BEGIN "
+        "        UPDATE ETIQUETA SET SITUACAO = 'Inativo' WHERE CODIGO = :FAIXA AND SITUACAO = 'Ativo'; "
+        "        WHEN ANY DO AVISOS = AVISOS + 1; "
+        "      END ELSE BEGIN "
+        "        NUMERO = NULL; NA_COLETA = 0; "
+        "        BEGIN "
+        "          %1 BEGIN "
+        "            IF (SEQUENCIA > N - 1) THEN NUMERO = N; "
+        "            ELSE IF (SEQUENCIA < N - 1) THEN BEGIN "
+        "              UPDATE ETIQUETA SET ULTIMO_NUMERO = ULTIMO_NUMERO WHERE CODIGO = :FAIXA "
+        "                AND SITUACAO = 'Ativo'; "
+        "              IF (ROW_COUNT = 1) THEN "
+        "                NUMERO = GEN_ID(ETIQUETA_NUMERO_GEN, MAXVALUE(1, :N - GEN_ID(ETIQUETA_NUMERO_GEN, 0))); "
+        "            END "
+        "            ELSE NUMERO = GEN_ID(ETIQUETA_NUMERO_GEN, 1); "
+        "            IF (NUMERO BETWEEN :INICIAL AND :FINAL) THEN BEGIN "
+        "              TEXTO = CAST(NUMERO AS VARCHAR(20)); "
+        "              IF (EXISTS (SELECT 1 FROM COLETA WHERE ETIQUETA_BOLSA STARTING WITH :TEXTO "
+        "                  AND CHAR_LENGTH(ETIQUETA_BOLSA) = CHAR_LENGTH(:TEXTO) + 1)) THEN NA_COLETA = 1; "
+        "              INSERT INTO ETIQUETA_SORTEADA (NUMERO) VALUES (:NUMERO); "
+        "            END "
+        "          END "
+        "          WHEN ANY DO NUMERO = NULL; "
+        "        END "
+        "        RESULTADO = IIF(NA_COLETA = 0 AND NUMERO BETWEEN INICIAL AND FINAL, 0, 2); "
+        "        LEAVE; "
+        "      END "
+        "    END "
+        "  END "
+        "  IF (RESULTADO <> 0) THEN NUMERO = NULL; "
+        "  SUSPEND; "
+        "END");
 
 } // namespace
 
@@ -170,25 +137,34 @@ Sorteio GeraNumeroEtiqueta(DbConnection &db, const QString &caixa)
         return s;
     }
 
-    // The rounds run in one transaction of their own (on a shared server
-    // every transaction's start is a write to disk), committed whatever they
-    // found: a range used up stays inactive and a number found on a
-    // collection stays taken. It reads the latest commits: a claim refused
-    // for another workstation's is tried again at once on the number after,
-    // where a snapshot would have to end and start over.
-    // Within a caller's transaction the rounds run in it (the claim itself
+    // The draw runs in one transaction of its own (on a shared server every
+    // transaction's start is a write to disk), committed whatever it found:
+    // a range used up stays inactive and a number found on a collection
+    // stays taken. It reads the latest commits: a claim refused for another
+    // workstation's is tried again at once on the number after, where a
+    // snapshot would have to end and start over.
+    // Within a caller's transaction the draw runs in it (the claim itself
     // commits at once all the same).
     const bool propria = !db.inTransaction();
     if (propria && !db.BeginTrans(DbConnection::Isolamento::Confirmada)) {
         s.mensagem = QStringLiteral("Falha de leitura de registros!\n") + db.lastError();
         return s;
     }
-    Rodada r = Rodada::Disputada;
-    for (int tentativa = 0; tentativa < MaxTentativas && r == Rodada::Disputada; ++tentativa)
-        r = rodada(db, propria, &s);
-    if (r == Rodada::Disputada)
-        s.mensagem = MsgReserva;
-    if (propria && !db.CommitTrans() && r == Rodada::Sorteada) {
+    const QString autonoma = propria ? QString() : QStringLiteral("IN AUTONOMOUS TRANSACTION DO");
+    const RecordsetPtr sorteio = db.openRecordset(kSorteio.arg(autonoma, QString::number(MaxTentativas)));
+    Resultado r = Disputada;
+    if (!sorteio || sorteio->Eof()) {
+        s.mensagem = QStringLiteral("Falha de leitura de registros!\n") + db.lastError();
+    } else {
+        for (int i = sorteio->value(2).toInt(); i > 0; --i)
+            s.avisos << MsgInativar;
+        r = Resultado(sorteio->value(1).toInt());
+        if (r == Sorteada)
+            s.etiqueta = DigitoEtiqueta(sorteio->value(0).toLongLong());
+        else
+            s.mensagem = r == SemFaixa ? MsgSemFaixa : MsgReserva;
+    }
+    if (propria && !db.CommitTrans() && r == Sorteada) {
         s.etiqueta.clear();
         s.mensagem = MsgReserva + QLatin1Char('\n') + db.lastError();
     }
@@ -203,12 +179,16 @@ qint64 SaldoFaixa(qint64 inicial, qint64 final, qint64 ultimo)
 bool LeSaldos(DbConnection &db, int faixa, Saldos *saldos, QString *erro)
 {
     *saldos = Saldos{};
-    const RecordsetPtr rs = faixasAtivas(db, QStringLiteral("NUMERO_INICIAL"), erro);
-    if (!rs)
+    const RecordsetPtr rs = db.openRecordset(
+        kFaixasAtivas.arg(QStringLiteral("GEN_ID(ETIQUETA_NUMERO_GEN, 0)"), QStringLiteral("NUMERO_INICIAL")));
+    if (!rs) {
+        if (erro)
+            *erro = db.lastError();
         return false;
+    }
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
         // Numbers given by a draw whose collection was never saved are gone too.
-        const qint64 livre = SaldoFaixa(rs->value(1).toLongLong(), rs->value(2).toLongLong(), ultimoTomado(*rs));
+        const qint64 livre = SaldoFaixa(rs->value(1).toLongLong(), rs->value(2).toLongLong(), rs->value(3).toLongLong());
         saldos->total += livre;
         if (faixa > 0 && rs->value(0).toInt() == faixa && livre > 0)
             saldos->faixa = livre;

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -59,6 +60,7 @@ private slots:
     void sorteio_data();
     void sorteio();
     void duasConexoesSeguidas();
+    void duasConexoesAoMesmoTempo_data();
     void duasConexoesAoMesmoTempo();
     void umaTransacaoPorSorteio();
     void idasDeUmSorteio();
@@ -226,10 +228,36 @@ private:
 };
 } // namespace
 
-// Two connections drawing at once on their own threads: every number once.
+void tst_EtiquetaNumero::duasConexoesAoMesmoTempo_data()
+{
+    QTest::addColumn<QStringList>("faixas");
+    QTest::addColumn<QList<qint64>>("esperados");
+    QTest::addColumn<QStringList>("depois");
+
+    QList<qint64> umaFaixa;
+    for (qint64 n = 2023000001; n <= 2023000040; ++n)
+        umaFaixa << n;
+    QTest::newRow("one range") << QStringList{QStringLiteral("2023000001-2023001000")} << umaFaixa
+                               << QStringList{"A"};
+    QList<qint64> duasFaixas;
+    for (qint64 n = 2023000001; n <= 2023000007; ++n)
+        duasFaixas << n;
+    for (qint64 n = 2024000001; n <= 2024000033; ++n)
+        duasFaixas << n;
+    QTest::newRow("last number of a range, then the jump to the next")
+        << QStringList{QStringLiteral("2023000001-2023000007"), QStringLiteral("2024000001-2024001000")}
+        << duasFaixas << QStringList{"I", "A"};
+}
+
+// Two connections drawing at once on their own threads: every number once,
+// none skipped, the end of a range and the sequence's jump to the next raced
+// for as well.
 void tst_EtiquetaNumero::duasConexoesAoMesmoTempo()
 {
-    monta({{QStringLiteral("2023000001-2023001000")}, {}});
+    QFETCH(QStringList, faixas);
+    QFETCH(QList<qint64>, esperados);
+    QFETCH(QStringList, depois);
+    monta({faixas, {}});
     mCon.close();
     Sorteador a(arquivo(), 20);
     Sorteador b(arquivo(), 20);
@@ -238,11 +266,16 @@ void tst_EtiquetaNumero::duasConexoesAoMesmoTempo()
     QVERIFY(a.wait());
     QVERIFY(b.wait());
     QVERIFY2(a.falhas.isEmpty() && b.falhas.isEmpty(), qPrintable((a.falhas + b.falhas).join('\n')));
-    const QStringList todas = a.etiquetas + b.etiquetas;
-    QCOMPARE(QSet<QString>(todas.begin(), todas.end()).size(), 40);
-    for (const QString &e : todas)
-        QVERIFY2(EtiquetaValida(e, QDate(2023, 12, 31)) && e.left(10).toLongLong() <= 2023000040, qPrintable(e));
+    QList<qint64> dados;
+    for (const QString &e : a.etiquetas + b.etiquetas) {
+        QVERIFY2(EtiquetaValida(e, QDate(2024, 12, 31)), qPrintable(e));
+        dados << e.left(10).toLongLong();
+    }
+    std::sort(dados.begin(), dados.end());
+    QCOMPARE(dados, esperados);
     QVERIFY(mCon.open(TestEnv::embedded(arquivo())));
+    QCOMPARE(situacoes(), depois);
+    QCOMPARE(mCon.scalar(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA_SORTEADA")).toInt(), esperados.size());
 }
 
 // A draw reads, takes and keeps its number in one transaction, whose commit
@@ -294,10 +327,10 @@ void tst_EtiquetaNumero::iniciaNoServidor(NoServidor *n)
     QCOMPARE(GeraNumeroEtiqueta(n->remota, {}).etiqueta, DigitoEtiqueta(2023000002));
 }
 
-// Through a server, a draw's trips: the transaction's start, the ranges
-// with the greatest label and number given, the claim (which takes the
-// number, looks for it on the collections and keeps it, answering both) and
-// the commit.
+// Through a server, a draw's trips: the transaction's start, the one
+// statement that reads the ranges with the greatest label and number given
+// and claims the number (takes it, looks for it on the collections and
+// keeps it), and the commit: what a bare commit of one row costs.
 void tst_EtiquetaNumero::idasDeUmSorteio()
 {
     NoServidor n;
@@ -306,7 +339,7 @@ void tst_EtiquetaNumero::idasDeUmSorteio()
     DbConnection &remota = n.remota;
     const quint64 idas = n.rele->respostasEm(
         [&] { QCOMPARE(GeraNumeroEtiqueta(remota, {}).etiqueta, DigitoEtiqueta(2023000003)); });
-    QVERIFY2(idas <= 5, qPrintable(QStringLiteral("%1 trips").arg(idas)));
+    QVERIFY2(idas <= 3, qPrintable(QStringLiteral("%1 trips").arg(idas)));
     QCOMPARE(remota.scalar(QStringLiteral("SELECT MAX(NUMERO) FROM ETIQUETA_SORTEADA")).toLongLong(), 2023000003);
 }
 
@@ -379,7 +412,7 @@ void tst_EtiquetaNumero::naoEsperaOSorteioDaOutra()
     QVERIFY2(!outra.porPrazo, "the draw waited for the other workstation's commit");
     QCOMPARE(s.mensagem, QString());
     QCOMPARE(s.etiqueta, DigitoEtiqueta(2023000004));
-    QVERIFY2(idas <= 5, qPrintable(QStringLiteral("%1 trips").arg(idas)));
+    QVERIFY2(idas <= 3, qPrintable(QStringLiteral("%1 trips").arg(idas)));
     QCOMPARE(n.remota.scalar(QStringLiteral("SELECT LIST(NUMERO, ',') FROM (SELECT NUMERO FROM ETIQUETA_SORTEADA "
                                             "ORDER BY NUMERO)"))
                  .toString(),
