@@ -28,6 +28,13 @@
 // transaction held and update conflicts (from its MON$ tables): where the
 // time that is not the workstation's goes.
 //
+// With --apartadas DIR each workstation has a server instance and a copy of
+// GRANDE_DIR's databases of its own (the copies made in DIR, which needs room
+// for the largest count's copies, and removed at the end): nothing the
+// program could contend on is shared, only the machine. A step whose ratio
+// is the same apart as shared waits for the machine, not for the other
+// workstations. The server lines then add up the count's servers.
+//
 // The road writes donors, donations and bags into the database.
 
 #include "bench/EstradaDeBench.h"
@@ -61,10 +68,11 @@ using BancosDeBench::linha;
 using BancosDeBench::percentil;
 
 const char *const kUso = "usage: bench_estacoes [--n N] [--estacoes 1,4,8] [--rodadas R] [--leitura rajada|leitura] "
-                         "[--sql MS] GRANDE_DIR\n"
+                         "[--sql MS] [--apartadas DIR] GRANDE_DIR\n"
                          "  GRANDE_DIR: a db/create folder whose Zelbo.fdb zelbo_gendata filled\n"
                          "  --leitura: a read snapshot per burst of reads (default) or per read\n"
-                         "  --sql MS: the workstations' statements that took MS or more (0: all), as they ran\n";
+                         "  --sql MS: the workstations' statements that took MS or more (0: all), as they ran\n"
+                         "  --apartadas DIR: each workstation its own server and copy of the databases, made in DIR\n";
 
 /** How long a count of workstations may take before the ones still running
  *  are counted as stuck and stopped. */
@@ -131,6 +139,12 @@ struct Servidor
         return {cpuMs - o.cpuMs,         sistemaMs - o.sistemaMs,     transacoes - o.transacoes,
                 lidas - o.lidas,         buscadas - o.buscadas,       gravadas - o.gravadas,
                 sequenciais - o.sequenciais, esperas - o.esperas,     conflitos - o.conflitos};
+    }
+    Servidor operator+(const Servidor &o) const
+    {
+        return {cpuMs + o.cpuMs,         sistemaMs + o.sistemaMs,     transacoes + o.transacoes,
+                lidas + o.lidas,         buscadas + o.buscadas,       gravadas + o.gravadas,
+                sequenciais + o.sequenciais, esperas + o.esperas,     conflitos + o.conflitos};
     }
 };
 
@@ -209,21 +223,29 @@ struct Posto
     }
 };
 
-/** Runs c workstations at once, workstation k transfusing to recipient
- *  receptor + k; false when they could not start. extra goes to every
- *  workstation's command line. */
-bool roda(int c, int n, int receptor, const QString &grande, const QString &servidor, const QStringList &extra,
-          Contagem *r)
+/** Where one workstation walks: its folder of databases, the server that
+ *  opens them and the recipient its transfusions go to. */
+struct Alvo
 {
+    QString pasta, servidor;
+    int receptor = 0;
+};
+
+/** Runs a workstation for each of alvos at once; false when they could not
+ *  start. extra goes to every workstation's command line. */
+bool roda(const std::vector<Alvo> &alvos, int n, const QStringList &extra, Contagem *r)
+{
+    const int c = int(alvos.size());
     std::vector<Posto> ps(static_cast<size_t>(c));
     for (int k = 0; k < c; ++k) {
         QProcess &p = *ps[size_t(k)].p;
+        const Alvo &a = alvos[size_t(k)];
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QCoreApplication::applicationFilePath(),
-                QStringList{QStringLiteral("--estacao"), QString::number(k), QStringLiteral("--servidor"), servidor,
+                QStringList{QStringLiteral("--estacao"), QString::number(k), QStringLiteral("--servidor"), a.servidor,
                             QStringLiteral("--n"), QString::number(n), QStringLiteral("--receptor"),
-                            QString::number(receptor + k)}
-                    + extra + QStringList{grande});
+                            QString::number(a.receptor)}
+                    + extra + QStringList{a.pasta});
         if (!p.waitForStarted())
             return false;
     }
@@ -314,32 +336,76 @@ int main(int argc, char **argv)
 
     const int n = args.inteiro(QStringLiteral("--n"), 5);
     const QList<int> contagens = BancosDeBench::contagens(args, QStringLiteral("--estacoes"), QStringLiteral("1,4,8"), 8);
-    TestEnv::ServidorFirebird servidor;
-    if (!EstradaDeBench::iniciaServidor(servidor))
-        return 1;
-    QString erro;
+    const QString apartadas = args.texto(QStringLiteral("--apartadas"));
+    if (contagens.isEmpty() || (!apartadas.isEmpty() && !QFileInfo(apartadas).isDir()))
+        return BancosDeBench::uso(kUso);
+
+    // One server and folder shared by every workstation, or, apart, one of
+    // each for every workstation of the largest count.
+    struct Banco
     {
-        // The registers and people once, before the workstations open.
-        QTemporaryDir temporario;
-        Processo processo(temporario.path() + QStringLiteral("/etiquetas.pdf"));
-        Estrada preparo(grande, processo.sht(), servidor.host());
-        if (!preparo.abre(&erro)) {
-            std::fprintf(stderr, "%s\n", qPrintable(erro));
+        TestEnv::ServidorFirebird servidor;
+        QString pasta;
+        // Held open over the whole bench: the database's counters live as
+        // long as some attachment does. It also makes each walk's recipients
+        // and counts their transfusions.
+        std::unique_ptr<BancosDeBench::Estacao> monitor;
+    };
+    std::unique_ptr<QTemporaryDir> copias;
+    if (!apartadas.isEmpty()) {
+        copias = std::make_unique<QTemporaryDir>(apartadas + QStringLiteral("/bench_estacoes-XXXXXX"));
+        if (!copias->isValid()) {
+            std::fprintf(stderr, "the copies' folder was not made in %s\n", qPrintable(apartadas));
             return 1;
         }
     }
-    std::printf("large: %s\nserver: %s\n%d donors per workstation\n", qPrintable(grande), qPrintable(servidor.host()),
-                n);
-    std::fflush(stdout);
-
-    // Held open over the whole bench: the database's counters live as long as
-    // some attachment does. It also makes each walk's recipients and counts
-    // their transfusions.
-    BancosDeBench::Estacao monitor(grande, servidor.host());
-    if (!monitor.abre()) {
-        std::fprintf(stderr, "the monitoring attachment did not open\n");
-        return 1;
+    const int quantos = apartadas.isEmpty() ? 1 : *std::max_element(contagens.cbegin(), contagens.cend());
+    std::vector<std::unique_ptr<Banco>> bancos;
+    QString erro;
+    for (int b = 0; b < quantos; ++b) {
+        auto banco = std::make_unique<Banco>();
+        banco->pasta = grande;
+        if (copias) {
+            banco->pasta = QStringLiteral("%1/%2").arg(copias->path()).arg(b);
+            if (!QDir().mkpath(banco->pasta)) {
+                std::fprintf(stderr, "%s was not made\n", qPrintable(banco->pasta));
+                return 1;
+            }
+            const QStringList fdbs = QDir(grande).entryList({QStringLiteral("*.fdb")}, QDir::Files);
+            for (const QString &f : fdbs) {
+                if (!QFile::copy(grande + QLatin1Char('/') + f, banco->pasta + QLatin1Char('/') + f)) {
+                    std::fprintf(stderr, "%s was not copied to %s (room on its disk?)\n", qPrintable(f),
+                                 qPrintable(banco->pasta));
+                    return 1;
+                }
+            }
+        }
+        if (!EstradaDeBench::iniciaServidor(banco->servidor))
+            return 1;
+        {
+            // The registers and people once, before the workstations open.
+            QTemporaryDir temporario;
+            Processo processo(temporario.path() + QStringLiteral("/etiquetas.pdf"));
+            Estrada preparo(banco->pasta, processo.sht(), banco->servidor.host());
+            if (!preparo.abre(&erro)) {
+                std::fprintf(stderr, "%s\n", qPrintable(erro));
+                return 1;
+            }
+        }
+        banco->monitor = std::make_unique<BancosDeBench::Estacao>(banco->pasta, banco->servidor.host());
+        if (!banco->monitor->abre()) {
+            std::fprintf(stderr, "the monitoring attachment did not open\n");
+            return 1;
+        }
+        bancos.push_back(std::move(banco));
     }
+    if (copias)
+        std::printf("large: %s, a copy and a server for each workstation (in %s)\n", qPrintable(grande),
+                    qPrintable(copias->path()));
+    else
+        std::printf("large: %s\nserver: %s\n", qPrintable(grande), qPrintable(bancos.front()->servidor.host()));
+    std::printf("%d donors per workstation\n", n);
+    std::fflush(stdout);
 
     const int rodadas = args.inteiro(QStringLiteral("--rodadas"), 1);
     QStringList extra;
@@ -354,19 +420,41 @@ int main(int argc, char **argv)
     for (int rodada = 0; rodada < rodadas; ++rodada) {
         for (const int c : std::as_const(contagens)) {
             Contagem r;
-            const int receptor = receptores(c, monitor.db());
-            if (receptor == 0)
-                return 1;
-            const Servidor inicio = leServidor(servidor.pid(), monitor.db());
+            // The servers this count uses, and where each workstation walks.
+            const int usados = copias ? c : 1;
+            std::vector<Alvo> alvos;
+            for (int k = 0; k < c; ++k) {
+                Banco &b = *bancos[size_t(copias ? k : 0)];
+                alvos.push_back({b.pasta, b.servidor.host(), 0});
+            }
+            for (int b = 0; b < usados; ++b) {
+                const int vezes = copias ? 1 : c;
+                const int primeiro = receptores(vezes, bancos[size_t(b)]->monitor->db());
+                if (primeiro == 0)
+                    return 1;
+                for (int k = 0; k < vezes; ++k)
+                    alvos[size_t(b + k)].receptor = primeiro + k;
+            }
+            auto servidores = [&] {
+                Servidor s;
+                for (int b = 0; b < usados; ++b)
+                    s = s + leServidor(bancos[size_t(b)]->servidor.pid(), bancos[size_t(b)]->monitor->db());
+                return s;
+            };
+            const Servidor inicio = servidores();
             QElapsedTimer relogio;
             relogio.start();
-            if (!roda(c, n, receptor, grande, servidor.host(), extra, &r)) {
+            if (!roda(alvos, n, extra, &r)) {
                 std::fprintf(stderr, "the workstations did not start\n");
                 return 1;
             }
             r.paredeMs = relogio.elapsed();
-            r.servidor = leServidor(servidor.pid(), monitor.db()) - inicio;
-            r.transfusoes = transfusoes(receptor, c, monitor.db());
+            r.servidor = servidores() - inicio;
+            for (int b = 0; b < usados; ++b) {
+                const int vezes = copias ? 1 : c;
+                const qint64 t = transfusoes(alvos[size_t(b)].receptor, vezes, bancos[size_t(b)]->monitor->db());
+                r.transfusoes = t < 0 || r.transfusoes < 0 ? -1 : r.transfusoes + t;
+            }
             int recusas = 0;
             for (const auto &[passo, vezes] : r.recusas)
                 recusas += vezes;
@@ -381,10 +469,10 @@ int main(int argc, char **argv)
             // Every donor walked, the warm-ups too: the counters cannot tell them apart.
             const double d = c * (n + 1);
             const Servidor &s = r.servidor;
-            std::printf("  server: %.1f s CPU (%.1f s in the system) in %.1f s (%.2f processors busy); per donor "
+            std::printf("  %s: %.1f s CPU (%.1f s in the system) in %.1f s (%.2f processors busy); per donor "
                         "%.0f ms CPU, %.0f transactions, %.0f pages read from disk, %.0f fetched, %.0f written, %.0f "
                         "records read in natural order, %.1f waits on a record, %.1f update conflicts\n",
-                        s.cpuMs / 1000.0, s.sistemaMs / 1000.0, r.paredeMs / 1000.0,
+                        usados > 1 ? "servers" : "server", s.cpuMs / 1000.0, s.sistemaMs / 1000.0, r.paredeMs / 1000.0,
                         r.paredeMs > 0 ? double(s.cpuMs) / r.paredeMs : 0.0,
                         s.cpuMs / d, s.transacoes / d, s.lidas / d, s.buscadas / d, s.gravadas / d, s.sequenciais / d,
                         s.esperas / d, s.conflitos / d);
@@ -435,5 +523,5 @@ int main(int argc, char **argv)
     if (contagens.contains(4) && contagens.contains(1))
         std::printf("\n%s", bom ? "every step within 1.5 at 4 workstations" : "some step above 1.5 at 4 workstations");
     std::printf("\n%s\n", inteiro ? "no save lost, no workstation stuck" : "a save lost or a workstation stuck");
-    return 0;
+    return inteiro ? 0 : 1;
 }
