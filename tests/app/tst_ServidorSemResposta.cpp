@@ -10,6 +10,7 @@
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
 #include "tests/support/CaixasRespondidas.h"
+#include "tests/support/Congelado.h"
 #include "tests/support/EstradaJanelas.h"
 #include "tests/support/Revezamento.h"
 #include "tests/support/ShtAmbiente.h"
@@ -42,45 +43,6 @@ namespace {
 // short enough that a save that waits ends the test.
 constexpr int kMudoMs = 150 * 1000;
 
-/** The server's process stopped (SIGSTOP, as a frozen machine) until
- *  retoma(), or kMudoMs later by itself. */
-class Congelado
-{
-public:
-    explicit Congelado(qint64 pid) : mPid(pid)
-    {
-        ::kill(pid_t(mPid), SIGSTOP);
-        mFio = std::thread([this] {
-            std::unique_lock<std::mutex> lock(mTrava);
-            if (!mAcorda.wait_for(lock, std::chrono::milliseconds(kMudoMs), [this] { return mRetomado; }))
-                mSozinho = true;
-            ::kill(pid_t(mPid), SIGCONT);
-        });
-    }
-    ~Congelado() { retoma(); }
-    /** Whether it resumed by itself. */
-    bool sozinho() const { return mSozinho; }
-    void retoma()
-    {
-        if (!mFio.joinable())
-            return;
-        {
-            std::lock_guard<std::mutex> lock(mTrava);
-            mRetomado = true;
-        }
-        mAcorda.notify_all();
-        mFio.join();
-    }
-
-private:
-    qint64 mPid;
-    std::mutex mTrava;
-    std::condition_variable mAcorda;
-    bool mRetomado = false;
-    std::atomic<bool> mSozinho{false};
-    std::thread mFio;
-};
-
 /** The server mute until retoma(), or kMudoMs later by itself: its
  *  process frozen (congelado) or the relay before it silent. */
 class Mudo
@@ -89,7 +51,7 @@ public:
     Mudo(bool congelado, qint64 pid, TestEnv::Revezamento &rele) : mRele(rele)
     {
         if (congelado)
-            mParado = std::make_unique<Congelado>(pid);
+            mParado = std::make_unique<TestEnv::Congelado>(pid, kMudoMs);
         else
             mRele.silencia(kMudoMs);
     }
@@ -104,7 +66,7 @@ public:
 
 private:
     TestEnv::Revezamento &mRele;
-    std::unique_ptr<Congelado> mParado;
+    std::unique_ptr<TestEnv::Congelado> mParado;
 };
 
 /** A row locked by a transaction of its own, on a thread of its own, until

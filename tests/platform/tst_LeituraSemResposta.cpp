@@ -1,6 +1,7 @@
 #include "platform/db/Cancelamento.h"
 #include "platform/db/DbConnection.h"
 #include "tests/support/AnexoPreso.h"
+#include "tests/support/Congelado.h"
 #include "tests/support/Revezamento.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
@@ -89,43 +90,6 @@ QList<QPair<int, QString>> ligacoesA(quint16 porta)
     return ligacoes;
 }
 
-/** The server's process stopped (SIGSTOP, as a frozen machine) until this
- *  goes, or ms later by itself. */
-class Congelado
-{
-public:
-    Congelado(qint64 pid, int ms) : mPid(pid)
-    {
-        ::kill(pid_t(mPid), SIGSTOP);
-        mFio = std::thread([this, ms] {
-            std::unique_lock<std::mutex> lock(mTrava);
-            if (!mAcorda.wait_for(lock, std::chrono::milliseconds(ms), [this] { return mFim; }))
-                mSozinho = true;
-            ::kill(pid_t(mPid), SIGCONT);
-        });
-    }
-    ~Congelado()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mTrava);
-            mFim = true;
-        }
-        mAcorda.notify_all();
-        mFio.join();
-    }
-    Congelado(const Congelado &) = delete;
-    Congelado &operator=(const Congelado &) = delete;
-    /** Whether it resumed by itself. */
-    bool sozinho() const { return mSozinho; }
-
-private:
-    qint64 mPid;
-    std::mutex mTrava;
-    std::condition_variable mAcorda;
-    bool mFim = false;
-    std::atomic<bool> mSozinho{false};
-    std::thread mFio;
-};
 } // namespace
 
 /** Closing a connection whose reads went through the network when the
@@ -180,9 +144,9 @@ private slots:
             DbConnection c;
             QVERIFY2(c.open(p), qPrintable(c.lastError()));
             QCOMPARE(c.scalar(QStringLiteral("SELECT N FROM T")).toInt(), 7);
-            std::unique_ptr<Congelado> parado;
+            std::unique_ptr<TestEnv::Congelado> parado;
             if (congelado)
-                parado = std::make_unique<Congelado>(mServidor.pid(), Silencio);
+                parado = std::make_unique<TestEnv::Congelado>(mServidor.pid(), Silencio);
             else
                 mRele->silencia(Silencio);
             if (terminando)
