@@ -420,19 +420,20 @@ int main(int argc, char **argv)
     for (int rodada = 0; rodada < rodadas; ++rodada) {
         for (const int c : std::as_const(contagens)) {
             Contagem r;
-            // The servers this count uses, and where each workstation walks.
+            // The servers this count uses, each serving porServidor of its
+            // workstations, and where each workstation walks.
             const int usados = copias ? c : 1;
+            const int porServidor = c / usados;
             std::vector<Alvo> alvos;
             for (int k = 0; k < c; ++k) {
                 Banco &b = *bancos[size_t(copias ? k : 0)];
                 alvos.push_back({b.pasta, b.servidor.host(), 0});
             }
             for (int b = 0; b < usados; ++b) {
-                const int vezes = copias ? 1 : c;
-                const int primeiro = receptores(vezes, bancos[size_t(b)]->monitor->db());
+                const int primeiro = receptores(porServidor, bancos[size_t(b)]->monitor->db());
                 if (primeiro == 0)
                     return 1;
-                for (int k = 0; k < vezes; ++k)
+                for (int k = 0; k < porServidor; ++k)
                     alvos[size_t(b + k)].receptor = primeiro + k;
             }
             auto servidores = [&] {
@@ -451,8 +452,8 @@ int main(int argc, char **argv)
             r.paredeMs = relogio.elapsed();
             r.servidor = servidores() - inicio;
             for (int b = 0; b < usados; ++b) {
-                const int vezes = copias ? 1 : c;
-                const qint64 t = transfusoes(alvos[size_t(b)].receptor, vezes, bancos[size_t(b)]->monitor->db());
+                const qint64 t =
+                    transfusoes(alvos[size_t(b)].receptor, porServidor, bancos[size_t(b)]->monitor->db());
                 r.transfusoes = t < 0 || r.transfusoes < 0 ? -1 : r.transfusoes + t;
             }
             int recusas = 0;
