@@ -289,7 +289,6 @@ void frmEmpBolCedida::AtualizaDados(int Codigo)
         }
     }
     mGrade->terminaCarga();
-    g->setAutoNewRow(true);
 
     if (novo) {
         mRs->setValue(QStringLiteral("DATA"), QDate::currentDate());
