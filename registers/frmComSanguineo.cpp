@@ -175,8 +175,9 @@ bool frmComSanguineo::medidasPossiveis()
         double v = 0;
         NumeroDigitado(texto, &v);
         const QString numero = TextoNumero(v);
-        return numero == texto.trimmed() ? texto.trimmed()
-                                         : QStringLiteral("%1, lido como %2 %3").arg(texto.trimmed(), numero, unidade);
+        return numero == texto.trimmed()
+                   ? texto.trimmed()
+                   : QStringLiteral("%1, lido como %2").arg(texto.trimmed(), (numero + QLatin1Char(' ') + unidade).trimmed());
     };
     const auto recusa = [this](QLineEdit *caixa, const QString &texto) {
         aviso(texto, QMessageBox::Critical);
@@ -202,6 +203,15 @@ bool frmComSanguineo::medidasPossiveis()
                           .arg(lido(caixaPeso->text(), QStringLiteral("g")),
                                TextoNumero(ComponenteSanguineo::PesoBolsaVaziaMinimo),
                                TextoNumero(ComponenteSanguineo::PesoBolsaVaziaMaximo)));
+    double doadores = 0;
+    QLineEdit *caixaDoadores = txtCampo(5);
+    if (NumeroDigitado(caixaDoadores->text(), &doadores) && !ComponenteSanguineo::doadoresReposicaoPossiveis(doadores))
+        return recusa(caixaDoadores,
+                      QStringLiteral("O Nr. Doadores Reposição informado (%1) não é o que se pede por uma bolsa do "
+                                     "componente: informe de %2 a %3 doadores, ou deixe vazio!")
+                          .arg(lido(caixaDoadores->text(), QString()))
+                          .arg(ComponenteSanguineo::DoadoresReposicaoMinimo)
+                          .arg(ComponenteSanguineo::DoadoresReposicaoMaximo));
     return true;
 }
 
