@@ -150,6 +150,19 @@ class tst_frmSenha : public QObject
         return false;
     }
 
+    /** The users search open on screen, searched for the login "modelo";
+     *  null when none is open. */
+    static frmSearch *pesquisaModelo()
+    {
+        auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return nullptr;
+        dlg->txtChave->setText(QStringLiteral("modelo"));
+        dlg->cboCampo->setCurrentIndex(dlg->cboCampo->findText(QStringLiteral("Login")));
+        dlg->cmdPesquisar->click();
+        return dlg;
+    }
+
     void escolheModulo(frmSenha &w, int modulo)
     {
         const QString nome = valor(QStringLiteral("SELECT NOME FROM MODULO WHERE CODIGO=?"), {modulo}).toString();
@@ -902,12 +915,9 @@ private slots:
         w.tabSenhas->setCurrentIndex(1);
         escolheModulo(w, kTroUsuario);
         QTimer::singleShot(0, &w, [&] {
-            auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
+            frmSearch *dlg = pesquisaModelo();
             if (!dlg)
                 return;
-            dlg->txtChave->setText(QStringLiteral("modelo"));
-            dlg->cboCampo->setCurrentIndex(dlg->cboCampo->findText(QStringLiteral("Login")));
-            dlg->cmdPesquisar->click();
             QTableView *grade = dlg->grdResultado;
             QTest::mouseClick(grade->viewport(), Qt::LeftButton, {},
                               grade->visualRect(grade->model()->index(0, 1)).center());
@@ -948,40 +958,23 @@ private slots:
         QCheckBox *consultar = w.chkPermis[0];
         const QPoint alvo = consultar->mapToGlobal(consultar->rect().center());
         const ulong t = CliqueNaTela::instante();
-        QList<ulong> entregues;
+        int tomados = 0; // of the first click, by the search
         QTimer::singleShot(0, &w, [&] {
-            auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
+            frmSearch *dlg = pesquisaModelo();
             if (!dlg)
                 return;
-            dlg->txtChave->setText(QStringLiteral("modelo"));
-            dlg->cboCampo->setCurrentIndex(dlg->cboCampo->findText(QStringLiteral("Login")));
-            dlg->cmdPesquisar->click();
-            QTableView *grade = dlg->grdResultado;
-            grade->setCurrentIndex({});
-            if (!QTest::qWaitForWindowExposed(dlg) || grade->model()->rowCount() != 1) {
-                dlg->reject();
-                return;
-            }
-            const QPoint celula = grade->visualRect(grade->model()->index(0, 1)).center();
-            dlg->move(dlg->pos() + alvo - grade->viewport()->mapToGlobal(celula));
-            QCoreApplication::processEvents();
-            for (const auto &[tipo, instante] : {std::pair{QEvent::MouseButtonPress, t},
-                                                 std::pair{QEvent::MouseButtonRelease, t + 50}}) {
-                if (!dlg->isVisible())
-                    break;
-                entregues << instante;
-                CliqueNaTela::envia(dlg->windowHandle(), tipo, alvo, instante);
-            }
+            dlg->grdResultado->setCurrentIndex({});
+            tomados = CliqueNaTela::primeiroCliqueNaPesquisa(*dlg, alvo, t);
             if (dlg->isVisible())
                 dlg->reject();
         });
         w.Abrir();
         QCOMPARE(w.txtCampo[4]->text(), QStringLiteral("modelo"));
-        QVERIFY(!entregues.isEmpty());
+        QVERIFY(tomados > 0);
         QVERIFY(consultar->isVisible());
         QCOMPARE(consultar->mapToGlobal(consultar->rect().center()), alvo);
         const bool marcado = consultar->isChecked();
-        if (entregues.size() == 1)
+        if (tomados == 1)
             CliqueNaTela::envia(w.windowHandle(), QEvent::MouseButtonRelease, alvo, t + 50);
         CliqueNaTela::envia(w.windowHandle(), QEvent::MouseButtonPress, alvo, t + 150);
         CliqueNaTela::envia(w.windowHandle(), QEvent::MouseButtonRelease, alvo, t + 200);

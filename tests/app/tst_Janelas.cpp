@@ -1262,42 +1262,28 @@ void tst_Janelas::duploCliqueDaPesquisaFicaNaPesquisa()
         return false;
     });
     const ulong t = CliqueNaTela::instante();
-    QList<ulong> entregues; // the time stamps the search took
+    int tomados = 0; // of the first click, by the search
     mDesistencia.stop();
     QTimer::singleShot(0, this, [&] {
         auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
         QVERIFY(dlg);
         dlg->txtChave->clear();
         dlg->cmdPesquisar->click();
-        QTableView *grade = dlg->grdResultado;
         if (!linhaAtual)
-            grade->setCurrentIndex({});
-        if (!QTest::qWaitForWindowExposed(dlg) || grade->model()->rowCount() < 1) {
-            dlg->reject();
-            return;
-        }
-        const QPoint celula = grade->visualRect(grade->model()->index(0, 1)).center();
-        dlg->move(dlg->pos() + alvo - grade->viewport()->mapToGlobal(celula));
-        QCoreApplication::processEvents();
-        for (const auto &[tipo, instante] : {std::pair{QEvent::MouseButtonPress, t},
-                                             std::pair{QEvent::MouseButtonRelease, t + 50}}) {
-            if (!dlg->isVisible())
-                break;
-            entregues << instante;
-            CliqueNaTela::envia(dlg->windowHandle(), tipo, alvo, instante);
-        }
+            dlg->grdResultado->setCurrentIndex({});
+        tomados = CliqueNaTela::primeiroCliqueNaPesquisa(*dlg, alvo, t);
         if (dlg->isVisible())
             dlg->reject();
     });
     mFrame->Item(QStringLiteral("mnuArqAbrir"))->trigger();
     mDesistencia.start(0);
-    QVERIFY(!entregues.isEmpty());
+    QVERIFY(tomados > 0);
     QVERIFY(dynamic_cast<RegisterWindow *>(cadastro.data())->codigoAtual() > 0);
     // The search gone, the frame is the active window again, and the window
     // system gives it the rest of the double click.
     mFrame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
-    if (entregues.size() == 1)
+    if (tomados == 1)
         CliqueNaTela::envia(mFrame->windowHandle(), QEvent::MouseButtonRelease, alvo, t + 50);
     CliqueNaTela::envia(mFrame->windowHandle(), QEvent::MouseButtonPress, alvo, t + 150);
     CliqueNaTela::envia(mFrame->windowHandle(), QEvent::MouseButtonRelease, alvo, t + 200);

@@ -19,20 +19,7 @@ const char *const kAntes[] = {
     "DELETE FROM ATUALIZACAO_BANCO WHERE NOME = '029-valores-de-exemplo.sql'",
 };
 
-QStringList linhas(DbConnection &db, const QString &sql)
-{
-    QStringList resultado;
-    const RecordsetPtr rs = db.openRecordset(sql);
-    if (!rs)
-        return {db.lastError()};
-    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-        QStringList valores;
-        for (int i = 0; i < rs->FieldCount(); ++i)
-            valores << (rs->value(i).isNull() ? QStringLiteral("<nulo>") : rs->value(i).toString());
-        resultado << valores.join(QLatin1Char('|'));
-    }
-    return resultado;
-}
+using TestEnv::linhas;
 
 /** The placeholder cities and the serology causes, as the step leaves them. */
 QStringList exemplos(DbConnection &db)
