@@ -120,18 +120,18 @@ class tst_AtualizacaoReconstrucao : public QObject, private AtualizacaoTeste
     }
 
     /** The database's arguments of db/upgrade, through the server or not. */
-    QStringList argumentos(const QString &dir, bool servidor, bool fechar) const
+    QStringList argumentos(const QString &dir, bool peloServidor, bool fechar) const
     {
-        QStringList lista = servidor ? argumentosServidor(dir)
+        QStringList lista = peloServidor ? argumentosServidor(dir)
                                      : QStringList{TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), dir};
         if (fechar)
             lista.insert(lista.size() - 1, QStringLiteral("--fechar-conexoes"));
         return lista;
     }
 
-    DbConnectParams banco(const QString &arquivo, bool servidor) const
+    DbConnectParams banco(const QString &arquivo, bool peloServidor) const
     {
-        return servidor ? mServidor->conexao(arquivo) : TestEnv::embedded(arquivo);
+        return peloServidor ? mServidor->conexao(arquivo) : TestEnv::embedded(arquivo);
     }
 
     /** What the upgrade must leave after a rebuild, finished by this run or
@@ -139,14 +139,14 @@ class tst_AtualizacaoReconstrucao : public QObject, private AtualizacaoTeste
      *  count it and every component, the properties of the original, the
      *  database open to the workstations, the original kept beside it
      *  (another file, its orphan pages still there), nothing else left. */
-    void conferePosReconstrucao(const QString &dir, bool servidor, int bolsas, const QString &comoEra)
+    void conferePosReconstrucao(const QString &dir, bool peloServidor, int bolsas, const QString &comoEra)
     {
         const QString arquivo = dir + QStringLiteral("/Zelbo.fdb");
-        if (servidor) {
+        if (peloServidor) {
             const QString fechado = aberto(banco(arquivo, true));
             QVERIFY2(fechado.isEmpty(), qPrintable(fechado));
         }
-        auto db = conecta(banco(arquivo, servidor));
+        auto db = conecta(banco(arquivo, peloServidor));
         QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
         QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
         QCOMPARE(conta(*db, orfas()), 0);
@@ -213,7 +213,7 @@ private slots:
     void reconstroi_data()
     {
         QTest::addColumn<bool>("deAna");
-        QTest::addColumn<bool>("servidor");
+        QTest::addColumn<bool>("peloServidor");
         QTest::addColumn<bool>("fechar");
         QTest::newRow("local, ANA's") << true << false << false;
         QTest::newRow("server") << false << true << false;
@@ -223,15 +223,15 @@ private slots:
     void reconstroi()
     {
         QFETCH(bool, deAna);
-        QFETCH(bool, servidor);
+        QFETCH(bool, peloServidor);
         QFETCH(bool, fechar);
-        if (servidor)
+        if (peloServidor)
             ZELBO_SERVIDOR_DO_PROGRAMA();
         QTemporaryDir dir;
         const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
         QVERIFY(QFile::copy(deAna ? mDanificadoDeAna : mDanificado, arquivo));
         TestEnv::copyDatabase(QStringLiteral("ZelboTeste.fdb"), dir.path());
-        const DbConnectParams params = banco(arquivo, servidor);
+        const DbConnectParams params = banco(arquivo, peloServidor);
         auto db = conecta(params);
         QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
         const int bolsas = conta(*db, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE"));
@@ -241,17 +241,17 @@ private slots:
             db.reset();
 
         QString saida;
-        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentos(dir.path(), servidor, fechar), &saida) == 0,
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentos(dir.path(), peloServidor, fechar), &saida) == 0,
                  qPrintable(saida));
         QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb tem páginas de tabelas que não existem"))
                      && saida.contains(QStringLiteral("Zelbo.fdb foi reconstruído")),
                  qPrintable(saida));
         db.reset();
-        conferePosReconstrucao(dir.path(), servidor, bolsas, comoEra);
+        conferePosReconstrucao(dir.path(), peloServidor, bolsas, comoEra);
         if (QTest::currentTestFailed())
             return;
 
-        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentos(dir.path(), servidor, fechar), &saida) == 0,
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentos(dir.path(), peloServidor, fechar), &saida) == 0,
                  qPrintable(saida));
         QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")) && !saida.contains(QStringLiteral("reconstru")),
                  qPrintable(saida));
@@ -294,7 +294,7 @@ private slots:
     {
         QTest::addColumn<QString>("ponto");
         QTest::addColumn<bool>("vinculado");
-        QTest::addColumn<bool>("servidor");
+        QTest::addColumn<bool>("peloServidor");
         QTest::newRow("local, backup") << QStringLiteral("cópia de segurança em") << false << false;
         QTest::newRow("local, check") << QStringLiteral("conferindo o banco restaurado") << false << false;
         QTest::newRow("local, between link and rename") << QStringLiteral("conferindo o banco restaurado") << true
@@ -307,14 +307,14 @@ private slots:
     {
         QFETCH(QString, ponto);
         QFETCH(bool, vinculado);
-        QFETCH(bool, servidor);
-        if (servidor)
+        QFETCH(bool, peloServidor);
+        if (peloServidor)
             ZELBO_SERVIDOR_DO_PROGRAMA();
         QTemporaryDir dir;
         const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
         QVERIFY(QFile::copy(mDanificado, arquivo));
         TestEnv::copyDatabase(QStringLiteral("ZelboTeste.fdb"), dir.path());
-        const DbConnectParams params = banco(arquivo, servidor);
+        const DbConnectParams params = banco(arquivo, peloServidor);
         int bolsas = 0;
         QString comoEra;
         {
@@ -326,7 +326,7 @@ private slots:
 
         QProcess upgrade;
         const auto sempreCorta = qScopeGuard([&upgrade] { corta(upgrade); });
-        inicia(upgrade, argumentos(dir.path(), servidor, false));
+        inicia(upgrade, argumentos(dir.path(), peloServidor, false));
         QByteArray dito;
         while (!dito.contains(ponto.toUtf8()) && upgrade.waitForReadyRead(-1))
             dito += upgrade.readAll();
@@ -345,7 +345,7 @@ private slots:
                            QFile::encodeName(dir.filePath(QStringLiteral("Zelbo.fdb.original-corte"))).constData())
                     == 0);
         }
-        if (servidor) {
+        if (peloServidor) {
             // The server ends the killed run's attachments once it sees
             // their clients gone; until then they hold the run's mark.
             QVERIFY(TestEnv::ate([&params] {
@@ -357,13 +357,15 @@ private slots:
         }
 
         QString saida;
-        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentos(dir.path(), servidor, false), &saida) == 0,
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentos(dir.path(), peloServidor, false), &saida) == 0,
                  qPrintable(saida));
+        if (vinculado)
+            QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb.original-corte")), qPrintable(saida));
         // Killed after the swap, the run may have opened the database again
         // before it died; the next has nothing of the rebuild left to do.
         QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb foi reconstruído")) == (orfasAgora == QStringLiteral("sim")),
                  qPrintable(saida));
-        conferePosReconstrucao(dir.path(), servidor, bolsas, comoEra);
+        conferePosReconstrucao(dir.path(), peloServidor, bolsas, comoEra);
     }
 };
 
