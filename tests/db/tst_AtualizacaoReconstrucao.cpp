@@ -2,6 +2,7 @@
 #include "tests/support/ContagemEstoque.h"
 
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -279,6 +280,80 @@ private slots:
         auto db = conecta(mServidor->conexao(arquivo));
         QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
         QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), 0);
+    }
+
+    // A rebuild that fails (here its restore, as on a full disk) leaves the
+    // original as the database's own file, unchanged, with no step had and
+    // open to the workstations again, and names the restored file and the
+    // backup, kept for a look; the next run removes them and rebuilds.
+    void reconstrucaoFalha()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
+        QVERIFY(QFile::copy(mDanificado, arquivo));
+        TestEnv::copyDatabase(QStringLiteral("ZelboTeste.fdb"), dir.path());
+        int bolsas = 0;
+        QString comoEra;
+        {
+            auto db = conecta(TestEnv::embedded(arquivo));
+            QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
+            bolsas = conta(*db, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE"));
+            comoEra = db->scalar(propriedades()).toString();
+        }
+        // A gbak whose restore fails once it has written its file.
+        QTemporaryDir bin;
+        const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
+        QVERIFY(!gbak.isEmpty());
+        TestEnv::writeFile(bin.filePath(QStringLiteral("gbak")),
+                           QStringLiteral("#!/bin/sh\n%1 \"$@\" || exit $?\n"
+                                          "for a in \"$@\"; do if [ \"$a\" = -c ]; then\n"
+                                          "  echo 'gbak: ERROR:I/O error during \"write\" operation'\n"
+                                          "  echo 'gbak: ERROR:    No space left on device'\n"
+                                          "  echo 'gbak:Exiting before completion due to errors'\n"
+                                          "  exit 1\nfi; done\n")
+                               .arg(gbak)
+                               .toUtf8());
+        QVERIFY(QFile::setPermissions(bin.filePath(QStringLiteral("gbak")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QStringList upgrade{TestEnv::sourceDir() + QStringLiteral("/db/upgrade"), dir.path()};
+
+        QString saida;
+        QVERIFY2(TestEnv::run(QStringLiteral("env"),
+                              QStringList{QStringLiteral("PATH=") + bin.path() + QLatin1Char(':')
+                                              + qEnvironmentVariable("PATH"),
+                                          QStringLiteral("bash")}
+                                  + upgrade,
+                              &saida)
+                     == 1,
+                 qPrintable(saida));
+        const QStringList restos = deixados(dir.path());
+        QCOMPARE(restos.size(), 2);
+        const QString copia = restos.constFirst().endsWith(QStringLiteral(".fbk")) ? restos.constFirst() : restos.constLast();
+        const QString restaurado = restos.constFirst() == copia ? restos.constLast() : restos.constFirst();
+        QVERIFY2(restaurado.endsWith(QStringLiteral(".fdb")), qPrintable(restos.join(u' ')));
+        for (const QString &texto :
+             {QStringLiteral("a reconstrução de Zelbo.fdb não terminou: a restauração falhou: I/O error during "
+                             "\"write\" operation No space left on device."),
+              QStringLiteral("O banco original continua em %1, sem mudança, e nenhum passo foi feito nele.").arg(arquivo),
+              QStringLiteral("O banco restaurado, que não tomou o lugar do original, ficou em %1/%2.")
+                  .arg(dir.path(), restaurado),
+              QStringLiteral("A cópia de segurança ficou em %1/%2.")
+                  .arg(dir.path(), copia),
+              QStringLiteral("Zelbo.fdb está aberto às estações de novo")})
+            QVERIFY2(saida.contains(texto), qPrintable(texto + QStringLiteral("\n") + saida));
+        {
+            auto db = conecta(TestEnv::embedded(arquivo));
+            QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
+            QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), 0);
+            QVERIFY(conta(*db, orfas()) > 0);
+        }
+
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), upgrade, &saida) == 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("apagado o que uma reconstrução que não terminou deixou: %1.")
+                                    .arg(restos.join(u' ')))
+                     && saida.contains(QStringLiteral("Zelbo.fdb foi reconstruído")),
+                 qPrintable(saida));
+        conferePosReconstrucao(dir.path(), false, bolsas, comoEra);
     }
 
     // A run killed outright (SIGKILL, as a power cut) anywhere in the
