@@ -135,6 +135,36 @@ class tst_AtualizacaoReconstrucao : public QObject, private AtualizacaoTeste
         return peloServidor ? mServidor->conexao(arquivo) : TestEnv::embedded(arquivo);
     }
 
+    /** What a case starts from: a damaged database copied into a folder as
+     *  its Zelbo.fdb (an up-to-date ZelboTeste.fdb beside it), with its
+     *  components and its properties as read through the server or not. */
+    struct Inicio
+    {
+        QString arquivo;
+        int bolsas = -1;
+        QString comoEra;
+        QString erro;
+    };
+
+    Inicio copia(const QString &danificado, const QString &dir, bool peloServidor) const
+    {
+        Inicio inicio;
+        inicio.arquivo = dir + QStringLiteral("/Zelbo.fdb");
+        if (!QFile::copy(danificado, inicio.arquivo)) {
+            inicio.erro = QStringLiteral("cannot copy ") + danificado;
+            return inicio;
+        }
+        TestEnv::copyDatabase(QStringLiteral("ZelboTeste.fdb"), dir);
+        auto db = conecta(banco(inicio.arquivo, peloServidor));
+        if (!db->isOpen()) {
+            inicio.erro = db->lastError();
+            return inicio;
+        }
+        inicio.bolsas = conta(*db, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE"));
+        inicio.comoEra = db->scalar(propriedades()).toString();
+        return inicio;
+    }
+
     /** What the upgrade must leave after a rebuild, finished by this run or
      *  an earlier one: every step had, the stock as the direct statements
      *  count it and every component, the properties of the original, the
@@ -229,17 +259,16 @@ private slots:
         if (peloServidor)
             ZELBO_SERVIDOR_DO_PROGRAMA();
         QTemporaryDir dir;
-        const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
-        QVERIFY(QFile::copy(deAna ? mDanificadoDeAna : mDanificado, arquivo));
-        TestEnv::copyDatabase(QStringLiteral("ZelboTeste.fdb"), dir.path());
-        const DbConnectParams params = banco(arquivo, peloServidor);
-        auto db = conecta(params);
-        QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
-        const int bolsas = conta(*db, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE"));
-        const QString comoEra = db->scalar(propriedades()).toString();
+        const auto [arquivo, bolsas, comoEra, erro] = copia(deAna ? mDanificadoDeAna : mDanificado, dir.path(),
+                                                             peloServidor);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
         QCOMPARE(comoEra, QStringLiteral("8192 0 777 333 %1").arg(deAna ? QStringLiteral("ANA") : QStringLiteral("SYSDBA")));
-        if (!fechar)
-            db.reset();
+        // A workstation the run closes the database to.
+        std::unique_ptr<DbConnection> db;
+        if (fechar) {
+            db = conecta(banco(arquivo, peloServidor));
+            QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
+        }
 
         QString saida;
         QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentos(dir.path(), peloServidor, fechar), &saida) == 0,
@@ -289,17 +318,8 @@ private slots:
     void reconstrucaoFalha()
     {
         QTemporaryDir dir;
-        const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
-        QVERIFY(QFile::copy(mDanificado, arquivo));
-        TestEnv::copyDatabase(QStringLiteral("ZelboTeste.fdb"), dir.path());
-        int bolsas = 0;
-        QString comoEra;
-        {
-            auto db = conecta(TestEnv::embedded(arquivo));
-            QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
-            bolsas = conta(*db, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE"));
-            comoEra = db->scalar(propriedades()).toString();
-        }
+        const auto [arquivo, bolsas, comoEra, erro] = copia(mDanificado, dir.path(), false);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
         // A gbak whose restore fails once it has written its file.
         QTemporaryDir bin;
         const QString gbak = QStandardPaths::findExecutable(QStringLiteral("gbak"));
@@ -386,18 +406,9 @@ private slots:
         if (peloServidor)
             ZELBO_SERVIDOR_DO_PROGRAMA();
         QTemporaryDir dir;
-        const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
-        QVERIFY(QFile::copy(mDanificado, arquivo));
-        TestEnv::copyDatabase(QStringLiteral("ZelboTeste.fdb"), dir.path());
+        const auto [arquivo, bolsas, comoEra, erro] = copia(mDanificado, dir.path(), peloServidor);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
         const DbConnectParams params = banco(arquivo, peloServidor);
-        int bolsas = 0;
-        QString comoEra;
-        {
-            auto db = conecta(params);
-            QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
-            bolsas = conta(*db, QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE"));
-            comoEra = db->scalar(propriedades()).toString();
-        }
 
         QProcess upgrade;
         const auto sempreCorta = qScopeGuard([&upgrade] { corta(upgrade); });
