@@ -1,13 +1,5 @@
 #include "release/SituacaoBolsa.h"
 
-#include "session/Conexao.h"
-#include "session/IniKeys.h"
-#include "session/ParConfig.h"
-#include "session/RunState.h"
-#include "tests/controls/BaseDeTeste.h"
-#include "tests/support/TestEnv.h"
-
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -66,7 +58,7 @@ private slots:
     void recusaDaDoacao_data();
     void recusaDaDoacao();
     void textoDoStatus();
-    void dataCorteDoIni();
+    void semCorteNadaPoupado();
 };
 
 void tst_SituacaoBolsa::classifica_data()
@@ -456,19 +448,14 @@ void tst_SituacaoBolsa::textoDoStatus()
              QStringLiteral("CONCENTRADO DE HEMÁCIAS[7]\n(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado"));
 }
 
-void tst_SituacaoBolsa::dataCorteDoIni()
+void tst_SituacaoBolsa::semCorteNadaPoupado()
 {
-    QTemporaryDir dir;
-    Conexao conexao;
-    auto par = BaseDeTeste::parDoIni(TestEnv::writeIni(dir.path(), dir.path()));
-    conexao.setParSist(par);
-    gConexao = &conexao;
-    QCOMPARE(RegraBolsa::dataCorte(), QDate(2017, 9, 26));
-    par->Gravar(QStringLiteral("2019-03-01"), IniKeys::DataCorteLiberacao, IniKeys::Others);
-    QCOMPARE(RegraBolsa::dataCorte(), QDate(2019, 3, 1));
-    par->Gravar(QStringLiteral("01/03/2019"), IniKeys::DataCorteLiberacao, IniKeys::Others);
-    QCOMPARE(RegraBolsa::dataCorte(), QDate(2017, 9, 26)); // not a date of the key's form
-    gConexao = nullptr;
+    // A cut-off the database did not give (no row) spares nothing, however
+    // old the donation.
+    const LinhaBolsa antiga = com([](LinhaBolsa &l) { l.dataDoacao = QDate(2001, 1, 1); l.conferencia2 = 0; });
+    QVERIFY(!RegraBolsa::exigeConferencias(antiga, corte));
+    QVERIFY(RegraBolsa::exigeConferencias(antiga, QDate()));
+    QCOMPARE(RegraBolsa::classifica(antiga, 1, hoje, -1, QDate()), AGUARDANDO_LIBERACAO);
 }
 
 QTEST_APPLESS_MAIN(tst_SituacaoBolsa)
