@@ -9,27 +9,17 @@ namespace {
 
 const QString kPasso = QStringLiteral("027-corte-da-liberacao.sql");
 
-/** Runs comandos by isql on the database at caminho; "" or what isql said. */
-QString isql(const QString &caminho, const QByteArray &comandos)
-{
-    const QByteArray script = "CONNECT '" + caminho.toUtf8() + "' USER 'SYSDBA';\n" + comandos;
-    QString saida;
-    const int rc = TestEnv::run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"),
-                                QStringLiteral("-ch"), QStringLiteral("UTF8")}, &saida, script);
-    return rc == 0 ? QString() : saida;
-}
-
 /** The database as a site had it before the step: none of its objects, the
  *  step not had. */
 QString antesDoPasso(const QString &caminho)
 {
-    return isql(caminho, "DROP TRIGGER CORTE_LIBERACAO_LIMITADA;\nDROP TRIGGER CORTE_LIBERACAO_REGISTRADA;\n"
-                         "DROP TRIGGER CORTE_LIBERACAO_MANTIDA;\nDROP TRIGGER CORTE_LIBERACAO_ALTERACAO_FIXA;\n"
-                         "DROP PROCEDURE CORTE_LIBERACAO_POUPADOS;\nDROP FUNCTION CORTE_LIBERACAO_LIMITE;\n"
-                         "DROP FUNCTION CORTE_LIBERACAO_TEXTO;\nDROP FUNCTION SOROLOGIA_REAGENTES;\n"
-                         "DROP FUNCTION SOROLOGIA_PENDENTES;\nCOMMIT;\nDROP TABLE CORTE_LIBERACAO;\n"
-                         "DROP TABLE CORTE_LIBERACAO_ALTERACAO;\nDROP EXCEPTION E_CORTE_LIBERACAO;\n"
-                         "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '027';\nCOMMIT;\n");
+    return TestEnv::isql(caminho, "DROP TRIGGER CORTE_LIBERACAO_LIMITADA;\nDROP TRIGGER CORTE_LIBERACAO_REGISTRADA;\n"
+                                  "DROP TRIGGER CORTE_LIBERACAO_MANTIDA;\nDROP TRIGGER CORTE_LIBERACAO_ALTERACAO_FIXA;\n"
+                                  "DROP PROCEDURE CORTE_LIBERACAO_POUPADOS;\nDROP FUNCTION CORTE_LIBERACAO_LIMITE;\n"
+                                  "DROP FUNCTION CORTE_LIBERACAO_TEXTO;\nDROP FUNCTION SOROLOGIA_REAGENTES;\n"
+                                  "DROP FUNCTION SOROLOGIA_PENDENTES;\nCOMMIT;\nDROP TABLE CORTE_LIBERACAO;\n"
+                                  "DROP TABLE CORTE_LIBERACAO_ALTERACAO;\nDROP EXCEPTION E_CORTE_LIBERACAO;\n"
+                                  "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '027';\nCOMMIT;\n");
 }
 
 // Three closed, signed-off donations whose components lack the release
@@ -153,7 +143,7 @@ void tst_AtualizacaoCorteDaLiberacao::umaVezSo()
              qPrintable(saida));
     QVERIFY2(!saida.contains(QStringLiteral("data de corte")), qPrintable(saida));
     // The step again, as after a cut between its carry and its record.
-    QVERIFY(isql(caminho, "DELETE FROM ATUALIZACAO_BANCO WHERE NOME = '027-corte-da-liberacao.sql';\nCOMMIT;\n")
+    QVERIFY(TestEnv::isql(caminho, "DELETE FROM ATUALIZACAO_BANCO WHERE NOME = '027-corte-da-liberacao.sql';\nCOMMIT;\n")
                 .isEmpty());
     QVERIFY2(TestEnv::run(QStringLiteral("bash"), {upgrade, QStringLiteral("--ini"), ini, pasta.path()}, &saida) == 0,
              qPrintable(saida));

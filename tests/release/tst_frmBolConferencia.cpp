@@ -41,6 +41,8 @@ private slots:
 
 private:
     void repoe();
+    /** Types component 43's first check, as read off its bag, and saves it. */
+    static void primeiraDe43(frmBolConferencia &w);
     int historicos(int codigo);
     QVariant valor(const QString &sql);
     static void direitos(bool primeira);
@@ -91,6 +93,16 @@ void tst_frmBolConferencia::repoe()
                                         "DATA_CONFERENCIA1=NULL, DATA_CONFERENCIA2=NULL WHERE CODIGO IN (43, 49)")));
     QVERIFY(mCon.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA1=5, CONFERENCIA2=NULL, "
                                         "DATA_CONFERENCIA2=NULL WHERE CODIGO=44")));
+}
+
+void tst_frmBolConferencia::primeiraDe43(frmBolConferencia &w)
+{
+    w.txtInput[0]->setText(QStringLiteral("10000000011"));
+    w.txtInput[1]->setText(QStringLiteral("43"));
+    w.txtInput[9]->setText(QStringLiteral("XYZ12345"));
+    w.txtInput[3]->setText(QStringLiteral("L77"));
+    w.txtInput[4]->setText(QStringLiteral("SEG1"));
+    w.Salvar();
 }
 
 int tst_frmBolConferencia::historicos(int codigo)
@@ -328,12 +340,7 @@ void tst_frmBolConferencia::primeiraESegundaPelaJanela()
 {
     frmBolConferencia w(nullptr, &mCon);
     QVERIFY(w.fraPrimeira->isEnabled());
-    w.txtInput[0]->setText(QStringLiteral("10000000011"));
-    w.txtInput[1]->setText(QStringLiteral("43"));
-    w.txtInput[9]->setText(QStringLiteral("XYZ12345"));
-    w.txtInput[3]->setText(QStringLiteral("L77"));
-    w.txtInput[4]->setText(QStringLiteral("SEG1"));
-    w.Salvar();
+    primeiraDe43(w);
     QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
     QCOMPARE(w.componente(), 43);
     QVERIFY(!w.fraPrimeira->isEnabled());
@@ -363,12 +370,7 @@ void tst_frmBolConferencia::primeiraESegundaPelaJanela()
 void tst_frmBolConferencia::segundaDoMesmoFuncionarioAvisada()
 {
     frmBolConferencia w(nullptr, &mCon);
-    w.txtInput[0]->setText(QStringLiteral("10000000011"));
-    w.txtInput[1]->setText(QStringLiteral("43"));
-    w.txtInput[9]->setText(QStringLiteral("XYZ12345"));
-    w.txtInput[3]->setText(QStringLiteral("L77"));
-    w.txtInput[4]->setText(QStringLiteral("SEG1"));
-    w.Salvar();
+    primeiraDe43(w);
     QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
     w.sstConferencia->setCurrentIndex(1);
     QCOMPARE(mLog.size(), 1);
@@ -421,12 +423,7 @@ void tst_frmBolConferencia::comandosPorDireitoEEstado()
     QVERIFY(frame.Botao(QStringLiteral("botSalvar"))->isEnabled());
     QVERIFY(!frame.Item(QStringLiteral("mnuArqImprimir"))->isEnabled());   // nothing loaded
 
-    w.txtInput[0]->setText(QStringLiteral("10000000011"));
-    w.txtInput[1]->setText(QStringLiteral("43"));
-    w.txtInput[9]->setText(QStringLiteral("XYZ12345"));
-    w.txtInput[3]->setText(QStringLiteral("L77"));
-    w.txtInput[4]->setText(QStringLiteral("SEG1"));
-    w.Salvar();
+    primeiraDe43(w);
     QVERIFY(!frame.Botao(QStringLiteral("botSalvar"))->isEnabled());
     QVERIFY(!frame.Item(QStringLiteral("mnuArqSalvar"))->isEnabled());
     QVERIFY(frame.Item(QStringLiteral("mnuArqImprimir"))->isEnabled());
