@@ -1,4 +1,5 @@
 #include "platform/db/DbConnection.h"
+#include "tests/db/PassoDaLiberacao.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDate>
@@ -8,19 +9,6 @@
 namespace {
 
 const QString kPasso = QStringLiteral("027-corte-da-liberacao.sql");
-
-/** The database as a site had it before the step: none of its objects, the
- *  step not had. */
-QString antesDoPasso(const QString &caminho)
-{
-    return TestEnv::isql(caminho, "DROP TRIGGER CORTE_LIBERACAO_LIMITADA;\nDROP TRIGGER CORTE_LIBERACAO_REGISTRADA;\n"
-                                  "DROP TRIGGER CORTE_LIBERACAO_MANTIDA;\nDROP TRIGGER CORTE_LIBERACAO_ALTERACAO_FIXA;\n"
-                                  "DROP PROCEDURE CORTE_LIBERACAO_POUPADOS;\nDROP FUNCTION CORTE_LIBERACAO_LIMITE;\n"
-                                  "DROP FUNCTION CORTE_LIBERACAO_TEXTO;\nDROP FUNCTION SOROLOGIA_REAGENTES;\n"
-                                  "DROP FUNCTION SOROLOGIA_PENDENTES;\nCOMMIT;\nDROP TABLE CORTE_LIBERACAO;\n"
-                                  "DROP TABLE CORTE_LIBERACAO_ALTERACAO;\nDROP EXCEPTION E_CORTE_LIBERACAO;\n"
-                                  "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '027';\nCOMMIT;\n");
-}
 
 // Three closed, signed-off donations whose components lack the release
 // checks: A, collected as the system recorded on 10/01/2024 (the first
@@ -92,7 +80,7 @@ void tst_AtualizacaoCorteDaLiberacao::carregaDoIni()
     QFETCH(QString, poupados);
     QTemporaryDir pasta;
     const QString caminho = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta.path());
-    const QString falha = antesDoPasso(caminho);
+    const QString falha = TestEnv::isql(caminho, semPassoDaLiberacao());
     QVERIFY2(falha.isEmpty(), qPrintable(falha));
     DbConnection db;
     QVERIFY(db.open(TestEnv::embedded(caminho)));
@@ -130,7 +118,7 @@ void tst_AtualizacaoCorteDaLiberacao::umaVezSo()
 {
     QTemporaryDir pasta;
     const QString caminho = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta.path());
-    const QString falha = antesDoPasso(caminho);
+    const QString falha = TestEnv::isql(caminho, semPassoDaLiberacao());
     QVERIFY2(falha.isEmpty(), qPrintable(falha));
     const QString ini = pasta.filePath(QStringLiteral("Zelbo.ini"));
     const QString upgrade = TestEnv::sourceDir() + QStringLiteral("/db/upgrade");

@@ -1,4 +1,5 @@
 #include "platform/db/DbConnection.h"
+#include "tests/db/PassoDaLiberacao.h"
 #include "tests/support/TestEnv.h"
 
 #include <QRegularExpression>
@@ -48,7 +49,9 @@ QString antesDoJuizo(const QString &caminho)
 {
     const QByteArray passo020 =
         TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d/020-sorologia-reagente.sql"));
-    return TestEnv::isql(caminho, "DROP TRIGGER SOROLOGIA_REAGENTE_FORMA;\nDROP TRIGGER ESTOQUE_EXAME_PENDENTE;\nCOMMIT;\n"
+    return TestEnv::isql(caminho, semPassoDaLiberacao()
+                                      + "DROP TRIGGER SOROLOGIA_REAGENTE_FORMA;\nDROP TRIGGER ESTOQUE_EXAME_PENDENTE;\n"
+                                        "COMMIT;\n"
                                       + passo020
                                       + "DROP FUNCTION SOROLOGIA_PENDENTE;\nDROP FUNCTION SOROLOGIA_REJEICAO;\n"
                                         "DROP FUNCTION SOROLOGIA_ESTADO;\nDROP FUNCTION SOROLOGIA_JUIZO;\n"
