@@ -5,7 +5,9 @@
 -- release checks: they were released before the program was in use. It is
 -- therefore never later than the day before the first collection or
 -- serology conference this database recorded (history 1, 8 or 9), nor later
--- than yesterday; a trigger holds every write to that, whoever writes.
+-- than yesterday; a trigger holds every write to that, whoever writes, and
+-- one on the histories takes it back before one written with an earlier
+-- date.
 -- Every value it takes is recorded (who, when, before and after) in
 -- CORTE_LIBERACAO_ALTERACAO, which nothing changes or deletes.
 --
@@ -104,6 +106,27 @@ CREATE OR ALTER TRIGGER CORTE_LIBERACAO_ALTERACAO_FIXA FOR CORTE_LIBERACAO_ALTER
 POSITION 0 AS
 BEGIN
   EXCEPTION E_CORTE_LIBERACAO 'O registro das alterações da data de corte da liberação não se altera nem se apaga.';
+END^
+
+-- A collection or serology conference recorded on or before the cut-off
+-- (a history written with an earlier date, by an import or a database
+-- tool) shows the program was in use then: the cut-off goes back to the
+-- day before it, recorded as any change. The histories the program writes
+-- are stamped now, after any cut-off, and only read it.
+CREATE OR ALTER TRIGGER CORTE_LIBERACAO_PELO_HISTORICO FOR HISTORICO_DOACAO ACTIVE AFTER INSERT OR UPDATE
+POSITION 20 AS
+DECLARE VARIABLE CORTE DATE;
+BEGIN
+  IF (NEW.HISTORICO NOT IN (1, 8, 9)) THEN
+    EXIT;
+  SELECT DATA FROM CORTE_LIBERACAO WHERE CODIGO = 1 INTO :CORTE;
+  IF (CORTE IS NULL OR CAST(NEW.DATA AS DATE) > CORTE) THEN
+    EXIT;
+  UPDATE CORTE_LIBERACAO SET DATA = CAST(NEW.DATA AS DATE) - 1, USUARIO = NULL, USUARIO_NOME = 'banco de dados',
+    FUNCIONARIO = NULL,
+    ORIGEM = 'coleta ou conferência da sorologia registrada em ' || CORTE_LIBERACAO_TEXTO(CAST(NEW.DATA AS DATE))
+             || ' (doação ' || NEW.DOACAO || ')'
+    WHERE CODIGO = 1;
 END^
 
 -- How many components in stock on HOJE (never moved, not discarded, not

@@ -43,6 +43,7 @@ private slots:
     void limitadoPelaPrimeiraColeta_data();
     void limitadoPelaPrimeiraColeta();
     void nuncaDepoisDeOntem();
+    void historicoAnteriorRecuaOCorte();
     void outraEstacaoAlterouAntes();
     void naoSeApagaNemSeReescreve();
 
@@ -249,6 +250,31 @@ void tst_frmCorteLiberacao::nuncaDepoisDeOntem()
     QVERIFY(!mCon.Execute(QStringLiteral("UPDATE CORTE_LIBERACAO SET DATA='2099-12-31', USUARIO_NOME='isql', "
                                          "ORIGEM='ferramenta' WHERE CODIGO=1")));
     QCOMPARE(corte(), QDate(2017, 9, 26));
+}
+
+/** A collection written with a date on or before the cut-off (an import, a
+ *  database tool) takes the cut-off back to the day before it, recorded as
+ *  any change; a later one, or another history, leaves it. */
+void tst_frmCorteLiberacao::historicoAnteriorRecuaOCorte()
+{
+    const int antes = alteracoes();
+    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
+                                        "VALUES (2, 5, 7, '2016-01-10 08:00:00')")));
+    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
+                                        "VALUES (1, 5, 1, '2018-01-10 08:00:00')")));
+    QCOMPARE(corte(), QDate(2017, 9, 26));
+    QCOMPARE(alteracoes(), antes);
+    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
+                                        "VALUES (8, 5, 7, '2016-05-10 08:00:00')")));
+    QCOMPARE(corte(), QDate(2016, 5, 9));
+    QCOMPARE(alteracoes(), antes + 1);
+    QCOMPARE(mCon.scalar(QStringLiteral("SELECT USUARIO_NOME || ': ' || ORIGEM FROM CORTE_LIBERACAO_ALTERACAO "
+                                        "ORDER BY CODIGO DESC ROWS 1"))
+                 .toString(),
+             QStringLiteral("banco de dados: coleta ou conferência da sorologia registrada em 10/05/2016 (doação 7)"));
+    // 701, of donation 7, collected then: no longer spared.
+    clsBolsa bolsa(&mCon);
+    QVERIFY(!bolsa.MatchTransfusao(QStringLiteral("10/06/2024"), QStringLiteral("701"), 0));
 }
 
 /** Another workstation changed it while the question was open: the save,

@@ -421,31 +421,40 @@ void tst_clsBolsa::liberacaoPeloUltimoMovimento()
 }
 
 // Donation 7 is dated before the cut-off and has neither sign-off nor
-// checks: spared only when its collection was recorded before it too.
+// checks: spared only while no collection of it was recorded after the
+// cut-off. A collection recorded on or before the cut-off (a history
+// written with an earlier date) shows the program in use then: the
+// database takes the cut-off back to the day before it.
 void tst_clsBolsa::corteContaPelaColeta_data()
 {
+    QTest::addColumn<int>("doacao");
     QTest::addColumn<int>("historico");
     QTest::addColumn<QVariant>("registro");
     QTest::addColumn<int>("situacao");
     QTest::addColumn<QString>("veredito");
-    QTest::newRow("coletada antes do corte") << 8 << QVariant(QDateTime(QDate(2017, 1, 10), QTime(9, 0))) << 1
-                                             << "(LIBERADA)";
-    QTest::newRow("processada antes do corte") << 1 << QVariant(QDateTime(QDate(2017, 1, 11), QTime(9, 0))) << 1
-                                               << "(LIBERADA)";
-    QTest::newRow("coletada hoje") << 8 << QVariant() << 7 << "(AGUARDANDO SOROLOGIA)\nSorologia não digitada";
-    QTest::newRow("processada hoje") << 1 << QVariant() << 7 << "(AGUARDANDO SOROLOGIA)\nSorologia não digitada";
+    const QString retida = QStringLiteral("(AGUARDANDO SOROLOGIA)\nSorologia não digitada");
+    QTest::newRow("coletada antes do corte") << 7 << 8 << QVariant(QDateTime(QDate(2017, 1, 10), QTime(9, 0))) << 7
+                                             << retida;
+    QTest::newRow("processada antes do corte") << 7 << 1 << QVariant(QDateTime(QDate(2017, 1, 11), QTime(9, 0)))
+                                               << 7 << retida;
+    QTest::newRow("outra coletada antes do corte, depois dela")
+        << 9 << 8 << QVariant(QDateTime(QDate(2017, 5, 2), QTime(9, 0))) << 1 << "(LIBERADA)";
+    QTest::newRow("coletada hoje") << 7 << 8 << QVariant() << 7 << retida;
+    QTest::newRow("processada hoje") << 7 << 1 << QVariant() << 7 << retida;
 }
 
 void tst_clsBolsa::corteContaPelaColeta()
 {
+    QFETCH(int, doacao);
     QFETCH(int, historico);
     QFETCH(QVariant, registro);
     QFETCH(int, situacao);
     QFETCH(QString, veredito);
     QVERIFY(mCon.BeginTrans());
     QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
-                                        "VALUES (?, 5, 7, COALESCE(?, CURRENT_TIMESTAMP))"),
-                         {historico, registro}));
+                                        "VALUES (?, 5, ?, COALESCE(?, CURRENT_TIMESTAMP))"),
+                         {historico, doacao, registro}));
+    const QDate corte = mCon.scalar(QStringLiteral("SELECT DATA FROM CORTE_LIBERACAO")).toDate();
     clsBolsa bolsa(&mCon);
     const bool aceita = bolsa.MatchTransfusao(QStringLiteral("10/06/2024"), QStringLiteral("701"), 0);
     const int obtida = bolsa.Situacao();
@@ -454,6 +463,7 @@ void tst_clsBolsa::corteContaPelaColeta()
     const QString fase = lib.Fase();
     const bool estoque = emEstoque(701);
     QVERIFY(mCon.RollbackTrans());
+    QCOMPARE(corte, registro.isNull() ? QDate(2017, 9, 26) : registro.toDate().addDays(-1));
     QCOMPARE(obtida, situacao);
     QCOMPARE(aceita, situacao == 1);
     QVERIFY(processou);
