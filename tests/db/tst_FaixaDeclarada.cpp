@@ -292,18 +292,19 @@ private slots:
         linha("? sozinho", "UPDATE COMPONENTE_SANGUINEO SET DENSIDADE = %1 WHERE CODIGO = ?", nada, um, false, le1,
               desfaz1, true);
         // Stored in a BIGINT, which holds six digits more than declared.
-        QTest::newRow("literal em NUMERIC(12,4)")
-            << QStringLiteral("UPDATE BOLSA_ESTOQUE SET CELULAS_CD34 = %1 WHERE CODIGO = 901") << nada << nada << true
-            << QStringLiteral("SELECT CAST(CELULAS_CD34 AS VARCHAR(30)) FROM BOLSA_ESTOQUE WHERE CODIGO = 901")
-            << QStringLiteral("UPDATE BOLSA_ESTOQUE SET CELULAS_CD34 = NULL WHERE CODIGO = 901")
-            << QStringLiteral("CELULAS_CD34") << QStringLiteral("100000000") << QStringLiteral("99999999.9999")
-            << QStringLiteral("de -99999999,9999 a 99999999,9999") << false;
-        QTest::newRow("? + 0 em NUMERIC(12,4)")
-            << QStringLiteral("UPDATE BOLSA_ESTOQUE SET CELULAS_CD34 = %1 + 0 WHERE CODIGO = 901") << nada << nada
-            << false << QStringLiteral("SELECT CAST(CELULAS_CD34 AS VARCHAR(30)) FROM BOLSA_ESTOQUE WHERE CODIGO = 901")
-            << QStringLiteral("UPDATE BOLSA_ESTOQUE SET CELULAS_CD34 = NULL WHERE CODIGO = 901")
-            << QStringLiteral("CELULAS_CD34") << QStringLiteral("-100000000") << QStringLiteral("-99999999.9999")
-            << QStringLiteral("de -99999999,9999 a 99999999,9999") << false;
+        auto celulas = [&](const char *nome, const char *sql, bool literal, const char *fora, const char *dentro) {
+            QTest::newRow(nome) << QString::fromUtf8(sql) << nada << nada << literal
+                                << QStringLiteral("SELECT CAST(CELULAS_CD34 AS VARCHAR(30)) FROM BOLSA_ESTOQUE "
+                                                  "WHERE CODIGO = 901")
+                                << QStringLiteral("UPDATE BOLSA_ESTOQUE SET CELULAS_CD34 = NULL WHERE CODIGO = 901")
+                                << QStringLiteral("CELULAS_CD34") << QString::fromLatin1(fora)
+                                << QString::fromLatin1(dentro) << QStringLiteral("de -99999999,9999 a 99999999,9999")
+                                << false;
+        };
+        celulas("literal em NUMERIC(12,4)", "UPDATE BOLSA_ESTOQUE SET CELULAS_CD34 = %1 WHERE CODIGO = 901", true,
+                "100000000", "99999999.9999");
+        celulas("? + 0 em NUMERIC(12,4)", "UPDATE BOLSA_ESTOQUE SET CELULAS_CD34 = %1 + 0 WHERE CODIGO = 901", false,
+                "-100000000", "-99999999.9999");
     }
 
     void recusadaPeloBanco()
