@@ -1,6 +1,7 @@
 #include "donation/LaudoDoador.h"
 
 #include "controls/RegistroDoador.h"
+#include "controls/ReportOutput.h"
 #include "controls/wForm.h"
 #include "donation/DocumentosDoador.h"
 #include "donation/LiberaCarteira.h"
@@ -69,22 +70,13 @@ QString hoje()
     return QDate::currentDate().toString(Formato);
 }
 
-/** The copies and the printer, or PDF file, chosen in the frame's dialog. */
+/** The copies and the printer, or PDF file, of the program: the choice of
+ *  Arquivo > Configurar Impressora. */
 struct Impressao
 {
     int copias = 1;
-    const QPrinter *saida = nullptr;
+    QPrinter *saida = nullptr;
 };
-
-bool escolheImpressora(FrameServices *frame, Impressao *imp)
-{
-    if (!frame->DefineImpressora(1, true, 0))
-        return false;
-    imp->saida = frame->impressora();
-    if (imp->saida)
-        imp->copias = qMax(1, imp->saida->copyCount());
-    return true;
-}
 
 QString copiaLocal(const QString &modelo)
 {
@@ -102,9 +94,10 @@ struct Emissao
 };
 
 /** Fetches the model, reads the donation and, only when there is something
- *  to print, asks for the printer; false, having said why, when any of them
- *  stops the print. */
-bool prepara(const QString &modelo, int doacao, Emissao *e, QWidget *parent)
+ *  to print, readies the program's printer (documento: the name a file is
+ *  proposed, where none is chosen yet); false, having said why, when any of
+ *  them stops the print, or when the user declined. */
+bool prepara(const QString &modelo, const QString &documento, int doacao, Emissao *e, QWidget *parent)
 {
     e->frame = FrameServices::instance();
     if (!e->frame || !e->frame->BaixaArquivo(modelo, gDocumentReport))
@@ -116,7 +109,8 @@ bool prepara(const QString &modelo, int doacao, Emissao *e, QWidget *parent)
             DocumentosDoador::SemDados(parent);
         return false;
     }
-    return escolheImpressora(e->frame, &e->imp);
+    e->imp.saida = e->frame->impressora();
+    return e->imp.saida && preparaSaidaDireta(*e->imp.saida, documento, parent);
 }
 
 /** Prints the fetched model filled with dados on the chosen printer; into
@@ -323,12 +317,13 @@ void EmitirLaudo(int doacao, QWidget *parent)
         return;
     }
     Emissao em;
-    if (!prepara(ModeloLaudo, doacao, &em, parent))
+    if (!prepara(ModeloLaudo, QStringLiteral("Laudo de exames"), doacao, &em, parent))
         return;
     bool confirmado = false;
     if (!imprime(parent, ModeloLaudo, em.imp, CamposLaudo(em.id, em.exames, &confirmado), 0, true))
         return;
     QFile::remove(copiaLocal(ModeloLaudo));
+    informaSaidaDireta(*em.imp.saida);
     // No history for a report without confirmed results.
     if (!confirmado || !em.frame->BaixaArquivo(ModeloAnexo, gDocumentReport))
         return;
@@ -347,10 +342,12 @@ void EmitirCarEnvCarDoacao(int doacao, QWidget *parent)
     if (!DocumentosDoador::CarteiraLiberada(doacao, parent))
         return;
     Emissao em;
-    if (!prepara(ModeloCarta, doacao, &em, parent))
+    if (!prepara(ModeloCarta, QStringLiteral("Carta da carteira de doação"), doacao, &em, parent))
         return;
-    if (imprime(parent, ModeloCarta, em.imp, CamposCarta(em.id), 0, true))
-        QFile::remove(copiaLocal(ModeloCarta));
+    if (!imprime(parent, ModeloCarta, em.imp, CamposCarta(em.id), 0, true))
+        return;
+    QFile::remove(copiaLocal(ModeloCarta));
+    informaSaidaDireta(*em.imp.saida);
 }
 
 } // namespace LaudoDoador

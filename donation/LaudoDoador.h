@@ -63,11 +63,13 @@ QString MotivoSemLaudo(int doacao);
  *  whether its card is released; reads only what is left to know. */
 QString MotivoSemLaudo(int doacao, bool encerrada, bool carteiraLiberada);
 
-/** Fetches, fills and prints the exam report and its attachment; history 13
+/** Fetches, fills and prints the exam report and its attachment on the
+ *  program's printer (no dialog; with no choice made, it is asked once,
+ *  after the donation is read: a donation gone meanwhile is said, not asked
+ *  about), every page into the same printer or PDF file; where it went is
+ *  told in the status panel, and a report not made says why. History 13
  *  once every attachment page printed. A donation without a report is told
- *  why first. The printer is asked for only once the donation is read: a
- *  donation gone meanwhile is said, not asked about. The printer or the PDF
- *  file chosen then takes every page. */
+ *  why first. */
 void EmitirLaudo(int doacao, QWidget *parent);
 
 /** Fetches, fills and prints the letter sent with the card. */

@@ -4,7 +4,7 @@
 #include "session/FileFetch.h"
 #include "session/RunState.h"
 #include "tests/donation/BaseDoacao.h"
-#include "tests/release/FakeFrame.h"
+#include "tests/donation/FrameDocumentos.h"
 #include "tests/support/FakeShtServer.h"
 #include "tests/support/OdtTemplates.h"
 
@@ -65,28 +65,6 @@ QStringList pares(const DadosForm &d)
         out << d.item(i)->Nome() + QLatin1Char('=') + d.item(i)->Valor();
     return out;
 }
-
-/** A frame whose download really fetches into the program's temporary folder. */
-class FrameDocumentos : public FakeFrame
-{
-public:
-    bool BaixaArquivo(const QString &arquivo, const QString &url, const QString &local) override
-    {
-        baixados << arquivo;
-        if (aoBaixar)
-            aoBaixar();
-        QByteArray corpo;
-        QString erro;
-        const QString destino = QDir(local.isEmpty() ? AppTemp::folder() : local).filePath(arquivo);
-        QFile::remove(destino);
-        if (!FileFetch::fetch(url + QLatin1Char('/') + arquivo, &corpo, &erro))
-            return false;
-        QFile f(destino);
-        return f.open(QIODevice::WriteOnly) && f.write(corpo) == corpo.size();
-    }
-    QStringList baixados;
-    std::function<void()> aoBaixar;
-};
 
 QString campos(const QStringList &nomes)
 {
@@ -345,7 +323,7 @@ private slots:
             EmitirCarEnvCarDoacao(2, &mJanela);
         QVERIFY2(mAvisos.isEmpty(), qPrintable(mAvisos.join(QLatin1Char('|'))));
         QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
-        QCOMPARE(mFrame->dialogos, 1);
+        QCOMPARE(mFrame->dialogos, 0);
         QCOMPARE(lp(), QStringList());
         QCOMPARE(paginasDe(mFrame->pdf), paginas.size());
         for (int i = 0; i < paginas.size(); ++i) {
