@@ -29,13 +29,15 @@ QString textoData(const QVariant &v)
     return v.isNull() ? QString() : v.toDate().toString(Formato);
 }
 
+const QString NaoRealizado = QStringLiteral("NÃO REALIZADO");
+
 /** The word of a single-word exam: what was found, never a negative for a
  *  result that is not one. */
 QString palavraSimples(const QString &resultado)
 {
     const QString r = resultado.trimmed().toUpper();
     if (r == QLatin1String("NR."))
-        return QStringLiteral("NÃO REALIZADA");
+        return NaoRealizado;
     if (r == QLatin1String("POS"))
         return QStringLiteral("POSITIVA");
     if (r == QLatin1String("NEG") || r == QLatin1String("NOR"))
@@ -45,15 +47,31 @@ QString palavraSimples(const QString &resultado)
     return resultado.trimmed();
 }
 
-/** The words after a general exam's legend (two blanks stand before them). */
+/** The words after a general exam's legend (two blanks stand before them):
+ *  a test not done is never called negative. */
 QString palavraGeral(const QString &resultado)
 {
     const QString r = resultado.trimmed().toUpper();
-    if (r == QLatin1String("NEG") || r == QLatin1String("NOR") || r == QLatin1String("NR."))
+    if (r == QLatin1String("NEG") || r == QLatin1String("NOR"))
         return QStringLiteral(" NÃO REAGENTE");
+    if (r == QLatin1String("NR."))
+        return QLatin1Char(' ') + NaoRealizado;
     if (r == QLatin1String("INC"))
         return QStringLiteral(" INCONCLUSIVO");
     return r.isEmpty() ? QString() : QLatin1Char(' ') + resultado.trimmed();
+}
+
+/** The weak D's word, after "(D fraco): ". */
+QString palavraDFraco(const QString &resultado)
+{
+    const QString r = resultado.trimmed().toUpper();
+    if (r == QLatin1String("POS"))
+        return QStringLiteral("POSITIVO");
+    if (r == QLatin1String("NEG") || r == QLatin1String("NOR"))
+        return QStringLiteral("NEGATIVO");
+    if (r == QLatin1String("INC"))
+        return QStringLiteral("INCONCLUSIVO");
+    return r == QLatin1String("NR.") ? NaoRealizado : resultado.trimmed();
 }
 
 void identidade(DadosForm &d, const Identificacao &id)
@@ -165,6 +183,17 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
     id->grupo = t(10);
     id->fator = t(11);
 
+    // The weak D: the exam whose report field is D_FRACO, only as typed.
+    const RecordsetPtr fraco = dp.rsOpen(
+        QStringLiteral("SELECT FIRST 1 TRIM(SOROLOGIA_REAGENTE.RESULTADO) FROM SOROLOGIA_REAGENTE INNER JOIN EXAME ON "
+                       "EXAME.CODIGO=SOROLOGIA_REAGENTE.EXAME WHERE SOROLOGIA_REAGENTE.DOACAO=? AND "
+                       "UPPER(TRIM(EXAME.CAMPO_LAUDO))=? AND TRIM(COALESCE(SOROLOGIA_REAGENTE.RESULTADO, '')) <> '' "
+                       "ORDER BY EXAME.ORDEM, EXAME.CODIGO"),
+        QVariantList{doacao, CampoDFraco});
+    if (!fraco)
+        return false;
+    id->dFraco = fraco->Eof() ? QString() : fraco->value(0).toString();
+
     // An exam's default stands for a result nobody changed in a typed
     // serology; a donation nobody typed has no result to show.
     const RecordsetPtr ex = dp.rsOpen(
@@ -177,8 +206,9 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
             "SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON "
             "SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND SOROLOGIA_REAGENTE.DOACAO=? "
             "LEFT JOIN DOACAO ON DOACAO.CODIGO=? "
-            "WHERE TRIM(COALESCE(EXAME.LEGENDA_LAUDO, '')) <> '' ORDER BY EXAME.ORDEM, EXAME.CODIGO"),
-        QVariantList{doacao, doacao});
+            "WHERE TRIM(COALESCE(EXAME.LEGENDA_LAUDO, '')) <> '' AND UPPER(TRIM(COALESCE(EXAME.CAMPO_LAUDO, ''))) <> ? "
+            "ORDER BY EXAME.ORDEM, EXAME.CODIGO"),
+        QVariantList{doacao, doacao, CampoDFraco});
     if (!ex)
         return false;
     exames->clear();
@@ -208,9 +238,10 @@ DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, 
     DadosForm d;
     identidade(d, id);
     d.Add(QStringLiteral("GRUPO_SANGUINEO"), id.grupo);
+    // The D typing; the weak D after it only where its result was typed.
     d.Add(QStringLiteral("FATOR_RH"),
-          (id.fator == QLatin1String("Positivo") ? QStringLiteral("(D): ") : QStringLiteral("(D fraco): "))
-              + id.fator.toUpper());
+          QStringLiteral("(D): ") + id.fator.toUpper()
+              + (id.dFraco.isEmpty() ? QString() : QStringLiteral(" - (D fraco): ") + palavraDFraco(id.dFraco)));
     bool anexo = false;
     for (const ExameLaudo &e : exames) {
         const bool positivo = e.resultado.compare(QLatin1String("POS"), Qt::CaseInsensitive) == 0;
@@ -218,15 +249,19 @@ DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, 
             QString valor;
             if (e.campo == QLatin1String("ELETROFORESE"))
                 valor = e.resultado.isEmpty()                 ? QString()   // nothing found, nothing said
-                        : e.resultado == QLatin1String("NR.") ? QStringLiteral("NÃO REALIZADA")
+                        : e.resultado == QLatin1String("NR.") ? NaoRealizado
                         : e.resultado == QLatin1String("NOR") ? QStringLiteral("Hemoglobina")
                                                               : e.outros + QStringLiteral(" (exame confirmado em duplicata)");
             else
                 valor = palavraSimples(e.resultado);
             d.Add(e.campo, valor);
         } else if (positivo) {
+            // The mark points to the confirmation's page: none without one.
             d.Add(e.campo, QString());
-            d.Add(e.campo + QLatin1Char('P'), e.legendaGeral + QStringLiteral(": ") + e.laudoResultado + QStringLiteral("(*)"));
+            d.Add(e.campo + QLatin1Char('P'),
+                  e.legendaGeral + QStringLiteral(": ")
+                      + (e.laudoResultado.trimmed().isEmpty() ? QStringLiteral("REAGENTE")
+                                                               : e.laudoResultado + QStringLiteral("(*)")));
         } else {
             d.Add(e.campo, e.legendaGeral + QStringLiteral(": ") + palavraGeral(e.resultado));
             d.Add(e.campo + QLatin1Char('P'), QString());

@@ -17,6 +17,9 @@ namespace LaudoDoador {
 inline const QString ModeloLaudo = QStringLiteral("ovd_recepcao_laudo_geral_do_doador.doc");
 inline const QString ModeloAnexo = QStringLiteral("ovd_recepcao_laudo_exames.doc");
 inline const QString ModeloCarta = QStringLiteral("ovd_recepcao_carta_enviar_carteira_doacao.doc");
+/** The report field of the weak D exam: its typed result follows the D
+ *  typing in FATOR_RH, and it fills no field of its own. */
+inline const QString CampoDFraco = QStringLiteral("D_FRACO");
 
 /** One exam of the report as read for the donation. */
 struct ExameLaudo
@@ -38,6 +41,7 @@ struct Identificacao
     QString sexo, nome, registro, nascimento, dataDoacao;
     QString endereco, bairro, cep, cidadeEstado;
     QString grupo, fator;
+    QString dFraco;   ///< the weak D's typed result; empty when not typed
 };
 
 /** Reads the identity and the exams (every exam with a report legend) of a

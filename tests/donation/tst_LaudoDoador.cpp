@@ -131,7 +131,7 @@ private slots:
         const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
         QCOMPARE(pares(CamposLaudo(id, exames, &confirmado)),
                  (QStringList{"Sexo=Feminino", "Nome=MARIA DA SILVA", "Registro=4711.05", "Nascimento=20/07/1985",
-                              "DataDoacao=10/03/2026", "GRUPO_SANGUINEO=A", "FATOR_RH=(D fraco): NEGATIVO",
+                              "DataDoacao=10/03/2026", "GRUPO_SANGUINEO=A", "FATOR_RH=(D): NEGATIVO",
                               "HBSAG=INCONCLUSIVO", "PAI=POSITIVA", "PAI_ANTICORPO=Anticorpos: anti-D",
                               "ELETROFORESE=Hemoglobina", "AHIVK1=", "AHIVK1P=Anti-HIV: Reagente confirmado(*)",
                               "HTLV=HTLV:  NÃO REAGENTE", "HTLVP=", "CHAGAS=Doença de Chagas:  NÃO REAGENTE",
@@ -182,7 +182,7 @@ private slots:
         QTest::addColumn<QString>("geral");
         QTest::newRow("NEG") << "NEG" << "NEGATIVA" << "L:  NÃO REAGENTE";
         QTest::newRow("NOR") << "NOR" << "NEGATIVA" << "L:  NÃO REAGENTE";
-        QTest::newRow("NR.") << "NR." << "NÃO REALIZADA" << "L:  NÃO REAGENTE";
+        QTest::newRow("NR.") << "NR." << "NÃO REALIZADO" << "L:  NÃO REALIZADO";
         QTest::newRow("INC") << "INC" << "INCONCLUSIVO" << "L:  INCONCLUSIVO";
         QTest::newRow("pos") << "pos" << "POSITIVA" << "";
         QTest::newRow("other words") << "INDETERMINADO" << "INDETERMINADO" << "L:  INDETERMINADO";
