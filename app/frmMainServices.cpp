@@ -101,13 +101,14 @@ bool frmMain::preparaImpressao(QPrinter &printer, const QString &documento, bool
         return true;
     }
     // Another printer than the program's is the caller's to set.
-    if (&printer != impressora())
+    if (&printer != mImpressora.get() || impressora() != &printer)
         return true;
     // No choice made (a computer without printers): asked once, in the
     // dialog of Arquivo > Configurar Impressora; the prints after go there.
     if (!printer.outputFileName().isEmpty())
         mPastaPdf = QFileInfo(printer.outputFileName()).absoluteFilePath();
-    if (!escolheImpressora(&printer, 0, documento))
+    printer.setDocName(documento);
+    if (!DefineImpressora(1, true, 0))
         return false;
     // The dialog asks before taking a file that exists.
     *perguntado = !std::exchange(mArquivoConfirmado, {}).isEmpty();
