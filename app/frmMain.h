@@ -128,6 +128,10 @@ public:
     /** The printer of the last printer dialog: the program's current printer
      *  when the choice was to become the default. */
     QPrinter *impressora() override;
+    /** Where the program's current printer has no choice yet (a PDF printer
+     *  of no file, or of only a folder: a computer without printers starts
+     *  so), the printer dialog once, a PDF file proposed as documento's name;
+     *  the choice is kept for the prints after. */
     bool preparaImpressao(QPrinter &printer, const QString &documento, bool *perguntado) override;
     /** Fetches url/arquivo into local (empty: the program's temporary folder);
      *  on failure shows why and answers false. */

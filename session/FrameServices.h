@@ -28,15 +28,13 @@ public:
     virtual bool DefineImpressora(int copias = 1, bool padrao = true, int flags = 0) = 0;
     /** The program's current printer. */
     virtual QPrinter *impressora() = 0;
-    /** Before a print on printer without a dialog: where the program's
-     *  current printer has no choice yet (a PDF printer of no file, or of
-     *  only a folder: a computer without printers starts so), the printer
-     *  dialog is shown once, a PDF file proposed as documento's name, and
-     *  the choice is kept for the prints after. False when the user
-     *  cancelled (nothing is printed). perguntado: whether replacing the
-     *  printer's file was already asked for this print, by the dialog that
-     *  chose it just before. Without a frame, or on another printer, nothing
-     *  is asked. */
+    /** Before a print on printer without a dialog: a PDF file chosen in the
+     *  printer dialog without the file itself (or with only a folder) is
+     *  asked for once, proposing documento's name there, and the printer
+     *  keeps it for the prints after. False when the user cancelled (nothing
+     *  is printed). perguntado: whether replacing the printer's file was
+     *  already asked for this print, by the dialog that chose it just
+     *  before. Without a frame, or on another printer, nothing is asked. */
     virtual bool preparaImpressao(QPrinter &printer, const QString &documento, bool *perguntado);
     /** Fetches url/arquivo into local (empty: the program's temporary folder). */
     virtual bool BaixaArquivo(const QString &arquivo, const QString &url, const QString &local = {}) = 0;
