@@ -194,13 +194,19 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
         return false;
     id->dFraco = fraco->Eof() ? QString() : fraco->value(0).toString();
 
-    // An exam's default stands for a result nobody changed in a typed
-    // serology; a donation nobody typed has no result to show.
+    // The stored row, an empty result a test not done. Without a row in a
+    // typed serology, the exam's default stands for a result nobody changed,
+    // unless the database holds the test as not done; an exam with no
+    // default was left empty: not done. A donation nobody typed has no
+    // result to show.
     const RecordsetPtr ex = dp.rsOpen(
         QStringLiteral(
             "SELECT EXAME.LEGENDA_LAUDO, EXAME.LEGENDA_LAUDO_GERAL, EXAME.POSICAO_LAUDO, EXAME.CAMPO_LAUDO, "
-            "COALESCE(TRIM(SOROLOGIA_REAGENTE.RESULTADO), CASE WHEN DOACAO.DIGITADOR IS NOT NULL THEN "
-            "EXAME.RESULTADO_PADRAO END), "
+            "CASE WHEN SOROLOGIA_REAGENTE.CODIGO IS NOT NULL THEN "
+            "COALESCE(NULLIF(TRIM(SOROLOGIA_REAGENTE.RESULTADO), ''), 'NR.') "
+            "WHEN DOACAO.DIGITADOR IS NULL THEN NULL "
+            "WHEN SOROLOGIA_ESTADO(EXAME.CODIGO, 0, NULL) = 1 THEN 'NR.' "
+            "ELSE COALESCE(NULLIF(TRIM(EXAME.RESULTADO_PADRAO), ''), 'NR.') END, "
             "SOROLOGIA_REAGENTE.LAUDO_RESULTADO, SOROLOGIA_REAGENTE.RESULTADO_DO, SOROLOGIA_REAGENTE.RESULTADO_CO, "
             "SOROLOGIA_REAGENTE.RESULTADO_ZC, SOROLOGIA_REAGENTE.REPETICAO_DO_TUBO, SOROLOGIA_REAGENTE.REPETICAO_CO, "
             "SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON "
@@ -248,7 +254,7 @@ DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, 
         if (e.legendaGeral.trimmed().isEmpty()) {
             QString valor;
             if (e.campo == QLatin1String("ELETROFORESE"))
-                valor = e.resultado.isEmpty()                 ? QString()   // nothing found, nothing said
+                valor = e.resultado.isEmpty()                 ? QString()   // nobody typed the serology
                         : e.resultado == QLatin1String("NR.") ? NaoRealizado
                         : e.resultado == QLatin1String("NOR") ? QStringLiteral("Hemoglobina")
                                                               : e.outros + QStringLiteral(" (exame confirmado em duplicata)");

@@ -139,14 +139,16 @@ private slots:
                               "DataLaudo=" + hoje}));
         QVERIFY(confirmado);
 
-        // Without results: defaults, no attachment.
+        // Without rows: the defaults, an exam with none a test not done, no
+        // attachment.
         QVERIFY(Le(2, &id, &exames));
         const QStringList sem = pares(CamposLaudo(id, exames, &confirmado));
         QVERIFY(!confirmado);
         QVERIFY(sem.contains(QStringLiteral("FATOR_RH=(D): POSITIVO")));
         QVERIFY(sem.contains(QStringLiteral("HBSAG=NEGATIVA")));
-        QVERIFY(sem.contains(QStringLiteral("PAI=")));
-        QVERIFY(sem.contains(QStringLiteral("ELETROFORESE=")));
+        QVERIFY(sem.contains(QStringLiteral("PAI=NÃO REALIZADO")));
+        QVERIFY(sem.contains(QStringLiteral("ELETROFORESE=NÃO REALIZADO")));
+        QVERIFY(sem.contains(QStringLiteral("HTLV=HTLV:  NÃO REALIZADO")));
         QVERIFY(sem.contains(QStringLiteral("LAUDO_ANEXO=")));
         QCOMPARE(sem.size(), 19);
     }

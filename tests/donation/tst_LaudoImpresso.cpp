@@ -150,6 +150,47 @@ private slots:
         QCOMPARE(d.Count(), camposDoModelo.size());
     }
 
+    // What donation 2 (typed, no row stored) reads for anti-HCV: a row with
+    // an empty result is a test not done; with no row, an exam left empty
+    // (no default) or a test the database holds as not done is one too, and
+    // only a default the database takes as a result stands for it.
+    void exameNaoRealizado_data()
+    {
+        QTest::addColumn<QString>("linha");   // the result stored; "-": no row
+        QTest::addColumn<QString>("padrao");  // the exam's default
+        QTest::addColumn<bool>("marcado");    // the exam blocks the card
+        QTest::addColumn<QString>("hcv");
+        QTest::newRow("linha vazia") << "" << "NEG" << true << "Anti-HCV:  NÃO REALIZADO";
+        QTest::newRow("linha vazia de um exame não marcado") << "" << "NEG" << false << "Anti-HCV:  NÃO REALIZADO";
+        QTest::newRow("NR.") << "NR." << "NEG" << true << "Anti-HCV:  NÃO REALIZADO";
+        QTest::newRow("sem linha, marcado sem padrão") << "-" << "" << true << "Anti-HCV:  NÃO REALIZADO";
+        QTest::newRow("sem linha, sem padrão") << "-" << "" << false << "Anti-HCV:  NÃO REALIZADO";
+        QTest::newRow("sem linha, padrão negativo") << "-" << "NEG" << false << "Anti-HCV:  NÃO REAGENTE";
+        QTest::newRow("NEG") << "NEG" << "" << true << "Anti-HCV:  NÃO REAGENTE";
+    }
+    void exameNaoRealizado()
+    {
+        QFETCH(QString, linha);
+        QFETCH(QString, padrao);
+        QFETCH(bool, marcado);
+        QFETCH(QString, hcv);
+        QVERIFY(mBase.db()->Execute(
+            QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=?, BLOQUEIA_CARTEIRA=? WHERE CODIGO=2"),
+            {padrao.isEmpty() ? QVariant() : QVariant(padrao), marcado ? 1 : 0}));
+        const auto desfaz = qScopeGuard([this] {
+            mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=2",
+                           "UPDATE EXAME SET RESULTADO_PADRAO='NEG', BLOQUEIA_CARTEIRA=NULL WHERE CODIGO=2"});
+        });
+        if (linha != QLatin1String("-"))
+            QVERIFY(mBase.db()->Execute(
+                QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (8, 2, 2, ?)"),
+                {linha}));
+        Identificacao id;
+        QList<ExameLaudo> exames;
+        QVERIFY(Le(2, &id, &exames));
+        QCOMPARE(valor(CamposLaudo(id, exames), QStringLiteral("HCV")), hcv);
+    }
+
 private:
     BaseDoacao mBase;
     std::unique_ptr<FrameDocumentos> mFrame;
