@@ -393,12 +393,16 @@ void frmSenha::rotulaModulos()
     if (!mModulos || !frame)
         return;
     // Several modules share a description ("Liberação" is a menu, its item
-    // and two more elsewhere): the menu path tells them apart.
+    // and two more elsewhere): the menu path tells them apart. A module the
+    // menu has is named as its item reads there; another keeps its stored
+    // description.
     for (mModulos->MoveFirst(); !mModulos->Eof(); mModulos->MoveNext()) {
-        const QString descricao = mModulos->value(QStringLiteral("DESCRICAO")).toString().trimmed();
         const QString caminho = frame->caminhoItem(mModulos->value(QStringLiteral("NOME")).toString().trimmed());
-        if (!caminho.isEmpty() && caminho != descricao)
-            mModulos->setValue(QStringLiteral("ROTULO"), QStringLiteral("%1 (%2)").arg(descricao, caminho));
+        if (caminho.isEmpty())
+            continue;
+        const QString item = caminho.section(QStringLiteral(" > "), -1);
+        mModulos->setValue(QStringLiteral("ROTULO"),
+                           item == caminho ? item : QStringLiteral("%1 (%2)").arg(item, caminho));
     }
 }
 
@@ -508,12 +512,12 @@ void frmSenha::Abrir()
         // Only the administrator looks himself up. Two logins of one name
         // are told apart by their situation and employee (whose name is in
         // the main database: its code).
-        QString sql = QStringLiteral("SELECT USUARIO.CODIGO, USUARIO.NOME AS Nome, USUARIO.LOGIN AS Login, "
+        QString sql = QStringLiteral("SELECT USUARIO.CODIGO, USUARIO.NOME AS \"Nome\", USUARIO.LOGIN AS \"Login\", "
                                      "USUARIO.SITUACAO AS \"Situação\", USUARIO.FUNCIONARIO AS \"Funcionário\" "
                                      "FROM USUARIO");
         if (gUsuario != Seguranca::Administrador)
             sql += QStringLiteral(" WHERE USUARIO.CODIGO>1");
-        const int codigo = dlg.escolheRegistro(sql, QStringLiteral("Não foi possível setar montar pesquisa!"),
+        const int codigo = dlg.escolheRegistro(sql, QStringLiteral("Não foi possível montar pesquisa!"),
                                                mUltimaChave, mUltimoCampo);
         if (codigo > 0)
             carregaUsuario(codigo);
