@@ -279,7 +279,7 @@ QString palavra(FaseBolsa fase, const LinhaBolsa &linha)
 
 QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo)
 {
-    QString t = linha.descricao.trimmed() + QLatin1Char('[') + codigo + QStringLiteral("]\n") + palavra(fase, linha);
+    QString t = linha.descricao.trimmed() + QStringLiteral(" [") + codigo + QStringLiteral("]\n") + palavra(fase, linha);
     if (fase == REJEITADA && reagente(linha))
         t += QLatin1Char('\n') + linha.exameReagente.trimmed() + QStringLiteral(": ") + linha.resultadoReagente.trimmed();
     else if (fase == EXAME_NAO_REALIZADO)

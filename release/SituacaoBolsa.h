@@ -151,7 +151,7 @@ std::optional<QString> destinoLiberacao(const LinhaBolsa &linha, qint16 agenciaP
 /** The status word of a code: "(LIBERADA)", "(AUTÓLOGA/LIBERADA)" …; a
  *  component held by an exam not done is "(AGUARDANDO SOROLOGIA)". */
 QString palavra(FaseBolsa fase, const LinhaBolsa &linha);
-/** description trimmed, "[", codigo, "]", line feed, the status word; for
+/** description trimmed, " [", codigo, "]", line feed, the status word; for
  *  a donation rejected by a result a line with the exam and its result
  *  follows, for one held the line of the exam not done. */
 QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo);
