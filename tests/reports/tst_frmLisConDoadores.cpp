@@ -145,7 +145,7 @@ private slots:
         QTest::newRow("sex") << "sexo" << QStringList{"ANA", "CARLA"}
                              << "Relação com os 100 primeiros doadores do sexo feminino";
         QTest::newRow("city") << "cidade" << QStringList{"ANA"}
-                              << "Relação com os 100 primeiros doadores de CAMPINAS";
+                              << "Relação com os 100 primeiros doadores de CAMPINAS - SP";
         QTest::newRow("type") << "tipo" << QStringList{"ANA"} << "";
         QTest::newRow("two in a year") << "doacoes:2:1" << QStringList{"CARLA"}
                                        << "Relação com os 100 primeiros doadores com o mínimo de 2 doações no último ano";
