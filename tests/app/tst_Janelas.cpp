@@ -31,6 +31,7 @@
 #include "transfusion/frmTraBolsa.h"
 #include "transfusion/frmTraFiltro.h"
 #include "session/Conexao.h"
+#include "tests/app/MolduraDeTeste.h"
 #include "tests/support/DemoAberto.h"
 #include "tests/support/TestEnv.h"
 
@@ -314,27 +315,14 @@ void tst_Janelas::initTestCase()
     mDesistencia.start(0);
 
     mFrame = std::make_unique<frmMain>();
-    mFrame->setLeitorIni([](const QString &, const QString &) { return QString(); });
-    gUsuarioNome = QStringLiteral("Maria Teste");
     gModo = QStringLiteral("Prod");
-    // Every right on every item.
-    for (const QString &nome : mFrame->nomesItens())
-        gPermissao->Add(nome, true, true, true, true, true, nome);
-    mFrame->Load();
-    // Maximised in the screen's work area under a panel.
-    mFrame->setGeometry(0, 0, 1366, 700);
-    mFrame->show();
-    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    QVERIFY(TestEnv::carregaMoldura(*mFrame));
 }
 
 void tst_Janelas::cleanupTestCase()
 {
     mDesistencia.stop();
-    if (mFrame) {
-        mFrame->setSemConfirmacao(true);
-        mFrame->close();
-        mFrame.reset();
-    }
+    TestEnv::fechaMoldura(mFrame);
     for (auto *exibe : {&frmDoacao::exibeModal, &frmTriagem::exibeModal, &frmColeta::exibeModal,
                         &frmDoador::exibeModal, &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal,
                         &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal})

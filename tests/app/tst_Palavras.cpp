@@ -25,6 +25,7 @@
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "tests/app/MolduraDeTeste.h"
 #include "tests/support/DemoAberto.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
@@ -207,24 +208,13 @@ void tst_Palavras::initTestCase()
 
     mFrame = std::make_unique<frmMain>();
     mTituloInicial = mFrame->windowTitle();
-    mFrame->setLeitorIni([](const QString &, const QString &) { return QString(); });
-    gUsuarioNome = QStringLiteral("Maria Teste");
-    for (const QString &nome : mFrame->nomesItens())
-        gPermissao->Add(nome, true, true, true, true, true, nome);
-    mFrame->Load();
-    mFrame->setGeometry(0, 0, 1366, 700);
-    mFrame->show();
-    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    QVERIFY(TestEnv::carregaMoldura(*mFrame));
 }
 
 void tst_Palavras::cleanupTestCase()
 {
     mDesistencia.stop();
-    if (mFrame) {
-        mFrame->setSemConfirmacao(true);
-        mFrame->close();
-        mFrame.reset();
-    }
+    TestEnv::fechaMoldura(mFrame);
     for (auto *exibe : {&frmDoacao::exibeModal, &frmTriagem::exibeModal, &frmColeta::exibeModal,
                         &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal})
         *exibe = [](QDialog &d) { d.exec(); };
