@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/WindowRegistry.h"
 #include "app/frmMain.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
 
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -33,6 +37,42 @@ inline void fechaMoldura(std::unique_ptr<frmMain> &moldura)
     moldura->setSemConfirmacao(true);
     moldura->close();
     moldura.reset();
+}
+
+/** Opens a window of the table by its item's name as the menu does; a modal
+ *  one is shown on its own, so that the test can look at it before it
+ *  closes. Null for a name the table lacks. */
+inline QWidget *abreJanela(frmMain &moldura, const QString &nome)
+{
+    const WindowRegistry::Entry *e = WindowRegistry::find(nome);
+    if (!e)
+        return nullptr;
+    if (e->mode == WindowRegistry::OpenMode::Modal) {
+        QWidget *w = e->factory(nome);
+        if (w)
+            w->show();
+        return w;
+    }
+    QWidget *w = moldura.abreJanela(nome);
+    QCoreApplication::processEvents();
+    return w;
+}
+
+/** Closes a window abreJanela opened, its frame too; one that asks to be
+ *  kept is destroyed. */
+inline void fechaJanela(QWidget *janela)
+{
+    if (!janela)
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget())) {
+        QPointer<QMdiSubWindow> s(sub);
+        sub->close();
+        if (s && s->isVisible())
+            delete s.data();
+    } else {
+        delete janela;
+    }
+    QCoreApplication::processEvents();
 }
 
 } // namespace TestEnv

@@ -360,35 +360,12 @@ QWidget *tst_Janelas::abre(const QString &nome)
         w->show();
         return w;
     }
-    const WindowRegistry::Entry *e = WindowRegistry::find(nome);
-    if (!e)
-        return nullptr;
-    if (e->mode == WindowRegistry::OpenMode::Modal) {
-        // Shown on its own, so that the test can look at it before it closes.
-        QWidget *w = e->factory(nome);
-        if (w)
-            w->show();
-        return w;
-    }
-    QWidget *w = mFrame->abreJanela(nome);
-    QCoreApplication::processEvents();
-    return w;
+    return TestEnv::abreJanela(*mFrame, nome);
 }
 
 void tst_Janelas::fecha(QWidget *janela)
 {
-    if (!janela)
-        return;
-    QPointer<QWidget> guarda(janela);
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget())) {
-        QPointer<QMdiSubWindow> s(sub);
-        sub->close();
-        if (s && s->isVisible())
-            delete s.data();
-    } else {
-        delete janela;
-    }
-    QCoreApplication::processEvents();
+    TestEnv::fechaJanela(janela);
 }
 
 void tst_Janelas::geometria_data()

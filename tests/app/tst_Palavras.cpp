@@ -252,33 +252,12 @@ QStringList tst_Palavras::janelas() const
 
 QWidget *tst_Palavras::abre(const QString &nome)
 {
-    const WindowRegistry::Entry *e = WindowRegistry::find(nome);
-    if (!e)
-        return nullptr;
-    if (e->mode == WindowRegistry::OpenMode::Modal) {
-        QWidget *w = e->factory(nome);
-        if (w)
-            w->show();
-        return w;
-    }
-    QWidget *w = mFrame->abreJanela(nome);
-    QCoreApplication::processEvents();
-    return w;
+    return TestEnv::abreJanela(*mFrame, nome);
 }
 
 void tst_Palavras::fecha(QWidget *janela)
 {
-    if (!janela)
-        return;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget())) {
-        QPointer<QMdiSubWindow> s(sub);
-        sub->close();
-        if (s && s->isVisible())
-            delete s.data();
-    } else {
-        delete janela;
-    }
-    QCoreApplication::processEvents();
+    TestEnv::fechaJanela(janela);
 }
 
 // The unit is named by its own settings (Parâmetros > Configurações Gerais)
