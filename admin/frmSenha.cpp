@@ -399,12 +399,16 @@ void frmSenha::rotulaModulos()
     if (!mModulos || !frame)
         return;
     // Several modules share a description ("Liberação" is a menu, its item
-    // and two more elsewhere): the menu path tells them apart.
+    // and two more elsewhere): the menu path tells them apart. A module the
+    // menu has is named as its item reads there; another keeps its stored
+    // description.
     for (mModulos->MoveFirst(); !mModulos->Eof(); mModulos->MoveNext()) {
-        const QString descricao = mModulos->value(QStringLiteral("DESCRICAO")).toString().trimmed();
         const QString caminho = frame->caminhoItem(mModulos->value(QStringLiteral("NOME")).toString().trimmed());
-        if (!caminho.isEmpty() && caminho != descricao)
-            mModulos->setValue(QStringLiteral("ROTULO"), QStringLiteral("%1 (%2)").arg(descricao, caminho));
+        if (caminho.isEmpty())
+            continue;
+        const QString item = caminho.section(QStringLiteral(" > "), -1);
+        mModulos->setValue(QStringLiteral("ROTULO"),
+                           item == caminho ? item : QStringLiteral("%1 (%2)").arg(item, caminho));
     }
 }
 
@@ -515,7 +519,7 @@ void frmSenha::Abrir()
         // are told apart by their situation and employee, whose name is in
         // the main database: the search shows it by the user's code of it,
         // and does not search it.
-        QString sql = QStringLiteral("SELECT USUARIO.CODIGO, USUARIO.NOME AS Nome, USUARIO.LOGIN AS Login, "
+        QString sql = QStringLiteral("SELECT USUARIO.CODIGO, USUARIO.NOME AS \"Nome\", USUARIO.LOGIN AS \"Login\", "
                                      "USUARIO.SITUACAO AS \"Situação\" "
                                      "FROM USUARIO");
         if (gUsuario != Seguranca::Administrador)
@@ -523,7 +527,7 @@ void frmSenha::Abrir()
         dlg.textoDaColuna(4, [nomes = nomesDosFuncionarios()](const QVariant &codigo) {
             return codigo.isNull() ? QString() : nomes.value(codigo.toInt(), codigo.toString());
         });
-        const int codigo = dlg.escolheRegistro(sql, QStringLiteral("Não foi possível setar montar pesquisa!"),
+        const int codigo = dlg.escolheRegistro(sql, QStringLiteral("Não foi possível montar pesquisa!"),
                                                mUltimaChave, mUltimoCampo,
                                                QStringLiteral("USUARIO.FUNCIONARIO AS \"Funcionário\""));
         if (codigo > 0)

@@ -41,11 +41,10 @@ public:
     /** The frame that is loaded, or null. */
     static frmMain *instance();
 
-    /** Design caption of the window. */
+    /** The program's name and version, "Zelbo versão 1.0.2": the caption
+     *  until a unit is chosen. */
     static QString legendaProjeto();
-    /** "M.m.rrr" of a version "M.m.r" (revision with at least three digits). */
-    static QString versaoFormatada(const QString &versao);
-    /** The caption start-up gives: design caption, version, " - " and unit. */
+    /** The caption once logged in: legendaProjeto, " - " and the unit's name. */
     static QString legendaInicial(const QString &unidade);
 
     /** Applies the run state: returns every item to its initial state, gives

@@ -26,6 +26,7 @@ RegisterWindow::Definicao definicaoComponente()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Componente Sanguíneo");
+    d.plural = QStringLiteral("Componentes Sanguíneos");
     d.tabela = QStringLiteral("COMPONENTE_SANGUINEO");
     d.marca = QStringLiteral("COM_SANGUINEO");
     d.colunas = QStringLiteral("SELECT * FROM COMPONENTE_SANGUINEO ");
@@ -52,11 +53,11 @@ frmComSanguineo::frmComSanguineo(QWidget *parent)
     const char *const campos[9][2] = {
         {"CODIGO_SHT", "Código SHT"},
         {"DESCRICAO", "Descrição"},
-        {"PRAZO_VALIDADE", "Prazo de Validade(dias)"},
+        {"PRAZO_VALIDADE", "Prazo de Validade (dias)"},
         {"ARMAZENAMENTO", "Armazenamento"},
-        {"DENSIDADE", "Densidade(g/ml)"},
+        {"DENSIDADE", "Densidade (g/ml)"},
         {"DOADOR_REPOSICAO", "Nr. Doadores Reposição"},
-        {"PESO_BOLSA_VAZIA", "Peso Bolsa Vazia(g)"},
+        {"PESO_BOLSA_VAZIA", "Peso Bolsa Vazia (g)"},
         {"SIGLA", "Sigla"},
         {"CODIGO_SHTW", "Código SHTWeb"},
     };
@@ -122,11 +123,11 @@ void frmComSanguineo::carregaGrade(int componente)
     const QStringList titulos{QStringLiteral("Tipo sanguíneo do receptor"),
                               QStringLiteral("Tipo sanguíneo do doador")};
     g->AutoSetup(0, 2, true, true, titulos.join(QLatin1Char('|')));
-    // Each header whole on its one line: cut short, the two would read alike.
-    const QFontMetrics medida(g->FontFixed());
+    // Each header whole on its one line, in the headers' own font: cut
+    // short, the two would read alike.
     for (int c : {1, 2}) {
-        const int texto = medida.horizontalAdvance(titulos.at(c - 1)) + 2 * axgrid::MargemTexto;
-        g->setColWidth(c, qMax(c == 1 ? 170 : 150, texto));
+        g->setColInteira(c, true);
+        g->setColWidth(c, c == 1 ? 170 : 150);
     }
     g->setUseItemData(true);
     DbConnection *db = conexao();
@@ -196,13 +197,13 @@ bool frmComSanguineo::medidasPossiveis()
     };
     using namespace ComponenteSanguineo;
     if (fora(4, densidadePossivel, QStringLiteral("g/ml"), [](const QString &lido) {
-            return QStringLiteral("A Densidade(g/ml) informada (%1) não é a de um componente sanguíneo: informe "
+            return QStringLiteral("A Densidade (g/ml) informada (%1) não é a de um componente sanguíneo: informe "
                                   "de %2 a %3 g/ml, ou deixe vazio!")
                 .arg(lido, TextoNumero(DensidadeMinima, 3), TextoNumero(DensidadeMaxima, 3));
         }))
         return false;
     if (fora(6, pesoBolsaVaziaPossivel, QStringLiteral("g"), [](const QString &lido) {
-            return QStringLiteral("O Peso Bolsa Vazia(g) informado (%1) não é o de uma bolsa: informe de %2 a %3 g "
+            return QStringLiteral("O Peso Bolsa Vazia (g) informado (%1) não é o de uma bolsa: informe de %2 a %3 g "
                                   "(0 quando os pesos são tomados com a balança tarada na bolsa), ou deixe vazio!")
                 .arg(lido, TextoNumero(PesoBolsaVaziaMinimo), TextoNumero(PesoBolsaVaziaMaximo));
         }))

@@ -11,11 +11,12 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Indústria Receptora de Bolsas");
+    d.plural = QStringLiteral("Indústrias Receptoras de Bolsas");
     d.tabela = QStringLiteral("INDUSTRIA_RECEPTORA");
     d.marca = QStringLiteral("INDUSTRIA_RECEPTORA");
     d.colunas = QStringLiteral("SELECT NOME, CIDADE FROM INDUSTRIA_RECEPTORA ");
     d.pesquisa = QStringLiteral(
-        "SELECT INDUSTRIA_RECEPTORA.CODIGO, INDUSTRIA_RECEPTORA.NOME AS Nome, CIDADE.NOME AS Cidade FROM "
+        "SELECT INDUSTRIA_RECEPTORA.CODIGO, INDUSTRIA_RECEPTORA.NOME AS \"Nome\", CIDADE.NOME AS \"Cidade\" FROM "
         "INDUSTRIA_RECEPTORA INNER JOIN CIDADE ON CIDADE.CODIGO=INDUSTRIA_RECEPTORA.CIDADE ");
     d.erroInteiro = true;
     return d;

@@ -139,7 +139,7 @@ QString frmTraBolsa::SqlPesquisaReceptorPorProntuario()
 namespace {
 
 const QString SqlPesquisaDocumento = QStringLiteral(
-    "SELECT BOLSA_MOVIMENTO.CODIGO, BOLSA_MOVIMENTO.DATA AS Data, BOLSA_MOVIMENTO.CODIGO AS \"Documento\", "
+    "SELECT BOLSA_MOVIMENTO.CODIGO, BOLSA_MOVIMENTO.DATA AS \"Data\", BOLSA_MOVIMENTO.CODIGO AS \"Documento\", "
     "RECEPTOR.NOME AS \"Nome do Receptor\", AGENCIA.NOME AS \"Agência\", BOLSA_MOVIMENTO.PRONTUARIO AS "
     "\"Prontuário\", BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_ESTOQUE AS \"Código do componente\", "
     "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.POOL AS \"Pool\" FROM BOLSA_MOVIMENTO LEFT JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE ON "
@@ -284,7 +284,7 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     auto *pessoais = new QWidget(tabReceptor);
     auto *gp = new QGridLayout(pessoais);
     par(gp, 0, QStringLiteral("Nome"), txtCampo[0], 0, 3);
-    par(gp, 0, QStringLiteral("CNS - Cartão Nacional de Saúde  nº"), txtCampo[15], 3);
+    par(gp, 0, QStringLiteral("CNS - Cartão Nacional de Saúde nº"), txtCampo[15], 3);
     par(gp, 0, QStringLiteral("Tipo sanguíneo"), dcbTipoSanguineo, 4);
     par(gp, 0, QStringLiteral("Religião"), dcbReligiao, 5);
     par(gp, 2, QStringLiteral("Nome da Mãe"), txtCampo[13], 0, 2);
@@ -303,8 +303,8 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     tabReceptor->addTab(axgHistorico, QStringLiteral("Histórico de reações transfusionais"));
     auto *resultados = new QGridLayout;
     par(resultados, 0, QStringLiteral("P.A.I."), dcbResultadosReceptor[2], 0);
-    par(resultados, 0, QStringLiteral("Coombs Direto(CD)"), dcbResultadosReceptor[1], 1);
-    par(resultados, 0, QStringLiteral("Auto Anticorpo(AAC)"), dcbResultadosReceptor[0], 2);
+    par(resultados, 0, QStringLiteral("Coombs Direto (CD)"), dcbResultadosReceptor[1], 1);
+    par(resultados, 0, QStringLiteral("Autoanticorpo (AAC)"), dcbResultadosReceptor[0], 2);
     par(resultados, 0, QStringLiteral("Identificação Anticorpos (IAC)"), dcbResultadosReceptor[3], 3);
     resultados->addWidget(dcbResultadosReceptor[4], 1, 4);
     // The second antibody's box stands beside the first, under its caption.

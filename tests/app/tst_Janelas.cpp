@@ -33,6 +33,7 @@
 #include "transfusion/frmTraFiltro.h"
 #include "session/Conexao.h"
 #include "tests/support/CliqueNaTela.h"
+#include "tests/app/MolduraDeTeste.h"
 #include "tests/support/DemoAberto.h"
 #include "tests/support/TestEnv.h"
 
@@ -338,27 +339,14 @@ void tst_Janelas::initTestCase()
     mDesistencia.start(0);
 
     mFrame = std::make_unique<frmMain>();
-    mFrame->setLeitorIni([](const QString &, const QString &) { return QString(); });
-    gUsuarioNome = QStringLiteral("Maria Teste");
     gModo = QStringLiteral("Prod");
-    // Every right on every item.
-    for (const QString &nome : mFrame->nomesItens())
-        gPermissao->Add(nome, true, true, true, true, true, nome);
-    mFrame->Load();
-    // Maximised in the screen's work area under a panel.
-    mFrame->setGeometry(0, 0, 1366, 700);
-    mFrame->show();
-    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    QVERIFY(TestEnv::carregaMoldura(*mFrame));
 }
 
 void tst_Janelas::cleanupTestCase()
 {
     mDesistencia.stop();
-    if (mFrame) {
-        mFrame->setSemConfirmacao(true);
-        mFrame->close();
-        mFrame.reset();
-    }
+    TestEnv::fechaMoldura(mFrame);
     for (auto *exibe : {&frmDoacao::exibeModal, &frmTriagem::exibeModal, &frmColeta::exibeModal,
                         &frmDoador::exibeModal, &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal,
                         &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal})
@@ -396,35 +384,12 @@ QWidget *tst_Janelas::abre(const QString &nome)
         w->show();
         return w;
     }
-    const WindowRegistry::Entry *e = WindowRegistry::find(nome);
-    if (!e)
-        return nullptr;
-    if (e->mode == WindowRegistry::OpenMode::Modal) {
-        // Shown on its own, so that the test can look at it before it closes.
-        QWidget *w = e->factory(nome);
-        if (w)
-            w->show();
-        return w;
-    }
-    QWidget *w = mFrame->abreJanela(nome);
-    QCoreApplication::processEvents();
-    return w;
+    return TestEnv::abreJanela(*mFrame, nome);
 }
 
 void tst_Janelas::fecha(QWidget *janela)
 {
-    if (!janela)
-        return;
-    QPointer<QWidget> guarda(janela);
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget())) {
-        QPointer<QMdiSubWindow> s(sub);
-        sub->close();
-        if (s && s->isVisible())
-            delete s.data();
-    } else {
-        delete janela;
-    }
-    QCoreApplication::processEvents();
+    TestEnv::fechaJanela(janela);
 }
 
 void tst_Janelas::geometria_data()

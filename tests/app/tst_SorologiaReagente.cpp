@@ -389,7 +389,7 @@ void tst_SorologiaReagente::sorologiaSemCausa()
     // With the cause chosen (and its question answered) it is stored.
     salvaComCausaAntiHcv(w);
     QCOMPARE(mCaixas.size(), 1);
-    QVERIFY2(mCaixas.first().startsWith(QStringLiteral("Doação com a seguinte restrição:\nSorologia reagente")),
+    QVERIFY2(mCaixas.first().startsWith(QStringLiteral("Doação rejeitada pela seguinte causa:\nSorologia reagente")),
              qPrintable(mCaixas.first()));
     QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoConferencia);
     QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"),
@@ -915,7 +915,7 @@ void tst_SorologiaReagente::causaDeOutroExame()
     caixas.durante([&] { w.Salvar(); });
     EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
     const QStringList &vistas = caixas.textos;
-    QVERIFY2(vistas.value(0).startsWith(QStringLiteral("Doação com a seguinte restrição:")),
+    QVERIFY2(vistas.value(0).startsWith(QStringLiteral("Doação rejeitada pela seguinte causa:")),
              qPrintable(vistas.join(QLatin1Char('|'))));
     const QString pergunta = QStringLiteral("A causa da rejeição escolhida, \"Sorologia reagente/inconclusiva: "
                                             "Anti-HBc\", é de Anti-HBc, mas o resultado reagente/inconclusivo desta "

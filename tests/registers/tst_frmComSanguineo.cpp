@@ -352,10 +352,10 @@ void tst_frmComSanguineo::medidasPossiveis_data()
     QTest::addColumn<QString>("densidadeGuardada");
     QTest::addColumn<QString>("bolsaGuardada");
     const QString densidade = QStringLiteral(
-        "A Densidade(g/ml) informada (%1) não é a de um componente sanguíneo: informe de 1,000 a 1,150 g/ml, ou "
+        "A Densidade (g/ml) informada (%1) não é a de um componente sanguíneo: informe de 1,000 a 1,150 g/ml, ou "
         "deixe vazio!");
     const QString bolsa = QStringLiteral(
-        "O Peso Bolsa Vazia(g) informado (%1) não é o de uma bolsa: informe de 0 a 200 g (0 quando os pesos são "
+        "O Peso Bolsa Vazia (g) informado (%1) não é o de uma bolsa: informe de 0 a 200 g (0 quando os pesos são "
         "tomados com a balança tarada na bolsa), ou deixe vazio!");
     QTest::newRow("densidade com vírgula") << "1,030" << "30" << "" << "1.030" << "30.00";
     QTest::newRow("densidade com ponto e duas casas") << "1.05" << "" << "" << "1.050" << "";
