@@ -7,6 +7,7 @@
 #include "app/frmMain.h"
 #include "admin/frmDefineSenha.h"
 #include "controls/CaixaMascarada.h"
+#include "controls/ConsultaEmEspera.h"
 #include "controls/DocumentWindow.h"
 #include "controls/axgrid.h"
 #include "controls/frmListagem.h"
@@ -325,9 +326,12 @@ void tst_Janelas::initTestCase()
     // Any other modal box a window shows while it opens is given up too, as
     // a user does: once it is the active window (a key before that goes to
     // the window behind it, whose Escape closes it under the box).
+    // A read's progress box is not given up: it shows only when the read
+    // is slow, so giving it up would make what a window shows depend on
+    // how busy the machine is.
     connect(&mDesistencia, &QTimer::timeout, this, [this] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isActiveWindow()) {
+        if (modal && modal->isActiveWindow() && modal->objectName() != ConsultaEmEspera::NomeProgresso) {
             if (modal != mUltimoModal) {
                 mUltimoModal = modal;
                 mModais << QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(':')
