@@ -65,6 +65,9 @@ private:
     /** What the user does, then the thread back in its event loop, as
      *  after every action: the boxes it showed. */
     QStringList acao(const std::function<void()> &faz);
+    /** The boxes, and what the connections waited for meanwhile: why a
+     *  reconnection failed. */
+    static QByteArray relato(const QStringList &caixas);
 
     TestEnv::ShtAmbiente mAmb;
     std::unique_ptr<FakeFrame> mFrame;
@@ -93,6 +96,13 @@ QStringList tst_ConexaoPerdida::acao(const std::function<void()> &faz)
     QCoreApplication::processEvents();
     Mensagens::setHook({});
     return mCaixas.textos();
+}
+
+QByteArray tst_ConexaoPerdida::relato(const QStringList &caixas)
+{
+    return (caixas.join(QStringLiteral("\n----\n")) + QStringLiteral("\nWaits:\n")
+            + DbConnection::esperasRecentes().join(QLatin1Char('\n')))
+        .toUtf8();
 }
 
 void tst_ConexaoPerdida::initTestCase()
@@ -158,7 +168,7 @@ void tst_ConexaoPerdida::cadaAcaoDitaEVolta()
         triagem.CarregaDados(antes);
         EstradaJanelas::preencheTriagem(triagem, QStringLiteral("Dupla"));
     });
-    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), relato(caixas).constData());
 
     if (atualizacao)
         QVERIFY(gfix({QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"), QStringLiteral("0")}));
@@ -235,8 +245,8 @@ void tst_ConexaoPerdida::cadaAcaoDitaEVolta()
             QTest::mouseClick(login->cmdOK, Qt::LeftButton);
         }});
         caixas = acao([&] { frame.TrocaUsuario(); });
+        QVERIFY2(caixas.isEmpty() && gUsuario == 1, relato(caixas).constData());
         QCOMPARE(piloto.restantes(), 0);
-        QVERIFY2(caixas.isEmpty() && gUsuario == 1, qPrintable(caixas.join(QLatin1Char('|'))));
         // The road's user again.
         gUsuario = 2;
         gFuncionario = 5;
@@ -247,9 +257,9 @@ void tst_ConexaoPerdida::cadaAcaoDitaEVolta()
         consulta.txtEtiquetaBolsa->setText(QStringLiteral("901"));
         QTest::keyClick(consulta.txtEtiquetaBolsa, Qt::Key_Return);
     });
-    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), relato(caixas).constData());
     caixas = acao([] { frmDoacao recepcao; });
-    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty(), relato(caixas).constData());
     int achados = -1;
     caixas = acao([&] {
         frmSearchDoadorDoacao pesquisa;
@@ -258,16 +268,16 @@ void tst_ConexaoPerdida::cadaAcaoDitaEVolta()
         QTest::mouseClick(pesquisa.botPesquisar, Qt::LeftButton);
         achados = pesquisa.rsResultado() ? pesquisa.rsResultado()->RecordCount() : -1;
     });
-    QVERIFY2(caixas.isEmpty() && achados == 1, qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty() && achados == 1, relato(caixas).constData());
     // The screening that opened meanwhile shows what it could not read:
     // it says to open it again, and saves nothing.
     caixas = acao([&] { aberta->executa(DocCommand::Salvar); });
     QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(QStringLiteral("abra-a de novo")),
-             qPrintable(caixas.join(QLatin1Char('|'))));
+             relato(caixas).constData());
     QCOMPARE(mAmb.valor(fase, {antes}).toString(), QStringLiteral("Aguardando Entrevista"));
     // The one filled in before saves.
     caixas = acao([&] { triagem.executa(DocCommand::Salvar); });
-    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty(), relato(caixas).constData());
     DbConnection nova;
     QVERIFY2(nova.open(gConexao->Ativa()->params()), qPrintable(nova.lastError()));
     QCOMPARE(nova.scalar(fase, {antes}).toString(), QStringLiteral("Aguardando Hematócrito"));
@@ -286,7 +296,7 @@ void tst_ConexaoPerdida::outraVersaoAoReatar()
         QTest::keyClick(consulta.txtEtiquetaBolsa, Qt::Key_Return);
     };
     QStringList caixas = acao(procura);
-    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), relato(caixas).constData());
 
     DbConnection outra;
     QVERIFY2(outra.open(gConexao->Ativa()->params()), qPrintable(outra.lastError()));
@@ -300,13 +310,13 @@ void tst_ConexaoPerdida::outraVersaoAoReatar()
     caixas = acao(procura);
     QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(passo)
                  && caixas.constFirst().contains(QStringLiteral("versão mais nova")),
-             qPrintable(caixas.join(QLatin1Char('|'))));
+             relato(caixas).constData());
     QVERIFY(consulta.lblFase->text().isEmpty());
 
     QVERIFY2(outra.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME=?"), {passo}),
              qPrintable(outra.lastError()));
     caixas = acao(procura);
-    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), relato(caixas).constData());
 }
 
 int tst_ConexaoPerdida::abertas(frmMain &frame)
