@@ -55,6 +55,7 @@ private slots:
     void outraVersaoAoReatar();
     void janelaQueNaoLeuNaoAbre_data();
     void janelaQueNaoLeuNaoAbre();
+    void trocaDeUsuarioNaQueda_data();
     void trocaDeUsuarioNaQueda();
 
 private:
@@ -366,16 +367,27 @@ void tst_ConexaoPerdida::janelaQueNaoLeuNaoAbre()
     QString erro;
     QVERIFY2(servidor->reiniciar(&erro), qPrintable(erro));
     caixas = acao([&] { abriu = frame.abre(item); });
-    QVERIFY2(abriu && caixas.isEmpty(), qPrintable(caixas.join(QStringLiteral("\n----\n"))));
+    QVERIFY2(abriu && caixas.isEmpty(), relato(caixas).constData());
     QCOMPARE(abertas(frame), 1);
+}
+
+void tst_ConexaoPerdida::trocaDeUsuarioNaQueda_data()
+{
+    // How the user reaches for his unit once the server is back.
+    QTest::addColumn<QString>("como");
+    QTest::newRow("OK") << QStringLiteral("OK");
+    QTest::newRow("list clicked") << QStringLiteral("clique");
+    QTest::newRow("list opened by F4") << QStringLiteral("F4");
 }
 
 /** The change of user (F12) while the server is stopped: it asks before
  *  the open windows close, and No keeps them; the login says the
- *  connection is lost, and once the server answers its OK reads the units
- *  again, so that the user logs in without starting the program again. */
+ *  connection is lost, and once the server answers the units are read
+ *  again as the login is used (its OK, or the unit list opened), so that
+ *  the user logs in without starting the program again. */
 void tst_ConexaoPerdida::trocaDeUsuarioNaQueda()
 {
+    QFETCH(QString, como);
     TestEnv::ServidorFirebird *servidor = mAmb.servidorFirebird();
     frmMain frame;
     frame.Load();
@@ -415,11 +427,22 @@ void tst_ConexaoPerdida::trocaDeUsuarioNaQueda()
         QTimer::singleShot(0, login, [&] {
             naQueda = mCaixas.textos();
             reiniciou = servidor->reiniciar(&erro);
-            // The list is read again at OK; this site's INI names no unit,
-            // so the user then picks his from it.
-            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
-            QVERIFY(login->isVisible());
-            QVERIFY(login->dcbUnidade->Recordset() && login->dcbUnidade->Recordset()->RecordCount() > 0);
+            if (como == QLatin1String("OK")) {
+                // This site's INI names no unit: once read at OK, the user
+                // is asked to pick his.
+                QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+                QVERIFY(login->isVisible());
+            } else {
+                if (como == QLatin1String("F4"))
+                    QTest::keyClick(login->dcbUnidade, Qt::Key_F4);
+                else
+                    QTest::mouseClick(login->dcbUnidade, Qt::LeftButton);
+                QVERIFY(login->dcbUnidade->view()->isVisible());
+                QVERIFY(login->dcbUnidade->count() > 0);
+                login->dcbUnidade->hidePopup();
+            }
+            QVERIFY2(login->dcbUnidade->Recordset() && login->dcbUnidade->Recordset()->RecordCount() > 0,
+                     relato(mCaixas.textos()).constData());
             QTimer::singleShot(0, login, [&] {
                 login->dcbUnidade->setBoundText(1);
                 QTest::mouseClick(login->cmdOK, Qt::LeftButton);
@@ -439,7 +462,10 @@ void tst_ConexaoPerdida::trocaDeUsuarioNaQueda()
     QVERIFY2(naQueda.at(0).contains(QStringLiteral("trocar de usuário")), qPrintable(todas));
     QVERIFY2(naQueda.at(1).contains(QStringLiteral("conexão com o banco de dados")), qPrintable(todas));
     QVERIFY2(naQueda.at(2).contains(QStringLiteral("não foi feito")), qPrintable(todas));
-    QVERIFY2(caixas.mid(3) == QStringList{QStringLiteral("Escolha a unidade, tente novamente!")}, qPrintable(todas));
+    const QStringList depois = como == QLatin1String("OK")
+                                   ? QStringList{QStringLiteral("Escolha a unidade, tente novamente!")}
+                                   : QStringList{};
+    QVERIFY2(caixas.mid(3) == depois, relato(caixas).constData());
     QCOMPARE(gUsuario, 1);
     QVERIFY(!aberta || !aberta->isVisible());
     // The road's user again.
