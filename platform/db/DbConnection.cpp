@@ -11,7 +11,6 @@
 #include "platform/AcaoDoUsuario.h"
 
 #include <QAtomicInteger>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
@@ -479,21 +478,21 @@ struct Mudo
     std::chrono::steady_clock::time_point quando;
 };
 QHash<QString, Mudo> gMudosNaAcao;
+// How many times one was found: the main thread ends the action of one
+// found on a thread it waited for.
+std::atomic<quint64> gMudosAchados{0};
 
 void mudoNestaAcao(const QString &server)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (server.isEmpty() || !app || !(AcaoDoUsuario::naThreadPrincipal() || tPelaAcao))
+    if (server.isEmpty() || !(AcaoDoUsuario::naThreadPrincipal() || tPelaAcao))
         return;
     {
         std::lock_guard<std::mutex> lock(gPerdidosGuarda);
         gMudosNaAcao.insert(server, {AcaoDoUsuario::numero(), std::chrono::steady_clock::now()});
     }
+    ++gMudosAchados;
     // The action ends as any other: the next one asks the server again.
-    if (AcaoDoUsuario::naThreadPrincipal())
-        AcaoDoUsuario::marcaFim();
-    else
-        QMetaObject::invokeMethod(app, [] { AcaoDoUsuario::marcaFim(); }, Qt::QueuedConnection);
+    AcaoDoUsuario::marcaFim();
 }
 
 bool mudoNaAcao(const QString &server)
@@ -1157,6 +1156,7 @@ bool DbConnection::aguardaComEspera(const QString &texto, int atrasoMs, const st
         *cancelada = false;
     if (!esperaVisivel() || !AcaoDoUsuario::naThreadPrincipal())
         return chamada();
+    const quint64 mudos = gMudosAchados;
     std::mutex trava;
     std::condition_variable fim;
     bool acabou = false;
@@ -1190,6 +1190,8 @@ bool DbConnection::aguardaComEspera(const QString &texto, int atrasoMs, const st
             *cancelada = desistiu;
     }
     fio.join();
+    if (gMudosAchados != mudos)
+        AcaoDoUsuario::marcaFim();
     return ok;
 }
 

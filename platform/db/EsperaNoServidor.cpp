@@ -138,6 +138,12 @@ private:
                     corta(v, false, v.prazo);
                     continue;
                 }
+                // A bound as short as a mute server's wait ends it first:
+                // the server is not asked.
+                if (v.prazo <= milliseconds(DbConnection::MudoMs)) {
+                    proximo = std::min(proximo, fim->ate);
+                    continue;
+                }
                 const auto silencio = ouve(v, primeira->inicio, agora);
                 if (silencio >= milliseconds(DbConnection::MudoMs)) {
                     corta(v, true, std::chrono::duration_cast<milliseconds>(agora - primeira->inicio));
@@ -225,8 +231,10 @@ EsperaNoServidor::EsperaNoServidor(unsigned int anexo)
     const auto agora = Relogio::now();
     v->esperas.push_back({mEspera, agora, agora + v->prazo});
     // The first look at it: when it would have been silent long enough to
-    // ask the server, or its bound, if that is sooner.
-    const auto olha = agora + std::min(v->prazo, milliseconds(DbConnection::SilencioMs));
+    // ask the server (where its bound is longer than a mute server's
+    // wait), or its bound.
+    const auto olha =
+        agora + (v->prazo > milliseconds(DbConnection::MudoMs) ? milliseconds(DbConnection::SilencioMs) : v->prazo);
     if (olha < vigia.acordaEm)
         vigia.acorda.notify_one();
 }

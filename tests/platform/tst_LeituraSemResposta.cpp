@@ -120,8 +120,8 @@ private slots:
     {
         if (mRele)
             mRele->retoma();
-        // The action ends, as the program's event loop ends each: a server
-        // found mute in one is asked again in the next.
+        // Each row is an action of its own, ended as the program's event
+        // loop ends one: a server found mute in it is asked again.
         QCoreApplication::processEvents();
     }
 
