@@ -1,15 +1,6 @@
 #include "app/MdiArea.h"
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
-#include "controls/PesquisaBolsa.h"
-#include "donation/frmDoacao.h"
-#include "donation/frmDoador.h"
-#include "donation/frmTriagem.h"
-#include "movements/frmBolConfirmacao.h"
-#include "movements/frmEmpBolCedida.h"
-#include "production/frmColeta.h"
-#include "release/frmSorResultado.h"
-#include "transfusion/frmTraBolsa.h"
 
 #include "platform/IniFile.h"
 #include "platform/db/DbConnection.h"
@@ -21,6 +12,7 @@
 #include "tests/support/CaixasRespondidas.h"
 #include "tests/support/Congelado.h"
 #include "tests/support/EstradaJanelas.h"
+#include "tests/support/ModaisDesistidos.h"
 #include "tests/support/Piloto.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TestEnv.h"
@@ -28,6 +20,7 @@
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -41,19 +34,6 @@ namespace {
 // opening that ended before it did not wait for the server; and short
 // enough that an opening that waits for it still ends the test.
 constexpr int kCongeladoMs = 90 * 1000;
-
-/** The bag prompts answered as a user who gives up. */
-class PesquisaDesistida : public PesquisaBolsaDialogo
-{
-public:
-    bool pedirNumero(const QString &, QString *) override { return false; }
-    int escolherComponente(const RecordsetPtr &) override { return 0; }
-};
-
-void desiste(QDialog &dialogo)
-{
-    dialogo.reject();
-}
 
 } // namespace
 
@@ -75,6 +55,7 @@ private slots:
     void cleanup();
     void esperaVistaEDesiste_data();
     void esperaVistaEDesiste();
+    void cancelarDesisteDaEspera();
 
 private:
     /** What the user does, then the thread back in its event loop: the
@@ -86,10 +67,12 @@ private:
     std::unique_ptr<frmMain> mFrame;
     TestEnv::CaixasRespondidas mCaixas;
     PesquisaDesistida mPesquisa;
+    std::unique_ptr<ModaisDesistidos> mModaisDesistidos;
     // The modal windows that showed, but for the wait's, each closed.
     QStringList mModais;
     QPointer<QWidget> mUltimoModal;
     bool mEsperaVista = false;
+    bool mCancelaEspera = false; // the wait's Cancelar clicked as it shows
     QTimer mVigia;
 };
 
@@ -125,10 +108,7 @@ void tst_AberturaSemResposta::initTestCase()
     QCOMPARE(gConexao->Ativa()->params().statementTimeout, 3600);
 
     PesquisaBolsaDialogo::instalar(&mPesquisa);
-    for (auto *exibe : {&frmDoacao::exibeModal, &frmTriagem::exibeModal, &frmColeta::exibeModal,
-                        &frmDoador::exibeModal, &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal,
-                        &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal})
-        *exibe = desiste;
+    mModaisDesistidos = std::make_unique<ModaisDesistidos>();
     // The wait's box goes by itself; any other modal window is closed, as a
     // user who gives up, and named.
     connect(&mVigia, &QTimer::timeout, this, [this] {
@@ -137,6 +117,9 @@ void tst_AberturaSemResposta::initTestCase()
             return;
         if (!Piloto::ePasso(modal)) {
             mEsperaVista = true;
+            if (mCancelaEspera)
+                if (auto *cancelar = modal->findChild<QPushButton *>())
+                    QTest::mouseClick(cancelar, Qt::LeftButton);
             return;
         }
         if (modal != mUltimoModal) {
@@ -164,10 +147,7 @@ void tst_AberturaSemResposta::cleanupTestCase()
         mFrame->close();
         mFrame.reset();
     }
-    for (auto *exibe : {&frmDoacao::exibeModal, &frmTriagem::exibeModal, &frmColeta::exibeModal,
-                        &frmDoador::exibeModal, &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal,
-                        &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal})
-        *exibe = [](QDialog &d) { d.exec(); };
+    mModaisDesistidos.reset();
     PesquisaBolsaDialogo::instalar(nullptr);
     Mensagens::setHook({});
     gPermissao.reset();
@@ -237,6 +217,36 @@ void tst_AberturaSemResposta::esperaVistaEDesiste()
     QVERIFY2(mEsperaVista, qPrintable(relato));
     QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(QStringLiteral("não foi feito")), qPrintable(relato));
     QVERIFY2(!abriu && abertas() == antes && mModais.isEmpty(), qPrintable(relato));
+}
+
+/** The wait's Cancelar gives the opening up at once: the server not
+ *  waited for any longer, the window not opened, and one box saying that
+ *  the wait was cancelled and nothing was done. */
+void tst_AberturaSemResposta::cancelarDesisteDaEspera()
+{
+    if (!qEnvironmentVariable("ZELBO_PARTE", QStringLiteral("0/1")).startsWith(QLatin1String("0/")))
+        QSKIP("in the first part only");
+    TestEnv::ServidorFirebird *servidor = mAmb.servidorFirebird();
+    QStringList caixas = acao([] { gConexao->Ativa()->scalar(QStringLiteral("SELECT 1 FROM RDB$DATABASE")); });
+    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QStringLiteral("\n----\n"))));
+    const int antes = abertas();
+    mEsperaVista = false;
+    mCancelaEspera = true;
+    bool abriu = true;
+    bool aindaCongelado = false;
+    {
+        TestEnv::Congelado congelado(servidor->pid(), kCongeladoMs);
+        caixas = acao([&] { abriu = mFrame->abre(QStringLiteral("mnuDadProcessamento")); });
+        aindaCongelado = !congelado.sozinho();
+    }
+    mCancelaEspera = false;
+    const QString todas = caixas.join(QStringLiteral("\n----\n"));
+    QVERIFY2(aindaCongelado && mEsperaVista, qPrintable(todas));
+    QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(QStringLiteral("cancelada"))
+                 && caixas.constFirst().contains(QStringLiteral("não foi feito")),
+             qPrintable(todas));
+    QVERIFY(!abriu);
+    QCOMPARE(abertas(), antes);
 }
 
 QTEST_MAIN(tst_AberturaSemResposta)

@@ -32,6 +32,7 @@
 #include "transfusion/frmTraFiltro.h"
 #include "session/Conexao.h"
 #include "tests/support/DemoAberto.h"
+#include "tests/support/ModaisDesistidos.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -63,14 +64,6 @@
 #include <QWindow>
 
 namespace {
-
-/** The bag prompts answered as a user who gives up. */
-class PesquisaDesistida : public PesquisaBolsaDialogo
-{
-public:
-    bool pedirNumero(const QString &, QString *) override { return false; }
-    int escolherComponente(const RecordsetPtr &) override { return 0; }
-};
 
 /** The bag prompt as a real modal box, which the test's timer gives up; then,
  *  as a window manager does, another window is active for a while. */
@@ -268,6 +261,7 @@ private:
     TestEnv::DemoAberto mDemo;
     std::unique_ptr<frmMain> mFrame;
     PesquisaDesistida mPesquisa;
+    std::unique_ptr<ModaisDesistidos> mModaisDesistidos;
     QStringList mCaixas;
     /** The modal windows given up, by class and caption, in the order they showed. */
     QStringList mModais;
@@ -293,10 +287,7 @@ void tst_Janelas::initTestCase()
                                                        : QMessageBox::Ok;
     });
     PesquisaBolsaDialogo::instalar(&mPesquisa);
-    for (auto *exibe : {&frmDoacao::exibeModal, &frmTriagem::exibeModal, &frmColeta::exibeModal,
-                        &frmDoador::exibeModal, &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal,
-                        &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal})
-        *exibe = desiste;
+    mModaisDesistidos = std::make_unique<ModaisDesistidos>(desiste);
     // Any other modal box a window shows while it opens is given up too, as
     // a user does: once it is the active window (a key before that goes to
     // the window behind it, whose Escape closes it under the box).
@@ -335,10 +326,7 @@ void tst_Janelas::cleanupTestCase()
         mFrame->close();
         mFrame.reset();
     }
-    for (auto *exibe : {&frmDoacao::exibeModal, &frmTriagem::exibeModal, &frmColeta::exibeModal,
-                        &frmDoador::exibeModal, &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal,
-                        &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal})
-        *exibe = [](QDialog &d) { d.exec(); };
+    mModaisDesistidos.reset();
     PesquisaBolsaDialogo::instalar(nullptr);
     Mensagens::setHook({});
     gPermissao.reset();
