@@ -66,7 +66,6 @@ private:
     TestEnv::ShtAmbiente mAmb;
     std::unique_ptr<frmMain> mFrame;
     TestEnv::CaixasRespondidas mCaixas;
-    PesquisaDesistida mPesquisa;
     std::unique_ptr<ModaisDesistidos> mModaisDesistidos;
     // The modal windows that showed, but for the wait's, each closed.
     QStringList mModais;
@@ -107,7 +106,6 @@ void tst_AberturaSemResposta::initTestCase()
     QVERIFY(gConexao->Abrir(QStringLiteral("Prod")));
     QCOMPARE(gConexao->Ativa()->params().statementTimeout, 3600);
 
-    PesquisaBolsaDialogo::instalar(&mPesquisa);
     mModaisDesistidos = std::make_unique<ModaisDesistidos>();
     // The wait's box goes by itself; any other modal window is closed, as a
     // user who gives up, and named.
@@ -148,7 +146,6 @@ void tst_AberturaSemResposta::cleanupTestCase()
         mFrame.reset();
     }
     mModaisDesistidos.reset();
-    PesquisaBolsaDialogo::instalar(nullptr);
     Mensagens::setHook({});
     gPermissao.reset();
 }

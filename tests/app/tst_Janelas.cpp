@@ -260,7 +260,6 @@ private:
 
     TestEnv::DemoAberto mDemo;
     std::unique_ptr<frmMain> mFrame;
-    PesquisaDesistida mPesquisa;
     std::unique_ptr<ModaisDesistidos> mModaisDesistidos;
     QStringList mCaixas;
     /** The modal windows given up, by class and caption, in the order they showed. */
@@ -286,7 +285,6 @@ void tst_Janelas::initTestCase()
                : botoes.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
                                                        : QMessageBox::Ok;
     });
-    PesquisaBolsaDialogo::instalar(&mPesquisa);
     mModaisDesistidos = std::make_unique<ModaisDesistidos>(desiste);
     // Any other modal box a window shows while it opens is given up too, as
     // a user does: once it is the active window (a key before that goes to
@@ -327,7 +325,6 @@ void tst_Janelas::cleanupTestCase()
         mFrame.reset();
     }
     mModaisDesistidos.reset();
-    PesquisaBolsaDialogo::instalar(nullptr);
     Mensagens::setHook({});
     gPermissao.reset();
     mDemo.fecha();
@@ -1120,7 +1117,7 @@ void tst_Janelas::abertaNaFrente()
         QTest::keyClick(mFrame.get(), Qt::Key_F5);
     else
         mFrame->Item(QStringLiteral("mnuDadProcessamento"))->trigger();
-    PesquisaBolsaDialogo::instalar(&mPesquisa);
+    PesquisaBolsaDialogo::instalar(mModaisDesistidos->pesquisa());
     QCoreApplication::processEvents();
     // The window manager gives the frame back.
     mFrame->activateWindow();

@@ -26,7 +26,8 @@ public:
 /** While one lives, the modal dialogs the data windows show of their own
  *  as they open (each window's exibeModal: a donor's search, a collection's
  *  choice) are answered by desiste, as a user who gives them up would (by
- *  default closed at once); as it goes, each is shown again. */
+ *  default closed at once), and so are the bag prompts (PesquisaDesistida);
+ *  as it goes, each is shown again. */
 class ModaisDesistidos
 {
 public:
@@ -36,14 +37,19 @@ public:
     {
         for (Desiste *exibe : exibicoes())
             *exibe = desiste;
+        PesquisaBolsaDialogo::instalar(&mPesquisa);
     }
     ~ModaisDesistidos()
     {
         for (Desiste *exibe : exibicoes())
             *exibe = [](QDialog &d) { d.exec(); };
+        PesquisaBolsaDialogo::instalar(nullptr);
     }
     ModaisDesistidos(const ModaisDesistidos &) = delete;
     ModaisDesistidos &operator=(const ModaisDesistidos &) = delete;
+
+    /** The bag prompts' answer, to install again after another. */
+    PesquisaBolsaDialogo *pesquisa() { return &mPesquisa; }
 
 private:
     static std::array<Desiste *, 8> exibicoes()
@@ -52,4 +58,6 @@ private:
                 &frmDoador::exibeModal, &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal,
                 &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal};
     }
+
+    PesquisaDesistida mPesquisa;
 };
