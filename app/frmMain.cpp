@@ -908,6 +908,8 @@ void frmMain::mnu_Click(const QString &nome)
         else
             abre(nome);
     } else if (nome == QLatin1String("mnuArqConImpressora")) {
+        // No document: the dialog shows the choice as it stands.
+        impressora()->setDocName(QString());
         DefineImpressora(1, true, 0);
     } else if (nome == QLatin1String("mnuArqSair")) {
         close();

@@ -5,7 +5,6 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/ReportOutput.h"
 #include "session/Conexao.h"
-#include "session/FrameServices.h"
 #include "session/Mensagens.h"
 #include "session/RunState.h"
 #include "platform/db/DbConnection.h"
@@ -178,10 +177,6 @@ void ImprimeEtiquetaBolsa(bool loImprime, int componente, int doacao, bool autol
     Report report;
     if (!report.load(celulaTronco ? QStringLiteral("crpEtiquetaBolsaSC") : QStringLiteral("crpEtiquetaBolsa")))
         return informa(parent, report.errorString());
-    FrameServices *frame = FrameServices::instance();
-    // The printer is chosen before anything else is asked; cancel ends quietly.
-    if (frame && !frame->DefineImpressora())
-        return;
 
     if (celulaTronco) {
         rs->setValue(QStringLiteral("INSTRUCAO_BOLSA"),
@@ -210,6 +205,6 @@ void ImprimeEtiquetaBolsa(bool loImprime, int componente, int doacao, bool autol
         report.setFormatHook(QStringLiteral("Section17"), FormataSection17);
     report.setDataSource(rs);
     report.setAuthor(gUsuarioNome);
-    outputReport(report, loImprime ? ReportOutput::Direct : ReportOutput::Preview, parent,
-                 frame ? frame->impressora() : nullptr);
+    // The program's printer, the choice of Arquivo > Configurar Impressora.
+    outputReport(report, loImprime ? ReportOutput::Direct : ReportOutput::Preview, parent);
 }

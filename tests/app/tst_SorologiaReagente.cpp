@@ -786,6 +786,22 @@ void tst_SorologiaReagente::reservadaDeDoacaoRejeitada()
             QVERIFY2(recusa.startsWith(QStringLiteral("Impressão recusada")) && recusa.contains(esperado),
                      qPrintable(QString::number(escolha) + QLatin1Char(' ') + recusa));
         }
+        // The transfusion window's print: refused before any printer dialog.
+        mCaixas.clear();
+        {
+            const int dialogos = mFrame->dialogos;
+            frmTraBolsa::exibeModal = [](QDialog &d) {
+                if (auto *escolha = qobject_cast<frmImpTransfusao *>(&d))
+                    escolha->cmdImprimir->click();
+            };
+            const auto volta = qScopeGuard([] { frmTraBolsa::exibeModal = [](QDialog &d) { d.exec(); }; });
+            frmTraBolsa w;
+            w.show();
+            w.CarregaDados(documento, -1);
+            w.Imprimir(true);
+            QCOMPARE(mFrame->dialogos, dialogos);
+        }
+        QVERIFY2(mCaixas.size() == 1 && mCaixas.first().contains(esperado), qPrintable(mCaixas.join(QLatin1Char('|'))));
         // The document as a cession's, previewed from the transfusion window.
         mCaixas.clear();
         frmEmpBolCedida::visualizaTransfusao(documento);

@@ -1427,9 +1427,10 @@ void tst_frmMain::perguntasTriagem()
             }
         });
     };
-    const QString pdf = dir.filePath("perguntas.pdf");
+    // A file chosen before; the dialog proposes the list's own name beside it.
     frame->impressora()->setOutputFormat(QPrinter::PdfFormat);
-    frame->impressora()->setOutputFileName(pdf);
+    frame->impressora()->setOutputFileName(dir.filePath("anterior.pdf"));
+    const QString pdf = dir.filePath("Perguntas da Entrevista.pdf");
 
     // No active question: the message, and no printer dialog.
     respondeDialogos();
@@ -1451,7 +1452,8 @@ void tst_frmMain::perguntasTriagem()
     QVERIFY(!QFile::exists(pdf));
     QVERIFY(mensagens.textos.isEmpty());
 
-    // Accepted: the layout is printed to the chosen printer, here a PDF file.
+    // Accepted: the layout is printed to the chosen printer, here the PDF
+    // file proposed.
     aceitaDialogo = true;
     respondeDialogos();
     frame->ImprimePerguntasTriagem(&db);
