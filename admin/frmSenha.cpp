@@ -384,7 +384,13 @@ void frmSenha::abreModulos(int usuario)
     rotulaModulos();
     guardaCarregados();
     mFonteModulos->setRecordset(mModulos);
-    AtualizaPermissoes(QString());
+    // The boxes show, and a tick changes, the module the list shows chosen:
+    // the one chosen before where the rows hold it, else the first.
+    if (!DLModulos->currentIndex().isValid() && mModulos && mModulos->RecordCount() > 0) {
+        mModulos->MoveFirst();
+        DLModulos->setBoundText(mModulos->value(QStringLiteral("NOME")));
+    }
+    AtualizaPermissoes(DLModulos->currentIndex().isValid() ? DLModulos->BoundText().toString() : QString());
 }
 
 void frmSenha::rotulaModulos()
@@ -506,19 +512,35 @@ void frmSenha::Abrir()
         if (mSeguranca->Aberta())
             dlg.setCon(mSeguranca->Ativa());
         // Only the administrator looks himself up. Two logins of one name
-        // are told apart by their situation and employee (whose name is in
-        // the main database: its code).
+        // are told apart by their situation and employee, whose name is in
+        // the main database: the search shows it by the user's code of it,
+        // and does not search it.
         QString sql = QStringLiteral("SELECT USUARIO.CODIGO, USUARIO.NOME AS Nome, USUARIO.LOGIN AS Login, "
-                                     "USUARIO.SITUACAO AS \"Situação\", USUARIO.FUNCIONARIO AS \"Funcionário\" "
+                                     "USUARIO.SITUACAO AS \"Situação\" "
                                      "FROM USUARIO");
         if (gUsuario != Seguranca::Administrador)
             sql += QStringLiteral(" WHERE USUARIO.CODIGO>1");
+        dlg.textoDaColuna(4, [nomes = nomesDosFuncionarios()](const QVariant &codigo) {
+            return codigo.isNull() ? QString() : nomes.value(codigo.toInt(), codigo.toString());
+        });
         const int codigo = dlg.escolheRegistro(sql, QStringLiteral("Não foi possível setar montar pesquisa!"),
-                                               mUltimaChave, mUltimoCampo);
+                                               mUltimaChave, mUltimoCampo,
+                                               QStringLiteral("USUARIO.FUNCIONARIO AS \"Funcionário\""));
         if (codigo > 0)
             carregaUsuario(codigo);
     }
     quadro->showNormal();
+}
+
+QHash<int, QString> frmSenha::nomesDosFuncionarios()
+{
+    QHash<int, QString> nomes;
+    const RecordsetPtr rs = gConexao ? gConexao->Ativa()->openRecordset(
+                                           QStringLiteral("SELECT CODIGO, NOME FROM FUNCIONARIO"))
+                                     : RecordsetPtr();
+    for (; rs && !rs->Eof(); rs->MoveNext())
+        nomes.insert(rs->value(0).toInt(), rs->value(1).toString().trimmed());
+    return nomes;
 }
 
 void frmSenha::Salvar()

@@ -1,4 +1,5 @@
 #include "app/frmMain.h"
+#include "controls/CliqueConsumido.h"
 #include "controls/QuemFez.h"
 
 #include "session/Conexao.h"
@@ -339,6 +340,9 @@ frmMain::frmMain(QWidget *parent)
     gFrame = this;
     FrameServices::setInstance(this);
     qApp->installEventFilter(this);
+    // A dialog closed by a click leaves the rest of a double click to no
+    // window beneath it.
+    CliqueConsumido::vigiaDialogos();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(legendaProjeto());
 

@@ -21,7 +21,7 @@ RegisterWindow::Definicao definicao()
                                 "LEFT JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO");
     d.listagem = QStringLiteral(
         "SELECT CASE WHEN MUNICIPIO_SHT IS NULL THEN '' ELSE MUNICIPIO_SHT.NOME END || '-' || CIDADE.NOME,"
-        "ESTADO.SIGLA || ' - ' || ESTADO.DESCRICAO FROM CIDADE INNER JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO "
+        "ESTADO.SIGLA || ' - ' || ESTADO.DESCRICAO FROM CIDADE LEFT JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO "
         "LEFT JOIN MUNICIPIO_SHT ON MUNICIPIO_SHT.CODIGO=CIDADE.MUNICIPIO_SHT");
     d.relatorio = QStringLiteral("crpCidade");
     // City 1 is the blank choice of every city picker.

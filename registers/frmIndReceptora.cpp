@@ -31,8 +31,8 @@ frmIndReceptora::frmIndReceptora(QWidget *parent)
     datCidade->setConexao(conexao());
     dacCampo_0->setObjectName(QStringLiteral("dacCampo_0"));
     dacCampo_0->setRowSource(datCidade, QStringLiteral(
-        "SELECT CIDADE.CODIGO AS CODIGO, CIDADE.NOME || '-' || ESTADO.SIGLA AS NOME FROM CIDADE "
-        "INNER JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO"));
+        "SELECT CIDADE.CODIGO AS CODIGO, CIDADE.NOME || COALESCE('-' || ESTADO.SIGLA, '') AS NOME FROM CIDADE "
+        "LEFT JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO"));
     liga(dacCampo_0, QStringLiteral("CIDADE"));
 
     poe(criaCampo(0, QStringLiteral("NOME"), RegraTexto::MaiusculasSemAcentos), QStringLiteral("Nome"), 0, 0);

@@ -50,6 +50,15 @@ namespace {
 
 const QString Formato = QStringLiteral("dd/MM/yyyy");
 
+/** A bag's refusal for the recipient's blood type: falha when the register
+ *  says why, else that the types do not fit. */
+QString incompativel(const QString &etiqueta, const QString &falha)
+{
+    return falha.isEmpty() ? QStringLiteral("O Tipo sanguíneo da Etiqueta Bolsa: ") + etiqueta
+                                 + QStringLiteral(" não é compatível com o tipo sanguíneo do Receptor!")
+                           : falha;
+}
+
 } // namespace
 
 // Sorted as an expression: ordered by the key itself, Firebird walks the whole
@@ -399,7 +408,8 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     regras.fracionada = true;
     regras.focoMinimizada = false;
     regras.aceita = [this](clsBolsa &bolsa, const QString &codigo) {
-        return bolsa.MatchTransfusao(CaixaMascarada::valor(mskData), codigo, mReceptor);
+        return bolsa.MatchTransfusao(CaixaMascarada::valor(mskData), codigo, mReceptor)
+               && aceitaTipo(bolsa, codigo.toInt());
     };
     regras.preenche = [this](int l, const clsBolsa &bolsa) {
         axgBolsa->setTextMatrix(l, 2, bolsa.ComponenteSanguineo());
@@ -1279,9 +1289,7 @@ bool frmTraBolsa::confereCompatibilidade(int receptor, QString *erro)
         return false;
     }
     const auto recusa = [erro](const QString &etiqueta, const QString &falha) {
-        *erro = falha.isEmpty() ? QStringLiteral("O Tipo sanguíneo da Etiqueta Bolsa: ") + etiqueta
-                                      + QStringLiteral(" não é compatível com o tipo sanguíneo do Receptor!")
-                                : falha;
+        *erro = incompativel(etiqueta, falha);
         return false;
     };
     axgrid *g = axgBolsa;
@@ -1289,23 +1297,43 @@ bool frmTraBolsa::confereCompatibilidade(int receptor, QString *erro)
         const int bolsa = GradeBolsas::codigo(mGrade->marca(r));
         if (bolsa == 0 || g->TextMatrix(r, 1).isEmpty())
             continue;
-        const RecordsetPtr rs = db->openRecordset(
-            QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO) FROM "
-                           "BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO LEFT JOIN BOLSA_EMPRESTIMO BEM ON "
-                           "BEM.CODIGO=BE.BOLSA_EMPRESTIMO WHERE BE.CODIGO=?"),
-            {bolsa});
-        if (!rs) {
-            *erro = db->lastError();
-            return false;
-        }
-        if (rs->RecordCount() == 0)
-            continue;
-        rs->MoveFirst();
         QString falha;
-        if (!ValidaCompatibilidade(rs->value(0).toInt(), rs->value(1).toInt(), tipo, db, &falha))
-            return recusa(g->TextMatrix(r, 1), falha);
+        if (!bolsaCompativel(*db, bolsa, tipo, &falha, erro))
+            return erro->isEmpty() ? recusa(g->TextMatrix(r, 1), falha) : false;
     }
     return conferePools(tipo, recusa, erro);
+}
+
+bool frmTraBolsa::bolsaCompativel(DbConnection &db, int bolsa, int tipo, QString *falha, QString *erro)
+{
+    erro->clear();
+    const RecordsetPtr rs = db.openRecordset(
+        QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO) FROM "
+                       "BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO LEFT JOIN BOLSA_EMPRESTIMO BEM ON "
+                       "BEM.CODIGO=BE.BOLSA_EMPRESTIMO WHERE BE.CODIGO=?"),
+        {bolsa});
+    if (!rs) {
+        *erro = db.lastError();
+        return false;
+    }
+    if (rs->RecordCount() == 0)
+        return true;
+    rs->MoveFirst();
+    return ValidaCompatibilidade(rs->value(0).toInt(), rs->value(1).toInt(), tipo, &db, falha);
+}
+
+bool frmTraBolsa::aceitaTipo(clsBolsa &bolsa, int codigo)
+{
+    // Without the recipient's blood type chosen, the save asks for it first.
+    const int tipo = dcbTipoSanguineo->BoundText().toInt();
+    DbConnection *db = ConexaoPrincipal();
+    if (tipo <= 0 || !db)
+        return true;
+    QString falha, erro;
+    if (bolsaCompativel(*db, codigo, tipo, &falha, &erro))
+        return true;
+    bolsa.setMsgErro(erro.isEmpty() ? incompativel(bolsa.EtiquetaBolsa(), falha) : erro);
+    return false;
 }
 
 bool frmTraBolsa::conferePools(int tipo, const std::function<bool(const QString &, const QString &)> &recusa,

@@ -17,6 +17,7 @@
 #include "donation/frmDoador.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "donation/frmTriagem.h"
+#include "registers/RegisterWindow.h"
 #include "movements/frmBolConfirmacao.h"
 #include "movements/frmEmpBolCedida.h"
 #include "release/frmLibConBolsa.h"
@@ -31,6 +32,7 @@
 #include "transfusion/frmTraBolsa.h"
 #include "transfusion/frmTraFiltro.h"
 #include "session/Conexao.h"
+#include "tests/support/CliqueNaTela.h"
 #include "tests/support/DemoAberto.h"
 #include "tests/support/ModaisDesistidos.h"
 #include "tests/support/TestEnv.h"
@@ -93,6 +95,26 @@ const QHash<QString, std::function<QWidget *()>> &dialogos()
     };
     return d;
 }
+
+/** Lets a function look at every event of the application, in the order
+ *  the filters were installed; it answers whether it took the event. */
+class FiltroDeEventos : public QObject
+{
+public:
+    FiltroDeEventos(QObject *alvo, std::function<bool(QObject *, QEvent *)> olha)
+        : mAlvo(alvo), mOlha(std::move(olha))
+    {
+        mAlvo->installEventFilter(this);
+    }
+    ~FiltroDeEventos() override { mAlvo->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override { return mOlha(o, e); }
+
+private:
+    QObject *mAlvo;
+    std::function<bool(QObject *, QEvent *)> mOlha;
+};
 
 /** A modal dialog a window shows while it opens, given up as a user does. */
 void desiste(QDialog &d)
@@ -243,6 +265,8 @@ private slots:
     void abertaNaFrente_data();
     void abertaNaFrente();
     void cliqueDaListaFicaNaLista();
+    void duploCliqueDaPesquisaFicaNaPesquisa_data();
+    void duploCliqueDaPesquisaFicaNaPesquisa();
     void impressaoPelaMoldura_data();
     void impressaoPelaMoldura();
     void abasInteiras_data();
@@ -1160,12 +1184,9 @@ void tst_Janelas::cliqueDaListaFicaNaLista()
         const QPoint alvo = subRecepcao->mapToGlobal(subRecepcao->rect().center());
         d.move(d.pos() + alvo - grade->picGrid()->mapToGlobal(celula));
         // As the window system times them: QTest spaces its clicks apart.
-        const int t = QTest::lastMouseTimestamp + 1000;
-        QTest::lastMouseTimestamp = t + 1000;
-        const auto mouse = [&alvo](QWindow *w, QEvent::Type tipo, int instante) {
-            const Qt::MouseButtons botoes = tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-            qt_handleMouseEvent(w, w->mapFromGlobal(alvo), alvo, botoes, Qt::LeftButton, tipo, {}, instante);
-            QCoreApplication::processEvents();
+        const ulong t = CliqueNaTela::instante();
+        const auto mouse = [&alvo](QWindow *w, QEvent::Type tipo, ulong instante) {
+            CliqueNaTela::envia(w, tipo, alvo, instante);
         };
         mouse(d.windowHandle(), QEvent::MouseButtonPress, t);
         mouse(d.windowHandle(), QEvent::MouseButtonRelease, t + 50);
@@ -1182,6 +1203,82 @@ void tst_Janelas::cliqueDaListaFicaNaLista()
     QCoreApplication::processEvents();
     QCOMPARE(mFrame->areaTrabalho()->activeSubWindow(), subColeta);
     QCOMPARE(mFrame->areaTrabalho()->subWindowList(QMdiArea::StackingOrder).last(), subColeta);
+}
+
+// A search dialog double-clicked on its first row, over the reception: the
+// first click picks and the search closes, and whichever of the rest of the
+// double click comes when it has closed (the first click's release, the
+// second press, the double click and its release) reaches no window. The
+// search picks at the press on a row other than its current one, at the
+// release on its current row.
+void tst_Janelas::duploCliqueDaPesquisaFicaNaPesquisa_data()
+{
+    QTest::addColumn<bool>("linhaAtual");
+    QTest::newRow("fecha ao apertar") << false;
+    QTest::newRow("fecha ao soltar") << true;
+}
+
+void tst_Janelas::duploCliqueDaPesquisaFicaNaPesquisa()
+{
+    QFETCH(bool, linhaAtual);
+    QPointer<QWidget> recepcao = abre(QStringLiteral("mnuDadDoacao"));
+    QPointer<QWidget> cadastro = abre(QStringLiteral("mnuParProComSanguineo"));
+    QVERIFY(recepcao && cadastro);
+    auto *subRecepcao = qobject_cast<QMdiSubWindow *>(recepcao->parentWidget());
+    auto *subCadastro = qobject_cast<QMdiSubWindow *>(cadastro->parentWidget());
+    const QRect r = area();
+    subRecepcao->setGeometry(0, 0, r.width() / 2, r.height());
+    subCadastro->setGeometry(r.width() / 2, 0, r.width() - r.width() / 2, r.height());
+    mFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    mFrame->areaTrabalho()->setActiveSubWindow(subCadastro);
+    const QPoint alvo = subRecepcao->mapToGlobal(subRecepcao->rect().center());
+
+    // Whatever of the mouse reaches the reception.
+    QStringList naRecepcao;
+    auto *olheiro = new FiltroDeEventos(qApp, [&](QObject *alvoDoEvento, QEvent *e) {
+        const QEvent::Type tipo = e->type();
+        auto *w = qobject_cast<QWidget *>(alvoDoEvento);
+        if (w && subRecepcao->isAncestorOf(w)
+            && (tipo == QEvent::MouseButtonPress || tipo == QEvent::MouseButtonRelease
+                || tipo == QEvent::MouseButtonDblClick))
+            naRecepcao << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':')
+                              + QString::number(int(tipo));
+        return false;
+    });
+    const ulong t = CliqueNaTela::instante();
+    int tomados = 0; // of the first click, by the search
+    mDesistencia.stop();
+    QTimer::singleShot(0, this, [&] {
+        auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        dlg->txtChave->clear();
+        dlg->cmdPesquisar->click();
+        if (!linhaAtual)
+            dlg->grdResultado->setCurrentIndex({});
+        tomados = CliqueNaTela::primeiroCliqueNaPesquisa(*dlg, alvo, t);
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    mFrame->Item(QStringLiteral("mnuArqAbrir"))->trigger();
+    mDesistencia.start(0);
+    QVERIFY(tomados > 0);
+    QVERIFY(dynamic_cast<RegisterWindow *>(cadastro.data())->codigoAtual() > 0);
+    // The search gone, the frame is the active window again, and the window
+    // system gives it the rest of the double click.
+    mFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    if (tomados == 1)
+        CliqueNaTela::envia(mFrame->windowHandle(), QEvent::MouseButtonRelease, alvo, t + 50);
+    CliqueNaTela::envia(mFrame->windowHandle(), QEvent::MouseButtonPress, alvo, t + 150);
+    CliqueNaTela::envia(mFrame->windowHandle(), QEvent::MouseButtonRelease, alvo, t + 200);
+    delete olheiro;
+    QCOMPARE(naRecepcao, QStringList());
+    QCOMPARE(mFrame->areaTrabalho()->activeSubWindow(), subCadastro);
+    // A click long after reaches the reception, as any click does.
+    CliqueNaTela::envia(mFrame->windowHandle(), QEvent::MouseButtonPress, alvo, t + 5000);
+    CliqueNaTela::envia(mFrame->windowHandle(), QEvent::MouseButtonRelease, alvo, t + 5050);
+    QCOMPARE(mFrame->areaTrabalho()->activeSubWindow(), subRecepcao);
 }
 
 void tst_Janelas::impressaoPelaMoldura_data()
