@@ -161,6 +161,38 @@ bool frmLogin::leUnidades()
     return false;
 }
 
+bool frmLogin::unidadesLidas() const
+{
+    const RecordsetPtr unidades = dcbUnidade->Recordset();
+    return unidades && unidades->RecordCount() > 0;
+}
+
+bool frmLogin::usaALista(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        return true;
+    case QEvent::KeyPress:
+        switch (static_cast<const QKeyEvent *>(event)->key()) {
+        case Qt::Key_F4:
+        case Qt::Key_Space:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
 bool frmLogin::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
@@ -170,6 +202,12 @@ bool frmLogin::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // Units that could not be read (the server did not answer as the
+    // window opened) are read again as the user reaches for the list, so
+    // that once the server answers he chooses his unit in it; while it
+    // still cannot be read he is told, and the list stays closed.
+    if (watched == dcbUnidade && usaALista(event) && !unidadesLidas() && !leUnidades())
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 
@@ -219,8 +257,7 @@ void frmLogin::cmdOK_Click()
     // Units that could not be read (the server did not answer as the window
     // opened) are read again: the user logs in once the server answers,
     // without starting the program again.
-    const RecordsetPtr unidades = dcbUnidade->Recordset();
-    if ((!unidades || unidades->RecordCount() == 0) && !leUnidades())
+    if (!unidadesLidas() && !leUnidades())
         return;
 
     const QVariant unidade = dcbUnidade->BoundText();

@@ -66,6 +66,10 @@ private:
     void Form_Load();
     /** Lists the units; false, the user told why, when they cannot be read. */
     bool leUnidades();
+    /** Whether the list holds the units. */
+    bool unidadesLidas() const;
+    /** Whether event on the unit list opens it or moves in it. */
+    static bool usaALista(const QEvent *event);
     void recusa(const QString &mensagem, QWidget *foco);
 
     void cmdOK_Click();

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 
@@ -139,6 +140,46 @@ std::unique_ptr<DbConnection> tomaOciosa(const DbConnectParams &params, const Co
     return nullptr;
 }
 
+/** The wait for the server, with texto and Cancelar (desiste), until
+ *  acabou(): a box modal to the whole program, over the active window. The
+ *  wait is part of the action under way: an action that lost the
+ *  connection meanwhile does not end inside it, and tells the loss in its
+ *  one box. Without widgets it is only waited for. */
+void mostraEspera(const QString &texto, const std::function<bool()> &acabou, const std::function<void()> &desiste)
+{
+    const AcaoDoUsuario::Caixa naAcao;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        while (!acabou())
+            QThread::msleep(10);
+        return;
+    }
+    QProgressDialog espera(texto, QStringLiteral("Cancelar"), 0, 0, QApplication::activeWindow());
+    espera.setObjectName(Conexao::NomeEspera);
+    espera.setWindowTitle(Mensagens::TituloConexao);
+    espera.setWindowModality(Qt::ApplicationModal);
+    espera.setAutoClose(false);
+    espera.setAutoReset(false);
+    espera.setMinimumDuration(0);
+    QObject::connect(&espera, &QProgressDialog::canceled, &espera, desiste);
+    espera.show();
+    // The wait cursor would hide that Cancelar can be pressed.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QEventLoop laco;
+    QTimer olha;
+    olha.setInterval(10);
+    QObject::connect(&olha, &QTimer::timeout, &laco, [&] {
+        if (acabou())
+            laco.quit();
+    });
+    olha.start();
+    if (!acabou())
+        laco.exec();
+    QApplication::restoreOverrideCursor();
+}
+
+// A window's reads on a server that does not answer at once show it.
+[[maybe_unused]] const bool kEsperaVisivel = (DbConnection::defineEsperaVisivel(&mostraEspera), true);
+
 } // namespace
 
 const QString Conexao::NomeEspera = QStringLiteral("prgConexao");
@@ -148,43 +189,13 @@ bool Conexao::abreComEspera(DbConnection &conexao, const DbConnectParams &params
     if (params.host.trimmed().isEmpty() || !qobject_cast<QApplication *>(QCoreApplication::instance())
         || !AcaoDoUsuario::naThreadPrincipal())
         return conexao.open(params);
-    // Opened on a thread of its own, so that this one can show the wait.
+    // Opened on a thread of its own, so that this one can show the wait; a
+    // quick attachment is waited for as any call is: nothing else runs
+    // meanwhile and no box flickers.
     std::atomic<bool> desiste{false};
-    std::atomic<bool> acabou{false};
-    bool abriu = false;
-    QEventLoop laco;
-    const std::unique_ptr<QThread> fio(QThread::create([&] {
-        abriu = conexao.open(params, &desiste);
-        acabou = true;
-        QMetaObject::invokeMethod(&laco, &QEventLoop::quit, Qt::QueuedConnection);
-    }));
-    fio->start();
-    // Up to the silence limit it is waited for as before, as any read is:
-    // nothing else runs meanwhile and no box flickers. Past it the server
-    // has shown that it answers, and the user may not want to wait. The
-    // wait is part of the action that opens: an action that lost the
-    // connection meanwhile does not end inside it, and tells the loss in
-    // its one box.
-    const AcaoDoUsuario::Caixa naAcao;
-    if (!fio->wait(DbConnection::SilencioMs)) {
-        QProgressDialog espera(QStringLiteral("Aguardando o servidor %1 completar a conexão...").arg(params.host.trimmed()),
-                               QStringLiteral("Cancelar"), 0, 0, QApplication::activeWindow());
-        espera.setObjectName(NomeEspera);
-        espera.setWindowTitle(Mensagens::TituloConexao);
-        espera.setWindowModality(Qt::ApplicationModal);
-        espera.setAutoClose(false);
-        espera.setAutoReset(false);
-        espera.setMinimumDuration(0);
-        QObject::connect(&espera, &QProgressDialog::canceled, &espera, [&desiste] { desiste = true; });
-        espera.show();
-        // The wait cursor would hide that Cancelar can be pressed.
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        while (!acabou)
-            laco.exec();
-        QApplication::restoreOverrideCursor();
-    }
-    fio->wait();
-    return abriu;
+    return DbConnection::aguardaComEspera(
+        QStringLiteral("Aguardando o servidor %1 completar a conexão...").arg(params.host.trimmed()),
+        DbConnection::EsperaVisivelMs, [&] { return conexao.open(params, &desiste); }, [&desiste] { desiste = true; });
 }
 
 Conexao::Conexao()
@@ -257,7 +268,9 @@ bool Conexao::abre(const QString &grupo, bool daJanela)
             return false;
         if (ErroBanco::conexaoPerdida(fresh->lastError()) && sessaoNoServidor(destino.params, this)) {
             // Told as what it is (a lost connection, in the box's own words),
-            // once per action: the INI has not changed.
+            // once per action: the INI has not changed. A window that needs
+            // it does not open blank.
+            DbConnection::notaPerdaNaAcao(fresh->lastError());
             Mensagens::show(nullptr, QMessageBox::Warning, Mensagens::TituloConexao, fresh->lastError());
             return false;
         }

@@ -53,10 +53,10 @@ public:
     bool AbrirDaJanela(const QString &grupo);
 
     /** Opens conexao as DbConnection::open does. Through a server, on the
-     *  program's window thread, an attachment that takes longer than the
-     *  silence limit (the server answers but is slow) shows the wait with
-     *  "Cancelar" meanwhile: Cancelar gives it up at once
-     *  (DbConnection::Desistencia::Usuario). */
+     *  program's window thread, an attachment that takes longer than
+     *  DbConnection::EsperaVisivelMs shows the wait with "Cancelar"
+     *  meanwhile, as the connections' own waits do: Cancelar gives it up at
+     *  once (DbConnection::Desistencia::Usuario). */
     static bool abreComEspera(DbConnection &conexao, const DbConnectParams &params);
     /** The wait's box (a QProgressDialog) object name. */
     static const QString NomeEspera;

@@ -6,6 +6,7 @@
 #include "EsperaNoServidor.h"
 #include "LeituraDireta.h"
 #include "Recordset.h"
+#include "SondaDoServidor.h"
 
 #include "platform/AcaoDoUsuario.h"
 
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QLoggingCategory>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -37,9 +39,7 @@
 #include <dirent.h>
 #include <poll.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -62,16 +62,41 @@ constexpr int kPreparedIdleMs = 30 * 1000;
 // open gives up.
 constexpr int kAttachSilenceMs = DbConnection::SilencioMs;
 // How long a server silent to a new attachment and to every probe is
-// waited for, whatever the INI's ConnectTimeout says: it is then mute (a
-// frozen server, a network that passes nothing). A server starved of its
-// machine still answers a probe well within it.
-constexpr int kAttachMuteMs = 8000;
+// waited for, whatever the INI's ConnectTimeout says.
+constexpr int kAttachMuteMs = DbConnection::MudoMs;
 
 // Commits made through any connection of the program. A read snapshot taken
 // before the last of them is renewed at the next read: the program reads at
 // once what it wrote itself, on whichever connection.
 std::atomic<quint64> gCommits{0};
 std::atomic<int> gReadSnapshots{int(InstantaneosDeLeitura::PorRajada)};
+
+Q_LOGGING_CATEGORY(lcConexao, "zelbo.conexao")
+
+// The last waits for a server worth telling (esperasRecentes), oldest first.
+constexpr int kEsperasGuardadas = 16;
+std::mutex gEsperasGuarda;
+QStringList gEsperas;
+
+void guardaEspera(const QString &relato)
+{
+    qCInfo(lcConexao).noquote() << relato;
+    std::lock_guard<std::mutex> lock(gEsperasGuarda);
+    gEsperas << relato;
+    while (gEsperas.size() > kEsperasGuardadas)
+        gEsperas.removeFirst();
+}
+
+// How the main thread shows a wait for the server (defineEsperaVisivel):
+// set by another library's static, so made at its first use.
+DbConnection::EsperaVisivel &esperaVisivel()
+{
+    static DbConnection::EsperaVisivel espera;
+    return espera;
+}
+// Whether this thread runs a call the main thread's action waits for
+// (aguardaComEspera): what it finds is the action's.
+thread_local bool tPelaAcao = false;
 
 // Actions of the main thread that failed for a lost connection, lost
 // connections attached again, and the engine's words for the last failure.
@@ -184,17 +209,6 @@ bool linkTo(int fd, const QList<QHostAddress> &addresses, quint16 port)
               });
 }
 
-// How long fd, an established TCP link, has received nothing, in ms; -1
-// when it is not one.
-qint64 quietMs(int fd)
-{
-    tcp_info info{};
-    socklen_t size = sizeof info;
-    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 || info.tcpi_state != TCP_ESTABLISHED)
-        return -1;
-    return info.tcpi_last_data_recv;
-}
-
 // Waits until fd is ready for events, in short slices so that stop() is
 // heard; false when it is not ready by until or stop() said so.
 bool readyBy(int fd, short events, std::chrono::steady_clock::time_point until, const std::function<bool()> &stop)
@@ -210,29 +224,6 @@ bool readyBy(int fd, short events, std::chrono::steady_clock::time_point until, 
         if (n < 0 && errno != EINTR)
             return false;
     }
-}
-
-// address and port as the system's socket address in to; its size, 0 when
-// address is of no family a socket takes.
-socklen_t socketAddress(const QHostAddress &address, quint16 port, sockaddr_storage *to)
-{
-    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        auto &in = reinterpret_cast<sockaddr_in &>(*to);
-        in.sin_family = AF_INET;
-        in.sin_port = htons(port);
-        in.sin_addr.s_addr = htonl(address.toIPv4Address());
-        return sizeof in;
-    }
-    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
-        auto &in6 = reinterpret_cast<sockaddr_in6 &>(*to);
-        in6.sin6_family = AF_INET6;
-        in6.sin6_port = htons(port);
-        const Q_IPV6ADDR a = address.toIPv6Address();
-        std::copy(std::begin(a.c), std::end(a.c), in6.sin6_addr.s6_addr);
-        in6.sin6_scope_id = address.scopeId().toUInt();
-        return sizeof in6;
-    }
-    return 0;
 }
 
 // Connects the non-blocking socket fd to to by until: 0 once connected, else
@@ -260,7 +251,7 @@ bool linkThatDoes(const QList<QHostAddress> &addresses, quint16 port, std::chron
 {
     for (const QHostAddress &address : addresses) {
         sockaddr_storage to{};
-        const socklen_t size = socketAddress(address, port, &to);
+        const socklen_t size = SondaDoServidor::enderecoDeSocket(address, port, &to);
         const int fd = size ? socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) : -1;
         if (fd < 0)
             continue;
@@ -276,114 +267,6 @@ bool linkThatDoes(const QList<QHostAddress> &addresses, quint16 port, std::chron
     }
     return false;
 }
-
-// Asks the Firebird server at one of addresses and port whether it answers
-// a new connection, without waiting: look() tells, at each turn, whether it
-// has. Firebird's protocol has a server say nothing on an attachment while
-// it works on it, but its listener answers a client's first packet as soon
-// as it runs, whatever the attachments are doing: a packet offering no
-// protocol (op_connect for op_attach, CONNECT_VERSION3, arch_generic, an
-// empty file name, no protocols, an empty user identification; XDR words)
-// is refused with op_reject, and the server closes that connection. Any of
-// the protocol's answers to it counts, however late. A hung server or a
-// network that passes nothing answers none; one whose system still takes
-// the connection (or a relay) is told apart by this.
-class Probe
-{
-public:
-    enum class State { Waiting, Answered, Failed };
-
-    Probe(const QList<QHostAddress> &addresses, quint16 port) : addresses(addresses), port(port) { next(); }
-    ~Probe() { drop(); }
-    Probe(const Probe &) = delete;
-    Probe &operator=(const Probe &) = delete;
-
-    /** The socket's inode while it is open, 0 otherwise. */
-    unsigned long inode() const
-    {
-        struct stat st{};
-        return fd >= 0 && fstat(fd, &st) == 0 ? static_cast<unsigned long>(st.st_ino) : 0;
-    }
-
-    State look()
-    {
-        while (state == State::Waiting && fd >= 0) {
-            pollfd p{fd, short(sent ? POLLIN : POLLOUT), 0};
-            if (poll(&p, 1, 0) <= 0)
-                break;
-            if (!sent) {
-                int error = 0;
-                socklen_t errorSize = sizeof error;
-                if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorSize) != 0 || error
-                    || send(fd, hello, sizeof hello, MSG_NOSIGNAL) != ssize_t(sizeof hello)) {
-                    next();
-                    continue;
-                }
-                sent = true;
-                continue;
-            }
-            const ssize_t n = recv(fd, op + got, sizeof op - got, 0);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN))
-                break;
-            if (n <= 0) {
-                finish(State::Failed);
-                break;
-            }
-            got += size_t(n);
-            if (got == sizeof op) {
-                constexpr quint32 opAccept = 3, opReject = 4, opAcceptData = 94, opCondAccept = 98;
-                const quint32 code = quint32(op[0]) << 24 | quint32(op[1]) << 16 | quint32(op[2]) << 8 | op[3];
-                finish(code == opAccept || code == opReject || code == opAcceptData || code == opCondAccept
-                           ? State::Answered
-                           : State::Failed);
-            }
-        }
-        return state;
-    }
-
-private:
-    static constexpr unsigned char hello[] = {0, 0, 0, 1, 0, 0, 0, 19, 0, 0, 0, 3, 0, 0, 0, 1,
-                                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-
-    // Connects to the next address; Failed when none is left.
-    void next()
-    {
-        drop();
-        while (tried < addresses.size()) {
-            sockaddr_storage to{};
-            const socklen_t size = socketAddress(addresses.at(tried++), port, &to);
-            fd = size ? socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) : -1;
-            if (fd < 0)
-                continue;
-            if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), size) == 0 || errno == EINPROGRESS)
-                return;
-            drop();
-        }
-        state = State::Failed;
-    }
-    void finish(State s)
-    {
-        state = s;
-        drop();
-    }
-    void drop()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-        sent = false;
-        got = 0;
-    }
-
-    QList<QHostAddress> addresses;
-    quint16 port;
-    qsizetype tried = 0;
-    int fd = -1;
-    bool sent = false;
-    unsigned char op[4] = {};
-    size_t got = 0;
-    State state = State::Waiting;
-};
 
 // One attachment through a server is made at a time, so that the sockets
 // opened meanwhile to it are its own (AttachCutter); attachments to other
@@ -405,7 +288,7 @@ std::shared_ptr<std::timed_mutex> attachingTo(const QString &server)
 // time-out, and an attachment not yet made has no handle to cancel), so the
 // sockets this process opened to the server's address and port after arm()
 // are shut down: the attach then fails at once. A server is heard when the
-// attachment receives a word from it or it answers a probe (Probe); after
+// attachment receives a word from it or it answers a probe (SondaDoServidor); after
 // silenceMs without a word it is probed, again after each further
 // silenceMs, every probe waited for until one answers. It has stopped
 // answering once it has been silent for muteMs, whatever the deadline.
@@ -428,28 +311,27 @@ public:
             std::unique_lock<std::mutex> lock(c->mutex);
             auto heard = Clock::now();      // the server's last word
             bool answered = false;          // whether a probe was answered at all
-            std::vector<std::unique_ptr<Probe>> probes;
+            std::vector<std::unique_ptr<SondaDoServidor>> probes;
             std::optional<Clock::time_point> probed; // when the last probe went
             while (!c->done.wait_for(lock, std::chrono::milliseconds(100), [&] { return c->disarmed; })) {
                 const auto now = Clock::now();
                 // Those still waited on stay open, out of the links below.
                 if (std::any_of(probes.begin(), probes.end(),
-                                [](const auto &p) { return p->look() == Probe::State::Answered; })) {
+                                [](const auto &p) { return p->olha() == SondaDoServidor::Estado::Respondeu; })) {
                     heard = now;
                     answered = true;
+                    ++c->probesAnswered;
                     probes.clear();
                 }
-                std::erase_if(probes, [](const auto &p) { return p->look() == Probe::State::Failed; });
-                c->probes.clear();
-                for (const auto &p : probes)
-                    c->probes.push_back(p->inode());
+                std::erase_if(probes, [](const auto &p) { return p->olha() == SondaDoServidor::Estado::Falhou; });
                 std::vector<int> links;
                 for (const auto &[fd, inode] : c->newLinks(addresses, port)) {
                     links.push_back(fd);
-                    if (const qint64 quiet = quietMs(fd); quiet >= 0)
+                    if (const qint64 quiet = SondaDoServidor::semReceberMs(fd); quiet >= 0)
                         heard = std::max(heard, now - std::chrono::milliseconds(quiet));
                 }
                 const auto silent = now - heard;
+                c->silentMs = std::chrono::duration_cast<std::chrono::milliseconds>(silent).count();
                 if (c->why == Why::Nenhuma) {
                     if (giveUp && giveUp->load())
                         c->why = Why::Usuario;
@@ -461,8 +343,8 @@ public:
                         c->why = Why::ServidorMudo;
                     else if (silent >= std::chrono::milliseconds(silenceMs)
                              && (!probed || now - *probed >= std::chrono::milliseconds(silenceMs))) {
-                        probes.push_back(std::make_unique<Probe>(addresses, port));
-                        c->probes.push_back(probes.back()->inode());
+                        probes.push_back(std::make_unique<SondaDoServidor>(addresses, port));
+                        ++c->probesSent;
                         probed = now;
                     }
                 }
@@ -495,25 +377,37 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return answered;
     }
+    /** What the wait heard of the server: probes sent and answered, and
+     *  how long it had been silent at the last look. */
+    QString heard()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return QStringLiteral("sondas %1 (respondidas %2), silêncio de %3 ms ao fim")
+            .arg(probesSent)
+            .arg(probesAnswered)
+            .arg(silentMs);
+    }
 
 private:
     // Under the mutex: the sockets to the server opened since arm(), but
-    // for the probes'.
+    // for probes (this wait's, and those of the waits of open connections).
     std::vector<std::pair<int, unsigned long>> newLinks(const QList<QHostAddress> &addresses, quint16 port) const
     {
         std::vector<std::pair<int, unsigned long>> links;
         for (const auto &s : openSockets()) {
-            if (std::find(before.begin(), before.end(), s.second) == before.end()
-                && std::find(probes.begin(), probes.end(), s.second) == probes.end() && linkTo(s.first, addresses, port))
+            if (std::find(before.begin(), before.end(), s.second) == before.end() && !SondaDoServidor::eSonda(s.second)
+                && linkTo(s.first, addresses, port))
                 links.push_back(s);
         }
         return links;
     }
 
     std::vector<unsigned long> before; // inodes of the sockets open before
-    std::vector<unsigned long> probes; // inodes of the probes' sockets, open or closing
     Why why = Why::Nenhuma;
     bool answered = false;
+    int probesSent = 0;
+    int probesAnswered = 0;
+    qint64 silentMs = 0;
 };
 
 QString nextConnectionName()
@@ -573,6 +467,42 @@ bool perdidoNestaAcao(const QString &server, quint64 acao)
     return !server.isEmpty() && gPerdidosNaAcao.value(server) == acao;
 }
 
+// The servers the main thread's action under way found mute (silent to a
+// call or an attachment and to new connections for MudoMs), with when: the
+// action has waited on one once, and waits on it no more, on any connection
+// (those its waits open on threads of their own included); after as long
+// again (an action that never ends, outside an event loop) it asks again.
+struct Mudo
+{
+    quint64 acao = 0;
+    std::chrono::steady_clock::time_point quando;
+};
+QHash<QString, Mudo> gMudosNaAcao;
+// How many times one was found: the main thread ends the action of one
+// found on a thread it waited for.
+std::atomic<quint64> gMudosAchados{0};
+
+void mudoNestaAcao(const QString &server)
+{
+    if (server.isEmpty() || !(AcaoDoUsuario::naThreadPrincipal() || tPelaAcao))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(gPerdidosGuarda);
+        gMudosNaAcao.insert(server, {AcaoDoUsuario::numero(), std::chrono::steady_clock::now()});
+    }
+    ++gMudosAchados;
+    // The action ends as any other: the next one asks the server again.
+    AcaoDoUsuario::marcaFim();
+}
+
+bool mudoNaAcao(const QString &server)
+{
+    std::lock_guard<std::mutex> lock(gPerdidosGuarda);
+    const auto it = gMudosNaAcao.constFind(server);
+    return !server.isEmpty() && it != gMudosNaAcao.constEnd() && it->acao == AcaoDoUsuario::numero()
+           && std::chrono::steady_clock::now() - it->quando < std::chrono::milliseconds(DbConnection::MudoMs);
+}
+
 } // namespace
 
 struct DbConnection::Private
@@ -603,6 +533,9 @@ struct DbConnection::Private
     // Read snapshots being ended on helper threads, which close() awaits.
     std::shared_ptr<std::atomic<int>> readsEnding = std::make_shared<std::atomic<int>>(0);
     bool abrindo = false;       // open() at work: its failure is its caller's to judge
+    QString relato;             // what the last open() waited for, and how it ended
+    bool reatando = false;      // open() called in place of a lost connection
+    bool esperandoVisivel = false; // a call of it waited for while the wait shows
     quint64 vigia = 0;          // its link watched, with the bound on its waits for the server (EsperaNoServidor)
     bool gravacaoIncerta = false; // a commit was cut unanswered: it may have been made
     bool perdida = false;       // the attachment is gone: attached again before the next use
@@ -615,33 +548,27 @@ struct DbConnection::Private
     {
         perdida = true;
         perdidoNestaAcao(serverOf(params.host));
-        // Only the main thread's actions are told: a search's worker
-        // answers its window, which says what it makes of it.
-        if (!AcaoDoUsuario::naThreadPrincipal())
-            return;
-        {
-            std::lock_guard<std::mutex> lock(gMotivoGuarda);
-            gMotivo = texto;
-        }
-        ++gPerdas;
-        AcaoDoUsuario::marcaFim();
+        DbConnection::notaPerdaNaAcao(texto);
     }
 
-    // The link cut for a wait past the bound: the connection is lost. An
-    // action whose call was cut (nestaAcao), having waited that long
-    // already, does not wait on the server again: the next one attaches
-    // again.
+    // The link cut for a wait past the bound, or for the server's
+    // silence: the connection is lost. An action whose call was cut
+    // (nestaAcao), having waited that long already, does not wait on the
+    // server again: the next one attaches again.
     void notaCorte(DbConnection *conn, bool nestaAcao)
     {
-        int prazoMs = 0;
-        EsperaNoServidor::cortado(DbInternal::attachment(conn->database()), &prazoMs);
+        int esperouMs = 0;
+        bool mudo = false;
+        EsperaNoServidor::cortado(DbInternal::attachment(conn->database()), &esperouMs, &mudo);
         perdida = true;
         // A save whose commit went unanswered keeps saying so: it may have
         // been made.
         if (!gravacaoIncerta)
-            motivoPerdida = ErroBanco::servidorMudo(params.host.trimmed(), prazoMs / 1000);
+            motivoPerdida = ErroBanco::servidorMudo(params.host.trimmed(), std::max(1, (esperouMs + 500) / 1000));
         if (nestaAcao) {
             tentouNaAcao = AcaoDoUsuario::numero();
+            if (mudo)
+                mudoNestaAcao(serverOf(params.host));
             notaPerda(motivoPerdida);
         }
     }
@@ -651,7 +578,34 @@ struct DbConnection::Private
     {
         tentouNaAcao = AcaoDoUsuario::numero();
         const DbConnectParams p = params;
-        const bool aberta = conn->open(p);
+        const QString porque = motivoPerdida;
+        bool aberta = false;
+        if (mostraEspera(conn)) {
+            // Made on a thread of its own, beside this one until it is
+            // there: the window's thread shows the wait meanwhile.
+            DbConnection nova;
+            nova.d->reatando = true;
+            std::atomic<bool> desiste{false};
+            aberta = chamaComEspera(
+                conn, QStringLiteral("Aguardando o servidor %1 completar a conexão...").arg(p.host.trimmed()),
+                [&] { return nova.open(p, &desiste); }, [&] { desiste = true; });
+            relato = nova.d->relato;
+            if (aberta) {
+                adota(conn, nova);
+            } else {
+                lastError = nova.lastError();
+                lastErrorCode = nova.lastErrorCode();
+                desistencia = nova.desistencia();
+            }
+        } else {
+            reatando = true;
+            aberta = conn->open(p);
+            reatando = false;
+        }
+        // Why it was made and how long it waited, whatever the outcome.
+        guardaEspera(QStringLiteral("reconexão (ação %1; perdida: %2): %3")
+                         .arg(tentouNaAcao)
+                         .arg(porque.isEmpty() ? QStringLiteral("?") : porque, relato));
         if (aberta) {
             const QString recusa = confereAoReatar ? confereAoReatar(*conn) : QString();
             if (recusa.isEmpty()) {
@@ -672,6 +626,17 @@ struct DbConnection::Private
         // Cut while a helper thread waited: found at the next use.
         if (!perdida && vigia && EsperaNoServidor::cortado(DbInternal::attachment(conn->database())))
             notaCorte(conn, false);
+        // Its server found mute by another connection in this action: this
+        // one is not waited on either (its link cut, where it is known, so
+        // that nothing late from it is read as an answer).
+        if (!perdida && mudoNaAcao(serverOf(params.host))) {
+            EsperaNoServidor::corta(DbInternal::attachment(conn->database()));
+            perdida = true;
+            tentouNaAcao = AcaoDoUsuario::numero();
+            if (!gravacaoIncerta)
+                motivoPerdida = ErroBanco::servidorMudo(params.host.trimmed(), DbConnection::MudoMs / 1000);
+            notaPerda(motivoPerdida);
+        }
         if (!perdida)
             return true;
         if (writeTrans || tentouNaAcao == AcaoDoUsuario::numero()) {
@@ -680,6 +645,65 @@ struct DbConnection::Private
             return false;
         }
         return reata(conn);
+    }
+
+    // Whether a call of conn may be waited for on a thread of its own while
+    // this one shows the wait: on the main thread, through a server, where
+    // a layer above shows it, and not inside another such wait (a timer's
+    // call then waits here, as any call).
+    bool mostraEspera(const DbConnection *conn) const
+    {
+        return esperaVisivel() && !esperandoVisivel && AcaoDoUsuario::naThreadPrincipal()
+               && QThread::currentThread() == conn->thread() && !params.host.trimmed().isEmpty();
+    }
+
+    // Runs chamada where mostraEspera() allows as aguardaComEspera does;
+    // elsewhere here. Its answer; cancelada says whether the user gave up.
+    bool chamaComEspera(DbConnection *conn, const QString &texto, const std::function<bool()> &chamada,
+                        const std::function<void()> &desiste, bool *cancelada = nullptr)
+    {
+        if (cancelada)
+            *cancelada = false;
+        if (!mostraEspera(conn))
+            return chamada();
+        esperandoVisivel = true;
+        const bool ok = DbConnection::aguardaComEspera(texto, EsperaVisivelMs, chamada, desiste, cancelada);
+        esperandoVisivel = false;
+        return ok;
+    }
+
+    // The start of a transaction (inicia, on attachment anexo), the first
+    // call of a burst of reads or of a save: waited for as chamaComEspera
+    // does, the link cut if the user gives up. False when it did not
+    // start; the connection is then lost if the user gave up.
+    bool iniciaComEspera(DbConnection *conn, unsigned int anexo, const std::function<bool()> &inicia,
+                         bool *cancelada)
+    {
+        const bool iniciou =
+            chamaComEspera(conn, QStringLiteral("Aguardando a resposta do servidor %1...").arg(params.host.trimmed()),
+                           inicia, [anexo] { EsperaNoServidor::corta(anexo); }, cancelada);
+        *cancelada = *cancelada && !iniciou;
+        if (*cancelada) {
+            perdida = true;
+            tentouNaAcao = AcaoDoUsuario::numero();
+            motivoPerdida = QStringLiteral("A espera pelo servidor %1 foi cancelada: isto não foi feito.")
+                                .arg(params.host.trimmed());
+            notaPerda(motivoPerdida);
+        }
+        return iniciou;
+    }
+
+    // Takes the attachment nova made in place of conn's: conn's is closed.
+    void adota(DbConnection *conn, DbConnection &nova)
+    {
+        const QString nome = std::exchange(nova.d->name, QString());
+        const quint64 vigiaNova = std::exchange(nova.d->vigia, 0);
+        const DbConnectParams novos = nova.d->params;
+        conn->close();
+        params = novos;
+        name = nome;
+        vigia = vigiaNova;
+        desistencia = DbConnection::Desistencia::Nenhuma;
     }
 
     // Whether a transaction that could not start (status) may start on a
@@ -892,14 +916,27 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
     d->desistencia = Desistencia::Nenhuma;
     const DbConnectParams old = d->params;
     d->params = params; // for scrub() while opening
+    const bool remote = !params.host.trimmed().isEmpty();
+    // What it waited for, stage by stage (relatoDaAbertura).
+    QStringList etapas;
+    const auto etapa = [&](const QString &texto) { etapas << QStringLiteral("%1 em %2 ms").arg(texto).arg(desde.elapsed()); };
+    const auto relata = [&](const QString &fim) {
+        d->relato = QStringLiteral("%1 %2: %3 após %4 ms (%5)")
+                        .arg(params.host.trimmed(), params.path, fim)
+                        .arg(desde.elapsed())
+                        .arg(etapas.join(QStringLiteral("; ")));
+        // A reconnection tells its own, with why it was made.
+        if (remote && !d->reatando && (fim != QLatin1String("conectou") || desde.elapsed() > SilencioMs))
+            guardaEspera(d->relato);
+    };
     auto fail = [&](const QString &text, int code) {
         d->abrindo = true;
         setLastError(d->scrub(text), code);
         d->abrindo = false;
         d->params = old;
+        relata(QStringLiteral("falhou, ") + lastError());
         return false;
     };
-    const bool remote = !params.host.trimmed().isEmpty();
     const QString servidor = serverOf(params.host);
     // Only a server's attachment is waited for: the embedded engine's is made
     // at once. Within an action that lost a connection to the server, no
@@ -928,6 +965,8 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
         case Desistencia::ServidorMudo:
             // The action waits on a mute server once.
             perdidoNestaAcao(servidor);
+            if (why == Desistencia::ServidorMudo || encurtado)
+                mudoNestaAcao(servidor);
             // The time waited, whatever ended the wait.
             return fail(ErroBanco::servidorMudo(host, std::max(1, int((desde.elapsed() + 500) / 1000))), 0);
         case Desistencia::Usuario:
@@ -940,6 +979,12 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
 
     if (params.path.trimmed().isEmpty())
         return fail(QStringLiteral("Caminho do banco de dados não informado."), 0);
+    // This action has waited on the server until it was found mute: no
+    // connection waits on it again before the next one.
+    if (remote && mudoNaAcao(servidor)) {
+        d->desistencia = Desistencia::ServidorMudo;
+        return fail(ErroBanco::servidorMudo(params.host.trimmed(), MudoMs / 1000), 0);
+    }
 
     QString hostName;
     quint16 port = 0;
@@ -953,6 +998,7 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
             return fail(QStringLiteral("Servidor inválido: %1").arg(params.host), 0);
         QString why = QStringLiteral("Host not found");
         const bool reached = linkThatDoes(addresses, port, *deadline, givenUp, {}, &why);
+        etapa(reached ? QStringLiteral("porta alcançada") : QStringLiteral("porta não alcançada"));
         if (givenUp())
             return giveUp(Desistencia::Usuario);
         if (!reached)
@@ -992,6 +1038,7 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
                     if (why != Desistencia::Nenhuma)
                         break;
                 }
+                etapa(QStringLiteral("vez de anexar"));
             }
             if (why == Desistencia::Nenhuma) {
                 const std::shared_ptr<AttachCutter> cutter =
@@ -1000,6 +1047,8 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
                 ok = db.open();
                 if (cutter)
                     cutter->disarm();
+                etapa((ok ? QStringLiteral("anexo feito") : QStringLiteral("anexo recusado"))
+                      + (cutter ? QStringLiteral(", ") + cutter->heard() : QString()));
                 // Found while no other attachment to the server is made:
                 // watched for the bound on statements, and known so that a
                 // cut shuts it down rather than have the client close it.
@@ -1046,6 +1095,7 @@ bool DbConnection::open(const DbConnectParams &params, const std::atomic<bool> *
     if (link.first >= 0)
         d->vigia =
             EsperaNoServidor::vigia(attachment, link.first, link.second, std::max(0, newParams.statementTimeout) * 1000);
+    relata(QStringLiteral("conectou"));
     return true;
 }
 
@@ -1057,6 +1107,20 @@ void DbConnection::setConfereAoReatar(std::function<QString(DbConnection &)> con
 bool DbConnection::perdida() const
 {
     return d->perdida;
+}
+
+void DbConnection::notaPerdaNaAcao(const QString &motivo)
+{
+    // Only the main thread's actions are told: a search's worker answers
+    // its window, which says what it makes of it.
+    if (!AcaoDoUsuario::naThreadPrincipal())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(gMotivoGuarda);
+        gMotivo = motivo;
+    }
+    ++gPerdas;
+    AcaoDoUsuario::marcaFim();
 }
 
 quint64 DbConnection::perdas()
@@ -1080,14 +1144,80 @@ DbConnection::Desistencia DbConnection::desistencia() const
     return d->desistencia;
 }
 
+void DbConnection::defineEsperaVisivel(EsperaVisivel espera)
+{
+    esperaVisivel() = std::move(espera);
+}
+
+bool DbConnection::aguardaComEspera(const QString &texto, int atrasoMs, const std::function<bool()> &chamada,
+                                    const std::function<void()> &desiste, bool *cancelada)
+{
+    if (cancelada)
+        *cancelada = false;
+    if (!esperaVisivel() || !AcaoDoUsuario::naThreadPrincipal())
+        return chamada();
+    const quint64 mudos = gMudosAchados;
+    std::mutex trava;
+    std::condition_variable fim;
+    bool acabou = false;
+    bool ok = false;
+    std::thread fio([&] {
+        tPelaAcao = true;
+        const bool resposta = chamada();
+        std::lock_guard<std::mutex> lock(trava);
+        ok = resposta;
+        acabou = true;
+        fim.notify_all();
+    });
+    bool rapida = false;
+    {
+        std::unique_lock<std::mutex> lock(trava);
+        rapida = fim.wait_for(lock, std::chrono::milliseconds(atrasoMs), [&] { return acabou; });
+    }
+    if (!rapida) {
+        bool desistiu = false;
+        esperaVisivel()(
+            texto,
+            [&] {
+                std::lock_guard<std::mutex> lock(trava);
+                return acabou;
+            },
+            [&] {
+                if (!std::exchange(desistiu, true))
+                    desiste();
+            });
+        if (cancelada)
+            *cancelada = desistiu;
+    }
+    fio.join();
+    if (gMudosAchados != mudos)
+        AcaoDoUsuario::marcaFim();
+    return ok;
+}
+
+QString DbConnection::relatoDaAbertura() const
+{
+    return d->relato;
+}
+
+QStringList DbConnection::esperasRecentes()
+{
+    std::lock_guard<std::mutex> lock(gEsperasGuarda);
+    return gEsperas;
+}
+
 void DbConnection::close()
 {
     if (d->name.isEmpty())
         return;
     // Through a network that has gone silent nothing here would come back:
     // past the limit the link is cut, as a search abandons its worker, and
-    // what waits on it fails at once.
-    const std::shared_ptr<LinkCutter> cutter = d->cutPastWait(DbInternal::attachment(database()));
+    // what waits on it fails at once; at once on a server this action found
+    // mute.
+    const unsigned int anexo = DbInternal::attachment(database());
+    if (mudoNaAcao(serverOf(d->params.host)))
+        EsperaNoServidor::corta(anexo);
+    const std::shared_ptr<LinkCutter> cutter = d->cutPastWait(anexo);
     if (d->writeTrans)
         RollbackTrans();
     // The attachment cannot end while a transaction of its own is open.
@@ -1124,7 +1254,7 @@ bool DbConnection::isOpen() const
 bool DbConnection::responde()
 {
     const unsigned int attachment = isOpen() ? DbInternal::attachment(database()) : 0;
-    if (!attachment)
+    if (!attachment || mudoNaAcao(serverOf(d->params.host)))
         return false;
     // A read snapshot still ending on its helper thread holds the
     // attachment (two calls at once on one would break the client): one
@@ -1181,8 +1311,9 @@ bool DbConnection::BeginTrans(Isolamento isolamento)
     const bool instantaneo = isolamento == Isolamento::Instantaneo;
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = 0;
+    unsigned int anexo = DbInternal::attachment(database());
     const auto inicia = [&] {
-        isc_db_handle db = DbInternal::attachment(database());
+        isc_db_handle db = anexo;
         const EsperaNoServidor espera(db);
         return db && !isc_start_transaction(status, &tr, 1, &db, instantaneo ? 0 : short(sizeof confirmada),
                                             instantaneo ? nullptr : confirmada);
@@ -1190,10 +1321,19 @@ bool DbConnection::BeginTrans(Isolamento isolamento)
     // Nothing ran in a transaction that did not start: on an attachment the
     // server or the network dropped meanwhile, it starts on a new one (whose
     // check may have read).
-    bool iniciou = inicia();
-    if (!iniciou && d->reataParaIniciar(this, status)) {
+    bool cancelada = false;
+    bool iniciou = d->iniciaComEspera(this, anexo, inicia, &cancelada);
+    if (!iniciou && !cancelada && d->reataParaIniciar(this, status)) {
         endReadTransaction();
+        anexo = DbInternal::attachment(database());
         iniciou = inicia();
+    }
+    // A call of a timer's, run while the wait showed, may have begun one.
+    if (iniciou && d->writeTrans) {
+        ISC_STATUS_ARRAY s2{};
+        isc_rollback_transaction(s2, &tr);
+        setLastError(QStringLiteral("Já existe uma transação aberta nesta conexão."));
+        return false;
     }
     if (!iniciou) {
         if (d->perdida)
@@ -1206,6 +1346,27 @@ bool DbConnection::BeginTrans(Isolamento isolamento)
     }
     d->writeTrans = tr;
     return true;
+}
+
+bool DbConnection::iniciaAParte(const std::function<bool(unsigned int anexo)> &inicia)
+{
+    if (!isOpen()) {
+        setLastError(DbInternal::notOpenText());
+        return false;
+    }
+    if (!d->garante(this))
+        return false;
+    const unsigned int anexo = DbInternal::attachment(database());
+    bool cancelada = false;
+    if (anexo && d->iniciaComEspera(this, anexo, [&] { return inicia(anexo); }, &cancelada))
+        return true;
+    // Cut for the server's silence or past the bound: this action has
+    // waited on it.
+    if (!cancelada && !d->perdida && d->vigia && EsperaNoServidor::cortado(anexo))
+        d->notaCorte(this, true);
+    if (d->perdida)
+        setLastError(d->motivoPerdida);
+    return false;
 }
 
 std::unique_ptr<LeituraDireta> DbConnection::comandoNaTransacao()
@@ -1402,12 +1563,17 @@ std::unique_ptr<LeituraDireta> DbConnection::directRead(const QString &sql)
         // Nothing was read yet: on an attachment the server or the network
         // dropped meanwhile, the read starts on a new one (whose check may
         // have begun the snapshot already).
-        if (!inicia()) {
-            if (!d->reataParaIniciar(this, status))
+        bool cancelada = false;
+        if (!d->iniciaComEspera(this, attachment, inicia, &cancelada)) {
+            if (cancelada || !d->reataParaIniciar(this, status))
                 return nullptr; // the transaction of its own will say what is wrong
             attachment = DbInternal::attachment(database());
             if (!attachment || (!d->readTrans && !inicia()))
                 return nullptr;
+        } else if (d->readTrans) {
+            // A call of a timer's, run while the wait showed, began one.
+            Private::endTransaction(attachment, tr);
+            tr = 0;
         }
         if (!d->readTrans) {
             d->readTrans = tr;

@@ -52,6 +52,35 @@ public:
      *  a word from it before the server is asked (again after each such
      *  silence), on a connection of its own, whether it still answers. */
     static constexpr int SilencioMs = 2000;
+    /** How long a server that has said nothing, to a connection's call or
+     *  attachment nor to a new connection, is waited for: it is then mute
+     *  (frozen, its machine hung, a network that passes nothing), whatever
+     *  the bounds of the INI. A server starved of its machine still answers
+     *  well within it. */
+    static constexpr int MudoMs = 8000;
+
+    /** How long the main thread waits for the first call of a burst of
+     *  reads or of a save through a server (a transaction's start), or for
+     *  an attachment in place of a lost connection, before it shows the
+     *  wait (defineEsperaVisivel). */
+    static constexpr int EsperaVisivelMs = 500;
+    /** How the main thread shows a wait for the server: called on it with
+     *  the wait's text once the call (on a thread of its own) has taken
+     *  EsperaVisivelMs, it returns once acabou() is true, running the
+     *  thread's events meanwhile, and calls desiste() when the user gives
+     *  up (the call then ends at once, as not done). */
+    using EsperaVisivel = std::function<void(const QString &texto, const std::function<bool()> &acabou,
+                                             const std::function<void()> &desiste)>;
+    /** Set once by the layer that shows windows; without it every call
+     *  waits on the calling thread. */
+    static void defineEsperaVisivel(EsperaVisivel espera);
+    /** On the main thread, where a wait can be shown: runs chamada (a call
+     *  to a server, such as an open()) on a thread of its own, as part of
+     *  the action under way, and shows the wait with texto once it has
+     *  taken atrasoMs; desiste must make it end at once. Elsewhere chamada
+     *  runs here. Its answer; cancelada says whether the user gave up. */
+    static bool aguardaComEspera(const QString &texto, int atrasoMs, const std::function<bool()> &chamada,
+                                 const std::function<void()> &desiste, bool *cancelada = nullptr);
 
     /** Why the last open() gave up waiting on the server, if it did. */
     enum class Desistencia {
@@ -84,6 +113,17 @@ public:
      *  no connection is open: the attachment is then handed to its thread. */
     bool open(const DbConnectParams &params, const std::atomic<bool> *desiste = nullptr);
     Desistencia desistencia() const;
+    /** What the last open() waited for, stage by stage (the server's port,
+     *  its turn among the attachments to the server, the attachment with
+     *  the probes it sent and how long the server had been silent), and how
+     *  it ended. */
+    QString relatoDaAbertura() const;
+    /** The last waits for a server worth telling, oldest first: every
+     *  attachment made in place of a lost connection (why it was lost, and
+     *  relatoDaAbertura()), and every other one through a server that failed
+     *  or took longer than SilencioMs. Each also goes to the log, in the
+     *  category "zelbo.conexao". */
+    static QStringList esperasRecentes();
     void close();
     bool isOpen() const;
     /** Whether the attachment was found gone (its server or network, or the
@@ -99,6 +139,10 @@ public:
      *  above tells each such action once, and knows a window read meanwhile. */
     static quint64 perdas();
     static quint64 reconexoes();
+    /** Counts the main thread's action under way among perdas(), motivo
+     *  its engine's words: it failed because a connection to a server it
+     *  was using could not be made (a window's own, to a server gone). */
+    static void notaPerdaNaAcao(const QString &motivo);
     /** The engine's words for the last of those failures. */
     static QString motivoDaPerda();
     /** Checks each new attachment made in place of a lost one: a text (why
@@ -128,6 +172,13 @@ public:
     };
     /** Both wait for a row another transaction holds. */
     bool BeginTrans(Isolamento isolamento = Isolamento::Instantaneo);
+    /** Starts a transaction of a caller's own on this connection's
+     *  attachment (TransacaoSemEspera): inicia starts it on anexo and
+     *  answers whether it did. Waited for as BeginTrans's start is, a lost
+     *  connection attached again first; false when it did not start, with
+     *  lastError() set when the connection is lost (the caller reads the
+     *  engine's status otherwise). */
+    bool iniciaAParte(const std::function<bool(unsigned int anexo)> &inicia);
     bool CommitTrans();
     bool RollbackTrans();
     bool inTransaction() const;

@@ -10,8 +10,13 @@
  *  it came back. So each call that may wait is marked by an
  *  EsperaNoServidor on the stack, on whichever thread makes it, and a watch
  *  thread cuts the attachment's link once one of them has waited the
- *  attachment's bound: its socket is shut down, which wakes the waiting
- *  call. The call then fails as on a lost connection, and so does every
+ *  attachment's bound, or sooner once the server is mute: while a wait
+ *  hears nothing on the link for DbConnection::SilencioMs the server is
+ *  asked on a new connection (SondaDoServidor), again after each such
+ *  silence, and a server that has said nothing, on the link or to those,
+ *  for DbConnection::MudoMs is not waited for any longer (one that works on
+ *  a long call still answers them, and is waited for up to the bound). Its
+ *  socket is shut down, which wakes the waiting call. The call then fails as on a lost connection, and so does every
  *  later call on that attachment, at once: nothing more goes to the server
  *  on it, so a late answer can never be read as another call's. The
  *  connection is then lost, as after a server's stop (DbConnection).
@@ -46,9 +51,9 @@ public:
     /** Stops watching what vigia answered ficha for; a cut under way ends
      *  first. */
     static void esquece(quint64 ficha);
-    /** Whether anexo's link was cut for a wait past its bound, and how long
-     *  the bound was (ms). */
-    static bool cortado(unsigned int anexo, int *prazoMs = nullptr);
+    /** Whether anexo's link was cut for a wait past its bound or for the
+     *  server's silence (mudo), and how long the wait cut had waited (ms). */
+    static bool cortado(unsigned int anexo, int *esperouMs = nullptr, bool *mudo = nullptr);
 
 private:
     unsigned int mAnexo = 0;

@@ -47,16 +47,19 @@ bool TransacaoSemEspera::inicia(DbConnection &conn)
 {
     desfaz();
     mErro.clear();
-    isc_db_handle banco = conn.isOpen() ? DbInternal::attachment(conn.database()) : 0;
-    if (!banco) {
-        mErro = QStringLiteral("Conexão sem acesso ao banco de dados.");
-        return false;
-    }
     ISC_STATUS_ARRAY status{};
     isc_tr_handle tr = 0;
-    const EsperaNoServidor espera(banco);
-    if (isc_start_transaction(status, &tr, 1, &banco, short(sizeof kTpb), kTpb)) {
-        mErro = textoDoStatus(status);
+    isc_db_handle banco = 0;
+    const bool iniciou = conn.iniciaAParte([&](unsigned int anexo) {
+        banco = anexo;
+        const EsperaNoServidor espera(banco);
+        return !isc_start_transaction(status, &tr, 1, &banco, short(sizeof kTpb), kTpb);
+    });
+    if (!iniciou) {
+        if (conn.perdida() || !banco)
+            mErro = conn.lastError().isEmpty() ? QStringLiteral("Conexão sem acesso ao banco de dados.") : conn.lastError();
+        else
+            mErro = textoDoStatus(status);
         return false;
     }
     mBanco = banco;

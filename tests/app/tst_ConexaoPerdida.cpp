@@ -55,6 +55,7 @@ private slots:
     void outraVersaoAoReatar();
     void janelaQueNaoLeuNaoAbre_data();
     void janelaQueNaoLeuNaoAbre();
+    void trocaDeUsuarioNaQueda_data();
     void trocaDeUsuarioNaQueda();
 
 private:
@@ -65,6 +66,9 @@ private:
     /** What the user does, then the thread back in its event loop, as
      *  after every action: the boxes it showed. */
     QStringList acao(const std::function<void()> &faz);
+    /** The boxes, and what the connections waited for meanwhile: why a
+     *  reconnection failed. */
+    static QByteArray relato(const QStringList &caixas);
 
     TestEnv::ShtAmbiente mAmb;
     std::unique_ptr<FakeFrame> mFrame;
@@ -93,6 +97,13 @@ QStringList tst_ConexaoPerdida::acao(const std::function<void()> &faz)
     QCoreApplication::processEvents();
     Mensagens::setHook({});
     return mCaixas.textos();
+}
+
+QByteArray tst_ConexaoPerdida::relato(const QStringList &caixas)
+{
+    return (caixas.join(QStringLiteral("\n----\n")) + QStringLiteral("\nWaits:\n")
+            + DbConnection::esperasRecentes().join(QLatin1Char('\n')))
+        .toUtf8();
 }
 
 void tst_ConexaoPerdida::initTestCase()
@@ -158,7 +169,7 @@ void tst_ConexaoPerdida::cadaAcaoDitaEVolta()
         triagem.CarregaDados(antes);
         EstradaJanelas::preencheTriagem(triagem, QStringLiteral("Dupla"));
     });
-    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), relato(caixas).constData());
 
     if (atualizacao)
         QVERIFY(gfix({QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"), QStringLiteral("0")}));
@@ -235,8 +246,8 @@ void tst_ConexaoPerdida::cadaAcaoDitaEVolta()
             QTest::mouseClick(login->cmdOK, Qt::LeftButton);
         }});
         caixas = acao([&] { frame.TrocaUsuario(); });
+        QVERIFY2(caixas.isEmpty() && gUsuario == 1, relato(caixas).constData());
         QCOMPARE(piloto.restantes(), 0);
-        QVERIFY2(caixas.isEmpty() && gUsuario == 1, qPrintable(caixas.join(QLatin1Char('|'))));
         // The road's user again.
         gUsuario = 2;
         gFuncionario = 5;
@@ -247,9 +258,9 @@ void tst_ConexaoPerdida::cadaAcaoDitaEVolta()
         consulta.txtEtiquetaBolsa->setText(QStringLiteral("901"));
         QTest::keyClick(consulta.txtEtiquetaBolsa, Qt::Key_Return);
     });
-    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), relato(caixas).constData());
     caixas = acao([] { frmDoacao recepcao; });
-    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty(), relato(caixas).constData());
     int achados = -1;
     caixas = acao([&] {
         frmSearchDoadorDoacao pesquisa;
@@ -258,16 +269,16 @@ void tst_ConexaoPerdida::cadaAcaoDitaEVolta()
         QTest::mouseClick(pesquisa.botPesquisar, Qt::LeftButton);
         achados = pesquisa.rsResultado() ? pesquisa.rsResultado()->RecordCount() : -1;
     });
-    QVERIFY2(caixas.isEmpty() && achados == 1, qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty() && achados == 1, relato(caixas).constData());
     // The screening that opened meanwhile shows what it could not read:
     // it says to open it again, and saves nothing.
     caixas = acao([&] { aberta->executa(DocCommand::Salvar); });
     QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(QStringLiteral("abra-a de novo")),
-             qPrintable(caixas.join(QLatin1Char('|'))));
+             relato(caixas).constData());
     QCOMPARE(mAmb.valor(fase, {antes}).toString(), QStringLiteral("Aguardando Entrevista"));
     // The one filled in before saves.
     caixas = acao([&] { triagem.executa(DocCommand::Salvar); });
-    QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty(), relato(caixas).constData());
     DbConnection nova;
     QVERIFY2(nova.open(gConexao->Ativa()->params()), qPrintable(nova.lastError()));
     QCOMPARE(nova.scalar(fase, {antes}).toString(), QStringLiteral("Aguardando Hematócrito"));
@@ -286,7 +297,7 @@ void tst_ConexaoPerdida::outraVersaoAoReatar()
         QTest::keyClick(consulta.txtEtiquetaBolsa, Qt::Key_Return);
     };
     QStringList caixas = acao(procura);
-    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), relato(caixas).constData());
 
     DbConnection outra;
     QVERIFY2(outra.open(gConexao->Ativa()->params()), qPrintable(outra.lastError()));
@@ -300,13 +311,13 @@ void tst_ConexaoPerdida::outraVersaoAoReatar()
     caixas = acao(procura);
     QVERIFY2(caixas.size() == 1 && caixas.constFirst().contains(passo)
                  && caixas.constFirst().contains(QStringLiteral("versão mais nova")),
-             qPrintable(caixas.join(QLatin1Char('|'))));
+             relato(caixas).constData());
     QVERIFY(consulta.lblFase->text().isEmpty());
 
     QVERIFY2(outra.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME=?"), {passo}),
              qPrintable(outra.lastError()));
     caixas = acao(procura);
-    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+    QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), relato(caixas).constData());
 }
 
 int tst_ConexaoPerdida::abertas(frmMain &frame)
@@ -356,16 +367,27 @@ void tst_ConexaoPerdida::janelaQueNaoLeuNaoAbre()
     QString erro;
     QVERIFY2(servidor->reiniciar(&erro), qPrintable(erro));
     caixas = acao([&] { abriu = frame.abre(item); });
-    QVERIFY2(abriu && caixas.isEmpty(), qPrintable(caixas.join(QStringLiteral("\n----\n"))));
+    QVERIFY2(abriu && caixas.isEmpty(), relato(caixas).constData());
     QCOMPARE(abertas(frame), 1);
+}
+
+void tst_ConexaoPerdida::trocaDeUsuarioNaQueda_data()
+{
+    // How the user reaches for his unit once the server is back.
+    QTest::addColumn<QString>("como");
+    QTest::newRow("OK") << QStringLiteral("OK");
+    QTest::newRow("list clicked") << QStringLiteral("clique");
+    QTest::newRow("list opened by F4") << QStringLiteral("F4");
 }
 
 /** The change of user (F12) while the server is stopped: it asks before
  *  the open windows close, and No keeps them; the login says the
- *  connection is lost, and once the server answers its OK reads the units
- *  again, so that the user logs in without starting the program again. */
+ *  connection is lost, and once the server answers the units are read
+ *  again as the login is used (its OK, or the unit list opened), so that
+ *  the user logs in without starting the program again. */
 void tst_ConexaoPerdida::trocaDeUsuarioNaQueda()
 {
+    QFETCH(QString, como);
     TestEnv::ServidorFirebird *servidor = mAmb.servidorFirebird();
     frmMain frame;
     frame.Load();
@@ -405,11 +427,22 @@ void tst_ConexaoPerdida::trocaDeUsuarioNaQueda()
         QTimer::singleShot(0, login, [&] {
             naQueda = mCaixas.textos();
             reiniciou = servidor->reiniciar(&erro);
-            // The list is read again at OK; this site's INI names no unit,
-            // so the user then picks his from it.
-            QTest::mouseClick(login->cmdOK, Qt::LeftButton);
-            QVERIFY(login->isVisible());
-            QVERIFY(login->dcbUnidade->Recordset() && login->dcbUnidade->Recordset()->RecordCount() > 0);
+            if (como == QLatin1String("OK")) {
+                // This site's INI names no unit: once read at OK, the user
+                // is asked to pick his.
+                QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+                QVERIFY(login->isVisible());
+            } else {
+                if (como == QLatin1String("F4"))
+                    QTest::keyClick(login->dcbUnidade, Qt::Key_F4);
+                else
+                    QTest::mouseClick(login->dcbUnidade, Qt::LeftButton);
+                QVERIFY(login->dcbUnidade->view()->isVisible());
+                QVERIFY(login->dcbUnidade->count() > 0);
+                login->dcbUnidade->hidePopup();
+            }
+            QVERIFY2(login->dcbUnidade->Recordset() && login->dcbUnidade->Recordset()->RecordCount() > 0,
+                     relato(mCaixas.textos()).constData());
             QTimer::singleShot(0, login, [&] {
                 login->dcbUnidade->setBoundText(1);
                 QTest::mouseClick(login->cmdOK, Qt::LeftButton);
@@ -429,7 +462,10 @@ void tst_ConexaoPerdida::trocaDeUsuarioNaQueda()
     QVERIFY2(naQueda.at(0).contains(QStringLiteral("trocar de usuário")), qPrintable(todas));
     QVERIFY2(naQueda.at(1).contains(QStringLiteral("conexão com o banco de dados")), qPrintable(todas));
     QVERIFY2(naQueda.at(2).contains(QStringLiteral("não foi feito")), qPrintable(todas));
-    QVERIFY2(caixas.mid(3) == QStringList{QStringLiteral("Escolha a unidade, tente novamente!")}, qPrintable(todas));
+    const QStringList depois = como == QLatin1String("OK")
+                                   ? QStringList{QStringLiteral("Escolha a unidade, tente novamente!")}
+                                   : QStringList{};
+    QVERIFY2(caixas.mid(3) == depois, relato(caixas).constData());
     QCOMPARE(gUsuario, 1);
     QVERIFY(!aberta || !aberta->isVisible());
     // The road's user again.

@@ -36,6 +36,7 @@
 #include "tests/support/CliqueNaTela.h"
 #include "tests/app/MolduraDeTeste.h"
 #include "tests/support/DemoAberto.h"
+#include "tests/support/ModaisDesistidos.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -67,14 +68,6 @@
 #include <QWindow>
 
 namespace {
-
-/** The bag prompts answered as a user who gives up. */
-class PesquisaDesistida : public PesquisaBolsaDialogo
-{
-public:
-    bool pedirNumero(const QString &, QString *) override { return false; }
-    int escolherComponente(const RecordsetPtr &) override { return 0; }
-};
 
 /** The bag prompt as a real modal box, which the test's timer gives up; then,
  *  as a window manager does, another window is active for a while. */
@@ -293,7 +286,7 @@ private:
 
     TestEnv::DemoAberto mDemo;
     std::unique_ptr<frmMain> mFrame;
-    PesquisaDesistida mPesquisa;
+    std::unique_ptr<ModaisDesistidos> mModaisDesistidos;
     QStringList mCaixas;
     /** The modal windows given up, by class and caption, in the order they showed. */
     QStringList mModais;
@@ -318,17 +311,12 @@ void tst_Janelas::initTestCase()
                : botoes.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
                                                        : QMessageBox::Ok;
     });
-    PesquisaBolsaDialogo::instalar(&mPesquisa);
-    for (auto *exibe : {&frmDoacao::exibeModal, &frmTriagem::exibeModal, &frmColeta::exibeModal,
-                        &frmDoador::exibeModal, &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal,
-                        &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal})
-        *exibe = desiste;
+    mModaisDesistidos = std::make_unique<ModaisDesistidos>(desiste);
     // Any other modal box a window shows while it opens is given up too, as
     // a user does: once it is the active window (a key before that goes to
-    // the window behind it, whose Escape closes it under the box).
-    // A read's progress box is not given up: it shows only when the read
-    // is slow, so giving it up would make what a window shows depend on
-    // how busy the machine is.
+    // the window behind it, whose Escape closes it under the box). A read's
+    // progress box is not given up: it shows only when the read is slow, so
+    // giving it up would make what a window shows follow the machine's load.
     connect(&mDesistencia, &QTimer::timeout, this, [this] {
         QWidget *modal = QApplication::activeModalWidget();
         if (modal && modal->isActiveWindow() && modal->objectName() != ConsultaEmEspera::NomeProgresso) {
@@ -351,11 +339,7 @@ void tst_Janelas::cleanupTestCase()
 {
     mDesistencia.stop();
     TestEnv::fechaMoldura(mFrame);
-    for (auto *exibe : {&frmDoacao::exibeModal, &frmTriagem::exibeModal, &frmColeta::exibeModal,
-                        &frmDoador::exibeModal, &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal,
-                        &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal})
-        *exibe = [](QDialog &d) { d.exec(); };
-    PesquisaBolsaDialogo::instalar(nullptr);
+    mModaisDesistidos.reset();
     Mensagens::setHook({});
     gPermissao.reset();
     mDemo.fecha();
@@ -1125,7 +1109,7 @@ void tst_Janelas::abertaNaFrente()
         QTest::keyClick(mFrame.get(), Qt::Key_F5);
     else
         mFrame->Item(QStringLiteral("mnuDadProcessamento"))->trigger();
-    PesquisaBolsaDialogo::instalar(&mPesquisa);
+    PesquisaBolsaDialogo::instalar(mModaisDesistidos->pesquisa());
     QCoreApplication::processEvents();
     // The window manager gives the frame back.
     mFrame->activateWindow();

@@ -120,6 +120,9 @@ private slots:
     {
         if (mRele)
             mRele->retoma();
+        // Each row is an action of its own, ended as the program's event
+        // loop ends one: a server found mute in it is asked again.
+        QCoreApplication::processEvents();
     }
 
     void fechaSemResposta_data()
@@ -382,6 +385,108 @@ private slots:
         }
         QVERIFY2(abriu, qPrintable(c.lastError()));
         QCOMPARE(c.scalar(QStringLiteral("SELECT N FROM T")).toInt(), 7);
+    }
+
+    /** A call on an open connection whose server stops answering, with
+     *  bounds on statements far beyond it (the INI's StatementTimeout): it
+     *  is given up once the server has said nothing, to the call or to a
+     *  new connection, for DbConnection::MudoMs, while the server is still
+     *  mute; the text names the time waited, and the connection is lost. */
+    void chamadaNoServidorMudo_data()
+    {
+        QTest::addColumn<bool>("congelado"); // the server's process stopped, not the relay silent
+        QTest::newRow("network silent") << false;
+        QTest::newRow("server process frozen") << true;
+    }
+    void chamadaNoServidorMudo()
+    {
+        QFETCH(bool, congelado);
+        QVERIFY(TestEnv::ate([&] { return mRele->ligacoes() == 0; }));
+        DbConnectParams p = mPelaRede;
+        p.statementTimeout = 3600;
+        QString falha;
+        bool perdida = false;
+        bool aindaMudo = false;
+        qint64 esperou = 0;
+        // On a thread of its own, as a search's worker: the window's thread
+        // would tell the lost connection in a box.
+        std::unique_ptr<QThread> fio(QThread::create([&] {
+            DbConnection c;
+            if (!c.open(p) || c.scalar(QStringLiteral("SELECT N FROM T")).toInt() != 7) {
+                falha = QStringLiteral("before the server stopped: ") + c.lastError();
+                return;
+            }
+            c.endReadTransaction();
+            std::unique_ptr<TestEnv::Congelado> parado;
+            if (congelado)
+                parado = std::make_unique<TestEnv::Congelado>(mServidor.pid(), 4 * Silencio);
+            else
+                mRele->silencia(4 * Silencio);
+            QElapsedTimer desde;
+            desde.start();
+            if (c.Execute(QStringLiteral("UPDATE T SET N = N")))
+                falha = QStringLiteral("the call was made");
+            else
+                falha = c.lastError();
+            esperou = desde.elapsed();
+            aindaMudo = congelado ? !parado->sozinho() : mRele->silenciado();
+            perdida = c.perdida();
+        }));
+        fio->start();
+        QVERIFY(fio->wait());
+        mRele->retoma();
+        QVERIFY2(aindaMudo, qPrintable(QStringLiteral("the call ended only when the server answered again: ") + falha));
+        static const QRegularExpression dito(QStringLiteral("não respondeu em (\\d+) s"));
+        const QRegularExpressionMatch m = dito.match(falha);
+        QVERIFY2(m.hasMatch(), qPrintable(falha));
+        QVERIFY2(qAbs(m.captured(1).toLongLong() * 1000 - esperou) <= 1000,
+                 qPrintable(QStringLiteral("%1 after %2 ms").arg(falha).arg(esperou)));
+        QVERIFY(perdida);
+    }
+
+    /** A server that works on a call longer than DbConnection::MudoMs (its
+     *  update waits for a row another transaction holds) says nothing on
+     *  the call meanwhile, but answers a new connection: the call is waited
+     *  for, and made once the row is free. */
+    void chamadaLongaEsperada()
+    {
+        QVERIFY(TestEnv::ate([&] { return mRele->ligacoes() == 0; }));
+        DbConnection dona;
+        QVERIFY2(dona.open(mDireta), qPrintable(dona.lastError()));
+        QVERIFY(dona.BeginTrans());
+        QVERIFY2(dona.Execute(QStringLiteral("UPDATE T SET N = N")), qPrintable(dona.lastError()));
+        DbConnectParams p = mPelaRede;
+        p.statementTimeout = 3600;
+        std::atomic<quint64> antes{0};
+        std::atomic<bool> terminou{false};
+        bool ok = false;
+        QString erro;
+        // The call on a thread of its own, as the test waits for the server
+        // to be asked.
+        std::unique_ptr<QThread> fio(QThread::create([&] {
+            DbConnection c;
+            if (c.open(p)) {
+                antes = mRele->aceitas();
+                ok = c.Execute(QStringLiteral("UPDATE T SET N = 8"));
+            }
+            erro = c.lastError();
+            terminou = true;
+        }));
+        QElapsedTimer desde;
+        desde.start();
+        fio->start();
+        // The server asked after each silence on the call, past the time a
+        // mute server is waited for (or, where it is not asked, the call
+        // waited well past that time).
+        const quint64 sondas = DbConnection::MudoMs / DbConnection::SilencioMs + 1;
+        TestEnv::ate([&] { return antes > 0 && mRele->aceitas() >= antes + sondas; },
+                     [&] { return !terminou && desde.elapsed() < 3 * DbConnection::MudoMs; });
+        const bool esperava = !terminou;
+        QVERIFY(dona.RollbackTrans());
+        QVERIFY(fio->wait());
+        QVERIFY2(esperava && ok, qPrintable(erro));
+        QCOMPARE(dona.scalar(QStringLiteral("SELECT N FROM T")).toInt(), 8);
+        QVERIFY(dona.Execute(QStringLiteral("UPDATE T SET N = 7")));
     }
 
 private:

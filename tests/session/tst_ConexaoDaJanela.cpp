@@ -188,6 +188,8 @@ private slots:
         QCOMPARE(caixas.size(), 1);
         if (!recusa)
             QVERIFY2(caixas.constFirst().contains(QStringLiteral("não respondeu")), qPrintable(caixas.constFirst()));
+        // The next action, once the network is back, opens it.
+        QCoreApplication::processEvents();
         janela(QStringLiteral("FOTO"));
     }
 

@@ -1,5 +1,7 @@
 #include "tests/support/ServidorFirebird.h"
 
+#include "platform/db/DbConnection.h"
+#include "platform/db/ErroBanco.h"
 #include "session/Funcoes.h"
 #include "tests/support/TestEnv.h"
 
@@ -74,12 +76,29 @@ bool ServidorFirebird::sobe(QString *erro)
                                              mUsuario, mSenha});
     if (!mProcesso.waitForStarted())
         return falha(QStringLiteral("the server script did not start"));
-    while (!escuta(mPorta)) {
+    // Its port taking connections is not enough: something else may hold
+    // it for a moment, and a server just started (on a busy machine) may
+    // be slow to make its first attachment. Ready once one is made, as
+    // the program's will be; waited for while the server runs, and a
+    // refusal of the server's own (its user) ends the start.
+    QString ultimo;
+    for (;;) {
         if (mProcesso.state() == QProcess::NotRunning)
-            return falha(QStringLiteral("the server did not start: ") + QString::fromLocal8Bit(mProcesso.readAll()));
+            return falha(QStringLiteral("the server did not start (%1): %2")
+                             .arg(ultimo, QString::fromLocal8Bit(mProcesso.readAll())));
+        if (escuta(mPorta)) {
+            DbConnectParams p = conexao(host(), mDir.filePath(QStringLiteral("instance/security3.fdb")));
+            p.user = mUsuario;
+            p.password = mSenha;
+            DbConnection anexo;
+            if (anexo.open(p))
+                return true;
+            ultimo = anexo.lastError();
+            if (ErroBanco::motivo(ultimo) != ErroBanco::Motivo::ConexaoPerdida)
+                return falha(QStringLiteral("the server refused its first attachment: ") + ultimo);
+        }
         QThread::msleep(100);
     }
-    return true;
 }
 
 void ServidorFirebird::parar()

@@ -28,8 +28,9 @@ public:
 
     /** Whether Debian's firebird3.0-server is installed. */
     static bool disponivel();
-    /** Starts the instance and waits until it listens; false with the
-     *  reason in erro. Its security database holds only usuario, with the
+    /** Starts the instance and waits until it has made an attachment (its
+     *  port taking connections is not enough); false with the reason in
+     *  erro. Its security database holds only usuario, with the
      *  password given as the server sees it (SYSDBA and the test INI's
      *  digested password when empty). */
     bool iniciar(QString *erro = nullptr, const QString &usuario = {}, const QString &senha = {});
