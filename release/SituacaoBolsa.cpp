@@ -284,6 +284,10 @@ QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo)
         t += QLatin1Char('\n') + linha.exameReagente.trimmed() + QStringLiteral(": ") + linha.resultadoReagente.trimmed();
     else if (fase == EXAME_NAO_REALIZADO)
         t += QLatin1Char('\n') + textoPendente(linha.examePendente);
+    // Not held for a test the donation was spared: the reason is said.
+    if (fase != REJEITADA && !linha.examePoupado.isEmpty())
+        t += QLatin1Char('\n') + linha.examePoupado.trimmed() + QStringLiteral(" não exigido (doação anterior a ")
+             + linha.exigidoDesde.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(')');
     return t;
 }
 

@@ -63,6 +63,11 @@ struct LinhaBolsa
     QString exameReagente;
     QString resultadoReagente;
     QString examePendente;
+    /** The first exam that rejects whose test was not done and that spares
+     *  the donation, dated before the exam applies (EXAME.EXIGIDO_DESDE,
+     *  the date in exigidoDesde); empty when none. */
+    QString examePoupado;
+    QDate exigidoDesde;
     // the latest movement row
     bool temMovimento = false;
     QVariant destinoSht;          ///< null when the destination has no kind

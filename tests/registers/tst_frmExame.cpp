@@ -263,7 +263,8 @@ void tst_frmExame::padraoDoExameQueRejeita()
     const QVariant marcaAntes = valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {exame});
     QVERIFY(executa(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=? WHERE CODIGO=?"), {padraoAntes, exame}));
     auto volta = qScopeGuard([&] {
-        executa(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG', BLOQUEIA_CARTEIRA=? WHERE CODIGO=?"),
+        executa(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG', BLOQUEIA_CARTEIRA=?, EXIGIDO_DESDE=NULL "
+                               "WHERE CODIGO=?"),
                 {marcaAntes, exame});
     });
     const QString nome = valor(QStringLiteral("SELECT DESCRICAO FROM EXAME WHERE CODIGO=?"), {exame}).toString();

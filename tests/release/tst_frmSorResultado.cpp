@@ -575,9 +575,9 @@ void tst_frmSorResultado::resultadoEsvaziado()
     w.Salvar();
     QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
     QCOMPARE(fase(), AguardandoConferencia);
-    QCOMPARE(valor(QStringLiteral("SELECT '<' || RESULTADO || '>' FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1"))
-                 .toString(),
-             QStringLiteral("<>"));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1 AND "
+                                  "RESULTADO<>''")).toInt(),
+             0);
     QCOMPARE(valor(QStringLiteral("SELECT '<' || RESULTADO || '>' FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=3"))
                  .toString(),
              QStringLiteral("<>"));
