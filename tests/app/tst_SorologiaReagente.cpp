@@ -670,6 +670,9 @@ void tst_SorologiaReagente::textoGuardado_data()
                                                                               : QString())),
                       texto, cru, cru ? texto : QString::fromLatin1(t), 0);
             }
+    // A byte order mark stored before the database refused it: judged as
+    // the text it holds, and shown so, never as the "NEG" it seems.
+    linha("U+FEFF antes de NEG, guardado antes", QStringLiteral("\uFEFFNEG"), true, QStringLiteral("\uFEFFNEG"), 2);
     // Behind an earlier exam's result padded so, a reactive one still shows.
     QTest::newRow("HIV 'NEG' e tab guardado antes, anti-HCV 'POS'")
         << QVariant(QStringLiteral("POS")) << false << QStringLiteral("POS") << 2 << QVariant(QStringLiteral("NEG\t"));
@@ -731,7 +734,8 @@ void tst_SorologiaReagente::textoGuardado()
     QCOMPARE(estoqueAPositivo(), std::pair(antes.first - fora, antes.second - fora));
     // F7.
     const QString f7 = consulta(mLiberada);
-    const QString forma = guardado.trimmed().remove(QLatin1Char('\t'));
+    const QString forma =
+        guardado.trimmed().remove(QLatin1Char('\t')).replace(QChar(u'\uFEFF'), QStringLiteral("<U+FEFF>"));
     const QString esperado = juizo == 0   ? QStringLiteral("(LIBERADA)")
                              : juizo == 1 ? QStringLiteral("(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado")
                                           : QStringLiteral("(REJEITADA)\nAnti-HCV: ") + forma;
