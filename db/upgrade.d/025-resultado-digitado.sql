@@ -116,8 +116,9 @@ BEGIN
 END^
 
 -- The donation's first active marked exam (in the register's order) whose
--- test was not done and that does not spare it: its code, NULL when none.
-CREATE OR ALTER FUNCTION SOROLOGIA_PENDENTE (DOACAO INTEGER) RETURNS INTEGER
+-- test was not done, among those that spare it (POUPADO 1: the donation
+-- dated before the exam's date) or not (0): its code, NULL when none.
+CREATE OR ALTER FUNCTION SOROLOGIA_NAO_REALIZADO (DOACAO INTEGER, POUPADO SMALLINT) RETURNS INTEGER
 AS
 DECLARE VARIABLE CODIGO INTEGER;
 DECLARE VARIABLE DATA DATE;
@@ -130,32 +131,26 @@ BEGIN
     SELECT FIRST 1 E.CODIGO FROM EXAME E
       LEFT JOIN SOROLOGIA_REAGENTE SR ON SR.DOACAO = :DOACAO AND SR.EXAME = E.CODIGO
       WHERE COALESCE(E.BLOQUEIA_CARTEIRA, 0) <> 0 AND E.SITUACAO = 'Ativo'
-        AND (E.EXIGIDO_DESDE IS NULL OR :DATA IS NULL OR :DATA >= E.EXIGIDO_DESDE)
+        AND IIF(:DATA < E.EXIGIDO_DESDE, 1, 0) = :POUPADO
         AND IIF(SR.CODIGO IS NULL, 1, SOROLOGIA_JUIZO(SR.RESULTADO)) = 1
       ORDER BY E.ORDEM, E.CODIGO INTO :CODIGO;
   END
   RETURN CODIGO;
 END^
 
--- The donation's first active marked exam whose test was not done and that
--- spares it (the donation dated before the exam's date): its code, NULL
--- when none. What a component's status names as the reason it is not held.
+-- The first exam whose test not done holds the donation.
+CREATE OR ALTER FUNCTION SOROLOGIA_PENDENTE (DOACAO INTEGER) RETURNS INTEGER
+AS
+BEGIN
+  RETURN SOROLOGIA_NAO_REALIZADO(DOACAO, 0);
+END^
+
+-- The first exam whose test not done the donation was spared: what a
+-- component's status names as the reason it is not held.
 CREATE OR ALTER FUNCTION SOROLOGIA_POUPADO (DOACAO INTEGER) RETURNS INTEGER
 AS
-DECLARE VARIABLE CODIGO INTEGER;
-DECLARE VARIABLE DATA DATE;
 BEGIN
-  CODIGO = NULL;
-  DATA = NULL;
-  IF (DOACAO IS NOT NULL) THEN
-    SELECT DATA FROM DOACAO WHERE CODIGO = :DOACAO INTO :DATA;
-  IF (DATA IS NOT NULL) THEN
-    SELECT FIRST 1 E.CODIGO FROM EXAME E
-      LEFT JOIN SOROLOGIA_REAGENTE SR ON SR.DOACAO = :DOACAO AND SR.EXAME = E.CODIGO
-      WHERE COALESCE(E.BLOQUEIA_CARTEIRA, 0) <> 0 AND E.SITUACAO = 'Ativo' AND :DATA < E.EXIGIDO_DESDE
-        AND IIF(SR.CODIGO IS NULL, 1, SOROLOGIA_JUIZO(SR.RESULTADO)) = 1
-      ORDER BY E.ORDEM, E.CODIGO INTO :CODIGO;
-  RETURN CODIGO;
+  RETURN SOROLOGIA_NAO_REALIZADO(DOACAO, 1);
 END^
 
 -- A result written, corrected or removed judges the donation's components

@@ -10,15 +10,7 @@ namespace {
 
 const QString kPasso = QStringLiteral("020-sorologia-reagente.sql");
 
-/** Runs comandos by isql on the database at caminho; "" or what isql said. */
-QString isql(const QString &caminho, const QByteArray &comandos)
-{
-    const QByteArray script = "CONNECT '" + caminho.toUtf8() + "' USER 'SYSDBA';\n" + comandos;
-    QString saida;
-    const int rc = TestEnv::run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"),
-                                QStringLiteral("-ch"), QStringLiteral("UTF8")}, &saida, script);
-    return rc == 0 ? QString() : saida;
-}
+using TestEnv::isql;
 
 /** The kept stock's judgement as a site had it before the step (none of
  *  the step's triggers, the procedure of step 012, the step not had), made
@@ -65,7 +57,8 @@ QString antesDoJuizo(const QString &caminho)
                              + passo020
                              + "DROP FUNCTION SOROLOGIA_POUPADO;\nDROP FUNCTION SOROLOGIA_ESTADO_DOACAO;\n"
                                "DROP FUNCTION SOROLOGIA_POUPADA;\n"
-                               "DROP FUNCTION SOROLOGIA_PENDENTE;\nDROP FUNCTION SOROLOGIA_REJEICAO;\n"
+                               "DROP FUNCTION SOROLOGIA_PENDENTE;\nDROP FUNCTION SOROLOGIA_NAO_REALIZADO;\n"
+                               "DROP FUNCTION SOROLOGIA_REJEICAO;\n"
                                "DROP FUNCTION SOROLOGIA_ESTADO;\nDROP FUNCTION SOROLOGIA_JUIZO;\n"
                                "DROP FUNCTION SOROLOGIA_FORMA;\nCOMMIT;\n"
                                "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '023';\nCOMMIT;\n");

@@ -8,15 +8,7 @@ namespace {
 
 const QString kPasso = QStringLiteral("025-resultado-digitado.sql");
 
-/** Runs comandos by isql on the database at caminho; "" or what isql said. */
-QString isql(const QString &caminho, const QByteArray &comandos)
-{
-    const QByteArray script = "CONNECT '" + caminho.toUtf8() + "' USER 'SYSDBA';\n" + comandos;
-    QString saida;
-    const int rc = TestEnv::run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"),
-                                QStringLiteral("-ch"), QStringLiteral("UTF8")}, &saida, script);
-    return rc == 0 ? QString() : saida;
-}
+using TestEnv::isql;
 
 QByteArray passo(const char *nome)
 {
@@ -35,7 +27,8 @@ QString antesDoPasso(const QString &caminho)
                          "DROP PROCEDURE SOROLOGIA_MARCA;\nDROP FUNCTION SOROLOGIA_MARCADA;\n"
                          "DROP FUNCTION SOROLOGIA_INVISIVEL;\nDROP EXCEPTION E_SOROLOGIA;\nCOMMIT;\n"
                              + passo("023-sorologia-julgada-pelo-banco.sql") + passo("024-marca-do-exame.sql")
-                             + "DROP FUNCTION SOROLOGIA_POUPADO;\nDROP FUNCTION SOROLOGIA_ESTADO_DOACAO;\n"
+                             + "DROP FUNCTION SOROLOGIA_POUPADO;\nDROP FUNCTION SOROLOGIA_NAO_REALIZADO;\n"
+                               "DROP FUNCTION SOROLOGIA_ESTADO_DOACAO;\n"
                                "DROP FUNCTION SOROLOGIA_POUPADA;\nCOMMIT;\n"
                                "ALTER TABLE EXAME DROP EXIGIDO_DESDE;\nCOMMIT;\n"
                                "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '025';\nCOMMIT;\n");

@@ -203,6 +203,8 @@ private:
     /** The record versions of what a conference must not write: the
      *  donation's results, its donor and its collection. */
     QString versoes();
+    /** Loads the donation under test in w as employee 6, who may confer it. */
+    void comoConferente(frmSorResultado &w);
     QStringList textos() const;
     /** The save of the donation under test as the window would ask it, its row as stored. */
     Gravacao gravacao(Pedido pedido, int funcionario, bool direito);
@@ -274,6 +276,13 @@ void tst_frmSorResultado::doacao(const QString &fase, const QString &categoria, 
     if (fase == AguardandoConferencia || fase == AguardandoEnvio || fase == Encerrada)
         QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
                                          "VALUES (10, 1, 'NEG')")));
+}
+
+void tst_frmSorResultado::comoConferente(frmSorResultado &w)
+{
+    gFuncionario = 6;
+    w.CarregaDoacao(D);
+    QVERIFY(w.cmdConferir->isEnabled());
 }
 
 QString tst_frmSorResultado::versoes()
@@ -958,10 +967,8 @@ void tst_frmSorResultado::bancoRecusaMesmaPessoa()
 void tst_frmSorResultado::conferenciaSoLeitura()
 {
     doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
-    gFuncionario = 6;
     frmSorResultado w;
-    w.CarregaDoacao(D);
-    QVERIFY(w.cmdConferir->isEnabled());
+    comoConferente(w);
     QVERIFY(!w.fraSorologia->isEnabled());
     QVERIFY(!w.axgResultados->isEnabled());
     QVERIFY(w.txtCampo[1]->isReadOnly());
@@ -981,9 +988,8 @@ void tst_frmSorResultado::conferenciaSoAssina()
     doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
     QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 3, 'POS')")));
     const QString antes = versoes();
-    gFuncionario = 6;
     frmSorResultado w;
-    w.CarregaDoacao(D);
+    comoConferente(w);
     w.cmdConferir->click();
     QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
     QCOMPARE(fase(), AguardandoEnvio);
@@ -1017,9 +1023,8 @@ void tst_frmSorResultado::conferenciaAlterada()
     doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=10 AND EXAME=1")));
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10")));
-    gFuncionario = 6;
     frmSorResultado w;
-    w.CarregaDoacao(D);
+    comoConferente(w);
     QCOMPARE(w.axgResultados->TextMatrix(1, 2), QStringLiteral("POS"));
     QString guardado;
     switch (mudanca) {
@@ -1194,9 +1199,8 @@ void tst_frmSorResultado::marcaDeOrdemGuardada()
     QVERIFY(gravou);
     const QString guardado = QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1");
     QCOMPARE(valor(guardado).toString(), comMarca);
-    gFuncionario = 6;
     frmSorResultado w;
-    w.CarregaDoacao(D);
+    comoConferente(w);
     QCOMPARE(w.axgResultados->TextMatrix(1, 2), comMarca);
     QVERIFY(w.lblReagente->text().contains(QStringLiteral("HIV (<U+FEFF>NEG)")));
     w.cmdConferir->click();

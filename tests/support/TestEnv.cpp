@@ -33,6 +33,16 @@ int run(const QString &program, const QStringList &args, QString *output,
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+QString isql(const QString &caminho, const QByteArray &comandos)
+{
+    const QByteArray script = "CONNECT '" + caminho.toUtf8() + "' USER 'SYSDBA';\n" + comandos;
+    QString saida;
+    const int rc = run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-ch"),
+                                                   QStringLiteral("UTF8")},
+                       &saida, script);
+    return rc == 0 ? QString() : saida;
+}
+
 QString templateDatabases()
 {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zelbo-testdb-XXXXXX"));

@@ -87,6 +87,11 @@ void writeFile(const QString &path, const QByteArray &bytes);
 int run(const QString &program, const QStringList &args, QString *output = nullptr,
         const QByteArray &input = {});
 
+/** Runs comandos (an isql script) on the database at caminho, embedded, as
+ *  SYSDBA, stopping at the first statement that fails; answers "" or what
+ *  isql said. */
+QString isql(const QString &caminho, const QByteArray &comandos);
+
 /** The barcodes of every page of a PDF, page by page, as pdftoppm renders
  *  them at 300 dpi and zbarimg reads them. */
 QStringList codigosDeBarras(const QString &pdf);
