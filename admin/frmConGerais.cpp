@@ -1,7 +1,10 @@
 #include "admin/frmConGerais.h"
 #include "session/ConflitoGravacao.h"
 
+#include "admin/Seguranca.h"
+#include "admin/frmCorteLiberacao.h"
 #include "controls/DataCombo.h"
+#include "controls/ExigeDireito.h"
 #include "controls/SelectData.h"
 #include "session/Conexao.h"
 #include "session/FrameServices.h"
@@ -14,11 +17,13 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -93,7 +98,9 @@ frmConGerais::frmConGerais(QWidget *parent)
     dcbMedicoResponsavel->setBoundColumn(QStringLiteral("CODIGO"));
 
     imgCampo->installEventFilter(this);
+    connect(cmdCorteLiberacao, &QPushButton::clicked, this, &frmConGerais::cmdCorteLiberacao_Click);
     CarregaDados();
+    mostraCorteLiberacao();
 }
 
 frmConGerais::~frmConGerais() = default;
@@ -160,6 +167,36 @@ void frmConGerais::montaTela()
     imgCampo->setToolTip(QStringLiteral("Clique aqui para alterar a imagem"));
     grade->addWidget(imgCampo, 0, 4, 4, 1);
     mBinder.liga(imgCampo, QStringLiteral("SLOGAN"));
+
+    auto *liberacao = new QGroupBox(QStringLiteral("Liberação (todas as unidades)"), this);
+    auto *linhaCorte = new QHBoxLayout(liberacao);
+    lblCorteLiberacao = new QLabel(liberacao);
+    lblCorteLiberacao->setObjectName(QStringLiteral("lblCorteLiberacao"));
+    cmdCorteLiberacao = new QPushButton(QStringLiteral("Data de corte..."), liberacao);
+    cmdCorteLiberacao->setObjectName(QStringLiteral("cmdCorteLiberacao"));
+    linhaCorte->addWidget(new QLabel(QStringLiteral("Data de corte da liberação:"), liberacao));
+    linhaCorte->addWidget(lblCorteLiberacao, 1);
+    linhaCorte->addWidget(cmdCorteLiberacao);
+    grade->addWidget(liberacao, linha, 0, 1, 3);
+}
+
+void frmConGerais::mostraCorteLiberacao()
+{
+    const QVariant corte = gConexao ? gConexao->Ativa()->scalar(
+                                          QStringLiteral("SELECT DATA FROM CORTE_LIBERACAO WHERE CODIGO=1"))
+                                    : QVariant();
+    lblCorteLiberacao->setText(corte.toDate().toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+void frmConGerais::cmdCorteLiberacao_Click()
+{
+    // The window shows it to whoever may see the settings; a change needs the
+    // right to change them and is the administrator's alone.
+    if (!exigeDireito(*this, QStringLiteral("C")))
+        return;
+    frmCorteLiberacao janela(this, gConexao ? gConexao->Ativa() : nullptr);
+    janela.exec();
+    mostraCorteLiberacao();
 }
 
 void frmConGerais::CarregaDados()

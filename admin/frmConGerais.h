@@ -7,12 +7,15 @@
 
 class DataCombo;
 class QLabel;
+class QPushButton;
 class SelectData;
 
 /** The settings row of the logged-in unit (CONFIGURACAO): the texts that
  *  head printouts and labels, validities, numbers, the unit's own agency,
  *  its responsible physician and its logo. A unit without a row gets one,
- *  keyed by the unit's code, at the first save. Only Salvar is offered. */
+ *  keyed by the unit's code, at the first save. Only Salvar is offered.
+ *  It shows the site's release cut-off too, which the administrator
+ *  changes in a window of its own (frmCorteLiberacao). */
 class frmConGerais : public DataWindow
 {
     Q_OBJECT
@@ -39,12 +42,18 @@ public:
     DataCombo *dcbAgencia;
     DataCombo *dcbMedicoResponsavel;
     QLabel *imgCampo;
+    QLabel *lblCorteLiberacao;
+    QPushButton *cmdCorteLiberacao;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void aoFechar() override;
 
+private slots:
+    void cmdCorteLiberacao_Click();
+
 private:
+    void mostraCorteLiberacao();
     void imgCampo_Click();
     void montaTela();
     void CarregaDados();

@@ -258,7 +258,7 @@ int main(int argc, char **argv)
                   caso, {});
         comLinhas(con,
                   con.openRecordset(frmEstoque::sqlTabela(),
-                                    frmEstoque::valoresTabela(RegraBolsa::hoje(), RegraBolsa::dataCorte())),
+                                    frmEstoque::valoresTabela(RegraBolsa::hoje())),
                   caso, {});
     });
     classe = medidor.medir(caso, "class", 1, [&](int) {
@@ -273,7 +273,7 @@ int main(int argc, char **argv)
     nua = medidor.medir(caso, "bare", 1, [&](int) {
         comLinhas(con,
                   con.openRecordset(frmEstoque::sqlVisual(),
-                                    frmEstoque::valoresVisual(RegraBolsa::hoje(), RegraBolsa::dataCorte())),
+                                    frmEstoque::valoresVisual(RegraBolsa::hoje())),
                   caso, {});
     });
     classe = medidor.medir(caso, "class", 1, [&](int) {

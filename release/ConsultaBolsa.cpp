@@ -8,6 +8,12 @@ namespace ConsultaBolsa {
 
 namespace {
 
+// The site's release cut-off, read in the statement that judges by it.
+QString corteDoBanco()
+{
+    return QStringLiteral("(SELECT CL.DATA FROM CORTE_LIBERACAO CL WHERE CL.CODIGO=1)");
+}
+
 // movimento false: the movement's document and destination left empty (a
 // read that does not join them).
 QString colunas(bool propria, bool movimento = true)
@@ -26,7 +32,11 @@ QString colunas(bool propria, bool movimento = true)
             "(SELECT MAX(H.DATA) FROM HISTORICO_DOACAO H WHERE H.DOACAO=D.CODIGO AND H.HISTORICO IN (1,8)) "
             "AS REGISTRO_COLETA, ")
              + nomeDoExame(QStringLiteral("EJ")) + QStringLiteral(" AS REAGENTE_EXAME, SRJ.RESULTADO AS REAGENTE_RESULTADO, ")
-             + nomeDoExame(QStringLiteral("EP")) + QStringLiteral(" AS PENDENTE_EXAME, ")
+             + nomeDoExame(QStringLiteral("EP"))
+             + QStringLiteral(" AS PENDENTE_EXAME, "
+                              // Every one, read only where there is a first.
+                              "IIF(SRJ.CODIGO IS NULL, NULL, SOROLOGIA_REAGENTES(D.CODIGO)) AS REAGENTES, "
+                              "IIF(EP.CODIGO IS NULL, NULL, SOROLOGIA_PENDENTES(D.CODIGO)) AS PENDENTES, ")
              + nomeDoExame(QStringLiteral("EPO")) + QStringLiteral(" AS POUPADO_EXAME, EPO.EXIGIDO_DESDE AS POUPADO_DESDE, ");
     else
         s += QStringLiteral(
@@ -35,7 +45,8 @@ QString colunas(bool propria, bool movimento = true)
             "'Voluntário' AS CATEGORIA, 0 AS DIGITADOR, 0 AS SOROLOGIA_CONFERENTE, 0 AS PROPRIA, "
             "CAST(NULL AS VARCHAR(3)) AS AUTO_EXCLUSAO, CAST(NULL AS TIMESTAMP) AS REGISTRO_COLETA, "
             "CAST(NULL AS VARCHAR(80)) AS REAGENTE_EXAME, CAST(NULL AS VARCHAR(80)) AS REAGENTE_RESULTADO, "
-            "CAST(NULL AS VARCHAR(80)) AS PENDENTE_EXAME, CAST(NULL AS VARCHAR(80)) AS POUPADO_EXAME, "
+            "CAST(NULL AS VARCHAR(80)) AS PENDENTE_EXAME, CAST(NULL AS VARCHAR(8000)) AS REAGENTES, "
+            "CAST(NULL AS VARCHAR(8000)) AS PENDENTES, CAST(NULL AS VARCHAR(80)) AS POUPADO_EXAME, "
             "CAST(NULL AS DATE) AS POUPADO_DESDE, ");
     s += movimento ? QStringLiteral("DESTINO.DESCRICAO AS DESTINO, DESTINO.CODIGO_SHT AS DESTINO_SHT, BM_BE.CONFIRMADO, "
                                     "BM.AGENCIA, BM_BE.DATA_DEVOLUCAO, BM.RESERVA, ")
@@ -44,7 +55,8 @@ QString colunas(bool propria, bool movimento = true)
                                     "CAST(NULL AS INTEGER) AS RESERVA, ");
     s += QStringLiteral(
         "CASE WHEN BM_BE.BENEFICIAMENTO IS NULL THEN '' ELSE UPPER(BM_BE.BENEFICIAMENTO) END AS BENEFICIAMENTO, "
-        "BE.SITUACAO, BE.CONFERENCIA1, BE.CONFERENCIA2 ");
+        "BE.SITUACAO, BE.CONFERENCIA1, BE.CONFERENCIA2, ")
+         + corteDoBanco() + QStringLiteral(" AS CORTE_LIBERACAO ");
     return s;
 }
 
@@ -90,6 +102,12 @@ const char *const ultimoMovimento =
 int inteiro(const Recordset &rs, const char *coluna)
 {
     return rs.value(QLatin1String(coluna)).toInt();
+}
+
+// A column of the database's lines, one item each.
+QStringList linhas(const Recordset &rs, const char *coluna)
+{
+    return rs.value(QLatin1String(coluna)).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -141,6 +159,11 @@ LinhaBolsa linha(const Recordset &rs)
     l.examePendente = rs.value(QStringLiteral("PENDENTE_EXAME")).toString();
     l.examePoupado = rs.value(QStringLiteral("POUPADO_EXAME")).toString();
     l.exigidoDesde = rs.value(QStringLiteral("POUPADO_DESDE")).toDate();
+    l.reagentes = linhas(rs, "REAGENTES");
+    for (QString &r : l.reagentes)
+        r = comoGuardado(r);
+    l.pendentes = linhas(rs, "PENDENTES");
+    l.corte = rs.value(QStringLiteral("CORTE_LIBERACAO")).toDate();
     l.temMovimento = !rs.value(0).isNull();
     l.destinoSht = rs.value(QStringLiteral("DESTINO_SHT"));
     if (!l.destinoSht.isNull())
@@ -177,8 +200,12 @@ QString condicaoDoEstoque(bool exameFora)
         "AND ((BE.DOACAO IS NULL AND BEM.CODIGO IS NOT NULL) "
         " OR (D.FASE IN ('Encerrada','Aguardando Envio SHT') "
         "  AND (D.CAUSA_REJEICAO<=0 OR POSITION('AU -' IN D.CATEGORIA)>0 OR POSITION('Autóloga' IN D.CATEGORIA)>0) "
-        "  AND ((D.DATA<=CAST(? AS DATE) AND NOT EXISTS (SELECT 1 FROM HISTORICO_DOACAO H "
-        "   WHERE H.DOACAO=D.CODIGO AND H.HISTORICO IN (1,8) AND H.DATA>=DATEADD(1 DAY TO CAST(? AS DATE)))) "
+        "  AND ((D.DATA<=")
+           + corteDoBanco()
+           + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM HISTORICO_DOACAO H "
+        "   WHERE H.DOACAO=D.CODIGO AND H.HISTORICO IN (1,8) AND H.DATA>=DATEADD(1 DAY TO ")
+           + corteDoBanco()
+           + QStringLiteral("))) "
         "   OR (D.DIGITADOR>0 AND D.SOROLOGIA_CONFERENTE>0 "
         "   AND D.DIGITADOR<>D.SOROLOGIA_CONFERENTE AND BE.CONFERENCIA1>0 AND BE.CONFERENCIA2>0 "
         "   AND BE.CONFERENCIA1<>BE.CONFERENCIA2 AND ")
@@ -207,8 +234,7 @@ QString condicaoEmEstoque()
 
 QVariantList valoresEmEstoque()
 {
-    const QDate corte = RegraBolsa::dataCorte();
-    return {RegraBolsa::hoje(), corte, corte};
+    return {RegraBolsa::hoje()};
 }
 
 QString retidosPeloExame()

@@ -38,9 +38,9 @@ LinhaBolsa linha(const Recordset &rs);
 /** Condition (on BOLSA_ESTOQUE BE, DOACAO D left-joined, BOLSA_EMPRESTIMO BEM
  *  left-joined) that holds exactly when a component is in stock and usable at
  *  the blood bank: it never moved and the classifier calls it 1 there. Binds
- *  the reference date, then the cut-off date twice. */
+ *  the reference date; the release cut-off is the database's own. */
 QString condicaoEmEstoque();
-/** The values condicaoEmEstoque() binds, for today and the INI's cut-off. */
+/** The values condicaoEmEstoque() binds, for today. */
 QVariantList valoresEmEstoque();
 
 /** One row, one count: the components in stock today but for the mark of

@@ -23,10 +23,10 @@ bool Liberacao::falha(const QString &texto)
     return false;
 }
 
-QString Liberacao::vereditoDoacao(const LinhaBolsa &linha, qint16 propria, const QDate &hoje, const QDate &corte,
-                                  int codigo)
+QString Liberacao::vereditoDoacao(const LinhaBolsa &linha, qint16 propria, const QDate &hoje, int codigo)
 {
-    switch (RegraBolsa::etapaDoacao(linha, propria, hoje, -1, corte)) {
+    FaseBolsa fase = RegraBolsa::etapaDoacao(linha, propria, hoje, -1, linha.corte);
+    switch (fase) {
     case INDISPONIVEL_AGENCIA:
         if (linha.temMovimento) {
             // Back at another agency: not this unit's to release.
@@ -44,33 +44,30 @@ QString Liberacao::vereditoDoacao(const LinhaBolsa &linha, qint16 propria, const
             return QStringLiteral("(AUTÓLOGA)");
         }
         mCorTexto = RegraBolsa::preto;
-        return QStringLiteral("(LIBERADO)");
+        // What the checks release, in the word F7 gives a released bag.
+        return RegraBolsa::palavra(LIBERADA, linha);
     case VENCIDA:
-        mCorTexto = RegraBolsa::vermelho;
-        return QStringLiteral("(VENCIDO)");
     case REJEITADA:
         mCorTexto = RegraBolsa::vermelho;
-        // A reactive donation says which result rejects it.
-        if (RegraBolsa::reagente(linha))
-            return QStringLiteral("(REJEITADO)\n") + linha.exameReagente.trimmed() + QStringLiteral(": ")
-                   + linha.resultadoReagente.trimmed();
-        return QStringLiteral("(REJEITADO)");
-    case EXAME_NAO_REALIZADO:
-        mCorTexto = RegraBolsa::preto;
-        return QStringLiteral("(AGUARDANDO SOROLOGIA)\n") + RegraBolsa::textoPendente(linha.examePendente);
-    case AGUARDANDO_SOROLOGIA:
+        break;
     case INDISPONIVEL:
+        // Not yet at the serology: held as the serology holds it.
+        fase = AGUARDANDO_SOROLOGIA;
+        [[fallthrough]];
+    case EXAME_NAO_REALIZADO:
+    case AGUARDANDO_SOROLOGIA:
         mCorTexto = RegraBolsa::preto;
-        return QStringLiteral("(AGUARDANDO SOROLOGIA)");
+        break;
     case DESTINADA:
     case TRANSFUNDIDA:
     case CEDENCIA_NAO_CONFIRMADA:
     case RESERVADA:
     case DEVOLUCAO_NAO_CONFIRMADA:
-        break; // the donation alone never gives these
+        // the donation alone never gives these
+        mCorTexto = RegraBolsa::vermelho;
+        return RegraBolsa::palavra(INDISPONIVEL, linha);
     }
-    mCorTexto = RegraBolsa::vermelho;
-    return QStringLiteral("(INDISPONÍVEL)");
+    return (QStringList{RegraBolsa::palavra(fase, linha)} + RegraBolsa::motivos(fase, linha)).join(QLatin1Char('\n'));
 }
 
 bool Liberacao::Processa(const QString &Codigo)
@@ -110,7 +107,6 @@ bool Liberacao::Processa(const QString &Codigo)
         mFonte = 28;
 
     const QDate hoje = RegraBolsa::hoje();
-    const QDate corte = RegraBolsa::dataCorte();
     for (; !rs->Eof(); rs->MoveNext()) {
         const LinhaBolsa linha = ConsultaBolsa::linha(*rs);
         const int codigoLinha = rs->value(QStringLiteral("CODIGOBOLSA")).toInt();
@@ -121,7 +117,7 @@ bool Liberacao::Processa(const QString &Codigo)
             veredito = QLatin1Char('(') + destino->toUpper() + QLatin1Char(')');
             mCorTexto = RegraBolsa::vermelho;
         } else {
-            veredito = vereditoDoacao(linha, propria, hoje, corte, codigoLinha);
+            veredito = vereditoDoacao(linha, propria, hoje, codigoLinha);
         }
         mFase += linha.descricao.trimmed() + QLatin1Char('[') + QString::number(codigoLinha) + QStringLiteral("]\n")
                  + veredito + QLatin1Char('\n');

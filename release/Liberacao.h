@@ -39,9 +39,10 @@ public:
 private:
     bool falha(const QString &texto);
     /** The verdict of a component whose latest movement left it here: by
-     *  its expiry, category and donation; notes what may be released. */
-    QString vereditoDoacao(const LinhaBolsa &linha, qint16 propria, const QDate &hoje, const QDate &corte,
-                           int codigo);
+     *  its expiry, category and donation, in the classifier's words (the
+     *  status word and why it is held or rejected); notes what may be
+     *  released. */
+    QString vereditoDoacao(const LinhaBolsa &linha, qint16 propria, const QDate &hoje, int codigo);
 
     DbConnection *mConexao = nullptr;
     int mPkCodigo = -1;

@@ -1,24 +1,6 @@
 #include "release/SituacaoBolsa.h"
 
-#include "session/Conexao.h"
-#include "session/IniKeys.h"
-#include "session/RunState.h"
-
 namespace RegraBolsa {
-
-QDate dataCortePadrao()
-{
-    return QDate(2017, 9, 26);
-}
-
-QDate dataCorte()
-{
-    if (!gConexao || !gConexao->ParSist())
-        return dataCortePadrao();
-    const QString texto = gConexao->parSist().Ler(IniKeys::DataCorteLiberacao, IniKeys::Others).trimmed();
-    const QDate data = QDate::fromString(texto, Qt::ISODate);
-    return data.isValid() ? data : dataCortePadrao();
-}
 
 namespace {
 QDate gHojeFixo;
@@ -115,7 +97,7 @@ bool exigeConferencias(const LinhaBolsa &linha, const QDate &corte)
 {
     if (!linha.propria)
         return false;
-    const bool datadaAntes = linha.dataDoacao.isValid() && linha.dataDoacao <= corte;
+    const bool datadaAntes = linha.dataDoacao.isValid() && corte.isValid() && linha.dataDoacao <= corte;
     const bool coletadaDepois = linha.registroColeta.isValid() && linha.registroColeta > corte;
     return !datadaAntes || coletadaDepois;
 }
@@ -277,13 +259,67 @@ QString palavra(FaseBolsa fase, const LinhaBolsa &linha)
     return {};
 }
 
+namespace {
+
+// The exams not done, or the first one where the list was not read.
+QStringList naoRealizados(const LinhaBolsa &linha)
+{
+    QStringList m;
+    for (const QString &exame : linha.pendentes)
+        m << textoPendente(exame);
+    if (m.isEmpty() && !linha.examePendente.isEmpty())
+        m << textoPendente(linha.examePendente);
+    return m;
+}
+
+} // namespace
+
+QStringList motivos(FaseBolsa fase, const LinhaBolsa &linha)
+{
+    switch (fase) {
+    case REJEITADA: {
+        if (!reagente(linha))
+            return {};
+        QStringList m;
+        for (const QString &r : linha.reagentes)
+            m << r.trimmed();
+        if (m.isEmpty())
+            m << linha.exameReagente.trimmed() + QStringLiteral(": ") + linha.resultadoReagente.trimmed();
+        return m;
+    }
+    case EXAME_NAO_REALIZADO:
+        return naoRealizados(linha);
+    case AGUARDANDO_SOROLOGIA:
+        // Before the typing every exam is still to be done: the typing is
+        // what is missing.
+        if (linha.digitador <= 0)
+            return {QStringLiteral("Sorologia não digitada")};
+        if (linha.conferenteSorologia <= 0)
+            return naoRealizados(linha) << QStringLiteral("Conferência da sorologia não registrada");
+        if (linha.conferenteSorologia == linha.digitador)
+            return naoRealizados(linha)
+                   << QStringLiteral("Sorologia digitada e conferida pelo mesmo funcionário");
+        return naoRealizados(linha);
+    case AGUARDANDO_LIBERACAO:
+        if (linha.conferencia1 <= 0 && linha.conferencia2 <= 0)
+            return {QStringLiteral("1ª e 2ª conferências da liberação não registradas")};
+        if (linha.conferencia1 <= 0)
+            return {QStringLiteral("1ª conferência da liberação não registrada")};
+        if (linha.conferencia2 <= 0)
+            return {QStringLiteral("2ª conferência da liberação não registrada")};
+        if (linha.conferencia1 == linha.conferencia2)
+            return {QStringLiteral("1ª e 2ª conferências da liberação feitas pelo mesmo funcionário")};
+        return {};
+    default:
+        return {};
+    }
+}
+
 QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo)
 {
     QString t = linha.descricao.trimmed() + QLatin1Char('[') + codigo + QStringLiteral("]\n") + palavra(fase, linha);
-    if (fase == REJEITADA && reagente(linha))
-        t += QLatin1Char('\n') + linha.exameReagente.trimmed() + QStringLiteral(": ") + linha.resultadoReagente.trimmed();
-    else if (fase == EXAME_NAO_REALIZADO)
-        t += QLatin1Char('\n') + textoPendente(linha.examePendente);
+    for (const QString &m : motivos(fase, linha))
+        t += QLatin1Char('\n') + m;
     // Not held for a test the donation was spared: the reason is said.
     if (fase != REJEITADA && !linha.examePoupado.isEmpty())
         t += QLatin1Char('\n') + linha.examePoupado.trimmed() + QStringLiteral(" não exigido (doação anterior a ")

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -68,6 +69,14 @@ struct LinhaBolsa
      *  the date in exigidoDesde); empty when none. */
     QString examePoupado;
     QDate exigidoDesde;
+    /** Every result that rejects the donation ("HBsAg: POS") and every exam
+     *  not done that holds it, in the register's order, as the database
+     *  found them: what a refusal names. */
+    QStringList reagentes;
+    QStringList pendentes;
+    /** The site's release cut-off as the database holds it, read with the
+     *  row (invalid when none: nothing is spared). */
+    QDate corte;
     // the latest movement row
     bool temMovimento = false;
     QVariant destinoSht;          ///< null when the destination has no kind
@@ -82,14 +91,6 @@ struct LinhaBolsa
 /** The rules every judgement of a component shares: component status, release
  *  status and the stock view's SQL say the same thing with these. */
 namespace RegraBolsa {
-
-/** Donations dated and collected up to this day are spared the serology
- *  sign-off and the release checks (they were released before both were
- *  recorded). Read from the INI key once per call; 2017-09-26 when the key
- *  is empty or bad. */
-QDate dataCorte();
-/** The default of the cut-off date. */
-QDate dataCortePadrao();
 
 /** The reference "today" of every judgement: the system date unless a test
  *  fixed another one (an invalid date goes back to the system date). */
@@ -119,9 +120,11 @@ QString textoPendente(const QString &exame);
 bool sorologiaConferida(int digitador, int conferente);   ///< both recorded, by different people
 bool liberadaConferencia(int conferencia1, int conferencia2); ///< both checks, by different people
 /** Whether the sign-off and release checks are needed for this component:
- *  always for an own component, unless its donation is dated up to corte and
- *  no collection of it was recorded after corte (a date typed later does
- *  not spare a bag collected since). */
+ *  always for an own component, unless its donation is dated up to corte
+ *  (the site's release cut-off, LinhaBolsa::corte) and no collection of it
+ *  was recorded after corte (a date typed later does not spare a bag
+ *  collected since): such donations were released before the program was
+ *  in use. */
 bool exigeConferencias(const LinhaBolsa &linha, const QDate &corte);
 
 /** The result of step 1 alone: the donation and the component. */
@@ -156,9 +159,14 @@ std::optional<QString> destinoLiberacao(const LinhaBolsa &linha, qint16 agenciaP
 /** The status word of a code: "(LIBERADA)", "(AUTÓLOGA/LIBERADA)" …; a
  *  component held by an exam not done is "(AGUARDANDO SOROLOGIA)". */
 QString palavra(FaseBolsa fase, const LinhaBolsa &linha);
-/** description trimmed, "[", codigo, "]", line feed, the status word; for
- *  a donation rejected by a result a line with the exam and its result
- *  follows, for one held the line of the exam not done. */
+/** Why a component of that status is held or rejected, one line each:
+ *  rejected by its results, each result that rejects ("HBsAg: POS");
+ *  waiting for its serology, each exam not done ("Anti-HCV não realizado")
+ *  and the typing or the conference missing; waiting for its release, the
+ *  check missing. Nothing for any other status. */
+QStringList motivos(FaseBolsa fase, const LinhaBolsa &linha);
+/** description trimmed, "[", codigo, "]", line feed, the status word, and a
+ *  line for each of motivos(). */
 QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo);
 
 /** Colours of the bag query (0x00BBGGRR). */

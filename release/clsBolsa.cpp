@@ -90,7 +90,7 @@ bool clsBolsa::classifica(const QString &codigo, const QDate &data, int receptor
         return false;
     }
     const LinhaBolsa linha = ConsultaBolsa::linha(*mRs);
-    const FaseBolsa fase = RegraBolsa::classifica(linha, mAgencia, data, receptor, RegraBolsa::dataCorte());
+    const FaseBolsa fase = RegraBolsa::classifica(linha, mAgencia, data, receptor, linha.corte);
     mSituacao = fase;
     mTexto = RegraBolsa::texto(fase, linha, codigo);
     return true;
@@ -151,7 +151,7 @@ bool clsBolsa::MatchConfirmacaoReserva(const QString &Data, const QString &Codig
     }
     // The reservation itself aside, the component as a new row would be.
     const LinhaBolsa linha = ConsultaBolsa::linha(*mRs);
-    const FaseBolsa fase = RegraBolsa::etapaDoacao(linha, mAgencia, data, fkReceptor, RegraBolsa::dataCorte());
+    const FaseBolsa fase = RegraBolsa::etapaDoacao(linha, mAgencia, data, fkReceptor, linha.corte);
     mSituacao = fase;
     mMsgErro = fase == LIBERADA ? QString() : RegraBolsa::texto(fase, linha, Codigo);
     return mMsgErro.isEmpty();
@@ -167,7 +167,7 @@ bool clsBolsa::MatchInutilizacao(const QString &Codigo)
     // or received first, whatever its donation says.
     const LinhaBolsa linha = ConsultaBolsa::linha(*mRs);
     const FaseBolsa movimento =
-        RegraBolsa::classificaPeloMovimento(linha, mAgencia, RegraBolsa::hoje(), -1, RegraBolsa::dataCorte());
+        RegraBolsa::classificaPeloMovimento(linha, mAgencia, RegraBolsa::hoje(), -1, linha.corte);
     if (movimento == RESERVADA || movimento == CEDENCIA_NAO_CONFIRMADA) {
         mMsgErro = RegraBolsa::texto(movimento, linha, Codigo);
         return false;
@@ -328,10 +328,9 @@ QString RecusaImpressaoDocumento(DbConnection &conexao, int documento)
     const RecordsetPtr rs = conexao.openRecordset(ConsultaBolsa::componentesDoDocumento(), {documento});
     if (!rs)
         return QStringLiteral("Falha de leitura de registros!\n") + conexao.lastError();
-    const QDate corte = RegraBolsa::dataCorte();
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
         const LinhaBolsa linha = ConsultaBolsa::linha(*rs);
-        if (const std::optional<FaseBolsa> recusa = RegraBolsa::recusaDaDoacao(linha, corte))
+        if (const std::optional<FaseBolsa> recusa = RegraBolsa::recusaDaDoacao(linha, linha.corte))
             return clsBolsa::msgImpressaoRecusada
                    + RegraBolsa::texto(*recusa, linha, rs->value(QStringLiteral("CODIGOBOLSA")).toString());
     }

@@ -119,6 +119,7 @@ frmBolConferencia::frmBolConferencia(QWidget *parent, DbConnection *conexao)
         grade->addWidget(new QLabel(QStringLiteral("Funcionário responsável"), frame), linha + 1, 0);
         grade->addWidget(combo, linha + 1, 1);
     }
+    connect(sstConferencia, &QTabWidget::currentChanged, this, &frmBolConferencia::sstConferencia_Click);
     CarregaBolsa(-1, -1, -1);
 }
 
@@ -203,6 +204,9 @@ void frmBolConferencia::CarregaBolsa(int componente, int componente1, int compon
     const bool temConf = conf && conf->RecordCount() > 0;
     if (temConf)
         conf->MoveFirst();
+    // What a check types from the bag shows only once that check is made:
+    // shown before, it would be copied instead of read.
+    const bool feita[2] = {temConf && numero(conf->value(1)) > 0, temConf && numero(conf->value(2)) > 0};
     const QString hoje = RegraBolsa::hoje().toString(QStringLiteral("dd/MM/yyyy"));
 
     const int indices[2][5] = {{0, 1, 9, 3, 5}, {6, 2, -1, -1, 10}};
@@ -215,14 +219,16 @@ void frmBolConferencia::CarregaBolsa(int componente, int componente1, int compon
         if (tem)
             visao->MoveFirst();
         auto valor = [&](const char *campo) { return tem ? visao->value(QString::fromLatin1(campo)).toString() : QString(); };
-        txtInput[indices[aba][0]]->setText(valor("ETIQUETA_BOLSA"));
+        auto resposta = [&](const char *campo) { return feita[aba] ? valor(campo) : QString(); };
+        txtInput[indices[aba][0]]->setText(resposta("ETIQUETA_BOLSA"));
         txtInput[indices[aba][1]]->setText(tem ? valor("CODIGO") : QString());
         if (aba == 0) {
-            txtInput[9]->setText(valor("FABRICANTE_CODIGO"));
-            txtInput[3]->setText(valor("FABRICANTE_LOTE"));
-            txtInput[4]->setText(valor("SEGMENTO_BOLSA"));
+            txtInput[9]->setText(resposta("FABRICANTE_CODIGO"));
+            txtInput[3]->setText(resposta("FABRICANTE_LOTE"));
+            txtInput[4]->setText(resposta("SEGMENTO_BOLSA"));
         } else {
-            txtInput[7]->setText(valor("SEGMENTO_BOLSA"));
+            // The segment the first check confirmed.
+            txtInput[7]->setText(feita[0] ? valor("SEGMENTO_BOLSA") : QString());
         }
         mostraComponente(txtInput[indices[aba][4]], valor("DESCRICAO"));
         QComboBox *combo = aba == 0 ? dcbFuncionario1 : dcbFuncionario2;
@@ -283,13 +289,32 @@ QString frmBolConferencia::recusaEstado(int conferencia, const QString &codigo, 
         if (numero(c2) > 0)
             return QStringLiteral("Segunda Conferência para o componente ") + codigo + QStringLiteral(" já realizada!");
         if (numero(c1) == funcionario)
-            return QStringLiteral("Primeira conferência para o componente ") + codigo
-                   + QStringLiteral(" foi realizada por este funcionário!");
+            return QStringLiteral("A primeira conferência do componente ") + codigo
+                   + QStringLiteral(" foi feita por este funcionário: a segunda conferência precisa ser feita por "
+                                    "outro funcionário!");
         return {};
     }
     if (numero(c1) > 0)
         return QStringLiteral("Primeira Conferência para o componente ") + codigo + QStringLiteral(" já realizada!");
     return {};
+}
+
+void frmBolConferencia::sstConferencia_Click()
+{
+    AtualizaMenu();
+    // The employee of a component's first check turning to its second is
+    // told at once why it is not for him (the database refuses both by one
+    // employee), rather than finding its save off.
+    if (sstConferencia->currentIndex() != 1 || mComponente2 < 1 || !mConexao)
+        return;
+    RecordsetPtr rs = mConexao->openRecordset(
+        QStringLiteral("SELECT CONFERENCIA1, CONFERENCIA2 FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {mComponente2});
+    if (!rs || rs->RecordCount() == 0)
+        return;
+    rs->MoveFirst();
+    if (gFuncionario > 0 && numero(rs->value(0)) == gFuncionario && numero(rs->value(1)) <= 0)
+        Mensagens::show(this, QMessageBox::Information, caption,
+                        recusaEstado(2, QString::number(mComponente2), rs->value(0), rs->value(1), gFuncionario));
 }
 
 void frmBolConferencia::txtInput_KeyPress(int index)
@@ -332,7 +357,10 @@ void frmBolConferencia::txtInput_KeyPress(int index)
         return;
     }
     mostraComponente(txtInput[index * 5], rs->value(2).toString());
-    txtInput[7]->setText(rs->value(3).toString());
+    // The second check is shown the segment the first confirmed; the first
+    // types it from the bag.
+    if (conferencia == 2)
+        txtInput[7]->setText(rs->value(3).toString());
     mAutologa = lib.Autologa();
 }
 
@@ -368,29 +396,35 @@ bool frmBolConferencia::ValidaDados()
         return falha(Liberacao::msgInexistente);
     }
     rs->MoveFirst();
-    auto difere = [&](const char *campo, const QString &digitado, int aPartir, const QString &msg) {
+    // Each field that differs is named, never what is stored: the check is
+    // of the bag in the checker's hands.
+    QStringList erradas;
+    QLineEdit *primeira = nullptr;
+    auto confere = [&](const char *campo, QLineEdit *caixa, int aPartir, const QString &msg) {
         const QVariant guardado = rs->value(QString::fromLatin1(campo));
-        if (guardado.isNull())
-            return false;
-        const QString g = guardado.toString();
-        if (g.toUpper().mid(aPartir) == digitado.toUpper().mid(aPartir))
-            return false;
-        falha(msg + QStringLiteral("\nValor correto: ") + g);
-        return true;
+        if (guardado.isNull() || guardado.toString().toUpper().mid(aPartir) == caixa->text().toUpper().mid(aPartir))
+            return;
+        erradas << msg;
+        if (!primeira)
+            primeira = caixa;
     };
-    if (segunda)
-        return !difere("ETIQUETA_BOLSA", txtInput[6]->text(), 0, QStringLiteral("Número da Etiqueta do SUS incorreto!"));
-    if (difere("ETIQUETA_BOLSA", txtInput[0]->text(), 0, QStringLiteral("Número da Etiqueta do SUS incorreto!")))
-        return false;
-    if (difere("FABRICANTE_CODIGO", txtInput[9]->text(), 3, QStringLiteral("Código do Fabricante incorreto!")))
-        return false;
-    if (difere("FABRICANTE_LOTE", txtInput[3]->text(), 0, QStringLiteral("Lote do Fabricante incorreto!")))
-        return false;
-    const QVariant doacao = mConexao->scalar(QStringLiteral("SELECT DOACAO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {codigo});
-    if (!isencaoSegmento(doacao.toInt())
-        && difere("SEGMENTO_BOLSA", txtInput[4]->text(), 0, QStringLiteral("O Segmento da bolsa está incorreto!")))
-        return false;
-    return true;
+    const QString etiqueta = QStringLiteral("Número da Etiqueta do SUS incorreto!");
+    if (segunda) {
+        confere("ETIQUETA_BOLSA", txtInput[6], 0, etiqueta);
+    } else {
+        confere("ETIQUETA_BOLSA", txtInput[0], 0, etiqueta);
+        confere("FABRICANTE_CODIGO", txtInput[9], 3, QStringLiteral("Código do Fabricante incorreto!"));
+        confere("FABRICANTE_LOTE", txtInput[3], 0, QStringLiteral("Lote do Fabricante incorreto!"));
+        const QVariant doacao =
+            mConexao->scalar(QStringLiteral("SELECT DOACAO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {codigo});
+        if (!isencaoSegmento(doacao.toInt()))
+            confere("SEGMENTO_BOLSA", txtInput[4], 0, QStringLiteral("O Segmento da bolsa está incorreto!"));
+    }
+    if (erradas.isEmpty())
+        return true;
+    falha(erradas.join(QLatin1Char('\n')));
+    primeira->setFocus();
+    return false;
 }
 
 bool frmBolConferencia::GravaConferencia(DbConnection *conexao, int conferencia, const QString &codigo,

@@ -61,6 +61,7 @@ protected:
     void aoFechar() override;
 
 private slots:
+    void sstConferencia_Click();
     void txtInput_KeyPress(int index);
     void txtInput_LostFocus(int index);
 

@@ -61,11 +61,13 @@ QString origemEstoque()
 }
 
 /** The kept count rows still in stock on the bound reference date and
- *  cut-off date: every month of expiry after the current one as a whole,
- *  the current month day by day, and the changes not folded yet. */
+ *  the site's release cut-off: every month of expiry after the current one
+ *  as a whole, the current month day by day, and the changes not folded
+ *  yet. */
 QString contagemEstoque(const QString &colunas)
 {
-    const QString corte = QStringLiteral(" AND (DATA_DOACAO IS NULL OR DATA_DOACAO<=CAST(? AS DATE))");
+    const QString corte = QStringLiteral(
+        " AND (DATA_DOACAO IS NULL OR DATA_DOACAO<=(SELECT CL.DATA FROM CORTE_LIBERACAO CL WHERE CL.CODIGO=1))");
     return QStringLiteral("SELECT ") + colunas
            + QStringLiteral(" FROM ESTOQUE_CONTAGEM_MES WHERE MES>=CAST(? AS DATE)") + corte
            + QStringLiteral(" UNION ALL SELECT ") + colunas
@@ -74,11 +76,11 @@ QString contagemEstoque(const QString &colunas)
            + QStringLiteral(" FROM ESTOQUE_MUDANCA WHERE VENCIMENTO>=CAST(? AS DATE)") + corte;
 }
 
-/** The values of contagemEstoque for the reference date and the cut-off. */
-QVariantList valoresEstoque(const QDate &hoje, const QDate &corte)
+/** The values of contagemEstoque for the reference date. */
+QVariantList valoresEstoque(const QDate &hoje)
 {
     const QDate proximoMes = QDate(hoje.year(), hoje.month(), 1).addMonths(1);
-    return {proximoMes, corte, hoje, proximoMes, corte, hoje, corte};
+    return {proximoMes, hoje, proximoMes, hoje};
 }
 
 } // namespace
@@ -174,16 +176,28 @@ QString frmEstoque::sqlVisualDireta()
                 "GROUP BY 2, 3, 4");
 }
 
-QVariantList frmEstoque::valoresTabela(const QDate &hoje, const QDate &corte)
+QVariantList frmEstoque::valoresTabela(const QDate &hoje)
 {
-    return valoresEstoque(hoje, corte);
+    return valoresEstoque(hoje);
 }
 
-QVariantList frmEstoque::valoresVisual(const QDate &hoje, const QDate &corte)
+QVariantList frmEstoque::valoresVisual(const QDate &hoje)
 {
     QDate inicio, fim;
     Periodo(hoje, &inicio, &fim);
-    return valoresEstoque(hoje, corte) + QVariantList{inicio, fim, inicio, fim};
+    return valoresEstoque(hoje) + QVariantList{inicio, fim, inicio, fim};
+}
+
+QVariantList frmEstoque::valoresTabelaDireta(const QDate &hoje)
+{
+    return {hoje};
+}
+
+QVariantList frmEstoque::valoresVisualDireta(const QDate &hoje)
+{
+    QDate inicio, fim;
+    Periodo(hoje, &inicio, &fim);
+    return {hoje, inicio, fim};
 }
 
 bool frmEstoque::contagemPendente(DbConnection &conexao)
@@ -263,10 +277,9 @@ void frmEstoque::MontaTabela()
         QStringLiteral("SELECT CODIGO, DESCRICAO FROM COMPONENTE_SANGUINEO ORDER BY CODIGO"));
     // One grouped count for the whole table.
     const QDate hoje = RegraBolsa::hoje();
-    const QDate corte = RegraBolsa::dataCorte();
     RecordsetPtr contagem = contagemPendente(*mConexao)
-                                ? mConexao->openRecordset(sqlTabelaDireta(), {hoje, corte, corte})
-                                : mConexao->openRecordset(sqlTabela(), valoresTabela(hoje, corte));
+                                ? mConexao->openRecordset(sqlTabelaDireta(), valoresTabelaDireta(hoje))
+                                : mConexao->openRecordset(sqlTabela(), valoresTabela(hoje));
     if (!componentes || !contagem) {
         Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
                         QStringLiteral("Falha de leitura de registros!\n") + mConexao->lastError());
@@ -305,12 +318,9 @@ void frmEstoque::MontaVisual()
         return;
     // Stock by type and consumption by type and month, in one statement.
     const QDate hoje = RegraBolsa::hoje();
-    const QDate corte = RegraBolsa::dataCorte();
-    QDate inicio, fim;
-    Periodo(hoje, &inicio, &fim);
     RecordsetPtr rs = contagemPendente(*mConexao)
-                          ? mConexao->openRecordset(sqlVisualDireta(), {hoje, corte, corte, inicio, fim})
-                          : mConexao->openRecordset(sqlVisual(), valoresVisual(hoje, corte));
+                          ? mConexao->openRecordset(sqlVisualDireta(), valoresVisualDireta(hoje))
+                          : mConexao->openRecordset(sqlVisual(), valoresVisual(hoje));
     if (!rs) {
         Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso a registros"),
                         QStringLiteral("Falha de leitura de registros!\n") + mConexao->lastError());

@@ -42,14 +42,18 @@ public:
     /** The visual view's stock by type and consumption by type and month, in
      *  one statement over the kept counts; binds valoresVisual. */
     static QString sqlVisual();
-    static QVariantList valoresTabela(const QDate &hoje, const QDate &corte);
-    static QVariantList valoresVisual(const QDate &hoje, const QDate &corte);
+    /** Both views judge by the reference date and the site's release
+     *  cut-off, which the statements read from the database. */
+    static QVariantList valoresTabela(const QDate &hoje);
+    static QVariantList valoresVisual(const QDate &hoje);
     /** The same two counts read directly from the components and movements
      *  (what the kept counts must always equal); the table binds the
-     *  reference date and the cut-off date, the visual view those and the
-     *  period's first and last day. */
+     *  reference date, the visual view that and the period's first and last
+     *  day. */
     static QString sqlTabelaDireta();
     static QString sqlVisualDireta();
+    static QVariantList valoresTabelaDireta(const QDate &hoje);
+    static QVariantList valoresVisualDireta(const QDate &hoje);
     /** Whether an exam's change of mark has components still to judge
      *  again: the view then reads the direct statements. */
     static bool contagemPendente(DbConnection &conexao);

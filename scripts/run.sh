@@ -63,8 +63,13 @@ bash db/create "$DATA_DIR"
 # The program does not work on a half-upgraded database, nor on one a newer
 # version upgraded: db/upgrade has said which step stopped and what to fix.
 # A copy opened while this one was building makes the upgrade fail too: told
-# as such, without Firebird's lock error.
-if ! erro_upgrade="$(bash db/upgrade "$DATA_DIR" 2>&1 >/dev/null)"; then
+# as such, without Firebird's lock error. The INI an earlier run wrote is
+# given to it: a step carries into the database what the program no longer
+# reads from the INI (the release cut-off).
+INI="$BUILD_DIR/Zelbo.ini"
+INI_UPGRADE=()
+[[ ! -f "$INI" ]] || INI_UPGRADE=(--ini "$INI")
+if ! erro_upgrade="$(bash db/upgrade "${INI_UPGRADE[@]}" "$DATA_DIR" 2>&1 >/dev/null)"; then
     if em_uso; then
         diz_em_uso
         exit 1
@@ -95,7 +100,6 @@ if ((DEMO)); then
         echo "run.sh: não foi possível preencher o banco de demonstração; o banco segue vazio" >&2
     fi
 fi
-INI="$BUILD_DIR/Zelbo.ini"
 # The letters and reports filled from a word-processor template (Recepção >
 # Carta Envio, the exam report, Ferramentas > Cartas) use the project's own,
 # read from this folder.

@@ -66,10 +66,6 @@ inline const QString Colaboradores = QStringLiteral("Colaboradores");
 inline const QString Analise1 = QStringLiteral("Analise1");
 inline const QString Analise2 = QStringLiteral("Analise2");
 inline const QString Analise3 = QStringLiteral("Analise3");
-/** Section Others: the last donation date (yyyy-mm-dd) whose components count
- *  as released without the serology sign-off and the two release checks, which
- *  were not recorded before it; not in the template, default 2017-09-26. */
-inline const QString DataCorteLiberacao = QStringLiteral("DataCorteLiberacao");
 
 // section SHT: per environment (suffix Prod or Test) the client identifier
 // and secret at the authentication centre and the two base addresses

@@ -97,11 +97,13 @@ QString Recusa::texto() const
         return QStringLiteral("\"%1\" não é um número inteiro.").arg(valor);
     case CasasDemais:
         return QStringLiteral("\"%1\" tem mais de %2 casas decimais.").arg(valor).arg(casas);
-    case ForaDoIntervalo:
+    case ForaDoIntervalo: {
         // The range as the user writes numbers, with a decimal comma.
-        return QStringLiteral("%1 está fora do intervalo aceito, de %2 a %3.")
-            .arg(valor, QString(minimo).replace(QLatin1Char('.'), QLatin1Char(',')),
-                 QString(maximo).replace(QLatin1Char('.'), QLatin1Char(',')));
+        const QString faixa = QStringLiteral("fora do intervalo aceito, de %1 a %2.")
+                                  .arg(QString(minimo).replace(QLatin1Char('.'), QLatin1Char(',')),
+                                       QString(maximo).replace(QLatin1Char('.'), QLatin1Char(',')));
+        return valor.isEmpty() ? faixa : QStringLiteral("%1 está %2").arg(valor, faixa);
+    }
     case NaoELogico:
         return QStringLiteral("\"%1\" não é sim nem não.").arg(valor);
     case TextoLongo:
@@ -209,6 +211,18 @@ bool numeroEscrito(const QString &texto, QString *numero)
 bool semValor(const QVariant &v, Guarda guarda)
 {
     return nulo(v) || (guarda != Guarda::Texto && ehTexto(v) && v.toString().trimmed().isEmpty());
+}
+
+Recusa foraDoIntervalo(const Coluna &c)
+{
+    Recusa r;
+    foraDoIntervalo(&r, QString(), c);
+    return r;
+}
+
+QString valorRecusadoPara(const QString &campo, const QString &porque)
+{
+    return QStringLiteral("Valor recusado para %1: %2").arg(campo, porque);
 }
 
 QString emUnidades(qint64 n, int casas)

@@ -99,6 +99,14 @@ bool logico(const QVariant &v, bool *logico, Recusa *recusa);
 /** The text stored for v in a text column: blanks past its place dropped. */
 bool texto(const QString &v, const Coluna &c, QString *texto, Recusa *recusa);
 
+/** The refusal of a value beyond what column c takes, the value itself
+ *  not known (the database refused it): the range alone. */
+Recusa foraDoIntervalo(const Coluna &c);
+
+/** A value refused for campo (a column or a block's parameter), as a box
+ *  says it, porque being the reason (Recusa::texto). */
+QString valorRecusadoPara(const QString &campo, const QString &porque);
+
 /** n units of 10^-casas, written exactly with a point before the places. */
 QString emUnidades(qint64 n, int casas);
 

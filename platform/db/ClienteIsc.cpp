@@ -109,9 +109,8 @@ bool EntradaIsc::converte(int i, const QVariant &v, const XSQLVAR &descrito)
             campo = nome;
     }
     auto recusa = [&](const QString &porque) {
-        mRecusa = (campo.isEmpty() ? QStringLiteral("Valor recusado (%1º da instrução): %2").arg(i + 1)
-                                   : QStringLiteral("Valor recusado para %1: %2").arg(campo))
-                      .arg(porque);
+        mRecusa = campo.isEmpty() ? QStringLiteral("Valor recusado (%1º da instrução): %2").arg(i + 1).arg(porque)
+                                  : CabeNaColuna::valorRecusadoPara(campo, porque);
         return false;
     };
     CabeNaColuna::Recusa porque;

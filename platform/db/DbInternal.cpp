@@ -78,13 +78,39 @@ bool exec(QSqlQuery &q, const QString &sql, const QVariantList &params, QString 
     return q.exec();
 }
 
+qsizetype fimDoLiteralQ(const QString &sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    if (i + 4 >= n || (sql.at(i) != QLatin1Char('q') && sql.at(i) != QLatin1Char('Q'))
+        || sql.at(i + 1) != QLatin1Char('\''))
+        return -1;
+    QChar fim = sql.at(i + 2);
+    switch (fim.unicode()) {
+    case u'{': fim = QLatin1Char('}'); break;
+    case u'[': fim = QLatin1Char(']'); break;
+    case u'(': fim = QLatin1Char(')'); break;
+    case u'<': fim = QLatin1Char('>'); break;
+    default: break;
+    }
+    for (qsizetype j = i + 3; j + 1 < n; ++j) {
+        if (sql.at(j) == fim && sql.at(j + 1) == QLatin1Char('\''))
+            return j + 2;
+    }
+    return -1;
+}
+
 int placeholderCount(const QString &sql)
 {
     const qsizetype n = sql.size();
     int count = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = sql.at(i);
-        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+        const bool inicioDePalavra = i == 0
+            || !(sql.at(i - 1).isLetterOrNumber() || sql.at(i - 1) == QLatin1Char('_')
+                 || sql.at(i - 1) == QLatin1Char('$'));
+        if (const qsizetype fim = inicioDePalavra ? fimDoLiteralQ(sql, i) : -1; fim > 0) {
+            i = fim - 1;
+        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
             // Doubled quotes inside are two adjacent literals: same count.
             const qsizetype end = sql.indexOf(ch, i + 1);
             if (end < 0)

@@ -54,9 +54,18 @@ struct ColumnInfo
  *  statement handle. False when the handle cannot be read. */
 bool describe(const QSqlQuery &query, QList<ColumnInfo> *columns);
 
-/** Number of '?' placeholders outside literals, quoted names and comments;
- *  -1 when the text also holds ":name" forms, which the driver rewrites. */
+/** Number of '?' placeholders outside literals (q'…' ones included),
+ *  quoted names and comments; -1 when the text also holds ":name" forms,
+ *  which the driver rewrites. */
 int placeholderCount(const QString &sql);
+
+/** Where the engine's other form of a string literal that starts at i ends
+ *  (one past its closing quote): q or Q, a quote, a delimiter, the text and
+ *  the delimiter's end before a quote, the end of '{', '[', '(' and '<'
+ *  being '}', ']', ')' and '>', of any other character itself
+ *  (q'{it's ?}', q'!a!'). The text may hold quotes. -1 when none starts
+ *  there: the engine then reads q as a name and the quote as a literal's. */
+qsizetype fimDoLiteralQ(const QString &sql, qsizetype i);
 
 /** Empty when params fit the placeholders of sql, else the error text. The
  *  driver would bind too few values as garbage and refuse too many silently. */

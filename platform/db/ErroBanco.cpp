@@ -1,5 +1,7 @@
 #include "ErroBanco.h"
 
+#include "platform/db/CabeNaColuna.h"
+
 #include <QRegularExpression>
 
 namespace ErroBanco {
@@ -102,6 +104,25 @@ const QRegularExpression kComando(QStringLiteral(
 const QRegularExpression kChaveEstrangeira(
     QStringLiteral(R"re(violation of FOREIGN KEY constraint "[^"]*" on table "([^"]+)")re"));
 
+// A value beyond the digits its column declares, refused by the check the
+// database holds for each such column, named CK_<column>_<digits>_<places>
+// (cut and numbered "$2"… where the name was taken): the column and its
+// range, up to the end of the engine's item.
+const QRegularExpression kFaixaDeclarada(QStringLiteral(
+    R"re(Operation violates CHECK constraint "?CK_(.+)_(\d{1,2})_(\d{1,2})(?:\$\d+)?"? on view or table )re"
+    R"re(.*?(?=\s+-\s+|\n|$))re"));
+
+// The words of the program's own check of a value for that column (the
+// value itself not known).
+QString faixaRecusada(const QRegularExpressionMatch &m)
+{
+    CabeNaColuna::Coluna c;
+    c.guarda = CabeNaColuna::Guarda::Inteiro64;
+    c.digitos = m.captured(2).toInt();
+    c.casas = m.captured(3).toInt();
+    return CabeNaColuna::valorRecusadoPara(m.captured(1), CabeNaColuna::foraDoIntervalo(c).texto());
+}
+
 } // namespace
 
 QString tabelaQueUsa(const QString &texto)
@@ -173,6 +194,8 @@ QString paraUsuario(const QString &texto)
         return (t.left(inicio) + c->texto + (fim < 0 ? QString() : t.mid(fim))).trimmed();
     }
     t.remove(kRastro);
+    if (const QRegularExpressionMatch m = kFaixaDeclarada.match(t); m.hasMatch())
+        t.replace(m.capturedStart(), m.capturedLength(), faixaRecusada(m));
     if (kExcecao.match(t).hasMatch()) {
         t.remove(kFalhaDoIsql);
         const QRegularExpressionMatch m = kExcecao.match(t);

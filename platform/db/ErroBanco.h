@@ -31,9 +31,10 @@ Motivo motivo(const QString &texto);
  *  neither is answered unchanged. A connection the engine lost (the
  *  database shut down for an upgrade, a network that dropped it) and each
  *  other Motivo is said so, with what to do, in place of the engine's
- *  words (their line). A statement the text holds (a line "SQL=…", or one
- *  that starts with SELECT, INSERT and the like, with the lines of its
- *  clauses) goes. */
+ *  words (their line). A value the check of a column's declared range
+ *  refused is told as the program's own check tells it: the field and its
+ *  range. A statement the text holds (a line "SQL=…", or one that starts
+ *  with SELECT, INSERT and the like, with the lines of its clauses) goes. */
 QString paraUsuario(const QString &texto);
 
 /** What a lost connection is told in place of the engine's words: in full,

@@ -1,5 +1,6 @@
 #include "platform/db/PrecisaoDeclarada.h"
 
+#include "platform/db/DbInternal.h"
 #include "platform/db/LeituraDireta.h"
 
 #include <QHash>
@@ -24,7 +25,9 @@ struct Palavra
 };
 
 // The words of sql; false when a literal, quoted name or comment is left
-// open, and the text cannot be read for sure.
+// open, and the text cannot be read for sure. A word starts where the one
+// before ended, so a q before a quote there is the engine's other form of
+// a literal (q'{…}'), never the end of a name.
 bool palavras(const QString &sql, std::vector<Palavra> *saida)
 {
     const qsizetype n = sql.size();
@@ -64,6 +67,13 @@ bool palavras(const QString &sql, std::vector<Palavra> *saida)
             p.aspas = true;
             saida->push_back(p);
             i = j + 1;
+        } else if (const qsizetype fimQ = DbInternal::fimDoLiteralQ(sql, i); fimQ > 0) {
+            Palavra p;
+            p.tipo = Palavra::Valor;
+            p.texto = sql.mid(i + 3, fimQ - i - 5);
+            p.aspas = true;
+            saida->push_back(p);
+            i = fimQ;
         } else if (c.isLetter() || c == QLatin1Char('_')) {
             qsizetype fim = i + 1;
             while (fim < n && (sql.at(fim).isLetterOrNumber() || sql.at(fim) == QLatin1Char('_')

@@ -1,4 +1,5 @@
 #include "admin/frmConGerais.h"
+#include "admin/frmCorteLiberacao.h"
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
 #include "session/Conexao.h"
@@ -6,15 +7,18 @@
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "tests/support/Piloto.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -246,6 +250,34 @@ private slots:
         FrameServices::setInstance(nullptr);
         QVERIFY(gPermissao->Verifica(QStringLiteral("mnuParConGerais"),
                                      {QStringLiteral("C"), QStringLiteral("I"), QStringLiteral("E")}));
+    }
+
+    /** The site's release cut-off shows here; its button opens the window
+     *  that changes it, for whoever may consult the settings. */
+    void corteDaLiberacao()
+    {
+        gUnidade = 1;
+        gPermissao = std::make_unique<Permissao>();
+        gPermissao->Add(QStringLiteral("x"), false, false, true, false, false, QStringLiteral("mnuParConGerais"));
+        frmConGerais w;
+        QCOMPARE(w.lblCorteLiberacao->text(), QStringLiteral("26/09/2017"));
+        QString lida;
+        Piloto piloto({[&](QWidget *modal) {
+            auto *janela = qobject_cast<frmCorteLiberacao *>(modal);
+            QVERIFY(janela);
+            lida = janela->lblCorte->text();
+            // Not the administrator: seen, not changed.
+            QVERIFY(!janela->cmdGravar->isEnabled());
+            janela->cmdFechar->click();
+        }});
+        w.cmdCorteLiberacao->click();
+        QCOMPARE(lida, QStringLiteral("26/09/2017"));
+        QCOMPARE(piloto.restantes(), 0);
+        QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        // Without the right to consult the settings it does not open.
+        gPermissao = std::make_unique<Permissao>();
+        w.cmdCorteLiberacao->click();
+        QCOMPARE(mMensagens.size(), 1);
     }
 };
 

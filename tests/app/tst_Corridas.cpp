@@ -350,7 +350,7 @@ void tst_Corridas::resultadoReagenteAntesDaGravacao_data()
     QTest::newRow("transfusão, reagente") << QStringLiteral("transfusao") << QStringLiteral("POS")
                                          << QStringLiteral("(REJEITADA) Anti-HCV: POS") << int(REJEITADA);
     QTest::newRow("primeira conferência da liberação, reagente")
-        << QStringLiteral("liberacao") << QStringLiteral("POS") << QStringLiteral("(REJEITADO) Anti-HCV: POS")
+        << QStringLiteral("liberacao") << QStringLiteral("POS") << QStringLiteral("(REJEITADA) Anti-HCV: POS")
         << int(REJEITADA);
     const QString naoRealizado = QStringLiteral("(AGUARDANDO SOROLOGIA) Anti-HCV não realizado");
     QTest::newRow("transfusão, não realizado") << QStringLiteral("transfusao") << QStringLiteral("NR.") << naoRealizado

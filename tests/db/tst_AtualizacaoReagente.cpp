@@ -1,4 +1,5 @@
 #include "platform/db/DbConnection.h"
+#include "tests/db/PassoDaLiberacao.h"
 #include "tests/support/TestEnv.h"
 
 #include <QRegularExpression>
@@ -10,8 +11,6 @@ namespace {
 
 const QString kPasso = QStringLiteral("020-sorologia-reagente.sql");
 
-using TestEnv::isql;
-
 /** The kept stock's judgement as a site had it before the step (none of
  *  the step's triggers, the procedure of step 012, the step not had), made
  *  by isql on the database at caminho; "" or what isql said. */
@@ -20,11 +19,11 @@ QString antesDoPasso(const QString &caminho)
     const QByteArray passo012 =
         TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d/012-estoque-busca-da-coleta.sql"));
     // A later step judges an exam's change in a trigger of its own.
-    return isql(caminho, "DROP TRIGGER ESTOQUE_SOROLOGIA_AIUD;\nSET TERM ^ ;\nEXECUTE BLOCK AS BEGIN\n"
-                         "  IF (EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'ESTOQUE_EXAME_AU')) THEN\n"
-                         "    EXECUTE STATEMENT 'DROP TRIGGER ESTOQUE_EXAME_AU';\nEND^\nSET TERM ; ^\nCOMMIT;\n"
-                             + passo012
-                             + "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '020';\nCOMMIT;\n");
+    return TestEnv::isql(caminho, "DROP TRIGGER ESTOQUE_SOROLOGIA_AIUD;\nSET TERM ^ ;\nEXECUTE BLOCK AS BEGIN\n"
+                                  "  IF (EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'ESTOQUE_EXAME_AU')) THEN\n"
+                                  "    EXECUTE STATEMENT 'DROP TRIGGER ESTOQUE_EXAME_AU';\nEND^\nSET TERM ; ^\nCOMMIT;\n"
+                                      + passo012
+                                      + "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '020';\nCOMMIT;\n");
 }
 
 /** What Firebird's statistics tool reads from the pages of the database at
@@ -52,16 +51,18 @@ QString antesDoJuizo(const QString &caminho)
         TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d/020-sorologia-reagente.sql"));
     // Nor the later steps' functions over them, and their trigger that
     // refuses a result's control characters.
-    return isql(caminho, "DROP TRIGGER SOROLOGIA_REAGENTE_FORMA;\nDROP TRIGGER SOROLOGIA_REAGENTE_INVISIVEL;\n"
-                         "DROP TRIGGER ESTOQUE_EXAME_PENDENTE;\nCOMMIT;\n"
-                             + passo020
-                             + "DROP FUNCTION SOROLOGIA_POUPADO;\nDROP FUNCTION SOROLOGIA_ESTADO_DOACAO;\n"
-                               "DROP FUNCTION SOROLOGIA_POUPADA;\n"
-                               "DROP FUNCTION SOROLOGIA_PENDENTE;\nDROP FUNCTION SOROLOGIA_NAO_REALIZADO;\n"
-                               "DROP FUNCTION SOROLOGIA_REJEICAO;\n"
-                               "DROP FUNCTION SOROLOGIA_ESTADO;\nDROP FUNCTION SOROLOGIA_JUIZO;\n"
-                               "DROP FUNCTION SOROLOGIA_FORMA;\nCOMMIT;\n"
-                               "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '023';\nCOMMIT;\n");
+    return TestEnv::isql(caminho, semPassoDaLiberacao()
+                                      + "DROP TRIGGER SOROLOGIA_REAGENTE_FORMA;\n"
+                                        "DROP TRIGGER SOROLOGIA_REAGENTE_INVISIVEL;\n"
+                                        "DROP TRIGGER ESTOQUE_EXAME_PENDENTE;\nCOMMIT;\n"
+                                      + passo020
+                                      + "DROP FUNCTION SOROLOGIA_POUPADO;\nDROP FUNCTION SOROLOGIA_ESTADO_DOACAO;\n"
+                                        "DROP FUNCTION SOROLOGIA_POUPADA;\n"
+                                        "DROP FUNCTION SOROLOGIA_PENDENTE;\nDROP FUNCTION SOROLOGIA_NAO_REALIZADO;\n"
+                                        "DROP FUNCTION SOROLOGIA_REJEICAO;\n"
+                                        "DROP FUNCTION SOROLOGIA_ESTADO;\nDROP FUNCTION SOROLOGIA_JUIZO;\n"
+                                        "DROP FUNCTION SOROLOGIA_FORMA;\nCOMMIT;\n"
+                                        "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '023';\nCOMMIT;\n");
 }
 
 // A donation released by both checks, one red cells bag in stock, and a
@@ -261,25 +262,25 @@ void tst_AtualizacaoReagente::versoesAntigasLimpas()
     QVERIFY2(falha.isEmpty(), qPrintable(falha));
     // Anti-HCV the site's only exam that rejects: the results the later
     // steps write for the others' defaults are no part of this count.
-    falha = isql(caminho, "UPDATE EXAME SET BLOQUEIA_CARTEIRA = 0 WHERE CODIGO <> 4;\n"
-                          "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR');\n"
-                          "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'UM');\n"
-                          "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'DOIS');\n"
-                          "SET TERM ^ ;\n"
-                          "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
-                          "  WHILE (I <= 300) DO BEGIN\n"
-                          "    INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO,\n"
-                          "      TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (:I, 1, :I,\n"
-                          "      CURRENT_DATE - 2, 'Encerrada', 'VO - Voluntário', 0, 21, 5, 6);\n"
-                          "    INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO)\n"
-                          "      VALUES (:I, 4, ' NEG');\n"
-                          "    I = I + 1;\n"
-                          "  END\n"
-                          "END^\n"
-                          "SET TERM ; ^\n"
-                          "COMMIT;\n"
-                          "UPDATE DOACAO SET DATA = DATA - 1;\n"
-                          "COMMIT;\n");
+    falha = TestEnv::isql(caminho, "UPDATE EXAME SET BLOQUEIA_CARTEIRA = 0 WHERE CODIGO <> 4;\n"
+                                   "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR');\n"
+                                   "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'UM');\n"
+                                   "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'DOIS');\n"
+                                   "SET TERM ^ ;\n"
+                                   "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN\n"
+                                   "  WHILE (I <= 300) DO BEGIN\n"
+                                   "    INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO,\n"
+                                   "      TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (:I, 1, :I,\n"
+                                   "      CURRENT_DATE - 2, 'Encerrada', 'VO - Voluntário', 0, 21, 5, 6);\n"
+                                   "    INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO)\n"
+                                   "      VALUES (:I, 4, ' NEG');\n"
+                                   "    I = I + 1;\n"
+                                   "  END\n"
+                                   "END^\n"
+                                   "SET TERM ; ^\n"
+                                   "COMMIT;\n"
+                                   "UPDATE DOACAO SET DATA = DATA - 1;\n"
+                                   "COMMIT;\n");
     QVERIFY2(falha.isEmpty(), qPrintable(falha));
 
     const QString limpando = QStringLiteral("Zelbo.fdb: limpando as versões antigas dos registros que os passos "

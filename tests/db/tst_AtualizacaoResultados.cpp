@@ -1,4 +1,5 @@
 #include "platform/db/DbConnection.h"
+#include "tests/db/PassoDaLiberacao.h"
 #include "tests/support/TestEnv.h"
 
 #include <QTemporaryDir>
@@ -21,7 +22,7 @@ QByteArray passo(const char *nome)
  *  date on the exams, no conference guard. "" or what isql said. */
 QString antesDoPasso(const QString &caminho)
 {
-    return isql(caminho, "DROP TRIGGER DOACAO_CONFERENCIA;\nDROP TRIGGER SOROLOGIA_REAGENTE_CONFERENCIA;\n"
+    return isql(caminho, semPassoDaLiberacao() + "DROP TRIGGER DOACAO_CONFERENCIA;\nDROP TRIGGER SOROLOGIA_REAGENTE_CONFERENCIA;\n"
                          "DROP TRIGGER DOADOR_CONFERENCIA;\nDROP TRIGGER COLETA_CONFERENCIA;\n"
                          "DROP TRIGGER SOROLOGIA_REAGENTE_INVISIVEL;\nCOMMIT;\n"
                          "DROP PROCEDURE SOROLOGIA_MARCA;\nDROP FUNCTION SOROLOGIA_MARCADA;\n"

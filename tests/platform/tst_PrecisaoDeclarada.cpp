@@ -1,3 +1,4 @@
+#include "platform/db/DbInternal.h"
 #include "platform/db/PrecisaoDeclarada.h"
 
 #include <QTest>
@@ -6,8 +7,9 @@
  *  engine reads it: the column of an insert's list or of an update's and a
  *  merge's SET whose value is that '?' alone, or the type a block declares
  *  for it; nothing for a value in a condition or an expression, nor for a
- *  '?' in a comment or a literal. The paths that store a value are driven
- *  against a database by tst_CabeNaColuna. */
+ *  '?' in a comment or a literal, the engine's q'…' literals included (which
+ *  the count of a statement's values knows too). The paths that store a
+ *  value are driven against a database by tst_CabeNaColuna. */
 class tst_PrecisaoDeclarada : public QObject
 {
     Q_OBJECT
@@ -60,6 +62,40 @@ private slots:
         QTest::newRow("select") << "SELECT A FROM T WHERE A = ?" << QStringList{};
         QTest::newRow("delete") << "DELETE FROM T WHERE A = ?" << QStringList{};
         QTest::newRow("comentário aberto") << "INSERT INTO T (A) VALUES (?) /* ?" << QStringList{};
+        // The engine's other literal: its text may hold quotes and '?'.
+        QTest::newRow("literal q entre chaves")
+            << "UPDATE T SET A = ? WHERE B <> q'{it's ?}' AND C = ?" << QStringList{"T.A"};
+        QTest::newRow("literal Q entre colchetes, parênteses e sinais")
+            << "INSERT INTO T (A, B, C, D) VALUES (Q'[?']', q'(?'')', q'<'?>', ?)"
+            << QStringList{"T.D"};
+        QTest::newRow("literal q com o mesmo caractere")
+            << "UPDATE T SET A = q'!it's ?!', B = ? WHERE C = ?" << QStringList{"T.B"};
+    }
+
+    // How many values a statement takes, as the engine counts its '?'.
+    void contagemDeValores_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("valores");
+        QTest::newRow("literal e nome entre aspas") << "SELECT '?', \"?\" FROM T WHERE A = ?" << 1;
+        QTest::newRow("comentários") << "SELECT A FROM T /* ? */ WHERE A = ? -- ?\n AND B = ?" << 2;
+        QTest::newRow("literal q entre chaves") << "UPDATE T SET A = ? WHERE B <> q'{it's ?}' AND C = 1" << 1;
+        QTest::newRow("literal Q entre colchetes") << "SELECT Q'[?']' FROM T WHERE A = ?" << 1;
+        QTest::newRow("literal q entre parênteses") << "SELECT q'(a ? 'b)' FROM T WHERE A = ?" << 1;
+        QTest::newRow("literal q entre sinais") << "SELECT q'<?'>' FROM T WHERE A = ?" << 1;
+        QTest::newRow("literal q com o mesmo caractere") << "SELECT q'#?'#' FROM T WHERE A = ?" << 1;
+        QTest::newRow("fecha na primeira chave antes de aspa") << "SELECT q'{a}}' || '?' FROM T WHERE A = ?" << 1;
+        // Not the start of a word, or never closed: a name and a literal.
+        QTest::newRow("nome terminado em q") << "SELECT Aq'?' FROM T WHERE A = ?" << 1;
+        QTest::newRow("literal q sem fim") << "SELECT q '?' FROM T WHERE A = ? AND B = q'{?'" << 1;
+        QTest::newRow("valor nomeado") << "SELECT A FROM T WHERE A = :A" << -1;
+    }
+
+    void contagemDeValores()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, valores);
+        QCOMPARE(DbInternal::placeholderCount(sql), valores);
     }
 
     void destinos()

@@ -1,13 +1,5 @@
 #include "release/SituacaoBolsa.h"
 
-#include "session/Conexao.h"
-#include "session/IniKeys.h"
-#include "session/ParConfig.h"
-#include "session/RunState.h"
-#include "tests/controls/BaseDeTeste.h"
-#include "tests/support/TestEnv.h"
-
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -66,7 +58,9 @@ private slots:
     void recusaDaDoacao_data();
     void recusaDaDoacao();
     void textoDoStatus();
-    void dataCorteDoIni();
+    void motivos_data();
+    void motivos();
+    void semCorteNadaPoupado();
 };
 
 void tst_SituacaoBolsa::classifica_data()
@@ -456,19 +450,69 @@ void tst_SituacaoBolsa::textoDoStatus()
              QStringLiteral("CONCENTRADO DE HEMÁCIAS[7]\n(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado"));
 }
 
-void tst_SituacaoBolsa::dataCorteDoIni()
+void tst_SituacaoBolsa::motivos_data()
 {
-    QTemporaryDir dir;
-    Conexao conexao;
-    auto par = BaseDeTeste::parDoIni(TestEnv::writeIni(dir.path(), dir.path()));
-    conexao.setParSist(par);
-    gConexao = &conexao;
-    QCOMPARE(RegraBolsa::dataCorte(), QDate(2017, 9, 26));
-    par->Gravar(QStringLiteral("2019-03-01"), IniKeys::DataCorteLiberacao, IniKeys::Others);
-    QCOMPARE(RegraBolsa::dataCorte(), QDate(2019, 3, 1));
-    par->Gravar(QStringLiteral("01/03/2019"), IniKeys::DataCorteLiberacao, IniKeys::Others);
-    QCOMPARE(RegraBolsa::dataCorte(), QDate(2017, 9, 26)); // not a date of the key's form
-    gConexao = nullptr;
+    QTest::addColumn<LinhaBolsa>("linha");
+    QTest::addColumn<int>("fase");
+    QTest::addColumn<QStringList>("motivos");
+    const auto L = [](auto f) { return com(f); };
+    QTest::newRow("liberada") << liberada() << int(LIBERADA) << QStringList();
+    QTest::newRow("rejeitada sem resultado") << L([](LinhaBolsa &l) { l.causaRejeicao = 4; }) << int(REJEITADA)
+                                             << QStringList();
+    QTest::newRow("cada resultado que rejeita")
+        << L([](LinhaBolsa &l) { l.exameReagente = "HBsAg"; l.resultadoReagente = "POS";
+                                 l.reagentes = QStringList{"HBsAg: POS", "Anti-HCV: INC"}; })
+        << int(REJEITADA) << QStringList{"HBsAg: POS", "Anti-HCV: INC"};
+    QTest::newRow("só o primeiro lido")
+        << L([](LinhaBolsa &l) { l.exameReagente = "HBsAg"; l.resultadoReagente = " POS"; }) << int(REJEITADA)
+        << QStringList{"HBsAg: POS"};
+    QTest::newRow("cada exame não realizado")
+        << L([](LinhaBolsa &l) { l.examePendente = "HBsAg"; l.pendentes = QStringList{"HBsAg", "Anti-HCV"}; })
+        << int(EXAME_NAO_REALIZADO) << QStringList{"HBsAg não realizado", "Anti-HCV não realizado"};
+    QTest::newRow("sorologia não digitada")
+        << L([](LinhaBolsa &l) { l.fase = "Aguardando Sorologia"; l.digitador = 0; l.conferenteSorologia = 0;
+                                 l.examePendente = "HBsAg"; })
+        << int(AGUARDANDO_SOROLOGIA) << QStringList{"Sorologia não digitada"};
+    QTest::newRow("digitada, exame não realizado e sem conferência")
+        << L([](LinhaBolsa &l) { l.fase = "Aguardando conferência"; l.conferenteSorologia = 0;
+                                 l.examePendente = "Anti-HCV"; })
+        << int(AGUARDANDO_SOROLOGIA)
+        << QStringList{"Anti-HCV não realizado", "Conferência da sorologia não registrada"};
+    QTest::newRow("digitada e conferida pelo mesmo")
+        << L([](LinhaBolsa &l) { l.conferenteSorologia = l.digitador; }) << int(AGUARDANDO_SOROLOGIA)
+        << QStringList{"Sorologia digitada e conferida pelo mesmo funcionário"};
+    QTest::newRow("sem as conferências da liberação")
+        << L([](LinhaBolsa &l) { l.conferencia1 = l.conferencia2 = 0; }) << int(AGUARDANDO_LIBERACAO)
+        << QStringList{"1ª e 2ª conferências da liberação não registradas"};
+    QTest::newRow("sem a primeira") << L([](LinhaBolsa &l) { l.conferencia1 = 0; }) << int(AGUARDANDO_LIBERACAO)
+                                    << QStringList{"1ª conferência da liberação não registrada"};
+    QTest::newRow("sem a segunda") << L([](LinhaBolsa &l) { l.conferencia2 = 0; }) << int(AGUARDANDO_LIBERACAO)
+                                   << QStringList{"2ª conferência da liberação não registrada"};
+    QTest::newRow("as duas pelo mesmo") << L([](LinhaBolsa &l) { l.conferencia2 = l.conferencia1; })
+                                        << int(AGUARDANDO_LIBERACAO)
+                                        << QStringList{"1ª e 2ª conferências da liberação feitas pelo mesmo "
+                                                       "funcionário"};
+    QTest::newRow("vencida") << liberada() << int(VENCIDA) << QStringList();
+}
+
+void tst_SituacaoBolsa::motivos()
+{
+    QFETCH(LinhaBolsa, linha);
+    QFETCH(int, fase);
+    QFETCH(QStringList, motivos);
+    QCOMPARE(RegraBolsa::motivos(FaseBolsa(fase), linha), motivos);
+    // The text of the status holds them, a line each, after the word.
+    QCOMPARE(RegraBolsa::texto(FaseBolsa(fase), linha, QStringLiteral("7")).split(QLatin1Char('\n')).mid(2), motivos);
+}
+
+void tst_SituacaoBolsa::semCorteNadaPoupado()
+{
+    // A cut-off the database did not give (no row) spares nothing, however
+    // old the donation.
+    const LinhaBolsa antiga = com([](LinhaBolsa &l) { l.dataDoacao = QDate(2001, 1, 1); l.conferencia2 = 0; });
+    QVERIFY(!RegraBolsa::exigeConferencias(antiga, corte));
+    QVERIFY(RegraBolsa::exigeConferencias(antiga, QDate()));
+    QCOMPARE(RegraBolsa::classifica(antiga, 1, hoje, -1, QDate()), AGUARDANDO_LIBERACAO);
 }
 
 QTEST_APPLESS_MAIN(tst_SituacaoBolsa)

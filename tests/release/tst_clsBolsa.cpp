@@ -110,7 +110,8 @@ void tst_clsBolsa::consultaPorCodigo()
     clsBolsa bolsa(&mCon);
     QVERIFY(bolsa.MatchConsulta(codigo));
     QCOMPARE(int(bolsa.Situacao()), situacao);
-    QVERIFY2(bolsa.Fase().endsWith(QStringLiteral("]\n") + palavra + QLatin1Char('\n')), qPrintable(bolsa.Fase()));
+    // The word follows the code; why it is held, if it is, comes after.
+    QVERIFY2(bolsa.Fase().section(QLatin1Char('\n'), 1, 1) == palavra, qPrintable(bolsa.Fase()));
     QCOMPARE(bolsa.CorTexto(), cor);
     QCOMPARE(bolsa.Fonte(), quint8(34));
     QCOMPARE(bolsa.ImprimirEtiqueta().toBool(), situacao == 1);
@@ -124,8 +125,10 @@ void tst_clsBolsa::consultaPorEtiqueta()
     QVERIFY(bolsa.MatchConsulta(QStringLiteral("10000000011")));
     QCOMPARE(bolsa.Fase(), QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n(LIBERADA)\n"
                                           "PLASMA FRESCO CONGELADO[102]\n(AGUARDANDO LIBERAÇÃO)\n"
+                                          "2ª conferência da liberação não registrada\n"
                                           "CONCENTRADO DE PLAQUETAS[103]\n(VENCIDA)\n"
-                                          "PLASMA NORMAL[104]\n(AGUARDANDO LIBERAÇÃO)\n"));
+                                          "PLASMA NORMAL[104]\n(AGUARDANDO LIBERAÇÃO)\n"
+                                          "1ª e 2ª conferências da liberação feitas pelo mesmo funcionário\n"));
     QCOMPARE(bolsa.Fonte(), quint8(28));
     QCOMPARE(bolsa.ImprimirEtiqueta().toBool(), false);
     QCOMPARE(bolsa.CorTexto(), RegraBolsa::preto); // the last line's
@@ -177,8 +180,9 @@ void tst_clsBolsa::verificacoes_data()
     QTest::addColumn<QString>("codigo");
     QTest::addColumn<QString>("erro");
     const struct { const char *cod; const char *palavra; } casos[] = {
-        {"101", nullptr}, {"102", "(AGUARDANDO LIBERAÇÃO)"}, {"103", "(VENCIDA)"},
-        {"201", "(AGUARDANDO SOROLOGIA)"}, {"401", "(REJEITADA)"}, {"901", "(TRANSFUNDIDA)"},
+        {"101", nullptr}, {"102", "(AGUARDANDO LIBERAÇÃO)\n2ª conferência da liberação não registrada"},
+        {"103", "(VENCIDA)"}, {"201", "(AGUARDANDO SOROLOGIA)\nConferência da sorologia não registrada"},
+        {"401", "(REJEITADA)"}, {"901", "(TRANSFUNDIDA)"},
         {"902", "(RESERVADA)"}, {"903", "(INUTILIZAÇÃO)"}, {"905", "(INDISPONÍVEL PARA ESSA AGÊNCIA)"},
     };
     const QMap<QString, QString> descricao = {
@@ -299,20 +303,24 @@ void tst_clsBolsa::liberacao_data()
     QTest::addColumn<QString>("codigo");
     QTest::addColumn<QString>("veredito");
     QTest::addColumn<bool>("liberavel");
-    QTest::newRow("liberada") << "101" << "(LIBERADO)" << true;
-    QTest::newRow("sem segunda conferencia") << "102" << "(LIBERADO)" << true;
-    QTest::newRow("vencida") << "103" << "(VENCIDO)" << false;
-    QTest::newRow("aguardando conferencia") << "201" << "(AGUARDANDO SOROLOGIA)" << false;
-    QTest::newRow("encerrada sem sorologia") << "301" << "(AGUARDANDO SOROLOGIA)" << false;
-    QTest::newRow("rejeitada") << "401" << "(REJEITADO)" << false;
+    QTest::newRow("liberada") << "101" << "(LIBERADA)" << true;
+    QTest::newRow("sem segunda conferencia") << "102" << "(LIBERADA)" << true;
+    QTest::newRow("vencida") << "103" << "(VENCIDA)" << false;
+    QTest::newRow("aguardando conferencia") << "201"
+                                            << "(AGUARDANDO SOROLOGIA)\nConferência da sorologia não registrada"
+                                            << false;
+    QTest::newRow("encerrada sem sorologia") << "301"
+                                             << "(AGUARDANDO SOROLOGIA)\nConferência da sorologia não registrada"
+                                             << false;
+    QTest::newRow("rejeitada") << "401" << "(REJEITADA)" << false;
     QTest::newRow("autologa rejeitada") << "501" << "(AUTÓLOGA)" << true;
-    QTest::newRow("inutilizada") << "601" << "(REJEITADO)" << false;
-    QTest::newRow("antes do corte") << "701" << "(LIBERADO)" << true;
-    QTest::newRow("processamento") << "801" << "(AGUARDANDO SOROLOGIA)" << false;
+    QTest::newRow("inutilizada") << "601" << "(REJEITADA)" << false;
+    QTest::newRow("antes do corte") << "701" << "(LIBERADA)" << true;
+    QTest::newRow("processamento") << "801" << "(AGUARDANDO SOROLOGIA)\nSorologia não digitada" << false;
     QTest::newRow("transfundida") << "901" << "(TRANSFUSÃO)" << false;
     QTest::newRow("reservada") << "902" << "(TRANSFUSÃO)" << false;
     QTest::newRow("descartada") << "903" << "(INUTILIZAÇÃO)" << false;
-    QTest::newRow("devolvida") << "904" << "(LIBERADO)" << true;
+    QTest::newRow("devolvida") << "904" << "(LIBERADA)" << true;
     QTest::newRow("cedida a outra agencia") << "905" << "(CEDIDO À AGÊNCIA)" << false;
     // One fraction came back, the other is still given.
     QTest::newRow("fracionada") << "907" << "(TRANSFUSÃO)" << false;
@@ -375,7 +383,7 @@ void tst_clsBolsa::liberacaoPeloUltimoMovimento_data()
     QTest::newRow("fracao dada") << QVariant("Fracionada") << nada << QVariant(-1) << "(TRANSFUSÃO)" << 1;
     QTest::newRow("devolvida sem confirmacao")
         << nada << devolvida << QVariant(0) << "(DEVOLUÇÃO NÃO CONFIRMADA)" << 12;
-    QTest::newRow("devolvida confirmada") << nada << devolvida << QVariant(-1) << "(LIBERADO)" << 1;
+    QTest::newRow("devolvida confirmada") << nada << devolvida << QVariant(-1) << "(LIBERADA)" << 1;
     QTest::newRow("fracao devolvida sem confirmacao")
         << QVariant("Fracionada") << devolvida << QVariant(0) << "(DEVOLUÇÃO NÃO CONFIRMADA)" << 12;
 }
@@ -405,7 +413,7 @@ void tst_clsBolsa::liberacaoPeloUltimoMovimento()
     QVERIFY(mCon.RollbackTrans());
     QVERIFY(processou);
     QCOMPARE(fase, QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n") + veredito + QLatin1Char('\n'));
-    QCOMPARE(pk, veredito == QLatin1String("(LIBERADO)") ? 101 : -1);
+    QCOMPARE(pk, veredito == QLatin1String("(LIBERADA)") ? 101 : -1);
     QCOMPARE(obtida, situacao);
     QCOMPARE(aceita, situacao == 1);
     QCOMPARE(descartavel, true);
@@ -413,31 +421,40 @@ void tst_clsBolsa::liberacaoPeloUltimoMovimento()
 }
 
 // Donation 7 is dated before the cut-off and has neither sign-off nor
-// checks: spared only when its collection was recorded before it too.
+// checks: spared only while no collection of it was recorded after the
+// cut-off. A collection recorded on or before the cut-off (a history
+// written with an earlier date) shows the program in use then: the
+// database takes the cut-off back to the day before it.
 void tst_clsBolsa::corteContaPelaColeta_data()
 {
+    QTest::addColumn<int>("doacao");
     QTest::addColumn<int>("historico");
     QTest::addColumn<QVariant>("registro");
     QTest::addColumn<int>("situacao");
     QTest::addColumn<QString>("veredito");
-    QTest::newRow("coletada antes do corte") << 8 << QVariant(QDateTime(QDate(2017, 1, 10), QTime(9, 0))) << 1
-                                             << "(LIBERADO)";
-    QTest::newRow("processada antes do corte") << 1 << QVariant(QDateTime(QDate(2017, 1, 11), QTime(9, 0))) << 1
-                                               << "(LIBERADO)";
-    QTest::newRow("coletada hoje") << 8 << QVariant() << 7 << "(AGUARDANDO SOROLOGIA)";
-    QTest::newRow("processada hoje") << 1 << QVariant() << 7 << "(AGUARDANDO SOROLOGIA)";
+    const QString retida = QStringLiteral("(AGUARDANDO SOROLOGIA)\nSorologia não digitada");
+    QTest::newRow("coletada antes do corte") << 7 << 8 << QVariant(QDateTime(QDate(2017, 1, 10), QTime(9, 0))) << 7
+                                             << retida;
+    QTest::newRow("processada antes do corte") << 7 << 1 << QVariant(QDateTime(QDate(2017, 1, 11), QTime(9, 0)))
+                                               << 7 << retida;
+    QTest::newRow("outra coletada antes do corte, depois dela")
+        << 9 << 8 << QVariant(QDateTime(QDate(2017, 5, 2), QTime(9, 0))) << 1 << "(LIBERADA)";
+    QTest::newRow("coletada hoje") << 7 << 8 << QVariant() << 7 << retida;
+    QTest::newRow("processada hoje") << 7 << 1 << QVariant() << 7 << retida;
 }
 
 void tst_clsBolsa::corteContaPelaColeta()
 {
+    QFETCH(int, doacao);
     QFETCH(int, historico);
     QFETCH(QVariant, registro);
     QFETCH(int, situacao);
     QFETCH(QString, veredito);
     QVERIFY(mCon.BeginTrans());
     QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
-                                        "VALUES (?, 5, 7, COALESCE(?, CURRENT_TIMESTAMP))"),
-                         {historico, registro}));
+                                        "VALUES (?, 5, ?, COALESCE(?, CURRENT_TIMESTAMP))"),
+                         {historico, doacao, registro}));
+    const QDate corte = mCon.scalar(QStringLiteral("SELECT DATA FROM CORTE_LIBERACAO")).toDate();
     clsBolsa bolsa(&mCon);
     const bool aceita = bolsa.MatchTransfusao(QStringLiteral("10/06/2024"), QStringLiteral("701"), 0);
     const int obtida = bolsa.Situacao();
@@ -446,6 +463,7 @@ void tst_clsBolsa::corteContaPelaColeta()
     const QString fase = lib.Fase();
     const bool estoque = emEstoque(701);
     QVERIFY(mCon.RollbackTrans());
+    QCOMPARE(corte, registro.isNull() ? QDate(2017, 9, 26) : registro.toDate().addDays(-1));
     QCOMPARE(obtida, situacao);
     QCOMPARE(aceita, situacao == 1);
     QVERIFY(processou);
@@ -478,7 +496,7 @@ void tst_clsBolsa::autoExclusaoSemMarca()
     QCOMPARE(erro, QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n(REJEITADA)"));
     QVERIFY(!cedivel);
     QVERIFY(descartavel);
-    QCOMPARE(fase, QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n(REJEITADO)\n"));
+    QCOMPARE(fase, QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n(REJEITADA)\n"));
     QCOMPARE(pk, -1);
     QVERIFY(!estoque);
     QVERIFY(mLog.isEmpty());

@@ -35,10 +35,14 @@ private slots:
     void etiquetaLida();
     void nomeDoComponenteDoInicio();
     void primeiraESegundaPelaJanela();
+    void segundaDoMesmoFuncionarioAvisada();
+    void carregadaSemConferenciaNaoMostraRespostas();
     void comandosPorDireitoEEstado();
 
 private:
     void repoe();
+    /** Types component 43's first check, as read off its bag, and saves it. */
+    static void primeiraDe43(frmBolConferencia &w);
     int historicos(int codigo);
     QVariant valor(const QString &sql);
     static void direitos(bool primeira);
@@ -91,6 +95,16 @@ void tst_frmBolConferencia::repoe()
                                         "DATA_CONFERENCIA2=NULL WHERE CODIGO=44")));
 }
 
+void tst_frmBolConferencia::primeiraDe43(frmBolConferencia &w)
+{
+    w.txtInput[0]->setText(QStringLiteral("10000000011"));
+    w.txtInput[1]->setText(QStringLiteral("43"));
+    w.txtInput[9]->setText(QStringLiteral("XYZ12345"));
+    w.txtInput[3]->setText(QStringLiteral("L77"));
+    w.txtInput[4]->setText(QStringLiteral("SEG1"));
+    w.Salvar();
+}
+
 int tst_frmBolConferencia::historicos(int codigo)
 {
     return valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE HISTORICO=%1").arg(codigo)).toInt();
@@ -119,11 +133,12 @@ void tst_frmBolConferencia::gravaConferencia_data()
     QTest::newRow("segunda sem primeira") << 2 << "43" << 6 << false
                                           << "Primeira conferência para o componente 43 não realizada!" << 43;
     QTest::newRow("segunda pelo primeiro") << 2 << "44" << 5 << false
-                                           << "Primeira conferência para o componente 44 foi realizada por este funcionário!" << 44;
+                                           << "A primeira conferência do componente 44 foi feita por este funcionário: a "
+                                              "segunda conferência precisa ser feita por outro funcionário!" << 44;
     QTest::newRow("segunda") << 2 << "44" << 6 << false << "" << 44;
     QTest::newRow("segunda já feita") << 2 << "42" << 7 << false
                                       << "Segunda Conferência para o componente 42 já realizada!" << 42;
-    QTest::newRow("vencida") << 1 << "45" << 7 << true << "CONCENTRADO DE PLAQUETAS[45]\n(VENCIDO)\n" << 45;
+    QTest::newRow("vencida") << 1 << "45" << 7 << true << "CONCENTRADO DE PLAQUETAS[45]\n(VENCIDA)\n" << 45;
     QTest::newRow("sorologia aberta") << 1 << "49" << 5 << true
                                       << "CONCENTRADO DE HEMÁCIAS[49]\n(AGUARDANDO SOROLOGIA)\n" << 49;
     QTest::newRow("etiqueta como código") << 1 << "10000000011" << 5 << true << "Código do componente incorreto!" << 43;
@@ -213,18 +228,25 @@ void tst_frmBolConferencia::validaDados_data()
     QTest::addColumn<QString>("mensagem");
     QTest::newRow("confere") << 0 << "43" << "10000000011" << "xyz12345" << "l77" << "Seg1" << "";
     QTest::newRow("fabricante do quarto caractere") << 0 << "43" << "10000000011" << "ABC12345" << "L77" << "SEG1" << "";
+    // A mismatch names the field, never what is stored: the checker reads
+    // the bag, not the program.
     QTest::newRow("fabricante") << 0 << "43" << "10000000011" << "XYZ12346" << "L77" << "SEG1"
-                                << "Código do Fabricante incorreto!\nValor correto: XYZ12345";
+                                << "Código do Fabricante incorreto!";
     QTest::newRow("lote") << 0 << "43" << "10000000011" << "XYZ12345" << "L78" << "SEG1"
-                          << "Lote do Fabricante incorreto!\nValor correto: L77";
+                          << "Lote do Fabricante incorreto!";
     QTest::newRow("segmento") << 0 << "43" << "10000000011" << "XYZ12345" << "L77" << "SEG2"
-                              << "O Segmento da bolsa está incorreto!\nValor correto: SEG1";
+                              << "O Segmento da bolsa está incorreto!";
+    QTest::newRow("fabricante, lote e segmento") << 0 << "43" << "10000000011" << "XYZ12346" << "L78" << "SEG2"
+                                                 << "Código do Fabricante incorreto!\nLote do Fabricante incorreto!\n"
+                                                    "O Segmento da bolsa está incorreto!";
     QTest::newRow("aférese sem segmento") << 0 << "48" << "10000000044" << "XYZ12345" << "L77" << "X" << "";
     QTest::newRow("etiqueta") << 0 << "43" << "10000000012" << "XYZ12345" << "L77" << "SEG1"
-                              << "Número da Etiqueta do SUS incorreto!\nValor correto: 10000000011";
+                              << "Número da Etiqueta do SUS incorreto!";
+    QTest::newRow("etiqueta e lote") << 0 << "43" << "10000000012" << "XYZ12345" << "L78" << "SEG1"
+                                     << "Número da Etiqueta do SUS incorreto!\nLote do Fabricante incorreto!";
     QTest::newRow("código") << 0 << "4x3" << "10000000011" << "" << "" << "" << "Código do componente incorreto!";
     QTest::newRow("segunda etiqueta") << 1 << "44" << "10000000099" << "" << "" << ""
-                                      << "Número da Etiqueta do SUS incorreto!\nValor correto: 10000000011";
+                                      << "Número da Etiqueta do SUS incorreto!";
     QTest::newRow("segunda confere") << 1 << "44" << "10000000011" << "" << "" << "" << "";
 }
 
@@ -259,7 +281,8 @@ void tst_frmBolConferencia::enterECodigoSemEnter()
     w.txtInput[2]->setText(QStringLiteral("44"));
     QTest::keyClick(w.txtInput[2], Qt::Key_Return);
     QCOMPARE(mLog.size(), 1);
-    QCOMPARE(mLog.first().text, QStringLiteral("Primeira conferência para o componente 44 foi realizada por este funcionário!"));
+    QCOMPARE(mLog.first().text, QStringLiteral("A primeira conferência do componente 44 foi feita por este funcionário: a "
+                                               "segunda conferência precisa ser feita por outro funcionário!"));
     QCOMPARE(w.txtInput[2]->text(), QString());
     // ... and a code typed without Enter meets the same rule in the save.
     w.txtInput[2]->setText(QStringLiteral("44"));
@@ -268,13 +291,15 @@ void tst_frmBolConferencia::enterECodigoSemEnter()
     QCOMPARE(mLog.last().text, mLog.first().text);
     QVERIFY(valor(QStringLiteral("SELECT CONFERENCIA2 FROM BOLSA_ESTOQUE WHERE CODIGO=44")).isNull());
 
-    // An accepted code shows its description and segment.
+    // An accepted code shows its description; the segment, which the first
+    // check types from the bag, is shown by neither tab before it is made.
     w.sstConferencia->setCurrentIndex(0);
     w.txtInput[1]->setText(QStringLiteral("43"));
     QTest::keyClick(w.txtInput[1], Qt::Key_Return);
     QCOMPARE(mLog.size(), 2);
     QCOMPARE(w.txtInput[5]->text(), QStringLiteral("PLASMA FRESCO CONGELADO"));
-    QCOMPARE(w.txtInput[7]->text(), QStringLiteral("SEG1"));
+    QCOMPARE(w.txtInput[4]->text(), QString());
+    QCOMPARE(w.txtInput[7]->text(), QString());
     // Other boxes turn upper case on Enter.
     w.txtInput[3]->setText(QStringLiteral("l77"));
     QTest::keyClick(w.txtInput[3], Qt::Key_Return);
@@ -315,12 +340,7 @@ void tst_frmBolConferencia::primeiraESegundaPelaJanela()
 {
     frmBolConferencia w(nullptr, &mCon);
     QVERIFY(w.fraPrimeira->isEnabled());
-    w.txtInput[0]->setText(QStringLiteral("10000000011"));
-    w.txtInput[1]->setText(QStringLiteral("43"));
-    w.txtInput[9]->setText(QStringLiteral("XYZ12345"));
-    w.txtInput[3]->setText(QStringLiteral("L77"));
-    w.txtInput[4]->setText(QStringLiteral("SEG1"));
-    w.Salvar();
+    primeiraDe43(w);
     QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
     QCOMPARE(w.componente(), 43);
     QVERIFY(!w.fraPrimeira->isEnabled());
@@ -344,6 +364,51 @@ void tst_frmBolConferencia::primeiraESegundaPelaJanela()
     QCOMPARE(historicos(20), 1);
 }
 
+/** After his first check the same employee turns to the second: the window
+ *  says at once that it needs another one, as the database would refuse
+ *  it, instead of leaving its save off without a word. */
+void tst_frmBolConferencia::segundaDoMesmoFuncionarioAvisada()
+{
+    frmBolConferencia w(nullptr, &mCon);
+    primeiraDe43(w);
+    QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+    w.sstConferencia->setCurrentIndex(1);
+    QCOMPARE(mLog.size(), 1);
+    QCOMPARE(mLog.first().text, QStringLiteral("A primeira conferência do componente 43 foi feita por este funcionário: "
+                                               "a segunda conferência precisa ser feita por outro funcionário!"));
+    // Back and forth again: said each time the tab is shown.
+    w.sstConferencia->setCurrentIndex(0);
+    w.sstConferencia->setCurrentIndex(1);
+    QCOMPARE(mLog.size(), 2);
+    // Another employee's component, or the same one for another employee,
+    // is not refused.
+    gFuncionario = 6;
+    w.sstConferencia->setCurrentIndex(0);
+    w.sstConferencia->setCurrentIndex(1);
+    QCOMPARE(mLog.size(), 2);
+    QVERIFY(valor(QStringLiteral("SELECT CONFERENCIA2 FROM BOLSA_ESTOQUE WHERE CODIGO=43")).isNull());
+}
+
+/** A component loaded (Abrir) before a check shows none of what that check
+ *  types from the bag; once made, the check shows what it confirmed. */
+void tst_frmBolConferencia::carregadaSemConferenciaNaoMostraRespostas()
+{
+    frmBolConferencia w(nullptr, &mCon);
+    w.CarregaBolsa(43, -1, -1);
+    for (int caixa : {0, 9, 3, 4, 6, 7})
+        QVERIFY2(w.txtInput[caixa]->text().isEmpty(), qPrintable(QString::number(caixa)));
+    QCOMPARE(w.txtInput[5]->text(), QStringLiteral("PLASMA FRESCO CONGELADO"));
+    // 44 has its first check: its answers show, the second's label does not.
+    w.CarregaBolsa(44, -1, -1);
+    QCOMPARE(w.txtInput[0]->text(), QStringLiteral("10000000011"));
+    QCOMPARE(w.txtInput[9]->text(), QStringLiteral("XYZ12345"));
+    QCOMPARE(w.txtInput[3]->text(), QStringLiteral("L77"));
+    QCOMPARE(w.txtInput[4]->text(), QStringLiteral("SEG1"));
+    QCOMPARE(w.txtInput[7]->text(), QStringLiteral("SEG1"));
+    QCOMPARE(w.txtInput[6]->text(), QString());
+    QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+}
+
 void tst_frmBolConferencia::comandosPorDireitoEEstado()
 {
     FakeFrame frame;
@@ -358,12 +423,7 @@ void tst_frmBolConferencia::comandosPorDireitoEEstado()
     QVERIFY(frame.Botao(QStringLiteral("botSalvar"))->isEnabled());
     QVERIFY(!frame.Item(QStringLiteral("mnuArqImprimir"))->isEnabled());   // nothing loaded
 
-    w.txtInput[0]->setText(QStringLiteral("10000000011"));
-    w.txtInput[1]->setText(QStringLiteral("43"));
-    w.txtInput[9]->setText(QStringLiteral("XYZ12345"));
-    w.txtInput[3]->setText(QStringLiteral("L77"));
-    w.txtInput[4]->setText(QStringLiteral("SEG1"));
-    w.Salvar();
+    primeiraDe43(w);
     QVERIFY(!frame.Botao(QStringLiteral("botSalvar"))->isEnabled());
     QVERIFY(!frame.Item(QStringLiteral("mnuArqSalvar"))->isEnabled());
     QVERIFY(frame.Item(QStringLiteral("mnuArqImprimir"))->isEnabled());

@@ -52,14 +52,10 @@ QString compara(const QString &nome, const QMap<QString, int> &mantida, const QM
 QString diferenca(DbConnection &con)
 {
     const QDate hoje = RegraBolsa::hoje();
-    const QDate corte = RegraBolsa::dataCorte();
-    QDate inicio, fim;
-    frmEstoque::Periodo(hoje, &inicio, &fim);
-    return compara(QStringLiteral("tabela"), linhas(con, frmEstoque::sqlTabela(), frmEstoque::valoresTabela(hoje, corte)),
-                   linhas(con, frmEstoque::sqlTabelaDireta(), {hoje, corte, corte}))
-           + compara(QStringLiteral("visual"),
-                     linhas(con, frmEstoque::sqlVisual(), frmEstoque::valoresVisual(hoje, corte)),
-                     linhas(con, frmEstoque::sqlVisualDireta(), {hoje, corte, corte, inicio, fim}));
+    return compara(QStringLiteral("tabela"), linhas(con, frmEstoque::sqlTabela(), frmEstoque::valoresTabela(hoje)),
+                   linhas(con, frmEstoque::sqlTabelaDireta(), frmEstoque::valoresTabelaDireta(hoje)))
+           + compara(QStringLiteral("visual"), linhas(con, frmEstoque::sqlVisual(), frmEstoque::valoresVisual(hoje)),
+                     linhas(con, frmEstoque::sqlVisualDireta(), frmEstoque::valoresVisualDireta(hoje)));
 }
 
 } // namespace ContagemEstoque

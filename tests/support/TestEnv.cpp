@@ -37,8 +37,8 @@ QString isql(const QString &caminho, const QByteArray &comandos)
 {
     const QByteArray script = "CONNECT '" + caminho.toUtf8() + "' USER 'SYSDBA';\n" + comandos;
     QString saida;
-    const int rc = run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-ch"),
-                                                   QStringLiteral("UTF8")},
+    const int rc = run(QStringLiteral("isql-fb"),
+                       {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-ch"), QStringLiteral("UTF8")},
                        &saida, script);
     return rc == 0 ? QString() : saida;
 }

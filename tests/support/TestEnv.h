@@ -87,9 +87,9 @@ void writeFile(const QString &path, const QByteArray &bytes);
 int run(const QString &program, const QStringList &args, QString *output = nullptr,
         const QByteArray &input = {});
 
-/** Runs comandos (an isql script) on the database at caminho, embedded, as
- *  SYSDBA, stopping at the first statement that fails; answers "" or what
- *  isql said. */
+/** Runs the isql script comandos on the database at caminho as SYSDBA (in
+ *  UTF-8, stopping at the first failure): "" when it ran, else what isql
+ *  said. */
 QString isql(const QString &caminho, const QByteArray &comandos);
 
 /** The barcodes of every page of a PDF, page by page, as pdftoppm renders

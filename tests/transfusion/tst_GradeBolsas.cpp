@@ -163,7 +163,8 @@ void tst_GradeBolsas::entrada_data()
     QTest::newRow("etiqueta de plasma") << "" << "20000000033" << -2201 << "20000000033" << "";
     QTest::newRow("vencida") << "" << "103" << 0 << "" << "(VENCIDA)";
     QTest::newRow("transfundida") << "" << "901" << 0 << "" << "(TRANSFUNDIDA)";
-    QTest::newRow("aguardando sorologia") << "" << "201" << 0 << "" << "(AGUARDANDO SOROLOGIA)";
+    QTest::newRow("aguardando sorologia") << "" << "201" << 0 << ""
+                                          << "(AGUARDANDO SOROLOGIA)\nConferência da sorologia não registrada";
     QTest::newRow("nao e numero") << "" << "abc" << 0 << "" << "";
     QTest::newRow("numero de pool inexistente") << "" << "1234567890" << 0 << "" << "*";
     QTest::newRow("duplicada pela etiqueta") << "2001" << "20000000011" << 0 << ""
