@@ -158,6 +158,7 @@ private slots:
     void padraoVoltaANenhum();
     void marcarPerguntaADesde_data();
     void marcarPerguntaADesde();
+    void poupadoNaoRetem();
     void exameNovoMarcado_data();
     void exameNovoMarcado();
     void marcadoSemDataRetemTodas();
@@ -677,6 +678,31 @@ void tst_frmExame::marcarPerguntaADesde()
     const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
     w->close();
+}
+
+// A donation held by one exam not done and spared another (dated before
+// the exam applies): every refusal names the first alone, and F7 says why
+// the other holds nothing.
+void tst_frmExame::poupadoNaoRetem()
+{
+    const int Sifilis = 6;
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0, EXIGIDO_DESDE=NULL WHERE CODIGO=?"),
+                {HemoglobinaS});
+        executa(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (5, ?, 'NEG')"),
+                {Sifilis});
+    });
+    QVERIFY(executa(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=5 AND EXAME=?"), {Sifilis}));
+    QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1, EXIGIDO_DESDE=CURRENT_DATE WHERE CODIGO=?"),
+                    {HemoglobinaS}));
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString f7 = consulta(51);
+    QVERIFY2(f7.endsWith(QStringLiteral("(AGUARDANDO SOROLOGIA)\nSífilis não realizado\nHemoglobina S não exigido "
+                                        "(doação anterior a %1)")
+                             .arg(hoje)),
+             qPrintable(f7));
+    QCOMPARE(valor(QStringLiteral("SELECT SOROLOGIA_PENDENTES(5) FROM RDB$DATABASE")).toString(),
+             QStringLiteral("Sífilis"));
 }
 
 void tst_frmExame::exameNovoMarcado_data()
