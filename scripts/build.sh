@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${ZELBO_BUILD_DIR:-build}"
 # Paths below the checkout are hashed relative to it: clones share the cache.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# The test programs' precompiled header is cached only with this sloppiness.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
 JOBS="${ZELBO_JOBS:-$(nproc)}"
 if [[ $# -gt 0 || ! -f "$BUILD_DIR/CMakeCache.txt" ]]; then
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${ZELBO_BUILD_TYPE:-RelWithDebInfo}" "$@"

@@ -106,6 +106,22 @@ private:
         return r;
     }
 
+    /** The databases db/create made in dir whose commits do not wait for the
+     *  disk (forced writes off), each with what was read; empty when none. */
+    static QStringList semEscritaForcada(const QString &dir)
+    {
+        QStringList r;
+        for (const char *f : {"Kq.fdb", "KqCep.fdb", "Zelbo.fdb", "ZelboFoto.fdb", "ZelboTeste.fdb"}) {
+            QStringList erros;
+            const QString lido = consultaArquivo(dir + QLatin1Char('/') + QString::fromLatin1(f),
+                                                 {QStringLiteral("SELECT MON$FORCED_WRITES FROM MON$DATABASE")}, &erros)
+                                     .value(0);
+            if (lido != QLatin1String("1"))
+                r << QString::fromLatin1(f) + QStringLiteral(": ") + lido + erros.join(u' ');
+        }
+        return r;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1212,7 +1228,8 @@ private slots:
     }
 
     // Databases copied from the cache are whole, with an administrator's hash
-    // of their own.
+    // of their own, and their commits wait for the disk, as a site's must
+    // (the cache makes them without).
     void createCopiesFromCache()
     {
         QTemporaryDir cache, dir;
@@ -1239,11 +1256,13 @@ private slots:
         QVERIFY(SenhaUsuario::ConfereSenha(QString::fromLatin1(TestEnv::adminPassword), QString::fromLatin1(hash)));
         QVERIFY(hash != scalar(db(QStringLiteral("Kq.fdb")),
                                QStringLiteral("SELECT SENHA FROM USUARIO WHERE CODIGO = 1")).toString().toLatin1());
+        QCOMPARE(semEscritaForcada(dir.path()), QStringList());
     }
 
     // isql reads the scripts in the locale's character set: a shell with
     // the C locale (a server's, a cron job's) must not drop the accents of
-    // the seeded registers or the shipped municipalities.
+    // the seeded registers or the shipped municipalities. Made so, without
+    // the cache, the databases' commits wait for the disk too.
     void createUnderCLocaleKeepsAccents()
     {
         QTemporaryDir dir;
@@ -1261,6 +1280,7 @@ private slots:
              QStringLiteral("SELECT NOME FROM MUNICIPIO_SHT WHERE CODIGO = 3550308")},
             &erros);
         QCOMPARE(r, QStringList({QStringLiteral("VO - Voluntário"), QStringLiteral("São Paulo")}));
+        QCOMPARE(semEscritaForcada(dir.path()), QStringList());
     }
 
     void createRefusesWithoutPassword()

@@ -1,8 +1,11 @@
 #include "TestEnv.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -33,6 +36,34 @@ int run(const QString &program, const QStringList &args, QString *output,
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+namespace {
+
+/** Turns the database's forced writes off. A test's databases are thrown
+ *  away after it, and a killed process loses nothing without them (only a
+ *  machine that stops would): with them every commit waits for the disk,
+ *  and the programs that make and upgrade many databases took several
+ *  times as long on a busy machine. */
+void semEscritaForcada(const QString &path)
+{
+    QString out;
+    const int rc = run(QStringLiteral("gfix"), {QStringLiteral("-write"), QStringLiteral("async"), path}, &out);
+    if (rc != 0)
+        qFatal("gfix -write async %s failed (%d): %s", qPrintable(path), rc, qPrintable(out));
+}
+
+/** Copies a database file as a test's own: writable by it, by no one else. */
+void copiaArquivo(const QString &src, const QString &dst)
+{
+    QFile::remove(dst);
+    if (!QFile::copy(src, dst))
+        qFatal("cannot copy %s to %s", qPrintable(src), qPrintable(dst));
+    QFile(dst).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+const char *const kBancos[] = {"Zelbo.fdb", "ZelboTeste.fdb", "Kq.fdb", "ZelboFoto.fdb", "KqCep.fdb"};
+
+} // namespace
+
 QString isql(const QString &caminho, const QByteArray &comandos)
 {
     const QByteArray script = "CONNECT '" + caminho.toUtf8() + "' USER 'SYSDBA';\n" + comandos;
@@ -55,24 +86,22 @@ QString templateDatabases()
                            {sourceDir() + QStringLiteral("/db/create"), dir.path()}, &out);
         if (rc != 0)
             qFatal("db/create failed (%d): %s", rc, qPrintable(out));
+        for (const char *name : kBancos)
+            semEscritaForcada(dir.filePath(QString::fromLatin1(name)));
     }
     return dir.path();
 }
 
 QString copyDatabase(const QString &fileName, const QString &destDir)
 {
-    const QString src = templateDatabases() + QLatin1Char('/') + fileName;
     const QString dst = destDir + QLatin1Char('/') + fileName;
-    QFile::remove(dst);
-    if (!QFile::copy(src, dst))
-        qFatal("cannot copy %s to %s", qPrintable(src), qPrintable(dst));
-    QFile(dst).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    copiaArquivo(templateDatabases() + QLatin1Char('/') + fileName, dst);
     return dst;
 }
 
 void copyAllDatabases(const QString &destDir)
 {
-    for (const char *name : {"Zelbo.fdb", "ZelboTeste.fdb", "Kq.fdb", "ZelboFoto.fdb", "KqCep.fdb"})
+    for (const char *name : kBancos)
         copyDatabase(QString::fromLatin1(name), destDir);
 }
 
@@ -96,16 +125,35 @@ QString demoDatabases(const QString &destDir, bool administrador)
 
 void createDatabase(const QString &path, const QString &sql)
 {
-    QFile::remove(path);
-    QString script = QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PAGE_SIZE 8192 "
-                                    "DEFAULT CHARACTER SET UTF8;\n").arg(path);
-    script += sql;
-    script += QStringLiteral("\nCOMMIT;\n");
-    QString out;
-    const int rc = run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"),
-                       QStringLiteral("-ch"), QStringLiteral("UTF8")}, &out, script.toUtf8());
-    if (rc != 0 || !QFile::exists(path))
-        qFatal("cannot create %s (%d): %s", qPrintable(path), rc, qPrintable(out));
+    // Each script is run once per program, into a database of its own here,
+    // and copied for every call: a program's cases often start from the
+    // same earlier schema.
+    static QTemporaryDir feitos(QDir::tempPath() + QStringLiteral("/zelbo-testscript-XXXXXX"));
+    static QHash<QByteArray, QString> porScript;
+    static QMutex mutex;
+    const QMutexLocker trava(&mutex);
+    const auto isql = [](const QString &arquivo, const QString &script) {
+        QString out;
+        const int rc = run(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"),
+                           QStringLiteral("-ch"), QStringLiteral("UTF8")}, &out, script.toUtf8());
+        if (rc != 0 || !QFile::exists(arquivo))
+            qFatal("cannot create %s (%d): %s", qPrintable(arquivo), rc, qPrintable(out));
+    };
+    const QString vazio = feitos.filePath(QStringLiteral("vazio.fdb"));
+    if (!QFile::exists(vazio)) {
+        isql(vazio, QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PAGE_SIZE 8192 "
+                                   "DEFAULT CHARACTER SET UTF8;\nCOMMIT;\n").arg(vazio));
+        semEscritaForcada(vazio);
+    }
+    const QByteArray chave = QCryptographicHash::hash(sql.toUtf8(), QCryptographicHash::Sha1).toHex();
+    QString &feito = porScript[chave];
+    if (feito.isEmpty()) {
+        const QString arquivo = feitos.filePath(QString::fromLatin1(chave) + QStringLiteral(".fdb"));
+        copiaArquivo(vazio, arquivo);
+        isql(arquivo, QStringLiteral("CONNECT '%1' USER 'SYSDBA';\n%2\nCOMMIT;\n").arg(arquivo, sql));
+        feito = arquivo;
+    }
+    copiaArquivo(feito, path);
 }
 
 QString mainSchema()
