@@ -5,6 +5,7 @@
 #include "admin/frmCorteLiberacao.h"
 #include "controls/DataCombo.h"
 #include "controls/ExigeDireito.h"
+#include "controls/FoneCpf.h"
 #include "controls/SelectData.h"
 #include "session/Conexao.h"
 #include "session/FrameServices.h"
@@ -46,8 +47,8 @@ constexpr Campo kCampos[] = {
     {1, "RAZAO_SOCIAL", "Razão Social", 0},
     {2, "ENDERECO", "Endereço", 0},
     {3, "CEP", "CEP", 10},
-    {4, "TELEFONE", "Telefone", 13},
-    {8, "FAX", "Fax", 13},
+    {4, "TELEFONE", "Telefone", 0},
+    {8, "FAX", "Fax", 0},
     {9, "E_MAIL", "E-mail", 0},
     {10, "CNPJ", "C.N.P.J", 0},
     {11, "INSCRICAO_ESTADUAL", "Inscrição estadual", 0},
@@ -65,6 +66,12 @@ constexpr Campo kCampos[] = {
 bool multiLinha(int i)
 {
     return i >= 5 && i <= 7;
+}
+
+/** The unit's phone and fax, stored in the form of every other phone. */
+bool fone(int i)
+{
+    return i == 4 || i == 8;
 }
 
 } // namespace
@@ -120,6 +127,8 @@ void frmConGerais::montaTela()
             auto *texto = new QLineEdit(this);
             if (c.tamanho > 0)
                 texto->setMaxLength(c.tamanho);
+            if (fone(c.indice))
+                FoneCpf::caixaFone(texto);
             caixa = texto;
         }
         caixa->setObjectName(QStringLiteral("txtCampo_%1").arg(c.indice));

@@ -35,10 +35,11 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Módulos do Sistema");
+    d.plural = QStringLiteral("Módulos do Sistema");
     d.tabela = QStringLiteral("MODULO");
     d.marca = QStringLiteral("MODULO");
     d.colunas = QStringLiteral("SELECT CODIGO, NOME, DESCRICAO, ALTERAR, EXCLUIR, INCLUIR, IMPRIMIR, CONSULTAR FROM MODULO");
-    d.pesquisa = QStringLiteral("SELECT MODULO.CODIGO, MODULO.NOME AS Nome, MODULO.DESCRICAO AS \"Descrição\" FROM MODULO");
+    d.pesquisa = QStringLiteral("SELECT MODULO.CODIGO, MODULO.NOME AS \"Nome\", MODULO.DESCRICAO AS \"Descrição\" FROM MODULO");
     d.transacao = true;
     return d;
 }

@@ -384,7 +384,13 @@ void frmSenha::abreModulos(int usuario)
     rotulaModulos();
     guardaCarregados();
     mFonteModulos->setRecordset(mModulos);
-    AtualizaPermissoes(QString());
+    // The boxes show, and a tick changes, the module the list shows chosen:
+    // the one chosen before where the rows hold it, else the first.
+    if (!DLModulos->currentIndex().isValid() && mModulos && mModulos->RecordCount() > 0) {
+        mModulos->MoveFirst();
+        DLModulos->setBoundText(mModulos->value(QStringLiteral("NOME")));
+    }
+    AtualizaPermissoes(DLModulos->currentIndex().isValid() ? DLModulos->BoundText().toString() : QString());
 }
 
 void frmSenha::rotulaModulos()
@@ -393,12 +399,16 @@ void frmSenha::rotulaModulos()
     if (!mModulos || !frame)
         return;
     // Several modules share a description ("Liberação" is a menu, its item
-    // and two more elsewhere): the menu path tells them apart.
+    // and two more elsewhere): the menu path tells them apart. A module the
+    // menu has is named as its item reads there; another keeps its stored
+    // description.
     for (mModulos->MoveFirst(); !mModulos->Eof(); mModulos->MoveNext()) {
-        const QString descricao = mModulos->value(QStringLiteral("DESCRICAO")).toString().trimmed();
         const QString caminho = frame->caminhoItem(mModulos->value(QStringLiteral("NOME")).toString().trimmed());
-        if (!caminho.isEmpty() && caminho != descricao)
-            mModulos->setValue(QStringLiteral("ROTULO"), QStringLiteral("%1 (%2)").arg(descricao, caminho));
+        if (caminho.isEmpty())
+            continue;
+        const QString item = caminho.section(QStringLiteral(" > "), -1);
+        mModulos->setValue(QStringLiteral("ROTULO"),
+                           item == caminho ? item : QStringLiteral("%1 (%2)").arg(item, caminho));
     }
 }
 
@@ -506,19 +516,35 @@ void frmSenha::Abrir()
         if (mSeguranca->Aberta())
             dlg.setCon(mSeguranca->Ativa());
         // Only the administrator looks himself up. Two logins of one name
-        // are told apart by their situation and employee (whose name is in
-        // the main database: its code).
-        QString sql = QStringLiteral("SELECT USUARIO.CODIGO, USUARIO.NOME AS Nome, USUARIO.LOGIN AS Login, "
-                                     "USUARIO.SITUACAO AS \"Situação\", USUARIO.FUNCIONARIO AS \"Funcionário\" "
+        // are told apart by their situation and employee, whose name is in
+        // the main database: the search shows it by the user's code of it,
+        // and does not search it.
+        QString sql = QStringLiteral("SELECT USUARIO.CODIGO, USUARIO.NOME AS \"Nome\", USUARIO.LOGIN AS \"Login\", "
+                                     "USUARIO.SITUACAO AS \"Situação\" "
                                      "FROM USUARIO");
         if (gUsuario != Seguranca::Administrador)
             sql += QStringLiteral(" WHERE USUARIO.CODIGO>1");
-        const int codigo = dlg.escolheRegistro(sql, QStringLiteral("Não foi possível setar montar pesquisa!"),
-                                               mUltimaChave, mUltimoCampo);
+        dlg.textoDaColuna(4, [nomes = nomesDosFuncionarios()](const QVariant &codigo) {
+            return codigo.isNull() ? QString() : nomes.value(codigo.toInt(), codigo.toString());
+        });
+        const int codigo = dlg.escolheRegistro(sql, QStringLiteral("Não foi possível montar pesquisa!"),
+                                               mUltimaChave, mUltimoCampo,
+                                               QStringLiteral("USUARIO.FUNCIONARIO AS \"Funcionário\""));
         if (codigo > 0)
             carregaUsuario(codigo);
     }
     quadro->showNormal();
+}
+
+QHash<int, QString> frmSenha::nomesDosFuncionarios()
+{
+    QHash<int, QString> nomes;
+    const RecordsetPtr rs = gConexao ? gConexao->Ativa()->openRecordset(
+                                           QStringLiteral("SELECT CODIGO, NOME FROM FUNCIONARIO"))
+                                     : RecordsetPtr();
+    for (; rs && !rs->Eof(); rs->MoveNext())
+        nomes.insert(rs->value(0).toInt(), rs->value(1).toString().trimmed());
+    return nomes;
 }
 
 void frmSenha::Salvar()

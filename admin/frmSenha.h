@@ -77,6 +77,8 @@ private:
     void CarregaDados(int codigo);
     void abreModulos(int usuario);
     void AtualizaPermissoes(const QString &nome);
+    /** The main database's employees by code, for the users search. */
+    static QHash<int, QString> nomesDosFuncionarios();
     void AtualizaBotoes();
     void leFuncionarios();
 

@@ -13,6 +13,7 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Sistema");
+    d.plural = QStringLiteral("Sistemas");
     d.tabela = QStringLiteral("SISTEMA");
     d.marca = QStringLiteral("SISTEMA");
     d.colunas = QStringLiteral("SELECT * FROM SISTEMA ");

@@ -38,7 +38,7 @@ QString versaoPrograma()
 
 QString NomeProduto()
 {
-    return QStringLiteral("ZelboSolution");
+    return QStringLiteral("Zelbo");
 }
 
 QString DescricaoArquivo()

@@ -13,11 +13,12 @@ class QWidget;
  *  self-update, the login and the main window. */
 namespace MainMod {
 
-/** The texts of the program's version information. */
+/** The texts of the program's version information: the product is "Zelbo". */
 QString NomeProduto();
 QString DescricaoArquivo();
 QString NomeEmpresa();
-/** The version as major.minor.revision, the revision without leading zeros. */
+/** The version as major.minor.revision, the revision without leading zeros:
+ *  the one text of it the title bar, the splash and the About box show. */
 QString VersaoSemZeros();
 
 /** Points par at the INI file of the shared connection (gConexao), so that

@@ -90,9 +90,15 @@ void frmAgradecimento::Form_Load()
 {
     ParConfig par;
     MainMod::usaIniDoPrograma(par);
-    labIdealizadores->setText(nomes(par.Ler(IniKeys::Idealizadores, IniKeys::Others)).join(QLatin1Char('\n')));
+    const QStringList idealizadores = nomes(par.Ler(IniKeys::Idealizadores, IniKeys::Others));
+    labIdealizadores->setText(idealizadores.join(QLatin1Char('\n')));
     QStringList colaboradores = nomes(par.Ler(IniKeys::Colaboradores, IniKeys::Others));
     QCollator ordem(QLocale(QLocale::Portuguese, QLocale::Brazil));
     std::sort(colaboradores.begin(), colaboradores.end(), ordem);
     labColaboradores->setText(colaboradores.join(QLatin1Char('\n')));
+    // A heading with nobody under it is left out.
+    for (QLabel *l : {lblIdealizadores, labIdealizadores})
+        l->setVisible(!idealizadores.isEmpty());
+    for (QLabel *l : {lblColaboradores, labColaboradores})
+        l->setVisible(!colaboradores.isEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include "session/Conexao.h"
 #include "session/IniKeys.h"
+#include "session/NomeDaUnidade.h"
 #include "app/MainMod.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
@@ -266,6 +267,7 @@ void frmLogin::myDS_ExecuteComplete(const QString &Id, float adStatus, const Rec
         return;
     }
     if (Id == QLatin1String("Unidades")) {
+        nomeiaUnidades(pRecordset);
         const QString nome = mConfig.ParSist().Ler(IniKeys::Name, IniKeys::System);
         for (pRecordset->MoveFirst(); !pRecordset->Eof(); pRecordset->MoveNext()) {
             if (pRecordset->value(QStringLiteral("NOME")).toString() == nome) {
@@ -277,6 +279,21 @@ void frmLogin::myDS_ExecuteComplete(const QString &Id, float adStatus, const Rec
         confereUsuario(pRecordset);
     } else if (Id == QLatin1String("Permissao")) {
         carregaPermissao(pRecordset);
+    }
+}
+
+void frmLogin::nomeiaUnidades(const RecordsetPtr &rs)
+{
+    // The list shows each unit by the name its settings give it; one whose
+    // settings cannot be read, or name nothing, keeps the security
+    // database's description.
+    if (!gConexao || !gConexao->Ativa())
+        return;
+    const QHash<int, QString> nomes = NomeDaUnidade::todas(*gConexao->Ativa());
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        const auto nome = nomes.constFind(rs->value(QStringLiteral("CODIGO")).toInt());
+        if (nome != nomes.constEnd())
+            rs->setValue(QStringLiteral("DESCRICAO"), *nome);
     }
 }
 

@@ -28,7 +28,7 @@ public:
 
     /** True only after a user was accepted and the rights were loaded. */
     bool OK() const { return mOK; }
-    /** The chosen unit as the unit chooser shows it. */
+    /** The chosen unit as the unit chooser shows it: its name (NomeDaUnidade). */
     QString unidadeEscolhida() const;
     /** The width a dialog needs for its whole title: the title in a title
      *  bar's font (bold, at least 11 points) and room for the window
@@ -72,6 +72,8 @@ private:
     void cmdCancel_Click();
     void myDS_ExecuteComplete(const QString &Id, float adStatus, const RecordsetPtr &pRecordset);
 
+    /** Names each unit listed as its settings do (NomeDaUnidade). */
+    void nomeiaUnidades(const RecordsetPtr &rs);
     void confereUsuario(const RecordsetPtr &rs);
     /** Stores the Argon2id hash of the typed password in place of an older form. */
     void refazHash(int codigo, const QString &armazenada);

@@ -1,8 +1,9 @@
 #include "app/frmMain.h"
+#include "controls/CliqueConsumido.h"
 #include "controls/QuemFez.h"
 
 #include "session/Conexao.h"
-#include "platform/Versao.h"
+#include "app/MainMod.h"
 #include "session/FileFetch.h"
 #include "app/EncaixeJanela.h"
 #include "app/MdiArea.h"
@@ -64,8 +65,8 @@ const Linha kMenus[] = {
     {1, "mnuArqSalvar", "&Salvar", "Ctrl+S", Desabilitado},
     {1, nullptr, "", "", 0},
     {1, "mnuArqAtestado", "Atestado", "", Desabilitado},
-    {1, "mnuArqCarDoacao", "Carteira Doação", "", Desabilitado},
-    {1, "mnuArqCarEnvCarDoacao", "Carta Envio Carteira Doação", "", Desabilitado},
+    {1, "mnuArqCarDoacao", "Carteira de Doação", "", Desabilitado},
+    {1, "mnuArqCarEnvCarDoacao", "Carta de Envio da Carteira de Doação", "", Desabilitado},
     {1, "mnuArqLaudo", "Laudo", "", Desabilitado},
     {1, "mnuArqEstoque", "Esto&que de Bolsa", "", 0},
     {1, nullptr, "", "", 0},
@@ -98,9 +99,9 @@ const Linha kMenus[] = {
     {1, "mnuDadColeta", "Co&leta", "F4", Desabilitado},
     {1, "mnuDadProcessamento", "P&rocessamento", "F5", Desabilitado},
     {1, "mnuDadSorResultado", "&Sorologia", "F6", Desabilitado},
-    {1, "mnuDadProLibGraResultado", "Liberar Gravação Resultados", "", Desabilitado | Oculto},
+    {1, "mnuDadProLibGraResultado", "Liberar Gravação de Resultados do Processamento", "", Desabilitado | Oculto},
     {1, "mnuDadLiberacao", "&Liberação", "", Desabilitado},
-    {2, "mnuDadSorLibGraResultado", "Liberar Gravação Resultados", "", Desabilitado | Oculto},
+    {2, "mnuDadSorLibGraResultado", "Liberar Gravação de Resultados da Sorologia", "", Desabilitado | Oculto},
     {2, "mnuDadLibConfBolsa", "&Liberação", "Ctrl+F7", 0},
     {2, "mnuDadLibLibPriConferencia", "Liberação para 1ª conferência", "", Desabilitado | Oculto},
     {2, "mnuDadLibConBolsa", "&Consulta de Bolsa", "F7", Desabilitado},
@@ -112,7 +113,7 @@ const Linha kMenus[] = {
     {2, "mnuDadEmpBolCedida", "Bolsas &Cedidas", "", Desabilitado},
     {2, "mnuDadEmpBolRecebida", "Bolsas &Recebidas", "", Desabilitado},
     {2, "mnuDadEmpConRecebimento", "&Confirmação de Recebimento", "", Desabilitado},
-    {2, "mnuDadTraBolIrradiacao", "Bolsas Irradiação", "", 0},
+    {2, "mnuDadTraBolIrradiacao", "Bolsas para Irradiação", "", 0},
     {1, "mnuDadAutExcDoacao", "Auto-exclusão de Doação", "", Desabilitado},
     {0, "mnuParametros", "Parâme&tros", "", Desabilitado},
     {1, "mnuParConGerais", "Configurações &Gerais", "", Desabilitado},
@@ -120,12 +121,12 @@ const Linha kMenus[] = {
     {1, "mnuParDoacao", "&Doação", "", Desabilitado},
     {2, "mnuParDoaDoador", "Doado&r", "", Desabilitado},
     {2, "mnuParDoaBanSangue", "Ba&nco de Sangue", "", Desabilitado},
-    {2, "mnuParDoaCauRejeicao", "Causa Re&jeição", "", Desabilitado},
+    {2, "mnuParDoaCauRejeicao", "Causa de Re&jeição", "", Desabilitado},
     {2, "mnuParDoaTipSanguineo", "Ti&po Sanguíneo", "", Desabilitado},
     {1, "mnuParColeta", "&Coleta", "", Desabilitado},
     {2, "mnuParColAgulha", "&Agulha", "", Desabilitado},
     {2, "mnuParColAntCoagulante", "Anti-&Coagulante", "", Desabilitado},
-    {2, "mnuParTriBolsa", "&Bolsa ", "", Desabilitado},
+    {2, "mnuParTriBolsa", "&Bolsa", "", Desabilitado},
     {2, "mnuParColIntercorrencia", "&Intercorrência", "", Desabilitado},
     {2, "mnuParColReaAdversa", "&Reação adversa", "", Desabilitado},
     {2, "mnuParColSolFisiologica", "&Solução Fisiológica", "", Desabilitado},
@@ -136,7 +137,7 @@ const Linha kMenus[] = {
     {2, "mnuParSorExame", "Exame", "", Desabilitado},
     {1, "mnuParLiberacao", "&Liberação", "", Desabilitado},
     {2, "mnuParLibIndReceptora", "&Indústria Receptora", "", Desabilitado},
-    {2, "mnuParLibMotInutilizacao", "Moti&vo Inutilização", "", Desabilitado},
+    {2, "mnuParLibMotInutilizacao", "Moti&vo de Inutilização", "", Desabilitado},
     {1, "mnuParTransfusao", "&Transfusão", "", Desabilitado},
     {2, "mnuParTraAgencia", "Agê&ncia", "", Desabilitado},
     {2, "mnuParTraConvenio", "Con&vênio", "", Desabilitado},
@@ -154,10 +155,10 @@ const Linha kMenus[] = {
     {1, "mnuFerListagem", "Lista&gem", "", Desabilitado},
     {2, "mnuFerLisAutoexclusao", "Auto-e&xclusão", "", Desabilitado},
     {2, "mnuFerLisCarPendentes", "&Carteirinhas a enviar", "", Desabilitado},
-    {2, "mnuFerLisConDoadores", "Convocação &Doadores", "", Desabilitado},
+    {2, "mnuFerLisConDoadores", "Convocação de &Doadores", "", Desabilitado},
     {2, "mnuFerLisFreDoacoes", "&Frequência de Doações", "", Desabilitado},
     {2, "mnuFerLisPerTriagem", "&Perguntas da triagem", "", Desabilitado},
-    {2, "mnuFerLisRanDoadores", "Ran&king Doadores", "", Desabilitado},
+    {2, "mnuFerLisRanDoadores", "Ran&king de Doadores", "", Desabilitado},
     {2, "mnuFerLisReaAdversas", "Reações &adversas", "", Desabilitado},
     {2, "mnuFerLisReposicoes", "&Reposições", "", Desabilitado},
     {1, "mnuFerEstatisticas", "Estatística&s", "", Desabilitado},
@@ -213,7 +214,7 @@ const Linha kMenus[] = {
     {1, "mnuWindowTileHorizontal", "Organizar &Horizontal", "", 0},
     {1, "mnuWindowTileVertical", "Organizar &Vertical", "", 0},
     {0, "mnuHelp", "&Ajuda", "", 0},
-    {1, "mnuAjuOperacao", "&Operação ", "F1", 0},
+    {1, "mnuAjuOperacao", "&Operação", "F1", 0},
     {1, "mnuAjuPerFrequentes", "&Perguntas frequentes", "Ctrl+F1", 0},
     {1, nullptr, "", "", 0},
     {1, "mnuAjuInstalacao", "Instalação", "", 0},
@@ -244,7 +245,7 @@ const BotaoDef kBotoes[] = {
     {"Atestado", "botAtestado", "Atestado", QStyle::SP_FileDialogDetailedView},
     {"Etiqueta", "botEtiquetaDoador", nullptr, QStyle::SP_FileDialogListView},
     {"Carteira", "botCarDoacao", "Carteira de Doação", QStyle::SP_FileDialogInfoView},
-    {"Carta Envio", "botCarEnvCarDoacao", "Carta Envio Carteira Doação", QStyle::SP_ArrowForward},
+    {"Carta de Envio", "botCarEnvCarDoacao", "Carta de Envio da Carteira de Doação", QStyle::SP_ArrowForward},
     {"Cedência", "botTraCedencia", "Imprime cedência para a transfusão", QStyle::SP_ArrowRight},
     {"SHTWeb", "botCDI", "Impedidos SHTWeb", QStyle::SP_DriveNetIcon},
     {"Laudo", "botLaudo", "Laudo", QStyle::SP_FileDialogStart},
@@ -339,6 +340,9 @@ frmMain::frmMain(QWidget *parent)
     gFrame = this;
     FrameServices::setInstance(this);
     qApp->installEventFilter(this);
+    // A dialog closed by a click leaves the rest of a double click to no
+    // window beneath it.
+    CliqueConsumido::vigiaDialogos();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(legendaProjeto());
 
@@ -395,25 +399,13 @@ frmMain *frmMain::instance()
 
 QString frmMain::legendaProjeto()
 {
-    return QStringLiteral("ZelboSolution v-");
-}
-
-QString frmMain::versaoFormatada(const QString &versao)
-{
-    // Written as the splash and the INI write it ("1.0.2", not "1.0.002").
-    const QStringList partes = versao.split(QLatin1Char('.'));
-    const int maior = partes.value(0).toInt();
-    const int menor = partes.value(1).toInt();
-    const int revisao = partes.value(2).toInt();
-    return QStringLiteral("%1.%2.%3").arg(maior).arg(menor).arg(revisao);
+    // The version as the splash and the INI write it ("1.0.2", not "1.0.002").
+    return MainMod::NomeProduto() + QStringLiteral(" versão ") + MainMod::VersaoSemZeros();
 }
 
 QString frmMain::legendaInicial(const QString &unidade)
 {
-    QString versao = QCoreApplication::applicationVersion();
-    if (versao.isEmpty())
-        versao = Versao::programa();
-    return legendaProjeto() + versaoFormatada(versao) + QStringLiteral(" - ") + unidade;
+    return legendaProjeto() + QStringLiteral(" - ") + unidade;
 }
 
 void frmMain::montaMenus()
@@ -908,6 +900,8 @@ void frmMain::mnu_Click(const QString &nome)
         else
             abre(nome);
     } else if (nome == QLatin1String("mnuArqConImpressora")) {
+        // No document: the dialog shows the choice as it stands.
+        impressora()->setDocName(QString());
         DefineImpressora(1, true, 0);
     } else if (nome == QLatin1String("mnuArqSair")) {
         close();

@@ -41,11 +41,10 @@ public:
     /** The frame that is loaded, or null. */
     static frmMain *instance();
 
-    /** Design caption of the window. */
+    /** The program's name and version, "Zelbo versão 1.0.2": the caption
+     *  until a unit is chosen. */
     static QString legendaProjeto();
-    /** "M.m.rrr" of a version "M.m.r" (revision with at least three digits). */
-    static QString versaoFormatada(const QString &versao);
-    /** The caption start-up gives: design caption, version, " - " and unit. */
+    /** The caption once logged in: legendaProjeto, " - " and the unit's name. */
     static QString legendaInicial(const QString &unidade);
 
     /** Applies the run state: returns every item to its initial state, gives
@@ -120,11 +119,18 @@ public:
     void comandosDoFilho(QMdiSubWindow *sub);
 
     // Services the windows call.
-    /** The printer dialog on the program's current printer; false only when cancelled. */
+    /** The printer dialog on the program's current printer; false only when
+     *  cancelled. Its PDF file is proposed as the document named on the
+     *  printer (its docName) in the folder last used; with no document named,
+     *  the file chosen before stays in the box. */
     bool DefineImpressora(int copias = 1, bool padrao = true, int flags = 0) override;
     /** The printer of the last printer dialog: the program's current printer
      *  when the choice was to become the default. */
     QPrinter *impressora() override;
+    /** Where the program's current printer has no choice yet (a PDF printer
+     *  of no file, or of only a folder: a computer without printers starts
+     *  so), the printer dialog once, a PDF file proposed as documento's name;
+     *  the choice is kept for the prints after. */
     bool preparaImpressao(QPrinter &printer, const QString &documento, bool *perguntado) override;
     /** Fetches url/arquivo into local (empty: the program's temporary folder);
      *  on failure shows why and answers false. */
@@ -172,6 +178,10 @@ private:
     void mostraAgradecimento();
     /** Tiles the visible children one under another (Horizontal) or side by side. */
     void organiza(Qt::Orientation direcao);
+    /** The printer dialog on alvo, its PDF file proposed as documento in the
+     *  folder last used (no documento: the file alvo has, else a name of
+     *  its own); false when cancelled. */
+    bool escolheImpressora(QPrinter *alvo, int flags, const QString &documento);
 
     // One handler per control event.
     void mnu_Click(const QString &nome);
@@ -201,11 +211,12 @@ private:
     std::unique_ptr<QPrinter> mImpressora;
     std::unique_ptr<QPrinter> mEscolhida;
     QPrinter *mUltimaEscolhida = nullptr;
-    /** The program's printer was chosen in its dialog as a PDF file. */
-    bool mPdfEscolhido = false;
     /** The PDF file the printer dialog took just now (asking there before
      *  replacing it), for the print that follows. */
     QString mArquivoConfirmado;
+    /** The folder of the last PDF file chosen (the user's own at first),
+     *  where a PDF file is proposed. */
+    QString mPastaPdf;
     bool mSemConfirmacao = false;
     bool mSemPerguntar = false;
     QPointer<QWidget> mUltimaAberta;

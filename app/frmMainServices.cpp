@@ -10,6 +10,7 @@
 #include "session/RunState.h"
 #include "controls/ReportOutput.h"
 #include "platform/Lancador.h"
+#include "platform/report/NomeDoDocumento.h"
 #include "platform/report/Report.h"
 #include "session/Mensagens.h"
 
@@ -19,14 +20,32 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QUrl>
 
 #include <utility>
 
+namespace {
+
+/** The file a PDF printer writes, or empty: none chosen yet (a computer
+ *  without printers starts so) or only a folder. */
+QString arquivoPdf(const QPrinter &printer)
+{
+    const QString arquivo = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || arquivo.isEmpty() || arquivo.endsWith(QLatin1Char('/'))
+        || QFileInfo(arquivo).isDir())
+        return {};
+    return arquivo;
+}
+
+} // namespace
+
 bool frmMain::DefineImpressora(int copias, bool padrao, int flags)
 {
+    // The document the caller named on the current printer.
+    const QString documento = impressora()->docName();
     // The choice becomes the program's current printer, never the system's
     // default; without padrao it serves only the print that asked for it.
     QPrinter *alvo = mImpressora.get();
@@ -36,15 +55,32 @@ bool frmMain::DefineImpressora(int copias, bool padrao, int flags)
         alvo = mEscolhida.get();
     }
     alvo->setCopyCount(qMax(1, copias));
+    mUltimaEscolhida = alvo;
+    return escolheImpressora(alvo, flags, documento);
+}
+
+bool frmMain::escolheImpressora(QPrinter *alvo, int flags, const QString &documento)
+{
+    const QString escolhido = arquivoPdf(*alvo);
+    if (!escolhido.isEmpty())
+        mPastaPdf = QFileInfo(escolhido).absolutePath();
+    else if (mPastaPdf.isEmpty())
+        mPastaPdf = QDir::homePath();
     QPrintDialog dialogo(alvo, this);
     dialogo.setOptions(dialogo.options() | QAbstractPrintDialog::PrintDialogOptions(flags));
-    mUltimaEscolhida = alvo;
+    // The dialog would propose the file chosen before, or only a folder: a
+    // print is proposed its own name in the folder last used, so that it
+    // does not take another document's file unseen.
+    if (auto *caixa = dialogo.findChild<QLineEdit *>(QStringLiteral("filename"))) {
+        if (!documento.isEmpty() || escolhido.isEmpty())
+            caixa->setText(QDir(mPastaPdf).filePath(
+                (documento.isEmpty() ? QStringLiteral("Impressão") : documento) + QStringLiteral(".pdf")));
+    }
     if (dialogo.exec() != QDialog::Accepted)
         return false;
-    const bool pdf = alvo->outputFormat() == QPrinter::PdfFormat;
-    if (padrao)
-        mPdfEscolhido = pdf;
-    mArquivoConfirmado = pdf ? alvo->outputFileName() : QString();
+    mArquivoConfirmado = arquivoPdf(*alvo);
+    if (!mArquivoConfirmado.isEmpty())
+        mPastaPdf = QFileInfo(mArquivoConfirmado).absolutePath();
     return true;
 }
 
@@ -59,23 +95,23 @@ bool frmMain::preparaImpressao(QPrinter &printer, const QString &documento, bool
     *perguntado = false;
     if (printer.outputFormat() != QPrinter::PdfFormat)
         return true;
-    const QString arquivo = printer.outputFileName();
-    const QFileInfo info(arquivo);
-    if (!arquivo.isEmpty() && !arquivo.endsWith(QLatin1Char('/')) && !info.isDir()) {
+    const QString arquivo = arquivoPdf(printer);
+    if (!arquivo.isEmpty()) {
         *perguntado = arquivo == confirmado;
         return true;
     }
-    // Only a PDF the user chose in the dialog: a machine without printers
-    // starts with one of no file, and that print is told to choose there.
-    if (&printer != mImpressora.get() || !mPdfEscolhido)
+    // Another printer than the program's is the caller's to set.
+    if (&printer != mImpressora.get() || impressora() != &printer)
         return true;
-    QString escolhido = QDir(arquivo.isEmpty() ? QDir::homePath() : info.absoluteFilePath())
-                            .filePath(documento + QStringLiteral(".pdf"));
-    if (!DefineArquivo(QStringLiteral("Imprimir para arquivo (PDF)"), escolhido, QStringLiteral("*.pdf"), false))
+    // No choice made (a computer without printers): asked once, in the
+    // dialog of Arquivo > Configurar Impressora; the prints after go there.
+    if (!printer.outputFileName().isEmpty())
+        mPastaPdf = QFileInfo(printer.outputFileName()).absoluteFilePath();
+    printer.setDocName(documento);
+    if (!DefineImpressora(1, true, 0))
         return false;
-    printer.setOutputFileName(QDir::fromNativeSeparators(escolhido));
-    // The save dialog asks before taking a file that exists.
-    *perguntado = true;
+    // The dialog asks before taking a file that exists.
+    *perguntado = !std::exchange(mArquivoConfirmado, {}).isEmpty();
     return true;
 }
 
@@ -222,14 +258,15 @@ void frmMain::ImprimePerguntasTriagem(DbConnection *conexao)
                         QStringLiteral("Não existem dados para serem apresentados!"));
         return;
     }
-    if (!DefineImpressora(1, true, 0))
-        return;
-    QPrinter *destino = impressora();
     Report relatorio;
     if (!relatorio.load(QStringLiteral("crpPerguntaTriagem"))) {
         Mensagens::show(this, QMessageBox::Critical, windowTitle(), relatorio.errorString());
         return;
     }
     relatorio.setDataSource(perguntas);
+    impressora()->setDocName(nomeDoDocumento(relatorio));
+    if (!DefineImpressora(1, true, 0))
+        return;
+    QPrinter *destino = impressora();
     outputReport(relatorio, ReportOutput::Direct, this, destino, destino->copyCount(), true);
 }

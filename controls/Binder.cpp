@@ -234,6 +234,11 @@ bool valorDoTexto(const Field &f, const QString &texto, bool vazio, const QStrin
         case CabeNaColuna::Recusa::NaoELogico:
             *erro = QStringLiteral("O valor informado em %1 não é sim nem não: %2").arg(legenda, limpo);
             return false;
+        case CabeNaColuna::Recusa::Ambiguo:
+            *erro = QStringLiteral("O valor informado em %1, \"%2\", pode ser lido de dois modos, %3 ou %4: digite-o "
+                                   "sem o zero à esquerda.")
+                        .arg(legenda, limpo, porque.milhar, porque.decimal);
+            return false;
         default:
             *erro = ehInteiro(t) || porque.motivo == CabeNaColuna::Recusa::NaoEInteiro
                 ? QStringLiteral("O valor informado em %1 não é um número inteiro: %2").arg(legenda, limpo)

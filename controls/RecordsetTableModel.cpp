@@ -43,7 +43,16 @@ QVariant RecordsetTableModel::data(const QModelIndex &index, int role) const
     // The tooltip shows whole a text its column ends in "…".
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
-    return texto(value(index.row(), index.column()));
+    const QVariant v = value(index.row(), index.column());
+    const auto proprio = mTextos.constFind(index.column());
+    return proprio != mTextos.constEnd() ? (*proprio)(v) : texto(v);
+}
+
+void RecordsetTableModel::setTextoDaColuna(int column, std::function<QString(const QVariant &)> texto)
+{
+    beginResetModel();
+    mTextos.insert(column, std::move(texto));
+    endResetModel();
 }
 
 QVariant RecordsetTableModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -3,6 +3,9 @@
 #include "platform/db/Recordset.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+
+#include <functional>
 
 /** A read-only table model over a record set, for Qt's item views: one row
  *  per record, one column per field, headed by the field's name. It reads
@@ -23,6 +26,8 @@ public:
 
     /** The value of column of row (0-based), null when out of range. */
     QVariant value(int row, int column) const;
+    /** column shows texto of each value instead of the value itself. */
+    void setTextoDaColuna(int column, std::function<QString(const QVariant &)> texto);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -33,4 +38,5 @@ public:
 private:
     RecordsetPtr mRs;
     RecordsetPtr mCursor;
+    QHash<int, std::function<QString(const QVariant &)>> mTextos;
 };

@@ -31,30 +31,15 @@ bool printed(Report &report, QPrinter &printer, int copies, bool collate, QWidge
     return false;
 }
 
-/** A print without a dialog: nobody chose where it goes at that moment, so
- *  a file that exists (another document printed there before) is replaced
- *  only when the user says so, once (not again after the dialog that chose
- *  it asked), and where the print went is told. */
+/** A print without a dialog into printer, prepared: printed and where it
+ *  went told, or the failure told. */
 bool printedDirectly(Report &report, QPrinter &printer, int copies, bool collate, QWidget *caller)
 {
-    bool asked = false;
-    if (FrameServices *frame = FrameServices::instance())
-        if (!frame->preparaImpressao(printer, nomeDoDocumento(report), &asked))
-            return false;
-    const QString file = outputFile(printer);
-    if (!file.isEmpty() && !asked && QFileInfo::exists(file)
-        && Mensagens::show(caller, QMessageBox::Question, QStringLiteral("Impressão"),
-                           QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?")
-                               .arg(QDir::toNativeSeparators(file)),
-                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               != QMessageBox::Yes)
+    if (!preparaSaidaDireta(printer, nomeDoDocumento(report), caller))
         return false;
     if (!printed(report, printer, copies, collate, caller))
         return false;
-    if (FrameServices *frame = FrameServices::instance())
-        frame->MostraStatus(file.isEmpty() ? QStringLiteral("Impressão enviada à impressora %1.").arg(printer.printerName())
-                                           : QStringLiteral("Impressão gravada no arquivo %1.")
-                                                 .arg(QDir::toNativeSeparators(file)));
+    informaSaidaDireta(printer);
     return true;
 }
 
@@ -107,4 +92,32 @@ bool previewOnPrinter(Report &report, QWidget *caller, QPrinter *printer, int co
 {
     report.prepare();
     return frmRelatorio::preview(report, caller, printer, copies);
+}
+
+bool preparaSaidaDireta(QPrinter &printer, const QString &documento, QWidget *caller)
+{
+    // Nobody chose where this print goes at this moment: the choice is asked
+    // only where none was made, and a file that exists (another document
+    // printed there before) is replaced only when the user says so, once (not
+    // again after the dialog that chose it asked).
+    bool asked = false;
+    if (FrameServices *frame = FrameServices::instance())
+        if (!frame->preparaImpressao(printer, documento, &asked))
+            return false;
+    const QString file = outputFile(printer);
+    return file.isEmpty() || asked || !QFileInfo::exists(file)
+           || Mensagens::show(caller, QMessageBox::Question, QStringLiteral("Impressão"),
+                              QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?")
+                                  .arg(QDir::toNativeSeparators(file)),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                  == QMessageBox::Yes;
+}
+
+void informaSaidaDireta(const QPrinter &printer)
+{
+    const QString file = outputFile(printer);
+    if (FrameServices *frame = FrameServices::instance())
+        frame->MostraStatus(file.isEmpty() ? QStringLiteral("Impressão enviada à impressora %1.").arg(printer.printerName())
+                                           : QStringLiteral("Impressão gravada no arquivo %1.")
+                                                 .arg(QDir::toNativeSeparators(file)));
 }

@@ -10,11 +10,13 @@
 namespace {
 
 // The city, recipient and cause descriptions join columns that may be NULL;
-// COALESCE keeps a NULL part from blanking the whole text.
+// COALESCE keeps a NULL part from blanking the whole text. A city in no
+// state ("OUTRAS (ESTRANGEIRO)") is listed by its name alone; a cause whose
+// state code the site has not set says so.
 const QString kCidadeBase = QStringLiteral(
     "SELECT CIDADE.CODIGO AS CODIGO, CASE CIDADE.CODIGO WHEN 1 THEN ' ' ELSE "
-    "COALESCE(CIDADE.NOME, '') || ' - ' || COALESCE(ESTADO.%2, '') END AS %1, CIDADE.MUNICIPIO_SHT "
-    "FROM CIDADE INNER JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO WHERE CIDADE.SITUACAO='Ativo'");
+    "COALESCE(CIDADE.NOME, '') || COALESCE(' - ' || ESTADO.%2, '') END AS %1, CIDADE.MUNICIPIO_SHT "
+    "FROM CIDADE LEFT JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO WHERE CIDADE.SITUACAO='Ativo'");
 
 struct FixedKey
 {
@@ -44,13 +46,14 @@ const QList<FixedKey> &fixedKeys()
         // LEFT joins: a recipient whose city is missing is still listed, by name.
         {"RECEPTOR", QStringLiteral(
              "SELECT RECEPTOR.CODIGO AS CODIGO, CASE WHEN CIDADE.CODIGO IS NULL OR CIDADE.CODIGO = 1 "
-             "THEN RECEPTOR.NOME ELSE RECEPTOR.NOME || ' - ' || COALESCE(CIDADE.NOME, '') || ' - ' || "
-             "COALESCE(ESTADO.DESCRICAO, '') END AS RECEPTOR FROM RECEPTOR LEFT JOIN (CIDADE LEFT JOIN "
+             "THEN RECEPTOR.NOME ELSE RECEPTOR.NOME || ' - ' || COALESCE(CIDADE.NOME, '') || "
+             "COALESCE(' - ' || ESTADO.DESCRICAO, '') END AS RECEPTOR FROM RECEPTOR LEFT JOIN (CIDADE LEFT JOIN "
              "ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO) ON CIDADE.CODIGO=RECEPTOR.CIDADE "),
          QStringLiteral("RECEPTOR.NOME, CIDADE.NOME "), false},
         {"CAUSA_REJEICAO", QStringLiteral(
              "SELECT CAUSA_REJEICAO.CODIGO AS CODIGO, CASE CAUSA_REJEICAO.CODIGO WHEN 0 THEN ' ' ELSE "
-             "COALESCE(CAUSA_REJEICAO.DESCRICAO, '') || ' - Código SHT: ' || COALESCE(CODIGO_SHT, '') || "
+             "COALESCE(CAUSA_REJEICAO.DESCRICAO, '') || ' - Código SHT: ' || "
+             "COALESCE(NULLIF(TRIM(CODIGO_SHT), ''), 'não informado') || "
              "' - ' || COALESCE(TEMPO, '') END AS DESCRICAO, GRUPO, CODIGO_SHT, TEMPO FROM CAUSA_REJEICAO "),
          QStringLiteral("CAUSA_REJEICAO.DESCRICAO "), false},
         {"TIPO_SANGUINEO", QStringLiteral(

@@ -1,7 +1,6 @@
 #include "controls/frmListagem.h"
 
 #include "session/FBDataProvider.h"
-#include "controls/CliqueConsumido.h"
 #include "controls/CursorEspera.h"
 #include "controls/RecordsetTableModel.h"
 #include "controls/TeclaAdiante.h"
@@ -274,10 +273,8 @@ void frmListagem::grdLista2_Click()
 
 void frmListagem::cliqueDoMouse(Lista &lista)
 {
-    // The list closes under the mouse: the rest of a double click stays here,
-    // not on the window behind.
-    if (std::exchange(mSoltura.valida, false))
-        CliqueConsumido::apos(mSoltura.instante, mSoltura.posicao);
+    // The list closes under the mouse: the rest of a double click goes to no
+    // window behind it (CliqueConsumido::vigiaDialogos).
     clique(lista);
 }
 
@@ -318,11 +315,6 @@ void frmListagem::keyPressEvent(QKeyEvent *event)
 
 bool frmListagem::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        // The release that may pick a row (the grid's Click follows it).
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        mSoltura = {mouse->timestamp(), mouse->globalPosition(), true};
-    }
     if (event->type() == QEvent::KeyPress && Form_KeyDown(static_cast<QKeyEvent *>(event)))
         return true;
     return QDialog::eventFilter(watched, event);

@@ -90,10 +90,4 @@ private:
     QString mBusca;
     bool mCarregando = false;
     bool mFalhou = false;
-    struct
-    {
-        quint64 instante = 0;
-        QPointF posicao;
-        bool valida = false;
-    } mSoltura;
 };

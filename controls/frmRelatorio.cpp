@@ -3,6 +3,7 @@
 #include "controls/ReportOutput.h"
 
 #include "platform/report/Report.h"
+#include "session/FrameServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,9 +77,12 @@ void frmRelatorio::actImprimir_triggered()
 {
     if (!mReport)
         return;
-    // The printer chosen before the preview, else the printer dialog and the
-    // print with its copies; a refusal is told there.
-    const bool ok = mEscolhida ? outputReport(*mReport, ReportOutput::Direct, this, mEscolhida, mCopias, true)
-                               : outputReport(*mReport, ReportOutput::Prompt, this);
+    // The printer chosen before the preview, else the program's current one
+    // (Arquivo > Configurar Impressora), as any print without a dialog; only
+    // a viewer with no frame to ask shows the printer dialog. A refusal is
+    // told there.
+    const bool direta = mEscolhida || FrameServices::instance();
+    const bool ok = direta ? outputReport(*mReport, ReportOutput::Direct, this, mEscolhida, mCopias, true)
+                           : outputReport(*mReport, ReportOutput::Prompt, this);
     mImpresso = mImpresso || ok;
 }

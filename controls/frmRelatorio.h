@@ -7,7 +7,8 @@ class Report;
 
 /** The report viewer (VisorDePaginas): previews one report and prints it on
  *  request: on the printer chosen before the preview when there is one,
- *  else after the printer dialog. The caller sets its caption (the report's
+ *  else on the program's current printer (after the printer dialog only
+ *  where there is no frame). The caller sets its caption (the report's
  *  title) and hands it the report with MontaRelatorio. */
 class frmRelatorio : public VisorDePaginas
 {

@@ -246,6 +246,11 @@ frmSearch::~frmSearch() = default;
 
 // --- settings
 
+void frmSearch::textoDaColuna(int i, std::function<QString(const QVariant &)> texto)
+{
+    mModelo->setTextoDaColuna(i, std::move(texto));
+}
+
 void frmSearch::ColWidth(quint8 i, double NewValue)
 {
     if (i < MaxColunas)
@@ -533,9 +538,9 @@ void frmSearch::conheceIndices(DbConnection &conexao, const QString &sqlValor)
 }
 
 int frmSearch::escolheRegistro(const QString &sqlValor, const QString &erroMontar, QString &ultimaChave,
-                               int &ultimoCampo)
+                               int &ultimoCampo, const QString &sqlFieldsAdd)
 {
-    if (!setSQL(sqlValor, QString())) {
+    if (!setSQL(sqlValor, sqlFieldsAdd)) {
         Mensagens::show(parentWidget(), QMessageBox::Information, QStringLiteral("Pesquisa de registro"), erroMontar);
         return 0;
     }

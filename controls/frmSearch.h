@@ -60,7 +60,10 @@ public:
      *  the dialog and, when a row is picked, keeps its key and field for the
      *  next search. Answers the code picked, 0 when none. */
     int escolheRegistro(const QString &sqlValor, const QString &erroMontar, QString &ultimaChave,
-                        int &ultimoCampo);
+                        int &ultimoCampo, const QString &sqlFieldsAdd = QString());
+    /** Result column i (0 is the hidden code) shows texto of each value: a
+     *  code whose name is kept in another database. */
+    void textoDaColuna(int i, std::function<QString(const QVariant &)> texto);
     /** The rest of such a search once setSQL took the SELECT, for windows that
      *  show the dialog through exibe (tests act as the user there): starts
      *  from ultimaChave (the placeholder when empty) and ultimoCampo (when the

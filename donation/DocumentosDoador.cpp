@@ -4,7 +4,6 @@
 #include "donation/LiberaCarteira.h"
 #include "donation/Recepcao.h"
 #include "platform/report/Report.h"
-#include "platform/report/NomeDoDocumento.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/FrameServices.h"
@@ -68,14 +67,15 @@ bool carregaLayout(Report &report, const QString &nome, const RecordsetPtr &rs, 
     return true;
 }
 
-/** The preview, or the report straight to the chosen printer; whether it
- *  was shown or the printer took it (a refusal is told by the output).
- *  After the printer dialog (escolhida) the preview prints on the printer
- *  chosen there, else it asks. impresso: whether a print was done. */
-bool mostra(Report &report, bool imprime, QWidget *parent, bool escolhida, bool *impresso = nullptr)
+/** The preview, or the report straight to the program's printer (the
+ *  choice of Arquivo > Configurar Impressora, never a dialog of its own);
+ *  whether it was shown or the printer took it (a refusal is told by the
+ *  output). The preview's Imprimir prints there too. impresso: whether a
+ *  print was done. */
+bool mostra(Report &report, bool imprime, QWidget *parent, bool *impresso = nullptr)
 {
     const bool feito = imprime ? outputReport(report, ReportOutput::Direct, parent, impressora())
-                               : previewOnPrinter(report, parent, escolhida ? impressora() : nullptr);
+                               : previewOnPrinter(report, parent, impressora());
     if (impresso)
         *impresso = feito;
     // A preview was shown, printed from or not.
@@ -115,14 +115,14 @@ FieldDef figura(const char *nome)
 // --- card
 
 const QString SqlCarteira = QStringLiteral(
-    "SELECT CIDADE.NOME || ' - ' || ESTADO.SIGLA AS CIDADE, DOADOR.NOME, DOADOR.ENDERECO, DOADOR.BAIRRO, "
+    "SELECT CIDADE.NOME || COALESCE(' - ' || ESTADO.SIGLA, '') AS CIDADE, DOADOR.NOME, DOADOR.ENDERECO, DOADOR.BAIRRO, "
     "DOADOR.CODIGO_ANO, DOADOR.CODIGO_NR, DOADOR.NASCIMENTO, DOADOR.SEXO, DOADOR.FONE_RESIDENCIAL, "
     "DOADOR.FONE_CELULAR, DOADOR.FONE_COMERCIAL, DOADOR.RAMAL, DOACAO.DATA, TIPO_SANGUINEO.GRUPO, "
     "TIPO_SANGUINEO.FATOR_RH, DOACAO.CATEGORIA, DOACAO.HEMATOCRITO, DOACAO.DOADOR, "
     "DIGITADOR.ASSINATURA AS ASS_DIGITADOR, CONFERENTE.ASSINATURA AS ASS_CONFERENTE, "
     "CONFERENTE2.ASSINATURA AS ASS_CONFERENTE2 "
     "FROM DOACAO INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
-    "INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE INNER JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO "
+    "INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE LEFT JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO "
     "INNER JOIN TIPO_SANGUINEO ON TIPO_SANGUINEO.CODIGO=DOACAO.TIPO_SANGUINEO "
     // Left joins: a signature missing falls back to the next employee's.
     "LEFT JOIN FUNCIONARIO DIGITADOR ON DIGITADOR.CODIGO=DOACAO.DIGITADOR "
@@ -383,14 +383,14 @@ RecordsetPtr leCarteira(int doacao, QWidget *parent)
     return temDados(rs, parent) ? rs : RecordsetPtr();
 }
 
-bool imprimeCarteira(const RecordsetPtr &rs, int doacao, bool loImprime, QWidget *parent, bool escolhida)
+bool imprimeCarteira(const RecordsetPtr &rs, int doacao, bool loImprime, QWidget *parent)
 {
     Report report;
     if (!carregaLayout(report, QStringLiteral("crpCarteiraDoacao"), rs, parent))
         return false;
     report.setAuthor(gUsuarioNome);
     bool impresso = false;
-    if (!mostra(report, loImprime, parent, escolhida, &impresso))
+    if (!mostra(report, loImprime, parent, &impresso))
         return false;
     // Only a printed card was handed over, printed from the preview too.
     if (impresso)
@@ -403,21 +403,17 @@ bool imprimeCarteira(const RecordsetPtr &rs, int doacao, bool loImprime, QWidget
 bool ImprimeCarteira(int doacao, bool loImprime, QWidget *parent)
 {
     const RecordsetPtr rs = leCarteira(doacao, parent);
-    return rs && imprimeCarteira(rs, doacao, loImprime, parent, false);
+    return rs && imprimeCarteira(rs, doacao, loImprime, parent);
 }
 
 void EmitirCarteira(int doacao, QWidget *parent, bool loImprime)
 {
-    // The printer is asked for only when there is a card to print.
     const RecordsetPtr rs = leCarteira(doacao, parent);
     if (!rs)
         return;
-    FrameServices *frame = FrameServices::instance();
-    if (frame && !frame->DefineImpressora(1, true, 0))
-        return;
     // The administrator always looks at the card first, and prints it from
-    // there on the printer just chosen.
-    imprimeCarteira(rs, doacao, loImprime && gUsuario != 1, parent, frame != nullptr);
+    // there.
+    imprimeCarteira(rs, doacao, loImprime && gUsuario != 1, parent);
 }
 
 // --- certificate and donor label
@@ -430,8 +426,8 @@ RecordsetPtr RegistroAtestado(int doacao, DbConnection *db, QString *numero)
         QStringLiteral(
             "SELECT DOADOR.NOME, DOADOR.SEXO, DOACAO.NUMERO, DOACAO.DOCUMENTO, DOACAO.DOCUMENTO_TIPO, DOACAO.DATA, "
             "CONFIGURACAO.NOME_FANTASIA, CONFIGURACAO.RAZAO_SOCIAL, CONFIGURACAO.ENDERECO, "
-            "CIDADE.NOME || ' - ' || ESTADO.SIGLA AS CID_CONF, CONFIGURACAO.CEP, CONFIGURACAO.TELEFONE, "
-            "CONFIGURACAO.FAX, CONFIGURACAO.CNPJ, CONFIGURACAO.SLOGAN "
+            "CIDADE.NOME || COALESCE(' - ' || ESTADO.SIGLA, '') AS CID_CONF, CONFIGURACAO.CEP, "
+            "CONFIGURACAO.TELEFONE, CONFIGURACAO.FAX, CONFIGURACAO.CNPJ, CONFIGURACAO.SLOGAN "
             "FROM DOACAO INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
             "LEFT JOIN CONFIGURACAO ON CONFIGURACAO.SISTEMA=? "
             "LEFT JOIN CIDADE ON CIDADE.CODIGO=CONFIGURACAO.CIDADE "
@@ -473,7 +469,7 @@ bool EmitirAtestado(int doacao, QWidget *parent)
     report.setTitle(QStringLiteral("A T E S T A D O"));
     report.setComment(QStringLiteral("Emitido pelo sistema de ") + QCoreApplication::applicationName()
                       + QStringLiteral(" - Número: ") + numero);
-    return mostra(report, gUsuario == 1, parent, false);
+    return mostra(report, gUsuario == 1, parent);
 }
 
 RecordsetPtr RegistroEtiqueta(int doacao, DbConnection *db)
@@ -504,13 +500,7 @@ bool ImprimirEtiquetaDoador(int doacao, bool loImprime, QWidget *parent)
     Report report;
     if (!carregaLayout(report, QStringLiteral("crpEtiquetaDoador"), rs, parent))
         return false;
-    FrameServices *frame = FrameServices::instance();
-    // The dialog's proposal of a file is named after the label.
-    if (QPrinter *p = impressora())
-        p->setDocName(nomeDoDocumento(report));
-    if (frame && !frame->DefineImpressora(1, true, 0))
-        return false;
-    return mostra(report, loImprime, parent, frame != nullptr);
+    return mostra(report, loImprime, parent);
 }
 
 } // namespace DocumentosDoador

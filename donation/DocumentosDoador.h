@@ -67,9 +67,10 @@ RecordsetPtr RegistroCarteira(int doacao, DbConnection *db = nullptr);
 bool ImprimeCarteira(int doacao, bool loImprime, QWidget *parent);
 
 /** The card command: the card's record read (none: the reason told, no
- *  printer asked), the printer dialog (cancel: nothing), then the card
- *  printed, or previewed when the administrator asks or loImprime is false;
- *  the preview prints on the printer chosen, without asking again. */
+ *  printer asked), then the card printed on the program's printer (the
+ *  choice of Arquivo > Configurar Impressora, no dialog), or previewed when
+ *  the administrator asks or loImprime is false; the preview's Imprimir
+ *  prints there too. */
 void EmitirCarteira(int doacao, QWidget *parent, bool loImprime = true);
 
 // --- certificate and donor label
@@ -88,8 +89,8 @@ bool EmitirAtestado(int doacao, QWidget *parent);
  *  without settings), screening number, name, birth date, sex letter. */
 RecordsetPtr RegistroEtiqueta(int doacao, DbConnection *db = nullptr);
 
-/** The donor label after the printer dialog: printed (loImprime) or
- *  previewed. False when nothing was put out. */
+/** The donor label, printed (loImprime) on the program's printer with no
+ *  dialog, or previewed. False when nothing was put out. */
 bool ImprimirEtiquetaDoador(int doacao, bool loImprime, QWidget *parent);
 
 } // namespace DocumentosDoador

@@ -140,7 +140,7 @@ const Regra *achaRegra(const QList<Regra> &regras, const QString &nome)
 void falhaRestricao(const QString &variavel, const QString &descricao)
 {
     Mensagens::show(nullptr, QMessageBox::Information, QStringLiteral("Checagem de restrições à doação"),
-                    QStringLiteral("Não foi possível checar a restricao ") + variavel + QStringLiteral(" !") +
+                    QStringLiteral("Não foi possível verificar a restrição ") + variavel + QStringLiteral("!") +
                         QChar(10) + descricao);
 }
 

@@ -1,6 +1,7 @@
 #include "donation/LaudoDoador.h"
 
 #include "controls/RegistroDoador.h"
+#include "controls/ReportOutput.h"
 #include "controls/wForm.h"
 #include "donation/DocumentosDoador.h"
 #include "donation/LiberaCarteira.h"
@@ -28,13 +29,15 @@ QString textoData(const QVariant &v)
     return v.isNull() ? QString() : v.toDate().toString(Formato);
 }
 
+const QString NaoRealizado = QStringLiteral("NÃO REALIZADO");
+
 /** The word of a single-word exam: what was found, never a negative for a
  *  result that is not one. */
 QString palavraSimples(const QString &resultado)
 {
     const QString r = resultado.trimmed().toUpper();
     if (r == QLatin1String("NR."))
-        return QStringLiteral("NÃO REALIZADA");
+        return NaoRealizado;
     if (r == QLatin1String("POS"))
         return QStringLiteral("POSITIVA");
     if (r == QLatin1String("NEG") || r == QLatin1String("NOR"))
@@ -44,15 +47,31 @@ QString palavraSimples(const QString &resultado)
     return resultado.trimmed();
 }
 
-/** The words after a general exam's legend (two blanks stand before them). */
+/** The words after a general exam's legend (two blanks stand before them):
+ *  a test not done is never called negative. */
 QString palavraGeral(const QString &resultado)
 {
     const QString r = resultado.trimmed().toUpper();
-    if (r == QLatin1String("NEG") || r == QLatin1String("NOR") || r == QLatin1String("NR."))
+    if (r == QLatin1String("NEG") || r == QLatin1String("NOR"))
         return QStringLiteral(" NÃO REAGENTE");
+    if (r == QLatin1String("NR."))
+        return QLatin1Char(' ') + NaoRealizado;
     if (r == QLatin1String("INC"))
         return QStringLiteral(" INCONCLUSIVO");
     return r.isEmpty() ? QString() : QLatin1Char(' ') + resultado.trimmed();
+}
+
+/** The weak D's word, after "(D fraco): ". */
+QString palavraDFraco(const QString &resultado)
+{
+    const QString r = resultado.trimmed().toUpper();
+    if (r == QLatin1String("POS"))
+        return QStringLiteral("POSITIVO");
+    if (r == QLatin1String("NEG") || r == QLatin1String("NOR"))
+        return QStringLiteral("NEGATIVO");
+    if (r == QLatin1String("INC"))
+        return QStringLiteral("INCONCLUSIVO");
+    return r == QLatin1String("NR.") ? NaoRealizado : resultado.trimmed();
 }
 
 void identidade(DadosForm &d, const Identificacao &id)
@@ -69,22 +88,13 @@ QString hoje()
     return QDate::currentDate().toString(Formato);
 }
 
-/** The copies and the printer, or PDF file, chosen in the frame's dialog. */
+/** The copies and the printer, or PDF file, of the program: the choice of
+ *  Arquivo > Configurar Impressora. */
 struct Impressao
 {
     int copias = 1;
-    const QPrinter *saida = nullptr;
+    QPrinter *saida = nullptr;
 };
-
-bool escolheImpressora(FrameServices *frame, Impressao *imp)
-{
-    if (!frame->DefineImpressora(1, true, 0))
-        return false;
-    imp->saida = frame->impressora();
-    if (imp->saida)
-        imp->copias = qMax(1, imp->saida->copyCount());
-    return true;
-}
 
 QString copiaLocal(const QString &modelo)
 {
@@ -102,9 +112,10 @@ struct Emissao
 };
 
 /** Fetches the model, reads the donation and, only when there is something
- *  to print, asks for the printer; false, having said why, when any of them
- *  stops the print. */
-bool prepara(const QString &modelo, int doacao, Emissao *e, QWidget *parent)
+ *  to print, readies the program's printer (documento: the name a file is
+ *  proposed, where none is chosen yet); false, having said why, when any of
+ *  them stops the print, or when the user declined. */
+bool prepara(const QString &modelo, const QString &documento, int doacao, Emissao *e, QWidget *parent)
 {
     e->frame = FrameServices::instance();
     if (!e->frame || !e->frame->BaixaArquivo(modelo, gDocumentReport))
@@ -116,7 +127,8 @@ bool prepara(const QString &modelo, int doacao, Emissao *e, QWidget *parent)
             DocumentosDoador::SemDados(parent);
         return false;
     }
-    return escolheImpressora(e->frame, &e->imp);
+    e->imp.saida = e->frame->impressora();
+    return e->imp.saida && preparaSaidaDireta(*e->imp.saida, documento, parent);
 }
 
 /** Prints the fetched model filled with dados on the chosen printer; into
@@ -146,7 +158,7 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
         QStringLiteral(
             "SELECT DOADOR.SEXO, DOADOR.NOME, DOADOR.CODIGO_NR, DOADOR.CODIGO_ANO, DOADOR.NASCIMENTO, DOACAO.DATA, "
             "DOADOR.ENDERECO, DOADOR.BAIRRO, DOADOR.CEP, CASE CIDADE.CODIGO WHEN 1 THEN ' ' ELSE "
-            "COALESCE(CIDADE.NOME, '') || ' - ' || COALESCE(ESTADO.SIGLA, '') END, TIPO_SANGUINEO.GRUPO, "
+            "COALESCE(CIDADE.NOME, '') || COALESCE(' - ' || ESTADO.SIGLA, '') END, TIPO_SANGUINEO.GRUPO, "
             "TIPO_SANGUINEO.FATOR_RH FROM DOACAO INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
             "LEFT JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE LEFT JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO "
             "LEFT JOIN TIPO_SANGUINEO ON TIPO_SANGUINEO.CODIGO=DOACAO.TIPO_SANGUINEO WHERE DOACAO.CODIGO=?"),
@@ -171,20 +183,38 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
     id->grupo = t(10);
     id->fator = t(11);
 
-    // An exam's default stands for a result nobody changed in a typed
-    // serology; a donation nobody typed has no result to show.
+    // The weak D: the exam whose report field is D_FRACO, only as typed.
+    const RecordsetPtr fraco = dp.rsOpen(
+        QStringLiteral("SELECT FIRST 1 TRIM(SOROLOGIA_REAGENTE.RESULTADO) FROM SOROLOGIA_REAGENTE INNER JOIN EXAME ON "
+                       "EXAME.CODIGO=SOROLOGIA_REAGENTE.EXAME WHERE SOROLOGIA_REAGENTE.DOACAO=? AND "
+                       "UPPER(TRIM(EXAME.CAMPO_LAUDO))=? AND TRIM(COALESCE(SOROLOGIA_REAGENTE.RESULTADO, '')) <> '' "
+                       "ORDER BY EXAME.ORDEM, EXAME.CODIGO"),
+        QVariantList{doacao, CampoDFraco});
+    if (!fraco)
+        return false;
+    id->dFraco = fraco->Eof() ? QString() : fraco->value(0).toString();
+
+    // The stored row, an empty result a test not done. Without a row in a
+    // typed serology, the exam's default stands for a result nobody changed,
+    // unless the database holds the test as not done; an exam with no
+    // default was left empty: not done. A donation nobody typed has no
+    // result to show.
     const RecordsetPtr ex = dp.rsOpen(
         QStringLiteral(
             "SELECT EXAME.LEGENDA_LAUDO, EXAME.LEGENDA_LAUDO_GERAL, EXAME.POSICAO_LAUDO, EXAME.CAMPO_LAUDO, "
-            "COALESCE(TRIM(SOROLOGIA_REAGENTE.RESULTADO), CASE WHEN DOACAO.DIGITADOR IS NOT NULL THEN "
-            "EXAME.RESULTADO_PADRAO END), "
+            "CASE WHEN SOROLOGIA_REAGENTE.CODIGO IS NOT NULL THEN "
+            "COALESCE(NULLIF(TRIM(SOROLOGIA_REAGENTE.RESULTADO), ''), 'NR.') "
+            "WHEN DOACAO.DIGITADOR IS NULL THEN NULL "
+            "WHEN SOROLOGIA_ESTADO(EXAME.CODIGO, 0, NULL) = 1 THEN 'NR.' "
+            "ELSE COALESCE(NULLIF(TRIM(EXAME.RESULTADO_PADRAO), ''), 'NR.') END, "
             "SOROLOGIA_REAGENTE.LAUDO_RESULTADO, SOROLOGIA_REAGENTE.RESULTADO_DO, SOROLOGIA_REAGENTE.RESULTADO_CO, "
             "SOROLOGIA_REAGENTE.RESULTADO_ZC, SOROLOGIA_REAGENTE.REPETICAO_DO_TUBO, SOROLOGIA_REAGENTE.REPETICAO_CO, "
             "SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON "
             "SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND SOROLOGIA_REAGENTE.DOACAO=? "
             "LEFT JOIN DOACAO ON DOACAO.CODIGO=? "
-            "WHERE TRIM(COALESCE(EXAME.LEGENDA_LAUDO, '')) <> '' ORDER BY EXAME.ORDEM, EXAME.CODIGO"),
-        QVariantList{doacao, doacao});
+            "WHERE TRIM(COALESCE(EXAME.LEGENDA_LAUDO, '')) <> '' AND UPPER(TRIM(COALESCE(EXAME.CAMPO_LAUDO, ''))) <> ? "
+            "ORDER BY EXAME.ORDEM, EXAME.CODIGO"),
+        QVariantList{doacao, doacao, CampoDFraco});
     if (!ex)
         return false;
     exames->clear();
@@ -214,25 +244,30 @@ DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, 
     DadosForm d;
     identidade(d, id);
     d.Add(QStringLiteral("GRUPO_SANGUINEO"), id.grupo);
+    // The D typing; the weak D after it only where its result was typed.
     d.Add(QStringLiteral("FATOR_RH"),
-          (id.fator == QLatin1String("Positivo") ? QStringLiteral("(D): ") : QStringLiteral("(D fraco): "))
-              + id.fator.toUpper());
+          QStringLiteral("(D): ") + id.fator.toUpper()
+              + (id.dFraco.isEmpty() ? QString() : QStringLiteral(" - (D fraco): ") + palavraDFraco(id.dFraco)));
     bool anexo = false;
     for (const ExameLaudo &e : exames) {
         const bool positivo = e.resultado.compare(QLatin1String("POS"), Qt::CaseInsensitive) == 0;
         if (e.legendaGeral.trimmed().isEmpty()) {
             QString valor;
             if (e.campo == QLatin1String("ELETROFORESE"))
-                valor = e.resultado.isEmpty()                 ? QString()   // nothing found, nothing said
-                        : e.resultado == QLatin1String("NR.") ? QStringLiteral("NÃO REALIZADA")
+                valor = e.resultado.isEmpty()                 ? QString()   // nobody typed the serology
+                        : e.resultado == QLatin1String("NR.") ? NaoRealizado
                         : e.resultado == QLatin1String("NOR") ? QStringLiteral("Hemoglobina")
                                                               : e.outros + QStringLiteral(" (exame confirmado em duplicata)");
             else
                 valor = palavraSimples(e.resultado);
             d.Add(e.campo, valor);
         } else if (positivo) {
+            // The mark points to the confirmation's page: none without one.
             d.Add(e.campo, QString());
-            d.Add(e.campo + QLatin1Char('P'), e.legendaGeral + QStringLiteral(": ") + e.laudoResultado + QStringLiteral("(*)"));
+            d.Add(e.campo + QLatin1Char('P'),
+                  e.legendaGeral + QStringLiteral(": ")
+                      + (e.laudoResultado.trimmed().isEmpty() ? QStringLiteral("REAGENTE")
+                                                               : e.laudoResultado + QStringLiteral("(*)")));
         } else {
             d.Add(e.campo, e.legendaGeral + QStringLiteral(": ") + palavraGeral(e.resultado));
             d.Add(e.campo + QLatin1Char('P'), QString());
@@ -323,12 +358,13 @@ void EmitirLaudo(int doacao, QWidget *parent)
         return;
     }
     Emissao em;
-    if (!prepara(ModeloLaudo, doacao, &em, parent))
+    if (!prepara(ModeloLaudo, QStringLiteral("Laudo de exames"), doacao, &em, parent))
         return;
     bool confirmado = false;
     if (!imprime(parent, ModeloLaudo, em.imp, CamposLaudo(em.id, em.exames, &confirmado), 0, true))
         return;
     QFile::remove(copiaLocal(ModeloLaudo));
+    informaSaidaDireta(*em.imp.saida);
     // No history for a report without confirmed results.
     if (!confirmado || !em.frame->BaixaArquivo(ModeloAnexo, gDocumentReport))
         return;
@@ -347,10 +383,12 @@ void EmitirCarEnvCarDoacao(int doacao, QWidget *parent)
     if (!DocumentosDoador::CarteiraLiberada(doacao, parent))
         return;
     Emissao em;
-    if (!prepara(ModeloCarta, doacao, &em, parent))
+    if (!prepara(ModeloCarta, QStringLiteral("Carta da carteira de doação"), doacao, &em, parent))
         return;
-    if (imprime(parent, ModeloCarta, em.imp, CamposCarta(em.id), 0, true))
-        QFile::remove(copiaLocal(ModeloCarta));
+    if (!imprime(parent, ModeloCarta, em.imp, CamposCarta(em.id), 0, true))
+        return;
+    QFile::remove(copiaLocal(ModeloCarta));
+    informaSaidaDireta(*em.imp.saida);
 }
 
 } // namespace LaudoDoador

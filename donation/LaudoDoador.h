@@ -17,6 +17,9 @@ namespace LaudoDoador {
 inline const QString ModeloLaudo = QStringLiteral("ovd_recepcao_laudo_geral_do_doador.doc");
 inline const QString ModeloAnexo = QStringLiteral("ovd_recepcao_laudo_exames.doc");
 inline const QString ModeloCarta = QStringLiteral("ovd_recepcao_carta_enviar_carteira_doacao.doc");
+/** The report field of the weak D exam: its typed result follows the D
+ *  typing in FATOR_RH, and it fills no field of its own. */
+inline const QString CampoDFraco = QStringLiteral("D_FRACO");
 
 /** One exam of the report as read for the donation. */
 struct ExameLaudo
@@ -38,6 +41,7 @@ struct Identificacao
     QString sexo, nome, registro, nascimento, dataDoacao;
     QString endereco, bairro, cep, cidadeEstado;
     QString grupo, fator;
+    QString dFraco;   ///< the weak D's typed result; empty when not typed
 };
 
 /** Reads the identity and the exams (every exam with a report legend) of a
@@ -63,11 +67,13 @@ QString MotivoSemLaudo(int doacao);
  *  whether its card is released; reads only what is left to know. */
 QString MotivoSemLaudo(int doacao, bool encerrada, bool carteiraLiberada);
 
-/** Fetches, fills and prints the exam report and its attachment; history 13
+/** Fetches, fills and prints the exam report and its attachment on the
+ *  program's printer (no dialog; with no choice made, it is asked once,
+ *  after the donation is read: a donation gone meanwhile is said, not asked
+ *  about), every page into the same printer or PDF file; where it went is
+ *  told in the status panel, and a report not made says why. History 13
  *  once every attachment page printed. A donation without a report is told
- *  why first. The printer is asked for only once the donation is read: a
- *  donation gone meanwhile is said, not asked about. The printer or the PDF
- *  file chosen then takes every page. */
+ *  why first. */
 void EmitirLaudo(int doacao, QWidget *parent);
 
 /** Fetches, fills and prints the letter sent with the card. */

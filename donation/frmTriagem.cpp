@@ -241,7 +241,7 @@ frmTriagem::frmTriagem(QWidget *parent)
     grade->addWidget(imgCampo, linha, 7, 6, 1);
     linha += 2;
     par(QStringLiteral("Data Nascimento"), mskDataNascimento, 0);
-    par(QStringLiteral("Idade(anos)"), labIdade, 1);
+    par(QStringLiteral("Idade (anos)"), labIdade, 1);
     par(QStringLiteral("Sexo"), dcbCampo[0], 2);
     grade->addWidget(chkCampo, linha + 1, 3);
     par(QStringLiteral("Data de envio"), Label32, 5);
@@ -249,9 +249,9 @@ frmTriagem::frmTriagem(QWidget *parent)
     linha += 2;
     par(QStringLiteral("Pai"), txtCampo[17], 0, 2);
     par(QStringLiteral("Mãe"), txtCampo[16], 2, 2);
-    par(QStringLiteral("Peso(Kg)"), txtCampo[1], 4);
+    par(QStringLiteral("Peso (kg)"), txtCampo[1], 4);
     par(QStringLiteral("Altura (m)"), txtCampo[2], 5);
-    par(QStringLiteral("Temperatura(ºC)"), txtCampo[3], 6);
+    par(QStringLiteral("Temperatura (°C)"), txtCampo[3], 6);
     linha += 2;
     par(QStringLiteral("Naturalidade"), dcbNaturalidade, 0, 2);
     par(QStringLiteral("Estado Civil"), dcbCampo[3], 2);
@@ -264,8 +264,8 @@ frmTriagem::frmTriagem(QWidget *parent)
     par(QStringLiteral("Escolaridade"), dcbCampo[6], 0);
     par(QStringLiteral("Profissão"), dcbProfissao, 1, 2);
     par(QStringLiteral("Religião"), dcbCampo[7], 3);
-    par(QStringLiteral("Volume(ml)"), lblColetaVolume, 4);
-    par(QStringLiteral("Peso(g)"), lblColetaPeso, 5);
+    par(QStringLiteral("Volume (ml)"), lblColetaVolume, 4);
+    par(QStringLiteral("Peso (g)"), lblColetaPeso, 5);
     linha += 2;
     par(QStringLiteral("CEP"), txtCampo[15], 0);
     grade->addWidget(cmdCEP, linha + 1, 1);

@@ -13,7 +13,7 @@ QRC = os.path.join(HERE, '..', 'platform', 'report', 'layouts.qrc')
 
 H6 = 'NOME_FANTASIA t80, RAZAO_SOCIAL t80, ENDERECO t80, CID_CONF t80, CEP_C t20, TELEFONE t20'
 H7 = H6 + ', SLOGAN p'
-CS = 'RAZAO_SOCIAL t80'
+CS = 'NOME_FANTASIA t80, RAZAO_SOCIAL t80'
 
 LABEL_PT = {  # readable captions for column names
     'CODIGO': 'Código', 'NOME': 'Nome', 'CODIGO_SHT': 'Cód. SHT', 'DATA': 'Data', 'DESCRICAO': 'Descrição',
@@ -727,7 +727,7 @@ bag_label('crpEtiquetaBolsaBeneficiada', BOLSA.replace(', FENOTIPAGEM t80', ''))
 
 # --- 13 -----------------------------------------------------------------------------
 LABEL_PT.update({'HORA': 'Hora', 'AP_QUA_ENF': 'Apto/Quarto/Enf.', 'DATA_NASC': 'Nascimento',
-                 'COOMBS_DIRETO': 'Coombs Direto', 'AUTO_ANTICORPO': 'Auto-anticorpo', 'ANT1_TIPO': 'Anticorpo 1',
+                 'COOMBS_DIRETO': 'Coombs Direto', 'AUTO_ANTICORPO': 'Autoanticorpo', 'ANT1_TIPO': 'Anticorpo 1',
                  'ANT1_SOBRESCRITO': 'Sobrescrito', 'ANT1_SUBSCRITO': 'Subscrito', 'ANT2_TIPO': 'Anticorpo 2',
                  'ANT2_SOBRESCRITO': 'Sobrescrito', 'ANT2_SUBSCRITO': 'Subscrito', 'DOADOR_INICIAIS': 'Iniciais',
                  'SEGMENTO_BOLSA': 'Segm.', 'BOLSA_GRUPO': 'ABO', 'BOLSA_FATOR_RH': 'Rh', 'PROVA_CRUZADA': 'Prova Cruz.',

@@ -255,7 +255,7 @@ void frmEmpBolRecebida::Abrir()
     pesquisa.setWindowTitle(QStringLiteral("Pesquisa de ") + caption);
     pesquisa.ColType(1, QStringLiteral("Date"));
     const int escolhido = pesquisa.escolheRegistro(
-        QStringLiteral("SELECT EMPRESTIMO.CODIGO, DATA AS Data, DOCUMENTO AS Documento, ETIQUETA_BOLSA AS "
+        QStringLiteral("SELECT EMPRESTIMO.CODIGO, DATA AS \"Data\", DOCUMENTO AS \"Documento\", ETIQUETA_BOLSA AS "
                        "\"Nº Bolsa SUS\" FROM EMPRESTIMO inner join bolsa_emprestimo on "
                        "emprestimo.codigo=bolsa_emprestimo.emprestimo "),
         QStringLiteral("Não foi possível montar pesquisa!"), mChavePesquisa, mCampoPesquisa);

@@ -29,15 +29,19 @@ QString ValidaDados(const Campos &c, DbConnection &db)
 {
     if (c.causa > 0)
         return {};
+    // A hematocrit is a percentage: the refusal says how the text was read
+    // (a thousands point, a decimal comma) and what it may be.
+    const double hematocrito = Triagem::Medida(c.hematocrito);
+    const double maximo = c.fase == Hematocrito ? 100 : 99.99;
+    if (hematocrito < 0 || hematocrito > maximo)
+        return QStringLiteral("Hematócrito com valor incorreto: \"%1\" foi lido como %2 %, fora de 0 a %3 %. Confira o "
+                              "valor digitado.")
+            .arg(c.hematocrito.trimmed(), TextoNumero(hematocrito), TextoNumero(maximo));
     if (c.fase == Hematocrito) {
         if (c.hematocrito.trimmed().isEmpty() && c.hemoglobinaPre.trimmed().isEmpty())
             return QStringLiteral("Hematócrito ou Hemoglobina deve ser preenchido!");
-        if (Triagem::Medida(c.hematocrito) > 100)
-            return QStringLiteral("Hematócrito com valor incorreto!");
         if (c.tipoBolsa == QLatin1String("Plaquetaferese") && c.plaquetaPre.trimmed().isEmpty())
             return QStringLiteral("Plaquetas deve ser preenchido!");
-    } else if (Triagem::Medida(c.hematocrito) >= 100) {
-        return QStringLiteral("Hematócrito com valor incorreto!");
     }
     if (!c.quadroBolsa)
         return {};

@@ -198,7 +198,7 @@ bool LeSaldos(DbConnection &db, int faixa, Saldos *saldos, QString *erro)
 
 QString TextoSaldo(const QString &legenda, qint64 saldo)
 {
-    return legenda + (saldo > 0 ? QStringLiteral(" ") + QString::number(saldo) : QStringLiteral("Nenhuma"));
+    return legenda + (saldo > 0 ? QString::number(saldo) : QStringLiteral("Nenhuma"));
 }
 
 QString EtiquetaCelulaTronco(qint64 numeroTriagem)

@@ -961,15 +961,20 @@ bool frmColeta::montaEtiquetas(Report &report)
     QString razao, endereco, imunolab;
     if (const RecordsetPtr u = db->openRecordset(
             QStringLiteral("SELECT RAZAO_SOCIAL, ENDERECO, CIDADE.NOME AS CID_CONF, ESTADO.SIGLA, NR_IMUNOLAB FROM "
-                           "CONFIGURACAO INNER JOIN (CIDADE INNER JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO ) ON "
-                           "CIDADE.CODIGO=CONFIGURACAO.CIDADE WHERE CONFIGURACAO.SISTEMA=?"),
+                           "CONFIGURACAO LEFT JOIN CIDADE ON CIDADE.CODIGO=CONFIGURACAO.CIDADE LEFT JOIN ESTADO ON "
+                           "ESTADO.CODIGO=CIDADE.ESTADO WHERE CONFIGURACAO.SISTEMA=?"),
             {int(gUnidade)});
         u && !u->Eof()) {
         const QString r = u->value(0).toString();
         // The name's last five characters are left out; a shorter name prints empty.
         razao = r.size() > 5 ? r.left(r.size() - 5) : QString();
-        endereco = u->value(1).toString() + QStringLiteral(" - ") + u->value(2).toString() + QStringLiteral(" - ")
-                   + u->value(3).toString();
+        // A unit whose city is not set yet (or a city in no state) prints
+        // what it has, without empty parts.
+        QStringList partes;
+        for (int i : {1, 2, 3})
+            if (const QString parte = u->value(i).toString().trimmed(); !parte.isEmpty())
+                partes << parte;
+        endereco = partes.join(QStringLiteral(" - "));
         imunolab = u->value(4).toString();
     }
     QString tipo;

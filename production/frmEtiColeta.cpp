@@ -30,6 +30,7 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Solicitação de Etiquetas");
+    d.plural = QStringLiteral("Solicitações de Etiquetas");
     d.tabela = QStringLiteral("ETIQUETA");
     d.marca = QStringLiteral("ETIQUETA");
     d.colunas = QStringLiteral("SELECT * FROM ETIQUETA ");
@@ -37,7 +38,7 @@ RegisterWindow::Definicao definicao()
     d.erroInteiro = true;
     // A new range is checked against the stored ones before it is kept.
     d.transacao = true;
-    d.pesquisa = QStringLiteral("SELECT CODIGO, SOLICITACAO AS \"Solicitação\", DATA AS Data, NUMERO_INICIAL AS "
+    d.pesquisa = QStringLiteral("SELECT CODIGO, SOLICITACAO AS \"Solicitação\", DATA AS \"Data\", NUMERO_INICIAL AS "
                                 "\"Número inicial\", SITUACAO AS \"Situação\" FROM ETIQUETA ORDER BY DATA DESC");
     // A range whose employee is gone is still listed.
     d.listagem = QStringLiteral(

@@ -337,22 +337,22 @@ void frmProcessamento::montaTela()
     auto *outras = new QWidget(sstCategorias);
     auto *gradeOutras = new QGridLayout(outras);
     fraSangueTotal = quadro(QStringLiteral("fraSangueTotal"), QStringLiteral("Sangue Total"), outras);
-    poe(fraSangueTotal, QStringLiteral("Peso(g)"), txtCampo[0], 0);
+    poe(fraSangueTotal, QStringLiteral("Peso (g)"), txtCampo[0], 0);
     fraComponentes = quadro(QStringLiteral("fraComponentes"), QStringLiteral("Componentes"), outras);
     fraHemacias = quadro(QStringLiteral("fraHemacias"), QStringLiteral("Concentrado de Hemácias"), fraComponentes);
-    poe(fraHemacias, QStringLiteral("Peso(g)"), txtCampo[1], 0);
+    poe(fraHemacias, QStringLiteral("Peso (g)"), txtCampo[1], 0);
     fraPlasma = quadro(QStringLiteral("fraPlasma"), QStringLiteral("Plasma"), fraComponentes);
     dcbPlasmaTipo = combo(QStringLiteral("dcbPlasmaTipo"));
-    poe(fraPlasma, QStringLiteral("Peso Pré(g)"), txtCampo[2], 0);
-    poe(fraPlasma, QStringLiteral("Peso Pós(g)"), txtCampo[3], 1);
+    poe(fraPlasma, QStringLiteral("Peso Pré (g)"), txtCampo[2], 0);
+    poe(fraPlasma, QStringLiteral("Peso Pós (g)"), txtCampo[3], 1);
     poe(fraPlasma, QStringLiteral("Tipo"), dcbPlasmaTipo, 2);
     fraPlaquetas = quadro(QStringLiteral("fraPlaquetas"), QStringLiteral("Concentrado de Plaquetas"), fraComponentes);
     chkValidadePlaqueta = caixa(QStringLiteral("chkValidadePlaqueta"), QStringLiteral("Validade de 3 dias"));
-    poe(fraPlaquetas, QStringLiteral("Peso(g)"), txtCampo[4], 0);
+    poe(fraPlaquetas, QStringLiteral("Peso (g)"), txtCampo[4], 0);
     poe(fraPlaquetas, {}, chkValidadePlaqueta, 1);
     fraCrioprecipitado = quadro(QStringLiteral("fraCrioprecipitado"), QStringLiteral("Crioprecipitado"),
                                 fraComponentes);
-    poe(fraCrioprecipitado, QStringLiteral("Peso(g)"), txtCampo[5], 0);
+    poe(fraCrioprecipitado, QStringLiteral("Peso (g)"), txtCampo[5], 0);
     auto *gradeComp = static_cast<QGridLayout *>(fraComponentes->layout());
     gradeComp->addWidget(fraHemacias, 0, 0);
     gradeComp->addWidget(fraPlasma, 0, 1);
@@ -368,7 +368,7 @@ void frmProcessamento::montaTela()
     labVolumeAferese = rotulo(QStringLiteral("labVolumeAferese"));
     labContagemAferese = rotulo(QStringLiteral("labContagemAferese"));
     dcbAfeDivisao = combo(QStringLiteral("dcbAfeDivisao"));
-    poe(fraSCAferese, QStringLiteral("Peso(g)"), txtCampo[6], 0);
+    poe(fraSCAferese, QStringLiteral("Peso (g)"), txtCampo[6], 0);
     poe(fraSCAferese, QStringLiteral("Volume (ml)"), labVolumeAferese, 0, 1);
     poe(fraSCAferese, QStringLiteral("pH"), txtCampo[7], 1);
     poe(fraSCAferese, QStringLiteral("Contagem de Plaquetas (milhares)"), txtCampo[8], 2);
@@ -386,7 +386,7 @@ void frmProcessamento::montaTela()
     axgBolsa = new axgrid(fraStCell);
     axgBolsa->setObjectName(QStringLiteral("axgBolsa"));
     static_cast<QGridLayout *>(fraStCell->layout())->addWidget(axgBolsa, 1, 0, 1, 6);
-    const char *const titulos[] = {"Volume DMSO(ml):", "Volume de Coleta(ml):", "Volume Final(ml):", "Células CD34"};
+    const char *const titulos[] = {"Volume DMSO (ml):", "Volume de Coleta (ml):", "Volume Final (ml):", "Células CD34"};
     for (int i = 0; i < 4; ++i) {
         labTotais[i] = rotulo(QStringLiteral("labTotais(%1)").arg(i));
         txtSTValor[i] = linha(QStringLiteral("txtSTValor(%1)").arg(i));
@@ -416,7 +416,7 @@ void frmProcessamento::montaTela()
     poe(fraProcessamento, QStringLiteral("Responsável pelo processamento"), dcbResponsavelProcessamento, 0, 5);
 
     chkBolsaTripla = caixa(QStringLiteral("chkBolsaTripla"),
-                           QStringLiteral("Considerar a bolsa DUPLA  como TRIPLA para gerar hemocomponentes"));
+                           QStringLiteral("Considerar a bolsa DUPLA como TRIPLA para gerar hemocomponentes"));
     cmdLiberaGravacao = botao(QStringLiteral("cmdLiberaGravacao"), QStringLiteral("Liberar gravação"));
     cmdLiberaGravacao->setVisible(false);
     raiz->addWidget(fraColeta);

@@ -18,6 +18,18 @@ inline constexpr double DensidadeMaxima = 1.15;
 inline constexpr double PesoBolsaVaziaMinimo = 0;
 inline constexpr double PesoBolsaVaziaMaximo = 200;
 
+/** Replacement donors asked of a recipient's family for each bag of the
+ *  component: one or two where a site asks them at all, a few more for a
+ *  component whose bag is a pool of several donations; beyond ten it is a
+ *  number typed wrong ("1.000" is a thousand). */
+inline constexpr int DoadoresReposicaoMinimo = 0;
+inline constexpr int DoadoresReposicaoMaximo = 10;
+
+inline bool doadoresReposicaoPossiveis(double doadores)
+{
+    return doadores >= DoadoresReposicaoMinimo && doadores <= DoadoresReposicaoMaximo;
+}
+
 inline bool densidadePossivel(double gramasPorMl)
 {
     return gramasPorMl >= DensidadeMinima && gramasPorMl <= DensidadeMaxima;

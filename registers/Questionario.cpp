@@ -36,6 +36,7 @@ RegisterWindow::Definicao definicaoGrupo()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Grupo da Questão");
+    d.plural = QStringLiteral("Grupos de Questões");
     d.tabela = QStringLiteral("GRUPO_QUESTIONARIO");
     d.marca = QStringLiteral("GRUPO_QUESTAO");
     d.colunas = QStringLiteral("SELECT ORDEM, TITULO,SITUACAO FROM GRUPO_QUESTIONARIO ");
@@ -56,13 +57,14 @@ RegisterWindow::Definicao definicaoQuestao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Questão");
+    d.plural = QStringLiteral("Questões");
     d.tabela = QStringLiteral("QUESTIONARIO");
     d.marca = QStringLiteral("QUESTAO");
     d.colunas = QStringLiteral(
         "SELECT ORDEM, GRUPO_QUESTIONARIO, QUESTAO, RESPOSTA_REJEICAO, CAUSA_REJEICAO, SITUACAO FROM QUESTIONARIO ");
     d.pesquisa = QStringLiteral(
         "SELECT QUESTIONARIO.CODIGO, GRUPO_QUESTIONARIO.TITULO AS \"Título\", QUESTIONARIO.QUESTAO AS \"Questão\", "
-        "QUESTIONARIO.ORDEM AS Ordem, QUESTIONARIO.SITUACAO AS \"Situação\" FROM QUESTIONARIO INNER JOIN "
+        "QUESTIONARIO.ORDEM AS \"Ordem\", QUESTIONARIO.SITUACAO AS \"Situação\" FROM QUESTIONARIO INNER JOIN "
         "GRUPO_QUESTIONARIO ON GRUPO_QUESTIONARIO.CODIGO=QUESTIONARIO.GRUPO_QUESTIONARIO");
     d.listagem = QStringLiteral(
         "SELECT GRUPO_QUESTIONARIO.ORDEM AS GORDEM, GRUPO_QUESTIONARIO.TITULO, GRUPO_QUESTIONARIO.SITUACAO AS "

@@ -387,7 +387,7 @@ void RegisterWindow::Imprimir(bool imprimir)
         return;
     }
     relatorio.setDataSource(linhas);
-    relatorio.setTitle(QStringLiteral("Lista de ") + mDef.legenda);
+    relatorio.setTitle(QStringLiteral("Lista de ") + mDef.plural);
     relatorio.setAuthor(gUsuarioNome);
     preparaRelatorio(relatorio, imprimir);
     relatorio.prepare();

@@ -87,7 +87,8 @@ public:
 
     struct Definicao
     {
-        QString legenda;      ///< caption: titles messages, search and listing
+        QString legenda;      ///< caption: titles messages and search
+        QString plural;       ///< the register's plural: its listing is "Lista de " and it
         QString tabela;       ///< the table written and deleted from
         QString marca;        ///< binding name ("Tag" of the bound controls)
         QString colunas;      ///< column list; by code: + " WHERE CODIGO=?"

@@ -8,10 +8,11 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Agência");
+    d.plural = QStringLiteral("Agências");
     d.tabela = QStringLiteral("AGENCIA");
     d.marca = QStringLiteral("AGENCIA");
     d.colunas = QStringLiteral("SELECT NOME,CODIGO_SHT FROM AGENCIA ");
-    d.pesquisa = QStringLiteral("SELECT CODIGO, NOME AS Nome, CODIGO_SHT AS \"Código\" FROM AGENCIA ");
+    d.pesquisa = QStringLiteral("SELECT CODIGO, NOME AS \"Nome\", CODIGO_SHT AS \"Código\" FROM AGENCIA ");
     d.listagem = QStringLiteral("SELECT CODIGO,NOME,CODIGO_SHT FROM AGENCIA");
     return d;
 }

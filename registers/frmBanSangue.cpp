@@ -8,10 +8,11 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Banco de Sangue");
+    d.plural = QStringLiteral("Bancos de Sangue");
     d.tabela = QStringLiteral("BANCO_SANGUE");
     d.marca = QStringLiteral("BANCO_SANGUE");
     d.colunas = QStringLiteral("SELECT NOME,CODIGO FROM BANCO_SANGUE ");
-    d.pesquisa = QStringLiteral("SELECT CODIGO, NOME AS Nome, CODIGO AS \"Código\" FROM BANCO_SANGUE ");
+    d.pesquisa = QStringLiteral("SELECT CODIGO, NOME AS \"Nome\", CODIGO AS \"Código\" FROM BANCO_SANGUE ");
     // The bank's number fills the first and the third field.
     d.listagem = QStringLiteral("SELECT CODIGO,NOME,CODIGO FROM BANCO_SANGUE ");
     return d;

@@ -12,7 +12,8 @@ namespace {
 RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
-    d.legenda = QStringLiteral("Causa Rejeição");
+    d.legenda = QStringLiteral("Causa de Rejeição");
+    d.plural = QStringLiteral("Causas de Rejeição");
     d.tabela = QStringLiteral("CAUSA_REJEICAO");
     d.marca = QStringLiteral("CAUSA_REJEICAO");
     d.colunas = QStringLiteral(

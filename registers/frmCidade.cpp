@@ -13,15 +13,16 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Cidade");
+    d.plural = QStringLiteral("Cidades");
     d.tabela = QStringLiteral("CIDADE");
     d.marca = QStringLiteral("CIDADE");
     d.colunas = QStringLiteral("SELECT * FROM CIDADE ");
     d.carregaPorCodigo = true;
-    d.pesquisa = QStringLiteral("SELECT CIDADE.CODIGO, CIDADE.NOME AS Nome, ESTADO.SIGLA AS UF FROM CIDADE "
+    d.pesquisa = QStringLiteral("SELECT CIDADE.CODIGO, CIDADE.NOME AS \"Nome\", ESTADO.SIGLA AS UF FROM CIDADE "
                                 "LEFT JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO");
     d.listagem = QStringLiteral(
         "SELECT CASE WHEN MUNICIPIO_SHT IS NULL THEN '' ELSE MUNICIPIO_SHT.NOME END || '-' || CIDADE.NOME,"
-        "ESTADO.SIGLA || ' - ' || ESTADO.DESCRICAO FROM CIDADE INNER JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO "
+        "ESTADO.SIGLA || ' - ' || ESTADO.DESCRICAO FROM CIDADE LEFT JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO "
         "LEFT JOIN MUNICIPIO_SHT ON MUNICIPIO_SHT.CODIGO=CIDADE.MUNICIPIO_SHT");
     d.relatorio = QStringLiteral("crpCidade");
     // City 1 is the blank choice of every city picker.

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 constexpr int kTeclaDelete = 46;
@@ -24,6 +26,7 @@ RegisterWindow::Definicao definicaoComponente()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Componente Sanguíneo");
+    d.plural = QStringLiteral("Componentes Sanguíneos");
     d.tabela = QStringLiteral("COMPONENTE_SANGUINEO");
     d.marca = QStringLiteral("COM_SANGUINEO");
     d.colunas = QStringLiteral("SELECT * FROM COMPONENTE_SANGUINEO ");
@@ -50,11 +53,11 @@ frmComSanguineo::frmComSanguineo(QWidget *parent)
     const char *const campos[9][2] = {
         {"CODIGO_SHT", "Código SHT"},
         {"DESCRICAO", "Descrição"},
-        {"PRAZO_VALIDADE", "Prazo de Validade(dias)"},
+        {"PRAZO_VALIDADE", "Prazo de Validade (dias)"},
         {"ARMAZENAMENTO", "Armazenamento"},
-        {"DENSIDADE", "Densidade(g/ml)"},
+        {"DENSIDADE", "Densidade (g/ml)"},
         {"DOADOR_REPOSICAO", "Nr. Doadores Reposição"},
-        {"PESO_BOLSA_VAZIA", "Peso Bolsa Vazia(g)"},
+        {"PESO_BOLSA_VAZIA", "Peso Bolsa Vazia (g)"},
         {"SIGLA", "Sigla"},
         {"CODIGO_SHTW", "Código SHTWeb"},
     };
@@ -120,11 +123,11 @@ void frmComSanguineo::carregaGrade(int componente)
     const QStringList titulos{QStringLiteral("Tipo sanguíneo do receptor"),
                               QStringLiteral("Tipo sanguíneo do doador")};
     g->AutoSetup(0, 2, true, true, titulos.join(QLatin1Char('|')));
-    // Each header whole on its one line: cut short, the two would read alike.
-    const QFontMetrics medida(g->FontFixed());
+    // Each header whole on its one line, in the headers' own font: cut
+    // short, the two would read alike.
     for (int c : {1, 2}) {
-        const int texto = medida.horizontalAdvance(titulos.at(c - 1)) + 2 * axgrid::MargemTexto;
-        g->setColWidth(c, qMax(c == 1 ? 170 : 150, texto));
+        g->setColInteira(c, true);
+        g->setColWidth(c, c == 1 ? 170 : 150);
     }
     g->setUseItemData(true);
     DbConnection *db = conexao();
@@ -175,33 +178,44 @@ bool frmComSanguineo::medidasPossiveis()
         double v = 0;
         NumeroDigitado(texto, &v);
         const QString numero = TextoNumero(v);
+        const QString comUnidade = unidade.isEmpty() ? numero : numero + QLatin1Char(' ') + unidade;
         return numero == texto.trimmed() ? texto.trimmed()
-                                         : QStringLiteral("%1, lido como %2 %3").arg(texto.trimmed(), numero, unidade);
+                                         : QStringLiteral("%1, lido como %2").arg(texto.trimmed(), comUnidade);
     };
-    const auto recusa = [this](QLineEdit *caixa, const QString &texto) {
-        aviso(texto, QMessageBox::Critical);
-        caixa->setFocus();
-        caixa->selectAll();
+    // The first box whose number is not one the component can have is
+    // refused, naming what was read and what may be typed.
+    const auto fora = [this, &lido](int caixa, bool (*possivel)(double), const QString &unidade,
+                                    const std::function<QString(const QString &)> &texto) {
+        double v = 0;
+        QLineEdit *c = txtCampo(caixa);
+        if (!NumeroDigitado(c->text(), &v) || possivel(v))
+            return false;
+        aviso(texto(lido(c->text(), unidade)), QMessageBox::Critical);
+        c->setFocus();
+        c->selectAll();
+        return true;
+    };
+    using namespace ComponenteSanguineo;
+    if (fora(4, densidadePossivel, QStringLiteral("g/ml"), [](const QString &lido) {
+            return QStringLiteral("A Densidade (g/ml) informada (%1) não é a de um componente sanguíneo: informe "
+                                  "de %2 a %3 g/ml, ou deixe vazio!")
+                .arg(lido, TextoNumero(DensidadeMinima, 3), TextoNumero(DensidadeMaxima, 3));
+        }))
         return false;
-    };
-    double densidade = 0;
-    QLineEdit *caixaDensidade = txtCampo(4);
-    if (NumeroDigitado(caixaDensidade->text(), &densidade) && !ComponenteSanguineo::densidadePossivel(densidade))
-        return recusa(caixaDensidade,
-                      QStringLiteral("A Densidade(g/ml) informada (%1) não é a de um componente sanguíneo: informe "
-                                     "de %2 a %3 g/ml, ou deixe vazio!")
-                          .arg(lido(caixaDensidade->text(), QStringLiteral("g/ml")),
-                               TextoNumero(ComponenteSanguineo::DensidadeMinima, 3),
-                               TextoNumero(ComponenteSanguineo::DensidadeMaxima, 3)));
-    double peso = 0;
-    QLineEdit *caixaPeso = txtCampo(6);
-    if (NumeroDigitado(caixaPeso->text(), &peso) && !ComponenteSanguineo::pesoBolsaVaziaPossivel(peso))
-        return recusa(caixaPeso,
-                      QStringLiteral("O Peso Bolsa Vazia(g) informado (%1) não é o de uma bolsa: informe de %2 a %3 g "
-                                     "(0 quando os pesos são tomados com a balança tarada na bolsa), ou deixe vazio!")
-                          .arg(lido(caixaPeso->text(), QStringLiteral("g")),
-                               TextoNumero(ComponenteSanguineo::PesoBolsaVaziaMinimo),
-                               TextoNumero(ComponenteSanguineo::PesoBolsaVaziaMaximo)));
+    if (fora(6, pesoBolsaVaziaPossivel, QStringLiteral("g"), [](const QString &lido) {
+            return QStringLiteral("O Peso Bolsa Vazia (g) informado (%1) não é o de uma bolsa: informe de %2 a %3 g "
+                                  "(0 quando os pesos são tomados com a balança tarada na bolsa), ou deixe vazio!")
+                .arg(lido, TextoNumero(PesoBolsaVaziaMinimo), TextoNumero(PesoBolsaVaziaMaximo));
+        }))
+        return false;
+    if (fora(5, doadoresReposicaoPossiveis, QString(), [](const QString &lido) {
+            return QStringLiteral("O Nr. Doadores Reposição informado (%1) não é o que se pede por uma bolsa do "
+                                  "componente: informe de %2 a %3 doadores, ou deixe vazio!")
+                .arg(lido)
+                .arg(DoadoresReposicaoMinimo)
+                .arg(DoadoresReposicaoMaximo);
+        }))
+        return false;
     return true;
 }
 

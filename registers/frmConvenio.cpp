@@ -11,6 +11,7 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Convênio");
+    d.plural = QStringLiteral("Convênios");
     d.tabela = QStringLiteral("CONVENIO");
     d.marca = QStringLiteral("CONVENIO");
     d.colunas = QStringLiteral("SELECT DESCRICAO,CODIGO_SHT FROM CONVENIO ");

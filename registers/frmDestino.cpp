@@ -8,6 +8,7 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Destino");
+    d.plural = QStringLiteral("Destinos");
     d.tabela = QStringLiteral("DESTINO");
     d.marca = QStringLiteral("DESTINO");
     d.colunas = QStringLiteral("SELECT * FROM DESTINO ");

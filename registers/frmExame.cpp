@@ -49,6 +49,7 @@ RegisterWindow::Definicao definicaoExame()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Exame");
+    d.plural = QStringLiteral("Exames");
     d.tabela = QStringLiteral("EXAME");
     d.marca = QStringLiteral("EXAME");
     d.colunas = QStringLiteral("SELECT * FROM EXAME ");
@@ -257,7 +258,7 @@ bool frmExame::confirmaDesmarcar(const QString &nome)
         estoque = QStringLiteral("%1 componentes em estoque ficam disponíveis por isso.").arg(retidos);
     const QString texto =
         QStringLiteral("Desmarcar \"%1\" no exame%2?\n\nUm resultado reagente ou inconclusivo dele deixa de "
-                       "rejeitar a doação: %3\n\nA gravação julga de novo os componentes de todas as doações com "
+                       "rejeitar a doação.\n%3\n\nA gravação julga de novo os componentes de todas as doações com "
                        "resultado deste exame e pode demorar.")
             .arg(Marca, nomeDoExame(nome), estoque);
     return aviso(texto, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)

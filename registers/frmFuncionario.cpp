@@ -25,11 +25,12 @@ RegisterWindow::Definicao definicaoFuncionario()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Funcionário");
+    d.plural = QStringLiteral("Funcionários");
     d.tabela = QStringLiteral("FUNCIONARIO");
     d.marca = QStringLiteral("FUNCIONARIO");
     d.colunas = QStringLiteral("SELECT CODIGO, NOME, NUMERO, ASSINATURA, SITUACAO FROM FUNCIONARIO ");
     d.carregaPorCodigo = true;
-    d.pesquisa = QStringLiteral("SELECT CODIGO, NOME AS Nome, NUMERO AS \"Número\" FROM FUNCIONARIO");
+    d.pesquisa = QStringLiteral("SELECT CODIGO, NOME AS \"Nome\", NUMERO AS \"Número\" FROM FUNCIONARIO");
     d.listagem = QStringLiteral(
         "SELECT CODIGO, NOME, NUMERO, SITUACAO FROM FUNCIONARIO ORDER BY NOME ASC, SITUACAO ASC ");
     d.relatorio = QStringLiteral("crpFuncionario");

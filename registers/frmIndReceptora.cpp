@@ -11,11 +11,12 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Indústria Receptora de Bolsas");
+    d.plural = QStringLiteral("Indústrias Receptoras de Bolsas");
     d.tabela = QStringLiteral("INDUSTRIA_RECEPTORA");
     d.marca = QStringLiteral("INDUSTRIA_RECEPTORA");
     d.colunas = QStringLiteral("SELECT NOME, CIDADE FROM INDUSTRIA_RECEPTORA ");
     d.pesquisa = QStringLiteral(
-        "SELECT INDUSTRIA_RECEPTORA.CODIGO, INDUSTRIA_RECEPTORA.NOME AS Nome, CIDADE.NOME AS Cidade FROM "
+        "SELECT INDUSTRIA_RECEPTORA.CODIGO, INDUSTRIA_RECEPTORA.NOME AS \"Nome\", CIDADE.NOME AS \"Cidade\" FROM "
         "INDUSTRIA_RECEPTORA INNER JOIN CIDADE ON CIDADE.CODIGO=INDUSTRIA_RECEPTORA.CIDADE ");
     d.erroInteiro = true;
     return d;
@@ -31,8 +32,8 @@ frmIndReceptora::frmIndReceptora(QWidget *parent)
     datCidade->setConexao(conexao());
     dacCampo_0->setObjectName(QStringLiteral("dacCampo_0"));
     dacCampo_0->setRowSource(datCidade, QStringLiteral(
-        "SELECT CIDADE.CODIGO AS CODIGO, CIDADE.NOME || '-' || ESTADO.SIGLA AS NOME FROM CIDADE "
-        "INNER JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO"));
+        "SELECT CIDADE.CODIGO AS CODIGO, CIDADE.NOME || COALESCE('-' || ESTADO.SIGLA, '') AS NOME FROM CIDADE "
+        "LEFT JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO"));
     liga(dacCampo_0, QStringLiteral("CIDADE"));
 
     poe(criaCampo(0, QStringLiteral("NOME"), RegraTexto::MaiusculasSemAcentos), QStringLiteral("Nome"), 0, 0);

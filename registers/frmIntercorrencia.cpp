@@ -11,6 +11,7 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Intercorrência");
+    d.plural = QStringLiteral("Intercorrências");
     d.tabela = QStringLiteral("INTERCORRENCIA");
     d.marca = QStringLiteral("INTERCORRENCIA");
     d.colunas = QStringLiteral("SELECT CODIGO, DESCRICAO, CAUSA_REJEICAO FROM INTERCORRENCIA ");

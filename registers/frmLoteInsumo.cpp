@@ -20,6 +20,7 @@ struct Membro
 {
     const char *janela;
     const char *legenda;
+    const char *plural;
     const char *tabela;
     const char *duplicado;
 };
@@ -27,11 +28,12 @@ struct Membro
 const Membro &membro(frmLoteInsumo::Tipo tipo)
 {
     static const Membro membros[] = {
-        {"frmAntCoagulante", "Anti-Coagulante", "ANTI_COAGULANTE", "Anti-Coagulante já cadastrado!"},
-        {"frmSolFisiologica", "Solução Fisiológica", "SOLUCAO_FISIOLOGICA", "Solução Fisiológica já cadastrada!"},
-        {"frmAgulha", "Agulha", "AGULHA", "Agulha já cadastrada!"},
-        {"frmFiltro", "Filtro", "FILTRO", "Filtro já cadastrado!"},
-        {"frmBolsa", "Bolsa", "BOLSA", "Bolsa já cadastrada!"},
+        {"frmAntCoagulante", "Anti-Coagulante", "Anti-Coagulantes", "ANTI_COAGULANTE", "Anti-Coagulante já cadastrado!"},
+        {"frmSolFisiologica", "Solução Fisiológica", "Soluções Fisiológicas", "SOLUCAO_FISIOLOGICA",
+         "Solução Fisiológica já cadastrada!"},
+        {"frmAgulha", "Agulha", "Agulhas", "AGULHA", "Agulha já cadastrada!"},
+        {"frmFiltro", "Filtro", "Filtros", "FILTRO", "Filtro já cadastrado!"},
+        {"frmBolsa", "Bolsa", "Bolsas", "BOLSA", "Bolsa já cadastrada!"},
     };
     return membros[int(tipo)];
 }
@@ -43,6 +45,7 @@ RegisterWindow::Definicao definicaoLote(frmLoteInsumo::Tipo tipo)
     const bool bolsa = tipo == frmLoteInsumo::Tipo::Bolsa;
     RegisterWindow::Definicao d;
     d.legenda = QString::fromUtf8(m.legenda);
+    d.plural = QString::fromUtf8(m.plural);
     d.tabela = tabela;
     d.marca = tabela;
     if (bolsa) {

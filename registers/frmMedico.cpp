@@ -13,11 +13,12 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Médico");
+    d.plural = QStringLiteral("Médicos");
     d.tabela = QStringLiteral("MEDICO");
     d.marca = QStringLiteral("MEDICO");
     d.colunas = QStringLiteral("SELECT * FROM MEDICO ");
     d.carregaPorCodigo = true;
-    d.pesquisa = QStringLiteral("SELECT CODIGO, NOME AS Nome, CRM AS \"C.R.M.\" FROM MEDICO ");
+    d.pesquisa = QStringLiteral("SELECT CODIGO, NOME AS \"Nome\", CRM AS \"C.R.M.\" FROM MEDICO ");
     d.listagem = QStringLiteral("SELECT CODIGO,NOME,CRM FROM MEDICO ORDER BY NOME ");
     d.erroInteiro = true;
     return d;

@@ -8,6 +8,7 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Motivo de Inutilização");
+    d.plural = QStringLiteral("Motivos de Inutilização");
     d.tabela = QStringLiteral("MOTIVO_INUTILIZACAO");
     d.marca = QStringLiteral("MOTIVO_INUTILIZACAO");
     d.colunas = QStringLiteral("SELECT DESCRICAO,CODIGO_SHT FROM MOTIVO_INUTILIZACAO ");

@@ -8,6 +8,7 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Ocorrência");
+    d.plural = QStringLiteral("Ocorrências");
     d.tabela = QStringLiteral("OCORRENCIA");
     d.marca = QStringLiteral("OCORRENCIA");
     d.colunas = QStringLiteral("SELECT CODIGO, DESCRICAO FROM OCORRENCIA ");

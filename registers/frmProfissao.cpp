@@ -8,10 +8,11 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Profissão");
+    d.plural = QStringLiteral("Profissões");
     d.tabela = QStringLiteral("PROFISSAO");
     d.marca = QStringLiteral("PROFISSAO");
     d.colunas = QStringLiteral("SELECT NOME FROM PROFISSAO ");
-    d.pesquisa = QStringLiteral("SELECT CODIGO, NOME AS Nome FROM PROFISSAO");
+    d.pesquisa = QStringLiteral("SELECT CODIGO, NOME AS \"Nome\" FROM PROFISSAO");
     d.listagem = QStringLiteral("SELECT NOME FROM PROFISSAO");
     d.relatorio = QStringLiteral("crpProfissao");
     d.recusaListagemVazia = true;

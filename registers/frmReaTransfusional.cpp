@@ -8,6 +8,7 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Reação Transfusional");
+    d.plural = QStringLiteral("Reações Transfusionais");
     d.tabela = QStringLiteral("REACAO_TRANSFUSIONAL");
     d.marca = QStringLiteral("REACAO_TRANS");
     d.colunas = QStringLiteral("SELECT DESCRICAO,CODIGO_SHT FROM REACAO_TRANSFUSIONAL ");

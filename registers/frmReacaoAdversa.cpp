@@ -12,6 +12,7 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Reação Adversa");
+    d.plural = QStringLiteral("Reações Adversas");
     d.tabela = QStringLiteral("REACAO_ADVERSA");
     d.marca = QStringLiteral("REACAO_ADVERSA");
     d.colunas = QStringLiteral("SELECT * FROM REACAO_ADVERSA ");

@@ -13,6 +13,7 @@ RegisterWindow::Definicao definicaoRestricao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Restrições");
+    d.plural = QStringLiteral("Restrições");
     d.tabela = QStringLiteral("RESTRICAO");
     d.marca = QStringLiteral("RESTRICAO");
     d.colunas = QStringLiteral("SELECT CAUSA_REJEICAO,VARIAVEL,CONDICAO,VALOR,MENSAGEM FROM RESTRICAO ");

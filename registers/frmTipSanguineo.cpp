@@ -14,6 +14,7 @@ RegisterWindow::Definicao definicaoTipo()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Tipo Sanguíneo");
+    d.plural = QStringLiteral("Tipos Sanguíneos");
     d.tabela = QStringLiteral("TIPO_SANGUINEO");
     d.marca = QStringLiteral("TIPO_SANGUINEO");
     d.colunas = QStringLiteral("SELECT * FROM TIPO_SANGUINEO ");

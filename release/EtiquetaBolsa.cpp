@@ -5,7 +5,6 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/ReportOutput.h"
 #include "session/Conexao.h"
-#include "session/FrameServices.h"
 #include "session/Mensagens.h"
 #include "session/RunState.h"
 #include "platform/db/DbConnection.h"
@@ -26,8 +25,8 @@ const QString autologo = QStringLiteral("APENAS PARA USO AUTÓLOGO");
 QString sqlEtiqueta(bool celulaTronco)
 {
     QString sql = QStringLiteral(
-        "SELECT  CONFIGURACAO.NOME_FANTASIA, CONFIGURACAO.RAZAO_SOCIAL, CONFIGURACAO.ENDERECO,CIDADE2.NOME || ' - ' "
-        "|| ESTADO2.SIGLA AS CID_CONF, CONFIGURACAO.CEP AS CEP_C, CONFIGURACAO.TELEFONE, "
+        "SELECT  CONFIGURACAO.NOME_FANTASIA, CONFIGURACAO.RAZAO_SOCIAL, CONFIGURACAO.ENDERECO,CIDADE2.NOME || "
+        "COALESCE(' - ' || ESTADO2.SIGLA, '') AS CID_CONF, CONFIGURACAO.CEP AS CEP_C, CONFIGURACAO.TELEFONE, "
         "CONFIGURACAO.INSTRUCAO_BOLSA, CONFIGURACAO.SOROLOGIA_BOLSA, CONFIGURACAO.SLOGAN, "
         "COLETA.ETIQUETA_BOLSA, COLETA.ETIQUETA_BOLSA AS ETIQUETA_CODE, COMPONENTE_SANGUINEO.DESCRICAO AS "
         "COMPONENTE, COMPONENTE_SANGUINEO.ARMAZENAMENTO, ");
@@ -67,7 +66,7 @@ QString sqlEtiqueta(bool celulaTronco)
         "INNER JOIN (COLETA INNER JOIN BOLSA ON BOLSA.CODIGO=COLETA.BOLSA) ON DOACAO.CODIGO=COLETA.DOACAO ) ON "
         "DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO "
         "INNER JOIN TIPO_SANGUINEO ON TIPO_SANGUINEO.CODIGO=DOACAO.TIPO_SANGUINEO "
-        "LEFT JOIN ( CONFIGURACAO INNER JOIN ( CIDADE CIDADE2 INNER JOIN ESTADO ESTADO2 ON "
+        "LEFT JOIN ( CONFIGURACAO INNER JOIN ( CIDADE CIDADE2 LEFT JOIN ESTADO ESTADO2 ON "
         "ESTADO2.CODIGO=CIDADE2.ESTADO ) "
         "ON CIDADE2.CODIGO=CONFIGURACAO.CIDADE) ON CONFIGURACAO.SISTEMA=? WHERE BOLSA_ESTOQUE.Codigo=?");
     return sql;
@@ -178,10 +177,6 @@ void ImprimeEtiquetaBolsa(bool loImprime, int componente, int doacao, bool autol
     Report report;
     if (!report.load(celulaTronco ? QStringLiteral("crpEtiquetaBolsaSC") : QStringLiteral("crpEtiquetaBolsa")))
         return informa(parent, report.errorString());
-    FrameServices *frame = FrameServices::instance();
-    // The printer is chosen before anything else is asked; cancel ends quietly.
-    if (frame && !frame->DefineImpressora())
-        return;
 
     if (celulaTronco) {
         rs->setValue(QStringLiteral("INSTRUCAO_BOLSA"),
@@ -210,6 +205,6 @@ void ImprimeEtiquetaBolsa(bool loImprime, int componente, int doacao, bool autol
         report.setFormatHook(QStringLiteral("Section17"), FormataSection17);
     report.setDataSource(rs);
     report.setAuthor(gUsuarioNome);
-    outputReport(report, loImprime ? ReportOutput::Direct : ReportOutput::Preview, parent,
-                 frame ? frame->impressora() : nullptr);
+    // The program's printer, the choice of Arquivo > Configurar Impressora.
+    outputReport(report, loImprime ? ReportOutput::Direct : ReportOutput::Preview, parent);
 }

@@ -119,7 +119,7 @@ bool Liberacao::Processa(const QString &Codigo)
         } else {
             veredito = vereditoDoacao(linha, propria, hoje, codigoLinha);
         }
-        mFase += linha.descricao.trimmed() + QLatin1Char('[') + QString::number(codigoLinha) + QStringLiteral("]\n")
+        mFase += linha.descricao.trimmed() + QStringLiteral(" [") + QString::number(codigoLinha) + QStringLiteral("]\n")
                  + veredito + QLatin1Char('\n');
     }
     return true;

@@ -317,7 +317,7 @@ QStringList motivos(FaseBolsa fase, const LinhaBolsa &linha)
 
 QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo)
 {
-    QString t = linha.descricao.trimmed() + QLatin1Char('[') + codigo + QStringLiteral("]\n") + palavra(fase, linha);
+    QString t = linha.descricao.trimmed() + QStringLiteral(" [") + codigo + QStringLiteral("]\n") + palavra(fase, linha);
     for (const QString &m : motivos(fase, linha))
         t += QLatin1Char('\n') + m;
     // Not held for a test the donation was spared: the reason is said.

@@ -165,7 +165,7 @@ QString palavra(FaseBolsa fase, const LinhaBolsa &linha);
  *  and the typing or the conference missing; waiting for its release, the
  *  check missing. Nothing for any other status. */
 QStringList motivos(FaseBolsa fase, const LinhaBolsa &linha);
-/** description trimmed, "[", codigo, "]", line feed, the status word, and a
+/** description trimmed, " [", codigo, "]", line feed, the status word, and a
  *  line for each of motivos(). */
 QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo);
 

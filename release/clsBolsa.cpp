@@ -187,7 +187,7 @@ bool clsBolsa::MatchReacaoTransfusional(const QString &Codigo)
     if (mSituacao == TRANSFUNDIDA)
         mMsgErro.clear();
     else if (mRs->value(0).isNull())
-        mMsgErro = mRs->value(QStringLiteral("DESCRICAO")).toString().trimmed() + QLatin1Char('[') + Codigo
+        mMsgErro = mRs->value(QStringLiteral("DESCRICAO")).toString().trimmed() + QStringLiteral(" [") + Codigo
                    + QStringLiteral("]\n(NÃO EXISTE TRANSFUSÃO)");
     else
         mMsgErro = mTexto;
@@ -296,7 +296,7 @@ bool clsBolsa::MatchDevolucaoTransfusao(const QString &Codigo)
         return false;
     }
     const Recordset &rs = *mRs;
-    const QString recusa = rs.value(QStringLiteral("DESCRICAO")).toString().trimmed() + QLatin1Char('[') + Codigo
+    const QString recusa = rs.value(QStringLiteral("DESCRICAO")).toString().trimmed() + QStringLiteral(" [") + Codigo
                            + QStringLiteral("]\n");
     const QVariant tipoV = rs.value(QStringLiteral("DESTINO_SHT"));
     const QString tipo = texto(tipoV).trimmed();

@@ -36,7 +36,7 @@
 using namespace Sorologia;
 
 const QString frmSorResultado::Chave = QStringLiteral("mnuDadSorResultado");
-const QString frmSorResultado::Caption = QStringLiteral("Resultado da Sorologia para BDDS e Carteira Doador");
+const QString frmSorResultado::Caption = QStringLiteral("Resultado da Sorologia para BDDS e Carteira do Doador");
 const QString frmSorResultado::FaseVazia = QStringLiteral("Aguardando...");
 
 std::function<void(QDialog &)> frmSorResultado::exibeModal = [](QDialog &dlg) { dlg.exec(); };
@@ -80,7 +80,7 @@ const QString SqlTipagemAnterior = QStringLiteral(
 const QString SqlProcessamento = QStringLiteral(
     "SELECT CASE WHEN HORA_FINAL IS NULL THEN '' ELSE HORA_FINAL END AS HORA_FINAL FROM DOACAO LEFT JOIN "
     "PROCESSAMENTO ON PROCESSAMENTO.DOACAO=DOACAO.CODIGO WHERE DOACAO.CODIGO=?");
-const QString Cabecalho = QStringLiteral("Exame|Resultado|DO|CO|ZC|DO Bolsa|DO Tubo|CO|ZC|Especificação|Laudo ");
+const QString Cabecalho = QStringLiteral("Exame|Resultado|DO|CO|ZC|DO Bolsa|DO Tubo|CO|ZC|Especificação|Laudo");
 const int Larguras[11] = {115, 65, 50, 50, 50, 75, 75, 50, 50, 85, 140};
 constexpr qint32 Ciano = 0xFFFF00;  // &HBBGGRR of (0, 255, 255)
 constexpr qint32 Cinza = 0xC0C0C0;
@@ -192,15 +192,17 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     gSor->addWidget(dcbMotivoTipagem, 1, 1);
     gSor->addWidget(new QLabel(QStringLiteral("Repetições"), fraSorologia), 2, 2);
     gSor->addWidget(axgResultados, 3, 0, 1, 4);
-    gSor->addWidget(new QLabel(QStringLiteral("Causa da rejeição"), fraSorologia), 4, 0);
-    gSor->addWidget(lblReagente, 4, 1);
-    gSor->addWidget(dcbCausaRejeicao, 5, 0, 1, 2);
-    gSor->addWidget(lblCampo19, 4, 2);
-    gSor->addWidget(txtCampo[6], 5, 2);
-    gSor->addWidget(new QLabel(QStringLiteral("Classificação"), fraSorologia), 4, 3);
-    gSor->addWidget(dbcCampo1, 5, 3);
-    gSor->addWidget(chkCampo[1], 6, 0);
-    gSor->addWidget(chkCampo[0], 6, 1);
+    // The reactive results across the whole frame, wrapped: a window not
+    // maximised shows them all.
+    gSor->addWidget(lblReagente, 4, 0, 1, 4);
+    gSor->addWidget(new QLabel(QStringLiteral("Causa da rejeição"), fraSorologia), 5, 0);
+    gSor->addWidget(dcbCausaRejeicao, 6, 0, 1, 2);
+    gSor->addWidget(lblCampo19, 5, 2);
+    gSor->addWidget(txtCampo[6], 6, 2);
+    gSor->addWidget(new QLabel(QStringLiteral("Classificação"), fraSorologia), 5, 3);
+    gSor->addWidget(dbcCampo1, 6, 3);
+    gSor->addWidget(chkCampo[1], 7, 0);
+    gSor->addWidget(chkCampo[0], 7, 1);
     QGroupBox *fraPessoas = grupo(QString());
     auto *gPes = new QGridLayout(fraPessoas);
     const std::pair<const char *, QWidget *> pessoas[] = {
@@ -272,6 +274,7 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     lblCampo19->hide();
     txtCampo[6]->hide();
     lblReagente->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold"));
+    lblReagente->setWordWrap(true);
     lblReagente->hide();
     cmdConferir->setEnabled(false);
     cmdReConferir->setEnabled(false);
@@ -416,10 +419,11 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
     axgResultados->Clear();
     axgResultados->AutoSetup(0, 11, false, true, Cabecalho);
     // The result, the readings and the kit's reference range ("Especificação") are
-    // read against the kit's sheet: they show whole under their whole headers; the exam's
-    // name and the report's text may wrap.
+    // read against the kit's sheet: they show whole under their whole headers, and so
+    // does the exam's name, on its one line ("Pesquisa de Anticorpos Irregulares");
+    // the report's text may wrap.
     for (int c = 1; c <= 11; ++c) {
-        axgResultados->setColInteira(c, c >= 2 && c <= 10);
+        axgResultados->setColInteira(c, c <= 10);
         axgResultados->setColWidth(c, Larguras[c - 1]);
     }
     axgResultados->setColAllowEdit(1, false);
@@ -692,8 +696,8 @@ void frmSorResultado::Salvar()
     if (!ValidaDados())
         return;
     if (numero(dcbCausaRejeicao->BoundText()) > 0) {
-        QString pergunta = QStringLiteral("Doação com a seguinte restrição:\n") + dcbCausaRejeicao->currentText()
-                           + QStringLiteral("\n\nConfirma essa restrição? ");
+        QString pergunta = QStringLiteral("Doação rejeitada pela seguinte causa:\n") + dcbCausaRejeicao->currentText()
+                           + QStringLiteral("\n\nConfirma a rejeição desta doação? ");
         if (mConferir)
             pergunta += QStringLiteral("Após a gravação não será possível alterar os dados.");
         if (Mensagens::show(this, QMessageBox::Question, Caption, pergunta, QMessageBox::Yes | QMessageBox::No,

@@ -2,6 +2,7 @@
 
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
+#include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
 #include "controls/wForm.h"
@@ -401,11 +402,17 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
     const auto apagaDados = qScopeGuard([dados] { QFile::remove(dados); });
     if (!frame || !frame->BaixaArquivo(modelo(), gDocumentReport, QString()))
         return;
+    // The program's printer, or the file it was set to print into: asked
+    // once where no choice was made, as every print without a dialog.
+    QPrinter *saida = frame->impressora();
+    if (loImprime && (!saida || !preparaSaidaDireta(*saida, QStringLiteral("Cartas para receber o laudo"), this)))
+        return;
     wForm documento(this);
     documento.setDocumento(caminhoModelo);
-    // The program's printer, or the file it was set to print into.
-    documento.setSaida(frame->impressora());
+    documento.setSaida(saida);
     const bool feito = documento.ImprimeMalaDireta(dados, loImprime, copias, true);
+    if (feito && loImprime)
+        informaSaidaDireta(*saida);
     // A preview sends no letter: nothing is recorded for it.
     const bool impresso = feito && loImprime;
     // History and flags are written once the letters went out, all or none:

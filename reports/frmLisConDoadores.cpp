@@ -56,6 +56,21 @@ bool inteiro(const QLineEdit *caixa, int *valor)
     return true;
 }
 
+/** The call-up's count of donations in words, by the numbers typed:
+ *  "doação no último" / "doações nos últimos", and "ano" / "anos". */
+QString doacoesNosUltimos(const QString &doacoes, const QString &anos)
+{
+    return QStringLiteral("%1 %2").arg(doacoes.trimmed().toInt() == 1 ? QStringLiteral("doação")
+                                                                        : QStringLiteral("doações"),
+                                       anos.trimmed().toInt() == 1 ? QStringLiteral("no último")
+                                                                   : QStringLiteral("nos últimos"));
+}
+
+QString anosEmPalavras(const QString &anos)
+{
+    return anos.trimmed().toInt() == 1 ? QStringLiteral("ano") : QStringLiteral("anos");
+}
+
 } // namespace
 
 struct frmLisConDoadores::Valores
@@ -125,10 +140,14 @@ frmLisConDoadores::frmLisConDoadores(QWidget *parent)
         txtDoacoes[i] = new QLineEdit(quadroDoacoes);
         txtDoacoes[i]->setObjectName(QStringLiteral("txtDoacoes%1").arg(i));
     }
-    doacoes->addWidget(txtDoacoes[0]);
-    doacoes->addWidget(new QLabel(QStringLiteral("doação(ções) no(s) último(s)"), quadroDoacoes));
-    doacoes->addWidget(txtDoacoes[1]);
-    doacoes->addWidget(new QLabel(QStringLiteral("ano(s)"), quadroDoacoes));
+    for (int i = 0; i < 2; ++i) {
+        lblDoacoes[i] = new QLabel(quadroDoacoes);
+        lblDoacoes[i]->setObjectName(QStringLiteral("lblDoacoes%1").arg(i));
+        doacoes->addWidget(txtDoacoes[i]);
+        doacoes->addWidget(lblDoacoes[i]);
+        connect(txtDoacoes[i], &QLineEdit::textChanged, this, &frmLisConDoadores::txtDoacoes_Change);
+    }
+    txtDoacoes_Change();
     filtros->addRow(quadroDoacoes);
 
     lisInicial = new QListWidget(this);
@@ -442,30 +461,44 @@ RecordsetPtr frmLisConDoadores::doadores(const Valores &v, bool csv, bool *cance
 
 QString frmLisConDoadores::sentenca(const Valores &v) const
 {
-    QString s = QStringLiteral("Relação com os ") + txtQtde->text() + QStringLiteral(" primeiros Doadores ");
+    // Singular or plural by the numbers typed, never "doação(ões)".
+    const bool umSo = txtQtde->text().trimmed().toInt() == 1;
+    QStringList partes;
     if (v.cidade > 1)
-        s += QStringLiteral(" de ") + dcbCidade->currentText() + QStringLiteral(", ");
+        partes << QStringLiteral("de ") + dcbCidade->currentText();
     if (v.idade1 > 0)
-        s += QStringLiteral(" com idade entre ") + txtIdade[0]->text() + QStringLiteral(" e ") + txtIdade[1]->text()
-             + QStringLiteral(", ");
+        partes << QStringLiteral("com idade entre ") + txtIdade[0]->text() + QStringLiteral(" e ") + txtIdade[1]->text();
     if (chkClubeDoador->isChecked())
-        s += QStringLiteral(" pertencente ao Clube do Doador , ");
+        partes << (umSo ? QStringLiteral("pertencente ao Clube do Doador")
+                        : QStringLiteral("pertencentes ao Clube do Doador"));
     if (!v.sexo.isEmpty())
-        s += QStringLiteral(" do Sexo ") + v.sexo + QStringLiteral(", ");
+        partes << QStringLiteral("do sexo ") + v.sexo.toLower();
     if (v.tipo > 0 && v.tipo < 99)
-        s += QStringLiteral(" de tipo sanguíneo ") + dcbTipoSanguineo->currentText() + QStringLiteral(", ");
-    if (v.doacoes > 0)
-        s += QStringLiteral(" com o mínimo de ") + txtDoacoes[0]->text() + QStringLiteral(" doação(ões) no(s) último(s) ")
-             + txtDoacoes[1]->text() + QStringLiteral(" ano(s), ");
+        partes << QStringLiteral("de tipo sanguíneo ") + dcbTipoSanguineo->currentText();
+    if (v.doacoes > 0) {
+        // "no último ano", never "no último 1 ano".
+        const QString anos = txtDoacoes[1]->text().trimmed();
+        partes << QStringLiteral("com o mínimo de ") + txtDoacoes[0]->text().trimmed() + QLatin1Char(' ')
+                      + doacoesNosUltimos(txtDoacoes[0]->text(), anos) + QLatin1Char(' ')
+                      + (anos.toInt() == 1 ? QString() : anos + QLatin1Char(' ')) + anosEmPalavras(anos);
+    }
     if (!v.iniciais.isEmpty()) {
         QStringList q;
         for (const QString &l : v.iniciais)
             q << QLatin1Char('\'') + l + QLatin1Char('\'');
-        s += QStringLiteral(" e com o as iniciais ") + q.join(QLatin1Char(',')) + QStringLiteral("., ");
+        partes << QStringLiteral("com as iniciais ") + q.join(QStringLiteral(", "));
     }
-    if (s.contains(QLatin1Char(',')))
-        s.chop(2);
+    QString s = umSo ? QStringLiteral("Relação com o primeiro doador")
+                     : QStringLiteral("Relação com os ") + txtQtde->text().trimmed() + QStringLiteral(" primeiros doadores");
+    if (!partes.isEmpty())
+        s += QLatin1Char(' ') + partes.join(QStringLiteral(", "));
     return s;
+}
+
+void frmLisConDoadores::txtDoacoes_Change()
+{
+    lblDoacoes[0]->setText(doacoesNosUltimos(txtDoacoes[0]->text(), txtDoacoes[1]->text()));
+    lblDoacoes[1]->setText(anosEmPalavras(txtDoacoes[1]->text()));
 }
 
 bool frmLisConDoadores::filtra(const RecordsetPtr &rs, QList<int> &mantidas, QProgressBar *progresso)
@@ -529,7 +562,7 @@ void frmLisConDoadores::Imprimir(bool loImprime)
         linhas->Update();
     }
     const RecordsetPtr cabecalho = gConexao->Ativa()->openRecordset(
-        QStringLiteral("SELECT CONFIGURACAO.RAZAO_SOCIAL FROM CONFIGURACAO WHERE CONFIGURACAO.SISTEMA=?"),
+        QStringLiteral("SELECT NOME_FANTASIA, RAZAO_SOCIAL FROM CONFIGURACAO WHERE SISTEMA=?"),
         {int(gUnidade)});
     Report relatorio;
     if (!relatorio.load(QStringLiteral("crpConDoadores"))) {

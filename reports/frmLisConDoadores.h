@@ -50,6 +50,9 @@ public:
     SelectData *datTipoSanguineo;
     DataCombo *dcbTipoSanguineo;
     std::array<QLineEdit *, 2> txtDoacoes{};
+    /** The words between and after the two boxes, singular or plural by
+     *  the numbers typed ("doações nos últimos", "anos"). */
+    std::array<QLabel *, 2> lblDoacoes{};
     QListWidget *lisInicial;
     QLabel *labArquivo;
     QPushButton *cmdArquivo;
@@ -58,6 +61,7 @@ public:
     QProgressBar *pgbFile;
 
 private slots:
+    void txtDoacoes_Change();
     void lisInicial_ItemCheck(int index);
     void cmdArquivo_Click();
     void cmdGravarCSV_Click();

@@ -3,6 +3,7 @@
 #include "controls/RegistroDoador.h"
 #include "platform/db/DbConnection.h"
 #include "platform/report/Report.h"
+#include "session/NomeDaUnidade.h"
 #include "session/RunState.h"
 
 #include <QGridLayout>
@@ -41,23 +42,27 @@ frmLivro2::frmLivro2(QWidget *parent) : frmPeriodo(parent)
     fraLivros = new QGroupBox(QStringLiteral("Livro"), this);
     fraLivros->setObjectName(QStringLiteral("fraLivros"));
     auto *caixa = new QVBoxLayout(fraLivros);
-    // Each option names its agency as the agency register does; option 1 is
-    // the blood bank itself and also takes every agency above 5. An agency
-    // the register lacks keeps its number.
+    // Each option names its agency as the transfusion book does (the unit's
+    // own by the unit's name); option 1 is the blood bank itself and also
+    // takes every agency above 5. An agency the register lacks has no
+    // transfusions to list and no option; one it names nothing keeps its
+    // number.
     QHash<int, QString> nomes;
     if (DbConnection *db = ConexaoPrincipal()) {
-        if (RecordsetPtr rs = db->openRecordset(
-                QStringLiteral("SELECT CODIGO, NOME FROM AGENCIA WHERE CODIGO IN (1, 2, 3, 5)"))) {
+        if (RecordsetPtr rs = db->openRecordset(QStringLiteral("SELECT AGENCIA.CODIGO, ")
+                                                + NomeDaUnidade::daAgencia(QStringLiteral("AGENCIA"))
+                                                + QStringLiteral(" FROM AGENCIA WHERE AGENCIA.CODIGO IN (1, 2, 3, 5)"))) {
             for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+                const int codigo = rs->value(0).toInt();
                 const QString nome = rs->value(1).toString().trimmed();
-                if (!nome.isEmpty())
-                    nomes.insert(rs->value(0).toInt(), nome);
+                nomes.insert(codigo, nome.isEmpty() ? QStringLiteral("Agência %1").arg(codigo) : nome);
             }
         }
     }
     for (int indice : {1, 2, 3, 5}) {
-        QString legenda = nomes.value(indice, indice == 1 ? QStringLiteral("Banco de Sangue")
-                                                          : QStringLiteral("Agência %1").arg(indice));
+        if (indice != 1 && !nomes.contains(indice))
+            continue;
+        QString legenda = nomes.value(indice, QStringLiteral("Banco de Sangue"));
         if (indice == 1)
             legenda += QStringLiteral(" e demais agências");
         auto *opt = new QRadioButton(legenda, fraLivros);
@@ -193,9 +198,10 @@ Consulta frmLivro2::MontaSQL(const QString &livro, int opcao, const QDate &de, c
             u"COMPONENTE_SANGUINEO.DESCRICAO, BOLSA_MOVIMENTO.DATA AS DATA_DESTINO, "
             u"case when (BOLSA_MOVIMENTO.DATA IS NULL) OR (NOT BOLSA_MOVIMENTO.MOTIVO_INUTILIZACAO IS NULL) then NULL "
             u"else BOLSA_MOVIMENTO.CODIGO end  AS DOCUMENTO, case when DESTINO.CODIGO IS NULL then 'Liberado para uso' "
-            u"ELSE CASE WHEN BOLSA_MOVIMENTO.RESERVA=0 THEN DESTINO.DESCRICAO ELSE 'Reseva' END end AS DESTINO, "
-            u"case when BOLSA_MOVIMENTO.RECEPTOR IS NULL then case when BOLSA_MOVIMENTO.AGENCIA IS NULL then '' ELSE "
-            u"AGENCIA.NOME end || case when BOLSA_MOVIMENTO.INDUSTRIA_RECEPTORA IS NULL then '' ELSE "
+            u"ELSE CASE WHEN BOLSA_MOVIMENTO.RESERVA=0 THEN DESTINO.DESCRICAO ELSE 'Reserva' END end AS DESTINO, "
+            u"case when BOLSA_MOVIMENTO.RECEPTOR IS NULL then case when BOLSA_MOVIMENTO.AGENCIA IS NULL then '' ELSE "_s
+            + NomeDaUnidade::daAgencia(u"AGENCIA"_s)
+            + u" end || case when BOLSA_MOVIMENTO.INDUSTRIA_RECEPTORA IS NULL then '' ELSE "
             u"INDUSTRIA_RECEPTORA.NOME end || case when BOLSA_MOVIMENTO.MOTIVO_INUTILIZACAO IS NULL then '' ELSE "
             u"MOTIVO_INUTILIZACAO.DESCRICAO end ELSE RECEPTOR.NOME end AS RECEPTOR "_s;
         // Flat joins: a parenthesised outer join made the engine read every movement.
@@ -231,8 +237,10 @@ Consulta frmLivro2::MontaSQL(const QString &livro, int opcao, const QDate &de, c
         };
         auto inicio = [&](const QString &doador, const QString &origem) {
             return u"SELECT BOLSA_MOVIMENTO.DATA_TERMINO, BOLSA_MOVIMENTO.HORA_TERMINO, BOLSA_MOVIMENTO.DATA, "
-                   u"RECEPTOR.NOME, RECEPTOR.NASCIMENTO, AGENCIA.NOME, BOLSA_MOVIMENTO.PRONTUARIO, MEDICO.NOME, "
-                   u"BOLSA_MOVIMENTO.AP_QUA_ENF, CONVENIO.DESCRICAO, TS_RECEPTOR.GRUPO, TS_RECEPTOR.FATOR_RH, "
+                   u"RECEPTOR.NOME, RECEPTOR.NASCIMENTO, "_s
+                   + NomeDaUnidade::daAgencia(u"AGENCIA"_s)
+                   + u", BOLSA_MOVIMENTO.PRONTUARIO, MEDICO.NOME, "
+                     u"BOLSA_MOVIMENTO.AP_QUA_ENF, CONVENIO.DESCRICAO, TS_RECEPTOR.GRUPO, TS_RECEPTOR.FATOR_RH, "
                    u"BOLSA_MOVIMENTO.PAI, "_s
                    + anticorpo(u"ANTICORPOS1"_s, u"ANTIC1"_s) + u", "_s + anticorpo(u"ANTICORPOS2"_s, u"ANTIC2"_s)
                    + u", BOLSA_MOVIMENTO.COOMBS_DIRETA, BOLSA_MOVIMENTO.AUTO_ANTICORPO, "

@@ -144,7 +144,7 @@ RecordsetPtr frmPeriodo::cabecalhoSimples() const
 {
     FBDataProvider db;
     db.setFBConexao(gConexao->Ativa());
-    return db.rsOpen(QStringLiteral("SELECT RAZAO_SOCIAL FROM CONFIGURACAO WHERE SISTEMA=?"),
+    return db.rsOpen(QStringLiteral("SELECT NOME_FANTASIA, RAZAO_SOCIAL FROM CONFIGURACAO WHERE SISTEMA=?"),
                      QVariantList{int(gUnidade)});
 }
 

@@ -54,7 +54,8 @@ protected:
     virtual void descartaPreparo() {}
     virtual QString semDados() const { return QStringLiteral("Não existem dados para o período selecionado!"); }
 
-    /** Table 2 of the simple header: the unit's name. */
+    /** Table 2 of the simple header: the unit's name (NOME_FANTASIA) and its
+     *  Razão Social. */
     RecordsetPtr cabecalhoSimples() const;
     /** The frame's open button follows its new button. */
     void aoAtivar() override;

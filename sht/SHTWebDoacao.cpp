@@ -74,8 +74,8 @@ bool SHTWeb::corpoDoacao(int iCodigo, JsonValue &doador, QString &erro)
     const RecordsetPtr rd = db->openRecordset(QStringLiteral(
         "SELECT D.DATA, (SELECT C.ETIQUETA_BOLSA FROM COLETA C WHERE C.DOACAO = D.CODIGO) AS ETIQUETA_BOLSA, "
         "T.CODIGO_SHT AS TIPO_SHT, D.TIPAGEM_NR, "
-        "CR.CODIGO_SHT AS CAUSA_SHT, D.WS_TEMPOIMPEDIMENTO, D.DOCUMENTO_TIPO, D.CATEGORIA, "
-        "D.AUTO_EXCLUSAO "
+        "CR.CODIGO_SHT AS CAUSA_SHT, D.CAUSA_REJEICAO, CR.DESCRICAO AS CAUSA_DESCRICAO, D.WS_TEMPOIMPEDIMENTO, "
+        "D.DOCUMENTO_TIPO, D.CATEGORIA, D.AUTO_EXCLUSAO "
         "FROM DOACAO D INNER JOIN TIPO_SANGUINEO T ON T.CODIGO = D.TIPO_SANGUINEO "
         "INNER JOIN CAUSA_REJEICAO CR ON CR.CODIGO = D.CAUSA_REJEICAO "
         "WHERE D.CODIGO = ?"),
@@ -88,6 +88,14 @@ bool SHTWeb::corpoDoacao(int iCodigo, JsonValue &doador, QString &erro)
     const QString causaBruta = campo(rd, "CAUSA_SHT").trimmed();
     const QString causa = causaBruta == QLatin1String("00") || autoExclusao == QLatin1String("S")
                               ? QString() : causaBruta;
+    // A cause whose state code the site has not set would reach the state
+    // system as a donation rejected for nothing.
+    if (causa.isEmpty() && autoExclusao != QLatin1String("S") && numero(campo(rd, "CAUSA_REJEICAO")) > 0) {
+        erro = QStringLiteral("A causa de rejeição \"%1\" da doação não tem Código SHT: informe-o em Parâmetros > "
+                              "Doação > Causa Rejeição e envie a doação de novo.")
+                   .arg(campo(rd, "CAUSA_DESCRICAO").trimmed());
+        return false;
+    }
     const QString numBolsa = campo(rd, "ETIQUETA_BOLSA");
     const QString tipoDocumento = campo(rd, "DOCUMENTO_TIPO").left(1);
     const QString tipoDoacao = campo(rd, "CATEGORIA").left(2);

@@ -168,7 +168,7 @@ frmBolReacao::frmBolReacao(QWidget *parent)
     auto *gc = new QGridLayout(compat);
     gc->addWidget(new QLabel(QStringLiteral("P.A.I."), compat), 0, 0);
     gc->addWidget(dcbResultadosReceptor[2], 1, 0);
-    gc->addWidget(new QLabel(QStringLiteral("Coombs Direto(CD)"), compat), 0, 1);
+    gc->addWidget(new QLabel(QStringLiteral("Coombs Direto (CD)"), compat), 0, 1);
     gc->addWidget(dcbResultadosReceptor[1], 1, 1);
     auto *principalLayout = new QVBoxLayout(this);
     principalLayout->addWidget(dados);

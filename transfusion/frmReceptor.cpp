@@ -31,11 +31,12 @@ RegisterWindow::Definicao definicao()
 {
     RegisterWindow::Definicao d;
     d.legenda = QStringLiteral("Beneficiário");
+    d.plural = QStringLiteral("Beneficiários");
     d.tabela = QStringLiteral("RECEPTOR");
     d.marca = QStringLiteral("RECEPTOR");
     d.colunas = QStringLiteral("SELECT * FROM RECEPTOR ");
     d.carregaPorCodigo = true;
-    d.pesquisa = QStringLiteral("SELECT RECEPTOR.CODIGO, RECEPTOR.NOME AS Nome, CIDADE.NOME AS Cidade FROM RECEPTOR "
+    d.pesquisa = QStringLiteral("SELECT RECEPTOR.CODIGO, RECEPTOR.NOME AS \"Nome\", CIDADE.NOME AS \"Cidade\" FROM RECEPTOR "
                                 "INNER JOIN CIDADE ON CIDADE.CODIGO=RECEPTOR.CIDADE ");
     // Codes grow past six digits: the text column holds any integer.
     d.listagem = QStringLiteral(
@@ -115,7 +116,7 @@ frmReceptor::frmReceptor(QWidget *parent)
     poe(celular, QStringLiteral("Celular"), 6, 1);
     QLineEdit *cns = criaCampo(4, QStringLiteral("CNS"), semAcentos);
     // The CNS stands with the information frame, but is kept for everyone.
-    poe(cns, QStringLiteral("CNS - Cartão Nacional de Saúde  nº"), 6, 2, 2);
+    poe(cns, QStringLiteral("CNS - Cartão Nacional de Saúde nº"), 6, 2, 2);
 
     auto *info = new QGridLayout(fraInformacoes);
     info->addWidget(new QLabel(QStringLiteral("Data Nascimento"), fraInformacoes), 0, 0);

@@ -50,6 +50,15 @@ namespace {
 
 const QString Formato = QStringLiteral("dd/MM/yyyy");
 
+/** A bag's refusal for the recipient's blood type: falha when the register
+ *  says why, else that the types do not fit. */
+QString incompativel(const QString &etiqueta, const QString &falha)
+{
+    return falha.isEmpty() ? QStringLiteral("O Tipo sanguíneo da Etiqueta Bolsa: ") + etiqueta
+                                 + QStringLiteral(" não é compatível com o tipo sanguíneo do Receptor!")
+                           : falha;
+}
+
 } // namespace
 
 // Sorted as an expression: ordered by the key itself, Firebird walks the whole
@@ -130,7 +139,7 @@ QString frmTraBolsa::SqlPesquisaReceptorPorProntuario()
 namespace {
 
 const QString SqlPesquisaDocumento = QStringLiteral(
-    "SELECT BOLSA_MOVIMENTO.CODIGO, BOLSA_MOVIMENTO.DATA AS Data, BOLSA_MOVIMENTO.CODIGO AS \"Documento\", "
+    "SELECT BOLSA_MOVIMENTO.CODIGO, BOLSA_MOVIMENTO.DATA AS \"Data\", BOLSA_MOVIMENTO.CODIGO AS \"Documento\", "
     "RECEPTOR.NOME AS \"Nome do Receptor\", AGENCIA.NOME AS \"Agência\", BOLSA_MOVIMENTO.PRONTUARIO AS "
     "\"Prontuário\", BOLSA_MOVIMENTO_BOLSA_ESTOQUE.BOLSA_ESTOQUE AS \"Código do componente\", "
     "BOLSA_MOVIMENTO_BOLSA_ESTOQUE.POOL AS \"Pool\" FROM BOLSA_MOVIMENTO LEFT JOIN BOLSA_MOVIMENTO_BOLSA_ESTOQUE ON "
@@ -275,7 +284,7 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     auto *pessoais = new QWidget(tabReceptor);
     auto *gp = new QGridLayout(pessoais);
     par(gp, 0, QStringLiteral("Nome"), txtCampo[0], 0, 3);
-    par(gp, 0, QStringLiteral("CNS - Cartão Nacional de Saúde  nº"), txtCampo[15], 3);
+    par(gp, 0, QStringLiteral("CNS - Cartão Nacional de Saúde nº"), txtCampo[15], 3);
     par(gp, 0, QStringLiteral("Tipo sanguíneo"), dcbTipoSanguineo, 4);
     par(gp, 0, QStringLiteral("Religião"), dcbReligiao, 5);
     par(gp, 2, QStringLiteral("Nome da Mãe"), txtCampo[13], 0, 2);
@@ -294,8 +303,8 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     tabReceptor->addTab(axgHistorico, QStringLiteral("Histórico de reações transfusionais"));
     auto *resultados = new QGridLayout;
     par(resultados, 0, QStringLiteral("P.A.I."), dcbResultadosReceptor[2], 0);
-    par(resultados, 0, QStringLiteral("Coombs Direto(CD)"), dcbResultadosReceptor[1], 1);
-    par(resultados, 0, QStringLiteral("Auto Anticorpo(AAC)"), dcbResultadosReceptor[0], 2);
+    par(resultados, 0, QStringLiteral("Coombs Direto (CD)"), dcbResultadosReceptor[1], 1);
+    par(resultados, 0, QStringLiteral("Autoanticorpo (AAC)"), dcbResultadosReceptor[0], 2);
     par(resultados, 0, QStringLiteral("Identificação Anticorpos (IAC)"), dcbResultadosReceptor[3], 3);
     resultados->addWidget(dcbResultadosReceptor[4], 1, 4);
     // The second antibody's box stands beside the first, under its caption.
@@ -399,7 +408,8 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     regras.fracionada = true;
     regras.focoMinimizada = false;
     regras.aceita = [this](clsBolsa &bolsa, const QString &codigo) {
-        return bolsa.MatchTransfusao(CaixaMascarada::valor(mskData), codigo, mReceptor);
+        return bolsa.MatchTransfusao(CaixaMascarada::valor(mskData), codigo, mReceptor)
+               && aceitaTipo(bolsa, codigo.toInt());
     };
     regras.preenche = [this](int l, const clsBolsa &bolsa) {
         axgBolsa->setTextMatrix(l, 2, bolsa.ComponenteSanguineo());
@@ -1279,9 +1289,7 @@ bool frmTraBolsa::confereCompatibilidade(int receptor, QString *erro)
         return false;
     }
     const auto recusa = [erro](const QString &etiqueta, const QString &falha) {
-        *erro = falha.isEmpty() ? QStringLiteral("O Tipo sanguíneo da Etiqueta Bolsa: ") + etiqueta
-                                      + QStringLiteral(" não é compatível com o tipo sanguíneo do Receptor!")
-                                : falha;
+        *erro = incompativel(etiqueta, falha);
         return false;
     };
     axgrid *g = axgBolsa;
@@ -1289,23 +1297,43 @@ bool frmTraBolsa::confereCompatibilidade(int receptor, QString *erro)
         const int bolsa = GradeBolsas::codigo(mGrade->marca(r));
         if (bolsa == 0 || g->TextMatrix(r, 1).isEmpty())
             continue;
-        const RecordsetPtr rs = db->openRecordset(
-            QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO) FROM "
-                           "BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO LEFT JOIN BOLSA_EMPRESTIMO BEM ON "
-                           "BEM.CODIGO=BE.BOLSA_EMPRESTIMO WHERE BE.CODIGO=?"),
-            {bolsa});
-        if (!rs) {
-            *erro = db->lastError();
-            return false;
-        }
-        if (rs->RecordCount() == 0)
-            continue;
-        rs->MoveFirst();
         QString falha;
-        if (!ValidaCompatibilidade(rs->value(0).toInt(), rs->value(1).toInt(), tipo, db, &falha))
-            return recusa(g->TextMatrix(r, 1), falha);
+        if (!bolsaCompativel(*db, bolsa, tipo, &falha, erro))
+            return erro->isEmpty() ? recusa(g->TextMatrix(r, 1), falha) : false;
     }
     return conferePools(tipo, recusa, erro);
+}
+
+bool frmTraBolsa::bolsaCompativel(DbConnection &db, int bolsa, int tipo, QString *falha, QString *erro)
+{
+    erro->clear();
+    const RecordsetPtr rs = db.openRecordset(
+        QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO) FROM "
+                       "BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO LEFT JOIN BOLSA_EMPRESTIMO BEM ON "
+                       "BEM.CODIGO=BE.BOLSA_EMPRESTIMO WHERE BE.CODIGO=?"),
+        {bolsa});
+    if (!rs) {
+        *erro = db.lastError();
+        return false;
+    }
+    if (rs->RecordCount() == 0)
+        return true;
+    rs->MoveFirst();
+    return ValidaCompatibilidade(rs->value(0).toInt(), rs->value(1).toInt(), tipo, &db, falha);
+}
+
+bool frmTraBolsa::aceitaTipo(clsBolsa &bolsa, int codigo)
+{
+    // Without the recipient's blood type chosen, the save asks for it first.
+    const int tipo = dcbTipoSanguineo->BoundText().toInt();
+    DbConnection *db = ConexaoPrincipal();
+    if (tipo <= 0 || !db)
+        return true;
+    QString falha, erro;
+    if (bolsaCompativel(*db, codigo, tipo, &falha, &erro))
+        return true;
+    bolsa.setMsgErro(erro.isEmpty() ? incompativel(bolsa.EtiquetaBolsa(), falha) : erro);
+    return false;
 }
 
 bool frmTraBolsa::conferePools(int tipo, const std::function<bool(const QString &, const QString &)> &recusa,

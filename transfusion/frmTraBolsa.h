@@ -24,6 +24,7 @@ class QTabWidget;
 class RetiradaBolsa;
 class SelectData;
 class SelectList;
+class clsBolsa;
 class axgrid;
 class frmTraFiltro;
 
@@ -159,6 +160,13 @@ private:
     bool gravaConfirmacao(int documento, int bolsa, const QString &etiqueta, int confirmado, const QDate &transfusao,
                           int receptor, RetiradaBolsa &retirada, QString *erro);
     bool confereCompatibilidade(int receptor, QString *erro);
+    /** Whether bag may go to a recipient of blood type tipo, read on db: true
+     *  when it may; false with falha naming why it may not (empty when the
+     *  types do not fit), or with erro when the read failed. */
+    static bool bolsaCompativel(DbConnection &db, int bolsa, int tipo, QString *falha, QString *erro);
+    /** A bag typed into the grid, for the recipient's blood type chosen in
+     *  the window: refused as it is typed, as the save would refuse it. */
+    bool aceitaTipo(clsBolsa &bolsa, int codigo);
     /** Deletes the saved single rows of bag in this document, in a
      *  transaction of its own; false with erro when they may not go. */
     bool removeSalva(int bolsa, QString *erro);

@@ -5,7 +5,6 @@
 #include "platform/db/DbConnection.h"
 #include "platform/report/Report.h"
 #include "session/Conexao.h"
-#include "session/FrameServices.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
@@ -19,10 +18,6 @@ void frmTraBolsa::Imprimir(bool loImprime)
     exibeModal(escolha);
     if (escolha.Escolha() == 0)
         return;
-    // The program's printer, chosen in the frame's dialog, for print and
-    // preview alike; never the system's default.
-    FrameServices *frame = FrameServices::instance();
-    const bool impressora = frame && frame->DefineImpressora();
     ImpressaoTransfusao impressao(*ConexaoPrincipal(), mDocumento, this);
     Report report;
     if (!impressao.monta(escolha.Escolha(), report)) {
@@ -30,10 +25,10 @@ void frmTraBolsa::Imprimir(bool loImprime)
             Mensagens::show(this, QMessageBox::Information, windowTitle(), impressao.msgErro());
         return;
     }
-    if (!impressora)
-        return;
+    // The program's printer, the choice of Arquivo > Configurar Impressora,
+    // for print and preview alike; never the system's default.
     report.prepare();
-    outputReport(report, loImprime ? ReportOutput::Direct : ReportOutput::Preview, this, frame->impressora());
+    outputReport(report, loImprime ? ReportOutput::Direct : ReportOutput::Preview, this);
 }
 
 void frmTraBolsa::ImprimirCedencia()

@@ -93,6 +93,9 @@ QString Recusa::texto() const
     switch (motivo) {
     case NaoENumero:
         return QStringLiteral("\"%1\" não é um número.").arg(valor);
+    case Ambiguo:
+        return QStringLiteral("\"%1\" pode ser lido de dois modos, %2 ou %3: escreva-o sem o zero à esquerda.")
+            .arg(valor, milhar, decimal);
     case NaoEInteiro:
         return QStringLiteral("\"%1\" não é um número inteiro.").arg(valor);
     case CasasDemais:
@@ -186,10 +189,7 @@ bool numeroEscrito(const QString &texto, QString *numero)
     } else if (const QList<QStringView> grupos = t.split(u'.'); milharesSemVirgula(grupos)) {
         for (const QStringView grupo : grupos)
             digitos += grupo;
-    } else if (grupos.size() == 2 && grupos.first().size() > 1 && grupos.first().startsWith(u'0')
-               && grupos.last().size() == 3) {
-        // A leading zero before a point and three digits could be either:
-        // "01.000" a thousand typed with a zero before it, or one.
+    } else if (numeroAmbiguo(texto, nullptr, nullptr)) {
         return false;
     } else {
         if (const qsizetype ponto = t.indexOf(u'.'); ponto >= 0) {
@@ -205,6 +205,36 @@ bool numeroEscrito(const QString &texto, QString *numero)
     *numero = (negativo ? QStringLiteral("-") : QString()) + digitos;
     if (!decimais.isEmpty())
         *numero += QLatin1Char('.') + decimais.toString();
+    return true;
+}
+
+bool numeroAmbiguo(const QString &texto, QString *milhar, QString *decimal)
+{
+    QStringView t = QStringView(texto).trimmed();
+    const bool negativo = t.startsWith(u'-');
+    if (negativo || t.startsWith(u'+'))
+        t = t.mid(1);
+    // A leading zero before a point and three digits could be either:
+    // "01.000" a thousand typed with a zero before it, or one.
+    const QList<QStringView> grupos = t.split(u'.');
+    if (grupos.size() != 2 || grupos.first().size() < 2 || !grupos.first().startsWith(u'0')
+        || grupos.last().size() != 3 || !soDigitos(grupos.first()) || !soDigitos(grupos.last()))
+        return false;
+    const QString sinal = negativo ? QStringLiteral("-") : QString();
+    QString inteira = grupos.first().toString();
+    while (inteira.size() > 1 && inteira.startsWith(QLatin1Char('0')))
+        inteira.remove(0, 1);
+    QString casas = grupos.last().toString();
+    while (casas.endsWith(QLatin1Char('0')))
+        casas.chop(1);
+    if (milhar) {
+        QString n = inteira + grupos.last().toString();
+        while (n.size() > 1 && n.startsWith(QLatin1Char('0')))
+            n.remove(0, 1);
+        *milhar = sinal + n;
+    }
+    if (decimal)
+        *decimal = sinal + inteira + (casas.isEmpty() ? QString() : QLatin1Char(',') + casas);
     return true;
 }
 
@@ -277,6 +307,8 @@ bool unidadesDoNumero(QString numero, const QString &texto, const Coluna &c, qin
 bool unidadesDoTexto(const QString &texto, const Coluna &c, qint64 *unidades, Recusa *r)
 {
     QString numero;
+    if (numeroAmbiguo(texto, &r->milhar, &r->decimal))
+        return recusa(r, Recusa::Ambiguo, texto);
     if (!numeroEscrito(texto, &numero))
         return recusa(r, Recusa::NaoENumero, texto);
     return unidadesDoNumero(numero, texto, c, unidades, r);
@@ -353,6 +385,8 @@ bool real(const QVariant &v, const Coluna &c, double *real, Recusa *r)
     double d = 0;
     if (QString numero; !ehTexto(v))
         d = v.toDouble(&ok);
+    else if (numeroAmbiguo(v.toString(), &r->milhar, &r->decimal))
+        return recusa(r, Recusa::Ambiguo, v.toString());
     else if (numeroEscrito(v.toString(), &numero))
         d = QLocale::c().toDouble(numero, &ok);
     if (!ok || !std::isfinite(d))

@@ -53,6 +53,7 @@ struct Recusa
     enum Motivo {
         Nenhum,
         NaoENumero,      ///< "12a", "1,5e2"
+        Ambiguo,         ///< "01.000": a thousand or one
         NaoEInteiro,     ///< places where a whole number goes
         CasasDemais,     ///< more places than the column keeps
         ForaDoIntervalo, ///< beyond what the storage holds
@@ -66,6 +67,8 @@ struct Recusa
     int casas = 0;     ///< CasasDemais
     int caracteres = 0; ///< TextoLongo: the text's
     int cabem = 0;     ///< TextoLongo: the place's
+    QString milhar;    ///< Ambiguo: the text read as thousands ("1000")
+    QString decimal;   ///< Ambiguo: read with a decimal point, as a user writes it ("1")
 
     /** The reason in the user's words, ending with a full stop. */
     QString texto() const;
@@ -81,6 +84,10 @@ struct Recusa
  *  thousand or one?). A double the program holds is never written in a text to be read here, so its
  *  point stays the decimal one. */
 bool numeroEscrito(const QString &texto, QString *numero);
+/** Whether texto is such a number that could be read either way; milhar
+ *  gets it read as thousands ("1000", "12500"), decimal with its point as
+ *  the decimal one, as a user writes it ("1", "12,5"). */
+bool numeroAmbiguo(const QString &texto, QString *milhar, QString *decimal);
 
 /** Whether v holds no value: NULL where it goes. */
 bool nulo(const QVariant &v);

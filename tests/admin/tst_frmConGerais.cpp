@@ -168,17 +168,20 @@ private slots:
     {
         QTest::addColumn<int>("caixa");
         QTest::addColumn<bool>("novaLinha");
-        QTest::newRow("Declaração do Doador") << 5 << true;
-        QTest::newRow("Instruções para Etiqueta da Bolsa") << 6 << true;
-        QTest::newRow("Sorologias Identificadas na Etiqueta da Bolsa") << 7 << true;
-        QTest::newRow("Razão Social") << 1 << false;
-        QTest::newRow("Telefone") << 4 << false;
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("Declaração do Doador") << 5 << true << QStringLiteral("ab");
+        QTest::newRow("Instruções para Etiqueta da Bolsa") << 6 << true << QStringLiteral("ab");
+        QTest::newRow("Sorologias Identificadas na Etiqueta da Bolsa") << 7 << true << QStringLiteral("ab");
+        QTest::newRow("Razão Social") << 1 << false << QStringLiteral("ab");
+        // A phone box takes digits only.
+        QTest::newRow("Telefone") << 4 << false << QStringLiteral("12");
     }
 
     void enterNasCaixasDeVariasLinhas()
     {
         QFETCH(int, caixa);
         QFETCH(bool, novaLinha);
+        QFETCH(QString, texto);
         gUnidade = 1;
         frmConGerais w;
         w.show();
@@ -186,17 +189,52 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QWidget *campo = w.txtCampo[caixa];
         campo->setFocus();
-        QTest::keyClicks(campo, QStringLiteral("ab"));
+        QTest::keyClicks(campo, texto);
         QTest::keyClick(campo, Qt::Key_Return);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cd"));
         if (novaLinha) {
             QCOMPARE(QApplication::focusWidget(), campo);
             QCOMPARE(qobject_cast<QPlainTextEdit *>(campo)->toPlainText().section(QLatin1Char('\n'), -2),
-                     QStringLiteral("ab\ncd"));
+                     texto + QStringLiteral("\ncd"));
         } else {
             QVERIFY(QApplication::focusWidget() != campo);
-            QVERIFY(linha(w, caixa)->text().endsWith(QLatin1String("ab")));
+            QVERIFY(linha(w, caixa)->text().endsWith(texto));
         }
+    }
+
+    // The unit's phone and fax are stored as every other phone is, typed or
+    // pasted however; what is not a phone beyond doubt stays as typed.
+    void telefoneNaFormaDosOutros_data()
+    {
+        QTest::addColumn<int>("caixa");
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("gravado");
+        QTest::newRow("Telefone, só dígitos") << 4 << "TELEFONE" << "8131824600" << "(81)-3182-4600";
+        QTest::newRow("Telefone, celular") << 4 << "TELEFONE" << "81 99123-4567" << "(81)-99123-4567";
+        QTest::newRow("Fax") << 8 << "FAX" << "(81) 3182-4601" << "(81)-3182-4601";
+        QTest::newRow("0800 fica como digitado") << 4 << "TELEFONE" << "0800 123 4567" << "0800 123 4567";
+    }
+
+    void telefoneNaFormaDosOutros()
+    {
+        QFETCH(int, caixa);
+        QFETCH(QString, coluna);
+        QFETCH(QString, digitado);
+        QFETCH(QString, gravado);
+        gUnidade = 1;
+        frmConGerais w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QLineEdit *campo = linha(w, caixa);
+        campo->setFocus();
+        campo->selectAll();
+        QTest::keyClicks(campo, digitado);
+        w.Salvar();
+        QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        QCOMPARE(valor(QStringLiteral("SELECT %1 FROM CONFIGURACAO WHERE SISTEMA=1").arg(coluna)).toString(), gravado);
+        QCOMPARE(campo->text(), gravado);
     }
 
     void logotipo_data()

@@ -195,7 +195,7 @@ void tst_frmCorteLiberacao::gravaERegistra()
     // Every exit judges by it at once: 701 is no longer spared.
     clsBolsa depois(&mCon);
     QVERIFY(!depois.MatchTransfusao(QStringLiteral("10/06/2024"), QStringLiteral("701"), 0));
-    QCOMPARE(depois.msgErro(), QStringLiteral("CONCENTRADO DE HEMÁCIAS[701]\n(AGUARDANDO SOROLOGIA)\n"
+    QCOMPARE(depois.msgErro(), QStringLiteral("CONCENTRADO DE HEMÁCIAS [701]\n(AGUARDANDO SOROLOGIA)\n"
                                               "Sorologia não digitada"));
 }
 

@@ -181,7 +181,7 @@ private slots:
     void pesquisaAlargaDescricao()
     {
         const QString sql = QStringLiteral(
-            "SELECT MODULO.CODIGO, MODULO.NOME AS Nome, MODULO.DESCRICAO AS \"Descrição\" FROM MODULO");
+            "SELECT MODULO.CODIGO, MODULO.NOME AS \"Nome\", MODULO.DESCRICAO AS \"Descrição\" FROM MODULO");
         int simples = 0;
         {
             frmSearch dlg;

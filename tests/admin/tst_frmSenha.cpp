@@ -1,6 +1,7 @@
 #include "admin/frmDefineSenha.h"
 #include "admin/frmSenha.h"
 #include "app/frmLogin.h"
+#include "controls/CliqueConsumido.h"
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
 #include "controls/frmSearch.h"
@@ -11,6 +12,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "session/SenhaUsuario.h"
+#include "tests/support/CliqueNaTela.h"
 #include "tests/support/Piloto.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
@@ -148,6 +150,19 @@ class tst_frmSenha : public QObject
         return false;
     }
 
+    /** The users search open on screen, searched for the login "modelo";
+     *  null when none is open. */
+    static frmSearch *pesquisaModelo()
+    {
+        auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return nullptr;
+        dlg->txtChave->setText(QStringLiteral("modelo"));
+        dlg->cboCampo->setCurrentIndex(dlg->cboCampo->findText(QStringLiteral("Login")));
+        dlg->cmdPesquisar->click();
+        return dlg;
+    }
+
     void escolheModulo(frmSenha &w, int modulo)
     {
         const QString nome = valor(QStringLiteral("SELECT NOME FROM MODULO WHERE CODIGO=?"), {modulo}).toString();
@@ -190,6 +205,9 @@ private slots:
         gConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
         QVERIFY(gConexao->Abrir(QStringLiteral("Prod")));
         gModo = QStringLiteral("Prod");
+        // As the program's frame does: a dialog closed by a click keeps the
+        // rest of the double click from the window beneath.
+        CliqueConsumido::vigiaDialogos();
     }
 
     void cleanupTestCase()
@@ -848,9 +866,13 @@ private slots:
     }
 
     /** Two logins of one name are told apart in the search: each shows its
-     *  situation and its employee. */
+     *  situation and its employee, by the employee's name. */
     void pesquisaComSituacaoEFuncionario()
     {
+        funcionariaAna();
+        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
+            "UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (41, 'Ana Paula Lima', 'Ativo') "
+            "MATCHING (CODIGO)")));
         executa(QStringLiteral("UPDATE USUARIO SET NOME='Ana Lima', FUNCIONARIO=40 WHERE CODIGO=?"), {kAlvo});
         executa(QStringLiteral("UPDATE USUARIO SET NOME='Ana Lima', FUNCIONARIO=41, SITUACAO='Inativo' WHERE CODIGO=?"),
                 {kSubordinado});
@@ -880,8 +902,90 @@ private slots:
         QCOMPARE(titulos.size(), 4);
         QCOMPARE(titulos.mid(2), (QStringList{QStringLiteral("Situação"), QStringLiteral("Funcionário")}));
         linhas.sort();
-        QCOMPARE(linhas, (QStringList{QStringLiteral("Ana Lima|alvo|Ativo|40"),
-                                      QStringLiteral("Ana Lima|subordinado|Inativo|41")}));
+        QCOMPARE(linhas, (QStringList{QStringLiteral("Ana Lima|alvo|Ativo|Ana Lima"),
+                                      QStringLiteral("Ana Lima|subordinado|Inativo|Ana Paula Lima")}));
+    }
+
+    /** After Abrir the boxes show the rights of the module the list shows
+     *  chosen, for the user opened: a tick then lands on that module. */
+    void abrirMostraOModuloEscolhido()
+    {
+        entra(1);
+        frmSenha w;
+        w.tabSenhas->setCurrentIndex(1);
+        escolheModulo(w, kTroUsuario);
+        QTimer::singleShot(0, &w, [&] {
+            frmSearch *dlg = pesquisaModelo();
+            if (!dlg)
+                return;
+            QTableView *grade = dlg->grdResultado;
+            QTest::mouseClick(grade->viewport(), Qt::LeftButton, {},
+                              grade->visualRect(grade->model()->index(0, 1)).center());
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        w.Abrir();
+        QCOMPARE(w.txtCampo[4]->text(), QStringLiteral("modelo"));
+        const QString nome = w.DLModulos->BoundText().toString();
+        QVERIFY(!nome.isEmpty());
+        const int modulo = valor(QStringLiteral("SELECT CODIGO FROM MODULO WHERE NOME=?"), {nome}).toInt();
+        QString marcadas;
+        const char *l = "CIAEP";
+        for (int i = 0; i < 5; ++i)
+            if (w.chkPermis[i]->isChecked())
+                marcadas += QLatin1Char(l[i]);
+        QCOMPARE(marcadas.isEmpty() ? QStringLiteral("-") : marcadas, letras(kModelo, modulo));
+        // A tick lands on the module shown, and only there.
+        const QString antes = letras(kModelo, kAjuda);
+        w.chkPermis[4]->click();
+        w.Salvar();
+        QCOMPARE(letras(kModelo, modulo).contains(QLatin1Char('P')), !marcadas.contains(QLatin1Char('P')));
+        if (modulo != kAjuda)
+            QCOMPARE(letras(kModelo, kAjuda), antes);
+    }
+
+    /** The users search double-clicked on a row over the rights' boxes: the
+     *  search closes at the first click and the window comes back under the
+     *  mouse, and the rest of the double click ticks or unticks nothing. */
+    void duploCliqueNaPesquisaNaoMarcaDireito()
+    {
+        entra(1);
+        frmSenha w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.tabSenhas->setCurrentIndex(1);
+        escolheModulo(w, kTroUsuario);
+        QCheckBox *consultar = w.chkPermis[0];
+        const QPoint alvo = consultar->mapToGlobal(consultar->rect().center());
+        const ulong t = CliqueNaTela::instante();
+        int tomados = 0; // of the first click, by the search
+        QTimer::singleShot(0, &w, [&] {
+            frmSearch *dlg = pesquisaModelo();
+            if (!dlg)
+                return;
+            dlg->grdResultado->setCurrentIndex({});
+            tomados = CliqueNaTela::primeiroCliqueNaPesquisa(*dlg, alvo, t);
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        w.Abrir();
+        QCOMPARE(w.txtCampo[4]->text(), QStringLiteral("modelo"));
+        QVERIFY(tomados > 0);
+        QVERIFY(consultar->isVisible());
+        QCOMPARE(consultar->mapToGlobal(consultar->rect().center()), alvo);
+        const bool marcado = consultar->isChecked();
+        if (tomados == 1)
+            CliqueNaTela::envia(w.windowHandle(), QEvent::MouseButtonRelease, alvo, t + 50);
+        CliqueNaTela::envia(w.windowHandle(), QEvent::MouseButtonPress, alvo, t + 150);
+        CliqueNaTela::envia(w.windowHandle(), QEvent::MouseButtonRelease, alvo, t + 200);
+        QCOMPARE(consultar->isChecked(), marcado);
+        const int modulo = valor(QStringLiteral("SELECT CODIGO FROM MODULO WHERE NOME=?"),
+                                 {w.DLModulos->BoundText()}).toInt();
+        QCOMPARE(marcado, letras(kModelo, modulo).contains(QLatin1Char('C')));
+        // A click of its own, later, ticks as ever.
+        CliqueNaTela::envia(w.windowHandle(), QEvent::MouseButtonPress, alvo, t + 5000);
+        CliqueNaTela::envia(w.windowHandle(), QEvent::MouseButtonRelease, alvo, t + 5050);
+        QCOMPARE(consultar->isChecked(), !marcado);
     }
 
     /** "Active" is read one way (trimmed, whatever its case, "Ativo") by the

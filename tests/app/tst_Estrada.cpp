@@ -503,7 +503,7 @@ void tst_Estrada::estrada()
         const int dialogos = mFrame->dialogos;
         ImprimeEtiquetaBolsa(true, bolsa, mDoacao, false, false, nullptr, &mAmb.db());
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
-        QCOMPARE(mFrame->dialogos, dialogos + 1);
+        QCOMPARE(mFrame->dialogos, dialogos);
         QVERIFY(QFile::exists(mFrame->pdf));
         QStringList lidas = TestEnv::codigosDeBarras(mFrame->pdf);
         lidas.sort();

@@ -7,6 +7,7 @@
 #include "app/frmMain.h"
 #include "admin/frmDefineSenha.h"
 #include "controls/CaixaMascarada.h"
+#include "controls/ConsultaEmEspera.h"
 #include "controls/DocumentWindow.h"
 #include "controls/axgrid.h"
 #include "controls/frmListagem.h"
@@ -17,6 +18,7 @@
 #include "donation/frmDoador.h"
 #include "donation/frmSearchDoadorDoacao.h"
 #include "donation/frmTriagem.h"
+#include "registers/RegisterWindow.h"
 #include "movements/frmBolConfirmacao.h"
 #include "movements/frmEmpBolCedida.h"
 #include "release/frmLibConBolsa.h"
@@ -31,6 +33,8 @@
 #include "transfusion/frmTraBolsa.h"
 #include "transfusion/frmTraFiltro.h"
 #include "session/Conexao.h"
+#include "tests/support/CliqueNaTela.h"
+#include "tests/app/MolduraDeTeste.h"
 #include "tests/support/DemoAberto.h"
 #include "tests/support/TestEnv.h"
 
@@ -100,6 +104,26 @@ const QHash<QString, std::function<QWidget *()>> &dialogos()
     };
     return d;
 }
+
+/** Lets a function look at every event of the application, in the order
+ *  the filters were installed; it answers whether it took the event. */
+class FiltroDeEventos : public QObject
+{
+public:
+    FiltroDeEventos(QObject *alvo, std::function<bool(QObject *, QEvent *)> olha)
+        : mAlvo(alvo), mOlha(std::move(olha))
+    {
+        mAlvo->installEventFilter(this);
+    }
+    ~FiltroDeEventos() override { mAlvo->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override { return mOlha(o, e); }
+
+private:
+    QObject *mAlvo;
+    std::function<bool(QObject *, QEvent *)> mOlha;
+};
 
 /** A modal dialog a window shows while it opens, given up as a user does. */
 void desiste(QDialog &d)
@@ -250,6 +274,8 @@ private slots:
     void abertaNaFrente_data();
     void abertaNaFrente();
     void cliqueDaListaFicaNaLista();
+    void duploCliqueDaPesquisaFicaNaPesquisa_data();
+    void duploCliqueDaPesquisaFicaNaPesquisa();
     void impressaoPelaMoldura_data();
     void impressaoPelaMoldura();
     void abasInteiras_data();
@@ -300,9 +326,12 @@ void tst_Janelas::initTestCase()
     // Any other modal box a window shows while it opens is given up too, as
     // a user does: once it is the active window (a key before that goes to
     // the window behind it, whose Escape closes it under the box).
+    // A read's progress box is not given up: it shows only when the read
+    // is slow, so giving it up would make what a window shows depend on
+    // how busy the machine is.
     connect(&mDesistencia, &QTimer::timeout, this, [this] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isActiveWindow()) {
+        if (modal && modal->isActiveWindow() && modal->objectName() != ConsultaEmEspera::NomeProgresso) {
             if (modal != mUltimoModal) {
                 mUltimoModal = modal;
                 mModais << QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(':')
@@ -314,27 +343,14 @@ void tst_Janelas::initTestCase()
     mDesistencia.start(0);
 
     mFrame = std::make_unique<frmMain>();
-    mFrame->setLeitorIni([](const QString &, const QString &) { return QString(); });
-    gUsuarioNome = QStringLiteral("Maria Teste");
     gModo = QStringLiteral("Prod");
-    // Every right on every item.
-    for (const QString &nome : mFrame->nomesItens())
-        gPermissao->Add(nome, true, true, true, true, true, nome);
-    mFrame->Load();
-    // Maximised in the screen's work area under a panel.
-    mFrame->setGeometry(0, 0, 1366, 700);
-    mFrame->show();
-    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    QVERIFY(TestEnv::carregaMoldura(*mFrame));
 }
 
 void tst_Janelas::cleanupTestCase()
 {
     mDesistencia.stop();
-    if (mFrame) {
-        mFrame->setSemConfirmacao(true);
-        mFrame->close();
-        mFrame.reset();
-    }
+    TestEnv::fechaMoldura(mFrame);
     for (auto *exibe : {&frmDoacao::exibeModal, &frmTriagem::exibeModal, &frmColeta::exibeModal,
                         &frmDoador::exibeModal, &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal,
                         &frmEmpBolCedida::exibeModal, &frmBolConfirmacao::exibeModal})
@@ -372,35 +388,12 @@ QWidget *tst_Janelas::abre(const QString &nome)
         w->show();
         return w;
     }
-    const WindowRegistry::Entry *e = WindowRegistry::find(nome);
-    if (!e)
-        return nullptr;
-    if (e->mode == WindowRegistry::OpenMode::Modal) {
-        // Shown on its own, so that the test can look at it before it closes.
-        QWidget *w = e->factory(nome);
-        if (w)
-            w->show();
-        return w;
-    }
-    QWidget *w = mFrame->abreJanela(nome);
-    QCoreApplication::processEvents();
-    return w;
+    return TestEnv::abreJanela(*mFrame, nome);
 }
 
 void tst_Janelas::fecha(QWidget *janela)
 {
-    if (!janela)
-        return;
-    QPointer<QWidget> guarda(janela);
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget())) {
-        QPointer<QMdiSubWindow> s(sub);
-        sub->close();
-        if (s && s->isVisible())
-            delete s.data();
-    } else {
-        delete janela;
-    }
-    QCoreApplication::processEvents();
+    TestEnv::fechaJanela(janela);
 }
 
 void tst_Janelas::geometria_data()
@@ -1175,12 +1168,9 @@ void tst_Janelas::cliqueDaListaFicaNaLista()
         const QPoint alvo = subRecepcao->mapToGlobal(subRecepcao->rect().center());
         d.move(d.pos() + alvo - grade->picGrid()->mapToGlobal(celula));
         // As the window system times them: QTest spaces its clicks apart.
-        const int t = QTest::lastMouseTimestamp + 1000;
-        QTest::lastMouseTimestamp = t + 1000;
-        const auto mouse = [&alvo](QWindow *w, QEvent::Type tipo, int instante) {
-            const Qt::MouseButtons botoes = tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-            qt_handleMouseEvent(w, w->mapFromGlobal(alvo), alvo, botoes, Qt::LeftButton, tipo, {}, instante);
-            QCoreApplication::processEvents();
+        const ulong t = CliqueNaTela::instante();
+        const auto mouse = [&alvo](QWindow *w, QEvent::Type tipo, ulong instante) {
+            CliqueNaTela::envia(w, tipo, alvo, instante);
         };
         mouse(d.windowHandle(), QEvent::MouseButtonPress, t);
         mouse(d.windowHandle(), QEvent::MouseButtonRelease, t + 50);
@@ -1197,6 +1187,82 @@ void tst_Janelas::cliqueDaListaFicaNaLista()
     QCoreApplication::processEvents();
     QCOMPARE(mFrame->areaTrabalho()->activeSubWindow(), subColeta);
     QCOMPARE(mFrame->areaTrabalho()->subWindowList(QMdiArea::StackingOrder).last(), subColeta);
+}
+
+// A search dialog double-clicked on its first row, over the reception: the
+// first click picks and the search closes, and whichever of the rest of the
+// double click comes when it has closed (the first click's release, the
+// second press, the double click and its release) reaches no window. The
+// search picks at the press on a row other than its current one, at the
+// release on its current row.
+void tst_Janelas::duploCliqueDaPesquisaFicaNaPesquisa_data()
+{
+    QTest::addColumn<bool>("linhaAtual");
+    QTest::newRow("fecha ao apertar") << false;
+    QTest::newRow("fecha ao soltar") << true;
+}
+
+void tst_Janelas::duploCliqueDaPesquisaFicaNaPesquisa()
+{
+    QFETCH(bool, linhaAtual);
+    QPointer<QWidget> recepcao = abre(QStringLiteral("mnuDadDoacao"));
+    QPointer<QWidget> cadastro = abre(QStringLiteral("mnuParProComSanguineo"));
+    QVERIFY(recepcao && cadastro);
+    auto *subRecepcao = qobject_cast<QMdiSubWindow *>(recepcao->parentWidget());
+    auto *subCadastro = qobject_cast<QMdiSubWindow *>(cadastro->parentWidget());
+    const QRect r = area();
+    subRecepcao->setGeometry(0, 0, r.width() / 2, r.height());
+    subCadastro->setGeometry(r.width() / 2, 0, r.width() - r.width() / 2, r.height());
+    mFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    mFrame->areaTrabalho()->setActiveSubWindow(subCadastro);
+    const QPoint alvo = subRecepcao->mapToGlobal(subRecepcao->rect().center());
+
+    // Whatever of the mouse reaches the reception.
+    QStringList naRecepcao;
+    auto *olheiro = new FiltroDeEventos(qApp, [&](QObject *alvoDoEvento, QEvent *e) {
+        const QEvent::Type tipo = e->type();
+        auto *w = qobject_cast<QWidget *>(alvoDoEvento);
+        if (w && subRecepcao->isAncestorOf(w)
+            && (tipo == QEvent::MouseButtonPress || tipo == QEvent::MouseButtonRelease
+                || tipo == QEvent::MouseButtonDblClick))
+            naRecepcao << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':')
+                              + QString::number(int(tipo));
+        return false;
+    });
+    const ulong t = CliqueNaTela::instante();
+    int tomados = 0; // of the first click, by the search
+    mDesistencia.stop();
+    QTimer::singleShot(0, this, [&] {
+        auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        dlg->txtChave->clear();
+        dlg->cmdPesquisar->click();
+        if (!linhaAtual)
+            dlg->grdResultado->setCurrentIndex({});
+        tomados = CliqueNaTela::primeiroCliqueNaPesquisa(*dlg, alvo, t);
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    mFrame->Item(QStringLiteral("mnuArqAbrir"))->trigger();
+    mDesistencia.start(0);
+    QVERIFY(tomados > 0);
+    QVERIFY(dynamic_cast<RegisterWindow *>(cadastro.data())->codigoAtual() > 0);
+    // The search gone, the frame is the active window again, and the window
+    // system gives it the rest of the double click.
+    mFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    if (tomados == 1)
+        CliqueNaTela::envia(mFrame->windowHandle(), QEvent::MouseButtonRelease, alvo, t + 50);
+    CliqueNaTela::envia(mFrame->windowHandle(), QEvent::MouseButtonPress, alvo, t + 150);
+    CliqueNaTela::envia(mFrame->windowHandle(), QEvent::MouseButtonRelease, alvo, t + 200);
+    delete olheiro;
+    QCOMPARE(naRecepcao, QStringList());
+    QCOMPARE(mFrame->areaTrabalho()->activeSubWindow(), subCadastro);
+    // A click long after reaches the reception, as any click does.
+    CliqueNaTela::envia(mFrame->windowHandle(), QEvent::MouseButtonPress, alvo, t + 5000);
+    CliqueNaTela::envia(mFrame->windowHandle(), QEvent::MouseButtonRelease, alvo, t + 5050);
+    QCOMPARE(mFrame->areaTrabalho()->activeSubWindow(), subRecepcao);
 }
 
 void tst_Janelas::impressaoPelaMoldura_data()

@@ -346,7 +346,7 @@ private slots:
         const QString versaoIni = IniFile::value(mDir.filePath(QStringLiteral("Zelbo.ini")), QStringLiteral("File"),
                                                  QStringLiteral("Version"));
         QCOMPARE(versaoIni, FileIni().Version().toString());
-        QCOMPARE(principal->windowTitle(), QStringLiteral("ZelboSolution v-%1 - Banco de Sangue").arg(versaoIni));
+        QCOMPARE(principal->windowTitle(), QStringLiteral("Zelbo versão %1 - Banco de Sangue").arg(versaoIni));
         QVERIFY(principal->isMaximized());
         QCOMPARE(principal->areaTrabalho()->imagem().size(), QSize(950, 640));
         QCOMPARE(gUsuario, 1);

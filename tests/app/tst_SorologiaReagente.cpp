@@ -390,7 +390,7 @@ void tst_SorologiaReagente::sorologiaSemCausa()
     // With the cause chosen (and its question answered) it is stored.
     salvaComCausaAntiHcv(w);
     QCOMPARE(mCaixas.size(), 1);
-    QVERIFY2(mCaixas.first().startsWith(QStringLiteral("Doação com a seguinte restrição:\nSorologia reagente")),
+    QVERIFY2(mCaixas.first().startsWith(QStringLiteral("Doação rejeitada pela seguinte causa:\nSorologia reagente")),
              qPrintable(mCaixas.first()));
     QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoConferencia);
     QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"),
@@ -802,6 +802,22 @@ void tst_SorologiaReagente::reservadaDeDoacaoRejeitada()
             QVERIFY2(recusa.startsWith(QStringLiteral("Impressão recusada")) && recusa.contains(esperado),
                      qPrintable(QString::number(escolha) + QLatin1Char(' ') + recusa));
         }
+        // The transfusion window's print: refused before any printer dialog.
+        mCaixas.clear();
+        {
+            const int dialogos = mFrame->dialogos;
+            frmTraBolsa::exibeModal = [](QDialog &d) {
+                if (auto *escolha = qobject_cast<frmImpTransfusao *>(&d))
+                    escolha->cmdImprimir->click();
+            };
+            const auto volta = qScopeGuard([] { frmTraBolsa::exibeModal = [](QDialog &d) { d.exec(); }; });
+            frmTraBolsa w;
+            w.show();
+            w.CarregaDados(documento, -1);
+            w.Imprimir(true);
+            QCOMPARE(mFrame->dialogos, dialogos);
+        }
+        QVERIFY2(mCaixas.size() == 1 && mCaixas.first().contains(esperado), qPrintable(mCaixas.join(QLatin1Char('|'))));
         // The document as a cession's, previewed from the transfusion window.
         mCaixas.clear();
         frmEmpBolCedida::visualizaTransfusao(documento);
@@ -947,7 +963,7 @@ void tst_SorologiaReagente::causaDeOutroExame()
     caixas.durante([&] { w.Salvar(); });
     EstradaJanelas::respondeCaixas(&mCaixas, &mRespostas);
     const QStringList &vistas = caixas.textos;
-    QVERIFY2(vistas.value(0).startsWith(QStringLiteral("Doação com a seguinte restrição:")),
+    QVERIFY2(vistas.value(0).startsWith(QStringLiteral("Doação rejeitada pela seguinte causa:")),
              qPrintable(vistas.join(QLatin1Char('|'))));
     const QString pergunta = QStringLiteral("A causa da rejeição escolhida, \"Sorologia reagente/inconclusiva: "
                                             "Anti-HBc\", é de Anti-HBc, mas o resultado reagente/inconclusivo desta "

@@ -437,7 +437,7 @@ private slots:
         QCOMPARE(gUsuario, 2);
         // The caption names the program as it did before the change, with the unit chosen now.
         QCOMPARE(frame.windowTitle(), frmMain::legendaInicial(QStringLiteral("Banco de Sangue")));
-        QVERIFY(frame.windowTitle().startsWith(QStringLiteral("ZelboSolution v-")));
+        QVERIFY(frame.windowTitle().startsWith(QStringLiteral("Zelbo versão ")));
         QVERIFY(!frame.Item(QStringLiteral("mnuFerManSenha"))->isEnabled());
         QVERIFY(frame.Item(QStringLiteral("mnuHelpAbout"))->isEnabled());
 

@@ -1,6 +1,7 @@
 #include "controls/DocumentWindow.h"
 #include "session/Conexao.h"
 #include "session/FileFetch.h"
+#include "app/MainMod.h"
 #include "app/MdiArea.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
@@ -287,16 +288,16 @@ void tst_frmMain::layout_data()
     QTest::newRow("Barra de ferramentas") << "mnuViewToolbar" << "Barra de &ferramentas" << "" << true << true;
     QTest::newRow("Barra de status") << "mnuViewStatusBar" << "Barra de &status" << "" << true << true;
     QTest::newRow("Doacao") << "mnuDadDoacao" << "Doação" << "F2" << false << true;
-    QTest::newRow("hidden ProLib") << "mnuDadProLibGraResultado" << "Liberar Gravação Resultados" << "" << false << false;
-    QTest::newRow("hidden SorLib") << "mnuDadSorLibGraResultado" << "Liberar Gravação Resultados" << "" << false << false;
+    QTest::newRow("hidden ProLib") << "mnuDadProLibGraResultado" << "Liberar Gravação de Resultados do Processamento" << "" << false << false;
+    QTest::newRow("hidden SorLib") << "mnuDadSorLibGraResultado" << "Liberar Gravação de Resultados da Sorologia" << "" << false << false;
     QTest::newRow("hidden 1a conf") << "mnuDadLibLibPriConferencia" << "Liberação para 1ª conferência" << "" << false << false;
     QTest::newRow("LibConf") << "mnuDadLibConfBolsa" << "&Liberação" << "Ctrl+F7" << true << true;
     QTest::newRow("Devolucao") << "mnuDadLibDevTransfusao" << "&Devolução da Transfusão" << "Shift+F11" << false << true;
-    QTest::newRow("Bolsa blank") << "mnuParTriBolsa" << "&Bolsa " << "" << false << true;
+    QTest::newRow("Bolsa") << "mnuParTriBolsa" << "&Bolsa" << "" << false << true;
     QTest::newRow("Sorologia 4th level") << "mnuFerEstSorSorPosComponente" << "&Componentes rejeitados" << "" << true << true;
     QTest::newRow("Hemocomponentes") << "mnuFerEstHemocomponentes" << "Estoque de &Hemocomponentes" << "Ctrl+H" << true << true;
     QTest::newRow("Trocar usuario") << "mnuFerTroUsuario" << "Trocar de &Usuário" << "F12" << false << true;
-    QTest::newRow("Operacao blank") << "mnuAjuOperacao" << "&Operação " << "F1" << true << true;
+    QTest::newRow("Operacao") << "mnuAjuOperacao" << "&Operação" << "F1" << true << true;
     QTest::newRow("Perguntas") << "mnuAjuPerFrequentes" << "&Perguntas frequentes" << "Ctrl+F1" << true << true;
 }
 
@@ -371,15 +372,16 @@ void tst_frmMain::barraEStatus()
 
 void tst_frmMain::legenda()
 {
-    QCOMPARE(frame->windowTitle(), QStringLiteral("ZelboSolution v-"));
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Zelbo versão ") + MainMod::VersaoSemZeros());
     // The version as the splash and the INI write it.
-    QCOMPARE(frmMain::versaoFormatada("2.4.7"), QStringLiteral("2.4.7"));
-    QCOMPARE(frmMain::versaoFormatada("2.4.007"), QStringLiteral("2.4.7"));
-    QCOMPARE(frmMain::versaoFormatada("2.10.123"), QStringLiteral("2.10.123"));
-    QCOMPARE(frmMain::versaoFormatada("1.0.1234"), QStringLiteral("1.0.1234"));
+    for (const auto &[dada, escrita] : {std::pair{"2.4.7", "2.4.7"}, std::pair{"2.4.007", "2.4.7"},
+                                        std::pair{"2.10.123", "2.10.123"}, std::pair{"1.0.1234", "1.0.1234"}}) {
+        QCoreApplication::setApplicationVersion(QString::fromLatin1(dada));
+        QCOMPARE(MainMod::VersaoSemZeros(), QString::fromLatin1(escrita));
+    }
     QCoreApplication::setApplicationVersion("3.1.5");
     QCOMPARE(frmMain::legendaInicial("Hemocentro Central"),
-             QStringLiteral("ZelboSolution v-3.1.5 - Hemocentro Central"));
+             QStringLiteral("Zelbo versão 3.1.5 - Hemocentro Central"));
 }
 
 void tst_frmMain::direitos_data()
@@ -1427,9 +1429,10 @@ void tst_frmMain::perguntasTriagem()
             }
         });
     };
-    const QString pdf = dir.filePath("perguntas.pdf");
+    // A file chosen before; the dialog proposes the list's own name beside it.
     frame->impressora()->setOutputFormat(QPrinter::PdfFormat);
-    frame->impressora()->setOutputFileName(pdf);
+    frame->impressora()->setOutputFileName(dir.filePath("anterior.pdf"));
+    const QString pdf = dir.filePath("Perguntas da Entrevista.pdf");
 
     // No active question: the message, and no printer dialog.
     respondeDialogos();
@@ -1451,7 +1454,8 @@ void tst_frmMain::perguntasTriagem()
     QVERIFY(!QFile::exists(pdf));
     QVERIFY(mensagens.textos.isEmpty());
 
-    // Accepted: the layout is printed to the chosen printer, here a PDF file.
+    // Accepted: the layout is printed to the chosen printer, here the PDF
+    // file proposed.
     aceitaDialogo = true;
     respondeDialogos();
     frame->ImprimePerguntasTriagem(&db);

@@ -298,6 +298,37 @@ private slots:
         QTest::newRow("decimal beyond its places") << "txtPeso" << "PESO" << "72,555" << "Peso";
     }
 
+    // A number that could be read two ways (a leading zero, a point and
+    // three digits) is refused saying both readings, not called no number
+    // or no whole number.
+    void numeroDeDoisModos_data()
+    {
+        QTest::addColumn<QString>("controle");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("inteiro") << "txtVisitas" << "01.000"
+                                 << "O valor informado em Visitas, \"01.000\", pode ser lido de dois modos, 1000 ou "
+                                    "1: digite-o sem o zero à esquerda.";
+        QTest::newRow("decimal") << "txtPeso" << "012.500"
+                                 << "O valor informado em Peso, \"012.500\", pode ser lido de dois modos, 12500 ou "
+                                    "12,5: digite-o sem o zero à esquerda.";
+    }
+
+    void numeroDeDoisModos()
+    {
+        QFETCH(QString, controle);
+        QFETCH(QString, digitado);
+        QFETCH(QString, mensagem);
+        frmCadTeste w(&mDb);
+        QVERIFY(w.abre(2));
+        auto *box = w.findChild<QLineEdit *>(controle);
+        QVERIFY(box);
+        box->setText(digitado);
+        QVERIFY(!w.mBinder.grava(&w.erro));
+        QCOMPARE(w.erro, mensagem);
+        QCOMPARE(w.mBinder.controleComErro(), box);
+    }
+
     void clearedAndWrongValues()
     {
         QFETCH(QString, controle);

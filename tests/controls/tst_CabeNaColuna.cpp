@@ -198,6 +198,12 @@ private slots:
         QTest::newRow("zero à frente de doze e meio") << "N4" << texto("012.500") << nulo << "012.500" << true;
         QTest::newRow("zeros à frente de milhares") << "N4" << texto("0001.000") << nulo << "0001.000" << true;
         QTest::newRow("zero à frente de duas casas") << "N2" << texto("01.50") << texto("1.50") << "" << true;
+        // The refusal says both readings, for the user to type the one meant.
+        const QString milOuUm = QStringLiteral("pode ser lido de dois modos, 1000 ou 1");
+        QTest::newRow("mil ou um") << "I" << texto("01.000") << nulo << milOuUm << true;
+        QTest::newRow("doze mil e quinhentos ou doze e meio")
+            << "N4" << texto("012.500") << nulo << "pode ser lido de dois modos, 12500 ou 12,5" << true;
+        QTest::newRow("mil ou um em DOUBLE") << "R" << texto("01.000") << nulo << milOuUm << true;
         // A NUMERIC or DECIMAL takes no more digits than it declares, though
         // its storage would hold them; a column that declares none keeps to
         // its storage.

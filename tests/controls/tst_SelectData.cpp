@@ -45,16 +45,16 @@ private slots:
         QTest::newRow("RECEPTOR keeps its order")
             << "RECEPTOR" << "" << " RECEPTOR.NOME "
             << "SELECT RECEPTOR.CODIGO AS CODIGO, CASE WHEN CIDADE.CODIGO IS NULL OR CIDADE.CODIGO = 1 "
-               "THEN RECEPTOR.NOME ELSE RECEPTOR.NOME || ' - ' || COALESCE(CIDADE.NOME, '') || ' - ' || "
-               "COALESCE(ESTADO.DESCRICAO, '') END AS RECEPTOR FROM RECEPTOR LEFT JOIN (CIDADE LEFT JOIN "
+               "THEN RECEPTOR.NOME ELSE RECEPTOR.NOME || ' - ' || COALESCE(CIDADE.NOME, '') || "
+               "COALESCE(' - ' || ESTADO.DESCRICAO, '') END AS RECEPTOR FROM RECEPTOR LEFT JOIN (CIDADE LEFT JOIN "
                "ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO) ON CIDADE.CODIGO=RECEPTOR.CIDADE  ORDER BY "
                "RECEPTOR.NOME, CIDADE.NOME "
             << "RECEPTOR.NOME, CIDADE.NOME ";
         QTest::newRow("CIDADE with where: one WHERE only")
             << "cidade" << "CIDADE.ESTADO = 26" << ""
             << "SELECT CIDADE.CODIGO AS CODIGO, CASE CIDADE.CODIGO WHEN 1 THEN ' ' ELSE "
-               "COALESCE(CIDADE.NOME, '') || ' - ' || COALESCE(ESTADO.SIGLA, '') END AS CIDADE, "
-               "CIDADE.MUNICIPIO_SHT FROM CIDADE INNER JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO "
+               "COALESCE(CIDADE.NOME, '') || COALESCE(' - ' || ESTADO.SIGLA, '') END AS CIDADE, "
+               "CIDADE.MUNICIPIO_SHT FROM CIDADE LEFT JOIN ESTADO ON CIDADE.ESTADO=ESTADO.CODIGO "
                "WHERE CIDADE.SITUACAO='Ativo' AND CIDADE.ESTADO = 26 ORDER BY CIDADE.NOME COLLATE UNICODE, "
                "ESTADO.SIGLA "
             << "CIDADE.NOME COLLATE UNICODE, ESTADO.SIGLA ";
@@ -139,6 +139,8 @@ private slots:
             "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, SITUACAO) VALUES (18, 'Ávila', 25, 'Ativo')",
             "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (901, 'Zuleica', 1)",
             "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (902, 'Ana', 10)",
+            "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, SITUACAO) VALUES (19, 'Vila Sem Estado', NULL, 'Ativo')",
+            "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (900, 'Bia', 19)",
             "INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (901, 'Pedreiro')",
             "INSERT INTO PROFISSAO (CODIGO, NOME) VALUES (902, 'Motorista')",
         };
@@ -186,6 +188,44 @@ private slots:
             QCOMPARE(combo.itemText(0), QStringLiteral(" "));
         QCOMPARE(texts, firstTexts);
         QVERIFY(combo.Recordset() == source.Recordset());
+    }
+
+    // What db/create gives a new site names no state of its own: the
+    // foreign birthplace is in none, a city the site left without one is
+    // listed by its name, and a serology cause whose state code the site has
+    // not set says so.
+    void newSiteEntries_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("CIDADE: foreign") << "CIDADE" << 2 << "OUTRAS (ESTRANGEIRO)";
+        QTest::newRow("NATURALIDADE: foreign") << "NATURALIDADE" << 2 << "OUTRAS (ESTRANGEIRO)";
+        QTest::newRow("CIDADE_ESTADO: foreign") << "CIDADE_ESTADO" << 2 << "OUTRAS (ESTRANGEIRO)";
+        QTest::newRow("CIDADE: a city without a state") << "CIDADE" << 19 << "Vila Sem Estado";
+        QTest::newRow("RECEPTOR: a city without a state") << "RECEPTOR" << 900 << "Bia - Vila Sem Estado";
+        const int causa = mDb.scalar(QStringLiteral("SELECT CODIGO FROM CAUSA_REJEICAO WHERE DESCRICAO = "
+                                                    "'Sorologia reagente/inconclusiva: Anti-HCV'"))
+                              .toInt();
+        QTest::newRow("CAUSA_REJEICAO: serology code not set")
+            << "CAUSA_REJEICAO" << causa
+            << "Sorologia reagente/inconclusiva: Anti-HCV - Código SHT: não informado - Definitivo";
+    }
+
+    void newSiteEntries()
+    {
+        QFETCH(QString, member);
+        QFETCH(int, codigo);
+        QFETCH(QString, texto);
+        QVERIFY(codigo > 0);
+        SelectData source;
+        source.setConexao(&mDb);
+        DataCombo combo;
+        combo.setRowSource(&source, member);
+        combo.completaLista();
+        QVERIFY2(mMessages.isEmpty(), qPrintable(mMessages.join(QLatin1Char('\n'))));
+        combo.setBoundText(codigo);
+        QCOMPARE(combo.currentText(), texto);
     }
 
     void choosingSetsTheBoundValueAndFindReachesTheRow()

@@ -26,21 +26,7 @@ const char *const kAntigo[] = {
     "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '019-cadastros-iniciais.sql'",
 };
 
-/** Each row of a statement's result as one text, its values joined by '|'. */
-QStringList linhas(DbConnection &db, const QString &sql)
-{
-    QStringList resultado;
-    const RecordsetPtr rs = db.openRecordset(sql);
-    if (!rs)
-        return {db.lastError()};
-    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-        QStringList valores;
-        for (int i = 0; i < rs->FieldCount(); ++i)
-            valores << (rs->value(i).isNull() ? QStringLiteral("<nulo>") : rs->value(i).toString());
-        resultado << valores.join(QLatin1Char('|'));
-    }
-    return resultado;
-}
+using TestEnv::linhas;
 
 /** The registers the step gives, as a user sees them (codes of the
  *  compatibility rows left out: a site's generator gives its own). */

@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPrinterInfo>
 #include <QScopeGuard>
@@ -273,22 +272,22 @@ private slots:
         fechaVisualizacao(&legenda);
         gUsuario = 1;
         EmitirCarteira(1, &mJanela);
-        QCOMPARE(mFrame->dialogos, 1);
+        QCOMPARE(mFrame->dialogos, 0);
         QCOMPARE(legenda, QStringLiteral("Carteira de Doador"));
         QVERIFY(!QFile::exists(mFrame->pdf));
         QCOMPARE(historicos(1, 12), antes);
 
-        // Cancelled in the printer dialog: nothing.
+        // Anyone else's goes to the program's printer, with no dialog.
         gUsuario = 2;
-        mFrame->aceita = false;
         EmitirCarteira(1, &mJanela);
-        QVERIFY(!QFile::exists(mFrame->pdf));
-        QCOMPARE(historicos(1, 12), antes);
+        QCOMPARE(mFrame->dialogos, 0);
+        QVERIFY2(pdf().contains(QLatin1String("JOSE C. DA S. SANTOS")), qPrintable(pdf()));
+        QCOMPARE(historicos(1, 12), antes + 1);
     }
 
-    // The administrator's card: the printer is asked once, and Imprimir in
-    // the preview prints on the printer (here a PDF file) chosen then; the
-    // card printed is recorded.
+    // The administrator's card: no printer dialog, and Imprimir in the
+    // preview prints on the program's printer (here a PDF file); the card
+    // printed is recorded.
     void carteiraDoAdministradorImpressaNaEscolhida()
     {
         const int antes = historicos(1, 12);
@@ -316,7 +315,7 @@ private slots:
         gUsuario = 1;
         EmitirCarteira(1, &mJanela);
         QCOMPARE(legenda, QStringLiteral("Carteira de Doador"));
-        QCOMPARE(mFrame->dialogos, 1);
+        QCOMPARE(mFrame->dialogos, 0);
         QCOMPARE(outrosDialogos, 0);
         QVERIFY2(pdf().contains(QLatin1String("JOSE C. DA S. SANTOS")), qPrintable(pdf()));
         QCOMPARE(historicos(1, 12), antes + 1);
@@ -461,7 +460,7 @@ private slots:
     void etiquetaDoador()
     {
         QVERIFY(ImprimirEtiquetaDoador(1, true, &mJanela));
-        QCOMPARE(mFrame->dialogos, 1);
+        QCOMPARE(mFrame->dialogos, 0);
         const QString texto = pdf();
         const QString numero = mBase.valor(QStringLiteral("SELECT NUMERO FROM DOACAO WHERE CODIGO=1")).toString();
         for (const QString &parte : {QStringLiteral("Hemocentro Zelbo"), numero,
@@ -481,11 +480,7 @@ private slots:
         gUnidade = 2;
         QVERIFY(legenda != QLatin1String("nenhuma"));
         QVERIFY(!QFile::exists(mFrame->pdf));
-
-        // The printer dialog cancelled: nothing.
-        mFrame->aceita = false;
-        QVERIFY(!ImprimirEtiquetaDoador(1, true, &mJanela));
-        QVERIFY(!QFile::exists(mFrame->pdf));
+        QCOMPARE(mFrame->dialogos, 0);
         QVERIFY(mBase.caixas.isEmpty());
     }
 
@@ -556,8 +551,8 @@ private slots:
     // On a computer without printers, the frame's own choice: "Imprimir para
     // arquivo (PDF)" chosen once in Arquivo > Configurar Impressora is where
     // every direct print goes after it; its file, which the dialog left as a
-    // folder, is asked once, named after the document, and kept; replacing
-    // it is asked once a print.
+    // folder, is asked once in the frame's dialog, named after the document
+    // in that folder, and kept; replacing it is asked once a print.
     void pdfEscolhidoNaMoldura()
     {
         mFrame.reset();
@@ -576,11 +571,13 @@ private slots:
         QVERIFY(QPrinterInfo::availablePrinterNames().isEmpty());
 
         QStringList impressoras;
+        int dialogos = 0;
         QString folha;
         const auto respondeImpressora = [&](const QString &arquivoDoDialogo) {
             QTimer::singleShot(0, this, [&, arquivoDoDialogo] {
                 auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
                 QVERIFY(d);
+                ++dialogos;
                 auto *lista = d->findChild<QComboBox *>(QStringLiteral("printers"));
                 auto *nome = d->findChild<QLineEdit *>(QStringLiteral("filename"));
                 QVERIFY(lista && nome);
@@ -593,17 +590,6 @@ private slots:
                 QMetaObject::invokeMethod(d, "accept");
             });
         };
-        int arquivos = 0;
-        QString proposto;
-        const auto respondeArquivo = [&] {
-            QTimer::singleShot(0, this, [&] {
-                auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-                QVERIFY(d);
-                ++arquivos;
-                proposto = d->selectedFiles().value(0);
-                QMetaObject::invokeMethod(d, "accept");
-            });
-        };
 
         // The choice: a PDF file, the dialog's box naming only the folder.
         respondeImpressora(pasta.path() + QLatin1Char('/'));
@@ -613,10 +599,10 @@ private slots:
         // The administrator's certificate goes straight there: its file is
         // asked once, proposed as the document's name in that folder.
         gUsuario = 1;
-        respondeArquivo();
+        respondeImpressora({});
         QVERIFY(EmitirAtestado(1, &mJanela));
-        QCOMPARE(arquivos, 1);
-        QCOMPARE(proposto, arquivo);
+        QCOMPARE(dialogos, 2);
+        QCOMPARE(folha, arquivo);
         QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
         QVERIFY(textoDe(arquivo).remove(QLatin1Char(' ')).contains(QLatin1String("ATESTADO")));
 
@@ -624,18 +610,16 @@ private slots:
         // is asked once.
         mBase.captura({QMessageBox::Yes});
         QVERIFY(EmitirAtestado(1, &mJanela));
-        QCOMPARE(arquivos, 1);
+        QCOMPARE(dialogos, 2);
         QCOMPARE(mBase.textos(), QStringList{QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?")
                                                  .arg(QDir::toNativeSeparators(arquivo))});
 
-        // The donor label's own printer dialog shows the file kept, and the
-        // label is printed into it with no second question.
-        mBase.captura();
-        respondeImpressora({});
+        // The donor label goes into it too, with no dialog: its replacement
+        // asked once.
+        mBase.captura({QMessageBox::Yes});
         QVERIFY(ImprimirEtiquetaDoador(1, true, &mJanela));
-        QCOMPARE(folha, arquivo);
-        QCOMPARE(arquivos, 1);
-        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QCOMPARE(dialogos, 2);
+        QCOMPARE(mBase.textos().size(), 1);
         QVERIFY(textoDe(arquivo).contains(QLatin1String("JOSE CARLOS DA SILVA SANTOS")));
         QVERIFY(!textoDe(arquivo).remove(QLatin1Char(' ')).contains(QLatin1String("ATESTADO")));
     }

@@ -51,7 +51,7 @@ const QStringList fixture = {
     "INSERT INTO RESTRICAO (CODIGO, VARIAVEL, CONDICAO, VALOR, CAUSA_REJEICAO) VALUES (109, 'T_MAIORIGUAL', '>=', '4', 3)",
 };
 
-const QString semRestricao = QStringLiteral("Não foi possível checar a restricao ");
+const QString semRestricao = QStringLiteral("Não foi possível verificar a restrição ");
 
 } // namespace
 
@@ -110,7 +110,7 @@ private slots:
         QFETCH(QString, variavel);
         QCOMPARE(VerificaRestricao(variavel, 1), -1);
         QCOMPARE(mBase.caixas.size(), 1);
-        QVERIFY(mBase.caixas.at(0).texto.startsWith(semRestricao + variavel.toUpper() + QStringLiteral(" !\n")));
+        QVERIFY(mBase.caixas.at(0).texto.startsWith(semRestricao + variavel.toUpper() + QStringLiteral("!\n")));
         QCOMPARE(mBase.caixas.at(0).titulo, QStringLiteral("Checagem de restrições à doação"));
     }
 
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(mBase.executa({"UPDATE RESTRICAO SET VARIAVEL='IDADE_MINIMA' WHERE VARIAVEL='X_IDADE_MINIMA'"}));
         QVERIFY(!segue);
         QCOMPARE(mBase.caixas.size(), 1);
-        QVERIFY(mBase.caixas.at(0).texto.startsWith(semRestricao + QStringLiteral("IDADE_MINIMA !")));
+        QVERIFY(mBase.caixas.at(0).texto.startsWith(semRestricao + QStringLiteral("IDADE_MINIMA!")));
     }
 
     void intervalo_data()
@@ -311,7 +311,7 @@ private slots:
         QVERIFY(mBase.executa({"UPDATE RESTRICAO SET VARIAVEL='HOMEM_INTERVALO' WHERE VARIAVEL='X_HOMEM_INTERVALO'"}));
         QVERIFY(!segue);
         QCOMPARE(mBase.caixas.size(), 1);
-        QVERIFY(mBase.caixas.at(0).texto.startsWith(semRestricao + QStringLiteral("HOMEM_INTERVALO !")));
+        QVERIFY(mBase.caixas.at(0).texto.startsWith(semRestricao + QStringLiteral("HOMEM_INTERVALO!")));
     }
 
     // A measurement that cannot be read stops the donor: -1 collections in

@@ -4,7 +4,7 @@
 #include "session/FileFetch.h"
 #include "session/RunState.h"
 #include "tests/donation/BaseDoacao.h"
-#include "tests/release/FakeFrame.h"
+#include "tests/donation/FrameDocumentos.h"
 #include "tests/support/FakeShtServer.h"
 #include "tests/support/OdtTemplates.h"
 
@@ -65,28 +65,6 @@ QStringList pares(const DadosForm &d)
         out << d.item(i)->Nome() + QLatin1Char('=') + d.item(i)->Valor();
     return out;
 }
-
-/** A frame whose download really fetches into the program's temporary folder. */
-class FrameDocumentos : public FakeFrame
-{
-public:
-    bool BaixaArquivo(const QString &arquivo, const QString &url, const QString &local) override
-    {
-        baixados << arquivo;
-        if (aoBaixar)
-            aoBaixar();
-        QByteArray corpo;
-        QString erro;
-        const QString destino = QDir(local.isEmpty() ? AppTemp::folder() : local).filePath(arquivo);
-        QFile::remove(destino);
-        if (!FileFetch::fetch(url + QLatin1Char('/') + arquivo, &corpo, &erro))
-            return false;
-        QFile f(destino);
-        return f.open(QIODevice::WriteOnly) && f.write(corpo) == corpo.size();
-    }
-    QStringList baixados;
-    std::function<void()> aoBaixar;
-};
 
 QString campos(const QStringList &nomes)
 {
@@ -153,7 +131,7 @@ private slots:
         const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
         QCOMPARE(pares(CamposLaudo(id, exames, &confirmado)),
                  (QStringList{"Sexo=Feminino", "Nome=MARIA DA SILVA", "Registro=4711.05", "Nascimento=20/07/1985",
-                              "DataDoacao=10/03/2026", "GRUPO_SANGUINEO=A", "FATOR_RH=(D fraco): NEGATIVO",
+                              "DataDoacao=10/03/2026", "GRUPO_SANGUINEO=A", "FATOR_RH=(D): NEGATIVO",
                               "HBSAG=INCONCLUSIVO", "PAI=POSITIVA", "PAI_ANTICORPO=Anticorpos: anti-D",
                               "ELETROFORESE=Hemoglobina", "AHIVK1=", "AHIVK1P=Anti-HIV: Reagente confirmado(*)",
                               "HTLV=HTLV:  NÃO REAGENTE", "HTLVP=", "CHAGAS=Doença de Chagas:  NÃO REAGENTE",
@@ -161,14 +139,16 @@ private slots:
                               "DataLaudo=" + hoje}));
         QVERIFY(confirmado);
 
-        // Without results: defaults, no attachment.
+        // Without rows: the defaults, an exam with none a test not done, no
+        // attachment.
         QVERIFY(Le(2, &id, &exames));
         const QStringList sem = pares(CamposLaudo(id, exames, &confirmado));
         QVERIFY(!confirmado);
         QVERIFY(sem.contains(QStringLiteral("FATOR_RH=(D): POSITIVO")));
         QVERIFY(sem.contains(QStringLiteral("HBSAG=NEGATIVA")));
-        QVERIFY(sem.contains(QStringLiteral("PAI=")));
-        QVERIFY(sem.contains(QStringLiteral("ELETROFORESE=")));
+        QVERIFY(sem.contains(QStringLiteral("PAI=NÃO REALIZADO")));
+        QVERIFY(sem.contains(QStringLiteral("ELETROFORESE=NÃO REALIZADO")));
+        QVERIFY(sem.contains(QStringLiteral("HTLV=HTLV:  NÃO REALIZADO")));
         QVERIFY(sem.contains(QStringLiteral("LAUDO_ANEXO=")));
         QCOMPARE(sem.size(), 19);
     }
@@ -204,7 +184,7 @@ private slots:
         QTest::addColumn<QString>("geral");
         QTest::newRow("NEG") << "NEG" << "NEGATIVA" << "L:  NÃO REAGENTE";
         QTest::newRow("NOR") << "NOR" << "NEGATIVA" << "L:  NÃO REAGENTE";
-        QTest::newRow("NR.") << "NR." << "NÃO REALIZADA" << "L:  NÃO REAGENTE";
+        QTest::newRow("NR.") << "NR." << "NÃO REALIZADO" << "L:  NÃO REALIZADO";
         QTest::newRow("INC") << "INC" << "INCONCLUSIVO" << "L:  INCONCLUSIVO";
         QTest::newRow("pos") << "pos" << "POSITIVA" << "";
         QTest::newRow("other words") << "INDETERMINADO" << "INDETERMINADO" << "L:  INDETERMINADO";
@@ -345,7 +325,7 @@ private slots:
             EmitirCarEnvCarDoacao(2, &mJanela);
         QVERIFY2(mAvisos.isEmpty(), qPrintable(mAvisos.join(QLatin1Char('|'))));
         QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
-        QCOMPARE(mFrame->dialogos, 1);
+        QCOMPARE(mFrame->dialogos, 0);
         QCOMPARE(lp(), QStringList());
         QCOMPARE(paginasDe(mFrame->pdf), paginas.size());
         for (int i = 0; i < paginas.size(); ++i) {

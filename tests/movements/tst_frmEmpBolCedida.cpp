@@ -65,6 +65,7 @@ private slots:
     void verificacoes_data();
     void verificacoes();
     void listaVaziaAposLinhaNova();
+    void cliquesNaUltimaLinhaNaoAcrescentam();
     void recusadaDitaUmaVez_data();
     void recusadaDitaUmaVez();
     void outraEstacaoCedeAMesma();
@@ -309,12 +310,44 @@ void tst_frmEmpBolCedida::listaVaziaAposLinhaNova()
     janela();
     escolheDestino(QStringLiteral("CEDIDO À AGÊNCIA"));
     mJanela->dcbAgencia->setBoundText(3);
-    // Editing the last row appends one: the grid has two rows, no bag.
+    // Editing the last row and leaving it empty appends no row.
     digita(1, QString());
-    QVERIFY(mJanela->axgBolsa->rows() > 1);
+    QCOMPARE(mJanela->axgBolsa->rows(), 1);
     QVERIFY(!mJanela->salva());
     QCOMPARE(mensagens().last(), QStringLiteral("A lista de bolsas está vazia!"));
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO>=1000")), 0);
+}
+
+// The grid's last row is its one entry row: clicks in it, single or double,
+// open it for a bag and add no other; a bag typed there still gets a new
+// entry row after it.
+void tst_frmEmpBolCedida::cliquesNaUltimaLinhaNaoAcrescentam()
+{
+    janela();
+    escolheDestino(QStringLiteral("CEDIDO À AGÊNCIA"));
+    mJanela->dcbAgencia->setBoundText(3);
+    axgrid *g = mJanela->axgBolsa;
+    QApplication::setActiveWindow(mJanela.get());
+    QVERIFY(QTest::qWaitForWindowActive(mJanela.get()));
+    const auto celula = [g](int linha) {
+        return g->CellOrigin(linha, 2) + QPoint(g->ColWidth(2) / 2, g->RowHeight(linha) / 2);
+    };
+    for (int vez = 0; vez < 3; ++vez) {
+        QTest::mouseClick(g->picGrid(), Qt::LeftButton, {}, celula(g->rows()));
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseDClick(g->picGrid(), Qt::LeftButton, {}, celula(g->rows()));
+    QCoreApplication::processEvents();
+    QCOMPARE(g->rows(), 1);
+    digita(1, QStringLiteral("2001"));
+    QCOMPARE(mJanela->grade()->marca(1), -2001);
+    QCOMPARE(g->rows(), 2);
+    QTest::mouseClick(g->picGrid(), Qt::LeftButton, {}, celula(2));
+    QCoreApplication::processEvents();
+    QTest::mouseClick(g->picGrid(), Qt::LeftButton, {}, celula(2));
+    QCoreApplication::processEvents();
+    QCOMPARE(g->rows(), 2);
+    QCOMPARE(mensagens(), QStringList());
 }
 
 // A refused bag code is told once and leaves the entry cell empty: the

@@ -62,7 +62,21 @@ private slots:
         QTest::newRow("100 in Hematócrito") << Hematocrito << "Tripla" << 0 << "100" << "" << "" << false << ""
                                             << "" << 0 << "";
         QTest::newRow("100 elsewhere") << ag << "Tripla" << 0 << "100" << "" << "" << true << boa << "S1" << 0
-                                       << "Hematócrito com valor incorreto!";
+                                       << "Hematócrito com valor incorreto: \"100\" foi lido como 100 %, fora de 0 "
+                                          "a 99,99 %. Confira o valor digitado.";
+        // The refusal names the range and how the text was read.
+        QTest::newRow("450 in Hematócrito") << Hematocrito << "Tripla" << 0 << "450" << "" << "" << false << ""
+                                            << "" << 0
+                                            << "Hematócrito com valor incorreto: \"450\" foi lido como 450 %, fora "
+                                               "de 0 a 100 %. Confira o valor digitado.";
+        QTest::newRow("thousands in Hematócrito") << Hematocrito << "Tripla" << 0 << "5.500,0" << "" << "" << false
+                                                  << "" << "" << 0
+                                                  << "Hematócrito com valor incorreto: \"5.500,0\" foi lido como "
+                                                     "5500 %, fora de 0 a 100 %. Confira o valor digitado.";
+        QTest::newRow("negative in Hematócrito") << Hematocrito << "Tripla" << 0 << "-4,5" << "" << "" << false
+                                                 << "" << "" << 0
+                                                 << "Hematócrito com valor incorreto: \"-4,5\" foi lido como -4,5 %, "
+                                                    "fora de 0 a 100 %. Confira o valor digitado.";
         QTest::newRow("Hematócrito, both empty") << Hematocrito << "Tripla" << 0 << " " << "" << "" << false << ""
                                                  << "" << 0 << "Hematócrito ou Hemoglobina deve ser preenchido!";
         QTest::newRow("Aguardando Hematócrito, both empty") << AguardandoHematocrito << "Tripla" << 0 << "" << ""

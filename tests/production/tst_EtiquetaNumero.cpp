@@ -514,7 +514,7 @@ void tst_EtiquetaNumero::saldos()
         QCOMPARE(s.faixa, porFaixa[i]);
     }
     QCOMPARE(TextoSaldo(QStringLiteral("Saldo Total em Estoque: "), total),
-             QStringLiteral("Saldo Total em Estoque:  ") + QString::number(total));
+             QStringLiteral("Saldo Total em Estoque: ") + QString::number(total));
     QCOMPARE(TextoSaldo(QStringLiteral("Saldo da solicitação: "), -1), QStringLiteral("Saldo da solicitação: Nenhuma"));
 }
 

@@ -668,7 +668,10 @@ void tst_frmColeta::limitesNoNumeroGravado_data()
     QTest::newRow("hemoglobina no maior que o campo aceita")
         << 1 << "999,99" << hemoglobina << QStringList{} << QVariant(999.99);
     QTest::newRow("hematócrito em milhares")
-        << 0 << "5.500,0" << hemato << QStringList{QStringLiteral("Hematócrito com valor incorreto!")} << QVariant();
+        << 0 << "5.500,0" << hemato
+        << QStringList{QStringLiteral("Hematócrito com valor incorreto: \"5.500,0\" foi lido como 5500 %, fora de 0 a "
+                                      "100 %. Confira o valor digitado.")}
+        << QVariant();
 }
 
 void tst_frmColeta::limitesNoNumeroGravado()

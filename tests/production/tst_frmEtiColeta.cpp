@@ -126,7 +126,7 @@ private slots:
                      QStringLiteral("77/Ativo/5/%1").arg(numero(QDate::currentDate().year(), 500)));
             // A new range is on screen and the total counts the one saved.
             QCOMPARE(w.codigoAtual(), -1);
-            QCOMPARE(w.lblSaldoTotal->text(), QStringLiteral("Saldo Total em Estoque:  500"));
+            QCOMPARE(w.lblSaldoTotal->text(), QStringLiteral("Saldo Total em Estoque: 500"));
             QCOMPARE(w.lblSaldo->text(), QStringLiteral("Saldo da solicitação: Nenhuma"));
         } else {
             QCOMPARE(w.codigoAtual(), -1);
@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(mTextos, QStringList{QStringLiteral("Esta solicitação já possui faixa registrada!")});
         QVERIFY(mAmb.servidor().requests().isEmpty());
         QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM ETIQUETA")).toInt(), 1);
-        QCOMPARE(w.lblSaldoTotal->text(), QStringLiteral("Saldo Total em Estoque:  9"));
+        QCOMPARE(w.lblSaldoTotal->text(), QStringLiteral("Saldo Total em Estoque: 9"));
     }
 
     // A site whose INI does not reach the state system is told once which
@@ -361,7 +361,7 @@ private slots:
         frmEtiColeta w;
         w.AtualizaDados(40);
         QVERIFY(!w.cmdFaixaSUS->isEnabled());
-        QCOMPARE(w.lblSaldo->text(), QStringLiteral("Saldo da solicitação:  100"));
+        QCOMPARE(w.lblSaldo->text(), QStringLiteral("Saldo da solicitação: 100"));
         QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO ETIQUETA (SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
                                          "VALUES ('13', CURRENT_DATE, 2021000001, 2021000050)")));
         w.txtCampo(0)->setText(QStringLiteral("12345"));
@@ -369,7 +369,7 @@ private slots:
         QCOMPARE(mTextos, QStringList{QStringLiteral("Solicitação incluída com sucesso!\nSaldo do estoque atualizado!")});
         QCOMPARE(mAmb.valor(QStringLiteral("SELECT SOLICITACAO FROM ETIQUETA WHERE CODIGO=40")).toString(),
                  QStringLiteral("12345"));
-        QCOMPARE(w.lblSaldoTotal->text(), QStringLiteral("Saldo Total em Estoque:  150"));
+        QCOMPARE(w.lblSaldoTotal->text(), QStringLiteral("Saldo Total em Estoque: 150"));
     }
 
     void listagem()
@@ -386,7 +386,7 @@ private slots:
         QString texto;
         TestEnv::run(QStringLiteral("pdftotext"), {frame.pdf, QStringLiteral("-")}, &texto);
         texto = texto.simplified();
-        for (const char *parte : {"Lista de Solicitação de Etiquetas", "Faixa da solicitação", "Nr da solicitação",
+        for (const char *parte : {"Lista de Solicitações de Etiquetas", "Faixa da solicitação", "Nr da solicitação",
                                   "2024000001-2024000200 - Inativo - ROSA TECNICA", "4321 - 7/3/2024"})
             QVERIFY2(texto.contains(QString::fromUtf8(parte)), qPrintable(QString::fromUtf8(parte) + " in " + texto));
     }

@@ -73,10 +73,31 @@ void escolheEstado(RegisterWindow &w, int estado)
     emit uf->activated(uf->currentIndex());
 }
 
+/** Each register's listing, headed by the register's plural. */
+QString tituloDaLista(const QString &item)
+{
+    static const QHash<QString, QString> titulos = {
+        {QStringLiteral("mnuParTraAgencia"), QStringLiteral("Lista de Agências")},
+        {QStringLiteral("mnuParDoaBanSangue"), QStringLiteral("Lista de Bancos de Sangue")},
+        {QStringLiteral("mnuParTraConvenio"), QStringLiteral("Lista de Convênios")},
+        {QStringLiteral("mnuParTraDestino"), QStringLiteral("Lista de Destinos")},
+        {QStringLiteral("mnuParLibMotInutilizacao"), QStringLiteral("Lista de Motivos de Inutilização")},
+        {QStringLiteral("mnuParProOcorrencia"), QStringLiteral("Lista de Ocorrências")},
+        {QStringLiteral("mnuDadCadProfissao"), QStringLiteral("Lista de Profissões")},
+        {QStringLiteral("mnuParTraReaTransfusional"), QStringLiteral("Lista de Reações Transfusionais")},
+        {QStringLiteral("mnuParDoaCauRejeicao"), QStringLiteral("Lista de Causas de Rejeição")},
+        {QStringLiteral("mnuParColIntercorrencia"), QStringLiteral("Lista de Intercorrências")},
+        {QStringLiteral("mnuDadCadCidade"), QStringLiteral("Lista de Cidades")},
+        {QStringLiteral("mnuParTraMedico"), QStringLiteral("Lista de Médicos")},
+        {QStringLiteral("mnuParColReaAdversa"), QStringLiteral("Lista de Reações Adversas")},
+    };
+    return titulos.value(item);
+}
+
 QList<Registro> registros()
 {
     using W = RegisterWindow;
-    return {
+    QList<Registro> lista{
         {"mnuParTraAgencia", "AGENCIA", "NOME",
          [](W &w, const QString &nome) { digita(w, 0, "1234"); digita(w, 1, nome); }, &W::nomeProprio},
         {"mnuParDoaBanSangue", "BANCO_SANGUE", "NOME",
@@ -133,6 +154,9 @@ QList<Registro> registros()
          },
          &semAcentos, {}, {}, 0, false},
     };
+    for (Registro &r : lista)
+        r.titulo = tituloDaLista(r.item);
+    return lista;
 }
 
 
@@ -705,7 +729,7 @@ void tst_Cadastros::listagensVaziasRecusadas()
     QPointer<RegisterWindow> w = abre(s.frame, QStringLiteral("mnuParProOcorrencia"));
     const QString texto = TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/ocorrencias.pdf"));
     QVERIFY(s.caixas.isEmpty());
-    QVERIFY2(texto.contains(QStringLiteral("Lista de Ocorrência")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("Lista de Ocorrências")), qPrintable(texto));
     w->close();
 }
 

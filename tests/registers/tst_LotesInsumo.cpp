@@ -261,7 +261,7 @@ void tst_LotesInsumo::listagem()
     QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
     QCOMPARE(lotes(QStringLiteral("FILTRO"), QStringLiteral("FLT-1"), QStringLiteral("LOTE AZUL")), 1);
     const QString texto = TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/filtros.pdf"));
-    QVERIFY2(texto.contains(QStringLiteral("Lista de Filtro")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("Lista de Filtros")), qPrintable(texto));
     QVERIFY2(texto.contains(QStringLiteral("Lote - Fabricante")), qPrintable(texto));
     QVERIFY2(texto.contains(QStringLiteral("Cód. Fab.")), qPrintable(texto));
     QVERIFY2(texto.contains(QStringLiteral("LOTE AZUL - FABRICANTE TESTE")), qPrintable(texto));

@@ -68,14 +68,14 @@ QList<Registro> registros()
     const std::pair<const char *, const char *> lotes[] = {
         {"mnuParColAntCoagulante", "ANTI_COAGULANTE"}, {"mnuParColSolFisiologica", "SOLUCAO_FISIOLOGICA"},
         {"mnuParColAgulha", "AGULHA"}, {"mnuParTriBolsa", "BOLSA"}};
-    const char *const legendas[] = {"Anti-Coagulante", "Solução Fisiológica", "Agulha", "Bolsa"};
+    const char *const plurais[] = {"Anti-Coagulantes", "Soluções Fisiológicas", "Agulhas", "Bolsas"};
     for (int i = 0; i < 4; ++i)
         lista.append({QString::fromLatin1(lotes[i].first), QString::fromLatin1(lotes[i].second),
                       QStringLiteral("FABRICANTE_LOTE"), preencheLote, comoDigitado, zulu,
-                      QStringLiteral("Lista de ") + QString::fromUtf8(legendas[i])});
+                      QStringLiteral("Lista de ") + QString::fromUtf8(plurais[i])});
     lista.append({QStringLiteral("mnuParTraFiltro"), QStringLiteral("FILTRO"), QStringLiteral("FABRICANTE_LOTE"),
                   preencheLote, [](const QString &t) { return t.toUpper(); }, zulu,
-                  QStringLiteral("Lista de Filtro")});
+                  QStringLiteral("Lista de Filtros")});
     lista.append({QStringLiteral("mnuParRestricoes"), QStringLiteral("RESTRICAO"), QStringLiteral("MENSAGEM"),
                   [](RegisterWindow &janela, const QString &texto) {
                       auto &w = dynamic_cast<frmRestricao &>(janela);
@@ -112,7 +112,7 @@ QList<Registro> registros()
                       digita(w.txtCampo(0), texto);
                       escolhe(w.dcbConclusao, QStringLiteral("NEG"));
                   },
-                  comoDigitado, zulu, QStringLiteral("Lista de Exame")});
+                  comoDigitado, zulu, QStringLiteral("Lista de Exames")});
     lista.append({QStringLiteral("mnuDadCadFuncionario"), QStringLiteral("FUNCIONARIO"), QStringLiteral("NOME"),
                   [](RegisterWindow &w, const QString &texto) {
                       digita(w.txtCampo(0), texto);
@@ -129,7 +129,7 @@ QList<Registro> registros()
                   },
                   [](const QString &t) { return t.right(8).trimmed(); },
                   [](const QString &t) { return t.right(8).trimmed().toUpper(); },
-                  QStringLiteral("Lista de Tipo Sanguíneo")});
+                  QStringLiteral("Lista de Tipos Sanguíneos")});
     return lista;
 }
 

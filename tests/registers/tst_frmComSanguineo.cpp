@@ -84,6 +84,8 @@ private slots:
     void cabecalhosDaCompatibilidade();
     void medidasPossiveis_data();
     void medidasPossiveis();
+    void doadoresReposicaoPossiveis_data();
+    void doadoresReposicaoPossiveis();
 
 private:
     frmComSanguineo *abre()
@@ -350,10 +352,10 @@ void tst_frmComSanguineo::medidasPossiveis_data()
     QTest::addColumn<QString>("densidadeGuardada");
     QTest::addColumn<QString>("bolsaGuardada");
     const QString densidade = QStringLiteral(
-        "A Densidade(g/ml) informada (%1) não é a de um componente sanguíneo: informe de 1,000 a 1,150 g/ml, ou "
+        "A Densidade (g/ml) informada (%1) não é a de um componente sanguíneo: informe de 1,000 a 1,150 g/ml, ou "
         "deixe vazio!");
     const QString bolsa = QStringLiteral(
-        "O Peso Bolsa Vazia(g) informado (%1) não é o de uma bolsa: informe de 0 a 200 g (0 quando os pesos são "
+        "O Peso Bolsa Vazia (g) informado (%1) não é o de uma bolsa: informe de 0 a 200 g (0 quando os pesos são "
         "tomados com a balança tarada na bolsa), ou deixe vazio!");
     QTest::newRow("densidade com vírgula") << "1,030" << "30" << "" << "1.030" << "30.00";
     QTest::newRow("densidade com ponto e duas casas") << "1.05" << "" << "" << "1.050" << "";
@@ -405,6 +407,57 @@ void tst_frmComSanguineo::medidasPossiveis()
     } else {
         QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
         QCOMPARE(s.valor(guardados, {descricao.left(40)}).toString(), densidadeGuardada + QLatin1Char('|') + bolsaGuardada);
+    }
+    w->close();
+}
+
+// The replacement donors a recipient's family is asked for each bag of the
+// component: a few, never a thousand typed as "1.000".
+void tst_frmComSanguineo::doadoresReposicaoPossiveis_data()
+{
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QString>("recusa"); // part of the only box; empty: saved
+    QTest::addColumn<QString>("guardado");
+    const QString fora = QStringLiteral("O Nr. Doadores Reposição informado (%1) não é o que se pede por uma bolsa do "
+                                        "componente: informe de 0 a 10 doadores, ou deixe vazio!");
+    QTest::newRow("dois") << "2" << "" << "2";
+    QTest::newRow("nenhum") << "0" << "" << "0";
+    QTest::newRow("dez") << "10" << "" << "10";
+    QTest::newRow("vazio") << "" << "" << "";
+    QTest::newRow("onze") << "11" << fora.arg(QStringLiteral("11")) << "";
+    QTest::newRow("mil") << "1.000" << fora.arg(QStringLiteral("1.000, lido como 1000")) << "";
+    QTest::newRow("negativo") << "-1" << fora.arg(QStringLiteral("-1")) << "";
+    QTest::newRow("mil ou um") << "01.000" << "\"01.000\", pode ser lido de dois modos, 1000 ou 1" << "";
+}
+
+void tst_frmComSanguineo::doadoresReposicaoPossiveis()
+{
+    QFETCH(QString, digitado);
+    QFETCH(QString, recusa);
+    QFETCH(QString, guardado);
+    SessaoDeTeste &s = *mSessao;
+    QPointer<frmComSanguineo> w = abre();
+    QVERIFY(w);
+    const QString descricao =
+        (QStringLiteral("REPOSICAO ") + QString::fromUtf8(QTest::currentDataTag()).toUpper()).left(40);
+    preenche(*w, descricao, QStringLiteral("Não"));
+    QLineEdit *caixa = w->txtCampo(5);
+    caixa->setFocus();
+    QTest::keyClicks(caixa, digitado);
+    w->Salvar();
+    const int gravados =
+        s.valor(QStringLiteral("SELECT COUNT(*) FROM COMPONENTE_SANGUINEO WHERE DESCRICAO=?"), {descricao}).toInt();
+    if (!recusa.isEmpty()) {
+        QCOMPARE(s.caixas.size(), 1);
+        QVERIFY2(s.caixas.at(0).text.contains(recusa), qPrintable(s.caixas.at(0).text));
+        QCOMPARE(gravados, 0);
+    } else {
+        QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+        QCOMPARE(s.valor(QStringLiteral("SELECT COALESCE(CAST(DOADOR_REPOSICAO AS VARCHAR(10)), '') FROM "
+                                        "COMPONENTE_SANGUINEO WHERE DESCRICAO=?"),
+                         {descricao})
+                     .toString(),
+                 guardado);
     }
     w->close();
 }

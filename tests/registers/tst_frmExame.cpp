@@ -350,7 +350,8 @@ void tst_frmExame::desmarcarPergunta()
     const QString pergunta = caixas.textos.first();
     QVERIFY2(pergunta.startsWith(QStringLiteral("Desmarcar \"%1\" no exame Anti-HCV?").arg(Marca)),
              qPrintable(pergunta));
-    QVERIFY2(pergunta.contains(QStringLiteral("2 componentes em estoque ficam disponíveis")), qPrintable(pergunta));
+    QVERIFY2(pergunta.contains(QStringLiteral("deixa de rejeitar a doação.\n2 componentes em estoque ficam disponíveis")),
+             qPrintable(pergunta));
     QVERIFY2(pergunta.contains(QStringLiteral("pode demorar")), qPrintable(pergunta));
     QVERIFY(caixas.padraoNao.first());
     const bool sim = resposta == int(QMessageBox::Yes);

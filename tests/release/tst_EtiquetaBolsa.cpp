@@ -39,7 +39,7 @@ private slots:
     void celulaTronco();
     void recusada_data();
     void recusada();
-    void impressoraCancelada();
+    void semDialogoDeImpressora();
     void regraSection17_data();
     void regraSection17();
     void datasNaEtiqueta_data();
@@ -104,7 +104,8 @@ void tst_EtiquetaBolsa::etiquetaPadrao()
 {
     const QString texto = imprime(42, false, false);
     QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
-    QCOMPARE(mFrame->dialogos, 1);
+    // The program's printer, with no dialog of its own.
+    QCOMPARE(mFrame->dialogos, 0);
     for (const char *parte : {"Hemocentro Zelbo", "10000000011", "CONCENTRADO DE HEMÁCIAS", "MDS", "NEGATIVO",
                               "Hemol +", "C+ E- c' K-", "FABRICANTE X", "Transfundir com equipo.",
                               "Sorologia não reagente.", "1234.24"})
@@ -204,11 +205,13 @@ void tst_EtiquetaBolsa::recusada()
     QVERIFY2(mLog.first().text.startsWith(mensagem), qPrintable(mLog.first().text));
 }
 
-void tst_EtiquetaBolsa::impressoraCancelada()
+// The label asks no printer: a dialog the frame would cancel is never shown,
+// and the label goes to the program's printer.
+void tst_EtiquetaBolsa::semDialogoDeImpressora()
 {
     mFrame->aceita = false;
-    QVERIFY(imprime(42, false, false).isEmpty());
-    QCOMPARE(mFrame->dialogos, 1);
+    QVERIFY(imprime(42, false, false).contains(QLatin1String("10000000011")));
+    QCOMPARE(mFrame->dialogos, 0);
     QVERIFY(mLog.isEmpty());
 }
 

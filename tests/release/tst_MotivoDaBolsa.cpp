@@ -64,7 +64,7 @@ void tst_MotivoDaBolsa::motivo_data()
     QTest::addColumn<int>("codigo");
     QTest::addColumn<QString>("texto");
 
-    const QString hemacias = QStringLiteral("CONCENTRADO DE HEMÁCIAS[%1]\n");
+    const QString hemacias = QStringLiteral("CONCENTRADO DE HEMÁCIAS [%1]\n");
     const QString naoConferida = QStringLiteral("Conferência da sorologia não registrada");
     const QString doisNaoRealizados = QStringLiteral("HBsAg não realizado\nAnti-HCV não realizado\n");
     const QString duasReagentes = QStringLiteral("(REJEITADA)\nHBsAg: POS\nAnti-HCV: INC");
@@ -92,19 +92,19 @@ void tst_MotivoDaBolsa::motivo_data()
         const QString nome = s + QLatin1Char(' ');
         QTest::newRow((nome + QStringLiteral("sem a segunda conferência")).toUtf8().constData())
             << s << 102
-            << QStringLiteral("PLASMA FRESCO CONGELADO[102]\n(AGUARDANDO LIBERAÇÃO)\n"
+            << QStringLiteral("PLASMA FRESCO CONGELADO [102]\n(AGUARDANDO LIBERAÇÃO)\n"
                               "2ª conferência da liberação não registrada");
         QTest::newRow((nome + QStringLiteral("duas conferências pelo mesmo funcionário")).toUtf8().constData())
             << s << 104
-            << QStringLiteral("PLASMA NORMAL[104]\n(AGUARDANDO LIBERAÇÃO)\n"
+            << QStringLiteral("PLASMA NORMAL [104]\n(AGUARDANDO LIBERAÇÃO)\n"
                               "1ª e 2ª conferências da liberação feitas pelo mesmo funcionário");
     }
     // The release checks in F7's words.
     QTest::newRow("liberação liberada") << "liberação" << 101 << hemacias.arg(101) + QStringLiteral("(LIBERADA)");
     QTest::newRow("liberação sem a segunda conferência")
-        << "liberação" << 102 << QStringLiteral("PLASMA FRESCO CONGELADO[102]\n(LIBERADA)");
+        << "liberação" << 102 << QStringLiteral("PLASMA FRESCO CONGELADO [102]\n(LIBERADA)");
     QTest::newRow("liberação vencida") << "liberação" << 103
-                                       << QStringLiteral("CONCENTRADO DE PLAQUETAS[103]\n(VENCIDA)");
+                                       << QStringLiteral("CONCENTRADO DE PLAQUETAS [103]\n(VENCIDA)");
     QTest::newRow("liberação com causa de rejeição") << "liberação" << 401 << hemacias.arg(401) + "(REJEITADA)";
     QTest::newRow("liberação antes do corte") << "liberação" << 701 << hemacias.arg(701) + "(LIBERADA)";
 }

@@ -436,18 +436,18 @@ void tst_SituacaoBolsa::textoDoStatus()
 {
     // The description trimmed, the code as passed, a line feed, the word.
     QCOMPARE(RegraBolsa::texto(LIBERADA, liberada(), QStringLiteral("0042")),
-             QStringLiteral("CONCENTRADO DE HEMÁCIAS[0042]\n(LIBERADA)"));
+             QStringLiteral("CONCENTRADO DE HEMÁCIAS [0042]\n(LIBERADA)"));
     // A reactive donation's refusal names the exam and its result.
     LinhaBolsa reagente = liberada();
     reagente.exameReagente = QStringLiteral("Anti-HCV ");
     reagente.resultadoReagente = QStringLiteral(" POS");
     QCOMPARE(RegraBolsa::texto(REJEITADA, reagente, QStringLiteral("7")),
-             QStringLiteral("CONCENTRADO DE HEMÁCIAS[7]\n(REJEITADA)\nAnti-HCV: POS"));
+             QStringLiteral("CONCENTRADO DE HEMÁCIAS [7]\n(REJEITADA)\nAnti-HCV: POS"));
     // A held one names the exam not done.
     LinhaBolsa pendente = liberada();
     pendente.examePendente = QStringLiteral("Anti-HCV");
     QCOMPARE(RegraBolsa::texto(EXAME_NAO_REALIZADO, pendente, QStringLiteral("7")),
-             QStringLiteral("CONCENTRADO DE HEMÁCIAS[7]\n(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado"));
+             QStringLiteral("CONCENTRADO DE HEMÁCIAS [7]\n(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado"));
 }
 
 void tst_SituacaoBolsa::motivos_data()

@@ -123,11 +123,11 @@ void tst_clsBolsa::consultaPorEtiqueta()
 {
     clsBolsa bolsa(&mCon);
     QVERIFY(bolsa.MatchConsulta(QStringLiteral("10000000011")));
-    QCOMPARE(bolsa.Fase(), QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n(LIBERADA)\n"
-                                          "PLASMA FRESCO CONGELADO[102]\n(AGUARDANDO LIBERAÇÃO)\n"
+    QCOMPARE(bolsa.Fase(), QStringLiteral("CONCENTRADO DE HEMÁCIAS [101]\n(LIBERADA)\n"
+                                          "PLASMA FRESCO CONGELADO [102]\n(AGUARDANDO LIBERAÇÃO)\n"
                                           "2ª conferência da liberação não registrada\n"
-                                          "CONCENTRADO DE PLAQUETAS[103]\n(VENCIDA)\n"
-                                          "PLASMA NORMAL[104]\n(AGUARDANDO LIBERAÇÃO)\n"
+                                          "CONCENTRADO DE PLAQUETAS [103]\n(VENCIDA)\n"
+                                          "PLASMA NORMAL [104]\n(AGUARDANDO LIBERAÇÃO)\n"
                                           "1ª e 2ª conferências da liberação feitas pelo mesmo funcionário\n"));
     QCOMPARE(bolsa.Fonte(), quint8(28));
     QCOMPARE(bolsa.ImprimirEtiqueta().toBool(), false);
@@ -201,7 +201,7 @@ void tst_clsBolsa::verificacoes_data()
             const QString cod = QString::fromLatin1(c.cod);
             QString erro;
             if (!v.value().contains(codigoDe.value(cod)))
-                erro = descricao.value(cod) + QLatin1Char('[') + cod + QStringLiteral("]\n")
+                erro = descricao.value(cod) + QStringLiteral(" [") + cod + QStringLiteral("]\n")
                        + ((v.key() == QLatin1String("reacao") && cod != QLatin1String("902")
                            && cod != QLatin1String("903") && cod != QLatin1String("905"))
                               ? QStringLiteral("(NÃO EXISTE TRANSFUSÃO)")
@@ -262,7 +262,7 @@ void tst_clsBolsa::devolucaoFracionada()
     bolsa.setEscolhaFracao([&vista](const QString &sql) { vista = sql; return 9; });
     QVERIFY(!bolsa.MatchDevolucaoTransfusao(QStringLiteral("907")));
     QVERIFY(vista.contains(QStringLiteral("IN (9,8)")));
-    QCOMPARE(bolsa.msgErro(), QStringLiteral("PLASMA POR AFÉRESE[907]\n(DEVOLVIDO DA TRANSFUSÃO)"));
+    QCOMPARE(bolsa.msgErro(), QStringLiteral("PLASMA POR AFÉRESE [907]\n(DEVOLVIDO DA TRANSFUSÃO)"));
     QCOMPARE(bolsa.MovimentoCodigo(), 9);
 
     clsBolsa outra(&mCon);
@@ -412,7 +412,7 @@ void tst_clsBolsa::liberacaoPeloUltimoMovimento()
     const bool descartavel = descarte.MatchInutilizacao(QStringLiteral("101"));
     QVERIFY(mCon.RollbackTrans());
     QVERIFY(processou);
-    QCOMPARE(fase, QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n") + veredito + QLatin1Char('\n'));
+    QCOMPARE(fase, QStringLiteral("CONCENTRADO DE HEMÁCIAS [101]\n") + veredito + QLatin1Char('\n'));
     QCOMPARE(pk, veredito == QLatin1String("(LIBERADA)") ? 101 : -1);
     QCOMPARE(obtida, situacao);
     QCOMPARE(aceita, situacao == 1);
@@ -493,10 +493,10 @@ void tst_clsBolsa::autoExclusaoSemMarca()
     const bool estoque = emEstoque(101);
     QVERIFY(mCon.RollbackTrans());
     QVERIFY(!transfundivel);
-    QCOMPARE(erro, QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n(REJEITADA)"));
+    QCOMPARE(erro, QStringLiteral("CONCENTRADO DE HEMÁCIAS [101]\n(REJEITADA)"));
     QVERIFY(!cedivel);
     QVERIFY(descartavel);
-    QCOMPARE(fase, QStringLiteral("CONCENTRADO DE HEMÁCIAS[101]\n(REJEITADA)\n"));
+    QCOMPARE(fase, QStringLiteral("CONCENTRADO DE HEMÁCIAS [101]\n(REJEITADA)\n"));
     QCOMPARE(pk, -1);
     QVERIFY(!estoque);
     QVERIFY(mLog.isEmpty());

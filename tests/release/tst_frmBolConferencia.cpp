@@ -138,9 +138,9 @@ void tst_frmBolConferencia::gravaConferencia_data()
     QTest::newRow("segunda") << 2 << "44" << 6 << false << "" << 44;
     QTest::newRow("segunda já feita") << 2 << "42" << 7 << false
                                       << "Segunda Conferência para o componente 42 já realizada!" << 42;
-    QTest::newRow("vencida") << 1 << "45" << 7 << true << "CONCENTRADO DE PLAQUETAS[45]\n(VENCIDA)\n" << 45;
+    QTest::newRow("vencida") << 1 << "45" << 7 << true << "CONCENTRADO DE PLAQUETAS [45]\n(VENCIDA)\n" << 45;
     QTest::newRow("sorologia aberta") << 1 << "49" << 5 << true
-                                      << "CONCENTRADO DE HEMÁCIAS[49]\n(AGUARDANDO SOROLOGIA)\n" << 49;
+                                      << "CONCENTRADO DE HEMÁCIAS [49]\n(AGUARDANDO SOROLOGIA)\n" << 49;
     QTest::newRow("etiqueta como código") << 1 << "10000000011" << 5 << true << "Código do componente incorreto!" << 43;
 }
 

@@ -525,7 +525,9 @@ void tst_frmSorResultado::gravaLinhas()
     respostas({QMessageBox::Yes});
     w.Salvar();
     QCOMPARE(mCaixas.size(), 1);
-    QVERIFY2(textos().constFirst().startsWith(QStringLiteral("Doação com a seguinte restrição:")),
+    QVERIFY2(textos().constFirst().startsWith(QStringLiteral("Doação rejeitada pela seguinte causa:\n")),
+             qPrintable(textos().join(QLatin1Char('|'))));
+    QVERIFY2(textos().constFirst().contains(QStringLiteral("\n\nConfirma a rejeição desta doação?")),
              qPrintable(textos().join(QLatin1Char('|'))));
     QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")).toString(),
              QStringLiteral("POS"));

@@ -569,7 +569,7 @@ void tst_Relatorios::janelaLivro()
                         + rs->value(6).toString();
     }
     QVERIFY2(destinos.contains(QStringLiteral("1001:Liberado para uso:")), qPrintable(destinos.join(u',')));
-    QVERIFY2(destinos.contains(QStringLiteral("1001:Reseva:PACIENTE UM")), qPrintable(destinos.join(u',')));
+    QVERIFY2(destinos.contains(QStringLiteral("1001:Reserva:PACIENTE UM")), qPrintable(destinos.join(u',')));
     QVERIFY(destinos.contains(QStringLiteral("1004:INUTILIZAÇÃO:Sorologia reagente")));
     QVERIFY(destinos.contains(QStringLiteral("9001:TRANSFUSÃO:PACIENTE UM")));
 
@@ -591,8 +591,8 @@ void tst_Relatorios::janelaLivro()
     QCOMPARE(mLog.last().text, QStringLiteral("Não existem dados para serem apresentados!"));
 }
 
-// The transfusion book's options name the agencies of the register; an
-// agency the register lacks keeps its number.
+// The transfusion book's options name the agencies of the register, the
+// unit's own by the unit's name; an agency the register lacks is left out.
 void tst_Relatorios::opcoesDoLivroPelasAgencias()
 {
     QVERIFY(mConexao->Ativa()->Execute(QStringLiteral("UPDATE AGENCIA SET NOME='Hemonúcleo Central' WHERE CODIGO=1")));
@@ -601,12 +601,12 @@ void tst_Relatorios::opcoesDoLivroPelasAgencias()
     w.setGuardaPosicao(false);
     w.setLivro(QStringLiteral("Transfusão"));
     QStringList legendas;
-    for (int opcao : {1, 2, 3, 5})
-        legendas << w.optLivro.value(opcao)->text();
+    for (QRadioButton *opcao : std::as_const(w.optLivro))
+        legendas << opcao->text();
     QVERIFY(mConexao->Ativa()->Execute(QStringLiteral("DELETE FROM AGENCIA WHERE CODIGO=5")));
     QVERIFY(mConexao->Ativa()->Execute(QStringLiteral("UPDATE AGENCIA SET NOME='Banco de Sangue' WHERE CODIGO=1")));
-    QCOMPARE(legendas, (QStringList{"Hemonúcleo Central e demais agências", "Hospital Dois", "Agência 3",
-                                    "Santa Casa"}));
+    QCOMPARE(w.optLivro.keys(), (QList<int>{1, 2, 5}));
+    QCOMPARE(legendas, (QStringList{"HEMO TESTE e demais agências", "Hospital Dois", "Santa Casa"}));
 }
 
 void tst_Relatorios::listagens_data()

@@ -135,23 +135,33 @@ private slots:
         QTest::addColumn<QStringList>("doadores");
         QTest::addColumn<QString>("sentenca");
         QTest::newRow("none") << "" << QStringList{"ANA", "BRUNO", "CARLA", "DIEGO", "EDU"}
-                              << "Relação com os 100 primeiros Doadores ";
+                              << "Relação com os 100 primeiros doadores";
         QTest::newRow("ages 60 to 60") << "idade:60:60" << QStringList{"BRUNO", "DIEGO"}
-                                       << "Relação com os 100 primeiros Doadores  com idade entre 60 e 60";
+                                       << "Relação com os 100 primeiros doadores com idade entre 60 e 60";
         QTest::newRow("ages 18 to 18") << "idade:18:18" << QStringList{"EDU"} << "";
         QTest::newRow("ages 18 to 59") << "idade:18:59" << QStringList{"ANA", "CARLA", "EDU"} << "";
         QTest::newRow("club") << "clube" << QStringList{"BRUNO"}
-                              << "Relação com os 100 primeiros Doadores  pertencente ao Clube do Doador ";
+                              << "Relação com os 100 primeiros doadores pertencentes ao Clube do Doador";
         QTest::newRow("sex") << "sexo" << QStringList{"ANA", "CARLA"}
-                             << "Relação com os 100 primeiros Doadores  do Sexo Feminino";
-        QTest::newRow("city") << "cidade" << QStringList{"ANA"} << "";
+                             << "Relação com os 100 primeiros doadores do sexo feminino";
+        QTest::newRow("city") << "cidade" << QStringList{"ANA"}
+                              << "Relação com os 100 primeiros doadores de CAMPINAS - SP";
         QTest::newRow("type") << "tipo" << QStringList{"ANA"} << "";
         QTest::newRow("two in a year") << "doacoes:2:1" << QStringList{"CARLA"}
-                                       << "Relação com os 100 primeiros Doadores  com o mínimo de 2 doação(ões) no(s) último(s) 1 ano(s)";
-        QTest::newRow("one in a year") << "doacoes:1:1" << QStringList{"ANA", "BRUNO", "CARLA", "DIEGO", "EDU"} << "";
-        QTest::newRow("one in a year of a type") << "doacoes:1:1:tipo" << QStringList{"ANA"} << "";
+                                       << "Relação com os 100 primeiros doadores com o mínimo de 2 doações no último ano";
+        QTest::newRow("two in three years") << "doacoes:2:3" << QStringList{"CARLA"}
+                                            << "Relação com os 100 primeiros doadores com o mínimo de 2 doações nos "
+                                               "últimos 3 anos";
+        QTest::newRow("one in a year") << "doacoes:1:1" << QStringList{"ANA", "BRUNO", "CARLA", "DIEGO", "EDU"}
+                                       << "Relação com os 100 primeiros doadores com o mínimo de 1 doação no último ano";
+        QTest::newRow("one in two years") << "doacoes:1:2" << QStringList{"ANA", "BRUNO", "CARLA", "DIEGO", "EDU"}
+                                          << "Relação com os 100 primeiros doadores com o mínimo de 1 doação nos "
+                                             "últimos 2 anos";
+        QTest::newRow("one in a year of a type") << "doacoes:1:1:tipo" << QStringList{"ANA"}
+                                                 << "Relação com os 100 primeiros doadores de tipo sanguíneo "
+                                                    + QStringLiteral("%1, com o mínimo de 1 doação no último ano");
         QTest::newRow("initials") << "iniciais" << QStringList{"ANA", "EDU"}
-                                  << "Relação com os 100 primeiros Doadores  e com o as iniciais 'A','E'.";
+                                  << "Relação com os 100 primeiros doadores com as iniciais 'A', 'E'";
     }
 
     void filtros()
@@ -194,7 +204,33 @@ private slots:
         SaidaRelatorio::setHook({});
         QCOMPARE(linhas, 0);
         if (!sentenca.isEmpty())
-            QCOMPARE(comentario, sentenca);
+            QCOMPARE(comentario, sentenca.contains(QLatin1String("%1"))
+                                     ? sentenca.arg(w.dcbTipoSanguineo->currentText())
+                                     : sentenca);
+    }
+
+    /** The words between the boxes follow the numbers typed. */
+    void palavrasDasDoacoes_data()
+    {
+        QTest::addColumn<QString>("doacoes");
+        QTest::addColumn<QString>("anos");
+        QTest::addColumn<QString>("palavras");
+        QTest::newRow("empty") << "" << "" << "doações nos últimos [] anos";
+        QTest::newRow("one in one") << "1" << "1" << "doação no último [] ano";
+        QTest::newRow("three in one") << "3" << "1" << "doações no último [] ano";
+        QTest::newRow("one in two") << "1" << "2" << "doação nos últimos [] anos";
+        QTest::newRow("three in two") << "3" << "2" << "doações nos últimos [] anos";
+    }
+
+    void palavrasDasDoacoes()
+    {
+        QFETCH(QString, doacoes);
+        QFETCH(QString, anos);
+        QFETCH(QString, palavras);
+        frmLisConDoadores w;
+        w.txtDoacoes[0]->setText(doacoes);
+        w.txtDoacoes[1]->setText(anos);
+        QCOMPARE(w.lblDoacoes[0]->text() + QStringLiteral(" [] ") + w.lblDoacoes[1]->text(), palavras);
     }
 
     void faixaDeIdade_data()

@@ -22,6 +22,10 @@ const char *const kSementes[] = {
     "INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) VALUES (801, 'Um', '1', 'Temp', 'Todos')",
     "INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) VALUES (809, 'Nove', '9', 'Temp', 'Todos')",
     "INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) VALUES (812, 'Cento e dois', '102', 'Temp', 'Todos')",
+    "INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) VALUES (820, 'Sorologia reagente do "
+    "site', '', 'Definitivo', 'Sorologia')",
+    "INSERT INTO CAUSA_REJEICAO (CODIGO, DESCRICAO, CODIGO_SHT, TEMPO, GRUPO) VALUES (821, 'Em branco', '  ', "
+    "'Definitivo', 'Sorologia')",
     "INSERT INTO PAIS (CODIGO, SIGLA, NOME) VALUES (2, 'ARG', 'ARGENTINA')",
     "INSERT INTO DOADOR (CODIGO, NOME, SEXO, NASCIMENTO, MAE, NACIONALIDADE, PAIS, NATURALIDADE) "
     "VALUES (1, 'MARIA D''ÁVILA/SOUZA', 'Feminino', '1980-03-05', 'ANA', '1 - Brasileira', 1, 10)",
@@ -434,6 +438,43 @@ private slots:
                 QVERIFY(corpo.value(chave).isString());
             }
         }
+    }
+
+    // A donation rejected for a cause whose state code the site has not set
+    // is not sent as rejected for nothing: the send stops, naming the cause
+    // to fill in. The donor's own self-exclusion sends no cause at all.
+    void causeWithoutStateCode_data()
+    {
+        QTest::addColumn<int>("causa");
+        QTest::addColumn<QString>("autoExclusao");
+        QTest::addColumn<QString>("nomeada"); // empty: sent
+        QTest::newRow("empty") << 820 << "Não" << "Sorologia reagente do site";
+        QTest::newRow("blanks") << 821 << "Não" << "Em branco";
+        QTest::newRow("self-exclusion sends no cause") << 820 << "Sim" << "";
+    }
+    void causeWithoutStateCode()
+    {
+        QFETCH(int, causa);
+        QFETCH(QString, autoExclusao);
+        QFETCH(QString, nomeada);
+        doacao(1, 1, QStringLiteral("VO - Voluntária"), causa, QStringLiteral("1 - RG"), autoExclusao);
+        mAmb.tokenOk();
+        mAmb.servidor().script(ShtAmbiente::api("/doacao/v2/dados"),
+                               FakeShtServer::json("{\"codDoador\":\"1\",\"codDoacao\":\"2\"}"));
+        SHTWeb w;
+        const bool enviou = w.enviarDoacao(1);
+        if (nomeada.isEmpty()) {
+            QVERIFY(enviou);
+            return;
+        }
+        QVERIFY(!enviou);
+        for (const FakeShtServer::Request &r : mAmb.servidor().requests())
+            QVERIFY2(r.path() != ShtAmbiente::api("/doacao/v2/dados"), "the donation went to the state system");
+        const QStringList avisos = textos(w);
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY2(avisos.first().contains(QStringLiteral("\"%1\" da doação não tem Código SHT").arg(nomeada))
+                     && avisos.first().contains(QStringLiteral("Parâmetros > Doação > Causa Rejeição")),
+                 qPrintable(avisos.first()));
     }
 
     void messageShowsBodyBeforeSending()

@@ -221,7 +221,8 @@ void cicloDeVida(SessaoDeTeste &s, const CicloDeRegistro &r)
     QCOMPARE(w->oferece(DocCommand::Imprimir), r.imprime);
     // Printed: the listing holds the record under its title.
     if (r.imprime) {
-        const QString titulo = r.titulo.isEmpty() ? QStringLiteral("Lista de ") + legenda : r.titulo;
+        const QString titulo = r.titulo;
+        QVERIFY2(!titulo.isEmpty(), "the listing's title is not given");
         const QString texto = imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/ciclo.pdf"));
         QVERIFY2(texto.contains(titulo), qPrintable(texto));
         QVERIFY2(texto.contains(r.gravado(segundo)), qPrintable(texto));

@@ -113,7 +113,7 @@ struct CicloDeRegistro
     std::function<void(RegisterWindow &, const QString &)> preenche; ///< types a record under that name
     std::function<QString(const QString &)> gravado;                 ///< the stored form of a typed name
     std::function<QString(const QString &)> chave{};  ///< the search key of a typed name; none: "ZULU CICLO"
-    QString titulo{};         ///< the listing's title; empty: "Lista de " and the caption
+    QString titulo{};         ///< the listing's title (the register's plural: "Lista de Agências")
     int campoPesquisa = 0;    ///< the search chooser's entry for the key
     bool imprime = true;      ///< false: the window offers no listing
 };

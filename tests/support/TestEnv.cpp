@@ -1,5 +1,7 @@
 #include "TestEnv.h"
 
+#include "platform/db/Recordset.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -233,6 +235,21 @@ bool ate(const std::function<bool()> &feito, const std::function<bool()> &podeVi
         QTest::qWait(20);
     }
     return true;
+}
+
+QStringList linhas(DbConnection &db, const QString &sql)
+{
+    QStringList resultado;
+    const RecordsetPtr rs = db.openRecordset(sql);
+    if (!rs)
+        return {db.lastError()};
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        QStringList valores;
+        for (int i = 0; i < rs->FieldCount(); ++i)
+            valores << (rs->value(i).isNull() ? QStringLiteral("<nulo>") : rs->value(i).toString());
+        resultado << valores.join(QLatin1Char('|'));
+    }
+    return resultado;
 }
 
 } // namespace TestEnv

@@ -99,4 +99,8 @@ QString isql(const QString &caminho, const QByteArray &comandos);
  *  them at 300 dpi and zbarimg reads them. */
 QStringList codigosDeBarras(const QString &pdf);
 
+/** Each row of a statement's result as one text, its values joined by '|'
+ *  (a null one "<nulo>"); the database's error alone when it fails. */
+QStringList linhas(DbConnection &db, const QString &sql);
+
 } // namespace TestEnv

@@ -281,10 +281,11 @@ const CaminhoPelaMoldura::Direitos kDireitosConferente[] = {
     {"Trocar de Usuário (Ferramentas > Trocar de Usuário)", "C"},
 };
 
-/** The password of the test server's SYSDBA. */
+/** The password the site gave its server's SYSDBA: a word of its own, with
+ *  the characters an INI file might take for something else. */
 QString senhaDoServidor()
 {
-    return Funcoes::Calcula(QStringLiteral("Kumbarelodi"), QStringLiteral("C"), QStringLiteral("#"));
+    return QStringLiteral("Hemo;cent#ro=PE 2026");
 }
 
 QString semE(QString texto)
@@ -392,7 +393,7 @@ void tst_PrimeiroDia::bancosDeDados()
         QVERIFY2(TestEnv::ServidorFirebird::disponivel(), "no Firebird server installed (firebird3.0-server)");
         mFirebird = std::make_unique<TestEnv::ServidorFirebird>();
         QString erro;
-        QVERIFY2(mFirebird->iniciar(&erro), qPrintable(erro));
+        QVERIFY2(mFirebird->iniciar(&erro, QStringLiteral("SYSDBA"), senhaDoServidor()), qPrintable(erro));
         mBases = mFirebird->pasta();
         argumentos << QStringLiteral("--host") << mFirebird->host() << QStringLiteral("--user")
                    << QStringLiteral("SYSDBA") << QStringLiteral("--password")
@@ -430,16 +431,19 @@ void tst_PrimeiroDia::ini()
     QString texto = mLeiame.secao.mid(inicio + 7, fim - inicio - 7);
     QVERIFY(texto.contains(QStringLiteral("=/srv/zelbo\n")));
     texto.replace(QStringLiteral("=/srv/zelbo\n"), QLatin1Char('=') + mBases + QLatin1Char('\n'));
+    // One example for both: the embedded engine checks no password, so the
+    // example's stays; through a server, its name and the password
+    // db/create was given, as is.
+    static const QRegularExpression servidor(QStringLiteral("\nServer( *)=\n"));
+    static const QRegularExpression senha(QStringLiteral("\nDefaultPassword( *)=[^\n]+\n"));
+    QVERIFY2(texto.contains(servidor) && texto.contains(senha), qPrintable(texto));
+    static const QRegularExpression padrao(QStringLiteral("\nUserPassword *=Default\n"));
+    QVERIFY2(texto.contains(padrao), qPrintable(texto));
     if (mFirebird) {
-        // The server's name, and the password db/create was given, as is.
         for (const char *parte : {"`Server`", "`UserName`", "`UserPassword=Default`", "`DefaultPassword`"})
             QVERIFY2(mLeiame.itens.value(1).contains(QLatin1String(parte)), parte);
-        static const QRegularExpression servidor(QStringLiteral("\nServer( *)=\n"));
-        static const QRegularExpression senha(QStringLiteral("\nUserPassword( *)=[^\n]*\n"));
-        QVERIFY(texto.contains(servidor) && texto.contains(senha));
         texto.replace(servidor, QStringLiteral("\nServer\\1=") + mFirebird->host() + QLatin1Char('\n'));
-        texto.replace(senha, QStringLiteral("\nUserPassword\\1=Default\nDefaultPassword=") + senhaDoServidor()
-                                 + QLatin1Char('\n'));
+        texto.replace(senha, QStringLiteral("\nDefaultPassword\\1=") + senhaDoServidor() + QLatin1Char('\n'));
     }
     const QString arquivo = mDir.filePath(QStringLiteral("Zelbo.ini"));
     TestEnv::writeFile(arquivo, texto.toUtf8());
@@ -509,8 +513,17 @@ void tst_PrimeiroDia::unidade()
         digitaEm(caixa, textos.at(i), false);
     }
     mLegendas << QStringLiteral("Cidade");
+    // What db/create gave lies in no state: only the site's own city has one.
+    w->dacCampo->completaLista();
+    for (int i = 0; i < w->dacCampo->count(); ++i) {
+        const QString cidade = w->dacCampo->itemText(i);
+        QVERIFY2(!cidade.contains(QLatin1String(" - ")) || cidade == QStringLiteral("RECIFE - PE"), qPrintable(cidade));
+    }
     ESCOLHE(w->dacCampo, QStringLiteral("RECIFE - PE"));
     salva();
+    // The unit's phone, as every phone is stored.
+    QCOMPARE(valor(QStringLiteral("SELECT TELEFONE FROM CONFIGURACAO WHERE SISTEMA=1")).toString(),
+             QStringLiteral("(81)-3182-4600"));
     QCOMPARE(valor(QStringLiteral("SELECT C.NOME || ' - ' || E.SIGLA || ' / ' || F.NOME_FANTASIA || ' / ' || "
                                   "F.RAZAO_SOCIAL FROM CONFIGURACAO F JOIN CIDADE C ON C.CODIGO=F.CIDADE "
                                   "JOIN ESTADO E ON E.CODIGO=C.ESTADO WHERE F.SISTEMA=1"))
@@ -571,7 +584,12 @@ void tst_PrimeiroDia::usuarios()
     // employee.
     DbConnection seguranca;
     const QString kq = mBases + QStringLiteral("/Kq.fdb");
-    QVERIFY(seguranca.open(mFirebird ? mFirebird->conexao(kq) : TestEnv::embedded(kq)));
+    DbConnectParams banco = TestEnv::embedded(kq);
+    if (mFirebird) {
+        banco = mFirebird->conexao(kq);
+        banco.password = senhaDoServidor();
+    }
+    QVERIFY(seguranca.open(banco));
     QCOMPARE(CaminhoPelaMoldura::direitosGravados(seguranca, QStringLiteral("jose")), esperados);
     QCOMPARE(seguranca.scalar(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE LOGIN='jose'")).toInt(), 2);
     seguranca.close();
@@ -713,7 +731,12 @@ void tst_PrimeiroDia::exames()
                                   "BLOQUEIA_CARTEIRA<>0 ORDER BY CODIGO)"))
                  .toString(),
              QStringLiteral("1,2,3,4,5,6,7"));
-    // The serology's cause for anti-HCV gets the site's state code.
+    // db/create's serology causes leave their state code to the site; the
+    // cause for anti-HCV gets it.
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM CAUSA_REJEICAO WHERE GRUPO='Sorologia' AND DESCRICAO "
+                                  "STARTING WITH 'Sorologia reagente/inconclusiva: ' AND TRIM(CODIGO_SHT)=''"))
+                 .toInt(),
+             7);
     aciona("mnuParDoaCauRejeicao");
     auto *causa = janela<RegisterWindow>();
     QVERIFY(causa);

@@ -307,7 +307,7 @@ void tst_frmReceptor::listagem()
     QVERIFY2(texto.contains(QStringLiteral("ZULEIDE GRANDE-LONDRINA")), qPrintable(texto));
     QVERIFY(texto.contains(QStringLiteral("12345678")));
     QVERIFY(texto.contains(QStringLiteral("Receptor - Cidade")));
-    QVERIFY(texto.contains(QStringLiteral("Lista de Beneficiário")));
+    QVERIFY(texto.contains(QStringLiteral("Lista de Beneficiários")));
     w->close();
 }
 

@@ -112,6 +112,8 @@ private slots:
     void outraEstacao();
     void compatibilidade_data();
     void compatibilidade();
+    void incompativelRecusadaAoDigitar_data();
+    void incompativelRecusadaAoDigitar();
     void direitosComandos_data();
     void direitosComandos();
     void excluir_data();
@@ -1114,6 +1116,56 @@ void tst_frmTraBolsa::compatibilidade()
              qPrintable(texto));
     QVERIFY2(texto.contains(QStringLiteral("Parâmetros > Processamento > Componente Sanguíneo")), qPrintable(texto));
     QVERIFY2(!texto.contains(QStringLiteral("não é compatível")), qPrintable(texto));
+}
+
+// A bag the recipient's blood type may not receive is refused as its number
+// is typed, as a bag not released is, and the entry cell emptied; without
+// the recipient's type chosen the save asks for it first, and checks then.
+void tst_frmTraBolsa::incompativelRecusadaAoDigitar_data()
+{
+    QTest::addColumn<int>("receptor");   // 72 (A+), or -1: a new one, no type chosen
+    QTest::addColumn<QString>("regras"); // the red cells' pairs: "O+ A+", "A+ A+" or none
+    QTest::addColumn<QString>("bolsa");  // 2001 red cells ("Sim"), 2201 plasma ("Não"); donor O+
+    QTest::addColumn<int>("recusa");     // 0 accepted, 1 not compatible, 2 no rule registered
+    const QString OA = QStringLiteral("O+ A+"), AA = QStringLiteral("A+ A+"), nenhuma;
+    QTest::newRow("par do doador") << 72 << OA << "2001" << 0;
+    QTest::newRow("par de outro doador") << 72 << AA << "2001" << 1;
+    QTest::newRow("sem regras") << 72 << nenhuma << "2001" << 2;
+    QTest::newRow("plasma nao testa") << 72 << nenhuma << "2201" << 0;
+    QTest::newRow("receptor sem tipo") << -1 << AA << "2001" << 0;
+}
+
+void tst_frmTraBolsa::incompativelRecusadaAoDigitar()
+{
+    QFETCH(int, receptor);
+    QFETCH(QString, regras);
+    QFETCH(QString, bolsa);
+    QFETCH(int, recusa);
+    QVERIFY(mSessao->executa(QStringLiteral("DELETE FROM COMPATIBILIDADE_CS")));
+    if (!regras.isEmpty())
+        QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, "
+                                                "TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR) VALUES (2, 21, ?)"),
+                                 {regras == QLatin1String("O+ A+") ? 11 : 21}));
+    janela(-1, receptor);
+    QCOMPARE(mJanela->dcbTipoSanguineo->BoundText().toInt(), receptor > 0 ? 21 : 0);
+    digita(1, bolsa);
+    if (recusa == 0) {
+        QCOMPARE(mensagens(), QStringList());
+        QCOMPARE(mJanela->grade()->marca(1), -bolsa.toInt());
+        return;
+    }
+    QCOMPARE(mJanela->grade()->marca(1), 0);
+    QCOMPARE(mJanela->axgBolsa->TextMatrix(1, 1), QString());
+    QCOMPARE(mensagens().size(), 1);
+    const QString texto = mensagens().first();
+    if (recusa == 1) {
+        QCOMPARE(texto, QStringLiteral("O Tipo sanguíneo da Etiqueta Bolsa: 20000000011 não é compatível com o tipo "
+                                       "sanguíneo do Receptor!"));
+        return;
+    }
+    QVERIFY2(texto.startsWith(QStringLiteral("Não há regra de compatibilidade cadastrada para o componente "
+                                             "CONCENTRADO DE HEMÁCIAS e o receptor do tipo A Positivo")),
+             qPrintable(texto));
 }
 
 // --- rights

@@ -1,0 +1,172 @@
+#include "platform/db/DbConnection.h"
+#include "platform/db/Recordset.h"
+#include "tests/support/TestEnv.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kPasso = QStringLiteral("029-valores-de-exemplo.sql");
+
+/** What db/create gave a site before the step: its two placeholder cities
+ *  in RN and the serology causes of step 020 with the state code "99";
+ *  the step not had. */
+const char *const kAntes[] = {
+    "UPDATE CIDADE SET ESTADO = 20 WHERE CODIGO IN (1, 2)",
+    "UPDATE CAUSA_REJEICAO SET CODIGO_SHT = '99' WHERE GRUPO = 'Sorologia' AND "
+    "DESCRICAO STARTING WITH 'Sorologia reagente/inconclusiva: '",
+    "DELETE FROM ATUALIZACAO_BANCO WHERE NOME = '029-valores-de-exemplo.sql'",
+};
+
+using TestEnv::linhas;
+
+/** The placeholder cities and the serology causes, as the step leaves them. */
+QStringList exemplos(DbConnection &db)
+{
+    return linhas(db, QStringLiteral("SELECT CODIGO, NOME, ESTADO FROM CIDADE WHERE CODIGO IN (1, 2) ORDER BY 1"))
+           + linhas(db, QStringLiteral("SELECT DESCRICAO, CODIGO_SHT FROM CAUSA_REJEICAO WHERE GRUPO = 'Sorologia' "
+                                       "AND DESCRICAO STARTING WITH 'Sorologia reagente' ORDER BY 1"));
+}
+
+/** What the step recorded, without its keys' codes and when. */
+QStringList registros(DbConnection &db)
+{
+    return linhas(db, QStringLiteral("SELECT TABELA, COLUNA, ANTES, DEPOIS FROM ATUALIZACAO_VALOR_ALTERADO WHERE "
+                                     "PASSO = '029-valores-de-exemplo.sql' ORDER BY 1, 2, 3, 4"));
+}
+
+} // namespace
+
+/** What a new site is given is its own: db/create's placeholder cities lie
+ *  in no state, and a serology cause's state code is the site's to set. A
+ *  site made earlier gets the same where its rows are still as db/create
+ *  made them, each change recorded; a row the site touched stays. */
+class tst_ValoresDeExemplo : public QObject
+{
+    Q_OBJECT
+
+    /** A site made before the step, plus the statements in mais. */
+    static bool siteAntigo(const QString &pasta, const QStringList &mais = {})
+    {
+        TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta);
+        DbConnection db;
+        if (!db.open(TestEnv::embedded(pasta + QStringLiteral("/Zelbo.fdb"))))
+            return false;
+        QStringList todas;
+        for (const char *sql : kAntes)
+            todas << QString::fromUtf8(sql);
+        for (const QString &sql : todas + mais)
+            if (!db.Execute(sql)) {
+                qWarning("%s: %s", qPrintable(sql), qPrintable(db.lastError()));
+                return false;
+            }
+        return true;
+    }
+
+private slots:
+    // A new site's databases: the placeholders carry no state, the causes
+    // no code, and nothing of it is the site's to check.
+    void siteNovo()
+    {
+        QTemporaryDir pasta;
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta.path()))));
+        const QStringList feitos = exemplos(db);
+        QCOMPARE(feitos.mid(0, 2),
+                 (QStringList{QStringLiteral("1||<nulo>"), QStringLiteral("2|OUTRAS (ESTRANGEIRO)|<nulo>")}));
+        QCOMPARE(feitos.size(), 9);
+        for (const QString &causa : feitos.mid(2))
+            QVERIFY2(causa.endsWith(QLatin1Char('|')), qPrintable(causa));
+        QCOMPARE(registros(db), QStringList());
+        // The unit's phone holds a mobile in the stored form.
+        QVERIFY2(db.Execute(QStringLiteral("UPDATE CONFIGURACAO SET TELEFONE = '(81)-99123-4567', FAX = "
+                                           "'(81)-99123-4568' WHERE SISTEMA = 1")),
+                 qPrintable(db.lastError()));
+    }
+
+    // A site made earlier, with the placeholders as db/create made them,
+    // gets what a new site has; a second run changes nothing.
+    void siteAntigoComoUmNovo()
+    {
+        QTemporaryDir novo, antigo;
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), novo.path()))));
+        const QStringList esperado = exemplos(db);
+        db.close();
+        QVERIFY(siteAntigo(antigo.path()));
+        QString saida;
+        QCOMPARE(TestEnv::upgradeDatabases(antigo.path(), &saida), 0);
+        QVERIFY2(saida.contains(kPasso), qPrintable(saida));
+        QVERIFY(db.open(TestEnv::embedded(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
+        QCOMPARE(exemplos(db), esperado);
+        QStringList feitos = registros(db);
+        QCOMPARE(feitos.filter(QStringLiteral("CAUSA_REJEICAO|CODIGO_SHT|99|")).size(), 7);
+        QCOMPARE(feitos.filter(QStringLiteral("CIDADE|ESTADO|20|<nulo>")).size(), 2);
+        QCOMPARE(feitos.size(), 9);
+        db.close();
+
+        QCOMPARE(TestEnv::upgradeDatabases(antigo.path(), &saida), 0);
+        QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
+        QVERIFY(db.open(TestEnv::embedded(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
+        QCOMPARE(exemplos(db), esperado);
+        QCOMPARE(registros(db), feitos);
+    }
+
+    // What the site chose stays as it is, and is not recorded as changed.
+    void escolhasDoSiteFicam_data()
+    {
+        QTest::addColumn<QStringList>("mais");
+        QTest::addColumn<QString>("consulta");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<int>("registrados");
+        QTest::newRow("estrangeiro com município")
+            << QStringList{QStringLiteral("UPDATE CIDADE SET MUNICIPIO_SHT = 2408102 WHERE CODIGO = 2")}
+            << QStringLiteral("SELECT ESTADO FROM CIDADE WHERE CODIGO = 2") << QStringLiteral("20") << 8;
+        QTest::newRow("cidade 2 renomeada")
+            << QStringList{QStringLiteral("UPDATE CIDADE SET NOME = 'NATAL' WHERE CODIGO = 2")}
+            << QStringLiteral("SELECT ESTADO FROM CIDADE WHERE CODIGO = 2") << QStringLiteral("20") << 8;
+        QTest::newRow("cidade em outro estado")
+            << QStringList{QStringLiteral("UPDATE CIDADE SET ESTADO = 17 WHERE CODIGO = 1")}
+            << QStringLiteral("SELECT ESTADO FROM CIDADE WHERE CODIGO = 1") << QStringLiteral("17") << 8;
+        QTest::newRow("código da causa")
+            << QStringList{QStringLiteral("UPDATE CAUSA_REJEICAO SET CODIGO_SHT = '31' WHERE DESCRICAO = "
+                                          "'Sorologia reagente/inconclusiva: Anti-HCV'")}
+            << QStringLiteral("SELECT CODIGO_SHT FROM CAUSA_REJEICAO WHERE DESCRICAO = "
+                              "'Sorologia reagente/inconclusiva: Anti-HCV'")
+            << QStringLiteral("31") << 8;
+        QTest::newRow("causa temporária")
+            << QStringList{QStringLiteral("UPDATE CAUSA_REJEICAO SET TEMPO = 'Temporário' WHERE DESCRICAO = "
+                                          "'Sorologia reagente/inconclusiva: Sífilis'")}
+            << QStringLiteral("SELECT CODIGO_SHT FROM CAUSA_REJEICAO WHERE DESCRICAO = "
+                              "'Sorologia reagente/inconclusiva: Sífilis'")
+            << QStringLiteral("99") << 8;
+        QTest::newRow("causa do site com 99")
+            << QStringList{QStringLiteral("INSERT INTO CAUSA_REJEICAO (DESCRICAO, CODIGO_SHT, TEMPO, GRUPO, "
+                                          "INDIVIDUALIZA_RELATORIO) VALUES ('Sorologia reagente/inconclusiva: "
+                                          "HTLV I', '99', 'Definitivo', 'Sorologia', 1)")}
+            << QStringLiteral("SELECT CODIGO_SHT FROM CAUSA_REJEICAO WHERE DESCRICAO = "
+                              "'Sorologia reagente/inconclusiva: HTLV I'")
+            << QStringLiteral("99") << 9;
+    }
+
+    void escolhasDoSiteFicam()
+    {
+        QFETCH(QStringList, mais);
+        QFETCH(QString, consulta);
+        QFETCH(QString, esperado);
+        QFETCH(int, registrados);
+        QTemporaryDir pasta;
+        QVERIFY(siteAntigo(pasta.path(), mais));
+        QString saida;
+        QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+        QVERIFY2(saida.contains(kPasso), qPrintable(saida));
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Zelbo.fdb"))));
+        QCOMPARE(linhas(db, consulta), QStringList{esperado});
+        QCOMPARE(registros(db).size(), registrados);
+    }
+};
+
+QTEST_MAIN(tst_ValoresDeExemplo)
+#include "tst_ValoresDeExemplo.moc"

@@ -1,0 +1,201 @@
+#include "donation/LaudoDoador.h"
+#include "platform/docs/Campo.h"
+#include "session/RunState.h"
+#include "tests/donation/BaseDoacao.h"
+#include "tests/donation/FrameDocumentos.h"
+#include "tests/support/OdtTemplates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QWidget>
+
+using namespace LaudoDoador;
+using namespace OdtTemplates;
+
+namespace {
+
+// Donation 1: A negative, typed and checked, its card held by the reactive
+// anti-HIV. Donation 2: O positive.
+const QStringList fixture = {
+    "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (3, 'CURITIBA', 16, 4106902)",
+    "INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, CIDADE, CODIGO_NR, CODIGO_ANO) VALUES "
+    "(1, 'MARIA DA SILVA', '1985-07-20', 'Feminino', 3, 4711, 5)",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'DIGITA')",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'CONFERE')",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES "
+    "(1, 1, '2026-03-10', 'Encerrada', 22, 5, 6)",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES "
+    "(2, 1, '2026-04-10', 'Encerrada', 11, 5, 6)",
+    "DELETE FROM EXAME WHERE CODIGO <> 13",
+    "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, LEGENDA_LAUDO_GERAL, CAMPO_LAUDO, RESULTADO_PADRAO) VALUES "
+    "(1, 1, 'HBsAg', 'HBsAg', 'HBSAG', 'NEG')",
+    "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, LEGENDA_LAUDO_GERAL, CAMPO_LAUDO, RESULTADO_PADRAO) VALUES "
+    "(2, 2, 'Anti-HCV', 'Anti-HCV', 'HCV', 'NEG')",
+    "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, LEGENDA_LAUDO_GERAL, CAMPO_LAUDO, RESULTADO_PADRAO, "
+    "POSICAO_CARTEIRA, LEGENDA_CARTEIRA, BLOQUEIA_CARTEIRA) VALUES (3, 3, 'Anti-HIV 1/2', 'Anti-HIV', 'AHIV', 'NEG', "
+    "1, 'HIV', 1)",
+    "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO) VALUES (4, 4, 'PAI', 'PAI')",
+    "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (1, 1, 1, 'INC')",
+    "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (2, 1, 2, 'NR.')",
+    "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (3, 1, 3, 'POS')",
+    "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (4, 1, 4, 'NR.')",
+};
+
+const QStringList camposDoModelo = {"Sexo", "Nome", "Registro", "Nascimento", "DataDoacao", "GRUPO_SANGUINEO",
+                                    "FATOR_RH", "HBSAG", "HBSAGP", "HCV", "HCVP", "AHIV", "AHIVP", "PAI",
+                                    "PAI_ANTICORPO", "LAUDO_ANEXO", "DataLaudo"};
+
+QString campos(const QStringList &nomes)
+{
+    QString body;
+    for (const QString &n : nomes)
+        body += paragraph(n + QStringLiteral(": ") + formField(n));
+    return body;
+}
+
+QString valor(const DadosForm &d, const QString &nome)
+{
+    for (int i = 1; i <= d.Count(); ++i)
+        if (d.item(i)->Nome() == nome)
+            return d.item(i)->Valor();
+    return QStringLiteral("(sem o campo %1)").arg(nome);
+}
+
+} // namespace
+
+/** The donor's exam report says what was found and nothing else: a test not
+ *  done is "NÃO REALIZADO", a reactive one without a confirmation is
+ *  reactive with no mark pointing to a page that is not there, the weak D
+ *  only where its result was typed; printed into the frame's PDF file and
+ *  read back. */
+class tst_LaudoImpresso : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(mBase.abre());
+        QVERIFY(mBase.executa(fixture));
+        gFuncionario = 5;
+        write(mBase.pasta() + QLatin1Char('/') + ModeloLaudo, campos(camposDoModelo));
+        gDocumentReport = mBase.pasta();
+        mJanela.setWindowTitle(QStringLiteral("Recepção de Doadores"));
+    }
+    void cleanupTestCase() { mBase.fecha(); }
+    void init()
+    {
+        mBase.captura();
+        mFrame = std::make_unique<FrameDocumentos>();
+        mFrame->pdf = mBase.pasta() + QStringLiteral("/laudo.pdf");
+    }
+    void cleanup() { mFrame.reset(); }
+
+    // Printed: each result in its words, read back from the file; where it
+    // went is told.
+    void laudoImpresso()
+    {
+        EmitirLaudo(1, &mJanela);
+        QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QString texto;
+        TestEnv::run(QStringLiteral("pdftotext"), {mFrame->pdf, QStringLiteral("-")}, &texto);
+        texto = texto.simplified();
+        for (const char *parte : {"FATOR_RH: (D): NEGATIVO", "HBSAG: HBsAg: INCONCLUSIVO",
+                                  "HCV: Anti-HCV: NÃO REALIZADO", "AHIVP: Anti-HIV: REAGENTE", "PAI: NÃO REALIZADO",
+                                  "Nome: MARIA DA SILVA"})
+            QVERIFY2(texto.contains(QString::fromUtf8(parte)), qPrintable(QString::fromUtf8(parte) + " in " + texto));
+        for (const char *ausente : {"NÃO REAGENTE", "fraco", "(*)", "NEGATIVA"})
+            QVERIFY2(!texto.contains(QString::fromUtf8(ausente)), qPrintable(QString::fromUtf8(ausente) + " in " + texto));
+        QCOMPARE(mFrame->status,
+                 QStringList{QStringLiteral("Impressão gravada no arquivo %1.").arg(QDir::toNativeSeparators(mFrame->pdf))});
+    }
+
+    // The Rh line: the D typing, and the weak D after it only where its
+    // result was typed.
+    void fatorRh_data()
+    {
+        QTest::addColumn<int>("doacao");
+        QTest::addColumn<QString>("dFraco"); // typed for the donation; empty: none
+        QTest::addColumn<QString>("linha");
+        QTest::newRow("negativo sem D fraco") << 1 << "" << "(D): NEGATIVO";
+        QTest::newRow("negativo, D fraco positivo") << 1 << "POS" << "(D): NEGATIVO - (D fraco): POSITIVO";
+        QTest::newRow("negativo, D fraco negativo") << 1 << "NEG" << "(D): NEGATIVO - (D fraco): NEGATIVO";
+        QTest::newRow("negativo, D fraco não realizado") << 1 << "NR." << "(D): NEGATIVO - (D fraco): NÃO REALIZADO";
+        QTest::newRow("positivo") << 2 << "" << "(D): POSITIVO";
+        QTest::newRow("positivo, D fraco digitado") << 2 << "NEG" << "(D): POSITIVO - (D fraco): NEGATIVO";
+    }
+    void fatorRh()
+    {
+        QFETCH(int, doacao);
+        QFETCH(QString, dFraco);
+        QFETCH(QString, linha);
+        // The register's weak D exam (its report field D_FRACO), typed or
+        // not (a site may type it for any donor).
+        QVERIFY(mBase.executa({"INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO) "
+                               "VALUES (5, 5, 'D fraco', 'D_FRACO')"}));
+        const auto semDFraco = qScopeGuard([this] {
+            mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE EXAME=5", "DELETE FROM EXAME WHERE CODIGO=5"});
+        });
+        if (!dFraco.isEmpty())
+            QVERIFY(mBase.db()->Execute(
+                QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (9, ?, 5, ?)"),
+                {doacao, dFraco}));
+        Identificacao id;
+        QList<ExameLaudo> exames;
+        QVERIFY(Le(doacao, &id, &exames));
+        const DadosForm d = CamposLaudo(id, exames);
+        QCOMPARE(valor(d, QStringLiteral("FATOR_RH")), linha);
+        // The weak D is no field of its own.
+        QCOMPARE(valor(d, QStringLiteral("D_FRACO")), QStringLiteral("(sem o campo D_FRACO)"));
+        QCOMPARE(d.Count(), camposDoModelo.size());
+    }
+
+    // What donation 2 (typed, no row stored) reads for anti-HCV: a row with
+    // an empty result is a test not done; with no row, an exam left empty
+    // (no default) or a test the database holds as not done is one too, and
+    // only a default the database takes as a result stands for it.
+    void exameNaoRealizado_data()
+    {
+        QTest::addColumn<QString>("linha");   // the result stored; "-": no row
+        QTest::addColumn<QString>("padrao");  // the exam's default
+        QTest::addColumn<bool>("marcado");    // the exam blocks the card
+        QTest::addColumn<QString>("hcv");
+        QTest::newRow("linha vazia") << "" << "NEG" << true << "Anti-HCV:  NÃO REALIZADO";
+        QTest::newRow("linha vazia de um exame não marcado") << "" << "NEG" << false << "Anti-HCV:  NÃO REALIZADO";
+        QTest::newRow("NR.") << "NR." << "NEG" << true << "Anti-HCV:  NÃO REALIZADO";
+        QTest::newRow("sem linha, marcado sem padrão") << "-" << "" << true << "Anti-HCV:  NÃO REALIZADO";
+        QTest::newRow("sem linha, sem padrão") << "-" << "" << false << "Anti-HCV:  NÃO REALIZADO";
+        QTest::newRow("sem linha, padrão negativo") << "-" << "NEG" << false << "Anti-HCV:  NÃO REAGENTE";
+        QTest::newRow("NEG") << "NEG" << "" << true << "Anti-HCV:  NÃO REAGENTE";
+    }
+    void exameNaoRealizado()
+    {
+        QFETCH(QString, linha);
+        QFETCH(QString, padrao);
+        QFETCH(bool, marcado);
+        QFETCH(QString, hcv);
+        QVERIFY(mBase.db()->Execute(
+            QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=?, BLOQUEIA_CARTEIRA=? WHERE CODIGO=2"),
+            {padrao.isEmpty() ? QVariant() : QVariant(padrao), marcado ? 1 : 0}));
+        const auto desfaz = qScopeGuard([this] {
+            mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=2",
+                           "UPDATE EXAME SET RESULTADO_PADRAO='NEG', BLOQUEIA_CARTEIRA=NULL WHERE CODIGO=2"});
+        });
+        if (linha != QLatin1String("-"))
+            QVERIFY(mBase.db()->Execute(
+                QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (8, 2, 2, ?)"),
+                {linha}));
+        Identificacao id;
+        QList<ExameLaudo> exames;
+        QVERIFY(Le(2, &id, &exames));
+        QCOMPARE(valor(CamposLaudo(id, exames), QStringLiteral("HCV")), hcv);
+    }
+
+private:
+    BaseDoacao mBase;
+    std::unique_ptr<FrameDocumentos> mFrame;
+    QWidget mJanela;
+};
+
+QTEST_MAIN(tst_LaudoImpresso)
+#include "tst_LaudoImpresso.moc"
