@@ -1061,7 +1061,8 @@ void tst_frmSorResultado::conferenciaAlterada()
     w.cmdConferir->click();
     QStringList caixas = textos();
     caixas.removeIf([](const QString &t) {
-        return t.startsWith(QStringLiteral("Doação com a seguinte")) || t.startsWith(QStringLiteral("Tipagem"));
+        return t.startsWith(QStringLiteral("Doação rejeitada pela seguinte causa"))
+               || t.startsWith(QStringLiteral("Tipagem"));
     });
     QCOMPARE(caixas.size(), 1);
     QVERIFY2(caixas.first().contains(QStringLiteral("nova digitação")) && caixas.first().contains(nome),
