@@ -138,6 +138,13 @@ void registerAll()
                 db.scalar(ConsultaBolsa::retidosPeloExame(), ConsultaBolsa::valoresRetidosPeloExame(exame), &ok);
             return ok ? n.toInt() : -1;
         });
+        // So does the question of the date an exam applies from.
+        w->setRetidosDesde([](DbConnection &db, int exame, const QDate &desde) {
+            bool ok = false;
+            const QVariant n = db.scalar(ConsultaBolsa::retidosPelaExigencia(),
+                                         ConsultaBolsa::valoresRetidosPelaExigencia(exame, desde), &ok);
+            return ok ? n.toInt() : -1;
+        });
         return w;
     });
     registerWindow(QStringLiteral("mnuDadCadFuncionario"), OpenMode::Shown, make<frmFuncionario>);

@@ -3,6 +3,7 @@
 #include "controls/DataSource.h"
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QStyle>
 #include <QHelpEvent>
 #include <QStyleOptionComboBox>
@@ -191,6 +192,14 @@ void DataCombo::releMantendoTexto()
 
 void DataCombo::keyPressEvent(QKeyEvent *e)
 {
+    if (mEsvaziavel && (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace)
+        && e->modifiers() == Qt::NoModifier) {
+        setCurrentRow(-1);
+        rowChosen(-1);
+        emit Change();
+        e->accept();
+        return;
+    }
     completaLista();
     QComboBox::keyPressEvent(e);
 }

@@ -104,6 +104,9 @@ public:
      *  every entry whole. */
     void limitaLargura(int caracteres);
     static constexpr int LarguraMaxima = 24;
+    /** Delete or Backspace on the closed box chooses nothing (a value the
+     *  window may leave empty: an exam's default). */
+    void setEsvaziavel(bool sim) { mEsvaziavel = sim; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -123,6 +126,7 @@ private:
     QSize limitada(QSize hint) const;
 
     int mMaximoCaracteres = LarguraMaxima;
+    bool mEsvaziavel = false;
 };
 
 /** Data-bound list box (dls…). */

@@ -391,6 +391,10 @@ private:
     void onDblClick();
     void onKeyDown(int keyCode, int shift);
     void onKeyAscii(int keyAscii);
+    /** Empties the current cell of a pick list column (Delete or
+     *  Backspace): no entry of the list stands for nothing. Answers whether
+     *  the cell was one. */
+    bool esvaziaLista();
     void dragStep();
     void releasePressedHeaders();
     void editorClosingStep();

@@ -358,6 +358,9 @@ void axgrid::onKeyDown(int keyCode, int shift)
     const int sw = surfaceWidth();
     const int sh = surfaceHeight();
     switch (keyCode) {
+    case vbKeyDelete:
+        esvaziaLista();
+        break;
     case vbKeyLeft:
         if (mCol > 1) {
             ToggleFocusRect();
@@ -417,10 +420,34 @@ void axgrid::onKeyAscii(int keyAscii)
 {
     if (mRows < 1 || mCols < 1)
         return;
+    // Delete's own character is no text: the key acts in onKeyDown.
+    if (keyAscii == 127 || (keyAscii == vbKeyBack && esvaziaLista()))
+        return;
     if (ColMask(mCol) == 4)
         toggleCheckCell();
     else if (keyAscii != vbKeyTab)
         BeginEdit(keyAscii);
+}
+
+bool axgrid::esvaziaLista()
+{
+    if (mEditing || mRow < 1 || mCol < 1 || !ColHasLookup(mCol))
+        return false;
+    int r = mRow;
+    int c = mCol;
+    bool cancel = false;
+    emit BeforeEdit(r, c, cancel);
+    if (cancel || !ColAllowEdit(mCol))
+        return true;
+    if (celulaLigada()) {
+        if (!guardaNoRegistro(QString()))
+            return true;
+    } else {
+        poeTexto(mCol, mRow, QString());
+    }
+    redrawCell();
+    raiseAfterEdit();
+    return true;
 }
 
 // --- focus of the control as a whole

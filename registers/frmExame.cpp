@@ -1,5 +1,6 @@
 #include "registers/frmExame.h"
 
+#include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
 #include "controls/NuloDesmarcado.h"
 #include "controls/SelectData.h"
@@ -9,12 +10,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
@@ -22,6 +26,7 @@
 #include <memory>
 
 const QString frmExame::NomeEspera = QStringLiteral("prgMarcaExame");
+const QString frmExame::NomeExigencia = QStringLiteral("frmExigenciaExame");
 int frmExame::Lote = 100;
 
 namespace {
@@ -80,6 +85,9 @@ frmExame::frmExame(QWidget *parent)
     dcbConclusao = new DataCombo(this);
     dcbConclusao->setObjectName(QStringLiteral("dcbConclusao"));
     dcbConclusao->setListaDeValores(selResultadoPadrao, QStringLiteral("RESULTADOS"));
+    // A default is a typing aid: it may go back to none.
+    dcbConclusao->setEsvaziavel(true);
+    dcbConclusao->setToolTip(QStringLiteral("Delete ou Backspace deixa o exame sem resultado padrão."));
     liga(dcbConclusao, QStringLiteral("RESULTADO_PADRAO"));
     poe(dcbConclusao, QStringLiteral("Resultado Padrão"), 1, 0);
     const char *const flags[3][2] = {
@@ -119,6 +127,10 @@ frmExame::frmExame(QWidget *parent)
     lblBloqueia->setObjectName(QStringLiteral("lblBloqueia"));
     lblBloqueia->setWordWrap(true);
     gc->addWidget(lblBloqueia, 4, 0, 1, 2);
+    lblExigidoDesde = new QLabel(carteira);
+    lblExigidoDesde->setObjectName(QStringLiteral("lblExigidoDesde"));
+    lblExigidoDesde->setWordWrap(true);
+    gc->addWidget(lblExigidoDesde, 5, 0, 1, 2);
     grade()->addWidget(carteira, 4, 0, 1, 3);
 
     auto *laudo = new QGroupBox(QStringLiteral("Dados para emissão do laudo"), this);
@@ -158,9 +170,25 @@ void frmExame::novoRegistro()
         registro()->setValue(QString::fromLatin1(campo), 0);
 }
 
+void frmExame::registroMostrado()
+{
+    const RecordsetPtr rs = registro();
+    const bool exige = rs && !rs->Eof() && rs->value(QStringLiteral("BLOQUEIA_CARTEIRA")).toInt() != 0
+                       && rs->value(QStringLiteral("SITUACAO")).toString().trimmed() == QLatin1String("Ativo");
+    const QDate desde = exige ? rs->value(QStringLiteral("EXIGIDO_DESDE")).toDate() : QDate();
+    lblExigidoDesde->setText(
+        !exige ? QString()
+        : desde.isValid()
+            ? QStringLiteral("Exigido nas doações de %1 em diante: as anteriores estão dispensadas dele.")
+                  .arg(desde.toString(QStringLiteral("dd/MM/yyyy")))
+            : QStringLiteral("Exigido em todas as doações."));
+    lblExigidoDesde->setVisible(exige);
+}
+
 bool frmExame::ValidaDados()
 {
     mMarcaGravada = mMarcaPedida = -1;
+    mExigidoDesde = QDate();
     mGravou = false;
     const QString nome = txtCampo(0)->text().trimmed();
     const bool marcado = chkCampo[2]->checkState() == Qt::Checked;
@@ -174,8 +202,9 @@ bool frmExame::ValidaDados()
               QMessageBox::Critical);
         return false;
     }
+    // A new exam is active: marked, it applies from a date on.
     if (codigoAtual() < 0)
-        return true;
+        return !marcado || perguntaExigencia(nome, &mExigidoDesde);
     // The mark as stored now, not as loaded: it is what the change undoes.
     DbConnection *db = conexao();
     const RecordsetPtr gravado =
@@ -189,11 +218,14 @@ bool frmExame::ValidaDados()
     const int antes = gravado->value(0).toInt() != 0 ? 1 : 0;
     if (antes == (marcado ? 1 : 0))
         return true;
-    if (antes && gravado->value(1).toString().trimmed() == QLatin1String("Ativo") && !confirmaDesmarcar(nome)) {
+    const bool ativo = gravado->value(1).toString().trimmed() == QLatin1String("Ativo");
+    if (antes && ativo && !confirmaDesmarcar(nome)) {
         // Not confirmed: the mark shows as it stays.
         chkCampo[2]->setChecked(true);
         return false;
     }
+    if (!antes && ativo && !perguntaExigencia(nome, &mExigidoDesde))
+        return false;
     mMarcaGravada = antes;
     mMarcaPedida = marcado ? 1 : 0;
     return true;
@@ -233,12 +265,99 @@ bool frmExame::confirmaDesmarcar(const QString &nome)
            == QMessageBox::Yes;
 }
 
+bool frmExame::perguntaExigencia(const QString &nome, QDate *desde)
+{
+    QDialog dlg(this);
+    dlg.setObjectName(NomeExigencia);
+    dlg.setWindowTitle(windowTitle());
+    auto *texto = new QLabel(
+        QStringLiteral("O exame%1 passa a rejeitar a doação de um resultado reagente ou inconclusivo, e a doação sem "
+                       "o resultado dele digitado fica retida.\n\nDe que data de doação em diante ele é exigido? "
+                       "As doações anteriores a ela ficam dispensadas dele.")
+            .arg(nomeDoExame(nome)),
+        &dlg);
+    texto->setWordWrap(true);
+    QLineEdit *data = CaixaMascarada::nova(&dlg, QStringLiteral("mskExigidoDesde"), CaixaMascarada::Data);
+    data->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    auto *retidos = new QLabel(&dlg);
+    retidos->setObjectName(QStringLiteral("lblRetidos"));
+    retidos->setWordWrap(true);
+    auto *botoes = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    botoes->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("cmdOK"));
+    botoes->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    botoes->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cmdCancelar"));
+    botoes->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    auto *g = new QGridLayout(&dlg);
+    g->addWidget(texto, 0, 0, 1, 2);
+    g->addWidget(new QLabel(QStringLiteral("Exigido nas doações desde"), &dlg), 1, 0);
+    g->addWidget(data, 1, 1);
+    g->addWidget(retidos, 2, 0, 1, 2);
+    g->addWidget(botoes, 3, 0, 1, 2);
+    const int exame = codigoAtual();
+    const auto lida = [data] { return QDate::fromString(CaixaMascarada::valor(data), QStringLiteral("dd/MM/yyyy")); };
+    const auto conta = [&] {
+        const QDate d = lida();
+        botoes->button(QDialogButtonBox::Ok)->setEnabled(d.isValid());
+        if (!d.isValid()) {
+            retidos->setText(QStringLiteral("Digite uma data válida."));
+            return;
+        }
+        DbConnection *db = conexao();
+        const int n = mRetidosDesde && db ? mRetidosDesde(*db, exame, d) : -1;
+        retidos->setText(n < 0    ? QStringLiteral("Não foi possível contar os componentes em estoque que ele reteria.")
+                         : n == 0 ? QStringLiteral("Nenhum componente em estoque fica retido por ele agora.")
+                         : n == 1 ? QStringLiteral("1 componente em estoque fica retido até que o resultado dele seja "
+                                                   "digitado.")
+                                  : QStringLiteral("%1 componentes em estoque ficam retidos até que o resultado dele "
+                                                   "seja digitado.")
+                                        .arg(n));
+    };
+    conta();
+    connect(data, &QLineEdit::textChanged, &dlg, conta);
+    connect(botoes, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    connect(botoes, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() != QDialog::Accepted || !lida().isValid())
+        return false;
+    *desde = lida();
+    return true;
+}
+
+void frmExame::ofereceCausa(const QString &nome)
+{
+    DbConnection *db = conexao();
+    bool ok = false;
+    if (nome.isEmpty() || !db
+        || db->scalar(QStringLiteral("SELECT COUNT(*) FROM CAUSA_REJEICAO WHERE GRUPO='Sorologia' AND "
+                                     "DESCRICAO CONTAINING ?"),
+                      {nome}, &ok)
+                   .toInt()
+               > 0
+        || !ok)
+        return;
+    // As db/create makes the panel's: the site sets its state-system code.
+    const QString causa = QStringLiteral("Sorologia reagente/inconclusiva: ") + nome;
+    if (aviso(QStringLiteral("Nenhuma causa de rejeição da sorologia nomeia o exame %1: sem uma, um resultado "
+                             "reagente ou inconclusivo dele não pode ser gravado.\n\nCriar a causa \"%2\" "
+                             "(definitiva, grupo Sorologia)? O código SHT dela é ajustado em Parâmetros > Doação > "
+                             "Causa de Rejeição.")
+                  .arg(nome, causa),
+              QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return;
+    if (!db->Execute(QStringLiteral("INSERT INTO CAUSA_REJEICAO (DESCRICAO, CODIGO_SHT, TEMPO, GRUPO, "
+                                    "INDIVIDUALIZA_RELATORIO) VALUES (?, '99', 'Definitivo', 'Sorologia', 1)"),
+                     {causa}))
+        aviso(QStringLiteral("A causa não foi criada:\n") + db->lastError(), QMessageBox::Warning);
+}
+
 void frmExame::aoGravar()
 {
     // The mark is written by itself after the rest (gravaMarca): the row
-    // keeps it as stored.
+    // keeps it as stored, and the date goes with it.
     if (mMarcaPedida >= 0)
         registro()->setValue(QStringLiteral("BLOQUEIA_CARTEIRA"), mMarcaGravada);
+    else if (mExigidoDesde.isValid())
+        registro()->setValue(QStringLiteral("EXIGIDO_DESDE"), mExigidoDesde);
 }
 
 bool frmExame::gravaOutrasLinhas(DbConnection &, QString *)
@@ -249,34 +368,49 @@ bool frmExame::gravaOutrasLinhas(DbConnection &, QString *)
 
 void frmExame::Salvar()
 {
+    // A new exam is shown empty once saved.
+    const QString nome = txtCampo(0)->text().trimmed();
     RegisterWindow::Salvar();
-    if (!mGravou || mMarcaPedida < 0)
+    if (!mGravou)
         return;
-    const int codigo = codigoAtual();
-    QString erro;
-    if (!gravaMarca(&erro))
-        aviso(QStringLiteral("O exame foi gravado, mas a marca \"%1\" ficou como estava:\n%2").arg(Marca, erro),
-              QMessageBox::Warning);
-    mMarcaPedida = -1;
-    CarregaDados(codigo);
+    const bool marcou = mExigidoDesde.isValid();
+    if (mMarcaPedida >= 0) {
+        const int codigo = codigoAtual();
+        QString erro;
+        const bool gravou = gravaMarca(&erro);
+        if (!gravou)
+            aviso(QStringLiteral("O exame foi gravado, mas a marca \"%1\" ficou como estava:\n%2").arg(Marca, erro),
+                  QMessageBox::Warning);
+        mMarcaPedida = -1;
+        CarregaDados(codigo);
+        if (!gravou)
+            return;
+    }
+    if (marcou)
+        ofereceCausa(nome);
 }
 
 bool frmExame::gravaMarca(QString *erro)
 {
     const int codigo = codigoAtual();
     const int marca = mMarcaPedida;
+    const QVariant desde = mExigidoDesde.isValid() ? QVariant(mExigidoDesde) : QVariant();
     return emEspera(QStringLiteral("Gravando a marca \"%1\" no exame%2: os componentes das doações com resultado "
                                    "dele são julgados de novo. Aguarde…")
                         .arg(Marca, nomeDoExame(txtCampo(0)->text().trimmed())),
-                    [codigo, marca](DbConnection &db, QString *falha) {
-                        // The mark alone, with the record of its components
-                        // still to judge (ESTOQUE_EXAME_PENDENTE), then those.
+                    [codigo, marca, desde](DbConnection &db, QString *falha) {
+                        // The mark alone (with the date it applies from),
+                        // with the record of its components still to judge
+                        // (ESTOQUE_EXAME_PENDENTE), then those.
                         if (!db.BeginTrans()
                             || !db.Execute(QStringLiteral(
-                                               "EXECUTE BLOCK (MARCA SMALLINT = ?, EXAME INTEGER = ?) AS BEGIN "
+                                               "EXECUTE BLOCK (MARCA SMALLINT = ?, EXAME INTEGER = ?, DESDE DATE = ?) "
+                                               "AS BEGIN "
                                                "RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELBO_MARCA_EM_LOTES', '1'); "
-                                               "UPDATE EXAME SET BLOQUEIA_CARTEIRA = :MARCA WHERE CODIGO = :EXAME; END"),
-                                           {marca, codigo})
+                                               "UPDATE EXAME SET BLOQUEIA_CARTEIRA = :MARCA, "
+                                               "EXIGIDO_DESDE = COALESCE(:DESDE, EXIGIDO_DESDE) "
+                                               "WHERE CODIGO = :EXAME; END"),
+                                           {marca, codigo, desde})
                             || !db.CommitTrans()) {
                             *falha = db.lastError();
                             if (db.inTransaction())

@@ -2,6 +2,8 @@
 
 #include "registers/RegisterWindow.h"
 
+#include <QDate>
+
 #include <functional>
 
 class DataCombo;
@@ -20,7 +22,9 @@ class SelectList;
  *  itself, after the rest of the record, on a connection of its own, and the
  *  components are judged a few donations per transaction, while the window
  *  shows the wait; a change cut before the end is finished when the window
- *  opens again. */
+ *  opens again. An exam that becomes active and rejecting (created or
+ *  marked) applies to the donations of a date on, asked at its save; a
+ *  donation before it is spared that exam's test. */
 class frmExame : public RegisterWindow
 {
     Q_OBJECT
@@ -38,20 +42,31 @@ public:
      *  not known). The stock's rule is the release's: the window table
      *  gives it. */
     using Retidos = std::function<int(DbConnection &db, int exame)>;
+    /** How many components in stock the exam would hold, active and marked
+     *  from the donations of desde on (-1: not known; exame -1: a new
+     *  exam, of which nothing is typed). Given by the window table. */
+    using RetidosDesde = std::function<int(DbConnection &db, int exame, const QDate &desde)>;
+
+    /** The dialog that asks from which donation date an exam applies. */
+    static const QString NomeExigencia;
 
     explicit frmExame(QWidget *parent = nullptr);
 
     void setRetidos(Retidos retidos) { mRetidos = std::move(retidos); }
+    void setRetidosDesde(RetidosDesde retidos) { mRetidosDesde = std::move(retidos); }
     void Salvar() override;
 
     DataCombo *dcbConclusao;
     QCheckBox *chkCampo[3];
     QLabel *lblBloqueia;
+    /** From which donation date the exam applies, when it rejects. */
+    QLabel *lblExigidoDesde;
     QLineEdit *Text1;
     SelectList *selResultadoPadrao;
 
 protected:
     void novoRegistro() override;
+    void registroMostrado() override;
     bool ValidaDados() override;
     void aoGravar() override;
     bool gravaOutrasLinhas(DbConnection &db, QString *erro) override;
@@ -61,6 +76,13 @@ private:
     /** The question before the mark is taken off an active exam; false when
      *  the user does not confirm. */
     bool confirmaDesmarcar(const QString &nome);
+    /** Asks from which donation date an exam that becomes active and
+     *  rejecting applies (today by default), naming how many components in
+     *  stock it would hold; false when the user cancels. */
+    bool perguntaExigencia(const QString &nome, QDate *desde);
+    /** After a save that marked the exam: offers to make the serology's
+     *  cause of rejection of it when none names it. */
+    void ofereceCausa(const QString &nome);
     /** Work done on a connection of its own; false with the reason in erro. */
     using Trabalho = std::function<bool(DbConnection &db, QString *erro)>;
 
@@ -78,9 +100,13 @@ private:
     bool emEspera(const QString &texto, const Trabalho &trabalho, QString *erro);
 
     Retidos mRetidos;
+    RetidosDesde mRetidosDesde;
     /** The mark as stored when the save began, and the one asked for; -1:
      *  the save does not change it. */
     int mMarcaGravada = -1;
     int mMarcaPedida = -1;
+    /** The save makes the exam active and rejecting, from this donation
+     *  date on (null: it does not). */
+    QDate mExigidoDesde;
     bool mGravou = false;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/db/Recordset.h"
 
+#include <QDate>
+
 namespace ConsultaBolsa {
 
 namespace {
@@ -34,7 +36,8 @@ QString colunas(bool propria, bool movimento = true)
              + QStringLiteral(" AS PENDENTE_EXAME, "
                               // Every one, read only where there is a first.
                               "IIF(SRJ.CODIGO IS NULL, NULL, SOROLOGIA_REAGENTES(D.CODIGO)) AS REAGENTES, "
-                              "IIF(EP.CODIGO IS NULL, NULL, SOROLOGIA_PENDENTES(D.CODIGO)) AS PENDENTES, ");
+                              "IIF(EP.CODIGO IS NULL, NULL, SOROLOGIA_PENDENTES(D.CODIGO)) AS PENDENTES, ")
+             + nomeDoExame(QStringLiteral("EPO")) + QStringLiteral(" AS POUPADO_EXAME, EPO.EXIGIDO_DESDE AS POUPADO_DESDE, ");
     else
         s += QStringLiteral(
             "BEM.ETIQUETA_BOLSA, BE.VENCIMENTO, BE.VOLUME, TS.GRUPO || ' - ' || TS.FATOR_RH AS TIPO_SANGUINEO, "
@@ -43,7 +46,8 @@ QString colunas(bool propria, bool movimento = true)
             "CAST(NULL AS VARCHAR(3)) AS AUTO_EXCLUSAO, CAST(NULL AS TIMESTAMP) AS REGISTRO_COLETA, "
             "CAST(NULL AS VARCHAR(80)) AS REAGENTE_EXAME, CAST(NULL AS VARCHAR(80)) AS REAGENTE_RESULTADO, "
             "CAST(NULL AS VARCHAR(80)) AS PENDENTE_EXAME, CAST(NULL AS VARCHAR(8000)) AS REAGENTES, "
-            "CAST(NULL AS VARCHAR(8000)) AS PENDENTES, ");
+            "CAST(NULL AS VARCHAR(8000)) AS PENDENTES, CAST(NULL AS VARCHAR(80)) AS POUPADO_EXAME, "
+            "CAST(NULL AS DATE) AS POUPADO_DESDE, ");
     s += movimento ? QStringLiteral("DESTINO.DESCRICAO AS DESTINO, DESTINO.CODIGO_SHT AS DESTINO_SHT, BM_BE.CONFIRMADO, "
                                     "BM.AGENCIA, BM_BE.DATA_DEVOLUCAO, BM.RESERVA, ")
                    : QStringLiteral("CAST(NULL AS VARCHAR(80)) AS DESTINO, CAST(NULL AS VARCHAR(10)) AS DESTINO_SHT, "
@@ -57,8 +61,8 @@ QString colunas(bool propria, bool movimento = true)
 }
 
 // The joins of an own component (BE): its donation and, as the database
-// finds them, the row of the donation's first result that rejects it and
-// its first exam not done.
+// finds them, the row of the donation's first result that rejects it, its
+// first exam not done and its first exam not done that spares it.
 const char *const juncoesProprias =
     "INNER JOIN COMPONENTE_SANGUINEO CS ON CS.CODIGO=BE.COMPONENTE_SANGUINEO "
     "INNER JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
@@ -66,7 +70,8 @@ const char *const juncoesProprias =
     "LEFT JOIN TIPO_SANGUINEO TS ON TS.CODIGO=D.TIPO_SANGUINEO "
     "LEFT JOIN SOROLOGIA_REAGENTE SRJ ON SRJ.CODIGO=SOROLOGIA_REJEICAO(D.CODIGO) "
     "LEFT JOIN EXAME EJ ON EJ.CODIGO=SRJ.EXAME "
-    "LEFT JOIN EXAME EP ON EP.CODIGO=SOROLOGIA_PENDENTE(D.CODIGO) ";
+    "LEFT JOIN EXAME EP ON EP.CODIGO=SOROLOGIA_PENDENTE(D.CODIGO) "
+    "LEFT JOIN EXAME EPO ON EPO.CODIGO=SOROLOGIA_POUPADO(D.CODIGO) ";
 
 const char *const juncoesRecebidas =
     "INNER JOIN COMPONENTE_SANGUINEO CS ON CS.CODIGO=BE.COMPONENTE_SANGUINEO "
@@ -150,9 +155,13 @@ LinhaBolsa linha(const Recordset &rs)
     l.digitador = inteiro(rs, "DIGITADOR");
     l.conferenteSorologia = inteiro(rs, "SOROLOGIA_CONFERENTE");
     l.exameReagente = rs.value(QStringLiteral("REAGENTE_EXAME")).toString();
-    l.resultadoReagente = rs.value(QStringLiteral("REAGENTE_RESULTADO")).toString();
+    l.resultadoReagente = comoGuardado(rs.value(QStringLiteral("REAGENTE_RESULTADO")).toString());
     l.examePendente = rs.value(QStringLiteral("PENDENTE_EXAME")).toString();
+    l.examePoupado = rs.value(QStringLiteral("POUPADO_EXAME")).toString();
+    l.exigidoDesde = rs.value(QStringLiteral("POUPADO_DESDE")).toDate();
     l.reagentes = linhas(rs, "REAGENTES");
+    for (QString &r : l.reagentes)
+        r = comoGuardado(r);
     l.pendentes = linhas(rs, "PENDENTES");
     l.corte = rs.value(QStringLiteral("CORTE_LIBERACAO")).toDate();
     l.temMovimento = !rs.value(0).isNull();
@@ -205,8 +214,8 @@ QString condicaoDoEstoque(bool exameFora)
                   ? QStringLiteral("NOT EXISTS (SELECT 1 FROM EXAME E LEFT JOIN SOROLOGIA_REAGENTE SR "
                                    "ON SR.DOACAO=D.CODIGO AND SR.EXAME=E.CODIGO WHERE E.CODIGO<>? "
                                    "AND COALESCE(E.BLOQUEIA_CARTEIRA,0)<>0 AND E.SITUACAO='Ativo' "
-                                   "AND IIF(SR.CODIGO IS NULL, IIF(SOROLOGIA_JUIZO(E.RESULTADO_PADRAO)=0,0,1), "
-                                   "SOROLOGIA_JUIZO(SR.RESULTADO))=1)")
+                                   "AND (E.EXIGIDO_DESDE IS NULL OR D.DATA IS NULL OR D.DATA>=E.EXIGIDO_DESDE) "
+                                   "AND IIF(SR.CODIGO IS NULL, 1, SOROLOGIA_JUIZO(SR.RESULTADO))=1)")
                   : QStringLiteral("SOROLOGIA_PENDENTE(D.CODIGO) IS NULL"))
            + QStringLiteral(")))) ");
 }
@@ -246,6 +255,40 @@ QString retidosPeloExame()
                           "WHERE BE.DOACAO IS NOT NULL AND ")
            + condicaoDoEstoque(true) + QStringLiteral(" AND NOT (") + condicaoDoEstoque(false)
            + QLatin1Char(')');
+}
+
+QString retidosPelaExigencia()
+{
+    // Among the kept ones: a component held by the exam is kept too.
+    return QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA EB INNER JOIN BOLSA_ESTOQUE BE ON BE.CODIGO=EB.BOLSA_ESTOQUE "
+                          "LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO "
+                          "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
+                          "WHERE BE.DOACAO IS NOT NULL AND ")
+           + condicaoDoEstoque(false)
+           + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM SOROLOGIA_REAGENTE SR WHERE SR.DOACAO=BE.DOACAO "
+                            "AND SR.EXAME=? AND SOROLOGIA_JUIZO(SR.RESULTADO)=0) "
+                            "AND (EXISTS (SELECT 1 FROM SOROLOGIA_REAGENTE SR WHERE SR.DOACAO=BE.DOACAO "
+                            "AND SR.EXAME=? AND SOROLOGIA_JUIZO(SR.RESULTADO)=2) "
+                            "OR D.DATA IS NULL OR D.DATA>=CAST(? AS DATE))");
+}
+
+QVariantList valoresRetidosPelaExigencia(int exame, const QDate &desde)
+{
+    return valoresEmEstoque() + QVariantList{exame, exame, desde};
+}
+
+QString comoGuardado(const QString &texto)
+{
+    QString t;
+    t.reserve(texto.size());
+    for (const QChar c : texto) {
+        const QChar::Category k = c.category();
+        if (k == QChar::Other_Control || k == QChar::Other_Format)
+            t += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            t += c;
+    }
+    return t;
 }
 
 QVariantList valoresRetidosPeloExame(int exame)

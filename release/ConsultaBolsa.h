@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
+class QDate;
 class Recordset;
 
 /** The statements that read a component with its donation (or received bag)
@@ -48,6 +49,19 @@ QVariantList valoresEmEstoque();
  *  tests not done). Binds valoresRetidosPeloExame. */
 QString retidosPeloExame();
 QVariantList valoresRetidosPeloExame(int exame);
+
+/** One row, one count: the components in stock today that an exam would
+ *  hold, were it active and marked as rejecting from the donations of a
+ *  date on: those whose result of it rejects, and those of donations of
+ *  that date or later without an accepted result of it. Binds
+ *  valoresRetidosPelaExigencia. */
+QString retidosPelaExigencia();
+QVariantList valoresRetidosPelaExigencia(int exame, const QDate &desde);
+
+/** A result as stored, each format or control character in it (a byte
+ *  order mark, a zero-width space) written out as "<U+FEFF>": read as the
+ *  rule reads it, never as what it seems. */
+QString comoGuardado(const QString &texto);
 
 /** An exam's name as the rule's messages give it (the row of EXAME under
  *  alias exame): its description, or "Exame" and its code when it has

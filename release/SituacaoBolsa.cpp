@@ -320,6 +320,10 @@ QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo)
     QString t = linha.descricao.trimmed() + QStringLiteral(" [") + codigo + QStringLiteral("]\n") + palavra(fase, linha);
     for (const QString &m : motivos(fase, linha))
         t += QLatin1Char('\n') + m;
+    // Not held for a test the donation was spared: the reason is said.
+    if (fase != REJEITADA && !linha.examePoupado.isEmpty())
+        t += QLatin1Char('\n') + linha.examePoupado.trimmed() + QStringLiteral(" não exigido (doação anterior a ")
+             + linha.exigidoDesde.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(')');
     return t;
 }
 

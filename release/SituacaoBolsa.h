@@ -64,6 +64,11 @@ struct LinhaBolsa
     QString exameReagente;
     QString resultadoReagente;
     QString examePendente;
+    /** The first exam that rejects whose test was not done and that spares
+     *  the donation, dated before the exam applies (EXAME.EXIGIDO_DESDE,
+     *  the date in exigidoDesde); empty when none. */
+    QString examePoupado;
+    QDate exigidoDesde;
     /** Every result that rejects the donation ("HBsAg: POS") and every exam
      *  not done that holds it, in the register's order, as the database
      *  found them: what a refusal names. */

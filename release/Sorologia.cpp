@@ -7,8 +7,10 @@
 #include "donation/DataDoacao.h"
 #include "donation/LiberaCarteira.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/ErroBanco.h"
 #include "session/ConflitoGravacao.h"
 
+#include <QHash>
 #include <QSet>
 #include <QVariant>
 
@@ -86,33 +88,204 @@ bool causaServe(DbConnection *db, const Gravacao &g, int causa, QString *recusa,
     return false;
 }
 
-// The active exams that reject whose row shows, left as the grid shows it
-// (the default), a text the database does not accept: that row is stored,
-// so that the rule judges what was shown. One read for the whole grid.
-bool guardadosComoMostrados(DbConnection *db, const QList<LinhaExame> &exames, QSet<int> *codigos, QString *erro)
+// The active exams that reject: a row of each that the grid shows is stored
+// as shown, its default included, and never deleted for equalling it (a
+// missing row is a test not done). Read in the save's transaction.
+bool rejeitamAtivos(DbConnection *db, QSet<int> *codigos, QString *erro)
 {
     codigos->clear();
-    QStringList casos;
-    QVariantList valores;
-    for (const LinhaExame &l : exames) {
-        const QString celula = l.celula(2).trimmed();
-        if (l.espelho || celula.isEmpty() || mudou(l))
-            continue;
-        casos << QStringLiteral("(E.CODIGO=? AND SOROLOGIA_ESTADO(E.CODIGO, 1, CAST(? AS VARCHAR(80)))<>0)");
-        valores << l.exame << celula;
-    }
-    if (casos.isEmpty())
-        return true;
     const RecordsetPtr rs = db->openRecordset(
-        QStringLiteral("SELECT E.CODIGO FROM EXAME E WHERE E.SITUACAO='Ativo' AND (")
-            + casos.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
-        valores);
+        QStringLiteral("SELECT CODIGO FROM EXAME WHERE SITUACAO='Ativo' AND COALESCE(BLOQUEIA_CARTEIRA,0)<>0"));
     if (!rs) {
         *erro = db->lastError();
         return false;
     }
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
         codigos->insert(rs->value(0).toInt());
+    return true;
+}
+
+bool vazio(const QVariant &v)
+{
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+}
+
+// A value of the window and one stored are the same: both empty, the same
+// number, date or trimmed text. zeroVazio: a code whose 0 is none (the
+// blank cause, an unticked box).
+bool mesmoValor(const QVariant &a, const QVariant &b, bool zeroVazio)
+{
+    const auto nada = [zeroVazio](const QVariant &v) {
+        bool ok = false;
+        return vazio(v) || (zeroVazio && v.toDouble(&ok) == 0 && ok);
+    };
+    if (nada(a) || nada(b))
+        return nada(a) && nada(b);
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    if (okA && okB)
+        return x == y;
+    if (a.typeId() == QMetaType::QDate || b.typeId() == QMetaType::QDate)
+        return a.toDate() == b.toDate();
+    return a.toString().trimmed() == b.toString().trimmed();
+}
+
+// The donation's fields the typist saves, as the window names them.
+struct CampoDigitado
+{
+    const char *coluna;
+    const char *nome;
+    bool zeroVazio;
+};
+const CampoDigitado camposDigitados[] = {
+    {"TIPO_SANGUINEO", "Grupo Sanguíneo", false},  {"TIPAGEM_NR", "Motivo NR Tipagem", false},
+    {"CAUSA_REJEICAO", "Causa da rejeição", true}, {"WS_TEMPOIMPEDIMENTO", "Dias", false},
+    {"USO_ESPECIFICO", "Bolsa de uso específico", true}, {"CLASSIFICACAO_TRIAGEM", "Classificação", false},
+    {"HEMATOCRITO", "Hematócrito", false},         {"DATA", "Data", false}};
+
+const char *const colunasResultado[] = {"RESULTADO", "RESULTADO_DO", "RESULTADO_CO", "RESULTADO_ZC",
+                                        "REPETICAO_DO_BOLSA", "REPETICAO_DO_TUBO", "REPETICAO_CO",
+                                        "REPETICAO_ZC", "OUTROS", "LAUDO_RESULTADO"};
+// The grid's headers of those columns, the result's own aside.
+const char *const nomesResultado[] = {"", "DO", "CO", "ZC", "DO Bolsa", "DO Tubo", "CO da repetição",
+                                      "ZC da repetição", "Especificação", "Laudo"};
+
+// What the save would write that differs from what is stored, in the
+// window's words, read in the save's transaction: the donation's fields the
+// typist saves, the donor's block, the bag's segment and the grid's results
+// (a row the grid shows without a stored one differs when the save would
+// write it; rejeitam: the active exams that reject).
+bool diferencas(DbConnection *db, const Gravacao &g, const QSet<int> &rejeitam, QStringList *lista, QString *erro)
+{
+    lista->clear();
+    const Recordset &rs = *g.rsDoacao;
+    QList<const CampoDigitado *> campos;
+    QStringList colunas;
+    for (const CampoDigitado &c : camposDigitados)
+        if (rs.fieldIndex(QLatin1String(c.coluna)) >= 0) {
+            campos << &c;
+            colunas << QLatin1String(c.coluna);
+        }
+    if (!campos.isEmpty()) {
+        const RecordsetPtr guardado = db->openRecordset(
+            QStringLiteral("SELECT %1 FROM DOACAO WHERE CODIGO=?").arg(colunas.join(QLatin1Char(','))), {g.doacao});
+        if (!guardado || guardado->Eof()) {
+            *erro = guardado ? QStringLiteral("A doação não existe mais!") : db->lastError();
+            return false;
+        }
+        guardado->MoveFirst();
+        for (int i = 0; i < campos.size(); ++i)
+            if (!mesmoValor(rs.value(QLatin1String(campos[i]->coluna)), guardado->value(i), campos[i]->zeroVazio))
+                *lista << QString::fromUtf8(campos[i]->nome);
+    }
+    bool ok = false;
+    const QVariant bloqueado =
+        db->scalar(QStringLiteral("SELECT COALESCE(BLOQUEADO,0) FROM DOADOR WHERE CODIGO=?"), {g.doador}, &ok);
+    if (!ok) {
+        *erro = db->lastError();
+        return false;
+    }
+    if ((bloqueado.toInt() != 0) != (g.bloqueado != 0))
+        *lista << QStringLiteral("Bloquear doador para doações");
+    const QVariant segmento =
+        db->scalar(QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=?"), {g.doacao}, &ok);
+    if (!ok) {
+        *erro = db->lastError();
+        return false;
+    }
+    if (segmento.toString().trimmed() != g.segmento.trimmed())
+        *lista << QStringLiteral("Nr. Segmento");
+
+    QStringList nomes;
+    for (const char *c : colunasResultado)
+        nomes << QLatin1String(c);
+    const RecordsetPtr resultados = db->openRecordset(
+        QStringLiteral("SELECT EXAME, %1 FROM SOROLOGIA_REAGENTE WHERE DOACAO=?").arg(nomes.join(QLatin1Char(','))),
+        {g.doacao});
+    if (!resultados) {
+        *erro = db->lastError();
+        return false;
+    }
+    QHash<int, QStringList> guardados;
+    for (resultados->MoveFirst(); !resultados->Eof(); resultados->MoveNext()) {
+        QStringList celulas;
+        for (int c = 1; c <= 10; ++c)
+            celulas << resultados->value(c).toString().trimmed();
+        guardados.insert(resultados->value(0).toInt(), celulas);
+    }
+    for (const LinhaExame &l : g.exames) {
+        if (l.espelho || (!guardados.contains(l.exame) && acao(l, rejeitam.contains(l.exame)) == Acao::Nenhuma))
+            continue;
+        const QStringList guardado = guardados.value(l.exame, QStringList(10));
+        QStringList mudadas;
+        for (int c = 0; c < 10; ++c) {
+            const QString mostrado = l.celulas.value(c).trimmed();
+            if (mostrado == guardado.value(c))
+                continue;
+            if (c == 0)
+                mudadas << ConsultaBolsa::comoGuardado(guardado.value(0)) + QStringLiteral(" → ")
+                               + ConsultaBolsa::comoGuardado(mostrado);
+            else
+                mudadas << QString::fromUtf8(nomesResultado[c]);
+        }
+        if (!mudadas.isEmpty())
+            *lista << l.nome.trimmed() + QStringLiteral(" (") + mudadas.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    return true;
+}
+
+// Every request that leaves the results stored judges them as stored, in
+// its transaction: a reactive result without a cause is refused however it
+// got there, and a test not done is typed before anyone checks the results.
+bool julgaGuardado(DbConnection *db, const Gravacao &g, Pedido pedido, int causa, QString *recusa, bool *pedeCausa,
+                   QString *perguntaCausa)
+{
+    Reagente reagente;
+    if (!primeiroReagente(db, g.doacao, &reagente, recusa))
+        return false;
+    if (!reagente.exame.isEmpty() && causa <= 0) {
+        if (pedeCausa)
+            *pedeCausa = true;
+        *recusa = msgReagenteSemCausa(reagente);
+        return false;
+    }
+    if (!causaServe(db, g, causa, recusa, pedeCausa, perguntaCausa))
+        return false;
+    if (pedido != Pedido::Conferencia)
+        return true;
+    QStringList pendentes;
+    if (!naoRealizados(db, g.doacao, &pendentes, recusa))
+        return false;
+    if (pendentes.isEmpty())
+        return true;
+    *recusa = msgConferenciaNaoRealizado(pendentes);
+    return false;
+}
+
+// The conference's own writes, in the save's transaction: who checked, the
+// phase it leads to and its history row; then the stored results judged.
+bool assina(DbConnection *db, const Gravacao &g, const Estado &estado, int causa, QString *erro,
+            QString *novaFaseEscrita, bool *pedeCausa, QString *perguntaCausa)
+{
+    auto desfaz = [&](const QString &texto) {
+        db->RollbackTrans();
+        if (erro)
+            *erro = texto;
+        return false;
+    };
+    const QString fase = novaFase(Pedido::Conferencia, estado.categoriaCph);
+    if (!db->Execute(QStringLiteral("UPDATE DOACAO SET FASE=?, SOROLOGIA_CONFERENTE=? WHERE CODIGO=?"),
+                     {fase, g.funcionario, g.doacao}))
+        return desfaz(ErroBanco::paraUsuario(db->lastError()));
+    if (!db->Execute(QLatin1String(sqlHistorico), {historico(Pedido::Conferencia, estado.fase), g.funcionario, g.doacao}))
+        return desfaz(msgHistorico);
+    QString recusa;
+    if (!julgaGuardado(db, g, Pedido::Conferencia, causa, &recusa, pedeCausa, perguntaCausa))
+        return desfaz(recusa);
+    if (!db->CommitTrans())
+        return desfaz(db->lastError());
+    if (novaFaseEscrita)
+        *novaFaseEscrita = fase;
     return true;
 }
 
@@ -132,7 +305,15 @@ Acao acao(const LinhaExame &linha, bool guardaComoMostrado)
 {
     if (linha.espelho)
         return linha.reagente > 0 ? Acao::Exclui : Acao::Nenhuma;
-    if (mudou(linha) || (guardaComoMostrado && !linha.celula(2).trimmed().isEmpty()))
+    if (guardaComoMostrado) {
+        if (linha.reagente > 0)
+            return Acao::Atualiza;
+        for (const QString &c : linha.celulas)
+            if (!c.trimmed().isEmpty())
+                return Acao::Insere;
+        return Acao::Nenhuma;
+    }
+    if (mudou(linha))
         return linha.reagente > 0 ? Acao::Atualiza : Acao::Insere;
     return linha.reagente > 0 ? Acao::Exclui : Acao::Nenhuma;
 }
@@ -270,9 +451,9 @@ bool naoRealizados(DbConnection *db, int doacao, QStringList *exames, QString *e
     const RecordsetPtr rs = db->openRecordset(
         QStringLiteral("SELECT ") + ConsultaBolsa::nomeDoExame(QStringLiteral("E"))
             + QStringLiteral(" FROM EXAME E LEFT JOIN SOROLOGIA_REAGENTE SR ON SR.DOACAO=? AND SR.EXAME=E.CODIGO "
-                             "WHERE SOROLOGIA_ESTADO(E.CODIGO, IIF(SR.CODIGO IS NULL, 0, 1), SR.RESULTADO)=1 "
-                             "ORDER BY E.ORDEM, E.CODIGO"),
-        {doacao});
+                             "WHERE SOROLOGIA_ESTADO_DOACAO(?, E.CODIGO, IIF(SR.CODIGO IS NULL, 0, 1), "
+                             "SR.RESULTADO)=1 ORDER BY E.ORDEM, E.CODIGO"),
+        {doacao, doacao});
     if (!rs) {
         if (erro)
             *erro = db->lastError();
@@ -301,12 +482,14 @@ QString msgReagenteSemCausa(const Reagente &reagente)
 }
 
 bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFaseEscrita, bool *pedeCausa,
-           QString *perguntaCausa)
+           QString *perguntaCausa, QStringList *alteradas)
 {
     if (pedeCausa)
         *pedeCausa = false;
     if (perguntaCausa)
         perguntaCausa->clear();
+    if (alteradas)
+        alteradas->clear();
     auto falha = [&](const QString &texto) {
         if (erro)
             *erro = texto;
@@ -314,12 +497,6 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     };
     if (!db || !g.rsDoacao || g.rsDoacao->Eof())
         return falha(QStringLiteral("Nenhuma doação carregada!"));
-    // Every exam with a default result needs one: an emptied cell would
-    // store a blank result that no reader can tell from a clean one.
-    for (const LinhaExame &l : g.exames)
-        if (!l.padrao.trimmed().isEmpty() && l.celula(2).trimmed().isEmpty())
-            return falha(QStringLiteral("O resultado do exame ") + l.nome.trimmed()
-                         + QStringLiteral(" não pode ficar vazio!"));
 
     if (!db->BeginTrans())
         return falha(db->lastError());
@@ -373,8 +550,28 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     if (!motivo.isEmpty())
         return desfaz(motivo);
 
-    const QString fase = novaFase(g.pedido, estado.categoriaCph);
     Recordset &rs = *g.rsDoacao;
+    const int causa = codigo(rs.value(QStringLiteral("CAUSA_REJEICAO")));
+    QString erroLeitura;
+    QSet<int> comoMostrados;
+    if (!rejeitamAtivos(db, &comoMostrados, &erroLeitura))
+        return desfaz(erroLeitura);
+    Pedido pedido = g.pedido;
+    // A conference signs what the typist stored, and nothing else: what the
+    // window would change is no sign-off but a typing of whoever changed it,
+    // which another person confers.
+    if (pedido == Pedido::Conferencia) {
+        QStringList lista;
+        if (!diferencas(db, g, comoMostrados, &lista, &erroLeitura))
+            return desfaz(erroLeitura);
+        if (lista.isEmpty())
+            return assina(db, g, estado, causa, erro, novaFaseEscrita, pedeCausa, perguntaCausa);
+        pedido = Pedido::Digitacao;
+        if (alteradas)
+            *alteradas = lista;
+    }
+
+    const QString fase = novaFase(pedido, estado.categoriaCph);
     // Whatever the window let through: a collected donation keeps its date.
     if (rs.fieldIndex(QStringLiteral("DATA")) >= 0) {
         const QString data = DataDoacao::recusa(*db, g.doacao, rs.value(QStringLiteral("DATA")));
@@ -383,7 +580,7 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     }
     rs.setValue(QStringLiteral("FASE"), fase);
     // The people are who is logged in at each step, never a name picked.
-    switch (g.pedido) {
+    switch (pedido) {
     case Pedido::Digitacao:
     case Pedido::Reabertura:
         // New results: whatever was checked before is checked again.
@@ -391,13 +588,11 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
         rs.setValue(QStringLiteral("SOROLOGIA_CONFERENTE"), QVariant());
         break;
     case Pedido::Conferencia:
-        rs.setValue(QStringLiteral("SOROLOGIA_CONFERENTE"), g.funcionario);
         break;
     case Pedido::Envio:
         rs.setValue(QStringLiteral("SOROLOGIA_CONFERENTE2"), funcionarioOuNulo(g.funcionario));
         break;
     }
-    const int causa = codigo(rs.value(QStringLiteral("CAUSA_REJEICAO")));
     if (causa > 0) {
         const QVariant sht = db->scalar(QStringLiteral("SELECT CODIGO_SHT FROM CAUSA_REJEICAO WHERE CODIGO=?"),
                                         {causa}, &ok);
@@ -416,13 +611,6 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
                      {g.segmento.trimmed(), g.doacao}))
         return desfaz(QStringLiteral("Não foi possível atualizar o Segmento da Bolsa!"));
 
-    QString erroLeitura;
-    QSet<int> comoMostrados;
-    if (!guardadosComoMostrados(db, g.exames, &comoMostrados, &erroLeitura))
-        return desfaz(erroLeitura);
-    static const char *const colunas[] = {"RESULTADO", "RESULTADO_DO", "RESULTADO_CO", "RESULTADO_ZC",
-                                          "REPETICAO_DO_BOLSA", "REPETICAO_DO_TUBO", "REPETICAO_CO",
-                                          "REPETICAO_ZC", "OUTROS", "LAUDO_RESULTADO"};
     for (const LinhaExame &l : g.exames) {
         // An empty cell is an empty result: the columns take no NULL.
         QVariantList valores;
@@ -439,7 +627,7 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
             break;
         case Acao::Insere: {
             QStringList nomes;
-            for (const char *c : colunas)
+            for (const char *c : colunasResultado)
                 nomes << QLatin1String(c);
             escrito = db->Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO,EXAME,%1) "
                                                  "VALUES(?,?,?,?,?,?,?,?,?,?,?,?)")
@@ -449,7 +637,7 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
         }
         case Acao::Atualiza: {
             QStringList sets;
-            for (const char *c : colunas)
+            for (const char *c : colunasResultado)
                 sets << QLatin1String(c) + QStringLiteral("=?");
             escrito = db->Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET %1 WHERE CODIGO=?")
                                       .arg(sets.join(QLatin1Char(','))),
@@ -457,38 +645,24 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
             break;
         }
         }
-        if (!escrito)
+        if (!escrito) {
+            // The database's own refusal of the text (a character it does
+            // not take) says what to do; any other failure is the save's.
+            const QString texto = db->lastError();
+            if (texto.contains(QLatin1String("E_SOROLOGIA")))
+                return desfaz(ErroBanco::paraUsuario(texto));
             return desfaz(QStringLiteral("Não foi possível registrar sorologia do exame:") + l.nome + QLatin1Char('\n'));
+        }
     }
 
     // A send is recorded once the state system has taken the donation
     // (registraEnvio), never before the call that may fail.
-    if (g.funcionario > 0 && g.pedido != Pedido::Envio
-        && !db->Execute(QLatin1String(sqlHistorico), {historico(g.pedido, estado.fase), g.funcionario, g.doacao}))
+    if (g.funcionario > 0 && pedido != Pedido::Envio
+        && !db->Execute(QLatin1String(sqlHistorico), {historico(pedido, estado.fase), g.funcionario, g.doacao}))
         return desfaz(msgHistorico);
 
-    // Every request that leaves the results stored judges them as stored,
-    // in this transaction: a reactive result without a cause is refused
-    // however it got there.
-    Reagente reagente;
-    if (!primeiroReagente(db, g.doacao, &reagente, &erroLeitura))
+    if (!julgaGuardado(db, g, pedido, causa, &erroLeitura, pedeCausa, perguntaCausa))
         return desfaz(erroLeitura);
-    if (!reagente.exame.isEmpty() && causa <= 0) {
-        if (pedeCausa)
-            *pedeCausa = true;
-        return desfaz(msgReagenteSemCausa(reagente));
-    }
-    QString recusaDaCausa;
-    if (!causaServe(db, g, causa, &recusaDaCausa, pedeCausa, perguntaCausa))
-        return desfaz(recusaDaCausa);
-    // A test not done is typed before anyone checks the results.
-    if (g.pedido == Pedido::Conferencia) {
-        QStringList pendentes;
-        if (!naoRealizados(db, g.doacao, &pendentes, &erroLeitura))
-            return desfaz(erroLeitura);
-        if (!pendentes.isEmpty())
-            return desfaz(msgConferenciaNaoRealizado(pendentes));
-    }
 
     // The card rule reads the results just written, in this transaction.
     const bool carteira = ResultadosLiberamCarteira(g.doacao);
@@ -519,7 +693,7 @@ bool reagentes(DbConnection *db, int doacao, QList<Reagente> *lista, QString *er
         return false;
     }
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
-        lista->append({rs->value(0).toString(), rs->value(1).toString()});
+        lista->append({rs->value(0).toString(), ConsultaBolsa::comoGuardado(rs->value(1).toString())});
     return true;
 }
 
@@ -529,6 +703,61 @@ QString listaReagentes(const QList<Reagente> &lista)
     for (const Reagente &r : lista)
         partes << r.exame + QStringLiteral(" (") + r.resultado + QLatin1Char(')');
     return partes.join(QStringLiteral(", "));
+}
+
+QString msgAutoExclusao(const Reagente &reagente)
+{
+    return QStringLiteral("Resultado reagente/inconclusivo em ") + reagente.exame
+           + QStringLiteral(": a auto-exclusão não é causa de um resultado da sorologia, escolha a causa da "
+                            "rejeição desse resultado…\nResultado digitado: ")
+           + reagente.resultado + QLatin1Char('.');
+}
+
+bool autoExclusaoDoMostrado(DbConnection *db, int causa, const QList<LinhaExame> &exames, QString *recusa,
+                            QString *erro)
+{
+    recusa->clear();
+    if (causa <= 0)
+        return true;
+    bool ok = false;
+    const QVariant sht =
+        db->scalar(QStringLiteral("SELECT TRIM(CODIGO_SHT) FROM CAUSA_REJEICAO WHERE CODIGO=?"), {causa}, &ok);
+    if (!ok) {
+        if (erro)
+            *erro = db->lastError();
+        return false;
+    }
+    if (sht.toString() != QLatin1String("93"))
+        return true;
+    QStringList casos;
+    QVariantList valores;
+    QHash<int, QString> mostrados;
+    for (const LinhaExame &l : exames) {
+        const QString celula = l.celula(2).trimmed();
+        if (l.espelho || celula.isEmpty())
+            continue;
+        casos << QStringLiteral("(E.CODIGO=? AND SOROLOGIA_ESTADO(E.CODIGO, 1, CAST(? AS VARCHAR(80)))=2)");
+        valores << l.exame << celula;
+        mostrados.insert(l.exame, celula);
+    }
+    if (casos.isEmpty())
+        return true;
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT FIRST 1 E.CODIGO, ") + ConsultaBolsa::nomeDoExame(QStringLiteral("E"))
+            + QStringLiteral(" FROM EXAME E WHERE ") + casos.join(QStringLiteral(" OR "))
+            + QStringLiteral(" ORDER BY E.ORDEM, E.CODIGO"),
+        valores);
+    if (!rs) {
+        if (erro)
+            *erro = db->lastError();
+        return false;
+    }
+    if (!rs->Eof()) {
+        rs->MoveFirst();
+        *recusa = msgAutoExclusao(
+            {rs->value(1).toString(), ConsultaBolsa::comoGuardado(mostrados.value(rs->value(0).toInt()))});
+    }
+    return true;
 }
 
 bool julgaCausa(DbConnection *db, int doacao, int causa, CausaDoReagente *juizo, QString *erro)
@@ -559,10 +788,7 @@ bool julgaCausa(DbConnection *db, int doacao, int causa, CausaDoReagente *juizo,
         // system and the reports must receive the result's cause.
         if (!lista.isEmpty()) {
             juizo->juizo = CausaDoReagente::Juizo::Recusada;
-            juizo->texto = QStringLiteral("Resultado reagente/inconclusivo em ") + lista.first().exame
-                           + QStringLiteral(": a auto-exclusão não é causa de um resultado da sorologia, escolha "
-                                            "a causa da rejeição desse resultado…\nResultado digitado: ")
-                           + lista.first().resultado + QLatin1Char('.');
+            juizo->texto = msgAutoExclusao(lista.first());
         }
         return true;
     }

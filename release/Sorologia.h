@@ -48,10 +48,11 @@ enum class Acao { Nenhuma, Insere, Atualiza, Exclui };
 bool mudou(const LinhaExame &linha);
 /** The statement a row needs: a row is kept while it differs from its exam's
  *  default (an exam without one: while anything is typed in it), never for
- *  a value of the donation shown in the grid. guardaComoMostrado keeps a
- *  row showing anything, its default included: the save asks it for an
- *  active exam that rejects whose shown text the database does not accept,
- *  so that what was shown is what is judged. */
+ *  a value of the donation shown in the grid. guardaComoMostrado stores the
+ *  row as shown, its default included, and never deletes it (emptied, it
+ *  stores an empty result): the save asks it for every active exam that
+ *  rejects, whose missing row is a test not done, so that what was shown
+ *  is what is judged. */
 Acao acao(const LinhaExame &linha, bool guardaComoMostrado = false);
 
 /** Stem-cell collections: their serology precedes the collection and they
@@ -121,16 +122,26 @@ int passos(DbConnection *db, int doacao);
  *  saved without a cause of rejection refuses the save, whatever was
  *  asked, and sets pedeCausa; so does a cause that julgaCausa refuses. A
  *  cause it asks about, not confirmed (Gravacao::causaConfirmada), refuses
- *  the save with its question in erro and in perguntaCausa. A conference
- *  is refused while an exam that rejects was not done (naoRealizados).
+ *  the save with its question in erro and in perguntaCausa.
+ *
+ *  A conference writes the sign-off alone (the checker, the phase, its
+ *  history row) when the window's results and the donation's fields the
+ *  typist saves are what is stored, read in the transaction; it is refused
+ *  while an exam that rejects was not done (naoRealizados). Anything that
+ *  differs is no sign-off: the save is the typing of whoever made it (the
+ *  typist's checks, "Aguardando conferência", another person to confer),
+ *  and alteradas names what differs ("HIV (POS → NEG)", "Grupo
+ *  Sanguíneo"); empty when the conference was signed.
+ *
  *  False, rolled back, with the message in erro; novaFase receives the
  *  phase written. db is the shared connection (gConexao's), on which the
  *  card rule reads. */
 bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase = nullptr,
-           bool *pedeCausa = nullptr, QString *perguntaCausa = nullptr);
+           bool *pedeCausa = nullptr, QString *perguntaCausa = nullptr, QStringList *alteradas = nullptr);
 
 /** A result of the donation that rejects it: the exam's name and the result
- *  as stored. Empty exam: the donation holds none. */
+ *  as stored, a format or control character in it written out
+ *  (ConsultaBolsa::comoGuardado). Empty exam: the donation holds none. */
 struct Reagente
 {
     QString exame;
@@ -171,10 +182,22 @@ struct CausaDoReagente
  *  both. False, with the database's text in erro, when they cannot be read. */
 bool julgaCausa(DbConnection *db, int doacao, int causa, CausaDoReagente *juizo, QString *erro);
 
+/** The refusal of the self-exclusion as the cause of such a result. */
+QString msgAutoExclusao(const Reagente &reagente);
+
+/** Whether causa is the self-exclusion while a result the grid shows
+ *  (exames) rejects the donation, as the database judges the text: the
+ *  refusal in recusa (empty when none), asked before the cause's days or
+ *  its question. False, with the database's text in erro, when it cannot
+ *  be read. */
+bool autoExclusaoDoMostrado(DbConnection *db, int causa, const QList<LinhaExame> &exames, QString *recusa,
+                            QString *erro);
+
 /** The donation's active exams that reject whose test was not done (a row
- *  "NR." or empty, or no row where the exam's default is not an accepted
- *  result), in the register's order, as the database judges them on db;
- *  false, with the database's text in erro, when they cannot be read. */
+ *  "NR." or empty, or no row, whatever the exam's default), but those that
+ *  spare it (the donation dated before the exam applies), in the register's
+ *  order, as the database judges them on db; false, with the database's
+ *  text in erro, when they cannot be read. */
 bool naoRealizados(DbConnection *db, int doacao, QStringList *exames, QString *erro);
 
 /** The refusal of a conference while such exams are not done, naming each

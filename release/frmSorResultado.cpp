@@ -54,6 +54,7 @@ const QString SqlDoador = QStringLiteral(
     " WHERE DOADOR.CODIGO=? AND DOACAO.CODIGO=?");
 const QString SqlExames = QStringLiteral(
     "SELECT EXAME.CODIGO AS COD_EXAME, EXAME.DESCRICAO, EXAME.RESULTADO_PADRAO, EXAME.MULTIPLOS_RESULTADOS, "
+    "IIF(EXAME.SITUACAO='Ativo' AND COALESCE(EXAME.BLOQUEIA_CARTEIRA,0)<>0, 1, 0) AS REJEITA, "
     "SOROLOGIA_REAGENTE.CODIGO AS COD_SOR_REAGENTE, SOROLOGIA_REAGENTE.RESULTADO_DO, SOROLOGIA_REAGENTE.RESULTADO_CO, "
     "SOROLOGIA_REAGENTE.RESULTADO_ZC, SOROLOGIA_REAGENTE.REPETICAO_DO_BOLSA, SOROLOGIA_REAGENTE.REPETICAO_DO_TUBO, "
     "SOROLOGIA_REAGENTE.REPETICAO_CO, SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS, "
@@ -390,19 +391,26 @@ void frmSorResultado::CarregaDoacao(int codigo)
     if (numero(dcbDigitador->BoundText()) <= 0)
         mostraFuncionario(dcbDigitador, gFuncionario);
 
-    fraSorologia->setEnabled(mFase != Encerrada);
     const Estado estado = estadoCarregado();
     const bool altera = permite("A", false);
     cmdConferir->setEnabled(altera && ofereceConferencia(estado, gFuncionario));
     if (cmdConferir->isEnabled())
         mostraFuncionario(dcbSorologiaConferente, gFuncionario);
     cmdReConferir->setEnabled(altera && ofereceEnvio(estado));
-    if (cmdReConferir->isEnabled()) {
+    if (cmdReConferir->isEnabled())
         mostraFuncionario(dcbSorologiaConferente2, gFuncionario);
-        fraSorologia->setEnabled(false);
-    }
+    // Offered a conference or the send, the user signs what was typed: he
+    // is shown it, and takes nothing.
+    soLeitura(mFase == Encerrada || cmdConferir->isEnabled() || cmdReConferir->isEnabled());
     mConferir = mEnviar = mLiberar = false;
     AtualizaMenu();
+}
+
+void frmSorResultado::soLeitura(bool so)
+{
+    fraSorologia->setEnabled(!so);
+    for (QLineEdit *caixa : {txtCampo[1], txtCampo[2]})
+        caixa->setReadOnly(so);
 }
 
 void frmSorResultado::montaGrade(const RecordsetPtr &exames)
@@ -435,6 +443,10 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
     const RecordsetPtr fenotipo = db->openRecordset(SqlFenotipo, {mDoador});
     const QString fenotipagem = fenotipo && !fenotipo->Eof() ? (fenotipo->MoveFirst(), fenotipo->value(1).toString())
                                                               : QString();
+    // Typed, a donation shows what was stored: without a row of an exam
+    // that rejects it has no result of it, and a default would show one
+    // nobody typed (nor an earlier donation's phenotype, its own).
+    const bool digitada = mFase == AguardandoConferencia || mFase == AguardandoEnvio || mFase == Encerrada;
     static const char *const guardadas[] = {"RESULTADO_DO", "RESULTADO_CO", "RESULTADO_ZC", "REPETICAO_DO_BOLSA",
                                             "REPETICAO_DO_TUBO", "REPETICAO_CO", "REPETICAO_ZC", "OUTROS",
                                             "LAUDO_RESULTADO"};
@@ -448,13 +460,14 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
         const QVariant resultado = exames->value(QStringLiteral("RESULTADO"));
         e.armazenado = !resultado.isNull();
         QStringList celulas(10);
+        const bool oferecePadrao = !digitada || numero(exames->value(QStringLiteral("REJEITA"))) == 0;
         if (e.armazenado) {
             celulas[0] = resultado.toString();
             for (int i = 0; i < 9; ++i)
                 celulas[i + 1] = exames->value(QLatin1String(guardadas[i])).toString();
-        } else if (!e.padrao.isEmpty()) {
+        } else if (oferecePadrao && !e.padrao.isEmpty()) {
             celulas[0] = e.padrao;
-            if (e.nome.contains(QLatin1String("fenotipagem"), Qt::CaseInsensitive))
+            if (!digitada && e.nome.contains(QLatin1String("fenotipagem"), Qt::CaseInsensitive))
                 celulas[8] = fenotipagem;
         } else if (e.espelho && !mRsDoador->Eof()) {
             // Only "Hematócrito" is meant: a value of the donation shown in the grid.
@@ -615,7 +628,7 @@ void frmSorResultado::cmdReConferir_Click()
 void frmSorResultado::cmdLiberaGravacao_Click()
 {
     mLiberar = true;
-    fraSorologia->setEnabled(true);
+    soLeitura(false);
     HabilitaComando(QStringLiteral("mnuArqSalvar"), QStringLiteral("botSalvar"), true);
     cmdLiberaGravacao->hide();
 }
@@ -667,6 +680,19 @@ void frmSorResultado::Salvar()
 {
     if (!mRsDoacao || mDoacao <= 0 || !permite("A", true))
         return;
+    // The self-exclusion is no cause of a result the grid shows reactive:
+    // said before its days or its question are asked.
+    QString recusaCausa, erroCausa;
+    if (!autoExclusaoDoMostrado(ConexaoPrincipal(), numero(dcbCausaRejeicao->BoundText()), linhasExame(),
+                                &recusaCausa, &erroCausa)) {
+        Mensagens::show(this, QMessageBox::Information, Caption, erroCausa);
+        return;
+    }
+    if (!recusaCausa.isEmpty()) {
+        Mensagens::show(this, QMessageBox::Information, Caption, recusaCausa);
+        ofereceCausasSorologia();
+        return;
+    }
     if (!ValidaDados())
         return;
     if (numero(dcbCausaRejeicao->BoundText()) > 0) {
@@ -701,10 +727,11 @@ void frmSorResultado::Salvar()
     g.rsDoacao = mRsDoacao;
     QString fase;
     bool pedeCausa = false;
+    QStringList alteradas;
     {
         CursorEspera espera;
         bool desistiu = false;
-        if (!gravaConfirmandoCausa(g, &erro, &fase, &pedeCausa, &desistiu)) {
+        if (!gravaConfirmandoCausa(g, &erro, &fase, &pedeCausa, &desistiu, &alteradas)) {
             if (desistiu)
                 return;
             QApplication::restoreOverrideCursor();
@@ -718,13 +745,19 @@ void frmSorResultado::Salvar()
             Envia();
     }
     CarregaDoacao(mDoacao);
+    if (!alteradas.isEmpty())
+        Mensagens::show(this, QMessageBox::Warning, Caption,
+                        QStringLiteral("A conferência não foi registrada: o que a janela mostrava difere do que o "
+                                       "digitador gravou (%1).\n\nFoi gravado como uma nova digitação de %2, que "
+                                       "outra pessoa precisa conferir.")
+                            .arg(alteradas.join(QStringLiteral("; ")), dcbDigitador->currentText().trimmed()));
 }
 
 bool frmSorResultado::gravaConfirmandoCausa(Gravacao &g, QString *erro, QString *fase, bool *pedeCausa,
-                                            bool *desistiu)
+                                            bool *desistiu, QStringList *alteradas)
 {
     QString pergunta;
-    if (Grava(ConexaoPrincipal(), g, erro, fase, pedeCausa, &pergunta))
+    if (Grava(ConexaoPrincipal(), g, erro, fase, pedeCausa, &pergunta, alteradas))
         return true;
     if (pergunta.isEmpty())
         return false;
@@ -740,7 +773,7 @@ bool frmSorResultado::gravaConfirmandoCausa(Gravacao &g, QString *erro, QString 
         return false;
     }
     g.causaConfirmada = true;
-    return Grava(ConexaoPrincipal(), g, erro, fase, pedeCausa);
+    return Grava(ConexaoPrincipal(), g, erro, fase, pedeCausa, nullptr, alteradas);
 }
 
 void frmSorResultado::mostraReagentes()

@@ -128,7 +128,10 @@ private:
     /** Grava, and once more with the cause confirmed when the save asks
      *  about it and the user says yes; desistiu: he said no. */
     bool gravaConfirmandoCausa(Sorologia::Gravacao &g, QString *erro, QString *fase, bool *pedeCausa,
-                               bool *desistiu);
+                               bool *desistiu, QStringList *alteradas);
+    /** The results, the typed boxes, the segment and the hematocrit shown
+     *  only (so) or taken. */
+    void soLeitura(bool so);
     /** Shows beside the cause the donation's stored results that reject it. */
     void mostraReagentes();
     void montaGrade(const RecordsetPtr &exames);

@@ -1,4 +1,5 @@
 #include "platform/db/CabeNaColuna.h"
+#include "platform/db/DbInternal.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -501,7 +502,9 @@ bool ajusta(const QVariant &v, const Coluna &c, QVariant *ajustado, Recusa *r)
     }
     case Guarda::Texto: {
         QString t;
-        const QString s = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+        const QByteArray bytes = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+        const QString s = v.typeId() == QMetaType::QByteArray ? DbInternal::textoUtf8(bytes.constData(), bytes.size())
+                                                              : v.toString();
         if (!texto(s, c, &t, r))
             return false;
         *ajustado = QVariant(t);

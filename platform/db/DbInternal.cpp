@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QStringDecoder>
 #include <QVariant>
 
 #include <ibase.h>
@@ -22,6 +23,14 @@ QString errorText(const QSqlError &error)
     if (text.isEmpty())
         text = QStringLiteral("Falha ao executar a instrução no banco de dados.");
     return text;
+}
+
+QString textoUtf8(const char *dados, qsizetype tamanho)
+{
+    if (tamanho < 3 || dados[0] != '\xEF' || dados[1] != '\xBB' || dados[2] != '\xBF')
+        return QString::fromUtf8(dados, tamanho);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8(QByteArrayView(dados, tamanho));
 }
 
 QString notOpenText()

@@ -20,6 +20,11 @@ int errorCode(const QSqlError &error);
 /** The text of a call on a connection that is not open. */
 QString notOpenText();
 
+/** A value's UTF-8 bytes as text, every character kept: a leading byte order
+ *  mark is a character of the value (U+FEFF), not a header to drop, as
+ *  QString::fromUtf8 would. */
+QString textoUtf8(const char *dados, qsizetype tamanho);
+
 /** Why the driver is not to bind params to the statement prepared on q: a
  *  value that does not fit where it goes, which the driver would cut or
  *  wrap round (EntradaIsc::AoTipoEsperado); empty when all fit, with

@@ -1,6 +1,7 @@
 #include "platform/db/LeituraDireta.h"
 
 #include "platform/db/ClienteIsc.h"
+#include "platform/db/DbInternal.h"
 #include "platform/db/EsperaNoServidor.h"
 #include "platform/db/PrecisaoDeclarada.h"
 
@@ -804,9 +805,9 @@ QVariant LeituraDireta::converte(int i) const
     };
     switch (tipo) {
     case SQL_TEXT:
-        return QString::fromUtf8(p, v.sqllen);
+        return DbInternal::textoUtf8(p, v.sqllen);
     case SQL_VARYING:
-        return QString::fromUtf8(p + 2, le<short>(p));
+        return DbInternal::textoUtf8(p + 2, le<short>(p));
     case SQL_SHORT: {
         const short n = le<short>(p);
         return escala < 0 ? escalado(n) : QVariant(int(n));

@@ -997,7 +997,8 @@ bool Recordset::Data::loadWith(Reader &q, QString *error, int *code)
                 break;
             case TextBlob: {
                 const QVariant v = q.value(i);
-                column.append(v.isNull() ? v : QVariant(QString::fromUtf8(v.toByteArray())));
+                const QByteArray bytes = v.toByteArray();
+                column.append(v.isNull() ? v : QVariant(DbInternal::textoUtf8(bytes.constData(), bytes.size())));
                 break;
             }
             case FixedText: {

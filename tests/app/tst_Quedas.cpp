@@ -237,8 +237,10 @@ void tst_Quedas::queda_data()
                                << "SELECT TIPO_SANGUINEO || ':' || DIGITADOR || ':' || "
                                   "COALESCE(SOROLOGIA_CONFERENTE, 0) FROM DOACAO WHERE CODIGO=?"
                                << "21:5:0" << QStringList{};
+    // The conference writes its sign-off alone: the donation row, then the
+    // history row.
     QTest::newRow("conferencia") << int(AntesConferencia) << "queda-conferencia" << 6 << "HISTORICO_DOACAO"
-                                 << QStringList{doacao, doador, coleta} << Sorologia::AguardandoEnvio << "9"
+                                 << QStringList{doacao} << Sorologia::AguardandoEnvio << "9"
                                  << "SELECT TIPO_SANGUINEO || ':' || DIGITADOR || ':' || SOROLOGIA_CONFERENTE "
                                     "FROM DOACAO WHERE CODIGO=?"
                                  << "21:5:6" << QStringList{};

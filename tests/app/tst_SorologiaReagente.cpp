@@ -89,6 +89,7 @@ private slots:
     void reservadaDeDoacaoRejeitada();
     void reabertaDepoisDaLiberacao();
     void autoExclusaoNaoEhCausa();
+    void padraoNaoEhResultado();
     void causaDeOutroExame_data();
     void causaDeOutroExame();
 
@@ -430,10 +431,11 @@ void tst_SorologiaReagente::padraoReagenteGuardado()
     QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"),
                    {doacao, AntiHcv}).toString(),
              QStringLiteral("POS"));
-    // The other exams, left at their accepted default, store nothing.
-    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME BETWEEN 1 AND 7"),
-                   {doacao}).toInt(),
-             1);
+    // The other exams that reject, left at their default, store it as typed.
+    QCOMPARE(valor(QStringLiteral("SELECT LIST(EXAME || ':' || RESULTADO, ',') FROM (SELECT EXAME, RESULTADO FROM "
+                                  "SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME BETWEEN 1 AND 7 ORDER BY EXAME)"),
+                   {doacao}).toString(),
+             QStringLiteral("1:NEG,2:NEG,3:NEG,4:POS,5:NEG,6:NEG,7:NEG"));
     QVERIFY2(consulta(bolsa).contains(QStringLiteral("(REJEITADA)\nAnti-HCV: POS")), qPrintable(consulta(bolsa)));
 }
 
@@ -668,6 +670,9 @@ void tst_SorologiaReagente::textoGuardado_data()
                                                                               : QString())),
                       texto, cru, cru ? texto : QString::fromLatin1(t), 0);
             }
+    // A byte order mark stored before the database refused it: judged as
+    // the text it holds, and shown so, never as the "NEG" it seems.
+    linha("U+FEFF antes de NEG, guardado antes", QStringLiteral("\uFEFFNEG"), true, QStringLiteral("\uFEFFNEG"), 2);
     // Behind an earlier exam's result padded so, a reactive one still shows.
     QTest::newRow("HIV 'NEG' e tab guardado antes, anti-HCV 'POS'")
         << QVariant(QStringLiteral("POS")) << false << QStringLiteral("POS") << 2 << QVariant(QStringLiteral("NEG\t"));
@@ -687,21 +692,31 @@ void tst_SorologiaReagente::textoGuardado()
     const std::pair<int, int> antes = estoqueAPositivo();
     QVERIFY2(antes.first >= 1, qPrintable(ContagemEstoque::diferenca(mAmb.db())));
     auto limpa = qScopeGuard([&] {
-        mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=1"), {doacao});
+        mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                 "VALUES (?, 1, 'NEG') MATCHING (DOACAO, EXAME)"),
+                  {doacao});
         antiHcvLimpo(doacao);
     });
     QString erro;
-    const QString gatilho = QStringLiteral("ALTER TRIGGER SOROLOGIA_REAGENTE_FORMA %1");
+    // Stored as an earlier version did: past the triggers that write a
+    // result's one form and refuse its control characters.
+    const auto gatilhos = [&](const QString &estado) {
+        for (const char *nome : {"SOROLOGIA_REAGENTE_FORMA", "SOROLOGIA_REAGENTE_INVISIVEL"})
+            if (!mAmb.exec(QStringLiteral("ALTER TRIGGER %1 %2").arg(QLatin1String(nome), estado), {}, &erro))
+                return false;
+        return true;
+    };
     if (cru || !hiv.isNull())
-        QVERIFY2(mAmb.exec(gatilho.arg(QStringLiteral("INACTIVE")), {}, &erro), qPrintable(erro));
+        QVERIFY2(gatilhos(QStringLiteral("INACTIVE")), qPrintable(erro));
     if (!hiv.isNull())
-        QVERIFY2(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (?, 1, ?)"),
+        QVERIFY2(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                          "VALUES (?, 1, ?) MATCHING (DOACAO, EXAME)"),
                            {doacao, hiv}, &erro),
                  qPrintable(erro));
     if (cru)
         reagente(doacao, texto);
     if (cru || !hiv.isNull())
-        QVERIFY2(mAmb.exec(gatilho.arg(QStringLiteral("ACTIVE")), {}, &erro), qPrintable(erro));
+        QVERIFY2(gatilhos(QStringLiteral("ACTIVE")), qPrintable(erro));
     if (!cru)
         reagente(doacao, texto);
     QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"),
@@ -719,7 +734,8 @@ void tst_SorologiaReagente::textoGuardado()
     QCOMPARE(estoqueAPositivo(), std::pair(antes.first - fora, antes.second - fora));
     // F7.
     const QString f7 = consulta(mLiberada);
-    const QString forma = guardado.trimmed().remove(QLatin1Char('\t'));
+    const QString forma =
+        guardado.trimmed().remove(QLatin1Char('\t')).replace(QChar(u'\uFEFF'), QStringLiteral("<U+FEFF>"));
     const QString esperado = juizo == 0   ? QStringLiteral("(LIBERADA)")
                              : juizo == 1 ? QStringLiteral("(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado")
                                           : QStringLiteral("(REJEITADA)\nAnti-HCV: ") + forma;
@@ -867,13 +883,14 @@ void tst_SorologiaReagente::autoExclusaoNaoEhCausa()
     w.dcbCausaRejeicao->setBoundText(autoExclusao);
     QCOMPARE(w.dcbCausaRejeicao->currentText().section(QStringLiteral(" - Código SHT"), 0, 0).trimmed(),
              QStringLiteral("Auto-exclusão"));
-    mRespostas = {QMessageBox::Yes}; // the cause's question
+    w.dcbCausaRejeicao->avisaMudanca();
+    // Refused first: neither its days nor its question are asked.
     w.Salvar();
-    QCOMPARE(mCaixas.size(), 2);
-    QVERIFY2(mCaixas.at(1).startsWith(QStringLiteral("Resultado reagente/inconclusivo em Anti-HCV: a auto-exclusão "
+    QCOMPARE(mCaixas.size(), 1);
+    QVERIFY2(mCaixas.at(0).startsWith(QStringLiteral("Resultado reagente/inconclusivo em Anti-HCV: a auto-exclusão "
                                                      "não é causa")),
-             qPrintable(mCaixas.at(1)));
-    QVERIFY2(mCaixas.at(1).contains(QStringLiteral("POS")), qPrintable(mCaixas.at(1)));
+             qPrintable(mCaixas.at(0)));
+    QVERIFY2(mCaixas.at(0).contains(QStringLiteral("POS")), qPrintable(mCaixas.at(0)));
     QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoSorologia);
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=?"), {doacao}).toInt(), 0);
     QVERIFY(w.dcbCausaRejeicao->view()->isVisible());
@@ -881,6 +898,37 @@ void tst_SorologiaReagente::autoExclusaoNaoEhCausa()
         QVERIFY2(!w.dcbCausaRejeicao->itemText(i).startsWith(QStringLiteral("Auto-exclusão")),
                  qPrintable(w.dcbCausaRejeicao->itemText(i)));
     w.dcbCausaRejeicao->hidePopup();
+}
+
+// The anti-HCV of a released bag's donation never typed (its row removed by
+// a database tool): a test not done, whatever the exam's default says, so
+// the bag is held and named, and a change of the default moves nothing;
+// typed again, it is released.
+void tst_SorologiaReagente::padraoNaoEhResultado()
+{
+    const int doacao = doacaoDe(mLiberada);
+    QVERIFY2(consulta(mLiberada).contains(QStringLiteral("(LIBERADA)")), qPrintable(consulta(mLiberada)));
+    const std::pair<int, int> antes = estoqueAPositivo();
+    QVERIFY2(antes.first >= 1, qPrintable(ContagemEstoque::diferenca(mAmb.db())));
+    auto limpa = qScopeGuard([&] { antiHcvLimpo(doacao); });
+    QString erro;
+    QVERIFY2(mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"), {doacao, AntiHcv},
+                       &erro),
+             qPrintable(erro));
+    for (const QVariant &padrao : {QVariant(QStringLiteral("NEG")), QVariant(QStringLiteral("NOR")), QVariant(),
+                                   QVariant(QStringLiteral("POS")), QVariant(QStringLiteral("NEG"))}) {
+        QVERIFY2(mAmb.exec(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=? WHERE CODIGO=?"), {padrao, AntiHcv},
+                           &erro),
+                 qPrintable(erro));
+        const QString f7 = consulta(mLiberada);
+        QVERIFY2(f7.contains(QStringLiteral("[%1]\n(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado").arg(mLiberada)),
+                 qPrintable(padrao.toString() + QLatin1Char(' ') + f7));
+        QCOMPARE(estoqueAPositivo(), std::pair(antes.first - 1, antes.second - 1));
+    }
+    reagente(doacao, QStringLiteral("NEG"));
+    QVERIFY2(consulta(mLiberada).contains(QStringLiteral("(LIBERADA)")), qPrintable(consulta(mLiberada)));
+    QCOMPARE(estoqueAPositivo(), antes);
+    QVERIFY(mCaixas.isEmpty());
 }
 
 void tst_SorologiaReagente::causaDeOutroExame_data()

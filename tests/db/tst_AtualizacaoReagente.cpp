@@ -49,11 +49,17 @@ QString antesDoJuizo(const QString &caminho)
 {
     const QByteArray passo020 =
         TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d/020-sorologia-reagente.sql"));
+    // Nor the later steps' functions over them, and their trigger that
+    // refuses a result's control characters.
     return TestEnv::isql(caminho, semPassoDaLiberacao()
-                                      + "DROP TRIGGER SOROLOGIA_REAGENTE_FORMA;\nDROP TRIGGER ESTOQUE_EXAME_PENDENTE;\n"
-                                        "COMMIT;\n"
+                                      + "DROP TRIGGER SOROLOGIA_REAGENTE_FORMA;\n"
+                                        "DROP TRIGGER SOROLOGIA_REAGENTE_INVISIVEL;\n"
+                                        "DROP TRIGGER ESTOQUE_EXAME_PENDENTE;\nCOMMIT;\n"
                                       + passo020
-                                      + "DROP FUNCTION SOROLOGIA_PENDENTE;\nDROP FUNCTION SOROLOGIA_REJEICAO;\n"
+                                      + "DROP FUNCTION SOROLOGIA_POUPADO;\nDROP FUNCTION SOROLOGIA_ESTADO_DOACAO;\n"
+                                        "DROP FUNCTION SOROLOGIA_POUPADA;\n"
+                                        "DROP FUNCTION SOROLOGIA_PENDENTE;\nDROP FUNCTION SOROLOGIA_NAO_REALIZADO;\n"
+                                        "DROP FUNCTION SOROLOGIA_REJEICAO;\n"
                                         "DROP FUNCTION SOROLOGIA_ESTADO;\nDROP FUNCTION SOROLOGIA_JUIZO;\n"
                                         "DROP FUNCTION SOROLOGIA_FORMA;\nCOMMIT;\n"
                                         "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '023';\nCOMMIT;\n");
@@ -217,7 +223,7 @@ void tst_AtualizacaoReagente::resultadosJulgadosPeloBanco()
     // Held, still kept: only the cut-off could count them.
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA")).toInt(), 3);
     QCOMPARE(db.scalar(QStringLiteral("SELECT LIST(TRIM(RESULTADO), ',') FROM (SELECT RESULTADO FROM "
-                                      "SOROLOGIA_REAGENTE WHERE DOACAO IN (1, 2) ORDER BY DOACAO)"))
+                                      "SOROLOGIA_REAGENTE WHERE DOACAO IN (1, 2) AND EXAME = 4 ORDER BY DOACAO)"))
                  .toString(),
              QStringLiteral("NR.,NEG"));
     QCOMPARE(db.scalar(QStringLiteral("SELECT ANTES || '|' || DEPOIS FROM ATUALIZACAO_VALOR_ALTERADO WHERE PASSO=? "
@@ -229,8 +235,9 @@ void tst_AtualizacaoReagente::resultadosJulgadosPeloBanco()
              sifilisSemPadrao ? 1 : 0);
     // From now on a result is written in its form.
     QVERIFY(db.Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO = ' NOR' || ASCII_CHAR(13) || "
-                                      "ASCII_CHAR(10) WHERE DOACAO = 1")));
-    QCOMPARE(db.scalar(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO = 1")).toString(),
+                                      "ASCII_CHAR(10) WHERE DOACAO = 1 AND EXAME = 4")));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO = 1 AND EXAME = 4"))
+                 .toString(),
              QStringLiteral("NOR"));
     QCOMPARE(db.scalar(QStringLiteral("SELECT DATA_DOACAO FROM ESTOQUE_BOLSA WHERE BOLSA_ESTOQUE = 101")).isNull(),
              !sifilisSemPadrao);
@@ -253,7 +260,10 @@ void tst_AtualizacaoReagente::versoesAntigasLimpas()
     const QString caminho = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta.path());
     QString falha = antesDoJuizo(caminho);
     QVERIFY2(falha.isEmpty(), qPrintable(falha));
-    falha = TestEnv::isql(caminho, "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR');\n"
+    // Anti-HCV the site's only exam that rejects: the results the later
+    // steps write for the others' defaults are no part of this count.
+    falha = TestEnv::isql(caminho, "UPDATE EXAME SET BLOQUEIA_CARTEIRA = 0 WHERE CODIGO <> 4;\n"
+                                   "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR');\n"
                                    "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'UM');\n"
                                    "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'DOIS');\n"
                                    "SET TERM ^ ;\n"

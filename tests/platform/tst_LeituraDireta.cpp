@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QLocale>
 #include <QTest>
@@ -162,6 +163,38 @@ private slots:
             rs->MoveFirst();
             QCOMPARE(comoTexto(rs->value(0)), escrito);
         }
+    }
+
+    void textoComoGuardado_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("marca de ordem no início") << QStringLiteral("\uFEFFNEG");
+        QTest::newRow("marca de ordem só") << QStringLiteral("\uFEFF");
+        QTest::newRow("marca de ordem no fim") << QStringLiteral("NEG\uFEFF");
+        QTest::newRow("espaço de largura zero") << QStringLiteral("\u200BNEG");
+        QTest::newRow("acentos") << QStringLiteral("Não reagente");
+    }
+
+    // Every character stored is read back, a leading byte order mark
+    // included: read alone, in a transaction, into a record set, from a
+    // text column and a text blob.
+    void textoComoGuardado()
+    {
+        QFETCH(QString, texto);
+        QVERIFY2(a.Execute(QStringLiteral("INSERT INTO T (CODIGO, NOME, TEXTO) VALUES (50, ?, ?)"), {texto, texto}),
+                 qPrintable(a.lastError()));
+        auto apaga = qScopeGuard([&] { a.Execute(QStringLiteral("DELETE FROM T WHERE CODIGO=50")); });
+        const QString sql = QStringLiteral("SELECT NOME, TEXTO FROM T WHERE CODIGO=50");
+        QCOMPARE(a.scalar(sql).toString(), texto);
+        const RecordsetPtr rs = a.openRecordset(sql);
+        QVERIFY(rs && !rs->Eof());
+        rs->MoveFirst();
+        QCOMPARE(rs->value(0).toString(), texto);
+        QCOMPARE(rs->value(1).toString(), texto);
+        QVERIFY(a.BeginTrans());
+        const QVariant naTransacao = a.scalar(sql);
+        a.RollbackTrans();
+        QCOMPARE(naTransacao.toString(), texto);
     }
 
     void parametrosDeCadaTipo_data()

@@ -5,8 +5,10 @@
 #include "platform/db/TransacaoSemEspera.h"
 #include "registers/frmExame.h"
 #include "release/frmEstoque.h"
+#include "release/frmLibConBolsa.h"
 #include "tests/support/CaixasNoTeclado.h"
 #include "tests/support/ContagemEstoque.h"
+#include "tests/support/Piloto.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
@@ -63,6 +65,10 @@ const char *const kSementes[] = {
     "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (3, 2, 'POS')",
     "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (4, 4, 'POS')",
     "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (5, 4, 'NEG')",
+    // The panel's other exams that reject, typed "NEG" as the save stores them.
+    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) SELECT D.CODIGO, E.CODIGO, 'NEG' FROM DOACAO D "
+    "CROSS JOIN EXAME E WHERE E.SITUACAO = 'Ativo' AND E.BLOQUEIA_CARTEIRA <> 0 AND NOT EXISTS (SELECT 1 FROM "
+    "SOROLOGIA_REAGENTE S WHERE S.DOACAO = D.CODIGO AND S.EXAME = E.CODIGO)",
 };
 
 /** Holds a row of another workstation's transaction until a statement waits
@@ -149,8 +155,21 @@ private slots:
     void outrasEstacoesDuranteAMarca();
     void marcaInterrompida();
     void marcaSemPadraoInterrompida();
+    void padraoVoltaANenhum();
+    void marcarPerguntaADesde_data();
+    void marcarPerguntaADesde();
+    void poupadoNaoRetem();
+    void exameNovoMarcado_data();
+    void exameNovoMarcado();
+    void marcadoSemDataRetemTodas();
 
 private:
+    /** The Piloto step that answers the question of an exam's date: types
+     *  desde (empty: keeps today's), notes the count shown and confirms, or
+     *  cancels. */
+    static Piloto::Passo exigencia(const QString &desde, QString *retidos, bool confirma = true);
+    /** The status F7 shows for the component. */
+    QString consulta(int bolsa);
     /** The register opened on the exam of that description. */
     QPointer<frmExame> abreExame(const QString &descricao);
     QVariant valor(const QString &sql, const QVariantList &params = {}) { return mSessao->valor(sql, params); }
@@ -245,7 +264,8 @@ void tst_frmExame::padraoDoExameQueRejeita()
     const QVariant marcaAntes = valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {exame});
     QVERIFY(executa(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=? WHERE CODIGO=?"), {padraoAntes, exame}));
     auto volta = qScopeGuard([&] {
-        executa(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG', BLOQUEIA_CARTEIRA=? WHERE CODIGO=?"),
+        executa(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG', BLOQUEIA_CARTEIRA=?, EXIGIDO_DESDE=NULL "
+                               "WHERE CODIGO=?"),
                 {marcaAntes, exame});
     });
     const QString nome = valor(QStringLiteral("SELECT DESCRICAO FROM EXAME WHERE CODIGO=?"), {exame}).toString();
@@ -256,9 +276,24 @@ void tst_frmExame::padraoDoExameQueRejeita()
         QVERIFY2(i >= 0, qPrintable(padrao));
         w->dcbConclusao->setCurrentIndex(i);
     }
+    const bool marcando = marca && !w->chkCampo[2]->isChecked();
     if (w->chkCampo[2]->isChecked() != marca)
         w->chkCampo[2]->click();
+    auto semCausa = qScopeGuard([&] {
+        executa(QStringLiteral("DELETE FROM CAUSA_REJEICAO WHERE DESCRICAO=?"),
+                {QStringLiteral("Sorologia reagente/inconclusiva: ") + nome});
+    });
+    // An exam marked now asks from which donation date it applies, and
+    // offers its serology cause (refused, nothing is asked).
+    Piloto piloto(marcando && !recusa ? QList<Piloto::Passo>{exigencia(QString(), nullptr)} : QList<Piloto::Passo>{});
+    mSessao->resposta = QMessageBox::No;
     w->Salvar();
+    QCOMPARE(piloto.restantes(), 0);
+    if (marcando && !recusa) {
+        QCOMPARE(mSessao->caixas.size(), 1);
+        QVERIFY2(mSessao->caixas.takeFirst().text.contains(QStringLiteral("Nenhuma causa de rejeição da sorologia")),
+                 qPrintable(textos()));
+    }
     if (recusa) {
         QCOMPARE(mSessao->caixas.size(), 1);
         const QString texto = mSessao->caixas.first().text;
@@ -422,7 +457,7 @@ void tst_frmExame::outrasEstacoesDuranteAMarca()
     connect(&olha, &QTimer::timeout, [&] {
         if (!trava.esperouOutra() || !salvas.isEmpty())
             return;
-        salvas << salva(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (5, 3, 'NEG')"))
+        salvas << salva(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (5, 8, 'NEG')"))
                << salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=51"))
                << salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=11"))
                << salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=31"));
@@ -440,7 +475,7 @@ void tst_frmExame::outrasEstacoesDuranteAMarca()
              TransacaoSemEspera::Feito);
     const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
-    QVERIFY(executa(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=5 AND EXAME=3")));
+    QVERIFY(executa(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=5 AND EXAME=8")));
     w->close();
 }
 
@@ -538,6 +573,203 @@ void tst_frmExame::marcaSemPadraoInterrompida()
     QCOMPARE(valor(pendentes).toInt(), 0);
     QCOMPARE(valor(retida).toInt(), 0);
     diferenca = ContagemEstoque::diferenca(mSessao->db());
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+}
+
+Piloto::Passo tst_frmExame::exigencia(const QString &desde, QString *retidos, bool confirma)
+{
+    return [desde, retidos, confirma](QWidget *modal) {
+        QVERIFY2(modal->objectName() == QLatin1String("frmExigenciaExame"), qPrintable(modal->objectName()));
+        auto *data = modal->findChild<QLineEdit *>(QStringLiteral("mskExigidoDesde"));
+        QVERIFY(data);
+        QCOMPARE(data->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        if (!desde.isEmpty())
+            data->setText(desde);
+        if (retidos)
+            *retidos = modal->findChild<QLabel *>(QStringLiteral("lblRetidos"))->text();
+        modal->findChild<QPushButton *>(confirma ? QStringLiteral("cmdOK") : QStringLiteral("cmdCancelar"))->click();
+    };
+}
+
+QString tst_frmExame::consulta(int bolsa)
+{
+    frmLibConBolsa w(nullptr, &mSessao->db());
+    w.txtEtiquetaBolsa->setText(QString::number(bolsa));
+    QTest::keyClick(w.txtEtiquetaBolsa, Qt::Key_Return);
+    return w.lblFase->text().trimmed();
+}
+
+// A default is a typing aid and may go back to none: Delete empties the
+// box, and the exam is stored without one.
+void tst_frmExame::padraoVoltaANenhum()
+{
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG' WHERE CODIGO=?"), {HemoglobinaS});
+    });
+    QPointer<frmExame> w = abreExame(QStringLiteral("Hemoglobina S"));
+    QVERIFY(w);
+    QCOMPARE(w->dcbConclusao->currentText(), QStringLiteral("NEG"));
+    w->dcbConclusao->setFocus();
+    QTest::keyClick(w->dcbConclusao, Qt::Key_Delete);
+    QCOMPARE(w->dcbConclusao->currentText(), QString());
+    w->Salvar();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+    QVERIFY(valor(QStringLiteral("SELECT RESULTADO_PADRAO FROM EXAME WHERE CODIGO=?"), {HemoglobinaS}).isNull());
+    w->close();
+}
+
+void tst_frmExame::marcarPerguntaADesde_data()
+{
+    QTest::addColumn<QString>("desde");   // typed; null: cancelled
+    QTest::addColumn<QString>("retidos"); // the count the question names
+    QTest::addColumn<QString>("f7");      // donation 5's red cells afterwards
+    const QDate hoje = QDate::currentDate();
+    QTest::newRow("hoje") << QString() << QStringLiteral("Nenhum componente em estoque fica retido")
+                          << QStringLiteral("(LIBERADA)\nHemoglobina S não exigido (doação anterior a %1)")
+                                 .arg(hoje.toString(QStringLiteral("dd/MM/yyyy")));
+    QTest::newRow("desde a doação") << hoje.addDays(-3).toString(QStringLiteral("dd/MM/yyyy"))
+                                    << QStringLiteral("1 componente em estoque fica retido")
+                                    << QStringLiteral("(AGUARDANDO SOROLOGIA)\nHemoglobina S não realizado");
+    QTest::newRow("cancelada") << QString() << QString() << QStringLiteral("(LIBERADA)");
+}
+
+// Marking an active exam asks from which donation date it applies, today
+// by default, naming how many components in stock it would hold; the date
+// is kept on the exam and shown in the register. A donation before it is
+// spared that exam (F7 says so), one from it on is held until typed.
+// Cancelled, nothing changes.
+void tst_frmExame::marcarPerguntaADesde()
+{
+    QFETCH(QString, desde);
+    QFETCH(QString, retidos);
+    QFETCH(QString, f7);
+    const bool cancela = retidos.isEmpty();
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0, EXIGIDO_DESDE=NULL WHERE CODIGO=?"),
+                {HemoglobinaS});
+        executa(QStringLiteral("DELETE FROM CAUSA_REJEICAO WHERE DESCRICAO='Sorologia reagente/inconclusiva: "
+                               "Hemoglobina S'"));
+    });
+    QVERIFY2(consulta(51).endsWith(QStringLiteral("(LIBERADA)")), qPrintable(consulta(51)));
+    QPointer<frmExame> w = abreExame(QStringLiteral("Hemoglobina S"));
+    QVERIFY(w);
+    QVERIFY(!w->chkCampo[2]->isChecked());
+    w->chkCampo[2]->click();
+    QString visto;
+    Piloto piloto({exigencia(desde, &visto, !cancela)});
+    mSessao->resposta = QMessageBox::No;
+    w->Salvar();
+    QCOMPARE(piloto.restantes(), 0);
+    const QVariant guardada = valor(QStringLiteral("SELECT EXIGIDO_DESDE FROM EXAME WHERE CODIGO=?"), {HemoglobinaS});
+    if (cancela) {
+        QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+        QCOMPARE(valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {HemoglobinaS}).toInt(), 0);
+        QVERIFY(guardada.isNull());
+    } else {
+        QVERIFY2(visto.startsWith(retidos), qPrintable(visto));
+        const QDate data = desde.isEmpty() ? QDate::currentDate()
+                                           : QDate::fromString(desde, QStringLiteral("dd/MM/yyyy"));
+        QCOMPARE(guardada.toDate(), data);
+        QCOMPARE(valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {HemoglobinaS}).toInt(), 1);
+        const QLabel *exigido = w->findChild<QLabel *>(QStringLiteral("lblExigidoDesde"));
+        QVERIFY(exigido && exigido->isVisible());
+        QVERIFY2(exigido->text().contains(data.toString(QStringLiteral("dd/MM/yyyy"))), qPrintable(exigido->text()));
+    }
+    QVERIFY2(consulta(51).endsWith(f7), qPrintable(consulta(51)));
+    const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
+    QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    w->close();
+}
+
+// A donation held by one exam not done and spared another (dated before
+// the exam applies): every refusal names the first alone, and F7 says why
+// the other holds nothing.
+void tst_frmExame::poupadoNaoRetem()
+{
+    const int Sifilis = 6;
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0, EXIGIDO_DESDE=NULL WHERE CODIGO=?"),
+                {HemoglobinaS});
+        executa(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (5, ?, 'NEG')"),
+                {Sifilis});
+    });
+    QVERIFY(executa(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=5 AND EXAME=?"), {Sifilis}));
+    QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1, EXIGIDO_DESDE=CURRENT_DATE WHERE CODIGO=?"),
+                    {HemoglobinaS}));
+    const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    const QString f7 = consulta(51);
+    QVERIFY2(f7.endsWith(QStringLiteral("(AGUARDANDO SOROLOGIA)\nSífilis não realizado\nHemoglobina S não exigido "
+                                        "(doação anterior a %1)")
+                             .arg(hoje)),
+             qPrintable(f7));
+    QCOMPARE(valor(QStringLiteral("SELECT SOROLOGIA_PENDENTES(5) FROM RDB$DATABASE")).toString(),
+             QStringLiteral("Sífilis"));
+}
+
+void tst_frmExame::exameNovoMarcado_data()
+{
+    QTest::addColumn<int>("resposta"); // to the offer of its cause
+    QTest::newRow("cria a causa") << int(QMessageBox::Yes);
+    QTest::newRow("sem causa") << int(QMessageBox::No);
+}
+
+// A site's own new exam, marked as rejecting: its date is asked, and a
+// cause of the serology of its own is offered, as the panel's are made.
+void tst_frmExame::exameNovoMarcado()
+{
+    QFETCH(int, resposta);
+    const QString nome = QStringLiteral("Zika");
+    const QString causa = QStringLiteral("Sorologia reagente/inconclusiva: Zika");
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("DELETE FROM CAUSA_REJEICAO WHERE DESCRICAO=?"), {causa});
+        executa(QStringLiteral("DELETE FROM EXAME WHERE DESCRICAO=?"), {nome});
+    });
+    QPointer<frmExame> w = dynamic_cast<frmExame *>(TestEnv::abreRegistro(mSessao->frame, QStringLiteral("mnuParSorExame")));
+    QVERIFY(w);
+    w->txtCampo(3)->setText(QStringLiteral("40"));
+    w->txtCampo(0)->setText(nome);
+    w->dcbConclusao->setCurrentIndex(w->dcbConclusao->findText(QStringLiteral("NEG")));
+    w->chkCampo[2]->click();
+    QString visto;
+    Piloto piloto({exigencia(QString(), &visto)});
+    mSessao->resposta = QMessageBox::StandardButton(resposta);
+    w->Salvar();
+    QCOMPARE(piloto.restantes(), 0);
+    QVERIFY2(visto.startsWith(QStringLiteral("Nenhum componente em estoque fica retido")), qPrintable(visto));
+    QCOMPARE(mSessao->caixas.size(), 1);
+    const QString oferta = mSessao->caixas.first().text;
+    QVERIFY2(oferta.contains(QStringLiteral("Nenhuma causa de rejeição da sorologia nomeia o exame Zika"))
+                 && oferta.contains(QLatin1Char('"') + causa + QLatin1Char('"')),
+             qPrintable(oferta));
+    QCOMPARE(valor(QStringLiteral("SELECT EXIGIDO_DESDE FROM EXAME WHERE DESCRICAO=?"), {nome}).toDate(),
+             QDate::currentDate());
+    const bool cria = resposta == int(QMessageBox::Yes);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM CAUSA_REJEICAO WHERE DESCRICAO=? AND GRUPO='Sorologia' AND "
+                                  "TEMPO='Definitivo'"),
+                   {causa})
+                 .toInt(),
+             cria ? 1 : 0);
+    w->close();
+}
+
+// An exam made active and rejecting by a database tool carries no date: it
+// applies to every donation, so the clean donation's red cells, without a
+// result of it, are held until one is typed; the register says so.
+void tst_frmExame::marcadoSemDataRetemTodas()
+{
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=?"), {HemoglobinaS});
+    });
+    QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=?"), {HemoglobinaS}));
+    QVERIFY2(consulta(51).endsWith(QStringLiteral("(AGUARDANDO SOROLOGIA)\nHemoglobina S não realizado")),
+             qPrintable(consulta(51)));
+    QPointer<frmExame> w = abreExame(QStringLiteral("Hemoglobina S"));
+    QVERIFY(w);
+    const QLabel *exigido = w->findChild<QLabel *>(QStringLiteral("lblExigidoDesde"));
+    QVERIFY(exigido);
+    QCOMPARE(exigido->text(), QStringLiteral("Exigido em todas as doações."));
+    w->close();
+    const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
 }
 

@@ -112,6 +112,8 @@ inline const char *const linhas[] = {
     "VALUES (8, 1, 907, 'Fracionada', 50)",
     "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE, BENEFICIAMENTO, VOLUME_FINAL, "
     "DATA_DEVOLUCAO, CONFIRMADO) VALUES (9, 1, 907, 'Fracionada', 60, '2024-05-16', -1)",
+    // the typed donations' results of the panel's exams that reject, "NEG"
+    TestEnv::resultadosDigitados,
 };
 
 /** Copies the template main database into dir and seeds it; answers it open. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/DbConnection.h"
+#include "tests/support/TestEnv.h"
 
 #include <QString>
 
@@ -27,6 +28,8 @@ inline const char *const linhas[] = {
     "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (13, 4, 'INC')",
     "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (14, 2, 'NR.')",
     "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (14, 4, 'NR.')",
+    // the other exams that reject, "NEG" as the save stores them
+    TestEnv::resultadosDigitados,
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
     "VALUES (1201, 12, 2, '2024-07-01', 5, 6)",
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "

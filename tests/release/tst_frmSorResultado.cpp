@@ -139,7 +139,9 @@ private slots:
     void decisoes_data();
     void decisoes();
     void gravaLinhas();
+    void resultadoEsvaziado_data();
     void resultadoEsvaziado();
+    void padraoGuardadoComoDigitado();
     void resultadoDigitadoFica_data();
     void resultadoDigitadoFica();
     void regras_data();
@@ -152,6 +154,15 @@ private slots:
     void duasConferencias();
     void reaberturaDepoisDeOutraConferencia();
     void bancoRecusaMesmaPessoa();
+    void conferenciaSoLeitura();
+    void conferenciaSoAssina();
+    void conferenciaAlterada_data();
+    void conferenciaAlterada();
+    void bancoRecusaAlteracaoNaConferencia_data();
+    void bancoRecusaAlteracaoNaConferencia();
+    void caractereInvisivelRecusado_data();
+    void caractereInvisivelRecusado();
+    void marcaDeOrdemGuardada();
     void regraDaCarteira_data();
     void regraDaCarteira();
     void cartaEAutoExclusao();
@@ -189,6 +200,11 @@ private:
     QVariant valor(const QString &sql) { return mAmb.valor(sql); }
     QString fase() { return valor(QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=10")).toString(); }
     QList<int> historicos();
+    /** The record versions of what a conference must not write: the
+     *  donation's results, its donor and its collection. */
+    QString versoes();
+    /** Loads the donation under test in w as employee 6, who may confer it. */
+    void comoConferente(frmSorResultado &w);
     QStringList textos() const;
     /** The save of the donation under test as the window would ask it, its row as stored. */
     Gravacao gravacao(Pedido pedido, int funcionario, bool direito);
@@ -255,6 +271,28 @@ void tst_frmSorResultado::doacao(const QString &fase, const QString &categoria, 
                       {fechado ? QVariant(QStringLiteral("11:00")) : QVariant()}));
     QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO) "
                                      "VALUES (10, 2, '2024-04-10')")));
+    // Typed, it holds the row of its exam that rejects, as the typist's
+    // save stores it.
+    if (fase == AguardandoConferencia || fase == AguardandoEnvio || fase == Encerrada)
+        QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                         "VALUES (10, 1, 'NEG')")));
+}
+
+void tst_frmSorResultado::comoConferente(frmSorResultado &w)
+{
+    gFuncionario = 6;
+    w.CarregaDoacao(D);
+    QVERIFY(w.cmdConferir->isEnabled());
+}
+
+QString tst_frmSorResultado::versoes()
+{
+    return valor(QStringLiteral(
+                     "SELECT (SELECT LIST(V, ',') FROM (SELECT SR.RDB$RECORD_VERSION AS V FROM SOROLOGIA_REAGENTE SR "
+                     "WHERE SR.DOACAO=10 ORDER BY SR.CODIGO)) || '|' || "
+                     "(SELECT RDB$RECORD_VERSION FROM DOADOR WHERE CODIGO=1) || '|' || "
+                     "(SELECT RDB$RECORD_VERSION FROM COLETA WHERE DOACAO=10) FROM RDB$DATABASE"))
+        .toString();
 }
 
 QList<int> tst_frmSorResultado::historicos()
@@ -517,15 +555,72 @@ void tst_frmSorResultado::gravaLinhas()
     QCOMPARE(historicos(), (QList<int>{10, 7}));
 }
 
+void tst_frmSorResultado::resultadoEsvaziado_data()
+{
+    QTest::addColumn<int>("apaga");
+    QTest::newRow("Delete") << int(Qt::Key_Delete);
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace);
+}
+
+// A result is emptied as the user would, on its pick list cell: stored
+// empty, and of an exam that rejects it is a test not done, which the
+// conference names and refuses.
 void tst_frmSorResultado::resultadoEsvaziado()
+{
+    QFETCH(int, apaga);
+    doacao(AguardandoSorologia);
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    axgrid *g = w.axgResultados;
+    for (const int linha : {1, 3}) { // HIV, which rejects; Hemolisinas, which does not
+        QVERIFY(!g->TextMatrix(linha, 2).isEmpty());
+        QTest::mouseClick(g->picGrid(), Qt::LeftButton, {}, centro(g, linha, 2));
+        if (QApplication::activePopupWidget())
+            tecla(g, Qt::Key_Escape);
+        tecla(g, apaga);
+        QCOMPARE(g->TextMatrix(linha, 2), QString());
+    }
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(fase(), AguardandoConferencia);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1 AND "
+                                  "RESULTADO<>''")).toInt(),
+             0);
+    QCOMPARE(valor(QStringLiteral("SELECT '<' || RESULTADO || '>' FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=3"))
+                 .toString(),
+             QStringLiteral("<>"));
+    QString erro;
+    QVERIFY(!grava(Pedido::Conferencia, 6, false, &erro));
+    QVERIFY2(erro.contains(QStringLiteral("\nHIV não realizado\n")), qPrintable(erro));
+    QCOMPARE(fase(), AguardandoConferencia);
+}
+
+// The default of an exam that rejects is what the grid offers: left as
+// shown it is stored as typed, and a later save never deletes it for
+// equalling the default; an exam that does not reject keeps no row of it.
+void tst_frmSorResultado::padraoGuardadoComoDigitado()
 {
     doacao(AguardandoSorologia);
     frmSorResultado w;
     w.CarregaDoacao(D);
-    w.axgResultados->setTextMatrix(3, 2, QStringLiteral("  "));
+    QCOMPARE(w.axgResultados->TextMatrix(1, 2), QStringLiteral("NEG"));
     w.Salvar();
-    QCOMPARE(textos(), QStringList{QStringLiteral("O resultado do exame Hemolisinas não pode ficar vazio!")});
-    QCOMPARE(fase(), AguardandoSorologia);
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    const QString hiv = QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1");
+    QCOMPARE(valor(hiv).toString(), QStringLiteral("NEG"));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=2")).toInt(), 0);
+    w.Salvar();
+    QCOMPARE(valor(hiv).toString(), QStringLiteral("NEG"));
+    // A later default moves nothing: the row stays what was typed.
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NOR' WHERE CODIGO=1")));
+    auto padrao = qScopeGuard([&] { mAmb.exec(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG' WHERE CODIGO=1")); });
+    w.CarregaDoacao(D);
+    QCOMPARE(w.axgResultados->TextMatrix(1, 2), QStringLiteral("NEG"));
+    w.Salvar();
+    QCOMPARE(valor(hiv).toString(), QStringLiteral("NEG"));
 }
 
 // A result typed in the grid, of an exam with or without a default, stays
@@ -868,6 +963,260 @@ void tst_frmSorResultado::bancoRecusaMesmaPessoa()
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6 WHERE CODIGO=10")));
 }
 
+// While only the conference is offered, the window shows what was typed
+// and takes nothing: the results, the typing's boxes, the segment and the
+// hematocrit; the typist's own window takes them.
+void tst_frmSorResultado::conferenciaSoLeitura()
+{
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    frmSorResultado w;
+    comoConferente(w);
+    QVERIFY(!w.fraSorologia->isEnabled());
+    QVERIFY(!w.axgResultados->isEnabled());
+    QVERIFY(w.txtCampo[1]->isReadOnly());
+    QVERIFY(w.txtCampo[2]->isReadOnly());
+    gFuncionario = 5;
+    w.CarregaDoacao(D);
+    QVERIFY(!w.cmdConferir->isEnabled());
+    QVERIFY(w.fraSorologia->isEnabled());
+    QVERIFY(!w.txtCampo[1]->isReadOnly());
+    QVERIFY(!w.txtCampo[2]->isReadOnly());
+}
+
+// A conference nobody changed writes its sign-off and nothing else: the
+// results, the donor and the collection keep their stored versions.
+void tst_frmSorResultado::conferenciaSoAssina()
+{
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 3, 'POS')")));
+    const QString antes = versoes();
+    frmSorResultado w;
+    comoConferente(w);
+    w.cmdConferir->click();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(fase(), AguardandoEnvio);
+    QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR || '/' || SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10"))
+                 .toString(),
+             QStringLiteral("5/6"));
+    QCOMPARE(historicos(), QList<int>{9});
+    QCOMPARE(versoes(), antes);
+}
+
+void tst_frmSorResultado::conferenciaAlterada_data()
+{
+    QTest::addColumn<int>("mudanca");
+    QTest::addColumn<QString>("nome"); // what the box names
+    QTest::newRow("resultado e causa") << 0 << QStringLiteral("HIV (POS → NEG)");
+    QTest::newRow("grupo sanguíneo") << 1 << QStringLiteral("Grupo Sanguíneo");
+    QTest::newRow("segmento") << 2 << QStringLiteral("Nr. Segmento");
+    QTest::newRow("bloqueio do doador") << 3 << QStringLiteral("Bloquear doador para doações");
+    QTest::newRow("uso específico") << 4 << QStringLiteral("Bolsa de uso específico");
+    QTest::newRow("causa") << 5 << QStringLiteral("Causa da rejeição");
+}
+
+// Typed "POS" with its cause by employee 5; employee 6's window differs
+// from what is stored (whatever made it so): the conference is not signed.
+// What it shows is stored as a new typing by 6, told in one box naming what
+// differs, and waits for another person's conference.
+void tst_frmSorResultado::conferenciaAlterada()
+{
+    QFETCH(int, mudanca);
+    QFETCH(QString, nome);
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=10 AND EXAME=1")));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10")));
+    frmSorResultado w;
+    comoConferente(w);
+    QCOMPARE(w.axgResultados->TextMatrix(1, 2), QStringLiteral("POS"));
+    QString guardado;
+    switch (mudanca) {
+    case 0:
+        w.axgResultados->setTextMatrix(1, 2, QStringLiteral("NEG"));
+        guardado = QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1");
+        break;
+    case 1:
+        w.dcbGrupoSanguineo->setBoundText(11);
+        guardado = QStringLiteral("SELECT TIPO_SANGUINEO FROM DOACAO WHERE CODIGO=10");
+        break;
+    case 2:
+        w.txtCampo[1]->setText(QStringLiteral("S2"));
+        guardado = QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10");
+        break;
+    case 3:
+        w.chkCampo[1]->setChecked(true);
+        guardado = QStringLiteral("SELECT BLOQUEADO FROM DOADOR WHERE CODIGO=1");
+        break;
+    case 4:
+        w.chkCampo[0]->setChecked(true);
+        guardado = QStringLiteral("SELECT USO_ESPECIFICO FROM DOACAO WHERE CODIGO=10");
+        break;
+    case 5:
+        w.dcbCausaRejeicao->setBoundText(41);
+        guardado = QStringLiteral("SELECT CAUSA_REJEICAO FROM DOACAO WHERE CODIGO=10");
+        break;
+    }
+    const QVariant antes = valor(guardado);
+    // The cause's question, and the typing unlike the donor's last one.
+    respostas({QMessageBox::Yes, QMessageBox::Yes});
+    w.cmdConferir->click();
+    QStringList caixas = textos();
+    caixas.removeIf([](const QString &t) {
+        return t.startsWith(QStringLiteral("Doação rejeitada pela seguinte causa"))
+               || t.startsWith(QStringLiteral("Tipagem"));
+    });
+    QCOMPARE(caixas.size(), 1);
+    QVERIFY2(caixas.first().contains(QStringLiteral("nova digitação")) && caixas.first().contains(nome),
+             qPrintable(caixas.first()));
+    QCOMPARE(fase(), AguardandoConferencia);
+    QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR FROM DOACAO WHERE CODIGO=10")).toInt(), 6);
+    QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10")).isNull());
+    QCOMPARE(historicos(), QList<int>{7});
+    QVERIFY2(valor(guardado) != antes, qPrintable(valor(guardado).toString()));
+    // 6 is its typist now: another confers it.
+    QVERIFY(!w.cmdConferir->isEnabled());
+    gFuncionario = 5;
+    w.CarregaDoacao(D);
+    QVERIFY(w.cmdConferir->isEnabled());
+}
+
+void tst_frmSorResultado::bancoRecusaAlteracaoNaConferencia_data()
+{
+    QTest::addColumn<QStringList>("comandos"); // in one transaction, in order
+    QTest::addColumn<bool>("recusa");          // the last one is refused
+    const QString assina = QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6, FASE='Aguardando Envio SHT' "
+                                          "WHERE CODIGO=10");
+    const QString resultado = QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=10 AND EXAME=1");
+    const QString doador = QStringLiteral("UPDATE DOADOR SET BLOQUEADO=1 WHERE CODIGO=1");
+    const QString segmento = QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=10");
+    QTest::newRow("a conferência só") << QStringList{assina} << false;
+    QTest::newRow("resultado depois") << QStringList{assina, resultado} << true;
+    QTest::newRow("resultado antes") << QStringList{resultado, assina} << true;
+    QTest::newRow("resultado apagado depois")
+        << QStringList{assina, QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")} << true;
+    QTest::newRow("resultado incluído antes")
+        << QStringList{QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 2, 'POS')"),
+                       assina}
+        << true;
+    QTest::newRow("causa na mesma instrução")
+        << QStringList{QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6, CAUSA_REJEICAO=40 WHERE CODIGO=10")}
+        << true;
+    QTest::newRow("tipagem na mesma instrução")
+        << QStringList{QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6, TIPO_SANGUINEO=11 WHERE CODIGO=10")}
+        << true;
+    QTest::newRow("digitador na mesma instrução")
+        << QStringList{QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6, DIGITADOR=7 WHERE CODIGO=10")}
+        << true;
+    QTest::newRow("dias depois")
+        << QStringList{assina, QStringLiteral("UPDATE DOACAO SET WS_TEMPOIMPEDIMENTO=30 WHERE CODIGO=10")} << true;
+    QTest::newRow("motivo da tipagem depois")
+        << QStringList{assina, QStringLiteral("UPDATE DOACAO SET TIPAGEM_NR='Hemólise' WHERE CODIGO=10")} << true;
+    QTest::newRow("uso específico antes")
+        << QStringList{QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=1 WHERE CODIGO=10"), assina} << true;
+    QTest::newRow("bloqueio do doador depois") << QStringList{assina, doador} << true;
+    QTest::newRow("bloqueio do doador antes") << QStringList{doador, assina} << true;
+    QTest::newRow("segmento depois") << QStringList{assina, segmento} << true;
+    QTest::newRow("segmento antes") << QStringList{segmento, assina} << true;
+    QTest::newRow("resultado de outra doação")
+        << QStringList{assina, QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET OUTROS='x' WHERE DOACAO=2")} << false;
+    QTest::newRow("resultado regravado igual")
+        << QStringList{assina, QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO=RESULTADO WHERE DOACAO=10")}
+        << false;
+}
+
+// Whatever program signs a conference, the database refuses in that
+// transaction any change of what the typist stored, before or after the
+// sign-off.
+void tst_frmSorResultado::bancoRecusaAlteracaoNaConferencia()
+{
+    QFETCH(QStringList, comandos);
+    QFETCH(bool, recusa);
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    DbConnection &db = mAmb.db();
+    QVERIFY(db.BeginTrans());
+    auto desfaz = qScopeGuard([&] {
+        if (db.inTransaction())
+            db.RollbackTrans();
+    });
+    for (int i = 0; i < comandos.size(); ++i) {
+        const bool ok = db.Execute(comandos.at(i));
+        if (i + 1 < comandos.size() || !recusa) {
+            QVERIFY2(ok, qPrintable(comandos.at(i) + QLatin1Char(' ') + db.lastError()));
+            continue;
+        }
+        QVERIFY2(!ok, qPrintable(comandos.at(i)));
+        QVERIFY2(db.lastError().contains(QStringLiteral("A conferência da sorologia registra só quem conferiu")),
+                 qPrintable(db.lastError()));
+    }
+}
+
+void tst_frmSorResultado::caractereInvisivelRecusado_data()
+{
+    QTest::addColumn<int>("caractere");
+    QTest::addColumn<int>("exame");
+    QTest::addColumn<bool>("recusa");
+    for (const int c : {0xFEFF, 0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x2060, 0x00AD, 0x0001, 0x001F, 0x007F,
+                        0x0080, 0x0085, 0x009F})
+        QTest::addRow("U+%04X no HIV", c) << c << 1 << true;
+    // An exam that does not reject keeps what it is given; a blank is no such character.
+    QTest::newRow("U+FEFF nas Aglutininas") << 0xFEFF << 2 << false;
+    QTest::newRow("tabulação no HIV") << 0x0009 << 1 << false;
+}
+
+// A result of an exam that rejects holds no format or control character:
+// refused, naming the exam and the character, wherever it is written from.
+void tst_frmSorResultado::caractereInvisivelRecusado()
+{
+    QFETCH(int, caractere);
+    QFETCH(int, exame);
+    QFETCH(bool, recusa);
+    doacao(AguardandoSorologia);
+    const QString texto = QChar(char16_t(caractere)) + QStringLiteral("NEG");
+    QString erro;
+    const bool ok = mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, ?, ?)"),
+                              {exame, texto}, &erro);
+    if (!recusa) {
+        QVERIFY2(ok, qPrintable(erro));
+        return;
+    }
+    QVERIFY(!ok);
+    const QString codigo = QStringLiteral("U+%1").arg(caractere, 4, 16, QLatin1Char('0')).toUpper();
+    QVERIFY2(erro.contains(QStringLiteral("O resultado do exame HIV tem um caractere invisível ou de controle (%1 na "
+                                          "posição 1)")
+                               .arg(codigo)),
+             qPrintable(erro));
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10")).toInt(), 0);
+}
+
+// A result stored with a leading byte order mark (by a database tool,
+// before the database refused it) is read and shown as stored: the
+// conference compares it as it is, signs nothing, and the refusal writes
+// the mark out; the row stays.
+void tst_frmSorResultado::marcaDeOrdemGuardada()
+{
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    const QString comMarca = QChar(u'\uFEFF') + QStringLiteral("NEG");
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=1")));
+    const bool gravou = mAmb.exec(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO=? WHERE DOACAO=10 AND EXAME=1"),
+                                  {comMarca});
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=1")));
+    QVERIFY(gravou);
+    const QString guardado = QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1");
+    QCOMPARE(valor(guardado).toString(), comMarca);
+    frmSorResultado w;
+    comoConferente(w);
+    QCOMPARE(w.axgResultados->TextMatrix(1, 2), comMarca);
+    QVERIFY(w.lblReagente->text().contains(QStringLiteral("HIV (<U+FEFF>NEG)")));
+    w.cmdConferir->click();
+    w.dcbCausaRejeicao->hidePopup();
+    QCOMPARE(mCaixas.size(), 1);
+    QVERIFY2(mCaixas.first().texto.startsWith(QStringLiteral("Resultado reagente/inconclusivo em HIV"))
+                 && mCaixas.first().texto.contains(QStringLiteral("Resultado digitado: <U+FEFF>NEG.")),
+             qPrintable(mCaixas.first().texto));
+    QCOMPARE(fase(), AguardandoConferencia);
+    QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10")).isNull());
+    QCOMPARE(valor(guardado).toString(), comMarca);
+}
+
 void tst_frmSorResultado::regraDaCarteira_data()
 {
     QTest::addColumn<QString>("categoria");
@@ -881,7 +1230,8 @@ void tst_frmSorResultado::regraDaCarteira()
     // whatever the category.
     QFETCH(QString, categoria);
     doacao(AguardandoConferencia, categoria, 5);
-    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, 'POS')")));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                     "VALUES (10, 1, 'POS') MATCHING (DOACAO, EXAME)")));
     QString erro;
     QVERIFY(!grava(Pedido::Conferencia, 6, false, &erro));
     QCOMPARE(erro, QStringLiteral("Resultado reagente/inconclusivo em HIV: escolha a causa da rejeição…\n"
@@ -897,7 +1247,8 @@ void tst_frmSorResultado::cartaEAutoExclusao()
 {
     // The send closes it; the refused card asks for the report letter.
     doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
-    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, 'POS')")));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                     "VALUES (10, 1, 'POS') MATCHING (DOACAO, EXAME)")));
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10")));
     QString erro;
     QVERIFY2(grava(Pedido::Envio, 7, false, &erro), qPrintable(erro));
@@ -958,7 +1309,8 @@ void tst_frmSorResultado::causaDoReagente()
     const bool conferencia = Pedido(pedido) == Pedido::Conferencia;
     doacao(conferencia ? AguardandoConferencia : AguardandoSorologia, QStringLiteral("VO - Voluntário"),
            conferencia ? QVariant(5) : QVariant());
-    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, ?)"),
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                     "VALUES (10, 1, ?) MATCHING (DOACAO, EXAME)"),
                       {resultado}));
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=? WHERE CODIGO=10"), {causa}));
     const QString antes = fase();
@@ -1050,15 +1402,23 @@ void tst_frmSorResultado::tipagemDiferente()
             w.Salvar();
     });
 
-    QCOMPARE(caixas.textos, QStringList{QStringLiteral("Tipagem sanguínea não confere com a anterior!\nTipagem anterior: "
-                                                       "A - Positivo\nTipagem informada: O - Positivo\n\n"
-                                                       "Confirma a tipagem informada?")});
+    QCOMPARE(caixas.textos.value(0), QStringLiteral("Tipagem sanguínea não confere com a anterior!\nTipagem anterior: "
+                                                    "A - Positivo\nTipagem informada: O - Positivo\n\n"
+                                                    "Confirma a tipagem informada?"));
     QVERIFY(caixas.padraoNao.value(0));
     QCOMPARE(valor(QStringLiteral("SELECT TIPO_SANGUINEO FROM DOACAO WHERE CODIGO=10")).toInt(), salva ? 11 : 21);
-    if (salva)
+    // A type the checker changes is no conference: it is his typing, and
+    // the box after the question says so.
+    const bool redigitada = salva && conferencia;
+    QCOMPARE(caixas.textos.size(), redigitada ? 2 : 1);
+    if (redigitada)
+        QVERIFY2(caixas.textos.at(1).contains(QStringLiteral("nova digitação")), qPrintable(caixas.textos.at(1)));
+    if (salva && !conferencia)
         QVERIFY2(fase() != antes, qPrintable(fase()));
     else
         QCOMPARE(fase(), antes);
+    if (redigitada)
+        QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR FROM DOACAO WHERE CODIGO=10")).toInt(), 6);
 }
 
 void tst_frmSorResultado::falhaEmCadaComando_data()
@@ -1115,7 +1475,8 @@ void tst_frmSorResultado::falhaEmCadaComando()
 void tst_frmSorResultado::falhaNaCarta()
 {
     doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
-    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 1, 'POS')")));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                     "VALUES (10, 1, 'POS') MATCHING (DOACAO, EXAME)")));
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10")));
     QVERIFY(mAmb.exec(QStringLiteral("ALTER TABLE DOACAO ADD CONSTRAINT CK_TESTE_CARTA CHECK (ENVIAR_CARTA IS NULL)")));
     QString erro;

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -15,8 +16,9 @@
 
 /** Answers the modal dialogs a call opens (the login at a change of user,
  *  the password dialog, the search), as a user would: each step gets the
- *  next modal window that shows up, in order. The box that shows a
- *  connection's wait (Conexao::NomeEspera) is no step: it goes by itself.
+ *  next modal window that shows up, in order. A box that shows a wait (a
+ *  connection's, Conexao::NomeEspera, or a long save's) is no step: it goes
+ *  by itself.
  *  A step that fails closes its dialog, and a modal window that shows once
  *  the steps are spent is closed and fails the test, naming it: a test that
  *  goes wrong ends, instead of waiting on a window nobody answers. */
@@ -51,9 +53,14 @@ public:
     }
     int restantes() const { return int(mPassos.size()); }
 
-    /** Whether modal is a window a step answers: not the wait of a
-     *  connection, which closes when the connection is made or given up. */
-    static bool ePasso(const QWidget *modal) { return modal->objectName() != Conexao::NomeEspera; }
+    /** Whether modal is a window a step answers: not a box that shows a
+     *  wait (a QProgressDialog: a connection's, which closes when the
+     *  connection is made or given up, or a long save's), which goes by
+     *  itself. */
+    static bool ePasso(const QWidget *modal)
+    {
+        return modal->objectName() != Conexao::NomeEspera && !qobject_cast<const QProgressDialog *>(modal);
+    }
 
     /** Closes modal as its Esc would. */
     static void fecha(QWidget *modal)

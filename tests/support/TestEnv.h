@@ -22,6 +22,17 @@ bool ate(const std::function<bool()> &feito, const std::function<bool()> &podeVi
 /** The administrator password of the test databases. */
 inline constexpr const char *adminPassword = "Adm1n-test";
 
+/** For donations a fixture seeds as typed (past "Aguardando Sorologia",
+ *  with a typist, a checker or a closed phase): the "NEG" row of each
+ *  active exam that rejects the donation they lack, as the serology's
+ *  save stores it. A missing row is a test not done. */
+inline constexpr const char *resultadosDigitados =
+    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) SELECT D.CODIGO, E.CODIGO, 'NEG' FROM DOACAO D "
+    "CROSS JOIN EXAME E WHERE D.FASE <> 'Aguardando Sorologia' AND (D.DIGITADOR > 0 OR D.SOROLOGIA_CONFERENTE > 0 "
+    "OR D.FASE IN ('Aguardando conferência', 'Aguardando Envio SHT', 'Encerrada')) AND E.SITUACAO = 'Ativo' "
+    "AND COALESCE(E.BLOQUEIA_CARTEIRA, 0) <> 0 AND NOT EXISTS (SELECT 1 FROM SOROLOGIA_REAGENTE S "
+    "WHERE S.DOACAO = D.CODIGO AND S.EXAME = E.CODIGO)";
+
 /** The project's source folder (db/, layouts/ …). */
 QString sourceDir();
 

@@ -37,6 +37,7 @@ inline const char *const linhas[] = {
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
     "VALUES (2201, 22, 3, 200, '2025-06-01', 5, 6)",
     "INSERT INTO RECEPTOR (CODIGO, NOME, FALECIDO, TIPO_SANGUINEO) VALUES (73, 'RECEPTOR FALECIDO', -1, 11)",
+    TestEnv::resultadosDigitados,
 };
 
 /** Seeds the component fixture and these rows on conexao. */

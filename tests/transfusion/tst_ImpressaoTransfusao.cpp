@@ -90,6 +90,7 @@ void tst_ImpressaoTransfusao::initTestCase()
              "DATA_HORA_POOL, BENEFICIAMENTO) VALUES (800, 301, 7000002, 300, '2024-06-10 10:30', '')",
              "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, RECEPTOR, AGENCIA) "
              "VALUES (801, 1, 1, 0, '2024-06-10', 71, 1)",
+             TestEnv::resultadosDigitados,
          })
         QVERIFY2(mSessao->executa(QString::fromUtf8(sql)), sql);
     gUsuarioNome = QStringLiteral("Administrador");

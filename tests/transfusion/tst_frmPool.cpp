@@ -266,7 +266,8 @@ void tst_frmPool::autologaDeReceptorDeCodigoAlto()
              "'AU - Autóloga', 0, 70001, 41, 5, 6)",
              "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (23, '20000000044')",
              "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, CONFERENCIA1, "
-             "CONFERENCIA2) VALUES (2401, 23, 3, 100, '2025-06-01', 5, 6)"})
+             "CONFERENCIA2) VALUES (2401, 23, 3, 100, '2025-06-01', 5, 6)",
+             TestEnv::resultadosDigitados})
         QVERIFY(mSessao->executa(QString::fromUtf8(sql)));
     QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, "
                                             "RECEPTOR) VALUES (?, 1, 1, 0, '2024-06-10', ?)"),
