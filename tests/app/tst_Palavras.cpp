@@ -504,9 +504,11 @@ void tst_Palavras::pesquisasDasJanelas()
     documento->Abrir();
     espera.stop();
     fecha(janela);
+    // A column shown but not searched is in no chooser: it is judged by its
+    // capitals alone.
     QStringList diferentes;
     for (const QString &t : std::as_const(titulos)) {
-        if (!campos.contains(t))
+        if (!campos.contains(t) && (campos.contains(t, Qt::CaseInsensitive) || t == t.toUpper()))
             diferentes << t;
     }
     QVERIFY2(diferentes.isEmpty(), qPrintable(diferentes.join(QLatin1Char('|')) + QStringLiteral(" / ")

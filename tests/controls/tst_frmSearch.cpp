@@ -66,6 +66,10 @@ private slots:
         };
         for (const auto &[codigo, nome] : cidades)
             insereCidade(codigo, nome, codigo == 13 ? 13 : 25);
+        // The placeholders name no state on a new site: here two cities share
+        // one, a reference more than one row holds.
+        QVERIFY2(mConn.Execute(QStringLiteral("UPDATE CIDADE SET ESTADO = 20 WHERE CODIGO IN (1, 2)")),
+                 qPrintable(mConn.lastError()));
         for (int i = 1; i <= 150; ++i)
             insereCidade(1000 + i, QStringLiteral("VILA TESTE %1").arg(i, 3, 10, QLatin1Char('0')), 5);
 

@@ -321,6 +321,9 @@ private slots:
             QVERIFY(pr->waitForFinished(-1));
             saidas += QString::fromLocal8Bit(pr->readAll());
         }
+        // This connection's read snapshot ends once its events run, as a
+        // desk's does between a user's actions: the waits above ran none.
+        QCoreApplication::processEvents();
         // The typed numbers each had one winner; the others were refused.
         const int recusados = int(saidas.count(QStringLiteral("Statement failed")));
         QCOMPARE(recusados, estacoes * (cada / 10) - cada / 10);

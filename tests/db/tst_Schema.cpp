@@ -578,7 +578,9 @@ private slots:
         const struct { const char *name, *file, *sql, *expected; } rows[] = {
             {"blank rejection cause", "Zelbo.fdb", "SELECT CODIGO_SHT FROM CAUSA_REJEICAO WHERE CODIGO = 0", "00"},
             {"self-exclusion cause", "Zelbo.fdb", "SELECT CODIGO_SHT FROM CAUSA_REJEICAO WHERE CODIGO = 101", "93"},
-            {"blank city", "Zelbo.fdb", "SELECT TRIM(NOME) || SITUACAO || ESTADO || MUNICIPIO_SHT FROM CIDADE WHERE CODIGO = 1", "Ativo200"},
+            // The placeholders name no state: a site's city picker shows none of a state not its own.
+            {"blank city", "Zelbo.fdb", "SELECT TRIM(NOME) || SITUACAO || COALESCE(ESTADO, '-') || MUNICIPIO_SHT FROM CIDADE WHERE CODIGO = 1", "Ativo-0"},
+            {"foreign city without a state", "Zelbo.fdb", "SELECT COUNT(*) FROM CIDADE WHERE CODIGO = 2 AND ESTADO IS NULL", "1"},
             {"foreign birthplace", "Zelbo.fdb", "SELECT COUNT(*) FROM CIDADE WHERE NOME LIKE '%OUTRAS%' AND SITUACAO = 'Ativo'", "1"},
             {"state 20", "Zelbo.fdb", "SELECT COUNT(*) FROM ESTADO WHERE CODIGO = 20", "1"},
             {"twenty-seven states", "Zelbo.fdb", "SELECT COUNT(DISTINCT SIGLA) FROM ESTADO", "27"},
