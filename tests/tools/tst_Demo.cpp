@@ -482,8 +482,8 @@ private slots:
 
     // The demo's user records the transfusion of a released bag to a
     // recipient of a fitting blood type, himself responsible, with the
-    // recipient's convênio; a recipient the component does not fit is
-    // refused first.
+    // recipient's convênio; a bag the recipient's type may not receive is
+    // refused first, as its number is typed.
     void transfusao_data()
     {
         QTest::addColumn<int>("componente");
@@ -538,7 +538,7 @@ private slots:
             return salvo ? QString() : QStringLiteral("não gravada");
         };
         const int incompativel = recusado->value(0).toInt();
-        QCOMPARE(transfunde(recusado), QStringLiteral("não gravada"));
+        QCOMPARE(transfunde(recusado), QStringLiteral("bolsa recusada na grade"));
         QVERIFY2(mCaixas.join(QLatin1Char('|')).contains(QStringLiteral("não é compatível")),
                  qPrintable(mCaixas.join(QLatin1Char('|'))));
         mCaixas.clear();
