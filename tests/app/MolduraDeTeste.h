@@ -2,12 +2,14 @@
 
 #include "app/WindowRegistry.h"
 #include "app/frmMain.h"
+#include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
 
 #include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QStringList>
 #include <QTest>
 
 #include <memory>
@@ -27,6 +29,19 @@ inline bool carregaMoldura(frmMain &moldura)
     moldura.setGeometry(0, 0, 1366, 700);
     moldura.show();
     return QTest::qWaitForWindowActive(&moldura);
+}
+
+/** Every box the program shows is kept in caixas and given up as a user
+ *  who declines would: No, else Cancelar, else OK. */
+inline void caixasDesistidas(QStringList &caixas)
+{
+    Mensagens::setHook([&caixas](QMessageBox::Icon, const QString &, const QString &texto,
+                                 QMessageBox::StandardButtons botoes) {
+        caixas << texto;
+        return botoes.testFlag(QMessageBox::No) ? QMessageBox::No
+               : botoes.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                       : QMessageBox::Ok;
+    });
 }
 
 /** Closes the main window without asking, as the test's end. */

@@ -304,13 +304,7 @@ void tst_Janelas::initTestCase()
     gUsuario = 1;
     gFuncionario = 1;
     gPermissao = std::make_unique<Permissao>();
-    Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &texto,
-                              QMessageBox::StandardButtons botoes) {
-        mCaixas << texto;
-        return botoes.testFlag(QMessageBox::No) ? QMessageBox::No
-               : botoes.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
-                                                       : QMessageBox::Ok;
-    });
+    TestEnv::caixasDesistidas(mCaixas);
     mModaisDesistidos = std::make_unique<ModaisDesistidos>(desiste);
     // Any other modal box a window shows while it opens is given up too, as
     // a user does: once it is the active window (a key before that goes to

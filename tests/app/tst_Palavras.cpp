@@ -189,13 +189,7 @@ void tst_Palavras::initTestCase()
     gUsuario = 1;
     gFuncionario = 1;
     gPermissao = std::make_unique<Permissao>();
-    Mensagens::setHook([this](QMessageBox::Icon, const QString &, const QString &texto,
-                              QMessageBox::StandardButtons botoes) {
-        mCaixas << texto;
-        return botoes.testFlag(QMessageBox::No) ? QMessageBox::No
-               : botoes.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
-                                                       : QMessageBox::Ok;
-    });
+    TestEnv::caixasDesistidas(mCaixas);
     for (auto *exibe : {&frmDoacao::exibeModal, &frmTriagem::exibeModal, &frmColeta::exibeModal,
                         &frmSorResultado::exibeModal, &frmTraBolsa::exibeModal})
         *exibe = desiste;
