@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 const QString kPasso = QStringLiteral("019-cadastros-iniciais.sql");
@@ -74,6 +76,9 @@ QString ate(int partes)
 class tst_CadastrosIniciais : public QObject
 {
     Q_OBJECT
+
+    /** A site made before the registers, upgraded by a run never cut. */
+    std::unique_ptr<QTemporaryDir> mInteiro;
 
     /** A folder with the main and security databases of a site made before
      *  those registers, plus the statements in mais. */
@@ -383,11 +388,16 @@ private slots:
     void corteNoPasso()
     {
         QFETCH(int, partes);
-        QTemporaryDir inteiro, cortado;
-        QVERIFY(siteAntigo(inteiro.path()));
+        QTemporaryDir cortado;
+        // The run never cut, made once for every row.
+        if (!mInteiro) {
+            mInteiro = std::make_unique<QTemporaryDir>();
+            QVERIFY(siteAntigo(mInteiro->path()));
+            QString saida;
+            QCOMPARE(TestEnv::upgradeDatabases(mInteiro->path(), &saida), 0);
+        }
         QVERIFY(siteAntigo(cortado.path()));
         QString saida;
-        QCOMPARE(TestEnv::upgradeDatabases(inteiro.path(), &saida), 0);
         const QString parte = ate(partes);
         QVERIFY(!parte.isEmpty());
         QCOMPARE(TestEnv::run(QStringLiteral("isql-fb"),
@@ -397,7 +407,7 @@ private slots:
                  0);
         QCOMPARE(TestEnv::upgradeDatabases(cortado.path(), &saida), 0);
         DbConnection a, b;
-        QVERIFY(a.open(TestEnv::embedded(inteiro.path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(a.open(TestEnv::embedded(mInteiro->path() + QStringLiteral("/Zelbo.fdb"))));
         QVERIFY(b.open(TestEnv::embedded(cortado.path() + QStringLiteral("/Zelbo.fdb"))));
         QCOMPARE(cadastros(b), cadastros(a));
         QCOMPARE(registros(b), registros(a));

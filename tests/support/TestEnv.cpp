@@ -6,12 +6,17 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
 #include <QTextStream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace TestEnv {
 
@@ -64,6 +69,82 @@ void copiaArquivo(const QString &src, const QString &dst)
 
 const char *const kBancos[] = {"Zelbo.fdb", "ZelboTeste.fdb", "Kq.fdb", "ZelboFoto.fdb", "KqCep.fdb"};
 
+/** The folder a test run keeps what its programs share (ZELBO_DB_CACHE, set
+ *  by CTest); empty for a program run by hand. */
+QString pastaDaExecucao()
+{
+    return qEnvironmentVariable("ZELBO_DB_CACHE");
+}
+
+/** Holds an exclusive lock on a file of the run's folder while it lives:
+ *  the programs of a run that need the same thing made wait for the one
+ *  making it. The kernel lets it go with the process, however it ends. */
+class TravaDaExecucao
+{
+public:
+    explicit TravaDaExecucao(const QString &arquivo)
+        : mFd(::open(QFile::encodeName(arquivo).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (mFd < 0 || ::flock(mFd, LOCK_EX) != 0)
+            qFatal("cannot lock %s", qPrintable(arquivo));
+    }
+    ~TravaDaExecucao() { ::close(mFd); }
+    TravaDaExecucao(const TravaDaExecucao &) = delete;
+    TravaDaExecucao &operator=(const TravaDaExecucao &) = delete;
+
+private:
+    int mFd;
+};
+
+/** Makes, once per run, what feito names in the run's folder: when it is
+ *  not there yet, faz() fills a new folder of the run's, which then takes
+ *  its name whole, so that no program ever sees it half made. */
+void umaVezPorExecucao(const QString &feito, const std::function<void(const QString &)> &faz)
+{
+    if (QFileInfo::exists(feito))
+        return;
+    const TravaDaExecucao trava(feito + QStringLiteral(".trava"));
+    if (QFileInfo::exists(feito))
+        return;
+    QTemporaryDir novo(feito + QStringLiteral(".novo-XXXXXX"));
+    if (!novo.isValid())
+        qFatal("cannot make a folder beside %s", qPrintable(feito));
+    faz(novo.path());
+    if (::rename(QFile::encodeName(novo.path()).constData(), QFile::encodeName(feito).constData()) != 0)
+        qFatal("cannot rename %s to %s", qPrintable(novo.path()), qPrintable(feito));
+    novo.setAutoRemove(false);
+}
+
+/** A digest of what db/create reads: the databases it makes change only
+ *  when one of these does. */
+QByteArray versaoDoBanco()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const QDir db(sourceDir() + QStringLiteral("/db"));
+    QStringList arquivos{QStringLiteral("create")};
+    for (const QString &sub : {QString(), QStringLiteral("upgrade.d/"), QStringLiteral("after-steps.d/")})
+        for (const QString &f : QDir(db.filePath(sub)).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+            arquivos << sub + f;
+    for (const QString &f : std::as_const(arquivos)) {
+        hash.addData(f.toUtf8());
+        hash.addData(readFile(db.filePath(f)));
+    }
+    return hash.result().toHex().left(16);
+}
+
+/** Runs db/create into dir, as the tests' administrator, and turns the
+ *  forced writes of what it made off. */
+void criaBancos(const QString &dir)
+{
+    qputenv("ZELBO_ADMIN_PASSWORD", adminPassword);
+    QString out;
+    const int rc = run(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/db/create"), dir}, &out);
+    if (rc != 0)
+        qFatal("db/create failed (%d): %s", rc, qPrintable(out));
+    for (const char *name : kBancos)
+        semEscritaForcada(dir + QLatin1Char('/') + QString::fromLatin1(name));
+}
+
 } // namespace
 
 QString isql(const QString &caminho, const QByteArray &comandos)
@@ -78,20 +159,21 @@ QString isql(const QString &caminho, const QByteArray &comandos)
 
 QString templateDatabases()
 {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zelbo-testdb-XXXXXX"));
-    static bool created = false;
-    if (!created) {
-        created = true;
-        qputenv("ZELBO_ADMIN_PASSWORD", adminPassword);
-        QString out;
-        const int rc = run(QStringLiteral("bash"),
-                           {sourceDir() + QStringLiteral("/db/create"), dir.path()}, &out);
-        if (rc != 0)
-            qFatal("db/create failed (%d): %s", rc, qPrintable(out));
-        for (const char *name : kBancos)
-            semEscritaForcada(dir.filePath(QString::fromLatin1(name)));
-    }
-    return dir.path();
+    // Made once per test run, for every program (each copies them), or once
+    // per program run by hand.
+    static const QString pasta = [] {
+        const QString execucao = pastaDaExecucao();
+        if (execucao.isEmpty()) {
+            static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zelbo-testdb-XXXXXX"));
+            criaBancos(dir.path());
+            return dir.path();
+        }
+        QDir().mkpath(execucao);
+        const QString feito = execucao + QStringLiteral("/modelos-") + QString::fromLatin1(versaoDoBanco());
+        umaVezPorExecucao(feito, criaBancos);
+        return feito;
+    }();
+    return pasta;
 }
 
 QString copyDatabase(const QString &fileName, const QString &destDir)
@@ -127,10 +209,10 @@ QString demoDatabases(const QString &destDir, bool administrador)
 
 void createDatabase(const QString &path, const QString &sql)
 {
-    // Each script is run once per program, into a database of its own here,
-    // and copied for every call: a program's cases often start from the
-    // same earlier schema.
-    static QTemporaryDir feitos(QDir::tempPath() + QStringLiteral("/zelbo-testscript-XXXXXX"));
+    // Each script is run once per test run (once per program run by hand),
+    // into a database of its own, and copied for every call: programs and
+    // their cases often start from the same earlier schema.
+    static QTemporaryDir doPrograma(QDir::tempPath() + QStringLiteral("/zelbo-testscript-XXXXXX"));
     static QHash<QByteArray, QString> porScript;
     static QMutex mutex;
     const QMutexLocker trava(&mutex);
@@ -141,19 +223,27 @@ void createDatabase(const QString &path, const QString &sql)
         if (rc != 0 || !QFile::exists(arquivo))
             qFatal("cannot create %s (%d): %s", qPrintable(arquivo), rc, qPrintable(out));
     };
-    const QString vazio = feitos.filePath(QStringLiteral("vazio.fdb"));
-    if (!QFile::exists(vazio)) {
-        isql(vazio, QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PAGE_SIZE 8192 "
-                                   "DEFAULT CHARACTER SET UTF8;\nCOMMIT;\n").arg(vazio));
-        semEscritaForcada(vazio);
-    }
     const QByteArray chave = QCryptographicHash::hash(sql.toUtf8(), QCryptographicHash::Sha1).toHex();
     QString &feito = porScript[chave];
     if (feito.isEmpty()) {
-        const QString arquivo = feitos.filePath(QString::fromLatin1(chave) + QStringLiteral(".fdb"));
-        copiaArquivo(vazio, arquivo);
-        isql(arquivo, QStringLiteral("CONNECT '%1' USER 'SYSDBA';\n%2\nCOMMIT;\n").arg(arquivo, sql));
-        feito = arquivo;
+        const QString execucao = pastaDaExecucao();
+        const QString scripts = execucao.isEmpty() ? doPrograma.path() : execucao + QStringLiteral("/scripts");
+        QDir().mkpath(scripts);
+        const QString pasta = scripts + QLatin1Char('/') + QString::fromLatin1(chave);
+        // Every script starts from an empty database, made once.
+        const QString vazio = scripts + QStringLiteral("/vazio");
+        umaVezPorExecucao(vazio, [&isql](const QString &novo) {
+            const QString arquivo = novo + QStringLiteral("/banco.fdb");
+            isql(arquivo, QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PAGE_SIZE 8192 "
+                                         "DEFAULT CHARACTER SET UTF8;\nCOMMIT;\n").arg(arquivo));
+            semEscritaForcada(arquivo);
+        });
+        umaVezPorExecucao(pasta, [&isql, &sql, &vazio](const QString &novo) {
+            const QString arquivo = novo + QStringLiteral("/banco.fdb");
+            copiaArquivo(vazio + QStringLiteral("/banco.fdb"), arquivo);
+            isql(arquivo, QStringLiteral("CONNECT '%1' USER 'SYSDBA';\n%2\nCOMMIT;\n").arg(arquivo, sql));
+        });
+        feito = pasta + QStringLiteral("/banco.fdb");
     }
     copiaArquivo(feito, path);
 }

@@ -36,11 +36,13 @@ inline constexpr const char *resultadosDigitados =
 /** The project's source folder (db/, layouts/ …). */
 QString sourceDir();
 
-/** A folder, created once per test program, holding freshly created databases
- *  named as the INI template names them: Zelbo.fdb, ZelboTeste.fdb, Kq.fdb,
- *  ZelboFoto.fdb and KqCep.fdb. Treat them as read-only: copy before writing.
- *  Like every database the test support makes, they have no forced writes
- *  (a commit does not wait for the disk); db/create's own have them. */
+/** A folder holding the databases db/create makes, named as the INI
+ *  template names them: Zelbo.fdb, ZelboTeste.fdb, Kq.fdb, ZelboFoto.fdb and
+ *  KqCep.fdb. Made once per test run (under ZELBO_DB_CACHE, for every
+ *  program of the run, again whenever db/ changes), or once per program run
+ *  by hand. Read-only, shared: copy before opening. Like every database the
+ *  test support makes, they have no forced writes (a commit does not wait
+ *  for the disk); db/create's own have them. */
 QString templateDatabases();
 
 /** Copies one of templateDatabases() into destDir and answers the copy's path. */
@@ -57,8 +59,9 @@ QString demoDatabases(const QString &destDir, bool administrador = true);
 
 /** Creates an empty UTF8 database at path (embedded engine) and runs the
  *  statements of sql in it (isql script text, ';' terminated). Fails the
- *  program on error. A script is run once per program: every later call
- *  with the same text copies what it made. */
+ *  program on error. A script is run once per test run (under
+ *  ZELBO_DB_CACHE; once per program run by hand): every later call with the
+ *  same text, in any program, copies what it made. */
 void createDatabase(const QString &path, const QString &sql = {});
 
 /** db/main.sql as it is, without the steps of db/upgrade.d: the schema a
