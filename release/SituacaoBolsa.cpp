@@ -58,6 +58,21 @@ bool autoExcluida(const QVariant &autoExclusao)
            && autoExclusao.toString().trimmed().compare(QLatin1String("Sim"), Qt::CaseInsensitive) == 0;
 }
 
+QString codigoLido(const QString &texto)
+{
+    QString codigo = texto.trimmed();
+    // ISO/IEC 15424: "]", the symbology's letter and a modifier character.
+    if (codigo.size() >= 3 && codigo.at(0) == QLatin1Char(']') && codigo.at(1).isLetter()
+        && codigo.at(2).isLetterOrNumber())
+        codigo = codigo.mid(3).trimmed();
+    return codigo.toUpper();
+}
+
+bool mesmoCodigo(const QString &guardado, const QString &lido)
+{
+    return codigoLido(guardado) == codigoLido(lido);
+}
+
 bool vencida(const QDate &vencimento, const QDate &data)
 {
     // A component without an expiry cannot be shown to be usable.

@@ -101,6 +101,14 @@ void setHoje(const QDate &data);
  *  them ignored), fitting a 32-bit key. Anything else finds nothing. */
 bool codigoValido(const QString &texto, int *codigo = nullptr);
 
+/** A code read off a bag as it is compared with a stored one: without the
+ *  symbology identifier a barcode reader may send before it ("]" and two
+ *  characters, as "]C1"), blanks around it ignored, in capitals. */
+QString codigoLido(const QString &texto);
+/** Whether a code read off a bag is the stored one, whole (codigoLido on
+ *  both sides: a register may hold one read with its identifier). */
+bool mesmoCodigo(const QString &guardado, const QString &lido);
+
 bool encerrada(const QString &fase);        ///< "Encerrada" or "Aguardando Envio SHT", exactly
 bool emSorologia(const QString &fase);      ///< "Aguardando Sorologia" or "Aguardando conferência", exactly
 bool autologa(const QString &categoria);    ///< contains "AU -" or "Autóloga"
