@@ -902,7 +902,7 @@ void frmMain::mnu_Click(const QString &nome)
     } else if (nome == QLatin1String("mnuArqConImpressora")) {
         // No document: the dialog shows the choice as it stands.
         impressora()->setDocName(QString());
-        DefineImpressora(1, true, 0);
+        defineImpressora(1, true, 0, true);
     } else if (nome == QLatin1String("mnuArqSair")) {
         close();
     } else if (nome == QLatin1String("mnuViewToolbar")) {
