@@ -174,9 +174,18 @@ void encaixaMaximizada(QMdiSubWindow *sub, QWidget *janela)
         sub->setGeometry(area);
 }
 
+// Whether the window needs more room than it has.
+bool precisaMais(const QWidget *janela)
+{
+    const QSize precisa = necessidade(janela);
+    return precisa.width() > janela->width() || precisa.height() > janela->height();
+}
+
 // Fits its sub-window again whenever it is maximised, restored or, while
-// maximised, resized with the area: Qt gives a restored window back the
-// size it had, and a maximised one the area's, neither asking what it needs.
+// maximised, resized with the area, and whenever its window comes to need
+// more than it has (a grid filled with a record's rows): Qt gives a
+// restored window back the size it had, and a maximised one the area's,
+// neither asking what it needs.
 class Acompanhante : public QObject
 {
 public:
@@ -186,15 +195,19 @@ public:
     {
         setObjectName(QLatin1String(Nome));
         sub->installEventFilter(this);
+        if (QWidget *janela = sub->widget())
+            janela->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *alvo, QEvent *evento) override
     {
-        if (alvo == mSub
-            && (evento->type() == QEvent::WindowStateChange
-                || (evento->type() == QEvent::Resize && mSub->isMaximized()))
-            && !mPendente) {
+        const bool sub = alvo == mSub
+                         && (evento->type() == QEvent::WindowStateChange
+                             || (evento->type() == QEvent::Resize && mSub->isMaximized()));
+        const bool janela =
+            alvo == mSub->widget() && evento->type() == QEvent::LayoutRequest && precisaMais(mSub->widget());
+        if ((sub || janela) && !mPendente) {
             // After Qt has placed it for its new state.
             mPendente = true;
             QTimer::singleShot(0, this, [this] {

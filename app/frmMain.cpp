@@ -1,4 +1,5 @@
 #include "app/frmMain.h"
+#include "controls/CaixaSoLeitura.h"
 #include "controls/CliqueConsumido.h"
 #include "controls/QuemFez.h"
 
@@ -343,6 +344,7 @@ frmMain::frmMain(QWidget *parent)
     // A dialog closed by a click leaves the rest of a double click to no
     // window beneath it.
     CliqueConsumido::vigiaDialogos();
+    CaixaSoLeitura::vigia();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(legendaProjeto());
 

@@ -94,7 +94,8 @@ bool pendente(const LinhaBolsa &linha, const QDate &corte)
 
 QString textoPendente(const QString &exame)
 {
-    return exame.trimmed() + QStringLiteral(" não realizado");
+    // "Exame" carries the gender: an exam's name may be of either.
+    return QStringLiteral("Exame ") + exame.trimmed() + QStringLiteral(" não realizado");
 }
 
 bool sorologiaConferida(int digitador, int conferente)
@@ -337,7 +338,7 @@ QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo)
         t += QLatin1Char('\n') + m;
     // Not held for a test the donation was spared: the reason is said.
     if (fase != REJEITADA && !linha.examePoupado.isEmpty())
-        t += QLatin1Char('\n') + linha.examePoupado.trimmed() + QStringLiteral(" não exigido (doação anterior a ")
+        t += QStringLiteral("\nExame ") + linha.examePoupado.trimmed() + QStringLiteral(" não exigido (doação anterior a ")
              + linha.exigidoDesde.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(')');
     return t;
 }
