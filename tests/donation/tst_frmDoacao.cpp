@@ -52,6 +52,13 @@ const QStringList fixture = {
     "'Esteve gripado nos ultimos dias?', 'Ativo')",
 };
 
+/** A donation of donor 2 awaiting the interview, of the code given, for a
+ *  test of its own. */
+const QString kDoacaoDoTeste = QStringLiteral(
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, DOCUMENTO_TIPO, DOCUMENTO, DOCUMENTO_ESTADO, "
+    "ORGAO_EMISSOR, ALTURA, RECEPTOR, CONSULTA_CDI) VALUES (%1, 2, CURRENT_DATE - 500, 'Aguardando Entrevista', "
+    "'RE - Reposição', '2 - CTPS', '111', 16, 4, 1.6, 1, 'Apto')");
+
 /** The search the test's user runs: a name to find and pick, or a birth
  *  date typed before cancelling. */
 struct Usuario
@@ -1064,7 +1071,7 @@ private slots:
         QTest::newRow("coletada, data adiante") << "UPDATE DOACAO SET DATA = '2099-01-01' WHERE CODIGO = 10" << true;
         QTest::newRow("coletada, mesma data") << "UPDATE DOACAO SET DATA = DATA, ALTURA = 1.81 WHERE CODIGO = 10"
                                               << false;
-        QTest::newRow("não coletada") << "UPDATE DOACAO SET DATA = DATA - 1 WHERE CODIGO = 21" << false;
+        QTest::newRow("não coletada") << "UPDATE DOACAO SET DATA = DATA - 1 WHERE CODIGO = 41" << false;
     }
     void dataFixaEmQualquerCaminho()
     {
@@ -1073,6 +1080,7 @@ private slots:
         DbConnection outra;
         QVERIFY2(outra.open(mBase.db()->params()), qPrintable(outra.lastError()));
         QVERIFY(outra.BeginTrans());
+        QVERIFY(outra.Execute(kDoacaoDoTeste.arg(41)));
         const bool ok = outra.Execute(sql);
         const QString erro = outra.lastError();
         outra.RollbackTrans();
@@ -1101,8 +1109,8 @@ private slots:
                                              << QStringLiteral("UPDATE DOADOR SET FONE_CELULAR='(84)-99123-4567' WHERE CODIGO=2")
                                              << celular << QStringLiteral("(84)-99123-4567") << QString();
         QTest::newRow("documento nas duas") << 6 << QStringLiteral("888")
-                                            << QStringLiteral("UPDATE DOACAO SET DOCUMENTO='999' WHERE CODIGO=21")
-                                            << QStringLiteral("SELECT DOCUMENTO FROM DOACAO WHERE CODIGO=21")
+                                            << QStringLiteral("UPDATE DOACAO SET DOCUMENTO='999' WHERE CODIGO=40")
+                                            << QStringLiteral("SELECT DOCUMENTO FROM DOACAO WHERE CODIGO=40")
                                             << QStringLiteral("999") << QStringLiteral("\"Documento\"");
     }
     void gravaSobreAlterado()
@@ -1113,12 +1121,13 @@ private slots:
         QFETCH(QString, consulta);
         QFETCH(QString, esperado);
         QFETCH(QString, caixa);
+        QVERIFY(mBase.executa({kDoacaoDoTeste.arg(40)}));
         const auto restaura = qScopeGuard([&] {
             mBase.executa({"UPDATE DOADOR SET FONE_CELULAR=NULL, PAI=NULL WHERE CODIGO=2",
-                           "UPDATE DOACAO SET DOCUMENTO='111' WHERE CODIGO=21"});
+                           "DELETE FROM DOACAO WHERE CODIGO=40"});
         });
         frmDoacao w;
-        w.AtualizaDados(21, -1, QString());
+        w.AtualizaDados(40, -1, QString());
         QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
         QString erro;
         QVERIFY2(TestEnv::gravaDeOutraEstacao(mBase.db()->params(), {outra}, &erro), qPrintable(erro));

@@ -269,11 +269,11 @@ void tst_frmBolConfirmacao::gravaSobreAlterado_data()
     QTest::addColumn<QString>("esperado"); // CONFIRMADO/FUNCIONARIO_CONFIRMACAO
     QTest::newRow("desfeita na outra") << true << true
                                        << "UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=0, "
-                                          "FUNCIONARIO_CONFIRMACAO=NULL WHERE CODIGO=600"
+                                          "FUNCIONARIO_CONFIRMACAO=NULL WHERE BOLSA_MOVIMENTO=600"
                                        << "0/";
     QTest::newRow("confirmada nas duas") << false << true
                                          << "UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=-1, "
-                                            "FUNCIONARIO_CONFIRMACAO=6 WHERE CODIGO=600"
+                                            "FUNCIONARIO_CONFIRMACAO=6 WHERE BOLSA_MOVIMENTO=600"
                                          << "-1/6";
 }
 
@@ -285,9 +285,9 @@ void tst_frmBolConfirmacao::gravaSobreAlterado()
     QFETCH(QString, esperado);
     if (confirmadaAntes)
         QVERIFY(mSessao->executa(QStringLiteral(
-            "UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=-1, FUNCIONARIO_CONFIRMACAO=6 WHERE CODIGO=600")));
+            "UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=-1, FUNCIONARIO_CONFIRMACAO=6 WHERE BOLSA_MOVIMENTO=600")));
     mJanela = std::make_unique<frmBolConfirmacao>();
-    mJanela->CarregaMovimento(600);
+    mJanela->CarregaMovimento(linha(600, 2001));
     QCOMPARE(mJanela->chkConfirmacao->isChecked(), confirmadaAntes);
     const auto estacao = mSessao->outraEstacao();
     QVERIFY2(estacao->Execute(outra), qPrintable(estacao->lastError()));
@@ -296,7 +296,7 @@ void tst_frmBolConfirmacao::gravaSobreAlterado()
     QVERIFY2(mJanela->salva(), qPrintable(mSessao->caixas.value(0).text));
     QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
     QCOMPARE(mSessao->valor(QStringLiteral("SELECT CONFIRMADO || '/' || COALESCE(FUNCIONARIO_CONFIRMACAO, '') FROM "
-                                           "BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE CODIGO=600"))
+                                           "BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=600"))
                  .toString(),
              esperado);
 }
