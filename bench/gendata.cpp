@@ -1200,7 +1200,7 @@ void generate(const Options &o)
     // Open transfusion documents of the current day, so that a document holds
     // several bags.
     int64_t openDoc = 0, openRecipient = 0;
-    int openDocBags = 0;
+    int openDocBags = 0, openDocDay = 0;
     std::vector<int> lastDonation(size_t(donors) + 1, 0);
     int pendingRefusals = 0, returns = 0, recentMoves = 0;
     for (int64_t d = 1; d <= donations; ++d) {
@@ -1468,8 +1468,10 @@ void generate(const Options &o)
                 return componentFits(c.code, donorType[size_t(donor)], recipientType[size_t(recipient)]);
             };
             const bool cession = r >= 10 && r < 15;
+            // A bag joins the open transfusion only while in date on its day.
             const bool newDoc =
-                r >= 10 && (cession || openDocBags == 0 || openDocBags >= 1 + pick(3) || !fits(openRecipient));
+                r >= 10 && (cession || openDocBags == 0 || openDocBags >= 1 + pick(3) || !fits(openRecipient)
+                            || openDocDay > day + c.days);
             // A new transfusion's recipient; with none the component fits the
             // bag stays on the shelf.
             int64_t recipient = 0;
@@ -1531,6 +1533,7 @@ void generate(const Options &o)
                 ++docs;
                 openDoc = cession ? 0 : doc;
                 openDocBags = cession ? 0 : 1;
+                openDocDay = moveDay;
                 transfusion = !cession;
             } else {
                 doc = openDoc;

@@ -18,7 +18,9 @@
 -- and the typist; the typing reason, the cause, its days, the hematocrit
 -- and the bag's segment too, except on a stem-cell donation (category "CPH
 -- …"), whose serology is signed before its collection and processing,
--- which record those as their own. The donor's block is the donor's, shared
+-- which record those as their own. A rejection a later step adds (a cause
+-- where there was none) only narrows what was signed: it leaves the
+-- sign-off, and the donation rejected. The donor's block is the donor's, shared
 -- by his donations: it stays out (the signing transaction still may not
 -- change it). A donation recorded already signed is what it is in the
 -- transaction that records it (an import writes it whole): the rule holds
@@ -94,6 +96,7 @@ END^
 
 CREATE OR ALTER TRIGGER DOACAO_CONFERENCIA_DESFEITA FOR DOACAO ACTIVE BEFORE UPDATE POSITION 21 AS
 DECLARE VARIABLE CAMPOS VARCHAR(300);
+DECLARE VARIABLE REJEITA SMALLINT;
 BEGIN
   -- Not signed, or the write itself records or clears a checker (the
   -- signing transaction's guard judged it), or recorded in this transaction.
@@ -101,11 +104,20 @@ BEGIN
       OR NEW.SOROLOGIA_CONFERENTE IS DISTINCT FROM OLD.SOROLOGIA_CONFERENTE
       OR SOROLOGIA_MARCADA('INSERIDA', OLD.CODIGO) = 1) THEN
     EXIT;
+  -- A rejection a later step adds (the processing's, the collection's: a
+  -- cause where there was none, with its days and typing reason where
+  -- there were none) only narrows what was signed: the donation stays
+  -- signed and closed, rejected.
+  REJEITA = IIF(COALESCE(OLD.CAUSA_REJEICAO, 0) <= 0 AND NEW.CAUSA_REJEICAO > 0
+                AND (OLD.WS_TEMPOIMPEDIMENTO IS NULL OR NEW.WS_TEMPOIMPEDIMENTO IS NOT DISTINCT FROM OLD.WS_TEMPOIMPEDIMENTO)
+                AND (COALESCE(TRIM(OLD.TIPAGEM_NR), '') = '' OR NEW.TIPAGEM_NR IS NOT DISTINCT FROM OLD.TIPAGEM_NR), 1, 0);
   CAMPOS = SOROLOGIA_CAMPOS_ALTERADOS(IIF(OLD.CATEGORIA STARTING WITH 'CPH', 1, 0),
     OLD.TIPO_SANGUINEO, NEW.TIPO_SANGUINEO, OLD.USO_ESPECIFICO, NEW.USO_ESPECIFICO,
     OLD.CLASSIFICACAO_TRIAGEM, NEW.CLASSIFICACAO_TRIAGEM, OLD.DATA, NEW.DATA, OLD.DIGITADOR, NEW.DIGITADOR,
-    OLD.TIPAGEM_NR, NEW.TIPAGEM_NR, OLD.CAUSA_REJEICAO, NEW.CAUSA_REJEICAO,
-    OLD.WS_TEMPOIMPEDIMENTO, NEW.WS_TEMPOIMPEDIMENTO, OLD.HEMATOCRITO, NEW.HEMATOCRITO);
+    IIF(REJEITA = 1, NEW.TIPAGEM_NR, OLD.TIPAGEM_NR), NEW.TIPAGEM_NR,
+    IIF(REJEITA = 1, NEW.CAUSA_REJEICAO, OLD.CAUSA_REJEICAO), NEW.CAUSA_REJEICAO,
+    IIF(REJEITA = 1, NEW.WS_TEMPOIMPEDIMENTO, OLD.WS_TEMPOIMPEDIMENTO), NEW.WS_TEMPOIMPEDIMENTO,
+    OLD.HEMATOCRITO, NEW.HEMATOCRITO);
   IF (CAMPOS = '') THEN
     EXIT;
   NEW.DIGITADOR = IIF(NEW.DIGITADOR > 0 AND NEW.DIGITADOR IS DISTINCT FROM OLD.DIGITADOR, NEW.DIGITADOR, NULL);

@@ -210,8 +210,10 @@ void tst_SorologiaNoBanco::conferenciaDesfeita_data()
         << resultado + QStringLiteral("leituras ou laudo alterados") << "<nulo>";
     const QString campo = QStringLiteral("UPDATE DOACAO SET %1 WHERE CODIGO=30");
     const QString dados = QStringLiteral("Dados da doação alterados: ");
-    QTest::newRow("causa") << campo.arg(QStringLiteral("CAUSA_REJEICAO=1"))
-                           << dados + QStringLiteral("Causa da rejeição") << "<nulo>";
+    QTest::newRow("causa retirada")
+        << QStringLiteral("EXECUTE BLOCK AS BEGIN UPDATE DOACAO SET CAUSA_REJEICAO=1 WHERE CODIGO=30; "
+                          "UPDATE DOACAO SET CAUSA_REJEICAO=0 WHERE CODIGO=30; END")
+        << dados + QStringLiteral("Causa da rejeição") << "<nulo>";
     QTest::newRow("grupo") << campo.arg(QStringLiteral("TIPO_SANGUINEO=12"))
                            << dados + QStringLiteral("Grupo Sanguíneo") << "<nulo>";
     QTest::newRow("motivo da tipagem") << campo.arg(QStringLiteral("TIPAGEM_NR='Hemólise'"))
@@ -226,15 +228,18 @@ void tst_SorologiaNoBanco::conferenciaDesfeita_data()
                                  << dados + QStringLiteral("Hematócrito") << "<nulo>";
     QTest::newRow("digitador igual ao conferente") << campo.arg(QStringLiteral("DIGITADOR=6"))
                                                    << dados + QStringLiteral("Digitador") << "6";
-    QTest::newRow("quem alterou nomeado") << campo.arg(QStringLiteral("CAUSA_REJEICAO=1, DIGITADOR=7"))
-                                          << dados + QStringLiteral("Causa da rejeição, Digitador") << "7";
+    QTest::newRow("quem alterou nomeado") << campo.arg(QStringLiteral("TIPO_SANGUINEO=12, DIGITADOR=7"))
+                                          << dados + QStringLiteral("Grupo Sanguíneo, Digitador") << "7";
     QTest::newRow("segmento") << QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=30")
                               << QStringLiteral("Nr. Segmento: \"S1\" → \"S9\"") << "<nulo>";
     QTest::newRow("conferência retirada por quem grava")
         << campo.arg(QStringLiteral("SOROLOGIA_CONFERENTE=NULL, DIGITADOR=7, FASE='Aguardando conferência'"))
         << QStringLiteral("Conferência retirada na gravação da doação: Digitador") << "7";
-    // What the sign-off does not cover, or leaves as it was.
+    // What the sign-off does not cover, or leaves as it was; a rejection
+    // added later only narrows it.
     QTest::newRow("observação") << campo.arg(QStringLiteral("OBSERVACAO='x'")) << "" << "5";
+    QTest::newRow("rejeição acrescentada") << campo.arg(QStringLiteral("CAUSA_REJEICAO=1, WS_TEMPOIMPEDIMENTO=30"))
+                                           << "" << "5";
     QTest::newRow("resultado regravado igual") << hiv.arg(QStringLiteral("NEG"), exame) << "" << "5";
     QTest::newRow("resultado de outra doação")
         << QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=2 AND EXAME=") + exame << ""
