@@ -6,6 +6,7 @@
 #include "session/FBDataProvider.h"
 #include "session/FileFetch.h"
 #include "session/IniKeys.h"
+#include "session/NomeDaUnidade.h"
 #include "session/ParConfig.h"
 #include "session/RunState.h"
 #include "controls/ReportOutput.h"
@@ -263,7 +264,8 @@ void frmMain::ImprimePerguntasTriagem(DbConnection *conexao)
         Mensagens::show(this, QMessageBox::Critical, windowTitle(), relatorio.errorString());
         return;
     }
-    relatorio.setDataSource(perguntas);
+    // The heading names the unit, as every printout's.
+    relatorio.setDataSource(perguntas, NomeDaUnidade::cabecalho(*gConexao->Ativa(), gUnidade));
     impressora()->setDocName(nomeDoDocumento(relatorio));
     if (!DefineImpressora(1, true, 0))
         return;

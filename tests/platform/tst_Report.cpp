@@ -445,12 +445,14 @@ private slots:
                     continue;
                 // The columns the field prints in, across the page.
                 double left = 1e9, right = -1e9;
+                QString suffix;   // a text the layout runs on after the field's (the certificate's sentence)
                 for (const LayoutSection &s : l.sections)
                     for (const LayoutElement &e : s.elements)
                         if ((e.kind == LayoutElement::Field || e.kind == LayoutElement::Barcode)
                             && e.source.compare(fields[i].name, Qt::CaseInsensitive) == 0 && tableOf(l, e) == t) {
                             left = qMin(left, (l.margins.left() + e.x) * pt - slack);
                             right = qMax(right, (l.margins.left() + e.x + e.w) * pt + slack);
+                            suffix = e.suffix;
                         }
                 if (left > right)
                     continue;
@@ -462,8 +464,15 @@ private slots:
                 QSet<QString> drawn;
                 QString pieces;
                 bool marked = false;
+                // The last word runs into the suffix's first one, as the layout
+                // continues the field's text.
+                const QString glued = suffix.isEmpty() || suffix.startsWith(QLatin1Char(' '))
+                                          ? QString()
+                                          : value.last() + suffix.section(QLatin1Char(' '), 0, 0);
                 for (const auto &[text, w] : onPage) {
-                    const QString bare = text.endsWith(mark) ? text.chopped(1) : text;
+                    QString bare = text.endsWith(mark) ? text.chopped(1) : text;
+                    if (!glued.isEmpty() && bare == glued)
+                        bare = value.last();
                     if (value.contains(text))
                         QVERIFY2(w.left() >= left && w.right() <= right,
                                  qPrintable(name + QStringLiteral(": ") + text + QStringLiteral(" outside its column")));
