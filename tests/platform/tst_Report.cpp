@@ -400,6 +400,36 @@ private slots:
      *  hundred characters, as the longest names and addresses): it prints
      *  from its start, inside its own column, whole or cut with "…" at
      *  its end, never empty. Each word names its field and place. */
+    // Every printout with a heading (labels and the donor's card have
+    // none) names the unit there: a field of its trade name at the top.
+    void everyHeadingNamesTheUnit_data()
+    {
+        QTest::addColumn<QString>("layout");
+        Report probe;
+        QVERIFY(probe.load(QStringLiteral("crpListagem")));
+        for (const QString &file : QDir(QStringLiteral(":/layouts")).entryList())
+            QTest::newRow(qPrintable(QFileInfo(file).completeBaseName())) << QFileInfo(file).completeBaseName();
+    }
+    void everyHeadingNamesTheUnit()
+    {
+        QFETCH(QString, layout);
+        Report r;
+        QVERIFY2(r.load(layout), qPrintable(r.errorString()));
+        const ReportLayout &l = r.layout();
+        bool cabecalho = false, unidade = false;
+        for (const LayoutSection &s : l.sections) {
+            if (s.band != LayoutSection::PageHeader && s.band != LayoutSection::ReportHeader)
+                continue;
+            cabecalho = true;
+            for (const LayoutElement &e : s.elements)
+                unidade = unidade || (e.kind == LayoutElement::Field
+                                      && e.source.compare(QLatin1String("NOME_FANTASIA"), Qt::CaseInsensitive) == 0);
+        }
+        if (l.hasLabels || !cabecalho)
+            QSKIP("a label, or a printout without a heading");
+        QVERIFY2(unidade, qPrintable(layout + QStringLiteral(": a heading without the unit's name")));
+    }
+
     void aLongTextPrintsWholeOrMarked_data()
     {
         QTest::addColumn<QString>("layout");
