@@ -265,7 +265,7 @@ void frmMain::ImprimePerguntasTriagem(DbConnection *conexao)
         return;
     }
     // The heading names the unit, as every printout's.
-    relatorio.setDataSource(perguntas, NomeDaUnidade::cabecalho(*gConexao->Ativa(), gUnidade));
+    relatorio.setDataSource(perguntas, conexao ? NomeDaUnidade::cabecalho(*conexao, gUnidade) : RecordsetPtr());
     impressora()->setDocName(nomeDoDocumento(relatorio));
     if (!DefineImpressora(1, true, 0))
         return;

@@ -107,7 +107,7 @@ void frmLisIntDatas::imprimeLinhas(const RecordsetPtr &linhas, bool imprimir)
 {
     mRelatorio->setDataSource(1, linhas);
     // The heading names the unit, where the layout has one of its own.
-    if (!mRelatorio->layout().table2.isEmpty())
+    if (!mRelatorio->layout().table2.isEmpty() && gConexao && gConexao->Ativa())
         mRelatorio->setDataSource(2, NomeDaUnidade::cabecalho(*gConexao->Ativa(), gUnidade));
     mRelatorio->prepare();
     mRelatorio->setComment(PeriodoDatas::comentario(mskDataInicial, mskDataFinal));

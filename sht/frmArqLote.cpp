@@ -423,7 +423,9 @@ bool frmArqLote::montaRelatorio(Report &report)
     }
     mListagem->MoveFirst();
     // The heading names the unit, as every printout's.
-    report.setDataSource(mListagem, gConexao ? NomeDaUnidade::cabecalho(*gConexao->Ativa(), gUnidade) : RecordsetPtr());
+    report.setDataSource(mListagem, gConexao && gConexao->Ativa()
+                                        ? NomeDaUnidade::cabecalho(*gConexao->Ativa(), gUnidade)
+                                        : RecordsetPtr());
     const QString descricao = !mListagemPendentes && !mTextos.tituloDescricaoEnviados.isEmpty()
                                   ? mTextos.tituloDescricaoEnviados
                                   : mTextos.tituloDescricao;
