@@ -9,9 +9,10 @@
 -- union of exams sharing a position).
 --
 -- Only an exam still exactly as the register made it is given them: its
--- code, order, description, default and situation as made, and every
--- legend, position and field empty; an exam the site touched is left as it
--- is. Each value filled is kept in ATUALIZACAO_VALOR_ALTERADO, before and
+-- code, order, description, default and situation as made, its report's
+-- legends and field empty, and its card's legend and position empty or
+-- already those given here (as the demo and a site that followed it set
+-- them); an exam the site touched otherwise is left as it is. Each value filled is kept in ATUALIZACAO_VALOR_ALTERADO, before and
 -- after. The block is one transaction, and a done exam no longer
 -- matches, so the step can run again.
 
@@ -30,6 +31,7 @@ EXECUTE BLOCK AS
   DECLARE L_ANTES VARCHAR(80);
   DECLARE F_ANTES VARCHAR(30);
   DECLARE G_ANTES VARCHAR(80);
+  DECLARE CARTAO_VAZIO SMALLINT;
   DECLARE PASSO VARCHAR(100) = '037-legendas-do-painel.sql';
 BEGIN
   FOR SELECT CODIGO, NOME, LEGENDA_CARTEIRA, POSICAO_CARTEIRA, LEGENDA_LAUDO, CAMPO_LAUDO, LEGENDA_LAUDO_GERAL FROM (
@@ -60,12 +62,20 @@ BEGIN
     G_ANTES = NULL;
     IF (EXISTS (SELECT 1 FROM EXAME E WHERE E.CODIGO = :CODIGO AND E.ORDEM = :CODIGO AND E.DESCRICAO = :NOME
                   AND E.RESULTADO_PADRAO = 'NEG' AND E.SITUACAO = 'Ativo' AND E.DATA_INATIVACAO IS NULL
-                  AND COALESCE(TRIM(E.LEGENDA_CARTEIRA), '') = '' AND COALESCE(E.POSICAO_CARTEIRA, 0) = 0
+                  AND ((COALESCE(TRIM(E.LEGENDA_CARTEIRA), '') = '' AND COALESCE(E.POSICAO_CARTEIRA, 0) = 0)
+                       OR (E.LEGENDA_CARTEIRA = :LEGENDA_CARTEIRA AND E.POSICAO_CARTEIRA = :POSICAO_CARTEIRA))
                   AND COALESCE(TRIM(E.LEGENDA_LAUDO), '') = '' AND COALESCE(E.POSICAO_LAUDO, 0) = 0
                   AND COALESCE(TRIM(E.CAMPO_LAUDO), '') = '' AND COALESCE(TRIM(E.LEGENDA_LAUDO_GERAL), '') = '')) THEN
     BEGIN
-      SELECT E.LEGENDA_CARTEIRA, E.POSICAO_CARTEIRA, E.LEGENDA_LAUDO, E.CAMPO_LAUDO, E.LEGENDA_LAUDO_GERAL
-        FROM EXAME E WHERE E.CODIGO = :CODIGO INTO :C_ANTES, :P_ANTES, :L_ANTES, :F_ANTES, :G_ANTES;
+      SELECT E.LEGENDA_CARTEIRA, E.POSICAO_CARTEIRA, E.LEGENDA_LAUDO, E.CAMPO_LAUDO, E.LEGENDA_LAUDO_GERAL,
+             IIF(COALESCE(TRIM(E.LEGENDA_CARTEIRA), '') = '' AND COALESCE(E.POSICAO_CARTEIRA, 0) = 0, 1, 0)
+        FROM EXAME E WHERE E.CODIGO = :CODIGO INTO :C_ANTES, :P_ANTES, :L_ANTES, :F_ANTES, :G_ANTES, :CARTAO_VAZIO;
+      IF (CARTAO_VAZIO = 0) THEN
+      BEGIN
+        -- The card's already as given here: only the report's are filled.
+        LEGENDA_CARTEIRA = NULL;
+        POSICAO_CARTEIRA = NULL;
+      END
       UPDATE EXAME E SET E.LEGENDA_CARTEIRA = COALESCE(:LEGENDA_CARTEIRA, E.LEGENDA_CARTEIRA),
           E.POSICAO_CARTEIRA = COALESCE(:POSICAO_CARTEIRA, E.POSICAO_CARTEIRA),
           E.LEGENDA_LAUDO = :LEGENDA_LAUDO, E.CAMPO_LAUDO = :CAMPO_LAUDO,

@@ -112,6 +112,29 @@ private slots:
         QCOMPARE(registros(db), feitos);
     }
 
+    // A panel whose card legends and positions are already those given (the
+    // demo's, made before the step) gets the report's, and only those are
+    // recorded.
+    void cartaoJaDado()
+    {
+        QTemporaryDir novo, antigo;
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), novo.path()))));
+        const QStringList esperado = painel(db);
+        db.close();
+        QVERIFY(siteAntigo(antigo.path(), {QStringLiteral(
+            "UPDATE EXAME SET UNIAO_TIPO_AND = 1, POSICAO_CARTEIRA = CODIGO, LEGENDA_CARTEIRA = DECODE(CODIGO, 1, "
+            "'HIV', 2, 'HBsAg', 3, 'Anti-HBc', 4, 'Anti-HCV', 5, 'Chagas', 6, 'Sífilis', 7, 'HTLV', 8, 'Hb S') "
+            "WHERE CODIGO <= 8")}));
+        QString saida;
+        QCOMPARE(TestEnv::upgradeDatabases(antigo.path(), &saida), 0);
+        QVERIFY(db.open(TestEnv::embedded(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
+        QCOMPARE(painel(db), esperado);
+        const QStringList feitos = registros(db);
+        QCOMPARE(feitos.size(), 7 * 3 + 2 + 2);
+        QCOMPARE(feitos.filter(QStringLiteral("_CARTEIRA|")).size(), 0);
+    }
+
     // An exam the site chose anything of stays as it is, unrecorded; the
     // others get theirs.
     void escolhasDoSiteFicam_data()
