@@ -3,6 +3,7 @@
 #include "controls/ReportOutput.h"
 #include "donation/LiberaCarteira.h"
 #include "donation/Recepcao.h"
+#include "platform/Versao.h"
 #include "platform/report/Report.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
@@ -499,8 +500,8 @@ bool EmitirAtestado(int doacao, QWidget *parent)
     if (!carregaLayout(report, QStringLiteral("crpAtestadoDoador"), rs, parent))
         return false;
     report.setTitle(QStringLiteral("A T E S T A D O"));
-    report.setComment(QStringLiteral("Emitido pelo sistema de ") + QCoreApplication::applicationName()
-                      + QStringLiteral(" - Número: ") + numero);
+    report.setComment(QStringLiteral("Emitido pelo sistema ") + Versao::produto() + QStringLiteral(" - Número: ")
+                      + numero);
     return mostra(report, gUsuario == 1, parent);
 }
 

@@ -227,7 +227,7 @@ bool autoExclusaoDoMostrado(DbConnection *db, int causa, const QList<LinhaExame>
 bool naoRealizados(DbConnection *db, int doacao, QStringList *exames, QString *erro);
 
 /** The refusal of a conference while such exams are not done, naming each
- *  ("Anti-HCV não realizado"). */
+ *  ("Exame Anti-HCV não realizado"). */
 QString msgConferenciaNaoRealizado(const QStringList &exames);
 
 /** The history row of a send (by funcionario; none without an employee),

@@ -220,10 +220,14 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     gPes->addWidget(Label14, 4, 0);
     gPes->addWidget(new QLabel(QStringLiteral("Código produção SHT"), fraPessoas), 3, 1);
     gPes->addWidget(Label13, 4, 1);
+    // The donation beside its donor: the height saved goes to the exams.
     raiz->addWidget(fraDoacao, 0, 0);
-    raiz->addWidget(fraDoador, 1, 0);
-    raiz->addWidget(fraSorologia, 2, 0);
-    raiz->addWidget(fraPessoas, 3, 0);
+    raiz->addWidget(fraDoador, 0, 1);
+    raiz->addWidget(fraSorologia, 1, 0, 1, 2);
+    raiz->addWidget(fraPessoas, 2, 0, 1, 2);
+    // The room a larger window has goes to the exams' grid.
+    raiz->setRowStretch(1, 1);
+    gSor->setRowStretch(3, 1);
 
     // Pickers and their sources, all on the shared connection.
     DbConnection *db = ConexaoPrincipal();
@@ -508,6 +512,8 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
         mExames.append(e);
     }
     axgResultados->Refresh();
+    // Every exam at once: the window scrolls before the grid hides one.
+    axgResultados->setMinimumHeight(axgResultados->alturaInteira());
 }
 
 QList<LinhaExame> frmSorResultado::linhasExame() const

@@ -485,7 +485,7 @@ void tst_SorologiaReagente::conferenciaComExameNaoRealizado()
         QCOMPARE(mCaixas.size(), 1);
         QVERIFY2(mCaixas.first().startsWith(QStringLiteral("A conferência não pode ser registrada")),
                  qPrintable(mCaixas.first()));
-        QVERIFY2(mCaixas.first().contains(QStringLiteral("\nAnti-HCV não realizado\n")), qPrintable(mCaixas.first()));
+        QVERIFY2(mCaixas.first().contains(QStringLiteral("\nExame Anti-HCV não realizado\n")), qPrintable(mCaixas.first()));
         QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoConferencia);
         QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=?"), {doacao}).isNull());
     }
@@ -538,7 +538,7 @@ void tst_SorologiaReagente::saidasRecusam()
         valor(QStringLiteral("SELECT CONFERENCIA1 FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {bolsa});
     auto limpa = qScopeGuard([&] { antiHcvLimpo(doacao); });
     const bool reativo = resultado == QLatin1String("POS");
-    const QString texto = reativo ? QStringLiteral("Anti-HCV: POS") : QStringLiteral("Anti-HCV não realizado");
+    const QString texto = reativo ? QStringLiteral("Anti-HCV: POS") : QStringLiteral("Exame Anti-HCV não realizado");
     const auto guarda = [&] { antiHcv(doacao, resultado); };
 
     if (conferencia) {
@@ -750,7 +750,7 @@ void tst_SorologiaReagente::textoGuardado()
     const QString f7 = consulta(mLiberada);
     const QString forma = mostrado.isEmpty() ? guardado.trimmed().remove(QLatin1Char('\t')) : mostrado;
     const QString esperado = juizo == 0   ? QStringLiteral("(LIBERADA)")
-                             : juizo == 1 ? QStringLiteral("(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado")
+                             : juizo == 1 ? QStringLiteral("(AGUARDANDO SOROLOGIA)\nExame Anti-HCV não realizado")
                                           : QStringLiteral("(REJEITADA)\nAnti-HCV: ") + forma;
     QVERIFY2(f7.contains(QStringLiteral("[%1]\n").arg(mLiberada) + esperado), qPrintable(f7));
     // The transfusion's check of the bag entered.
@@ -806,7 +806,7 @@ void tst_SorologiaReagente::reservadaDeDoacaoRejeitada()
         antiHcv(doacao, resultado);
         const QString esperado = resultado == QLatin1String("POS")
                                      ? QStringLiteral("(REJEITADA)\nAnti-HCV: POS")
-                                     : QStringLiteral("(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado");
+                                     : QStringLiteral("(AGUARDANDO SOROLOGIA)\nExame Anti-HCV não realizado");
         const QString f7 = consulta(bolsa);
         QVERIFY2(f7.contains(QStringLiteral("[%1]\n").arg(bolsa) + esperado), qPrintable(f7));
         for (int escolha : {ImpressaoTransfusao::Pedido, ImpressaoTransfusao::EtiquetaTransfusao,
@@ -934,7 +934,7 @@ void tst_SorologiaReagente::padraoNaoEhResultado()
                            &erro),
                  qPrintable(erro));
         const QString f7 = consulta(mLiberada);
-        QVERIFY2(f7.contains(QStringLiteral("[%1]\n(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado").arg(mLiberada)),
+        QVERIFY2(f7.contains(QStringLiteral("[%1]\n(AGUARDANDO SOROLOGIA)\nExame Anti-HCV não realizado").arg(mLiberada)),
                  qPrintable(padrao.toString() + QLatin1Char(' ') + f7));
         QCOMPARE(estoqueAPositivo(), std::pair(antes.first - 1, antes.second - 1));
     }

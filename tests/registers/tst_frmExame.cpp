@@ -628,11 +628,11 @@ void tst_frmExame::marcarPerguntaADesde_data()
     QTest::addColumn<QString>("f7");      // donation 5's red cells afterwards
     const QDate hoje = QDate::currentDate();
     QTest::newRow("hoje") << QString() << QStringLiteral("Nenhum componente em estoque fica retido")
-                          << QStringLiteral("(LIBERADA)\nHemoglobina S não exigido (doação anterior a %1)")
+                          << QStringLiteral("(LIBERADA)\nExame Hemoglobina S não exigido (doação anterior a %1)")
                                  .arg(hoje.toString(QStringLiteral("dd/MM/yyyy")));
     QTest::newRow("desde a doação") << hoje.addDays(-3).toString(QStringLiteral("dd/MM/yyyy"))
                                     << QStringLiteral("1 componente em estoque fica retido")
-                                    << QStringLiteral("(AGUARDANDO SOROLOGIA)\nHemoglobina S não realizado");
+                                    << QStringLiteral("(AGUARDANDO SOROLOGIA)\nExame Hemoglobina S não realizado");
     QTest::newRow("cancelada") << QString() << QString() << QStringLiteral("(LIBERADA)");
 }
 
@@ -701,7 +701,7 @@ void tst_frmExame::poupadoNaoRetem()
                     {HemoglobinaS}));
     const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     const QString f7 = consulta(51);
-    QVERIFY2(f7.endsWith(QStringLiteral("(AGUARDANDO SOROLOGIA)\nSífilis não realizado\nHemoglobina S não exigido "
+    QVERIFY2(f7.endsWith(QStringLiteral("(AGUARDANDO SOROLOGIA)\nExame Sífilis não realizado\nExame Hemoglobina S não exigido "
                                         "(doação anterior a %1)")
                              .arg(hoje)),
              qPrintable(f7));
@@ -764,7 +764,7 @@ void tst_frmExame::marcadoSemDataRetemTodas()
         executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=?"), {HemoglobinaS});
     });
     QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=?"), {HemoglobinaS}));
-    QVERIFY2(consulta(51).endsWith(QStringLiteral("(AGUARDANDO SOROLOGIA)\nHemoglobina S não realizado")),
+    QVERIFY2(consulta(51).endsWith(QStringLiteral("(AGUARDANDO SOROLOGIA)\nExame Hemoglobina S não realizado")),
              qPrintable(consulta(51)));
     QPointer<frmExame> w = abreExame(QStringLiteral("Hemoglobina S"));
     QVERIFY(w);

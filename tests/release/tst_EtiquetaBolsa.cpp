@@ -176,7 +176,7 @@ void tst_EtiquetaBolsa::recusada_data()
     QTest::newRow("vencida") << 45 << QString() << naoLiberado << QString();
     QTest::newRow("nenhum") << -1 << QString() << "Não existem dados para serem apresentados!" << QString();
     QTest::newRow("reagente") << 42 << "POS" << naoLiberado << "\n(REJEITADA)\nAnti-HCV: POS";
-    QTest::newRow("não realizado") << 42 << "NR." << naoLiberado << "\n(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado";
+    QTest::newRow("não realizado") << 42 << "NR." << naoLiberado << "\n(AGUARDANDO SOROLOGIA)\nExame Anti-HCV não realizado";
 }
 
 void tst_EtiquetaBolsa::recusada()

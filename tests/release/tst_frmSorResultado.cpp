@@ -725,7 +725,7 @@ void tst_frmSorResultado::resultadoEsvaziado()
              QStringLiteral("<>"));
     QString erro;
     QVERIFY(!grava(Pedido::Conferencia, 6, false, &erro));
-    QVERIFY2(erro.contains(QStringLiteral("\nHIV não realizado\n")), qPrintable(erro));
+    QVERIFY2(erro.contains(QStringLiteral("\nExame HIV não realizado\n")), qPrintable(erro));
     QCOMPARE(fase(), AguardandoConferencia);
 }
 
