@@ -147,6 +147,9 @@ void RegisterWindow::CarregaDados(int codigo)
     }
     if (!mRs)
         return;
+    // A save writes only what was changed here, never over what another
+    // workstation stored since the record was loaded.
+    mRs->setGuardaLido(true);
     if (mCodigo < 0) {
         mRs->AddNew();
         novoRegistro();
@@ -226,7 +229,7 @@ void RegisterWindow::Salvar()
             erro = db->lastError();
         if (ok && !mRs->UpdateBatch()) {
             ok = false;
-            erro = mRs->lastError();
+            erro = mBinder.erroDaGravacao();
         }
         if (ok)
             ok = gravaOutrasLinhas(*db, &erro);
@@ -239,7 +242,7 @@ void RegisterWindow::Salvar()
     } else if (ok) {
         ok = mRs->UpdateBatch();
         if (!ok)
-            erro = mRs->lastError();
+            erro = mBinder.erroDaGravacao();
         else
             ok = gravaOutrasLinhas(*db, &erro);
     }

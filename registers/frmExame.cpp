@@ -5,6 +5,7 @@
 #include "controls/NuloDesmarcado.h"
 #include "controls/SelectData.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/GuardaDoLido.h"
 #include "platform/report/Report.h"
 #include "session/ConflitoGravacao.h"
 
@@ -227,7 +228,12 @@ bool frmExame::ValidaDados()
     // A new exam is active: marked, it applies from a date on.
     if (codigoAtual() < 0)
         return !marcado || perguntaExigencia(nome, &mExigidoDesde);
-    // The mark as stored now, not as loaded: it is what the change undoes.
+    // A mark not changed here is left as it is stored, whatever another
+    // workstation made of it since the exam was loaded.
+    const RecordsetPtr lido = registro();
+    if (!lido || lido->Eof() || (lido->value(QStringLiteral("BLOQUEIA_CARTEIRA")).toInt() != 0) == marcado)
+        return true;
+    // The mark as stored now: it is what the change undoes.
     DbConnection *db = conexao();
     const RecordsetPtr gravado =
         db ? db->openRecordset(QStringLiteral("SELECT COALESCE(BLOQUEIA_CARTEIRA, 0), SITUACAO FROM EXAME "
@@ -316,12 +322,20 @@ bool frmExame::perguntaExigencia(const QString &nome, QDate *desde)
     g->addWidget(retidos, 2, 0, 1, 2);
     g->addWidget(botoes, 3, 0, 1, 2);
     const int exame = codigoAtual();
-    const auto lida = [data] { return QDate::fromString(CaixaMascarada::valor(data), QStringLiteral("dd/MM/yyyy")); };
+    // A date still to come would spare every donation until then.
+    const auto lida = [data] {
+        const QDate d = QDate::fromString(CaixaMascarada::valor(data), QStringLiteral("dd/MM/yyyy"));
+        return d <= QDate::currentDate() ? d : QDate();
+    };
     const auto conta = [&] {
         const QDate d = lida();
         botoes->button(QDialogButtonBox::Ok)->setEnabled(d.isValid());
         if (!d.isValid()) {
-            retidos->setText(QStringLiteral("Digite uma data válida."));
+            const QDate digitada = QDate::fromString(CaixaMascarada::valor(data), QStringLiteral("dd/MM/yyyy"));
+            retidos->setText(digitada.isValid()
+                                 ? QStringLiteral("Um exame não é exigido desde uma data depois de hoje: digite hoje "
+                                                  "ou uma data anterior.")
+                                 : QStringLiteral("Digite uma data válida."));
             return;
         }
         DbConnection *db = conexao();
@@ -367,7 +381,7 @@ void frmExame::ofereceCausa(const QString &nome)
         != QMessageBox::Yes)
         return;
     if (!db->Execute(QStringLiteral("INSERT INTO CAUSA_REJEICAO (DESCRICAO, CODIGO_SHT, TEMPO, GRUPO, "
-                                    "INDIVIDUALIZA_RELATORIO) VALUES (?, '99', 'Definitivo', 'Sorologia', 1)"),
+                                    "INDIVIDUALIZA_RELATORIO) VALUES (?, '', 'Definitivo', 'Sorologia', 1)"),
                      {causa}))
         aviso(QStringLiteral("A causa não foi criada:\n") + db->lastError(), QMessageBox::Warning);
 }
@@ -416,25 +430,30 @@ bool frmExame::gravaMarca(QString *erro)
 {
     const int codigo = codigoAtual();
     const int marca = mMarcaPedida;
+    const int antes = mMarcaGravada;
     const QVariant desde = mExigidoDesde.isValid() ? QVariant(mExigidoDesde) : QVariant();
     return emEspera(QStringLiteral("Gravando a marca \"%1\" no exame%2: os componentes das doações com resultado "
                                    "dele são julgados de novo. Aguarde…")
                         .arg(Marca, nomeDoExame(txtCampo(0)->text().trimmed())),
-                    [codigo, marca, desde](DbConnection &db, QString *falha) {
+                    [codigo, marca, antes, desde](DbConnection &db, QString *falha) {
                         // The mark alone (with the date it applies from),
                         // with the record of its components still to judge
-                        // (ESTOQUE_EXAME_PENDENTE), then those.
-                        if (!db.BeginTrans()
-                            || !db.Execute(QStringLiteral(
-                                               "EXECUTE BLOCK (MARCA SMALLINT = ?, EXAME INTEGER = ?, DESDE DATE = ?) "
-                                               "AS BEGIN "
-                                               "RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELBO_MARCA_EM_LOTES', '1'); "
-                                               "UPDATE EXAME SET BLOQUEIA_CARTEIRA = :MARCA, "
-                                               "EXIGIDO_DESDE = COALESCE(:DESDE, EXIGIDO_DESDE) "
-                                               "WHERE CODIGO = :EXAME; END"),
-                                           {marca, codigo, desde})
-                            || !db.CommitTrans()) {
-                            *falha = db.lastError();
+                        // (ESTOQUE_EXAME_PENDENTE), then those; only over
+                        // the mark the change undoes.
+                        int linhas = 0;
+                        const bool ok =
+                            db.BeginTrans()
+                            && db.Execute(QStringLiteral("EXECUTE BLOCK AS BEGIN "
+                                                         "RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELBO_MARCA_EM_LOTES', "
+                                                         "'1'); END"))
+                            && db.Execute(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA = ?, "
+                                                         "EXIGIDO_DESDE = COALESCE(?, EXIGIDO_DESDE) "
+                                                         "WHERE CODIGO = ? AND COALESCE(BLOQUEIA_CARTEIRA, 0) = ?"),
+                                          {marca, desde, codigo, antes}, &linhas);
+                        if (!ok || linhas != 1 || !db.CommitTrans()) {
+                            *falha = ok && linhas != 1
+                                         ? GuardaDoLido::recusa({Marca})
+                                         : db.lastError();
                             if (db.inTransaction())
                                 db.RollbackTrans();
                             return false;

@@ -165,6 +165,10 @@ private slots:
     void exameNovoMarcado();
     void marcadoSemDataRetemTodas();
     void listaEForaDoLaudo();
+    void marcaMudadaEmOutraEstacao();
+    void exigidoDesdeNoFuturo();
+    void exigidoDesdeNoBanco_data();
+    void exigidoDesdeNoBanco();
 
 private:
     /** The Piloto step that answers the question of an exam's date: types
@@ -752,6 +756,11 @@ void tst_frmExame::exameNovoMarcado()
                    {causa})
                  .toInt(),
              cria ? 1 : 0);
+    // Its state-system code is the site's to set, as db/create's causes'.
+    if (cria)
+        QCOMPARE(valor(QStringLiteral("SELECT '[' || CODIGO_SHT || ']' FROM CAUSA_REJEICAO WHERE DESCRICAO=?"), {causa})
+                     .toString(),
+                 QStringLiteral("[]"));
     w->close();
 }
 
@@ -804,6 +813,103 @@ void tst_frmExame::listaEForaDoLaudo()
     QVERIFY(w);
     QVERIFY(!w->lblLaudo->isVisible());
     w->close();
+}
+
+// The exam loaded, another workstation took its mark off, then the person
+// saves another box: the mark the person left alone is neither put back
+// nor asked about, and the box is stored.
+void tst_frmExame::marcaMudadaEmOutraEstacao()
+{
+    const QVariant legenda = valor(QStringLiteral("SELECT LEGENDA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv});
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1, LEGENDA_CARTEIRA=? WHERE CODIGO=?"),
+                {legenda, AntiHcv});
+    });
+    QPointer<frmExame> w = abreExame(QStringLiteral("Anti-HCV"));
+    QVERIFY(w);
+    QVERIFY(w->chkCampo[2]->isChecked());
+    const auto outra = mSessao->outraEstacao();
+    QVERIFY2(outra->Execute(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=?"), {AntiHcv}),
+             qPrintable(outra->lastError()));
+    outra->close();
+    w->txtCampo(1)->setText(QStringLiteral("HCV"));
+    Piloto piloto({});
+    w->Salvar();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+    QCOMPARE(valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv}).toInt(), 0);
+    QCOMPARE(valor(QStringLiteral("SELECT LEGENDA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv}).toString(),
+             QStringLiteral("HCV"));
+    w->close();
+}
+
+// A date still to come is no date an exam was required from: the question
+// says why and takes no OK until the date is today or before.
+void tst_frmExame::exigidoDesdeNoFuturo()
+{
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0, EXIGIDO_DESDE=NULL WHERE CODIGO=?"),
+                {HemoglobinaS});
+    });
+    QPointer<frmExame> w = abreExame(QStringLiteral("Hemoglobina S"));
+    QVERIFY(w);
+    w->chkCampo[2]->click();
+    bool okDesligado = false;
+    QString motivo;
+    bool okDeHoje = false;
+    Piloto piloto({[&](QWidget *modal) {
+        auto *data = modal->findChild<QLineEdit *>(QStringLiteral("mskExigidoDesde"));
+        auto *ok = modal->findChild<QPushButton *>(QStringLiteral("cmdOK"));
+        QVERIFY(data && ok);
+        data->setText(QStringLiteral("31/12/2099"));
+        okDesligado = !ok->isEnabled();
+        motivo = modal->findChild<QLabel *>(QStringLiteral("lblRetidos"))->text();
+        data->setText(QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy")));
+        okDesligado = okDesligado && !ok->isEnabled();
+        data->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        okDeHoje = ok->isEnabled();
+        modal->findChild<QPushButton *>(QStringLiteral("cmdCancelar"))->click();
+    }});
+    w->Salvar();
+    QCOMPARE(piloto.restantes(), 0);
+    QVERIFY(okDesligado);
+    QVERIFY(okDeHoje);
+    QVERIFY2(motivo.contains(QStringLiteral("depois de hoje")), qPrintable(motivo));
+    QVERIFY(valor(QStringLiteral("SELECT EXIGIDO_DESDE FROM EXAME WHERE CODIGO=?"), {HemoglobinaS}).isNull());
+    w->close();
+}
+
+// Whatever program writes it, an exam's date is never after today: the
+// database refuses it naming the exam.
+void tst_frmExame::exigidoDesdeNoBanco_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("recusa"); // the exam the refusal names; empty: stored
+    QTest::newRow("amanhã") << "UPDATE EXAME SET EXIGIDO_DESDE = CURRENT_DATE + 1 WHERE CODIGO = 4" << "Anti-HCV";
+    QTest::newRow("em 2099") << "UPDATE EXAME SET EXIGIDO_DESDE = '2099-12-31' WHERE CODIGO = 4" << "Anti-HCV";
+    QTest::newRow("exame novo") << "INSERT INTO EXAME (DESCRICAO, ORDEM, SITUACAO, BLOQUEIA_CARTEIRA, EXIGIDO_DESDE) "
+                                   "VALUES ('Zika', 41, 'Ativo', 1, CURRENT_DATE + 30)"
+                                << "Zika";
+    QTest::newRow("hoje") << "UPDATE EXAME SET EXIGIDO_DESDE = CURRENT_DATE WHERE CODIGO = 4" << "";
+    QTest::newRow("no passado") << "UPDATE EXAME SET EXIGIDO_DESDE = '2020-01-01' WHERE CODIGO = 4" << "";
+    QTest::newRow("nenhuma") << "UPDATE EXAME SET EXIGIDO_DESDE = NULL WHERE CODIGO = 4" << "";
+}
+
+void tst_frmExame::exigidoDesdeNoBanco()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, recusa);
+    const auto outra = mSessao->outraEstacao();
+    QVERIFY(outra->BeginTrans());
+    const bool ok = outra->Execute(sql);
+    const QString erro = outra->lastError();
+    outra->RollbackTrans();
+    outra->close();
+    if (recusa.isEmpty()) {
+        QVERIFY2(ok, qPrintable(erro));
+    } else {
+        QVERIFY(!ok);
+        QVERIFY2(erro.contains(recusa) && erro.contains(QStringLiteral("depois de hoje")), qPrintable(erro));
+    }
 }
 
 QTEST_MAIN(tst_frmExame)
