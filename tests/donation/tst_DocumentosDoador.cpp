@@ -63,8 +63,9 @@ const QStringList fixture = {
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (3, 1, 2, 'NR.')",
     // Another closed donation of his, its card released, for the prints of
     // the results one at a time.
-    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) "
-    "VALUES (6, 1, '2026-03-10', 'Encerrada', 'VO - Voluntário', 11, 8, 6)",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE, "
+    "DOCUMENTO_TIPO, DOCUMENTO) VALUES (6, 1, '2026-03-10', 'Encerrada', 'VO - Voluntário', 11, 8, 6, '1 - RG', "
+    "'12.345')",
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (8, 6, 2, 'NR.')",
     // A blocked card: a blocking exam with a reactive result.
     "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO) VALUES "
@@ -480,8 +481,9 @@ private slots:
         QTest::addColumn<QDate>("dia");
         QTest::addColumn<QString>("frase");
         const QString inicio = QString(15, QLatin1Char(' ')) + QStringLiteral("Atestamos para os devidos fins que ");
+        // Donations without a collection: a collected one's date is fixed.
         QTest::newRow("man, printed the same day")
-            << 1 << QDate::currentDate()
+            << 6 << QDate::currentDate()
             << inicio + "JOSE CARLOS DA SILVA SANTOS, portador do documento de identificação RG "
                         "12.345, compareceu hoje em nosso serviço para fins de ";
         QTest::newRow("woman, printed the same day")
@@ -489,7 +491,7 @@ private slots:
             << inicio + "SEM CIDADE, portadora do documento de identificação CTPS 99, compareceu "
                         "hoje em nosso serviço para fins de ";
         QTest::newRow("man, printed later")
-            << 1 << Dia
+            << 6 << Dia
             << inicio + "JOSE CARLOS DA SILVA SANTOS, portador do documento de identificação RG "
                         "12.345, compareceu em nosso serviço no dia 10/03/2026 para fins de ";
     }
