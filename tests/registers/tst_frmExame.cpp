@@ -6,6 +6,7 @@
 #include "registers/frmExame.h"
 #include "release/frmEstoque.h"
 #include "release/frmLibConBolsa.h"
+#include "session/RunState.h"
 #include "tests/support/CaixasNoTeclado.h"
 #include "tests/support/ContagemEstoque.h"
 #include "tests/support/Piloto.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -162,6 +164,7 @@ private slots:
     void exameNovoMarcado_data();
     void exameNovoMarcado();
     void marcadoSemDataRetemTodas();
+    void listaEForaDoLaudo();
     void marcaMudadaEmOutraEstacao();
     void exigidoDesdeNoFuturo();
     void exigidoDesdeNoBanco_data();
@@ -780,6 +783,36 @@ void tst_frmExame::marcadoSemDataRetemTodas()
     w->close();
     const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+}
+
+// The exam list names the unit in its heading and prints each exam's code
+// under "Código" (not its order); the window and the list say which exams
+// the donor's report leaves out (no report legend or field).
+void tst_frmExame::listaEForaDoLaudo()
+{
+    const auto volta = qScopeGuard([this] { executa(QStringLiteral("DELETE FROM EXAME WHERE CODIGO=91")); });
+    QVERIFY(executa(QStringLiteral("UPDATE CONFIGURACAO SET NOME_FANTASIA='Hemocentro Zelbo' WHERE SISTEMA=?"),
+                    {int(gUnidade)}));
+    QVERIFY(executa(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, SITUACAO) "
+                                   "VALUES (91, 9, 'Exame Sem Laudo', 'Ativo')")));
+    QPointer<frmExame> w = abreExame(QStringLiteral("Exame Sem Laudo"));
+    QVERIFY(w);
+    QVERIFY(w->lblLaudo->isVisible());
+    QCOMPARE(w->lblLaudo->text(), QStringLiteral("O laudo de exames do doador não lista este exame: falta a legenda "
+                                                 "individual ou o campo no modelo do laudo."));
+    const QString texto = TestEnv::imprimeTexto(*w, mSessao->frame, mSessao->dir() + QStringLiteral("/exames.pdf"))
+                              .simplified();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+    QVERIFY2(texto.startsWith(QStringLiteral("Hemocentro Zelbo")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("91 09-Exame Sem Laudo")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("Fora do laudo")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("13 13-Pesquisa de Anticorpos Irregulares")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("Laudo: HIV")), qPrintable(texto));
+    w->close();
+    w = abreExame(QStringLiteral("Anti-HCV"));
+    QVERIFY(w);
+    QVERIFY(!w->lblLaudo->isVisible());
+    w->close();
 }
 
 // The exam loaded, another workstation took its mark off, then the person
