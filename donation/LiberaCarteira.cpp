@@ -55,6 +55,14 @@ bool resultadosAceitos(FBDataProvider &dp, int doacao)
         const bool bloqueia = rs->value(2).toInt() != 0;
         const QString resultado = rs->value(3).toString();
         const bool veredito = !bloqueia || (ResultadoAceito(resultado) && rs->value(4).toInt() != 2);
+        // Exams off the card are no group a site chose to join by "or":
+        // each of them is judged alone, so a reactive one is never outvoted
+        // by an unrelated clean result.
+        if (pos == 0) {
+            if (!veredito)
+                return false;
+            continue;
+        }
         Posicao &p = posicoes[pos];
         if (p.ultimo.isEmpty())
             p.aceita = veredito;
