@@ -9,7 +9,8 @@
 -- while unexpired), read from what the stock counts and the serology's
 -- functions read. A refusal names the component and why in the windows'
 -- words ("CONCENTRADO DE HEMÁCIAS [201]", "(AGUARDANDO SOROLOGIA)",
--- "Conferência da sorologia não registrada").
+-- "Conferência da sorologia não registrada", "Exame Anti-HCV não
+-- realizado").
 --
 -- Judged: a row entering a movement that is not a discard (destination kind
 -- "03"), on the movement's date (a pool's, its preparation's); a row moved
@@ -130,7 +131,7 @@ BEGIN
           LEFT JOIN SOROLOGIA_REAGENTE SR ON SR.DOACAO = :DOACAO AND SR.EXAME = E.CODIGO
           WHERE SOROLOGIA_ESTADO_DOACAO(:DOACAO, E.CODIGO, IIF(SR.CODIGO IS NULL, 0, 1), SR.RESULTADO) = 1
           ORDER BY E.ORDEM, E.CODIGO INTO :NOME DO
-        MOTIVOS = MOTIVOS || ASCII_CHAR(10) || NOME || ' não realizado';
+        MOTIVOS = MOTIVOS || ASCII_CHAR(10) || 'Exame ' || NOME || ' não realizado';
     IF (FASE_BOLSA = 7 AND CONFERENTE <= 0) THEN
       MOTIVOS = MOTIVOS || ASCII_CHAR(10) || 'Conferência da sorologia não registrada';
     ELSE IF (FASE_BOLSA = 7 AND CONFERENTE = DIGITADOR) THEN
@@ -148,7 +149,7 @@ BEGIN
     NOME = NULL;
     SELECT COALESCE(NULLIF(TRIM(DESCRICAO), ''), 'Exame ' || CODIGO), EXIGIDO_DESDE FROM EXAME WHERE CODIGO = :POUPADO
       INTO :NOME, :DESDE;
-    MOTIVOS = MOTIVOS || ASCII_CHAR(10) || NOME || ' não exigido (doação anterior a '
+    MOTIVOS = MOTIVOS || ASCII_CHAR(10) || 'Exame ' || NOME || ' não exigido (doação anterior a '
               || LPAD(EXTRACT(DAY FROM DESDE), 2, '0') || '/' || LPAD(EXTRACT(MONTH FROM DESDE), 2, '0') || '/'
               || EXTRACT(YEAR FROM DESDE) || ')';
   END

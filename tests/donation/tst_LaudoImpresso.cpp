@@ -235,14 +235,19 @@ private slots:
         QFETCH(QString, escrito);
         // Exam 3 (anti-HIV) rejects; stored as a database tool did while it
         // was not marked.
+        // Typed and conferred so, and back.
         const auto volta = qScopeGuard([this] {
-            mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=3",
-                           "UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE CODIGO=3",
-                           "UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=3"});
+            mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=3"});
+            TestEnv::gravaAssinada(*mBase.db(), 1, [this] {
+                return mBase.executa({"UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE CODIGO=3"});
+            });
+            mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=3"});
         });
         QVERIFY(mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=3"}));
-        const bool gravou = mBase.db()->Execute(
-            QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO=? WHERE CODIGO=3"), {resultado});
+        const bool gravou = TestEnv::gravaAssinada(*mBase.db(), 1, [&] {
+            return mBase.db()->Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO=? WHERE CODIGO=3"),
+                                       {resultado});
+        });
         QVERIFY(mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=3"}));
         QVERIFY(gravou);
         EmitirLaudo(1, &mJanela);

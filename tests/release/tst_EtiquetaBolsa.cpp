@@ -408,9 +408,16 @@ void tst_EtiquetaBolsa::cabecalhosEUnidades()
     QFETCH(int, componente);
     QFETCH(QStringList, presentes);
     QFETCH(QStringList, ausentes);
-    QVERIFY(mCon.Execute(QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=1, CLASSIFICACAO_TRIAGEM='a' WHERE CODIGO=4")));
+    // Typed and conferred so, and back.
+    QVERIFY(TestEnv::gravaAssinada(mCon, 4, [this] {
+        return mCon.Execute(QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=1, CLASSIFICACAO_TRIAGEM='a' "
+                                           "WHERE CODIGO=4"));
+    }));
     const auto volta = qScopeGuard([this] {
-        mCon.Execute(QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=NULL, CLASSIFICACAO_TRIAGEM=NULL WHERE CODIGO=4"));
+        TestEnv::gravaAssinada(mCon, 4, [this] {
+            return mCon.Execute(QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=NULL, CLASSIFICACAO_TRIAGEM=NULL "
+                                               "WHERE CODIGO=4"));
+        });
     });
     const QString texto = imprime(componente, false, false);
     QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));

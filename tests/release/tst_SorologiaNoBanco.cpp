@@ -152,8 +152,11 @@ void tst_SorologiaNoBanco::transacaoDaConferencia_data()
     QTest::newRow("marcas da transação apagadas")
         << QStringList{assina, QStringLiteral("DELETE FROM SOROLOGIA_MARCA_TRANSACAO")}
         << QStringLiteral("As marcas da conferência da sorologia nesta transação não se alteram nem se apagam.");
+    // Without its collection, whose date would be fixed anyway.
     QTest::newRow("data depois")
-        << QStringList{assina, QStringLiteral("UPDATE DOACAO SET DATA=DATA-400 WHERE CODIGO=2")} << so;
+        << QStringList{QStringLiteral("DELETE FROM COLETA WHERE DOACAO=2"), assina,
+                       QStringLiteral("UPDATE DOACAO SET DATA=DATA-400 WHERE CODIGO=2")}
+        << so;
     QTest::newRow("hematócrito na mesma instrução")
         << QStringList{QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6, HEMATOCRITO=38 WHERE CODIGO=2")} << so;
     QTest::newRow("classificação antes")
