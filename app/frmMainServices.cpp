@@ -6,6 +6,7 @@
 #include "session/FBDataProvider.h"
 #include "session/FileFetch.h"
 #include "session/IniKeys.h"
+#include "session/NomeDaUnidade.h"
 #include "session/ParConfig.h"
 #include "session/RunState.h"
 #include "controls/ReportOutput.h"
@@ -276,7 +277,8 @@ void frmMain::ImprimePerguntasTriagem(DbConnection *conexao)
         Mensagens::show(this, QMessageBox::Critical, windowTitle(), relatorio.errorString());
         return;
     }
-    relatorio.setDataSource(perguntas);
+    // The heading names the unit, as every printout's.
+    relatorio.setDataSource(perguntas, conexao ? NomeDaUnidade::cabecalho(*conexao, gUnidade) : RecordsetPtr());
     impressora()->setDocName(nomeDoDocumento(relatorio));
     if (!DefineImpressora(1, true, 0))
         return;

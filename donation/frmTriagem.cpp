@@ -265,7 +265,7 @@ frmTriagem::frmTriagem(QWidget *parent)
     par(QStringLiteral("Escolaridade"), dcbCampo[6], 0);
     par(QStringLiteral("Profissão"), dcbProfissao, 1, 2);
     par(QStringLiteral("Religião"), dcbCampo[7], 3);
-    par(QStringLiteral("Volume (ml)"), lblColetaVolume, 4);
+    par(QStringLiteral("Volume (mL)"), lblColetaVolume, 4);
     par(QStringLiteral("Peso (g)"), lblColetaPeso, 5);
     linha += 2;
     par(QStringLiteral("CEP"), txtCampo[15], 0);

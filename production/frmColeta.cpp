@@ -188,7 +188,7 @@ frmColeta::frmColeta(QWidget *parent)
     auto *gColeta = new QGridLayout(fraColeta);
     par(gColeta, 0, 0, QStringLiteral("Nr. Triagem"), nrTriagem);
     par(gColeta, 0, 1, QStringLiteral("Categoria"), lblCategoria);
-    par(gColeta, 0, 2, QStringLiteral("Volume (ml)"), lblColetaVolume);
+    par(gColeta, 0, 2, QStringLiteral("Volume (mL)"), lblColetaVolume);
     par(gColeta, 2, 0, QStringLiteral("Peso (g)"), lblColetaPeso);
     par(gColeta, 2, 1, QStringLiteral("Envio SHT"), Label17);
     par(gColeta, 2, 2, QStringLiteral("Código SHT"), Label18);

@@ -296,7 +296,7 @@ void frmProcessamento::montaTela()
     poe(fraPerdaHemacias, {}, chkPerdaHemacias, 0);
     poe(fraPerdaHemacias, QStringLiteral("Peso pós coleta (g)"), txtHemaciasPesoPos, 0, 1);
     poe(fraPerdaHemacias, QStringLiteral("Tara do Kit (g)"), labHemaciasTaraKit, 1);
-    poe(fraPerdaHemacias, QStringLiteral("Volume Residual (ml)"), labHemaciasVolumeresidual, 1, 1);
+    poe(fraPerdaHemacias, QStringLiteral("Volume Residual (mL)"), labHemaciasVolumeresidual, 1, 1);
     fraColPlaquetas = quadro(QStringLiteral("fraColPlaquetas"), QStringLiteral("Dados do Concentrado de Plaquetas"),
                              fraColeta);
     txtVolProduzido = linha(QStringLiteral("txtVolProduzido"));
@@ -370,7 +370,7 @@ void frmProcessamento::montaTela()
     labContagemAferese = rotulo(QStringLiteral("labContagemAferese"));
     dcbAfeDivisao = combo(QStringLiteral("dcbAfeDivisao"));
     poe(fraSCAferese, QStringLiteral("Peso (g)"), txtCampo[6], 0);
-    poe(fraSCAferese, QStringLiteral("Volume (ml)"), labVolumeAferese, 0, 1);
+    poe(fraSCAferese, QStringLiteral("Volume (mL)"), labVolumeAferese, 0, 1);
     poe(fraSCAferese, QStringLiteral("pH"), txtCampo[7], 1);
     poe(fraSCAferese, QStringLiteral("Contagem de Plaquetas (milhares)"), txtCampo[8], 2);
     poe(fraSCAferese, QStringLiteral("x10¹¹/unidade"), labContagemAferese, 2, 1);
@@ -387,7 +387,7 @@ void frmProcessamento::montaTela()
     axgBolsa = new axgrid(fraStCell);
     axgBolsa->setObjectName(QStringLiteral("axgBolsa"));
     static_cast<QGridLayout *>(fraStCell->layout())->addWidget(axgBolsa, 1, 0, 1, 6);
-    const char *const titulos[] = {"Volume DMSO (ml):", "Volume de Coleta (ml):", "Volume Final (ml):", "Células CD34"};
+    const char *const titulos[] = {"Volume DMSO (mL):", "Volume de Coleta (mL):", "Volume Final (mL):", "Células CD34"};
     for (int i = 0; i < 4; ++i) {
         labTotais[i] = rotulo(QStringLiteral("labTotais(%1)").arg(i));
         txtSTValor[i] = linha(QStringLiteral("txtSTValor(%1)").arg(i));

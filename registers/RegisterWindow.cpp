@@ -9,6 +9,7 @@
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/Mensagens.h"
+#include "session/NomeDaUnidade.h"
 #include "session/RunState.h"
 
 #include <QApplication>
@@ -389,7 +390,8 @@ void RegisterWindow::Imprimir(bool imprimir)
         aviso(relatorio.errorString(), QMessageBox::Critical);
         return;
     }
-    relatorio.setDataSource(linhas);
+    // The heading names the unit, as every printout's.
+    relatorio.setDataSource(linhas, conexao() ? NomeDaUnidade::cabecalho(*conexao(), gUnidade) : RecordsetPtr());
     relatorio.setTitle(QStringLiteral("Lista de ") + mDef.plural);
     relatorio.setAuthor(gUsuarioNome);
     preparaRelatorio(relatorio, imprimir);

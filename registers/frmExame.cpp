@@ -46,6 +46,12 @@ QString nomeDoExame(const QString &nome)
     return nome.isEmpty() ? QString() : QLatin1Char(' ') + nome;
 }
 
+// The donor's report lists an exam with a legend and a form field of its own.
+QString noLaudo()
+{
+    return QStringLiteral("TRIM(COALESCE(LEGENDA_LAUDO, '')) <> '' AND TRIM(COALESCE(CAMPO_LAUDO, '')) <> ''");
+}
+
 RegisterWindow::Definicao definicaoExame()
 {
     RegisterWindow::Definicao d;
@@ -57,15 +63,19 @@ RegisterWindow::Definicao definicaoExame()
     d.carregaPorCodigo = true;
     d.pesquisa = QStringLiteral("SELECT CODIGO, DESCRICAO AS \"Descrição\", POSICAO_CARTEIRA AS \"Posição carteira\" "
                                 "FROM EXAME");
-    // The order with at least two digits; an empty part leaves its place
-    // empty instead of blanking the whole line.
+    // The code under "Código", in the register's order; the order with at
+    // least two digits before the name; an empty part leaves its place
+    // empty instead of blanking the whole line; an exam the donor's report
+    // leaves out says so.
     d.listagem = QStringLiteral(
-        "SELECT ORDEM, "
+        "SELECT CODIGO, "
         "CASE WHEN ORDEM BETWEEN 0 AND 9 THEN '0' || CAST(ORDEM AS VARCHAR(11)) "
         "ELSE COALESCE(CAST(ORDEM AS VARCHAR(11)), '') END || '-' || COALESCE(DESCRICAO, '') "
         "|| ' - Pos. Cart.: ' || COALESCE(CAST(POSICAO_CARTEIRA AS VARCHAR(11)), '') "
-        "|| ' - Situação: ' || COALESCE(EXAME.SITUACAO, '') AS DESCRICAO, RESULTADO_PADRAO "
-        "FROM EXAME ORDER BY EXAME.ORDEM");
+        "|| ' - Situação: ' || COALESCE(EXAME.SITUACAO, '') "
+        "|| IIF(%1, ' - Laudo: ' || TRIM(CAMPO_LAUDO), ' - Fora do laudo') AS DESCRICAO, RESULTADO_PADRAO "
+        "FROM EXAME ORDER BY EXAME.ORDEM, EXAME.CODIGO")
+                      .arg(noLaudo());
     return d;
 }
 
@@ -149,6 +159,10 @@ frmExame::frmExame(QWidget *parent)
     gl->addWidget(campoWord, 3, 0);
     gl->addWidget(new QLabel(QStringLiteral("Legenda geral"), laudo), 2, 1);
     gl->addWidget(geral, 3, 1);
+    lblLaudo = new QLabel(laudo);
+    lblLaudo->setObjectName(QStringLiteral("lblLaudo"));
+    lblLaudo->setWordWrap(true);
+    gl->addWidget(lblLaudo, 4, 0, 1, 2);
     grade()->addWidget(laudo, 5, 0, 1, 3);
 
     Text1 = new QLineEdit(this);
@@ -184,6 +198,14 @@ void frmExame::registroMostrado()
                   .arg(desde.toString(QStringLiteral("dd/MM/yyyy")))
             : QStringLiteral("Exigido em todas as doações."));
     lblExigidoDesde->setVisible(exige);
+    // What the donor's report leaves out, as stored.
+    const bool foraDoLaudo = rs && !rs->Eof()
+                             && (rs->value(QStringLiteral("LEGENDA_LAUDO")).toString().trimmed().isEmpty()
+                                 || rs->value(QStringLiteral("CAMPO_LAUDO")).toString().trimmed().isEmpty());
+    lblLaudo->setText(foraDoLaudo ? QStringLiteral("O laudo de exames do doador não lista este exame: falta a legenda "
+                                                   "individual ou o campo no modelo do laudo.")
+                                  : QString());
+    lblLaudo->setVisible(foraDoLaudo);
 }
 
 bool frmExame::ValidaDados()

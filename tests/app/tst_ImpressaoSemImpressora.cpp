@@ -178,7 +178,7 @@ private slots:
         };
         const QList<Impressao> impressoes{
             {"atestado", [](QWidget *w) { gUsuario = 1; return DocumentosDoador::EmitirAtestado(1, w); },
-             "compareceu hoje em nosso serviço"},
+             "Atestamos para os devidos fins"},
             {"carteira", [](QWidget *w) { DocumentosDoador::EmitirCarteira(1, w); return true; }, "JOSE C. DA S. SANTOS"},
             {"etiqueta do doador", [](QWidget *w) { return DocumentosDoador::ImprimirEtiquetaDoador(1, true, w); },
              "JOSE CARLOS DA SILVA SANTOS"},
@@ -228,7 +228,7 @@ private slots:
         }
         QCOMPARE(proposto, mCasa.path() + QStringLiteral("/Atestado.pdf"));
         QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
-        QVERIFY(textoDe(arquivo).contains(QStringLiteral("compareceu hoje em nosso serviço")));
+        QVERIFY(textoDe(arquivo).contains(QStringLiteral("Atestamos para os devidos fins")));
 
         // Asked once: the donor label goes there too.
         gUsuario = 2;
@@ -262,7 +262,7 @@ private slots:
         QTest::addColumn<bool>("carteira");
         QTest::addColumn<QString>("texto");
         QTest::newRow("carteira do administrador") << 1 << true << "JOSE C. DA S. SANTOS";
-        QTest::newRow("atestado de um usuário") << 2 << false << "compareceu hoje em nosso serviço";
+        QTest::newRow("atestado de um usuário") << 2 << false << "Atestamos para os devidos fins";
     }
     void visualizadoImprimeNaEscolha()
     {

@@ -241,8 +241,10 @@ void tst_SorologiaReagente::antiHcv(int doacao, const QString &resultado)
     QString erro;
     QVERIFY2(mAmb.exec(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=NULL WHERE CODIGO=?"), {AntiHcv}, &erro),
              qPrintable(erro));
-    QVERIFY2(mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"), {doacao, AntiHcv},
-                       &erro),
+    QVERIFY2(TestEnv::gravaAssinada(mAmb.db(), doacao, [&] {
+                 return mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"),
+                                  {doacao, AntiHcv});
+             }, &erro),
              qPrintable(erro));
 }
 
@@ -265,9 +267,11 @@ int tst_SorologiaReagente::linhaAntiHcv(frmSorResultado &w)
 void tst_SorologiaReagente::reagente(int doacao, const QVariant &resultado)
 {
     QString erro;
-    QVERIFY2(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
-                                      "VALUES (?, ?, ?) MATCHING (DOACAO, EXAME)"),
-                       {doacao, AntiHcv, resultado}, &erro),
+    QVERIFY2(TestEnv::gravaAssinada(mAmb.db(), doacao, [&] {
+                 return mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                                 "VALUES (?, ?, ?) MATCHING (DOACAO, EXAME)"),
+                                  {doacao, AntiHcv, resultado});
+             }, &erro),
              qPrintable(erro));
 }
 
@@ -514,9 +518,9 @@ void tst_SorologiaReagente::saidasRecusam_data()
 }
 
 // Each exit loads a clean bag, then another workstation stores the
-// reactive result, or leaves the test not done: the save refuses naming the
-// exam (and the result), and writes nothing. A new entry of the bag is
-// refused at once.
+// reactive result, or leaves the test not done (typed and conferred again):
+// the save refuses naming the exam (and the result), and writes nothing. A
+// new entry of the bag is refused at once.
 void tst_SorologiaReagente::saidasRecusam()
 {
     QFETCH(QString, saida);
@@ -641,8 +645,10 @@ void tst_SorologiaReagente::textoGuardado_data()
     QTest::addColumn<QString>("guardado"); // what the row then holds
     QTest::addColumn<int>("juizo");        // 0 accepted, 1 not done, 2 rejects
     QTest::addColumn<QVariant>("hiv");     // HIV's result stored past the trigger first; null: none
-    const auto linha = [](const char *nome, const QVariant &texto, bool cru, const QString &guardado, int juizo) {
-        QTest::newRow(nome) << texto << cru << guardado << juizo << QVariant();
+    QTest::addColumn<QString>("mostrado"); // how F7 and the refusals write it; empty: as stored
+    const auto linha = [](const char *nome, const QVariant &texto, bool cru, const QString &guardado, int juizo,
+                          const QString &mostrado = {}) {
+        QTest::newRow(nome) << texto << cru << guardado << juizo << QVariant() << mostrado;
     };
     for (const char *t : {"NEG", "neg", "Neg", " NEG ", "NOR", "nor", "  Nor"})
         linha(qPrintable(QStringLiteral("'%1'").arg(QLatin1String(t))), QString::fromLatin1(t), false,
@@ -672,10 +678,21 @@ void tst_SorologiaReagente::textoGuardado_data()
             }
     // A byte order mark stored before the database refused it: judged as
     // the text it holds, and shown so, never as the "NEG" it seems.
-    linha("U+FEFF antes de NEG, guardado antes", QStringLiteral("\uFEFFNEG"), true, QStringLiteral("\uFEFFNEG"), 2);
+    linha("U+FEFF antes de NEG, guardado antes", QStringLiteral("\uFEFFNEG"), true, QStringLiteral("\uFEFFNEG"), 2,
+          QStringLiteral("<U+FEFF>NEG"));
+    // Nor as the "NEG" a look-alike letter, a combining accent or a tag
+    // character (beyond the first 65 536) makes it seem.
+    const auto parecido = [&linha](const char *nome, const QString &texto, const char *mostrado) {
+        linha(nome, texto, true, texto, 2, QString::fromLatin1(mostrado));
+    };
+    parecido("largura total, guardado antes", QStringLiteral("\uFF2E\uFF25\uFF27"), "<U+FF2E><U+FF25><U+FF27>");
+    parecido("E cirílico, guardado antes", QStringLiteral("N\u0415G"), "N<U+0415>G");
+    parecido("acento combinado, guardado antes", QStringLiteral("NE\u0301G"), "NE<U+0301>G");
+    parecido("U+E0020, guardado antes", QStringLiteral("NEG") + QString::fromUcs4(U"\U000E0020"), "NEG<U+E0020>");
     // Behind an earlier exam's result padded so, a reactive one still shows.
     QTest::newRow("HIV 'NEG' e tab guardado antes, anti-HCV 'POS'")
-        << QVariant(QStringLiteral("POS")) << false << QStringLiteral("POS") << 2 << QVariant(QStringLiteral("NEG\t"));
+        << QVariant(QStringLiteral("POS")) << false << QStringLiteral("POS") << 2 << QVariant(QStringLiteral("NEG\t"))
+        << QString();
 }
 
 // Whatever form a result is stored in, the stock count, F7 and the
@@ -687,21 +704,24 @@ void tst_SorologiaReagente::textoGuardado()
     QFETCH(QString, guardado);
     QFETCH(int, juizo);
     QFETCH(QVariant, hiv);
+    QFETCH(QString, mostrado);
     const int doacao = doacaoDe(mLiberada);
     antiHcvLimpo(doacao);
     const std::pair<int, int> antes = estoqueAPositivo();
     QVERIFY2(antes.first >= 1, qPrintable(ContagemEstoque::diferenca(mAmb.db())));
     auto limpa = qScopeGuard([&] {
-        mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
-                                 "VALUES (?, 1, 'NEG') MATCHING (DOACAO, EXAME)"),
-                  {doacao});
+        TestEnv::gravaAssinada(mAmb.db(), doacao, [&] {
+            return mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                            "VALUES (?, 1, 'NEG') MATCHING (DOACAO, EXAME)"),
+                             {doacao});
+        });
         antiHcvLimpo(doacao);
     });
     QString erro;
     // Stored as an earlier version did: past the triggers that write a
     // result's one form and refuse its control characters.
     const auto gatilhos = [&](const QString &estado) {
-        for (const char *nome : {"SOROLOGIA_REAGENTE_FORMA", "SOROLOGIA_REAGENTE_INVISIVEL"})
+        for (const char *nome : {"SOROLOGIA_REAGENTE_FORMA", "SOROLOGIA_REAGENTE_INVISIVEL", "SOROLOGIA_REAGENTE_LATIN1"})
             if (!mAmb.exec(QStringLiteral("ALTER TRIGGER %1 %2").arg(QLatin1String(nome), estado), {}, &erro))
                 return false;
         return true;
@@ -709,9 +729,11 @@ void tst_SorologiaReagente::textoGuardado()
     if (cru || !hiv.isNull())
         QVERIFY2(gatilhos(QStringLiteral("INACTIVE")), qPrintable(erro));
     if (!hiv.isNull())
-        QVERIFY2(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
-                                          "VALUES (?, 1, ?) MATCHING (DOACAO, EXAME)"),
-                           {doacao, hiv}, &erro),
+        QVERIFY2(TestEnv::gravaAssinada(mAmb.db(), doacao, [&] {
+                     return mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, "
+                                                     "RESULTADO) VALUES (?, 1, ?) MATCHING (DOACAO, EXAME)"),
+                                      {doacao, hiv});
+                 }, &erro),
                  qPrintable(erro));
     if (cru)
         reagente(doacao, texto);
@@ -734,8 +756,7 @@ void tst_SorologiaReagente::textoGuardado()
     QCOMPARE(estoqueAPositivo(), std::pair(antes.first - fora, antes.second - fora));
     // F7.
     const QString f7 = consulta(mLiberada);
-    const QString forma =
-        guardado.trimmed().remove(QLatin1Char('\t')).replace(QChar(u'\uFEFF'), QStringLiteral("<U+FEFF>"));
+    const QString forma = mostrado.isEmpty() ? guardado.trimmed().remove(QLatin1Char('\t')) : mostrado;
     const QString esperado = juizo == 0   ? QStringLiteral("(LIBERADA)")
                              : juizo == 1 ? QStringLiteral("(AGUARDANDO SOROLOGIA)\nExame Anti-HCV não realizado")
                                           : QStringLiteral("(REJEITADA)\nAnti-HCV: ") + forma;
@@ -912,8 +933,10 @@ void tst_SorologiaReagente::padraoNaoEhResultado()
     QVERIFY2(antes.first >= 1, qPrintable(ContagemEstoque::diferenca(mAmb.db())));
     auto limpa = qScopeGuard([&] { antiHcvLimpo(doacao); });
     QString erro;
-    QVERIFY2(mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"), {doacao, AntiHcv},
-                       &erro),
+    QVERIFY2(TestEnv::gravaAssinada(mAmb.db(), doacao, [&] {
+                 return mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"),
+                                  {doacao, AntiHcv});
+             }, &erro),
              qPrintable(erro));
     for (const QVariant &padrao : {QVariant(QStringLiteral("NEG")), QVariant(QStringLiteral("NOR")), QVariant(),
                                    QVariant(QStringLiteral("POS")), QVariant(QStringLiteral("NEG"))}) {

@@ -43,14 +43,15 @@ public:
     }
 
     /** Runs statements on the main database; fails the test on an error. */
+    /** Runs sqls in turn (TestEnv::semeia: writes of data together, in one
+     *  transaction). */
     bool executa(const QStringList &sqls)
     {
-        for (const QString &sql : sqls)
-            if (!db()->Execute(sql)) {
-                qWarning("%s: %s", qPrintable(sql), qPrintable(db()->lastError()));
-                return false;
-            }
-        return true;
+        QString erro;
+        if (TestEnv::semeia(*db(), sqls, &erro))
+            return true;
+        qWarning("%s", qPrintable(erro));
+        return false;
     }
     QVariant valor(const QString &sql, const QVariantList &params = {})
     {

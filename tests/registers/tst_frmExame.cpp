@@ -6,6 +6,7 @@
 #include "registers/frmExame.h"
 #include "release/frmEstoque.h"
 #include "release/frmLibConBolsa.h"
+#include "session/RunState.h"
 #include "tests/support/CaixasNoTeclado.h"
 #include "tests/support/ContagemEstoque.h"
 #include "tests/support/Piloto.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -162,6 +164,7 @@ private slots:
     void exameNovoMarcado_data();
     void exameNovoMarcado();
     void marcadoSemDataRetemTodas();
+    void listaEForaDoLaudo();
     void marcaMudadaEmOutraEstacao();
     void exigidoDesdeNoFuturo();
     void exigidoDesdeNoBanco_data();
@@ -187,8 +190,11 @@ void tst_frmExame::initTestCase()
 {
     mSessao = std::make_unique<SessaoDeTeste>();
     WindowRegistry::registerAll();
+    // One transaction: the signed donations recorded whole with their results.
+    QVERIFY(mSessao->db().BeginTrans());
     for (const char *sql : kSementes)
         QVERIFY2(executa(QString::fromUtf8(sql)), sql);
+    QVERIFY(mSessao->db().CommitTrans());
 }
 
 void tst_frmExame::cleanupTestCase()
@@ -479,7 +485,11 @@ void tst_frmExame::outrasEstacoesDuranteAMarca()
              TransacaoSemEspera::Feito);
     const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    // The result written meanwhile took donation 5's sign-off away: typed
+    // and conferred again once it is gone.
     QVERIFY(executa(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=5 AND EXAME=8")));
+    QString erro;
+    QVERIFY2(TestEnv::assinaSorologia(mSessao->db(), 5, 5, 6, QStringLiteral("Encerrada"), &erro), qPrintable(erro));
     w->close();
 }
 
@@ -694,10 +704,15 @@ void tst_frmExame::poupadoNaoRetem()
     auto volta = qScopeGuard([&] {
         executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0, EXIGIDO_DESDE=NULL WHERE CODIGO=?"),
                 {HemoglobinaS});
-        executa(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (5, ?, 'NEG')"),
-                {Sifilis});
+        TestEnv::gravaAssinada(mSessao->db(), 5, [&] {
+            return executa(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (5, ?, 'NEG')"),
+                           {Sifilis});
+        });
     });
-    QVERIFY(executa(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=5 AND EXAME=?"), {Sifilis}));
+    // Removed, and the donation typed and conferred again so.
+    QVERIFY(TestEnv::gravaAssinada(mSessao->db(), 5, [&] {
+        return executa(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=5 AND EXAME=?"), {Sifilis});
+    }));
     QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1, EXIGIDO_DESDE=CURRENT_DATE WHERE CODIGO=?"),
                     {HemoglobinaS}));
     const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -780,6 +795,36 @@ void tst_frmExame::marcadoSemDataRetemTodas()
     w->close();
     const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+}
+
+// The exam list names the unit in its heading and prints each exam's code
+// under "Código" (not its order); the window and the list say which exams
+// the donor's report leaves out (no report legend or field).
+void tst_frmExame::listaEForaDoLaudo()
+{
+    const auto volta = qScopeGuard([this] { executa(QStringLiteral("DELETE FROM EXAME WHERE CODIGO=91")); });
+    QVERIFY(executa(QStringLiteral("UPDATE CONFIGURACAO SET NOME_FANTASIA='Hemocentro Zelbo' WHERE SISTEMA=?"),
+                    {int(gUnidade)}));
+    QVERIFY(executa(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, SITUACAO) "
+                                   "VALUES (91, 9, 'Exame Sem Laudo', 'Ativo')")));
+    QPointer<frmExame> w = abreExame(QStringLiteral("Exame Sem Laudo"));
+    QVERIFY(w);
+    QVERIFY(w->lblLaudo->isVisible());
+    QCOMPARE(w->lblLaudo->text(), QStringLiteral("O laudo de exames do doador não lista este exame: falta a legenda "
+                                                 "individual ou o campo no modelo do laudo."));
+    const QString texto = TestEnv::imprimeTexto(*w, mSessao->frame, mSessao->dir() + QStringLiteral("/exames.pdf"))
+                              .simplified();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+    QVERIFY2(texto.startsWith(QStringLiteral("Hemocentro Zelbo")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("91 09-Exame Sem Laudo")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("Fora do laudo")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("13 13-Pesquisa de Anticorpos Irregulares")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("Laudo: HIV")), qPrintable(texto));
+    w->close();
+    w = abreExame(QStringLiteral("Anti-HCV"));
+    QVERIFY(w);
+    QVERIFY(!w->lblLaudo->isVisible());
+    w->close();
 }
 
 // The exam loaded, another workstation took its mark off, then the person

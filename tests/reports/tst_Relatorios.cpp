@@ -443,16 +443,22 @@ void tst_Relatorios::livroDeTransfusaoSoTransfusoes()
         "'Sim')",
         "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA, BOLSA, INTERCORRENCIA, REACAO_ADVERSA) "
         "VALUES (5, '1005', 'S5', 1, 0, 0)",
-        "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME) VALUES (51, 5, 2, 280)",
-        "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME) VALUES (52, 5, 3, 200)",
+        // In date on their movements' days (the donation, before the release
+        // cut-off, released without the checks).
+        "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO) "
+        "VALUES (51, 5, 2, 280, '2010-12-31')",
+        "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO) "
+        "VALUES (52, 5, 3, 200, '2010-12-31')",
         "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME) VALUES (53, 5, 5, 30)",
         "INSERT INTO EMPRESTIMO (CODIGO, DATA, DOCUMENTO, BANCO_SANGUE) VALUES (2, '2010-05-03', 'D2', 1)",
         "INSERT INTO BOLSA_EMPRESTIMO (CODIGO, EMPRESTIMO, ETIQUETA_BOLSA, DATA_COLETA, INICIAIS, SEGMENTO_BOLSA, "
         "TIPO_SANGUINEO) VALUES (2, 2, '9002', '2010-05-01', 'AB', 'E2', 11)",
         "INSERT INTO BOLSA_EMPRESTIMO (CODIGO, EMPRESTIMO, ETIQUETA_BOLSA, DATA_COLETA, INICIAIS, SEGMENTO_BOLSA, "
         "TIPO_SANGUINEO) VALUES (3, 2, '9003', '2010-05-01', 'CD', 'E3', 11)",
-        "INSERT INTO BOLSA_ESTOQUE (CODIGO, BOLSA_EMPRESTIMO, COMPONENTE_SANGUINEO, VOLUME) VALUES (92, 2, 2, 290)",
-        "INSERT INTO BOLSA_ESTOQUE (CODIGO, BOLSA_EMPRESTIMO, COMPONENTE_SANGUINEO, VOLUME) VALUES (93, 3, 2, 290)",
+        "INSERT INTO BOLSA_ESTOQUE (CODIGO, BOLSA_EMPRESTIMO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO) "
+        "VALUES (92, 2, 2, 290, '2010-06-30')",
+        "INSERT INTO BOLSA_ESTOQUE (CODIGO, BOLSA_EMPRESTIMO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO) "
+        "VALUES (93, 3, 2, 290, '2010-06-30')",
         "INSERT INTO MEDICO (CODIGO, NOME) VALUES (1, 'DRA MAIO')",
         // A transfusion of an own bag, with its physician.
         "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, DATA_TERMINO, DESTINO, SISTEMA, AGENCIA, RECEPTOR, MEDICO, "
@@ -530,8 +536,8 @@ void tst_Relatorios::livroDeTransfusaoPai()
              "MATCHING (CODIGO)",
              "UPDATE OR INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA, BOLSA, INTERCORRENCIA, "
              "REACAO_ADVERSA) VALUES (60, '1060', 'S60', 1, 0, 0) MATCHING (DOACAO)",
-             "UPDATE OR INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME) VALUES (601, 60, 2, "
-             "280) MATCHING (CODIGO)",
+             "UPDATE OR INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO) VALUES (601, 60, "
+             "2, 280, '2010-12-31') MATCHING (CODIGO)",
              "UPDATE OR INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, DATA_TERMINO, DESTINO, SISTEMA, AGENCIA, RECEPTOR, "
              "RESERVA) VALUES (860, '2010-06-05', '2010-06-05', 1, 1, 1, 2, 0) MATCHING (CODIGO)",
              "DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=860",
@@ -584,6 +590,12 @@ void tst_Relatorios::janelaLivro()
     QCOMPARE(mTitulo, QStringLiteral("Livro de Transfusão"));
     QVERIFY(texto.contains(QStringLiteral("9001")));
     QVERIFY(texto.contains(QStringLiteral("HEMOCENTRO DE TESTE LTDA")));
+    // A heading with nothing under it is left out (the transfusion typed no
+    // direct Coombs nor antibody); a volume carries its unit.
+    for (const char *vazio : {"Coombs D.:", "Id. Anticorpo:"})
+        QVERIFY2(!texto.contains(QLatin1String(vazio)), qPrintable(texto));
+    static const QRegularExpression volume(QStringLiteral("Volume:\\s+[\\d.,]+ mL"));
+    QVERIFY2(texto.contains(QStringLiteral("Volume:")) == texto.contains(volume), qPrintable(texto));
 
     mPdf.clear();
     imprime(w, QStringLiteral("01/01/2011"), QStringLiteral("31/01/2011"));

@@ -2,6 +2,7 @@
 
 #include "tests/support/FakeShtServer.h"
 #include "tests/support/ServidorFirebird.h"
+#include "tests/support/TestEnv.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -74,12 +75,10 @@ public:
     template <typename Lista>
     bool semeia(const Lista &sementes, QString *erro)
     {
+        QStringList sqls;
         for (const char *sql : sementes)
-            if (!exec(QString::fromUtf8(sql), {}, erro)) {
-                *erro += QLatin1Char(' ') + QLatin1String(sql);
-                return false;
-            }
-        return true;
+            sqls << QString::fromUtf8(sql);
+        return TestEnv::semeia(db(), sqls, erro);
     }
     /** The first column of the first row, or an invalid value. */
     QVariant valor(const QString &sql, const QVariantList &params = {});

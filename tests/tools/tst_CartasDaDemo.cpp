@@ -111,8 +111,12 @@ private slots:
             // of an exam that blocks it makes this donation's report due.
             DbConnection *db = gConexao->Ativa();
             QVERIFY(db->Execute(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1, POSICAO_CARTEIRA=1 WHERE CODIGO=1")));
-            QVERIFY(db->Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=? AND EXAME=1"),
-                                {doacao}));
+            // Typed and conferred again so, as the reopening leaves it.
+            QVERIFY(TestEnv::gravaAssinada(*db, doacao, [&] {
+                return db->Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=? "
+                                                  "AND EXAME=1"),
+                                   {doacao});
+            }));
             QVERIFY(!LiberaCarteira(doacao));
         }
         const int doador = rs->value(1).toInt();
@@ -145,6 +149,13 @@ private slots:
         QVERIFY2(texto.contains(nome), qPrintable(texto));
         // The report says whose registration it is; the letters go to the donor's address.
         QVERIFY2(texto.contains(documento == QLatin1String("laudo") ? registro : endereco), qPrintable(texto));
+        // The report lists every exam of the demo's panel with its result.
+        if (documento == QLatin1String("laudo"))
+            for (const char *linha : {"Anti-HIV 1/2: REAGENTE", "HBsAg: NÃO REAGENTE", "Anti-HBc: NÃO REAGENTE",
+                                      "Anti-HCV: NÃO REAGENTE", "Doença de Chagas: NÃO REAGENTE",
+                                      "Sífilis: NÃO REAGENTE", "HTLV I/II: NÃO REAGENTE", "Hemoglobina S: NEGATIVA",
+                                      "Pesquisa de anticorpos irregulares: NEGATIVA"})
+                QVERIFY2(texto.contains(QString::fromUtf8(linha)), qPrintable(QString::fromUtf8(linha) + " in " + texto));
     }
 
 private:
