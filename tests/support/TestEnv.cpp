@@ -172,6 +172,13 @@ DbConnectParams embedded(const QString &path)
 {
     DbConnectParams p;
     p.path = path;
+    p.user = QString::fromLatin1(usuarioEstacoes);
+    return p;
+}
+
+DbConnectParams dono(const QString &path)
+{
+    DbConnectParams p = embedded(path);
     p.user = QStringLiteral("SYSDBA");
     return p;
 }
@@ -198,14 +205,14 @@ QString writeIni(const QString &destDir, const QString &dbDir, const QString &se
     const QString text = QStringLiteral(
         "[File]\r\nVersion=1.0.2\r\n\r\n"
         "[System]\r\nOptionsName =No\r\nName        =%\r\nModo        =Prod\r\n\r\n"
-        "[MainServer]\r\nDirectory      =%1\r\nUserName       =SYSDBA\r\nServer         =%2\r\n"
+        "[MainServer]\r\nDirectory      =%1\r\nUserName       =%3\r\nServer         =%2\r\n"
         "UserPassword   =Kumbarelodi\r\nConnect        =ODBCFirebird\r\nConnectTimeout =30\r\n\r\n"
         "[Security]\r\nName        =Kq.fdb\r\n\r\n"
         "[Prod]\r\nName        =Zelbo.fdb\r\n\r\n"
         "[Foto]\r\nName        =ZelboFoto.fdb\r\n\r\n"
         "[CEP]\r\nName        =KqCep.fdb\r\n\r\n"
         "[Test]\r\nName        =ZelboTeste.fdb\r\n\r\n"
-        "[Others]\r\nDelTemp        =Sim\r\n").arg(dbDir, server);
+        "[Others]\r\nDelTemp        =Sim\r\n").arg(dbDir, server, QString::fromLatin1(usuarioEstacoes));
     f.write(text.toLatin1());
     return path;
 }

@@ -22,6 +22,11 @@ bool ate(const std::function<bool()> &feito, const std::function<bool()> &podeVi
 /** The administrator password of the test databases. */
 inline constexpr const char *adminPassword = "Adm1n-test";
 
+/** The database user the desks connect as (db/create's default): it owns
+ *  nothing and holds only the rights db/estacoes.sql gives it. The INI the
+ *  tests write names it, and embedded() opens as it. */
+inline constexpr const char *usuarioEstacoes = "ZELBO_ESTACAO";
+
 /** For donations a fixture seeds as typed (past "Aguardando Sorologia",
  *  with a typist, a checker or a closed phase): the "NEG" row of each
  *  active exam that rejects the donation they lack, as the serology's
@@ -69,8 +74,14 @@ QString mainSchema();
  *  when given, what it printed. */
 int upgradeDatabases(const QString &dir, QString *output = nullptr);
 
-/** Parameters that open the file with the embedded engine. */
+/** Parameters that open the file with the embedded engine as a desk does
+ *  (usuarioEstacoes): what the program may do, and no more. */
 DbConnectParams embedded(const QString &path);
+
+/** The same as the databases' owner (SYSDBA), for what only setting a
+ *  database up may do: a change of its structure, a row only its triggers
+ *  or the upgrade write, a history dated back. */
+DbConnectParams dono(const QString &path);
 
 /** Writes destDir/Zelbo.ini as the template does, but pointing at the
  *  databases in dbDir: with the embedded engine when server is empty, else
