@@ -6,13 +6,15 @@
 -- made is covered the next time this runs, with no step granting anything:
 --   the desks' user: SELECT, INSERT, UPDATE and DELETE of every table, but
 --     for the short list below (DIREITOS); SELECT of every view; EXECUTE of
---     every procedure and function; USAGE of every sequence and exception.
+--     every procedure, function and package; USAGE of every sequence and
+--     exception.
 --     Never ALTER, DROP, a role or the right to grant: where it holds any
 --     right but those, all it holds goes and those are given again. Nothing
 --     of the database's own is granted to PUBLIC (which it is too);
---   each trigger, procedure and function: the rights over what its body
---     names (RDB$DEPENDENCIES), so that it does its work whoever calls it: a
---     log the desks may only read is written by its trigger all the same.
+--   each trigger, procedure, function and package: the rights over what its
+--     body names (RDB$DEPENDENCIES), so that it does its work whoever calls
+--     it: a log the desks may only read is written by its trigger all the
+--     same.
 -- Only what is missing is granted: a run that finds everything in place
 -- changes nothing.
 -- The user's name is kept in USUARIO_ESTACOES; another name given later
@@ -88,6 +90,8 @@ EXECUTE BLOCK AS
         SELECT RDB$FUNCTION_NAME, 15, 'X' FROM RDB$FUNCTIONS
           WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL AND RDB$MODULE_NAME IS NULL
         UNION ALL
+        SELECT RDB$PACKAGE_NAME, 18, 'X' FROM RDB$PACKAGES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+        UNION ALL
         SELECT RDB$GENERATOR_NAME, 14, 'G' FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
         UNION ALL
         SELECT RDB$EXCEPTION_NAME, 7, 'G' FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
@@ -125,8 +129,8 @@ BEGIN
       BEGIN
         EXECUTE STATEMENT 'GRANT ' || DECODE(DIREITO, 'S', 'SELECT', 'I', 'INSERT', 'U', 'UPDATE', 'D', 'DELETE',
                                              'X', 'EXECUTE', 'USAGE')
-                          || DECODE(TIPO, 0, ' ON TABLE', 5, ' ON PROCEDURE', 15, ' ON FUNCTION', 14, ' ON SEQUENCE',
-                                    ' ON EXCEPTION')
+                          || DECODE(TIPO, 0, ' ON TABLE', 5, ' ON PROCEDURE', 15, ' ON FUNCTION', 18, ' ON PACKAGE',
+                                    14, ' ON SEQUENCE', ' ON EXCEPTION')
                           || ' "' || NOME || '" TO USER ' || A;
         DADOS = DADOS + 1;
       END
@@ -146,7 +150,7 @@ BEGIN
   -- Whatever is granted to everyone over the database's own objects is the
   -- desks' user's too: nothing is.
   FOR SELECT DISTINCT TRIM(P.RDB$RELATION_NAME), P.RDB$OBJECT_TYPE FROM RDB$USER_PRIVILEGES P
-      WHERE P.RDB$USER = 'PUBLIC' AND P.RDB$OBJECT_TYPE IN (0, 5, 7, 14, 15)
+      WHERE P.RDB$USER = 'PUBLIC' AND P.RDB$OBJECT_TYPE IN (0, 5, 7, 14, 15, 18)
         AND ((P.RDB$OBJECT_TYPE = 0 AND EXISTS (SELECT 1 FROM RDB$RELATIONS R
                  WHERE R.RDB$RELATION_NAME = P.RDB$RELATION_NAME AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0))
           OR (P.RDB$OBJECT_TYPE = 5 AND EXISTS (SELECT 1 FROM RDB$PROCEDURES R
@@ -156,18 +160,21 @@ BEGIN
           OR (P.RDB$OBJECT_TYPE = 14 AND EXISTS (SELECT 1 FROM RDB$GENERATORS R
                  WHERE R.RDB$GENERATOR_NAME = P.RDB$RELATION_NAME AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0))
           OR (P.RDB$OBJECT_TYPE = 7 AND EXISTS (SELECT 1 FROM RDB$EXCEPTIONS R
-                 WHERE R.RDB$EXCEPTION_NAME = P.RDB$RELATION_NAME AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0)))
+                 WHERE R.RDB$EXCEPTION_NAME = P.RDB$RELATION_NAME AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0))
+          OR (P.RDB$OBJECT_TYPE = 18 AND EXISTS (SELECT 1 FROM RDB$PACKAGES R
+                 WHERE R.RDB$PACKAGE_NAME = P.RDB$RELATION_NAME AND COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0)))
       INTO :NOME, :TIPO DO
     EXECUTE STATEMENT 'REVOKE ' || DECODE(TIPO, 0, 'ALL ON TABLE', 5, 'EXECUTE ON PROCEDURE', 15, 'EXECUTE ON FUNCTION',
-                                          14, 'USAGE ON SEQUENCE', 'USAGE ON EXCEPTION')
+                                          18, 'EXECUTE ON PACKAGE', 14, 'USAGE ON SEQUENCE', 'USAGE ON EXCEPTION')
                       || ' "' || NOME || '" FROM PUBLIC';
 
   -- What each trigger, procedure and function of the database's own names
   -- in its body (a check's or a key's system triggers need none).
-  FOR SELECT DISTINCT TRIM(D.RDB$DEPENDENT_NAME), D.RDB$DEPENDENT_TYPE, TRIM(Q.NOME), Q.TIPO, Q.DIREITO
+  FOR SELECT DISTINCT TRIM(D.RDB$DEPENDENT_NAME), IIF(D.RDB$DEPENDENT_TYPE = 19, 18, D.RDB$DEPENDENT_TYPE),
+             TRIM(Q.NOME), Q.TIPO, Q.DIREITO
       FROM DIREITOS(1) Q
       INNER JOIN RDB$DEPENDENCIES D ON D.RDB$DEPENDED_ON_NAME = Q.NOME
-        AND Q.TIPO = IIF(D.RDB$DEPENDED_ON_TYPE = 1, 0, D.RDB$DEPENDED_ON_TYPE)
+        AND Q.TIPO = DECODE(D.RDB$DEPENDED_ON_TYPE, 1, 0, 19, 18, D.RDB$DEPENDED_ON_TYPE)
       WHERE ((D.RDB$DEPENDENT_TYPE = 2 AND EXISTS (SELECT 1 FROM RDB$TRIGGERS T
                  WHERE T.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME AND COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0))
          OR (D.RDB$DEPENDENT_TYPE = 5 AND EXISTS (SELECT 1 FROM RDB$PROCEDURES P
@@ -175,16 +182,20 @@ BEGIN
                    AND P.RDB$PACKAGE_NAME IS NULL))
          OR (D.RDB$DEPENDENT_TYPE = 15 AND EXISTS (SELECT 1 FROM RDB$FUNCTIONS F
                  WHERE F.RDB$FUNCTION_NAME = D.RDB$DEPENDENT_NAME AND COALESCE(F.RDB$SYSTEM_FLAG, 0) = 0
-                   AND F.RDB$PACKAGE_NAME IS NULL AND F.RDB$MODULE_NAME IS NULL)))
+                   AND F.RDB$PACKAGE_NAME IS NULL AND F.RDB$MODULE_NAME IS NULL))
+         OR (D.RDB$DEPENDENT_TYPE IN (18, 19) AND EXISTS (SELECT 1 FROM RDB$PACKAGES K
+                 WHERE K.RDB$PACKAGE_NAME = D.RDB$DEPENDENT_NAME AND COALESCE(K.RDB$SYSTEM_FLAG, 0) = 0)))
         AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = D.RDB$DEPENDENT_NAME
-                        AND P.RDB$USER_TYPE = D.RDB$DEPENDENT_TYPE AND P.RDB$RELATION_NAME = Q.NOME
+                        AND P.RDB$USER_TYPE = IIF(D.RDB$DEPENDENT_TYPE = 19, 18, D.RDB$DEPENDENT_TYPE)
+                        AND P.RDB$RELATION_NAME = Q.NOME
                         AND P.RDB$OBJECT_TYPE = Q.TIPO AND P.RDB$PRIVILEGE = Q.DIREITO AND P.RDB$FIELD_NAME IS NULL)
       INTO :OBJETO, :TIPO, :NOME, :DE, :DIREITO DO
     EXECUTE STATEMENT 'GRANT ' || DECODE(DIREITO, 'S', 'SELECT', 'I', 'INSERT', 'U', 'UPDATE', 'D', 'DELETE',
                                          'X', 'EXECUTE', 'USAGE')
-                      || DECODE(DE, 0, ' ON TABLE', 5, ' ON PROCEDURE', 15, ' ON FUNCTION', 14, ' ON SEQUENCE',
-                                ' ON EXCEPTION')
-                      || ' "' || NOME || '" TO ' || DECODE(TIPO, 2, 'TRIGGER', 5, 'PROCEDURE', 'FUNCTION')
+                      || DECODE(DE, 0, ' ON TABLE', 5, ' ON PROCEDURE', 15, ' ON FUNCTION', 18, ' ON PACKAGE',
+                                14, ' ON SEQUENCE', ' ON EXCEPTION')
+                      || ' "' || NOME || '" TO '
+                      || DECODE(TIPO, 2, 'TRIGGER', 5, 'PROCEDURE', 15, 'FUNCTION', 'PACKAGE')
                       || ' "' || OBJETO || '"';
 END^
 

@@ -37,19 +37,24 @@ public:
     }
     void fecha()
     {
+        mDono.close();
         Mensagens::setHook({});
         gConexao = nullptr;
         mCon.reset();
     }
 
-    /** Runs statements on the main database; fails the test on an error. */
+    /** Runs a fixture's statements on the main database, as the owner those
+     *  only the owner may (Dono::executaNaConexao); false, with a warning, on
+     *  an error. */
     bool executa(const QStringList &sqls)
     {
-        for (const QString &sql : sqls)
-            if (!db()->Execute(sql)) {
-                qWarning("%s: %s", qPrintable(sql), qPrintable(db()->lastError()));
+        for (const QString &sql : sqls) {
+            QString erro;
+            if (!mDono.executaNaConexao(*db(), sql, {}, &erro)) {
+                qWarning("%s: %s", qPrintable(sql), qPrintable(erro));
                 return false;
             }
+        }
         return true;
     }
     QVariant valor(const QString &sql, const QVariantList &params = {})
@@ -62,4 +67,5 @@ public:
 private:
     QTemporaryDir mDir;
     std::unique_ptr<Conexao> mCon;
+    TestEnv::Dono mDono;
 };

@@ -60,7 +60,12 @@ private slots:
         QVERIFY(mConn->Execute(QStringLiteral("DELETE FROM PESSOA")));
         QVERIFY(mConn->Execute(QStringLiteral("DELETE FROM COLETA")));
         QVERIFY(mConn->Execute(QStringLiteral("DELETE FROM DOCUMENTO")));
-        QVERIFY(mConn->Execute(QStringLiteral("SET GENERATOR PESSOA_GEN TO 100")));
+        {
+            // A sequence is set by its owner only.
+            DbConnection dono;
+            QVERIFY2(dono.open(TestEnv::dono(mPath)), qPrintable(dono.lastError()));
+            QVERIFY(dono.Execute(QStringLiteral("SET GENERATOR PESSOA_GEN TO 100")));
+        }
         const QVariantList rows[] = {
             {1, QStringLiteral("Ana"), QStringLiteral("SP"), QDate(1980, 5, 17), 61.5},
             {2, QStringLiteral("Bruno"), QStringLiteral("RJ"), QVariant(), 80.25},
@@ -212,10 +217,10 @@ private slots:
         QCOMPARE(copy->RecordCount(), 2);
         QCOMPARE(copy->value(0).toInt(), 3);
 
-        QVERIFY(mConn->Execute(QStringLiteral("ALTER TABLE FONE ADD EXTRA INTEGER")));
+        QVERIFY(TestEnv::comoDono(*mConn, QStringLiteral("ALTER TABLE FONE ADD EXTRA INTEGER")));
         auto gone = mConn->openRecordset(QStringLiteral("SELECT EXTRA FROM FONE"));
         QVERIFY(gone);
-        QVERIFY(mConn->Execute(QStringLiteral("ALTER TABLE FONE DROP EXTRA")));
+        QVERIFY(TestEnv::comoDono(*mConn, QStringLiteral("ALTER TABLE FONE DROP EXTRA")));
         QVERIFY(!gone->Requery());
         QVERIFY(!gone->lastError().isEmpty());
         QCOMPARE(gone->FieldCount(), 1); // the old rows stay

@@ -125,7 +125,8 @@ inline bool abre(DbConnection &conexao, const QString &dir)
         return false;
     // Component 104 stands for a row recorded before the database refused
     // two checks by one employee.
-    if (!conexao.Execute(QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS")))
+    if (!TestEnv::comoDono(conexao,
+                           QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS")))
         return false;
     for (const char *sql : linhas)
         if (!conexao.Execute(QString::fromUtf8(sql))) {

@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 
+#include "platform/db/LeituraDireta.h"
 #include "platform/db/Recordset.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextStream>
 
@@ -152,7 +154,10 @@ void createDatabase(const QString &path, const QString &sql)
     if (feito.isEmpty()) {
         const QString arquivo = feitos.filePath(QString::fromLatin1(chave) + QStringLiteral(".fdb"));
         copiaArquivo(vazio, arquivo);
-        isql(arquivo, QStringLiteral("CONNECT '%1' USER 'SYSDBA';\n%2\nCOMMIT;\n").arg(arquivo, sql));
+        // The desks' user gets what db/create would give it over what the
+        // script made, so the tests connect as a desk here too.
+        isql(arquivo, QStringLiteral("CONNECT '%1' USER 'SYSDBA';\n%2\nCOMMIT;\n").arg(arquivo, sql)
+                          + QString::fromUtf8(readFile(sourceDir() + QStringLiteral("/db/estacoes.sql"))));
         feito = arquivo;
     }
     copiaArquivo(feito, path);
@@ -181,6 +186,96 @@ DbConnectParams dono(const QString &path)
     DbConnectParams p = embedded(path);
     p.user = QStringLiteral("SYSDBA");
     return p;
+}
+
+bool Dono::executa(DbConnection &conexao, const QString &sql, const QVariantList &params, QString *erro)
+{
+    DbConnectParams p = conexao.params();
+    const QString banco = p.host + QLatin1Char(':') + p.path;
+    if (!mDono.isOpen() || banco != mBanco) {
+        mDono.close();
+        p.user = QStringLiteral("SYSDBA");
+        mBanco = banco;
+        if (!mDono.open(p)) {
+            if (erro)
+                *erro = mDono.lastError();
+            return false;
+        }
+    }
+    // What conexao holds of the database lets the change through, as its
+    // own would: its read snapshot ends, and what it kept prepared goes.
+    conexao.endReadTransaction();
+    PreparadosDaConexao::mudaEstrutura(sql);
+    bool feito = mDono.Execute(sql, params);
+    // What it made is the desks' too, as the run of db/upgrade that brings
+    // a step gives it.
+    static const QRegularExpression cria(QStringLiteral("^\\s*(RE)?CREATE\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (feito && cria.match(sql).hasMatch())
+        feito = daDireitosAsEstacoes(mDono);
+    if (!feito && erro)
+        *erro = mDono.lastError();
+    conexao.endReadTransaction();
+    return feito;
+}
+
+bool Dono::executaNaConexao(DbConnection &conexao, const QString &sql, const QVariantList &params, QString *erro)
+{
+    if (conexao.Execute(sql, params))
+        return true;
+    const QString recusa = conexao.lastError();
+    if (!recusa.contains(QLatin1String("no permission for")) && !recusa.contains(QLatin1String("no privilege"))) {
+        if (erro)
+            *erro = recusa;
+        return false;
+    }
+    return executa(conexao, sql, params, erro);
+}
+
+bool daDireitosAsEstacoes(DbConnection &dono)
+{
+    // db/estacoes.sql's statements as isql runs them: each up to its
+    // terminator, which SET TERM changes; its COMMITs are the transaction's.
+    static const QStringList comandos = [] {
+        QStringList lista;
+        QString atual;
+        QString fim = QStringLiteral(";");
+        const QString texto = QString::fromUtf8(readFile(sourceDir() + QStringLiteral("/db/estacoes.sql")));
+        for (const QString &linha : texto.split(QLatin1Char('\n'))) {
+            const QString limpa = linha.trimmed();
+            if (atual.isEmpty() && (limpa.isEmpty() || limpa.startsWith(QLatin1String("--"))))
+                continue;
+            if (limpa.startsWith(QLatin1String("SET TERM "), Qt::CaseInsensitive)) {
+                fim = limpa.mid(9, 1);
+                continue;
+            }
+            atual += linha + QLatin1Char('\n');
+            if (!limpa.endsWith(fim))
+                continue;
+            atual = atual.trimmed();
+            atual.chop(fim.size());
+            if (atual.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) != 0)
+                lista << atual;
+            atual.clear();
+        }
+        return lista;
+    }();
+    for (const QString &comando : comandos) {
+        if (!dono.BeginTrans())
+            return false;
+        if (!dono.Execute(comando) || !dono.CommitTrans()) {
+            if (dono.inTransaction())
+                dono.RollbackTrans();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool comoDono(DbConnection &conexao, const QString &sql, const QVariantList &params, QString *erro)
+{
+    Dono dono;
+    return dono.executa(conexao, sql, params, erro);
 }
 
 QByteArray readFile(const QString &path)
