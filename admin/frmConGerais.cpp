@@ -50,7 +50,7 @@ constexpr Campo kCampos[] = {
     {4, "TELEFONE", "Telefone", 0},
     {8, "FAX", "Fax", 0},
     {9, "E_MAIL", "E-mail", 0},
-    {10, "CNPJ", "C.N.P.J", 0},
+    {10, "CNPJ", "CNPJ", 0},
     {11, "INSCRICAO_ESTADUAL", "Inscrição estadual", 0},
     {13, "NR_LFB", "Número da unidade no sistema LFB", 0},
     {16, "NR_IMUNOLAB", "Número no sistema IMUNOLAB", 0},
@@ -204,6 +204,10 @@ void frmConGerais::cmdCorteLiberacao_Click()
     if (!exigeDireito(*this, QStringLiteral("C")))
         return;
     frmCorteLiberacao janela(this, gConexao ? gConexao->Ativa() : nullptr);
+    // Shown here as soon as it changes, while its window is still open.
+    connect(&janela, &frmCorteLiberacao::corteLido, this, [this](const QDate &corte) {
+        lblCorteLiberacao->setText(corte.toString(QStringLiteral("dd/MM/yyyy")));
+    });
     janela.exec();
     mostraCorteLiberacao();
 }

@@ -110,9 +110,10 @@ bool frmCorteLiberacao::Carrega()
     mCorte = rs->value(QStringLiteral("DATA")).toDate();
     mLimite = rs->value(QStringLiteral("LIMITE")).toDate();
     lblCorte->setText(textoData(mCorte));
+    emit corteLido(mCorte);
     const QDateTime quando = rs->value(QStringLiteral("QUANDO")).toDateTime();
     lblAlteracao->setText(quando.isValid()
-                              ? QStringLiteral("Gravada em %1 por %2 (%3).")
+                              ? QStringLiteral("Gravada em %1 por %2: %3.")
                                     .arg(quando.toString(QStringLiteral("dd/MM/yyyy hh:mm")),
                                          rs->value(QStringLiteral("USUARIO_NOME")).toString().trimmed(),
                                          rs->value(QStringLiteral("ORIGEM")).toString().trimmed())

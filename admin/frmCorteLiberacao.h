@@ -41,6 +41,11 @@ public:
 
     static const QString caption;
 
+signals:
+    /** The cut-off as each read found it (at opening, after a change saved
+     *  or refused): what a window showing it shows. */
+    void corteLido(const QDate &corte);
+
 private slots:
     void cmdGravar_Click();
     void cmdFechar_Click();

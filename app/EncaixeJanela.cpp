@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -148,12 +149,94 @@ void rola(QWidget *janela)
 
 } // namespace
 
+namespace {
+
+// A maximised window takes the room the area gives it, whatever it needs:
+// what it needs beyond that scrolls.
+void encaixaMaximizada(QMdiSubWindow *sub, QWidget *janela)
+{
+    // A window's minimum would make its sub-window larger than the area.
+    const QRect area = sub->mdiArea()->viewport()->rect();
+    const QMargins m = sub->contentsMargins();
+    const QSize livre = area.size().shrunkBy(m);
+    const auto cabe = [&] {
+        const QSize precisa = necessidade(janela);
+        return precisa.width() <= livre.width() && precisa.height() <= livre.height();
+    };
+    if (!cabe()) {
+        aperta(janela);
+        if (QLayout *layout = janela->layout())
+            layout->activate();
+        if (!cabe() && !janela->findChild<QScrollArea *>(QStringLiteral("rolagemJanela"), Qt::FindDirectChildrenOnly))
+            rola(janela);
+    }
+    if (sub->geometry() != area)
+        sub->setGeometry(area);
+}
+
+// Whether the window needs more room than it has.
+bool precisaMais(const QWidget *janela)
+{
+    const QSize precisa = necessidade(janela);
+    return precisa.width() > janela->width() || precisa.height() > janela->height();
+}
+
+// Fits its sub-window again whenever it is maximised, restored or, while
+// maximised, resized with the area, and whenever its window comes to need
+// more than it has (a grid filled with a record's rows): Qt gives a
+// restored window back the size it had, and a maximised one the area's,
+// neither asking what it needs.
+class Acompanhante : public QObject
+{
+public:
+    static constexpr const char *Nome = "encaixeAcompanhante";
+
+    explicit Acompanhante(QMdiSubWindow *sub) : QObject(sub), mSub(sub)
+    {
+        setObjectName(QLatin1String(Nome));
+        sub->installEventFilter(this);
+        if (QWidget *janela = sub->widget())
+            janela->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *alvo, QEvent *evento) override
+    {
+        const bool sub = alvo == mSub
+                         && (evento->type() == QEvent::WindowStateChange
+                             || (evento->type() == QEvent::Resize && mSub->isMaximized()));
+        const bool janela =
+            alvo == mSub->widget() && evento->type() == QEvent::LayoutRequest && precisaMais(mSub->widget());
+        if ((sub || janela) && !mPendente) {
+            // After Qt has placed it for its new state.
+            mPendente = true;
+            QTimer::singleShot(0, this, [this] {
+                mPendente = false;
+                encaixa(mSub);
+            });
+        }
+        return false;
+    }
+
+private:
+    QMdiSubWindow *mSub;
+    bool mPendente = false;
+};
+
+} // namespace
+
 void encaixa(QMdiSubWindow *sub)
 {
     QMdiArea *area = sub->mdiArea();
     QWidget *janela = sub->widget();
-    if (!area || !janela || sub->isMaximized() || sub->isMinimized())
+    if (!area || !janela || sub->isMinimized())
         return;
+    if (!sub->findChild<QObject *>(QLatin1String(Acompanhante::Nome), Qt::FindDirectChildrenOnly))
+        new Acompanhante(sub);
+    if (sub->isMaximized()) {
+        encaixaMaximizada(sub, janela);
+        return;
+    }
     const QSize livre = area->viewport()->size();
     const QMargins m = sub->contentsMargins();
     const QSize borda(m.left() + m.right(), m.top() + m.bottom());

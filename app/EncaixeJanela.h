@@ -12,7 +12,10 @@ int larguraDaLegenda(const QMdiSubWindow *sub);
 
 /** Fits sub to what its window needs, within the area's visible part, and
  *  moves it inside; a window that needs more than the area gets its controls
- *  in a scroll area. A maximised or minimised sub is left as it is. */
+ *  in a scroll area, maximised too. A minimised sub is left as it is. From
+ *  then on sub is fitted again each time it is maximised or restored, while
+ *  maximised each time the area resizes it, and each time its window's
+ *  needs change. */
 void encaixa(QMdiSubWindow *sub);
 
 } // namespace EncaixeJanela

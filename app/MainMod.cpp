@@ -38,7 +38,7 @@ QString versaoPrograma()
 
 QString NomeProduto()
 {
-    return QStringLiteral("Zelbo");
+    return Versao::produto();
 }
 
 QString DescricaoArquivo()

@@ -1,4 +1,5 @@
 #include "app/frmMain.h"
+#include "controls/CaixaSoLeitura.h"
 #include "controls/CliqueConsumido.h"
 #include "controls/QuemFez.h"
 
@@ -343,6 +344,7 @@ frmMain::frmMain(QWidget *parent)
     // A dialog closed by a click leaves the rest of a double click to no
     // window beneath it.
     CliqueConsumido::vigiaDialogos();
+    CaixaSoLeitura::vigia();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(legendaProjeto());
 
@@ -902,7 +904,7 @@ void frmMain::mnu_Click(const QString &nome)
     } else if (nome == QLatin1String("mnuArqConImpressora")) {
         // No document: the dialog shows the choice as it stands.
         impressora()->setDocName(QString());
-        DefineImpressora(1, true, 0);
+        defineImpressora(1, true, 0, true);
     } else if (nome == QLatin1String("mnuArqSair")) {
         close();
     } else if (nome == QLatin1String("mnuViewToolbar")) {

@@ -180,8 +180,12 @@ private:
     void organiza(Qt::Orientation direcao);
     /** The printer dialog on alvo, its PDF file proposed as documento in the
      *  folder last used (no documento: the file alvo has, else a name of
-     *  its own); false when cancelled. */
-    bool escolheImpressora(QPrinter *alvo, int flags, const QString &documento);
+     *  its own); false when cancelled. soEscolha: nothing is printed now,
+     *  the dialog reads as the choice it is (Arquivo > Configurar
+     *  Impressora). */
+    bool escolheImpressora(QPrinter *alvo, int flags, const QString &documento, bool soEscolha);
+    /** DefineImpressora, the dialog read as a choice when soEscolha. */
+    bool defineImpressora(int copias, bool padrao, int flags, bool soEscolha);
 
     // One handler per control event.
     void mnu_Click(const QString &nome);

@@ -6,6 +6,7 @@
 #include "session/FBDataProvider.h"
 #include "session/FileFetch.h"
 #include "session/IniKeys.h"
+#include "session/NomeDaUnidade.h"
 #include "session/ParConfig.h"
 #include "session/RunState.h"
 #include "controls/ReportOutput.h"
@@ -15,6 +16,7 @@
 #include "session/Mensagens.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QUrl>
 
 #include <utility>
@@ -44,6 +47,11 @@ QString arquivoPdf(const QPrinter &printer)
 
 bool frmMain::DefineImpressora(int copias, bool padrao, int flags)
 {
+    return defineImpressora(copias, padrao, flags, false);
+}
+
+bool frmMain::defineImpressora(int copias, bool padrao, int flags, bool soEscolha)
+{
     // The document the caller named on the current printer.
     const QString documento = impressora()->docName();
     // The choice becomes the program's current printer, never the system's
@@ -56,10 +64,10 @@ bool frmMain::DefineImpressora(int copias, bool padrao, int flags)
     }
     alvo->setCopyCount(qMax(1, copias));
     mUltimaEscolhida = alvo;
-    return escolheImpressora(alvo, flags, documento);
+    return escolheImpressora(alvo, flags, documento, soEscolha);
 }
 
-bool frmMain::escolheImpressora(QPrinter *alvo, int flags, const QString &documento)
+bool frmMain::escolheImpressora(QPrinter *alvo, int flags, const QString &documento, bool soEscolha)
 {
     const QString escolhido = arquivoPdf(*alvo);
     if (!escolhido.isEmpty())
@@ -75,6 +83,12 @@ bool frmMain::escolheImpressora(QPrinter *alvo, int flags, const QString &docume
         if (!documento.isEmpty() || escolhido.isEmpty())
             caixa->setText(QDir(mPastaPdf).filePath(
                 (documento.isEmpty() ? QStringLiteral("Impressão") : documento) + QStringLiteral(".pdf")));
+    }
+    if (soEscolha) {
+        dialogo.setWindowTitle(QStringLiteral("Configurar Impressora"));
+        if (auto *botoes = dialogo.findChild<QDialogButtonBox *>())
+            if (QPushButton *ok = botoes->button(QDialogButtonBox::Ok))
+                ok->setText(QStringLiteral("OK"));
     }
     if (dialogo.exec() != QDialog::Accepted)
         return false;
@@ -263,7 +277,8 @@ void frmMain::ImprimePerguntasTriagem(DbConnection *conexao)
         Mensagens::show(this, QMessageBox::Critical, windowTitle(), relatorio.errorString());
         return;
     }
-    relatorio.setDataSource(perguntas);
+    // The heading names the unit, as every printout's.
+    relatorio.setDataSource(perguntas, conexao ? NomeDaUnidade::cabecalho(*conexao, gUnidade) : RecordsetPtr());
     impressora()->setDocName(nomeDoDocumento(relatorio));
     if (!DefineImpressora(1, true, 0))
         return;

@@ -4,6 +4,7 @@
 #include "controls/CaixaMascarada.h"
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
+#include "platform/db/GuardaDoLido.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -648,4 +649,36 @@ bool Binder::grava(QString *erro)
             return falha(e.ligacao->controle, QStringLiteral("%1: %2").arg(legendaDe(*e.ligacao), mRs->lastError()));
     }
     return true;
+}
+
+QString Binder::erroDaGravacao() const
+{
+    if (!mRs)
+        return {};
+    const QStringList campos = mRs->alteradosDesdeALeitura();
+    if (campos.isEmpty())
+        return mRs->lastError();
+    QStringList nomes;
+    for (const QString &campo : campos) {
+        QString nome = mNomes.value(campo.toUpper());
+        for (const Ligacao &l : mLigacoes) {
+            if (!nome.isEmpty())
+                break;
+            if (l.controle && l.campo.compare(campo, Qt::CaseInsensitive) == 0)
+                nome = legendaDe(l);
+        }
+        if (nome.isEmpty()) {
+            // A field no box shows and nobody named: its name in words.
+            nome = campo.toLower().replace(QLatin1Char('_'), QLatin1Char(' '));
+            if (!nome.isEmpty())
+                nome[0] = nome[0].toUpper();
+        }
+        nomes << nome;
+    }
+    return GuardaDoLido::recusa(nomes);
+}
+
+void Binder::nomeia(const QString &campo, const QString &legenda)
+{
+    mNomes.insert(campo.toUpper(), legenda);
 }

@@ -3,6 +3,7 @@
 #include "platform/db/Recordset.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -82,6 +83,14 @@ public:
     /** The field bound to controle, as the window named it; empty when none. */
     QString campo(const QWidget *controle) const;
 
+    /** Why the record set's last UpdateBatch (or confereLinhaLida) failed,
+     *  as the window tells it: the values stored since they were read named
+     *  by their boxes (nomeia's names for fields the window writes without
+     *  one), else the set's own text. */
+    QString erroDaGravacao() const;
+    /** Names a field the window writes without a box, for erroDaGravacao. */
+    void nomeia(const QString &campo, const QString &legenda);
+
     /** What the user calls a bound box, for messages: the caption given to
      *  liga, else the box's accessible name (set by a window where the box
      *  has no caption of its own, e.g. "Registro (ano)"), a check box's own
@@ -110,5 +119,6 @@ private:
 
     RecordsetPtr mRs;
     QList<Ligacao> mLigacoes;
+    QHash<QString, QString> mNomes; ///< nomeia's, by field in capitals
     QWidget *mControleComErro = nullptr;
 };

@@ -195,6 +195,9 @@ public:
     /** A cell's text when its cell does not show it whole (wrapped past its
      *  row, or ending in "…"); empty when it shows whole. */
     QString textoCortado(int row, int col) const;
+    /** The grid's height that shows every row at once, the header and the
+     *  horizontal scroll bar (when the columns need it) included. */
+    int alturaInteira() const;
 
     // --- rows
     void AddItem(const QString &RowData);

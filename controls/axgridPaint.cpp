@@ -568,6 +568,17 @@ void axgrid::VChange()
 
 // --- border of the control
 
+int axgrid::alturaInteira() const
+{
+    int altura = 0;
+    for (int r = mColHeader ? 0 : 1; r <= mRows; ++r)
+        altura += RowHeight(r);
+    if (mHScrollNeeded)
+        altura += 18;
+    const QMargins m = viewportMargins();
+    return altura + m.top() + m.bottom() + 2 * frameWidth();
+}
+
 QString axgrid::textoCortado(int row, int col) const
 {
     if (!mCells.contains(col, row) || (row >= 1 && col >= 1 && ColMask(col) == 4))

@@ -13,8 +13,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include <optional>
 
 namespace {
 
@@ -61,7 +64,32 @@ bool pacoteOdf(const QString &path)
         && head.mid(30 + nome + extra).startsWith("application/vnd.oasis.opendocument.text");
 }
 
+/** The wait over a print while the word processor makes it: not modal
+ *  (the conversion lets no input through meanwhile) and with no button, the
+ *  print cannot be stopped halfway. */
+class EsperaDocumento
+{
+public:
+    explicit EsperaDocumento(QWidget *janela)
+        : mEspera(QStringLiteral("Preparando o documento no processador de texto. Aguarde…"), QString(), 0, 0, janela)
+    {
+        mEspera.setObjectName(wForm::NomeEspera);
+        mEspera.setWindowTitle(tituloDocumento);
+        mEspera.setWindowModality(Qt::NonModal);
+        mEspera.setCancelButton(nullptr);
+        mEspera.setAutoClose(false);
+        mEspera.setAutoReset(false);
+        mEspera.setMinimumDuration(0);
+        mEspera.show();
+    }
+
+private:
+    QProgressDialog mEspera;
+};
+
 } // namespace
+
+const QString wForm::NomeEspera = QStringLiteral("prgDocumento");
 
 wForm::Hooks &wForm::hooks()
 {
@@ -102,6 +130,9 @@ bool wForm::Imprimir(bool loImprime, int loCopias, int loPage, bool loCollate,
     OdtDocument doc;
     QString error;
     bool gaveUp = false;
+    std::optional<EsperaDocumento> espera;
+    if (loImprime)
+        espera.emplace(window());
     bool ok = work.isValid() && openTemplate(work.path(), &doc, &error)
               && doc.fill(mDados, loCheckNumberFields, &error);
     if (ok) {
@@ -109,6 +140,7 @@ bool wForm::Imprimir(bool loImprime, int loCopias, int loPage, bool loCollate,
                                           &gaveUp)
                        : show(doc, work.path(), &error);
     }
+    espera.reset();
     if (!ok && !gaveUp)
         hooks().warning(window(), tituloDocumento,
                             QStringLiteral("Ocorreu erro ao imprimir o documento!\n") + error);
@@ -122,12 +154,16 @@ bool wForm::ImprimeMalaDireta(const QString &sDados, bool loImprime, int loCopia
     MergeData data;
     QString error;
     bool gaveUp = false;
+    std::optional<EsperaDocumento> espera;
+    if (loImprime)
+        espera.emplace(window());
     bool ok = work.isValid() && openTemplate(work.path(), &doc, &error)
               && MergeData::read(sDados, &data, &error) && doc.merge(data, &error);
     if (ok) {
         ok = loImprime ? ImprimeDocumento(doc, work.path(), loCopias, loCollate, 0, &error, &gaveUp)
                        : show(doc, work.path(), &error);
     }
+    espera.reset();
     if (!ok && !gaveUp)
         hooks().warning(window(), tituloMala,
                             QStringLiteral("Ocorreu erro ao imprimir a mala direta!\n") + error);

@@ -26,6 +26,10 @@ class wForm : public QObject
 public:
     explicit wForm(QObject *parent = nullptr);
 
+    /** The object name of the wait shown while a print is made (the word
+     *  processor takes seconds to start and convert). */
+    static const QString NomeEspera;
+
     DadosForm &Dados() { return mDados; }
     void setDados(const DadosForm &dados) { mDados = dados; }
     QString Documento() const { return mDocumento; }
@@ -48,7 +52,7 @@ public:
 
     /** Opens Documento, fills its form fields from Dados and prints it
      *  (loPage > 0: that page only) or shows it to the user. True when it
-     *  was printed to the end or shown. */
+     *  was printed to the end or shown. A print shows a wait meanwhile. */
     bool Imprimir(bool loImprime, int loCopias, int loPage, bool loCollate,
                   bool loCheckNumberFields);
     /** Merges Documento with the data file sDados, one letter per record, and

@@ -3,12 +3,15 @@
 #include "controls/ReportOutput.h"
 #include "donation/LiberaCarteira.h"
 #include "donation/Recepcao.h"
+#include "platform/Versao.h"
 #include "platform/report/Report.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/FrameServices.h"
 #include "session/Mensagens.h"
+#include "session/ResultadoLido.h"
 #include "session/RunState.h"
+#include "session/TextoGuardado.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -20,6 +23,9 @@
 namespace DocumentosDoador {
 
 namespace {
+
+// A test not done, on the card.
+const QString NaoRealizadoCarteira = QStringLiteral("NR");
 
 const QString FalhaHistorico = QStringLiteral("Não foi possível atualizar o histórico da doação!");
 
@@ -144,47 +150,68 @@ QList<FieldDef> camposCarteira()
     return c;
 }
 
-/** The exam rows of the card: every exam on the card, paired, while it was
- *  active at the donation date, with each result of the donation that is
- *  not "NR."; the text is the exam's own result over its default, or the
- *  hematocrit for an exam without a default. */
+/** The card's text of an exam's result as ResultadoLido reads it: a test
+ *  not done is "NR", never the default; of a marked exam, what the
+ *  database judged; every character that does not read as itself written
+ *  out. */
+QString textoCarteira(const QString &resultado, ResultadoLido::Juizo juizo)
+{
+    const QString r = TextoGuardado::aparado(resultado);
+    switch (juizo) {
+    case ResultadoLido::Aceito:
+        return r.toUpper();
+    case ResultadoLido::NaoRealizado:
+        return NaoRealizadoCarteira;
+    case ResultadoLido::Rejeita:
+        if (r.compare(QLatin1String("POS"), Qt::CaseInsensitive) == 0
+            || r.compare(QLatin1String("INC"), Qt::CaseInsensitive) == 0)
+            return r.toUpper();
+        return QStringLiteral("REAG/INC (") + TextoGuardado::escrito(r) + QLatin1Char(')');
+    case ResultadoLido::SemJuizo:
+        break;
+    }
+    return ResultadoLido::naoRealizado(r) ? NaoRealizadoCarteira : TextoGuardado::escrito(r);
+}
+
+/** The exam rows of the card: every exam on the card, in its order, with
+ *  what the donation holds for it (textoCarteira); an exam taken out of use
+ *  by the donation date that holds no result of it is left out, and an exam
+ *  without a default shows the hematocrit. */
 bool leExames(DbConnection *db, int doacao, const QDate &dataDoacao, const QVariant &hematocrito,
               QList<LinhaExame> *linhas)
 {
     FBDataProvider dp;
     dp.setFBConexao(db);
     const RecordsetPtr exames = dp.rsOpen(
-        QStringLiteral("SELECT CODIGO, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO, DATA_INATIVACAO "
-                       "FROM EXAME WHERE POSICAO_CARTEIRA > 0 ORDER BY POSICAO_CARTEIRA, CODIGO"),
-        QVariantList{});
-    const RecordsetPtr resultados = dp.rsOpen(
-        QStringLiteral("SELECT EXAME, TRIM(RESULTADO) FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND "
-                       "COALESCE(TRIM(RESULTADO), '') <> 'NR.' ORDER BY EXAME"),
-        QVariantList{doacao});
-    if (!exames || !resultados)
+        QStringLiteral("SELECT EXAME.POSICAO_CARTEIRA, EXAME.LEGENDA_CARTEIRA, EXAME.RESULTADO_PADRAO, "
+                       "EXAME.DATA_INATIVACAO, SOROLOGIA_REAGENTE.CODIGO, %1, %2 FROM EXAME "
+                       "LEFT JOIN SOROLOGIA_REAGENTE ON SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND "
+                       "SOROLOGIA_REAGENTE.DOACAO=? LEFT JOIN DOACAO ON DOACAO.CODIGO=? "
+                       "WHERE EXAME.POSICAO_CARTEIRA > 0 ORDER BY EXAME.POSICAO_CARTEIRA, EXAME.CODIGO")
+            .arg(ResultadoLido::sql(QStringLiteral("EXAME"), QStringLiteral("SOROLOGIA_REAGENTE"), QStringLiteral("DOACAO")),
+                 ResultadoLido::sqlJuizo(QStringLiteral("EXAME"), QStringLiteral("SOROLOGIA_REAGENTE"),
+                                         QStringLiteral("DOACAO"))),
+        QVariantList{doacao, doacao});
+    if (!exames)
         return false;
     const QString htc = hematocrito.isNull() ? QString()
                                              : QString::number(qRound(hematocrito.toDouble())) + QLatin1Char('%');
     for (exames->MoveFirst(); !exames->Eof(); exames->MoveNext()) {
-        LinhaExame base;
-        const int exame = exames->value(0).toInt();
-        base.posicao = exames->value(1).toInt();
-        base.legenda = exames->value(2).toString();
-        base.padrao = exames->value(3).toString();
-        const bool temPadrao = !base.padrao.trimmed().isEmpty();
-        const QDate inativacao = exames->value(4).toDate();
+        LinhaExame l;
+        l.posicao = exames->value(0).toInt();
+        l.legenda = exames->value(1).toString();
+        l.padrao = exames->value(2).toString();
+        const QDate inativacao = exames->value(3).toDate();
         const bool ativo = inativacao.isNull() || inativacao > dataDoacao;
-        base.texto = temPadrao ? base.padrao : htc;
-        if (!ativo || resultados->RecordCount() == 0) {
-            linhas->append(base);
-            continue;
-        }
-        for (resultados->MoveFirst(); !resultados->Eof(); resultados->MoveNext()) {
-            LinhaExame l = base;
-            if (temPadrao && resultados->value(0).toInt() == exame)
-                l.texto = resultados->value(1).toString();
-            linhas->append(l);
-        }
+        const bool temLinha = !exames->value(4).isNull();
+        const QVariant resultado = exames->value(5);
+        if (l.padrao.trimmed().isEmpty())
+            l.texto = htc;
+        else if ((!ativo && !temLinha) || resultado.isNull())
+            continue;   // not in the donation's panel, or no serology typed
+        else
+            l.texto = textoCarteira(resultado.toString(), ResultadoLido::juizo(exames->value(6)));
+        linhas->append(l);
     }
     return true;
 }
@@ -446,7 +473,13 @@ RecordsetPtr RegistroAtestado(int doacao, DbConnection *db, QString *numero)
         QString(15, QLatin1Char(' ')) + QStringLiteral("Atestamos para os devidos fins que ") + v("NOME").toString().trimmed()
         + QStringLiteral(", portador") + (v("SEXO").toString().startsWith(QLatin1Char('M')) ? QStringLiteral(" ") : QStringLiteral("a "))
         + QStringLiteral("do documento de identificação ") + v("DOCUMENTO_TIPO").toString().mid(4) + QLatin1Char(' ')
-        + v("DOCUMENTO").toString() + QStringLiteral(", compareceu hoje em nosso serviço para fins de ");
+        + v("DOCUMENTO").toString()
+        // "hoje" only on the day itself: printed later, the sentence names
+        // the day it states, the one the certificate is dated.
+        + (v("DATA").toDate() == QDate::currentDate()
+               ? QStringLiteral(", compareceu hoje em nosso serviço para fins de ")
+               : QStringLiteral(", compareceu em nosso serviço no dia %1 para fins de ")
+                     .arg(v("DATA").toDate().toString(QStringLiteral("dd/MM/yyyy"))));
     const QString dataLonga =
         QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v("DATA").toDate(), QLocale::LongFormat);
     const QString cnpj = v("CNPJ").isNull() ? QString() : QStringLiteral("CNPJ ") + v("CNPJ").toString();
@@ -467,8 +500,8 @@ bool EmitirAtestado(int doacao, QWidget *parent)
     if (!carregaLayout(report, QStringLiteral("crpAtestadoDoador"), rs, parent))
         return false;
     report.setTitle(QStringLiteral("A T E S T A D O"));
-    report.setComment(QStringLiteral("Emitido pelo sistema de ") + QCoreApplication::applicationName()
-                      + QStringLiteral(" - Número: ") + numero);
+    report.setComment(QStringLiteral("Emitido pelo sistema ") + Versao::produto() + QStringLiteral(" - Número: ")
+                      + numero);
     return mostra(report, gUsuario == 1, parent);
 }
 

@@ -42,7 +42,8 @@ bool GravaHistorico(int codigo, int doacao, QWidget *parent, const QString &titu
 QString AbreviaNome(const QString &nome);
 
 /** One exam row of the card as read: its default result, the text it
- *  offers, its legend and its card position. */
+ *  offers (what the donation holds for it, "NR" for a test not done, never
+ *  the default in its place), its legend and its card position. */
 struct LinhaExame
 {
     QString padrao;
@@ -52,8 +53,9 @@ struct LinhaExame
 };
 
 /** The twelve printed exam lines ("legend result", a blank for a position
- *  nothing filled) from the rows in the order read: an exam's own result
- *  replaces its default, exams above position 12 are never printed. */
+ *  nothing filled) from the rows in the order read: of exams sharing a
+ *  position the first one's text stays unless it is a later one's default;
+ *  exams above position 12 are never printed. */
 QStringList LinhasExames(const QList<LinhaExame> &linhas);
 
 /** The card record of donation doacao: one row, or none when the donation
@@ -76,7 +78,9 @@ void EmitirCarteira(int doacao, QWidget *parent, bool loImprime = true);
 // --- certificate and donor label
 
 /** The certificate record: the unit's letterhead (its settings row by unit,
- *  as every printout reads it), the sentence and the long date. Empty when
+ *  as every printout reads it), the sentence and the long date of the
+ *  donation; the sentence says "hoje" only when printed that day, and
+ *  names the day otherwise. Empty when
  *  the donation is not saved; null after a failed read. numero receives
  *  the screening number. */
 RecordsetPtr RegistroAtestado(int doacao, DbConnection *db = nullptr, QString *numero = nullptr);

@@ -11,6 +11,7 @@
 #include "session/FrameServices.h"
 #include "session/Mensagens.h"
 #include "session/RunState.h"
+#include "session/TextoGuardado.h"
 
 #include <QDate>
 #include <QDir>
@@ -31,11 +32,34 @@ QString textoData(const QVariant &v)
 
 const QString NaoRealizado = QStringLiteral("NÃO REALIZADO");
 
-/** The word of a single-word exam: what was found, never a negative for a
- *  result that is not one. */
-QString palavraSimples(const QString &resultado)
+/** A marked exam's text that rejects without being "POS" or "INC" (an odd
+ *  text, a look-alike letter, an invisible character): the judgement, and
+ *  the text as stored, every such character written out. */
+QString rejeitaDigitado(const QString &resultado, const QString &palavra)
 {
-    const QString r = resultado.trimmed().toUpper();
+    return palavra + QStringLiteral(" (resultado digitado: ") + TextoGuardado::escrito(TextoGuardado::aparado(resultado))
+           + QLatin1Char(')');
+}
+
+/** The word of a single-word exam: what was found, never a negative for a
+ *  result that is not one; of a marked exam, what the database judged. */
+QString palavraSimples(const QString &resultado, ResultadoLido::Juizo juizo)
+{
+    const QString r = TextoGuardado::aparado(resultado).toUpper();
+    switch (juizo) {
+    case ResultadoLido::Aceito:
+        return QStringLiteral("NEGATIVA");
+    case ResultadoLido::NaoRealizado:
+        return NaoRealizado;
+    case ResultadoLido::Rejeita:
+        if (r == QLatin1String("POS"))
+            return QStringLiteral("POSITIVA");
+        if (r == QLatin1String("INC"))
+            return QStringLiteral("INCONCLUSIVO");
+        return rejeitaDigitado(resultado, QStringLiteral("POSITIVA/INCONCLUSIVA"));
+    case ResultadoLido::SemJuizo:
+        break;
+    }
     if (r == QLatin1String("NR."))
         return NaoRealizado;
     if (r == QLatin1String("POS"))
@@ -44,34 +68,51 @@ QString palavraSimples(const QString &resultado)
         return QStringLiteral("NEGATIVA");
     if (r == QLatin1String("INC"))
         return QStringLiteral("INCONCLUSIVO");
-    return resultado.trimmed();
+    return TextoGuardado::escrito(TextoGuardado::aparado(resultado));
 }
 
 /** The words after a general exam's legend (two blanks stand before them):
- *  a test not done is never called negative. */
-QString palavraGeral(const QString &resultado)
+ *  a test not done is never called negative; of a marked exam, what the
+ *  database judged. */
+QString palavraGeral(const QString &resultado, ResultadoLido::Juizo juizo)
 {
-    const QString r = resultado.trimmed().toUpper();
+    const QString r = TextoGuardado::aparado(resultado).toUpper();
+    if (r.isEmpty())
+        return QString();   // nobody typed the serology
+    switch (juizo) {
+    case ResultadoLido::Aceito:
+        return QStringLiteral(" NÃO REAGENTE");
+    case ResultadoLido::NaoRealizado:
+        return QLatin1Char(' ') + NaoRealizado;
+    case ResultadoLido::Rejeita:
+        if (r == QLatin1String("INC"))
+            return QStringLiteral(" INCONCLUSIVO");
+        if (r == QLatin1String("POS"))
+            return QStringLiteral(" REAGENTE");
+        return QLatin1Char(' ') + rejeitaDigitado(resultado, QStringLiteral("REAGENTE/INCONCLUSIVO"));
+    case ResultadoLido::SemJuizo:
+        break;
+    }
     if (r == QLatin1String("NEG") || r == QLatin1String("NOR"))
         return QStringLiteral(" NÃO REAGENTE");
     if (r == QLatin1String("NR."))
         return QLatin1Char(' ') + NaoRealizado;
     if (r == QLatin1String("INC"))
         return QStringLiteral(" INCONCLUSIVO");
-    return r.isEmpty() ? QString() : QLatin1Char(' ') + resultado.trimmed();
+    return QLatin1Char(' ') + TextoGuardado::escrito(TextoGuardado::aparado(resultado));
 }
 
 /** The weak D's word, after "(D fraco): ". */
 QString palavraDFraco(const QString &resultado)
 {
-    const QString r = resultado.trimmed().toUpper();
+    const QString r = TextoGuardado::aparado(resultado).toUpper();
     if (r == QLatin1String("POS"))
         return QStringLiteral("POSITIVO");
     if (r == QLatin1String("NEG") || r == QLatin1String("NOR"))
         return QStringLiteral("NEGATIVO");
     if (r == QLatin1String("INC"))
         return QStringLiteral("INCONCLUSIVO");
-    return r == QLatin1String("NR.") ? NaoRealizado : resultado.trimmed();
+    return r == QLatin1String("NR.") ? NaoRealizado : TextoGuardado::escrito(TextoGuardado::aparado(resultado));
 }
 
 void identidade(DadosForm &d, const Identificacao &id)
@@ -194,26 +235,21 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
         return false;
     id->dFraco = fraco->Eof() ? QString() : fraco->value(0).toString();
 
-    // The stored row, an empty result a test not done. Without a row in a
-    // typed serology, the exam's default stands for a result nobody changed,
-    // unless the database holds the test as not done; an exam with no
-    // default was left empty: not done. A donation nobody typed has no
-    // result to show.
+    // Each exam as every document reads it (ResultadoLido), with the
+    // database's judgement of a marked one.
     const RecordsetPtr ex = dp.rsOpen(
         QStringLiteral(
-            "SELECT EXAME.LEGENDA_LAUDO, EXAME.LEGENDA_LAUDO_GERAL, EXAME.POSICAO_LAUDO, EXAME.CAMPO_LAUDO, "
-            "CASE WHEN SOROLOGIA_REAGENTE.CODIGO IS NOT NULL THEN "
-            "COALESCE(NULLIF(TRIM(SOROLOGIA_REAGENTE.RESULTADO), ''), 'NR.') "
-            "WHEN DOACAO.DIGITADOR IS NULL THEN NULL "
-            "WHEN SOROLOGIA_ESTADO(EXAME.CODIGO, 0, NULL) = 1 THEN 'NR.' "
-            "ELSE COALESCE(NULLIF(TRIM(EXAME.RESULTADO_PADRAO), ''), 'NR.') END, "
+            "SELECT EXAME.LEGENDA_LAUDO, EXAME.LEGENDA_LAUDO_GERAL, EXAME.POSICAO_LAUDO, EXAME.CAMPO_LAUDO, %1, "
             "SOROLOGIA_REAGENTE.LAUDO_RESULTADO, SOROLOGIA_REAGENTE.RESULTADO_DO, SOROLOGIA_REAGENTE.RESULTADO_CO, "
             "SOROLOGIA_REAGENTE.RESULTADO_ZC, SOROLOGIA_REAGENTE.REPETICAO_DO_TUBO, SOROLOGIA_REAGENTE.REPETICAO_CO, "
-            "SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON "
+            "SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS, %2 FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON "
             "SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND SOROLOGIA_REAGENTE.DOACAO=? "
             "LEFT JOIN DOACAO ON DOACAO.CODIGO=? "
             "WHERE TRIM(COALESCE(EXAME.LEGENDA_LAUDO, '')) <> '' AND UPPER(TRIM(COALESCE(EXAME.CAMPO_LAUDO, ''))) <> ? "
-            "ORDER BY EXAME.ORDEM, EXAME.CODIGO"),
+            "ORDER BY EXAME.ORDEM, EXAME.CODIGO")
+            .arg(ResultadoLido::sql(QStringLiteral("EXAME"), QStringLiteral("SOROLOGIA_REAGENTE"), QStringLiteral("DOACAO")),
+                 ResultadoLido::sqlJuizo(QStringLiteral("EXAME"), QStringLiteral("SOROLOGIA_REAGENTE"),
+                                         QStringLiteral("DOACAO"))),
         QVariantList{doacao, doacao, CampoDFraco});
     if (!ex)
         return false;
@@ -225,7 +261,7 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
         e.legendaGeral = c(1);
         e.posicaoLaudo = ex->value(2).toInt();
         e.campo = c(3);
-        e.resultado = c(4).trimmed();
+        e.resultado = TextoGuardado::aparado(c(4));
         e.laudoResultado = c(5);
         e.resultadoDO = c(6);
         e.resultadoCO = c(7);
@@ -234,6 +270,7 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
         e.repeticaoCO = c(10);
         e.repeticaoZC = c(11);
         e.outros = c(12);
+        e.juizo = ResultadoLido::juizo(ex->value(13));
         exames->append(e);
     }
     return true;
@@ -250,7 +287,8 @@ DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, 
               + (id.dFraco.isEmpty() ? QString() : QStringLiteral(" - (D fraco): ") + palavraDFraco(id.dFraco)));
     bool anexo = false;
     for (const ExameLaudo &e : exames) {
-        const bool positivo = e.resultado.compare(QLatin1String("POS"), Qt::CaseInsensitive) == 0;
+        const bool positivo = e.resultado.compare(QLatin1String("POS"), Qt::CaseInsensitive) == 0
+                              && (e.juizo == ResultadoLido::SemJuizo || e.juizo == ResultadoLido::Rejeita);
         if (e.legendaGeral.trimmed().isEmpty()) {
             QString valor;
             if (e.campo == QLatin1String("ELETROFORESE"))
@@ -259,7 +297,7 @@ DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, 
                         : e.resultado == QLatin1String("NOR") ? QStringLiteral("Hemoglobina")
                                                               : e.outros + QStringLiteral(" (exame confirmado em duplicata)");
             else
-                valor = palavraSimples(e.resultado);
+                valor = palavraSimples(e.resultado, e.juizo);
             d.Add(e.campo, valor);
         } else if (positivo) {
             // The mark points to the confirmation's page: none without one.
@@ -269,7 +307,7 @@ DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, 
                       + (e.laudoResultado.trimmed().isEmpty() ? QStringLiteral("REAGENTE")
                                                                : e.laudoResultado + QStringLiteral("(*)")));
         } else {
-            d.Add(e.campo, e.legendaGeral + QStringLiteral(": ") + palavraGeral(e.resultado));
+            d.Add(e.campo, e.legendaGeral + QStringLiteral(": ") + palavraGeral(e.resultado, e.juizo));
             d.Add(e.campo + QLatin1Char('P'), QString());
         }
         if (e.campo == QLatin1String("PAI"))
@@ -332,6 +370,25 @@ DadosForm CamposCarta(const Identificacao &id)
     return d;
 }
 
+QStringList ExamesForaDoLaudo(int doacao, DbConnection *db)
+{
+    FBDataProvider dp;
+    dp.setFBConexao(db ? db : ConexaoPrincipal());
+    const RecordsetPtr rs = dp.rsOpen(
+        QStringLiteral("SELECT COALESCE(NULLIF(TRIM(EXAME.DESCRICAO), ''), 'Exame ' || EXAME.CODIGO) FROM EXAME "
+                       "LEFT JOIN SOROLOGIA_REAGENTE ON SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND "
+                       "SOROLOGIA_REAGENTE.DOACAO=? WHERE COALESCE(EXAME.BLOQUEIA_CARTEIRA, 0) <> 0 AND "
+                       "(SOROLOGIA_REAGENTE.CODIGO IS NOT NULL OR EXAME.SITUACAO='Ativo') AND "
+                       "(TRIM(COALESCE(EXAME.LEGENDA_LAUDO, '')) = '' OR TRIM(COALESCE(EXAME.CAMPO_LAUDO, '')) = '') "
+                       "ORDER BY EXAME.ORDEM, EXAME.CODIGO"),
+        QVariantList{doacao});
+    QStringList nomes;
+    if (rs)
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+            nomes << rs->value(0).toString();
+    return nomes;
+}
+
 QString MotivoSemLaudo(int doacao)
 {
     return MotivoSemLaudo(doacao, DocumentosDoador::DoacaoEncerrada(doacao), LiberaCarteira(doacao));
@@ -355,6 +412,22 @@ void EmitirLaudo(int doacao, QWidget *parent)
     const QString motivo = MotivoSemLaudo(doacao);
     if (!motivo.isEmpty()) {
         Mensagens::show(parent, QMessageBox::Information, parent ? parent->windowTitle() : QString(), motivo);
+        return;
+    }
+    // A report that leaves out an exam that rejects donations is no report
+    // of the donation's results: it is not printed as if it were.
+    const QStringList fora = ExamesForaDoLaudo(doacao);
+    if (!fora.isEmpty()) {
+        const bool um = fora.size() == 1;
+        Mensagens::show(parent, QMessageBox::Warning, parent ? parent->windowTitle() : QString(),
+                        QStringLiteral("O laudo de exames não foi emitido: %1 %2, marcado%3 \"Resultado "
+                                       "positivo/alterado bloqueia a emissão\", não %4 legenda individual ou campo no "
+                                       "modelo do laudo, e o laudo sairia sem %5. Preencha-os em Parâmetros > "
+                                       "Sorologia > Exame (\"Dados para emissão do laudo\").")
+                            .arg(um ? QStringLiteral("o exame") : QStringLiteral("os exames"),
+                                 fora.join(QStringLiteral(", ")), um ? QString() : QStringLiteral("s"),
+                                 um ? QStringLiteral("tem") : QStringLiteral("têm"),
+                                 um ? QStringLiteral("ele") : QStringLiteral("eles")));
         return;
     }
     Emissao em;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/docs/DadosForm.h"
+#include "session/ResultadoLido.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class DbConnection;
 class QWidget;
@@ -28,11 +30,12 @@ struct ExameLaudo
     QString legendaGeral;
     int posicaoLaudo = 0;
     QString campo;
-    QString resultado;        ///< trimmed; the exam's default when the donation has none
+    QString resultado;        ///< trimmed, as ResultadoLido reads it ("NR.": not done)
     QString laudoResultado;   ///< the confirmation text
     QString resultadoDO, resultadoCO, resultadoZC;
     QString repeticaoDO, repeticaoCO, repeticaoZC;
     QString outros;
+    ResultadoLido::Juizo juizo = ResultadoLido::SemJuizo;   ///< the database's, of a marked exam
 };
 
 /** The donor's and donation's identity fields the documents share. */
@@ -67,13 +70,20 @@ QString MotivoSemLaudo(int doacao);
  *  whether its card is released; reads only what is left to know. */
 QString MotivoSemLaudo(int doacao, bool encerrada, bool carteiraLiberada);
 
+/** The exams marked as rejecting that the report of the donation would
+ *  leave out (no report legend or no report field), each one the donation
+ *  has a result of or that is in use, by name; empty when none. */
+QStringList ExamesForaDoLaudo(int doacao, DbConnection *db = nullptr);
+
 /** Fetches, fills and prints the exam report and its attachment on the
  *  program's printer (no dialog; with no choice made, it is asked once,
  *  after the donation is read: a donation gone meanwhile is said, not asked
  *  about), every page into the same printer or PDF file; where it went is
  *  told in the status panel, and a report not made says why. History 13
  *  once every attachment page printed. A donation without a report is told
- *  why first. */
+ *  why first, as one whose report would leave out an exam marked as
+ *  rejecting: nothing is printed then. A wait shows while the word
+ *  processor makes each part. */
 void EmitirLaudo(int doacao, QWidget *parent);
 
 /** Fetches, fills and prints the letter sent with the card. */

@@ -33,8 +33,11 @@ bool resultadosAceitos(FBDataProvider &dp, int doacao)
     // Rows of one position in a fixed order, so that "and"/"or" joins the
     // same exams every time.
     const RecordsetPtr rs = dp.rsOpen(
+        // A blocking exam's result is judged by the database, as the
+        // rejection is: a text that only looks like "NEG" blocks the card.
         QStringLiteral("SELECT EXAME.POSICAO_CARTEIRA, EXAME.UNIAO_TIPO_AND, EXAME.BLOQUEIA_CARTEIRA, "
-                       "TRIM(SOROLOGIA_REAGENTE.RESULTADO) FROM SOROLOGIA_REAGENTE INNER JOIN EXAME ON "
+                       "TRIM(SOROLOGIA_REAGENTE.RESULTADO), SOROLOGIA_JUIZO(SOROLOGIA_REAGENTE.RESULTADO) "
+                       "FROM SOROLOGIA_REAGENTE INNER JOIN EXAME ON "
                        "EXAME.CODIGO=SOROLOGIA_REAGENTE.EXAME WHERE SOROLOGIA_REAGENTE.DOACAO=? "
                        "ORDER BY EXAME.POSICAO_CARTEIRA, EXAME.ORDEM, EXAME.CODIGO"),
         QVariantList{doacao});
@@ -51,7 +54,15 @@ bool resultadosAceitos(FBDataProvider &dp, int doacao)
         const bool uniaoE = rs->value(1).toInt() != 0;
         const bool bloqueia = rs->value(2).toInt() != 0;
         const QString resultado = rs->value(3).toString();
-        const bool veredito = ResultadoAceito(resultado) || !bloqueia;
+        const bool veredito = !bloqueia || (ResultadoAceito(resultado) && rs->value(4).toInt() != 2);
+        // Exams off the card are no group a site chose to join by "or":
+        // each of them is judged alone, so a reactive one is never outvoted
+        // by an unrelated clean result.
+        if (pos == 0) {
+            if (!veredito)
+                return false;
+            continue;
+        }
         Posicao &p = posicoes[pos];
         if (p.ultimo.isEmpty())
             p.aceita = veredito;

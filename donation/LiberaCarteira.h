@@ -6,8 +6,10 @@
  *  donation's serology results and the card settings of their exams: each
  *  card position is accepted when its results are (exams joined by "and" or
  *  "or" at one position), and every position must be. A result is accepted
- *  when it is "NR.", "NEG", "NOR" or empty (trimmed, any case), or when its
- *  exam does not block the card. Only a serology typed and checked by two
+ *  when it is "NR.", "NEG", "NOR" or empty (trimmed, any case) and the
+ *  database does not judge it a rejection (SOROLOGIA_JUIZO: a look-alike
+ *  letter, a blank it does not trim), or when its exam does not block the
+ *  card. Only a serology typed and checked by two
  *  different people vouches for anything: without it (a donor refused at
  *  screening, a bag closed before its tests) no card. A checked serology
  *  without results (a clean one stores none) may; code 0 or less, or a

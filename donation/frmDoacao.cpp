@@ -286,6 +286,11 @@ void frmDoacao::AtualizaDados(int Codigo, int CodigoFK, const QString &Categoria
         foto.setFBConexao(mFoto->Ativa());
         mRsFoto = foto.rsOpen(SqlFoto, QVariantList{mCodigoFK});
     }
+    // The donor's row is every donation's: a save writes only what was
+    // changed here, and never over what another workstation stored since.
+    for (const RecordsetPtr &rs : {mRsDoacao, mRsDoador, mRsFoto})
+        if (rs)
+            rs->setGuardaLido(true);
     if (mCodigoFK < 1) {
         mRsDoador->AddNew();
         mRsDoador->setValue(QStringLiteral("NASCIMENTO"), QDate(2001, 1, 1));
@@ -490,7 +495,7 @@ bool frmDoacao::gravaTudo(QString *erro)
             mRsFoto->setValue(QStringLiteral("CODIGO"), codigo);
     }
     if (!mRsDoador->UpdateBatch()) {
-        *erro = mRsDoador->lastError();
+        *erro = mBDoador.erroDaGravacao();
         return false;
     }
     if (mCodigo < 1) {
@@ -513,7 +518,7 @@ bool frmDoacao::gravaTudo(QString *erro)
     }
     mRsDoacao->setValue(QStringLiteral("DOADOR"), mRsDoador->value(QStringLiteral("CODIGO")));
     if (!mRsDoacao->UpdateBatch()) {
-        *erro = mRsDoacao->lastError();
+        *erro = mBDoacao.erroDaGravacao();
         return false;
     }
     // The history entry goes with the save: both are stored or neither.
@@ -583,7 +588,7 @@ void frmDoacao::Salvar()
     mCodigo = doacao;
     // The photo goes to its own database once the donor is surely there.
     if (mRsFoto && mRsFoto->hasPendingChanges() && !mRsFoto->UpdateBatch())
-        mensagem(mRsFoto->lastError());
+        mensagem(mBFoto.erroDaGravacao());
 
     if (doacaoNova)
         AtualizaDados(doacao, -1, QString());

@@ -1,4 +1,5 @@
 #include "donation/frmDoador.h"
+#include "session/ConflitoGravacao.h"
 #include "controls/Funcoes.h"
 
 #include "controls/CaixaMascarada.h"
@@ -179,6 +180,10 @@ void frmDoador::AtualizaDados(int Codigo)
     FBDataProvider dp;
     dp.setFBConexao(ConexaoPrincipal());
     mRsDoador = dp.rsOpen(SqlDoador, QVariantList{Codigo});
+    // The donor's row is every donation's: a save writes only what was
+    // changed here, and never over what another workstation stored since.
+    if (mRsDoador)
+        mRsDoador->setGuardaLido(true);
     mBDoador.setRecordset(mRsDoador);
     mBDoador.carrega();
     if (mRsDoador)
@@ -194,6 +199,8 @@ void frmDoador::carregaFoto()
         FBDataProvider foto;
         foto.setFBConexao(mFoto->Ativa());
         mRsFoto = foto.rsOpen(SqlFoto, QVariantList{mCodigo});
+        if (mRsFoto)
+            mRsFoto->setGuardaLido(true);
     }
     // A donor without a photo row gets one at the next save.
     const bool doador = mRsDoador && !mRsDoador->Eof();
@@ -248,7 +255,7 @@ void frmDoador::Salvar()
     }
     CursorEspera espera;
     if (!mRsDoador->UpdateBatch()) {
-        mensagem(mRsDoador->lastError());
+        mensagem(ConflitoGravacao::texto(mBDoador.erroDaGravacao()));
         return;
     }
     // The photo database shares no transaction with the main one: a photo
@@ -256,7 +263,7 @@ void frmDoador::Salvar()
     // database holds.
     if (mRsFoto && mRsFoto->hasPendingChanges() && !mRsFoto->UpdateBatch()) {
         mensagem(QStringLiteral("Os dados do doador foram gravados, mas não foi possível gravar a foto:\n")
-                 + mRsFoto->lastError());
+                 + mBFoto.erroDaGravacao());
         carregaFoto();
     }
 }

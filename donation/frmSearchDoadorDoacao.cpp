@@ -68,6 +68,14 @@ frmSearchDoadorDoacao::frmSearchDoadorDoacao(QWidget *parent)
         w->setObjectName(QLatin1String(n));
     txtNome->setToolTip(QStringLiteral(
         "Utilize % para busca avançada (Ex: %josé, encontraria \"José Maria e Maria José\")"));
+    // The hint shows in the empty box, never as a name in it: a search by
+    // the registration or the number leaves the box empty. Callers that set
+    // the hint as the text get the empty box.
+    txtNome->setPlaceholderText(Placeholder);
+    connect(txtNome, &QLineEdit::textChanged, this, [this](const QString &texto) {
+        if (texto == Placeholder)
+            txtNome->clear();
+    });
     dgPesquisa->setToolTip(QStringLiteral("Clique na linha ou pressione Enter para selecionar a informação!"));
     dgPesquisa->setVerticalHeader(new CabecalhoDeLinhas(dgPesquisa));
     dgPesquisa->setModel(mModelo);
@@ -189,7 +197,7 @@ bool frmSearchDoadorDoacao::montaCondicao()
         mParams << numero;
     } else {
         const QString nome = txtNome->text();
-        if (!nome.trimmed().isEmpty() && nome != Placeholder) {
+        if (!nome.trimmed().isEmpty()) {
             const QString chave = RemoveAcentos(nome, CodeBar128Nox::vbUpperCase);
             const QString coluna = mReceptor ? QStringLiteral("RECEPTOR.NOME") : QStringLiteral("DOADOR.NOME");
             // A plain beginning uses the name's index; "%" asks for a pattern.
@@ -220,7 +228,7 @@ int frmSearchDoadorDoacao::PesquisaLembrada(const QString &sqlValor, const QStri
                         QStringLiteral("Não foi possível montar pesquisa!"));
         return 0;
     }
-    txtNome->setText(Placeholder);
+    txtNome->clear();
     setSqlWhere(where, params);
     Procurar();
     exibe(*this);
@@ -397,12 +405,6 @@ bool frmSearchDoadorDoacao::eventFilter(QObject *watched, QEvent *event)
             focusNextChild();
             return true;
         }
-    } else if (event->type() == QEvent::FocusIn && watched == txtNome) {
-        if (txtNome->text() == Placeholder)
-            txtNome->clear();
-    } else if (event->type() == QEvent::FocusOut && watched == txtNome) {
-        if (txtNome->text().isEmpty())
-            txtNome->setText(Placeholder);
     } else if (event->type() == QEvent::FocusOut && watched == mskDataNascimento && !mReceptor) {
         Elegibilidade::AvisoMenorIdade(QDate::fromString(mskDataNascimento->text(), QStringLiteral("dd/MM/yyyy")));
     }

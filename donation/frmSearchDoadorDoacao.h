@@ -29,7 +29,8 @@ class frmSearchDoadorDoacao : public QDialog
 {
     Q_OBJECT
 public:
-    /** The search box's text before anything is typed, as every search has it (frmSearch's). */
+    /** The name box's hint before anything is typed, as every search has it
+     *  (frmSearch's); shown as a hint, never as the box's text. */
     static const QString &Placeholder;
     /** Where a caller's statement wants the typed condition (every place
      *  gets it); without it the condition joins the statement's WHERE. */

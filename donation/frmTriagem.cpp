@@ -19,6 +19,7 @@
 #include "donation/frmConWSCDI.h"
 #include "donation/frmHisDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
+#include "platform/db/GuardaDoLido.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/FrameServices.h"
@@ -264,7 +265,7 @@ frmTriagem::frmTriagem(QWidget *parent)
     par(QStringLiteral("Escolaridade"), dcbCampo[6], 0);
     par(QStringLiteral("Profissão"), dcbProfissao, 1, 2);
     par(QStringLiteral("Religião"), dcbCampo[7], 3);
-    par(QStringLiteral("Volume (ml)"), lblColetaVolume, 4);
+    par(QStringLiteral("Volume (mL)"), lblColetaVolume, 4);
     par(QStringLiteral("Peso (g)"), lblColetaPeso, 5);
     linha += 2;
     par(QStringLiteral("CEP"), txtCampo[15], 0);
@@ -366,6 +367,13 @@ frmTriagem::frmTriagem(QWidget *parent)
     };
     for (const auto &[w, campo] : doacao)
         mBDoacao.liga(w, QLatin1String(campo));
+    // What the save writes without a box, named as the user knows it.
+    const std::pair<const char *, const char *> semCaixa[] = {
+        {"IDADE", "Idade"}, {"COLETA_VOLUME", "Volume a coletar"}, {"COLETA_PESO", "Peso a coletar"},
+        {"FASE", "Situação"}, {"TIPAGEM_NR", "Tipagem não realizada"}, {"TIPO_SANGUINEO", "Tipo sanguíneo"},
+    };
+    for (const auto &[campo, nome] : semCaixa)
+        mBDoacao.nomeia(QLatin1String(campo), QString::fromUtf8(nome));
     mBFoto.liga(imgCampo, QStringLiteral("FOTO"));
 
     for (int i = 0; i < int(txtCampo.size()); ++i) {
@@ -529,6 +537,10 @@ void frmTriagem::CarregaDados(int Codigo)
     mCodigoFK = doador;
     mRsDoacao = doacao;
     mRsDoador = rsDoador;
+    // The donor's row is every donation's: a save writes only what was
+    // changed here, and never over what another workstation stored since.
+    mRsDoacao->setGuardaLido(true);
+    mRsDoador->setGuardaLido(true);
 
     carregaOutrasDoacoes(db);
     carregaQuestoes(db);
@@ -799,7 +811,7 @@ bool frmTriagem::gravaTudo(QString *erro)
     if (!erro->isEmpty())
         return false;
     if (!mRsDoador->UpdateBatch()) {
-        *erro = mRsDoador->lastError();
+        *erro = mBDoador.erroDaGravacao();
         return false;
     }
     if (dcbConclusao->currentText() != QLatin1String("Sim"))
@@ -807,7 +819,7 @@ bool frmTriagem::gravaTudo(QString *erro)
     else if (fase == AguardandoEntrevista)
         mRsDoacao->setValue(QStringLiteral("FASE"), AguardandoHematocrito);
     if (!mRsDoacao->UpdateBatch()) {
-        *erro = mRsDoacao->lastError();
+        *erro = mBDoacao.erroDaGravacao();
         return false;
     }
     for (const LinhaQuestao &l : std::as_const(mQuestoes)) {
@@ -820,10 +832,25 @@ bool frmTriagem::gravaTudo(QString *erro)
             ok = db->Execute(QStringLiteral("INSERT INTO QUESTIONARIO_DOACAO (DOACAO,QUESTIONARIO,RESPOSTA,"
                                             "ESPECIFICACAO) VALUES(?,?,?,?)"),
                              {mCodigo, l.questao, resposta, detalhe});
-        } else if (resposta != l.resposta || detalhe != l.detalhe) {
-            // An answer set back to "Não" updates its stored row too.
-            ok = db->Execute(QStringLiteral("UPDATE QUESTIONARIO_DOACAO SET RESPOSTA=?,ESPECIFICACAO=? WHERE CODIGO=?"),
-                             {resposta, detalhe, l.codigo});
+        } else {
+            // An answer set back to "Não" updates its stored row too; one
+            // answered otherwise on another workstation since is not
+            // answered over.
+            const QString questao = axgQuestoes->TextMatrix(l.grade, 1).trimmed();
+            GuardaDoLido::Escrita escrita(QStringLiteral("QUESTIONARIO_DOACAO"), QStringLiteral("CODIGO"), l.codigo);
+            escrita.poe(QStringLiteral("RESPOSTA"), l.resposta, resposta,
+                        QStringLiteral("Resposta da questão ") + questao);
+            escrita.poe(QStringLiteral("ESPECIFICACAO"), l.detalhe, detalhe,
+                        QStringLiteral("Especificação da questão ") + questao);
+            switch (escrita.grava(*db, erro)) {
+            case GuardaDoLido::Escrita::Gravada: break;
+            case GuardaDoLido::Escrita::Alterada: return false;
+            case GuardaDoLido::Escrita::Inexistente:
+                *erro = QStringLiteral("Uma resposta da triagem foi excluída em outra estação de trabalho, e nada foi "
+                                       "gravado.\nAbra a doação novamente antes de gravar.");
+                return false;
+            case GuardaDoLido::Escrita::Falhou: ok = false; break;
+            }
         }
         if (!ok) {
             *erro = QStringLiteral(":Não foi possível registrar questionário !") + db->lastError();

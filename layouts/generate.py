@@ -560,9 +560,10 @@ def atestado():
     items.append(field(91, y, 60, 4, 'CNPJ', size=8))   # the record writes "CNPJ " itself
     L.section('pageHeader', y + 6, items + [line(0, y + 5, L.width, y + 5, 0.4)])
     L.section('detail', 110, [special(0, 20, L.width, 10, 'title', size=20, bold=True, align='center'),
-                              field(10, 45, L.width - 20, 30, 'TEXTO', size=13, align='justify', grow=True),
-                              # The record's sentence stops at "para fins de ".
-                              text(10, 76, L.width - 20, 6, 'doação voluntária de sangue.', size=13),
+                              # The record's sentence stops at "para fins de ": the
+                              # layout ends it in the same paragraph, with no gap.
+                              field(10, 45, L.width - 20, 30, 'TEXTO', size=13, align='justify', grow=True,
+                                    suffix='doação voluntária de sangue.'),
                               field(10, 85, L.width - 20, 6, 'DATA', size=12, align='right'),
                               line(50, 105, L.width - 50, 105, 0.2),
                               text(50, 105.5, L.width - 100, 5, 'Assinatura e carimbo', size=9, align='center')])
@@ -675,7 +676,8 @@ def bag_label(name, decl, stem_cell=False, section_name='Section17', title=''):
     rows = [('Doador', 'INICIAIS'), ('Coleta', 'DATA'), ('Vencimento', 'VENCIMENTO'),
             ('Categoria', 'CATEGORIA'), ('Armazen.', 'ARMAZENAMENTO'), ('PAI', 'PAI'),
             ('Registro', 'CODIGO_NR'), ('Ano', 'CODIGO_ANO'),
-            ('CD34 pré' if stem_cell else 'Peso ST', 'CD34_PRE' if stem_cell else 'SANGUE_TOTAL_PESO'),
+            # The whole blood's volume, worked out from its weight.
+            ('CD34 pré' if stem_cell else 'Vol. ST', 'CD34_PRE' if stem_cell else 'SANGUE_TOTAL_PESO'),
             ('Término' if stem_cell else 'Início', 'HORA_FINAL' if stem_cell else 'HORA_INICIO'),
             ('Fabricante', 'FABRICANTE_NOME'), ('Lote', 'FABRICANTE_LOTE'), ('Venc. bolsa', 'VENCIMENTO_BOLSA'),
             ('Anticoag.', 'ANTI_COAGULANTE'), ('Vol. anticoag.', 'ANTI_COAGULANTE_VOLUME'), ('Tipo', 'TIPO'),
@@ -696,13 +698,19 @@ def bag_label(name, decl, stem_cell=False, section_name='Section17', title=''):
             y += 3.3
             c = 0
         x = c * W / 2
-        it.append(text(x, y, 18, 3.3, cap + ':', size=6, bold=True))
+        # A caption with nothing under it is left out.
+        it.append(text(x, y, 18, 3.3, cap + ':', size=6, bold=True, **{'with': src}))
         if src == 'CODIGO_NR':
             it.append(field(x + 18, y, 10, 3.3, 'CODIGO_NR', size=6.5, align='right'))
             it.append(field(x + 28, y, W / 2 - 29, 3.3, 'CODIGO_ANO', size=6.5, prefix='.', format='00'))
+        elif src == 'USO_ESPECIFICO':
+            # A flag: said when set (the label's record leaves it empty otherwise).
+            it.append(text(x + 18, y, W / 2 - 19, 3.3, 'Sim', size=6.5, **{'with': src}))
         else:
             it.append(field(x + 18, y, (W if full else W / 2) - 19, 3.3, src, size=6.5,
-                            name='fldDoador' if src == doador_src else None))
+                            name='fldDoador' if src == doador_src else None,
+                            suffix=' mL' if src in ('SANGUE_TOTAL_PESO', 'ANTI_COAGULANTE_VOLUME') else None,
+                            format='0' if src == 'SANGUE_TOTAL_PESO' else None))
         if full:
             y += 3.3
         else:

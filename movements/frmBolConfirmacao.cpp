@@ -7,7 +7,9 @@
 #include "controls/frmSearch.h"
 #include "movements/frmEmpBolCedida.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/GuardaDoLido.h"
 #include "session/Conexao.h"
+#include "session/ConflitoGravacao.h"
 #include "session/FrameServices.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
@@ -176,8 +178,10 @@ void frmBolConfirmacao::CarregaMovimento(int Codigo)
         linha->MoveFirst();
         chkConfirmacao->setChecked(linha->value(0).toInt() == -1);
         funcionario = linha->value(1);
+        mConfirmadoLido = linha->value(0);
     } else {
         chkConfirmacao->setChecked(false);
+        mConfirmadoLido.clear();
     }
     dcbFuncionario->setBoundText(funcionario.isNull() ? QVariant(int(gFuncionario)) : funcionario);
     AtualizaMenu();
@@ -254,21 +258,27 @@ bool frmBolConfirmacao::salva()
     DbConnection *db = ConexaoPrincipal();
     const QVariant funcionario = dcbFuncionario->BoundText().isNull() ? QVariant(int(gFuncionario))
                                                                        : dcbFuncionario->BoundText();
-    int linhas = 0;
-    if (!db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=?, FUNCIONARIO_CONFIRMACAO=? "
-                                    "WHERE CODIGO=?"),
-                     {chkConfirmacao->isChecked() ? -1 : 0, funcionario.toInt() > 0 ? funcionario : QVariant(),
-                      mCodigo},
-                     &linhas)) {
-        Mensagens::show(this, QMessageBox::Information, windowTitle(), db->lastError());
-        return false;
-    }
+    // The receipt is written only when ticked or unticked here, and not over
+    // another workstation's: who confirmed goes with it.
+    const QVariant lido = mConfirmadoLido.toInt() == -1 ? QVariant(-1) : QVariant(0);
+    GuardaDoLido::Escrita escrita(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"), QStringLiteral("CODIGO"), mCodigo);
+    escrita.poe(QStringLiteral("CONFIRMADO"), lido, chkConfirmacao->isChecked() ? -1 : 0, chkConfirmacao->text());
+    escrita.poeJunto(QStringLiteral("FUNCIONARIO_CONFIRMACAO"), funcionario.toInt() > 0 ? funcionario : QVariant());
+    QString erro;
+    const bool transacao = db->BeginTrans();
+    const GuardaDoLido::Escrita::Resultado r =
+        transacao ? escrita.grava(*db, &erro) : GuardaDoLido::Escrita::Falhou;
+    if (r == GuardaDoLido::Escrita::Gravada && db->CommitTrans())
+        return true;
+    if (erro.isEmpty())
+        erro = db->lastError();
+    if (db->inTransaction())
+        db->RollbackTrans();
     // The row went with its document meanwhile: nothing was confirmed.
-    if (linhas != 1) {
-        Mensagens::show(this, QMessageBox::Information, windowTitle(),
-                        QStringLiteral("A bolsa não foi encontrada: outra estação pode tê-la retirado do documento. "
-                                       "Nada foi gravado."));
-        return false;
-    }
+    if (r == GuardaDoLido::Escrita::Inexistente)
+        erro = QStringLiteral("A bolsa não foi encontrada: outra estação pode tê-la retirado do documento. "
+                              "Nada foi gravado.");
+    Mensagens::show(this, QMessageBox::Information, windowTitle(), ConflitoGravacao::texto(erro));
+    return false;
     return true;
 }

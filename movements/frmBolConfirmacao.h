@@ -4,6 +4,7 @@
 #include "platform/db/Recordset.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <functional>
@@ -64,6 +65,7 @@ private:
     QString destinatario() const;
 
     int mCodigo = -1;
+    QVariant mConfirmadoLido; ///< the row's receipt as loaded
     bool mOferece = true;
     int mAgencia = 0;
     int mBanco = 0;

@@ -18,6 +18,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/GuardaDoLido.h"
 
 #include <QAction>
 #include <QDate>
@@ -185,6 +186,10 @@ void frmBolInutilizacao::AtualizaDados(int BolsaMovimento, int BolsaEstoque, qin
             motivo = m->value(1);
             funcionario = m->value(2);
         }
+    }
+    mDataLida = BolsaMovimento > 0 ? QVariant(data) : QVariant();
+    mMotivoLido = motivo;
+    if (db && BolsaMovimento > 0) {
         const QVariant pool = db->scalar(QStringLiteral("SELECT POOL FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE "
                                                         "BOLSA_MOVIMENTO=? AND BOLSA_ESTOQUE=?"),
                                          {BolsaMovimento, BolsaEstoque});
@@ -330,16 +335,20 @@ void frmBolInutilizacao::Salvar(int BolsaEstoque)
         if (!inu.grava())
             erro = inu.erro();
     } else {
-        int linhas = 0;
-        if (!db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO SET DATA=?, MOTIVO_INUTILIZACAO=?, FUNCIONARIO=?, "
-                                        "HORA_TERMINO=? WHERE CODIGO=?"),
-                         {data, motivo, gFuncionario > 0 ? QVariant(gFuncionario) : QVariant(),
-                          QTime::fromString(QTime::currentTime().toString(QStringLiteral("HH:mm")), QStringLiteral("HH:mm")),
-                          mMovimento},
-                         &linhas))
-            erro = db->lastError();
-        else if (linhas != 1)
-            erro = QStringLiteral("A inutilização não existe mais!");
+        // The date and the reason written only where changed here, and not
+        // over another workstation's; who and when go with them.
+        GuardaDoLido::Escrita escrita(QStringLiteral("BOLSA_MOVIMENTO"), QStringLiteral("CODIGO"), mMovimento);
+        escrita.poe(QStringLiteral("DATA"), mDataLida, data, QStringLiteral("Data da inutilização"));
+        escrita.poe(QStringLiteral("MOTIVO_INUTILIZACAO"), mMotivoLido, motivo, QStringLiteral("Motivo da inutilização"));
+        escrita.poeJunto(QStringLiteral("FUNCIONARIO"), gFuncionario > 0 ? QVariant(gFuncionario) : QVariant());
+        escrita.poeJunto(QStringLiteral("HORA_TERMINO"),
+                         QTime::fromString(QTime::currentTime().toString(QStringLiteral("HH:mm")), QStringLiteral("HH:mm")));
+        switch (escrita.grava(*db, &erro)) {
+        case GuardaDoLido::Escrita::Gravada:
+        case GuardaDoLido::Escrita::Alterada:
+        case GuardaDoLido::Escrita::Falhou: break;
+        case GuardaDoLido::Escrita::Inexistente: erro = QStringLiteral("A inutilização não existe mais!"); break;
+        }
     }
     if (!erro.isEmpty() || !db->CommitTrans()) {
         if (erro.isEmpty())

@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QVariant>
 
 class DataCombo;
 class DbConnection;
@@ -68,6 +69,8 @@ private:
     int mMovimento = -1;
     int mBolsa = -1;
     qint64 mPool = -1;
+    QVariant mDataLida;   ///< the saved discard's date and reason, as loaded
+    QVariant mMotivoLido;
     QString mChavePesquisa = frmSearch::Placeholder;
     int mCampoPesquisa = 0;
 };

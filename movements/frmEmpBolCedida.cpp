@@ -265,6 +265,9 @@ void frmEmpBolCedida::AtualizaDados(int Codigo)
         aviso(db->lastError());
         return;
     }
+    // A save writes only what was changed here, never over what another
+    // workstation stored since.
+    mRs->setGuardaLido(true);
     const bool novo = Codigo < 0 || mRs->Eof();
     if (novo) {
         mCodigo = -1;
@@ -525,7 +528,7 @@ bool frmEmpBolCedida::gravaTudo(QString *erro)
         mRs->setValue(QStringLiteral("HORA_TERMINO"),
                       QTime::fromString(QTime::currentTime().toString(QStringLiteral("HH:mm")), QStringLiteral("HH:mm")));
     if (!mRs->UpdateBatch()) {
-        *erro = mRs->lastError();
+        *erro = mBinder.erroDaGravacao();
         return false;
     }
     const int documento = mRs->value(QStringLiteral("CODIGO")).toInt();

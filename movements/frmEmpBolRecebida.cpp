@@ -15,6 +15,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/GuardaDoLido.h"
 #include "platform/db/TravaSemEspera.h"
 #include "transfusion/GradeBolsas.h"
 
@@ -185,6 +186,9 @@ void frmEmpBolRecebida::CarregaDados(int codigo)
     if (!rs)
         return;
     mRs = rs;
+    // A save writes only what was changed here, never over what another
+    // workstation stored since.
+    mRs->setGuardaLido(true);
     if (codigo < 0)
         mRs->AddNew();
     else
@@ -211,6 +215,7 @@ void frmEmpBolRecebida::CarregaDados(int codigo)
     }
 
     mUsadas.clear();
+    mLidas.clear();
     g->setAutoNewRow(false);
     if (RecordsetPtr bolsas = dp.rsOpen(sqlBolsas, QVariantList{codigo})) {
         for (bolsas->MoveFirst(); !bolsas->Eof(); bolsas->MoveNext()) {
@@ -223,6 +228,8 @@ void frmEmpBolRecebida::CarregaDados(int codigo)
             g->AddItem(celulas.join(QLatin1Char('\t')));
             const int codigoBolsa = v("CODIGO").toInt();
             g->setRowBookmark(g->rows(), codigoBolsa);
+            mLidas.insert(codigoBolsa, {v("ETIQUETA_BOLSA"), v("COMPONENTE_SANGUINEO"), v("VENCIMENTO"), v("VOLUME"),
+                                        v("DATA_COLETA"), v("INICIAIS"), v("SEGMENTO_BOLSA"), v("TIPO_SANGUINEO")});
             if (v("MOVIMENTOS").toInt() > 0)
                 mUsadas.insert(codigoBolsa);
         }
@@ -355,7 +362,7 @@ bool frmEmpBolRecebida::gravaTudo(DbConnection &db, QString *erro, QString *inst
         mRs->setValue(QStringLiteral("CODIGO"), codigo);
     }
     if (!mRs->UpdateBatch()) {
-        *erro = mRs->lastError();
+        *erro = mBinder.erroDaGravacao();
         return false;
     }
     const int documento = mRs->value(QStringLiteral("CODIGO")).toInt();
@@ -423,17 +430,36 @@ bool frmEmpBolRecebida::gravaTudo(DbConnection &db, QString *erro, QString *inst
                                          "podem ser alterados!");
                 return false;
             }
-            *instrucao = QStringLiteral("UPDATE BOLSA_EMPRESTIMO SET ETIQUETA_BOLSA=?,DATA_COLETA=?,INICIAIS=?,"
-                                        "SEGMENTO_BOLSA=?,TIPO_SANGUINEO=? WHERE CODIGO=?");
-            if (!db.Execute(*instrucao, {etiqueta, coleta, iniciais, segmento, tipo, marca})) {
-                *erro = msgBolsaEmprestimo;
-                return false;
-            }
-            *instrucao = QStringLiteral(
-                "UPDATE BOLSA_ESTOQUE SET COMPONENTE_SANGUINEO=?,VOLUME=?,VENCIMENTO=? WHERE BOLSA_EMPRESTIMO=?");
-            if (!db.Execute(*instrucao, {componente, vol, vencimento, marca})) {
-                *erro = msgBolsaEstoque;
-                return false;
+            // The line's values as loaded, written only where changed here
+            // and never over what another workstation stored since.
+            const QVariantList lido = mLidas.value(marca, QVariantList(8));
+            const auto nome = [&](int coluna) {
+                return g->TextMatrix(0, coluna).trimmed() + QStringLiteral(" (bolsa ") + num + QLatin1Char(')');
+            };
+            GuardaDoLido::Escrita recebida(QStringLiteral("BOLSA_EMPRESTIMO"), QStringLiteral("CODIGO"), marca);
+            recebida.poe(QStringLiteral("ETIQUETA_BOLSA"), lido.value(0), etiqueta, nome(Etiqueta));
+            recebida.poe(QStringLiteral("DATA_COLETA"), lido.value(4), coleta, nome(Coleta));
+            recebida.poe(QStringLiteral("INICIAIS"), lido.value(5), iniciais, nome(Iniciais));
+            recebida.poe(QStringLiteral("SEGMENTO_BOLSA"), lido.value(6), segmento, nome(Segmento));
+            recebida.poe(QStringLiteral("TIPO_SANGUINEO"), lido.value(7), tipo, nome(Tipo));
+            GuardaDoLido::Escrita estoque(QStringLiteral("BOLSA_ESTOQUE"), QStringLiteral("BOLSA_EMPRESTIMO"), marca);
+            estoque.poe(QStringLiteral("COMPONENTE_SANGUINEO"), lido.value(1), componente, nome(Componente));
+            estoque.poe(QStringLiteral("VOLUME"), lido.value(3), vol, nome(Volume));
+            estoque.poe(QStringLiteral("VENCIMENTO"), lido.value(2), vencimento, nome(Vencimento));
+            const std::pair<GuardaDoLido::Escrita *, const QString *> escritas[] = {{&recebida, &msgBolsaEmprestimo},
+                                                                                   {&estoque, &msgBolsaEstoque}};
+            for (const auto &[escrita, falha] : escritas) {
+                switch (escrita->grava(db, erro)) {
+                case GuardaDoLido::Escrita::Gravada: break;
+                case GuardaDoLido::Escrita::Alterada: return false;
+                case GuardaDoLido::Escrita::Inexistente:
+                    *erro = QStringLiteral("A bolsa ") + num + QStringLiteral(" não existe mais no documento!");
+                    return false;
+                case GuardaDoLido::Escrita::Falhou:
+                    *instrucao = *erro;
+                    *erro = *falha;
+                    return false;
+                }
             }
             continue;
         }

@@ -6,6 +6,7 @@
 #include "platform/db/Recordset.h"
 
 #include <QMessageBox>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -82,6 +83,7 @@ private:
     Binder mBinder;
     /** Saved lines (received-bag codes) whose component has a movement. */
     QSet<int> mUsadas;
+    QHash<int, QVariantList> mLidas; ///< each saved line's values as loaded, by its bag
     QString mChavePesquisa = frmSearch::Placeholder;
     int mCampoPesquisa = 0;
 };

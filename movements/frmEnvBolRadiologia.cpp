@@ -207,6 +207,9 @@ void frmEnvBolRadiologia::AtualizaDados(int codigo)
         return;
     mCodigo = codigo;
     mRs = rs;
+    // A save writes only what was changed here, never over what another
+    // workstation stored since.
+    mRs->setGuardaLido(true);
     if (codigo < 0)
         mRs->AddNew();
     else
@@ -299,7 +302,7 @@ bool frmEnvBolRadiologia::gravaTudo(DbConnection &db, QString *erro)
         mRs->setValue(QStringLiteral("DOCUMENTO"), documento);
     }
     if (!mRs->UpdateBatch()) {
-        *erro = mRs->lastError();
+        *erro = mBinder.erroDaGravacao();
         return false;
     }
     const int codigo = mRs->value(QStringLiteral("CODIGO")).toInt();

@@ -37,6 +37,11 @@ bool valida(const QString &v)
     return form.match(v).hasMatch();
 }
 
+QString produto()
+{
+    return QStringLiteral("Zelbo");
+}
+
 QString programa()
 {
     return QStringLiteral("1.0.2");

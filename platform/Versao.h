@@ -18,6 +18,10 @@ bool valida(const QString &v);
  *  main window's title and the INI's [File] Version. */
 QString programa();
 
+/** The product's name, as the title bar, the splash and the documents it
+ *  issues name it. */
+QString produto();
+
 /** The version text of this build for the update check: major.minor.revision,
  *  the revision with at least three digits. */
 QString current();

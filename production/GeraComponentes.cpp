@@ -64,8 +64,8 @@ struct Gerador
         // or a bag stored before the register held them to it would give a
         // volume of a fraction of a millilitre, or below zero.
         if (!ComponenteSanguineo::densidadePossivel(c.densidade)) {
-            *erro = QStringLiteral("A densidade do componente %1 no cadastro de Componente Sanguíneo (%2 g/ml) não é a "
-                                   "de um componente sanguíneo (de %3 a %4 g/ml)!\nO processamento não foi gravado. "
+            *erro = QStringLiteral("A densidade do componente %1 no cadastro de Componente Sanguíneo (%2 g/mL) não é a "
+                                   "de um componente sanguíneo (de %3 a %4 g/mL)!\nO processamento não foi gravado. "
                                    "Acerte a densidade no cadastro.")
                         .arg(c.descricao, TextoNumero(c.densidade), TextoNumero(ComponenteSanguineo::DensidadeMinima, 3),
                              TextoNumero(ComponenteSanguineo::DensidadeMaxima, 3));

@@ -188,7 +188,7 @@ frmColeta::frmColeta(QWidget *parent)
     auto *gColeta = new QGridLayout(fraColeta);
     par(gColeta, 0, 0, QStringLiteral("Nr. Triagem"), nrTriagem);
     par(gColeta, 0, 1, QStringLiteral("Categoria"), lblCategoria);
-    par(gColeta, 0, 2, QStringLiteral("Volume (ml)"), lblColetaVolume);
+    par(gColeta, 0, 2, QStringLiteral("Volume (mL)"), lblColetaVolume);
     par(gColeta, 2, 0, QStringLiteral("Peso (g)"), lblColetaPeso);
     par(gColeta, 2, 1, QStringLiteral("Envio SHT"), Label17);
     par(gColeta, 2, 2, QStringLiteral("Código SHT"), Label18);
@@ -294,6 +294,8 @@ frmColeta::frmColeta(QWidget *parent)
     for (const auto &[w, campo] : coleta)
         mBColeta.liga(w, QLatin1String(campo));
     mBFoto.liga(imgFoto, QStringLiteral("FOTO"));
+    mBDoacao.nomeia(QStringLiteral("TIPAGEM_NR"), QStringLiteral("Tipagem não realizada"));
+    mBDoacao.nomeia(QStringLiteral("FASE"), QStringLiteral("Situação"));
 
     for (QLineEdit *c : {txtFabricanteCodigo, txtFabricanteLote, txtCampo[2]})
         c->installEventFilter(this);
@@ -365,6 +367,10 @@ void frmColeta::CarregaDados(int Codigo)
     mRsColeta = dp.rsOpen(QStringLiteral("SELECT * FROM COLETA  WHERE DOACAO=?"), QVariantList{mCodigo});
     if (!mRsColeta)
         mRsColeta = Recordset::create({});
+    // The processing writes the collection's row too: a save writes only
+    // what was changed here, and never over what was stored since.
+    mRsDoacao->setGuardaLido(true);
+    mRsColeta->setGuardaLido(true);
     if (mRsColeta->Eof()) {
         mMarcador = -1;
         mRsColeta->AddNew();
@@ -603,11 +609,11 @@ bool frmColeta::gravaTudo(const QString &faseAntes, const QString &novaFase, int
         return false;
     }
     if (!mRsDoacao->UpdateBatch()) {
-        *erro = mRsDoacao->lastError();
+        *erro = mBDoacao.erroDaGravacao();
         return false;
     }
     if (!mRsColeta->UpdateBatch()) {
-        *erro = mRsColeta->lastError();
+        *erro = mBColeta.erroDaGravacao();
         if (erro->contains(QLatin1String("UQ_COLETA_ETIQUETA_BOLSA")))
             *erro = QStringLiteral("Número Etiqueta Bolsa já utilizada!");
         return false;

@@ -18,6 +18,7 @@
 #include "controls/ReportOutput.h"
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
+#include "platform/db/GuardaDoLido.h"
 #include "session/Conexao.h"
 #include "session/FrameServices.h"
 #include "session/Mensagens.h"
@@ -295,7 +296,7 @@ void frmProcessamento::montaTela()
     poe(fraPerdaHemacias, {}, chkPerdaHemacias, 0);
     poe(fraPerdaHemacias, QStringLiteral("Peso pós coleta (g)"), txtHemaciasPesoPos, 0, 1);
     poe(fraPerdaHemacias, QStringLiteral("Tara do Kit (g)"), labHemaciasTaraKit, 1);
-    poe(fraPerdaHemacias, QStringLiteral("Volume Residual (ml)"), labHemaciasVolumeresidual, 1, 1);
+    poe(fraPerdaHemacias, QStringLiteral("Volume Residual (mL)"), labHemaciasVolumeresidual, 1, 1);
     fraColPlaquetas = quadro(QStringLiteral("fraColPlaquetas"), QStringLiteral("Dados do Concentrado de Plaquetas"),
                              fraColeta);
     txtVolProduzido = linha(QStringLiteral("txtVolProduzido"));
@@ -369,7 +370,7 @@ void frmProcessamento::montaTela()
     labContagemAferese = rotulo(QStringLiteral("labContagemAferese"));
     dcbAfeDivisao = combo(QStringLiteral("dcbAfeDivisao"));
     poe(fraSCAferese, QStringLiteral("Peso (g)"), txtCampo[6], 0);
-    poe(fraSCAferese, QStringLiteral("Volume (ml)"), labVolumeAferese, 0, 1);
+    poe(fraSCAferese, QStringLiteral("Volume (mL)"), labVolumeAferese, 0, 1);
     poe(fraSCAferese, QStringLiteral("pH"), txtCampo[7], 1);
     poe(fraSCAferese, QStringLiteral("Contagem de Plaquetas (milhares)"), txtCampo[8], 2);
     poe(fraSCAferese, QStringLiteral("x10¹¹/unidade"), labContagemAferese, 2, 1);
@@ -386,7 +387,7 @@ void frmProcessamento::montaTela()
     axgBolsa = new axgrid(fraStCell);
     axgBolsa->setObjectName(QStringLiteral("axgBolsa"));
     static_cast<QGridLayout *>(fraStCell->layout())->addWidget(axgBolsa, 1, 0, 1, 6);
-    const char *const titulos[] = {"Volume DMSO (ml):", "Volume de Coleta (ml):", "Volume Final (ml):", "Células CD34"};
+    const char *const titulos[] = {"Volume DMSO (mL):", "Volume de Coleta (mL):", "Volume Final (mL):", "Células CD34"};
     for (int i = 0; i < 4; ++i) {
         labTotais[i] = rotulo(QStringLiteral("labTotais(%1)").arg(i));
         txtSTValor[i] = linha(QStringLiteral("txtSTValor(%1)").arg(i));
@@ -608,6 +609,10 @@ bool frmProcessamento::CarregaDados(int codigo)
     mRsDoacao = doacao;
     mRsColeta = coleta;
     mRsProcessamento = processamento;
+    // The collection writes the same rows: a save writes only what was
+    // changed here, and never over what was stored since.
+    for (const RecordsetPtr &rs : {mRsDoacao, mRsColeta, mRsProcessamento})
+        rs->setGuardaLido(true);
     mRsDoacao->MoveFirst();
     if (mRsColeta->Eof())
         mRsColeta->AddNew(); // shown only; a collection row is the collection's to create
@@ -1112,18 +1117,24 @@ bool frmProcessamento::gravaNaTransacao(const QString &nova, int causa, QString 
     int causaFinal = causa;
     if (causa <= 0)
         causaFinal = mCausaIntercorrenciaCarregada > 0 && causaBanco == mCausaIntercorrenciaCarregada ? 0 : causaBanco;
+    // The components are worked out from every weight the window shows:
+    // none may be stored otherwise now than it was loaded.
+    if (!mRsProcessamento->confereLinhaLida()) {
+        *erro = mBProcessamento.erroDaGravacao();
+        return false;
+    }
     mRsDoacao->setValue(QStringLiteral("FASE"), nova);
     mRsDoacao->setValue(QStringLiteral("CAUSA_REJEICAO"), causaFinal);
     if (!mRsDoacao->UpdateBatch()) {
-        *erro = mRsDoacao->lastError();
+        *erro = mBDoacao.erroDaGravacao();
         return false;
     }
     if (!mRsColeta->isNewRow() && mRsColeta->hasPendingChanges() && !mRsColeta->UpdateBatch()) {
-        *erro = mRsColeta->lastError();
+        *erro = mBColeta.erroDaGravacao();
         return false;
     }
     if (!mRsProcessamento->UpdateBatch()) {
-        *erro = mRsProcessamento->lastError();
+        *erro = mBProcessamento.erroDaGravacao();
         return false;
     }
     const int responsavel = mRsProcessamento->value(QStringLiteral("RESPONSAVEL")).toInt();
@@ -1247,25 +1258,31 @@ void frmProcessamento::CarregaAliquotas()
     }
     double totais[4] = {0, 0, 0, 0};
     int linhas = 0;
+    mAliquotasLidas.clear();
     if (rs) {
         for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
             QStringList celulas;
+            QVariantList lidos;
             for (int c = 0; c < 4; ++c) {
                 // A row this panel did not write may lack a value: it shows
                 // empty and counts 0.
                 const QVariant v = rs->value(c + 1);
                 celulas << (v.isNull() ? QString() : formata(v.toDouble(), "#0.00"));
                 totais[c] += v.toDouble();
+                lidos << v;
             }
             axgBolsa->AddItem(celulas.join(QLatin1Char('\t')));
             ++linhas;
             axgBolsa->setRowBookmark(linhas, rs->value(0).toInt());
+            mAliquotasLidas.insert(rs->value(0).toInt(), lidos);
         }
     }
     axgBolsa->setSelectionMode(1);
     if (linhas != int(unidades()) || lblSangueTotalUDS->text().isEmpty()) {
-        if (con()->Execute(QStringLiteral("UPDATE PROCESSAMENTO SET SANGUE_TOTAL_UDS=? WHERE DOACAO=?"),
-                           {linhas, mCodigoDoacao}))
+        // Counted by the statement itself: what it writes is what is stored.
+        if (con()->Execute(QStringLiteral("UPDATE PROCESSAMENTO SET SANGUE_TOTAL_UDS=(SELECT COUNT(*) FROM "
+                                          "BOLSA_ESTOQUE WHERE DOACAO=?) WHERE DOACAO=?"),
+                           {mCodigoDoacao, mCodigoDoacao}))
             lblSangueTotalUDS->setText(QString::number(linhas));
     }
     for (int c = 0; c < 4; ++c) {
@@ -1312,10 +1329,16 @@ void frmProcessamento::cmdOk_Click()
     DbConnection &db = *con();
     QVariantList valores{v[0], v[1], v[2], v[3]};
     QString sql;
+    // An aliquot's values as loaded, written only where changed here and
+    // never over what another workstation stored since.
+    GuardaDoLido::Escrita aliquota(QStringLiteral("BOLSA_ESTOQUE"), {QStringLiteral("CODIGO"), QStringLiteral("DOACAO")},
+                                   {mCodigoAliquota, mCodigoDoacao});
     if (mCodigoAliquota >= 1) {
-        sql = QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME_DMSO=?,VOLUME_COLETA=?,VOLUME=?,CELULAS_CD34=? "
-                             "WHERE CODIGO=? AND DOACAO=?");
-        valores << mCodigoAliquota << mCodigoDoacao;
+        const QVariantList lidos = mAliquotasLidas.value(mCodigoAliquota, QVariantList(4));
+        static const char *const colunas[] = {"VOLUME_DMSO", "VOLUME_COLETA", "VOLUME", "CELULAS_CD34"};
+        static const char *const nomes[] = {"Volume de DMSO", "Volume de coleta", "Volume final", "Células CD34"};
+        for (int i = 0; i < 4; ++i)
+            aliquota.poe(QLatin1String(colunas[i]), lidos.value(i), v[i], QString::fromUtf8(nomes[i]));
     } else {
         RecordsetPtr cph = db.openRecordset(QStringLiteral(
             "SELECT CODIGO, PRAZO_VALIDADE FROM COMPONENTE_SANGUINEO WHERE SIGLA LIKE 'CPH' ORDER BY CODIGO"));
@@ -1337,12 +1360,26 @@ void frmProcessamento::cmdOk_Click()
     // The aliquot and the count of units go together.
     QString erro;
     int linhas = 0;
-    bool ok = db.BeginTrans() && db.Execute(sql, valores, &linhas) && linhas == 1
+    bool ok = db.BeginTrans();
+    if (ok && mCodigoAliquota >= 1) {
+        switch (aliquota.grava(db, &erro)) {
+        case GuardaDoLido::Escrita::Gravada: break;
+        case GuardaDoLido::Escrita::Alterada:
+        case GuardaDoLido::Escrita::Falhou: ok = false; break;
+        case GuardaDoLido::Escrita::Inexistente:
+            ok = false;
+            erro = QStringLiteral("A bolsa foi excluída em outra estação de trabalho.");
+            break;
+        }
+    } else if (ok) {
+        ok = db.Execute(sql, valores, &linhas) && linhas == 1;
+    }
+    ok = ok
         && db.Execute(QStringLiteral("UPDATE PROCESSAMENTO SET SANGUE_TOTAL_UDS=(SELECT COUNT(*) FROM BOLSA_ESTOQUE "
                                      "WHERE DOACAO=?) WHERE DOACAO=?"),
                       {mCodigoDoacao, mCodigoDoacao})
         && AutoExclusao::marcaComponentes(db, mCodigoDoacao);
-    if (!ok)
+    if (!ok && erro.isEmpty())
         erro = db.lastError();
     if (ok && !db.CommitTrans()) {
         ok = false;

@@ -6,6 +6,7 @@
 #include "platform/db/Recordset.h"
 
 #include <QMessageBox>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -188,6 +189,7 @@ private:
     int mCodigoDoacao = -1;
     int mCodigoProcessamento = -1;
     int mCodigoAliquota = -1;
+    QHash<int, QVariantList> mAliquotasLidas; ///< each aliquot's four values as loaded
     bool mEncerrando = false;
     bool mGravacaoLiberada = false;
     QString mTextoPesquisa = frmSearch::Placeholder;

@@ -9,6 +9,7 @@
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/Mensagens.h"
+#include "session/NomeDaUnidade.h"
 #include "session/RunState.h"
 
 #include <QApplication>
@@ -146,6 +147,9 @@ void RegisterWindow::CarregaDados(int codigo)
     }
     if (!mRs)
         return;
+    // A save writes only what was changed here, never over what another
+    // workstation stored since the record was loaded.
+    mRs->setGuardaLido(true);
     if (mCodigo < 0) {
         mRs->AddNew();
         novoRegistro();
@@ -225,7 +229,7 @@ void RegisterWindow::Salvar()
             erro = db->lastError();
         if (ok && !mRs->UpdateBatch()) {
             ok = false;
-            erro = mRs->lastError();
+            erro = mBinder.erroDaGravacao();
         }
         if (ok)
             ok = gravaOutrasLinhas(*db, &erro);
@@ -238,7 +242,7 @@ void RegisterWindow::Salvar()
     } else if (ok) {
         ok = mRs->UpdateBatch();
         if (!ok)
-            erro = mRs->lastError();
+            erro = mBinder.erroDaGravacao();
         else
             ok = gravaOutrasLinhas(*db, &erro);
     }
@@ -386,7 +390,8 @@ void RegisterWindow::Imprimir(bool imprimir)
         aviso(relatorio.errorString(), QMessageBox::Critical);
         return;
     }
-    relatorio.setDataSource(linhas);
+    // The heading names the unit, as every printout's.
+    relatorio.setDataSource(linhas, conexao() ? NomeDaUnidade::cabecalho(*conexao(), gUnidade) : RecordsetPtr());
     relatorio.setTitle(QStringLiteral("Lista de ") + mDef.plural);
     relatorio.setAuthor(gUsuarioNome);
     preparaRelatorio(relatorio, imprimir);

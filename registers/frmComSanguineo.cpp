@@ -55,7 +55,7 @@ frmComSanguineo::frmComSanguineo(QWidget *parent)
         {"DESCRICAO", "Descrição"},
         {"PRAZO_VALIDADE", "Prazo de Validade (dias)"},
         {"ARMAZENAMENTO", "Armazenamento"},
-        {"DENSIDADE", "Densidade (g/ml)"},
+        {"DENSIDADE", "Densidade (g/mL)"},
         {"DOADOR_REPOSICAO", "Nr. Doadores Reposição"},
         {"PESO_BOLSA_VAZIA", "Peso Bolsa Vazia (g)"},
         {"SIGLA", "Sigla"},
@@ -196,9 +196,9 @@ bool frmComSanguineo::medidasPossiveis()
         return true;
     };
     using namespace ComponenteSanguineo;
-    if (fora(4, densidadePossivel, QStringLiteral("g/ml"), [](const QString &lido) {
-            return QStringLiteral("A Densidade (g/ml) informada (%1) não é a de um componente sanguíneo: informe "
-                                  "de %2 a %3 g/ml, ou deixe vazio!")
+    if (fora(4, densidadePossivel, QStringLiteral("g/mL"), [](const QString &lido) {
+            return QStringLiteral("A Densidade (g/mL) informada (%1) não é a de um componente sanguíneo: informe "
+                                  "de %2 a %3 g/mL, ou deixe vazio!")
                 .arg(lido, TextoNumero(DensidadeMinima, 3), TextoNumero(DensidadeMaxima, 3));
         }))
         return false;

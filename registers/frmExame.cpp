@@ -5,6 +5,7 @@
 #include "controls/NuloDesmarcado.h"
 #include "controls/SelectData.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/GuardaDoLido.h"
 #include "platform/report/Report.h"
 #include "session/ConflitoGravacao.h"
 
@@ -45,6 +46,12 @@ QString nomeDoExame(const QString &nome)
     return nome.isEmpty() ? QString() : QLatin1Char(' ') + nome;
 }
 
+// The donor's report lists an exam with a legend and a form field of its own.
+QString noLaudo()
+{
+    return QStringLiteral("TRIM(COALESCE(LEGENDA_LAUDO, '')) <> '' AND TRIM(COALESCE(CAMPO_LAUDO, '')) <> ''");
+}
+
 RegisterWindow::Definicao definicaoExame()
 {
     RegisterWindow::Definicao d;
@@ -56,15 +63,19 @@ RegisterWindow::Definicao definicaoExame()
     d.carregaPorCodigo = true;
     d.pesquisa = QStringLiteral("SELECT CODIGO, DESCRICAO AS \"Descrição\", POSICAO_CARTEIRA AS \"Posição carteira\" "
                                 "FROM EXAME");
-    // The order with at least two digits; an empty part leaves its place
-    // empty instead of blanking the whole line.
+    // The code under "Código", in the register's order; the order with at
+    // least two digits before the name; an empty part leaves its place
+    // empty instead of blanking the whole line; an exam the donor's report
+    // leaves out says so.
     d.listagem = QStringLiteral(
-        "SELECT ORDEM, "
+        "SELECT CODIGO, "
         "CASE WHEN ORDEM BETWEEN 0 AND 9 THEN '0' || CAST(ORDEM AS VARCHAR(11)) "
         "ELSE COALESCE(CAST(ORDEM AS VARCHAR(11)), '') END || '-' || COALESCE(DESCRICAO, '') "
         "|| ' - Pos. Cart.: ' || COALESCE(CAST(POSICAO_CARTEIRA AS VARCHAR(11)), '') "
-        "|| ' - Situação: ' || COALESCE(EXAME.SITUACAO, '') AS DESCRICAO, RESULTADO_PADRAO "
-        "FROM EXAME ORDER BY EXAME.ORDEM");
+        "|| ' - Situação: ' || COALESCE(EXAME.SITUACAO, '') "
+        "|| IIF(%1, ' - Laudo: ' || TRIM(CAMPO_LAUDO), ' - Fora do laudo') AS DESCRICAO, RESULTADO_PADRAO "
+        "FROM EXAME ORDER BY EXAME.ORDEM, EXAME.CODIGO")
+                      .arg(noLaudo());
     return d;
 }
 
@@ -148,6 +159,10 @@ frmExame::frmExame(QWidget *parent)
     gl->addWidget(campoWord, 3, 0);
     gl->addWidget(new QLabel(QStringLiteral("Legenda geral"), laudo), 2, 1);
     gl->addWidget(geral, 3, 1);
+    lblLaudo = new QLabel(laudo);
+    lblLaudo->setObjectName(QStringLiteral("lblLaudo"));
+    lblLaudo->setWordWrap(true);
+    gl->addWidget(lblLaudo, 4, 0, 1, 2);
     grade()->addWidget(laudo, 5, 0, 1, 3);
 
     Text1 = new QLineEdit(this);
@@ -183,6 +198,14 @@ void frmExame::registroMostrado()
                   .arg(desde.toString(QStringLiteral("dd/MM/yyyy")))
             : QStringLiteral("Exigido em todas as doações."));
     lblExigidoDesde->setVisible(exige);
+    // What the donor's report leaves out, as stored.
+    const bool foraDoLaudo = rs && !rs->Eof()
+                             && (rs->value(QStringLiteral("LEGENDA_LAUDO")).toString().trimmed().isEmpty()
+                                 || rs->value(QStringLiteral("CAMPO_LAUDO")).toString().trimmed().isEmpty());
+    lblLaudo->setText(foraDoLaudo ? QStringLiteral("O laudo de exames do doador não lista este exame: falta a legenda "
+                                                   "individual ou o campo no modelo do laudo.")
+                                  : QString());
+    lblLaudo->setVisible(foraDoLaudo);
 }
 
 bool frmExame::ValidaDados()
@@ -205,7 +228,12 @@ bool frmExame::ValidaDados()
     // A new exam is active: marked, it applies from a date on.
     if (codigoAtual() < 0)
         return !marcado || perguntaExigencia(nome, &mExigidoDesde);
-    // The mark as stored now, not as loaded: it is what the change undoes.
+    // A mark not changed here is left as it is stored, whatever another
+    // workstation made of it since the exam was loaded.
+    const RecordsetPtr lido = registro();
+    if (!lido || lido->Eof() || (lido->value(QStringLiteral("BLOQUEIA_CARTEIRA")).toInt() != 0) == marcado)
+        return true;
+    // The mark as stored now: it is what the change undoes.
     DbConnection *db = conexao();
     const RecordsetPtr gravado =
         db ? db->openRecordset(QStringLiteral("SELECT COALESCE(BLOQUEIA_CARTEIRA, 0), SITUACAO FROM EXAME "
@@ -294,12 +322,20 @@ bool frmExame::perguntaExigencia(const QString &nome, QDate *desde)
     g->addWidget(retidos, 2, 0, 1, 2);
     g->addWidget(botoes, 3, 0, 1, 2);
     const int exame = codigoAtual();
-    const auto lida = [data] { return QDate::fromString(CaixaMascarada::valor(data), QStringLiteral("dd/MM/yyyy")); };
+    // A date still to come would spare every donation until then.
+    const auto lida = [data] {
+        const QDate d = QDate::fromString(CaixaMascarada::valor(data), QStringLiteral("dd/MM/yyyy"));
+        return d <= QDate::currentDate() ? d : QDate();
+    };
     const auto conta = [&] {
         const QDate d = lida();
         botoes->button(QDialogButtonBox::Ok)->setEnabled(d.isValid());
         if (!d.isValid()) {
-            retidos->setText(QStringLiteral("Digite uma data válida."));
+            const QDate digitada = QDate::fromString(CaixaMascarada::valor(data), QStringLiteral("dd/MM/yyyy"));
+            retidos->setText(digitada.isValid()
+                                 ? QStringLiteral("Um exame não é exigido desde uma data depois de hoje: digite hoje "
+                                                  "ou uma data anterior.")
+                                 : QStringLiteral("Digite uma data válida."));
             return;
         }
         DbConnection *db = conexao();
@@ -345,7 +381,7 @@ void frmExame::ofereceCausa(const QString &nome)
         != QMessageBox::Yes)
         return;
     if (!db->Execute(QStringLiteral("INSERT INTO CAUSA_REJEICAO (DESCRICAO, CODIGO_SHT, TEMPO, GRUPO, "
-                                    "INDIVIDUALIZA_RELATORIO) VALUES (?, '99', 'Definitivo', 'Sorologia', 1)"),
+                                    "INDIVIDUALIZA_RELATORIO) VALUES (?, '', 'Definitivo', 'Sorologia', 1)"),
                      {causa}))
         aviso(QStringLiteral("A causa não foi criada:\n") + db->lastError(), QMessageBox::Warning);
 }
@@ -394,25 +430,30 @@ bool frmExame::gravaMarca(QString *erro)
 {
     const int codigo = codigoAtual();
     const int marca = mMarcaPedida;
+    const int antes = mMarcaGravada;
     const QVariant desde = mExigidoDesde.isValid() ? QVariant(mExigidoDesde) : QVariant();
     return emEspera(QStringLiteral("Gravando a marca \"%1\" no exame%2: os componentes das doações com resultado "
                                    "dele são julgados de novo. Aguarde…")
                         .arg(Marca, nomeDoExame(txtCampo(0)->text().trimmed())),
-                    [codigo, marca, desde](DbConnection &db, QString *falha) {
+                    [codigo, marca, antes, desde](DbConnection &db, QString *falha) {
                         // The mark alone (with the date it applies from),
                         // with the record of its components still to judge
-                        // (ESTOQUE_EXAME_PENDENTE), then those.
-                        if (!db.BeginTrans()
-                            || !db.Execute(QStringLiteral(
-                                               "EXECUTE BLOCK (MARCA SMALLINT = ?, EXAME INTEGER = ?, DESDE DATE = ?) "
-                                               "AS BEGIN "
-                                               "RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELBO_MARCA_EM_LOTES', '1'); "
-                                               "UPDATE EXAME SET BLOQUEIA_CARTEIRA = :MARCA, "
-                                               "EXIGIDO_DESDE = COALESCE(:DESDE, EXIGIDO_DESDE) "
-                                               "WHERE CODIGO = :EXAME; END"),
-                                           {marca, codigo, desde})
-                            || !db.CommitTrans()) {
-                            *falha = db.lastError();
+                        // (ESTOQUE_EXAME_PENDENTE), then those; only over
+                        // the mark the change undoes.
+                        int linhas = 0;
+                        const bool ok =
+                            db.BeginTrans()
+                            && db.Execute(QStringLiteral("EXECUTE BLOCK AS BEGIN "
+                                                         "RDB$SET_CONTEXT('USER_TRANSACTION', 'ZELBO_MARCA_EM_LOTES', "
+                                                         "'1'); END"))
+                            && db.Execute(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA = ?, "
+                                                         "EXIGIDO_DESDE = COALESCE(?, EXIGIDO_DESDE) "
+                                                         "WHERE CODIGO = ? AND COALESCE(BLOQUEIA_CARTEIRA, 0) = ?"),
+                                          {marca, desde, codigo, antes}, &linhas);
+                        if (!ok || linhas != 1 || !db.CommitTrans()) {
+                            *falha = ok && linhas != 1
+                                         ? GuardaDoLido::recusa({Marca})
+                                         : db.lastError();
                             if (db.inTransaction())
                                 db.RollbackTrans();
                             return false;

@@ -61,6 +61,8 @@ public:
     QLabel *lblBloqueia;
     /** From which donation date the exam applies, when it rejects. */
     QLabel *lblExigidoDesde;
+    /** Says, of an exam as stored, that the donor's report leaves it out. */
+    QLabel *lblLaudo;
     QLineEdit *Text1;
     SelectList *selResultadoPadrao;
 

@@ -113,7 +113,7 @@ frmLoteInsumo::frmLoteInsumo(Tipo tipo, QWidget *parent)
         poe(dbcCampo, QStringLiteral("Tipo"), 2, 0);
         poe(criaCampo(3, QStringLiteral("ANTI_COAGULANTE")), QStringLiteral("Anti-Coagulante"), 2, 1);
         poe(criaCampo(5, QStringLiteral("ANTI_COAGULANTE_VOLUME"), RegraTexto::Nenhuma, true),
-            QStringLiteral("Volume Anti-Coagulante (ml)"), 2, 2);
+            QStringLiteral("Volume Anti-Coagulante (mL)"), 2, 2);
     }
     if (filtro) {
         selSituacao = new SelectList(this);

@@ -1,6 +1,7 @@
 #include "release/ConsultaBolsa.h"
 
 #include "platform/db/Recordset.h"
+#include "session/TextoGuardado.h"
 
 #include <QDate>
 
@@ -279,16 +280,7 @@ QVariantList valoresRetidosPelaExigencia(int exame, const QDate &desde)
 
 QString comoGuardado(const QString &texto)
 {
-    QString t;
-    t.reserve(texto.size());
-    for (const QChar c : texto) {
-        const QChar::Category k = c.category();
-        if (k == QChar::Other_Control || k == QChar::Other_Format)
-            t += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-        else
-            t += c;
-    }
-    return t;
+    return TextoGuardado::escrito(texto);
 }
 
 QVariantList valoresRetidosPeloExame(int exame)

@@ -58,9 +58,10 @@ QVariantList valoresRetidosPeloExame(int exame);
 QString retidosPelaExigencia();
 QVariantList valoresRetidosPelaExigencia(int exame, const QDate &desde);
 
-/** A result as stored, each format or control character in it (a byte
- *  order mark, a zero-width space) written out as "<U+FEFF>": read as the
- *  rule reads it, never as what it seems. */
+/** A result as stored, each character in it that is not printable Latin-1
+ *  (a byte order mark, a zero-width space, a full-width or Cyrillic letter,
+ *  a combining accent, a tag character) written out as "<U+FEFF>": read as
+ *  the rule reads it, never as what it seems (TextoGuardado::escrito). */
 QString comoGuardado(const QString &texto);
 
 /** An exam's name as the rule's messages give it (the row of EXAME under

@@ -6,7 +6,9 @@
 #include "controls/ReportOutput.h"
 #include "session/Conexao.h"
 #include "session/Mensagens.h"
+#include "session/ResultadoLido.h"
 #include "session/RunState.h"
+#include "session/TextoGuardado.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "platform/report/Report.h"
@@ -33,7 +35,7 @@ QString sqlEtiqueta(bool celulaTronco)
     if (!celulaTronco)
         sql += QStringLiteral(
             "BOLSA_ESTOQUE.VOLUME, TIPO_SANGUINEO.FATOR_RH, TIPO_SANGUINEO.GRUPO, BOLSA_ESTOQUE.VENCIMENTO, "
-            "DOACAO.DATA, DOACAO.CATEGORIA, '   ' AS PAI, "
+            "DOACAO.DATA, DOACAO.CATEGORIA, CAST('' AS VARCHAR(80)) AS PAI, "
             "CASE WHEN DOACAO.CATEGORIA LIKE '%Autóloga%' THEN DOADOR.NOME ELSE DOADOR.INICIAIS END AS INICIAIS, "
             "DOADOR.CODIGO_NR, DOADOR.CODIGO_ANO,"
             "(PROCESSAMENTO.SANGUE_TOTAL_PESO-90.88)/1.05 AS SANGUE_TOTAL_PESO, COLETA.HORA_INICIO, "
@@ -43,7 +45,7 @@ QString sqlEtiqueta(bool celulaTronco)
     else
         sql += QStringLiteral(
             "BOLSA_ESTOQUE.VOLUME, TIPO_SANGUINEO.FATOR_RH, TIPO_SANGUINEO.GRUPO, BOLSA_ESTOQUE.VENCIMENTO, "
-            "PROCESSAMENTO.DATA, DOACAO.CATEGORIA, '   ' AS PAI, "
+            "PROCESSAMENTO.DATA, DOACAO.CATEGORIA, CAST('' AS VARCHAR(80)) AS PAI, "
             "CAST(DOADOR.NOME AS VARCHAR(120)) AS INICIAIS, DOADOR.NASCIMENTO, DOADOR.CODIGO_ANO,"
             "COLETA.CD34_PRE, PROCESSAMENTO.HORA_FINAL, "
             "BOLSA.FABRICANTE_NOME, BOLSA.FABRICANTE_LOTE, BOLSA.VENCIMENTO AS VENCIMENTO_BOLSA, "
@@ -78,6 +80,22 @@ void informa(QWidget *parent, const QString &texto)
 }
 
 } // namespace
+
+QString PaiDaDoacao(DbConnection &con, int doacao)
+{
+    // The exam the site prints as "PAI" (its report legend); of two such
+    // exams, the one the donation holds a result of, else the one in use.
+    const QVariant pai = con.scalar(
+        QStringLiteral("SELECT FIRST 1 %1 FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON "
+                       "SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND SOROLOGIA_REAGENTE.DOACAO=? "
+                       "LEFT JOIN DOACAO ON DOACAO.CODIGO=? WHERE EXAME.LEGENDA_LAUDO='PAI' AND "
+                       "(SOROLOGIA_REAGENTE.CODIGO IS NOT NULL OR EXAME.SITUACAO='Ativo') "
+                       "ORDER BY IIF(SOROLOGIA_REAGENTE.CODIGO IS NULL, 1, 0), EXAME.ORDEM, EXAME.CODIGO")
+            .arg(ResultadoLido::sql(QStringLiteral("EXAME"), QStringLiteral("SOROLOGIA_REAGENTE"),
+                                    QStringLiteral("DOACAO"))),
+        {doacao, doacao});
+    return TextoGuardado::escrito(TextoGuardado::aparado(pai.toString()));
+}
 
 void FormataSection17(ReportSectionFormat &f)
 {
@@ -143,19 +161,16 @@ void ImprimeEtiquetaBolsa(bool loImprime, int componente, int doacao, bool autol
     Q_UNUSED(doacao);
     const int doacaoBolsa = bolsa.FkDoacao().toInt();
 
-    QString pai;
+    const QString pai = PaiDaDoacao(*con, doacaoBolsa);
     QString fenotipo;
     if (RecordsetPtr rs = con->openRecordset(
-            QStringLiteral("SELECT LEGENDA_CARTEIRA, RESULTADO, OUTROS FROM SOROLOGIA_REAGENTE INNER JOIN EXAME ON "
-                           "EXAME.CODIGO=SOROLOGIA_REAGENTE.EXAME WHERE (EXAME.LEGENDA_LAUDO='PAI' OR "
-                           "EXAME.LEGENDA_CARTEIRA='FENOTIPAGEM') AND  SOROLOGIA_REAGENTE.DOACAO = ?"),
-            {doacaoBolsa})) {
-        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-            if (rs->value(0).toString().toUpper() == QLatin1String("FENOTIPAGEM"))
-                fenotipo = rs->value(2).toString();
-            else
-                pai = rs->value(1).toString();
-        }
+            QStringLiteral("SELECT OUTROS FROM SOROLOGIA_REAGENTE INNER JOIN EXAME ON "
+                           "EXAME.CODIGO=SOROLOGIA_REAGENTE.EXAME WHERE EXAME.LEGENDA_CARTEIRA='FENOTIPAGEM' "
+                           "AND SOROLOGIA_REAGENTE.DOACAO = ?"),
+            {doacaoBolsa});
+        rs && rs->RecordCount() > 0) {
+        rs->MoveFirst();
+        fenotipo = rs->value(0).toString();
     }
     QString hemolisina;
     if (RecordsetPtr rs = con->openRecordset(
@@ -191,6 +206,9 @@ void ImprimeEtiquetaBolsa(bool loImprime, int componente, int doacao, bool autol
         rs->setValue(QStringLiteral("SOROLOGIA_BOLSA"), dialogo.txtCampo->toPlainText());
     }
     rs->setValue(QStringLiteral("PAI"), pai);
+    // A flag: the label says it only when it is set.
+    if (rs->value(QStringLiteral("USO_ESPECIFICO")).toInt() == 0)
+        rs->setValue(QStringLiteral("USO_ESPECIFICO"), QVariant());
     rs->setValue(QStringLiteral("HEMOLISINAS"), hemolisina);
     rs->setValue(QStringLiteral("FENOTIPAGEM"), fenotipo);
     rs->setValue(QStringLiteral("ETIQUETA_CODE"), Code128B(rs->value(QStringLiteral("ETIQUETA_BOLSA")).toString().trimmed()));

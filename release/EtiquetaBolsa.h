@@ -15,6 +15,11 @@ class ReportSectionFormat;
 void ImprimeEtiquetaBolsa(bool loImprime, int componente, int doacao, bool autologa, bool aferese,
                           QWidget *parent = nullptr, DbConnection *conexao = nullptr);
 
+/** What the labels print as the donation's irregular antibody screen: the
+ *  result (as every document reads it, ResultadoLido) of the exam whose
+ *  report legend is "PAI"; empty when there is none. */
+QString PaiDaDoacao(DbConnection &con, int doacao);
+
 /** The details-section rule of the standard and processed-bag labels: the
  *  watched field's size by its length, the volume caption and box by
  *  whether it is empty. */

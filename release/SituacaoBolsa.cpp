@@ -58,6 +58,21 @@ bool autoExcluida(const QVariant &autoExclusao)
            && autoExclusao.toString().trimmed().compare(QLatin1String("Sim"), Qt::CaseInsensitive) == 0;
 }
 
+QString codigoLido(const QString &texto)
+{
+    QString codigo = texto.trimmed();
+    // ISO/IEC 15424: "]", the symbology's letter and a modifier character.
+    if (codigo.size() >= 3 && codigo.at(0) == QLatin1Char(']') && codigo.at(1).isLetter()
+        && codigo.at(2).isLetterOrNumber())
+        codigo = codigo.mid(3).trimmed();
+    return codigo.toUpper();
+}
+
+bool mesmoCodigo(const QString &guardado, const QString &lido)
+{
+    return codigoLido(guardado) == codigoLido(lido);
+}
+
 bool vencida(const QDate &vencimento, const QDate &data)
 {
     // A component without an expiry cannot be shown to be usable.
@@ -79,7 +94,8 @@ bool pendente(const LinhaBolsa &linha, const QDate &corte)
 
 QString textoPendente(const QString &exame)
 {
-    return exame.trimmed() + QStringLiteral(" não realizado");
+    // "Exame" carries the gender: an exam's name may be of either.
+    return QStringLiteral("Exame ") + exame.trimmed() + QStringLiteral(" não realizado");
 }
 
 bool sorologiaConferida(int digitador, int conferente)
@@ -322,7 +338,7 @@ QString texto(FaseBolsa fase, const LinhaBolsa &linha, const QString &codigo)
         t += QLatin1Char('\n') + m;
     // Not held for a test the donation was spared: the reason is said.
     if (fase != REJEITADA && !linha.examePoupado.isEmpty())
-        t += QLatin1Char('\n') + linha.examePoupado.trimmed() + QStringLiteral(" não exigido (doação anterior a ")
+        t += QStringLiteral("\nExame ") + linha.examePoupado.trimmed() + QStringLiteral(" não exigido (doação anterior a ")
              + linha.exigidoDesde.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(')');
     return t;
 }

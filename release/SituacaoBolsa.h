@@ -101,6 +101,14 @@ void setHoje(const QDate &data);
  *  them ignored), fitting a 32-bit key. Anything else finds nothing. */
 bool codigoValido(const QString &texto, int *codigo = nullptr);
 
+/** A code read off a bag as it is compared with a stored one: without the
+ *  symbology identifier a barcode reader may send before it ("]" and two
+ *  characters, as "]C1"), blanks around it ignored, in capitals. */
+QString codigoLido(const QString &texto);
+/** Whether a code read off a bag is the stored one, whole (codigoLido on
+ *  both sides: a register may hold one read with its identifier). */
+bool mesmoCodigo(const QString &guardado, const QString &lido);
+
 bool encerrada(const QString &fase);        ///< "Encerrada" or "Aguardando Envio SHT", exactly
 bool emSorologia(const QString &fase);      ///< "Aguardando Sorologia" or "Aguardando conferência", exactly
 bool autologa(const QString &categoria);    ///< contains "AU -" or "Autóloga"
@@ -115,7 +123,7 @@ bool reagente(const LinhaBolsa &linha);
  *  the donation is not one the cut-off spares (exigeConferencias): its
  *  components are held as if the serology were not signed off. */
 bool pendente(const LinhaBolsa &linha, const QDate &corte);
-/** The line that names an exam not done: "Anti-HCV não realizado". */
+/** The line that names an exam not done: "Exame Anti-HCV não realizado". */
 QString textoPendente(const QString &exame);
 bool sorologiaConferida(int digitador, int conferente);   ///< both recorded, by different people
 bool liberadaConferencia(int conferencia1, int conferencia2); ///< both checks, by different people
@@ -161,7 +169,7 @@ std::optional<QString> destinoLiberacao(const LinhaBolsa &linha, qint16 agenciaP
 QString palavra(FaseBolsa fase, const LinhaBolsa &linha);
 /** Why a component of that status is held or rejected, one line each:
  *  rejected by its results, each result that rejects ("HBsAg: POS");
- *  waiting for its serology, each exam not done ("Anti-HCV não realizado")
+ *  waiting for its serology, each exam not done ("Exame Anti-HCV não realizado")
  *  and the typing or the conference missing; waiting for its release, the
  *  check missing. Nothing for any other status. */
 QStringList motivos(FaseBolsa fase, const LinhaBolsa &linha);

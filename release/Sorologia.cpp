@@ -88,20 +88,26 @@ bool causaServe(DbConnection *db, const Gravacao &g, int causa, QString *recusa,
     return false;
 }
 
-// The active exams that reject: a row of each that the grid shows is stored
-// as shown, its default included, and never deleted for equalling it (a
-// missing row is a test not done). Read in the save's transaction.
-bool rejeitamAtivos(DbConnection *db, QSet<int> *codigos, QString *erro)
+// The exams in use (ativos) and those of them that reject (rejeitam),
+// read in the save's transaction. A row of an exam in use that the grid
+// shows is stored as shown, its default included, and never deleted for
+// equalling it: every reader reads the same for it, and of an exam that
+// rejects a missing row is a test not done.
+bool examesAtivos(DbConnection *db, QSet<int> *ativos, QSet<int> *rejeitam, QString *erro)
 {
-    codigos->clear();
+    ativos->clear();
+    rejeitam->clear();
     const RecordsetPtr rs = db->openRecordset(
-        QStringLiteral("SELECT CODIGO FROM EXAME WHERE SITUACAO='Ativo' AND COALESCE(BLOQUEIA_CARTEIRA,0)<>0"));
+        QStringLiteral("SELECT CODIGO, COALESCE(BLOQUEIA_CARTEIRA,0) FROM EXAME WHERE SITUACAO='Ativo'"));
     if (!rs) {
         *erro = db->lastError();
         return false;
     }
-    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
-        codigos->insert(rs->value(0).toInt());
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+        ativos->insert(rs->value(0).toInt());
+        if (rs->value(1).toInt() != 0)
+            rejeitam->insert(rs->value(0).toInt());
+    }
     return true;
 }
 
@@ -150,50 +156,119 @@ const char *const colunasResultado[] = {"RESULTADO", "RESULTADO_DO", "RESULTADO_
 const char *const nomesResultado[] = {"", "DO", "CO", "ZC", "DO Bolsa", "DO Tubo", "CO da repetição",
                                       "ZC da repetição", "Especificação", "Laudo"};
 
-// What the save would write that differs from what is stored, in the
-// window's words, read in the save's transaction: the donation's fields the
-// typist saves, the donor's block, the bag's segment and the grid's results
-// (a row the grid shows without a stored one differs when the save would
-// write it; rejeitam: the active exams that reject).
-bool diferencas(DbConnection *db, const Gravacao &g, const QSet<int> &rejeitam, QStringList *lista, QString *erro)
+// A result row as a box names it: its result, or that there is none.
+QString comoLinha(const QStringList *celulas)
+{
+    return celulas ? ConsultaBolsa::comoGuardado(celulas->value(0).trimmed()) : QStringLiteral("sem resultado");
+}
+
+bool linhasDiferem(const QStringList *a, const QStringList *b)
+{
+    if (!a || !b)
+        return a != b;
+    for (int c = 0; c < 10; ++c)
+        if (a->value(c).trimmed() != b->value(c).trimmed())
+            return true;
+    return false;
+}
+
+// How a row changed from antes to depois (null: no row), in the window's
+// words: "HIV (NEG → POS)", "HIV (DO, Laudo)", "HIV (NEG → sem resultado)".
+QString mudancaDaLinha(const QString &exame, const QStringList *antes, const QStringList *depois)
+{
+    QStringList partes;
+    for (int c = 0; c < 10; ++c) {
+        const bool difere = !antes || !depois || antes->value(c).trimmed() != depois->value(c).trimmed();
+        if (!difere)
+            continue;
+        if (c == 0)
+            partes << comoLinha(antes) + QStringLiteral(" → ") + comoLinha(depois);
+        else if (antes && depois)
+            partes << QString::fromUtf8(nomesResultado[c]);
+    }
+    return exame.trimmed() + QStringLiteral(" (") + partes.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// The donor's block and the bag's segment as stored, read in the save's
+// transaction.
+struct Guardado
+{
+    int bloqueado = 0;
+    bool coleta = false;
+    QString segmento;
+};
+
+// Reads one value for the comparison, under a lock when the save will write
+// it (trava): false with the database's text in erro; *preso when another
+// transaction changed or holds the row (it differs from what was loaded).
+bool leCompartilhado(DbConnection *db, const QString &sql, int chave, bool trava, QVariant *valor, bool *achado,
+                     bool *preso, QString *erro)
+{
+    *preso = false;
+    const RecordsetPtr rs = db->openRecordset(sql + (trava ? QStringLiteral(" WITH LOCK") : QString()), {chave});
+    if (!rs) {
+        *erro = db->lastError();
+        *preso = ConflitoGravacao::perda(*erro) == ConflitoGravacao::Perda::Alterado;
+        return *preso;
+    }
+    *achado = !rs->Eof();
+    if (*achado) {
+        rs->MoveFirst();
+        *valor = rs->value(0);
+    }
+    return true;
+}
+
+// What differs from what is stored, read in the save's transaction, in the
+// window's words: from what the window loaded (g.carga) and, with mostrado,
+// from what it shows. The donation's fields the typist saves, the donor's
+// block and the bag's segment (read under a lock when the save will write
+// them: travaDoador, travaColeta; what they hold lands in guardado), and
+// the grid's results (a row the grid shows without a stored one differs
+// when the save would write it; rejeitam: the active exams that reject).
+bool mudancas(DbConnection *db, const Gravacao &g, bool mostrado, bool travaDoador, bool travaColeta,
+              const QSet<int> &rejeitam, QStringList *lista, Guardado *guardado, QString *erro)
 {
     lista->clear();
     const Recordset &rs = *g.rsDoacao;
-    QList<const CampoDigitado *> campos;
+    const Carga &carga = g.carga;
     QStringList colunas;
     for (const CampoDigitado &c : camposDigitados)
-        if (rs.fieldIndex(QLatin1String(c.coluna)) >= 0) {
-            campos << &c;
-            colunas << QLatin1String(c.coluna);
-        }
-    if (!campos.isEmpty()) {
-        const RecordsetPtr guardado = db->openRecordset(
-            QStringLiteral("SELECT %1 FROM DOACAO WHERE CODIGO=?").arg(colunas.join(QLatin1Char(','))), {g.doacao});
-        if (!guardado || guardado->Eof()) {
-            *erro = guardado ? QStringLiteral("A doação não existe mais!") : db->lastError();
-            return false;
-        }
-        guardado->MoveFirst();
-        for (int i = 0; i < campos.size(); ++i)
-            if (!mesmoValor(rs.value(QLatin1String(campos[i]->coluna)), guardado->value(i), campos[i]->zeroVazio))
-                *lista << QString::fromUtf8(campos[i]->nome);
-    }
-    bool ok = false;
-    const QVariant bloqueado =
-        db->scalar(QStringLiteral("SELECT COALESCE(BLOQUEADO,0) FROM DOADOR WHERE CODIGO=?"), {g.doador}, &ok);
-    if (!ok) {
-        *erro = db->lastError();
+        colunas << QLatin1String(c.coluna);
+    const RecordsetPtr doacao = db->openRecordset(
+        QStringLiteral("SELECT %1 FROM DOACAO WHERE CODIGO=?").arg(colunas.join(QLatin1Char(','))), {g.doacao});
+    if (!doacao || doacao->Eof()) {
+        *erro = doacao ? QStringLiteral("A doação não existe mais!") : db->lastError();
         return false;
     }
-    if ((bloqueado.toInt() != 0) != (g.bloqueado != 0))
+    doacao->MoveFirst();
+    for (int i = 0; i < colunas.size(); ++i) {
+        const CampoDigitado &c = camposDigitados[i];
+        const QVariant agora = doacao->value(i);
+        const bool mudou = carga.lida && carga.doacao.contains(colunas[i])
+                           && !mesmoValor(carga.doacao.value(colunas[i]), agora, c.zeroVazio);
+        const bool difere = mostrado && rs.fieldIndex(colunas[i]) >= 0
+                            && !mesmoValor(rs.value(colunas[i]), agora, c.zeroVazio);
+        if (mudou || difere)
+            *lista << QString::fromUtf8(c.nome);
+    }
+
+    QVariant valor;
+    bool achado = false, preso = false;
+    if (!leCompartilhado(db, QStringLiteral("SELECT BLOQUEADO FROM DOADOR WHERE CODIGO=?"), g.doador, travaDoador,
+                         &valor, &achado, &preso, erro))
+        return false;
+    guardado->bloqueado = achado && codigo(valor) != 0 ? 1 : 0;
+    if (preso || (carga.lida && guardado->bloqueado != (carga.bloqueado ? 1 : 0))
+        || (mostrado && guardado->bloqueado != (g.bloqueado ? 1 : 0)))
         *lista << QStringLiteral("Bloquear doador para doações");
-    const QVariant segmento =
-        db->scalar(QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=?"), {g.doacao}, &ok);
-    if (!ok) {
-        *erro = db->lastError();
+    valor.clear();
+    if (!leCompartilhado(db, QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=?"), g.doacao,
+                         travaColeta, &valor, &guardado->coleta, &preso, erro))
         return false;
-    }
-    if (segmento.toString().trimmed() != g.segmento.trimmed())
+    guardado->segmento = valor.toString().trimmed();
+    if (preso || (carga.lida && guardado->segmento != carga.segmento.trimmed())
+        || (mostrado && guardado->segmento != g.segmento.trimmed()))
         *lista << QStringLiteral("Nr. Segmento");
 
     QStringList nomes;
@@ -214,24 +289,49 @@ bool diferencas(DbConnection *db, const Gravacao &g, const QSet<int> &rejeitam, 
         guardados.insert(resultados->value(0).toInt(), celulas);
     }
     for (const LinhaExame &l : g.exames) {
-        if (l.espelho || (!guardados.contains(l.exame) && acao(l, rejeitam.contains(l.exame)) == Acao::Nenhuma))
+        if (l.espelho)
             continue;
-        const QStringList guardado = guardados.value(l.exame, QStringList(10));
-        QStringList mudadas;
-        for (int c = 0; c < 10; ++c) {
-            const QString mostrado = l.celulas.value(c).trimmed();
-            if (mostrado == guardado.value(c))
+        const auto linha = guardados.constFind(l.exame);
+        const QStringList *agora = linha == guardados.cend() ? nullptr : &*linha;
+        if (carga.lida) {
+            const auto lida = carga.resultados.constFind(l.exame);
+            const QStringList *antes = lida == carga.resultados.cend() ? nullptr : &*lida;
+            if (linhasDiferem(antes, agora)) {
+                *lista << mudancaDaLinha(l.nome, antes, agora);
                 continue;
-            if (c == 0)
-                mudadas << ConsultaBolsa::comoGuardado(guardado.value(0)) + QStringLiteral(" → ")
-                               + ConsultaBolsa::comoGuardado(mostrado);
-            else
-                mudadas << QString::fromUtf8(nomesResultado[c]);
+            }
         }
-        if (!mudadas.isEmpty())
-            *lista << l.nome.trimmed() + QStringLiteral(" (") + mudadas.join(QStringLiteral(", ")) + QLatin1Char(')');
+        if (!mostrado || (!agora && acao(l, rejeitam.contains(l.exame)) == Acao::Nenhuma))
+            continue;
+        QStringList mostradas;
+        for (int c = 0; c < 10; ++c)
+            mostradas << l.celulas.value(c).trimmed();
+        if (!agora || linhasDiferem(&mostradas, agora))
+            *lista << mudancaDaLinha(l.nome, &mostradas, agora);
     }
     return true;
+}
+
+// The refusal of a save over what changed since its window loaded it.
+QString msgMudou(Pedido pedido, const QStringList &lista, const QString &faseAtual)
+{
+    const QString texto = QStringLiteral("Desde que esta janela carregou a doação, foi alterado: ")
+                          + lista.join(QStringLiteral("; "))
+                          + (faseAtual.isEmpty() ? QString() : QStringLiteral(" (fase atual: ") + faseAtual + QLatin1Char(')'))
+                          + QStringLiteral(".\n");
+    switch (pedido) {
+    case Pedido::Conferencia:
+        return texto + QStringLiteral("A conferência não foi registrada: a janela mostra agora o que está gravado, para "
+                                      "ser conferido de novo.");
+    case Pedido::Envio:
+        return texto + QStringLiteral("Nada foi enviado: a janela mostra agora o que está gravado, para ser conferido "
+                                      "antes do envio.");
+    case Pedido::Digitacao:
+    case Pedido::Reabertura:
+        break;
+    }
+    return texto + QStringLiteral("Nada foi gravado: carregue a doação novamente antes de gravar (o que foi digitado "
+                                  "continua nesta janela).");
 }
 
 // Every request that leaves the results stored judges them as stored, in
@@ -289,6 +389,49 @@ bool assina(DbConnection *db, const Gravacao &g, const Estado &estado, int causa
     return true;
 }
 
+// The send's own writes, in the save's transaction: who sends and the phase
+// it leads to (its history row waits for the state system); the
+// self-exclusion mark the stored cause implies, and the letter a closed
+// donation whose card is refused asks. Nothing the typist stored.
+bool registraEnvioNaFase(DbConnection *db, const Gravacao &g, const Estado &estado, int causa, QString *erro,
+                         QString *novaFaseEscrita, bool *pedeCausa, QString *perguntaCausa)
+{
+    auto desfaz = [&](const QString &texto) {
+        db->RollbackTrans();
+        if (erro)
+            *erro = texto;
+        return false;
+    };
+    const QString fase = novaFase(Pedido::Envio, estado.categoriaCph);
+    if (!db->Execute(QStringLiteral("UPDATE DOACAO SET FASE=?, SOROLOGIA_CONFERENTE2=? WHERE CODIGO=?"),
+                     {fase, funcionarioOuNulo(g.funcionario), g.doacao}))
+        return desfaz(ErroBanco::paraUsuario(db->lastError()));
+    bool ok = false;
+    if (causa > 0) {
+        const QVariant sht = db->scalar(QStringLiteral("SELECT TRIM(CODIGO_SHT) FROM CAUSA_REJEICAO WHERE CODIGO=?"),
+                                        {causa}, &ok);
+        if (!ok)
+            return desfaz(db->lastError());
+        if (sht.toString() == QLatin1String("93")
+            && !db->Execute(QStringLiteral("UPDATE DOACAO SET AUTO_EXCLUSAO='Sim' WHERE CODIGO=? AND "
+                                           "AUTO_EXCLUSAO IS DISTINCT FROM 'Sim'"),
+                            {g.doacao}))
+            return desfaz(ErroBanco::paraUsuario(db->lastError()));
+    }
+    QString recusa;
+    if (!julgaGuardado(db, g, Pedido::Envio, causa, &recusa, pedeCausa, perguntaCausa))
+        return desfaz(recusa);
+    if (fase == Encerrada && !ResultadosLiberamCarteira(g.doacao)
+        && !db->Execute(QStringLiteral("UPDATE DOACAO SET ENVIAR_CARTA='Sim' WHERE ENVIAR_CARTA IS NULL AND CODIGO=?"),
+                        {g.doacao}))
+        return desfaz(QStringLiteral("Não foi possível atualizar Doação para Enviar Carta !"));
+    if (!db->CommitTrans())
+        return desfaz(db->lastError());
+    if (novaFaseEscrita)
+        *novaFaseEscrita = fase;
+    return true;
+}
+
 } // namespace
 
 bool mudou(const LinhaExame &linha)
@@ -306,8 +449,10 @@ Acao acao(const LinhaExame &linha, bool guardaComoMostrado)
     if (linha.espelho)
         return linha.reagente > 0 ? Acao::Exclui : Acao::Nenhuma;
     if (guardaComoMostrado) {
-        if (linha.reagente > 0)
-            return Acao::Atualiza;
+        // Emptied, an exam with a default is stored empty: no row would
+        // read as its default.
+        if (linha.reagente > 0 || !linha.padrao.trimmed().isEmpty())
+            return linha.reagente > 0 ? Acao::Atualiza : Acao::Insere;
         for (const QString &c : linha.celulas)
             if (!c.trimmed().isEmpty())
                 return Acao::Insere;
@@ -508,7 +653,8 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     // Read again under a lock: what was loaded may be stale, and of two
     // workstations saving the same donation the second waits for the first.
     const RecordsetPtr atual = db->openRecordset(
-        QStringLiteral("SELECT FASE, DIGITADOR, SOROLOGIA_CONFERENTE, CATEGORIA FROM DOACAO WHERE CODIGO=? WITH LOCK"),
+        QStringLiteral("SELECT FASE, DIGITADOR, SOROLOGIA_CONFERENTE, CATEGORIA, CAUSA_REJEICAO FROM DOACAO "
+                       "WHERE CODIGO=? WITH LOCK"),
         {g.doacao});
     if (!atual) {
         const QString texto = db->lastError();
@@ -522,12 +668,45 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     }
     if (atual->Eof())
         return desfaz(QStringLiteral("A doação não existe mais!"));
+    atual->MoveFirst();
     Estado estado;
     estado.fase = atual->value(0).toString();
     estado.digitador = codigo(atual->value(1));
     estado.conferente = codigo(atual->value(2));
     estado.categoriaCph = cph(atual->value(3).toString());
-    if (estado.fase != g.faseCarregada)
+    const int causaGuardada = codigo(atual->value(4));
+
+    Recordset &rs = *g.rsDoacao;
+    // Whatever the window let through: a collected donation keeps its date.
+    if (rs.fieldIndex(QStringLiteral("DATA")) >= 0) {
+        const QString data = DataDoacao::recusa(*db, g.doacao, rs.value(QStringLiteral("DATA")));
+        if (!data.isEmpty())
+            return desfaz(data);
+    }
+
+    // What the save would write over, or sign, or send, is what the window
+    // loaded and shows: anything stored since is named, and nothing written.
+    // The donor's block and the bag's segment are shared with other windows:
+    // a typing writes them only when its window changed them, and holds them
+    // meanwhile.
+    const bool digitacao = g.pedido == Pedido::Digitacao || g.pedido == Pedido::Reabertura;
+    const bool mexeuBloqueio = digitacao && (!g.carga.lida || (g.bloqueado != 0) != (g.carga.bloqueado != 0));
+    const bool mexeuSegmento = digitacao && (!g.carga.lida || g.segmento.trimmed() != g.carga.segmento.trimmed());
+    QString erroLeitura;
+    QSet<int> ativos, rejeitam;
+    if (!examesAtivos(db, &ativos, &rejeitam, &erroLeitura))
+        return desfaz(erroLeitura);
+    QStringList lista;
+    Guardado guardado;
+    if (!mudancas(db, g, !digitacao, mexeuBloqueio, mexeuSegmento, rejeitam, &lista, &guardado, &erroLeitura))
+        return desfaz(erroLeitura);
+    const bool faseMudou = estado.fase != g.faseCarregada;
+    if (!lista.isEmpty()) {
+        if (alteradas)
+            *alteradas = lista;
+        return desfaz(msgMudou(g.pedido, lista, faseMudou ? estado.fase : QString()));
+    }
+    if (faseMudou)
         return desfaz(msgAlterada(estado.fase));
     bool ok = false;
     // A step that kept the phase (a conference registered again) still
@@ -550,49 +729,21 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     if (!motivo.isEmpty())
         return desfaz(motivo);
 
-    Recordset &rs = *g.rsDoacao;
-    const int causa = codigo(rs.value(QStringLiteral("CAUSA_REJEICAO")));
-    QString erroLeitura;
-    QSet<int> comoMostrados;
-    if (!rejeitamAtivos(db, &comoMostrados, &erroLeitura))
-        return desfaz(erroLeitura);
-    Pedido pedido = g.pedido;
-    // A conference signs what the typist stored, and nothing else: what the
-    // window would change is no sign-off but a typing of whoever changed it,
-    // which another person confers.
-    if (pedido == Pedido::Conferencia) {
-        QStringList lista;
-        if (!diferencas(db, g, comoMostrados, &lista, &erroLeitura))
-            return desfaz(erroLeitura);
-        if (lista.isEmpty())
-            return assina(db, g, estado, causa, erro, novaFaseEscrita, pedeCausa, perguntaCausa);
-        pedido = Pedido::Digitacao;
-        if (alteradas)
-            *alteradas = lista;
-    }
+    // A conference signs what the typist stored and a send sends it: each
+    // writes its own step, and nothing else.
+    if (g.pedido == Pedido::Conferencia)
+        return assina(db, g, estado, causaGuardada, erro, novaFaseEscrita, pedeCausa, perguntaCausa);
+    if (g.pedido == Pedido::Envio)
+        return registraEnvioNaFase(db, g, estado, causaGuardada, erro, novaFaseEscrita, pedeCausa, perguntaCausa);
 
+    const Pedido pedido = g.pedido;
+    const int causa = codigo(rs.value(QStringLiteral("CAUSA_REJEICAO")));
     const QString fase = novaFase(pedido, estado.categoriaCph);
-    // Whatever the window let through: a collected donation keeps its date.
-    if (rs.fieldIndex(QStringLiteral("DATA")) >= 0) {
-        const QString data = DataDoacao::recusa(*db, g.doacao, rs.value(QStringLiteral("DATA")));
-        if (!data.isEmpty())
-            return desfaz(data);
-    }
     rs.setValue(QStringLiteral("FASE"), fase);
     // The people are who is logged in at each step, never a name picked.
-    switch (pedido) {
-    case Pedido::Digitacao:
-    case Pedido::Reabertura:
-        // New results: whatever was checked before is checked again.
-        rs.setValue(QStringLiteral("DIGITADOR"), funcionarioOuNulo(g.funcionario));
-        rs.setValue(QStringLiteral("SOROLOGIA_CONFERENTE"), QVariant());
-        break;
-    case Pedido::Conferencia:
-        break;
-    case Pedido::Envio:
-        rs.setValue(QStringLiteral("SOROLOGIA_CONFERENTE2"), funcionarioOuNulo(g.funcionario));
-        break;
-    }
+    // New results: whatever was checked before is checked again.
+    rs.setValue(QStringLiteral("DIGITADOR"), funcionarioOuNulo(g.funcionario));
+    rs.setValue(QStringLiteral("SOROLOGIA_CONFERENTE"), QVariant());
     if (causa > 0) {
         const QVariant sht = db->scalar(QStringLiteral("SELECT CODIGO_SHT FROM CAUSA_REJEICAO WHERE CODIGO=?"),
                                         {causa}, &ok);
@@ -604,11 +755,13 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     if (!rs.UpdateBatch())
         return desfaz(rs.lastError());
 
-    if (!db->Execute(QStringLiteral("UPDATE DOADOR SET BLOQUEADO=? WHERE CODIGO=?"),
-                     {g.bloqueado ? 1 : 0, g.doador}))
+    if (mexeuBloqueio && (g.bloqueado != 0) != (guardado.bloqueado != 0)
+        && !db->Execute(QStringLiteral("UPDATE DOADOR SET BLOQUEADO=? WHERE CODIGO=?"),
+                        {g.bloqueado ? 1 : 0, g.doador}))
         return desfaz(QStringLiteral("Não foi possível BLOQUEAR o doador!"));
-    if (!db->Execute(QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA=? WHERE DOACAO=?"),
-                     {g.segmento.trimmed(), g.doacao}))
+    if (mexeuSegmento && guardado.coleta && g.segmento.trimmed() != guardado.segmento
+        && !db->Execute(QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA=? WHERE DOACAO=?"),
+                        {g.segmento.trimmed(), g.doacao}))
         return desfaz(QStringLiteral("Não foi possível atualizar o Segmento da Bolsa!"));
 
     for (const LinhaExame &l : g.exames) {
@@ -619,7 +772,7 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
             valores << (celula.isNull() ? QStringLiteral("") : celula);
         }
         bool escrito = true;
-        switch (acao(l, comoMostrados.contains(l.exame))) {
+        switch (acao(l, ativos.contains(l.exame))) {
         case Acao::Nenhuma:
             break;
         case Acao::Exclui:
@@ -655,21 +808,12 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
         }
     }
 
-    // A send is recorded once the state system has taken the donation
-    // (registraEnvio), never before the call that may fail.
-    if (g.funcionario > 0 && pedido != Pedido::Envio
+    if (g.funcionario > 0
         && !db->Execute(QLatin1String(sqlHistorico), {historico(pedido, estado.fase), g.funcionario, g.doacao}))
         return desfaz(msgHistorico);
 
     if (!julgaGuardado(db, g, pedido, causa, &erroLeitura, pedeCausa, perguntaCausa))
         return desfaz(erroLeitura);
-
-    // The card rule reads the results just written, in this transaction.
-    const bool carteira = ResultadosLiberamCarteira(g.doacao);
-    if (fase == Encerrada && !carteira
-        && !db->Execute(QStringLiteral("UPDATE DOACAO SET ENVIAR_CARTA='Sim' WHERE ENVIAR_CARTA IS NULL AND CODIGO=?"),
-                        {g.doacao}))
-        return desfaz(QStringLiteral("Não foi possível atualizar Doação para Enviar Carta !"));
 
     if (!db->CommitTrans())
         return desfaz(db->lastError());

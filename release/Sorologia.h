@@ -2,9 +2,11 @@
 
 #include "platform/db/Recordset.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 class DbConnection;
 
@@ -50,9 +52,9 @@ bool mudou(const LinhaExame &linha);
  *  default (an exam without one: while anything is typed in it), never for
  *  a value of the donation shown in the grid. guardaComoMostrado stores the
  *  row as shown, its default included, and never deletes it (emptied, it
- *  stores an empty result): the save asks it for every active exam that
- *  rejects, whose missing row is a test not done, so that what was shown
- *  is what is judged. */
+ *  stores an empty result): the save asks it for every exam in use, so
+ *  that what was shown is what is stored, judged and printed (of an exam
+ *  that rejects, a missing row is a test not done). */
 Acao acao(const LinhaExame &linha, bool guardaComoMostrado = false);
 
 /** Stem-cell collections: their serology precedes the collection and they
@@ -85,6 +87,19 @@ bool ofereceConferencia(const Estado &estado, int funcionario);
 /** Whether the send is offered in that state. */
 bool ofereceEnvio(const Estado &estado);
 
+/** What a window loaded of what its save must not write over: the save
+ *  compares it with what is stored, read in its transaction. */
+struct Carga
+{
+    bool lida = false;   ///< false: nothing loaded to compare (a save built by a program)
+    QVariantMap doacao;  ///< the donation's row as read, by column name (upper case)
+    int bloqueado = 0;   ///< the donor's block flag (0 or 1)
+    QString segmento;
+    /** The stored result rows of the exams the grid shows, by exam: the
+     *  texts of grid columns 2 to 11. An exam without a row is absent. */
+    QHash<int, QStringList> resultados;
+};
+
 /** Everything a save writes besides the donation row's own fields. */
 struct Gravacao
 {
@@ -94,8 +109,8 @@ struct Gravacao
     QString faseCarregada;  ///< the phase the window loaded
     int funcionario = 0;    ///< the logged-in user's employee (0: none)
     bool direitoReabrir = false;
-    int bloqueado = 0;      ///< the donor's block flag (0 or 1)
-    QString segmento;
+    int bloqueado = 0;      ///< the donor's block flag (0 or 1) as the window shows it
+    QString segmento;       ///< as the window shows it
     QList<LinhaExame> exames;
     RecordsetPtr rsDoacao;  ///< the window's DOACAO row, its controls written into it
     /** The serology's steps on the donation when the window loaded it
@@ -103,6 +118,8 @@ struct Gravacao
     int passosCarregados = -1;
     /** The user said yes to julgaCausa's question on the cause saved. */
     bool causaConfirmada = false;
+    /** What the window loaded. */
+    Carga carga;
 };
 
 /** How many serology steps (typing, conference, send, reopening) the
@@ -114,24 +131,33 @@ int passos(DbConnection *db, int doacao);
 /** The save, in one transaction on db: re-reads the donation with a lock
  *  (another workstation's step since the load, or one still holding the
  *  row, refuses the save: load it again), judges the request there (a
- *  changed date of a collected donation is refused), writes the donation
- *  row with its new phase and people, the donor's block, the bag segment,
- *  the results, the history row (but a send's: registraEnvio) and the
- *  exam-report letter flag, and commits. A result that rejects the
- *  donation (primeiroReagente), typed or left as the default shows it,
- *  saved without a cause of rejection refuses the save, whatever was
- *  asked, and sets pedeCausa; so does a cause that julgaCausa refuses. A
- *  cause it asks about, not confirmed (Gravacao::causaConfirmada), refuses
- *  the save with its question in erro and in perguntaCausa.
+ *  changed date of a collected donation is refused) and writes what the
+ *  request is for.
  *
- *  A conference writes the sign-off alone (the checker, the phase, its
- *  history row) when the window's results and the donation's fields the
- *  typist saves are what is stored, read in the transaction; it is refused
- *  while an exam that rejects was not done (naoRealizados). Anything that
- *  differs is no sign-off: the save is the typing of whoever made it (the
- *  typist's checks, "Aguardando conferência", another person to confer),
- *  and alteradas names what differs ("HIV (POS → NEG)", "Grupo
- *  Sanguíneo"); empty when the conference was signed.
+ *  Whatever the request, what the window loaded (Gravacao::carga) is
+ *  compared with what is stored: the donation's fields the typist saves,
+ *  the donor's block, the bag segment and the results of the exams the
+ *  grid shows. A conference and a send, which write none of it yet sign
+ *  or send it, compare what the window shows as well. Anything that
+ *  differs refuses the save, writing nothing; alteradas names each
+ *  difference ("HIV (NEG → POS)", "Grupo Sanguíneo") and erro says so.
+ *
+ *  A typing (or the reopening's) writes the donation row with its new
+ *  phase and people, the donor's block and the bag segment only when the
+ *  window changed them from what it loaded, every result the grid shows
+ *  of an exam in use as shown (its default included), the history row
+ *  and the exam-report letter flag. A conference writes the sign-off
+ *  alone: the checker, the phase, its history row; it is refused while an
+ *  exam that rejects was not done (naoRealizados). A send writes the
+ *  sender and the phase (its history waits for the state system:
+ *  registraEnvio), and the letter flag a closed donation asks.
+ *
+ *  A result that rejects the donation (primeiroReagente), typed or left as
+ *  the default shows it, saved without a cause of rejection refuses the
+ *  save, whatever was asked, and sets pedeCausa; so does a cause that
+ *  julgaCausa refuses. A cause it asks about, not confirmed
+ *  (Gravacao::causaConfirmada), refuses the save with its question in erro
+ *  and in perguntaCausa.
  *
  *  False, rolled back, with the message in erro; novaFase receives the
  *  phase written. db is the shared connection (gConexao's), on which the
@@ -201,7 +227,7 @@ bool autoExclusaoDoMostrado(DbConnection *db, int causa, const QList<LinhaExame>
 bool naoRealizados(DbConnection *db, int doacao, QStringList *exames, QString *erro);
 
 /** The refusal of a conference while such exams are not done, naming each
- *  ("Anti-HCV não realizado"). */
+ *  ("Exame Anti-HCV não realizado"). */
 QString msgConferenciaNaoRealizado(const QStringList &exames);
 
 /** The history row of a send (by funcionario; none without an employee),

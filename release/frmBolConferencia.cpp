@@ -400,9 +400,11 @@ bool frmBolConferencia::ValidaDados()
     // of the bag in the checker's hands.
     QStringList erradas;
     QLineEdit *primeira = nullptr;
-    auto confere = [&](const char *campo, QLineEdit *caixa, int aPartir, const QString &msg) {
+    auto confere = [&](const char *campo, QLineEdit *caixa, bool codigoDeBarras, const QString &msg) {
         const QVariant guardado = rs->value(QString::fromLatin1(campo));
-        if (guardado.isNull() || guardado.toString().toUpper().mid(aPartir) == caixa->text().toUpper().mid(aPartir))
+        if (guardado.isNull()
+            || (codigoDeBarras ? RegraBolsa::mesmoCodigo(guardado.toString(), caixa->text())
+                               : guardado.toString().toUpper() == caixa->text().toUpper()))
             return;
         erradas << msg;
         if (!primeira)
@@ -410,15 +412,16 @@ bool frmBolConferencia::ValidaDados()
     };
     const QString etiqueta = QStringLiteral("Número da Etiqueta do SUS incorreto!");
     if (segunda) {
-        confere("ETIQUETA_BOLSA", txtInput[6], 0, etiqueta);
+        confere("ETIQUETA_BOLSA", txtInput[6], false, etiqueta);
     } else {
-        confere("ETIQUETA_BOLSA", txtInput[0], 0, etiqueta);
-        confere("FABRICANTE_CODIGO", txtInput[9], 3, QStringLiteral("Código do Fabricante incorreto!"));
-        confere("FABRICANTE_LOTE", txtInput[3], 0, QStringLiteral("Lote do Fabricante incorreto!"));
+        confere("ETIQUETA_BOLSA", txtInput[0], false, etiqueta);
+        // The maker's code is read off the bag's barcode, often by a reader.
+        confere("FABRICANTE_CODIGO", txtInput[9], true, QStringLiteral("Código do Fabricante incorreto!"));
+        confere("FABRICANTE_LOTE", txtInput[3], false, QStringLiteral("Lote do Fabricante incorreto!"));
         const QVariant doacao =
             mConexao->scalar(QStringLiteral("SELECT DOACAO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {codigo});
         if (!isencaoSegmento(doacao.toInt()))
-            confere("SEGMENTO_BOLSA", txtInput[4], 0, QStringLiteral("O Segmento da bolsa está incorreto!"));
+            confere("SEGMENTO_BOLSA", txtInput[4], false, QStringLiteral("O Segmento da bolsa está incorreto!"));
     }
     if (erradas.isEmpty())
         return true;

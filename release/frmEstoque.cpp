@@ -1,6 +1,7 @@
 #include "release/frmEstoque.h"
 
 #include "controls/LarguraColunas.h"
+#include "controls/LarguraDoTitulo.h"
 #include "release/ConsultaBolsa.h"
 #include "release/SituacaoBolsa.h"
 
@@ -19,6 +20,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 const QList<int> frmEstoque::tipos = {11, 12, 21, 22, 31, 32, 41, 42};
@@ -350,12 +352,10 @@ void frmEstoque::AjustaLayout()
 {
     fraEstoque->setVisible(TipoVisual);
     fraTabela->setVisible(!TipoVisual);
-    if (TipoVisual) {
-        setFixedSize(px(7000), px(5900));
-        setWindowTitle(QStringLiteral("Estoque de Hemocomponentes Considerando o Consumo Semanal"));
-    } else {
-        setFixedSize(px(8000), px(5900));
-        setWindowTitle(QStringLiteral("Estoque de Hemocomponentes"));
+    setWindowTitle(TipoVisual ? QStringLiteral("Estoque de Hemocomponentes Considerando o Consumo Semanal")
+                              : QStringLiteral("Estoque de Hemocomponentes"));
+    // Wide enough for the window manager to show the whole title.
+    setFixedSize(std::max(px(TipoVisual ? 7000 : 8000), LarguraDoTitulo(windowTitle())), px(5900));
+    if (!TipoVisual)
         fraTabela->move(0, fraTabela->y());
-    }
 }

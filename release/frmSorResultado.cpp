@@ -220,10 +220,14 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     gPes->addWidget(Label14, 4, 0);
     gPes->addWidget(new QLabel(QStringLiteral("Código produção SHT"), fraPessoas), 3, 1);
     gPes->addWidget(Label13, 4, 1);
+    // The donation beside its donor: the height saved goes to the exams.
     raiz->addWidget(fraDoacao, 0, 0);
-    raiz->addWidget(fraDoador, 1, 0);
-    raiz->addWidget(fraSorologia, 2, 0);
-    raiz->addWidget(fraPessoas, 3, 0);
+    raiz->addWidget(fraDoador, 0, 1);
+    raiz->addWidget(fraSorologia, 1, 0, 1, 2);
+    raiz->addWidget(fraPessoas, 2, 0, 1, 2);
+    // The room a larger window has goes to the exams' grid.
+    raiz->setRowStretch(1, 1);
+    gSor->setRowStretch(3, 1);
 
     // Pickers and their sources, all on the shared connection.
     DbConnection *db = ConexaoPrincipal();
@@ -339,6 +343,16 @@ void frmSorResultado::CarregaDoacao(int codigo)
         mRsDoador = Recordset::create({});
     else if (!mRsDoador->Eof())
         mRsDoador->MoveFirst();
+    // What was read, before any preset: a save compares it with what is
+    // stored then (montaGrade adds the results).
+    mCarga = {};
+    mCarga.lida = true;
+    for (int i = 0; i < doacao->FieldCount(); ++i)
+        mCarga.doacao.insert(doacao->Fields(i).Name().toUpper(), doacao->value(i));
+    if (!mRsDoador->Eof() && mRsDoador->fieldIndex(QStringLiteral("BLOQUEADO")) >= 0) {
+        mCarga.bloqueado = numero(mRsDoador->value(QStringLiteral("BLOQUEADO"))) != 0 ? 1 : 0;
+        mCarga.segmento = mRsDoador->value(QStringLiteral("SEGMENTO_BOLSA")).toString();
+    }
 
     const bool digitada = mFase == AguardandoConferencia || mFase == AguardandoEnvio || mFase == Encerrada;
     // Typed donations list every exam, so that results of exams taken out
@@ -393,16 +407,14 @@ void frmSorResultado::CarregaDoacao(int codigo)
 
     const Estado estado = estadoCarregado();
     const bool altera = permite("A", false);
+    // Who confers and who sends are named as the database records them:
+    // nobody until the step is done.
     cmdConferir->setEnabled(altera && ofereceConferencia(estado, gFuncionario));
-    if (cmdConferir->isEnabled())
-        mostraFuncionario(dcbSorologiaConferente, gFuncionario);
     cmdReConferir->setEnabled(altera && ofereceEnvio(estado));
-    if (cmdReConferir->isEnabled())
-        mostraFuncionario(dcbSorologiaConferente2, gFuncionario);
     // Offered a conference or the send, the user signs what was typed: he
     // is shown it, and takes nothing.
     soLeitura(mFase == Encerrada || cmdConferir->isEnabled() || cmdReConferir->isEnabled());
-    mConferir = mEnviar = mLiberar = false;
+    mLiberar = false;
     AtualizaMenu();
 }
 
@@ -416,6 +428,7 @@ void frmSorResultado::soLeitura(bool so)
 void frmSorResultado::montaGrade(const RecordsetPtr &exames)
 {
     mExames.clear();
+    mCarga.resultados.clear();
     axgResultados->Clear();
     axgResultados->AutoSetup(0, 11, false, true, Cabecalho);
     // The result, the readings and the kit's reference range ("Especificação") are
@@ -459,6 +472,12 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
         e.espelho = e.padrao.isEmpty() && mRsDoador && mRsDoador->fieldIndex(e.nome) >= 0;
         const QVariant resultado = exames->value(QStringLiteral("RESULTADO"));
         e.armazenado = !resultado.isNull();
+        if (e.reagente > 0) {
+            QStringList guardado{resultado.toString()};
+            for (const char *coluna : guardadas)
+                guardado << exames->value(QLatin1String(coluna)).toString();
+            mCarga.resultados.insert(e.codigo, guardado);
+        }
         QStringList celulas(10);
         const bool oferecePadrao = !digitada || numero(exames->value(QStringLiteral("REJEITA"))) == 0;
         if (e.armazenado) {
@@ -493,6 +512,8 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
         mExames.append(e);
     }
     axgResultados->Refresh();
+    // Every exam at once: the window scrolls before the grid hides one.
+    axgResultados->setMinimumHeight(axgResultados->alturaInteira());
 }
 
 QList<LinhaExame> frmSorResultado::linhasExame() const
@@ -598,9 +619,10 @@ void frmSorResultado::cmdConferir_Click()
 {
     if (!exigeDireito(*this, QStringLiteral("A")))
         return;
-    mConferir = true;
-    Salvar();
-    cmdConferir->setEnabled(false);
+    // Loaded again after a refusal, the window offers the conference as
+    // any load does; otherwise the button is spent until the next load.
+    if (grava(Pedido::Conferencia) != Desfecho::Recarregado)
+        cmdConferir->setEnabled(false);
     AtualizaMenu();
 }
 
@@ -620,9 +642,10 @@ void frmSorResultado::cmdReConferir_Click()
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    mEnviar = true;
+    if (!shtConfigurado())
+        return;
     cmdReConferir->setEnabled(false);
-    Salvar();
+    grava(Pedido::Envio);
 }
 
 void frmSorResultado::cmdLiberaGravacao_Click()
@@ -641,8 +664,10 @@ bool frmSorResultado::processamentoFechado()
     return db && !db->scalar(SqlProcessamento, {mDoacao}).toString().isEmpty();
 }
 
-bool frmSorResultado::ValidaDados()
+bool frmSorResultado::ValidaDados(bool *naoConfirmou)
 {
+    if (naoConfirmou)
+        *naoConfirmou = false;
     auto falha = [this](const QString &texto) {
         Mensagens::show(this, QMessageBox::Critical, Caption, texto);
         return false;
@@ -666,6 +691,8 @@ bool frmSorResultado::ValidaDados()
                                    .arg(anterior->value(1).toString(), dcbGrupoSanguineo->currentText()),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                    != QMessageBox::Yes) {
+            if (naoConfirmou)
+                *naoConfirmou = true;
             dcbGrupoSanguineo->setFocus();
             return false;
         }
@@ -678,45 +705,54 @@ bool frmSorResultado::ValidaDados()
 
 void frmSorResultado::Salvar()
 {
+    // The frame's save types the results (or types them again once
+    // reopened); a conference and a send are their buttons' alone.
+    grava(mLiberar ? Pedido::Reabertura : Pedido::Digitacao);
+}
+
+frmSorResultado::Desfecho frmSorResultado::grava(Pedido pedido)
+{
     if (!mRsDoacao || mDoacao <= 0 || !permite("A", true))
-        return;
+        return Desfecho::Recusado;
+    const bool conferencia = pedido == Pedido::Conferencia;
     // The self-exclusion is no cause of a result the grid shows reactive:
     // said before its days or its question are asked.
     QString recusaCausa, erroCausa;
     if (!autoExclusaoDoMostrado(ConexaoPrincipal(), numero(dcbCausaRejeicao->BoundText()), linhasExame(),
                                 &recusaCausa, &erroCausa)) {
         Mensagens::show(this, QMessageBox::Information, Caption, erroCausa);
-        return;
+        return Desfecho::Recusado;
     }
     if (!recusaCausa.isEmpty()) {
         Mensagens::show(this, QMessageBox::Information, Caption, recusaCausa);
         ofereceCausasSorologia();
-        return;
+        return Desfecho::Recusado;
     }
-    if (!ValidaDados())
-        return;
+    bool naoConfirmou = false;
+    if (!ValidaDados(&naoConfirmou))
+        return conferencia && naoConfirmou ? naoConfirmada(QStringLiteral("a tipagem sanguínea informada"))
+                                           : Desfecho::Recusado;
     if (numero(dcbCausaRejeicao->BoundText()) > 0) {
         QString pergunta = QStringLiteral("Doação rejeitada pela seguinte causa:\n") + dcbCausaRejeicao->currentText()
                            + QStringLiteral("\n\nConfirma a rejeição desta doação? ");
-        if (mConferir)
+        if (conferencia)
             pergunta += QStringLiteral("Após a gravação não será possível alterar os dados.");
         if (Mensagens::show(this, QMessageBox::Question, Caption, pergunta, QMessageBox::Yes | QMessageBox::No,
                             QMessageBox::No)
             != QMessageBox::Yes)
-            return;
+            return conferencia ? naoConfirmada(QStringLiteral("a causa da rejeição")) : Desfecho::Recusado;
     }
     QString erro;
     if (!mBDoacao.grava(&erro)) {
         Mensagens::show(this, QMessageBox::Information, Caption, erro);
         if (mBDoacao.controleComErro())
             mBDoacao.controleComErro()->setFocus();
-        return;
+        return Desfecho::Recusado;
     }
     Gravacao g;
     g.doacao = mDoacao;
     g.doador = mDoador;
-    g.pedido = mLiberar ? Pedido::Reabertura : mEnviar ? Pedido::Envio : mConferir ? Pedido::Conferencia
-                                                                                   : Pedido::Digitacao;
+    g.pedido = pedido;
     g.faseCarregada = mFase;
     g.passosCarregados = mPassos;
     g.funcionario = gFuncionario;
@@ -725,32 +761,60 @@ void frmSorResultado::Salvar()
     g.segmento = txtCampo[1]->text();
     g.exames = linhasExame();
     g.rsDoacao = mRsDoacao;
+    g.carga = mCarga;
     QString fase;
-    bool pedeCausa = false;
+    bool pedeCausa = false, desistiu = false, gravou = false;
     QStringList alteradas;
     {
         CursorEspera espera;
-        bool desistiu = false;
-        if (!gravaConfirmandoCausa(g, &erro, &fase, &pedeCausa, &desistiu, &alteradas)) {
-            if (desistiu)
-                return;
-            QApplication::restoreOverrideCursor();
-            Mensagens::show(this, QMessageBox::Information, Caption, erro);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            if (pedeCausa)
-                ofereceCausasSorologia();
-            return;
-        }
-        if (fase == Encerrada)
+        gravou = gravaConfirmandoCausa(g, &erro, &fase, &pedeCausa, &desistiu, &alteradas);
+        if (gravou && fase == Encerrada)
             Envia();
     }
+    if (gravou) {
+        CarregaDoacao(mDoacao);
+        return Desfecho::Gravado;
+    }
+    if (desistiu)
+        return conferencia ? naoConfirmada(QStringLiteral("a causa da rejeição")) : Desfecho::Recusado;
+    Mensagens::show(this, QMessageBox::Information, Caption, erro);
+    // A conference or a send over what changed shows what is stored now, to
+    // be looked at again; a typing keeps what was typed.
+    if (!alteradas.isEmpty() && (conferencia || pedido == Pedido::Envio)) {
+        CarregaDoacao(mDoacao);
+        return Desfecho::Recarregado;
+    }
+    if (pedeCausa)
+        ofereceCausasSorologia();
+    return Desfecho::Recusado;
+}
+
+frmSorResultado::Desfecho frmSorResultado::naoConfirmada(const QString &oque)
+{
+    // What the checker does not confirm is no sign-off: the typist corrects it.
+    Mensagens::show(this, QMessageBox::Information, Caption,
+                    QStringLiteral("A conferência não foi registrada: %1 não foi confirmada.\nA doação continua na "
+                                   "fase %2, para que quem digitou os resultados os corrija.")
+                        .arg(oque, mFase));
     CarregaDoacao(mDoacao);
-    if (!alteradas.isEmpty())
-        Mensagens::show(this, QMessageBox::Warning, Caption,
-                        QStringLiteral("A conferência não foi registrada: o que a janela mostrava difere do que o "
-                                       "digitador gravou (%1).\n\nFoi gravado como uma nova digitação de %2, que "
-                                       "outra pessoa precisa conferir.")
-                            .arg(alteradas.join(QStringLiteral("; ")), dcbDigitador->currentText().trimmed()));
+    return Desfecho::Recarregado;
+}
+
+bool frmSorResultado::shtConfigurado()
+{
+    // Taken whole before (a reopened donation), it closes without a call.
+    const RecordsetPtr rs = ConexaoPrincipal()->openRecordset(
+        QStringLiteral("SELECT DATA_BDDS, WS_CODPRODUCAO FROM DOACAO WHERE CODIGO=?"), {mDoacao});
+    if (rs && !rs->Eof()) {
+        rs->MoveFirst();
+        if (!rs->value(0).isNull() && !rs->value(1).isNull())
+            return true;
+    }
+    const QString falta = SHTWeb().faltaConfiguracaoEnvio();
+    if (falta.isEmpty())
+        return true;
+    Mensagens::show(this, QMessageBox::Information, QStringLiteral("Acesso ao sistema SHT"), falta);
+    return false;
 }
 
 bool frmSorResultado::gravaConfirmandoCausa(Gravacao &g, QString *erro, QString *fase, bool *pedeCausa,
@@ -823,8 +887,11 @@ void frmSorResultado::Envia()
             Mensagens::show(this, QMessageBox::Information, Caption, erro);
         return;
     }
-    if (!db->Execute(QStringLiteral("UPDATE DOACAO SET FASE=? WHERE CODIGO=? AND FASE=?"),
-                     {AguardandoEnvio, mDoacao, Encerrada}))
+    // Not taken: it waits for the send again, and its sender is who the
+    // donation had before this attempt.
+    if (!db->Execute(QStringLiteral("UPDATE DOACAO SET FASE=?, SOROLOGIA_CONFERENTE2=? WHERE CODIGO=? AND FASE=?"),
+                     {AguardandoEnvio, mCarga.doacao.value(QStringLiteral("SOROLOGIA_CONFERENTE2")), mDoacao,
+                      Encerrada}))
         Mensagens::show(this, QMessageBox::Information, Caption, db->lastError());
 }
 

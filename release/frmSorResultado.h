@@ -117,8 +117,23 @@ private:
         bool espelho = false; ///< shows a value of the donation (the hematocrit)
     };
 
+    /** How a save ended: written (the window loaded again), refused with
+     *  the window as it was, or refused with the window loaded again. */
+    enum class Desfecho { Gravado, Recusado, Recarregado };
+
     void AtualizaMenu();
-    bool ValidaDados();
+    /** The checks before a save; naoConfirmou: the user did not confirm a
+     *  blood group unlike the donor's last one. */
+    bool ValidaDados(bool *naoConfirmou = nullptr);
+    /** The save of one request: the frame's save types (or retypes after
+     *  the reopening), the buttons confer and send. */
+    Desfecho grava(Sorologia::Pedido pedido);
+    /** A conference whose checker did not confirm oque: told, unsigned, and
+     *  the window loaded again. */
+    Desfecho naoConfirmada(const QString &oque);
+    /** Whether the send can reach the state system, or needs not (sent
+     *  whole before); if not, the user is told and nothing is written. */
+    bool shtConfigurado();
     bool permite(const char *direito, bool avisa);
     bool processamentoFechado();
     void Envia();
@@ -150,11 +165,11 @@ private:
     Binder mBDoador;
     QString mFase;
     int mPassos = -1; ///< the serology's steps as loaded (Sorologia::passos)
+    /** What the load read of what a save must not write over. */
+    Sorologia::Carga mCarga;
     /** The typist and checker the donation holds (0: nobody), not the
      *  pickers, which show the user for the step he may make. */
     int mDigitador = 0;
     int mConferente = 0;
-    bool mConferir = false;
-    bool mEnviar = false;
     bool mLiberar = false;
 };

@@ -69,8 +69,9 @@ void emite(Report &report, bool imprimir, QWidget *caller, const QString &legend
         gancho()(report, imprimir, caller, legenda);
         return;
     }
+    // Printed where every print of the program goes: the frame's choice.
     if (imprimir) {
-        outputReport(report, ReportOutput::Prompt, caller);
+        outputReport(report, ReportOutput::Direct, caller);
         return;
     }
     report.prepare();

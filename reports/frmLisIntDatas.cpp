@@ -1,8 +1,11 @@
 #include "reports/frmLisIntDatas.h"
 
 #include "controls/RegistroDoador.h"
-#include "session/RunState.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportLayout.h"
+#include "session/Conexao.h"
+#include "session/NomeDaUnidade.h"
+#include "session/RunState.h"
 
 #include <QInputDialog>
 
@@ -103,6 +106,9 @@ bool frmLisIntDatas::preparaConsulta(const QDate &de, const QDate &ate, Consulta
 void frmLisIntDatas::imprimeLinhas(const RecordsetPtr &linhas, bool imprimir)
 {
     mRelatorio->setDataSource(1, linhas);
+    // The heading names the unit, where the layout has one of its own.
+    if (!mRelatorio->layout().table2.isEmpty() && gConexao && gConexao->Ativa())
+        mRelatorio->setDataSource(2, NomeDaUnidade::cabecalho(*gConexao->Ativa(), gUnidade));
     mRelatorio->prepare();
     mRelatorio->setComment(PeriodoDatas::comentario(mskDataInicial, mskDataFinal));
     mRelatorio->setAuthor(gUsuarioNome);

@@ -17,6 +17,12 @@ QHash<int, QString> todas(DbConnection &principal)
     return nomes;
 }
 
+RecordsetPtr cabecalho(DbConnection &principal, int unidade)
+{
+    return principal.openRecordset(
+        QStringLiteral("SELECT NOME_FANTASIA, RAZAO_SOCIAL FROM CONFIGURACAO WHERE SISTEMA=?"), {unidade});
+}
+
 QString daAgencia(const QString &agencia)
 {
     // Two units may share an agency: the first one names it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/Recordset.h"
+
 #include <QHash>
 #include <QString>
 
@@ -17,6 +19,11 @@ namespace NomeDaUnidade {
 /** Each unit's name by its code, read from the main database; a unit whose
  *  settings name nothing is left out. Empty when it could not be read. */
 QHash<int, QString> todas(DbConnection &principal);
+
+/** The heading every printout names the unit with: one row of the unit's
+ *  NOME_FANTASIA and RAZAO_SOCIAL (a report's table 2), none for a unit
+ *  without settings. Null when it could not be read. */
+RecordsetPtr cabecalho(DbConnection &principal, int unidade);
 
 /** SQL of the name of an agency (agencia: the alias of its AGENCIA row): a
  *  unit's own agency (CONFIGURACAO.AGENCIA) is the unit and goes by the

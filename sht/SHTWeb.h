@@ -90,6 +90,9 @@ public:
 
     /** The test environment was chosen at creation. */
     bool ambienteTeste() const { return mTeste; }
+    /** What the user is told when the INI leaves empty a key a send needs;
+     *  empty when all are set. Lets a window check before it writes. */
+    QString faltaConfiguracaoEnvio() const { return faltaConfiguracao({}); }
 
     /** Standard Base64 of the text's characters taken as bytes (codes above
      *  255 as "?"). */

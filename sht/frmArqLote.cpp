@@ -10,6 +10,7 @@
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
 #include "session/Mensagens.h"
+#include "session/NomeDaUnidade.h"
 #include "session/RunState.h"
 #include "sht/SHTWeb.h"
 #include "sht/ShtHooks.h"
@@ -421,7 +422,10 @@ bool frmArqLote::montaRelatorio(Report &report)
         return false;
     }
     mListagem->MoveFirst();
-    report.setDataSource(mListagem);
+    // The heading names the unit, as every printout's.
+    report.setDataSource(mListagem, gConexao && gConexao->Ativa()
+                                        ? NomeDaUnidade::cabecalho(*gConexao->Ativa(), gUnidade)
+                                        : RecordsetPtr());
     const QString descricao = !mListagemPendentes && !mTextos.tituloDescricaoEnviados.isEmpty()
                                   ? mTextos.tituloDescricaoEnviados
                                   : mTextos.tituloDescricao;

@@ -84,16 +84,25 @@ def grava(nome, paragrafos):
     os.replace(caminho + '.tmp', caminho)
 
 
-# The exam report of a donation whose card is held: the fields of the donor
-# and the blood type. A site whose exam register gives exams a report field
-# (Parâmetros, exam register: "Campo laudo") adds one form field of that name
-# for each, and one more ending in "P" for an exam with a general legend.
+# The exam report of a donation whose card is held: the fields of the donor,
+# the blood type and each exam of the panel db/create gives a new site (step
+# 037 of db/upgrade.d gives each one its report legend and field, "Campo no
+# modelo do laudo" in Parâmetros > Sorologia > Exame): an exam with a general
+# legend fills two fields, its own and one ending in "P" (its reactive line),
+# a single-word one its own; the irregular antibody screen "PAI" and the
+# antibodies found. A site whose exam register differs adds or drops a form
+# field of that name for each exam it reports.
+PAINEL_GERAL = ['HIV', 'HBSAG', 'ANTIHBC', 'HCV', 'CHAGAS', 'SIFILIS', 'HTLV']
 grava('ovd_recepcao_laudo_geral_do_doador.doc', [
     p(['LAUDO DE EXAMES DO DOADOR'], 'Titulo'),
     p(['Doador(a): ', campo('Nome'), '    Registro: ', campo('Registro')]),
     p(['Sexo: ', campo('Sexo'), '    Nascimento: ', campo('Nascimento')]),
     p(['Data da doação: ', campo('DataDoacao')]),
     p(['Grupo sanguíneo: ', campo('GRUPO_SANGUINEO'), '    Fator Rh ', campo('FATOR_RH')]),
+    p(['Exames sorológicos'], 'Texto'),
+] + [p([campo(c), campo(c + 'P')]) for c in PAINEL_GERAL] + [
+    p(['Hemoglobina S: ', campo('HBS')]),
+    p(['Pesquisa de anticorpos irregulares: ', campo('PAI'), ' ', campo('PAI_ANTICORPO')]),
     p([campo('LAUDO_ANEXO')], 'Texto'),
     p(['Emitido em ', campo('DataLaudo')], 'Direita'),
 ])

@@ -313,7 +313,7 @@ bool ImpressaoTransfusao::beneficiadas(Report &report)
             "CONFIGURACAO.SOROLOGIA_BOLSA, CONFIGURACAO.SLOGAN, COLETA.ETIQUETA_BOLSA, CAST(COLETA.ETIQUETA_BOLSA AS "
             "VARCHAR(40)) AS ETIQUETA_CODE, CS.DESCRICAO AS COMPONENTE, CS.ARMAZENAMENTO, COALESCE(BM_BE.VOLUME_FINAL, "
             "BE.VOLUME) AS VOLUME, TS.FATOR_RH, TS.GRUPO, BM_BE.DATA_HORA_BENEFICIAMENTO, DOACAO.DATA, "
-            "DOACAO.CATEGORIA, CAST('   ' AS VARCHAR(3)) AS PAI, CASE WHEN DOACAO.CATEGORIA LIKE '%Autóloga%' THEN "
+            "DOACAO.CATEGORIA, CAST('' AS VARCHAR(80)) AS PAI, CASE WHEN DOACAO.CATEGORIA LIKE '%Autóloga%' THEN "
             "DOADOR.NOME ELSE DOADOR.INICIAIS END AS INICIAIS, DOADOR.CODIGO_NR, DOADOR.CODIGO_ANO, "
             "(PROCESSAMENTO.SANGUE_TOTAL_PESO-90.88)/1.05 AS SANGUE_TOTAL_PESO, COLETA.HORA_INICIO, "
             "BOLSA.FABRICANTE_NOME, BOLSA.FABRICANTE_LOTE, BOLSA.VENCIMENTO AS VENCIMENTO_BOLSA, BOLSA.ANTI_COAGULANTE, "
@@ -353,12 +353,11 @@ bool ImpressaoTransfusao::beneficiadas(Report &report)
             linhas->setValue(QStringLiteral("SOROLOGIA_BOLSA"), sorologias.value(doacao));
             serologiaEditada = serologiaEditada || !sorologias.value(doacao).isEmpty();
         }
-        const QVariant pai = mConexao.scalar(
-            QStringLiteral("SELECT FIRST 1 RESULTADO FROM SOROLOGIA_REAGENTE INNER JOIN EXAME ON "
-                           "EXAME.CODIGO=SOROLOGIA_REAGENTE.EXAME AND EXAME.LEGENDA_LAUDO='PAI' WHERE "
-                           "SOROLOGIA_REAGENTE.DOACAO=?"),
-            {doacao});
-        linhas->setValue(QStringLiteral("PAI"), pai.toString().left(3));
+        // As the bag's own label reads it; a character written out is kept whole.
+        const QString pai = PaiDaDoacao(mConexao, doacao);
+        linhas->setValue(QStringLiteral("PAI"), pai.contains(QLatin1String("<U+")) ? pai : pai.left(3));
+        if (linhas->value(QStringLiteral("USO_ESPECIFICO")).toInt() == 0)
+            linhas->setValue(QStringLiteral("USO_ESPECIFICO"), QVariant());
         const QVariant hemolisina = mConexao.scalar(
             QStringLiteral("SELECT FIRST 1 CASE WHEN TRIM(RESULTADO) LIKE 'POS' THEN 'Hemol +' ELSE '' END FROM "
                            "SOROLOGIA_REAGENTE INNER JOIN EXAME ON EXAME.CODIGO=SOROLOGIA_REAGENTE.EXAME AND "

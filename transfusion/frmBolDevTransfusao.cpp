@@ -101,7 +101,7 @@ frmBolDevTransfusao::frmBolDevTransfusao(QWidget *parent)
     par(gt, transfusao, QStringLiteral("Componente sanguíneo [código]"), txtCampo[5], 2, 0, 2);
     par(gt, transfusao, QStringLiteral("Etiqueta Bolsa"), txtCampo[3], 2, 2);
     par(gt, transfusao, QStringLiteral("Vencimento"), txtCampo[4], 3, 0);
-    par(gt, transfusao, QStringLiteral("Volume (ml)"), txtCampo[1], 3, 1);
+    par(gt, transfusao, QStringLiteral("Volume (mL)"), txtCampo[1], 3, 1);
     auto *tipo = new QGroupBox(QStringLiteral("Tipo de devolução"), this);
     auto *vt = new QVBoxLayout(tipo);
     vt->addWidget(optTipo[0]);

@@ -7,6 +7,7 @@
 #include "controls/axgrid.h"
 #include "controls/frmSearch.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/GuardaDoLido.h"
 #include "release/clsBolsa.h"
 #include "session/Conexao.h"
 #include "session/FBDataProvider.h"
@@ -283,6 +284,13 @@ void frmBolReacao::CarregaDados(int codLink, int codBMBE, int codReacao)
     dcbResultadosReceptor[2]->setBoundText(mov && !mov->Eof() ? mov->value(QStringLiteral("PAI")) : QVariant());
     dcbResultadosReceptor[1]->setBoundText(mov && !mov->Eof() ? mov->value(QStringLiteral("COOMBS_DIRETA"))
                                                               : QVariant());
+    // What the save compares with what is stored then: it writes only what
+    // was changed here.
+    mLido.pai = mov && !mov->Eof() ? mov->value(QStringLiteral("PAI")) : QVariant();
+    mLido.coombs = mov && !mov->Eof() ? mov->value(QStringLiteral("COOMBS_DIRETA")) : QVariant();
+    mLido.reacao = reacao && !reacao->Eof() ? reacao->value(QStringLiteral("REACAO_TRANSFUSIONAL")) : QVariant();
+    mLido.reacaoDaBolsa = temBolsa ? bolsa->value(QStringLiteral("REACAO_TRANSFUSIONAL")) : QVariant();
+    mLido.funcionario = funcionario;
     mAAC = texto(mov, "AUTO_ANTICORPO");
     AtualizaMenu();
 }
@@ -393,19 +401,47 @@ bool frmBolReacao::grava(QString *erro)
                                   {codigo, mMovimento, tipo}))
             return falha(QString());
         mReacao = codigo;
-    } else if (!db->Execute(QStringLiteral("UPDATE BOLSA_MOV_REACAO_TRA SET REACAO_TRANSFUSIONAL=? WHERE CODIGO=?"),
-                            {tipo, mReacao})) {
-        return falha(QString());
     }
-    if (!db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO SET PAI=?, COOMBS_DIRETA=? WHERE CODIGO=?"),
-                     {dcbResultadosReceptor[2]->BoundText(), dcbResultadosReceptor[1]->BoundText(), mMovimento}))
-        return falha(QString());
+    // Each row written only where changed here, and never over what another
+    // workstation stored since the window loaded it.
+    const auto escreve = [&](GuardaDoLido::Escrita &escrita) {
+        switch (escrita.grava(*db, erro)) {
+        case GuardaDoLido::Escrita::Gravada: return true;
+        case GuardaDoLido::Escrita::Alterada: break;
+        case GuardaDoLido::Escrita::Inexistente:
+            *erro = QStringLiteral("A bolsa da reação não existe mais!");
+            break;
+        case GuardaDoLido::Escrita::Falhou: return falha(QString());
+        }
+        db->RollbackTrans();
+        return false;
+    };
+    if (!nova) {
+        GuardaDoLido::Escrita registro(QStringLiteral("BOLSA_MOV_REACAO_TRA"), QStringLiteral("CODIGO"), mReacao);
+        registro.poe(QStringLiteral("REACAO_TRANSFUSIONAL"), mLido.reacao, tipo, QStringLiteral("Reação transfusional"));
+        if (!escreve(registro))
+            return false;
+    }
+    GuardaDoLido::Escrita documento(QStringLiteral("BOLSA_MOVIMENTO"), QStringLiteral("CODIGO"), mMovimento);
+    documento.poe(QStringLiteral("PAI"), mLido.pai, dcbResultadosReceptor[2]->BoundText(), QStringLiteral("P.A.I."));
+    documento.poe(QStringLiteral("COOMBS_DIRETA"), mLido.coombs, dcbResultadosReceptor[1]->BoundText(),
+                  QStringLiteral("Coombs Direto (CD)"));
+    if (!escreve(documento))
+        return false;
+    GuardaDoLido::Escrita linha(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"), QStringLiteral("CODIGO"), mBMBE);
+    linha.poe(QStringLiteral("REACAO_TRANSFUSIONAL"), mLido.reacaoDaBolsa, tipo, QStringLiteral("Reação transfusional"));
+    linha.poe(QStringLiteral("FUNCIONARIO_REACAO"), mLido.funcionario, funcionario,
+              QStringLiteral("Funcionário responsável"));
+    const bool linhaMudou = linha.mudou();
+    if (!escreve(linha))
+        return false;
     // A pool's bags are the rows of its number in this document only: a
-    // discard copies the number into rows of its own.
+    // discard copies the number into rows of its own. They follow the bag's.
     if (!mPool.isNull()) {
-        if (!db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET REACAO_TRANSFUSIONAL=?, "
-                                        "FUNCIONARIO_REACAO=? WHERE POOL=? AND BOLSA_MOVIMENTO=?"),
-                         {tipo, funcionario, mPool, mMovimento}))
+        if (linhaMudou
+            && !db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET REACAO_TRANSFUSIONAL=?, "
+                                           "FUNCIONARIO_REACAO=? WHERE POOL=? AND BOLSA_MOVIMENTO=? AND CODIGO<>?"),
+                            {tipo, funcionario, mPool, mMovimento, mBMBE}))
             return falha(QStringLiteral("Erro ao definir reação para as bolsas do pool ") + mPool.toString()
                          + QStringLiteral(": "));
         if (nova && !db->Execute(QStringLiteral("INSERT INTO B_MOV_R_TRA_B_MOV_B_EST (BOLSA_MOV_REACAO_TRA, "
@@ -414,15 +450,10 @@ bool frmBolReacao::grava(QString *erro)
                                  {mReacao, mPool, mMovimento}))
             return falha(QStringLiteral("Erro ao inserir reação para as bolsas do pool ") + mPool.toString()
                          + QStringLiteral(": "));
-    } else {
-        if (nova && !db->Execute(QStringLiteral("INSERT INTO B_MOV_R_TRA_B_MOV_B_EST (BOLSA_MOV_REACAO_TRA, "
-                                                "BOLSA_MOVIMENTO_BOLSA_ESTOQUE) VALUES (?, ?)"),
-                                 {mReacao, mBMBE}))
-            return falha(QString());
-        if (!db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET REACAO_TRANSFUSIONAL=?, "
-                                        "FUNCIONARIO_REACAO=? WHERE CODIGO=?"),
-                         {tipo, funcionario, mBMBE}))
-            return falha(QString());
+    } else if (nova && !db->Execute(QStringLiteral("INSERT INTO B_MOV_R_TRA_B_MOV_B_EST (BOLSA_MOV_REACAO_TRA, "
+                                                   "BOLSA_MOVIMENTO_BOLSA_ESTOQUE) VALUES (?, ?)"),
+                                    {mReacao, mBMBE})) {
+        return falha(QString());
     }
     if (!db->CommitTrans())
         return falha(QString());

@@ -70,6 +70,15 @@ private:
     int mMovimento = -1;
     int mEstoque = -1;
     QVariant mPool;
+    /** The stored values the save may write, as loaded. */
+    struct
+    {
+        QVariant pai;
+        QVariant coombs;
+        QVariant reacao;        ///< the reaction's type
+        QVariant reacaoDaBolsa; ///< the bag row's reaction and employee
+        QVariant funcionario;
+    } mLido;
     QString mAAC;
     QString mUltimaChave;
     int mUltimoCampo = 0;

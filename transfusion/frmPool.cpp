@@ -7,6 +7,7 @@
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/GuardaDoLido.h"
 #include "release/RetiradaBolsa.h"
 #include "release/clsBolsa.h"
 #include "session/Conexao.h"
@@ -218,6 +219,12 @@ bool frmPool::AtualizaDados(int movimento, int receptor)
     }
     const RecordsetPtr rs = db ? db->openRecordset(kLinhas, {pool, movimento}) : RecordsetPtr();
     const bool existe = rs && rs->RecordCount() > 0;
+    mLido = {};
+    if (existe) {
+        rs->MoveFirst();
+        mLido = {rs->value(QStringLiteral("DATA_HORA_POOL")), rs->value(QStringLiteral("FUNCIONARIO")),
+                 rs->value(QStringLiteral("BENEFICIAMENTO")), rs->value(QStringLiteral("VOLUME_FINAL"))};
+    }
     if (!existe) {
         mskData->setText(QDateTime::currentDateTime().toString(kFormato));
         dcbResponsavel->setBoundText(gFuncionario);
@@ -282,10 +289,13 @@ bool frmPool::excluiSalva(int marca, QString *erro)
     const double novoTotal = qMax(0.0, mVolumeFinal - mVolumes.value(marca));
     // The bag goes as a single bag of the document goes, and the rows left
     // keep the pool's total right.
+    // The total the rows left keep loses the bag's volume, whatever another
+    // workstation made of it.
+    const double volume = mVolumes.value(marca);
     *erro = RemocaoBolsa::remove(*ConexaoPrincipal(), mMovimento, marca, pool, [&](DbConnection &db) {
-        return db.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET VOLUME_FINAL=? WHERE POOL=? AND "
-                                         "BOLSA_MOVIMENTO=?"),
-                          {novoTotal, pool, mMovimento})
+        return db.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET VOLUME_FINAL=MAXVALUE(0, "
+                                         "COALESCE(VOLUME_FINAL, 0) - ?) WHERE POOL=? AND BOLSA_MOVIMENTO=?"),
+                          {volume, pool, mMovimento})
                    ? QString()
                    : ConflitoGravacao::texto(db.lastError());
     });
@@ -293,6 +303,8 @@ bool frmPool::excluiSalva(int marca, QString *erro)
         return false;
     // linhaRemovida takes unsaved bags' volumes only: this one is taken here.
     mVolumeFinal = novoTotal;
+    if (mLido.volume.isValid())
+        mLido.volume = qMax(0.0, mLido.volume.toDouble() - volume);
     mostraVolume();
     return true;
 }
@@ -399,15 +411,48 @@ bool frmPool::grava(QString *erro)
     const QString gravacao = QStringLiteral("Não foi possível atualizar a tabela Bolsas movimento do POOL!\n");
     for (int linha : mGrade->salvas()) {
         const int bolsa = mGrade->marca(linha);
-        int alteradas = 0;
-        if (!db->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET DATA_HORA_POOL=?, FUNCIONARIO=?, "
-                                        "BENEFICIAMENTO=?, VOLUME_FINAL=? WHERE BOLSA_MOVIMENTO=? AND BOLSA_ESTOQUE=? "
-                                        "AND POOL=?"),
-                         {preparo, funcionario, beneficiamento, mVolumeFinal, mMovimento, bolsa, pool}, &alteradas))
+        bool lida = false;
+        const int ficou = db->scalar(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE "
+                                                    "BOLSA_MOVIMENTO=? AND BOLSA_ESTOQUE=? AND POOL=?"),
+                                     {mMovimento, bolsa, pool}, &lida)
+                              .toInt();
+        if (!lida)
             return falha(gravacao + db->lastError());
-        if (alteradas == 0)
+        if (ficou == 0)
             return falha(gravacao + QStringLiteral("A bolsa ") + axgBolsa->TextMatrix(linha, 1)
                          + QStringLiteral(" foi retirada do pool por outra estação."));
+    }
+    // What the pool's bags share, written only where changed here and never
+    // over what another workstation stored since; the bags added take it as
+    // it is stored then.
+    QVariantList comum{preparo, funcionario, beneficiamento, mVolumeFinal};
+    if (!mGrade->salvas().isEmpty()) {
+        GuardaDoLido::Escrita escrita(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"),
+                                      {QStringLiteral("POOL"), QStringLiteral("BOLSA_MOVIMENTO")}, {pool, mMovimento});
+        escrita.poe(QStringLiteral("DATA_HORA_POOL"), mLido.data, preparo, QStringLiteral("Data/Hora de preparo"));
+        escrita.poe(QStringLiteral("FUNCIONARIO"), mLido.funcionario, funcionario, QStringLiteral("Responsável"));
+        escrita.poe(QStringLiteral("BENEFICIAMENTO"), mLido.beneficiamento, beneficiamento,
+                    QStringLiteral("Beneficiamento"));
+        escrita.poe(QStringLiteral("VOLUME_FINAL"), mLido.volume, mVolumeFinal, QStringLiteral("Volume final"));
+        QString recusa;
+        switch (escrita.grava(*db, &recusa)) {
+        case GuardaDoLido::Escrita::Gravada: break;
+        case GuardaDoLido::Escrita::Alterada:
+            *erro = recusa;
+            db->RollbackTrans();
+            return false;
+        case GuardaDoLido::Escrita::Inexistente:
+        case GuardaDoLido::Escrita::Falhou: return falha(gravacao + recusa);
+        }
+        const RecordsetPtr guardado = db->openRecordset(
+            QStringLiteral("SELECT FIRST 1 DATA_HORA_POOL, FUNCIONARIO, BENEFICIAMENTO, VOLUME_FINAL FROM "
+                           "BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE POOL=? AND BOLSA_MOVIMENTO=?"),
+            {pool, mMovimento});
+        if (!guardado || guardado->Eof())
+            return falha(gravacao + db->lastError());
+        guardado->MoveFirst();
+        for (int i = 0; i < comum.size(); ++i)
+            comum[i] = guardado->value(i);
     }
     for (int linha : mGrade->novas()) {
         const int bolsa = GradeBolsas::codigo(mGrade->marca(linha));
@@ -417,7 +462,7 @@ bool frmPool::grava(QString *erro)
         if (!db->Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO,BOLSA_ESTOQUE,POOL,"
                                         "DATA_HORA_POOL,FUNCIONARIO,BENEFICIAMENTO,VOLUME_FINAL,REACAO_TRANSFUSIONAL,"
                                         "CONFIRMADO,PROVA_CRUZADA,FILTRO) VALUES (?,?,?,?,?,?,?,0,0,?,?)"),
-                         {mMovimento, bolsa, pool, preparo, funcionario, beneficiamento, mVolumeFinal,
+                         {mMovimento, bolsa, pool, comum.at(0), comum.at(1), comum.at(2), comum.at(3),
                           axgBolsa->TextMatrix(linha, 6), filtro.toString().isEmpty() ? QVariant(0) : filtro}))
             return falha(gravacao + db->lastError());
     }

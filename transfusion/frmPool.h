@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 class DataCombo;
 class GradeBolsas;
@@ -88,6 +89,14 @@ private:
     int mMovimento = -1;
     int mReceptor = -1;
     double mVolumeFinal = 0;
+    /** What the pool's bags share, as loaded. */
+    struct
+    {
+        QVariant data;
+        QVariant funcionario;
+        QVariant beneficiamento;
+        QVariant volume;
+    } mLido;
     double mUltimoVolume = 0;
     QString mComponenteSHT;
     /** The volume of each bag listed, by component code. */

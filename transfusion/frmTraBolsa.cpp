@@ -577,6 +577,10 @@ void frmTraBolsa::CarregaDados(int documento, int receptor)
     }
     // A known recipient's blood type is the register's to change.
     dcbTipoSanguineo->setEnabled(!conhecido);
+    // The recipient's row is all his transfusions': a save writes only what
+    // was changed here, and never over what another workstation stored since.
+    mRsMovimento->setGuardaLido(true);
+    mRsReceptor->setGuardaLido(true);
 
     mBMovimento.setRecordset(mRsMovimento);
     mBReceptor.setRecordset(mRsReceptor);
@@ -591,6 +595,7 @@ void frmTraBolsa::CarregaDados(int documento, int receptor)
     txtCampo[6]->setText(textoHora(mRsMovimento->value(QStringLiteral("HORA"))));
     txtCampo[12]->setText(textoHora(mRsMovimento->value(QStringLiteral("HORA_TERMINO"))));
     chkReserva->setChecked(mRsMovimento->value(QStringLiteral("RESERVA")).toInt() != 0);
+    mReservaCarregada = chkReserva->isChecked();
     chkAmbulatorial->setChecked(mRsMovimento->value(QStringLiteral("AMBULATORIAL")).toInt() != 0);
 
     carregaBolsas();
@@ -1116,7 +1121,7 @@ bool frmTraBolsa::gravaTudo(QString *erro)
     if (mRsReceptor->isNewRow() && mRsReceptor->value(QStringLiteral("FALECIDO")).isNull())
         mRsReceptor->setValue(QStringLiteral("FALECIDO"), 0);
     if (!mRsReceptor->UpdateBatch()) {
-        *erro = mRsReceptor->lastError();
+        *erro = mBReceptor.erroDaGravacao();
         return false;
     }
     const int receptor = mRsReceptor->value(QStringLiteral("CODIGO")).toInt();
@@ -1148,12 +1153,13 @@ bool frmTraBolsa::gravaTudo(QString *erro)
         return false;
     }
     if (!mRsMovimento->UpdateBatch()) {
-        *erro = mRsMovimento->lastError();
+        *erro = mBMovimento.erroDaGravacao();
         return false;
     }
     if (!gravaBolsas(documento, receptor, erro) || !confereCompatibilidade(receptor, erro))
         return false;
-    if (eraReserva && !chkReserva->isChecked() && !confirmaPools(documento, receptor, erro))
+    // Only a reservation undone in this window confirms its pools.
+    if (mReservaCarregada && eraReserva && !chkReserva->isChecked() && !confirmaPools(documento, receptor, erro))
         return false;
 
     QString antigo = mProntuarioAntigo.trimmed();
@@ -1173,6 +1179,8 @@ bool frmTraBolsa::gravaBolsas(int documento, int receptor, QString *erro)
 {
     DbConnection *db = ConexaoPrincipal();
     axgrid *g = axgBolsa;
+    // A saved bag's confirmation follows the reservation only when it was
+    // changed here: one confirmed meanwhile stays so.
     const int confirmado = chkReserva->isChecked() ? 0 : -1;
     const QDate transfusao = QDate::fromString(mskDataTransfusao->text().trimmed(), Formato);
     const QString falha = QStringLiteral("Não foi possível atualizar a tabela Bolsas movimento do estoque!");
@@ -1198,7 +1206,7 @@ bool frmTraBolsa::gravaBolsas(int documento, int receptor, QString *erro)
                 *erro = falha;
                 return false;
             }
-        } else if (marca > 0
+        } else if (marca > 0 && chkReserva->isChecked() != mReservaCarregada
                    && !gravaConfirmacao(documento, marca, g->TextMatrix(r, 1), confirmado, transfusao, receptor,
                                         retirada, erro)) {
             return false;

@@ -198,6 +198,7 @@ private:
     bool mReacao = false;
     bool mEnvioPendente = false;
     bool mCarregando = false;
+    bool mReservaCarregada = false; ///< the reservation as the document was loaded
     int mCadastroPendente = -1;
     QString mUltimaChave;
     int mUltimoCampo = 0;

@@ -5,6 +5,7 @@
 #include "DbConnection.h"
 #include "DbInternal.h"
 #include "EsperaNoServidor.h"
+#include "GuardaDoLido.h"
 #include "LeituraDireta.h"
 
 #include <QDate>
@@ -605,6 +606,8 @@ struct Recordset::Data
     QString updTable;                 ///< set by setUpdateTable
     QStringList updKeys;
     bool readOnly = false;
+    bool guardaLido = false;          ///< setGuardaLido
+    QStringList alterados;            ///< what the last refusal found stored since it was read
     QString lastError;
 
     QHash<int, RowUndo> txUndo;       ///< rows written in the open transaction
@@ -1701,6 +1704,22 @@ bool Recordset::isReadOnly() const
     return d->readOnly;
 }
 
+void Recordset::setGuardaLido(bool on)
+{
+    d->guardaLido = on;
+}
+
+bool Recordset::guardaLido() const
+{
+    return d->guardaLido;
+}
+
+QStringList Recordset::alteradosDesdeALeitura() const
+{
+    return d->alterados;
+}
+
+
 QString Recordset::sql() const
 {
     return d->sql;
@@ -1766,12 +1785,57 @@ bool runStatement(DbConnection *conn, const QString &sql, const QVariantList &pa
     return true;
 }
 
+bool ehBlob(int type)
+{
+    return type == FieldTypes::adLongVarChar || type == FieldTypes::adLongVarBinary || type == FieldTypes::adBinary;
+}
+
+/** Reads again, under lock in db's transaction, the columns cols of row
+ *  (its table's row named by where and keyParams) and compares each with
+ *  what the set read (the edit's original, or the cell when unedited) and
+ *  with what is being written (the cell): the fields stored otherwise than
+ *  both go to alterados, and the refusal to erro. False too, with erro,
+ *  when the read fails or the row is gone. */
+template <class Dados>
+bool releSobTrava(Dados &d, DbConnection *db, const QString &table, const QString &where,
+                  const QVariantList &keyParams, int row, const Edit *edit, const std::vector<int> &cols,
+                  QStringList *alterados, QString *erro)
+{
+    QStringList names;
+    for (int i : cols)
+        names << quoteIdent(d.cols[i].baseColumn);
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 WITH LOCK")
+                            .arg(names.join(QStringLiteral(", ")), quoteIdent(table), where);
+    QVariantList back;
+    if (!runStatement(db, sql, keyParams, erro, nullptr, &back))
+        return false;
+    if (back.isEmpty()) {
+        *erro = QStringLiteral("O registro a alterar não foi encontrado na tabela %1.").arg(table);
+        return false;
+    }
+    for (size_t k = 0; k < cols.size() && qsizetype(k) < back.size(); ++k) {
+        const int i = cols[k];
+        QVariant agora;
+        QString ignored;
+        if (!coerce(d.cols[i], back.at(qsizetype(k)), &agora, &ignored))
+            agora = back.at(qsizetype(k));
+        const QVariant lido = (edit && !edit->original.empty()) ? edit->original[size_t(i)] : d.at(row, i);
+        if (!GuardaDoLido::mesmoValor(agora, lido) && !GuardaDoLido::mesmoValor(agora, d.at(row, i)))
+            *alterados << d.cols[i].name;
+    }
+    if (alterados->isEmpty())
+        return true;
+    *erro = GuardaDoLido::recusa(*alterados);
+    return false;
+}
+
 } // namespace
 
 bool Recordset::UpdateBatch()
 {
     c->endEdit();
     d->lastError.clear();
+    d->alterados.clear();
     if (d->readOnly)
         return d->fail(readOnlyText);
 
@@ -1852,7 +1916,8 @@ bool Recordset::UpdateBatch()
     // left empty in a new row is left out, so that it takes its default
     // (the "none" of a code, an empty text); emptied in a row that exists,
     // it is refused.
-    auto editedColumns = [&](int row, const Edit *edit, QStringList *names, QVariantList *values) {
+    auto editedColumns = [&](int row, const Edit *edit, QStringList *names, QVariantList *values,
+                             std::vector<int> *indices = nullptr) {
         for (int i = 0; edit && i < d->ncols(); ++i) {
             if (!edit->changed[size_t(i)] || !writable(i))
                 continue;
@@ -1867,6 +1932,8 @@ bool Recordset::UpdateBatch()
             }
             *names << quoteIdent(d->cols[i].baseColumn);
             *values << v;
+            if (indices)
+                indices->push_back(i);
         }
         return true;
     };
@@ -1910,24 +1977,60 @@ bool Recordset::UpdateBatch()
 
             QString sql;
             QVariantList params;
+            std::vector<int> written;
             if (s == Deleted) {
                 sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdent(table), where);
             } else {
                 QStringList names;
-                if (!editedColumns(row, edit, &names, &params)) {
+                if (!editedColumns(row, edit, &names, &params, &written)) {
                     ok = false;
                     break;
                 }
                 if (!names.isEmpty())
                     sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
                               .arg(quoteIdent(table), names.join(QStringLiteral(" = ?, ")), where);
+                if (!names.isEmpty() && d->guardaLido) {
+                    QStringList alterados;
+                    if (!releSobTrava(*d, db, table, where, keyParams, row, edit, written, &alterados, &error)) {
+                        d->alterados = alterados;
+                        ok = false;
+                        break;
+                    }
+                    // The values as the table keeps them (a trigger may
+                    // have set them otherwise): the next save compares
+                    // with these.
+                    QStringList devolvidas;
+                    for (int i : written)
+                        if (!ehBlob(d->cols[i].type))
+                            devolvidas << quoteIdent(d->cols[i].baseColumn);
+                    if (!devolvidas.isEmpty())
+                        sql += QStringLiteral(" RETURNING ") + devolvidas.join(QStringLiteral(", "));
+                }
             }
             if (!sql.isEmpty()) {
                 params += keyParams;
                 int affected = -1;
-                if (!runStatement(db, sql, params, &error, &affected)) {
+                QVariantList back;
+                const bool devolve = sql.contains(QLatin1String(" RETURNING "));
+                if (!runStatement(db, sql, params, &error, devolve ? nullptr : &affected, devolve ? &back : nullptr)) {
                     ok = false;
                     break;
+                }
+                if (devolve) {
+                    // The row was read under lock just before: it is there.
+                    affected = 1;
+                    qsizetype k = 0;
+                    for (int i : written) {
+                        if (ehBlob(d->cols[i].type) || k >= back.size())
+                            continue;
+                        QVariant v;
+                        QString ignored;
+                        if (!coerce(d->cols[i], back.at(k), &v, &ignored))
+                            v = back.at(k);
+                        ++k;
+                        u.returned.emplace_back(i, d->at(row, i));
+                        d->put(row, i, v);
+                    }
                 }
                 if (affected == 0) {
                     error = s == Deleted
@@ -2038,4 +2141,45 @@ bool Recordset::UpdateBatch()
     }
     conn->clearError();
     return true;
+}
+
+bool Recordset::confereLinhaLida()
+{
+    c->endEdit();
+    d->alterados.clear();
+    if (d->programBuilt || c->where != Cursor::OnRow || d->state[size_t(c->row)] == New)
+        return true;
+    DbConnection *conn = d->conn.data();
+    if (!conn || !conn->isOpen())
+        return d->fail(DbInternal::notOpenText());
+    const int row = c->row;
+    const QString table = updateTable();
+    const QStringList keys = d->updKeys.isEmpty() ? d->keysFor(table) : d->updKeys;
+    const auto editIt = d->edits.constFind(row);
+    const Edit *edit = editIt != d->edits.constEnd() ? &*editIt : nullptr;
+    QString where;
+    QVariantList keyParams;
+    for (int k = 0; k < keys.size(); ++k) {
+        const int i = indexOfBase(d->cols, table, keys[k]);
+        if (i < 0)
+            return d->fail(QStringLiteral("A chave da tabela %1 (%2) não está entre as colunas do registro.")
+                               .arg(table, keys.join(QLatin1Char(','))));
+        where += (k ? QStringLiteral(" AND ") : QString()) + quoteIdent(keys[k]) + QStringLiteral(" = ?");
+        keyParams << ((edit && !edit->original.empty()) ? edit->original[size_t(i)] : d->at(row, i));
+    }
+    std::vector<int> cols;
+    for (int i = 0; i < d->ncols(); ++i) {
+        const Column &col = d->cols[i];
+        if (!col.hidden && col.baseTable == table && !col.baseColumn.isEmpty() && !ehBlob(col.type))
+            cols.push_back(i);
+    }
+    if (table.isEmpty() || keys.isEmpty() || cols.empty())
+        return true;
+    QStringList alterados;
+    QString erro;
+    if (releSobTrava(*d, conn, table, where, keyParams, row, edit, cols, &alterados, &erro))
+        return true;
+    d->alterados = alterados;
+    conn->setLastError(erro);
+    return d->fail(erro);
 }

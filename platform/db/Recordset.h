@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 
@@ -191,6 +192,24 @@ public:
     QString updateTable() const;
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
+
+    /** A save over a value stored since the rows were read (by another
+     *  workstation, or any program) is refused: with the guard on,
+     *  UpdateBatch first reads again, under lock in the save's transaction,
+     *  each column it would write of a row that exists; when one no longer
+     *  holds what was read, nor already what is written, it writes nothing
+     *  and fails, naming it (alteradosDesdeALeitura(), lastError()). What it
+     *  writes is then held as the table keeps it. Off by default. */
+    void setGuardaLido(bool on);
+    bool guardaLido() const;
+    /** The same for every column of its table the current row read, written
+     *  or not, for a save that works other rows out of the whole row: false,
+     *  naming them, when one is stored otherwise now (nor as edited). Run
+     *  inside the save's transaction; true for a new row. */
+    bool confereLinhaLida();
+    /** The fields (as the select names them) the last refusal found stored
+     *  otherwise since they were read; empty after any other outcome. */
+    QStringList alteradosDesdeALeitura() const;
 
     QString sql() const;
     QString lastError() const;

@@ -359,6 +359,16 @@ public:
         return s.isEmpty() ? s : e.prefix + s + e.suffix;
     }
 
+    /** Whether a caption goes with a field that shows nothing for the row:
+     *  a heading with nothing under it is left out. */
+    bool semCampo(const Run &run, const LayoutElement &e, int row) const
+    {
+        if (e.with.isEmpty())
+            return false;
+        const Binding b = bind(run, e.with, e.table);
+        return !b.field || formatValue(raw(run, b, row), *b.field, {}).trimmed().isEmpty();
+    }
+
     bool visible(const ReportLayout &l, const QString &cond) const
     {
         if (cond.isEmpty())
@@ -629,7 +639,7 @@ public:
     {
         double h = s.height;
         for (const LayoutElement &e : s.elements) {
-            if (!e.grow || !e.visible || !visible(*run.layout, e.visibleIf))
+            if (!e.grow || !e.visible || !visible(*run.layout, e.visibleIf) || semCampo(run, e, row))
                 continue;
             const QString text = elementText(run, e, row);
             if (text.isEmpty())
@@ -737,7 +747,8 @@ void Composer::place(Run &run, LayoutSection &s, int row, QPointF origin, bool l
     }
     Page &page = pages.last();
     for (const LayoutElement &e : s.elements) {
-        if (!e.visible || !visible(*run.layout, e.visibleIf) || e.kind == LayoutElement::Subreport)
+        if (!e.visible || !visible(*run.layout, e.visibleIf) || e.kind == LayoutElement::Subreport
+            || semCampo(run, e, row))
             continue;
         Op op;
         op.r = QRectF(origin.x() + e.x, origin.y() + e.y, e.w, e.h);

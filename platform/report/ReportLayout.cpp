@@ -134,6 +134,7 @@ bool Reader::readElement(ReportLayout *layout, LayoutElement *e)
     e->borderTop = int(num("borderTop", border));
     e->borderBottom = int(num("borderBottom", border));
     e->visibleIf = attr("visible");
+    e->with = attr("with");
     e->resetGroup = int(num("reset"));
 
     if (tag == QLatin1String("special")) {

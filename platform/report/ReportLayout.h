@@ -52,6 +52,7 @@ struct LayoutElement
     QColor fill;                    ///< box background (invalid: none)
     int borderLeft = 0, borderRight = 0, borderTop = 0, borderBottom = 0; ///< 0 none, 1 single, 2 double
     QString visibleIf;              ///< "Formula='Sim'" or "Formula<>'Sim'"
+    QString with;                   ///< a field's name: shown only while that field shows a text (a caption)
     bool visible = true;
     std::shared_ptr<struct ReportLayout> subreport;
 };

@@ -123,7 +123,7 @@ void tst_frmCorteLiberacao::mostraValorELimite()
 {
     frmCorteLiberacao w(nullptr, &mCon);
     QCOMPARE(w.lblCorte->text(), QStringLiteral("26/09/2017"));
-    QVERIFY2(w.lblAlteracao->text().contains(QStringLiteral("por teste (teste)")), qPrintable(w.lblAlteracao->text()));
+    QVERIFY2(w.lblAlteracao->text().contains(QStringLiteral("por teste: teste.")), qPrintable(w.lblAlteracao->text()));
     // Nothing recorded yet: yesterday.
     const QString ontem = QDate::currentDate().addDays(-1).toString(QStringLiteral("dd/MM/yyyy"));
     QVERIFY2(w.lblLimite->text().contains(ontem), qPrintable(w.lblLimite->text()));
@@ -183,7 +183,7 @@ void tst_frmCorteLiberacao::gravaERegistra()
     QCOMPARE(mCaixas.caixas.first().icone, QMessageBox::Question);
     QCOMPARE(corte(), QDate(2016, 12, 31));
     QCOMPARE(w.lblCorte->text(), QStringLiteral("31/12/2016"));
-    QVERIFY2(w.lblAlteracao->text().contains(QStringLiteral("por Administrador (Parâmetros > Configurações Gerais)")),
+    QVERIFY2(w.lblAlteracao->text().contains(QStringLiteral("por Administrador: Parâmetros > Configurações Gerais.")),
              qPrintable(w.lblAlteracao->text()));
     const RecordsetPtr rs = mCon.openRecordset(QStringLiteral(
         "SELECT ANTES, DEPOIS, USUARIO, USUARIO_NOME, FUNCIONARIO, ORIGEM, DATA FROM CORTE_LIBERACAO_ALTERACAO "

@@ -352,7 +352,7 @@ void tst_Corridas::resultadoReagenteAntesDaGravacao_data()
     QTest::newRow("primeira conferência da liberação, reagente")
         << QStringLiteral("liberacao") << QStringLiteral("POS") << QStringLiteral("(REJEITADA) Anti-HCV: POS")
         << int(REJEITADA);
-    const QString naoRealizado = QStringLiteral("(AGUARDANDO SOROLOGIA) Anti-HCV não realizado");
+    const QString naoRealizado = QStringLiteral("(AGUARDANDO SOROLOGIA) Exame Anti-HCV não realizado");
     QTest::newRow("transfusão, não realizado") << QStringLiteral("transfusao") << QStringLiteral("NR.") << naoRealizado
                                                << int(EXAME_NAO_REALIZADO);
     QTest::newRow("primeira conferência da liberação, não realizado")

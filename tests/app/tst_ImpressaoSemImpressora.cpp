@@ -4,6 +4,7 @@
 #include "donation/LaudoDoador.h"
 #include "release/EtiquetaBolsa.h"
 #include "release/SituacaoBolsa.h"
+#include "reports/frmLivro2.h"
 #include "session/FrameServices.h"
 #include "session/RunState.h"
 #include "tests/donation/BaseDoacao.h"
@@ -20,6 +21,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -176,7 +178,7 @@ private slots:
         };
         const QList<Impressao> impressoes{
             {"atestado", [](QWidget *w) { gUsuario = 1; return DocumentosDoador::EmitirAtestado(1, w); },
-             "compareceu hoje em nosso serviço"},
+             "Atestamos para os devidos fins"},
             {"carteira", [](QWidget *w) { DocumentosDoador::EmitirCarteira(1, w); return true; }, "JOSE C. DA S. SANTOS"},
             {"etiqueta do doador", [](QWidget *w) { return DocumentosDoador::ImprimirEtiquetaDoador(1, true, w); },
              "JOSE CARLOS DA SILVA SANTOS"},
@@ -226,7 +228,7 @@ private slots:
         }
         QCOMPARE(proposto, mCasa.path() + QStringLiteral("/Atestado.pdf"));
         QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
-        QVERIFY(textoDe(arquivo).contains(QStringLiteral("compareceu hoje em nosso serviço")));
+        QVERIFY(textoDe(arquivo).contains(QStringLiteral("Atestamos para os devidos fins")));
 
         // Asked once: the donor label goes there too.
         gUsuario = 2;
@@ -260,7 +262,7 @@ private slots:
         QTest::addColumn<bool>("carteira");
         QTest::addColumn<QString>("texto");
         QTest::newRow("carteira do administrador") << 1 << true << "JOSE C. DA S. SANTOS";
-        QTest::newRow("atestado de um usuário") << 2 << false << "compareceu hoje em nosso serviço";
+        QTest::newRow("atestado de um usuário") << 2 << false << "Atestamos para os devidos fins";
     }
     void visualizadoImprimeNaEscolha()
     {
@@ -302,6 +304,80 @@ private slots:
         QVERIFY(!QFile::exists(primeiro));
         QVERIFY2(textoDe(renomeado).contains(texto), qPrintable(textoDe(renomeado)));
         QCOMPARE(historicos(12), antes + (carteira ? 1 : 0));
+    }
+
+    // A book printed from its window (Ferramentas > Livros) takes the same
+    // road as every direct print: with no choice made, the frame's dialog
+    // once, the book's own name proposed in the user's folder; then the
+    // choice, with no dialog.
+    void livroNaEscolhaDaMoldura()
+    {
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("livro.pdf"));
+        frmLivro2 livro;
+        livro.setGuardaPosicao(false);
+        livro.setWindowTitle(QStringLiteral("Livro de Coleta"));
+        livro.setLivro(QStringLiteral("Coleta"));
+        livro.mskDataInicial->setText(QStringLiteral("01/06/2024"));
+        livro.mskDataFinal->setText(QStringLiteral("30/06/2024"));
+        QSignalSpy fim(&livro, &frmPeriodo::execucaoConcluida);
+        QString proposto;
+        {
+            Piloto piloto({escolhePdf(arquivo, &proposto)});
+            livro.Imprimir(true);
+            QVERIFY(TestEnv::ate([&] { return !fim.isEmpty(); }));
+            QCOMPARE(piloto.restantes(), 0);
+        }
+        QCOMPARE(proposto, mCasa.path() + QStringLiteral("/Livro de Coleta.pdf"));
+        QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QVERIFY2(textoDe(arquivo).contains(QLatin1String("JOSE CARLOS DA SILVA SANTOS")), qPrintable(textoDe(arquivo)));
+        QCOMPARE(status(), QStringLiteral("Impressão gravada no arquivo %1.").arg(QDir::toNativeSeparators(arquivo)));
+
+        // Chosen once: printed again, it goes there, the file replaced when
+        // the user says so.
+        QFile::remove(arquivo);
+        {
+            Piloto nenhum({});
+            livro.Imprimir(true);
+            QVERIFY(TestEnv::ate([&] { return fim.size() == 2; }));
+        }
+        QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QVERIFY2(textoDe(arquivo).contains(QLatin1String("JOSE CARLOS DA SILVA SANTOS")), qPrintable(textoDe(arquivo)));
+    }
+
+    // Arquivo > Configurar Impressora makes a choice, printing nothing: the
+    // dialog says so.
+    void configurarImpressoraEscolhe()
+    {
+        QString titulo;
+        QString botao;
+        {
+            Piloto piloto({[&](QWidget *modal) {
+                auto *botoes = modal->findChild<QDialogButtonBox *>();
+                QVERIFY(botoes && botoes->button(QDialogButtonBox::Ok));
+                titulo = modal->windowTitle();
+                botao = botoes->button(QDialogButtonBox::Ok)->text().remove(QLatin1Char('&'));
+                Piloto::fecha(modal);
+            }});
+            mMoldura->Item(QStringLiteral("mnuArqConImpressora"))->trigger();
+            QCOMPARE(piloto.restantes(), 0);
+        }
+        QCOMPARE(titulo, QStringLiteral("Configurar Impressora"));
+        QCOMPARE(botao, QStringLiteral("OK"));
+        // A print that asks where it goes still reads as a print.
+        gUsuario = 1;
+        {
+            Piloto piloto({[&](QWidget *modal) {
+                auto *botoes = modal->findChild<QDialogButtonBox *>();
+                QVERIFY(botoes && botoes->button(QDialogButtonBox::Ok));
+                titulo = modal->windowTitle();
+                Piloto::fecha(modal);
+            }});
+            QVERIFY(!DocumentosDoador::EmitirAtestado(1, &mJanela));
+            QCOMPARE(piloto.restantes(), 0);
+        }
+        QVERIFY(titulo != QStringLiteral("Configurar Impressora"));
+        QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
     }
 
     // A print refused (a bag not released, a card held) says so before any

@@ -245,6 +245,8 @@ private slots:
     void geometria();
     void caixasVisiveis_data();
     void caixasVisiveis();
+    void alcancaveis_data();
+    void alcancaveis();
     void dialogosNaTela_data();
     void dialogosNaTela();
     void consultaDeBolsaSobreOutras();
@@ -512,6 +514,103 @@ void tst_Janelas::caixasVisiveis()
     }
     QCOMPARE(cortadas, QStringList());
     fecha(janela);
+}
+
+void tst_Janelas::alcancaveis_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<bool>("restaurada");
+    for (const QString &nome : janelas()) {
+        if (dialogos().contains(nome))
+            continue;
+        QTest::addRow("%s maximizada", qPrintable(nome)) << nome << false;
+        QTest::addRow("%s restaurada", qPrintable(nome)) << nome << true;
+    }
+}
+
+void tst_Janelas::alcancaveis()
+{
+    // Every window from the menu opened maximised, and then restored as a
+    // user does: each of its controls can be brought into sight, by the
+    // window's own scroll bars where it is taller or wider than the room it
+    // has.
+    QFETCH(QString, nome);
+    QFETCH(bool, restaurada);
+    // A window maximised in front, as Processamento opens: the next one
+    // opens maximised too.
+    QMdiSubWindow *frente = mFrame->areaTrabalho()->addSubWindow(new QWidget);
+    frente->setAttribute(Qt::WA_DeleteOnClose);
+    frente->showMaximized();
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY2(janela, qPrintable(mCaixas.join(QLatin1Char('\n'))));
+    auto *sub = qobject_cast<QMdiSubWindow *>(janela->parentWidget());
+    QWidget *placa = sub ? static_cast<QWidget *>(sub) : janela.data();
+    // One that shows a box as it opens is maximised by the user.
+    if (!placa->isMaximized())
+        placa->showMaximized();
+    QCoreApplication::processEvents();
+    if (restaurada) {
+        placa->showNormal();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(janela);
+    QCOMPARE(placa->isMaximized(), !restaurada);
+    // What the user can see: the frame's work area, or the screen's.
+    const QRect tela = sub ? QRect(mFrame->areaTrabalho()->viewport()->mapToGlobal(QPoint(0, 0)),
+                                   mFrame->areaTrabalho()->viewport()->size())
+                           : mFrame->screen()->availableGeometry();
+    auto *rolagem = janela->findChild<QScrollArea *>(QStringLiteral("rolagemJanela"));
+    QWidget *conteudo = rolagem ? rolagem->widget() : janela.data();
+    QStringList fora;
+    for (QWidget *w : conteudo->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(conteudo) || w->isWindow() || w->width() <= 0 || w->height() <= 0
+            || !(qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractButton *>(w)
+                 || qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QAbstractSpinBox *>(w)))
+            continue;
+        // Parts of a control (a combo's editor, a grid's own scroll bars) are the control's.
+        bool parte = false;
+        for (QWidget *p = w->parentWidget(); p && p != conteudo; p = p->parentWidget())
+            parte = parte || qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractScrollArea *>(p)
+                    || qobject_cast<QAbstractSpinBox *>(p);
+        if (parte)
+            continue;
+        // Scrolled to it whole (ensureWidgetVisible brings in only a box's cursor).
+        if (rolagem) {
+            const QPoint centro = w->mapTo(conteudo, w->rect().center());
+            rolagem->ensureVisible(centro.x(), centro.y(), w->width() / 2 + 1, w->height() / 2 + 1);
+        }
+        // What shows of it: inside every box that holds it, the window's
+        // view and the screen.
+        const QRect caixa(w->mapToGlobal(QPoint(0, 0)), w->size());
+        QRect visto = caixa & tela;
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+            visto &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+            if (p == placa)
+                break;
+        }
+        if (rolagem)
+            visto &= QRect(rolagem->viewport()->mapToGlobal(QPoint(0, 0)), rolagem->viewport()->size());
+        // A control larger than the view shows as much of it as fits.
+        const QSize vista = rolagem ? rolagem->viewport()->size() : tela.size();
+        if (visto.width() < std::min(caixa.width(), vista.width()) || visto.height() < std::min(caixa.height(), vista.height()))
+            fora << QStringLiteral("%1 %2 at %3,%4 %5x%6 shows %7x%8")
+                        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                        .arg(caixa.x() - tela.x())
+                        .arg(caixa.y() - tela.y())
+                        .arg(caixa.width())
+                        .arg(caixa.height())
+                        .arg(std::max(0, visto.width()))
+                        .arg(std::max(0, visto.height()));
+    }
+    const QSize tamanho = placa->size();
+    fecha(janela);
+    QVERIFY2(fora.isEmpty(), qPrintable(QStringLiteral("%1 %2x%3 in %4x%5:\n")
+                                            .arg(nome)
+                                            .arg(tamanho.width())
+                                            .arg(tamanho.height())
+                                            .arg(tela.width())
+                                            .arg(tela.height())
+                                        + fora.join(QLatin1Char('\n'))));
 }
 
 void tst_Janelas::dialogosNaTela_data()

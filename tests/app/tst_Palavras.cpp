@@ -8,9 +8,15 @@
 #include "admin/frmSenha.h"
 #include "controls/DataCombo.h"
 #include "controls/DocumentWindow.h"
+#include "controls/LarguraDoTitulo.h"
 #include "controls/axgrid.h"
 #include "controls/frmSearch.h"
 #include "donation/frmDoacao.h"
+#include "donation/DocumentosDoador.h"
+#include "donation/frmSearchDoadorDoacao.h"
+#include "admin/frmConGerais.h"
+#include "admin/frmCorteLiberacao.h"
+#include "release/frmLibConBolsa.h"
 #include "donation/frmTriagem.h"
 #include "platform/IniFile.h"
 #include "platform/Versao.h"
@@ -32,6 +38,10 @@
 #include "transfusion/frmTraBolsa.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QPrinter>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -40,6 +50,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTableView>
@@ -69,6 +80,8 @@ QStringList defeitos(const QString &texto)
         // "Hemocomponentes:CP"; "hh:mm" is a time's form.
         {QRegularExpression(QStringLiteral(":\\p{Lu}")), QStringLiteral("palavra colada a \":\"")},
         {QRegularExpression(QStringLiteral(" [:,.!?](\\s|$)")), QStringLiteral("espaço antes da pontuação")},
+        {QRegularExpression(QStringLiteral("\\([^()]*\\((?!(a|as|s|es|os)\\))"), QRegularExpression::CaseInsensitiveOption),
+         QStringLiteral("parênteses dentro de parênteses")},
     };
     QStringList achados;
     for (const QString &linha : texto.split(QLatin1Char('\n'))) {
@@ -119,6 +132,24 @@ QStringList textosDe(QWidget *janela)
     return t;
 }
 
+/** The read-only boxes of janela drawn as boxes one types in: on the ground
+ *  of an editable one, not the window's. */
+QStringList soLeituraQueParecemEditaveis(QWidget *janela)
+{
+    QStringList achadas;
+    for (QLineEdit *caixa : janela->findChildren<QLineEdit *>()) {
+        if (!caixa->isReadOnly() || !caixa->isEnabled() || !caixa->isVisibleTo(janela))
+            continue;
+        // The editor of a combo or of a spin box is the control's own.
+        if (qobject_cast<QComboBox *>(caixa->parentWidget()) || qobject_cast<QAbstractSpinBox *>(caixa->parentWidget()))
+            continue;
+        const QPalette p = caixa->palette();
+        if (p.color(QPalette::Active, QPalette::Base) != p.color(QPalette::Active, QPalette::Window))
+            achadas << caixa->objectName() + QLatin1Char('(') + caixa->text() + QLatin1Char(')');
+    }
+    return achadas;
+}
+
 /** A modal dialog a window shows while it opens, given up as a user does. */
 void desiste(QDialog &d)
 {
@@ -163,6 +194,15 @@ private slots:
     void listasDosCadastros_data();
     void listasDosCadastros();
     void compatibilidadeDoComponente();
+    void exameNaoRealizado();
+    void atestadoEmitidoPeloSistema();
+    void corteDaLiberacao();
+    void dicaDaPesquisaDoDoador();
+    void tituloDoEstoqueInteiro_data();
+    void tituloDoEstoqueInteiro();
+    void caixasSoLeitura_data();
+    void caixasSoLeitura();
+    void conferenciaDaSorologia();
 
 private:
     QStringList janelas() const;
@@ -392,6 +432,7 @@ void tst_Palavras::legendasDasJanelas_data()
     QTest::newRow("transfusion: CNS") << "mnuDadLibTraBolsa" << "CNS - Cartão Nacional de Saúde nº";
     QTest::newRow("reaction: direct Coombs") << "mnuDadLibReaBolsa" << "Coombs Direto (CD)";
     QTest::newRow("recipient: CNS") << "mnuDadCadReceptor" << "CNS - Cartão Nacional de Saúde nº";
+    QTest::newRow("unit's settings: CNPJ") << "mnuParConGerais" << "CNPJ";
 }
 
 // Captions the staff read by name: a unit apart from its word, "Autoanticorpo" in one word.
@@ -675,6 +716,231 @@ void tst_Palavras::compatibilidadeDoComponente()
     // Both columns in sight: the headers tell the two apart.
     QVERIFY2(direita <= g->viewport()->width(),
              qPrintable(QStringLiteral("%1 > %2").arg(direita).arg(g->viewport()->width())));
+}
+
+// An exam not done is named as an exam, whatever its name's gender: F7 on a
+// bag whose donation waits for its conference with Chagas not done.
+void tst_Palavras::exameNaoRealizado()
+{
+    DbConnection *db = gConexao->Ativa();
+    const RecordsetPtr rs = db->openRecordset(QStringLiteral(
+        "SELECT FIRST 1 D.CODIGO, C.ETIQUETA_BOLSA FROM DOACAO D JOIN COLETA C ON C.DOACAO=D.CODIGO "
+        "WHERE D.FASE='Aguardando conferência' AND D.DIGITADOR IS NOT NULL AND C.ETIQUETA_BOLSA IS NOT NULL "
+        "AND EXISTS (SELECT 1 FROM BOLSA_ESTOQUE B WHERE B.DOACAO=D.CODIGO) ORDER BY D.CODIGO"));
+    QVERIFY2(rs && rs->RecordCount() == 1, qPrintable(db->lastError()));
+    rs->MoveFirst();
+    const int doacao = rs->value(0).toInt();
+    const QString etiqueta = rs->value(1).toString();
+    const int chagas =
+        db->scalar(QStringLiteral("SELECT CODIGO FROM EXAME WHERE DESCRICAO='Doença de Chagas'")).toInt();
+    QVERIFY(chagas > 0);
+    QVERIFY2(db->Execute(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                        "VALUES (?, ?, 'NR.') MATCHING (DOACAO, EXAME)"),
+                         {doacao, chagas}),
+             qPrintable(db->lastError()));
+    mDesistencia.start(0);
+    QPointer<QWidget> janela = abre(QStringLiteral("mnuDadLibConBolsa"));
+    auto *consulta = qobject_cast<frmLibConBolsa *>(janela.data());
+    QVERIFY(consulta);
+    consulta->txtEtiquetaBolsa->setText(etiqueta);
+    QTest::keyClick(consulta->txtEtiquetaBolsa, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    mDesistencia.stop();
+    const QString fase = consulta->lblFase->text();
+    fecha(janela);
+    QVERIFY2(fase.contains(QStringLiteral("\nExame Doença de Chagas não realizado")), qPrintable(fase));
+    QVERIFY2(!fase.contains(QStringLiteral("Chagas não realizado\n(")), qPrintable(fase));
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join(QLatin1Char('\n'))));
+}
+
+// The atestado says which system issued it, by the system's name.
+void tst_Palavras::atestadoEmitidoPeloSistema()
+{
+    DbConnection *db = gConexao->Ativa();
+    const int doacao = db->scalar(QStringLiteral("SELECT MIN(CODIGO) FROM DOACAO WHERE FASE='Encerrada'")).toInt();
+    QVERIFY(doacao > 0);
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(QStringLiteral("atestado.pdf"));
+    QPrinter *impressora = mFrame->impressora();
+    const QPrinter::OutputFormat formato = impressora->outputFormat();
+    const QString arquivo = impressora->outputFileName();
+    impressora->setOutputFormat(QPrinter::PdfFormat);
+    impressora->setOutputFileName(pdf);
+    const bool emitido = DocumentosDoador::EmitirAtestado(doacao, mFrame.get());
+    impressora->setOutputFileName(arquivo);
+    impressora->setOutputFormat(formato);
+    QVERIFY2(emitido, qPrintable(mCaixas.join(QLatin1Char('\n'))));
+    QString texto;
+    TestEnv::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &texto);
+    texto = texto.simplified();
+    QVERIFY2(texto.contains(QStringLiteral("Emitido pelo sistema Zelbo - Número:")), qPrintable(texto));
+}
+
+// The release cut-off, as Configurações Gerais shows it and its own window
+// tells where it came from; changed there, the settings show the new date.
+void tst_Palavras::corteDaLiberacao()
+{
+    mDesistencia.start(0);
+    QPointer<QWidget> janela = abre(QStringLiteral("mnuParConGerais"));
+    mDesistencia.stop();
+    auto *gerais = qobject_cast<frmConGerais *>(janela.data());
+    QVERIFY(gerais);
+    const QString antes = gerais->lblCorteLiberacao->text();
+    QVERIFY(!antes.isEmpty());
+    const QString nova = QDate::fromString(antes, QStringLiteral("dd/MM/yyyy")).addDays(-1).toString(QStringLiteral("dd/MM/yyyy"));
+    QStringList textos;
+    QString depoisNaJanela;
+    QTimer passo;
+    connect(&passo, &QTimer::timeout, this, [&] {
+        auto *corte = qobject_cast<frmCorteLiberacao *>(QApplication::activeModalWidget());
+        if (!corte || !textos.isEmpty())
+            return;
+        textos = textosDe(corte);
+        corte->mskData->setFocus();
+        QTest::keyClicks(corte->mskData, QString(nova).remove(QLatin1Char('/')));
+        Mensagens::setHook([](QMessageBox::Icon, const QString &, const QString &texto, QMessageBox::StandardButtons) {
+            return texto.startsWith(QStringLiteral("Alterar a data de corte")) ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+        corte->cmdGravar->click();
+        TestEnv::caixasDesistidas(mCaixas);
+        // What the settings behind show while the box is still open.
+        depoisNaJanela = gerais->lblCorteLiberacao->text();
+        corte->cmdFechar->click();
+    });
+    passo.start(0);
+    gerais->cmdCorteLiberacao->click();
+    passo.stop();
+    const QString depois = gerais->lblCorteLiberacao->text();
+    QStringList achados;
+    for (const QString &t : std::as_const(textos))
+        achados << defeitos(t);
+    fecha(janela);
+    QVERIFY(!textos.isEmpty());
+    QVERIFY2(achados.isEmpty(), qPrintable(achados.join(QLatin1Char('\n'))));
+    QCOMPARE(depoisNaJanela, nova);
+    QCOMPARE(depois, nova);
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join(QLatin1Char('\n'))));
+}
+
+// The donor search's name box shows its hint as a hint, never as a name
+// typed: after a search by the registration it is still empty.
+void tst_Palavras::dicaDaPesquisaDoDoador()
+{
+    DbConnection *db = gConexao->Ativa();
+    const QString registro =
+        db->scalar(QStringLiteral("SELECT FIRST 1 CODIGO_NR FROM DOADOR WHERE CODIGO_NR IS NOT NULL ORDER BY CODIGO"))
+            .toString();
+    QVERIFY(!registro.isEmpty());
+    mDesistencia.start(0);
+    QPointer<QWidget> janela = abre(QStringLiteral("mnuDadDoacao"));
+    mDesistencia.stop();
+    auto *doacao = qobject_cast<frmDoacao *>(janela.data());
+    QVERIFY(doacao);
+    QString nome;
+    QString dica;
+    int linhas = -1;
+    const auto antes = frmDoacao::exibeModal;
+    frmDoacao::exibeModal = [&](QDialog &d) {
+        auto *busca = qobject_cast<frmSearchDoadorDoacao *>(&d);
+        if (!busca) {
+            desiste(d);
+            return;
+        }
+        d.show();
+        busca->txtRegistro->setFocus();
+        busca->txtRegistro->setText(registro);
+        busca->botPesquisar->click();
+        QCoreApplication::processEvents();
+        linhas = busca->dgPesquisa->model() ? busca->dgPesquisa->model()->rowCount() : -1;
+        nome = busca->txtNome->text();
+        dica = busca->txtNome->placeholderText();
+        d.reject();
+    };
+    doacao->Abrir();
+    frmDoacao::exibeModal = antes;
+    fecha(janela);
+    QVERIFY(linhas > 0);
+    QCOMPARE(nome, QString());
+    QCOMPARE(dica, QStringLiteral("Clique aqui e digite o texto para pesquisa!"));
+}
+
+void tst_Palavras::tituloDoEstoqueInteiro_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::newRow("visual") << "mnuArqEstoque";
+    QTest::newRow("tabela") << "mnuFerEstHemocomponentes";
+}
+
+// The stock view's title bar holds its whole title, as a desktop draws it.
+void tst_Palavras::tituloDoEstoqueInteiro()
+{
+    QFETCH(QString, item);
+    QPointer<QWidget> janela = abre(item);
+    QVERIFY(janela);
+    QCoreApplication::processEvents();
+    const int precisa = LarguraDoTitulo(janela->windowTitle());
+    const int largura = janela->width();
+    const QString titulo = janela->windowTitle();
+    fecha(janela);
+    QVERIFY2(largura >= precisa, qPrintable(QStringLiteral("\"%1\" needs %2 px, the window is %3").arg(titulo).arg(precisa).arg(largura)));
+}
+
+void tst_Palavras::caixasSoLeitura_data()
+{
+    textosDasJanelas_data();
+}
+
+// A box the user cannot type in does not look like one he can.
+void tst_Palavras::caixasSoLeitura()
+{
+    QFETCH(QString, nome);
+    mDesistencia.start(0);
+    QPointer<QWidget> janela = abre(nome);
+    QVERIFY2(janela, qPrintable(mCaixas.join(QLatin1Char('\n'))));
+    const QStringList achadas = soLeituraQueParecemEditaveis(janela);
+    fecha(janela);
+    QVERIFY2(achadas.isEmpty(), qPrintable(achadas.join(QLatin1Char(' '))));
+}
+
+// The serology's conference, by someone who did not type it: what is shown
+// to be signed looks read-only, and maximised the grid shows every exam.
+void tst_Palavras::conferenciaDaSorologia()
+{
+    DbConnection *db = gConexao->Ativa();
+    const int doacao = db->scalar(QStringLiteral("SELECT MIN(CODIGO) FROM DOACAO WHERE FASE='Aguardando conferência' "
+                                                 "AND DIGITADOR IS NOT NULL AND DIGITADOR<>?"),
+                                  {gFuncionario})
+                           .toInt();
+    QVERIFY(doacao > 0);
+    const int exames = db->scalar(QStringLiteral("SELECT COUNT(*) FROM EXAME WHERE SITUACAO='Ativo'")).toInt();
+    // The letters of a desktop's, larger than the test platform's own.
+    const QFont letra = QApplication::font();
+    QFont desktop = letra;
+    desktop.setPointSizeF(11);
+    QApplication::setFont(desktop);
+    const auto volta = qScopeGuard([&] { QApplication::setFont(letra); });
+    mDesistencia.start(0);
+    auto *w = qobject_cast<frmSorResultado *>(abre(QStringLiteral("mnuDadSorResultado")));
+    QVERIFY(w);
+    mDesistencia.stop();
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    QVERIFY(sub);
+    sub->showMaximized();
+    w->CarregaDoacao(doacao);
+    QCoreApplication::processEvents();
+    QVERIFY(w->cmdConferir->isEnabled());
+    const QStringList achadas = soLeituraQueParecemEditaveis(w);
+    axgrid *g = w->axgResultados;
+    QCOMPARE(g->rows(), exames);
+    int altura = 0;
+    for (int r = 0; r <= g->rows(); ++r)
+        altura += g->RowHeight(r);
+    // Less the grid's own horizontal bar, over its last row.
+    const QWidget *barra = g->findChild<QWidget *>(QStringLiteral("scrHorizontal"));
+    const int vista = g->viewport()->height() - (barra && barra->isVisible() ? barra->height() : 0);
+    QVERIFY2(achadas.isEmpty(), qPrintable(achadas.join(QLatin1Char(' '))));
+    QVERIFY2(altura <= vista, qPrintable(QStringLiteral("%1 exams take %2 px, the grid shows %3").arg(exames).arg(altura).arg(vista)));
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_Palavras)

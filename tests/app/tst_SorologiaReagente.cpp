@@ -485,7 +485,7 @@ void tst_SorologiaReagente::conferenciaComExameNaoRealizado()
         QCOMPARE(mCaixas.size(), 1);
         QVERIFY2(mCaixas.first().startsWith(QStringLiteral("A conferência não pode ser registrada")),
                  qPrintable(mCaixas.first()));
-        QVERIFY2(mCaixas.first().contains(QStringLiteral("\nAnti-HCV não realizado\n")), qPrintable(mCaixas.first()));
+        QVERIFY2(mCaixas.first().contains(QStringLiteral("\nExame Anti-HCV não realizado\n")), qPrintable(mCaixas.first()));
         QCOMPARE(mEstrada->fase(doacao), Sorologia::AguardandoConferencia);
         QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=?"), {doacao}).isNull());
     }
@@ -538,7 +538,7 @@ void tst_SorologiaReagente::saidasRecusam()
         valor(QStringLiteral("SELECT CONFERENCIA1 FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {bolsa});
     auto limpa = qScopeGuard([&] { antiHcvLimpo(doacao); });
     const bool reativo = resultado == QLatin1String("POS");
-    const QString texto = reativo ? QStringLiteral("Anti-HCV: POS") : QStringLiteral("Anti-HCV não realizado");
+    const QString texto = reativo ? QStringLiteral("Anti-HCV: POS") : QStringLiteral("Exame Anti-HCV não realizado");
     const auto guarda = [&] { antiHcv(doacao, resultado); };
 
     if (conferencia) {
@@ -641,8 +641,10 @@ void tst_SorologiaReagente::textoGuardado_data()
     QTest::addColumn<QString>("guardado"); // what the row then holds
     QTest::addColumn<int>("juizo");        // 0 accepted, 1 not done, 2 rejects
     QTest::addColumn<QVariant>("hiv");     // HIV's result stored past the trigger first; null: none
-    const auto linha = [](const char *nome, const QVariant &texto, bool cru, const QString &guardado, int juizo) {
-        QTest::newRow(nome) << texto << cru << guardado << juizo << QVariant();
+    QTest::addColumn<QString>("mostrado"); // how F7 and the refusals write it; empty: as stored
+    const auto linha = [](const char *nome, const QVariant &texto, bool cru, const QString &guardado, int juizo,
+                          const QString &mostrado = {}) {
+        QTest::newRow(nome) << texto << cru << guardado << juizo << QVariant() << mostrado;
     };
     for (const char *t : {"NEG", "neg", "Neg", " NEG ", "NOR", "nor", "  Nor"})
         linha(qPrintable(QStringLiteral("'%1'").arg(QLatin1String(t))), QString::fromLatin1(t), false,
@@ -672,10 +674,21 @@ void tst_SorologiaReagente::textoGuardado_data()
             }
     // A byte order mark stored before the database refused it: judged as
     // the text it holds, and shown so, never as the "NEG" it seems.
-    linha("U+FEFF antes de NEG, guardado antes", QStringLiteral("\uFEFFNEG"), true, QStringLiteral("\uFEFFNEG"), 2);
+    linha("U+FEFF antes de NEG, guardado antes", QStringLiteral("\uFEFFNEG"), true, QStringLiteral("\uFEFFNEG"), 2,
+          QStringLiteral("<U+FEFF>NEG"));
+    // Nor as the "NEG" a look-alike letter, a combining accent or a tag
+    // character (beyond the first 65 536) makes it seem.
+    const auto parecido = [&linha](const char *nome, const QString &texto, const char *mostrado) {
+        linha(nome, texto, true, texto, 2, QString::fromLatin1(mostrado));
+    };
+    parecido("largura total, guardado antes", QStringLiteral("\uFF2E\uFF25\uFF27"), "<U+FF2E><U+FF25><U+FF27>");
+    parecido("E cirílico, guardado antes", QStringLiteral("N\u0415G"), "N<U+0415>G");
+    parecido("acento combinado, guardado antes", QStringLiteral("NE\u0301G"), "NE<U+0301>G");
+    parecido("U+E0020, guardado antes", QStringLiteral("NEG") + QString::fromUcs4(U"\U000E0020"), "NEG<U+E0020>");
     // Behind an earlier exam's result padded so, a reactive one still shows.
     QTest::newRow("HIV 'NEG' e tab guardado antes, anti-HCV 'POS'")
-        << QVariant(QStringLiteral("POS")) << false << QStringLiteral("POS") << 2 << QVariant(QStringLiteral("NEG\t"));
+        << QVariant(QStringLiteral("POS")) << false << QStringLiteral("POS") << 2 << QVariant(QStringLiteral("NEG\t"))
+        << QString();
 }
 
 // Whatever form a result is stored in, the stock count, F7 and the
@@ -687,6 +700,7 @@ void tst_SorologiaReagente::textoGuardado()
     QFETCH(QString, guardado);
     QFETCH(int, juizo);
     QFETCH(QVariant, hiv);
+    QFETCH(QString, mostrado);
     const int doacao = doacaoDe(mLiberada);
     antiHcvLimpo(doacao);
     const std::pair<int, int> antes = estoqueAPositivo();
@@ -734,10 +748,9 @@ void tst_SorologiaReagente::textoGuardado()
     QCOMPARE(estoqueAPositivo(), std::pair(antes.first - fora, antes.second - fora));
     // F7.
     const QString f7 = consulta(mLiberada);
-    const QString forma =
-        guardado.trimmed().remove(QLatin1Char('\t')).replace(QChar(u'\uFEFF'), QStringLiteral("<U+FEFF>"));
+    const QString forma = mostrado.isEmpty() ? guardado.trimmed().remove(QLatin1Char('\t')) : mostrado;
     const QString esperado = juizo == 0   ? QStringLiteral("(LIBERADA)")
-                             : juizo == 1 ? QStringLiteral("(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado")
+                             : juizo == 1 ? QStringLiteral("(AGUARDANDO SOROLOGIA)\nExame Anti-HCV não realizado")
                                           : QStringLiteral("(REJEITADA)\nAnti-HCV: ") + forma;
     QVERIFY2(f7.contains(QStringLiteral("[%1]\n").arg(mLiberada) + esperado), qPrintable(f7));
     // The transfusion's check of the bag entered.
@@ -793,7 +806,7 @@ void tst_SorologiaReagente::reservadaDeDoacaoRejeitada()
         antiHcv(doacao, resultado);
         const QString esperado = resultado == QLatin1String("POS")
                                      ? QStringLiteral("(REJEITADA)\nAnti-HCV: POS")
-                                     : QStringLiteral("(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado");
+                                     : QStringLiteral("(AGUARDANDO SOROLOGIA)\nExame Anti-HCV não realizado");
         const QString f7 = consulta(bolsa);
         QVERIFY2(f7.contains(QStringLiteral("[%1]\n").arg(bolsa) + esperado), qPrintable(f7));
         for (int escolha : {ImpressaoTransfusao::Pedido, ImpressaoTransfusao::EtiquetaTransfusao,
@@ -921,7 +934,7 @@ void tst_SorologiaReagente::padraoNaoEhResultado()
                            &erro),
                  qPrintable(erro));
         const QString f7 = consulta(mLiberada);
-        QVERIFY2(f7.contains(QStringLiteral("[%1]\n(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado").arg(mLiberada)),
+        QVERIFY2(f7.contains(QStringLiteral("[%1]\n(AGUARDANDO SOROLOGIA)\nExame Anti-HCV não realizado").arg(mLiberada)),
                  qPrintable(padrao.toString() + QLatin1Char(' ') + f7));
         QCOMPARE(estoqueAPositivo(), std::pair(antes.first - 1, antes.second - 1));
     }

@@ -209,10 +209,10 @@ void tst_AtualizacaoReagente::resultadosJulgadosPeloBanco()
                                            "linha ou espaço não separável foi trazido à forma única")),
              qPrintable(saida));
     const QString retidos = sifilisSemPadrao
-                                ? QStringLiteral("101 (etiqueta 20240000011) Anti-HCV não realizado; "
-                                                 "102 (etiqueta 20240000012) Sífilis não realizado; "
-                                                 "103 (etiqueta 20240000013) Sífilis não realizado.")
-                                : QStringLiteral("101 (etiqueta 20240000011) Anti-HCV não realizado.");
+                                ? QStringLiteral("101 (etiqueta 20240000011) exame Anti-HCV não realizado; "
+                                                 "102 (etiqueta 20240000012) exame Sífilis não realizado; "
+                                                 "103 (etiqueta 20240000013) exame Sífilis não realizado.")
+                                : QStringLiteral("101 (etiqueta 20240000011) exame Anti-HCV não realizado.");
     QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb: componentes em estoque retidos até que o resultado seja "
                                            "digitado (exame que rejeita a doação não realizado): ")
                             + retidos),

@@ -24,7 +24,7 @@ QString antesDoPasso(const QString &caminho)
 {
     return isql(caminho, semPassoDaLiberacao() + "DROP TRIGGER DOACAO_CONFERENCIA;\nDROP TRIGGER SOROLOGIA_REAGENTE_CONFERENCIA;\n"
                          "DROP TRIGGER DOADOR_CONFERENCIA;\nDROP TRIGGER COLETA_CONFERENCIA;\n"
-                         "DROP TRIGGER SOROLOGIA_REAGENTE_INVISIVEL;\nCOMMIT;\n"
+                         "DROP TRIGGER SOROLOGIA_REAGENTE_INVISIVEL;\nDROP TRIGGER EXAME_EXIGIDO_DESDE;\nCOMMIT;\n"
                          "DROP PROCEDURE SOROLOGIA_MARCA;\nDROP FUNCTION SOROLOGIA_MARCADA;\n"
                          "DROP FUNCTION SOROLOGIA_INVISIVEL;\nDROP EXCEPTION E_SOROLOGIA;\nCOMMIT;\n"
                              + passo("023-sorologia-julgada-pelo-banco.sql") + passo("024-marca-do-exame.sql")

@@ -166,6 +166,53 @@ private slots:
         QCOMPARE(linhas(db, consulta), QStringList{esperado});
         QCOMPARE(registros(db).size(), registrados);
     }
+    // A serology cause the exam register made before it left the code empty
+    // ("99", no site's choice) loses it where it is still exactly as the
+    // register made it for an exam of that name, the old value kept; any
+    // other stays. A second run changes nothing.
+    void causaDoCadastroDeExames_data()
+    {
+        QTest::addColumn<QString>("causa");
+        QTest::addColumn<QString>("codigo"); // the cause's code afterwards
+        const QString feita = QStringLiteral(
+            "INSERT INTO CAUSA_REJEICAO (DESCRICAO, CODIGO_SHT, TEMPO, GRUPO, INDIVIDUALIZA_RELATORIO) VALUES "
+            "('Sorologia reagente/inconclusiva: %1', '%2', '%3', 'Sorologia', %4)");
+        QTest::newRow("como o cadastro fez") << feita.arg("Zika", "99", "Definitivo").arg(1) << "";
+        QTest::newRow("código do site") << feita.arg("Zika", "31", "Definitivo").arg(1) << "31";
+        QTest::newRow("temporária") << feita.arg("Zika", "99", "Temporário").arg(1) << "99";
+        QTest::newRow("sem relatório") << feita.arg("Zika", "99", "Definitivo").arg(0) << "99";
+        QTest::newRow("exame de outro nome") << feita.arg("Dengue", "99", "Definitivo").arg(1) << "99";
+    }
+    void causaDoCadastroDeExames()
+    {
+        QFETCH(QString, causa);
+        QFETCH(QString, codigo);
+        QTemporaryDir pasta;
+        QVERIFY(siteAntigo(pasta.path(),
+                           {QStringLiteral("INSERT INTO EXAME (DESCRICAO, ORDEM, SITUACAO, BLOQUEIA_CARTEIRA) "
+                                           "VALUES ('Zika', 40, 'Ativo', 1)"),
+                            causa,
+                            QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME STARTING WITH '032-'")}));
+        const QString consulta = QStringLiteral("SELECT '[' || CODIGO_SHT || ']' FROM CAUSA_REJEICAO WHERE GRUPO = "
+                                                "'Sorologia' AND DESCRICAO IN ('Sorologia reagente/inconclusiva: "
+                                                "Zika', 'Sorologia reagente/inconclusiva: Dengue')");
+        const QString gravados = QStringLiteral(
+            "SELECT TABELA || '|' || COLUNA || '|' || ANTES || '|' || COALESCE(DEPOIS, '<nulo>') FROM "
+            "ATUALIZACAO_VALOR_ALTERADO WHERE PASSO STARTING WITH '032-' AND CHAVE = (SELECT CODIGO FROM CAUSA_REJEICAO "
+            "WHERE DESCRICAO STARTING WITH 'Sorologia reagente/inconclusiva: Zika')");
+        for (int vez = 0; vez < 2; ++vez) {
+            QString saida;
+            QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Zelbo.fdb"))));
+            QCOMPARE(linhas(db, consulta), QStringList{QLatin1Char('[') + codigo + QLatin1Char(']')});
+            QCOMPARE(linhas(db, gravados),
+                     codigo.isEmpty() ? QStringList{QStringLiteral("CAUSA_REJEICAO|CODIGO_SHT|99|")} : QStringList());
+            // Cut after its work, before it was recorded: run again.
+            QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME STARTING WITH '032-'")));
+            db.close();
+        }
+    }
 };
 
 QTEST_MAIN(tst_ValoresDeExemplo)

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPrinterInfo>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QApplication>
@@ -60,6 +61,12 @@ const QStringList fixture = {
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (1, 1, 1, 'INC')",
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (2, 1, 4, 'POS')",
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (3, 1, 2, 'NR.')",
+    // Another closed donation of his, its card released, for the prints of
+    // the results one at a time.
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE, "
+    "DOCUMENTO_TIPO, DOCUMENTO) VALUES (6, 1, '2026-03-10', 'Encerrada', 'VO - Voluntário', 11, 8, 6, '1 - RG', "
+    "'12.345')",
+    "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (8, 6, 2, 'NR.')",
     // A blocked card: a blocking exam with a reactive result.
     "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, TIPO_SANGUINEO) VALUES "
     "(2, 1, '2025-01-10', 'Encerrada', 'VO - Voluntário', 11)",
@@ -153,8 +160,9 @@ private slots:
         QCOMPARE(AbreviaNome(nome), abreviado);
     }
 
-    // The exam lines: the own result over the default, the hematocrit for
-    // an exam without default, a retired exam's default, position 13 never.
+    // The exam lines: each exam's stored result, a test not done ("NR.")
+    // as not done and never as the default, the hematocrit for an exam
+    // without default, a retired exam's stored result, position 13 never.
     void linhasDeExame()
     {
         const RecordsetPtr rs = RegistroCarteira(1);
@@ -164,7 +172,7 @@ private slots:
         QStringList exames;
         for (int i = 1; i <= 12; ++i)
             exames << rs->value(QStringLiteral("EXAME%1").arg(i)).toString();
-        QCOMPARE(exames, (QStringList{"HIV INC", "HBsAg NEG", "Hematócrito 42%", "Chagas NEG", " ", " ", " ", " ",
+        QCOMPARE(exames, (QStringList{"HIV INC", "HBsAg NR", "Hematócrito 42%", "Chagas POS", " ", " ", " ", " ",
                                       " ", " ", " ", " "}));
         QCOMPARE(campo(rs, "NOME"), QStringLiteral("JOSE C. DA S. SANTOS"));
         QCOMPARE(campo(rs, "CIDADE"), QStringLiteral("CURITIBA - PR"));
@@ -173,6 +181,85 @@ private slots:
         QCOMPARE(campo(rs, "GRUPO_SANGUINEO"), QStringLiteral("O"));
         // The typist and the first checker have no signature: the second's is taken.
         QCOMPARE(rs->value(QStringLiteral("ASSINATURA")).toByteArray(), QByteArray("CONF"));
+    }
+
+    // The card prints what the donation holds for an exam, read back from
+    // the printed card: a test not done (typed "NR.", or emptied) as not
+    // done, never the exam's default; a character that does not read as
+    // itself written out.
+    void exameNaCarteira_data()
+    {
+        QTest::addColumn<QString>("resultado");   // HBsAg's stored result (exam 2, not marked)
+        QTest::addColumn<QString>("linha");
+        QTest::newRow("NR.") << "NR." << "HBsAg NR";
+        QTest::newRow("nr. em minúsculas") << "nr." << "HBsAg NR";
+        QTest::newRow("esvaziado") << "" << "HBsAg NR";
+        QTest::newRow("NEG") << "NEG" << "HBsAg NEG";
+        QTest::newRow("E cirílico") << QStringLiteral("N\u0415G") << "HBsAg N<U+0415>G";
+    }
+    void exameNaCarteira()
+    {
+        QFETCH(QString, resultado);
+        QFETCH(QString, linha);
+        const auto volta = qScopeGuard([this] {
+            mBase.executa({"UPDATE SOROLOGIA_REAGENTE SET RESULTADO='NR.' WHERE CODIGO=8"});
+        });
+        QVERIFY(mBase.db()->Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO=? WHERE CODIGO=8"),
+                                    {resultado}));
+        QVERIFY(ImprimeCarteira(6, true, &mJanela));
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        const QString impresso = pdf().simplified();
+        QVERIFY2(impresso.contains(linha), qPrintable(linha + QStringLiteral(" not in: ") + impresso));
+        if (linha != QLatin1String("HBsAg NEG"))
+            QVERIFY2(!impresso.contains(QLatin1String("HBsAg NEG")), qPrintable(impresso));
+    }
+
+    // A result of an exam marked as rejecting, stored before the database
+    // refused such texts, that only looks like "NEG": the database rejects
+    // the donation for it, so the card is not released, and its record
+    // reads the database's judgement with the text written out.
+    void resultadoQueRejeitaNaCarteira_data()
+    {
+        QTest::addColumn<QString>("resultado");
+        QTest::addColumn<QString>("linha");
+        const auto caso = [](const char *nome, const QString &texto, const char *escrito) {
+            QTest::newRow(nome) << texto << QStringLiteral("Anti-HCV REAG/INC (%1)").arg(QLatin1String(escrito));
+        };
+        caso("largura total", QStringLiteral("\uFF2E\uFF25\uFF27"), "<U+FF2E><U+FF25><U+FF27>");
+        caso("E cirílico", QStringLiteral("N\u0415G"), "N<U+0415>G");
+        caso("acento combinado", QStringLiteral("NE\u0301G"), "NE<U+0301>G");
+        caso("U+202E", QStringLiteral("\u202ENEG"), "<U+202E>NEG");
+        caso("U+2066", QStringLiteral("\u2066NEG"), "<U+2066>NEG");
+        caso("U+2028", QStringLiteral("NEG\u2028"), "NEG<U+2028>");
+        caso("U+3000", QStringLiteral("NEG\u3000"), "NEG<U+3000>");
+        caso("U+E0020", QStringLiteral("NEG") + QString::fromUcs4(U"\U000E0020"), "NEG<U+E0020>");
+    }
+    void resultadoQueRejeitaNaCarteira()
+    {
+        QFETCH(QString, resultado);
+        QFETCH(QString, linha);
+        // Exam 6 blocks the card and rejects the donation; it goes on the card
+        // at position 5. Stored as a database tool did while it was not marked.
+        const auto volta = qScopeGuard([this] {
+            mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE CODIGO=7",
+                           "UPDATE EXAME SET POSICAO_CARTEIRA=0, LEGENDA_CARTEIRA='' WHERE CODIGO=6"});
+        });
+        QVERIFY(mBase.executa({"UPDATE EXAME SET POSICAO_CARTEIRA=5, LEGENDA_CARTEIRA='Anti-HCV', "
+                               "BLOQUEIA_CARTEIRA=0 WHERE CODIGO=6"}));
+        const bool gravou = mBase.db()->Execute(
+            QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (7, 6, 6, ?)"),
+            {resultado});
+        QVERIFY(mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=6"}));
+        QVERIFY(gravou);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT SOROLOGIA_JUIZO(RESULTADO) FROM SOROLOGIA_REAGENTE WHERE CODIGO=7"))
+                     .toInt(),
+                 2);
+        QVERIFY(!ImprimeCarteira(6, true, &mJanela));
+        QCOMPARE(mBase.textos(), QStringList{QStringLiteral("A carteira de doação não está liberada para esta doação!")});
+        QVERIFY(!QFile::exists(mFrame->pdf));
+        const RecordsetPtr rs = RegistroCarteira(6);
+        QVERIFY(rs && rs->RecordCount() == 1);
+        QCOMPARE(campo(rs, "EXAME5"), linha);
     }
 
     void linhasDeExameOrdem_data()
@@ -386,27 +473,43 @@ private slots:
         QVERIFY(!QFile::exists(mFrame->pdf));
     }
 
+    // The sentence says "hoje" only when the certificate is made on the
+    // donation's day; later it names that day, the one it is dated.
     void fraseDoAtestado_data()
     {
         QTest::addColumn<int>("doacao");
+        QTest::addColumn<QDate>("dia");
         QTest::addColumn<QString>("frase");
         const QString inicio = QString(15, QLatin1Char(' ')) + QStringLiteral("Atestamos para os devidos fins que ");
-        QTest::newRow("man") << 1
-                             << inicio + "JOSE CARLOS DA SILVA SANTOS, portador do documento de identificação RG "
-                                         "12.345, compareceu hoje em nosso serviço para fins de ";
-        QTest::newRow("woman") << 3
-                               << inicio + "SEM CIDADE, portadora do documento de identificação CTPS 99, compareceu "
-                                           "hoje em nosso serviço para fins de ";
+        // Donations without a collection: a collected one's date is fixed.
+        QTest::newRow("man, printed the same day")
+            << 6 << QDate::currentDate()
+            << inicio + "JOSE CARLOS DA SILVA SANTOS, portador do documento de identificação RG "
+                        "12.345, compareceu hoje em nosso serviço para fins de ";
+        QTest::newRow("woman, printed the same day")
+            << 3 << QDate::currentDate()
+            << inicio + "SEM CIDADE, portadora do documento de identificação CTPS 99, compareceu "
+                        "hoje em nosso serviço para fins de ";
+        QTest::newRow("man, printed later")
+            << 6 << Dia
+            << inicio + "JOSE CARLOS DA SILVA SANTOS, portador do documento de identificação RG "
+                        "12.345, compareceu em nosso serviço no dia 10/03/2026 para fins de ";
     }
     void fraseDoAtestado()
     {
         QFETCH(int, doacao);
+        QFETCH(QDate, dia);
         QFETCH(QString, frase);
+        const QDate antes = mBase.valor(QStringLiteral("SELECT DATA FROM DOACAO WHERE CODIGO=?"), {doacao}).toDate();
+        const auto volta = qScopeGuard([&] {
+            mBase.db()->Execute(QStringLiteral("UPDATE DOACAO SET DATA=? WHERE CODIGO=?"), {antes, doacao});
+        });
+        QVERIFY(mBase.db()->Execute(QStringLiteral("UPDATE DOACAO SET DATA=? WHERE CODIGO=?"), {dia, doacao}));
         QString numero;
         const RecordsetPtr rs = RegistroAtestado(doacao, nullptr, &numero);
         QVERIFY(rs && rs->RecordCount() == 1);
         QCOMPARE(campo(rs, "TEXTO"), frase);
-        QCOMPARE(campo(rs, "DATA"), QStringLiteral("terça-feira, 10 de março de 2026"));
+        QCOMPARE(campo(rs, "DATA"), QLocale(QLocale::Portuguese, QLocale::Brazil).toString(dia, QLocale::LongFormat));
         QCOMPARE(campo(rs, "NOME_FANTASIA"), QStringLiteral("HEMOCENTRO ZELBO"));
         QCOMPARE(campo(rs, "RAZAO_SOCIAL"), QStringLiteral("FUNDAÇÃO ZELBO"));
         QCOMPARE(campo(rs, "CID_CONF"), QStringLiteral("CURITIBA - PR"));
@@ -428,6 +531,27 @@ private slots:
                                   "10 de março de 2026", "CNPJ 12.345.678/0001-90"})
             QVERIFY2(texto.contains(QString::fromUtf8(parte)), parte);
         QVERIFY(!texto.contains(QLatin1String("Outra Unidade")));
+        // Printed after the donation's day, it states that day, the one it
+        // is dated; the sentence runs on to its end in one paragraph, with
+        // no gap.
+        QVERIFY2(texto.simplified().contains(QStringLiteral("compareceu em nosso serviço no dia 10/03/2026 para fins "
+                                                            "de doação voluntária de sangue.")),
+                 qPrintable(texto));
+        QVERIFY(!texto.contains(QLatin1String("hoje")));
+        QString comColunas;
+        TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), mFrame->pdf, QStringLiteral("-")},
+                     &comColunas);
+        const QStringList linhas = comColunas.split(QLatin1Char('\n'));
+        qsizetype inicio = -1, fim = -1;
+        for (qsizetype i = 0; i < linhas.size(); ++i) {
+            if (inicio < 0 && linhas.at(i).contains(QLatin1String("Atestamos")))
+                inicio = i;
+            if (linhas.at(i).contains(QLatin1String("sangue.")))
+                fim = i;
+        }
+        QVERIFY2(inicio >= 0 && fim > inicio, qPrintable(comColunas));
+        for (qsizetype i = inicio; i <= fim; ++i)
+            QVERIFY2(!linhas.at(i).trimmed().isEmpty(), qPrintable(comColunas));
         // It says where it went; printed there again, it asks first.
         const QString arquivo = QDir::toNativeSeparators(mFrame->pdf);
         QCOMPARE(mFrame->status, QStringList{QStringLiteral("Impressão gravada no arquivo %1.").arg(arquivo)});

@@ -37,6 +37,8 @@ const QStringList fixture = {
     // Single-word exams, general exams (two fields each) and one not reported
     // (in place of the panel a site starts with).
     "DELETE FROM EXAME WHERE CODIGO <> 13",
+    // The site reports its own antibody screen (exam 2), not db/create's.
+    "UPDATE EXAME SET LEGENDA_LAUDO=NULL, CAMPO_LAUDO=NULL WHERE CODIGO=13",
     "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO, POSICAO_LAUDO) VALUES (1, 1, 'HBsAg', 'HBSAG', 1)",
     "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO, POSICAO_LAUDO, POSICAO_CARTEIRA, "
     "BLOQUEIA_CARTEIRA) VALUES (2, 2, 'PAI', 'PAI', 2, 2, 1)",

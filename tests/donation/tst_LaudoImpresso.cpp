@@ -1,4 +1,5 @@
 #include "donation/LaudoDoador.h"
+#include "controls/wForm.h"
 #include "platform/docs/Campo.h"
 #include "session/RunState.h"
 #include "tests/donation/BaseDoacao.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QWidget>
 
@@ -28,6 +30,8 @@ const QStringList fixture = {
     "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES "
     "(2, 1, '2026-04-10', 'Encerrada', 11, 5, 6)",
     "DELETE FROM EXAME WHERE CODIGO <> 13",
+    // The site reports its own antibody screen (exam 4), not db/create's.
+    "UPDATE EXAME SET LEGENDA_LAUDO=NULL, CAMPO_LAUDO=NULL WHERE CODIGO=13",
     "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, LEGENDA_LAUDO_GERAL, CAMPO_LAUDO, RESULTADO_PADRAO) VALUES "
     "(1, 1, 'HBsAg', 'HBsAg', 'HBSAG', 'NEG')",
     "INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, LEGENDA_LAUDO_GERAL, CAMPO_LAUDO, RESULTADO_PADRAO) VALUES "
@@ -189,6 +193,88 @@ private slots:
         QList<ExameLaudo> exames;
         QVERIFY(Le(2, &id, &exames));
         QCOMPARE(valor(CamposLaudo(id, exames), QStringLiteral("HCV")), hcv);
+    }
+
+    // A result of an exam marked as rejecting, stored before the database
+    // refused such texts, that only looks like a negative: the report reads
+    // what the database judged, the text written out, never "NÃO REAGENTE";
+    // read back from the print.
+    void resultadoQueRejeita_data()
+    {
+        QTest::addColumn<QString>("resultado");
+        QTest::addColumn<QString>("escrito");
+        QTest::newRow("largura total") << QStringLiteral("\uFF2E\uFF25\uFF27") << "<U+FF2E><U+FF25><U+FF27>";
+        QTest::newRow("E cirílico") << QStringLiteral("N\u0415G") << "N<U+0415>G";
+        QTest::newRow("U+202E") << QStringLiteral("\u202ENEG") << "<U+202E>NEG";
+        QTest::newRow("U+3000") << QStringLiteral("NEG\u3000") << "NEG<U+3000>";
+        QTest::newRow("U+E0020") << QStringLiteral("NEG") + QString::fromUcs4(U"\U000E0020") << "NEG<U+E0020>";
+        QTest::newRow("Não Reagente") << QStringLiteral("Não Reagente") << "Não Reagente";
+    }
+    void resultadoQueRejeita()
+    {
+        QFETCH(QString, resultado);
+        QFETCH(QString, escrito);
+        // Exam 3 (anti-HIV) rejects; stored as a database tool did while it
+        // was not marked.
+        const auto volta = qScopeGuard([this] {
+            mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=3",
+                           "UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE CODIGO=3",
+                           "UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=3"});
+        });
+        QVERIFY(mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=3"}));
+        const bool gravou = mBase.db()->Execute(
+            QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO=? WHERE CODIGO=3"), {resultado});
+        QVERIFY(mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=3"}));
+        QVERIFY(gravou);
+        EmitirLaudo(1, &mJanela);
+        QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QString texto;
+        TestEnv::run(QStringLiteral("pdftotext"), {mFrame->pdf, QStringLiteral("-")}, &texto);
+        texto = texto.simplified();
+        const QString linha = QStringLiteral("AHIV: Anti-HIV: REAGENTE/INCONCLUSIVO (resultado digitado: %1)").arg(escrito);
+        QVERIFY2(texto.contains(linha), qPrintable(linha + QStringLiteral(" not in ") + texto));
+        QVERIFY2(!texto.contains(QStringLiteral("NÃO REAGENTE")), qPrintable(texto));
+    }
+
+    // A report that would leave out an exam marked as rejecting (no report
+    // field) is not printed as if complete: a box names the exam, and no
+    // file is written.
+    void exameQueRejeitaForaDoLaudo()
+    {
+        QFile::remove(mFrame->pdf);
+        const auto volta = qScopeGuard([this] { mBase.executa({"DELETE FROM EXAME WHERE CODIGO=6"}); });
+        QVERIFY(mBase.executa({"INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, BLOQUEIA_CARTEIRA, SITUACAO) "
+                               "VALUES (6, 6, 'NAT HIV/HCV', 1, 'Ativo')"}));
+        QCOMPARE(ExamesForaDoLaudo(1), QStringList{QStringLiteral("NAT HIV/HCV")});
+        EmitirLaudo(1, &mJanela);
+        QCOMPARE(mBase.textos(),
+                 QStringList{QStringLiteral(
+                     "O laudo de exames não foi emitido: o exame NAT HIV/HCV, marcado \"Resultado positivo/alterado "
+                     "bloqueia a emissão\", não tem legenda individual ou campo no modelo do laudo, e o laudo sairia "
+                     "sem ele. Preencha-os em Parâmetros > Sorologia > Exame (\"Dados para emissão do laudo\").")});
+        QVERIFY(!QFile::exists(mFrame->pdf));
+        QVERIFY(mFrame->status.isEmpty());
+    }
+
+    // While the word processor makes the report a wait shows, and goes.
+    void esperaDoProcessadorDeTexto()
+    {
+        bool vista = false;
+        QTimer vigia;
+        vigia.setInterval(5);
+        connect(&vigia, &QTimer::timeout, this, [&vista] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == wForm::NomeEspera && w->isVisible() && qobject_cast<QProgressDialog *>(w))
+                    vista = true;
+        });
+        vigia.start();
+        EmitirLaudo(1, &mJanela);
+        vigia.stop();
+        QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QVERIFY(QFile::exists(mFrame->pdf));
+        QVERIFY(vista);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!(w->objectName() == wForm::NomeEspera && w->isVisible()));
     }
 
 private:

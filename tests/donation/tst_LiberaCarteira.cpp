@@ -56,6 +56,12 @@ private slots:
         QTest::newRow("other position fails")
             << QList<Resultado>{{1, false, true, "NEG"}, {2, false, true, "POS"}} << false;
         QTest::newRow("off the card, blocking") << QList<Resultado>{{0, false, true, "POS"}} << false;
+        QTest::newRow("off the card, a clean one before a reactive one")
+            << QList<Resultado>{{0, false, true, "NEG"}, {0, false, true, "POS"}} << false;
+        QTest::newRow("off the card, a reactive one before a clean one")
+            << QList<Resultado>{{0, false, true, "POS"}, {0, false, true, "NEG"}} << false;
+        QTest::newRow("off the card, not blocking beside a clean one")
+            << QList<Resultado>{{0, false, true, "NEG"}, {0, false, false, "POS"}} << true;
     }
     void regra()
     {

@@ -9,6 +9,7 @@
 #include "session/Permissao.h"
 #include "tests/donation/BaseDoacao.h"
 #include "tests/support/Digitacao.h"
+#include "tests/support/OutraEstacao.h"
 #include "tests/support/PontoDoRegistro.h"
 #include "tests/release/FakeFrame.h"
 
@@ -50,6 +51,13 @@ const QStringList fixture = {
     "INSERT INTO QUESTIONARIO (CODIGO, GRUPO_QUESTIONARIO, ORDEM, QUESTAO, SITUACAO) VALUES (1, 1, 1, "
     "'Esteve gripado nos ultimos dias?', 'Ativo')",
 };
+
+/** A donation of donor 2 awaiting the interview, of the code given, for a
+ *  test of its own. */
+const QString kDoacaoDoTeste = QStringLiteral(
+    "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, CATEGORIA, DOCUMENTO_TIPO, DOCUMENTO, DOCUMENTO_ESTADO, "
+    "ORGAO_EMISSOR, ALTURA, RECEPTOR, CONSULTA_CDI) VALUES (%1, 2, CURRENT_DATE - 500, 'Aguardando Entrevista', "
+    "'RE - Reposição', '2 - CTPS', '111', 16, 4, 1.6, 1, 'Apto')");
 
 /** The search the test's user runs: a name to find and pick, or a birth
  *  date typed before cancelling. */
@@ -1051,6 +1059,94 @@ private slots:
         // The donor's choices stay.
         QCOMPARE(w.dcbCidade->BoundText().toInt(), 3);
         QCOMPARE(w.dcbNaturalidade->BoundText().toInt(), 3);
+    }
+
+    // Whatever program writes it, a collected donation's date stays: the
+    // database refuses to move it; before the collection it may move.
+    void dataFixaEmQualquerCaminho_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("recusa");
+        QTest::newRow("coletada, data movida") << "UPDATE DOACAO SET DATA = DATA - 1 WHERE CODIGO = 10" << true;
+        QTest::newRow("coletada, data adiante") << "UPDATE DOACAO SET DATA = '2099-01-01' WHERE CODIGO = 10" << true;
+        QTest::newRow("coletada, mesma data") << "UPDATE DOACAO SET DATA = DATA, ALTURA = 1.81 WHERE CODIGO = 10"
+                                              << false;
+        QTest::newRow("não coletada") << "UPDATE DOACAO SET DATA = DATA - 1 WHERE CODIGO = 41" << false;
+    }
+    void dataFixaEmQualquerCaminho()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, recusa);
+        DbConnection outra;
+        QVERIFY2(outra.open(mBase.db()->params()), qPrintable(outra.lastError()));
+        QVERIFY(outra.BeginTrans());
+        QVERIFY(outra.Execute(kDoacaoDoTeste.arg(41)));
+        const bool ok = outra.Execute(sql);
+        const QString erro = outra.lastError();
+        outra.RollbackTrans();
+        QCOMPARE(ok, !recusa);
+        if (recusa)
+            QVERIFY2(erro.contains(QStringLiteral("não pode ser alterada depois da coleta")), qPrintable(erro));
+    }
+
+    // The window loaded, another workstation stored a value of the donor or
+    // of the donation, then Salvar: a box the person changed too is refused
+    // by name and nothing is written; one the person left alone keeps the
+    // other's value.
+    void gravaSobreAlterado_data()
+    {
+        QTest::addColumn<int>("campo");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("outra");
+        QTest::addColumn<QString>("consulta");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QString>("caixa");
+        const QString celular = QStringLiteral("SELECT FONE_CELULAR FROM DOADOR WHERE CODIGO=2");
+        QTest::newRow("celular nas duas") << int(Recepcao::FoneCelular) << QStringLiteral("84999990000")
+                                          << QStringLiteral("UPDATE DOADOR SET FONE_CELULAR='(84)-99123-4567' WHERE CODIGO=2")
+                                          << celular << QStringLiteral("(84)-99123-4567") << QStringLiteral("\"Celular\"");
+        QTest::newRow("celular só na outra") << -1 << QString()
+                                             << QStringLiteral("UPDATE DOADOR SET FONE_CELULAR='(84)-99123-4567' WHERE CODIGO=2")
+                                             << celular << QStringLiteral("(84)-99123-4567") << QString();
+        QTest::newRow("documento nas duas") << 6 << QStringLiteral("888")
+                                            << QStringLiteral("UPDATE DOACAO SET DOCUMENTO='999' WHERE CODIGO=40")
+                                            << QStringLiteral("SELECT DOCUMENTO FROM DOACAO WHERE CODIGO=40")
+                                            << QStringLiteral("999") << QStringLiteral("\"Documento\"");
+    }
+    void gravaSobreAlterado()
+    {
+        QFETCH(int, campo);
+        QFETCH(QString, digitado);
+        QFETCH(QString, outra);
+        QFETCH(QString, consulta);
+        QFETCH(QString, esperado);
+        QFETCH(QString, caixa);
+        QVERIFY(mBase.executa({kDoacaoDoTeste.arg(40)}));
+        const auto restaura = qScopeGuard([&] {
+            mBase.executa({"UPDATE DOADOR SET FONE_CELULAR=NULL, PAI=NULL WHERE CODIGO=2",
+                           "DELETE FROM DOACAO WHERE CODIGO=40"});
+        });
+        frmDoacao w;
+        w.AtualizaDados(40, -1, QString());
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QString erro;
+        QVERIFY2(TestEnv::gravaDeOutraEstacao(mBase.db()->params(), {outra}, &erro), qPrintable(erro));
+        if (campo >= 0)
+            TestEnv::digita(w.txtCampo[size_t(campo)], digitado, TestEnv::Entrada::Colada);
+        w.txtCampo[Recepcao::Pai]->setText(QStringLiteral("PAI DA JANELA"));
+        w.Salvar();
+        const QVariant pai = mBase.valor(QStringLiteral("SELECT PAI FROM DOADOR WHERE CODIGO=2"));
+        if (caixa.isEmpty()) {
+            QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+            QCOMPARE(pai.toString(), QStringLiteral("PAI DA JANELA"));
+        } else {
+            QCOMPARE(mBase.caixas.size(), 1);
+            QVERIFY2(mBase.caixas.at(0).texto.contains(caixa)
+                         && mBase.caixas.at(0).texto.contains(QStringLiteral("alterado em outra estação")),
+                     qPrintable(mBase.caixas.at(0).texto));
+            QVERIFY(pai.isNull());
+        }
+        QCOMPARE(mBase.valor(consulta).toString(), esperado);
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "tests/release/FakeFrame.h"
 #include "tests/support/EstradaJanelas.h"
 #include "tests/support/FakeShtServer.h"
+#include "tests/support/OutraEstacao.h"
 #include "tests/support/PontoDoRegistro.h"
 
 #include <QAction>
@@ -868,6 +869,73 @@ private slots:
         QCOMPARE(valorDoacao(codigo, "FASE").toString(), QStringLiteral("Aguardando Hematócrito"));
         QCOMPARE(valorDoacao(codigo, "CAUSA_REJEICAO").toInt(), 0);
         QCOMPARE(contaEnvios(), 0);
+    }
+
+    // The window loaded, another workstation stored a value of the donor or
+    // of the donation, then Salvar: a box the person changed too is refused
+    // by name and nothing is written; one the person left alone keeps the
+    // other's value.
+    void gravaSobreAlterado_data()
+    {
+        QTest::addColumn<int>("campo");
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("outra");
+        QTest::addColumn<QString>("consulta");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QString>("caixa");
+        const QString celular = QStringLiteral("SELECT FONE_CELULAR FROM DOADOR WHERE CODIGO=1");
+        QTest::newRow("celular nas duas") << 9 << QStringLiteral("(84)-99999-0000")
+                                          << QStringLiteral("UPDATE DOADOR SET FONE_CELULAR='(84)-99123-4567' WHERE CODIGO=1")
+                                          << celular << QStringLiteral("(84)-99123-4567") << QStringLiteral("\"Celular\"");
+        QTest::newRow("celular só na outra") << -1 << QString()
+                                             << QStringLiteral("UPDATE DOADOR SET FONE_CELULAR='(84)-99123-4567' WHERE CODIGO=1")
+                                             << celular << QStringLiteral("(84)-99123-4567") << QString();
+        QTest::newRow("nome nas duas") << 0 << QStringLiteral("MARIA DA JANELA")
+                                       << QStringLiteral("UPDATE DOADOR SET NOME='MARIA DA OUTRA' WHERE CODIGO=1")
+                                       << QStringLiteral("SELECT NOME FROM DOADOR WHERE CODIGO=1")
+                                       << QStringLiteral("MARIA DA OUTRA") << QStringLiteral("\"Nome\"");
+        QTest::newRow("peso nas duas") << 1 << QStringLiteral("61")
+                                       << QStringLiteral("UPDATE DOACAO SET PESO=72 WHERE CODIGO={d}")
+                                       << QStringLiteral("SELECT PESO FROM DOACAO WHERE CODIGO={d}")
+                                       << QStringLiteral("72") << QStringLiteral("\"Peso (kg)\"");
+    }
+    void gravaSobreAlterado()
+    {
+        QFETCH(int, campo);
+        QFETCH(QString, digitado);
+        QFETCH(QString, outra);
+        QFETCH(QString, consulta);
+        QFETCH(QString, esperado);
+        QFETCH(QString, caixa);
+        const int codigo = doacao(QStringLiteral("Aguardando Entrevista"));
+        frmTriagem w;
+        w.CarregaDados(codigo);
+        preenche(w, QStringLiteral("Sim"), QStringLiteral("60"), QStringLiteral("120/80"));
+        w.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        const auto restaura = qScopeGuard([&] {
+            mBase.executa({"UPDATE DOADOR SET NOME='MARIA TESTE', FONE_CELULAR=NULL WHERE CODIGO=1"});
+        });
+
+        const QString d = QString::number(codigo);
+        QString erro;
+        QVERIFY2(TestEnv::gravaDeOutraEstacao(mBase.db()->params(), {outra.replace(QStringLiteral("{d}"), d)}, &erro),
+                 qPrintable(erro));
+        if (campo >= 0)
+            w.txtCampo[size_t(campo)]->setText(digitado);
+        w.txtObservacao->setPlainText(QStringLiteral("nota da janela"));
+        w.Salvar();
+        if (caixa.isEmpty()) {
+            QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+            QCOMPARE(valorDoacao(codigo, "OBSERVACAO").toString(), QStringLiteral("nota da janela"));
+        } else {
+            QCOMPARE(mBase.caixas.size(), 1);
+            QVERIFY2(mBase.caixas.at(0).texto.contains(caixa)
+                         && mBase.caixas.at(0).texto.contains(QStringLiteral("alterado em outra estação")),
+                     qPrintable(mBase.caixas.at(0).texto));
+            QVERIFY(valorDoacao(codigo, "OBSERVACAO").toString() != QStringLiteral("nota da janela"));
+        }
+        QCOMPARE(mBase.valor(consulta.replace(QStringLiteral("{d}"), d)).toString(), esperado);
     }
 
     void semDireitoDeIncluirNaoLista()

@@ -51,6 +51,8 @@ private slots:
     void salvarPedeAlterar();
     void confirmadasNoBanco();
     void linhaExcluidaNaoConfirma();
+    void gravaSobreAlterado_data();
+    void gravaSobreAlterado();
 
 private:
     /** The bag row of bolsa in movement 600 or 601 (codes are the database's). */
@@ -254,6 +256,49 @@ void tst_frmBolConfirmacao::linhaExcluidaNaoConfirma()
     // The window keeps what the user did.
     QCOMPARE(mJanela->Codigo(), l);
     QVERIFY(mJanela->chkConfirmacao->isChecked());
+}
+
+// The row loaded, another workstation confirmed or undid its receipt, then
+// Salvar: a tick the person left alone is not written back, and one the
+// person gave as the other did keeps who confirmed it.
+void tst_frmBolConfirmacao::gravaSobreAlterado_data()
+{
+    QTest::addColumn<bool>("confirmadaAntes");
+    QTest::addColumn<bool>("marcada"); // the tick as the person leaves it
+    QTest::addColumn<QString>("outra");
+    QTest::addColumn<QString>("esperado"); // CONFIRMADO/FUNCIONARIO_CONFIRMACAO
+    QTest::newRow("desfeita na outra") << true << true
+                                       << "UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=0, "
+                                          "FUNCIONARIO_CONFIRMACAO=NULL WHERE BOLSA_MOVIMENTO=600"
+                                       << "0/";
+    QTest::newRow("confirmada nas duas") << false << true
+                                         << "UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=-1, "
+                                            "FUNCIONARIO_CONFIRMACAO=6 WHERE BOLSA_MOVIMENTO=600"
+                                         << "-1/6";
+}
+
+void tst_frmBolConfirmacao::gravaSobreAlterado()
+{
+    QFETCH(bool, confirmadaAntes);
+    QFETCH(bool, marcada);
+    QFETCH(QString, outra);
+    QFETCH(QString, esperado);
+    if (confirmadaAntes)
+        QVERIFY(mSessao->executa(QStringLiteral(
+            "UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=-1, FUNCIONARIO_CONFIRMACAO=6 WHERE BOLSA_MOVIMENTO=600")));
+    mJanela = std::make_unique<frmBolConfirmacao>();
+    mJanela->CarregaMovimento(linha(600, 2001));
+    QCOMPARE(mJanela->chkConfirmacao->isChecked(), confirmadaAntes);
+    const auto estacao = mSessao->outraEstacao();
+    QVERIFY2(estacao->Execute(outra), qPrintable(estacao->lastError()));
+    estacao->close();
+    mJanela->chkConfirmacao->setChecked(marcada);
+    QVERIFY2(mJanela->salva(), qPrintable(mSessao->caixas.value(0).text));
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT CONFIRMADO || '/' || COALESCE(FUNCIONARIO_CONFIRMACAO, '') FROM "
+                                           "BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=600"))
+                 .toString(),
+             esperado);
 }
 
 QTEST_MAIN(tst_frmBolConfirmacao)

@@ -1,6 +1,7 @@
 #include "movements/frmBolInutilizacao.h"
 
 #include "tests/movements/BaseMovimentos.h"
+#include "tests/support/OutraEstacao.h"
 
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
@@ -19,6 +20,8 @@ const char *const kSementes[] = {
     "UPDATE AGENCIA SET CODIGO_SHT = '0001' WHERE CODIGO = 1",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'DESCARTA')",
     "INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'VENCIDA', '07')",
+    "INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (2, 'ROMPIDA', '02')",
+    "INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (3, 'LIPEMICA', '03')",
     "UPDATE TIPO_SANGUINEO SET CODIGO_SHT = '05' WHERE CODIGO = 11",
     "UPDATE COMPONENTE_SANGUINEO SET CODIGO_SHTW = CODIGO WHERE CODIGO IN (2, 3, 4, 5, 6, 7, 8)",
     "INSERT INTO DOADOR (CODIGO, NOME, INICIAIS) VALUES (1, 'DOADOR', 'DD')",
@@ -61,6 +64,8 @@ private slots:
     void recusasAntesDeGravar();
     void excluiEnviadaAvisa();
     void perguntasComAJanelaAberta();
+    void gravaSobreAlterado_data();
+    void gravaSobreAlterado();
 
 private:
     using W = frmBolInutilizacao;
@@ -331,6 +336,54 @@ void tst_frmBolInutilizacao::perguntasComAJanelaAberta()
     QVERIFY(pesquisa.viu);
     QVERIFY(!pesquisa.minimizada);
     QVERIFY(!j.sub->isMinimized());
+}
+
+// A discard saved and shown again, another workstation changed it, then
+// Salvar: a box the person changed too is refused by name and nothing is
+// written; what the person left alone keeps the other's value.
+void tst_frmBolInutilizacao::gravaSobreAlterado_data()
+{
+    QTest::addColumn<int>("motivo");
+    QTest::addColumn<QString>("outra");
+    QTest::addColumn<QString>("esperado"); // DATA/MOTIVO_INUTILIZACAO
+    QTest::addColumn<QString>("recusa");
+    QTest::newRow("motivo nas duas") << 3 << "UPDATE BOLSA_MOVIMENTO SET MOTIVO_INUTILIZACAO=2"
+                                     << QDate::currentDate().toString(Qt::ISODate) + "/2"
+                                     << "\"Motivo da inutilização\"";
+    QTest::newRow("data só na outra") << 3 << "UPDATE BOLSA_MOVIMENTO SET DATA='2024-01-02'" << "2024-01-02/3" << "";
+}
+
+void tst_frmBolInutilizacao::gravaSobreAlterado()
+{
+    QFETCH(int, motivo);
+    QFETCH(QString, outra);
+    QFETCH(QString, esperado);
+    QFETCH(QString, recusa);
+    W w;
+    w.AtualizaDados(-1, 101, -1);
+    w.dcbMotivo->setBoundText(1);
+    w.Salvar();
+    QVERIFY(w.movimento() > 0);
+    w.AtualizaDados(w.movimento(), 101, -1);
+    QString erro;
+    QVERIFY2(TestEnv::gravaDeOutraEstacao(b.db().params(), {outra + QStringLiteral(" WHERE CODIGO=%1").arg(w.movimento())},
+                                          &erro),
+             qPrintable(erro));
+    b.captura({QMessageBox::Yes});
+    w.dcbMotivo->setBoundText(motivo);
+    w.Salvar();
+    if (recusa.isEmpty()) {
+        QVERIFY2(b.caixas.size() == 1, qPrintable(b.textos().join(QLatin1Char('|'))));
+    } else {
+        QCOMPARE(b.caixas.size(), 2);
+        QVERIFY2(b.textos().last().contains(recusa) && b.textos().last().contains(QStringLiteral("alterado em outra estação")),
+                 qPrintable(b.textos().last()));
+    }
+    QCOMPARE(b.valor(QStringLiteral("SELECT CAST(DATA AS VARCHAR(10)) || '/' || MOTIVO_INUTILIZACAO FROM BOLSA_MOVIMENTO "
+                                    "WHERE CODIGO=?"),
+                     {w.movimento()})
+                 .toString(),
+             esperado);
 }
 
 QTEST_MAIN(tst_frmBolInutilizacao)

@@ -1,6 +1,7 @@
 #include "movements/frmEmpBolRecebida.h"
 
 #include "tests/movements/BaseMovimentos.h"
+#include "tests/support/OutraEstacao.h"
 
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
@@ -31,6 +32,8 @@ private slots:
     void linhaUsadaNaoMuda();
     void excluiRecebimentoJaExcluido();
     void pesquisaComAJanelaAberta();
+    void gravaSobreAlterado_data();
+    void gravaSobreAlterado();
 
 private:
     using W = frmEmpBolRecebida;
@@ -392,6 +395,65 @@ void tst_frmEmpBolRecebida::pesquisaComAJanelaAberta()
     QVERIFY(pesquisa.viu);
     QVERIFY(!pesquisa.minimizada);
     QVERIFY(!j.sub->isMinimized());
+}
+
+// The document saved and shown again, another workstation changed it or a
+// bag of it, then Salvar: a box or cell the person changed too is refused
+// by name and nothing is written; what the person left alone keeps the
+// other's value.
+void tst_frmEmpBolRecebida::gravaSobreAlterado_data()
+{
+    QTest::addColumn<int>("coluna"); // the grid's column the person types in; 0 the document's number; -1 none
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QString>("outra");
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<QString>("recusa");
+    const QString volume = QStringLiteral("SELECT VOLUME FROM BOLSA_ESTOQUE WHERE BOLSA_EMPRESTIMO IS NOT NULL");
+    QTest::newRow("volume nas duas") << int(W::Volume) << "300"
+                                     << "UPDATE BOLSA_ESTOQUE SET VOLUME=310 WHERE BOLSA_EMPRESTIMO IS NOT NULL" << volume
+                                     << "310" << "\"Volume";
+    QTest::newRow("volume só na outra") << -1 << ""
+                                        << "UPDATE BOLSA_ESTOQUE SET VOLUME=310 WHERE BOLSA_EMPRESTIMO IS NOT NULL"
+                                        << volume << "310" << "";
+    QTest::newRow("segmento nas duas") << int(W::Segmento) << "S2" << "UPDATE BOLSA_EMPRESTIMO SET SEGMENTO_BOLSA='S9'"
+                                       << "SELECT SEGMENTO_BOLSA FROM BOLSA_EMPRESTIMO" << "S9" << "\"Segmento";
+    QTest::newRow("documento nas duas") << 0 << "DOC-2" << "UPDATE EMPRESTIMO SET DOCUMENTO='DOC-9'"
+                                        << "SELECT DOCUMENTO FROM EMPRESTIMO" << "DOC-9" << "\"Número do documento\"";
+}
+
+void tst_frmEmpBolRecebida::gravaSobreAlterado()
+{
+    QFETCH(int, coluna);
+    QFETCH(QString, digitado);
+    QFETCH(QString, outra);
+    QFETCH(QString, consulta);
+    QFETCH(QString, esperado);
+    QFETCH(QString, recusa);
+    W w;
+    preenche(w, {linha(BaseMovimentos::etiqueta(2024, 30))});
+    w.Salvar();
+    QVERIFY2(b.caixas.isEmpty(), qPrintable(b.textos().join(QLatin1Char('|'))));
+    QCOMPARE(w.axgBolsa->rows(), 2);
+    QString erro;
+    QVERIFY2(TestEnv::gravaDeOutraEstacao(b.db().params(), {outra}, &erro), qPrintable(erro));
+    if (coluna == 0)
+        w.txtDocumento->setText(digitado);
+    else if (coluna > 0)
+        w.axgBolsa->setTextMatrix(1, coluna, digitado);
+    w.axgBolsa->setTextMatrix(1, W::Iniciais, QStringLiteral("CD"));
+    w.Salvar();
+    const QString iniciais = b.valor(QStringLiteral("SELECT INICIAIS FROM BOLSA_EMPRESTIMO")).toString();
+    if (recusa.isEmpty()) {
+        QVERIFY2(b.caixas.isEmpty(), qPrintable(b.textos().join(QLatin1Char('|'))));
+        QCOMPARE(iniciais, QStringLiteral("CD"));
+    } else {
+        QCOMPARE(b.caixas.size(), 1);
+        QVERIFY2(b.textos().first().contains(recusa) && b.textos().first().contains(QStringLiteral("alterado em outra estação")),
+                 qPrintable(b.textos().first()));
+        QCOMPARE(iniciais, QStringLiteral("AB"));
+    }
+    QCOMPARE(b.valor(consulta).toString(), esperado);
 }
 
 QTEST_MAIN(tst_frmEmpBolRecebida)

@@ -3,6 +3,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QDate>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +80,105 @@ private slots:
     }
 
     void cleanup() { mConn.reset(); }
+
+    // With the guard on, a row's column written back over a value another
+    // connection stored since the set read it refuses the whole save,
+    // naming the field; a column written only elsewhere, or given the same
+    // value on both sides, is no conflict.
+    void guardaDoLido_data()
+    {
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("coluna");
+        QTest::addColumn<QVariant>("outra");
+        QTest::addColumn<QVariant>("nosso"); // invalid: the set leaves the column alone
+        QTest::addColumn<bool>("recusa");
+        QTest::newRow("text on both") << 1 << "NOME" << QVariant("Ana Maria") << QVariant("Ana Paula") << true;
+        QTest::newRow("text elsewhere only") << 1 << "NOME" << QVariant("Ana Maria") << QVariant() << false;
+        QTest::newRow("same text on both") << 1 << "NOME" << QVariant("Ana Maria") << QVariant("Ana Maria") << false;
+        QTest::newRow("char") << 1 << "SIGLA" << QVariant("MG") << QVariant("PR") << true;
+        QTest::newRow("date") << 1 << "NASCIMENTO" << QVariant(QDate(1980, 5, 18)) << QVariant(QDate(1980, 5, 19))
+                              << true;
+        QTest::newRow("numeric") << 1 << "PESO" << QVariant(62.0) << QVariant(63.5) << true;
+        QTest::newRow("from null") << 3 << "PESO" << QVariant(70) << QVariant(71) << true;
+        QTest::newRow("to null") << 1 << "PESO" << QVariant() << QVariant(64) << true;
+        QTest::newRow("memo") << 1 << "OBS" << QVariant("dela") << QVariant("minha") << true;
+    }
+    void guardaDoLido()
+    {
+        QFETCH(int, codigo);
+        QFETCH(QString, coluna);
+        QFETCH(QVariant, outra);
+        QFETCH(QVariant, nosso);
+        QFETCH(bool, recusa);
+        auto rs = mConn->openRecordset(
+            QStringLiteral("SELECT CODIGO, NOME, SIGLA, NASCIMENTO, PESO, OBS, SITUACAO FROM PESSOA WHERE CODIGO=?"),
+            {codigo});
+        QVERIFY(rs && !rs->Eof());
+        rs->setGuardaLido(true);
+        DbConnection estacao;
+        QVERIFY(estacao.open(TestEnv::embedded(mPath)));
+        QVERIFY2(estacao.Execute(QStringLiteral("UPDATE PESSOA SET %1 = ? WHERE CODIGO = ?").arg(coluna), {outra, codigo}),
+                 qPrintable(estacao.lastError()));
+        estacao.close();
+        if (nosso.isValid())
+            QVERIFY(rs->setValue(coluna, nosso));
+        QVERIFY(rs->setValue(QStringLiteral("SITUACAO"), QStringLiteral("Inativo")));
+        QVERIFY(mConn->BeginTrans());
+        const bool ok = rs->UpdateBatch();
+        QVERIFY(mConn->CommitTrans());
+        const QString situacao =
+            mConn->scalar(QStringLiteral("SELECT SITUACAO FROM PESSOA WHERE CODIGO=?"), {codigo}).toString();
+        if (recusa) {
+            QVERIFY(!ok);
+            QCOMPARE(rs->alteradosDesdeALeitura(), QStringList{coluna});
+            QVERIFY2(rs->lastError().contains(QLatin1Char('"') + coluna + QLatin1Char('"')), qPrintable(rs->lastError()));
+            QCOMPARE(situacao, QStringLiteral("Ativo"));
+            // The set keeps the user's values for a save after a reload.
+            QCOMPARE(rs->value(QStringLiteral("SITUACAO")).toString(), QStringLiteral("Inativo"));
+        } else {
+            QVERIFY2(ok, qPrintable(rs->lastError()));
+            QVERIFY(rs->alteradosDesdeALeitura().isEmpty());
+            QCOMPARE(situacao, QStringLiteral("Inativo"));
+        }
+        const QVariant guardado =
+            mConn->scalar(QStringLiteral("SELECT %1 FROM PESSOA WHERE CODIGO=?").arg(coluna), {codigo});
+        QCOMPARE(guardado.isNull(), outra.isNull());
+        if (!outra.isNull())
+            QCOMPARE(guardado.toString().trimmed(), outra.toString());
+    }
+
+    // What a guarded save wrote is held as the table keeps it (a trigger
+    // may set it otherwise), so the next save of it from the same set is
+    // no conflict; the whole row read is compared on demand.
+    void guardaDoLidoSegueOGuardado()
+    {
+        QVERIFY(mConn->Execute(QStringLiteral("CREATE TRIGGER PESSOA_SIGLA FOR PESSOA ACTIVE BEFORE UPDATE AS "
+                                              "BEGIN NEW.SIGLA = UPPER(NEW.SIGLA); END")));
+        auto solta = qScopeGuard([&] { mConn->Execute(QStringLiteral("DROP TRIGGER PESSOA_SIGLA")); });
+        auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, NOME, SIGLA, PESO FROM PESSOA WHERE CODIGO=1"));
+        QVERIFY(rs && !rs->Eof());
+        rs->setGuardaLido(true);
+        QVERIFY(rs->setValue(QStringLiteral("SIGLA"), QStringLiteral("pr")));
+        QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        QCOMPARE(rs->value(QStringLiteral("SIGLA")).toString(), QStringLiteral("PR"));
+        QVERIFY(rs->setValue(QStringLiteral("SIGLA"), QStringLiteral("mg")));
+        QVERIFY2(rs->UpdateBatch(), qPrintable(rs->lastError()));
+        QCOMPARE(mConn->scalar(QStringLiteral("SELECT TRIM(SIGLA) FROM PESSOA WHERE CODIGO=1")).toString(),
+                 QStringLiteral("MG"));
+
+        QVERIFY(mConn->BeginTrans());
+        QVERIFY2(rs->confereLinhaLida(), qPrintable(rs->lastError()));
+        QVERIFY(mConn->CommitTrans());
+        DbConnection estacao;
+        QVERIFY(estacao.open(TestEnv::embedded(mPath)));
+        QVERIFY(estacao.Execute(QStringLiteral("UPDATE PESSOA SET PESO = 70 WHERE CODIGO = 1")));
+        estacao.close();
+        QVERIFY(rs->setValue(QStringLiteral("NOME"), QStringLiteral("Ana Paula")));
+        QVERIFY(mConn->BeginTrans());
+        QVERIFY(!rs->confereLinhaLida());
+        QVERIFY(mConn->RollbackTrans());
+        QCOMPARE(rs->alteradosDesdeALeitura(), QStringList{QStringLiteral("PESO")});
+    }
 
     void readsRowsAndMetadata()
     {

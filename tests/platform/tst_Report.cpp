@@ -400,6 +400,36 @@ private slots:
      *  hundred characters, as the longest names and addresses): it prints
      *  from its start, inside its own column, whole or cut with "…" at
      *  its end, never empty. Each word names its field and place. */
+    // Every printout with a heading (labels and the donor's card have
+    // none) names the unit there: a field of its trade name at the top.
+    void everyHeadingNamesTheUnit_data()
+    {
+        QTest::addColumn<QString>("layout");
+        Report probe;
+        QVERIFY(probe.load(QStringLiteral("crpListagem")));
+        for (const QString &file : QDir(QStringLiteral(":/layouts")).entryList())
+            QTest::newRow(qPrintable(QFileInfo(file).completeBaseName())) << QFileInfo(file).completeBaseName();
+    }
+    void everyHeadingNamesTheUnit()
+    {
+        QFETCH(QString, layout);
+        Report r;
+        QVERIFY2(r.load(layout), qPrintable(r.errorString()));
+        const ReportLayout &l = r.layout();
+        bool cabecalho = false, unidade = false;
+        for (const LayoutSection &s : l.sections) {
+            if (s.band != LayoutSection::PageHeader && s.band != LayoutSection::ReportHeader)
+                continue;
+            cabecalho = true;
+            for (const LayoutElement &e : s.elements)
+                unidade = unidade || (e.kind == LayoutElement::Field
+                                      && e.source.compare(QLatin1String("NOME_FANTASIA"), Qt::CaseInsensitive) == 0);
+        }
+        if (l.hasLabels || !cabecalho)
+            QSKIP("a label, or a printout without a heading");
+        QVERIFY2(unidade, qPrintable(layout + QStringLiteral(": a heading without the unit's name")));
+    }
+
     void aLongTextPrintsWholeOrMarked_data()
     {
         QTest::addColumn<QString>("layout");
@@ -445,12 +475,14 @@ private slots:
                     continue;
                 // The columns the field prints in, across the page.
                 double left = 1e9, right = -1e9;
+                QString suffix;   // a text the layout runs on after the field's (the certificate's sentence)
                 for (const LayoutSection &s : l.sections)
                     for (const LayoutElement &e : s.elements)
                         if ((e.kind == LayoutElement::Field || e.kind == LayoutElement::Barcode)
                             && e.source.compare(fields[i].name, Qt::CaseInsensitive) == 0 && tableOf(l, e) == t) {
                             left = qMin(left, (l.margins.left() + e.x) * pt - slack);
                             right = qMax(right, (l.margins.left() + e.x + e.w) * pt + slack);
+                            suffix = e.suffix;
                         }
                 if (left > right)
                     continue;
@@ -462,8 +494,15 @@ private slots:
                 QSet<QString> drawn;
                 QString pieces;
                 bool marked = false;
+                // The last word runs into the suffix's first one, as the layout
+                // continues the field's text.
+                const QString glued = suffix.isEmpty() || suffix.startsWith(QLatin1Char(' '))
+                                          ? QString()
+                                          : value.last() + suffix.section(QLatin1Char(' '), 0, 0);
                 for (const auto &[text, w] : onPage) {
-                    const QString bare = text.endsWith(mark) ? text.chopped(1) : text;
+                    QString bare = text.endsWith(mark) ? text.chopped(1) : text;
+                    if (!glued.isEmpty() && bare == glued)
+                        bare = value.last();
                     if (value.contains(text))
                         QVERIFY2(w.left() >= left && w.right() <= right,
                                  qPrintable(name + QStringLiteral(": ") + text + QStringLiteral(" outside its column")));

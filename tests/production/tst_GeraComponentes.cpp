@@ -240,8 +240,8 @@ void tst_GeraComponentes::falhas_data()
     // below zero from a component no heavier than its empty bag.
     QTest::newRow("densidade de mil e trinta")
         << e << 1030.0 << 60.0 << 0
-        << "A densidade do componente SANGUE TOTAL no cadastro de Componente Sanguíneo (1030 g/ml) não é a de um "
-           "componente sanguíneo (de 1,000 a 1,150 g/ml)!\nO processamento não foi gravado. Acerte a densidade no "
+        << "A densidade do componente SANGUE TOTAL no cadastro de Componente Sanguíneo (1030 g/mL) não é a de um "
+           "componente sanguíneo (de 1,000 a 1,150 g/mL)!\nO processamento não foi gravado. Acerte a densidade no "
            "cadastro.";
     const QString naoMaior = QStringLiteral(
         "O peso de %1 (%2 g) não é maior que o da bolsa vazia do componente no cadastro de Componente Sanguíneo "

@@ -13,6 +13,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/release/FakeFrame.h"
+#include "tests/support/OutraEstacao.h"
 #include "tests/support/PontoDoRegistro.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/support/TransacaoRival.h"
@@ -102,6 +103,8 @@ private slots:
     void duasEstacoesUmaEtiqueta();
     void duasJanelasUmaDoacao();
     void duasEstacoesAoMesmoTempo();
+    void gravaSobreAlterado_data();
+    void gravaSobreAlterado();
     void encerradaEnviadaUmaVez();
     void encerradaEmEnvioPorOutraEstacao();
     void restricoes_data();
@@ -543,6 +546,68 @@ void tst_frmColeta::duasEstacoesAoMesmoTempo()
 
 // Closed at collection: reported once, after the commit; a later save of the
 // closed donation sends nothing.
+// The collection saved and shown again, another workstation stored a value
+// of the donation or of its collection, then Salvar: a box the person
+// changed too is refused by name and nothing is written; one the person
+// left alone keeps the other's value.
+void tst_frmColeta::gravaSobreAlterado_data()
+{
+    QTest::addColumn<QString>("caixa");
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QString>("outra");
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<QString>("recusa");
+    const QString segmento = QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO={d}");
+    QTest::newRow("segmento nas duas") << "segmento" << "S2" << "UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO={d}"
+                                       << segmento << "S9" << "\"Nº Segmento Bolsa\"";
+    QTest::newRow("segmento só na outra") << "" << "" << "UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO={d}"
+                                          << segmento << "S9" << "";
+    QTest::newRow("hematócrito nas duas") << "hematocrito" << "42" << "UPDATE DOACAO SET HEMATOCRITO=45 WHERE CODIGO={d}"
+                                          << "SELECT HEMATOCRITO FROM DOACAO WHERE CODIGO={d}" << "45"
+                                          << "\"Hematócrito\"";
+}
+
+void tst_frmColeta::gravaSobreAlterado()
+{
+    QFETCH(QString, caixa);
+    QFETCH(QString, digitado);
+    QFETCH(QString, outra);
+    QFETCH(QString, consulta);
+    QFETCH(QString, esperado);
+    QFETCH(QString, recusa);
+    const int d = doacao(QStringLiteral("Aguardando Coleta"), QStringLiteral("Tripla"));
+    const QString chave = QString::number(d);
+    frmColeta w;
+    w.CarregaDados(d);
+    w.txtHematocrito->setText(QStringLiteral("40"));
+    preencheBolsa(w, etiquetaDoAno(800 + d));
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(w.lblFase->text(), QStringLiteral("Aguardando Processamento"));
+
+    QString erro;
+    QVERIFY2(TestEnv::gravaDeOutraEstacao(mAmb.db().params(), {outra.replace(QStringLiteral("{d}"), chave)}, &erro),
+             qPrintable(erro));
+    if (caixa == QLatin1String("segmento"))
+        w.txtCampo[2]->setText(digitado);
+    else if (caixa == QLatin1String("hematocrito"))
+        w.txtHematocrito->setText(digitado);
+    w.txtPosicao->setText(QStringLiteral("7"));
+    w.Salvar();
+    const QVariant posicao = valor(QStringLiteral("SELECT POSICAO_CENTRIFUGA FROM COLETA WHERE DOACAO=?"), {d});
+    if (recusa.isEmpty()) {
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+        QCOMPARE(posicao.toString(), QStringLiteral("7"));
+    } else {
+        QCOMPARE(textos().size(), 1);
+        QVERIFY2(textos().at(0).contains(recusa) && textos().at(0).contains(QStringLiteral("alterado em outra estação")),
+                 qPrintable(textos().at(0)));
+        QVERIFY(posicao.toString() != QStringLiteral("7"));
+    }
+    QCOMPARE(valor(consulta.replace(QStringLiteral("{d}"), chave)).toString(), esperado);
+}
+
 void tst_frmColeta::encerradaEnviadaUmaVez()
 {
     const int d = doacao(QStringLiteral("Aguardando Coleta"), QStringLiteral("Tripla"));

@@ -3,6 +3,7 @@
 #include "tests/release/FakeFrame.h"
 #include "tests/support/Digitacao.h"
 #include "tests/support/MessageLog.h"
+#include "tests/support/OutraEstacao.h"
 #include "tests/support/TestEnv.h"
 
 #include "controls/DataCombo.h"
@@ -129,6 +130,8 @@ private slots:
     void causaDaColetaFica();
     void liberadoNaoExcluido();
     void faseMudadaEmOutraEstacao();
+    void gravaSobreAlterado_data();
+    void gravaSobreAlterado();
     void validaDados_data();
     void validaDados();
     void milharesGravados_data();
@@ -470,6 +473,63 @@ void tst_frmProcessamento::faseMudadaEmOutraEstacao()
     QVERIFY(!w.Grava());
     QVERIFY(mLog.last().text.contains(QStringLiteral("alterada em outra estação")));
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM PROCESSAMENTO WHERE DOACAO=1")).toInt(), 0);
+}
+
+// The processing loaded, another workstation stored a value of the
+// collection or of the processing, then the save: a box the person changed
+// too is refused by name and nothing is written; a collection's value the
+// person left alone keeps the other's; a weight stored since is refused
+// though the person left it alone, since the components' volumes are worked
+// out from every weight the window shows.
+void tst_frmProcessamento::gravaSobreAlterado_data()
+{
+    QTest::addColumn<QString>("segmento");
+    QTest::addColumn<QString>("outra");
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<QString>("recusa");
+    QTest::newRow("segmento nas duas") << "S8" << "UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=3"
+                                       << "SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=3" << "S9" << "\"Segmento\"";
+    QTest::newRow("segmento só na outra") << "" << "UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=3"
+                                          << "SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=3" << "S9" << "";
+    QTest::newRow("peso só na outra") << "" << "UPDATE PROCESSAMENTO SET PLASMA_PESO_PRE=260 WHERE DOACAO=3"
+                                      << "SELECT PLASMA_PESO_PRE FROM PROCESSAMENTO WHERE DOACAO=3" << "260"
+                                      << "\"Peso Pré (g)\"";
+}
+
+void tst_frmProcessamento::gravaSobreAlterado()
+{
+    QFETCH(QString, segmento);
+    QFETCH(QString, outra);
+    QFETCH(QString, consulta);
+    QFETCH(QString, esperado);
+    QFETCH(QString, recusa);
+    responde(QMessageBox::Yes);
+    frmProcessamento w(nullptr, &mCon);
+    QVERIFY(w.CarregaDados(3));
+    const QVariant volumes =
+        valor(QStringLiteral("SELECT LIST(VOLUME, '|') FROM (SELECT VOLUME FROM BOLSA_ESTOQUE WHERE DOACAO=3 ORDER BY CODIGO)"));
+    QString erro;
+    QVERIFY2(TestEnv::gravaDeOutraEstacao(mCon.params(), {outra}, &erro), qPrintable(erro));
+    if (!segmento.isEmpty())
+        w.txtSegmentoBolsa->setText(segmento);
+    w.txtHomogeneizador->setText(QStringLiteral("4"));
+    const bool gravou = w.Grava();
+    const int homogeneizador = valor(QStringLiteral("SELECT HOMOGENEIZADOR FROM COLETA WHERE DOACAO=3")).toInt();
+    if (recusa.isEmpty()) {
+        QVERIFY2(gravou && mLog.isEmpty(), qPrintable(mLog.isEmpty() ? QString() : mLog.last().text));
+        QCOMPARE(homogeneizador, 4);
+    } else {
+        QVERIFY(!gravou);
+        QCOMPARE(mLog.size(), 1);
+        QVERIFY2(mLog.last().text.contains(recusa) && mLog.last().text.contains(QStringLiteral("alterado em outra estação")),
+                 qPrintable(mLog.last().text));
+        QCOMPARE(homogeneizador, 3);
+        QCOMPARE(valor(QStringLiteral("SELECT LIST(VOLUME, '|') FROM (SELECT VOLUME FROM BOLSA_ESTOQUE WHERE DOACAO=3 "
+                                      "ORDER BY CODIGO)")),
+                 volumes);
+    }
+    QCOMPARE(valor(consulta).toString(), esperado);
 }
 
 void tst_frmProcessamento::validaDados_data()

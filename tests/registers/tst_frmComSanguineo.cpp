@@ -341,7 +341,7 @@ void tst_frmComSanguineo::semCodigoSHTWebSinalizado()
 }
 
 /** A density and an empty-bag weight are taken only where a blood component
- *  and a bag can have them (1,000 to 1,150 g/ml; 0 to 200 g), as typed in
+ *  and a bag can have them (1,000 to 1,150 g/mL; 0 to 200 g), as typed in
  *  their boxes: "1.030" is a thousand and thirty, refused with the reading
  *  named, and nothing is stored. An empty box stays allowed. */
 void tst_frmComSanguineo::medidasPossiveis_data()
@@ -352,16 +352,16 @@ void tst_frmComSanguineo::medidasPossiveis_data()
     QTest::addColumn<QString>("densidadeGuardada");
     QTest::addColumn<QString>("bolsaGuardada");
     const QString densidade = QStringLiteral(
-        "A Densidade (g/ml) informada (%1) não é a de um componente sanguíneo: informe de 1,000 a 1,150 g/ml, ou "
+        "A Densidade (g/mL) informada (%1) não é a de um componente sanguíneo: informe de 1,000 a 1,150 g/mL, ou "
         "deixe vazio!");
     const QString bolsa = QStringLiteral(
         "O Peso Bolsa Vazia (g) informado (%1) não é o de uma bolsa: informe de 0 a 200 g (0 quando os pesos são "
         "tomados com a balança tarada na bolsa), ou deixe vazio!");
     QTest::newRow("densidade com vírgula") << "1,030" << "30" << "" << "1.030" << "30.00";
     QTest::newRow("densidade com ponto e duas casas") << "1.05" << "" << "" << "1.050" << "";
-    QTest::newRow("mil e trinta") << "1.030" << "30" << densidade.arg(QStringLiteral("1.030, lido como 1030 g/ml"))
+    QTest::newRow("mil e trinta") << "1.030" << "30" << densidade.arg(QStringLiteral("1.030, lido como 1030 g/mL"))
                                   << "" << "";
-    QTest::newRow("999.999") << "999.999" << "30" << densidade.arg(QStringLiteral("999.999, lido como 999999 g/ml"))
+    QTest::newRow("999.999") << "999.999" << "30" << densidade.arg(QStringLiteral("999.999, lido como 999999 g/mL"))
                              << "" << "";
     QTest::newRow("mais leve que a água") << "0,9" << "30" << densidade.arg(QStringLiteral("0,9")) << "" << "";
     QTest::newRow("mais densa que as hemácias") << "1,2" << "30" << densidade.arg(QStringLiteral("1,2")) << "" << "";

@@ -6,6 +6,7 @@
 #include "registers/frmExame.h"
 #include "release/frmEstoque.h"
 #include "release/frmLibConBolsa.h"
+#include "session/RunState.h"
 #include "tests/support/CaixasNoTeclado.h"
 #include "tests/support/ContagemEstoque.h"
 #include "tests/support/Piloto.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -162,6 +164,11 @@ private slots:
     void exameNovoMarcado_data();
     void exameNovoMarcado();
     void marcadoSemDataRetemTodas();
+    void listaEForaDoLaudo();
+    void marcaMudadaEmOutraEstacao();
+    void exigidoDesdeNoFuturo();
+    void exigidoDesdeNoBanco_data();
+    void exigidoDesdeNoBanco();
 
 private:
     /** The Piloto step that answers the question of an exam's date: types
@@ -625,11 +632,11 @@ void tst_frmExame::marcarPerguntaADesde_data()
     QTest::addColumn<QString>("f7");      // donation 5's red cells afterwards
     const QDate hoje = QDate::currentDate();
     QTest::newRow("hoje") << QString() << QStringLiteral("Nenhum componente em estoque fica retido")
-                          << QStringLiteral("(LIBERADA)\nHemoglobina S não exigido (doação anterior a %1)")
+                          << QStringLiteral("(LIBERADA)\nExame Hemoglobina S não exigido (doação anterior a %1)")
                                  .arg(hoje.toString(QStringLiteral("dd/MM/yyyy")));
     QTest::newRow("desde a doação") << hoje.addDays(-3).toString(QStringLiteral("dd/MM/yyyy"))
                                     << QStringLiteral("1 componente em estoque fica retido")
-                                    << QStringLiteral("(AGUARDANDO SOROLOGIA)\nHemoglobina S não realizado");
+                                    << QStringLiteral("(AGUARDANDO SOROLOGIA)\nExame Hemoglobina S não realizado");
     QTest::newRow("cancelada") << QString() << QString() << QStringLiteral("(LIBERADA)");
 }
 
@@ -698,7 +705,7 @@ void tst_frmExame::poupadoNaoRetem()
                     {HemoglobinaS}));
     const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
     const QString f7 = consulta(51);
-    QVERIFY2(f7.endsWith(QStringLiteral("(AGUARDANDO SOROLOGIA)\nSífilis não realizado\nHemoglobina S não exigido "
+    QVERIFY2(f7.endsWith(QStringLiteral("(AGUARDANDO SOROLOGIA)\nExame Sífilis não realizado\nExame Hemoglobina S não exigido "
                                         "(doação anterior a %1)")
                              .arg(hoje)),
              qPrintable(f7));
@@ -749,6 +756,11 @@ void tst_frmExame::exameNovoMarcado()
                    {causa})
                  .toInt(),
              cria ? 1 : 0);
+    // Its state-system code is the site's to set, as db/create's causes'.
+    if (cria)
+        QCOMPARE(valor(QStringLiteral("SELECT '[' || CODIGO_SHT || ']' FROM CAUSA_REJEICAO WHERE DESCRICAO=?"), {causa})
+                     .toString(),
+                 QStringLiteral("[]"));
     w->close();
 }
 
@@ -761,7 +773,7 @@ void tst_frmExame::marcadoSemDataRetemTodas()
         executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=?"), {HemoglobinaS});
     });
     QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=?"), {HemoglobinaS}));
-    QVERIFY2(consulta(51).endsWith(QStringLiteral("(AGUARDANDO SOROLOGIA)\nHemoglobina S não realizado")),
+    QVERIFY2(consulta(51).endsWith(QStringLiteral("(AGUARDANDO SOROLOGIA)\nExame Hemoglobina S não realizado")),
              qPrintable(consulta(51)));
     QPointer<frmExame> w = abreExame(QStringLiteral("Hemoglobina S"));
     QVERIFY(w);
@@ -771,6 +783,133 @@ void tst_frmExame::marcadoSemDataRetemTodas()
     w->close();
     const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+}
+
+// The exam list names the unit in its heading and prints each exam's code
+// under "Código" (not its order); the window and the list say which exams
+// the donor's report leaves out (no report legend or field).
+void tst_frmExame::listaEForaDoLaudo()
+{
+    const auto volta = qScopeGuard([this] { executa(QStringLiteral("DELETE FROM EXAME WHERE CODIGO=91")); });
+    QVERIFY(executa(QStringLiteral("UPDATE CONFIGURACAO SET NOME_FANTASIA='Hemocentro Zelbo' WHERE SISTEMA=?"),
+                    {int(gUnidade)}));
+    QVERIFY(executa(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, SITUACAO) "
+                                   "VALUES (91, 9, 'Exame Sem Laudo', 'Ativo')")));
+    QPointer<frmExame> w = abreExame(QStringLiteral("Exame Sem Laudo"));
+    QVERIFY(w);
+    QVERIFY(w->lblLaudo->isVisible());
+    QCOMPARE(w->lblLaudo->text(), QStringLiteral("O laudo de exames do doador não lista este exame: falta a legenda "
+                                                 "individual ou o campo no modelo do laudo."));
+    const QString texto = TestEnv::imprimeTexto(*w, mSessao->frame, mSessao->dir() + QStringLiteral("/exames.pdf"))
+                              .simplified();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+    QVERIFY2(texto.startsWith(QStringLiteral("Hemocentro Zelbo")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("91 09-Exame Sem Laudo")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("Fora do laudo")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("13 13-Pesquisa de Anticorpos Irregulares")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("Laudo: HIV")), qPrintable(texto));
+    w->close();
+    w = abreExame(QStringLiteral("Anti-HCV"));
+    QVERIFY(w);
+    QVERIFY(!w->lblLaudo->isVisible());
+    w->close();
+}
+
+// The exam loaded, another workstation took its mark off, then the person
+// saves another box: the mark the person left alone is neither put back
+// nor asked about, and the box is stored.
+void tst_frmExame::marcaMudadaEmOutraEstacao()
+{
+    const QVariant legenda = valor(QStringLiteral("SELECT LEGENDA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv});
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1, LEGENDA_CARTEIRA=? WHERE CODIGO=?"),
+                {legenda, AntiHcv});
+    });
+    QPointer<frmExame> w = abreExame(QStringLiteral("Anti-HCV"));
+    QVERIFY(w);
+    QVERIFY(w->chkCampo[2]->isChecked());
+    const auto outra = mSessao->outraEstacao();
+    QVERIFY2(outra->Execute(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=?"), {AntiHcv}),
+             qPrintable(outra->lastError()));
+    outra->close();
+    w->txtCampo(1)->setText(QStringLiteral("HCV"));
+    Piloto piloto({});
+    w->Salvar();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+    QCOMPARE(valor(QStringLiteral("SELECT BLOQUEIA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv}).toInt(), 0);
+    QCOMPARE(valor(QStringLiteral("SELECT LEGENDA_CARTEIRA FROM EXAME WHERE CODIGO=?"), {AntiHcv}).toString(),
+             QStringLiteral("HCV"));
+    w->close();
+}
+
+// A date still to come is no date an exam was required from: the question
+// says why and takes no OK until the date is today or before.
+void tst_frmExame::exigidoDesdeNoFuturo()
+{
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0, EXIGIDO_DESDE=NULL WHERE CODIGO=?"),
+                {HemoglobinaS});
+    });
+    QPointer<frmExame> w = abreExame(QStringLiteral("Hemoglobina S"));
+    QVERIFY(w);
+    w->chkCampo[2]->click();
+    bool okDesligado = false;
+    QString motivo;
+    bool okDeHoje = false;
+    Piloto piloto({[&](QWidget *modal) {
+        auto *data = modal->findChild<QLineEdit *>(QStringLiteral("mskExigidoDesde"));
+        auto *ok = modal->findChild<QPushButton *>(QStringLiteral("cmdOK"));
+        QVERIFY(data && ok);
+        data->setText(QStringLiteral("31/12/2099"));
+        okDesligado = !ok->isEnabled();
+        motivo = modal->findChild<QLabel *>(QStringLiteral("lblRetidos"))->text();
+        data->setText(QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy")));
+        okDesligado = okDesligado && !ok->isEnabled();
+        data->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        okDeHoje = ok->isEnabled();
+        modal->findChild<QPushButton *>(QStringLiteral("cmdCancelar"))->click();
+    }});
+    w->Salvar();
+    QCOMPARE(piloto.restantes(), 0);
+    QVERIFY(okDesligado);
+    QVERIFY(okDeHoje);
+    QVERIFY2(motivo.contains(QStringLiteral("depois de hoje")), qPrintable(motivo));
+    QVERIFY(valor(QStringLiteral("SELECT EXIGIDO_DESDE FROM EXAME WHERE CODIGO=?"), {HemoglobinaS}).isNull());
+    w->close();
+}
+
+// Whatever program writes it, an exam's date is never after today: the
+// database refuses it naming the exam.
+void tst_frmExame::exigidoDesdeNoBanco_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("recusa"); // the exam the refusal names; empty: stored
+    QTest::newRow("amanhã") << "UPDATE EXAME SET EXIGIDO_DESDE = CURRENT_DATE + 1 WHERE CODIGO = 4" << "Anti-HCV";
+    QTest::newRow("em 2099") << "UPDATE EXAME SET EXIGIDO_DESDE = '2099-12-31' WHERE CODIGO = 4" << "Anti-HCV";
+    QTest::newRow("exame novo") << "INSERT INTO EXAME (DESCRICAO, ORDEM, SITUACAO, BLOQUEIA_CARTEIRA, EXIGIDO_DESDE) "
+                                   "VALUES ('Zika', 41, 'Ativo', 1, CURRENT_DATE + 30)"
+                                << "Zika";
+    QTest::newRow("hoje") << "UPDATE EXAME SET EXIGIDO_DESDE = CURRENT_DATE WHERE CODIGO = 4" << "";
+    QTest::newRow("no passado") << "UPDATE EXAME SET EXIGIDO_DESDE = '2020-01-01' WHERE CODIGO = 4" << "";
+    QTest::newRow("nenhuma") << "UPDATE EXAME SET EXIGIDO_DESDE = NULL WHERE CODIGO = 4" << "";
+}
+
+void tst_frmExame::exigidoDesdeNoBanco()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, recusa);
+    const auto outra = mSessao->outraEstacao();
+    QVERIFY(outra->BeginTrans());
+    const bool ok = outra->Execute(sql);
+    const QString erro = outra->lastError();
+    outra->RollbackTrans();
+    outra->close();
+    if (recusa.isEmpty()) {
+        QVERIFY2(ok, qPrintable(erro));
+    } else {
+        QVERIFY(!ok);
+        QVERIFY2(erro.contains(recusa) && erro.contains(QStringLiteral("depois de hoje")), qPrintable(erro));
+    }
 }
 
 QTEST_MAIN(tst_frmExame)

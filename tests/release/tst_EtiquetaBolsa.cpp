@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QScopeGuard>
+#include <QScopeGuard>
 #include <QImage>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -46,6 +47,8 @@ private slots:
     void datasNaEtiqueta();
     void caixaDoVolume_data();
     void caixaDoVolume();
+    void cabecalhosEUnidades_data();
+    void cabecalhosEUnidades();
 
 private:
     QString imprime(int componente, bool autologa, bool aferese);
@@ -173,7 +176,7 @@ void tst_EtiquetaBolsa::recusada_data()
     QTest::newRow("vencida") << 45 << QString() << naoLiberado << QString();
     QTest::newRow("nenhum") << -1 << QString() << "Não existem dados para serem apresentados!" << QString();
     QTest::newRow("reagente") << 42 << "POS" << naoLiberado << "\n(REJEITADA)\nAnti-HCV: POS";
-    QTest::newRow("não realizado") << 42 << "NR." << naoLiberado << "\n(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado";
+    QTest::newRow("não realizado") << 42 << "NR." << naoLiberado << "\n(AGUARDANDO SOROLOGIA)\nExame Anti-HCV não realizado";
 }
 
 void tst_EtiquetaBolsa::recusada()
@@ -374,6 +377,40 @@ void tst_EtiquetaBolsa::caixaDoVolume()
         QVERIFY2(!coluna(x, t.top(), t.bottom()), "a line crosses the volume");
     for (int y = t.top(); y <= t.bottom(); ++y)
         QVERIFY2(!linha(y), "a line crosses the volume");
+}
+
+// Each heading stands over a value, or is left out; every quantity has its
+// unit, in one spelling ("mL"); the whole blood's line says it is a volume.
+void tst_EtiquetaBolsa::cabecalhosEUnidades_data()
+{
+    QTest::addColumn<int>("componente");
+    QTest::addColumn<QStringList>("presentes");
+    QTest::addColumn<QStringList>("ausentes");
+    // Donation 1: its antibody screen, hemolysins and phenotype typed; no
+    // screening class, not of specific use.
+    QTest::newRow("com exames") << 42 << QStringList{"PAI:", "Hemolisinas:", "Fenotipagem:", "Vol. ST:", "390 mL",
+                                                    "63 mL", "280 mL"}
+                                << QStringList{"Triagem:", "Uso específico:", "Peso ST", " ml"};
+    // Donation 4: none of them; of specific use, screening class "a".
+    QTest::newRow("sem exames") << 48 << QStringList{"Triagem:", "Uso específico:", "Sim", "Vol. ST:", "63 mL"}
+                                << QStringList{"Hemolisinas:", "Fenotipagem:", "Peso ST", " ml"};
+}
+
+void tst_EtiquetaBolsa::cabecalhosEUnidades()
+{
+    QFETCH(int, componente);
+    QFETCH(QStringList, presentes);
+    QFETCH(QStringList, ausentes);
+    QVERIFY(mCon.Execute(QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=1, CLASSIFICACAO_TRIAGEM='a' WHERE CODIGO=4")));
+    const auto volta = qScopeGuard([this] {
+        mCon.Execute(QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=NULL, CLASSIFICACAO_TRIAGEM=NULL WHERE CODIGO=4"));
+    });
+    const QString texto = imprime(componente, false, false);
+    QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+    for (const QString &p : presentes)
+        QVERIFY2(texto.contains(p), qPrintable(p + QStringLiteral(" not in ") + texto));
+    for (const QString &a : ausentes)
+        QVERIFY2(!texto.contains(a), qPrintable(a + QStringLiteral(" in ") + texto));
 }
 
 QTEST_MAIN(tst_EtiquetaBolsa)

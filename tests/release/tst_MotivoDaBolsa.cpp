@@ -66,7 +66,7 @@ void tst_MotivoDaBolsa::motivo_data()
 
     const QString hemacias = QStringLiteral("CONCENTRADO DE HEMÁCIAS [%1]\n");
     const QString naoConferida = QStringLiteral("Conferência da sorologia não registrada");
-    const QString doisNaoRealizados = QStringLiteral("HBsAg não realizado\nAnti-HCV não realizado\n");
+    const QString doisNaoRealizados = QStringLiteral("Exame HBsAg não realizado\nExame Anti-HCV não realizado\n");
     const QString duasReagentes = QStringLiteral("(REJEITADA)\nHBsAg: POS\nAnti-HCV: INC");
     for (const char *saida : {"F7", "transfusão", "cessão", "liberação"}) {
         const QString s = QString::fromLatin1(saida);
@@ -81,7 +81,7 @@ void tst_MotivoDaBolsa::motivo_data()
         QTest::newRow((nome + QStringLiteral("sorologia não digitada")).toUtf8().constData())
             << s << 1001 << hemacias.arg(1001) + QStringLiteral("(AGUARDANDO SOROLOGIA)\nSorologia não digitada");
         QTest::newRow((nome + QStringLiteral("exame não realizado")).toUtf8().constData())
-            << s << 1201 << hemacias.arg(1201) + QStringLiteral("(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado");
+            << s << 1201 << hemacias.arg(1201) + QStringLiteral("(AGUARDANDO SOROLOGIA)\nExame Anti-HCV não realizado");
         QTest::newRow((nome + QStringLiteral("dois exames reagentes")).toUtf8().constData())
             << s << 1301 << hemacias.arg(1301) + duasReagentes;
     }

@@ -447,7 +447,7 @@ void tst_SituacaoBolsa::textoDoStatus()
     LinhaBolsa pendente = liberada();
     pendente.examePendente = QStringLiteral("Anti-HCV");
     QCOMPARE(RegraBolsa::texto(EXAME_NAO_REALIZADO, pendente, QStringLiteral("7")),
-             QStringLiteral("CONCENTRADO DE HEMÁCIAS [7]\n(AGUARDANDO SOROLOGIA)\nAnti-HCV não realizado"));
+             QStringLiteral("CONCENTRADO DE HEMÁCIAS [7]\n(AGUARDANDO SOROLOGIA)\nExame Anti-HCV não realizado"));
 }
 
 void tst_SituacaoBolsa::motivos_data()
@@ -468,7 +468,7 @@ void tst_SituacaoBolsa::motivos_data()
         << QStringList{"HBsAg: POS"};
     QTest::newRow("cada exame não realizado")
         << L([](LinhaBolsa &l) { l.examePendente = "HBsAg"; l.pendentes = QStringList{"HBsAg", "Anti-HCV"}; })
-        << int(EXAME_NAO_REALIZADO) << QStringList{"HBsAg não realizado", "Anti-HCV não realizado"};
+        << int(EXAME_NAO_REALIZADO) << QStringList{"Exame HBsAg não realizado", "Exame Anti-HCV não realizado"};
     QTest::newRow("sorologia não digitada")
         << L([](LinhaBolsa &l) { l.fase = "Aguardando Sorologia"; l.digitador = 0; l.conferenteSorologia = 0;
                                  l.examePendente = "HBsAg"; })
@@ -477,7 +477,7 @@ void tst_SituacaoBolsa::motivos_data()
         << L([](LinhaBolsa &l) { l.fase = "Aguardando conferência"; l.conferenteSorologia = 0;
                                  l.examePendente = "Anti-HCV"; })
         << int(AGUARDANDO_SOROLOGIA)
-        << QStringList{"Anti-HCV não realizado", "Conferência da sorologia não registrada"};
+        << QStringList{"Exame Anti-HCV não realizado", "Conferência da sorologia não registrada"};
     QTest::newRow("digitada e conferida pelo mesmo")
         << L([](LinhaBolsa &l) { l.conferenteSorologia = l.digitador; }) << int(AGUARDANDO_SOROLOGIA)
         << QStringList{"Sorologia digitada e conferida pelo mesmo funcionário"};

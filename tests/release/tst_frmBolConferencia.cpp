@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,8 @@ private slots:
     void mesmoFuncionarioRecusadoPeloBanco();
     void validaDados_data();
     void validaDados();
+    void codigoDoFabricante_data();
+    void codigoDoFabricante();
     void enterECodigoSemEnter();
     void etiquetaLida();
     void nomeDoComponenteDoInicio();
@@ -228,7 +231,6 @@ void tst_frmBolConferencia::validaDados_data()
     QTest::addColumn<QString>("segmento");
     QTest::addColumn<QString>("mensagem");
     QTest::newRow("confere") << 0 << "43" << "10000000011" << "xyz12345" << "l77" << "Seg1" << "";
-    QTest::newRow("fabricante do quarto caractere") << 0 << "43" << "10000000011" << "ABC12345" << "L77" << "SEG1" << "";
     // A mismatch names the field, never what is stored: the checker reads
     // the bag, not the program.
     QTest::newRow("fabricante") << 0 << "43" << "10000000011" << "XYZ12346" << "L77" << "SEG1"
@@ -271,6 +273,56 @@ void tst_frmBolConferencia::validaDados()
     QCOMPARE(mLog.isEmpty() ? QString() : mLog.first().text, mensagem);
     if (!mensagem.isEmpty())
         QCOMPARE(mLog.first().icon, QMessageBox::Critical);
+}
+
+void tst_frmBolConferencia::codigoDoFabricante_data()
+{
+    QTest::addColumn<QString>("guardado");
+    QTest::addColumn<QString>("lido");
+    QTest::addColumn<bool>("confere");
+    QTest::newRow("quatro caracteres, outro") << "7891" << "9991" << false;
+    QTest::newRow("quatro caracteres") << "7891" << "7891" << true;
+    QTest::newRow("outro nos três primeiros") << "XYZ12345" << "ABC12345" << false;
+    QTest::newRow("sem o início") << "XYZ12345" << "12345" << false;
+    QTest::newRow("com mais no fim") << "7891" << "78910" << false;
+    // A barcode reader may send its symbology identifier ("]" and two
+    // characters) before the code, into the box or into the register.
+    QTest::newRow("lido com identificador") << "7891" << "]C17891" << true;
+    QTest::newRow("lido com identificador em minúsculas") << "xyz12345" << "]d2XYZ12345" << true;
+    QTest::newRow("lido com identificador, outro") << "7891" << "]C19991" << false;
+    QTest::newRow("guardado com identificador") << "]E07891" << "7891" << true;
+    QTest::newRow("guardado com identificador, outro") << "]E07891" << "9991" << false;
+    QTest::newRow("os dois com identificador") << "]E07891" << "]C17891" << true;
+    QTest::newRow("só o identificador") << "7891" << "]C1" << false;
+}
+
+/** The first check compares the maker's code typed or read off the bag with
+ *  the bag register's, whole. */
+void tst_frmBolConferencia::codigoDoFabricante()
+{
+    QFETCH(QString, guardado);
+    QFETCH(QString, lido);
+    QFETCH(bool, confere);
+    QVERIFY(mCon.Execute(QStringLiteral("UPDATE BOLSA SET FABRICANTE_CODIGO=? WHERE CODIGO=1"), {guardado}));
+    const auto repoe = qScopeGuard([this] {
+        mCon.Execute(QStringLiteral("UPDATE BOLSA SET FABRICANTE_CODIGO='xyZ12345' WHERE CODIGO=1"));
+    });
+    frmBolConferencia w(nullptr, &mCon);
+    w.txtInput[0]->setText(QStringLiteral("10000000011"));
+    w.txtInput[1]->setText(QStringLiteral("43"));
+    w.txtInput[9]->setText(lido);
+    w.txtInput[3]->setText(QStringLiteral("L77"));
+    w.txtInput[4]->setText(QStringLiteral("SEG1"));
+    w.Salvar();
+    if (confere) {
+        QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+        QCOMPARE(valor(QStringLiteral("SELECT CONFERENCIA1 FROM BOLSA_ESTOQUE WHERE CODIGO=43")).toInt(), 5);
+    } else {
+        QCOMPARE(mLog.size(), 1);
+        QCOMPARE(mLog.first().text, QStringLiteral("Código do Fabricante incorreto!"));
+        QVERIFY(valor(QStringLiteral("SELECT CONFERENCIA1 FROM BOLSA_ESTOQUE WHERE CODIGO=43")).isNull());
+        QCOMPARE(historicos(19), 0);
+    }
 }
 
 void tst_frmBolConferencia::enterECodigoSemEnter()

@@ -233,8 +233,11 @@ void tst_frmEstoque::mantidaIgualDireta_data()
         << QStringList{"UPDATE BOLSA_EMPRESTIMO SET TIPO_SANGUINEO=21 WHERE CODIGO=1"};
     QTest::addRow("componente excluído") << QStringList{"DELETE FROM BOLSA_ESTOQUE WHERE CODIGO=1201"};
     QTest::addRow("vencimento") << QStringList{"UPDATE BOLSA_ESTOQUE SET VENCIMENTO='2024-06-09' WHERE CODIGO=501"};
+    // A collected donation's date is fixed: it moves only without its
+    // collection row.
     QTest::addRow("data da doação após o corte")
-        << QStringList{"UPDATE DOACAO SET DATA='2018-01-10' WHERE CODIGO=7"};
+        << QStringList{"DELETE FROM COLETA WHERE DOACAO=7", "UPDATE DOACAO SET DATA='2018-01-10' WHERE CODIGO=7",
+                       "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (7, '10000000077')"};
     QTest::addRow("descartado pela situação")
         << QStringList{"UPDATE BOLSA_ESTOQUE SET SITUACAO='Inutilizado' WHERE CODIGO=1101"};
 }

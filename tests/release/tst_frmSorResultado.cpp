@@ -37,6 +37,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
+
 using namespace Sorologia;
 using TestEnv::FakeShtServer;
 using TestEnv::ShtAmbiente;
@@ -158,6 +160,12 @@ private slots:
     void conferenciaSoAssina();
     void conferenciaAlterada_data();
     void conferenciaAlterada();
+    void conferenciaNaoConfirmada_data();
+    void conferenciaNaoConfirmada();
+    void digitacaoSobreJanelaVelha_data();
+    void digitacaoSobreJanelaVelha();
+    void bloqueioDoDoador_data();
+    void bloqueioDoDoador();
     void bancoRecusaAlteracaoNaConferencia_data();
     void bancoRecusaAlteracaoNaConferencia();
     void caractereInvisivelRecusado_data();
@@ -179,6 +187,8 @@ private slots:
     void abrirEHistorico();
     void envioAceito();
     void envioRecusado();
+    void envioSoRegistraEnvio_data();
+    void envioSoRegistraEnvio();
     void envioPorOutraEstacao();
     void doacaoJaEnviada();
     void reabertaJaAceita();
@@ -205,6 +215,18 @@ private:
     QString versoes();
     /** Loads the donation under test in w as employee 6, who may confer it. */
     void comoConferente(frmSorResultado &w);
+    /** Another workstation commits sql on a connection of its own. */
+    bool outraGrava(const QString &sql);
+    /** The rows of what another workstation may store on the donation under
+     *  test after a window loaded it (HIV loaded as hiv, with a row), what
+     *  the window's box calls it and where it is read back; one set of rows
+     *  for each variante (a column of that name, in the rows' tags). */
+    void mudancasDeOutra(const QString &hiv, const QStringList &variantes = {QString()});
+    /** What the window shows of the donation under test that is not what is
+     *  stored; empty when it shows what is stored. */
+    QString difereDoGuardado(frmSorResultado &w);
+    /** A second donation of the donor (11), closed: typed by 6, checked by 7. */
+    void segundaDoacao();
     QStringList textos() const;
     /** The save of the donation under test as the window would ask it, its row as stored. */
     Gravacao gravacao(Pedido pedido, int funcionario, bool direito);
@@ -229,7 +251,8 @@ void tst_frmSorResultado::init()
 {
     for (const char *sql : {"DELETE FROM TEMP_SHT", "DELETE FROM HISTORICO_DOACAO", "DELETE FROM BOLSA_ESTOQUE",
                             "DELETE FROM PROCESSAMENTO", "DELETE FROM COLETA",
-                            "DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=10", "DELETE FROM DOACAO WHERE CODIGO=10",
+                            "DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO IN (10, 11)",
+                            "DELETE FROM DOACAO WHERE CODIGO IN (10, 11)",
                             "UPDATE DOADOR SET BLOQUEADO=0"})
         QVERIFY(mAmb.exec(QString::fromLatin1(sql)));
     mAmb.servidor().reset();
@@ -257,6 +280,14 @@ void tst_frmSorResultado::cleanup()
 void tst_frmSorResultado::doacao(const QString &fase, const QString &categoria, const QVariant &digitador,
                                  const QVariant &conferente, bool fechado)
 {
+    // One transaction, as a save records it: a donation recorded signed is
+    // signed with the results it was recorded with.
+    DbConnection &db = mAmb.db();
+    QVERIFY(db.BeginTrans());
+    auto desfaz = qScopeGuard([&] {
+        if (db.inTransaction())
+            db.RollbackTrans();
+    });
     QString erro;
     QVERIFY2(mAmb.exec(QStringLiteral(
                  "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, DOCUMENTO_TIPO, DOCUMENTO, "
@@ -276,6 +307,7 @@ void tst_frmSorResultado::doacao(const QString &fase, const QString &categoria, 
     if (fase == AguardandoConferencia || fase == AguardandoEnvio || fase == Encerrada)
         QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
                                          "VALUES (10, 1, 'NEG')")));
+    QVERIFY(db.CommitTrans());
 }
 
 void tst_frmSorResultado::comoConferente(frmSorResultado &w)
@@ -283,6 +315,103 @@ void tst_frmSorResultado::comoConferente(frmSorResultado &w)
     gFuncionario = 6;
     w.CarregaDoacao(D);
     QVERIFY(w.cmdConferir->isEnabled());
+}
+
+bool tst_frmSorResultado::outraGrava(const QString &sql)
+{
+    DbConnection outra;
+    if (!outra.open(TestEnv::embedded(mAmb.db().params().path)))
+        return false;
+    const bool ok = outra.Execute(sql);
+    if (!ok)
+        qWarning("%s: %s", qPrintable(sql), qPrintable(outra.lastError()));
+    outra.close();
+    return ok;
+}
+
+void tst_frmSorResultado::mudancasDeOutra(const QString &hiv, const QStringList &variantes)
+{
+    QTest::addColumn<QString>("variante");
+    QTest::addColumn<QString>("outra");    // what another connection commits after the load
+    QTest::addColumn<QString>("nome");     // what the window's box names
+    QTest::addColumn<QString>("guardado"); // where what it stored is read back
+    const QString hivGuardado = QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1");
+    const QString doacao = QStringLiteral("SELECT %1 FROM DOACAO WHERE CODIGO=10");
+    const QList<std::array<QString, 4>> linhas = {
+        {QStringLiteral("resultado"),
+         QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='INC' WHERE DOACAO=10 AND EXAME=1"),
+         QStringLiteral("HIV (%1 → INC)").arg(hiv), hivGuardado},
+        {QStringLiteral("resultado apagado"),
+         QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1"),
+         QStringLiteral("HIV (%1 → sem resultado)").arg(hiv),
+         QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")},
+        {QStringLiteral("resultado incluído"),
+         QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, 3, 'POS')"),
+         QStringLiteral("Hemolisinas (sem resultado → POS)"),
+         QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=3")},
+        {QStringLiteral("grupo sanguíneo"), QStringLiteral("UPDATE DOACAO SET TIPO_SANGUINEO=11 WHERE CODIGO=10"),
+         QStringLiteral("Grupo Sanguíneo"), doacao.arg(QLatin1String("TIPO_SANGUINEO"))},
+        {QStringLiteral("causa"), QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=41 WHERE CODIGO=10"),
+         QStringLiteral("Causa da rejeição"), doacao.arg(QLatin1String("CAUSA_REJEICAO"))},
+        {QStringLiteral("dias"), QStringLiteral("UPDATE DOACAO SET WS_TEMPOIMPEDIMENTO=30 WHERE CODIGO=10"),
+         QStringLiteral("Dias"), doacao.arg(QLatin1String("WS_TEMPOIMPEDIMENTO"))},
+        {QStringLiteral("uso específico"), QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=1 WHERE CODIGO=10"),
+         QStringLiteral("Bolsa de uso específico"), doacao.arg(QLatin1String("USO_ESPECIFICO"))},
+        {QStringLiteral("segmento"), QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=10"),
+         QStringLiteral("Nr. Segmento"), QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10")},
+        {QStringLiteral("bloqueio do doador"), QStringLiteral("UPDATE DOADOR SET BLOQUEADO=1 WHERE CODIGO=1"),
+         QStringLiteral("Bloquear doador para doações"), QStringLiteral("SELECT BLOQUEADO FROM DOADOR WHERE CODIGO=1")},
+    };
+    for (const QString &variante : variantes)
+        for (const auto &l : linhas)
+            QTest::newRow(qPrintable(variante.isEmpty() ? l[0] : variante + QStringLiteral(", ") + l[0]))
+                << variante << l[1] << l[2] << l[3];
+}
+
+QString tst_frmSorResultado::difereDoGuardado(frmSorResultado &w)
+{
+    QStringList difere;
+    const auto confere = [&](const char *oque, const QString &mostrado, const QString &sql) {
+        const QString guardado = valor(sql).toString().trimmed();
+        if (mostrado.trimmed() != guardado)
+            difere << QStringLiteral("%1: %2 / %3").arg(QLatin1String(oque), mostrado, guardado);
+    };
+    const auto numero = [](const QVariant &v) { return QString::number(v.toInt()); };
+    confere("HIV", w.axgResultados->TextMatrix(1, 2),
+            QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1"));
+    confere("Hemolisinas", w.axgResultados->TextMatrix(3, 2),
+            QStringLiteral("SELECT COALESCE((SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=3), "
+                           "'NR.') FROM RDB$DATABASE"));
+    confere("grupo", numero(w.dcbGrupoSanguineo->BoundText()),
+            QStringLiteral("SELECT COALESCE(TIPO_SANGUINEO, 0) FROM DOACAO WHERE CODIGO=10"));
+    confere("causa", numero(w.dcbCausaRejeicao->BoundText()),
+            QStringLiteral("SELECT COALESCE(CAUSA_REJEICAO, 0) FROM DOACAO WHERE CODIGO=10"));
+    confere("uso específico", w.chkCampo[0]->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+            QStringLiteral("SELECT COALESCE(USO_ESPECIFICO, 0) FROM DOACAO WHERE CODIGO=10"));
+    confere("bloqueio", w.chkCampo[1]->isChecked() ? QStringLiteral("1") : QStringLiteral("0"),
+            QStringLiteral("SELECT COALESCE(BLOQUEADO, 0) FROM DOADOR WHERE CODIGO=1"));
+    confere("segmento", w.txtCampo[1]->text(), QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10"));
+    confere("fase", w.lblFase->text(), QStringLiteral("SELECT FASE FROM DOACAO WHERE CODIGO=10"));
+    return difere.join(QStringLiteral("; "));
+}
+
+void tst_frmSorResultado::segundaDoacao()
+{
+    DbConnection &db = mAmb.db();
+    QVERIFY(db.BeginTrans());
+    auto desfaz = qScopeGuard([&] {
+        if (db.inTransaction())
+            db.RollbackTrans();
+    });
+    for (const char *sql :
+         {"INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, DOCUMENTO_TIPO, DOCUMENTO, ORGAO_EMISSOR, "
+          "DOCUMENTO_ESTADO, CAUSA_REJEICAO, TIPO_SANGUINEO, HEMATOCRITO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (11, 1, "
+          "11, '2024-03-07', 'Encerrada', 'VO - Voluntário', '1 - RG', '123', 1, 16, 0, 21, 45, 6, 7)",
+          "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA) VALUES (11, '10000000011', 'S1')",
+          "INSERT INTO PROCESSAMENTO (DOACAO, DATA, HORA, HORA_FINAL) VALUES (11, '2024-03-07', '10:00', '11:00')",
+          "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (11, 1, 'NEG')"})
+        QVERIFY2(mAmb.exec(QString::fromUtf8(sql)), sql);
+    QVERIFY(db.CommitTrans());
 }
 
 QString tst_frmSorResultado::versoes()
@@ -486,6 +615,7 @@ void tst_frmSorResultado::decisoes_data()
     QTest::newRow("padrão reagente já guardado") << "POS" << 9 << 2 << "POS" << U << false << true;
     QTest::newRow("padrão não realizado mostrado") << "NR." << 0 << 2 << "NR." << I << false << true;
     QTest::newRow("vazio, sem padrão, nada a guardar") << "" << 0 << 2 << "" << N << false << true;
+    QTest::newRow("padrão esvaziado mostrado") << "NR." << 0 << 2 << "" << I << false << true;
     QTest::newRow("espelho nunca") << "" << 0 << 2 << "45%" << N << true << true;
 }
 
@@ -518,7 +648,7 @@ void tst_frmSorResultado::gravaLinhas()
     axgrid *g = w.axgResultados;
     g->setTextMatrix(1, 2, QStringLiteral(" POS "));              // HIV: inserted, trimmed
     g->setTextMatrix(1, 10, QStringLiteral("d'Ávila"));         // an apostrophe
-    g->setTextMatrix(2, 2, QStringLiteral("NR."));              // back to the default: deleted
+    g->setTextMatrix(2, 2, QStringLiteral("NR."));              // back to the default: stored as shown
     g->setTextMatrix(3, 7, QStringLiteral("1,2"));              // only a repeated run: inserted
     // A reactive HIV is saved with its cause only: the cause's question.
     w.dcbCausaRejeicao->setBoundText(40);
@@ -533,7 +663,8 @@ void tst_frmSorResultado::gravaLinhas()
              QStringLiteral("POS"));
     QCOMPARE(valor(QStringLiteral("SELECT OUTROS FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")).toString(),
              QStringLiteral("d'Ávila"));
-    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=2")).toInt(), 0);
+    QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=2")).toString(),
+             QStringLiteral("NR."));
     QCOMPARE(valor(QStringLiteral("SELECT REPETICAO_DO_TUBO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=3"))
                  .toString(),
              QStringLiteral("1,2"));
@@ -594,26 +725,37 @@ void tst_frmSorResultado::resultadoEsvaziado()
              QStringLiteral("<>"));
     QString erro;
     QVERIFY(!grava(Pedido::Conferencia, 6, false, &erro));
-    QVERIFY2(erro.contains(QStringLiteral("\nHIV não realizado\n")), qPrintable(erro));
+    QVERIFY2(erro.contains(QStringLiteral("\nExame HIV não realizado\n")), qPrintable(erro));
     QCOMPARE(fase(), AguardandoConferencia);
 }
 
-// The default of an exam that rejects is what the grid offers: left as
-// shown it is stored as typed, and a later save never deletes it for
-// equalling the default; an exam that does not reject keeps no row of it.
+// The default an exam shows is what the grid offers: left as shown it is
+// stored as typed, for every exam in use, and a later save never deletes
+// it for equalling the default; the hematocrit the grid shows is the
+// donation's, and an exam out of use keeps no row nobody typed.
 void tst_frmSorResultado::padraoGuardadoComoDigitado()
 {
     doacao(AguardandoSorologia);
     frmSorResultado w;
     w.CarregaDoacao(D);
     QCOMPARE(w.axgResultados->TextMatrix(1, 2), QStringLiteral("NEG"));
+    QCOMPARE(w.axgResultados->TextMatrix(2, 2), QStringLiteral("NR."));
     w.Salvar();
     QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
     const QString hiv = QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1");
+    const QString aglutininas = QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=2");
+    const QString linhas = QStringLiteral("SELECT LIST(EXAME, ',') FROM (SELECT EXAME FROM SOROLOGIA_REAGENTE "
+                                          "WHERE DOACAO=10 ORDER BY EXAME)");
     QCOMPARE(valor(hiv).toString(), QStringLiteral("NEG"));
-    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=2")).toInt(), 0);
+    QCOMPARE(valor(aglutininas).toString(), QStringLiteral("NR."));
+    QCOMPARE(valor(linhas).toString(), QStringLiteral("1,2,3,5"));
+    // Typed, the donation lists the exams out of use too: the typist's
+    // next save leaves them without a row.
     w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
     QCOMPARE(valor(hiv).toString(), QStringLiteral("NEG"));
+    QCOMPARE(valor(aglutininas).toString(), QStringLiteral("NR."));
+    QCOMPARE(valor(linhas).toString(), QStringLiteral("1,2,3,5"));
     // A later default moves nothing: the row stays what was typed.
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NOR' WHERE CODIGO=1")));
     auto padrao = qScopeGuard([&] { mAmb.exec(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG' WHERE CODIGO=1")); });
@@ -822,10 +964,12 @@ void tst_frmSorResultado::conferenciaDeQuemNaoDigitou()
     w.CarregaDoacao(D);
     QVERIFY(w.cmdConferir->isEnabled());
     QCOMPARE(w.dcbDigitador->BoundText().toInt(), 5);
-    QCOMPARE(w.dcbSorologiaConferente->BoundText().toInt(), 6);
+    // Who confers is named once the database records him.
+    QVERIFY(w.dcbSorologiaConferente->BoundText().isNull());
     w.cmdConferir->click();
     QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
     QCOMPARE(fase(), AguardandoEnvio);
+    QCOMPARE(w.dcbSorologiaConferente->BoundText().toInt(), 6);
     QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR || '/' || SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10"))
                  .toString(),
              QStringLiteral("5/6"));
@@ -883,7 +1027,7 @@ void tst_frmSorResultado::outraEstacao()
     frmSorResultado w;
     w.CarregaDoacao(D);
     QVERIFY(w.cmdConferir->isEnabled());
-    QCOMPARE(w.dcbSorologiaConferente->BoundText().toInt(), 6);
+    QVERIFY(w.dcbSorologiaConferente->BoundText().isNull());
     // Meanwhile the typist reopens it on another workstation and corrects it.
     DbConnection outra;
     QVERIFY(outra.open(TestEnv::embedded(mAmb.db().params().path)));
@@ -1004,58 +1148,60 @@ void tst_frmSorResultado::conferenciaSoAssina()
 
 void tst_frmSorResultado::conferenciaAlterada_data()
 {
-    QTest::addColumn<int>("mudanca");
-    QTest::addColumn<QString>("nome"); // what the box names
-    QTest::newRow("resultado e causa") << 0 << QStringLiteral("HIV (POS → NEG)");
-    QTest::newRow("grupo sanguíneo") << 1 << QStringLiteral("Grupo Sanguíneo");
-    QTest::newRow("segmento") << 2 << QStringLiteral("Nr. Segmento");
-    QTest::newRow("bloqueio do doador") << 3 << QStringLiteral("Bloquear doador para doações");
-    QTest::newRow("uso específico") << 4 << QStringLiteral("Bolsa de uso específico");
-    QTest::newRow("causa") << 5 << QStringLiteral("Causa da rejeição");
+    mudancasDeOutra(QStringLiteral("POS"), {QStringLiteral("outra estação")});
+    // The window itself shows other than what is stored (whatever made it
+    // so: it takes no typing in a conference).
+    const QString doacao = QStringLiteral("SELECT %1 FROM DOACAO WHERE CODIGO=10");
+    const std::array<QString, 3> naJanela[] = {
+        {QStringLiteral("resultado"), QStringLiteral("HIV (NEG → POS)"),
+         QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")},
+        {QStringLiteral("grupo sanguíneo"), QStringLiteral("Grupo Sanguíneo"), doacao.arg(QLatin1String("TIPO_SANGUINEO"))},
+        {QStringLiteral("segmento"), QStringLiteral("Nr. Segmento"),
+         QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10")},
+        {QStringLiteral("bloqueio do doador"), QStringLiteral("Bloquear doador para doações"),
+         QStringLiteral("SELECT BLOQUEADO FROM DOADOR WHERE CODIGO=1")},
+        {QStringLiteral("uso específico"), QStringLiteral("Bolsa de uso específico"),
+         doacao.arg(QLatin1String("USO_ESPECIFICO"))},
+        {QStringLiteral("causa"), QStringLiteral("Causa da rejeição"), doacao.arg(QLatin1String("CAUSA_REJEICAO"))},
+    };
+    for (const auto &l : naJanela)
+        QTest::newRow(qPrintable(QStringLiteral("na janela, ") + l[0])) << QStringLiteral("janela") << l[0] << l[1]
+                                                                         << l[2];
 }
 
-// Typed "POS" with its cause by employee 5; employee 6's window differs
-// from what is stored (whatever made it so): the conference is not signed.
-// What it shows is stored as a new typing by 6, told in one box naming what
-// differs, and waits for another person's conference.
+// Typed "POS" with its cause by employee 5 and loaded by employee 6 to
+// confer; what the window showed is no longer what is stored (another
+// connection committed since the load, or the window shows other than it
+// loaded): the conference writes nothing, one box names what changed, and
+// the window shows what is stored, the conference offered again.
 void tst_frmSorResultado::conferenciaAlterada()
 {
-    QFETCH(int, mudanca);
+    QFETCH(QString, variante);
+    QFETCH(QString, outra);
     QFETCH(QString, nome);
+    QFETCH(QString, guardado);
     doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=10 AND EXAME=1")));
     QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10")));
     frmSorResultado w;
     comoConferente(w);
     QCOMPARE(w.axgResultados->TextMatrix(1, 2), QStringLiteral("POS"));
-    QString guardado;
-    switch (mudanca) {
-    case 0:
+    if (variante != QStringLiteral("janela"))
+        QVERIFY(outraGrava(outra));
+    else if (outra == QStringLiteral("resultado"))
         w.axgResultados->setTextMatrix(1, 2, QStringLiteral("NEG"));
-        guardado = QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1");
-        break;
-    case 1:
+    else if (outra == QStringLiteral("grupo sanguíneo"))
         w.dcbGrupoSanguineo->setBoundText(11);
-        guardado = QStringLiteral("SELECT TIPO_SANGUINEO FROM DOACAO WHERE CODIGO=10");
-        break;
-    case 2:
+    else if (outra == QStringLiteral("segmento"))
         w.txtCampo[1]->setText(QStringLiteral("S2"));
-        guardado = QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10");
-        break;
-    case 3:
+    else if (outra == QStringLiteral("bloqueio do doador"))
         w.chkCampo[1]->setChecked(true);
-        guardado = QStringLiteral("SELECT BLOQUEADO FROM DOADOR WHERE CODIGO=1");
-        break;
-    case 4:
+    else if (outra == QStringLiteral("uso específico"))
         w.chkCampo[0]->setChecked(true);
-        guardado = QStringLiteral("SELECT USO_ESPECIFICO FROM DOACAO WHERE CODIGO=10");
-        break;
-    case 5:
+    else if (outra == QStringLiteral("causa"))
         w.dcbCausaRejeicao->setBoundText(41);
-        guardado = QStringLiteral("SELECT CAUSA_REJEICAO FROM DOACAO WHERE CODIGO=10");
-        break;
-    }
     const QVariant antes = valor(guardado);
+    const QString faseAntes = fase();
     // The cause's question, and the typing unlike the donor's last one.
     respostas({QMessageBox::Yes, QMessageBox::Yes});
     w.cmdConferir->click();
@@ -1065,18 +1211,194 @@ void tst_frmSorResultado::conferenciaAlterada()
                || t.startsWith(QStringLiteral("Tipagem"));
     });
     QCOMPARE(caixas.size(), 1);
-    QVERIFY2(caixas.first().contains(QStringLiteral("nova digitação")) && caixas.first().contains(nome),
+    QVERIFY2(caixas.first().contains(nome) && caixas.first().contains(QStringLiteral("conferência não foi registrada")),
              qPrintable(caixas.first()));
-    QCOMPARE(fase(), AguardandoConferencia);
-    QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR FROM DOACAO WHERE CODIGO=10")).toInt(), 6);
+    QCOMPARE(valor(guardado), antes);
+    QCOMPARE(fase(), faseAntes);
     QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10")).isNull());
-    QCOMPARE(historicos(), QList<int>{7});
-    QVERIFY2(valor(guardado) != antes, qPrintable(valor(guardado).toString()));
-    // 6 is its typist now: another confers it.
-    QVERIFY(!w.cmdConferir->isEnabled());
-    gFuncionario = 5;
-    w.CarregaDoacao(D);
+    QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR FROM DOACAO WHERE CODIGO=10")).toInt(), 5);
+    QVERIFY(historicos().isEmpty());
+    const QString difere = difereDoGuardado(w);
+    QVERIFY2(difere.isEmpty(), qPrintable(difere));
     QVERIFY(w.cmdConferir->isEnabled());
+}
+
+void tst_frmSorResultado::conferenciaNaoConfirmada_data()
+{
+    QTest::addColumn<bool>("tipagem"); // else the cause
+    QTest::newRow("tipagem diferente da anterior") << true;
+    QTest::newRow("causa da rejeição") << false;
+}
+
+// The checker asked to confirm what was typed (a blood group unlike the
+// donor's last one, the cause that rejects the donation) who answers "Não"
+// leaves it unsigned, and is told so; the conference is offered as loaded,
+// and the frame's save, whatever is answered, signs nothing.
+void tst_frmSorResultado::conferenciaNaoConfirmada()
+{
+    QFETCH(bool, tipagem);
+    FakeFrame frame;
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    if (tipagem) {
+        QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET TIPO_SANGUINEO=11 WHERE CODIGO=10")));
+    } else {
+        QVERIFY(mAmb.exec(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=10 AND EXAME=1")));
+        QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10")));
+    }
+    frmSorResultado w;
+    frame.PermissaoMenuBotoes(frmSorResultado::Chave);
+    comoConferente(w);
+    w.aoAtivar();
+    QAction *salvar = frame.Item(QStringLiteral("mnuArqSalvar"));
+    QVERIFY(!salvar->isEnabled());
+    respostas({QMessageBox::No});
+    w.cmdConferir->click();
+    QCOMPARE(mCaixas.size(), 2);
+    QVERIFY2(mCaixas.at(0).texto.startsWith(tipagem ? QStringLiteral("Tipagem sanguínea não confere com a anterior!")
+                                                    : QStringLiteral("Doação rejeitada pela seguinte causa")),
+             qPrintable(mCaixas.at(0).texto));
+    QVERIFY2(mCaixas.at(1).texto.startsWith(QStringLiteral("A conferência não foi registrada")),
+             qPrintable(mCaixas.at(1).texto));
+    QCOMPARE(fase(), AguardandoConferencia);
+    QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10")).isNull());
+    QVERIFY(historicos().isEmpty());
+    QVERIFY(w.cmdConferir->isEnabled());
+    QVERIFY(!salvar->isEnabled());
+    // Ctrl+S all the same, "Sim" to every question: no conference.
+    mCaixas.clear();
+    respostas({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes});
+    w.Salvar();
+    QCOMPARE(fase(), AguardandoConferencia);
+    QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10")).isNull());
+    QVERIFY(!historicos().contains(9));
+}
+
+// The typist's correction (or a reopening's typing) on a window loaded
+// before another connection stored something: nothing is written, one box
+// names what changed, and what the user typed stays in the window.
+void tst_frmSorResultado::digitacaoSobreJanelaVelha_data()
+{
+    mudancasDeOutra(QStringLiteral("NEG"), {QStringLiteral("correção"), QStringLiteral("reabertura")});
+}
+
+void tst_frmSorResultado::digitacaoSobreJanelaVelha()
+{
+    QFETCH(QString, variante);
+    QFETCH(QString, outra);
+    QFETCH(QString, nome);
+    QFETCH(QString, guardado);
+    const bool reabertura = variante == QLatin1String("reabertura");
+    doacao(reabertura ? Encerrada : AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5,
+           reabertura ? QVariant(6) : QVariant());
+    if (reabertura) {
+        gPermissao->Add(QStringLiteral("Reabrir"), false, false, true, false, false,
+                        QStringLiteral("mnuDadSorLibGraResultado"));
+        gFuncionario = 7;
+    }
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    if (reabertura)
+        w.cmdLiberaGravacao->click();
+    QVERIFY(w.fraSorologia->isEnabled());
+    QCOMPARE(w.axgResultados->TextMatrix(2, 1), QStringLiteral("Aglutininas"));
+    w.axgResultados->setTextMatrix(2, 2, QStringLiteral("POS"));
+    QVERIFY(outraGrava(outra));
+    const QVariant antes = valor(guardado);
+    const QString faseAntes = fase();
+    w.Salvar();
+    QCOMPARE(mCaixas.size(), 1);
+    QVERIFY2(mCaixas.first().texto.contains(nome), qPrintable(mCaixas.first().texto));
+    QCOMPARE(valor(guardado), antes);
+    QCOMPARE(fase(), faseAntes);
+    QVERIFY(historicos().isEmpty());
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=2")).toInt(), 0);
+    QCOMPARE(w.axgResultados->TextMatrix(2, 2), QStringLiteral("POS"));
+}
+
+void tst_frmSorResultado::bloqueioDoDoador_data()
+{
+    QTest::addColumn<int>("pedido");
+    QTest::addColumn<bool>("outraJanela"); // the other donation's window blocks the donor after this one loaded
+    QTest::addColumn<bool>("estaJanela");  // the user ticks the box in this window
+    const int T = int(Pedido::Digitacao), C = int(Pedido::Conferencia), E = int(Pedido::Envio);
+    QTest::newRow("digitação, bloqueado na outra janela") << T << true << false;
+    QTest::newRow("digitação, bloqueado nas duas") << T << true << true;
+    QTest::newRow("conferência, bloqueado na outra janela") << C << true << false;
+    QTest::newRow("envio, bloqueado na outra janela") << E << true << false;
+    QTest::newRow("digitação, ninguém mexeu") << T << false << false;
+    QTest::newRow("digitação, bloqueado nesta janela") << T << false << true;
+}
+
+// The donor's block is the donor's, shared by his donations' windows: a
+// save writes it only when its user changed the box, and refuses, naming
+// it, when it changed since the window loaded. Two windows of one program,
+// on two donations of the donor; the other one blocks him by its reopening.
+void tst_frmSorResultado::bloqueioDoDoador()
+{
+    QFETCH(int, pedido);
+    QFETCH(bool, outraJanela);
+    QFETCH(bool, estaJanela);
+    const Pedido p = Pedido(pedido);
+    // Employee 5 types the donation, confers what 6 typed, or sends what 6
+    // typed and 7 conferred.
+    doacao(p == Pedido::Digitacao     ? AguardandoSorologia
+           : p == Pedido::Conferencia ? AguardandoConferencia
+                                      : AguardandoEnvio,
+           QStringLiteral("VO - Voluntário"), p == Pedido::Digitacao ? QVariant() : QVariant(6),
+           p == Pedido::Envio ? QVariant(7) : QVariant());
+    segundaDoacao();
+    gPermissao->Add(QStringLiteral("Reabrir"), false, false, true, false, false,
+                    QStringLiteral("mnuDadSorLibGraResultado"));
+    scriptAceito();
+    const QString bloqueado = QStringLiteral("SELECT BLOQUEADO FROM DOADOR WHERE CODIGO=1");
+    const QString versao = QStringLiteral("SELECT RDB$RECORD_VERSION FROM DOADOR WHERE CODIGO=1");
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    QVERIFY(!w.chkCampo[1]->isChecked());
+    const QString faseAntes = fase();
+    if (outraJanela) {
+        frmSorResultado outra;
+        outra.CarregaDoacao(11);
+        QVERIFY(!outra.cmdLiberaGravacao->isHidden());
+        outra.cmdLiberaGravacao->click();
+        outra.chkCampo[1]->setChecked(true);
+        outra.Salvar();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+        QCOMPARE(valor(bloqueado).toInt(), 1);
+    }
+    const QVariant versaoAntes = valor(versao);
+    if (estaJanela)
+        w.chkCampo[1]->setChecked(true);
+    switch (p) {
+    case Pedido::Digitacao:
+        w.Salvar();
+        break;
+    case Pedido::Conferencia:
+        QVERIFY(w.cmdConferir->isEnabled());
+        w.cmdConferir->click();
+        break;
+    default:
+        QVERIFY(w.cmdReConferir->isEnabled());
+        respostas({QMessageBox::Yes});
+        w.cmdReConferir->click();
+        break;
+    }
+    QStringList caixas = textos();
+    caixas.removeIf([](const QString &t) { return t.startsWith(QStringLiteral("Após o envio dos dados")); });
+    QCOMPARE(valor(bloqueado).toInt(), outraJanela || estaJanela ? 1 : 0);
+    if (!outraJanela) {
+        QVERIFY2(caixas.isEmpty(), qPrintable(caixas.join(QLatin1Char('|'))));
+        QCOMPARE(fase(), AguardandoConferencia);
+        // Untouched, it is not written at all.
+        if (!estaJanela)
+            QCOMPARE(valor(versao), versaoAntes);
+        return;
+    }
+    QCOMPARE(caixas.size(), 1);
+    QVERIFY2(caixas.first().contains(QStringLiteral("Bloquear doador para doações")), qPrintable(caixas.first()));
+    QCOMPARE(fase(), faseAntes);
+    QVERIFY(historicos().isEmpty());
+    QVERIFY(mAmb.servidor().requests().isEmpty());
 }
 
 void tst_frmSorResultado::bancoRecusaAlteracaoNaConferencia_data()
@@ -1352,21 +1674,23 @@ void tst_frmSorResultado::avisoTipagem()
                                                   "Confirma a tipagem informada?")});
     QCOMPARE(mCaixas.at(0).icone, QMessageBox::Question);
     QCOMPARE(fase(), AguardandoConferencia);
-    // The cause question answered No saves nothing and keeps the request.
+    // The cause question answered No at the conference signs nothing, and says so.
     w.dcbCausaRejeicao->setBoundText(40);
     respostas({QMessageBox::Yes, QMessageBox::No});
     mCaixas.clear();
     w.cmdConferir->setEnabled(true);
     gFuncionario = 6;
     w.cmdConferir->click();
-    QCOMPARE(mCaixas.size(), 2);
+    QCOMPARE(mCaixas.size(), 3);
     QVERIFY(mCaixas.at(1).texto.endsWith(QStringLiteral("Após a gravação não será possível alterar os dados.")));
+    QVERIFY2(mCaixas.at(2).texto.startsWith(QStringLiteral("A conferência não foi registrada")),
+             qPrintable(mCaixas.at(2).texto));
     QCOMPARE(fase(), AguardandoConferencia);
 }
 
-// A type unlike the donor's previous one, chosen in the typing or in the
-// conference, is saved only on "Sim": the real box, whose Enter answers its
-// default "Não".
+// A type unlike the donor's previous one is saved only on "Sim", chosen in
+// the typing, and signed only on "Sim" at the conference: the real box,
+// whose Enter answers its default "Não".
 void tst_frmSorResultado::tipagemDiferente_data()
 {
     QTest::addColumn<bool>("conferencia");
@@ -1376,6 +1700,7 @@ void tst_frmSorResultado::tipagemDiferente_data()
     QTest::newRow("digitação, Não") << false << int(QMessageBox::No) << false;
     QTest::newRow("digitação, Sim") << false << int(QMessageBox::Yes) << true;
     QTest::newRow("conferência, Enter") << true << 0 << false;
+    QTest::newRow("conferência, Não") << true << int(QMessageBox::No) << false;
     QTest::newRow("conferência, Sim") << true << int(QMessageBox::Yes) << true;
 }
 
@@ -1386,11 +1711,16 @@ void tst_frmSorResultado::tipagemDiferente()
     QFETCH(bool, salva);
     const QString antes = conferencia ? AguardandoConferencia : AguardandoSorologia;
     doacao(antes, QStringLiteral("VO - Voluntário"), conferencia ? QVariant(5) : QVariant());
+    // Typed O+ by employee 5, checked by 6; or chosen so by 5 now.
+    if (conferencia)
+        QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET TIPO_SANGUINEO=11 WHERE CODIGO=10")));
     gFuncionario = conferencia ? 6 : 5;
     frmSorResultado w;
     w.CarregaDoacao(D);
-    w.dcbGrupoSanguineo->setBoundText(11);
-    w.dcbGrupoSanguineo->avisaMudanca();
+    if (!conferencia) {
+        w.dcbGrupoSanguineo->setBoundText(11);
+        w.dcbGrupoSanguineo->avisaMudanca();
+    }
 
     // Every box is the real one: the first is answered as the row says, any
     // other is noted and closed.
@@ -1406,19 +1736,24 @@ void tst_frmSorResultado::tipagemDiferente()
                                                     "A - Positivo\nTipagem informada: O - Positivo\n\n"
                                                     "Confirma a tipagem informada?"));
     QVERIFY(caixas.padraoNao.value(0));
-    QCOMPARE(valor(QStringLiteral("SELECT TIPO_SANGUINEO FROM DOACAO WHERE CODIGO=10")).toInt(), salva ? 11 : 21);
-    // A type the checker changes is no conference: it is his typing, and
-    // the box after the question says so.
-    const bool redigitada = salva && conferencia;
-    QCOMPARE(caixas.textos.size(), redigitada ? 2 : 1);
-    if (redigitada)
-        QVERIFY2(caixas.textos.at(1).contains(QStringLiteral("nova digitação")), qPrintable(caixas.textos.at(1)));
-    if (salva && !conferencia)
+    QCOMPARE(valor(QStringLiteral("SELECT TIPO_SANGUINEO FROM DOACAO WHERE CODIGO=10")).toInt(),
+             salva || conferencia ? 11 : 21);
+    // Not confirmed by the checker: unsigned, and the box after the
+    // question says so.
+    const bool naoConfirmada = conferencia && !salva;
+    QCOMPARE(caixas.textos.size(), naoConfirmada ? 2 : 1);
+    if (naoConfirmada)
+        QVERIFY2(caixas.textos.at(1).startsWith(QStringLiteral("A conferência não foi registrada")),
+                 qPrintable(caixas.textos.at(1)));
+    if (salva)
         QVERIFY2(fase() != antes, qPrintable(fase()));
     else
         QCOMPARE(fase(), antes);
-    if (redigitada)
-        QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR FROM DOACAO WHERE CODIGO=10")).toInt(), 6);
+    const QVariant conferente = valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=10"));
+    QCOMPARE(conferente.isNull() ? 0 : conferente.toInt(), conferencia && salva ? 6 : 0);
+    // The typist stays whoever typed: the checker typed nothing.
+    const QVariant digitador = valor(QStringLiteral("SELECT DIGITADOR FROM DOACAO WHERE CODIGO=10"));
+    QCOMPARE(digitador.isNull() ? 0 : digitador.toInt(), conferencia || salva ? 5 : 0);
 }
 
 void tst_frmSorResultado::falhaEmCadaComando_data()
@@ -1586,7 +1921,8 @@ void tst_frmSorResultado::envioAceito()
     frmSorResultado w;
     w.CarregaDoacao(D);
     QVERIFY(w.cmdReConferir->isEnabled());
-    QCOMPARE(w.dcbSorologiaConferente2->BoundText().toInt(), 7);
+    // Who sends is named once the database records him.
+    QVERIFY(w.dcbSorologiaConferente2->BoundText().isNull());
     QVERIFY(!w.fraSorologia->isEnabled());
     respostas({QMessageBox::Yes});
     w.cmdReConferir->click();
@@ -1598,6 +1934,7 @@ void tst_frmSorResultado::envioAceito()
     QCOMPARE(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE2 FROM DOACAO WHERE CODIGO=10")).toInt(), 7);
     QCOMPARE(historicos(), QList<int>{18});
     QCOMPARE(w.Label13->text(), QStringLiteral("P7"));
+    QCOMPARE(w.dcbSorologiaConferente2->BoundText().toInt(), 7);
     QVERIFY(!w.cmdReConferir->isEnabled());
 }
 
@@ -1618,6 +1955,56 @@ void tst_frmSorResultado::envioRecusado()
              QStringLiteral("Sorologia-Doador inválido"));
     QVERIFY(valor(QStringLiteral("SELECT DATA_BDDS FROM DOACAO WHERE CODIGO=10")).isNull());
     QVERIFY(w.cmdReConferir->isEnabled());
+    // Not sent: nobody is its sender, in the database nor in the window.
+    QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE2 FROM DOACAO WHERE CODIGO=10")).isNull());
+    QVERIFY(w.dcbSorologiaConferente2->BoundText().isNull());
+}
+
+void tst_frmSorResultado::envioSoRegistraEnvio_data()
+{
+    mudancasDeOutra(QStringLiteral("NEG"));
+    QTest::newRow("nada mudou") << QString() << QString() << QString() << QString();
+}
+
+// Typed by 5 and conferred by 6, sent by 7: the send writes its sender, the
+// phase and, once the state system took it, its history; nothing the typist
+// stored. Whatever another connection stored after the window loaded is not
+// sent nor overwritten: one box names it, and the window shows what is stored.
+void tst_frmSorResultado::envioSoRegistraEnvio()
+{
+    QFETCH(QString, outra);
+    QFETCH(QString, nome);
+    QFETCH(QString, guardado);
+    doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
+    scriptAceito();
+    gFuncionario = 7;
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    QVERIFY(w.cmdReConferir->isEnabled());
+    const QString antes = versoes();
+    if (!outra.isEmpty())
+        QVERIFY(outraGrava(outra));
+    const QVariant gravado = guardado.isEmpty() ? QVariant() : valor(guardado);
+    const QString faseAntes = fase();
+    respostas({QMessageBox::Yes});
+    w.cmdReConferir->click();
+    if (outra.isEmpty()) {
+        QCOMPARE(textos().size(), 1); // the question
+        QCOMPARE(fase(), Encerrada);
+        QCOMPARE(versoes(), antes);
+        QCOMPARE(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE2 FROM DOACAO WHERE CODIGO=10")).toInt(), 7);
+        QCOMPARE(historicos(), QList<int>{18});
+        return;
+    }
+    QCOMPARE(textos().size(), 2); // the question, then what changed
+    QVERIFY2(textos().last().contains(nome), qPrintable(textos().last()));
+    QCOMPARE(valor(guardado), gravado);
+    QCOMPARE(fase(), faseAntes);
+    QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE2 FROM DOACAO WHERE CODIGO=10")).isNull());
+    QVERIFY(!historicos().contains(18));
+    QVERIFY(mAmb.servidor().requests().isEmpty());
+    const QString difere = difereDoGuardado(w);
+    QVERIFY2(difere.isEmpty(), qPrintable(difere));
 }
 
 // A batch run on another workstation holds the donation's claim when the
@@ -1737,11 +2124,17 @@ void tst_frmSorResultado::envioSemSht()
     });
     frmSorResultado w;
     w.CarregaDoacao(D);
+    const QString antes = versoes();
     respostas({QMessageBox::Yes});
     w.cmdReConferir->click();
     ShtHooks::setEspera({});
     QVERIFY2(textos().join(QLatin1Char('|')).contains(aviso), qPrintable(textos().join(QLatin1Char('|'))));
     QCOMPARE(fase(), AguardandoEnvio);
+    // Nothing stays written of a send that did not go: no sender, and
+    // nothing the typist stored.
+    QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_CONFERENTE2 FROM DOACAO WHERE CODIGO=10")).isNull());
+    QVERIFY(valor(QStringLiteral("SELECT ENVIAR_CARTA FROM DOACAO WHERE CODIGO=10")).isNull());
+    QCOMPARE(versoes(), antes);
     if (semEndereco) {
         QCOMPARE(esperas, QStringList());
         QVERIFY(mAmb.servidor().requests().isEmpty());

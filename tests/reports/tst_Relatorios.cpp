@@ -584,6 +584,12 @@ void tst_Relatorios::janelaLivro()
     QCOMPARE(mTitulo, QStringLiteral("Livro de Transfusão"));
     QVERIFY(texto.contains(QStringLiteral("9001")));
     QVERIFY(texto.contains(QStringLiteral("HEMOCENTRO DE TESTE LTDA")));
+    // A heading with nothing under it is left out (the transfusion typed no
+    // direct Coombs nor antibody); a volume carries its unit.
+    for (const char *vazio : {"Coombs D.:", "Id. Anticorpo:"})
+        QVERIFY2(!texto.contains(QLatin1String(vazio)), qPrintable(texto));
+    static const QRegularExpression volume(QStringLiteral("Volume:\\s+[\\d.,]+ mL"));
+    QVERIFY2(texto.contains(QStringLiteral("Volume:")) == texto.contains(volume), qPrintable(texto));
 
     mPdf.clear();
     imprime(w, QStringLiteral("01/01/2011"), QStringLiteral("31/01/2011"));

@@ -145,6 +145,13 @@ private slots:
         QVERIFY2(texto.contains(nome), qPrintable(texto));
         // The report says whose registration it is; the letters go to the donor's address.
         QVERIFY2(texto.contains(documento == QLatin1String("laudo") ? registro : endereco), qPrintable(texto));
+        // The report lists every exam of the demo's panel with its result.
+        if (documento == QLatin1String("laudo"))
+            for (const char *linha : {"Anti-HIV 1/2: REAGENTE", "HBsAg: NÃO REAGENTE", "Anti-HBc: NÃO REAGENTE",
+                                      "Anti-HCV: NÃO REAGENTE", "Doença de Chagas: NÃO REAGENTE",
+                                      "Sífilis: NÃO REAGENTE", "HTLV I/II: NÃO REAGENTE", "Hemoglobina S: NEGATIVA",
+                                      "Pesquisa de anticorpos irregulares: NEGATIVA"})
+                QVERIFY2(texto.contains(QString::fromUtf8(linha)), qPrintable(QString::fromUtf8(linha) + " in " + texto));
     }
 
 private:

@@ -687,7 +687,7 @@ void tst_PrimeiroDia::lotesDeBolsa()
     digita(QStringLiteral("Vencimento"), QDate::currentDate().addYears(2).toString(QStringLiteral("dd/MM/yyyy")));
     escolhe(QStringLiteral("Tipo"), QStringLiteral("Dupla"));
     digita(QStringLiteral("Anti-Coagulante"), QStringLiteral("CPDA-1"));
-    digita(QStringLiteral("Volume Anti-Coagulante (ml)"), QStringLiteral("63"));
+    digita(QStringLiteral("Volume Anti-Coagulante (mL)"), QStringLiteral("63"));
     salva();
     QCOMPARE(valor(QStringLiteral("SELECT TIPO FROM BOLSA WHERE FABRICANTE_CODIGO='7896' AND FABRICANTE_LOTE='L2601A'"))
                  .toString(),
@@ -1220,7 +1220,7 @@ void tst_PrimeiroDia::livroDeTransfusao()
                                  QStringLiteral("Médico: ") + mMedico.toUpper(), QStringLiteral("Categoria: SUS"),
                                  QStringLiteral("Componente: CONCENTRADO DE HEMÁCIAS"),
                                  QStringLiteral("Iniciais: CAN Etiqueta Bolsa: ") + mEtiqueta,
-                                 QStringLiteral("PAI Comp.: NEG Volume: 277,78 Responsável: Administrador")})
+                                 QStringLiteral("PAI Comp.: NEG Volume: 277,78 mL Responsável: Administrador")})
         QVERIFY2(texto.contains(parte), qPrintable(parte + QLatin1Char('\n') + texto));
     QVERIFY2(!texto.contains(QStringLiteral("PLASMA")), qPrintable(texto));
     fecha();

@@ -1,6 +1,7 @@
 #include "donation/LiberaCarteira.h"
 #include "release/Sorologia.h"
 #include "release/SituacaoBolsa.h"
+#include "release/EtiquetaBolsa.h"
 #include "release/clsBolsa.h"
 #include "release/frmSorResultado.h"
 
@@ -12,6 +13,7 @@
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "tests/release/FakeFrame.h"
 #include "tests/support/ContagemEstoque.h"
 #include "tests/support/DemoAberto.h"
 #include "tests/support/TestEnv.h"
@@ -32,6 +34,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void painel();
+    void etiquetaComPai();
     void liberadasComTodosOsExames();
     void liberadaComAntiHbc();
     void digitadaSemCausa();
@@ -77,6 +80,28 @@ void tst_ReagenteNaDemo::painel()
                                   "ORDER BY POSICAO_CARTEIRA)"))
                  .toString(),
              QStringLiteral("1:HIV,2:HBsAg,3:Anti-HBc,4:Anti-HCV,5:Chagas,6:Sífilis,7:HTLV,8:Hb S"));
+}
+
+// A released bag's label prints the donation's irregular antibody screen
+// under "PAI:", the exam the panel's legends name so; read back.
+void tst_ReagenteNaDemo::etiquetaComPai()
+{
+    const RecordsetPtr rs = gConexao->Ativa()->openRecordset(QStringLiteral(
+        "SELECT FIRST 1 BE.CODIGO, BE.DOACAO FROM ESTOQUE_BOLSA EB JOIN BOLSA_ESTOQUE BE ON "
+        "BE.CODIGO=EB.BOLSA_ESTOQUE JOIN DOACAO D ON D.CODIGO=BE.DOACAO WHERE EB.DATA_DOACAO IS NULL AND "
+        "D.FASE='Encerrada' AND D.CATEGORIA NOT LIKE '%Aut%' AND BE.VENCIMENTO>CURRENT_DATE ORDER BY BE.CODIGO"));
+    QVERIFY(rs && !rs->Eof());
+    rs->MoveFirst();
+    FakeFrame frame;
+    frame.pdf = mDemo.arquivo(QStringLiteral("etiqueta.pdf"));
+    ImprimeEtiquetaBolsa(true, rs->value(0).toInt(), rs->value(1).toInt(), false, false);
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join(QLatin1Char('|'))));
+    QString texto;
+    TestEnv::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), frame.pdf, QStringLiteral("-")}, &texto);
+    bool pai = false;
+    for (const QString &linha : texto.split(QLatin1Char('\n')))
+        pai = pai || linha.simplified().startsWith(QLatin1String("PAI: NEG"));
+    QVERIFY2(pai, qPrintable(texto));
 }
 
 // Every bag the demo presents as released had each exam that rejects

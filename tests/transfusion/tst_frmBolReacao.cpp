@@ -87,6 +87,8 @@ private slots:
     void semDireitoNaoGrava();
     void novoPerguntaAteAceitar();
     void receptorLidoSozinho();
+    void gravaSobreAlterado_data();
+    void gravaSobreAlterado();
 
 private:
     /** A transfusion document with one bag row per component (all of pool
@@ -330,6 +332,70 @@ void tst_frmBolReacao::receptorLidoSozinho()
     w->dcbCampo[0]->completaLista();
     QCOMPARE(w->dcbCampo[0]->count(), conta(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR")));
     QCOMPARE(w->dcbCampo[0]->BoundText().toInt(), 70);
+}
+
+// The reaction saved and shown again, another workstation stored the
+// document's results or the reaction, then Salvar: a box the person changed
+// too is refused by name and nothing is written; what the person left alone
+// keeps the other's value.
+void tst_frmBolReacao::gravaSobreAlterado_data()
+{
+    QTest::addColumn<int>("reacao");
+    QTest::addColumn<QString>("cd");
+    QTest::addColumn<QStringList>("outra");
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<QString>("recusa");
+    const QString coombs = QStringLiteral("SELECT COOMBS_DIRETA FROM BOLSA_MOVIMENTO WHERE CODIGO={d}");
+    QTest::newRow("coombs nas duas") << 1 << "POSITIVO"
+                                     << QStringList{"UPDATE BOLSA_MOVIMENTO SET COOMBS_DIRETA='INDETERMINADO' WHERE CODIGO={d}"}
+                                     << coombs << "INDETERMINADO" << "\"Coombs Direto (CD)\"";
+    QTest::newRow("coombs só na outra") << 2 << "NEGATIVO"
+                                        << QStringList{"UPDATE BOLSA_MOVIMENTO SET COOMBS_DIRETA='POSITIVO' WHERE CODIGO={d}"}
+                                        << coombs << "POSITIVO" << "";
+    QTest::newRow("reação só na outra")
+        << 1 << "POSITIVO"
+        << QStringList{"UPDATE BOLSA_MOV_REACAO_TRA SET REACAO_TRANSFUSIONAL=2 WHERE BOLSA_MOVIMENTO={d}",
+                       "UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET REACAO_TRANSFUSIONAL=2 WHERE BOLSA_MOVIMENTO={d}"}
+        << "SELECT REACAO_TRANSFUSIONAL FROM BOLSA_MOV_REACAO_TRA WHERE BOLSA_MOVIMENTO={d}" << "2" << "";
+}
+
+void tst_frmBolReacao::gravaSobreAlterado()
+{
+    QFETCH(int, reacao);
+    QFETCH(QString, cd);
+    QFETCH(QStringList, outra);
+    QFETCH(QString, consulta);
+    QFETCH(QString, esperado);
+    QFETCH(QString, recusa);
+    static int vez = 0;
+    ++vez;
+    const int documento = 2012020 + vez;
+    const QString d = QString::number(documento);
+    const QList<int> linhas = transfusao(documento, {160 + vez});
+    auto w = carrega(linhas.at(0));
+    escolhe(*w, 1, QStringLiteral("NEGATIVO"));
+    w->Salvar();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+
+    const auto estacao = mSessao->outraEstacao();
+    QVERIFY(estacao->BeginTrans());
+    for (QString sql : outra)
+        QVERIFY2(estacao->Execute(sql.replace(QStringLiteral("{d}"), d)), qPrintable(estacao->lastError()));
+    QVERIFY(estacao->CommitTrans());
+    estacao->close();
+
+    escolhe(*w, reacao, cd);
+    w->Salvar();
+    if (recusa.isEmpty()) {
+        QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+    } else {
+        QCOMPARE(mSessao->caixas.size(), 1);
+        QVERIFY2(mSessao->caixas.at(0).text.contains(recusa)
+                     && mSessao->caixas.at(0).text.contains(QStringLiteral("alterado em outra estação")),
+                 qPrintable(mSessao->caixas.at(0).text));
+    }
+    QCOMPARE(mSessao->valor(consulta.replace(QStringLiteral("{d}"), d)).toString(), esperado);
 }
 
 QTEST_MAIN(tst_frmBolReacao)

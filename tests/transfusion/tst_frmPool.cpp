@@ -94,6 +94,8 @@ private slots:
     void poolEnviadoNaoMuda_data();
     void poolEnviadoNaoMuda();
     void leSoOPool();
+    void gravaSobreAlterado_data();
+    void gravaSobreAlterado();
 
 private:
     std::unique_ptr<frmPool> abre(const QString &pool = {})
@@ -539,6 +541,53 @@ void tst_frmPool::leSoOPool()
     const qint64 depois = medeDepoisDoPreparo(custo);
     QVERIFY(depois > 0);
     QVERIFY2(depois - antes < 30, qPrintable(QStringLiteral("%1 -> %2").arg(antes).arg(depois)));
+}
+
+// The pool written and opened again, another workstation changed what its
+// bags share, then OK: a value the person changed too is refused by name
+// and nothing is written; one the person left alone keeps the other's.
+void tst_frmPool::gravaSobreAlterado_data()
+{
+    QTest::addColumn<QString>("beneficiamento"); // the person's; empty: left alone
+    QTest::addColumn<QString>("outra");
+    QTest::addColumn<QString>("esperado"); // BENEFICIAMENTO/DATA_HORA_POOL's hour
+    QTest::addColumn<QString>("recusa");
+    QTest::newRow("beneficiamento nas duas") << "Fracionada" << "BENEFICIAMENTO='Lavada'" << "Lavada/8" << "\"Beneficiamento\"";
+    QTest::newRow("beneficiamento só na outra") << "" << "BENEFICIAMENTO='Lavada'" << "Lavada/9" << "";
+    QTest::newRow("volume só na outra") << "" << "VOLUME_FINAL=180" << "Irradiada/9" << "";
+}
+
+void tst_frmPool::gravaSobreAlterado()
+{
+    QFETCH(QString, beneficiamento);
+    QFETCH(QString, outra);
+    QFETCH(QString, esperado);
+    QFETCH(QString, recusa);
+    const QString pool = escreve({2201});
+    QCOMPARE(linhas(pool), 1);
+    auto w = abre(pool);
+    const auto estacao = mSessao->outraEstacao();
+    QVERIFY2(estacao->Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET %1 WHERE POOL=?").arg(outra),
+                              {pool.toLongLong()}),
+             qPrintable(estacao->lastError()));
+    const QVariant volume = todas(QStringLiteral("VOLUME_FINAL"), pool);
+    estacao->close();
+    if (!beneficiamento.isEmpty())
+        w->dcbBeneficiamento->setBoundText(beneficiamento);
+    w->mskData->setText(QStringLiteral("10/06/2024 09:30"));
+    w->cmdOk_Click();
+    if (recusa.isEmpty()) {
+        QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+    } else {
+        QCOMPARE(mSessao->caixas.size(), 1);
+        QVERIFY2(mSessao->caixas.at(0).text.contains(recusa)
+                     && mSessao->caixas.at(0).text.contains(QStringLiteral("alterado em outra estação")),
+                 qPrintable(mSessao->caixas.at(0).text));
+    }
+    QCOMPARE(todas(QStringLiteral("BENEFICIAMENTO"), pool).toString() + QLatin1Char('/')
+                 + QString::number(todas(QStringLiteral("DATA_HORA_POOL"), pool).toDateTime().time().hour()),
+             esperado);
+    QCOMPARE(todas(QStringLiteral("VOLUME_FINAL"), pool), volume);
 }
 
 QTEST_MAIN(tst_frmPool)

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using TestEnv::SessaoDeTeste;
@@ -55,6 +56,8 @@ private slots:
     void receptorEmUsoNaoSaiDoCadastro();
     void semDireitoDeIncluirNaoHaRegistro();
     void listagem();
+    void gravaSobreAlterado_data();
+    void gravaSobreAlterado();
 
 private:
     void direitos(bool incluir, bool alterarTransfusao)
@@ -308,6 +311,53 @@ void tst_frmReceptor::listagem()
     QVERIFY(texto.contains(QStringLiteral("12345678")));
     QVERIFY(texto.contains(QStringLiteral("Receptor - Cidade")));
     QVERIFY(texto.contains(QStringLiteral("Lista de Beneficiários")));
+    w->close();
+}
+
+// A recipient loaded, another workstation stored a value of his, then
+// Salvar: a box the person changed too is refused by name and nothing is
+// written; one the person left alone keeps the other's value.
+void tst_frmReceptor::gravaSobreAlterado_data()
+{
+    QTest::addColumn<QString>("celular"); // the person's; empty: left alone
+    QTest::addColumn<QString>("recusa");
+    QTest::newRow("celular nas duas") << "43999990000" << "\"Celular\"";
+    QTest::newRow("celular só na outra") << "" << "";
+}
+
+void tst_frmReceptor::gravaSobreAlterado()
+{
+    QFETCH(QString, celular);
+    QFETCH(QString, recusa);
+    direitos(true, false);
+    QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO RECEPTOR (CODIGO, NOME, SEXO, CIDADE) VALUES (90, "
+                                            "'RECEPTOR ALTERADO', 'Feminino', 50)")));
+    const auto volta = qScopeGuard([&] { mSessao->executa(QStringLiteral("DELETE FROM RECEPTOR WHERE CODIGO=90")); });
+    QPointer<frmReceptor> w = abre();
+    QVERIFY(w);
+    w->AtualizaDados(90);
+    QCOMPARE(w->txtCampo(0)->text(), QStringLiteral("RECEPTOR ALTERADO"));
+    const auto outra = mSessao->outraEstacao();
+    QVERIFY2(outra->Execute(QStringLiteral("UPDATE RECEPTOR SET FONE_CELULAR='(43)-99123-4567' WHERE CODIGO=90")),
+             qPrintable(outra->lastError()));
+    outra->close();
+    if (!celular.isEmpty())
+        TestEnv::digita(w->txtCampo(11), celular, TestEnv::Entrada::Colada);
+    w->txtCampo(9)->setText(QStringLiteral("CENTRO"));
+    w->Salvar();
+    const QString bairro = mSessao->valor(QStringLiteral("SELECT BAIRRO FROM RECEPTOR WHERE CODIGO=90")).toString();
+    if (recusa.isEmpty()) {
+        QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+        QCOMPARE(bairro, QStringLiteral("CENTRO"));
+    } else {
+        QCOMPARE(mSessao->caixas.size(), 1);
+        QVERIFY2(mSessao->caixas.at(0).text.contains(recusa)
+                     && mSessao->caixas.at(0).text.contains(QStringLiteral("alterado em outra estação")),
+                 qPrintable(mSessao->caixas.at(0).text));
+        QVERIFY(bairro.isEmpty());
+    }
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT FONE_CELULAR FROM RECEPTOR WHERE CODIGO=90")).toString(),
+             QStringLiteral("(43)-99123-4567"));
     w->close();
 }
 

@@ -110,6 +110,8 @@ private slots:
     void poolIncompativel();
     void outraEstacao_data();
     void outraEstacao();
+    void gravaSobreAlterado_data();
+    void gravaSobreAlterado();
     void compatibilidade_data();
     void compatibilidade();
     void incompativelRecusadaAoDigitar_data();
@@ -1051,6 +1053,79 @@ void tst_frmTraBolsa::outraEstacao()
     QVERIFY2(mensagens().last().endsWith(fim), qPrintable(mensagens().join('|')));
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=2001")), 1);
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO>=1000")), 0);
+}
+
+// The document saved and shown again, another workstation stored a value of
+// the recipient, of the document or of its bags, then Salvar: a box the
+// person changed too is refused by name and nothing is written; what the
+// person left alone keeps the other's value (a bag confirmed meanwhile stays
+// confirmed though the window still shows a reservation).
+void tst_frmTraBolsa::gravaSobreAlterado_data()
+{
+    QTest::addColumn<int>("campo"); // txtCampo the person types in, -1 none
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<bool>("reserva");
+    QTest::addColumn<QStringList>("outra");
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<QString>("esperado");
+    QTest::addColumn<QString>("recusa");
+    const QString celular = QStringLiteral("SELECT FONE_CELULAR FROM RECEPTOR WHERE CODIGO=72");
+    QTest::newRow("celular do receptor nas duas")
+        << 11 << "84999990000" << false << QStringList{"UPDATE RECEPTOR SET FONE_CELULAR='(84)-99123-4567' WHERE CODIGO=72"}
+        << celular << "(84)-99123-4567" << "\"Celular\"";
+    QTest::newRow("celular do receptor só na outra")
+        << -1 << "" << false << QStringList{"UPDATE RECEPTOR SET FONE_CELULAR='(84)-99123-4567' WHERE CODIGO=72"}
+        << celular << "(84)-99123-4567" << "";
+    QTest::newRow("leito nas duas") << 5 << "L2" << false
+                                    << QStringList{"UPDATE BOLSA_MOVIMENTO SET LEITO='L9' WHERE CODIGO={d}"}
+                                    << "SELECT LEITO FROM BOLSA_MOVIMENTO WHERE CODIGO={d}" << "L9" << "\"Leito\"";
+    QTest::newRow("reserva confirmada na outra")
+        << -1 << "" << true
+        << QStringList{"UPDATE BOLSA_MOVIMENTO SET RESERVA=0 WHERE CODIGO={d}",
+                       "UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=-1 WHERE BOLSA_MOVIMENTO={d}"}
+        << "SELECT CONFIRMADO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO={d}" << "-1" << "";
+}
+
+void tst_frmTraBolsa::gravaSobreAlterado()
+{
+    QFETCH(int, campo);
+    QFETCH(QString, digitado);
+    QFETCH(bool, reserva);
+    QFETCH(QStringList, outra);
+    QFETCH(QString, consulta);
+    QFETCH(QString, esperado);
+    QFETCH(QString, recusa);
+    const auto restaura = qScopeGuard([&] { mSessao->executa(QStringLiteral("UPDATE RECEPTOR SET FONE_CELULAR=NULL WHERE CODIGO=72")); });
+    janela(-1, 72);
+    preenche();
+    mJanela->chkReserva->setChecked(reserva);
+    entra(QStringLiteral("2001"));
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const QString d = QString::number(mJanela->Documento());
+
+    const auto estacao = mSessao->outraEstacao();
+    QVERIFY(estacao->BeginTrans());
+    for (QString sql : outra)
+        QVERIFY2(estacao->Execute(sql.replace(QStringLiteral("{d}"), d)), qPrintable(estacao->lastError()));
+    QVERIFY(estacao->CommitTrans());
+    estacao->close();
+
+    if (campo >= 0)
+        TestEnv::digita(mJanela->txtCampo[size_t(campo)], digitado, TestEnv::Entrada::Colada);
+    mJanela->txtCampo[4]->setText(QStringLiteral("QUARTO DA JANELA"));
+    const bool gravou = mJanela->salva();
+    const QString quarto = mSessao->valor(QStringLiteral("SELECT AP_QUA_ENF FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {d}).toString();
+    if (recusa.isEmpty()) {
+        QVERIFY2(gravou && mensagens().isEmpty(), qPrintable(mensagens().join('|')));
+        QCOMPARE(quarto, QStringLiteral("QUARTO DA JANELA"));
+    } else {
+        QVERIFY(!gravou);
+        QCOMPARE(mensagens().size(), 1);
+        QVERIFY2(mensagens().at(0).contains(recusa) && mensagens().at(0).contains(QStringLiteral("alterado em outra estação")),
+                 qPrintable(mensagens().at(0)));
+        QVERIFY(quarto != QStringLiteral("QUARTO DA JANELA"));
+    }
+    QCOMPARE(mSessao->valor(consulta.replace(QStringLiteral("{d}"), d)).toString(), esperado);
 }
 
 // --- compatibility

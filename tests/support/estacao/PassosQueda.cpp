@@ -18,6 +18,7 @@
 #include "session/RunState.h"
 #include "transfusion/frmTraBolsa.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -64,13 +65,17 @@ const Estacao::Registro processamento("queda-processamento", [](const QStringLis
     return chegouNaFase(doacao, Sorologia::AguardandoSorologia);
 });
 
-// "queda-sorologia DOACAO": the typist's save of the blood type.
+// "queda-sorologia DOACAO": the typist's save of the blood type, the bag's
+// segment and the donor's block: every row a typing writes (the segment and
+// the block only when the typist changed them).
 const Estacao::Registro digitacao("queda-sorologia", [](const QStringList &args) {
     Estacao::direito(frmSorResultado::Chave);
     const int doacao = args.value(0).toInt();
     frmSorResultado w;
     w.CarregaDoacao(doacao);
     w.dcbGrupoSanguineo->setBoundText(21);
+    w.txtCampo[1]->setText(QStringLiteral("S2"));
+    w.chkCampo[1]->setChecked(true);
     w.Salvar();
     return chegouNaFase(doacao, Sorologia::AguardandoConferencia);
 });

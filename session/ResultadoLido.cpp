@@ -1,0 +1,37 @@
+#include "session/ResultadoLido.h"
+
+namespace ResultadoLido {
+
+QString sql(const QString &exame, const QString &sorologia, const QString &doacao)
+{
+    return QStringLiteral("(CASE WHEN %2.CODIGO IS NOT NULL THEN COALESCE(NULLIF(TRIM(%2.RESULTADO), ''), 'NR.') "
+                          "WHEN %3.DIGITADOR IS NULL THEN NULL "
+                          "WHEN SOROLOGIA_ESTADO(%1.CODIGO, 0, NULL) = 1 THEN 'NR.' "
+                          "ELSE COALESCE(NULLIF(TRIM(%1.RESULTADO_PADRAO), ''), 'NR.') END)")
+        .arg(exame, sorologia, doacao);
+}
+
+QString sqlJuizo(const QString &exame, const QString &sorologia, const QString &doacao)
+{
+    return QStringLiteral("IIF(COALESCE(%1.BLOQUEIA_CARTEIRA, 0) <> 0, SOROLOGIA_JUIZO(%2), NULL)")
+        .arg(exame, sql(exame, sorologia, doacao));
+}
+
+Juizo juizo(const QVariant &coluna)
+{
+    if (coluna.isNull())
+        return SemJuizo;
+    switch (coluna.toInt()) {
+    case 0: return Aceito;
+    case 1: return NaoRealizado;
+    default: return Rejeita;
+    }
+}
+
+bool naoRealizado(const QString &resultado)
+{
+    const QString r = resultado.trimmed();
+    return r.isEmpty() || r.compare(QLatin1String("NR."), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace ResultadoLido

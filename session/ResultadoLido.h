@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+/** What a donation holds for an exam, read one way by every document that
+ *  prints it (the donor's card and report, the bag label, the transfusion
+ *  printouts, the books): the stored result, an empty one a test not done;
+ *  without a row, in a serology already typed, the exam's default the grid
+ *  showed and the conference signed, unless the database holds the test as
+ *  not done; nothing before the serology is typed. Of an exam marked as
+ *  rejecting, the database's judgement of that text comes with it. */
+namespace ResultadoLido {
+
+/** The judgement of the database (SOROLOGIA_JUIZO) of a marked exam's text. */
+enum Juizo { SemJuizo = -1, Aceito = 0, NaoRealizado = 1, Rejeita = 2 };
+
+/** SQL of the result: exame, sorologia and doacao are the aliases of the
+ *  exam's EXAME row, the donation's SOROLOGIA_REAGENTE row of it (left
+ *  joined) and its DOACAO row. "NR." for a test not done; NULL before the
+ *  serology is typed. */
+QString sql(const QString &exame, const QString &sorologia, const QString &doacao);
+
+/** SQL of the judgement of that result: NULL for an exam not marked. */
+QString sqlJuizo(const QString &exame, const QString &sorologia, const QString &doacao);
+
+/** The judgement read from the column sqlJuizo() gave. */
+Juizo juizo(const QVariant &coluna);
+
+/** Whether the text is a test not done ("NR." in any case, or nothing). */
+bool naoRealizado(const QString &resultado);
+
+} // namespace ResultadoLido
