@@ -204,7 +204,7 @@ private slots:
             QString saida;
             QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Zelbo.fdb"))));
+            QVERIFY(db.open(TestEnv::dono(pasta.path() + QStringLiteral("/Zelbo.fdb"))));
             QCOMPARE(linhas(db, consulta), QStringList{QLatin1Char('[') + codigo + QLatin1Char(']')});
             QCOMPARE(linhas(db, gravados),
                      codigo.isEmpty() ? QStringList{QStringLiteral("CAUSA_REJEICAO|CODIGO_SHT|99|")} : QStringList());

@@ -152,9 +152,9 @@ private slots:
     // no conflict; the whole row read is compared on demand.
     void guardaDoLidoSegueOGuardado()
     {
-        QVERIFY(mConn->Execute(QStringLiteral("CREATE TRIGGER PESSOA_SIGLA FOR PESSOA ACTIVE BEFORE UPDATE AS "
-                                              "BEGIN NEW.SIGLA = UPPER(NEW.SIGLA); END")));
-        auto solta = qScopeGuard([&] { mConn->Execute(QStringLiteral("DROP TRIGGER PESSOA_SIGLA")); });
+        QVERIFY(TestEnv::comoDono(*mConn, QStringLiteral("CREATE TRIGGER PESSOA_SIGLA FOR PESSOA ACTIVE BEFORE UPDATE AS "
+                                                         "BEGIN NEW.SIGLA = UPPER(NEW.SIGLA); END")));
+        auto solta = qScopeGuard([&] { TestEnv::comoDono(*mConn, QStringLiteral("DROP TRIGGER PESSOA_SIGLA")); });
         auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, NOME, SIGLA, PESO FROM PESSOA WHERE CODIGO=1"));
         QVERIFY(rs && !rs->Eof());
         rs->setGuardaLido(true);
