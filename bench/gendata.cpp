@@ -599,6 +599,27 @@ std::vector<std::string> stockTriggers(FbDatabase &db)
     return names;
 }
 
+/** The triggers that judge a row against what was written before it in
+ *  other transactions (a signed donation's results changed later, a
+ *  component leaving the stock, a result's characters): idle while loading,
+ *  which writes each donation whole but across the batches' commits. None in
+ *  a database made before them. */
+std::vector<std::string> guardTriggers(FbDatabase &db)
+{
+    std::vector<std::string> names;
+    db.begin();
+    {
+        FbQuery q(db, "SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('DOACAO_INSERIDA', "
+                      "'DOACAO_CONFERENCIA_DESFEITA', 'DOACAO_CONFERENCIA_REGISTRADA', 'SOROLOGIA_REAGENTE_DESFAZ', "
+                      "'COLETA_CONFERENCIA_DESFEITA', 'SOROLOGIA_REAGENTE_LATIN1', 'BM_BE_SAIDA', "
+                      "'BOLSA_MOVIMENTO_SAIDA', 'BOLSA_RADIOLOGIA_SAIDA') AND RDB$TRIGGER_INACTIVE = 0");
+        while (q.next())
+            names.push_back(q.text(0));
+    }
+    db.commit();
+    return names;
+}
+
 /** The triggers that number a donor and check his number against the
  *  others': idle while loading (each synthetic donor gets a number of his
  *  own, and without the key's index each check would read every donor), the
@@ -984,12 +1005,15 @@ void generate(const Options &o)
                       "BOLSA_MOVIMENTO_BOLSA_ESTOQUE", "SOROLOGIA_REAGENTE", "HISTORICO_DOACAO"});
     const std::vector<std::string> triggers = o.demo ? std::vector<std::string>{} : stockTriggers(db);
     const std::vector<std::string> numbering = o.demo ? std::vector<std::string>{} : registrationTriggers(db);
+    const std::vector<std::string> guards = o.demo ? std::vector<std::string>{} : guardTriggers(db);
     if (!o.demo) {
         for (const char *ix : kIndexes)
             db.exec(std::string("ALTER INDEX ") + ix + " INACTIVE");
         for (const std::string &t : triggers)
             db.exec("ALTER TRIGGER " + t + " INACTIVE");
         for (const std::string &t : numbering)
+            db.exec("ALTER TRIGGER " + t + " INACTIVE");
+        for (const std::string &t : guards)
             db.exec("ALTER TRIGGER " + t + " INACTIVE");
         keys.drop(db);
     }
@@ -1176,7 +1200,7 @@ void generate(const Options &o)
     // Open transfusion documents of the current day, so that a document holds
     // several bags.
     int64_t openDoc = 0, openRecipient = 0;
-    int openDocBags = 0;
+    int openDocBags = 0, openDocDay = 0;
     std::vector<int> lastDonation(size_t(donors) + 1, 0);
     int pendingRefusals = 0, returns = 0, recentMoves = 0;
     for (int64_t d = 1; d <= donations; ++d) {
@@ -1444,8 +1468,10 @@ void generate(const Options &o)
                 return componentFits(c.code, donorType[size_t(donor)], recipientType[size_t(recipient)]);
             };
             const bool cession = r >= 10 && r < 15;
+            // A bag joins the open transfusion only while in date on its day.
             const bool newDoc =
-                r >= 10 && (cession || openDocBags == 0 || openDocBags >= 1 + pick(3) || !fits(openRecipient));
+                r >= 10 && (cession || openDocBags == 0 || openDocBags >= 1 + pick(3) || !fits(openRecipient)
+                            || openDocDay > day + c.days);
             // A new transfusion's recipient; with none the component fits the
             // bag stays on the shelf.
             int64_t recipient = 0;
@@ -1507,6 +1533,7 @@ void generate(const Options &o)
                 ++docs;
                 openDoc = cession ? 0 : doc;
                 openDocBags = cession ? 0 : 1;
+                openDocDay = moveDay;
                 transfusion = !cession;
             } else {
                 doc = openDoc;
@@ -1632,6 +1659,8 @@ void generate(const Options &o)
         for (const std::string &t : numbering)
             db.exec("ALTER TRIGGER " + t + " ACTIVE");
     }
+    for (const std::string &t : guards)
+        db.exec("ALTER TRIGGER " + t + " ACTIVE");
     if (!triggers.empty()) {
         for (const std::string &t : triggers)
             db.exec("ALTER TRIGGER " + t + " ACTIVE");

@@ -70,12 +70,17 @@ EXECUTE BLOCK AS
                         -- where one stopped, each value a step changed),
                         -- the log of the release cut-off and the first date
                         -- its bound is read from (their triggers write
-                        -- them), the desks' user itself, and the counts and
+                        -- them), the serology sign-off's marks of the
+                        -- transaction and its log of sign-offs undone (the
+                        -- sign-off's triggers write them: a mark written by
+                        -- hand would let a change ride along unsigned), the
+                        -- desks' user itself, and the counts and
                         -- registration numbers the triggers keep from the
                         -- rows the desks write.
                         OR (R.RDB$RELATION_NAME NOT IN ('ATUALIZACAO_BANCO', 'ATUALIZACAO_PARADA',
                                                         'ATUALIZACAO_VALOR_ALTERADO', 'CORTE_LIBERACAO_ALTERACAO',
                                                         'CORTE_LIBERACAO_INICIO', 'USUARIO_ESTACOES',
+                                                        'SOROLOGIA_MARCA_TRANSACAO', 'SOROLOGIA_CONFERENCIA_DESFEITA',
                                                         'ESTOQUE_BOLSA', 'ESTOQUE_CONTAGEM', 'ESTOQUE_CONTAGEM_MES',
                                                         'ESTOQUE_MUDANCA', 'ESTOQUE_EXAME_PENDENTE',
                                                         'CONSUMO_CONTAGEM', 'CONSUMO_MUDANCA', 'DOADOR_REGISTRO')
@@ -86,6 +91,10 @@ EXECUTE BLOCK AS
         UNION ALL
         SELECT RDB$PROCEDURE_NAME, 5, 'X' FROM RDB$PROCEDURES
           WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
+            -- Only the triggers run these: they write the sign-off's marks,
+            -- undo a sign-off, and take a bag or a use from the counts.
+            AND RDB$PROCEDURE_NAME NOT IN ('SOROLOGIA_MARCA', 'SOROLOGIA_CONFERENCIA_DESFAZ', 'ESTOQUE_RETIRA',
+                                           'CONSUMO_SOMA')
         UNION ALL
         SELECT RDB$FUNCTION_NAME, 15, 'X' FROM RDB$FUNCTIONS
           WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL AND RDB$MODULE_NAME IS NULL

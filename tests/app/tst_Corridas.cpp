@@ -361,8 +361,8 @@ void tst_Corridas::resultadoReagenteAntesDaGravacao_data()
 
 // A workstation has a clean bag in its window; before it saves, the test's
 // workstation stores a reactive anti-HCV result of the donation, or marks
-// the test not done. The save reads the results in its own transaction and
-// refuses, naming them.
+// the test not done, typed and conferred again. The save reads the results
+// in its own transaction and refuses, naming them.
 void tst_Corridas::resultadoReagenteAntesDaGravacao()
 {
     QFETCH(QString, passo);
@@ -391,9 +391,11 @@ void tst_Corridas::resultadoReagenteAntesDaGravacao()
                                : QStringList{etiqueta, QString::number(bolsa)});
     QVERIFY2(e.esperaPronto(), qPrintable(e.saida()));
     QString erro;
-    QVERIFY2(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
-                                      "VALUES (?, 4, ?) MATCHING (DOACAO, EXAME)"),
-                       {doacao, resultado}, &erro),
+    QVERIFY2(TestEnv::gravaAssinada(mAmb.db(), doacao, [&] {
+                 return mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                                 "VALUES (?, 4, ?) MATCHING (DOACAO, EXAME)"),
+                                  {doacao, resultado});
+             }, &erro),
              qPrintable(erro));
     e.vai();
     QCOMPARE(e.termina(), 1);

@@ -241,8 +241,10 @@ void tst_SorologiaReagente::antiHcv(int doacao, const QString &resultado)
     QString erro;
     QVERIFY2(mAmb.exec(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=NULL WHERE CODIGO=?"), {AntiHcv}, &erro),
              qPrintable(erro));
-    QVERIFY2(mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"), {doacao, AntiHcv},
-                       &erro),
+    QVERIFY2(TestEnv::gravaAssinada(mAmb.db(), doacao, [&] {
+                 return mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"),
+                                  {doacao, AntiHcv});
+             }, &erro),
              qPrintable(erro));
 }
 
@@ -265,9 +267,11 @@ int tst_SorologiaReagente::linhaAntiHcv(frmSorResultado &w)
 void tst_SorologiaReagente::reagente(int doacao, const QVariant &resultado)
 {
     QString erro;
-    QVERIFY2(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
-                                      "VALUES (?, ?, ?) MATCHING (DOACAO, EXAME)"),
-                       {doacao, AntiHcv, resultado}, &erro),
+    QVERIFY2(TestEnv::gravaAssinada(mAmb.db(), doacao, [&] {
+                 return mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                                 "VALUES (?, ?, ?) MATCHING (DOACAO, EXAME)"),
+                                  {doacao, AntiHcv, resultado});
+             }, &erro),
              qPrintable(erro));
 }
 
@@ -514,9 +518,9 @@ void tst_SorologiaReagente::saidasRecusam_data()
 }
 
 // Each exit loads a clean bag, then another workstation stores the
-// reactive result, or leaves the test not done: the save refuses naming the
-// exam (and the result), and writes nothing. A new entry of the bag is
-// refused at once.
+// reactive result, or leaves the test not done (typed and conferred again):
+// the save refuses naming the exam (and the result), and writes nothing. A
+// new entry of the bag is refused at once.
 void tst_SorologiaReagente::saidasRecusam()
 {
     QFETCH(QString, saida);
@@ -706,16 +710,18 @@ void tst_SorologiaReagente::textoGuardado()
     const std::pair<int, int> antes = estoqueAPositivo();
     QVERIFY2(antes.first >= 1, qPrintable(ContagemEstoque::diferenca(mAmb.db())));
     auto limpa = qScopeGuard([&] {
-        mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
-                                 "VALUES (?, 1, 'NEG') MATCHING (DOACAO, EXAME)"),
-                  {doacao});
+        TestEnv::gravaAssinada(mAmb.db(), doacao, [&] {
+            return mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                            "VALUES (?, 1, 'NEG') MATCHING (DOACAO, EXAME)"),
+                             {doacao});
+        });
         antiHcvLimpo(doacao);
     });
     QString erro;
     // Stored as an earlier version did: past the triggers that write a
     // result's one form and refuse its control characters.
     const auto gatilhos = [&](const QString &estado) {
-        for (const char *nome : {"SOROLOGIA_REAGENTE_FORMA", "SOROLOGIA_REAGENTE_INVISIVEL"})
+        for (const char *nome : {"SOROLOGIA_REAGENTE_FORMA", "SOROLOGIA_REAGENTE_INVISIVEL", "SOROLOGIA_REAGENTE_LATIN1"})
             if (!mAmb.exec(QStringLiteral("ALTER TRIGGER %1 %2").arg(QLatin1String(nome), estado), {}, &erro))
                 return false;
         return true;
@@ -723,9 +729,11 @@ void tst_SorologiaReagente::textoGuardado()
     if (cru || !hiv.isNull())
         QVERIFY2(gatilhos(QStringLiteral("INACTIVE")), qPrintable(erro));
     if (!hiv.isNull())
-        QVERIFY2(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
-                                          "VALUES (?, 1, ?) MATCHING (DOACAO, EXAME)"),
-                           {doacao, hiv}, &erro),
+        QVERIFY2(TestEnv::gravaAssinada(mAmb.db(), doacao, [&] {
+                     return mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, "
+                                                     "RESULTADO) VALUES (?, 1, ?) MATCHING (DOACAO, EXAME)"),
+                                      {doacao, hiv});
+                 }, &erro),
                  qPrintable(erro));
     if (cru)
         reagente(doacao, texto);
@@ -925,8 +933,10 @@ void tst_SorologiaReagente::padraoNaoEhResultado()
     QVERIFY2(antes.first >= 1, qPrintable(ContagemEstoque::diferenca(mAmb.db())));
     auto limpa = qScopeGuard([&] { antiHcvLimpo(doacao); });
     QString erro;
-    QVERIFY2(mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"), {doacao, AntiHcv},
-                       &erro),
+    QVERIFY2(TestEnv::gravaAssinada(mAmb.db(), doacao, [&] {
+                 return mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=? AND EXAME=?"),
+                                  {doacao, AntiHcv});
+             }, &erro),
              qPrintable(erro));
     for (const QVariant &padrao : {QVariant(QStringLiteral("NEG")), QVariant(QStringLiteral("NOR")), QVariant(),
                                    QVariant(QStringLiteral("POS")), QVariant(QStringLiteral("NEG"))}) {

@@ -59,10 +59,16 @@ protected:
         // employee were refused.
         if (!db.Execute(QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS")))
             return false;
+        // One transaction: a signed donation is recorded whole with its
+        // results.
+        if (!db.BeginTrans())
+            return false;
         for (const char *sql : FixtureBolsas::linhas)
-            if (!db.Execute(QString::fromUtf8(sql)))
+            if (!db.Execute(QString::fromUtf8(sql))) {
+                db.RollbackTrans();
                 return false;
-        return true;
+            }
+        return db.CommitTrans();
     }
 
     /** db/upgrade's arguments for the databases of dir through the test's server. */

@@ -2,6 +2,25 @@
 
 #include <QByteArray>
 
+/** The isql script that takes from a main database the triggers and
+ *  routines of the steps that bind a serology sign-off to what it signed
+ *  and judge the exits and a result's characters (033 to 036), which read
+ *  the serology's and the cut-off's: a test that takes an earlier step back
+ *  runs this first (their tables stay: the steps, run again, keep them). */
+inline QByteArray semPassosDaAssinatura()
+{
+    return "DROP TRIGGER BM_BE_SAIDA;\nDROP TRIGGER BOLSA_MOVIMENTO_SAIDA;\nDROP TRIGGER BOLSA_RADIOLOGIA_SAIDA;\n"
+           "DROP PROCEDURE BOLSA_SAIDA_JULGA;\nDROP FUNCTION BOLSA_SAIDA_TIPO;\nDROP FUNCTION BOLSA_SAIDA_RECUSA;\n"
+           "DROP EXCEPTION E_BOLSA_SAIDA;\nDROP TRIGGER SOROLOGIA_REAGENTE_LATIN1;\n"
+           "DROP FUNCTION SOROLOGIA_COMO_GUARDADO;\nDROP FUNCTION SOROLOGIA_FORA_DO_LATIN1;\n"
+           "DROP FUNCTION SOROLOGIA_LATIN1;\nDROP FUNCTION SOROLOGIA_U;\nDROP FUNCTION SOROLOGIA_CODIGO;\n"
+           "DROP TRIGGER DOACAO_INSERIDA;\nDROP TRIGGER DOACAO_CONFERENCIA_DESFEITA;\n"
+           "DROP TRIGGER DOACAO_CONFERENCIA_REGISTRADA;\nDROP TRIGGER SOROLOGIA_REAGENTE_DESFAZ;\n"
+           "DROP TRIGGER COLETA_CONFERENCIA_DESFEITA;\nDROP TRIGGER CONFERENCIA_DESFEITA_FIXA;\n"
+           "DROP PROCEDURE SOROLOGIA_CONFERENCIA_DESFAZ;\nDROP FUNCTION SOROLOGIA_CAMPOS_ALTERADOS;\n"
+           "DROP TRIGGER SOROLOGIA_MARCA_TRANSACAO_FIXA;\nCOMMIT;\n";
+}
+
 /** The isql script that takes from a main database what the step of the
  *  site's release cut-off (027) made, with what the later step that keeps
  *  its bound's first date (041) made over it, and their records: the
@@ -9,8 +28,13 @@
  *  judgement, so a test that takes an earlier step back runs this first. */
 inline QByteArray semPassoDaLiberacao()
 {
-    return "DROP TRIGGER CORTE_INICIO_PELO_HISTORICO;\nDROP TRIGGER CORTE_LIBERACAO_INICIO_FIXO;\n"
-           "DROP TRIGGER CORTE_LIBERACAO_PELO_HISTORICO;\nDROP TRIGGER CORTE_LIBERACAO_LIMITADA;\n"
+    return semPassosDaAssinatura()
+           + "DROP TRIGGER CORTE_INICIO_PELO_HISTORICO;
+DROP TRIGGER CORTE_LIBERACAO_INICIO_FIXO;
+"
+           "DROP TRIGGER CORTE_LIBERACAO_PELO_HISTORICO;
+DROP TRIGGER CORTE_LIBERACAO_LIMITADA;
+"
            "DROP TRIGGER CORTE_LIBERACAO_REGISTRADA;\nDROP TRIGGER CORTE_LIBERACAO_MANTIDA;\n"
            "DROP TRIGGER CORTE_LIBERACAO_ALTERACAO_FIXA;\n"
            "DROP PROCEDURE CORTE_LIBERACAO_POUPADOS;\nDROP FUNCTION CORTE_LIBERACAO_LIMITE;\n"

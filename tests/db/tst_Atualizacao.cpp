@@ -70,10 +70,12 @@ private slots:
             QCOMPARE(nomes.size(), 2);
             for (const QString &nome : nomes)
                 QVERIFY(db.Execute(QStringLiteral("ALTER TABLE BOLSA_MOVIMENTO_BOLSA_ESTOQUE DROP CONSTRAINT ") + nome));
+            // A bag released before the program was in use (up to the
+            // release cut-off), which a transfusion may take.
             for (const char *sql :
                  {"DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '004-'", "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'JOAO')",
-                  "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (1, 1, CURRENT_DATE, 'Encerrada', 1)",
-                  "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (1, 1, 2)",
+                  "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (1, 1, '2017-01-10', 'Encerrada', 1)",
+                  "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO) VALUES (1, 1, 2, '2099-12-31')",
                   "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012001, 1, 1)",
                   // 150 filters 1001… and 150 reactions 2001… that no register row names.
                   "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 150) DO BEGIN "

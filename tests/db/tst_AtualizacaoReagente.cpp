@@ -19,7 +19,7 @@ QString antesDoPasso(const QString &caminho)
     const QByteArray passo012 =
         TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d/012-estoque-busca-da-coleta.sql"));
     // A later step judges an exam's change in a trigger of its own.
-    return TestEnv::isql(caminho, "DROP TRIGGER ESTOQUE_SOROLOGIA_AIUD;\nSET TERM ^ ;\nEXECUTE BLOCK AS BEGIN\n"
+    return TestEnv::isql(caminho, semPassosDaAssinatura() + "DROP TRIGGER ESTOQUE_SOROLOGIA_AIUD;\nSET TERM ^ ;\nEXECUTE BLOCK AS BEGIN\n"
                                   "  IF (EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'ESTOQUE_EXAME_AU')) THEN\n"
                                   "    EXECUTE STATEMENT 'DROP TRIGGER ESTOQUE_EXAME_AU';\nEND^\nSET TERM ; ^\nCOMMIT;\n"
                                       + passo012
@@ -236,6 +236,9 @@ void tst_AtualizacaoReagente::resultadosJulgadosPeloBanco()
     // From now on a result is written in its form.
     QVERIFY(db.Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO = ' NOR' || ASCII_CHAR(13) || "
                                       "ASCII_CHAR(10) WHERE DOACAO = 1 AND EXAME = 4")));
+    // The change took the sign-off away: typed and signed again.
+    QString erro;
+    QVERIFY2(TestEnv::assinaSorologia(db, 1, 5, 6, QStringLiteral("Encerrada"), &erro), qPrintable(erro));
     QCOMPARE(db.scalar(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO = 1 AND EXAME = 4"))
                  .toString(),
              QStringLiteral("NOR"));

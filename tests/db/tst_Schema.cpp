@@ -809,8 +809,10 @@ private slots:
         QString e;
         for (const char *sql :
              {"INSERT INTO DOADOR (CODIGO, NOME) VALUES (901, 'JOAO')",
-              "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (901, 901, CURRENT_DATE, 'Encerrada', 1)",
-              "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (901, 901, 2)",
+              // Released before the program was in use (up to the release
+              // cut-off): a transfusion may take its bag.
+              "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (901, 901, '2017-01-10', 'Encerrada', 1)",
+              "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO) VALUES (901, 901, 2, '2099-12-31')",
               "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012901, 1, 1)",
               "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, FILTRO, "
               "REACAO_TRANSFUSIONAL) VALUES (2012901, 901, 0, 0)"})
@@ -881,9 +883,11 @@ private slots:
               << QStringLiteral("DROP EXCEPTION E_NUMERACAO_INUTILIZACAO")
               << QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME STARTING WITH '004-'")
               << QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'JOAO')")
+              // Released before the program was in use (up to the release
+              // cut-off): a transfusion may take its bag.
               << QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) "
-                                "VALUES (1, 1, CURRENT_DATE, 'Encerrada', 1)")
-              << QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (1, 1, 2)")
+                                "VALUES (1, 1, '2017-01-10', 'Encerrada', 1)")
+              << QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO) VALUES (1, 1, 2, '2099-12-31')")
               << QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012001, 1, 1)");
         for (const char *valores : {"0, 0", "7, 5", "9, NULL"})
             antes << QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, FILTRO, "

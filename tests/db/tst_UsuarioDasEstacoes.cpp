@@ -129,6 +129,14 @@ void tst_UsuarioDasEstacoes::recusado_data()
         << zelbo << "INSERT INTO ESTOQUE_MUDANCA (COMPONENTE_SANGUINEO, VENCIMENTO, N) VALUES (1, CURRENT_DATE, 5)";
     QTest::newRow("tabela do sistema")
         << zelbo << "UPDATE RDB$TRIGGERS SET RDB$TRIGGER_INACTIVE = 1 WHERE RDB$TRIGGER_NAME = 'CORTE_LIBERACAO_LIMITADA'";
+    QTest::newRow("marca da conferência escrita")
+        << zelbo << "INSERT INTO SOROLOGIA_MARCA_TRANSACAO (TRANSACAO, NOME, CHAVE) VALUES (CURRENT_TRANSACTION, 'INSERIDA', 1)";
+    QTest::newRow("marca da conferência pela rotina") << zelbo << "EXECUTE PROCEDURE SOROLOGIA_MARCA('INSERIDA', 1)";
+    QTest::newRow("conferência desfeita pela rotina") << zelbo << "EXECUTE PROCEDURE SOROLOGIA_CONFERENCIA_DESFAZ(1, 'teste')";
+    QTest::newRow("registro das conferências desfeitas escrito")
+        << zelbo << "INSERT INTO SOROLOGIA_CONFERENCIA_DESFEITA (DATA, DOACAO) VALUES (CURRENT_TIMESTAMP, 1)";
+    QTest::newRow("bolsa tirada da contagem") << zelbo << "EXECUTE PROCEDURE ESTOQUE_RETIRA(1)";
+    QTest::newRow("uso somado à contagem") << zelbo << "EXECUTE PROCEDURE CONSUMO_SOMA(1, 1, CURRENT_DATE, 1)";
     QTest::newRow("direito dado a outro") << zelbo << "GRANT SELECT ON DOACAO TO PUBLIC";
     QTest::newRow("usuário das estações trocado") << zelbo << "UPDATE USUARIO_ESTACOES SET NOME = 'SYSDBA'";
     QTest::newRow("gatilho do funcionário desligado")

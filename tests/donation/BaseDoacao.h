@@ -43,19 +43,15 @@ public:
         mCon.reset();
     }
 
-    /** Runs a fixture's statements on the main database, as the owner those
-     *  only the owner may (Dono::executaNaConexao); false, with a warning, on
-     *  an error. */
+    /** Runs sqls in turn (TestEnv::semeia: writes of data together, in one
+     *  transaction). */
     bool executa(const QStringList &sqls)
     {
-        for (const QString &sql : sqls) {
-            QString erro;
-            if (!mDono.executaNaConexao(*db(), sql, {}, &erro)) {
-                qWarning("%s: %s", qPrintable(sql), qPrintable(erro));
-                return false;
-            }
-        }
-        return true;
+        QString erro;
+        if (TestEnv::semeia(*db(), sqls, &erro))
+            return true;
+        qWarning("%s", qPrintable(erro));
+        return false;
     }
     QVariant valor(const QString &sql, const QVariantList &params = {})
     {

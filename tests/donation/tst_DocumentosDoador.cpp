@@ -201,11 +201,16 @@ private slots:
     {
         QFETCH(QString, resultado);
         QFETCH(QString, linha);
+        // Typed and conferred so, and back.
         const auto volta = qScopeGuard([this] {
-            mBase.executa({"UPDATE SOROLOGIA_REAGENTE SET RESULTADO='NR.' WHERE CODIGO=8"});
+            TestEnv::gravaAssinada(*mBase.db(), 6, [this] {
+                return mBase.executa({"UPDATE SOROLOGIA_REAGENTE SET RESULTADO='NR.' WHERE CODIGO=8"});
+            });
         });
-        QVERIFY(mBase.db()->Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO=? WHERE CODIGO=8"),
-                                    {resultado}));
+        QVERIFY(TestEnv::gravaAssinada(*mBase.db(), 6, [&] {
+            return mBase.db()->Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO=? WHERE CODIGO=8"),
+                                       {resultado});
+        }));
         QVERIFY(ImprimeCarteira(6, true, &mJanela));
         QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
         const QString impresso = pdf().simplified();
@@ -240,15 +245,20 @@ private slots:
         QFETCH(QString, linha);
         // Exam 6 blocks the card and rejects the donation; it goes on the card
         // at position 5. Stored as a database tool did while it was not marked.
+        // Typed and conferred so, and back.
         const auto volta = qScopeGuard([this] {
-            mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE CODIGO=7",
-                           "UPDATE EXAME SET POSICAO_CARTEIRA=0, LEGENDA_CARTEIRA='' WHERE CODIGO=6"});
+            TestEnv::gravaAssinada(*mBase.db(), 6, [this] {
+                return mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE CODIGO=7"});
+            });
+            mBase.executa({"UPDATE EXAME SET POSICAO_CARTEIRA=0, LEGENDA_CARTEIRA='' WHERE CODIGO=6"});
         });
         QVERIFY(mBase.executa({"UPDATE EXAME SET POSICAO_CARTEIRA=5, LEGENDA_CARTEIRA='Anti-HCV', "
                                "BLOQUEIA_CARTEIRA=0 WHERE CODIGO=6"}));
-        const bool gravou = mBase.db()->Execute(
-            QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (7, 6, 6, ?)"),
-            {resultado});
+        const bool gravou = TestEnv::gravaAssinada(*mBase.db(), 6, [&] {
+            return mBase.db()->Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, "
+                                                      "RESULTADO) VALUES (7, 6, 6, ?)"),
+                                       {resultado});
+        });
         QVERIFY(mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=6"}));
         QVERIFY(gravou);
         QCOMPARE(mBase.valor(QStringLiteral("SELECT SOROLOGIA_JUIZO(RESULTADO) FROM SOROLOGIA_REAGENTE WHERE CODIGO=7"))

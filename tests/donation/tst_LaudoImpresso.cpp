@@ -137,13 +137,23 @@ private slots:
         // not (a site may type it for any donor).
         QVERIFY(mBase.executa({"INSERT INTO EXAME (CODIGO, ORDEM, LEGENDA_LAUDO, CAMPO_LAUDO) "
                                "VALUES (5, 5, 'D fraco', 'D_FRACO')"}));
-        const auto semDFraco = qScopeGuard([this] {
-            mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE EXAME=5", "DELETE FROM EXAME WHERE CODIGO=5"});
+        // Written and removed as the donation's typist and checker would
+        // leave it: typed and conferred again.
+        const auto semDFraco = qScopeGuard([this, doacao] {
+            TestEnv::gravaAssinada(*mBase.db(), doacao, [this] {
+                return mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE EXAME=5"});
+            });
+            mBase.executa({"DELETE FROM EXAME WHERE CODIGO=5"});
         });
-        if (!dFraco.isEmpty())
-            QVERIFY(mBase.db()->Execute(
-                QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (9, ?, 5, ?)"),
-                {doacao, dFraco}));
+        if (!dFraco.isEmpty()) {
+            QString erro;
+            QVERIFY2(TestEnv::gravaAssinada(*mBase.db(), doacao, [&] {
+                         return mBase.db()->Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, "
+                                                                   "EXAME, RESULTADO) VALUES (9, ?, 5, ?)"),
+                                                    {doacao, dFraco});
+                     }, &erro),
+                     qPrintable(erro));
+        }
         Identificacao id;
         QList<ExameLaudo> exames;
         QVERIFY(Le(doacao, &id, &exames));
@@ -181,14 +191,23 @@ private slots:
         QVERIFY(mBase.db()->Execute(
             QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=?, BLOQUEIA_CARTEIRA=? WHERE CODIGO=2"),
             {padrao.isEmpty() ? QVariant() : QVariant(padrao), marcado ? 1 : 0}));
+        // Each result written and removed as the donation's typist and
+        // checker would leave it: typed and conferred again.
         const auto desfaz = qScopeGuard([this] {
-            mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=2",
-                           "UPDATE EXAME SET RESULTADO_PADRAO='NEG', BLOQUEIA_CARTEIRA=NULL WHERE CODIGO=2"});
+            TestEnv::gravaAssinada(*mBase.db(), 2, [this] {
+                return mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=2",
+                                      "UPDATE EXAME SET RESULTADO_PADRAO='NEG', BLOQUEIA_CARTEIRA=NULL WHERE CODIGO=2"});
+            });
         });
-        if (linha != QLatin1String("-"))
-            QVERIFY(mBase.db()->Execute(
-                QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (8, 2, 2, ?)"),
-                {linha}));
+        if (linha != QLatin1String("-")) {
+            QString erro;
+            QVERIFY2(TestEnv::gravaAssinada(*mBase.db(), 2, [&] {
+                         return mBase.db()->Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, "
+                                                                   "EXAME, RESULTADO) VALUES (8, 2, 2, ?)"),
+                                                    {linha});
+                     }, &erro),
+                     qPrintable(erro));
+        }
         Identificacao id;
         QList<ExameLaudo> exames;
         QVERIFY(Le(2, &id, &exames));
@@ -216,14 +235,19 @@ private slots:
         QFETCH(QString, escrito);
         // Exam 3 (anti-HIV) rejects; stored as a database tool did while it
         // was not marked.
+        // Typed and conferred so, and back.
         const auto volta = qScopeGuard([this] {
-            mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=3",
-                           "UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE CODIGO=3",
-                           "UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=3"});
+            mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=3"});
+            TestEnv::gravaAssinada(*mBase.db(), 1, [this] {
+                return mBase.executa({"UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE CODIGO=3"});
+            });
+            mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=3"});
         });
         QVERIFY(mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=0 WHERE CODIGO=3"}));
-        const bool gravou = mBase.db()->Execute(
-            QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO=? WHERE CODIGO=3"), {resultado});
+        const bool gravou = TestEnv::gravaAssinada(*mBase.db(), 1, [&] {
+            return mBase.db()->Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO=? WHERE CODIGO=3"),
+                                       {resultado});
+        });
         QVERIFY(mBase.executa({"UPDATE EXAME SET BLOQUEIA_CARTEIRA=1 WHERE CODIGO=3"}));
         QVERIFY(gravou);
         EmitirLaudo(1, &mJanela);

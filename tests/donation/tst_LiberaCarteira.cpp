@@ -68,7 +68,9 @@ private slots:
         QFETCH(QList<Resultado>, resultados);
         QFETCH(bool, libera);
         const int doacao = ++mCaso;
-        // Typed by one person and checked by another.
+        // Typed by one person and checked by another, recorded whole with
+        // its results.
+        QVERIFY(mBase.db()->BeginTrans());
         QVERIFY(mBase.executa({QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, DIGITADOR, "
                                               "SOROLOGIA_CONFERENTE) VALUES (%1, 1, CURRENT_DATE, 'Encerrada', 5, 6)")
                                    .arg(doacao)}));
@@ -82,6 +84,7 @@ private slots:
                                                        "RESULTADO) VALUES (?, ?, ?, ?)"),
                                         {exame, doacao, exame, r.resultado}));
         }
+        QVERIFY(mBase.db()->CommitTrans());
         QCOMPARE(LiberaCarteira(doacao), libera);
     }
 
@@ -108,6 +111,8 @@ private slots:
         QFETCH(bool, comResultado);
         QFETCH(bool, libera);
         const int doacao = ++mCaso;
+        // Recorded whole with its result.
+        QVERIFY(mBase.db()->BeginTrans());
         QVERIFY(mBase.db()->Execute(QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, TIPO_SANGUINEO, "
                                                    "DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (?, 1, CURRENT_DATE, "
                                                    "'Encerrada', 99, ?, ?)"),
@@ -120,6 +125,7 @@ private slots:
                                                        "RESULTADO) VALUES (?, ?, ?, 'NR.')"),
                                         {doacao * 100, doacao, doacao * 100}));
         }
+        QVERIFY(mBase.db()->CommitTrans());
         QCOMPARE(LiberaCarteira(doacao), libera);
         QCOMPARE(ResultadosLiberamCarteira(doacao), true);
     }

@@ -1018,8 +1018,9 @@ void tst_frmProcessamento::novo()
 {
     QFETCH(QStringList, respostas);
     QFETCH(int, doacao);
+    // Donation 6's bag, rejected, discarded with its pool.
     QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) "
-                                        "VALUES (1, 1, 1, 0, '2025-03-20')")));
+                                        "VALUES (1, 3, 1, 0, '2025-03-20')")));
     QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, POOL) "
                                         "VALUES (1, 1234567, 1000000001)")));
     QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO BANCO_SANGUE (CODIGO, NOME) VALUES (1, 'VIZINHO')")));

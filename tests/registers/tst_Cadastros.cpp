@@ -819,9 +819,12 @@ void tst_Cadastros::emUsoNaBolsaMovimentada()
          {cadastro, QStringLiteral("INSERT INTO DESTINO (CODIGO, DESCRICAO, CODIGO_SHT, CODIGO_WSHT) "
                                    "VALUES (950, 'TRANSFUSÃO DE TESTE', '01', 1)"),
           QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (950, 'DOADOR')"),
-          QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE) VALUES (950, 950, CURRENT_DATE, 'Encerrada')"),
+          // Released before the program was in use (up to the release
+          // cut-off): a transfusion may take its bag.
+          QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE) VALUES (950, 950, '2017-01-10', 'Encerrada')"),
           QStringLiteral("INSERT INTO COMPONENTE_SANGUINEO (CODIGO, DESCRICAO) VALUES (950, 'COMPONENTE DE TESTE')"),
-          QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (950, 950, 950)"),
+          QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO) "
+                         "VALUES (950, 950, 950, '2099-12-31')"),
           QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012950, 950, 1)"),
           QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, %1) "
                          "VALUES (2012950, 950, 950)").arg(coluna)})

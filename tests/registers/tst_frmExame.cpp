@@ -190,8 +190,11 @@ void tst_frmExame::initTestCase()
 {
     mSessao = std::make_unique<SessaoDeTeste>();
     WindowRegistry::registerAll();
+    // One transaction: the signed donations recorded whole with their results.
+    QVERIFY(mSessao->db().BeginTrans());
     for (const char *sql : kSementes)
         QVERIFY2(executa(QString::fromUtf8(sql)), sql);
+    QVERIFY(mSessao->db().CommitTrans());
 }
 
 void tst_frmExame::cleanupTestCase()
@@ -482,7 +485,11 @@ void tst_frmExame::outrasEstacoesDuranteAMarca()
              TransacaoSemEspera::Feito);
     const QString diferenca = ContagemEstoque::diferenca(mSessao->db());
     QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));
+    // The result written meanwhile took donation 5's sign-off away: typed
+    // and conferred again once it is gone.
     QVERIFY(executa(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=5 AND EXAME=8")));
+    QString erro;
+    QVERIFY2(TestEnv::assinaSorologia(mSessao->db(), 5, 5, 6, QStringLiteral("Encerrada"), &erro), qPrintable(erro));
     w->close();
 }
 
@@ -697,10 +704,15 @@ void tst_frmExame::poupadoNaoRetem()
     auto volta = qScopeGuard([&] {
         executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=0, EXIGIDO_DESDE=NULL WHERE CODIGO=?"),
                 {HemoglobinaS});
-        executa(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (5, ?, 'NEG')"),
-                {Sifilis});
+        TestEnv::gravaAssinada(mSessao->db(), 5, [&] {
+            return executa(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (5, ?, 'NEG')"),
+                           {Sifilis});
+        });
     });
-    QVERIFY(executa(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=5 AND EXAME=?"), {Sifilis}));
+    // Removed, and the donation typed and conferred again so.
+    QVERIFY(TestEnv::gravaAssinada(mSessao->db(), 5, [&] {
+        return executa(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=5 AND EXAME=?"), {Sifilis});
+    }));
     QVERIFY(executa(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1, EXIGIDO_DESDE=CURRENT_DATE WHERE CODIGO=?"),
                     {HemoglobinaS}));
     const QString hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));

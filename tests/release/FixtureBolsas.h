@@ -93,6 +93,9 @@ inline const char *const linhas[] = {
     "TIPO_SANGUINEO) VALUES (1, 1, '99999999999', '2024-05-30', 'AB', 'S1', 11)",
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, BOLSA_EMPRESTIMO, COMPONENTE_SANGUINEO, VENCIMENTO) VALUES (1101, 1, 2, '2024-12-01')",
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, BOLSA_EMPRESTIMO, COMPONENTE_SANGUINEO, VENCIMENTO) VALUES (1102, 1, 6, '2024-06-01')",
+    // the typed donations' results of the panel's exams that reject, "NEG",
+    // typed before any of their components left
+    TestEnv::resultadosDigitados,
     // movements: 1 transfusion, 2 reservation, 3 discard, 4 cession to agency 3, 5 return
     "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES (1, 1, 1, 0, '2024-05-15')",
     "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES (2, 1, 1, -1, '2024-04-10')",
@@ -112,8 +115,6 @@ inline const char *const linhas[] = {
     "VALUES (8, 1, 907, 'Fracionada', 50)",
     "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE, BENEFICIAMENTO, VOLUME_FINAL, "
     "DATA_DEVOLUCAO, CONFIRMADO) VALUES (9, 1, 907, 'Fracionada', 60, '2024-05-16', -1)",
-    // the typed donations' results of the panel's exams that reject, "NEG"
-    TestEnv::resultadosDigitados,
 };
 
 /** Copies the template main database into dir and seeds it; answers it open. */
@@ -128,12 +129,17 @@ inline bool abre(DbConnection &conexao, const QString &dir)
     if (!TestEnv::comoDono(conexao,
                            QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS")))
         return false;
+    // One transaction: a signed donation is recorded whole with its results
+    // (any later change of them would take its sign-off away).
+    if (!conexao.BeginTrans())
+        return false;
     for (const char *sql : linhas)
         if (!conexao.Execute(QString::fromUtf8(sql))) {
             qWarning() << sql << conexao.lastError();
+            conexao.RollbackTrans();
             return false;
         }
-    return true;
+    return conexao.CommitTrans();
 }
 
 } // namespace FixtureBolsas

@@ -89,12 +89,17 @@ inline bool abre(DbConnection &conexao, const QString &dir, QString *caminho = n
         *caminho = path;
     if (!conexao.open(TestEnv::embedded(path)))
         return false;
+    // One transaction: a signed donation is recorded whole with its results
+    // (any later change of them would take its sign-off away).
+    if (!conexao.BeginTrans())
+        return false;
     for (const char *sql : linhas)
         if (!conexao.Execute(QString::fromUtf8(sql))) {
             qWarning() << sql << conexao.lastError();
+            conexao.RollbackTrans();
             return false;
         }
-    return true;
+    return conexao.CommitTrans();
 }
 
 } // namespace FixtureEtiqueta

@@ -23,12 +23,8 @@ inline const char *const linhas[] = {
     "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (12, '10000000121')",
     "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (13, '10000000131')",
     "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (14, '10000000141')",
-    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (12, 4, 'NR.')",
-    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (13, 2, 'POS')",
-    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (13, 4, 'INC')",
-    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (14, 2, 'NR.')",
-    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (14, 4, 'NR.')",
-    // the other exams that reject, "NEG" as the save stores them
+    // the exams that reject, "NEG" as the save stores them, until the
+    // reservation below; then what holds each donation
     TestEnv::resultadosDigitados,
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
     "VALUES (1201, 12, 2, '2024-07-01', 5, 6)",
@@ -39,16 +35,27 @@ inline const char *const linhas[] = {
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO) VALUES (1401, 14, 2, '2024-07-01')",
     "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES (6, 1, 1, -1, '2024-06-09')",
     "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (10, 6, 1202)",
+    "UPDATE SOROLOGIA_REAGENTE SET RESULTADO='NR.' WHERE DOACAO=12 AND EXAME=4",
+    "UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=13 AND EXAME=2",
+    "UPDATE SOROLOGIA_REAGENTE SET RESULTADO='INC' WHERE DOACAO=13 AND EXAME=4",
+    "UPDATE SOROLOGIA_REAGENTE SET RESULTADO='NR.' WHERE DOACAO=14 AND EXAME IN (2, 4)",
 };
 
-/** Seeds the rows into a database FixtureBolsas::abre opened; empty, or
- *  the statement that failed and why. */
+/** Seeds the rows into a database FixtureBolsas::abre opened, in one
+ *  transaction (the signed donations recorded whole, as an earlier version
+ *  may have left them: a later change of their results would take their
+ *  sign-off away); empty, or the statement that failed and why. */
 inline QString semeia(DbConnection &conexao)
 {
+    if (!conexao.BeginTrans())
+        return conexao.lastError();
     for (const char *sql : linhas)
-        if (!conexao.Execute(QString::fromUtf8(sql)))
-            return QString::fromUtf8(sql) + QLatin1Char(' ') + conexao.lastError();
-    return {};
+        if (!conexao.Execute(QString::fromUtf8(sql))) {
+            const QString erro = QString::fromUtf8(sql) + QLatin1Char(' ') + conexao.lastError();
+            conexao.RollbackTrans();
+            return erro;
+        }
+    return conexao.CommitTrans() ? QString() : conexao.lastError();
 }
 
 } // namespace FixtureRetidas

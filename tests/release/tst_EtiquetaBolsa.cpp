@@ -187,18 +187,25 @@ void tst_EtiquetaBolsa::recusada()
     QFETCH(QString, motivo);
     const int doacao = mCon.scalar(QStringLiteral("SELECT DOACAO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {componente}).toInt();
     // The panel's anti-HCV, marked as rejecting, and its result.
+    // Stored and removed as the donation's typist and checker would leave
+    // it: typed and conferred again.
     auto limpa = qScopeGuard([&] {
-        mCon.Execute(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE EXAME=4"));
+        TestEnv::gravaAssinada(mCon, doacao, [&] {
+            return mCon.Execute(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE EXAME=4"));
+        });
         mCon.Execute(QStringLiteral("DELETE FROM EXAME WHERE CODIGO=4"));
     });
     if (!antiHcv.isEmpty()) {
         QVERIFY2(mCon.Execute(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO, "
                                              "BLOQUEIA_CARTEIRA) VALUES (4, 4, 'Anti-HCV', 'NEG', 'Ativo', 1)")),
                  qPrintable(mCon.lastError()));
-        QVERIFY2(mCon.Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) "
-                                             "VALUES (900, ?, 4, ?)"),
-                              {doacao, antiHcv}),
-                 qPrintable(mCon.lastError()));
+        QString erro;
+        QVERIFY2(TestEnv::gravaAssinada(mCon, doacao, [&] {
+                     return mCon.Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, "
+                                                        "RESULTADO) VALUES (900, ?, 4, ?)"),
+                                         {doacao, antiHcv});
+                 }, &erro),
+                 qPrintable(erro));
     }
     QVERIFY(imprime(componente, false, false).isEmpty());
     if (!motivo.isEmpty())
@@ -401,9 +408,16 @@ void tst_EtiquetaBolsa::cabecalhosEUnidades()
     QFETCH(int, componente);
     QFETCH(QStringList, presentes);
     QFETCH(QStringList, ausentes);
-    QVERIFY(mCon.Execute(QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=1, CLASSIFICACAO_TRIAGEM='a' WHERE CODIGO=4")));
+    // Typed and conferred so, and back.
+    QVERIFY(TestEnv::gravaAssinada(mCon, 4, [this] {
+        return mCon.Execute(QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=1, CLASSIFICACAO_TRIAGEM='a' "
+                                           "WHERE CODIGO=4"));
+    }));
     const auto volta = qScopeGuard([this] {
-        mCon.Execute(QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=NULL, CLASSIFICACAO_TRIAGEM=NULL WHERE CODIGO=4"));
+        TestEnv::gravaAssinada(mCon, 4, [this] {
+            return mCon.Execute(QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=NULL, CLASSIFICACAO_TRIAGEM=NULL "
+                                               "WHERE CODIGO=4"));
+        });
     });
     const QString texto = imprime(componente, false, false);
     QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));

@@ -484,8 +484,10 @@ void tst_frmSorResultado::scriptAceito()
 void tst_frmSorResultado::carregaGrade()
 {
     doacao(AguardandoSorologia, QStringLiteral("VO - Voluntário"), 6, 5);
-    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO, RESULTADO_DO) "
-                                     "VALUES (10, 1, 'POS ', '0,9 ')")));
+    QVERIFY(TestEnv::gravaAssinada(mAmb.db(), D, [this] {
+        return mAmb.exec(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO, RESULTADO_DO) "
+                                        "VALUES (10, 1, 'POS ', '0,9 ')"));
+    }));
     frmSorResultado w;
     w.CarregaDoacao(D);
     axgrid *g = w.axgResultados;
@@ -1569,9 +1571,12 @@ void tst_frmSorResultado::cartaEAutoExclusao()
 {
     // The send closes it; the refused card asks for the report letter.
     doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
-    QVERIFY(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
-                                     "VALUES (10, 1, 'POS') MATCHING (DOACAO, EXAME)")));
-    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10")));
+    // Reactive, with its cause: typed and conferred so.
+    QVERIFY(TestEnv::gravaAssinada(mAmb.db(), D, [this] {
+        return mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                        "VALUES (10, 1, 'POS') MATCHING (DOACAO, EXAME)"))
+               && mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10"));
+    }));
     QString erro;
     QVERIFY2(grava(Pedido::Envio, 7, false, &erro), qPrintable(erro));
     QCOMPARE(valor(QStringLiteral("SELECT ENVIAR_CARTA FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Sim"));
@@ -1580,8 +1585,11 @@ void tst_frmSorResultado::cartaEAutoExclusao()
     QVERIFY2(grava(Pedido::Envio, 7, false, &erro), qPrintable(erro));
     QCOMPARE(valor(QStringLiteral("SELECT ENVIAR_CARTA FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Não"));
     // The self-exclusion as the cause marks the donation self-excluded.
-    QVERIFY(mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=10")));
-    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=101, FASE='Aguardando Envio SHT' WHERE CODIGO=10")));
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET FASE='Aguardando Envio SHT' WHERE CODIGO=10")));
+    QVERIFY(TestEnv::gravaAssinada(mAmb.db(), D, [this] {
+        return mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=10"))
+               && mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=101 WHERE CODIGO=10"));
+    }));
     QVERIFY2(grava(Pedido::Envio, 7, false, &erro), qPrintable(erro));
     QCOMPARE(valor(QStringLiteral("SELECT AUTO_EXCLUSAO FROM DOACAO WHERE CODIGO=10")).toString(), QStringLiteral("Sim"));
 }
@@ -1810,9 +1818,12 @@ void tst_frmSorResultado::falhaEmCadaComando()
 void tst_frmSorResultado::falhaNaCarta()
 {
     doacao(AguardandoEnvio, QStringLiteral("VO - Voluntário"), 5, 6);
-    QVERIFY(mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
-                                     "VALUES (10, 1, 'POS') MATCHING (DOACAO, EXAME)")));
-    QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10")));
+    // Reactive, with its cause: typed and conferred so.
+    QVERIFY(TestEnv::gravaAssinada(mAmb.db(), D, [this] {
+        return mAmb.exec(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                        "VALUES (10, 1, 'POS') MATCHING (DOACAO, EXAME)"))
+               && mAmb.exec(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=40 WHERE CODIGO=10"));
+    }));
     QVERIFY(mAmb.exec(QStringLiteral("ALTER TABLE DOACAO ADD CONSTRAINT CK_TESTE_CARTA CHECK (ENVIAR_CARTA IS NULL)")));
     QString erro;
     const bool ok = grava(Pedido::Envio, 7, false, &erro);

@@ -28,8 +28,8 @@ class tst_ListagensTransfusao : public QObject
     /** bag: stock code; movimento: document; devolucao: TIPO_DEVOLUCAO or -1 when not returned. */
     void bolsa(int codigo, int componente, int movimento, int devolucao, const QVariant &beneficiamento = {})
     {
-        QVERIFY(executa(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO) "
-                                       "VALUES (?, 1, ?, '2030-01-01')"),
+        QVERIFY(executa(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, "
+                                       "CONFERENCIA1, CONFERENCIA2) VALUES (?, 1, ?, '2030-01-01', 5, 6)"),
                         {codigo, componente}));
         QVERIFY(executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
                                        "BENEFICIAMENTO, DATA_DEVOLUCAO, TIPO_DEVOLUCAO) VALUES (?, ?, ?, ?, ?)"),
@@ -56,7 +56,12 @@ private slots:
     {
         mSessao = std::make_unique<TestEnv::SessaoDeTeste>();
         mPdf = mSessao->dir() + QStringLiteral("/l.pdf");
+        // One transaction: donation 1, released (typed, signed off and its
+        // bags checked), recorded whole with its results.
+        QVERIFY(mSessao->db().BeginTrans());
         for (const char *sql : {
+                 "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'DIGITA')",
+                 "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'CONFERE')",
                  "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, SITUACAO) VALUES (3, 'CAMPINAS', 25, 'Ativo')",
                  "INSERT INTO AGENCIA (CODIGO, NOME, CODIGO_SHT) VALUES (3, 'AGENCIA TRES', '03')",
                  "INSERT INTO AGENCIA (CODIGO, NOME, CODIGO_SHT) VALUES (4, 'AGENCIA QUATRO', '04')",
@@ -66,7 +71,9 @@ private slots:
                  "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE, FONE_CELULAR, FALECIDO) VALUES (72, 'JOSE', 3, '9999-7272', -1)",
                  "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR UM')",
                  "INSERT INTO DOADOR (CODIGO, NOME) VALUES (2, 'DOADOR DOIS')",
-                 "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE) VALUES (1, 1, 202500001, '2025-03-01', 'Encerrada')",
+                 "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, DIGITADOR, SOROLOGIA_CONFERENTE) "
+                 "VALUES (1, 1, 202500001, '2025-03-01', 'Encerrada', 5, 6)",
+                 TestEnv::resultadosDigitados,
                  "UPDATE COMPONENTE_SANGUINEO SET DOADOR_REPOSICAO=2 WHERE CODIGO=2",
                  // transfusion at agency 3 in the period
                  "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, AGENCIA, DATA, RESERVA, AMBULATORIAL, RECEPTOR, "
@@ -95,6 +102,7 @@ private slots:
         QVERIFY(executa(QStringLiteral("INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, INTERCORRENCIA) VALUES (2, '10000000022', 0)")));
         QVERIFY(executa(QStringLiteral("INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, RECEPTOR, CONCLUSAO_TRIAGEM) "
                                        "VALUES (3, 2, 202500003, '2025-03-06', 'Encerrada', 72, 'Não')")));
+        QVERIFY(mSessao->db().CommitTrans());
     }
 
     void init() { mSessao->caixas.clear(); }

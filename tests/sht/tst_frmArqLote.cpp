@@ -31,8 +31,15 @@ enum Lista { Doacoes, Inutilizacoes, Transfusoes };
 const char *const kSementes[] = {
     "INSERT INTO MOTIVO_INUTILIZACAO (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'VENCIDA', '07')",
     "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR')",
-    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE) VALUES (1, 1, 1, '2024-01-02', 'Encerrada')",
-    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO) VALUES (1, 1, 2)",
+    // Released: typed by 5, signed off by 6 and checked by both, the results
+    // recorded with the donation (TestEnv::semeia), the bag in date.
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'DIGITA')",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'CONFERE')",
+    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, DIGITADOR, SOROLOGIA_CONFERENTE) "
+    "VALUES (1, 1, 1, '2024-01-02', 'Encerrada', 5, 6)",
+    TestEnv::resultadosDigitados,
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (1, 1, 2, '2030-01-01', 5, 6)",
     // Movement 1: a discard with a reason; 2: a discard without one; 3: a
     // transfusion; 4: a transfusion given a discard reason.
     "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, DESTINO, MOTIVO_INUTILIZACAO, SISTEMA) VALUES (1, '2024-01-05', 3, 1, 1)",

@@ -69,18 +69,20 @@ qint64 LeiturasBanco::diferenca(qint64 agora, qint64 inicio)
 bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento, int documentos,
                              int linhasPorDocumento, QString *erro)
 {
-    // The stock triggers judge a bag again at every row: thousands of rows
-    // would take minutes. The bags have no expiry and are moved, so the
-    // stock would not hold them anyway. A database made from main.sql alone
-    // has no such triggers. All of it is the owner's to do.
+    // The stock triggers judge a bag again at every row, and the exits'
+    // judge each row leaving: thousands of rows would take minutes. The bags
+    // have no expiry and are moved, so neither would hold them anyway: these
+    // rows stand for what a long-used database holds, not for a movement
+    // made now. A database made from main.sql alone has no such triggers.
+    // All of it is the owner's to do.
     TestEnv::Dono dono;
     QString falha;
     const auto gatilhos = [&](const char *estado) {
         return dono.executa(db,
                             QStringLiteral("EXECUTE BLOCK AS DECLARE NOME VARCHAR(63); BEGIN FOR SELECT "
                                            "RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN "
-                                           "('ESTOQUE_BM_BE_AI', 'ESTOQUE_BOLSA_ESTOQUE_AI') INTO :NOME DO EXECUTE "
-                                           "STATEMENT 'ALTER TRIGGER ' || TRIM(NOME) || ' %1'; END")
+                                           "('ESTOQUE_BM_BE_AI', 'ESTOQUE_BOLSA_ESTOQUE_AI', 'BM_BE_SAIDA') "
+                                           "INTO :NOME DO EXECUTE STATEMENT 'ALTER TRIGGER ' || TRIM(NOME) || ' %1'; END")
                                 .arg(QLatin1String(estado)),
                             {}, &falha);
     };

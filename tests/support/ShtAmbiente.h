@@ -77,12 +77,10 @@ public:
     template <typename Lista>
     bool semeia(const Lista &sementes, QString *erro)
     {
+        QStringList sqls;
         for (const char *sql : sementes)
-            if (!exec(QString::fromUtf8(sql), {}, erro)) {
-                *erro += QLatin1Char(' ') + QLatin1String(sql);
-                return false;
-            }
-        return true;
+            sqls << QString::fromUtf8(sql);
+        return TestEnv::semeia(db(), sqls, erro);
     }
     /** The first column of the first row, or an invalid value. */
     QVariant valor(const QString &sql, const QVariantList &params = {});

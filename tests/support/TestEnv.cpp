@@ -339,6 +339,79 @@ bool ate(const std::function<bool()> &feito, const std::function<bool()> &podeVi
     return true;
 }
 
+bool semeia(DbConnection &db, const QStringList &sqls, QString *erro)
+{
+    static const QRegularExpression esquema(QStringLiteral(R"(^\s*(CREATE|ALTER|DROP|RECREATE|GRANT|REVOKE)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const bool aberta = db.inTransaction();
+    const auto falha = [&](const QString &sql) {
+        if (erro)
+            *erro = db.lastError() + QLatin1Char(' ') + sql;
+        if (!aberta && db.inTransaction())
+            db.RollbackTrans();
+        return false;
+    };
+    // What the desks' user may not do (the structure, the logs only the
+    // databases write) the owner does, as Dono::executaNaConexao.
+    Dono dono;
+    for (const QString &sql : sqls) {
+        const bool ddl = esquema.match(sql).hasMatch();
+        if (!aberta && ddl && db.inTransaction() && !db.CommitTrans())
+            return falha(sql);
+        if (!aberta && !ddl && !db.inTransaction() && !db.BeginTrans())
+            return falha(sql);
+        QString recusa;
+        if (!dono.executaNaConexao(db, sql, {}, &recusa)) {
+            if (erro)
+                *erro = recusa + QLatin1Char(' ') + sql;
+            if (!aberta && db.inTransaction())
+                db.RollbackTrans();
+            return false;
+        }
+    }
+    if (!aberta && db.inTransaction() && !db.CommitTrans())
+        return falha(QString());
+    return true;
+}
+
+bool assinaSorologia(DbConnection &db, int doacao, int digitador, int conferente, const QString &fase,
+                     QString *erro)
+{
+    const bool ok =
+        !db.inTransaction()
+        && db.Execute(QStringLiteral("UPDATE DOACAO SET DIGITADOR=?, SOROLOGIA_CONFERENTE=NULL, FASE=? WHERE CODIGO=?"),
+                      {digitador, fase, doacao})
+        && db.Execute(QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=? WHERE CODIGO=?"), {conferente, doacao});
+    if (!ok && erro)
+        *erro = db.inTransaction() ? QStringLiteral("transação aberta") : db.lastError();
+    return ok;
+}
+
+bool gravaAssinada(DbConnection &db, int doacao, const std::function<bool()> &escrita, QString *erro)
+{
+    const RecordsetPtr antes = db.openRecordset(
+        QStringLiteral("SELECT DIGITADOR, SOROLOGIA_CONFERENTE, FASE FROM DOACAO WHERE CODIGO=?"), {doacao});
+    if (!antes || antes->Eof()) {
+        if (erro)
+            *erro = antes ? QStringLiteral("doação %1 inexistente").arg(doacao) : db.lastError();
+        return false;
+    }
+    antes->MoveFirst();
+    const int digitador = antes->value(0).toInt();
+    const int conferente = antes->value(1).toInt();
+    const QString fase = antes->value(2).toString();
+    if (!escrita()) {
+        if (erro)
+            *erro = db.lastError();
+        return false;
+    }
+    if (digitador <= 0 || conferente <= 0
+        || db.scalar(QStringLiteral("SELECT SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=?"), {doacao}).toInt()
+               == conferente)
+        return true;
+    return assinaSorologia(db, doacao, digitador, conferente, fase, erro);
+}
+
 QStringList linhas(DbConnection &db, const QString &sql)
 {
     QStringList resultado;

@@ -146,6 +146,30 @@ QString isql(const QString &caminho, const QByteArray &comandos);
  *  them at 300 dpi and zbarimg reads them. */
 QStringList codigosDeBarras(const QString &pdf);
 
+/** Runs a fixture's statements in turn: each run of writes of data in one
+ *  transaction (a signed donation is recorded whole with its results: a
+ *  later change of them would take its sign-off away), each change of the
+ *  schema committed on its own. In the open transaction when there is one.
+ *  False at the first that fails, with the database's text and the
+ *  statement in erro; what the failing run wrote is undone. */
+bool semeia(DbConnection &db, const QStringList &sqls, QString *erro = nullptr);
+
+/** Records donation doacao as typed by digitador and signed off by
+ *  conferente, in fase, as the serology's typing and conference do: each in
+ *  a transaction of its own (a sign-off is never recorded in the
+ *  transaction that writes what it signs). For a test that changed a signed
+ *  donation's results, which took its sign-off away. False with the
+ *  database's text in erro. */
+bool assinaSorologia(DbConnection &db, int doacao, int digitador, int conferente, const QString &fase,
+                     QString *erro = nullptr);
+
+/** Runs escrita, a change of donation doacao's results or typed data, and
+ *  records it signed again as it was (the same typist and checker, in the
+ *  same phase) when the change took its sign-off away: what another
+ *  workstation's reopening, typing and conference would leave. False with
+ *  what failed in erro. */
+bool gravaAssinada(DbConnection &db, int doacao, const std::function<bool()> &escrita, QString *erro = nullptr);
+
 /** Each row of a statement's result as one text, its values joined by '|'
  *  (a null one "<nulo>"); the database's error alone when it fails. */
 QStringList linhas(DbConnection &db, const QString &sql);

@@ -111,8 +111,12 @@ private slots:
             // of an exam that blocks it makes this donation's report due.
             DbConnection *db = gConexao->Ativa();
             QVERIFY(db->Execute(QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA=1, POSICAO_CARTEIRA=1 WHERE CODIGO=1")));
-            QVERIFY(db->Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=? AND EXAME=1"),
-                                {doacao}));
+            // Typed and conferred again so, as the reopening leaves it.
+            QVERIFY(TestEnv::gravaAssinada(*db, doacao, [&] {
+                return db->Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=? "
+                                                  "AND EXAME=1"),
+                                   {doacao});
+            }));
             QVERIFY(!LiberaCarteira(doacao));
         }
         const int doador = rs->value(1).toInt();

@@ -48,13 +48,18 @@ inline bool semeia(DbConnection &conexao)
         return false;
     QList<const char *> todas(std::begin(FixtureBolsas::linhas), std::end(FixtureBolsas::linhas));
     todas.append(QList<const char *>(std::begin(linhas), std::end(linhas)));
+    // One transaction: a signed donation is recorded whole with its results
+    // (any later change of them would take its sign-off away).
+    if (!conexao.BeginTrans())
+        return false;
     for (const char *sql : todas)
         if (!conexao.Execute(QString::fromUtf8(sql))) {
             qWarning() << sql << conexao.lastError();
+            conexao.RollbackTrans();
             return false;
         }
     RegraBolsa::setHoje(FixtureBolsas::hoje);
-    return true;
+    return conexao.CommitTrans();
 }
 
 /** Records reaction 1 on bag row linha of documento as the reaction window

@@ -56,19 +56,31 @@ void tst_ImpressaoTransfusao::initTestCase()
 {
     mSessao = std::make_unique<SessaoDeTeste>();
     QVERIFY(FixtureTransfusao::semeia(mSessao->db()));
-    for (const char *sql : {
+    QString erro;
+    QVERIFY2(TestEnv::semeia(mSessao->db(), {
              "UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO SA', SOROLOGIA_BOLSA='HIV, HCV', VALIDADE_POOL=4, "
              "VALIDADE_BENEFICIAMENTO=24 WHERE SISTEMA=1",
              "UPDATE RECEPTOR SET TIPO_SANGUINEO=21 WHERE CODIGO=71",
-             // A second autologous donation, and a positive haemolysin on donation 20.
+             // A second autologous donation, released (recorded whole with its results).
              "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, RECEPTOR, "
-             "TIPO_SANGUINEO) VALUES (30, 1, 30, '2024-06-05', 'Encerrada', 'AU - Autóloga', 3, 71, 11)",
+             "TIPO_SANGUINEO, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (30, 1, 30, '2024-06-05', 'Encerrada', "
+             "'AU - Autóloga', 3, 71, 11, 5, 6)",
              "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (30, '30000000011')",
-             "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO) "
-             "VALUES (3001, 30, 2, 250, '2024-07-01')",
+             "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, CONFERENCIA1, "
+             "CONFERENCIA2) VALUES (3001, 30, 2, 250, '2024-07-01', 5, 6)",
              "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, LEGENDA_LAUDO, SITUACAO) VALUES (90, 90, 'HEMOLISINA', "
              "'HEMOLISINAS', 'Ativo')",
-             "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (90, 20, 90, 'POS')",
+             TestEnv::resultadosDigitados}, &erro),
+             qPrintable(erro));
+    // A positive haemolysin on donation 20, typed and conferred again; donation
+    // 3's serology conferred: each bag of the document released.
+    QVERIFY2(TestEnv::gravaAssinada(mSessao->db(), 20, [this] {
+                 return mSessao->executa(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, "
+                                                        "RESULTADO) VALUES (90, 20, 90, 'POS')"));
+             }, &erro),
+             qPrintable(erro));
+    QVERIFY(mSessao->executa(QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6 WHERE CODIGO=3")));
+    for (const char *sql : {
              // Document 800: no physician, health plan or antibodies.
              "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, RECEPTOR, AGENCIA, RESPONSAVEL) "
              "VALUES (800, 1, 1, 0, '2024-06-10', 71, 1, 5)",
@@ -90,7 +102,6 @@ void tst_ImpressaoTransfusao::initTestCase()
              "DATA_HORA_POOL, BENEFICIAMENTO) VALUES (800, 301, 7000002, 300, '2024-06-10 10:30', '')",
              "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, RECEPTOR, AGENCIA) "
              "VALUES (801, 1, 1, 0, '2024-06-10', 71, 1)",
-             TestEnv::resultadosDigitados,
          })
         QVERIFY2(mSessao->executa(QString::fromUtf8(sql)), sql);
     gUsuarioNome = QStringLiteral("Administrador");

@@ -5,6 +5,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/support/RegisterDriver.h"
+#include "tests/support/TestEnv.h"
 #include "transfusion/ConsistenciaPAI.h"
 #include "transfusion/frmBolReacao.h"
 
@@ -18,12 +19,15 @@ namespace {
 
 const char *const kSemente[] = {
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (5, 'ENFERMEIRA', 'Ativo')",
+    "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (6, 'CONFERENTE', 'Ativo')",
     "INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'FEBRE', '1')",
     "INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (2, 'URTICARIA', '2')",
     "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (70, 'RECEPTOR', 1)",
     "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR')",
     "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO, DIGITADOR, "
-    "SOROLOGIA_CONFERENTE) VALUES (1, 1, 1, CURRENT_DATE - 5, 'Encerrada', 'Voluntário', 0, 11, 5, 0)",
+    "SOROLOGIA_CONFERENTE) VALUES (1, 1, 1, CURRENT_DATE - 5, 'Encerrada', 'Voluntário', 0, 11, 5, 6)",
+    // Released: signed off, its results recorded with it (TestEnv::semeia).
+    TestEnv::resultadosDigitados,
     "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (1, '10000000011')",
 };
 
@@ -60,8 +64,11 @@ private slots:
     {
         mSessao = std::make_unique<SessaoDeTeste>();
         WindowRegistry::registerAll();
+        QStringList sementes;
         for (const char *sql : kSemente)
-            QVERIFY(mSessao->executa(QString::fromUtf8(sql)));
+            sementes << QString::fromUtf8(sql);
+        QString erro;
+        QVERIFY2(TestEnv::semeia(mSessao->db(), sementes, &erro), qPrintable(erro));
         gFuncionario = 5;
     }
     void cleanupTestCase()
@@ -103,7 +110,7 @@ private:
         for (int c : componentes) {
             mSessao->executa(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, "
                                             "VENCIMENTO, CONFERENCIA1, CONFERENCIA2) VALUES (?, 1, 2, 250, "
-                                            "CURRENT_DATE + 30, 5, 0)"),
+                                            "CURRENT_DATE + 30, 5, 6)"),
                              {c});
             mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
                                             "POOL, REACAO_TRANSFUSIONAL, CONFIRMADO) VALUES (?, ?, ?, 0, -1)"),

@@ -271,6 +271,9 @@ void tst_frmPool::autologaDeReceptorDeCodigoAlto()
              "CONFERENCIA2) VALUES (2401, 23, 3, 100, '2025-06-01', 5, 6)",
              TestEnv::resultadosDigitados})
         QVERIFY(mSessao->executa(QString::fromUtf8(sql)));
+    // The donation recorded, its results typed and conferred afterwards.
+    QString erro;
+    QVERIFY2(TestEnv::assinaSorologia(mSessao->db(), 23, 5, 6, QStringLiteral("Encerrada"), &erro), qPrintable(erro));
     QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, "
                                             "RECEPTOR) VALUES (?, 1, 1, 0, '2024-06-10', ?)"),
                              {documento, receptor}));

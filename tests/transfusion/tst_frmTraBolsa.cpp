@@ -220,9 +220,12 @@ void tst_frmTraBolsa::cleanup()
                             "INSERT INTO COMPATIBILIDADE_CS (CODIGO, COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
                             "TIPO_SANGUINEO_DOADOR) VALUES (1, 2, 21, 11)",
                             "UPDATE RECEPTOR SET TIPO_SANGUINEO=21 WHERE CODIGO IN (71, 72)",
-                            "UPDATE DOACAO SET CAUSA_REJEICAO=0 WHERE CODIGO=20",
                             "UPDATE BOLSA_MOVIMENTO SET PRONTUARIO='123' WHERE CODIGO IN (300, 301)"})
         QVERIFY(mSessao->executa(QString::fromUtf8(sql)));
+    // A rejection a test added taken back, typed and conferred again.
+    QVERIFY(TestEnv::gravaAssinada(mSessao->db(), 20, [this] {
+        return mSessao->executa(QStringLiteral("UPDATE DOACAO SET CAUSA_REJEICAO=0 WHERE CODIGO=20"));
+    }));
     if (conta(QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME='FALHA_SEGUNDA'")) > 0)
         QVERIFY(mSessao->executa(QStringLiteral("DROP TRIGGER FALHA_SEGUNDA")));
 }

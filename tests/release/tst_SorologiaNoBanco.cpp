@@ -1,0 +1,352 @@
+#include "platform/db/DbConnection.h"
+#include "platform/db/ErroBanco.h"
+#include "tests/release/FixtureBolsas.h"
+#include "tests/support/TestEnv.h"
+
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A donation typed by 5 and signed by 6, closed, with a released component
+// (both release checks) and its bag's segment: recorded whole, as an import
+// or the program's own steps leave it.
+const int D = 30;
+const int Bolsa = 3001;
+const char *const kDoacaoAssinada[] = {
+    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO, HEMATOCRITO, "
+    "CLASSIFICACAO_TRIAGEM, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (30, 1, 30, '2024-06-05', ?, ?, 0, 11, 45, "
+    "'Primeira', 5, 6)",
+    "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA) VALUES (30, '10000000300', 'S1')",
+    "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) SELECT 30, CODIGO, 'NEG' FROM EXAME "
+    "WHERE SITUACAO = 'Ativo' AND COALESCE(BLOQUEIA_CARTEIRA, 0) <> 0",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (3001, 30, 2, '2024-07-01', 5, 6)",
+};
+
+} // namespace
+
+/** The rules the database keeps on a donation's serology, whatever program
+ *  writes it: what the signing transaction may not change (and no statement
+ *  switches off), a sign-off taken away by any later change of what it
+ *  signed, and the characters a result of an exam that rejects may hold.
+ *  The writes are a database tool's, through a second connection. */
+class tst_SorologiaNoBanco : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void transacaoDaConferencia_data();
+    void transacaoDaConferencia();
+    void conferenciaDesfeita_data();
+    void conferenciaDesfeita();
+    void caractereForaDoLatin1_data();
+    void caractereForaDoLatin1();
+
+private:
+    QString linha(const QString &sql) { return TestEnv::linhas(mCon, sql).join(QLatin1Char('\n')); }
+    /** Runs comandos in one transaction of the tool's connection: true when
+     *  every one ran and it committed; else false with the refusal in erro,
+     *  the transaction rolled back. */
+    bool naFerramenta(const QStringList &comandos, QString *erro);
+
+    QTemporaryDir mDir;
+    DbConnection mCon;
+    DbConnection mFerramenta;
+    int mExame = 0; // the first exam that rejects
+    QString mNomeExame;
+};
+
+void tst_SorologiaNoBanco::initTestCase()
+{
+    QVERIFY(FixtureBolsas::abre(mCon, mDir.path()));
+    QVERIFY(mFerramenta.open(mCon.params()));
+    mExame = mCon.scalar(QStringLiteral("SELECT FIRST 1 CODIGO FROM EXAME WHERE SITUACAO='Ativo' AND "
+                                        "COALESCE(BLOQUEIA_CARTEIRA,0)<>0 ORDER BY ORDEM, CODIGO")).toInt();
+    mNomeExame = mCon.scalar(QStringLiteral("SELECT TRIM(DESCRICAO) FROM EXAME WHERE CODIGO=?"), {mExame}).toString();
+    QVERIFY(mExame > 0);
+    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (7, 'OUTRO')")));
+}
+
+void tst_SorologiaNoBanco::init()
+{
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    const bool cph = tag.startsWith(QStringLiteral("CPH"));
+    QVERIFY(mCon.BeginTrans());
+    QVERIFY2(mCon.Execute(QString::fromUtf8(kDoacaoAssinada[0]),
+                          {cph ? QStringLiteral("Aguardando Coleta") : QStringLiteral("Encerrada"),
+                           cph ? QStringLiteral("CPH - Células") : QStringLiteral("VO - Voluntário")}),
+             qPrintable(mCon.lastError()));
+    for (size_t i = 1; i < std::size(kDoacaoAssinada); ++i)
+        QVERIFY2(mCon.Execute(QString::fromUtf8(kDoacaoAssinada[i])), qPrintable(mCon.lastError()));
+    QVERIFY(mCon.CommitTrans());
+    // Recorded whole, it keeps its sign-off.
+    QCOMPARE(linha(QStringLiteral("SELECT DIGITADOR, SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=30")),
+             QStringLiteral("5|6"));
+}
+
+void tst_SorologiaNoBanco::cleanup()
+{
+    for (DbConnection *c : {&mCon, &mFerramenta})
+        if (c->inTransaction())
+            c->RollbackTrans();
+    for (const char *sql : {"DELETE FROM BOLSA_ESTOQUE WHERE DOACAO=30", "DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=30",
+                            "DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=10", "DELETE FROM COLETA WHERE DOACAO=30",
+                            "DELETE FROM DOACAO WHERE CODIGO=30", "UPDATE DOADOR SET BLOQUEADO=0 WHERE CODIGO=1",
+                            "UPDATE SOROLOGIA_REAGENTE SET RESULTADO='NEG' WHERE DOACAO=2"})
+        QVERIFY2(mCon.Execute(QString::fromLatin1(sql)), qPrintable(mCon.lastError()));
+}
+
+void tst_SorologiaNoBanco::cleanupTestCase()
+{
+    mFerramenta.close();
+    mCon.close();
+}
+
+bool tst_SorologiaNoBanco::naFerramenta(const QStringList &comandos, QString *erro)
+{
+    erro->clear();
+    if (!mFerramenta.BeginTrans()) {
+        *erro = mFerramenta.lastError();
+        return false;
+    }
+    for (const QString &c : comandos)
+        if (!mFerramenta.Execute(c)) {
+            *erro = ErroBanco::paraUsuario(mFerramenta.lastError());
+            mFerramenta.RollbackTrans();
+            return false;
+        }
+    if (!mFerramenta.CommitTrans()) {
+        *erro = mFerramenta.lastError();
+        return false;
+    }
+    return true;
+}
+
+void tst_SorologiaNoBanco::transacaoDaConferencia_data()
+{
+    QTest::addColumn<QStringList>("comandos"); // one transaction, the last refused
+    QTest::addColumn<QString>("recusa");       // what the refusal says
+    const QString assina = QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6, FASE='Aguardando Envio SHT' "
+                                          "WHERE CODIGO=2");
+    const QString reagente = QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=2 AND EXAME="
+                                            "(SELECT MIN(EXAME) FROM SOROLOGIA_REAGENTE WHERE DOACAO=2)");
+    const auto apaga = [](const char *marca) {
+        return QStringLiteral("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = RDB$SET_CONTEXT('USER_TRANSACTION', "
+                              "'%1', NULL); END").arg(QLatin1String(marca));
+    };
+    const QString so = QStringLiteral("A conferência da sorologia registra só quem conferiu");
+    QTest::newRow("marca apagada e resultado depois")
+        << QStringList{assina, apaga("ZELBO_SOROLOGIA_CONFERIDA"), reagente} << so;
+    QTest::newRow("marca apagada e conferência depois do resultado")
+        << QStringList{reagente, apaga("ZELBO_SOROLOGIA_DIGITADA"), assina} << so;
+    QTest::newRow("marca apagada e bloqueio depois")
+        << QStringList{assina, apaga("ZELBO_SOROLOGIA_CONFERIDA"),
+                       QStringLiteral("UPDATE DOADOR SET BLOQUEADO=1 WHERE CODIGO=1")}
+        << so;
+    QTest::newRow("marcas da transação apagadas")
+        << QStringList{assina, QStringLiteral("DELETE FROM SOROLOGIA_MARCA_TRANSACAO")}
+        << QStringLiteral("As marcas da conferência da sorologia nesta transação não se alteram nem se apagam.");
+    // Without its collection, whose date would be fixed anyway.
+    QTest::newRow("data depois")
+        << QStringList{QStringLiteral("DELETE FROM COLETA WHERE DOACAO=2"), assina,
+                       QStringLiteral("UPDATE DOACAO SET DATA=DATA-400 WHERE CODIGO=2")}
+        << so;
+    QTest::newRow("hematócrito na mesma instrução")
+        << QStringList{QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6, HEMATOCRITO=38 WHERE CODIGO=2")} << so;
+    QTest::newRow("classificação antes")
+        << QStringList{QStringLiteral("UPDATE DOACAO SET CLASSIFICACAO_TRIAGEM='Retorno' WHERE CODIGO=2"), assina} << so;
+}
+
+// In the transaction that records a checker, what the typist saves stays as
+// it is, every field the conference compares; no statement of it switches
+// that off.
+void tst_SorologiaNoBanco::transacaoDaConferencia()
+{
+    QFETCH(QStringList, comandos);
+    QFETCH(QString, recusa);
+    const QString antes = linha(QStringLiteral("SELECT FASE, SOROLOGIA_CONFERENTE, DATA, HEMATOCRITO FROM DOACAO "
+                                               "WHERE CODIGO=2"));
+    QVERIFY(mFerramenta.BeginTrans());
+    for (int i = 0; i < comandos.size(); ++i) {
+        const bool ok = mFerramenta.Execute(comandos.at(i));
+        if (i + 1 < comandos.size()) {
+            QVERIFY2(ok, qPrintable(comandos.at(i) + QLatin1Char(' ') + mFerramenta.lastError()));
+            continue;
+        }
+        QVERIFY2(!ok, qPrintable(comandos.at(i)));
+        const QString erro = ErroBanco::paraUsuario(mFerramenta.lastError());
+        QVERIFY2(erro.startsWith(recusa), qPrintable(erro));
+    }
+    QVERIFY(mFerramenta.RollbackTrans());
+    QCOMPARE(linha(QStringLiteral("SELECT FASE, SOROLOGIA_CONFERENTE, DATA, HEMATOCRITO FROM DOACAO WHERE CODIGO=2")),
+             antes);
+}
+
+void tst_SorologiaNoBanco::conferenciaDesfeita_data()
+{
+    QTest::addColumn<QString>("comando");   // a later transaction of a database tool
+    QTest::addColumn<QString>("alteracao"); // what the record of the sign-off taken away says; empty: kept
+    QTest::addColumn<QString>("digitador"); // the typist after it
+
+    const QString hiv = QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='%1' WHERE DOACAO=30 AND EXAME=%2");
+    const QString exame = QString::number(mExame);
+    const QString resultado = QStringLiteral("Resultado do exame ") + mNomeExame + QStringLiteral(": ");
+    QTest::newRow("resultado reagente") << hiv.arg(QStringLiteral("POS"), exame)
+                                        << resultado + QStringLiteral("\"NEG\" → \"POS\"") << "<nulo>";
+    QTest::newRow("teste não realizado") << hiv.arg(QStringLiteral("NR."), exame)
+                                         << resultado + QStringLiteral("\"NEG\" → \"NR.\"") << "<nulo>";
+    QTest::newRow("resultado excluído")
+        << QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=30 AND EXAME=") + exame
+        << resultado + QStringLiteral("excluído \"NEG\"") << "<nulo>";
+    const QString outro = mCon.scalar(QStringLiteral("SELECT TRIM(DESCRICAO) FROM EXAME WHERE CODIGO=8")).toString();
+    QTest::newRow("resultado incluído")
+        << QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (30, 8, 'POS')")
+        << QStringLiteral("Resultado do exame ") + outro + QStringLiteral(": incluído \"POS\"") << "<nulo>";
+    QTest::newRow("leitura")
+        << QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO_DO='0,9' WHERE DOACAO=30 AND EXAME=") + exame
+        << resultado + QStringLiteral("leituras ou laudo alterados") << "<nulo>";
+    const QString campo = QStringLiteral("UPDATE DOACAO SET %1 WHERE CODIGO=30");
+    const QString dados = QStringLiteral("Dados da doação alterados: ");
+    QTest::newRow("causa retirada")
+        << QStringLiteral("EXECUTE BLOCK AS BEGIN UPDATE DOACAO SET CAUSA_REJEICAO=1 WHERE CODIGO=30; "
+                          "UPDATE DOACAO SET CAUSA_REJEICAO=0 WHERE CODIGO=30; END")
+        << dados + QStringLiteral("Causa da rejeição") << "<nulo>";
+    QTest::newRow("grupo") << campo.arg(QStringLiteral("TIPO_SANGUINEO=12"))
+                           << dados + QStringLiteral("Grupo Sanguíneo") << "<nulo>";
+    QTest::newRow("motivo da tipagem") << campo.arg(QStringLiteral("TIPAGEM_NR='Hemólise'"))
+                                       << dados + QStringLiteral("Motivo NR Tipagem") << "<nulo>";
+    QTest::newRow("dias") << campo.arg(QStringLiteral("WS_TEMPOIMPEDIMENTO=30")) << dados + QStringLiteral("Dias")
+                          << "<nulo>";
+    QTest::newRow("uso específico") << campo.arg(QStringLiteral("USO_ESPECIFICO=1"))
+                                    << dados + QStringLiteral("Bolsa de uso específico") << "<nulo>";
+    QTest::newRow("classificação") << campo.arg(QStringLiteral("CLASSIFICACAO_TRIAGEM='Retorno'"))
+                                   << dados + QStringLiteral("Classificação") << "<nulo>";
+    QTest::newRow("hematócrito") << campo.arg(QStringLiteral("HEMATOCRITO=38"))
+                                 << dados + QStringLiteral("Hematócrito") << "<nulo>";
+    QTest::newRow("digitador igual ao conferente") << campo.arg(QStringLiteral("DIGITADOR=6"))
+                                                   << dados + QStringLiteral("Digitador") << "6";
+    QTest::newRow("quem alterou nomeado") << campo.arg(QStringLiteral("TIPO_SANGUINEO=12, DIGITADOR=7"))
+                                          << dados + QStringLiteral("Grupo Sanguíneo, Digitador") << "7";
+    QTest::newRow("segmento") << QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=30")
+                              << QStringLiteral("Nr. Segmento: \"S1\" → \"S9\"") << "<nulo>";
+    QTest::newRow("conferência retirada por quem grava")
+        << campo.arg(QStringLiteral("SOROLOGIA_CONFERENTE=NULL, DIGITADOR=7, FASE='Aguardando conferência'"))
+        << QStringLiteral("Conferência retirada na gravação da doação: Digitador") << "7";
+    // What the sign-off does not cover, or leaves as it was; a rejection
+    // added later only narrows it.
+    QTest::newRow("observação") << campo.arg(QStringLiteral("OBSERVACAO='x'")) << "" << "5";
+    QTest::newRow("rejeição acrescentada") << campo.arg(QStringLiteral("CAUSA_REJEICAO=1, WS_TEMPOIMPEDIMENTO=30"))
+                                           << "" << "5";
+    QTest::newRow("resultado regravado igual") << hiv.arg(QStringLiteral("NEG"), exame) << "" << "5";
+    QTest::newRow("resultado de outra doação")
+        << QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=2 AND EXAME=") + exame << ""
+        << "5";
+    QTest::newRow("bloqueio do doador") << QStringLiteral("UPDATE DOADOR SET BLOQUEADO=1 WHERE CODIGO=1") << "" << "5";
+    // A stem-cell donation is signed before its collection and processing,
+    // which record their own hematocrit, cause and segment; its results stay
+    // signed.
+    QTest::newRow("CPH hematócrito da coleta") << campo.arg(QStringLiteral("HEMATOCRITO=38")) << "" << "5";
+    QTest::newRow("CPH causa da coleta")
+        << campo.arg(QStringLiteral("CAUSA_REJEICAO=1, TIPAGEM_NR='9 - Doação não realizada', FASE='Encerrada'"))
+        << "" << "5";
+    QTest::newRow("CPH segmento") << QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=30") << ""
+                                  << "5";
+    QTest::newRow("CPH resultado reagente") << hiv.arg(QStringLiteral("POS"), exame)
+                                            << resultado + QStringLiteral("\"NEG\" → \"POS\"") << "<nulo>";
+}
+
+// Once a donation is signed, any later change of what its typist saves
+// takes the sign-off away in the same transaction, whatever program writes
+// it: back to "Aguardando conferência", typed by whoever the write names
+// (nobody: typed again before anyone confers it), its component out of the
+// stock, and the sign-off taken away recorded with the connection's user.
+void tst_SorologiaNoBanco::conferenciaDesfeita()
+{
+    QFETCH(QString, comando);
+    QFETCH(QString, alteracao);
+    QFETCH(QString, digitador);
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    const QString fase = tag.startsWith(QStringLiteral("CPH")) ? QStringLiteral("Aguardando Coleta")
+                                                               : QStringLiteral("Encerrada");
+    const int emEstoque = tag.startsWith(QStringLiteral("CPH")) ? 0 : 1;
+    const QString estoque = QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA WHERE BOLSA_ESTOQUE=3001");
+    QCOMPARE(mCon.scalar(estoque).toInt(), emEstoque);
+    const int desfeitas = mCon.scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM "
+                                                     "SOROLOGIA_CONFERENCIA_DESFEITA")).toInt();
+    QString erro;
+    QVERIFY2(naFerramenta({comando}, &erro), qPrintable(erro));
+    const QString quem = mFerramenta.scalar(QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")).toString().trimmed();
+    const QString registro = linha(QStringLiteral(
+        "SELECT FASE_ANTES, DIGITADOR_ANTES, CONFERENTE_ANTES, DIGITADOR, ALTERACAO, TRIM(USUARIO_BANCO) "
+        "FROM SOROLOGIA_CONFERENCIA_DESFEITA WHERE DOACAO=30 AND CODIGO>%1").arg(desfeitas));
+    if (alteracao.isEmpty()) {
+        QCOMPARE(linha(QStringLiteral("SELECT FASE, DIGITADOR, SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=30"))
+                     .section(QLatin1Char('|'), 1),
+                 QStringLiteral("5|6"));
+        QCOMPARE(registro, QString());
+        return;
+    }
+    QCOMPARE(linha(QStringLiteral("SELECT FASE, DIGITADOR, SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=30")),
+             QStringLiteral("Aguardando conferência|%1|<nulo>").arg(digitador));
+    QCOMPARE(registro, QStringList({fase, QStringLiteral("5"), QStringLiteral("6"), digitador, alteracao, quem})
+                           .join(QLatin1Char('|')));
+    QCOMPARE(mCon.scalar(estoque).toInt(), 0);
+    // The record of it is kept as written.
+    QVERIFY(!naFerramenta({QStringLiteral("DELETE FROM SOROLOGIA_CONFERENCIA_DESFEITA")}, &erro));
+    QCOMPARE(erro, QStringLiteral("O registro das conferências da sorologia desfeitas não se altera nem se apaga."));
+}
+
+void tst_SorologiaNoBanco::caractereForaDoLatin1_data()
+{
+    QTest::addColumn<QString>("resultado");
+    QTest::addColumn<bool>("rejeita"); // of an exam that rejects
+    QTest::addColumn<QString>("achado"); // empty: stored
+    QTest::newRow("largura total") << QStringLiteral("ＮＥＧ") << true << "U+FF2E na posição 1";
+    QTest::newRow("cirílico") << QStringLiteral("N\u0415G") << true << "U+0415 na posição 2";
+    QTest::newRow("acento solto") << QStringLiteral("NE\u0301G") << true << "U+0301 na posição 3";
+    QTest::newRow("texto invertido") << QStringLiteral("\u202ENEG") << true << "U+202E na posição 1";
+    QTest::newRow("isolado") << QStringLiteral("NEG\u2066") << true << "U+2066 na posição 4";
+    QTest::newRow("separador de linha") << QStringLiteral("NE\u2028G") << true << "U+2028 na posição 3";
+    QTest::newRow("espaço ideográfico") << QStringLiteral("NE\u3000G") << true << "U+3000 na posição 3";
+    QTest::newRow("além do plano básico") << QStringLiteral("NEG") + QString::fromUcs4(U"\U000E0020", 1) << true
+                                         << "U+E0020 na posição 4";
+    QTest::newRow("acentos do Latin-1") << QStringLiteral("NÃO REAGENTE 1:32 µ") << true << "";
+    QTest::newRow("exame que não rejeita") << QStringLiteral("ＮＥＧ") << false << "";
+}
+
+// A new result of an exam that rejects holds printable Latin-1 only,
+// whatever program writes it: refused, naming the exam and the character.
+void tst_SorologiaNoBanco::caractereForaDoLatin1()
+{
+    QFETCH(QString, resultado);
+    QFETCH(bool, rejeita);
+    QFETCH(QString, achado);
+    const int exame = rejeita ? mExame : 8;
+    const QString nome = mCon.scalar(QStringLiteral("SELECT TRIM(DESCRICAO) FROM EXAME WHERE CODIGO=?"), {exame})
+                             .toString();
+    QVERIFY(!nome.isEmpty());
+    const bool gravou = mFerramenta.Execute(
+        QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (10, ?, ?)"), {exame, resultado});
+    if (achado.isEmpty()) {
+        QVERIFY2(gravou, qPrintable(mFerramenta.lastError()));
+        QCOMPARE(mCon.scalar(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=?"),
+                             {exame}).toString(),
+                 resultado);
+        return;
+    }
+    QVERIFY(!gravou);
+    QCOMPARE(ErroBanco::paraUsuario(mFerramenta.lastError()),
+             QStringLiteral("O resultado do exame ") + nome
+                 + QStringLiteral(" tem um caractere fora das letras, algarismos e sinais do Latin-1 (") + achado
+                 + QStringLiteral("): ele se lê como outro, não como é julgado. Digite o resultado de novo."));
+    QCOMPARE(mCon.scalar(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10")).toInt(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_SorologiaNoBanco)
+#include "tst_SorologiaNoBanco.moc"
