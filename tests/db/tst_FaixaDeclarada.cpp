@@ -186,8 +186,8 @@ private slots:
     {
         QVERIFY(mDir.isValid());
         TestEnv::copyAllDatabases(mDir.path());
-        QVERIFY2(mDb.open(TestEnv::embedded(mDir.filePath(QStringLiteral("Zelbo.fdb")))), qPrintable(mDb.lastError()));
-        QVERIFY2(mOutra.open(TestEnv::embedded(mDir.filePath(QStringLiteral("Zelbo.fdb")))),
+        QVERIFY2(mDb.open(TestEnv::dono(mDir.filePath(QStringLiteral("Zelbo.fdb")))), qPrintable(mDb.lastError()));
+        QVERIFY2(mOutra.open(TestEnv::dono(mDir.filePath(QStringLiteral("Zelbo.fdb")))),
                  qPrintable(mOutra.lastError()));
         QVERIFY2(bolsa(mDb), qPrintable(mDb.lastError()));
     }
@@ -370,7 +370,7 @@ private slots:
         QStringList vistas;
         for (const char *arquivo : {"Zelbo.fdb", "ZelboTeste.fdb", "Kq.fdb", "ZelboFoto.fdb", "KqCep.fdb"}) {
             DbConnection db;
-            QVERIFY2(db.open(TestEnv::embedded(mDir.filePath(QString::fromLatin1(arquivo)))), arquivo);
+            QVERIFY2(db.open(TestEnv::dono(mDir.filePath(QString::fromLatin1(arquivo)))), arquivo);
             QString erro;
             const QList<Coluna> todas = colunas(db, &erro);
             QVERIFY2(erro.isEmpty(), qPrintable(erro));
@@ -393,7 +393,7 @@ private slots:
 
         // A column added without its check is found.
         DbConnection teste;
-        QVERIFY(teste.open(TestEnv::embedded(mDir.filePath(QStringLiteral("ZelboTeste.fdb")))));
+        QVERIFY(teste.open(TestEnv::dono(mDir.filePath(QStringLiteral("ZelboTeste.fdb")))));
         QVERIFY2(teste.Execute(QStringLiteral("ALTER TABLE DOACAO ADD FAIXA_NOVA DECIMAL(5,2)")),
                  qPrintable(teste.lastError()));
         QCOMPARE(semVerificacao(teste), QStringList{QStringLiteral("DOACAO.FAIXA_NOVA")});
@@ -411,7 +411,7 @@ private slots:
         const int linhasDeMais = 30;
         {
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             QString erro;
             const QList<Coluna> todas = colunas(db, &erro);
             QVERIFY2(erro.isEmpty(), qPrintable(erro));
@@ -457,7 +457,7 @@ private slots:
         QVERIFY2(saida.contains(QStringLiteral("acrescenta a verificação das colunas restantes.")), qPrintable(saida));
         {
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             QCOMPARE(semVerificacao(db),
                      (QStringList{QStringLiteral("BOLSA_ESTOQUE.CELULAS_CD34"), QStringLiteral("BOLSA_ESTOQUE.VOLUME"),
                                   QStringLiteral("COMPONENTE_SANGUINEO.DENSIDADE"), QStringLiteral("DOACAO.PESO")}));
@@ -480,7 +480,7 @@ private slots:
         QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
         {
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             QCOMPARE(semVerificacao(db), QStringList());
             QVERIFY(!db.Execute(QStringLiteral("UPDATE COMPONENTE_SANGUINEO SET DENSIDADE = 1030.5 WHERE CODIGO = 1")));
             QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME "
