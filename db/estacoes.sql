@@ -91,10 +91,12 @@ EXECUTE BLOCK AS
         UNION ALL
         SELECT RDB$PROCEDURE_NAME, 5, 'X' FROM RDB$PROCEDURES
           WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
-            -- Only the triggers run these: they write the sign-off's marks,
-            -- undo a sign-off, and take a bag or a use from the counts.
-            AND RDB$PROCEDURE_NAME NOT IN ('SOROLOGIA_MARCA', 'SOROLOGIA_CONFERENCIA_DESFAZ', 'ESTOQUE_RETIRA',
-                                           'CONSUMO_SOMA')
+            -- Only the triggers (and the routines they call) run these:
+            -- they write the sign-off's marks, undo a sign-off, and take a
+            -- bag or a use from the counts.
+            AND (:ROTINA = 1
+                 OR RDB$PROCEDURE_NAME NOT IN ('SOROLOGIA_MARCA', 'SOROLOGIA_CONFERENCIA_DESFAZ', 'ESTOQUE_RETIRA',
+                                               'CONSUMO_SOMA'))
         UNION ALL
         SELECT RDB$FUNCTION_NAME, 15, 'X' FROM RDB$FUNCTIONS
           WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL AND RDB$MODULE_NAME IS NULL

@@ -545,8 +545,9 @@ private slots:
         QTemporaryDir dir;
         const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
         {
+            // The site's own change, made by its owner.
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             QVERIFY2(bolsa(db), qPrintable(db.lastError()));
             for (const QString &sql : alteracao.split(QStringLiteral("; ")))
                 QVERIFY2(db.Execute(sql), qPrintable(sql + QStringLiteral(": ") + db.lastError()));
@@ -586,8 +587,9 @@ private slots:
         QTemporaryDir dir;
         const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
         {
+            // The site's own change, made by its owner.
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             QVERIFY2(bolsa(db), qPrintable(db.lastError()));
             for (const char *sql : {"ALTER TABLE DOACAO ADD HB_SITE NUMERIC(4,2)",
                                     "UPDATE DOACAO SET HB_SITE = 300.01 WHERE CODIGO = 900"})
