@@ -9,6 +9,7 @@
 #include "session/RunState.h"
 #include "session/SenhaUsuario.h"
 #include "session/SituacaoUsuario.h"
+#include "session/UsuarioDasEstacoes.h"
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
 #include "controls/LarguraDoTitulo.h"
@@ -370,6 +371,20 @@ void frmLogin::confereUsuario(const RecordsetPtr &rs)
     mAceito->funcionario = funcionario.isNull() ? 0 : funcionario.toInt();
 }
 
+void frmLogin::avisaDono()
+{
+    // The administrator, who sets the desks up, is told once a run that
+    // this one connects as the databases' owner.
+    static bool avisado = false;
+    if (avisado || gUsuario != UsuarioAdministrador || !gConexao || !gConexao->Ativa())
+        return;
+    const QString aviso = UsuarioDasEstacoes::aviso(*gConexao->Ativa());
+    if (aviso.isEmpty())
+        return;
+    avisado = true;
+    Mensagens::show(this, QMessageBox::Warning, QStringLiteral("Usuário do banco de dados"), aviso);
+}
+
 void frmLogin::refazHash(int codigo, const QString &armazenada)
 {
     // An older form is accepted this once: the hash takes its place. Only the
@@ -412,5 +427,6 @@ void frmLogin::carregaPermissao(const RecordsetPtr &rs)
     gPermissao = std::move(permissao);
     mDireitosCarregados = true;
     mOK = true;
+    avisaDono();
     hide();
 }

@@ -82,6 +82,9 @@ private:
     /** Stores the Argon2id hash of the typed password in place of an older form. */
     void refazHash(int codigo, const QString &armazenada);
     void carregaPermissao(const RecordsetPtr &rs);
+    /** Tells the administrator, once a run, that the program connects as
+     *  the databases' owner rather than as the desks' user. */
+    void avisaDono();
 
     clsDataSource *myDS = nullptr;
     Config mConfig;

@@ -108,7 +108,7 @@ if [[ ! -f "$INI" ]]; then
     printf '%s\r\n' \
         "[File]" "Version=1.0.2" "" \
         "[System]" "OptionsName =No" "Name        =ZelboRecepção" "Modo        =Prod" "" \
-        "[MainServer]" "Directory      =$DATA_DIR" "UserName       =SYSDBA" "Server         =" \
+        "[MainServer]" "Directory      =$DATA_DIR" "UserName       =ZELBO_ESTACAO" "Server         =" \
         "UserPassword   =Kumbarelodi" "Connect        =ODBCFirebird" "ConnectTimeout =30" "" \
         "[Security]" "Name        =Kq.fdb" "" \
         "[Prod]" "Name        =Zelbo.fdb" "" \
@@ -118,8 +118,11 @@ if [[ ! -f "$INI" ]]; then
         "[Others]" "DelTemp        =Sim" "UpdatePath     =" "ReportPath     =" "DocumentReport =$TEMPLATES" \
         | iconv -f UTF-8 -t CP1252 > "$INI"
 else
-    # An INI an earlier run wrote left the templates' address empty.
+    # An INI an earlier run wrote left the templates' address empty, and
+    # connected as the databases' owner: the desks' user db/create and
+    # db/upgrade give their rights to (ZELBO_ESTACAO) takes its place.
     TEMPLATES_INI="$(printf '%s' "$TEMPLATES" | iconv -f UTF-8 -t CP1252 | sed 's/[\\&|]/\\&/g')"
-    sed -i "s|^DocumentReport *=\r\?\$|DocumentReport =$TEMPLATES_INI\r|" "$INI"
+    sed -i -e "s|^DocumentReport *=\r\?\$|DocumentReport =$TEMPLATES_INI\r|" \
+        -e "s|^UserName *= *SYSDBA *\(\r\?\)\$|UserName       =ZELBO_ESTACAO\1|" "$INI"
 fi
 exec "$BUILD_DIR/Zelbo" "$@"

@@ -67,8 +67,13 @@ void tst_frmCorteLiberacao::initTestCase()
 void tst_frmCorteLiberacao::init()
 {
     // Every case starts from a new database's cut-off, put back as the
-    // window would (the record keeps it too).
-    QVERIFY(mCon.Execute(QStringLiteral("DELETE FROM HISTORICO_DOACAO")));
+    // window would (the record keeps it too), and from its bound: no
+    // collection recorded, the first date kept taken back past the trigger
+    // that keeps it.
+    TestEnv::Dono dono;
+    for (const char *sql : {"DELETE FROM HISTORICO_DOACAO", "ALTER TRIGGER CORTE_LIBERACAO_INICIO_FIXO INACTIVE",
+                            "DELETE FROM CORTE_LIBERACAO_INICIO", "ALTER TRIGGER CORTE_LIBERACAO_INICIO_FIXO ACTIVE"})
+        QVERIFY(dono.executa(mCon, QString::fromLatin1(sql)));
     QVERIFY(mCon.Execute(QStringLiteral("UPDATE CORTE_LIBERACAO SET DATA='2017-09-26', USUARIO_NOME='teste', "
                                         "ORIGEM='teste' WHERE CODIGO=1")));
     gUsuario = 1;

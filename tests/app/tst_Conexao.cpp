@@ -546,7 +546,7 @@ private:
     static bool execute(const QString &path, const QString &sql)
     {
         DbConnection db;
-        return db.open(TestEnv::embedded(path)) && db.Execute(sql);
+        return db.open(TestEnv::dono(path)) && db.Execute(sql);
     }
 
     static int readN(Conexao &con)

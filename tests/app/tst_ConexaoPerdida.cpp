@@ -299,8 +299,11 @@ void tst_ConexaoPerdida::outraVersaoAoReatar()
     QStringList caixas = acao(procura);
     QVERIFY2(caixas.isEmpty() && !consulta.lblFase->text().isEmpty(), relato(caixas).constData());
 
+    // The administrator ends the workstation's attachment and upgrades.
     DbConnection outra;
-    QVERIFY2(outra.open(gConexao->Ativa()->params()), qPrintable(outra.lastError()));
+    DbConnectParams dono = gConexao->Ativa()->params();
+    dono.user = QStringLiteral("SYSDBA");
+    QVERIFY2(outra.open(dono), qPrintable(outra.lastError()));
     const QVariant estacao = gConexao->Ativa()->scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
     QVERIFY2(outra.Execute(QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID=?"), {estacao}),
              qPrintable(outra.lastError()));

@@ -262,7 +262,7 @@ private slots:
         TestEnv::writeIni(pasta.path(), pasta.path());
         {
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(pasta.filePath(QStringLiteral("Zelbo.fdb")))));
+            QVERIFY(db.open(TestEnv::dono(pasta.filePath(QStringLiteral("Zelbo.fdb")))));
             QVERIFY(AtualizacaoBanco::pendencia(db).isEmpty());
             for (const QString &sql : comandos)
                 QVERIFY2(db.Execute(sql), qPrintable(db.lastError()));

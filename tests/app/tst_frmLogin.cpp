@@ -21,6 +21,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -322,6 +323,53 @@ private slots:
         tenta(&janela, QStringLiteral("admin"), QStringLiteral("errada"));
         QCOMPARE(gUsuario, 2);
         QCOMPARE(gPermissao.get(), daMaria);
+    }
+
+    /** A site whose INI still names the databases' owner works, and its
+     *  administrator is told once, at his login, that the desks should
+     *  connect as the desks' user; no one else is told, nor is he again. */
+    void ownerConnectionToldOnce()
+    {
+        IniFile::setValue(ini(), QStringLiteral("MainServer"), QStringLiteral("UserName"), QStringLiteral("SYSDBA"));
+        const auto volta = qScopeGuard([this] {
+            IniFile::setValue(ini(), QStringLiteral("MainServer"), QStringLiteral("UserName"),
+                              QString::fromLatin1(TestEnv::usuarioEstacoes));
+            delete gConexao;
+            gConexao = new Conexao;
+            gConexao->parSist().setPathConf(mDir.path());
+            gConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
+            QVERIFY(gConexao->Abrir(QStringLiteral("Prod")));
+        });
+        delete gConexao;
+        gConexao = new Conexao;
+        gConexao->parSist().setPathConf(mDir.path());
+        gConexao->parSist().setArqConf(QStringLiteral("Zelbo.ini"));
+        QVERIFY(gConexao->Abrir(QStringLiteral("Prod")));
+        QCOMPARE(gConexao->Ativa()->scalar(QStringLiteral("SELECT TRIM(CURRENT_USER) FROM RDB$DATABASE")).toString(),
+                 QStringLiteral("SYSDBA"));
+        {
+            frmLogin janela;
+            tenta(&janela, QStringLiteral("maria"), QStringLiteral("Segredo1"));
+            QVERIFY(janela.OK());
+            QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        }
+        {
+            frmLogin janela;
+            tenta(&janela, QStringLiteral("admin"), QString::fromLatin1(TestEnv::adminPassword));
+            QVERIFY(janela.OK());
+            QCOMPARE(mMensagens.size(), 1);
+            const QString dito = mMensagens.takeFirst();
+            QVERIFY2(dito.startsWith(QStringLiteral("Usuário do banco de dados|O programa se conecta aos bancos de "
+                                                    "dados como SYSDBA, o dono deles")),
+                     qPrintable(dito));
+            QVERIFY2(dito.contains(QStringLiteral("com o usuário das estações, ZELBO_ESTACAO, que só lê e grava o que o "
+                                                  "programa lê e grava")),
+                     qPrintable(dito));
+        }
+        frmLogin janela;
+        tenta(&janela, QStringLiteral("admin"), QString::fromLatin1(TestEnv::adminPassword));
+        QVERIFY(janela.OK());
+        QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
     }
 
     void units_data()

@@ -1179,7 +1179,7 @@ void tst_frmMain::trocaModoRecusaBancoPelaMetade()
     TestEnv::writeIni(pasta.path(), pasta.path());
     {
         DbConnection teste;
-        QVERIFY(teste.open(TestEnv::embedded(pasta.filePath("ZelboTeste.fdb"))));
+        QVERIFY(teste.open(TestEnv::dono(pasta.filePath("ZelboTeste.fdb"))));
         QVERIFY(teste.Execute("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = '005-estoque-autoexclusao-coleta.sql'"));
     }
     delete gConexao;

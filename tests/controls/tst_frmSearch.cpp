@@ -86,7 +86,10 @@ private slots:
                      qPrintable(mConn.lastError()));
         }
         QVERIFY2(mConn.CommitTrans(), qPrintable(mConn.lastError()));
-        QVERIFY2(ConsultaLenta::cria(mConn), qPrintable(mConn.lastError()));
+        {
+            QString erro;
+            QVERIFY2(ConsultaLenta::cria(mConn, &erro), qPrintable(erro));
+        }
     }
 
     void init()

@@ -41,7 +41,10 @@ private slots:
         const QString caminho = mServidor.pasta() + QStringLiteral("/SemResposta.fdb");
         TestEnv::createDatabase(caminho);
         QVERIFY2(mMonitor.open(mServidor.conexao(caminho)), qPrintable(mMonitor.lastError()));
-        QVERIFY2(ConsultaLenta::cria(mMonitor), qPrintable(mMonitor.lastError()));
+        {
+            QString erro;
+            QVERIFY2(ConsultaLenta::cria(mMonitor, &erro), qPrintable(erro));
+        }
         mRele = std::make_unique<TestEnv::Revezamento>(mServidor.porta());
         QVERIFY(mRele->escuta());
         QVERIFY2(mConn.open(mRele->conexao(mServidor.conexao(caminho))), qPrintable(mConn.lastError()));

@@ -239,7 +239,7 @@ protected:
     static bool semUltimoPasso(const QString &dir, const QString &nome = QStringLiteral("Zelbo.fdb"))
     {
         DbConnection db;
-        return db.open(TestEnv::embedded(TestEnv::copyDatabase(nome, dir)))
+        return db.open(TestEnv::dono(TestEnv::copyDatabase(nome, dir)))
                && db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {passos().constLast()});
     }
 

@@ -23,7 +23,7 @@ private slots:
         const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
         {
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             for (const char *sql : {"DELETE FROM MUNICIPIO_SHT WHERE ESTADO = 13",
                                     "INSERT INTO MUNICIPIO_SHT (CODIGO, NOME, ESTADO) VALUES (3106200, 'BH DO SITE', 13)",
                                     "INSERT INTO MUNICIPIO_SHT (CODIGO, NOME, ESTADO) VALUES (77, 'CODIGO PROPRIO', 20)",
@@ -35,7 +35,7 @@ private slots:
         QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
         QVERIFY2(saida.contains(QStringLiteral("016-municipios-sht.sql")), qPrintable(saida));
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QVERIFY(db.open(TestEnv::dono(arquivo)));
         QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM MUNICIPIO_SHT")), 5572);
         QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM MUNICIPIO_SHT WHERE ESTADO = 13")), 853);
         QCOMPARE(db.scalar(QStringLiteral("SELECT LIST(NOME, '|') FROM (SELECT NOME FROM MUNICIPIO_SHT "
@@ -57,7 +57,7 @@ private slots:
         const QString passo = QStringLiteral("004-chaves-filtro-reacao.sql");
         {
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             // As an earlier version made it: no keys on the filter and the reaction.
             const RecordsetPtr chaves = db.openRecordset(QStringLiteral(
                 "SELECT TRIM(C.RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS C INNER JOIN RDB$INDEX_SEGMENTS S "
@@ -97,7 +97,7 @@ private slots:
         // What to do is said once.
         QVERIFY2(saida.count(QStringLiteral("db/upgrade de novo")) == 1, qPrintable(saida));
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QVERIFY(db.open(TestEnv::dono(arquivo)));
         QCOMPARE(db.scalar(QStringLiteral("SELECT LIST(TRIM(NOME)) FROM ATUALIZACAO_PARADA")).toString(), passo);
         const QString motivo = db.scalar(QStringLiteral("SELECT MOTIVO FROM ATUALIZACAO_PARADA")).toString();
         QVERIFY2(motivo.contains(QStringLiteral("2010 e mais 140 (")) && motivo.endsWith(QStringLiteral("de novo.")),
@@ -113,7 +113,7 @@ private slots:
                  qPrintable(saida));
         QVERIFY2(saida.contains(QStringLiteral("tirados dos movimentos de bolsa 150 códigos de filtro e 150 de reação")),
                  qPrintable(saida));
-        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QVERIFY(db.open(TestEnv::dono(arquivo)));
         QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO = "
                                           "2012001 AND FILTRO IS NULL AND REACAO_TRANSFUSIONAL IS NULL")),
                  150);
@@ -130,7 +130,7 @@ private slots:
         const QString ultimo = passos().constLast();
         {
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {ultimo}));
             QVERIFY(db.Execute(QStringLiteral("INSERT INTO ATUALIZACAO_BANCO (NOME, DATA) "
                                               "VALUES ('999-passo-futuro.sql', CURRENT_TIMESTAMP)")));
@@ -141,7 +141,7 @@ private slots:
                  qPrintable(saida));
         QVERIFY2(!saida.contains(ultimo), qPrintable(saida));
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QVERIFY(db.open(TestEnv::dono(arquivo)));
         QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
     }
 
@@ -156,7 +156,7 @@ private slots:
         QString antes;
         {
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             QVERIFY2(semeia(db), qPrintable(db.lastError()));
             antes = fontes(db);
             QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {passos().constFirst()}));
@@ -166,7 +166,7 @@ private slots:
         for (const QString &passo : passos())
             QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb: ") + passo), qPrintable(saida));
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QVERIFY(db.open(TestEnv::dono(arquivo)));
         QCOMPARE(fontes(db), antes);
         QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
         QCOMPARE(AtualizacaoBanco::pendencia(db), QString());
@@ -194,7 +194,7 @@ private slots:
         const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
         {
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             QVERIFY(db.Execute(QStringLiteral("UPDATE ATUALIZACAO_BANCO SET NOME = ? WHERE NOME = ?"), {escrito, passo}));
         }
         QString saida;
@@ -202,7 +202,7 @@ private slots:
         QVERIFY2(saida.contains(QStringLiteral("passo %1, que esta versão não conhece").arg(escrito)), qPrintable(saida));
         QVERIFY2(!saida.contains(QStringLiteral("Zelbo.fdb: ") + passo), qPrintable(saida));
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QVERIFY(db.open(TestEnv::dono(arquivo)));
         const QString programa = AtualizacaoBanco::pendencia(db);
         QVERIFY2(programa.contains(QStringLiteral("passo %1, que esta versão não conhece").arg(escrito)),
                  qPrintable(programa));
@@ -217,7 +217,7 @@ private slots:
         QTemporaryDir dir;
         const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QVERIFY(db.open(TestEnv::dono(arquivo)));
         QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME = ?"), {passos().constLast()}));
         QString saida;
         QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) != 0, qPrintable(saida));

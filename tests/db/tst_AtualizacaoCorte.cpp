@@ -167,8 +167,11 @@ private slots:
                                     "ALTER SEQUENCE FUNCIONARIO_GEN RESTART WITH 0",
                                     "DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= '019-cadastros-iniciais.sql'"})
                 QVERIFY2(ddl->Execute(QString::fromLatin1(sql)), qPrintable(ddl->lastError()));
+            // A security database of a version that did not keep a
+            // user's employee, as the upgrade finds it.
             auto kq = conecta(mServidor->conexao(seguranca));
-            QVERIFY2(kq->Execute(QStringLiteral("UPDATE USUARIO SET FUNCIONARIO = NULL WHERE CODIGO = 1")),
+            QVERIFY2(kq->Execute(QStringLiteral("DROP TRIGGER USUARIO_FUNCIONARIO_FIXO"))
+                         && kq->Execute(QStringLiteral("UPDATE USUARIO SET FUNCIONARIO = NULL WHERE CODIGO = 1")),
                      qPrintable(kq->lastError()));
         }
         auto trava = std::make_unique<DbConnection>();

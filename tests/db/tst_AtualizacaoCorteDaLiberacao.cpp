@@ -83,7 +83,7 @@ void tst_AtualizacaoCorteDaLiberacao::carregaDoIni()
     const QString falha = TestEnv::isql(caminho, semPassoDaLiberacao());
     QVERIFY2(falha.isEmpty(), qPrintable(falha));
     DbConnection db;
-    QVERIFY(db.open(TestEnv::embedded(caminho)));
+    QVERIFY(db.open(TestEnv::dono(caminho)));
     for (const char *sql : kDoacoes)
         QVERIFY2(db.Execute(QString::fromUtf8(sql)), qPrintable(QString::fromUtf8(sql) + db.lastError()));
     db.close();
@@ -102,7 +102,7 @@ void tst_AtualizacaoCorteDaLiberacao::carregaDoIni()
     QVERIFY2(saida.contains(dita.contains(QLatin1String("%1")) ? dita.arg(ini) : dita), qPrintable(saida));
     QVERIFY2(saida.contains(QStringLiteral("exame não realizado: ") + poupados), qPrintable(saida));
 
-    QVERIFY(db.open(TestEnv::embedded(caminho)));
+    QVERIFY(db.open(TestEnv::dono(caminho)));
     QCOMPARE(db.scalar(QStringLiteral("SELECT DATA FROM CORTE_LIBERACAO")).toDate(), levada);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CORTE_LIBERACAO_ALTERACAO")).toInt(), 1);
     QCOMPARE(db.scalar(QStringLiteral("SELECT DEPOIS FROM ATUALIZACAO_VALOR_ALTERADO WHERE PASSO=? "
@@ -138,7 +138,7 @@ void tst_AtualizacaoCorteDaLiberacao::umaVezSo()
     QVERIFY2(saida.contains(kPasso), qPrintable(saida));
     QVERIFY2(!saida.contains(QStringLiteral("data de corte")), qPrintable(saida));
     DbConnection db;
-    QVERIFY(db.open(TestEnv::embedded(caminho)));
+    QVERIFY(db.open(TestEnv::dono(caminho)));
     QCOMPARE(db.scalar(QStringLiteral("SELECT DATA FROM CORTE_LIBERACAO")).toDate(), QDate(2016, 5, 1));
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM CORTE_LIBERACAO_ALTERACAO")).toInt(), 1);
     // An INI that cannot be read stops the run before any step.

@@ -89,17 +89,22 @@ private slots:
         QFETCH(QString, fim);
         ZELBO_SERVIDOR_DO_PROGRAMA();
         const bool sinal = fim.startsWith(QLatin1String("SIG"));
+        // Where the run holds the database closed: held at its first step
+        // until the desks were refused, then let go (a run of a few steps
+        // may end before a desk tries again).
+        const bool segura = sinal || fim == QLatin1String("termina") || fim == QLatin1String("passo");
         QString mais;
-        if (fim == QLatin1String("passo")) {
-            // A label request stored twice: step 007 stops.
-            mais = QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
-                                  "VALUES (1, '77', CURRENT_DATE, 2025000001, 2025000100);\n"
-                                  "INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
-                                  "VALUES (2, '77', CURRENT_DATE, 2025000101, 2025000200);\n");
-        } else if (sinal) {
+        if (segura) {
             // Made by a version that recorded steps: the run is held at its first.
             mais = QStringLiteral("CREATE TABLE ATUALIZACAO_BANCO (NOME VARCHAR(100) NOT NULL PRIMARY KEY, "
                                   "DATA TIMESTAMP);\n");
+        }
+        if (fim == QLatin1String("passo")) {
+            // A label request stored twice: step 007 stops.
+            mais += QStringLiteral("INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                                   "VALUES (1, '77', CURRENT_DATE, 2025000001, 2025000100);\n"
+                                   "INSERT INTO ETIQUETA (CODIGO, SOLICITACAO, DATA, NUMERO_INICIAL, NUMERO_FINAL) "
+                                   "VALUES (2, '77', CURRENT_DATE, 2025000101, 2025000200);\n");
         }
         QTemporaryDir dir;
         QTemporaryDir quieta;
@@ -121,7 +126,7 @@ private slots:
             argumentos[argumentos.indexOf(senhaServidor())] = QStringLiteral("balcao");
         }
         DbConnection trava;
-        if (sinal)
+        if (segura)
             QVERIFY2(seguraNoRegistro(params, trava), qPrintable(trava.lastError()));
 
         Estacoes estacoes({params, teste});
@@ -132,9 +137,18 @@ private slots:
         });
         inicia(upgrade, argumentos);
         QVERIFY(upgrade.waitForStarted());
-        if (sinal) {
+        if (segura) {
             if (!esperaChegar(upgrade, params))
                 QFAIL(upgrade.readAll().constData());
+        }
+        if (segura && !sinal) {
+            // The desks try again and are refused while it holds it.
+            QVERIFY2(TestEnv::ate([&estacoes] { return estacoes.recusadas() > 0; },
+                                  [&upgrade] { return upgrade.state() == QProcess::Running; }),
+                     upgrade.readAll().constData());
+            trava.RollbackTrans();
+        }
+        if (sinal) {
             // SIGTERM as `kill PID` sends it; Ctrl+C and a hang-up reach
             // every process of the terminal's group.
             if (fim == QLatin1String("SIGTERM"))

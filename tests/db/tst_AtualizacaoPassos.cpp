@@ -36,7 +36,7 @@ private slots:
         const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
         {
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             QVERIFY2(semeia(db), qPrintable(db.lastError()));
             QVERIFY(db.Execute(QStringLiteral("DELETE FROM ATUALIZACAO_BANCO WHERE NOME >= ?"), {passo}));
         }
@@ -44,7 +44,7 @@ private slots:
         QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
         QVERIFY2(saida.contains(passo), qPrintable(saida));
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QVERIFY(db.open(TestEnv::dono(arquivo)));
         QCOMPARE(conta(db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), passos().size());
         QString diferenca = ContagemEstoque::diferenca(db);
         QVERIFY2(diferenca.isEmpty(), qPrintable(diferenca));

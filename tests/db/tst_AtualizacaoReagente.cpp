@@ -112,7 +112,7 @@ void tst_AtualizacaoReagente::siteAntigo()
     const QString falha = antesDoPasso(caminho);
     QVERIFY2(falha.isEmpty(), qPrintable(falha));
     DbConnection db;
-    QVERIFY(db.open(TestEnv::embedded(caminho)));
+    QVERIFY(db.open(TestEnv::dono(caminho)));
     // The site's own marks: none, or HBsAg's alone.
     QStringList sqls;
     sqls << QStringLiteral("UPDATE EXAME SET BLOQUEIA_CARTEIRA = NULL")
@@ -140,7 +140,7 @@ void tst_AtualizacaoReagente::siteAntigo()
                             + (marcado ? QStringLiteral("(rejeitado).") : QStringLiteral("(exame sem a marca)."))),
              qPrintable(saida));
 
-    QVERIFY(db.open(TestEnv::embedded(pasta.filePath(QStringLiteral("Zelbo.fdb")))));
+    QVERIFY(db.open(TestEnv::dono(pasta.filePath(QStringLiteral("Zelbo.fdb")))));
     // No exam was marked by the run; the marked one took the bag out.
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM EXAME WHERE BLOQUEIA_CARTEIRA IS NOT NULL")).toInt(),
              marcado ? 1 : 0);
@@ -177,7 +177,7 @@ void tst_AtualizacaoReagente::resultadosJulgadosPeloBanco()
     const QString falha = antesDoJuizo(caminho);
     QVERIFY2(falha.isEmpty(), qPrintable(falha));
     DbConnection db;
-    QVERIFY(db.open(TestEnv::embedded(caminho)));
+    QVERIFY(db.open(TestEnv::dono(caminho)));
     QStringList sqls{QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'UM')"),
                      QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'DOIS')"),
                      QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR')")};
@@ -218,7 +218,7 @@ void tst_AtualizacaoReagente::resultadosJulgadosPeloBanco()
                             + retidos),
              qPrintable(saida));
 
-    QVERIFY(db.open(TestEnv::embedded(pasta.filePath(QStringLiteral("Zelbo.fdb")))));
+    QVERIFY(db.open(TestEnv::dono(pasta.filePath(QStringLiteral("Zelbo.fdb")))));
     QCOMPARE(db.scalar(contadas).toString(), sifilisSemPadrao ? QString() : QStringLiteral("102,103"));
     // Held, still kept: only the cut-off could count them.
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA")).toInt(), 3);

@@ -75,7 +75,7 @@ class tst_AtualizacaoReconstrucao : public QObject, private AtualizacaoTeste
             ::kill(pid_t(isql.processId()), SIGKILL);
             isql.waitForFinished(-1);
             DbConnection db;
-            if (!db.open(TestEnv::embedded(arquivo)))
+            if (!db.open(TestEnv::dono(arquivo)))
                 return db.lastError();
             const int proximo = conta(db, QStringLiteral("SELECT RDB$RELATION_ID FROM RDB$DATABASE"));
             const int feitas = conta(db, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS "
@@ -132,7 +132,7 @@ class tst_AtualizacaoReconstrucao : public QObject, private AtualizacaoTeste
 
     DbConnectParams banco(const QString &arquivo, bool peloServidor) const
     {
-        return peloServidor ? mServidor->conexao(arquivo) : TestEnv::embedded(arquivo);
+        return peloServidor ? mServidor->conexao(arquivo) : TestEnv::dono(arquivo);
     }
 
     /** What a case starts from: a damaged database copied into a folder as
@@ -195,7 +195,7 @@ class tst_AtualizacaoReconstrucao : public QObject, private AtualizacaoTeste
         QVERIFY(::stat(QFile::encodeName(arquivo).constData(), &a) == 0
                 && ::stat(QFile::encodeName(original).constData(), &b) == 0);
         QVERIFY(a.st_ino != b.st_ino);
-        QCOMPARE(temOrfas(TestEnv::embedded(original)), QStringLiteral("sim"));
+        QCOMPARE(temOrfas(TestEnv::dono(original)), QStringLiteral("sim"));
     }
 
 private slots:
@@ -362,7 +362,7 @@ private slots:
               QStringLiteral("Zelbo.fdb está aberto às estações de novo")})
             QVERIFY2(saida.contains(texto), qPrintable(texto + QStringLiteral("\n") + saida));
         {
-            auto db = conecta(TestEnv::embedded(arquivo));
+            auto db = conecta(TestEnv::dono(arquivo));
             QVERIFY2(db->isOpen(), qPrintable(db->lastError()));
             QCOMPARE(conta(*db, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")), 0);
             QVERIFY(conta(*db, orfas()) > 0);

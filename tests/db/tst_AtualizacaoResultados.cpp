@@ -90,7 +90,7 @@ void tst_AtualizacaoResultados::padraoGravadoComoDigitado()
     const QString falha = antesDoPasso(caminho);
     QVERIFY2(falha.isEmpty(), qPrintable(falha));
     DbConnection db;
-    QVERIFY(db.open(TestEnv::embedded(caminho)));
+    QVERIFY(db.open(TestEnv::dono(caminho)));
     QStringList sqls{QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (5, 'UM')"),
                      QStringLiteral("INSERT INTO FUNCIONARIO (CODIGO, NOME) VALUES (6, 'DOIS')"),
                      QStringLiteral("INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR')")};
@@ -131,7 +131,7 @@ void tst_AtualizacaoResultados::padraoGravadoComoDigitado()
                                 .arg(escritos)),
              qPrintable(saida));
 
-    QVERIFY(db.open(TestEnv::embedded(caminho)));
+    QVERIFY(db.open(TestEnv::dono(caminho)));
     QCOMPARE(juizos(db), antes);
     QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_VALOR_ALTERADO WHERE PASSO=? "
                                       "AND TABELA='SOROLOGIA_REAGENTE' AND COLUNA='CODIGO' AND ANTES IS NULL"),

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 const QString kPasso = QStringLiteral("019-cadastros-iniciais.sql");
@@ -75,6 +77,9 @@ class tst_CadastrosIniciais : public QObject
 {
     Q_OBJECT
 
+    /** A site made before the registers, upgraded by a run never cut. */
+    std::unique_ptr<QTemporaryDir> mInteiro;
+
     /** A folder with the main and security databases of a site made before
      *  those registers, plus the statements in mais. */
     static bool siteAntigo(const QString &pasta, const QStringList &mais = {}, const QStringList &seguranca = {})
@@ -82,7 +87,7 @@ class tst_CadastrosIniciais : public QObject
         TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta);
         TestEnv::copyDatabase(QStringLiteral("Kq.fdb"), pasta);
         DbConnection db;
-        if (!db.open(TestEnv::embedded(pasta + QStringLiteral("/Zelbo.fdb"))))
+        if (!db.open(TestEnv::dono(pasta + QStringLiteral("/Zelbo.fdb"))))
             return false;
         QStringList todas;
         for (const char *sql : kAntigo)
@@ -93,9 +98,11 @@ class tst_CadastrosIniciais : public QObject
                 return false;
             }
         DbConnection kq;
-        if (!kq.open(TestEnv::embedded(pasta + QStringLiteral("/Kq.fdb"))))
+        if (!kq.open(TestEnv::dono(pasta + QStringLiteral("/Kq.fdb"))))
             return false;
-        for (const QString &sql : QStringList{QStringLiteral("UPDATE USUARIO SET FUNCIONARIO = NULL WHERE CODIGO = 1")}
+        // Of a version that did not keep a user's employee.
+        for (const QString &sql : QStringList{QStringLiteral("DROP TRIGGER USUARIO_FUNCIONARIO_FIXO"),
+                                              QStringLiteral("UPDATE USUARIO SET FUNCIONARIO = NULL WHERE CODIGO = 1")}
                                       + seguranca)
             if (!kq.Execute(sql)) {
                 qWarning("%s: %s", qPrintable(sql), qPrintable(kq.lastError()));
@@ -112,14 +119,14 @@ private slots:
     {
         QTemporaryDir novo, antigo;
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), novo.path()))));
+        QVERIFY(db.open(TestEnv::dono(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), novo.path()))));
         const QStringList esperado = cadastros(db);
         db.close();
         QVERIFY(siteAntigo(antigo.path()));
         QString saida;
         QCOMPARE(TestEnv::upgradeDatabases(antigo.path(), &saida), 0);
         QVERIFY2(saida.contains(kPasso), qPrintable(saida));
-        QVERIFY(db.open(TestEnv::embedded(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(db.open(TestEnv::dono(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
         QCOMPARE(cadastros(db), esperado);
         QCOMPARE(valor(db, QStringLiteral("SELECT COUNT(*) FROM EXAME WHERE SITUACAO = 'Ativo' AND "
                                           "RESULTADO_PADRAO = 'NEG'")),
@@ -142,14 +149,14 @@ private slots:
         QVERIFY(feitos.contains(QStringLiteral("USUARIO|FUNCIONARIO|1|<nulo>|1")));
         QCOMPARE(feitos.size(), 273 + 9 + 2);
         DbConnection kq;
-        QVERIFY(kq.open(TestEnv::embedded(antigo.path() + QStringLiteral("/Kq.fdb"))));
+        QVERIFY(kq.open(TestEnv::dono(antigo.path() + QStringLiteral("/Kq.fdb"))));
         QCOMPARE(valor(kq, QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO = 1")), QStringLiteral("1"));
         kq.close();
         db.close();
 
         QCOMPARE(TestEnv::upgradeDatabases(antigo.path(), &saida), 0);
         QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
-        QVERIFY(db.open(TestEnv::embedded(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(db.open(TestEnv::dono(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
         QCOMPARE(cadastros(db), esperado);
         QCOMPARE(registros(db), feitos);
     }
@@ -207,7 +214,7 @@ private slots:
         QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
         QVERIFY2(saida.contains(kPasso), qPrintable(saida));
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(db.open(TestEnv::dono(pasta.path() + QStringLiteral("/Zelbo.fdb"))));
         QCOMPARE(valor(db, consulta), esperado);
         // Only what the step added or filled is recorded.
         const QStringList feitos = registros(db);
@@ -216,7 +223,7 @@ private slots:
             QVERIFY2(!r.startsWith(naoRegistrado), qPrintable(r));
         QCOMPARE(feitos.filter(QStringLiteral("USUARIO|")).size(), adminFuncionario == QStringLiteral("1") ? 1 : 0);
         DbConnection kq;
-        QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+        QVERIFY(kq.open(TestEnv::dono(pasta.path() + QStringLiteral("/Kq.fdb"))));
         QCOMPARE(valor(kq, QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO = 1")), adminFuncionario);
     }
 
@@ -228,10 +235,10 @@ private slots:
         QString saida;
         QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
         DbConnection kq;
-        QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+        QVERIFY(kq.open(TestEnv::dono(pasta.path() + QStringLiteral("/Kq.fdb"))));
         QCOMPARE(valor(kq, QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO = 1")), QStringLiteral("9"));
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(db.open(TestEnv::dono(pasta.path() + QStringLiteral("/Zelbo.fdb"))));
         QVERIFY(registros(db).filter(QStringLiteral("USUARIO|")).isEmpty());
     }
 
@@ -251,7 +258,7 @@ private slots:
         QString antes;
         {
             DbConnection kq;
-            QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+            QVERIFY(kq.open(TestEnv::dono(pasta.path() + QStringLiteral("/Kq.fdb"))));
             // A site's security database as made before the rule.
             for (const char *sql : {"DROP INDEX UQ_USUARIO_FUNCIONARIO",
                                     "INSERT INTO USUARIO (CODIGO, LOGIN, NOME, FUNCIONARIO, SITUACAO) "
@@ -275,7 +282,7 @@ private slots:
         QVERIFY2(!saida.contains(QStringLiteral("funcionário 8")), qPrintable(saida));
         {
             DbConnection kq;
-            QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+            QVERIFY(kq.open(TestEnv::dono(pasta.path() + QStringLiteral("/Kq.fdb"))));
             QCOMPARE(valor(kq, usuarios), antes);
             QCOMPARE(valor(kq, regra), QStringLiteral("0"));
             QVERIFY(kq.Execute(QStringLiteral("UPDATE USUARIO SET SITUACAO = 'Inativo' WHERE CODIGO = 3")));
@@ -283,7 +290,7 @@ private slots:
         QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
         QVERIFY2(!saida.contains(QStringLiteral("mais de um usuário ativo")), qPrintable(saida));
         DbConnection kq;
-        QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+        QVERIFY(kq.open(TestEnv::dono(pasta.path() + QStringLiteral("/Kq.fdb"))));
         QCOMPARE(valor(kq, regra), QStringLiteral("1"));
         QVERIFY(!kq.Execute(QStringLiteral("UPDATE USUARIO SET SITUACAO = 'Ativo' WHERE CODIGO = 3")));
         QVERIFY(!kq.Execute(QStringLiteral("UPDATE USUARIO SET SITUACAO = 'Ativo' WHERE CODIGO = 5")));
@@ -309,7 +316,7 @@ private slots:
         QString antes;
         {
             DbConnection kq;
-            QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+            QVERIFY(kq.open(TestEnv::dono(pasta.path() + QStringLiteral("/Kq.fdb"))));
             // The rule as an earlier version made it, and what it let in.
             for (const char *sql : {"DROP INDEX UQ_USUARIO_FUNCIONARIO",
                                     "CREATE UNIQUE INDEX UQ_USUARIO_FUNCIONARIO ON USUARIO COMPUTED BY "
@@ -337,7 +344,7 @@ private slots:
                  qPrintable(saida));
         {
             DbConnection kq;
-            QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+            QVERIFY(kq.open(TestEnv::dono(pasta.path() + QStringLiteral("/Kq.fdb"))));
             QCOMPARE(valor(kq, usuarios), antes);
             // Until then the earlier rule stays.
             QVERIFY2(!valor(kq, expressao).contains(QStringLiteral("UPPER")), qPrintable(valor(kq, expressao)));
@@ -347,7 +354,7 @@ private slots:
         QVERIFY2(!saida.contains(QStringLiteral("mais de um usuário ativo")), qPrintable(saida));
         QVERIFY2(saida.contains(nomeados), qPrintable(saida));
         DbConnection kq;
-        QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+        QVERIFY(kq.open(TestEnv::dono(pasta.path() + QStringLiteral("/Kq.fdb"))));
         QCOMPARE(valor(kq, expressao),
                  QStringLiteral("(IIF(%1 AND FUNCIONARIO > 0, FUNCIONARIO, NULL))")
                      .arg(SituacaoUsuario::condicao(QStringLiteral("SITUACAO"))));
@@ -363,7 +370,7 @@ private slots:
         QTemporaryDir pasta;
         TestEnv::copyDatabase(QStringLiteral("Kq.fdb"), pasta.path());
         DbConnection kq;
-        QVERIFY(kq.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Kq.fdb"))));
+        QVERIFY(kq.open(TestEnv::dono(pasta.path() + QStringLiteral("/Kq.fdb"))));
         QCOMPARE(valor(kq, QStringLiteral("SELECT CAST(RDB$EXPRESSION_SOURCE AS VARCHAR(200)) FROM RDB$INDICES "
                                           "WHERE RDB$INDEX_NAME = 'UQ_USUARIO_FUNCIONARIO'")),
                  QStringLiteral("(IIF(%1 AND FUNCIONARIO > 0, FUNCIONARIO, NULL))")
@@ -383,11 +390,16 @@ private slots:
     void corteNoPasso()
     {
         QFETCH(int, partes);
-        QTemporaryDir inteiro, cortado;
-        QVERIFY(siteAntigo(inteiro.path()));
+        QTemporaryDir cortado;
+        // The run never cut, made once for every row.
+        if (!mInteiro) {
+            mInteiro = std::make_unique<QTemporaryDir>();
+            QVERIFY(siteAntigo(mInteiro->path()));
+            QString saida;
+            QCOMPARE(TestEnv::upgradeDatabases(mInteiro->path(), &saida), 0);
+        }
         QVERIFY(siteAntigo(cortado.path()));
         QString saida;
-        QCOMPARE(TestEnv::upgradeDatabases(inteiro.path(), &saida), 0);
         const QString parte = ate(partes);
         QVERIFY(!parte.isEmpty());
         QCOMPARE(TestEnv::run(QStringLiteral("isql-fb"),
@@ -397,8 +409,8 @@ private slots:
                  0);
         QCOMPARE(TestEnv::upgradeDatabases(cortado.path(), &saida), 0);
         DbConnection a, b;
-        QVERIFY(a.open(TestEnv::embedded(inteiro.path() + QStringLiteral("/Zelbo.fdb"))));
-        QVERIFY(b.open(TestEnv::embedded(cortado.path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(a.open(TestEnv::dono(mInteiro->path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(b.open(TestEnv::dono(cortado.path() + QStringLiteral("/Zelbo.fdb"))));
         QCOMPARE(cadastros(b), cadastros(a));
         QCOMPARE(registros(b), registros(a));
     }

@@ -186,8 +186,8 @@ private slots:
     {
         QVERIFY(mDir.isValid());
         TestEnv::copyAllDatabases(mDir.path());
-        QVERIFY2(mDb.open(TestEnv::embedded(mDir.filePath(QStringLiteral("Zelbo.fdb")))), qPrintable(mDb.lastError()));
-        QVERIFY2(mOutra.open(TestEnv::embedded(mDir.filePath(QStringLiteral("Zelbo.fdb")))),
+        QVERIFY2(mDb.open(TestEnv::dono(mDir.filePath(QStringLiteral("Zelbo.fdb")))), qPrintable(mDb.lastError()));
+        QVERIFY2(mOutra.open(TestEnv::dono(mDir.filePath(QStringLiteral("Zelbo.fdb")))),
                  qPrintable(mOutra.lastError()));
         QVERIFY2(bolsa(mDb), qPrintable(mDb.lastError()));
     }
@@ -370,7 +370,7 @@ private slots:
         QStringList vistas;
         for (const char *arquivo : {"Zelbo.fdb", "ZelboTeste.fdb", "Kq.fdb", "ZelboFoto.fdb", "KqCep.fdb"}) {
             DbConnection db;
-            QVERIFY2(db.open(TestEnv::embedded(mDir.filePath(QString::fromLatin1(arquivo)))), arquivo);
+            QVERIFY2(db.open(TestEnv::dono(mDir.filePath(QString::fromLatin1(arquivo)))), arquivo);
             QString erro;
             const QList<Coluna> todas = colunas(db, &erro);
             QVERIFY2(erro.isEmpty(), qPrintable(erro));
@@ -393,7 +393,7 @@ private slots:
 
         // A column added without its check is found.
         DbConnection teste;
-        QVERIFY(teste.open(TestEnv::embedded(mDir.filePath(QStringLiteral("ZelboTeste.fdb")))));
+        QVERIFY(teste.open(TestEnv::dono(mDir.filePath(QStringLiteral("ZelboTeste.fdb")))));
         QVERIFY2(teste.Execute(QStringLiteral("ALTER TABLE DOACAO ADD FAIXA_NOVA DECIMAL(5,2)")),
                  qPrintable(teste.lastError()));
         QCOMPARE(semVerificacao(teste), QStringList{QStringLiteral("DOACAO.FAIXA_NOVA")});
@@ -411,7 +411,7 @@ private slots:
         const int linhasDeMais = 30;
         {
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             QString erro;
             const QList<Coluna> todas = colunas(db, &erro);
             QVERIFY2(erro.isEmpty(), qPrintable(erro));
@@ -457,7 +457,7 @@ private slots:
         QVERIFY2(saida.contains(QStringLiteral("acrescenta a verificação das colunas restantes.")), qPrintable(saida));
         {
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             QCOMPARE(semVerificacao(db),
                      (QStringList{QStringLiteral("BOLSA_ESTOQUE.CELULAS_CD34"), QStringLiteral("BOLSA_ESTOQUE.VOLUME"),
                                   QStringLiteral("COMPONENTE_SANGUINEO.DENSIDADE"), QStringLiteral("DOACAO.PESO")}));
@@ -480,7 +480,7 @@ private slots:
         QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
         {
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
             QCOMPARE(semVerificacao(db), QStringList());
             QVERIFY(!db.Execute(QStringLiteral("UPDATE COMPONENTE_SANGUINEO SET DENSIDADE = 1030.5 WHERE CODIGO = 1")));
             QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME "
@@ -490,6 +490,134 @@ private slots:
         }
         QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
         QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
+    }
+
+    // A column a site added (or one of a site's domain), or one whose type
+    // was widened, gets the check of the range it declares at the next
+    // db/upgrade, though every step was had: a value out of it is refused
+    // by the database and named as the program names it, a value of the
+    // new range is stored (the check of the old range gone), and the run
+    // after it has nothing more to add.
+    void colunaMudadaNaProximaAtualizacao_data()
+    {
+        QTest::addColumn<QString>("alteracao");
+        QTest::addColumn<QString>("grava"); // the value goes where the program cannot check it
+        QTest::addColumn<QString>("le");
+        QTest::addColumn<double>("fora");
+        QTest::addColumn<double>("dentro");
+        QTest::addColumn<QString>("guardado");
+        QTest::addColumn<QString>("faixa");
+        QTest::addColumn<QString>("dito");
+        QTest::newRow("column of the site")
+            << QStringLiteral("ALTER TABLE DOACAO ADD HB_SITE NUMERIC(4,2)")
+            << QStringLiteral("UPDATE DOACAO SET HB_SITE = ? + 0 WHERE CODIGO = 900")
+            << QStringLiteral("SELECT CAST(HB_SITE AS VARCHAR(20)) FROM DOACAO WHERE CODIGO = 900") << 300.01
+            << 99.99 << QStringLiteral("99.99") << QStringLiteral("de -99,99 a 99,99")
+            << QStringLiteral("DOACAO.HB_SITE passou a recusar valores fora da faixa que declara (de -99,99 a "
+                              "99,99).");
+        QTest::newRow("column of a domain of the site")
+            << QStringLiteral("CREATE DOMAIN D_HEMOGLOBINA AS DECIMAL(4,2); "
+                              "ALTER TABLE DOACAO ADD HB_SITE D_HEMOGLOBINA")
+            << QStringLiteral("UPDATE DOACAO SET HB_SITE = ? + 0 WHERE CODIGO = 900")
+            << QStringLiteral("SELECT CAST(HB_SITE AS VARCHAR(20)) FROM DOACAO WHERE CODIGO = 900") << 300.01
+            << 99.99 << QStringLiteral("99.99") << QStringLiteral("de -99,99 a 99,99")
+            << QStringLiteral("DOACAO.HB_SITE passou a recusar valores fora da faixa que declara (de -99,99 a "
+                              "99,99).");
+        QTest::newRow("column widened")
+            << QStringLiteral("ALTER TABLE COMPONENTE_SANGUINEO ALTER DENSIDADE TYPE NUMERIC(9,3)")
+            << QStringLiteral("UPDATE COMPONENTE_SANGUINEO SET DENSIDADE = ? + 0 WHERE CODIGO = 1")
+            << QStringLiteral("SELECT CAST(DENSIDADE AS VARCHAR(20)) FROM COMPONENTE_SANGUINEO WHERE CODIGO = 1")
+            << 1000000.5 << 5000.5 << QStringLiteral("5000.500") << QStringLiteral("de -999999,999 a 999999,999")
+            << QStringLiteral("COMPONENTE_SANGUINEO.DENSIDADE passou a recusar valores fora da faixa que declara "
+                              "agora (de -999999,999 a 999999,999), no lugar da anterior (de -999,999 a 999,999).");
+    }
+
+    void colunaMudadaNaProximaAtualizacao()
+    {
+        QFETCH(QString, alteracao);
+        QFETCH(QString, grava);
+        QFETCH(QString, le);
+        QFETCH(double, fora);
+        QFETCH(double, dentro);
+        QFETCH(QString, guardado);
+        QFETCH(QString, faixa);
+        QFETCH(QString, dito);
+        QTemporaryDir dir;
+        const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+        {
+            // The site's own change, made by its owner.
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
+            QVERIFY2(bolsa(db), qPrintable(db.lastError()));
+            for (const QString &sql : alteracao.split(QStringLiteral("; ")))
+                QVERIFY2(db.Execute(sql), qPrintable(sql + QStringLiteral(": ") + db.lastError()));
+        }
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("db/upgrade: Zelbo.fdb: ") + dito), qPrintable(saida));
+
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        const QString antes = db.scalar(le).toString();
+        const bool gravou = db.Execute(grava, {fora});
+        const QString erro = db.lastError();
+        QVERIFY2(!gravou, qPrintable(db.scalar(le).toString()));
+        QMessageBox::Icon icone = QMessageBox::NoIcon;
+        const QString caixa = caixaDe(erro, &icone);
+        QVERIFY2(caixa.endsWith(QStringLiteral("fora do intervalo aceito, %1.").arg(faixa)),
+                 qPrintable(caixa + QStringLiteral(" / ") + erro));
+        QCOMPARE(icone, QMessageBox::Warning);
+        QCOMPARE(db.scalar(le).toString(), antes);
+        QVERIFY2(db.Execute(grava, {dentro}), qPrintable(db.lastError()));
+        QCOMPARE(db.scalar(le).toString(), guardado);
+        QCOMPARE(semVerificacao(db), QStringList());
+        db.close();
+
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        QVERIFY2(!saida.contains(QStringLiteral("passou a recusar")) && saida.contains(QStringLiteral("já estão atualizados")),
+                 qPrintable(saida));
+    }
+
+    // A column of the site whose stored values do not all fit the range it
+    // declares keeps them, and the run names each as the step names them,
+    // without stopping: the steps are had and the program opens. Once they
+    // are set right, the next run gives the column its check.
+    void colunaDoSiteComValoresFora()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path());
+        {
+            // The site's own change, made by its owner.
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::dono(arquivo)));
+            QVERIFY2(bolsa(db), qPrintable(db.lastError()));
+            for (const char *sql : {"ALTER TABLE DOACAO ADD HB_SITE NUMERIC(4,2)",
+                                    "UPDATE DOACAO SET HB_SITE = 300.01 WHERE CODIGO = 900"})
+                QVERIFY2(db.Execute(QString::fromUtf8(sql)), qPrintable(db.lastError()));
+        }
+        QString saida;
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral(
+                     "db/upgrade: Zelbo.fdb: Há valores guardados fora da faixa que a coluna declara (1 linha; "
+                     "tabela, chave, coluna e valor): DOACAO CODIGO 900: HB_SITE 300,01 (de -99,99 a 99,99). Nenhum "
+                     "foi alterado")),
+                 qPrintable(saida));
+        QVERIFY2(!saida.contains(QStringLiteral("passou a recusar")), qPrintable(saida));
+        {
+            DbConnection db;
+            QVERIFY(db.open(TestEnv::embedded(arquivo)));
+            QCOMPARE(db.scalar(QStringLiteral("SELECT CAST(HB_SITE AS VARCHAR(20)) FROM DOACAO WHERE CODIGO = 900"))
+                         .toString(),
+                     QStringLiteral("300.01"));
+            QCOMPARE(semVerificacao(db), QStringList{QStringLiteral("DOACAO.HB_SITE")});
+            QVERIFY(db.Execute(QStringLiteral("UPDATE DOACAO SET HB_SITE = 30.01 WHERE CODIGO = 900")));
+        }
+        QVERIFY2(TestEnv::upgradeDatabases(dir.path(), &saida) == 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("DOACAO.HB_SITE passou a recusar valores fora da faixa que declara")),
+                 qPrintable(saida));
+        DbConnection db;
+        QVERIFY(db.open(TestEnv::embedded(arquivo)));
+        QCOMPARE(semVerificacao(db), QStringList());
     }
 };
 

@@ -51,7 +51,7 @@ class tst_LegendasDoPainel : public QObject
     {
         TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta);
         DbConnection db;
-        if (!db.open(TestEnv::embedded(pasta + QStringLiteral("/Zelbo.fdb"))))
+        if (!db.open(TestEnv::dono(pasta + QStringLiteral("/Zelbo.fdb"))))
             return false;
         QStringList todas;
         for (const char *sql : kAntes)
@@ -70,7 +70,7 @@ private slots:
     {
         QTemporaryDir pasta;
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta.path()))));
+        QVERIFY(db.open(TestEnv::dono(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta.path()))));
         QCOMPARE(painel(db),
                  (QStringList{"1|HIV|1|Anti-HIV 1/2|HIV|Anti-HIV 1/2", "2|HBsAg|2|HBsAg|HBSAG|HBsAg",
                               "3|Anti-HBc|3|Anti-HBc|ANTIHBC|Anti-HBc", "4|Anti-HCV|4|Anti-HCV|HCV|Anti-HCV",
@@ -87,14 +87,14 @@ private slots:
     {
         QTemporaryDir novo, antigo;
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), novo.path()))));
+        QVERIFY(db.open(TestEnv::dono(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), novo.path()))));
         const QStringList esperado = painel(db);
         db.close();
         QVERIFY(siteAntigo(antigo.path()));
         QString saida;
         QCOMPARE(TestEnv::upgradeDatabases(antigo.path(), &saida), 0);
         QVERIFY2(saida.contains(kPasso), qPrintable(saida));
-        QVERIFY(db.open(TestEnv::embedded(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(db.open(TestEnv::dono(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
         QCOMPARE(painel(db), esperado);
         const QStringList feitos = registros(db);
         // Five values of each general exam, four of hemoglobin S, two of the
@@ -107,7 +107,7 @@ private slots:
 
         QCOMPARE(TestEnv::upgradeDatabases(antigo.path(), &saida), 0);
         QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
-        QVERIFY(db.open(TestEnv::embedded(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(db.open(TestEnv::dono(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
         QCOMPARE(painel(db), esperado);
         QCOMPARE(registros(db), feitos);
     }
@@ -119,7 +119,7 @@ private slots:
     {
         QTemporaryDir novo, antigo;
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), novo.path()))));
+        QVERIFY(db.open(TestEnv::dono(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), novo.path()))));
         const QStringList esperado = painel(db);
         db.close();
         QVERIFY(siteAntigo(antigo.path(), {QStringLiteral(
@@ -128,7 +128,7 @@ private slots:
             "WHERE CODIGO <= 8")}));
         QString saida;
         QCOMPARE(TestEnv::upgradeDatabases(antigo.path(), &saida), 0);
-        QVERIFY(db.open(TestEnv::embedded(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(db.open(TestEnv::dono(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
         QCOMPARE(painel(db), esperado);
         const QStringList feitos = registros(db);
         QCOMPARE(feitos.size(), 7 * 3 + 2 + 2);
@@ -162,7 +162,7 @@ private slots:
         QString saida;
         QCOMPARE(TestEnv::upgradeDatabases(antigo.path(), &saida), 0);
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(db.open(TestEnv::dono(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
         QVERIFY(painel(db).contains(fica));
         const QStringList feitos = registros(db);
         QCOMPARE(feitos.size(), registrados);

@@ -51,7 +51,7 @@ class tst_ValoresDeExemplo : public QObject
     {
         TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta);
         DbConnection db;
-        if (!db.open(TestEnv::embedded(pasta + QStringLiteral("/Zelbo.fdb"))))
+        if (!db.open(TestEnv::dono(pasta + QStringLiteral("/Zelbo.fdb"))))
             return false;
         QStringList todas;
         for (const char *sql : kAntes)
@@ -71,7 +71,7 @@ private slots:
     {
         QTemporaryDir pasta;
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta.path()))));
+        QVERIFY(db.open(TestEnv::dono(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta.path()))));
         const QStringList feitos = exemplos(db);
         QCOMPARE(feitos.mid(0, 2),
                  (QStringList{QStringLiteral("1||<nulo>"), QStringLiteral("2|OUTRAS (ESTRANGEIRO)|<nulo>")}));
@@ -91,14 +91,14 @@ private slots:
     {
         QTemporaryDir novo, antigo;
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), novo.path()))));
+        QVERIFY(db.open(TestEnv::dono(TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), novo.path()))));
         const QStringList esperado = exemplos(db);
         db.close();
         QVERIFY(siteAntigo(antigo.path()));
         QString saida;
         QCOMPARE(TestEnv::upgradeDatabases(antigo.path(), &saida), 0);
         QVERIFY2(saida.contains(kPasso), qPrintable(saida));
-        QVERIFY(db.open(TestEnv::embedded(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(db.open(TestEnv::dono(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
         QCOMPARE(exemplos(db), esperado);
         QStringList feitos = registros(db);
         QCOMPARE(feitos.filter(QStringLiteral("CAUSA_REJEICAO|CODIGO_SHT|99|")).size(), 7);
@@ -108,7 +108,7 @@ private slots:
 
         QCOMPARE(TestEnv::upgradeDatabases(antigo.path(), &saida), 0);
         QVERIFY2(saida.contains(QStringLiteral("já estão atualizados")), qPrintable(saida));
-        QVERIFY(db.open(TestEnv::embedded(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(db.open(TestEnv::dono(antigo.path() + QStringLiteral("/Zelbo.fdb"))));
         QCOMPARE(exemplos(db), esperado);
         QCOMPARE(registros(db), feitos);
     }
@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
         QVERIFY2(saida.contains(kPasso), qPrintable(saida));
         DbConnection db;
-        QVERIFY(db.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Zelbo.fdb"))));
+        QVERIFY(db.open(TestEnv::dono(pasta.path() + QStringLiteral("/Zelbo.fdb"))));
         QCOMPARE(linhas(db, consulta), QStringList{esperado});
         QCOMPARE(registros(db).size(), registrados);
     }
@@ -204,7 +204,7 @@ private slots:
             QString saida;
             QCOMPARE(TestEnv::upgradeDatabases(pasta.path(), &saida), 0);
             DbConnection db;
-            QVERIFY(db.open(TestEnv::embedded(pasta.path() + QStringLiteral("/Zelbo.fdb"))));
+            QVERIFY(db.open(TestEnv::dono(pasta.path() + QStringLiteral("/Zelbo.fdb"))));
             QCOMPARE(linhas(db, consulta), QStringList{QLatin1Char('[') + codigo + QLatin1Char(']')});
             QCOMPARE(linhas(db, gravados),
                      codigo.isEmpty() ? QStringList{QStringLiteral("CAUSA_REJEICAO|CODIGO_SHT|99|")} : QStringList());

@@ -37,12 +37,12 @@ public:
     }
     void fecha()
     {
+        mDono.close();
         Mensagens::setHook({});
         gConexao = nullptr;
         mCon.reset();
     }
 
-    /** Runs statements on the main database; fails the test on an error. */
     /** Runs sqls in turn (TestEnv::semeia: writes of data together, in one
      *  transaction). */
     bool executa(const QStringList &sqls)
@@ -63,4 +63,5 @@ public:
 private:
     QTemporaryDir mDir;
     std::unique_ptr<Conexao> mCon;
+    TestEnv::Dono mDono;
 };

@@ -198,8 +198,8 @@ private slots:
     // the failure is told and the window shows what is stored.
     void fotoRecusadaAposDoador()
     {
-        QVERIFY(foto().Execute(QStringLiteral("CREATE EXCEPTION SEM_FOTO 'Foto recusada pelo teste'")));
-        QVERIFY(foto().Execute(QStringLiteral("CREATE TRIGGER RECUSA_FOTO FOR DOADOR BEFORE INSERT AS BEGIN "
+        QVERIFY(TestEnv::comoDono(foto(), QStringLiteral("CREATE EXCEPTION SEM_FOTO 'Foto recusada pelo teste'")));
+        QVERIFY(TestEnv::comoDono(foto(), QStringLiteral("CREATE TRIGGER RECUSA_FOTO FOR DOADOR BEFORE INSERT AS BEGIN "
                                               "EXCEPTION SEM_FOTO; END")));
         QVERIFY(mBase.executa({"INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, NATURALIDADE, CIDADE, "
                                "PROFISSAO, NACIONALIDADE) VALUES (5, 'SEM FOTO AINDA', '1980-01-01', 'Masculino', 3, "
@@ -214,8 +214,8 @@ private slots:
                  QStringLiteral("PAI GRAVADO"));
         QCOMPARE(foto().scalar(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=5")).toInt(), 0);
         QVERIFY(w.imgCampo->pixmap().isNull());
-        QVERIFY(foto().Execute(QStringLiteral("DROP TRIGGER RECUSA_FOTO")));
-        QVERIFY(foto().Execute(QStringLiteral("DROP EXCEPTION SEM_FOTO")));
+        QVERIFY(TestEnv::comoDono(foto(), QStringLiteral("DROP TRIGGER RECUSA_FOTO")));
+        QVERIFY(TestEnv::comoDono(foto(), QStringLiteral("DROP EXCEPTION SEM_FOTO")));
 
         // The next save writes the photo row.
         mBase.captura();
@@ -268,8 +268,8 @@ private slots:
         QVERIFY(mBase.executa({"INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, NATURALIDADE, CIDADE, "
                                "PROFISSAO) VALUES (4, 'SAI SEM FOTO', '1980-01-01', 'Masculino', 3, 3, 1)"}));
         QVERIFY(foto().Execute(QStringLiteral("INSERT INTO DOADOR (CODIGO) VALUES (4)")));
-        QVERIFY(foto().Execute(QStringLiteral("CREATE EXCEPTION FICA_FOTO 'fica'")));
-        QVERIFY(foto().Execute(QStringLiteral("CREATE TRIGGER FICA_FOTO FOR DOADOR BEFORE DELETE AS BEGIN "
+        QVERIFY(TestEnv::comoDono(foto(), QStringLiteral("CREATE EXCEPTION FICA_FOTO 'fica'")));
+        QVERIFY(TestEnv::comoDono(foto(), QStringLiteral("CREATE TRIGGER FICA_FOTO FOR DOADOR BEFORE DELETE AS BEGIN "
                                               "EXCEPTION FICA_FOTO; END")));
         frmDoador w;
         w.AtualizaDados(4);
@@ -279,8 +279,8 @@ private slots:
         QCOMPARE(mBase.valor(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=4")).toInt(), 0);
         QCOMPARE(w.Codigo(), -1);
         QVERIFY(w.txtCampo[0]->text().isEmpty());
-        QVERIFY(foto().Execute(QStringLiteral("DROP TRIGGER FICA_FOTO")));
-        QVERIFY(foto().Execute(QStringLiteral("DROP EXCEPTION FICA_FOTO")));
+        QVERIFY(TestEnv::comoDono(foto(), QStringLiteral("DROP TRIGGER FICA_FOTO")));
+        QVERIFY(TestEnv::comoDono(foto(), QStringLiteral("DROP EXCEPTION FICA_FOTO")));
         QVERIFY(foto().Execute(QStringLiteral("DELETE FROM DOADOR WHERE CODIGO=4")));
     }
 

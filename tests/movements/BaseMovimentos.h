@@ -124,13 +124,16 @@ public:
                             letras.contains(QLatin1Char('A')), m);
     }
 
+    /** Runs a fixture's statements (ShtAmbiente::exec). */
     bool executa(const QStringList &sqls)
     {
-        for (const QString &sql : sqls)
-            if (!db().Execute(sql)) {
-                qWarning("%s: %s", qPrintable(sql), qPrintable(db().lastError()));
+        for (const QString &sql : sqls) {
+            QString erro;
+            if (!amb.exec(sql, {}, &erro)) {
+                qWarning("%s: %s", qPrintable(sql), qPrintable(erro));
                 return false;
             }
+        }
         return true;
     }
     QVariant valor(const QString &sql, const QVariantList &params = {}) { return db().scalar(sql, params); }

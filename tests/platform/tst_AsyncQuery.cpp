@@ -49,7 +49,10 @@ private slots:
             "INSERT INTO T VALUES (1, 'ANA');\nINSERT INTO T VALUES (2, 'BRUNO');\n"
             "INSERT INTO T VALUES (3, 'CARLA');\n"));
         QVERIFY2(mConn.open(TestEnv::embedded(path)), qPrintable(mConn.lastError()));
-        QVERIFY2(ConsultaLenta::cria(mConn), qPrintable(mConn.lastError()));
+        {
+            QString erro;
+            QVERIFY2(ConsultaLenta::cria(mConn, &erro), qPrintable(erro));
+        }
     }
 
     void init() { QVERIFY(ConsultaLenta::voltas(mConn, 0)); }

@@ -82,8 +82,8 @@ private slots:
             "'13:14:15.5', 1234.56, 123456789.1234, -12.3, 0.1, 2.5, -7, 5000000000, "
             "'texto é longo', x'00FF10', TRUE);\n"
             "INSERT INTO T (CODIGO) VALUES (2);\n"));
-        QVERIFY(a.open(TestEnv::embedded(mPath)));
-        QVERIFY(b.open(TestEnv::embedded(mPath)));
+        QVERIFY(a.open(TestEnv::dono(mPath)));
+        QVERIFY(b.open(TestEnv::dono(mPath)));
     }
 
     void valoresComoODriver_data()
@@ -478,7 +478,7 @@ private slots:
     void oQueOutraEstacaoGravou()
     {
         // Another workstation's commit, which this process hears nothing of.
-        const DbConnectParams p = TestEnv::embedded(mPath);
+        const DbConnectParams p = TestEnv::dono(mPath);
         auto outraGrava = [&](const char *sql) {
             QByteArray dpb{1, isc_dpb_version1};
             for (const auto &[item, texto] : {std::pair{char(isc_dpb_user_name), p.user.toUtf8()},
@@ -681,8 +681,8 @@ private slots:
                      "CREATE FUNCTION LE_CALCULADA RETURNS BIGINT AS BEGIN RETURN (SELECT C FROM CALCULADA); END"})
                 QVERIFY2(a.Execute(QString::fromLatin1(ddl)), qPrintable(a.lastError()));
             const QString zelbo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), mDir.path());
-            QVERIFY(mNumeros.open(TestEnv::embedded(zelbo)));
-            QVERIFY(mNumerosOutra.open(TestEnv::embedded(zelbo)));
+            QVERIFY(mNumeros.open(TestEnv::dono(zelbo)));
+            QVERIFY(mNumerosOutra.open(TestEnv::dono(zelbo)));
         }
         DbConnection &c = banco == QLatin1String("t") ? a : mNumeros;
         DbConnection &outra = banco == QLatin1String("t") ? b : mNumerosOutra;
@@ -749,7 +749,7 @@ private slots:
             bool mudou = false;
             QThread *outra = QThread::create([&] {
                 DbConnection c;
-                mudou = c.open(TestEnv::embedded(mPath)) && c.Execute(ddl);
+                mudou = c.open(TestEnv::dono(mPath)) && c.Execute(ddl);
             });
             outra->start();
             const bool terminou = outra->wait();
@@ -797,14 +797,14 @@ private slots:
     void fechaComLeituraAberta()
     {
         DbConnection c;
-        QVERIFY(c.open(TestEnv::embedded(mPath)));
+        QVERIFY(c.open(TestEnv::dono(mPath)));
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
         c.close();
         QVERIFY(!c.isOpen());
-        QVERIFY(c.open(TestEnv::embedded(mPath)));
+        QVERIFY(c.open(TestEnv::dono(mPath)));
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
         // Opening again over an open connection replaces it.
-        QVERIFY(c.open(TestEnv::embedded(mPath)));
+        QVERIFY(c.open(TestEnv::dono(mPath)));
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
     }
 };

@@ -61,7 +61,12 @@ private slots:
         QVERIFY(mConn->Execute(QStringLiteral("DELETE FROM PESSOA")));
         QVERIFY(mConn->Execute(QStringLiteral("DELETE FROM COLETA")));
         QVERIFY(mConn->Execute(QStringLiteral("DELETE FROM DOCUMENTO")));
-        QVERIFY(mConn->Execute(QStringLiteral("SET GENERATOR PESSOA_GEN TO 100")));
+        {
+            // A sequence is set by its owner only.
+            DbConnection dono;
+            QVERIFY2(dono.open(TestEnv::dono(mPath)), qPrintable(dono.lastError()));
+            QVERIFY(dono.Execute(QStringLiteral("SET GENERATOR PESSOA_GEN TO 100")));
+        }
         const QVariantList rows[] = {
             {1, QStringLiteral("Ana"), QStringLiteral("SP"), QDate(1980, 5, 17), 61.5},
             {2, QStringLiteral("Bruno"), QStringLiteral("RJ"), QVariant(), 80.25},
@@ -147,9 +152,9 @@ private slots:
     // no conflict; the whole row read is compared on demand.
     void guardaDoLidoSegueOGuardado()
     {
-        QVERIFY(mConn->Execute(QStringLiteral("CREATE TRIGGER PESSOA_SIGLA FOR PESSOA ACTIVE BEFORE UPDATE AS "
-                                              "BEGIN NEW.SIGLA = UPPER(NEW.SIGLA); END")));
-        auto solta = qScopeGuard([&] { mConn->Execute(QStringLiteral("DROP TRIGGER PESSOA_SIGLA")); });
+        QVERIFY(TestEnv::comoDono(*mConn, QStringLiteral("CREATE TRIGGER PESSOA_SIGLA FOR PESSOA ACTIVE BEFORE UPDATE AS "
+                                                         "BEGIN NEW.SIGLA = UPPER(NEW.SIGLA); END")));
+        auto solta = qScopeGuard([&] { TestEnv::comoDono(*mConn, QStringLiteral("DROP TRIGGER PESSOA_SIGLA")); });
         auto rs = mConn->openRecordset(QStringLiteral("SELECT CODIGO, NOME, SIGLA, PESO FROM PESSOA WHERE CODIGO=1"));
         QVERIFY(rs && !rs->Eof());
         rs->setGuardaLido(true);
@@ -312,10 +317,10 @@ private slots:
         QCOMPARE(copy->RecordCount(), 2);
         QCOMPARE(copy->value(0).toInt(), 3);
 
-        QVERIFY(mConn->Execute(QStringLiteral("ALTER TABLE FONE ADD EXTRA INTEGER")));
+        QVERIFY(TestEnv::comoDono(*mConn, QStringLiteral("ALTER TABLE FONE ADD EXTRA INTEGER")));
         auto gone = mConn->openRecordset(QStringLiteral("SELECT EXTRA FROM FONE"));
         QVERIFY(gone);
-        QVERIFY(mConn->Execute(QStringLiteral("ALTER TABLE FONE DROP EXTRA")));
+        QVERIFY(TestEnv::comoDono(*mConn, QStringLiteral("ALTER TABLE FONE DROP EXTRA")));
         QVERIFY(!gone->Requery());
         QVERIFY(!gone->lastError().isEmpty());
         QCOMPARE(gone->FieldCount(), 1); // the old rows stay

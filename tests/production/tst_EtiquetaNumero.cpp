@@ -450,7 +450,7 @@ void tst_EtiquetaNumero::sequenciaAtras()
     monta({{QStringLiteral("2023000001-2023001000")}, {DigitoEtiqueta(2023000001)}});
     for (int n = 2; n <= 4; ++n)
         QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000000 + n));
-    QVERIFY(mCon.Execute(QStringLiteral("ALTER SEQUENCE ETIQUETA_NUMERO_GEN RESTART WITH 2023000002")));
+    QVERIFY(TestEnv::comoDono(mCon, QStringLiteral("ALTER SEQUENCE ETIQUETA_NUMERO_GEN RESTART WITH 2023000002")));
     QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000005));
     QCOMPARE(GeraNumeroEtiqueta(mCon, {}).etiqueta, DigitoEtiqueta(2023000006));
 }

@@ -326,9 +326,9 @@ void tst_frmProcessamento::fechamentoCelulaTronco()
 
 void tst_frmProcessamento::fechamentoFalhoNaoFecha()
 {
-    QVERIFY(mCon.Execute(QStringLiteral("CREATE EXCEPTION E_FALHA 'falha forçada'")));
-    QVERIFY(mCon.Execute(QStringLiteral("CREATE TRIGGER T_FALHA FOR HISTORICO_DOACAO ACTIVE BEFORE INSERT POSITION 9 "
-                                        "AS BEGIN EXCEPTION E_FALHA; END")));
+    QVERIFY(TestEnv::comoDono(mCon, QStringLiteral("CREATE EXCEPTION E_FALHA 'falha forçada'")));
+    QVERIFY(TestEnv::comoDono(mCon, QStringLiteral("CREATE TRIGGER T_FALHA FOR HISTORICO_DOACAO ACTIVE BEFORE INSERT "
+                                                   "POSITION 9 AS BEGIN EXCEPTION E_FALHA; END")));
     frmProcessamento w(nullptr, &mCon);
     QVERIFY(w.CarregaDados(3));
     responde(QMessageBox::Yes);
@@ -336,7 +336,7 @@ void tst_frmProcessamento::fechamentoFalhoNaoFecha()
     QCOMPARE(fase(3), QStringLiteral("Processamento"));
     QVERIFY(!w.Encerrando());
     // A later plain save is a plain save, not the close that failed.
-    QVERIFY(mCon.Execute(QStringLiteral("DROP TRIGGER T_FALHA")));
+    QVERIFY(TestEnv::comoDono(mCon, QStringLiteral("DROP TRIGGER T_FALHA")));
     QVERIFY(w.Grava());
     QCOMPARE(fase(3), QStringLiteral("Processamento"));
     QCOMPARE(historicos(3, 4), 1);
@@ -379,10 +379,14 @@ void tst_frmProcessamento::falhaDeixaBancoETela_data()
 void tst_frmProcessamento::falhaDeixaBancoETela()
 {
     QFETCH(QString, tabela);
-    QVERIFY(mCon.Execute(QStringLiteral("CREATE EXCEPTION E_FALHA 'falha forçada'")));
-    QVERIFY2(mCon.Execute(QStringLiteral("CREATE TRIGGER T_FALHA FOR %1 ACTIVE BEFORE INSERT POSITION 9 AS "
-                                         "BEGIN EXCEPTION E_FALHA; END").arg(tabela)),
-             qPrintable(mCon.lastError()));
+    QVERIFY(TestEnv::comoDono(mCon, QStringLiteral("CREATE EXCEPTION E_FALHA 'falha forçada'")));
+    QString erro;
+    QVERIFY2(TestEnv::comoDono(mCon,
+                               QStringLiteral("CREATE TRIGGER T_FALHA FOR %1 ACTIVE BEFORE INSERT POSITION 9 AS "
+                                              "BEGIN EXCEPTION E_FALHA; END")
+                                   .arg(tabela),
+                               {}, &erro),
+             qPrintable(erro));
     frmProcessamento w(nullptr, &mCon);
     QVERIFY(w.CarregaDados(1));
     w.txtCampo[0]->setText(QStringLiteral("450"));
@@ -401,7 +405,7 @@ void tst_frmProcessamento::falhaDeixaBancoETela()
     QCOMPARE(w.txtSegmentoBolsa->text(), QStringLiteral("S1-novo"));
     QCOMPARE(w.txtCampo[0]->text(), QStringLiteral("450"));
     // Once the fault is gone the same window saves.
-    QVERIFY(mCon.Execute(QStringLiteral("DROP TRIGGER T_FALHA")));
+    QVERIFY(TestEnv::comoDono(mCon, QStringLiteral("DROP TRIGGER T_FALHA")));
     QVERIFY(w.Grava());
     QCOMPARE(fase(1), QStringLiteral("Processamento"));
     QCOMPARE(valor(QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=1")).toString(), QStringLiteral("S1-novo"));

@@ -90,6 +90,18 @@ private:
                                  {codigo, login, login, funcionario, situacao}))
             qWarning("%s", qPrintable(mSeguranca->lastError()));
     }
+    /** User 1 made a user of funcionario (0: of none), as only the owner
+     *  can, past the trigger that keeps a user's employee once set. */
+    void administradorDe(int funcionario)
+    {
+        TestEnv::Dono dono;
+        QString erro;
+        if (!dono.executa(*mSeguranca, QStringLiteral("ALTER TRIGGER USUARIO_FUNCIONARIO_FIXO INACTIVE"), {}, &erro)
+            || !dono.executa(*mSeguranca, QStringLiteral("UPDATE USUARIO SET FUNCIONARIO=? WHERE CODIGO=1"),
+                             {funcionario}, &erro)
+            || !dono.executa(*mSeguranca, QStringLiteral("ALTER TRIGGER USUARIO_FUNCIONARIO_FIXO ACTIVE"), {}, &erro))
+            qWarning("%s", qPrintable(erro));
+    }
     int usuariosDo(int funcionario)
     {
         return mSeguranca->scalar(QStringLiteral("SELECT COUNT(*) FROM USUARIO WHERE FUNCIONARIO=?"), {funcionario})
@@ -138,7 +150,7 @@ void tst_frmFuncionario::excluiComUsuarios()
         usuario(30 + i + 1, QStringLiteral("zeca%1").arg(i + 1), codigo,
                 i == 0 && !usuarioUm ? QStringLiteral("Ativo") : QStringLiteral("Inativo"));
     if (usuarioUm)
-        usuario(1, QStringLiteral("admin"), codigo);
+        administradorDe(codigo);
     QPointer<frmFuncionario> w = abre();
     QVERIFY(w);
     QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("ZECA EXCLUSAO")));
@@ -160,7 +172,7 @@ void tst_frmFuncionario::excluiComUsuarios()
         QVERIFY(s.executa(QStringLiteral("DELETE FROM FUNCIONARIO WHERE CODIGO=?"), {codigo}));
     }
     if (usuarioUm)
-        usuario(1, QStringLiteral("admin"), 0);
+        administradorDe(0);
     QVERIFY(mSeguranca->Execute(QStringLiteral("DELETE FROM USUARIO WHERE CODIGO > 30")));
     w->close();
 }
@@ -172,7 +184,8 @@ void tst_frmFuncionario::usuarioQueNaoSaiERelatado()
     usuario(41, QStringLiteral("livre"), codigo);
     usuario(42, QStringLiteral("preso"), codigo, QStringLiteral("Inativo"));
     // Something of the security database holds on to user 42.
-    QVERIFY(mSeguranca->Execute(QStringLiteral("CREATE TABLE TRAVA_TESTE (U INTEGER REFERENCES USUARIO (CODIGO))")));
+    QVERIFY(TestEnv::comoDono(*mSeguranca,
+                              QStringLiteral("CREATE TABLE TRAVA_TESTE (U INTEGER REFERENCES USUARIO (CODIGO))")));
     QVERIFY(mSeguranca->Execute(QStringLiteral("INSERT INTO TRAVA_TESTE (U) VALUES (42)")));
     QPointer<frmFuncionario> w = abre();
     QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("ZECA TRAVA")));

@@ -126,7 +126,8 @@ inline bool abre(DbConnection &conexao, const QString &dir)
         return false;
     // Component 104 stands for a row recorded before the database refused
     // two checks by one employee.
-    if (!conexao.Execute(QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS")))
+    if (!TestEnv::comoDono(conexao,
+                           QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS")))
         return false;
     // One transaction: a signed donation is recorded whole with its results
     // (any later change of them would take its sign-off away).

@@ -53,11 +53,16 @@ private:
     /** Runs comandos in one transaction of the tool's connection: true when
      *  every one ran and it committed; else false with the refusal in erro,
      *  the transaction rolled back. */
-    bool naFerramenta(const QStringList &comandos, QString *erro);
+    bool naFerramenta(const QStringList &comandos, QString *erro) { return em(mFerramenta, comandos, erro); }
+    /** The same through the databases' owner's attachment: what the
+     *  triggers refuse, they refuse to him too. */
+    bool peloDono(const QStringList &comandos, QString *erro) { return em(mDono, comandos, erro); }
+    bool em(DbConnection &conexao, const QStringList &comandos, QString *erro);
 
     QTemporaryDir mDir;
     DbConnection mCon;
     DbConnection mFerramenta;
+    DbConnection mDono;
     int mExame = 0; // the first exam that rejects
     QString mNomeExame;
 };
@@ -66,6 +71,7 @@ void tst_SorologiaNoBanco::initTestCase()
 {
     QVERIFY(FixtureBolsas::abre(mCon, mDir.path()));
     QVERIFY(mFerramenta.open(mCon.params()));
+    QVERIFY(mDono.open(TestEnv::dono(mCon.params().path)));
     mExame = mCon.scalar(QStringLiteral("SELECT FIRST 1 CODIGO FROM EXAME WHERE SITUACAO='Ativo' AND "
                                         "COALESCE(BLOQUEIA_CARTEIRA,0)<>0 ORDER BY ORDEM, CODIGO")).toInt();
     mNomeExame = mCon.scalar(QStringLiteral("SELECT TRIM(DESCRICAO) FROM EXAME WHERE CODIGO=?"), {mExame}).toString();
@@ -92,7 +98,7 @@ void tst_SorologiaNoBanco::init()
 
 void tst_SorologiaNoBanco::cleanup()
 {
-    for (DbConnection *c : {&mCon, &mFerramenta})
+    for (DbConnection *c : {&mCon, &mFerramenta, &mDono})
         if (c->inTransaction())
             c->RollbackTrans();
     for (const char *sql : {"DELETE FROM BOLSA_ESTOQUE WHERE DOACAO=30", "DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=30",
@@ -104,25 +110,26 @@ void tst_SorologiaNoBanco::cleanup()
 
 void tst_SorologiaNoBanco::cleanupTestCase()
 {
+    mDono.close();
     mFerramenta.close();
     mCon.close();
 }
 
-bool tst_SorologiaNoBanco::naFerramenta(const QStringList &comandos, QString *erro)
+bool tst_SorologiaNoBanco::em(DbConnection &conexao, const QStringList &comandos, QString *erro)
 {
     erro->clear();
-    if (!mFerramenta.BeginTrans()) {
-        *erro = mFerramenta.lastError();
+    if (!conexao.BeginTrans()) {
+        *erro = conexao.lastError();
         return false;
     }
     for (const QString &c : comandos)
-        if (!mFerramenta.Execute(c)) {
-            *erro = ErroBanco::paraUsuario(mFerramenta.lastError());
-            mFerramenta.RollbackTrans();
+        if (!conexao.Execute(c)) {
+            *erro = ErroBanco::paraUsuario(conexao.lastError());
+            conexao.RollbackTrans();
             return false;
         }
-    if (!mFerramenta.CommitTrans()) {
-        *erro = mFerramenta.lastError();
+    if (!conexao.CommitTrans()) {
+        *erro = conexao.lastError();
         return false;
     }
     return true;
@@ -149,7 +156,12 @@ void tst_SorologiaNoBanco::transacaoDaConferencia_data()
         << QStringList{assina, apaga("ZELBO_SOROLOGIA_CONFERIDA"),
                        QStringLiteral("UPDATE DOADOR SET BLOQUEADO=1 WHERE CODIGO=1")}
         << so;
+    // The desks' user may not write the marks at all; the owner, who may,
+    // is refused by the trigger.
     QTest::newRow("marcas da transação apagadas")
+        << QStringList{assina, QStringLiteral("DELETE FROM SOROLOGIA_MARCA_TRANSACAO")}
+        << QStringLiteral("no permission for DELETE access to TABLE SOROLOGIA_MARCA_TRANSACAO");
+    QTest::newRow("marcas da transação apagadas pelo dono")
         << QStringList{assina, QStringLiteral("DELETE FROM SOROLOGIA_MARCA_TRANSACAO")}
         << QStringLiteral("As marcas da conferência da sorologia nesta transação não se alteram nem se apagam.");
     // Without its collection, whose date would be fixed anyway.
@@ -172,18 +184,20 @@ void tst_SorologiaNoBanco::transacaoDaConferencia()
     QFETCH(QString, recusa);
     const QString antes = linha(QStringLiteral("SELECT FASE, SOROLOGIA_CONFERENTE, DATA, HEMATOCRITO FROM DOACAO "
                                                "WHERE CODIGO=2"));
-    QVERIFY(mFerramenta.BeginTrans());
+    DbConnection &ferramenta =
+        QString::fromUtf8(QTest::currentDataTag()).endsWith(QStringLiteral("pelo dono")) ? mDono : mFerramenta;
+    QVERIFY(ferramenta.BeginTrans());
     for (int i = 0; i < comandos.size(); ++i) {
-        const bool ok = mFerramenta.Execute(comandos.at(i));
+        const bool ok = ferramenta.Execute(comandos.at(i));
         if (i + 1 < comandos.size()) {
-            QVERIFY2(ok, qPrintable(comandos.at(i) + QLatin1Char(' ') + mFerramenta.lastError()));
+            QVERIFY2(ok, qPrintable(comandos.at(i) + QLatin1Char(' ') + ferramenta.lastError()));
             continue;
         }
         QVERIFY2(!ok, qPrintable(comandos.at(i)));
-        const QString erro = ErroBanco::paraUsuario(mFerramenta.lastError());
+        const QString erro = ErroBanco::paraUsuario(ferramenta.lastError());
         QVERIFY2(erro.startsWith(recusa), qPrintable(erro));
     }
-    QVERIFY(mFerramenta.RollbackTrans());
+    QVERIFY(ferramenta.RollbackTrans());
     QCOMPARE(linha(QStringLiteral("SELECT FASE, SOROLOGIA_CONFERENTE, DATA, HEMATOCRITO FROM DOACAO WHERE CODIGO=2")),
              antes);
 }
@@ -297,8 +311,11 @@ void tst_SorologiaNoBanco::conferenciaDesfeita()
     QCOMPARE(registro, QStringList({fase, QStringLiteral("5"), QStringLiteral("6"), digitador, alteracao, quem})
                            .join(QLatin1Char('|')));
     QCOMPARE(mCon.scalar(estoque).toInt(), 0);
-    // The record of it is kept as written.
+    // The record of it is kept as written: the desks' user may not write
+    // it, and the owner, who may, is refused by its trigger.
     QVERIFY(!naFerramenta({QStringLiteral("DELETE FROM SOROLOGIA_CONFERENCIA_DESFEITA")}, &erro));
+    QCOMPARE(erro, QStringLiteral("no permission for DELETE access to TABLE SOROLOGIA_CONFERENCIA_DESFEITA"));
+    QVERIFY(!peloDono({QStringLiteral("DELETE FROM SOROLOGIA_CONFERENCIA_DESFEITA")}, &erro));
     QCOMPARE(erro, QStringLiteral("O registro das conferências da sorologia desfeitas não se altera nem se apaga."));
 }
 

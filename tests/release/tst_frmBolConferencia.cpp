@@ -91,7 +91,7 @@ void tst_frmBolConferencia::direitos(bool primeira)
 
 void tst_frmBolConferencia::repoe()
 {
-    QVERIFY(mCon.Execute(QStringLiteral("DELETE FROM HISTORICO_DOACAO")));
+    QVERIFY(TestEnv::comoDono(mCon, QStringLiteral("DELETE FROM HISTORICO_DOACAO")));
     QVERIFY(mCon.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA1=NULL, CONFERENCIA2=NULL, "
                                         "DATA_CONFERENCIA1=NULL, DATA_CONFERENCIA2=NULL WHERE CODIGO IN (43, 49)")));
     QVERIFY(mCon.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA1=5, CONFERENCIA2=NULL, "
@@ -205,9 +205,10 @@ void tst_frmBolConferencia::duasEstacoes()
 
 void tst_frmBolConferencia::historicoFalhaNaoDeixaConferencia()
 {
-    QVERIFY(mCon.Execute(QStringLiteral("ALTER TABLE HISTORICO_DOACAO ADD CONSTRAINT CK_TESTE_HISTORICO CHECK (HISTORICO <> 19)")));
+    QVERIFY(TestEnv::comoDono(
+        mCon, QStringLiteral("ALTER TABLE HISTORICO_DOACAO ADD CONSTRAINT CK_TESTE_HISTORICO CHECK (HISTORICO <> 19)")));
     const bool ok = frmBolConferencia::GravaConferencia(&mCon, 1, QStringLiteral("43"), 5, true);
-    QVERIFY(mCon.Execute(QStringLiteral("ALTER TABLE HISTORICO_DOACAO DROP CONSTRAINT CK_TESTE_HISTORICO")));
+    QVERIFY(TestEnv::comoDono(mCon, QStringLiteral("ALTER TABLE HISTORICO_DOACAO DROP CONSTRAINT CK_TESTE_HISTORICO")));
     QVERIFY(!ok);
     QCOMPARE(mLog.size(), 1);
     QCOMPARE(mLog.first().text, QStringLiteral("Não foi possível registrar o histórico!"));

@@ -622,9 +622,11 @@ private slots:
         QString erro;
         QVERIFY2(mAmb.exec(QStringLiteral("CREATE TABLE MARCA_ESCRITA (TRANSACAO BIGINT, COLUNA VARCHAR(20))"), {}, &erro),
                  qPrintable(erro));
+        // The table stays, emptied: the program's attachment keeps the
+        // trigger it compiled over it, and the owner's drop would wait on it.
         const auto limpa = qScopeGuard([this] {
             mAmb.exec(QStringLiteral("DROP TRIGGER MARCA_ESCRITA_DOACAO"));
-            mAmb.exec(QStringLiteral("DROP TABLE MARCA_ESCRITA"));
+            mAmb.exec(QStringLiteral("DELETE FROM MARCA_ESCRITA"));
         });
         QVERIFY2(mAmb.exec(QStringLiteral(
                      "CREATE TRIGGER MARCA_ESCRITA_DOACAO FOR DOACAO AFTER UPDATE AS BEGIN "

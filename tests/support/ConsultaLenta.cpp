@@ -1,21 +1,33 @@
 #include "tests/support/ConsultaLenta.h"
 
+#include "tests/support/TestEnv.h"
+
 #include "platform/db/DbConnection.h"
 
 #include <QVariant>
 
 namespace ConsultaLenta {
 
-bool cria(DbConnection &db)
+bool cria(DbConnection &db, QString *erro)
 {
+    // Made by the owner, for the desks' user as db/create would.
+    DbConnection dono;
+    DbConnectParams p = db.params();
+    p.user = QStringLiteral("SYSDBA");
+    const QString estacoes = QString::fromLatin1(TestEnv::usuarioEstacoes);
     // No ":name" in the text: the driver would take it for a placeholder.
-    return db.Execute(QStringLiteral("CREATE TABLE VOLTAS (N BIGINT)"))
-           && db.Execute(QStringLiteral("INSERT INTO VOLTAS (N) VALUES (0)"))
-           && db.Execute(QStringLiteral(
-               "CREATE PROCEDURE LENTA RETURNS (CODIGO INTEGER, NOME VARCHAR(20)) AS "
-               "DECLARE I BIGINT = 0; DECLARE VEZES BIGINT = 0; "
-               "BEGIN SELECT N FROM VOLTAS INTO VEZES; WHILE (I < VEZES) DO I = I + 1; "
-               "CODIGO = 1; NOME = 'FIM'; SUSPEND; END"));
+    const bool feito =
+        dono.open(p) && dono.Execute(QStringLiteral("CREATE TABLE VOLTAS (N BIGINT)"))
+        && dono.Execute(QStringLiteral("INSERT INTO VOLTAS (N) VALUES (0)"))
+        && dono.Execute(QStringLiteral("CREATE PROCEDURE LENTA RETURNS (CODIGO INTEGER, NOME VARCHAR(20)) AS "
+                                       "DECLARE I BIGINT = 0; DECLARE VEZES BIGINT = 0; "
+                                       "BEGIN SELECT N FROM VOLTAS INTO VEZES; WHILE (I < VEZES) DO I = I + 1; "
+                                       "CODIGO = 1; NOME = 'FIM'; SUSPEND; END"))
+        && dono.Execute(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON VOLTAS TO USER %1").arg(estacoes))
+        && dono.Execute(QStringLiteral("GRANT EXECUTE ON PROCEDURE LENTA TO USER %1").arg(estacoes));
+    if (!feito && erro)
+        *erro = dono.lastError();
+    return feito;
 }
 
 bool voltas(DbConnection &db, qint64 n)

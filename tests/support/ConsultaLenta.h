@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 class DbConnection;
@@ -10,8 +11,9 @@ class DbConnection;
  *  search over it and as long as the test wants afterwards. */
 namespace ConsultaLenta {
 
-/** Creates VOLTAS (0 turns) and LENTA in db's database. */
-bool cria(DbConnection &db);
+/** Creates VOLTAS (0 turns) and LENTA in db's database, as its owner, for
+ *  the desks' user too; false with the reason in erro. */
+bool cria(DbConnection &db, QString *erro);
 /** Sets the turns the next LENTA makes. */
 bool voltas(DbConnection &db, qint64 n);
 /** Makes LENTA fail at once, a second row in VOLTAS (true), or run again

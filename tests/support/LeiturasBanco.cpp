@@ -1,6 +1,7 @@
 #include "tests/support/LeiturasBanco.h"
 
 #include "platform/db/DbConnection.h"
+#include "tests/support/TestEnv.h"
 
 #include <QStringList>
 #include <QVariant>
@@ -73,13 +74,17 @@ bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento
     // have no expiry and are moved, so neither would hold them anyway: these
     // rows stand for what a long-used database holds, not for a movement
     // made now. A database made from main.sql alone has no such triggers.
-    const auto gatilhos = [&db](const char *estado) {
-        return db.Execute(QStringLiteral("EXECUTE BLOCK AS DECLARE NOME VARCHAR(63); BEGIN FOR SELECT RDB$TRIGGER_NAME "
-                                         "FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN ('ESTOQUE_BM_BE_AI', "
-                                         "'ESTOQUE_BOLSA_ESTOQUE_AI', 'BM_BE_SAIDA') INTO :NOME DO "
-                                         "EXECUTE STATEMENT 'ALTER TRIGGER ' "
-                                         "|| TRIM(NOME) || ' %1'; END")
-                              .arg(QLatin1String(estado)));
+    // All of it is the owner's to do.
+    TestEnv::Dono dono;
+    QString falha;
+    const auto gatilhos = [&](const char *estado) {
+        return dono.executa(db,
+                            QStringLiteral("EXECUTE BLOCK AS DECLARE NOME VARCHAR(63); BEGIN FOR SELECT "
+                                           "RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME IN "
+                                           "('ESTOQUE_BM_BE_AI', 'ESTOQUE_BOLSA_ESTOQUE_AI', 'BM_BE_SAIDA') "
+                                           "INTO :NOME DO EXECUTE STATEMENT 'ALTER TRIGGER ' || TRIM(NOME) || ' %1'; END")
+                                .arg(QLatin1String(estado)),
+                            {}, &falha);
     };
     // A bag of its own for each row, as a bag is given once; their codes
     // from 800000000 up stay clear of the fixtures' and the generator's.
@@ -97,11 +102,12 @@ bool muitasLinhasDeMovimento(DbConnection &db, int doacao, int primeiroDocumento
         "EXECUTE BLOCK AS DECLARE INDICE VARCHAR(63); BEGIN FOR SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE "
         "RDB$RELATION_NAME IN ('BOLSA_ESTOQUE', 'BOLSA_MOVIMENTO', 'BOLSA_MOVIMENTO_BOLSA_ESTOQUE') INTO :INDICE DO "
         "EXECUTE STATEMENT 'SET STATISTICS INDEX ' || TRIM(INDICE); END");
-    const bool ok = gatilhos("INACTIVE") && db.Execute(enche, {doacao, primeiroDocumento, documentos, linhasPorDocumento})
-                    && gatilhos("ACTIVE") && db.Execute(estatisticas);
+    const bool ok = gatilhos("INACTIVE")
+                    && dono.executa(db, enche, {doacao, primeiroDocumento, documentos, linhasPorDocumento}, &falha)
+                    && gatilhos("ACTIVE") && dono.executa(db, estatisticas, {}, &falha);
     if (!ok) {
         if (erro)
-            *erro = db.lastError();
+            *erro = falha;
         gatilhos("ACTIVE");
     }
     return ok;
@@ -136,10 +142,16 @@ bool muitasDoacoes(DbConnection &db, int doadores, int doacoesPorDoador, const Q
         "EXECUTE STATEMENT 'SET STATISTICS INDEX ' || TRIM(INDICE); END");
     if (codigos.isEmpty())
         codigos << QStringLiteral("NULL");
-    const bool ok = db.Execute(enche.arg(codigos.join(QLatin1Char(','))), {doadores, doacoesPorDoador, resultado})
-                    && db.Execute(estatisticas);
+    // The rows on db, in its transaction if it holds one (a test undoes
+    // them); the statistics, set by the owner only, apart.
+    TestEnv::Dono dono;
+    QString falha;
+    const bool cheio = db.Execute(enche.arg(codigos.join(QLatin1Char(','))), {doadores, doacoesPorDoador, resultado});
+    if (!cheio)
+        falha = db.lastError();
+    const bool ok = cheio && dono.executa(db, estatisticas, {}, &falha);
     if (!ok && erro)
-        *erro = db.lastError();
+        *erro = falha;
     return ok;
 }
 

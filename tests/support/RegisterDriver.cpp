@@ -114,6 +114,7 @@ void SessaoDeTeste::capturaCaixas()
 
 SessaoDeTeste::~SessaoDeTeste()
 {
+    mDono.close();
     Mensagens::setHook({});
     delete gConexao;
     gConexao = nullptr;
@@ -134,9 +135,10 @@ std::unique_ptr<DbConnection> SessaoDeTeste::outraEstacao() const
 
 bool SessaoDeTeste::executa(const QString &sql, const QVariantList &params) const
 {
-    if (db().Execute(sql, params))
+    QString erro;
+    if (mDono.executaNaConexao(db(), sql, params, &erro))
         return true;
-    qWarning("%s: %s", qPrintable(sql), qPrintable(db().lastError()));
+    qWarning("%s: %s", qPrintable(sql), qPrintable(erro));
     return false;
 }
 

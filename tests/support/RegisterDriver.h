@@ -2,6 +2,7 @@
 
 #include "session/FrameServices.h"
 #include "session/Mensagens.h"
+#include "tests/support/TestEnv.h"
 
 #include <QHash>
 #include <QList>
@@ -86,7 +87,9 @@ public:
     /** Records and answers the message boxes again (the constructor does;
      *  a test that let a real box show calls it after). */
     void capturaCaixas();
-    /** Runs a statement; fails the test on error. */
+    /** Runs a fixture's statement on the program's connection, or as the
+     *  databases' owner where only the owner may (Dono::executaNaConexao);
+     *  false, with a warning, on error. */
     bool executa(const QString &sql, const QVariantList &params = {}) const;
     QVariant valor(const QString &sql, const QVariantList &params = {}) const;
 
@@ -98,6 +101,7 @@ public:
 
 private:
     QTemporaryDir mDir;
+    mutable Dono mDono;
 };
 
 /** The register window the frame opens for the menu item (null when the

@@ -91,8 +91,16 @@ bool ServidorFirebird::sobe(QString *erro)
             p.user = mUsuario;
             p.password = mSenha;
             DbConnection anexo;
-            if (anexo.open(p))
+            if (anexo.open(p)) {
+                // The desks connect as a user of their own, with the
+                // password the test INI stands for, as a site's server has it.
+                const QString senha = senhaPadrao().replace(QLatin1Char('\''), QStringLiteral("''"));
+                if (mUsuario == QLatin1String("SYSDBA") && mSenha == senhaPadrao()
+                    && !anexo.Execute(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2'")
+                                          .arg(QString::fromLatin1(usuarioEstacoes), senha)))
+                    return falha(QStringLiteral("the desks' user was not made: ") + anexo.lastError());
                 return true;
+            }
             ultimo = anexo.lastError();
             if (ErroBanco::motivo(ultimo) != ErroBanco::Motivo::ConexaoPerdida)
                 return falha(QStringLiteral("the server refused its first attachment: ") + ultimo);

@@ -11,8 +11,9 @@ namespace TestEnv {
 /** A Firebird server instance of the test's own (scripts/start-fbserver.sh):
  *  its own configuration, security database and free port of 127.0.0.1,
  *  under the build folder, stopped and removed when this object goes. Its
- *  SYSDBA takes the password the test INI's "Kumbarelodi" stands for, so an
- *  INI written by writeIni(…, host()) opens the same databases through it.
+ *  SYSDBA and the desks' user (usuarioEstacoes) take the password the test
+ *  INI's "Kumbarelodi" stands for, so an INI written by writeIni(…, host())
+ *  opens the same databases through it, as a desk.
  *
  *      TestEnv::ServidorFirebird servidor;
  *      ZELBO_INICIA_SERVIDOR(servidor); // skips the test when none is installed
@@ -31,8 +32,9 @@ public:
     /** Starts the instance and waits until it has made an attachment (its
      *  port taking connections is not enough); false with the reason in
      *  erro. Its security database holds only usuario, with the
-     *  password given as the server sees it (SYSDBA and the test INI's
-     *  digested password when empty). */
+     *  password given as the server sees it; when both are empty, SYSDBA
+     *  and the desks' user (usuarioEstacoes), with the test INI's digested
+     *  password. */
     bool iniciar(QString *erro = nullptr, const QString &usuario = {}, const QString &senha = {});
     void parar();
     /** Starts the instance stopped by parar() again, on the same port and

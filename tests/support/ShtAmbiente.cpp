@@ -12,6 +12,7 @@ namespace TestEnv {
 
 ShtAmbiente::~ShtAmbiente()
 {
+    mDono.close();
     if (gConexao) {
         gConexao->Fechar();
         delete gConexao;
@@ -98,10 +99,7 @@ void ShtAmbiente::respostasDaEstrada()
 
 bool ShtAmbiente::exec(const QString &sql, const QVariantList &params, QString *erro)
 {
-    const bool ok = db().Execute(sql, params);
-    if (!ok && erro)
-        *erro = db().lastError();
-    return ok;
+    return mDono.executaNaConexao(db(), sql, params, erro);
 }
 
 QVariant ShtAmbiente::valor(const QString &sql, const QVariantList &params)

@@ -68,7 +68,9 @@ public:
      *  sent on the road get: the state system's codes D1/99, R1/D1 and P7. */
     void respostasDaEstrada();
 
-    /** Runs a statement; false with the database's text in erro. */
+    /** Runs a fixture's statement on the program's connection, or as the
+     *  databases' owner where only the owner may (Dono::executaNaConexao);
+     *  false with the database's text in erro. */
     bool exec(const QString &sql, const QVariantList &params = {}, QString *erro = nullptr);
     /** Runs each of the fixture's statements in turn; false at the first
      *  that fails, with the database's text and the statement in erro. */
@@ -87,6 +89,7 @@ private:
     QTemporaryDir mDir;
     FakeShtServer mServidor;
     std::unique_ptr<ServidorFirebird> mFirebird;
+    Dono mDono;
 };
 
 } // namespace TestEnv

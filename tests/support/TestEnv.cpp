@@ -1,11 +1,13 @@
 #include "TestEnv.h"
 
+#include "platform/db/LeituraDireta.h"
 #include "platform/db/Recordset.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QProcess>
@@ -13,6 +15,10 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextStream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace TestEnv {
 
@@ -65,6 +71,85 @@ void copiaArquivo(const QString &src, const QString &dst)
 
 const char *const kBancos[] = {"Zelbo.fdb", "ZelboTeste.fdb", "Kq.fdb", "ZelboFoto.fdb", "KqCep.fdb"};
 
+/** The folder a test run keeps what its programs share (ZELBO_DB_CACHE, set
+ *  by CTest); empty for a program run by hand. */
+QString pastaDaExecucao()
+{
+    return qEnvironmentVariable("ZELBO_DB_CACHE");
+}
+
+/** Holds an exclusive lock on a file of the run's folder while it lives:
+ *  the programs of a run that need the same thing made wait for the one
+ *  making it. The kernel lets it go with the process, however it ends. */
+class TravaDaExecucao
+{
+public:
+    explicit TravaDaExecucao(const QString &arquivo)
+        : mFd(::open(QFile::encodeName(arquivo).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (mFd < 0 || ::flock(mFd, LOCK_EX) != 0)
+            qFatal("cannot lock %s", qPrintable(arquivo));
+    }
+    ~TravaDaExecucao() { ::close(mFd); }
+    TravaDaExecucao(const TravaDaExecucao &) = delete;
+    TravaDaExecucao &operator=(const TravaDaExecucao &) = delete;
+
+private:
+    int mFd;
+};
+
+/** Makes, once per run, what feito names in the run's folder: when it is
+ *  not there yet, faz() fills a new folder of the run's, which then takes
+ *  its name whole, so that no program ever sees it half made. */
+void umaVezPorExecucao(const QString &feito, const std::function<void(const QString &)> &faz)
+{
+    if (QFileInfo::exists(feito))
+        return;
+    const TravaDaExecucao trava(feito + QStringLiteral(".trava"));
+    if (QFileInfo::exists(feito))
+        return;
+    QTemporaryDir novo(feito + QStringLiteral(".novo-XXXXXX"));
+    if (!novo.isValid())
+        qFatal("cannot make a folder beside %s", qPrintable(feito));
+    faz(novo.path());
+    if (::rename(QFile::encodeName(novo.path()).constData(), QFile::encodeName(feito).constData()) != 0)
+        qFatal("cannot rename %s to %s", qPrintable(novo.path()), qPrintable(feito));
+    novo.setAutoRemove(false);
+}
+
+/** A digest of what db/create reads (its scripts, what it sources, the
+ *  desks' user it is given): the databases it makes change only when one of
+ *  these does. */
+QByteArray versaoDoBanco()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const QDir db(sourceDir() + QStringLiteral("/db"));
+    QStringList arquivos;
+    for (const QString &sub : {QString(), QStringLiteral("upgrade.d/"), QStringLiteral("after-steps.d/")})
+        for (const QString &f : QDir(db.filePath(sub)).entryList(QDir::Files, QDir::Name))
+            arquivos << sub + f;
+    hash.addData(QByteArray(usuarioEstacoes));
+    for (const QString &f : std::as_const(arquivos)) {
+        hash.addData(f.toUtf8());
+        hash.addData(readFile(db.filePath(f)));
+    }
+    return hash.result().toHex().left(16);
+}
+
+/** Runs db/create into dir, as the tests' administrator, and turns the
+ *  forced writes of what it made off. */
+void criaBancos(const QString &dir)
+{
+    qputenv("ZELBO_ADMIN_PASSWORD", adminPassword);
+    QString out;
+    const int rc = run(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/db/create"), QStringLiteral("--estacoes-user"),
+                                                QString::fromLatin1(usuarioEstacoes), dir}, &out);
+    if (rc != 0)
+        qFatal("db/create failed (%d): %s", rc, qPrintable(out));
+    for (const char *name : kBancos)
+        semEscritaForcada(dir + QLatin1Char('/') + QString::fromLatin1(name));
+}
+
 } // namespace
 
 QString isql(const QString &caminho, const QByteArray &comandos)
@@ -79,20 +164,21 @@ QString isql(const QString &caminho, const QByteArray &comandos)
 
 QString templateDatabases()
 {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zelbo-testdb-XXXXXX"));
-    static bool created = false;
-    if (!created) {
-        created = true;
-        qputenv("ZELBO_ADMIN_PASSWORD", adminPassword);
-        QString out;
-        const int rc = run(QStringLiteral("bash"),
-                           {sourceDir() + QStringLiteral("/db/create"), dir.path()}, &out);
-        if (rc != 0)
-            qFatal("db/create failed (%d): %s", rc, qPrintable(out));
-        for (const char *name : kBancos)
-            semEscritaForcada(dir.filePath(QString::fromLatin1(name)));
-    }
-    return dir.path();
+    // Made once per test run, for every program (each copies them), or once
+    // per program run by hand.
+    static const QString pasta = [] {
+        const QString execucao = pastaDaExecucao();
+        if (execucao.isEmpty()) {
+            static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zelbo-testdb-XXXXXX"));
+            criaBancos(dir.path());
+            return dir.path();
+        }
+        QDir().mkpath(execucao);
+        const QString feito = execucao + QStringLiteral("/modelos-") + QString::fromLatin1(versaoDoBanco());
+        umaVezPorExecucao(feito, criaBancos);
+        return feito;
+    }();
+    return pasta;
 }
 
 QString copyDatabase(const QString &fileName, const QString &destDir)
@@ -128,10 +214,10 @@ QString demoDatabases(const QString &destDir, bool administrador)
 
 void createDatabase(const QString &path, const QString &sql)
 {
-    // Each script is run once per program, into a database of its own here,
-    // and copied for every call: a program's cases often start from the
-    // same earlier schema.
-    static QTemporaryDir feitos(QDir::tempPath() + QStringLiteral("/zelbo-testscript-XXXXXX"));
+    // Each script is run once per test run (once per program run by hand),
+    // into a database of its own, and copied for every call: programs and
+    // their cases often start from the same earlier schema.
+    static QTemporaryDir doPrograma(QDir::tempPath() + QStringLiteral("/zelbo-testscript-XXXXXX"));
     static QHash<QByteArray, QString> porScript;
     static QMutex mutex;
     const QMutexLocker trava(&mutex);
@@ -142,19 +228,32 @@ void createDatabase(const QString &path, const QString &sql)
         if (rc != 0 || !QFile::exists(arquivo))
             qFatal("cannot create %s (%d): %s", qPrintable(arquivo), rc, qPrintable(out));
     };
-    const QString vazio = feitos.filePath(QStringLiteral("vazio.fdb"));
-    if (!QFile::exists(vazio)) {
-        isql(vazio, QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PAGE_SIZE 8192 "
-                                   "DEFAULT CHARACTER SET UTF8;\nCOMMIT;\n").arg(vazio));
-        semEscritaForcada(vazio);
-    }
-    const QByteArray chave = QCryptographicHash::hash(sql.toUtf8(), QCryptographicHash::Sha1).toHex();
+    // The desks' user gets what db/create would give it over what the
+    // script made, so the tests connect as a desk here too; what is given
+    // to isql after the connection is the script's whole text, and its key.
+    const QString texto = sql + QStringLiteral("\nCOMMIT;\n")
+                          + QString::fromUtf8(readFile(sourceDir() + QStringLiteral("/db/estacoes.sql")));
+    const QByteArray chave = QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha1).toHex();
     QString &feito = porScript[chave];
     if (feito.isEmpty()) {
-        const QString arquivo = feitos.filePath(QString::fromLatin1(chave) + QStringLiteral(".fdb"));
-        copiaArquivo(vazio, arquivo);
-        isql(arquivo, QStringLiteral("CONNECT '%1' USER 'SYSDBA';\n%2\nCOMMIT;\n").arg(arquivo, sql));
-        feito = arquivo;
+        const QString execucao = pastaDaExecucao();
+        const QString scripts = execucao.isEmpty() ? doPrograma.path() : execucao + QStringLiteral("/scripts");
+        QDir().mkpath(scripts);
+        const QString pasta = scripts + QLatin1Char('/') + QString::fromLatin1(chave);
+        // Every script starts from an empty database, made once.
+        const QString vazio = scripts + QStringLiteral("/vazio");
+        umaVezPorExecucao(vazio, [&isql](const QString &novo) {
+            const QString arquivo = novo + QStringLiteral("/banco.fdb");
+            isql(arquivo, QStringLiteral("CREATE DATABASE '%1' USER 'SYSDBA' PAGE_SIZE 8192 "
+                                         "DEFAULT CHARACTER SET UTF8;\nCOMMIT;\n").arg(arquivo));
+            semEscritaForcada(arquivo);
+        });
+        umaVezPorExecucao(pasta, [&isql, &texto, &vazio](const QString &novo) {
+            const QString arquivo = novo + QStringLiteral("/banco.fdb");
+            copiaArquivo(vazio + QStringLiteral("/banco.fdb"), arquivo);
+            isql(arquivo, QStringLiteral("CONNECT '%1' USER 'SYSDBA';\n").arg(arquivo) + texto);
+        });
+        feito = pasta + QStringLiteral("/banco.fdb");
     }
     copiaArquivo(feito, path);
 }
@@ -173,8 +272,105 @@ DbConnectParams embedded(const QString &path)
 {
     DbConnectParams p;
     p.path = path;
+    p.user = QString::fromLatin1(usuarioEstacoes);
+    return p;
+}
+
+DbConnectParams dono(const QString &path)
+{
+    DbConnectParams p = embedded(path);
     p.user = QStringLiteral("SYSDBA");
     return p;
+}
+
+bool Dono::executa(DbConnection &conexao, const QString &sql, const QVariantList &params, QString *erro)
+{
+    DbConnectParams p = conexao.params();
+    const QString banco = p.host + QLatin1Char(':') + p.path;
+    if (!mDono.isOpen() || banco != mBanco) {
+        mDono.close();
+        p.user = QStringLiteral("SYSDBA");
+        mBanco = banco;
+        if (!mDono.open(p)) {
+            if (erro)
+                *erro = mDono.lastError();
+            return false;
+        }
+    }
+    // What conexao holds of the database lets the change through, as its
+    // own would: its read snapshot ends, and what it kept prepared goes.
+    conexao.endReadTransaction();
+    PreparadosDaConexao::mudaEstrutura(sql);
+    bool feito = mDono.Execute(sql, params);
+    // What it made is the desks' too, as the run of db/upgrade that brings
+    // a step gives it.
+    static const QRegularExpression cria(QStringLiteral("^\\s*(RE)?CREATE\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (feito && cria.match(sql).hasMatch())
+        feito = daDireitosAsEstacoes(mDono);
+    if (!feito && erro)
+        *erro = mDono.lastError();
+    conexao.endReadTransaction();
+    return feito;
+}
+
+bool Dono::executaNaConexao(DbConnection &conexao, const QString &sql, const QVariantList &params, QString *erro)
+{
+    if (conexao.Execute(sql, params))
+        return true;
+    const QString recusa = conexao.lastError();
+    if (!recusa.contains(QLatin1String("no permission for")) && !recusa.contains(QLatin1String("no privilege"))) {
+        if (erro)
+            *erro = recusa;
+        return false;
+    }
+    return executa(conexao, sql, params, erro);
+}
+
+bool daDireitosAsEstacoes(DbConnection &dono)
+{
+    // db/estacoes.sql's statements as isql runs them: each up to its
+    // terminator, which SET TERM changes; its COMMITs are the transaction's.
+    static const QStringList comandos = [] {
+        QStringList lista;
+        QString atual;
+        QString fim = QStringLiteral(";");
+        const QString texto = QString::fromUtf8(readFile(sourceDir() + QStringLiteral("/db/estacoes.sql")));
+        for (const QString &linha : texto.split(QLatin1Char('\n'))) {
+            const QString limpa = linha.trimmed();
+            if (atual.isEmpty() && (limpa.isEmpty() || limpa.startsWith(QLatin1String("--"))))
+                continue;
+            if (limpa.startsWith(QLatin1String("SET TERM "), Qt::CaseInsensitive)) {
+                fim = limpa.mid(9, 1);
+                continue;
+            }
+            atual += linha + QLatin1Char('\n');
+            if (!limpa.endsWith(fim))
+                continue;
+            atual = atual.trimmed();
+            atual.chop(fim.size());
+            if (atual.compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) != 0)
+                lista << atual;
+            atual.clear();
+        }
+        return lista;
+    }();
+    for (const QString &comando : comandos) {
+        if (!dono.BeginTrans())
+            return false;
+        if (!dono.Execute(comando) || !dono.CommitTrans()) {
+            if (dono.inTransaction())
+                dono.RollbackTrans();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool comoDono(DbConnection &conexao, const QString &sql, const QVariantList &params, QString *erro)
+{
+    Dono dono;
+    return dono.executa(conexao, sql, params, erro);
 }
 
 QByteArray readFile(const QString &path)
@@ -199,14 +395,14 @@ QString writeIni(const QString &destDir, const QString &dbDir, const QString &se
     const QString text = QStringLiteral(
         "[File]\r\nVersion=1.0.2\r\n\r\n"
         "[System]\r\nOptionsName =No\r\nName        =%\r\nModo        =Prod\r\n\r\n"
-        "[MainServer]\r\nDirectory      =%1\r\nUserName       =SYSDBA\r\nServer         =%2\r\n"
+        "[MainServer]\r\nDirectory      =%1\r\nUserName       =%3\r\nServer         =%2\r\n"
         "UserPassword   =Kumbarelodi\r\nConnect        =ODBCFirebird\r\nConnectTimeout =30\r\n\r\n"
         "[Security]\r\nName        =Kq.fdb\r\n\r\n"
         "[Prod]\r\nName        =Zelbo.fdb\r\n\r\n"
         "[Foto]\r\nName        =ZelboFoto.fdb\r\n\r\n"
         "[CEP]\r\nName        =KqCep.fdb\r\n\r\n"
         "[Test]\r\nName        =ZelboTeste.fdb\r\n\r\n"
-        "[Others]\r\nDelTemp        =Sim\r\n").arg(dbDir, server);
+        "[Others]\r\nDelTemp        =Sim\r\n").arg(dbDir, server, QString::fromLatin1(usuarioEstacoes));
     f.write(text.toLatin1());
     return path;
 }
@@ -250,14 +446,23 @@ bool semeia(DbConnection &db, const QStringList &sqls, QString *erro)
             db.RollbackTrans();
         return false;
     };
+    // What the desks' user may not do (the structure, the logs only the
+    // databases write) the owner does, as Dono::executaNaConexao.
+    Dono dono;
     for (const QString &sql : sqls) {
         const bool ddl = esquema.match(sql).hasMatch();
         if (!aberta && ddl && db.inTransaction() && !db.CommitTrans())
             return falha(sql);
         if (!aberta && !ddl && !db.inTransaction() && !db.BeginTrans())
             return falha(sql);
-        if (!db.Execute(sql))
-            return falha(sql);
+        QString recusa;
+        if (!dono.executaNaConexao(db, sql, {}, &recusa)) {
+            if (erro)
+                *erro = recusa + QLatin1Char(' ') + sql;
+            if (!aberta && db.inTransaction())
+                db.RollbackTrans();
+            return false;
+        }
     }
     if (!aberta && db.inTransaction() && !db.CommitTrans())
         return falha(QString());

@@ -22,6 +22,11 @@ bool ate(const std::function<bool()> &feito, const std::function<bool()> &podeVi
 /** The administrator password of the test databases. */
 inline constexpr const char *adminPassword = "Adm1n-test";
 
+/** The database user the desks connect as (db/create's default): it owns
+ *  nothing and holds only the rights db/estacoes.sql gives it. The INI the
+ *  tests write names it, and embedded() opens as it. */
+inline constexpr const char *usuarioEstacoes = "ZELBO_ESTACAO";
+
 /** For donations a fixture seeds as typed (past "Aguardando Sorologia",
  *  with a typist, a checker or a closed phase): the "NEG" row of each
  *  active exam that rejects the donation they lack, as the serology's
@@ -36,11 +41,13 @@ inline constexpr const char *resultadosDigitados =
 /** The project's source folder (db/, layouts/ …). */
 QString sourceDir();
 
-/** A folder, created once per test program, holding freshly created databases
- *  named as the INI template names them: Zelbo.fdb, ZelboTeste.fdb, Kq.fdb,
- *  ZelboFoto.fdb and KqCep.fdb. Treat them as read-only: copy before writing.
- *  Like every database the test support makes, they have no forced writes
- *  (a commit does not wait for the disk); db/create's own have them. */
+/** A folder holding the databases db/create makes, named as the INI
+ *  template names them: Zelbo.fdb, ZelboTeste.fdb, Kq.fdb, ZelboFoto.fdb and
+ *  KqCep.fdb. Made once per test run (under ZELBO_DB_CACHE, for every
+ *  program of the run, again whenever db/ changes), or once per program run
+ *  by hand. Read-only, shared: copy before opening. Like every database the
+ *  test support makes, they have no forced writes (a commit does not wait
+ *  for the disk); db/create's own have them. */
 QString templateDatabases();
 
 /** Copies one of templateDatabases() into destDir and answers the copy's path. */
@@ -56,9 +63,12 @@ void copyAllDatabases(const QString &destDir);
 QString demoDatabases(const QString &destDir, bool administrador = true);
 
 /** Creates an empty UTF8 database at path (embedded engine) and runs the
- *  statements of sql in it (isql script text, ';' terminated). Fails the
- *  program on error. A script is run once per program: every later call
- *  with the same text copies what it made. */
+ *  statements of sql in it (isql script text, ';' terminated), as the
+ *  owner, then gives the desks' user its rights over what it made
+ *  (db/estacoes.sql, as db/create does). Fails the program on error. A
+ *  script is run once per test run (under ZELBO_DB_CACHE; once per program
+ *  run by hand): every later call with the same text, in any program,
+ *  copies what it made. */
 void createDatabase(const QString &path, const QString &sql = {});
 
 /** db/main.sql as it is, without the steps of db/upgrade.d: the schema a
@@ -69,8 +79,48 @@ QString mainSchema();
  *  when given, what it printed. */
 int upgradeDatabases(const QString &dir, QString *output = nullptr);
 
-/** Parameters that open the file with the embedded engine. */
+/** Parameters that open the file with the embedded engine as a desk does
+ *  (usuarioEstacoes): what the program may do, and no more. */
 DbConnectParams embedded(const QString &path);
+
+/** The same as the databases' owner (SYSDBA), for what only setting a
+ *  database up may do: a change of its structure, a row only its triggers
+ *  or the upgrade write, a history dated back. */
+DbConnectParams dono(const QString &path);
+
+/** The databases' owner's attachment to the database a connection is open
+ *  on (made at its first use, kept until close() or the object goes), for
+ *  a fixture's statements only the owner may run: a change of the
+ *  structure, a sequence set, a row only the triggers or the upgrade
+ *  write, a history deleted. Each statement is committed apart (what it
+ *  makes given to the desks' user, daDireitosAsEstacoes), and the
+ *  connection's next read sees it. */
+class Dono
+{
+public:
+    bool executa(DbConnection &conexao, const QString &sql, const QVariantList &params = {},
+                 QString *erro = nullptr);
+    /** A fixture's statement run on conexao itself, in its transaction if
+     *  it holds one, as before the desks had a user of their own; one the
+     *  desks' user may not run (refused for its rights) is run by the owner
+     *  instead (executa). */
+    bool executaNaConexao(DbConnection &conexao, const QString &sql, const QVariantList &params = {},
+                          QString *erro = nullptr);
+    void close() { mDono.close(); }
+
+private:
+    DbConnection mDono;
+    QString mBanco;
+};
+
+/** Gives the desks' user, through dono (the owner's attachment), its rights
+ *  over what the database holds now, as db/create and db/upgrade do
+ *  (db/estacoes.sql); Dono does it after each statement that makes
+ *  something. False with dono's error. */
+bool daDireitosAsEstacoes(DbConnection &dono);
+
+/** One such statement, in an attachment of its own. */
+bool comoDono(DbConnection &conexao, const QString &sql, const QVariantList &params = {}, QString *erro = nullptr);
 
 /** Writes destDir/Zelbo.ini as the template does, but pointing at the
  *  databases in dbDir: with the embedded engine when server is empty, else

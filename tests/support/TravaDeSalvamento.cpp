@@ -1,13 +1,19 @@
 #include "tests/support/TravaDeSalvamento.h"
 
+#include "tests/support/TestEnv.h"
+
 #include <QThread>
 
 namespace TestEnv {
 
 TravaDeSalvamento::TravaDeSalvamento(const DbConnectParams &params)
 {
-    mDdl.open(params);
-    mTrava.open(params);
+    // The test's own trigger and tables are the owner's to make; the
+    // trigger gets its rights over them as db/upgrade would give them.
+    DbConnectParams dono = params;
+    dono.user = QStringLiteral("SYSDBA");
+    mDdl.open(dono);
+    mTrava.open(dono);
 }
 
 TravaDeSalvamento::~TravaDeSalvamento()
@@ -39,7 +45,7 @@ bool TravaDeSalvamento::arma(const QString &tabela, QString *erro)
                                      "IN AUTONOMOUS TRANSACTION DO INSERT INTO TRAVA_SINAL (N) VALUES (1); "
                                      "UPDATE TRAVA_TESTE SET N = N + 1; END")
                           .arg(tabela))
-        || !mDdl.Execute(QStringLiteral("DELETE FROM TRAVA_SINAL")))
+        || !daDireitosAsEstacoes(mDdl) || !mDdl.Execute(QStringLiteral("DELETE FROM TRAVA_SINAL")))
         return falha(mDdl);
     if (!mTrava.BeginTrans() || !mTrava.Execute(QStringLiteral("UPDATE TRAVA_TESTE SET N = N + 1")))
         return falha(mTrava);

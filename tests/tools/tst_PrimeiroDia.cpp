@@ -288,6 +288,13 @@ QString senhaDoServidor()
     return QStringLiteral("Hemo;cent#ro=PE 2026");
 }
 
+/** The password the site gave the desks' user: the one the workstations'
+ *  INI holds. */
+QString senhaDasEstacoes()
+{
+    return QStringLiteral("Balc;ao#1=PE");
+}
+
 QString semE(QString texto)
 {
     return texto.remove(QLatin1Char('&')).trimmed();
@@ -397,8 +404,10 @@ void tst_PrimeiroDia::bancosDeDados()
         mBases = mFirebird->pasta();
         argumentos << QStringLiteral("--host") << mFirebird->host() << QStringLiteral("--user")
                    << QStringLiteral("SYSDBA") << QStringLiteral("--password")
-                   << senhaDoServidor();
-        for (const char *parte : {"db/create --host SERVER --user SYSDBA --password", "/srv/zelbo"})
+                   << senhaDoServidor() << QStringLiteral("--estacoes-user") << QStringLiteral("ZELBO_ESTACAO")
+                   << QStringLiteral("--estacoes-password") << senhaDasEstacoes();
+        for (const char *parte : {"db/create --host SERVER --user SYSDBA --password",
+                                  "--estacoes-user ZELBO_ESTACAO --estacoes-password", "/srv/zelbo"})
             QVERIFY2(item.contains(QLatin1String(parte)),
                      qPrintable(QLatin1String(parte) + QStringLiteral(": ") + item));
     } else {
@@ -439,11 +448,14 @@ void tst_PrimeiroDia::ini()
     QVERIFY2(texto.contains(servidor) && texto.contains(senha), qPrintable(texto));
     static const QRegularExpression padrao(QStringLiteral("\nUserPassword *=Default\n"));
     QVERIFY2(texto.contains(padrao), qPrintable(texto));
+    // The workstations connect as the desks' user step 1 made.
+    static const QRegularExpression estacoes(QStringLiteral("\nUserName *=ZELBO_ESTACAO\n"));
+    QVERIFY2(texto.contains(estacoes), qPrintable(texto));
     if (mFirebird) {
         for (const char *parte : {"`Server`", "`UserName`", "`UserPassword=Default`", "`DefaultPassword`"})
             QVERIFY2(mLeiame.itens.value(1).contains(QLatin1String(parte)), parte);
         texto.replace(servidor, QStringLiteral("\nServer\\1=") + mFirebird->host() + QLatin1Char('\n'));
-        texto.replace(senha, QStringLiteral("\nDefaultPassword\\1=") + senhaDoServidor() + QLatin1Char('\n'));
+        texto.replace(senha, QStringLiteral("\nDefaultPassword\\1=") + senhaDasEstacoes() + QLatin1Char('\n'));
     }
     const QString arquivo = mDir.filePath(QStringLiteral("Zelbo.ini"));
     TestEnv::writeFile(arquivo, texto.toUtf8());

@@ -157,7 +157,7 @@ private slots:
         const QString dados = checkout(raiz.path());
         {
             DbConnection db;
-            QVERIFY2(db.open(TestEnv::embedded(dados + QStringLiteral("/Zelbo.fdb"))), qPrintable(db.lastError()));
+            QVERIFY2(db.open(TestEnv::dono(dados + QStringLiteral("/Zelbo.fdb"))), qPrintable(db.lastError()));
             QVERIFY2(db.Execute(QStringLiteral("INSERT INTO ATUALIZACAO_BANCO (NOME, DATA) VALUES (?, CURRENT_TIMESTAMP)"),
                                 {QStringLiteral("999-de-uma-versao-nova.sql")}),
                      qPrintable(db.lastError()));

@@ -43,7 +43,8 @@ inline const char *const linhas[] = {
 /** Seeds the component fixture and these rows on conexao. */
 inline bool semeia(DbConnection &conexao)
 {
-    if (!conexao.Execute(QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS")))
+    if (!TestEnv::comoDono(conexao,
+                           QStringLiteral("ALTER TABLE BOLSA_ESTOQUE DROP CONSTRAINT CK_BOLSA_ESTOQUE_CONFERENCIAS")))
         return false;
     QList<const char *> todas(std::begin(FixtureBolsas::linhas), std::end(FixtureBolsas::linhas));
     todas.append(QList<const char *>(std::begin(linhas), std::end(linhas)));
