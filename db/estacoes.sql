@@ -56,6 +56,36 @@ EXECUTE BLOCK AS
   -- desks' user, or (ROTINA 1) those a trigger, procedure or function may
   -- be given over what its body names: all it may do with rows, running,
   -- using.
+  -- Takes from user U every right it holds, one by one: REVOKE ALL ON ALL
+  -- opens the engine's security database, which fails while another
+  -- program's embedded engine has it open. Only what cannot be named so
+  -- (a right over the structure) is then taken all at once.
+  DECLARE PROCEDURE TIRA (U VARCHAR(63)) AS
+    DECLARE VARIABLE N VARCHAR(63);
+    DECLARE VARIABLE T SMALLINT;
+    DECLARE VARIABLE P CHAR(1);
+    DECLARE VARIABLE C VARCHAR(63);
+  BEGIN
+    FOR SELECT DISTINCT TRIM(RDB$RELATION_NAME), RDB$OBJECT_TYPE, RDB$PRIVILEGE, TRIM(RDB$FIELD_NAME)
+        FROM RDB$USER_PRIVILEGES
+        WHERE RDB$USER = :U AND RDB$USER_TYPE = 8
+          AND ((RDB$OBJECT_TYPE = 0 AND RDB$PRIVILEGE IN ('S', 'I', 'U', 'D', 'R'))
+               OR (RDB$OBJECT_TYPE IN (5, 15, 18) AND RDB$PRIVILEGE = 'X')
+               OR (RDB$OBJECT_TYPE IN (7, 14) AND RDB$PRIVILEGE = 'G')
+               OR (RDB$OBJECT_TYPE = 13 AND RDB$PRIVILEGE = 'M'))
+        INTO :N, :T, :P, :C DO
+      EXECUTE STATEMENT 'REVOKE '
+                        || IIF(T = 13, '"' || REPLACE(N, '"', '""') || '"',
+                               DECODE(P, 'S', 'SELECT', 'I', 'INSERT', 'U', 'UPDATE', 'D', 'DELETE',
+                                      'R', 'REFERENCES', 'X', 'EXECUTE', 'USAGE')
+                               || IIF(C IS NULL, '', ' ("' || REPLACE(C, '"', '""') || '")')
+                               || DECODE(T, 0, ' ON TABLE', 5, ' ON PROCEDURE', 15, ' ON FUNCTION',
+                                         18, ' ON PACKAGE', 14, ' ON SEQUENCE', ' ON EXCEPTION')
+                               || ' "' || REPLACE(N, '"', '""') || '"')
+                        || ' FROM USER "' || REPLACE(U, '"', '""') || '"';
+    IF (EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES WHERE RDB$USER = :U AND RDB$USER_TYPE = 8)) THEN
+      EXECUTE STATEMENT 'REVOKE ALL ON ALL FROM USER "' || REPLACE(U, '"', '""') || '"';
+  END
   DECLARE PROCEDURE DIREITOS (ROTINA SMALLINT) RETURNS (NOME CHAR(63), TIPO SMALLINT, DIREITO CHAR(1)) AS
   BEGIN
     FOR SELECT R.RDB$RELATION_NAME, 0, D.DIREITO
@@ -118,7 +148,7 @@ BEGIN
     USUARIO = CAST('ZELBO_ESTACOES_NAO_PODE_SER_O_DONO' AS INTEGER);
   A = '"' || USUARIO || '"';
   IF (ANTES IS NOT NULL AND ANTES <> USUARIO AND ANTES NOT IN ('SYSDBA', DONO, 'PUBLIC')) THEN
-    EXECUTE STATEMENT 'REVOKE ALL ON ALL FROM USER "' || REPLACE(ANTES, '"', '""') || '"';
+    EXECUTE PROCEDURE TIRA(:ANTES);
   UPDATE OR INSERT INTO USUARIO_ESTACOES (CODIGO, NOME, DATA) VALUES (1, :USUARIO, CURRENT_TIMESTAMP) MATCHING (CODIGO);
 
   -- Each right missing is given; a right the user holds that is none of
@@ -152,7 +182,7 @@ BEGIN
       DADOS = -1;
     ELSE
     BEGIN
-      EXECUTE STATEMENT 'REVOKE ALL ON ALL FROM USER ' || A;
+      EXECUTE PROCEDURE TIRA(:USUARIO);
       DADOS = 0;
       CERTOS = 0;
     END

@@ -3,6 +3,7 @@
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -159,6 +160,30 @@ void tst_UsuarioDasEstacoes::recusado()
     QVERIFY2(refusedForRights(erro), qPrintable(erro));
 }
 
+/** Takes from the desks' user every right it holds, one by one. */
+const char kTiraTudo[] =
+    "SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE S VARCHAR(300); BEGIN FOR SELECT DISTINCT 'REVOKE ' || "
+    "DECODE(RDB$PRIVILEGE, 'S', 'SELECT', 'I', 'INSERT', 'U', 'UPDATE', 'D', 'DELETE', 'X', 'EXECUTE', 'USAGE') || "
+    "DECODE(RDB$OBJECT_TYPE, 0, ' ON TABLE', 5, ' ON PROCEDURE', 15, ' ON FUNCTION', 18, ' ON PACKAGE', "
+    "14, ' ON SEQUENCE', ' ON EXCEPTION') || ' \"' || TRIM(RDB$RELATION_NAME) || '\" FROM USER ZELBO_ESTACAO' "
+    "FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'ZELBO_ESTACAO' AND RDB$USER_TYPE = 8 INTO :S DO "
+    "EXECUTE STATEMENT S; END^\nSET TERM ; ^\nCOMMIT;\n";
+
+/** Opens, in this program, the engine's own security database, as another
+ *  program's embedded engine at work beside db/upgrade may hold it (a second
+ *  run of the tests, another site's tool): nothing db/upgrade does to the
+ *  desks' user may need it then. Left closed where this machine keeps it
+ *  elsewhere. */
+static void seguraSeguranca(DbConnection &db)
+{
+    const QString caminho = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
+    if (!QFileInfo::exists(caminho))
+        return;
+    DbConnectParams p = TestEnv::dono(caminho);
+    QVERIFY2(db.open(p), qPrintable(db.lastError()));
+    QVERIFY2(db.Execute(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE")), qPrintable(db.lastError()));
+}
+
 /** A site made by an earlier version: no desks' user, no rights, a table
  *  of its own and a right given by hand to the name. db/upgrade gives the
  *  user what the program does in the five databases, the site's table
@@ -169,8 +194,7 @@ void tst_UsuarioDasEstacoes::sitioAnterior()
     TestEnv::copyAllDatabases(pasta.path());
     for (const char *banco : {"Zelbo.fdb", "ZelboTeste.fdb", "Kq.fdb", "ZelboFoto.fdb", "KqCep.fdb"}) {
         const QString caminho = pasta.filePath(QString::fromLatin1(banco));
-        const QString falha = TestEnv::isql(caminho, "REVOKE ALL ON ALL FROM USER ZELBO_ESTACAO;\nCOMMIT;\n"
-                                                     "DROP TABLE USUARIO_ESTACOES;\nCOMMIT;\n");
+        const QString falha = TestEnv::isql(caminho, QByteArray(kTiraTudo) + "DROP TABLE USUARIO_ESTACOES;\nCOMMIT;\n");
         QVERIFY2(falha.isEmpty(), qPrintable(falha));
     }
     const QString zelbo = pasta.filePath(QStringLiteral("Zelbo.fdb"));
@@ -186,7 +210,10 @@ void tst_UsuarioDasEstacoes::sitioAnterior()
         QVERIFY(!db.Execute(QStringLiteral("SELECT COUNT(*) FROM DOACAO")));
     }
 
+    DbConnection seguranca;
+    seguraSeguranca(seguranca);
     const QString saida = roda(QStringLiteral("upgrade"), {pasta.path()});
+    seguranca.close();
     QVERIFY2(saida.contains(QStringLiteral("db/upgrade: o usuário das estações ZELBO_ESTACAO lê e grava em Zelbo.fdb, "
                                            "ZelboTeste.fdb, Kq.fdb, ZelboFoto.fdb, KqCep.fdb só o que o programa lê e "
                                            "grava")),
@@ -244,7 +271,10 @@ void tst_UsuarioDasEstacoes::outroNome()
     static QTemporaryDir pasta;
     static const bool copiada = (TestEnv::copyAllDatabases(pasta.path()), true);
     Q_UNUSED(copiada);
+    DbConnection seguranca;
+    seguraSeguranca(seguranca);
     const QString saida = roda(QStringLiteral("upgrade"), opcoes + QStringList{pasta.path()}, codigo);
+    seguranca.close();
     QVERIFY2(saida.contains(dito), qPrintable(saida));
     for (const char *banco : {"Zelbo.fdb", "Kq.fdb"}) {
         DbConnection db;
