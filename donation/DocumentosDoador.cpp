@@ -184,13 +184,9 @@ bool leExames(DbConnection *db, int doacao, const QDate &dataDoacao, const QVari
     dp.setFBConexao(db);
     const RecordsetPtr exames = dp.rsOpen(
         QStringLiteral("SELECT EXAME.POSICAO_CARTEIRA, EXAME.LEGENDA_CARTEIRA, EXAME.RESULTADO_PADRAO, "
-                       "EXAME.DATA_INATIVACAO, SOROLOGIA_REAGENTE.CODIGO, %1, %2 FROM EXAME "
-                       "LEFT JOIN SOROLOGIA_REAGENTE ON SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND "
-                       "SOROLOGIA_REAGENTE.DOACAO=? LEFT JOIN DOACAO ON DOACAO.CODIGO=? "
+                       "EXAME.DATA_INATIVACAO, SOROLOGIA_REAGENTE.CODIGO, %1, %2 FROM %3 "
                        "WHERE EXAME.POSICAO_CARTEIRA > 0 ORDER BY EXAME.POSICAO_CARTEIRA, EXAME.CODIGO")
-            .arg(ResultadoLido::sql(QStringLiteral("EXAME"), QStringLiteral("SOROLOGIA_REAGENTE"), QStringLiteral("DOACAO")),
-                 ResultadoLido::sqlJuizo(QStringLiteral("EXAME"), QStringLiteral("SOROLOGIA_REAGENTE"),
-                                         QStringLiteral("DOACAO"))),
+            .arg(ResultadoLido::sql(), ResultadoLido::sqlJuizo(), ResultadoLido::tabelas()),
         QVariantList{doacao, doacao});
     if (!exames)
         return false;

@@ -242,14 +242,10 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
             "SELECT EXAME.LEGENDA_LAUDO, EXAME.LEGENDA_LAUDO_GERAL, EXAME.POSICAO_LAUDO, EXAME.CAMPO_LAUDO, %1, "
             "SOROLOGIA_REAGENTE.LAUDO_RESULTADO, SOROLOGIA_REAGENTE.RESULTADO_DO, SOROLOGIA_REAGENTE.RESULTADO_CO, "
             "SOROLOGIA_REAGENTE.RESULTADO_ZC, SOROLOGIA_REAGENTE.REPETICAO_DO_TUBO, SOROLOGIA_REAGENTE.REPETICAO_CO, "
-            "SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS, %2 FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON "
-            "SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND SOROLOGIA_REAGENTE.DOACAO=? "
-            "LEFT JOIN DOACAO ON DOACAO.CODIGO=? "
+            "SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS, %2 FROM %3 "
             "WHERE TRIM(COALESCE(EXAME.LEGENDA_LAUDO, '')) <> '' AND UPPER(TRIM(COALESCE(EXAME.CAMPO_LAUDO, ''))) <> ? "
             "ORDER BY EXAME.ORDEM, EXAME.CODIGO")
-            .arg(ResultadoLido::sql(QStringLiteral("EXAME"), QStringLiteral("SOROLOGIA_REAGENTE"), QStringLiteral("DOACAO")),
-                 ResultadoLido::sqlJuizo(QStringLiteral("EXAME"), QStringLiteral("SOROLOGIA_REAGENTE"),
-                                         QStringLiteral("DOACAO"))),
+            .arg(ResultadoLido::sql(), ResultadoLido::sqlJuizo(), ResultadoLido::tabelas()),
         QVariantList{doacao, doacao, CampoDFraco});
     if (!ex)
         return false;

@@ -86,13 +86,10 @@ QString PaiDaDoacao(DbConnection &con, int doacao)
     // The exam the site prints as "PAI" (its report legend); of two such
     // exams, the one the donation holds a result of, else the one in use.
     const QVariant pai = con.scalar(
-        QStringLiteral("SELECT FIRST 1 %1 FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON "
-                       "SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND SOROLOGIA_REAGENTE.DOACAO=? "
-                       "LEFT JOIN DOACAO ON DOACAO.CODIGO=? WHERE EXAME.LEGENDA_LAUDO='PAI' AND "
+        QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE EXAME.LEGENDA_LAUDO='PAI' AND "
                        "(SOROLOGIA_REAGENTE.CODIGO IS NOT NULL OR EXAME.SITUACAO='Ativo') "
                        "ORDER BY IIF(SOROLOGIA_REAGENTE.CODIGO IS NULL, 1, 0), EXAME.ORDEM, EXAME.CODIGO")
-            .arg(ResultadoLido::sql(QStringLiteral("EXAME"), QStringLiteral("SOROLOGIA_REAGENTE"),
-                                    QStringLiteral("DOACAO"))),
+            .arg(ResultadoLido::sql(), ResultadoLido::tabelas()),
         {doacao, doacao});
     return TextoGuardado::escrito(TextoGuardado::aparado(pai.toString()));
 }

@@ -2,6 +2,12 @@
 
 namespace ResultadoLido {
 
+QString tabelas()
+{
+    return QStringLiteral("EXAME LEFT JOIN SOROLOGIA_REAGENTE ON SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND "
+                          "SOROLOGIA_REAGENTE.DOACAO=? LEFT JOIN DOACAO ON DOACAO.CODIGO=?");
+}
+
 QString sql(const QString &exame, const QString &sorologia, const QString &doacao)
 {
     return QStringLiteral("(CASE WHEN %2.CODIGO IS NOT NULL THEN COALESCE(NULLIF(TRIM(%2.RESULTADO), ''), 'NR.') "

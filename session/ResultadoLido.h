@@ -15,14 +15,24 @@ namespace ResultadoLido {
 /** The judgement of the database (SOROLOGIA_JUIZO) of a marked exam's text. */
 enum Juizo { SemJuizo = -1, Aceito = 0, NaoRealizado = 1, Rejeita = 2 };
 
+/** The FROM clause a document reads one donation's exams through: every
+ *  exam (EXAME), the donation's SOROLOGIA_REAGENTE row of it (left joined)
+ *  and its DOACAO row, under the tables' own names; the donation's code is
+ *  bound twice. */
+QString tabelas();
+
 /** SQL of the result: exame, sorologia and doacao are the aliases of the
  *  exam's EXAME row, the donation's SOROLOGIA_REAGENTE row of it (left
- *  joined) and its DOACAO row. "NR." for a test not done; NULL before the
- *  serology is typed. */
-QString sql(const QString &exame, const QString &sorologia, const QString &doacao);
+ *  joined) and its DOACAO row (by default the names tabelas() gives them).
+ *  "NR." for a test not done; NULL before the serology is typed. */
+QString sql(const QString &exame = QStringLiteral("EXAME"),
+            const QString &sorologia = QStringLiteral("SOROLOGIA_REAGENTE"),
+            const QString &doacao = QStringLiteral("DOACAO"));
 
 /** SQL of the judgement of that result: NULL for an exam not marked. */
-QString sqlJuizo(const QString &exame, const QString &sorologia, const QString &doacao);
+QString sqlJuizo(const QString &exame = QStringLiteral("EXAME"),
+                 const QString &sorologia = QStringLiteral("SOROLOGIA_REAGENTE"),
+                 const QString &doacao = QStringLiteral("DOACAO"));
 
 /** The judgement read from the column sqlJuizo() gave. */
 Juizo juizo(const QVariant &coluna);

@@ -1,5 +1,6 @@
 #include "platform/db/CabeNaColuna.h"
 #include "platform/db/DbInternal.h"
+#include "platform/db/TipoDoValor.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -58,27 +59,6 @@ bool foraDoIntervalo(Recusa *r, const QString &valor, const Coluna &c)
     r->minimo = emUnidades(minimoDe(c), c.casas);
     r->maximo = emUnidades(maximoDe(c), c.casas);
     return recusa(r, Recusa::ForaDoIntervalo, valor);
-}
-
-bool ehInteiroDoQt(int tipo)
-{
-    switch (tipo) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool ehTexto(const QVariant &v)
@@ -361,7 +341,7 @@ bool unidades(const QVariant &v, const Coluna &c, qint64 *unidades, Recusa *r)
         *unidades = u;
         return true;
     }
-    if (!ehInteiroDoQt(v.typeId()))
+    if (!TipoDoValor::inteiro(v.typeId()))
         return recusa(r, Recusa::NaoENumero, v.toString());
     if (v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong) {
         if (v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))

@@ -2,6 +2,7 @@
 
 #include "DbConnection.h"
 #include "Recordset.h"
+#include "TipoDoValor.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -28,26 +29,6 @@ bool semValor(const QVariant &v)
     return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c == QLatin1Char(' '); });
 }
 
-bool ehNumero(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool ehData(const QVariant &v)
 {
     return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime;
@@ -64,7 +45,7 @@ QString semBrancosAoFim(QString t)
 // "12.5") only: a text the other side holds as a number is compared so.
 bool numeroDoTexto(const QVariant &v, double *n)
 {
-    if (ehNumero(v)) {
+    if (TipoDoValor::numero(v.typeId())) {
         *n = v.toDouble();
         return true;
     }
@@ -83,7 +64,7 @@ bool mesmoValor(const QVariant &a, const QVariant &b)
     const bool semB = semValor(b);
     if (semA || semB)
         return semA && semB;
-    if (ehNumero(a) || ehNumero(b)) {
+    if (TipoDoValor::numero(a.typeId()) || TipoDoValor::numero(b.typeId())) {
         double x = 0, y = 0;
         if (!numeroDoTexto(a, &x) || !numeroDoTexto(b, &y))
             return false;

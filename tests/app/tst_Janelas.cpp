@@ -209,6 +209,17 @@ QRect puxadorVisto(QScrollBar *barra)
     return contraste >= 24 ? puxador : QRect();
 }
 
+/** Whether w lies inside a control below conteudo (a combo's editor, a
+ *  grid's own scroll bars): it is the control's, judged with it. */
+bool parteDeControle(const QWidget *w, const QWidget *conteudo)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != conteudo; p = p->parentWidget())
+        if (qobject_cast<const QComboBox *>(p) || qobject_cast<const QAbstractScrollArea *>(p)
+            || qobject_cast<const QAbstractSpinBox *>(p))
+            return true;
+    return false;
+}
+
 } // namespace
 
 /** Every window of the frame as a new user meets it on a 1366 × 768 screen,
@@ -492,12 +503,7 @@ void tst_Janelas::caixasVisiveis()
             || !(qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractButton *>(w)
                  || qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QGroupBox *>(w)))
             continue;
-        // Parts of a control (a combo's editor, a grid's own scroll bars) are the control's.
-        bool parte = false;
-        for (QWidget *p = w->parentWidget(); p && p != conteudo; p = p->parentWidget())
-            parte = parte || qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractScrollArea *>(p)
-                    || qobject_cast<QAbstractSpinBox *>(p);
-        if (parte)
+        if (parteDeControle(w, conteudo))
             continue;
         QRect r = w->rect();
         for (QWidget *p = w; p != conteudo; p = p->parentWidget()) {
@@ -567,12 +573,7 @@ void tst_Janelas::alcancaveis()
             || !(qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractButton *>(w)
                  || qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QAbstractSpinBox *>(w)))
             continue;
-        // Parts of a control (a combo's editor, a grid's own scroll bars) are the control's.
-        bool parte = false;
-        for (QWidget *p = w->parentWidget(); p && p != conteudo; p = p->parentWidget())
-            parte = parte || qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractScrollArea *>(p)
-                    || qobject_cast<QAbstractSpinBox *>(p);
-        if (parte)
+        if (parteDeControle(w, conteudo))
             continue;
         // Scrolled to it whole (ensureWidgetVisible brings in only a box's cursor).
         if (rolagem) {

@@ -1,6 +1,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
 #include "session/SituacaoUsuario.h"
+#include "tests/db/SiteAntigo.h"
 #include "tests/support/TestEnv.h"
 
 #include <QDir>
@@ -84,31 +85,12 @@ class tst_CadastrosIniciais : public QObject
      *  those registers, plus the statements in mais. */
     static bool siteAntigo(const QString &pasta, const QStringList &mais = {}, const QStringList &seguranca = {})
     {
-        TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta);
-        TestEnv::copyDatabase(QStringLiteral("Kq.fdb"), pasta);
-        DbConnection db;
-        if (!db.open(TestEnv::dono(pasta + QStringLiteral("/Zelbo.fdb"))))
-            return false;
-        QStringList todas;
-        for (const char *sql : kAntigo)
-            todas << QString::fromLatin1(sql);
-        for (const QString &sql : todas + mais)
-            if (!db.Execute(sql)) {
-                qWarning("%s: %s", qPrintable(sql), qPrintable(db.lastError()));
-                return false;
-            }
-        DbConnection kq;
-        if (!kq.open(TestEnv::dono(pasta + QStringLiteral("/Kq.fdb"))))
-            return false;
-        // Of a version that did not keep a user's employee.
-        for (const QString &sql : QStringList{QStringLiteral("DROP TRIGGER USUARIO_FUNCIONARIO_FIXO"),
-                                              QStringLiteral("UPDATE USUARIO SET FUNCIONARIO = NULL WHERE CODIGO = 1")}
-                                      + seguranca)
-            if (!kq.Execute(sql)) {
-                qWarning("%s: %s", qPrintable(sql), qPrintable(kq.lastError()));
-                return false;
-            }
-        return true;
+        return SiteAntigo::banco(pasta, QStringLiteral("Zelbo.fdb"), SiteAntigo::textos(kAntigo) + mais)
+               // Of a version that did not keep a user's employee.
+               && SiteAntigo::banco(pasta, QStringLiteral("Kq.fdb"),
+                                    QStringList{QStringLiteral("DROP TRIGGER USUARIO_FUNCIONARIO_FIXO"),
+                                                QStringLiteral("UPDATE USUARIO SET FUNCIONARIO = NULL WHERE CODIGO = 1")}
+                                        + seguranca);
     }
 
 private slots:

@@ -1,5 +1,6 @@
 #include "platform/db/DbConnection.h"
 #include "platform/db/Recordset.h"
+#include "tests/db/SiteAntigo.h"
 #include "tests/support/TestEnv.h"
 
 #include <QTemporaryDir>
@@ -49,19 +50,7 @@ class tst_ValoresDeExemplo : public QObject
     /** A site made before the step, plus the statements in mais. */
     static bool siteAntigo(const QString &pasta, const QStringList &mais = {})
     {
-        TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), pasta);
-        DbConnection db;
-        if (!db.open(TestEnv::dono(pasta + QStringLiteral("/Zelbo.fdb"))))
-            return false;
-        QStringList todas;
-        for (const char *sql : kAntes)
-            todas << QString::fromUtf8(sql);
-        for (const QString &sql : todas + mais)
-            if (!db.Execute(sql)) {
-                qWarning("%s: %s", qPrintable(sql), qPrintable(db.lastError()));
-                return false;
-            }
-        return true;
+        return SiteAntigo::banco(pasta, QStringLiteral("Zelbo.fdb"), SiteAntigo::textos(kAntes) + mais);
     }
 
 private slots:

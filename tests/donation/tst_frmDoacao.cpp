@@ -1140,10 +1140,7 @@ private slots:
             QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
             QCOMPARE(pai.toString(), QStringLiteral("PAI DA JANELA"));
         } else {
-            QCOMPARE(mBase.caixas.size(), 1);
-            QVERIFY2(mBase.caixas.at(0).texto.contains(caixa)
-                         && mBase.caixas.at(0).texto.contains(QStringLiteral("alterado em outra estação")),
-                     qPrintable(mBase.caixas.at(0).texto));
+            QVERIFY2(TestEnv::recusouAlterado(mBase.textos(), caixa), qPrintable(mBase.textos().join(QLatin1Char('|'))));
             QVERIFY(pai.isNull());
         }
         QCOMPARE(mBase.valor(consulta).toString(), esperado);

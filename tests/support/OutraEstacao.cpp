@@ -20,4 +20,10 @@ bool gravaDeOutraEstacao(const DbConnectParams &params, const QStringList &sqls,
     return outra.CommitTrans() || falha();
 }
 
+bool recusouAlterado(const QStringList &textos, const QString &campo)
+{
+    return textos.size() == 1 && textos.first().contains(campo)
+           && textos.first().contains(QStringLiteral("alterado em outra estação"));
+}
+
 } // namespace TestEnv

@@ -12,4 +12,8 @@ namespace TestEnv {
  *  this, then the window's button). False with the database's text in erro. */
 bool gravaDeOutraEstacao(const DbConnectParams &params, const QStringList &sqls, QString *erro = nullptr);
 
+/** Whether textos, the boxes a window's save showed after such a save, are
+ *  its one refusal of a value the person changed too, naming its box campo. */
+bool recusouAlterado(const QStringList &textos, const QString &campo);
+
 } // namespace TestEnv

@@ -133,6 +133,14 @@ std::unique_ptr<DbConnection> SessaoDeTeste::outraEstacao() const
     return outra;
 }
 
+QStringList SessaoDeTeste::textos() const
+{
+    QStringList t;
+    for (const Caixa &c : caixas)
+        t << c.text;
+    return t;
+}
+
 bool SessaoDeTeste::executa(const QString &sql, const QVariantList &params) const
 {
     QString erro;

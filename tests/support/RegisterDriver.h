@@ -92,6 +92,8 @@ public:
      *  false, with a warning, on error. */
     bool executa(const QString &sql, const QVariantList &params = {}) const;
     QVariant valor(const QString &sql, const QVariantList &params = {}) const;
+    /** The texts of the boxes recorded, in order. */
+    QStringList textos() const;
 
     QList<Caixa> caixas;
     QMessageBox::StandardButton resposta = QMessageBox::Yes;

@@ -145,10 +145,7 @@ void tst_GradeBolsas::digita(int linha, const QString &texto)
 
 QStringList tst_GradeBolsas::mensagens() const
 {
-    QStringList textos;
-    for (const auto &c : mSessao->caixas)
-        textos << c.text;
-    return textos;
+    return mSessao->textos();
 }
 
 void tst_GradeBolsas::entrada_data()

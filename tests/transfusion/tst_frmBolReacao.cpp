@@ -4,6 +4,7 @@
 #include "controls/SelectData.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "tests/support/OutraEstacao.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 #include "transfusion/ConsistenciaPAI.h"
@@ -385,22 +386,16 @@ void tst_frmBolReacao::gravaSobreAlterado()
     w->Salvar();
     QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
 
-    const auto estacao = mSessao->outraEstacao();
-    QVERIFY(estacao->BeginTrans());
-    for (QString sql : outra)
-        QVERIFY2(estacao->Execute(sql.replace(QStringLiteral("{d}"), d)), qPrintable(estacao->lastError()));
-    QVERIFY(estacao->CommitTrans());
-    estacao->close();
+    QString erro;
+    QVERIFY2(TestEnv::gravaDeOutraEstacao(mSessao->db().params(), outra.replaceInStrings(QStringLiteral("{d}"), d), &erro),
+             qPrintable(erro));
 
     escolhe(*w, reacao, cd);
     w->Salvar();
     if (recusa.isEmpty()) {
         QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
     } else {
-        QCOMPARE(mSessao->caixas.size(), 1);
-        QVERIFY2(mSessao->caixas.at(0).text.contains(recusa)
-                     && mSessao->caixas.at(0).text.contains(QStringLiteral("alterado em outra estação")),
-                 qPrintable(mSessao->caixas.at(0).text));
+        QVERIFY2(TestEnv::recusouAlterado(mSessao->textos(), recusa), qPrintable(mSessao->textos().join(QLatin1Char('|'))));
     }
     QCOMPARE(mSessao->valor(consulta.replace(QStringLiteral("{d}"), d)).toString(), esperado);
 }

@@ -9,6 +9,7 @@
 #include "release/clsBolsa.h"
 #include "session/Conexao.h"
 #include "tests/support/LeiturasBanco.h"
+#include "tests/support/OutraEstacao.h"
 #include "tests/support/PrimeiroComponente.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/transfusion/FixtureTransfusao.h"
@@ -582,10 +583,7 @@ void tst_frmPool::gravaSobreAlterado()
     if (recusa.isEmpty()) {
         QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
     } else {
-        QCOMPARE(mSessao->caixas.size(), 1);
-        QVERIFY2(mSessao->caixas.at(0).text.contains(recusa)
-                     && mSessao->caixas.at(0).text.contains(QStringLiteral("alterado em outra estação")),
-                 qPrintable(mSessao->caixas.at(0).text));
+        QVERIFY2(TestEnv::recusouAlterado(mSessao->textos(), recusa), qPrintable(mSessao->textos().join(QLatin1Char('|'))));
     }
     QCOMPARE(todas(QStringLiteral("BENEFICIAMENTO"), pool).toString() + QLatin1Char('/')
                  + QString::number(todas(QStringLiteral("DATA_HORA_POOL"), pool).toDateTime().time().hour()),

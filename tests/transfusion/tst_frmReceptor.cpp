@@ -4,6 +4,7 @@
 #include "session/Permissao.h"
 #include "session/RunState.h"
 #include "tests/support/Digitacao.h"
+#include "tests/support/OutraEstacao.h"
 #include "tests/support/RegisterDriver.h"
 #include "transfusion/frmReceptor.h"
 
@@ -350,10 +351,7 @@ void tst_frmReceptor::gravaSobreAlterado()
         QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
         QCOMPARE(bairro, QStringLiteral("CENTRO"));
     } else {
-        QCOMPARE(mSessao->caixas.size(), 1);
-        QVERIFY2(mSessao->caixas.at(0).text.contains(recusa)
-                     && mSessao->caixas.at(0).text.contains(QStringLiteral("alterado em outra estação")),
-                 qPrintable(mSessao->caixas.at(0).text));
+        QVERIFY2(TestEnv::recusouAlterado(mSessao->textos(), recusa), qPrintable(mSessao->textos().join(QLatin1Char('|'))));
         QVERIFY(bairro.isEmpty());
     }
     QCOMPARE(mSessao->valor(QStringLiteral("SELECT FONE_CELULAR FROM RECEPTOR WHERE CODIGO=90")).toString(),

@@ -1,3 +1,4 @@
+#include "tests/support/OutraEstacao.h"
 #include "tests/support/PrimeiroComponente.h"
 #include "transfusion/frmTraBolsa.h"
 
@@ -313,10 +314,7 @@ void tst_frmTraBolsa::preenche()
 
 QStringList tst_frmTraBolsa::mensagens() const
 {
-    QStringList textos;
-    for (const auto &c : mSessao->caixas)
-        textos << c.text;
-    return textos;
+    return mSessao->textos();
 }
 
 int tst_frmTraBolsa::conta(const QString &sql, const QVariantList &params) const
@@ -1106,12 +1104,9 @@ void tst_frmTraBolsa::gravaSobreAlterado()
     QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
     const QString d = QString::number(mJanela->Documento());
 
-    const auto estacao = mSessao->outraEstacao();
-    QVERIFY(estacao->BeginTrans());
-    for (QString sql : outra)
-        QVERIFY2(estacao->Execute(sql.replace(QStringLiteral("{d}"), d)), qPrintable(estacao->lastError()));
-    QVERIFY(estacao->CommitTrans());
-    estacao->close();
+    QString erro;
+    QVERIFY2(TestEnv::gravaDeOutraEstacao(mSessao->db().params(), outra.replaceInStrings(QStringLiteral("{d}"), d), &erro),
+             qPrintable(erro));
 
     if (campo >= 0)
         TestEnv::digita(mJanela->txtCampo[size_t(campo)], digitado, TestEnv::Entrada::Colada);
@@ -1123,9 +1118,7 @@ void tst_frmTraBolsa::gravaSobreAlterado()
         QCOMPARE(quarto, QStringLiteral("QUARTO DA JANELA"));
     } else {
         QVERIFY(!gravou);
-        QCOMPARE(mensagens().size(), 1);
-        QVERIFY2(mensagens().at(0).contains(recusa) && mensagens().at(0).contains(QStringLiteral("alterado em outra estação")),
-                 qPrintable(mensagens().at(0)));
+        QVERIFY2(TestEnv::recusouAlterado(mensagens(), recusa), qPrintable(mensagens().join('|')));
         QVERIFY(quarto != QStringLiteral("QUARTO DA JANELA"));
     }
     QCOMPARE(mSessao->valor(consulta.replace(QStringLiteral("{d}"), d)).toString(), esperado);
