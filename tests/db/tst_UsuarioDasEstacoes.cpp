@@ -179,9 +179,13 @@ static void seguraSeguranca(DbConnection &db)
     const QString caminho = QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb");
     if (!QFileInfo::exists(caminho))
         return;
-    DbConnectParams p = TestEnv::dono(caminho);
-    QVERIFY2(db.open(p), qPrintable(db.lastError()));
-    QVERIFY2(db.Execute(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE")), qPrintable(db.lastError()));
+    if (db.open(TestEnv::dono(caminho))) {
+        QVERIFY2(db.Execute(QStringLiteral("SELECT COUNT(*) FROM RDB$DATABASE")), qPrintable(db.lastError()));
+        return;
+    }
+    // Another program's engine has it already (a second run of these tests
+    // at this very step): the same state, held by that one.
+    QVERIFY2(db.lastError().contains(QLatin1String("already opened with engine instance")), qPrintable(db.lastError()));
 }
 
 /** A site made by an earlier version: no desks' user, no rights, a table
