@@ -3,6 +3,7 @@
 #include "controls/frmSearch.h"
 #include "platform/db/DbConnection.h"
 #include "session/RunState.h"
+#include "tests/support/ProximoModal.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
@@ -195,7 +196,7 @@ private slots:
         QVERIFY(simples > 0);
         int alargada = 0;
         frmModulo w;
-        QTimer::singleShot(0, &w, [&] {
+        const ProximoModal aoAbrir([&] {
             auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
             if (!dlg)
                 return;

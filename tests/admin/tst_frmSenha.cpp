@@ -14,6 +14,7 @@
 #include "session/SenhaUsuario.h"
 #include "tests/support/CliqueNaTela.h"
 #include "tests/support/Piloto.h"
+#include "tests/support/ProximoModal.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TransacaoRival.h"
@@ -880,7 +881,7 @@ private slots:
         frmSenha w;
         QStringList titulos;
         QStringList linhas;
-        QTimer::singleShot(0, &w, [&] {
+        const ProximoModal aoAbrir([&] {
             auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
             if (!dlg)
                 return;
@@ -914,7 +915,7 @@ private slots:
         frmSenha w;
         w.tabSenhas->setCurrentIndex(1);
         escolheModulo(w, kTroUsuario);
-        QTimer::singleShot(0, &w, [&] {
+        const ProximoModal aoAbrir([&] {
             frmSearch *dlg = pesquisaModelo();
             if (!dlg)
                 return;
@@ -959,7 +960,7 @@ private slots:
         const QPoint alvo = consultar->mapToGlobal(consultar->rect().center());
         const ulong t = CliqueNaTela::instante();
         int tomados = 0; // of the first click, by the search
-        QTimer::singleShot(0, &w, [&] {
+        const ProximoModal aoAbrir([&] {
             frmSearch *dlg = pesquisaModelo();
             if (!dlg)
                 return;

@@ -37,6 +37,7 @@
 #include "tests/app/MolduraDeTeste.h"
 #include "tests/support/DemoAberto.h"
 #include "tests/support/ModaisDesistidos.h"
+#include "tests/support/ProximoModal.h"
 #include "tests/support/TestEnv.h"
 
 #include <QApplication>
@@ -1311,7 +1312,7 @@ void tst_Janelas::duploCliqueDaPesquisaFicaNaPesquisa()
     const ulong t = CliqueNaTela::instante();
     int tomados = 0; // of the first click, by the search
     mDesistencia.stop();
-    QTimer::singleShot(0, this, [&] {
+    const ProximoModal aoAbrir([&] {
         auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
         QVERIFY(dlg);
         dlg->txtChave->clear();

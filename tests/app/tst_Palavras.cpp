@@ -33,6 +33,7 @@
 #include "session/RunState.h"
 #include "tests/app/MolduraDeTeste.h"
 #include "tests/support/DemoAberto.h"
+#include "tests/support/ProximoModal.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 #include "transfusion/frmTraBolsa.h"
@@ -484,7 +485,7 @@ void tst_Palavras::pesquisaDosUsuarios()
     auto *w = qobject_cast<frmSenha *>(abre(QStringLiteral("mnuFerManSenha")));
     QVERIFY(w);
     QStringList titulos;
-    QTimer::singleShot(0, w, [&] {
+    const ProximoModal aoAbrir([&] {
         auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
         if (!dlg)
             return;

@@ -11,6 +11,7 @@
 #include "sht/frmSHTWebJSON.h"
 #include "sht/ShtHooks.h"
 #include "platform/db/Recordset.h"
+#include "tests/support/ProximoModal.h"
 #include "tests/support/TestEnv.h"
 
 #include <QtTest>
@@ -927,13 +928,14 @@ void tst_frmMain::aberturaModal()
     bool eraModal = false;
     WindowRegistry::registerWindow("mnuArqCDI", WindowRegistry::OpenMode::Modal, [&](const QString &) {
         dialogo = new QDialog;
-        QTimer::singleShot(0, dialogo, [&] {
-            eraModal = QApplication::activeModalWidget() == dialogo;
-            dialogo->accept();
-        });
         return dialogo.data();
     });
     entra(*frame, 5, "mnuArqCDI:C");
+    const ProximoModal aoAbrir([&] {
+        eraModal = dialogo && QApplication::activeModalWidget() == dialogo;
+        if (dialogo)
+            dialogo->accept();
+    });
     QTest::keyClick(frame.get(), Qt::Key_F6, Qt::ControlModifier);
     QVERIFY(eraModal);
     QVERIFY(!dialogo); // discarded when it closed
@@ -1097,7 +1099,7 @@ void tst_frmMain::cepPeloMenu()
     Caixas mensagens;
     entra(*frame, 5, "mnuArqCEP:C");
     QString aberta;
-    QTimer::singleShot(0, frame.get(), [&] {
+    const ProximoModal aoAbrir([&] {
         if (QWidget *m = QApplication::activeModalWidget()) {
             aberta = m->objectName();
             m->close();
@@ -1316,8 +1318,9 @@ void tst_frmMain::defineArquivo()
     existente.close();
 
     const QString caminhoDir = dir.path();
+    std::unique_ptr<ProximoModal> aoAbrir;
     auto respondeDialogo = [&](bool aceitar, const QString &nome, QString *filtro) {
-        QTimer::singleShot(0, this, [=] {
+        aoAbrir = std::make_unique<ProximoModal>([=] {
             auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             QVERIFY(d);
             if (filtro)
@@ -1356,7 +1359,7 @@ void tst_frmMain::defineArquivoSemPasta()
     QTemporaryDir dir;
     QString arquivo = QDir(dir.path()).filePath("Documents/Doadores.csv");
     QString proposto;
-    QTimer::singleShot(0, this, [&] {
+    const ProximoModal aoAbrir([&] {
         auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         QVERIFY(d);
         proposto = d->selectedFiles().value(0);
@@ -1372,7 +1375,7 @@ void tst_frmMain::defineArquivoSemPasta()
 
 void tst_frmMain::defineImpressoraCancelada()
 {
-    QTimer::singleShot(0, this, [] {
+    const ProximoModal aoAbrir([] {
         auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
         QVERIFY(d);
         QCOMPARE(d->printer()->copyCount(), 2);
@@ -1382,7 +1385,7 @@ void tst_frmMain::defineImpressoraCancelada()
 
     // A choice that is not to become the default leaves the current printer as it was.
     QPrinter *atual = frame->impressora();
-    QTimer::singleShot(0, this, [] {
+    const ProximoModal aoAbrirDeNovo([] {
         auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
         QVERIFY(d);
         if (auto *copias = d->findChild<QSpinBox *>("copies"))
@@ -1416,8 +1419,9 @@ void tst_frmMain::perguntasTriagem()
     Caixas mensagens;
     int dialogos = 0;
     bool aceitaDialogo = false;
+    std::unique_ptr<ProximoModal> aoAbrir;
     auto respondeDialogos = [&] {
-        QTimer::singleShot(0, this, [&] {
+        aoAbrir = std::make_unique<ProximoModal>([&] {
             if (auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
                 ++dialogos;
                 if (auto *copias = d->findChild<QSpinBox *>("copies"))

@@ -3,6 +3,7 @@
 #include "platform/report/Report.h"
 #include "tests/release/FakeFrame.h"
 #include "tests/support/CaixasRespondidas.h"
+#include "tests/support/ProximoModal.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAction>
@@ -48,9 +49,9 @@ private:
     };
 
     /** Inspects the viewer while it runs modally, then closes it. */
-    static void inspectViewer(Seen *seen, QWidget *callerWindow)
+    static std::unique_ptr<ProximoModal> inspectViewer(Seen *seen, QWidget *callerWindow)
     {
-        QTimer::singleShot(0, [seen, callerWindow] {
+        return std::make_unique<ProximoModal>([seen, callerWindow] {
             auto *viewer = qobject_cast<frmRelatorio *>(QApplication::activeModalWidget());
             if (!viewer)
                 return;
@@ -76,7 +77,7 @@ private slots:
         caller.show();
         QVERIFY(QTest::qWaitForWindowExposed(&caller));
         Seen seen;
-        inspectViewer(&seen, &caller);
+        const auto inspects = inspectViewer(&seen, &caller);
         QVERIFY(outputReport(r, ReportOutput::Preview, &caller));
         QVERIFY(seen.found);
         QVERIFY(seen.modal);
@@ -100,7 +101,7 @@ private slots:
         area.show();
         sub->show();
         Seen seen;
-        inspectViewer(&seen, sub);
+        const auto inspects = inspectViewer(&seen, sub);
         frmRelatorio::preview(r, child);
         QVERIFY(seen.found);
         QVERIFY(seen.callerMinimised);
@@ -201,7 +202,7 @@ private slots:
         QVERIFY(r.load(QStringLiteral("crpListagem")));
         fill(r, 2);
         bool dialogShown = false;
-        QTimer::singleShot(0, [&dialogShown] {
+        const ProximoModal aoAbrir([&dialogShown] {
             if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
                 dialogShown = true;
                 dialog->reject();

@@ -8,6 +8,7 @@
 #include "platform/db/DbConnection.h"
 #include "tests/controls/BaseDeTeste.h"
 #include "tests/support/LeiturasBanco.h"
+#include "tests/support/ProximoModal.h"
 #include "tests/support/TestEnv.h"
 
 #include <QAbstractItemView>
@@ -390,7 +391,7 @@ void tst_PesquisaBolsa::falhaDeLeituraResponde0()
 void tst_PesquisaBolsa::escolhaPadraoPeloTeclado()
 {
     QString titulo;
-    QTimer::singleShot(0, this, [&] {
+    const ProximoModal aoAbrir([&] {
         auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         QVERIFY(dlg);
         titulo = dlg->windowTitle();
@@ -412,7 +413,7 @@ void tst_PesquisaBolsa::caixaDeEntradaPadrao()
 {
     QString titulo, rotulo, proposto;
     int largura = 0;
-    QTimer::singleShot(0, this, [&] {
+    const ProximoModal aoAbrir([&] {
         auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
         QVERIFY(box);
         titulo = box->windowTitle();

@@ -9,6 +9,7 @@
 #include "tests/donation/BaseDoacao.h"
 #include "tests/release/FakeFrame.h"
 
+#include "tests/support/ProximoModal.h"
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -140,7 +141,11 @@ private slots:
         QFile::remove(mFrame->pdf);
         gUsuario = 2;
     }
-    void cleanup() { mFrame.reset(); }
+    void cleanup()
+    {
+        mFechaVisualizacao.reset();
+        mFrame.reset();
+    }
 
     void abreviaNome_data()
     {
@@ -390,7 +395,7 @@ private slots:
         const int antes = historicos(1, 12);
         int outrosDialogos = 0;
         QString legenda;
-        QTimer::singleShot(0, this, [&] {
+        const ProximoModal aoAbrir([&] {
             auto *visor = qobject_cast<frmRelatorio *>(QApplication::activeModalWidget());
             if (!visor)
                 return;
@@ -707,8 +712,9 @@ private slots:
         QStringList impressoras;
         int dialogos = 0;
         QString folha;
+        std::unique_ptr<ProximoModal> aoAbrir;
         const auto respondeImpressora = [&](const QString &arquivoDoDialogo) {
-            QTimer::singleShot(0, this, [&, arquivoDoDialogo] {
+            aoAbrir = std::make_unique<ProximoModal>([&, arquivoDoDialogo] {
                 auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
                 QVERIFY(d);
                 ++dialogos;
@@ -831,7 +837,7 @@ private:
     /** Closes the next preview window and keeps its caption. */
     void fechaVisualizacao(QString *legenda)
     {
-        QTimer::singleShot(0, this, [legenda] {
+        mFechaVisualizacao = std::make_unique<ProximoModal>([legenda] {
             if (QWidget *w = QApplication::activeModalWidget()) {
                 *legenda = w->windowTitle();
                 w->close();
@@ -839,6 +845,7 @@ private:
         });
     }
 
+    std::unique_ptr<ProximoModal> mFechaVisualizacao;
     BaseDoacao mBase;
     std::unique_ptr<FakeFrame> mFrame;
     QWidget mJanela;

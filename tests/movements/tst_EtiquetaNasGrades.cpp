@@ -15,6 +15,7 @@
 #include "transfusion/frmPool.h"
 #include "transfusion/frmTraBolsa.h"
 
+#include "tests/support/ProximoModal.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/transfusion/FixtureTransfusao.h"
 
@@ -190,7 +191,7 @@ void tst_EtiquetaNasGrades::procuraTudo(frmSearch &dlg)
 void tst_EtiquetaNasGrades::naPesquisa(const std::function<void()> &abre)
 {
     bool viu = false;
-    QTimer::singleShot(0, this, [&] {
+    const ProximoModal aoAbrir([&] {
         auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
         if (!dlg)
             return;

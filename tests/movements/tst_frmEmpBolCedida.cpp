@@ -16,6 +16,7 @@
 #include "transfusion/GradeBolsas.h"
 
 #include "tests/support/FakeShtServer.h"
+#include "tests/support/ProximoModal.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/ShtAmbiente.h"
 #include "tests/transfusion/FixtureTransfusao.h"
@@ -584,7 +585,7 @@ void tst_frmEmpBolCedida::transfusaoComoCedencia()
     QVERIFY(mSessao->executa(QStringLiteral(
         "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (1500, 2001)")));
     QString titulo;
-    QTimer::singleShot(0, [&] {
+    const ProximoModal aoAbrir([&] {
         if (auto *viewer = QApplication::activeModalWidget()) {
             titulo = viewer->windowTitle();
             viewer->close();

@@ -25,6 +25,8 @@ class tst_LeituraDireta : public QObject
     QString mPath;
     DbConnection a;
     DbConnection b;
+    QVariant mIdA;
+    QVariant mIdB;
     DbConnection mNumeros;     // on a database db/create made
     DbConnection mNumerosOutra;
 
@@ -84,6 +86,25 @@ private slots:
             "INSERT INTO T (CODIGO) VALUES (2);\n"));
         QVERIFY(a.open(TestEnv::dono(mPath)));
         QVERIFY(b.open(TestEnv::dono(mPath)));
+        mIdA = a.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+        mIdB = b.scalar(QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    }
+
+    /** Turns the event loop until desk holds no transaction on the server,
+     *  as a third connection sees it: the moment its reads ended, waited
+     *  for instead of guessed. */
+    bool leiturasAcabaram(DbConnection &desk)
+    {
+        DbConnection monitor;
+        if (!monitor.open(TestEnv::dono(mPath)))
+            return false;
+        const QVariant id = &desk == &a ? mIdA : mIdB;
+        return TestEnv::ate([&] {
+            // A read of its own each time: the monitor's tables are a snapshot per transaction.
+            monitor.endReadTransaction();
+            return monitor.scalar(QStringLiteral("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$ATTACHMENT_ID = ?"),
+                                  {id}).toInt() == 0;
+        });
     }
 
     void valoresComoODriver_data()
@@ -712,12 +733,12 @@ private slots:
         QVERIFY(b.Execute(QStringLiteral("INSERT INTO LIDA VALUES (1)")));
         QCOMPARE(a.scalar(QStringLiteral("SELECT X FROM LIDA")).toInt(), 1);
         QVERIFY(a.openRecordset(QStringLiteral("SELECT * FROM LIDA")));
-        QTest::qWait(400); // the other desk's idle moment, in which its reads end
+        QVERIFY(leiturasAcabaram(a)); // the other desk's idle moment, in which its reads end
         QVERIFY2(b.Execute(QStringLiteral("ALTER TABLE LIDA ADD Y INTEGER")), qPrintable(b.lastError()));
         QCOMPARE(a.scalar(QStringLiteral("SELECT COUNT(Y) FROM LIDA")).toInt(), 0);
         // The connection that read it can change it too.
         QVERIFY2(a.Execute(QStringLiteral("ALTER TABLE LIDA ADD Z INTEGER")), qPrintable(a.lastError()));
-        QTest::qWait(400);
+        QVERIFY(leiturasAcabaram(a));
         QVERIFY2(b.Execute(QStringLiteral("DROP TABLE LIDA")), qPrintable(b.lastError()));
     }
 

@@ -13,6 +13,7 @@
 #include "registers/frmReacaoAdversa.h"
 #include "session/RunState.h"
 #include "tests/support/CaixasRespondidas.h"
+#include "tests/support/Piloto.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/support/TestEnv.h"
 
@@ -490,16 +491,19 @@ void tst_Cadastros::pesquisaLembraAChave()
     QString chave;
     int campo = -1;
     int linhas = -1;
-    QTimer::singleShot(0, w, [&] {
-        auto *dlg = qobject_cast<frmSearch *>(QApplication::activeModalWidget());
-        QVERIFY(dlg);
-        QCOMPARE(dlg->windowTitle(), QStringLiteral("Pesquisa de Agência"));
-        chave = dlg->txtChave->text();
-        campo = dlg->cboCampo->currentIndex();
-        linhas = dlg->CountRows();
-        dlg->cmdCancelar->click();
-    });
-    w->Abrir();
+    {
+        Piloto piloto({[&](QWidget *modal) {
+            auto *dlg = qobject_cast<frmSearch *>(modal);
+            QVERIFY(dlg);
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Pesquisa de Agência"));
+            chave = dlg->txtChave->text();
+            campo = dlg->cboCampo->currentIndex();
+            linhas = dlg->CountRows();
+            dlg->cmdCancelar->click();
+        }});
+        w->Abrir();
+        QCOMPARE(piloto.restantes(), 0);
+    }
     QCOMPARE(chave, QStringLiteral("LEMBRADA"));
     QCOMPARE(campo, 1);
     QCOMPARE(linhas, 1);
@@ -930,14 +934,14 @@ void tst_Cadastros::enterNaoExclui()
     // The real box, answered from the keyboard.
     QString pergunta;
     const TestEnv::CaixasReais reais;
-    QTimer::singleShot(0, [&pergunta] {
-        auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!caixa)
-            return;
+    Piloto piloto({[&pergunta](QWidget *modal) {
+        auto *caixa = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(caixa);
         pergunta = caixa->text();
         QTest::keyClick(caixa, Qt::Key_Return);
-    });
+    }});
     w->Excluir();
+    QCOMPARE(piloto.restantes(), 0);
     QCOMPARE(pergunta, QStringLiteral("Deseja realmente excluir a informação?"));
     QCOMPARE(s.valor(QStringLiteral("SELECT COUNT(*) FROM PROFISSAO WHERE CODIGO=951")).toInt(), 1);
     QCOMPARE(w->codigoAtual(), 951);

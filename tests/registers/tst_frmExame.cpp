@@ -412,7 +412,10 @@ void tst_frmExame::esperaAoMarcar()
         if (!espera || !espera->isVisible() || espera->objectName() != frmExame::NomeEspera)
             return;
         vista = espera->labelText();
-        trava.solta();
+        // Let go only once the change was seen waiting on another
+        // connection: the box can show before its statement reaches the row.
+        if (trava.esperouOutra())
+            trava.solta();
     });
     olha.start(10);
     w->Salvar();
@@ -463,9 +466,19 @@ void tst_frmExame::outrasEstacoesDuranteAMarca()
                 janela);
     QVERIFY(trava.pronta());
     QList<TransacaoSemEspera::Resultado> salvas;
+    // The change's second transaction holds component 31 once it judged it:
+    // only then does it wait on 41. Seen from here by a save of 31 that
+    // finds it taken (undone at once), not by the time it took.
+    const auto segundaSegura31 = [&] {
+        TransacaoSemEspera t;
+        if (!t.inicia(*estacao))
+            return false;
+        return t.executa(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=VOLUME WHERE CODIGO=31"))
+               == TransacaoSemEspera::Ocupada;
+    };
     QTimer olha;
     connect(&olha, &QTimer::timeout, [&] {
-        if (!trava.esperouOutra() || !salvas.isEmpty())
+        if (!trava.esperouOutra() || !salvas.isEmpty() || !segundaSegura31())
             return;
         salvas << salva(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (5, 8, 'NEG')"))
                << salva(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA2=6 WHERE CODIGO=51"))

@@ -3,6 +3,7 @@
 #include "tests/release/FakeFrame.h"
 #include "tests/release/FixtureEtiqueta.h"
 #include "tests/support/MessageLog.h"
+#include "tests/support/ProximoModal.h"
 #include "tests/support/TestEnv.h"
 
 #include "platform/db/DbConnection.h"
@@ -120,7 +121,7 @@ void tst_EtiquetaBolsa::etiquetaPadrao()
 void tst_EtiquetaBolsa::autologaEditaSorologia()
 {
     QString oferecido;
-    QTimer::singleShot(0, this, [&] {
+    const ProximoModal aoAbrir([&] {
         auto *d = qobject_cast<frmConBolDoaAutologa *>(QApplication::activeModalWidget());
         if (!d)
             return;

@@ -7,6 +7,7 @@
 #include "session/RunState.h"
 
 #include "tests/support/LeiturasBanco.h"
+#include "tests/support/ProximoModal.h"
 #include "tests/support/RegisterDriver.h"
 #include "tests/transfusion/FixtureTransfusao.h"
 
@@ -273,7 +274,7 @@ void tst_ImpressaoTransfusao::comandoDaJanela()
     };
     QString mostrado;
     bool abriu = false;
-    QTimer::singleShot(0, &janela, [&] {
+    const ProximoModal aoAbrir([&] {
         if (auto *viewer = QApplication::activeModalWidget()) {
             abriu = true;
             mostrado = viewer->windowTitle();
