@@ -451,6 +451,9 @@ private slots:
         if (motivo.isEmpty())
             return;
         QCOMPARE(botao->toolTip(), motivo);
+        // Hovered, the button and the menu item say it in the status bar too.
+        QCOMPARE(botao->statusTip(), motivo);
+        QCOMPARE(item->statusTip(), motivo);
         gPermissao = std::make_unique<Permissao>();
         gPermissao->Add(QStringLiteral("Doação"), false, false, true, true, false, frmDoacao::Chave);
         w.EmitirLaudo();
