@@ -147,6 +147,20 @@ bool wForm::Imprimir(bool loImprime, int loCopias, int loPage, bool loCollate,
     return ok;
 }
 
+bool wForm::CamposDoDocumento(QStringList *campos, QString *error) const
+{
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/zelbo-documento-XXXXXX"));
+    OdtDocument doc;
+    if (!work.isValid()) {
+        *error = QStringLiteral("Não foi possível criar a pasta temporária do documento.");
+        return false;
+    }
+    if (!openTemplate(work.path(), &doc, error))
+        return false;
+    *campos = doc.formFieldNames();
+    return true;
+}
+
 bool wForm::ImprimeMalaDireta(const QString &sDados, bool loImprime, int loCopias, bool loCollate)
 {
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/zelbo-mala-XXXXXX"));

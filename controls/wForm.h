@@ -55,6 +55,11 @@ public:
      *  was printed to the end or shown. A print shows a wait meanwhile. */
     bool Imprimir(bool loImprime, int loCopias, int loPage, bool loCollate,
                   bool loCheckNumberFields);
+    /** The names of Documento's form fields, in the document's order;
+     *  false with why in error when it cannot be opened. A document filled
+     *  with only the fields it holds goes with a template a site made before
+     *  the program filled more. */
+    bool CamposDoDocumento(QStringList *campos, QString *error) const;
     /** Merges Documento with the data file sDados, one letter per record, and
      *  prints the letters or shows them to the user. */
     bool ImprimeMalaDireta(const QString &sDados, bool loImprime, int loCopias, bool loCollate);

@@ -126,7 +126,8 @@ const QString SqlCarteira = QStringLiteral(
     "DOADOR.FONE_CELULAR, DOADOR.FONE_COMERCIAL, DOADOR.RAMAL, DOACAO.DATA, TIPO_SANGUINEO.GRUPO, "
     "TIPO_SANGUINEO.FATOR_RH, DOACAO.CATEGORIA, DOACAO.HEMATOCRITO, DOACAO.DOADOR, "
     "DIGITADOR.ASSINATURA AS ASS_DIGITADOR, CONFERENTE.ASSINATURA AS ASS_CONFERENTE, "
-    "CONFERENTE2.ASSINATURA AS ASS_CONFERENTE2 "
+    "CONFERENTE2.ASSINATURA AS ASS_CONFERENTE2, UNIDADE.NOME_FANTASIA AS UNIDADE_NOME, "
+    "UNIDADE.TELEFONE AS UNIDADE_TELEFONE "
     "FROM DOACAO INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
     "INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE LEFT JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO "
     "INNER JOIN TIPO_SANGUINEO ON TIPO_SANGUINEO.CODIGO=DOACAO.TIPO_SANGUINEO "
@@ -134,6 +135,7 @@ const QString SqlCarteira = QStringLiteral(
     "LEFT JOIN FUNCIONARIO DIGITADOR ON DIGITADOR.CODIGO=DOACAO.DIGITADOR "
     "LEFT JOIN FUNCIONARIO CONFERENTE ON CONFERENTE.CODIGO=DOACAO.SOROLOGIA_CONFERENTE "
     "LEFT JOIN FUNCIONARIO CONFERENTE2 ON CONFERENTE2.CODIGO=DOACAO.SOROLOGIA_CONFERENTE2 "
+    "LEFT JOIN CONFIGURACAO UNIDADE ON UNIDADE.SISTEMA=? "
     "WHERE DOACAO.CODIGO=?");
 
 QList<FieldDef> camposCarteira()
@@ -146,7 +148,7 @@ QList<FieldDef> camposCarteira()
                       texto("FATOR_RH")};
     for (int i = 1; i <= 12; ++i)
         c << FieldDef{QStringLiteral("EXAME%1").arg(i), FieldTypes::adVarChar, 0};
-    c << data("PROXIMA_DOACAO") << figura("ASSINATURA");
+    c << data("PROXIMA_DOACAO") << figura("ASSINATURA") << texto("HEMOCENTRO");
     return c;
 }
 
@@ -343,7 +345,7 @@ RecordsetPtr RegistroCarteira(int doacao, DbConnection *db)
     db = conexao(db);
     FBDataProvider dp;
     dp.setFBConexao(db);
-    const RecordsetPtr rs = dp.rsOpen(SqlCarteira, QVariantList{doacao});
+    const RecordsetPtr rs = dp.rsOpen(SqlCarteira, QVariantList{int(gUnidade), doacao});
     if (!rs)
         return {};
     RecordsetPtr cartao = Recordset::create(camposCarteira());
@@ -390,7 +392,11 @@ RecordsetPtr RegistroCarteira(int doacao, DbConnection *db)
                          rs->value(QStringLiteral("FATOR_RH"))};
     for (const QString &linha : LinhasExames(linhas))
         valores << linha;
-    valores << proxima << assinatura;
+    // The card names the blood bank that issued it, and where to call.
+    const QString unidade = rs->value(QStringLiteral("UNIDADE_NOME")).toString().trimmed();
+    const QString fone = rs->value(QStringLiteral("UNIDADE_TELEFONE")).toString().trimmed();
+    valores << proxima << assinatura
+            << (fone.isEmpty() ? unidade : unidade + QStringLiteral(" - Telefone: ") + fone);
     return registro(camposCarteira(), valores);
 }
 

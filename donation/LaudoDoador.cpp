@@ -152,11 +152,9 @@ struct Emissao
     QList<ExameLaudo> exames;
 };
 
-/** Fetches the model, reads the donation and, only when there is something
- *  to print, readies the program's printer (documento: the name a file is
- *  proposed, where none is chosen yet); false, having said why, when any of
- *  them stops the print, or when the user declined. */
-bool prepara(const QString &modelo, const QString &documento, int doacao, Emissao *e, QWidget *parent)
+/** Fetches the model and reads the donation and the fields the model holds
+ *  (modelo); false, having said why, when any of them stops the print. */
+bool busca(const QString &modelo, int doacao, Emissao *e, QStringList *campos, QWidget *parent)
 {
     e->frame = FrameServices::instance();
     if (!e->frame || !e->frame->BaixaArquivo(modelo, gDocumentReport))
@@ -168,6 +166,22 @@ bool prepara(const QString &modelo, const QString &documento, int doacao, Emissa
             DocumentosDoador::SemDados(parent);
         return false;
     }
+    wForm documento;
+    documento.setDocumento(copiaLocal(modelo));
+    QString erro;
+    if (!documento.CamposDoDocumento(campos, &erro)) {
+        Mensagens::show(parent, QMessageBox::Warning, parent ? parent->windowTitle() : QString(),
+                        QStringLiteral("Ocorreu erro ao abrir o modelo %1!\n").arg(modelo) + erro);
+        return false;
+    }
+    return true;
+}
+
+/** Readies the program's printer, only once there is something to print
+ *  (documento: the name a file is proposed, where none is chosen yet);
+ *  false when the user declined. */
+bool saida(const QString &documento, Emissao *e, QWidget *parent)
+{
     e->imp.saida = e->frame->impressora();
     return e->imp.saida && preparaSaidaDireta(*e->imp.saida, documento, parent);
 }
@@ -185,6 +199,88 @@ bool imprime(QWidget *parent, const QString &modelo, const Impressao &imp, const
         documento.setArquivo(documento.Arquivo(), acrescenta);
     documento.setDados(dados);
     return documento.Imprimir(true, imp.copias, pagina, true, confereNumeros);
+}
+
+/** Whether the exam fills a field of its own: it has a report field, and
+ *  the template (when known) holds it. */
+bool noProprio(const ExameLaudo &e, const QStringList *modelo)
+{
+    return !e.campo.trimmed().isEmpty() && (!modelo || modelo->contains(e.campo));
+}
+
+/** An exam's line in the list of the exams without a field of their own:
+ *  its legend (the register's name when it has none) and its result in the
+ *  words of the report's own lines. */
+QString linhaDaLista(const ExameLaudo &e, bool positivo)
+{
+    QString nome;
+    for (const QString &n : {e.legendaGeral, e.legendaLaudo, e.descricao})
+        if (nome.isEmpty())
+            nome = n.trimmed();
+    QString palavra;
+    if (positivo)
+        palavra = e.laudoResultado.trimmed().isEmpty() ? QStringLiteral("REAGENTE")
+                                                       : e.laudoResultado + QStringLiteral("(*)");
+    else if (e.legendaGeral.trimmed().isEmpty() && !e.legendaLaudo.trimmed().isEmpty())
+        palavra = e.resultado.isEmpty() ? QString() : palavraSimples(e.resultado, e.juizo);
+    else
+        palavra = palavraGeral(e.resultado, e.juizo).trimmed();
+    if (e.campo == QLatin1String("PAI") && positivo && !e.outros.trimmed().isEmpty())
+        palavra += QStringLiteral(" - Anticorpos: ") + e.outros;
+    return nome + QStringLiteral(": ") + palavra;
+}
+
+/** The fields of dados that modelo holds, in dados' order. */
+DadosForm soDoModelo(const DadosForm &dados, const QStringList &modelo)
+{
+    DadosForm d;
+    for (int i = 1; i <= dados.Count(); ++i)
+        if (modelo.contains(dados.item(i)->Nome()))
+            d.Add(dados.item(i)->Nome(), dados.item(i)->Valor());
+    return d;
+}
+
+/** What every paper names of the unit that issues it. */
+void unidade(DadosForm &d, const Unidade &u)
+{
+    d.Add(QStringLiteral("UNIDADE"), u.nome);
+    d.Add(QStringLiteral("UNIDADE_ENDERECO"), u.endereco);
+    d.Add(QStringLiteral("UNIDADE_TELEFONE"), u.telefone);
+    d.Add(QStringLiteral("UNIDADE_CNPJ"), u.cnpj);
+    d.Add(QStringLiteral("RESPONSAVEL"), u.responsavel);
+}
+
+/** The unit's register of the program's unit; false after a failed read. */
+bool leUnidade(FBDataProvider &dp, Unidade *u)
+{
+    const RecordsetPtr rs = dp.rsOpen(
+        QStringLiteral("SELECT CONFIGURACAO.NOME_FANTASIA, CONFIGURACAO.ENDERECO, CONFIGURACAO.CEP, "
+                       "CIDADE.NOME || COALESCE(' - ' || ESTADO.SIGLA, ''), CONFIGURACAO.TELEFONE, CONFIGURACAO.CNPJ, "
+                       "MEDICO.NOME, MEDICO.CRM, CRM_UF.SIGLA FROM CONFIGURACAO "
+                       "LEFT JOIN CIDADE ON CIDADE.CODIGO=CONFIGURACAO.CIDADE "
+                       "LEFT JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO "
+                       "LEFT JOIN MEDICO ON MEDICO.CODIGO=CONFIGURACAO.MEDICO "
+                       "LEFT JOIN ESTADO CRM_UF ON CRM_UF.CODIGO=MEDICO.CRM_ESTADO WHERE CONFIGURACAO.SISTEMA=?"),
+        QVariantList{int(gUnidade)});
+    if (!rs)
+        return false;
+    *u = {};
+    if (rs->Eof())
+        return true;
+    const auto t = [&rs](int i) { return rs->value(i).toString().trimmed(); };
+    u->nome = t(0);
+    QStringList endereco;
+    for (const QString &parte : {t(1), t(2).isEmpty() ? QString() : QStringLiteral("CEP ") + t(2), t(3)})
+        if (!parte.isEmpty())
+            endereco << parte;
+    u->endereco = endereco.join(QStringLiteral(" - "));
+    u->telefone = t(4);
+    u->cnpj = t(5);
+    if (!t(6).isEmpty())
+        u->responsavel = t(6) + (t(7).isEmpty() ? QString()
+                                                : QStringLiteral(" - CRM ") + t(7)
+                                                      + (t(8).isEmpty() ? QString() : QLatin1Char('/') + t(8)));
+    return true;
 }
 
 } // namespace
@@ -224,6 +320,9 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
     id->grupo = t(10);
     id->fator = t(11);
 
+    if (!leUnidade(dp, &id->unidade))
+        return false;
+
     // The weak D: the exam whose report field is D_FRACO, only as typed.
     const RecordsetPtr fraco = dp.rsOpen(
         QStringLiteral("SELECT FIRST 1 TRIM(SOROLOGIA_REAGENTE.RESULTADO) FROM SOROLOGIA_REAGENTE INNER JOIN EXAME ON "
@@ -242,8 +341,11 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
             "SELECT EXAME.LEGENDA_LAUDO, EXAME.LEGENDA_LAUDO_GERAL, EXAME.POSICAO_LAUDO, EXAME.CAMPO_LAUDO, %1, "
             "SOROLOGIA_REAGENTE.LAUDO_RESULTADO, SOROLOGIA_REAGENTE.RESULTADO_DO, SOROLOGIA_REAGENTE.RESULTADO_CO, "
             "SOROLOGIA_REAGENTE.RESULTADO_ZC, SOROLOGIA_REAGENTE.REPETICAO_DO_TUBO, SOROLOGIA_REAGENTE.REPETICAO_CO, "
-            "SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS, %2 FROM %3 "
-            "WHERE TRIM(COALESCE(EXAME.LEGENDA_LAUDO, '')) <> '' AND UPPER(TRIM(COALESCE(EXAME.CAMPO_LAUDO, ''))) <> ? "
+            "SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS, %2, EXAME.DESCRICAO, "
+            "COALESCE(EXAME.BLOQUEIA_CARTEIRA, 0) FROM %3 "
+            "WHERE (TRIM(COALESCE(EXAME.LEGENDA_LAUDO, '')) <> '' OR (COALESCE(EXAME.BLOQUEIA_CARTEIRA, 0) <> 0 AND "
+            "(SOROLOGIA_REAGENTE.CODIGO IS NOT NULL OR EXAME.SITUACAO='Ativo'))) "
+            "AND UPPER(TRIM(COALESCE(EXAME.CAMPO_LAUDO, ''))) <> ? "
             "ORDER BY EXAME.ORDEM, EXAME.CODIGO")
             .arg(ResultadoLido::sql(), ResultadoLido::sqlJuizo(), ResultadoLido::tabelas()),
         QVariantList{doacao, doacao, CampoDFraco});
@@ -267,12 +369,17 @@ bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *
         e.repeticaoZC = c(11);
         e.outros = c(12);
         e.juizo = ResultadoLido::juizo(ex->value(13));
+        e.descricao = c(14);
+        e.rejeita = ex->value(15).toInt() != 0;
         exames->append(e);
     }
     return true;
 }
 
-DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, bool *confirmado)
+namespace {
+
+DadosForm camposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, const QStringList *modelo,
+                      bool *confirmado)
 {
     DadosForm d;
     identidade(d, id);
@@ -282,10 +389,14 @@ DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, 
           QStringLiteral("(D): ") + id.fator.toUpper()
               + (id.dFraco.isEmpty() ? QString() : QStringLiteral(" - (D fraco): ") + palavraDFraco(id.dFraco)));
     bool anexo = false;
+    QStringList lista;
     for (const ExameLaudo &e : exames) {
         const bool positivo = e.resultado.compare(QLatin1String("POS"), Qt::CaseInsensitive) == 0
                               && (e.juizo == ResultadoLido::SemJuizo || e.juizo == ResultadoLido::Rejeita);
-        if (e.legendaGeral.trimmed().isEmpty()) {
+        if (!noProprio(e, modelo)) {
+            if (modelo)
+                lista << linhaDaLista(e, positivo);
+        } else if (e.legendaGeral.trimmed().isEmpty()) {
             QString valor;
             if (e.campo == QLatin1String("ELETROFORESE"))
                 valor = e.resultado.isEmpty()                 ? QString()   // nobody typed the serology
@@ -306,7 +417,7 @@ DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, 
             d.Add(e.campo, e.legendaGeral + QStringLiteral(": ") + palavraGeral(e.resultado, e.juizo));
             d.Add(e.campo + QLatin1Char('P'), QString());
         }
-        if (e.campo == QLatin1String("PAI"))
+        if (e.campo == QLatin1String("PAI") && noProprio(e, modelo))
             d.Add(QStringLiteral("PAI_ANTICORPO"), positivo ? QStringLiteral("Anticorpos: ") + e.outros : QString());
         // A blank confirmation has no attachment page to point to.
         if (!e.laudoResultado.trimmed().isEmpty())
@@ -317,7 +428,24 @@ DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, 
     d.Add(QStringLiteral("DataLaudo"), hoje());
     if (confirmado)
         *confirmado = anexo;
-    return d;
+    if (!modelo)
+        return d;
+    d.Add(CampoExames, lista.join(QLatin1Char('\n')));
+    unidade(d, id.unidade);
+    return soDoModelo(d, *modelo);
+}
+
+} // namespace
+
+DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, bool *confirmado)
+{
+    return camposLaudo(id, exames, nullptr, confirmado);
+}
+
+DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, const QStringList &modelo,
+                      bool *confirmado)
+{
+    return camposLaudo(id, exames, &modelo, confirmado);
 }
 
 DadosForm CamposAnexo(const Identificacao &id, const ExameLaudo &e)
@@ -352,7 +480,17 @@ DadosForm CamposAnexo(const Identificacao &id, const ExameLaudo &e)
     return d;
 }
 
-DadosForm CamposCarta(const Identificacao &id)
+QString Saudacao(const QString &sexo)
+{
+    const QString s = sexo.trimmed();
+    if (s.compare(QLatin1String("Masculino"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Prezado doador");
+    if (s.compare(QLatin1String("Feminino"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Prezada doadora");
+    return QStringLiteral("Prezado(a) doador(a)");
+}
+
+DadosForm CamposCarta(const Identificacao &id, const QStringList &modelo)
 {
     DadosForm d;
     d.Add(QStringLiteral("Sexo"), id.sexo);
@@ -363,25 +501,21 @@ DadosForm CamposCarta(const Identificacao &id)
     d.Add(QStringLiteral("CidadeEstado"), id.cidadeEstado);
     d.Add(QStringLiteral("DataDoação"), id.dataDoacao);
     d.Add(QStringLiteral("DataEnvio"), hoje());
-    return d;
+    if (modelo.isEmpty())
+        return d;
+    d.Add(QStringLiteral("Saudacao"), Saudacao(id.sexo));
+    unidade(d, id.unidade);
+    return soDoModelo(d, modelo);
 }
 
-QStringList ExamesForaDoLaudo(int doacao, DbConnection *db)
+QStringList ExamesForaDoModelo(const QList<ExameLaudo> &exames, const QStringList &modelo)
 {
-    FBDataProvider dp;
-    dp.setFBConexao(db ? db : ConexaoPrincipal());
-    const RecordsetPtr rs = dp.rsOpen(
-        QStringLiteral("SELECT COALESCE(NULLIF(TRIM(EXAME.DESCRICAO), ''), 'Exame ' || EXAME.CODIGO) FROM EXAME "
-                       "LEFT JOIN SOROLOGIA_REAGENTE ON SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND "
-                       "SOROLOGIA_REAGENTE.DOACAO=? WHERE COALESCE(EXAME.BLOQUEIA_CARTEIRA, 0) <> 0 AND "
-                       "(SOROLOGIA_REAGENTE.CODIGO IS NOT NULL OR EXAME.SITUACAO='Ativo') AND "
-                       "(TRIM(COALESCE(EXAME.LEGENDA_LAUDO, '')) = '' OR TRIM(COALESCE(EXAME.CAMPO_LAUDO, '')) = '') "
-                       "ORDER BY EXAME.ORDEM, EXAME.CODIGO"),
-        QVariantList{doacao});
     QStringList nomes;
-    if (rs)
-        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
-            nomes << rs->value(0).toString();
+    if (modelo.contains(CampoExames))
+        return nomes;
+    for (const ExameLaudo &e : exames)
+        if (e.rejeita && !noProprio(e, &modelo))
+            nomes << (e.descricao.trimmed().isEmpty() ? e.legendaLaudo.trimmed() : e.descricao.trimmed());
     return nomes;
 }
 
@@ -410,27 +544,32 @@ void EmitirLaudo(int doacao, QWidget *parent)
         Mensagens::show(parent, QMessageBox::Information, parent ? parent->windowTitle() : QString(), motivo);
         return;
     }
+    Emissao em;
+    QStringList modelo;
+    if (!busca(ModeloLaudo, doacao, &em, &modelo, parent))
+        return;
     // A report that leaves out an exam that rejects donations is no report
     // of the donation's results: it is not printed as if it were.
-    const QStringList fora = ExamesForaDoLaudo(doacao);
+    const QStringList fora = ExamesForaDoModelo(em.exames, modelo);
     if (!fora.isEmpty()) {
+        QFile::remove(copiaLocal(ModeloLaudo));
         const bool um = fora.size() == 1;
         Mensagens::show(parent, QMessageBox::Warning, parent ? parent->windowTitle() : QString(),
                         QStringLiteral("O laudo de exames não foi emitido: %1 %2, marcado%3 \"Resultado "
-                                       "positivo/alterado bloqueia a emissão\", não %4 legenda individual ou campo no "
-                                       "modelo do laudo, e o laudo sairia sem %5. Preencha-os em Parâmetros > "
-                                       "Sorologia > Exame (\"Dados para emissão do laudo\").")
+                                       "positivo/alterado bloqueia a emissão\", não %4 lugar no modelo do laudo "
+                                       "(%5), e o laudo sairia sem %6. O modelo precisa do campo %7, a lista dos "
+                                       "exames sem campo próprio, ou do campo de cada exame (Parâmetros > "
+                                       "Sorologia > Exame, \"Dados para emissão do laudo\").")
                             .arg(um ? QStringLiteral("o exame") : QStringLiteral("os exames"),
                                  fora.join(QStringLiteral(", ")), um ? QString() : QStringLiteral("s"),
-                                 um ? QStringLiteral("tem") : QStringLiteral("têm"),
-                                 um ? QStringLiteral("ele") : QStringLiteral("eles")));
+                                 um ? QStringLiteral("tem") : QStringLiteral("têm"), ModeloLaudo,
+                                 um ? QStringLiteral("ele") : QStringLiteral("eles"), CampoExames));
         return;
     }
-    Emissao em;
-    if (!prepara(ModeloLaudo, QStringLiteral("Laudo de exames"), doacao, &em, parent))
+    if (!saida(QStringLiteral("Laudo de exames"), &em, parent))
         return;
     bool confirmado = false;
-    if (!imprime(parent, ModeloLaudo, em.imp, CamposLaudo(em.id, em.exames, &confirmado), 0, true))
+    if (!imprime(parent, ModeloLaudo, em.imp, CamposLaudo(em.id, em.exames, modelo, &confirmado), 0, true))
         return;
     QFile::remove(copiaLocal(ModeloLaudo));
     informaSaidaDireta(*em.imp.saida);
@@ -452,9 +591,11 @@ void EmitirCarEnvCarDoacao(int doacao, QWidget *parent)
     if (!DocumentosDoador::CarteiraLiberada(doacao, parent))
         return;
     Emissao em;
-    if (!prepara(ModeloCarta, QStringLiteral("Carta da carteira de doação"), doacao, &em, parent))
+    QStringList modelo;
+    if (!busca(ModeloCarta, doacao, &em, &modelo, parent)
+        || !saida(QStringLiteral("Carta da carteira de doação"), &em, parent))
         return;
-    if (!imprime(parent, ModeloCarta, em.imp, CamposCarta(em.id), 0, true))
+    if (!imprime(parent, ModeloCarta, em.imp, CamposCarta(em.id, modelo), 0, true))
         return;
     QFile::remove(copiaLocal(ModeloCarta));
     informaSaidaDireta(*em.imp.saida);

@@ -23,6 +23,11 @@ inline const QString ModeloCarta = QStringLiteral("ovd_recepcao_carta_enviar_car
  *  typing in FATOR_RH, and it fills no field of its own. */
 inline const QString CampoDFraco = QStringLiteral("D_FRACO");
 
+/** The report's field that lists, one a line, each exam without a field of
+ *  its own in the template: an exam added to the panel after the template
+ *  was made is on the report without the template being edited. */
+inline const QString CampoExames = QStringLiteral("EXAMES");
+
 /** One exam of the report as read for the donation. */
 struct ExameLaudo
 {
@@ -36,6 +41,16 @@ struct ExameLaudo
     QString repeticaoDO, repeticaoCO, repeticaoZC;
     QString outros;
     ResultadoLido::Juizo juizo = ResultadoLido::SemJuizo;   ///< the database's, of a marked exam
+    QString descricao{};      ///< the register's name, for an exam without a report legend
+    bool rejeita = false;     ///< marked as blocking the card
+};
+
+/** The unit that issues the documents, from its register (Parâmetros >
+ *  Configurações Gerais): what a paper names of its service. */
+struct Unidade
+{
+    QString nome, endereco, telefone, cnpj;
+    QString responsavel;   ///< the responsible physician, with the CRM
 };
 
 /** The donor's and donation's identity fields the documents share. */
@@ -45,22 +60,36 @@ struct Identificacao
     QString endereco, bairro, cep, cidadeEstado;
     QString grupo, fator;
     QString dFraco;   ///< the weak D's typed result; empty when not typed
+    Unidade unidade;
 };
 
-/** Reads the identity and the exams (every exam with a report legend) of a
- *  donation; false after a failed read (reported) or when it is not saved
- *  (vazia then true, nothing said). */
+/** Reads the identity, the unit and the exams (every exam with a report
+ *  legend, and every exam marked as rejecting that the donation has a result
+ *  of or that is in use) of a donation; false after a failed read (reported)
+ *  or when it is not saved (vazia then true, nothing said). */
 bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *db = nullptr, bool *vazia = nullptr);
 
-/** The general report's fields in the order they are filled, and whether
- *  some result is confirmed (an attachment follows). */
+/** The general report's fields in the order they are filled, each exam in
+ *  its own field, and whether some result is confirmed (an attachment
+ *  follows). */
 DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, bool *confirmado = nullptr);
+/** The same for a template holding the fields named in modelo, and only
+ *  those: an exam whose field the template lacks goes to the list of
+ *  CampoExames, and the unit's fields (UNIDADE, UNIDADE_ENDERECO,
+ *  UNIDADE_TELEFONE, UNIDADE_CNPJ, RESPONSAVEL) are filled where held. */
+DadosForm CamposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, const QStringList &modelo,
+                      bool *confirmado = nullptr);
 
 /** The attachment page of one confirmed exam. */
 DadosForm CamposAnexo(const Identificacao &id, const ExameLaudo &exame);
 
-/** The eight fields of the letter sent with the card. */
-DadosForm CamposCarta(const Identificacao &id);
+/** The fields of the letter sent with the card: the donor's address, the
+ *  salutation by the donor's sex ("Saudacao") and the unit that signs it;
+ *  with modelo, only the fields the template holds. */
+DadosForm CamposCarta(const Identificacao &id, const QStringList &modelo = {});
+/** "Prezado doador", "Prezada doadora", or "Prezado(a) doador(a)" when the
+ *  sex is not recorded. */
+QString Saudacao(const QString &sexo);
 
 /** Why the exam report is not issued for the donation, read now; empty when
  *  it is: a closed donation whose results, typed and checked, block the
@@ -70,10 +99,10 @@ QString MotivoSemLaudo(int doacao);
  *  whether its card is released; reads only what is left to know. */
 QString MotivoSemLaudo(int doacao, bool encerrada, bool carteiraLiberada);
 
-/** The exams marked as rejecting that the report of the donation would
- *  leave out (no report legend or no report field), each one the donation
- *  has a result of or that is in use, by name; empty when none. */
-QStringList ExamesForaDoLaudo(int doacao, DbConnection *db = nullptr);
+/** The exams marked as rejecting that a template holding the fields named
+ *  in modelo would leave out (no field of their own in it, and no list
+ *  CampoExames), by name; empty when none. */
+QStringList ExamesForaDoModelo(const QList<ExameLaudo> &exames, const QStringList &modelo);
 
 /** Fetches, fills and prints the exam report and its attachment on the
  *  program's printer (no dialog; with no choice made, it is asked once,
@@ -81,7 +110,7 @@ QStringList ExamesForaDoLaudo(int doacao, DbConnection *db = nullptr);
  *  about), every page into the same printer or PDF file; where it went is
  *  told in the status panel, and a report not made says why. History 13
  *  once every attachment page printed. A donation without a report is told
- *  why first, as one whose report would leave out an exam marked as
+ *  why first, as one whose template would leave out an exam marked as
  *  rejecting: nothing is printed then. A wait shows while the word
  *  processor makes each part. */
 void EmitirLaudo(int doacao, QWidget *parent);

@@ -584,16 +584,18 @@ def carteira():
     exams = ', '.join('EXAME%d t40' % i for i in range(1, 13))
     L.t1 = fields('CIDADE t120, NOME t80, Endereco t80, Bairro t80, CODIGO_ANO n, CODIGO_NR t5, '
                   'DATA_NASCIMENTO d, SEXO t20, FONE_RES, FONE_CEL, FONE_COM, RAMAL t20, DATA_DOACAO d, '
-                  'GRUPO_SANGUINEO t20, FATOR_RH t20, ' + exams + ', PROXIMA_DOACAO d, ASSINATURA p')
+                  'GRUPO_SANGUINEO t20, FATOR_RH t20, ' + exams + ', PROXIMA_DOACAO d, ASSINATURA p, HEMOCENTRO t120')
     L.labels = {'across': 1, 'down': 1, 'width': 140, 'height': 95}
     W = L.width
     items = [text(0, 0, W, 5, 'CARTEIRA DE DOADOR DE SANGUE', size=11, bold=True, align='center'),
-             field(0, 5, W, 4, 'CIDADE', size=7, align='center'), line(0, 9.5, W, 9.5, 0.3)]
+             field(0, 5, W, 4, 'HEMOCENTRO', size=7, align='center'), line(0, 9.5, W, 9.5, 0.3)]
     LABEL_PT.update({'ENDERECO': 'Endereço', 'BAIRRO': 'Bairro', 'DATA_NASCIMENTO': 'Nascimento',
                      'PROXIMA_DOACAO': 'Próxima doação', 'RAMAL': 'Ramal'})
     person = [f for f in L.t1 if f.name in ('NOME', 'Endereco', 'Bairro', 'CODIGO_NR', 'CODIGO_ANO',
                                             'DATA_NASCIMENTO', 'SEXO', 'FONE_RES', 'FONE_CEL', 'FONE_COM', 'RAMAL',
                                             'DATA_DOACAO', 'GRUPO_SANGUINEO', 'FATOR_RH', 'PROXIMA_DOACAO')]
+    # The donor's city after the rest: the heading names the blood bank.
+    person += [f for f in L.t1 if f.name == 'CIDADE']
     for f in person:
         f.size = min(f.size, 60)
     card, y = card_items(L, person, cols=2, size=7, label_w=22, y0=11)

@@ -70,10 +70,10 @@ QString Liberacao::vereditoDoacao(const LinhaBolsa &linha, qint16 propria, const
     return (QStringList{RegraBolsa::palavra(fase, linha)} + RegraBolsa::motivos(fase, linha)).join(QLatin1Char('\n'));
 }
 
-bool Liberacao::Processa(const QString &Codigo)
+bool Liberacao::Processa(const QString &Codigo, const QString &inexistente)
 {
     if (!mConexao)
-        return falha(msgInexistente);
+        return falha(inexistente);
     bool ok = false;
     const QVariant agencia = mConexao->scalar(QStringLiteral("SELECT AGENCIA FROM CONFIGURACAO WHERE SISTEMA=?"),
                                               {int(gUnidade)}, &ok);
@@ -93,11 +93,11 @@ bool Liberacao::Processa(const QString &Codigo)
     else if (!etiqueta && RegraBolsa::codigoValido(entrada, &codigo))
         rs = mConexao->openRecordset(ConsultaBolsa::componentesPropriosComUltimoMovimento(false), {codigo});
     else
-        return falha(msgInexistente);
+        return falha(inexistente);
     if (!rs)
         return falha(mConexao->lastError());
     if (rs->RecordCount() == 0)
-        return falha(msgInexistente);
+        return falha(inexistente);
 
     rs->MoveFirst();
     mGrupoABO = rs->value(QStringLiteral("TIPO_SANGUINEO")).toString();

@@ -30,8 +30,9 @@ public:
     quint8 Fonte() const { return mFonte; }
 
     /** Judges every component of a label (more than 10 characters) or the
-     *  component of a code; false after a message. */
-    bool Processa(const QString &Codigo);
+     *  component of a code; false after a message (inexistente: what a
+     *  code that finds nothing is told, naming the box it came from). */
+    bool Processa(const QString &Codigo, const QString &inexistente = msgInexistente);
 
     static const QString titulo;
     static const QString msgInexistente;

@@ -40,6 +40,9 @@ const QString sqlVisao = QStringLiteral(
     "ON DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO WHERE BOLSA_ESTOQUE.CODIGO=?");
 
 const QString msgGravar = QStringLiteral("Não foi possível gravar a conferência!\nPor favor tente mais tarde!");
+/** What the component boxes say of a code that finds no component: their
+ *  own field, whatever the label's boxes would say. */
+const QString msgComponente = QStringLiteral("Número do Componente Sanguíneo inválido ou inexistente!");
 
 int numero(const QVariant &v)
 {
@@ -320,14 +323,15 @@ void frmBolConferencia::sstConferencia_Click()
 void frmBolConferencia::txtInput_KeyPress(int index)
 {
     QLineEdit *box = txtInput.value(index);
-    const QString texto = box->text();
-    if ((index != 1 && index != 2) || texto.isEmpty()) {
-        box->setText(texto.toUpper());
+    if (box->isReadOnly())
         return;
-    }
+    const QString texto = lido(index);
+    box->setText(texto);
+    if ((index != 1 && index != 2) || texto.isEmpty())
+        return;
     const int conferencia = index == 1 ? 1 : 2;
     Liberacao lib(mConexao);
-    if (!lib.Processa(texto))
+    if (!lib.Processa(texto, msgComponente))
         return;
     QString recusa;
     int codigo = 0;
@@ -345,7 +349,7 @@ void frmBolConferencia::txtInput_KeyPress(int index)
                || rs->RecordCount() == 0) {
         // A read that failed says so, not that the bag is not there.
         recusa = codigo > 0 && !rs ? QStringLiteral("Falha de leitura de registros!\n") + mConexao->lastError()
-                                   : Liberacao::msgInexistente;
+                                   : msgComponente;
     } else {
         rs->MoveFirst();
         recusa = recusaEstado(conferencia, texto, rs->value(0), rs->value(1), gFuncionario);
@@ -366,45 +370,57 @@ void frmBolConferencia::txtInput_KeyPress(int index)
 
 void frmBolConferencia::txtInput_LostFocus(int index)
 {
-    if (index != 0 && index != 6)
-        return;
     QLineEdit *box = txtInput[index];
+    if (box->isReadOnly())
+        return;
+    const QString texto = lido(index);
+    if (texto != box->text())
+        box->setText(texto);
+}
+
+QString frmBolConferencia::lido(int index) const
+{
+    // A barcode reader may send its symbology identifier ("]C1") before
+    // what it reads, into any box of the check.
+    QString texto = RegraBolsa::codigoLido(txtInput[index]->text());
     // A scanned label carries a prefix before the 11 characters of the number.
-    if (box->text().size() > 11)
-        box->setText(box->text().right(11));
+    if ((index == 0 || index == 6) && texto.size() > 11)
+        texto = texto.right(11);
+    return texto;
 }
 
 bool frmBolConferencia::ValidaDados()
 {
     const bool segunda = sstConferencia->currentIndex() == 1;
-    const QString textoCodigo = txtInput[segunda ? 2 : 1]->text();
+    const QString textoCodigo = lido(segunda ? 2 : 1);
     int codigo = 0;
     if (!RegraBolsa::codigoValido(textoCodigo, &codigo) || codigo <= 0)
         return falha(QStringLiteral("Código do componente incorreto!"));
     RecordsetPtr rs = mConexao ? mConexao->openRecordset(sqlVisao, {codigo}) : RecordsetPtr();
     if (!rs)
-        return falha(mConexao ? mConexao->lastError() : Liberacao::msgInexistente);
+        return falha(mConexao ? mConexao->lastError() : msgComponente);
     if (rs->RecordCount() == 0) {
         // A bag that is there but may not be released yet (its donation has
         // no serology, so no blood type) is told why, as its code typed with
         // Enter tells; only one that is not there is "inexistente".
         Liberacao lib(mConexao);
-        if (!lib.Processa(textoCodigo))
+        if (!lib.Processa(textoCodigo, msgComponente))
             return false;
         if (lib.pkCodigo() < 1)
             return falha(lib.Recusa());
-        return falha(Liberacao::msgInexistente);
+        return falha(msgComponente);
     }
     rs->MoveFirst();
     // Each field that differs is named, never what is stored: the check is
     // of the bag in the checker's hands.
     QStringList erradas;
     QLineEdit *primeira = nullptr;
-    auto confere = [&](const char *campo, QLineEdit *caixa, bool codigoDeBarras, const QString &msg) {
+    auto confere = [&](const char *campo, int indice, bool codigoDeBarras, const QString &msg) {
         const QVariant guardado = rs->value(QString::fromLatin1(campo));
+        QLineEdit *caixa = txtInput[indice];
         if (guardado.isNull()
             || (codigoDeBarras ? RegraBolsa::mesmoCodigo(guardado.toString(), caixa->text())
-                               : guardado.toString().toUpper() == caixa->text().toUpper()))
+                               : guardado.toString().toUpper() == lido(indice)))
             return;
         erradas << msg;
         if (!primeira)
@@ -412,16 +428,16 @@ bool frmBolConferencia::ValidaDados()
     };
     const QString etiqueta = QStringLiteral("Número da Etiqueta do SUS incorreto!");
     if (segunda) {
-        confere("ETIQUETA_BOLSA", txtInput[6], false, etiqueta);
+        confere("ETIQUETA_BOLSA", 6, false, etiqueta);
     } else {
-        confere("ETIQUETA_BOLSA", txtInput[0], false, etiqueta);
+        confere("ETIQUETA_BOLSA", 0, false, etiqueta);
         // The maker's code is read off the bag's barcode, often by a reader.
-        confere("FABRICANTE_CODIGO", txtInput[9], true, QStringLiteral("Código do Fabricante incorreto!"));
-        confere("FABRICANTE_LOTE", txtInput[3], false, QStringLiteral("Lote do Fabricante incorreto!"));
+        confere("FABRICANTE_CODIGO", 9, true, QStringLiteral("Código do Fabricante incorreto!"));
+        confere("FABRICANTE_LOTE", 3, false, QStringLiteral("Lote do Fabricante incorreto!"));
         const QVariant doacao =
             mConexao->scalar(QStringLiteral("SELECT DOACAO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {codigo});
         if (!isencaoSegmento(doacao.toInt()))
-            confere("SEGMENTO_BOLSA", txtInput[4], false, QStringLiteral("O Segmento da bolsa está incorreto!"));
+            confere("SEGMENTO_BOLSA", 4, false, QStringLiteral("O Segmento da bolsa está incorreto!"));
     }
     if (erradas.isEmpty())
         return true;
@@ -490,7 +506,7 @@ void frmBolConferencia::Salvar()
     if (!ValidaDados())
         return;
     const bool segunda = sstConferencia->currentIndex() == 1;
-    const QString codigo = txtInput[segunda ? 2 : 1]->text().trimmed();
+    const QString codigo = lido(segunda ? 2 : 1);
     if (!GravaConferencia(mConexao, segunda ? 2 : 1, codigo, gFuncionario, direitoPrimeira(), this))
         return;
     const int pk = codigo.toInt();

@@ -68,6 +68,9 @@ private slots:
 private:
     void AtualizaMenu();
     bool falha(const QString &texto);
+    /** A box's text as read off the bag: without a reader's symbology
+     *  identifier, in capitals; a label's number its last 11 characters. */
+    QString lido(int index) const;
     void mostraFuncionario(QComboBox *combo, const QVariant &codigo);
     bool isencaoSegmento(int doacao, bool *autologa = nullptr);
 

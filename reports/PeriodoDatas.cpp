@@ -69,9 +69,10 @@ void emite(Report &report, bool imprimir, QWidget *caller, const QString &legend
         gancho()(report, imprimir, caller, legenda);
         return;
     }
-    // Printed where every print of the program goes: the frame's choice.
+    // A list asks where it goes, its own file name proposed: the choice
+    // made for a label or a document is never written over by a book.
     if (imprimir) {
-        outputReport(report, ReportOutput::Direct, caller);
+        outputReportWithPrinterDialog(report, false, caller);
         return;
     }
     report.prepare();

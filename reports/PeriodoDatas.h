@@ -48,9 +48,10 @@ QString filtro(const QString &coluna, const QDate &de, const QDate &ate, QVarian
 } // namespace PeriodoDatas
 
 /** Where the period windows put a filled report out: print (as every
- *  direct print, to the program's printer: outputReport) or preview (the
- *  caller minimised, the viewer captioned legenda). Tests replace it to
- *  read the report. */
+ *  list, after the frame's printer dialog, the report's own file name
+ *  proposed: outputReportWithPrinterDialog) or preview (the caller
+ *  minimised, the viewer captioned legenda). Tests replace it to read the
+ *  report. */
 namespace SaidaRelatorio {
 
 using Hook = std::function<void(Report &report, bool imprimir, QWidget *caller, const QString &legenda)>;

@@ -65,11 +65,17 @@ void HabilitaComando(const QString &item, const QString &botao, bool on, const Q
         if (!a)
             continue;
         a->setEnabled(on);
-        // The command's own tip, kept the first time a reason takes its place.
+        // The command's own tips, kept the first time a reason takes their
+        // place: the reason shows over the button and in the status bar.
         const char *propria = "dicaPropria";
+        const char *propriaStatus = "statusProprio";
         if (!a->property(propria).isValid())
             a->setProperty(propria, a->toolTip());
-        a->setToolTip(on || motivo.isEmpty() ? a->property(propria).toString() : motivo);
+        if (!a->property(propriaStatus).isValid())
+            a->setProperty(propriaStatus, a->statusTip());
+        const bool comMotivo = !on && !motivo.isEmpty();
+        a->setToolTip(comMotivo ? motivo : a->property(propria).toString());
+        a->setStatusTip(comMotivo ? motivo : a->property(propriaStatus).toString());
     }
 }
 

@@ -31,6 +31,8 @@ STYLES = f'''<?xml version="1.0" encoding="UTF-8"?>
 <style:style style:name="Titulo" style:family="paragraph" style:parent-style-name="Standard"><style:paragraph-properties fo:text-align="center" fo:margin-bottom="0.6cm"/><style:text-properties fo:font-size="14pt" fo:font-weight="bold"/></style:style>
 <style:style style:name="Direita" style:family="paragraph" style:parent-style-name="Standard"><style:paragraph-properties fo:text-align="end"/></style:style>
 <style:style style:name="Texto" style:family="paragraph" style:parent-style-name="Standard"><style:paragraph-properties fo:text-align="justify" fo:margin-top="0.4cm"/></style:style>
+<style:style style:name="Centro" style:family="paragraph" style:parent-style-name="Standard"><style:paragraph-properties fo:text-align="center" fo:margin-bottom="0cm"/></style:style>
+<style:style style:name="Assinatura" style:family="paragraph" style:parent-style-name="Centro"><style:paragraph-properties fo:margin-top="1.5cm"/></style:style>
 </office:styles><office:automatic-styles>
 <style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin-top="2.5cm" fo:margin-bottom="2cm" fo:margin-left="2.5cm" fo:margin-right="2cm"/></style:page-layout>
 </office:automatic-styles><office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1"/></office:master-styles></office:document-styles>
@@ -84,16 +86,23 @@ def grava(nome, paragrafos):
     os.replace(caminho + '.tmp', caminho)
 
 
-# The exam report of a donation whose card is held: the fields of the donor,
+# The exam report of a donation whose card is held: the unit that issues it
+# (its register's name, address, phone and CNPJ), the fields of the donor,
 # the blood type and each exam of the panel db/create gives a new site (step
 # 037 of db/upgrade.d gives each one its report legend and field, "Campo no
 # modelo do laudo" in Parâmetros > Sorologia > Exame): an exam with a general
 # legend fills two fields, its own and one ending in "P" (its reactive line),
 # a single-word one its own; the irregular antibody screen "PAI" and the
-# antibodies found. A site whose exam register differs adds or drops a form
-# field of that name for each exam it reports.
+# antibodies found. Every other exam of the panel (one added later, or
+# without a field of its own here) is a line of the field EXAMES, so that it
+# is on the report without this template being edited. The responsible
+# physician signs it. The program fills only the fields a template holds: a
+# site's template may drop any of them, or give an exam a field of its own.
 PAINEL_GERAL = ['HIV', 'HBSAG', 'ANTIHBC', 'HCV', 'CHAGAS', 'SIFILIS', 'HTLV']
 grava('ovd_recepcao_laudo_geral_do_doador.doc', [
+    p([campo('UNIDADE')], 'Titulo'),
+    p([campo('UNIDADE_ENDERECO')]),
+    p(['Telefone: ', campo('UNIDADE_TELEFONE'), '    CNPJ: ', campo('UNIDADE_CNPJ')]),
     p(['LAUDO DE EXAMES DO DOADOR'], 'Titulo'),
     p(['Doador(a): ', campo('Nome'), '    Registro: ', campo('Registro')]),
     p(['Sexo: ', campo('Sexo'), '    Nascimento: ', campo('Nascimento')]),
@@ -103,22 +112,27 @@ grava('ovd_recepcao_laudo_geral_do_doador.doc', [
 ] + [p([campo(c), campo(c + 'P')]) for c in PAINEL_GERAL] + [
     p(['Hemoglobina S: ', campo('HBS')]),
     p(['Pesquisa de anticorpos irregulares: ', campo('PAI'), ' ', campo('PAI_ANTICORPO')]),
+    p([campo('EXAMES')]),
     p([campo('LAUDO_ANEXO')], 'Texto'),
     p(['Emitido em ', campo('DataLaudo')], 'Direita'),
+    p(['_' * 45], 'Assinatura'),
+    p([campo('RESPONSAVEL')], 'Centro'),
+    p(['Médico(a) responsável'], 'Centro'),
 ])
 
-# The letter sent with the donor's card.
+# The letter sent with the donor's card, signed by the unit.
 grava('ovd_recepcao_carta_enviar_carteira_doacao.doc', [
     p(['Data: ', campo('DataEnvio')], 'Direita'),
-    p([campo('Nome'), ' (', campo('Sexo'), ')']),
+    p([campo('Nome')]),
     p([campo('Endereço'), ' - ', campo('Bairro')]),
     p(['CEP ', campo('CEP'), ' - ', campo('CidadeEstado')]),
-    p(['Prezado(a) doador(a),'], 'Texto'),
+    p([campo('Saudacao'), ','], 'Texto'),
     p(['Agradecemos a sua doação de sangue de ', campo('DataDoação'),
        '. Segue com esta carta a sua carteira de doador, com o seu tipo sanguíneo: '
        'guarde-a e apresente-a na sua próxima doação.'], 'Texto'),
     p(['Atenciosamente,'], 'Texto'),
-    p(['Hemocentro'], 'Standard'),
+    p([campo('UNIDADE')], 'Standard'),
+    p(['Telefone: ', campo('UNIDADE_TELEFONE')], 'Standard'),
 ])
 
 # The letters' run (Ferramentas > Cartas > Receber laudo): one letter per

@@ -2,6 +2,7 @@
 #include "controls/frmRelatorio.h"
 #include "donation/DocumentosDoador.h"
 #include "donation/LaudoDoador.h"
+#include "donation/frmDoacao.h"
 #include "release/EtiquetaBolsa.h"
 #include "release/SituacaoBolsa.h"
 #include "reports/frmLivro2.h"
@@ -17,10 +18,12 @@
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QToolBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -306,14 +309,30 @@ private slots:
         QCOMPARE(historicos(12), antes + (carteira ? 1 : 0));
     }
 
-    // A book printed from its window (Ferramentas > Livros) takes the same
-    // road as every direct print: with no choice made, the frame's dialog
-    // once, the book's own name proposed in the user's folder; then the
-    // choice, with no dialog.
-    void livroNaEscolhaDaMoldura()
+    // A book printed from its window (Ferramentas > Livros) asks where it
+    // goes, as every list does: the frame's dialog, the book's own name
+    // proposed in the folder last used, whatever file a label went into
+    // before (left as it was); a file that exists is replaced only when the
+    // user says so in the dialog, and never asked about twice.
+    void livroPerguntaOndeImprimir()
     {
         QTemporaryDir pasta;
-        const QString arquivo = pasta.filePath(QStringLiteral("livro.pdf"));
+        const QString etiqueta = pasta.filePath(QStringLiteral("etiqueta.pdf"));
+        {
+            Piloto piloto({escolhePdf(etiqueta)});
+            mMoldura->Item(QStringLiteral("mnuArqConImpressora"))->trigger();
+        }
+        {
+            Piloto nenhum({});
+            ImprimeEtiquetaBolsa(true, 42, 1, false, false, &mJanela);
+        }
+        QFile arquivoEtiqueta(etiqueta);
+        QVERIFY(arquivoEtiqueta.open(QIODevice::ReadOnly));
+        const QByteArray daEtiqueta = arquivoEtiqueta.readAll();
+        arquivoEtiqueta.close();
+        QVERIFY(!daEtiqueta.isEmpty());
+
+        const QString livroPdf = pasta.filePath(QStringLiteral("Livro de Coleta.pdf"));
         frmLivro2 livro;
         livro.setGuardaPosicao(false);
         livro.setWindowTitle(QStringLiteral("Livro de Coleta"));
@@ -323,26 +342,81 @@ private slots:
         QSignalSpy fim(&livro, &frmPeriodo::execucaoConcluida);
         QString proposto;
         {
-            Piloto piloto({escolhePdf(arquivo, &proposto)});
+            Piloto piloto({escolhePdf(QString(), &proposto)});
             livro.Imprimir(true);
             QVERIFY(TestEnv::ate([&] { return !fim.isEmpty(); }));
             QCOMPARE(piloto.restantes(), 0);
         }
-        QCOMPARE(proposto, mCasa.path() + QStringLiteral("/Livro de Coleta.pdf"));
+        QCOMPARE(proposto, livroPdf);
         QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
-        QVERIFY2(textoDe(arquivo).contains(QLatin1String("JOSE CARLOS DA SILVA SANTOS")), qPrintable(textoDe(arquivo)));
-        QCOMPARE(status(), QStringLiteral("Impressão gravada no arquivo %1.").arg(QDir::toNativeSeparators(arquivo)));
+        QVERIFY2(textoDe(livroPdf).contains(QLatin1String("JOSE CARLOS DA SILVA SANTOS")), qPrintable(textoDe(livroPdf)));
+        QCOMPARE(status(), QStringLiteral("Impressão gravada no arquivo %1.").arg(QDir::toNativeSeparators(livroPdf)));
+        QVERIFY(arquivoEtiqueta.open(QIODevice::ReadOnly));
+        QCOMPARE(arquivoEtiqueta.readAll(), daEtiqueta);
+        arquivoEtiqueta.close();
 
-        // Chosen once: printed again, it goes there, the file replaced when
-        // the user says so.
-        QFile::remove(arquivo);
-        {
-            Piloto nenhum({});
-            livro.Imprimir(true);
-            QVERIFY(TestEnv::ate([&] { return fim.size() == 2; }));
+        // Printed again: asked again; the file that is there now is replaced
+        // only when the user says so.
+        const auto marca = [&livroPdf] {
+            QFile f(livroPdf);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("marca") == 5;
+        };
+        for (const bool substitui : {false, true}) {
+            QVERIFY(marca());
+            QString pergunta;
+            QList<Piloto::Passo> passos{escolhePdf(QString()), [&pergunta, substitui](QWidget *modal) {
+                                            auto *caixa = qobject_cast<QMessageBox *>(modal);
+                                            QVERIFY2(caixa, modal->metaObject()->className());
+                                            pergunta = caixa->text();
+                                            caixa->button(substitui ? QMessageBox::Yes : QMessageBox::No)->click();
+                                        }};
+            // Declined: the dialog is back, and is cancelled.
+            if (!substitui)
+                passos << [](QWidget *modal) { Piloto::fecha(modal); };
+            const qsizetype antes = fim.size();
+            {
+                Piloto piloto(passos);
+                livro.Imprimir(true);
+                QVERIFY(TestEnv::ate([&] { return fim.size() > antes; }));
+                QCOMPARE(piloto.restantes(), 0);
+            }
+            QVERIFY2(pergunta.contains(livroPdf), qPrintable(pergunta));
+            QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+            QFile f(livroPdf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll() == "marca", !substitui);
         }
-        QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
-        QVERIFY2(textoDe(arquivo).contains(QLatin1String("JOSE CARLOS DA SILVA SANTOS")), qPrintable(textoDe(arquivo)));
+        QVERIFY2(textoDe(livroPdf).contains(QLatin1String("JOSE CARLOS DA SILVA SANTOS")), qPrintable(textoDe(livroPdf)));
+    }
+
+    // The README's list of the prints without a dialog is the program's:
+    // the documents and labels this test prints with no step, and those the
+    // other windows' tests print so; no list or book is among them.
+    void listaDoReadme()
+    {
+        QFile leiame(TestEnv::sourceDir() + QStringLiteral("/README.md"));
+        QVERIFY(leiame.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString texto = QString::fromUtf8(leiame.readAll()).simplified();
+        const QString inicio = QStringLiteral("- A print without a dialog (");
+        const qsizetype de = texto.indexOf(inicio);
+        const qsizetype ate = texto.indexOf(QStringLiteral(") goes where"), de);
+        QVERIFY2(de >= 0 && ate > de, "README.md: no bullet \"A print without a dialog (...) goes where\"");
+        QStringList itens = texto.mid(de + inicio.size(), ate - de - inicio.size())
+                                .replace(QStringLiteral(", and "), QStringLiteral(", "))
+                                .split(QStringLiteral(", "));
+        const QStringList programa{
+            "the atestado printed by the administrator", // escolhaDaMoldura
+            "the donor's card printed by any other user", // escolhaDaMoldura
+            "the donor's label",                          // escolhaDaMoldura
+            "the bag and transfusion labels",             // escolhaDaMoldura, the transfusion windows' tests
+            "the exam report and the card's letter",      // escolhaDaMoldura, tst_LaudoDoador
+            "the letters of Ferramentas > Cartas",        // tst_frmCarRecLaudo
+            "the collection and processing labels",       // tst_frmColeta, tst_frmProcessamento
+            "Imprimir in a preview",                      // visualizadoImprimeNaEscolha
+        };
+        QCOMPARE(itens, programa);
+        for (const QString &i : std::as_const(itens))
+            QVERIFY2(!i.contains(QLatin1String("book")) && !i.contains(QLatin1String("list")), qPrintable(i));
     }
 
     // Arquivo > Configurar Impressora makes a choice, printing nothing: the
@@ -378,6 +452,38 @@ private slots:
         }
         QVERIFY(titulo != QStringLiteral("Configurar Impressora"));
         QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+    }
+
+    // In the frame, the reception's Laudo of a donation whose card is
+    // released is off and says why, over its button and in the status bar.
+    void laudoIndisponivelDizPorque()
+    {
+        auto *doacao = new frmDoacao;
+        mMoldura->adicionaFilho(doacao);
+        doacao->AtualizaDados(1, -1, QString());
+        QAction *botao = mMoldura->Botao(QStringLiteral("botLaudo"));
+        QAction *item = mMoldura->Item(QStringLiteral("mnuArqLaudo"));
+        QVERIFY(botao->isVisible());
+        QVERIFY(!botao->isEnabled());
+        QVERIFY(!item->isEnabled());
+        const QString motivo = LaudoDoador::MotivoSemLaudo(1);
+        QVERIFY(motivo.startsWith(QStringLiteral("A carteira de doação desta doação está liberada")));
+        for (QAction *a : {botao, item}) {
+            QCOMPARE(a->toolTip(), motivo);
+            QCOMPARE(a->statusTip(), motivo);
+        }
+        // The toolbar's button itself carries them.
+        auto *barra = mMoldura->findChild<QToolBar *>(QStringLiteral("tbBarra"));
+        QVERIFY(barra);
+        QWidget *naBarra = barra->widgetForAction(botao);
+        QVERIFY(naBarra);
+        QCOMPARE(naBarra->toolTip(), motivo);
+        QCOMPARE(naBarra->statusTip(), motivo);
+        // Donation 2's card is held: the report is offered, with its own tip.
+        doacao->AtualizaDados(2, -1, QString());
+        QVERIFY(botao->isEnabled());
+        QCOMPARE(botao->toolTip(), QStringLiteral("Laudo"));
+        QVERIFY(botao->statusTip().isEmpty());
     }
 
     // A print refused (a bag not released, a card held) says so before any

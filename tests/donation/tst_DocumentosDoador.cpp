@@ -173,7 +173,7 @@ private slots:
         const RecordsetPtr rs = RegistroCarteira(1);
         QVERIFY(rs);
         QCOMPARE(rs->RecordCount(), 1);
-        QCOMPARE(rs->FieldCount(), 29);
+        QCOMPARE(rs->FieldCount(), 30);
         QStringList exames;
         for (int i = 1; i <= 12; ++i)
             exames << rs->value(QStringLiteral("EXAME%1").arg(i)).toString();
@@ -181,6 +181,8 @@ private slots:
                                       " ", " ", " ", " "}));
         QCOMPARE(campo(rs, "NOME"), QStringLiteral("JOSE C. DA S. SANTOS"));
         QCOMPARE(campo(rs, "CIDADE"), QStringLiteral("CURITIBA - PR"));
+        // The heading names the unit's blood bank, not the donor's city.
+        QCOMPARE(campo(rs, "HEMOCENTRO"), QStringLiteral("Hemocentro Zelbo"));
         QCOMPARE(campo(rs, "SEXO"), QStringLiteral("MASCULINO"));
         QCOMPARE(campo(rs, "CODIGO_NR"), QStringLiteral("4711"));
         QCOMPARE(campo(rs, "GRUPO_SANGUINEO"), QStringLiteral("O"));
@@ -454,6 +456,9 @@ private slots:
         if (motivo.isEmpty())
             return;
         QCOMPARE(botao->toolTip(), motivo);
+        // Hovered, the button and the menu item say it in the status bar too.
+        QCOMPARE(botao->statusTip(), motivo);
+        QCOMPARE(item->statusTip(), motivo);
         gPermissao = std::make_unique<Permissao>();
         gPermissao->Add(QStringLiteral("Doação"), false, false, true, true, false, frmDoacao::Chave);
         w.EmitirLaudo();

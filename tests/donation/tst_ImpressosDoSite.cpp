@@ -7,6 +7,7 @@
 #include "tests/donation/FrameDocumentos.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QWidget>
 
 namespace {
@@ -38,6 +39,10 @@ const QStringList fixture = {
     "VALUES (2, CURRENT_DATE - 2, '11:00', 500, 1)",
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, CONFERENCIA1, "
     "CONFERENCIA2) VALUES (21, 2, 2, 280, CURRENT_DATE + 30, 5, 6)",
+    // The unit's register, as Parâmetros > Configurações Gerais fills it.
+    "INSERT INTO MEDICO (CODIGO, NOME, CRM, CRM_ESTADO) VALUES (1, 'JULIA ALVES', '12345', 16)",
+    "UPDATE CONFIGURACAO SET NOME_FANTASIA='Hemocentro de Curitiba', ENDERECO='Rua das Flores, 100', "
+    "CEP='80010-000', CIDADE=3, TELEFONE='(41)-3333-4444', CNPJ='12.345.678/0001-90', MEDICO=1 WHERE SISTEMA=1",
 };
 
 } // namespace
@@ -85,13 +90,81 @@ private slots:
             QVERIFY2(texto.contains(QString::fromUtf8(linha)), qPrintable(QString::fromUtf8(linha) + " in " + texto));
     }
 
-    // The clean donation's card: each exam at its place, with its result.
+    // The report names the unit that issues it, from its register, and the
+    // physician who signs it, under a line to sign on.
+    void laudoNomeiaAUnidade()
+    {
+        LaudoDoador::EmitirLaudo(1, &mJanela);
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        const QString texto = impresso();
+        for (const char *parte : {"Hemocentro de Curitiba", "Rua das Flores, 100 - CEP 80010-000 - CURITIBA - PR",
+                                  "Telefone: (41)-3333-4444", "CNPJ: 12.345.678/0001-90",
+                                  "JULIA ALVES - CRM 12345/PR Médico(a) responsável", "_____"})
+            QVERIFY2(texto.contains(QString::fromUtf8(parte)), qPrintable(QString::fromUtf8(parte) + " in " + texto));
+    }
+
+    // An exam marked as rejecting, added to the panel after the template
+    // was made and given no field in it: the report lists it with its
+    // result, the template untouched.
+    void laudoComExameNovo()
+    {
+        const auto desfaz = qScopeGuard([this] {
+            TestEnv::gravaAssinada(*mBase.db(), 1, [this] {
+                return mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE EXAME=90"});
+            });
+            mBase.executa({"DELETE FROM EXAME WHERE CODIGO=90"});
+        });
+        QVERIFY(mBase.executa({"INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, BLOQUEIA_CARTEIRA, SITUACAO, "
+                               "RESULTADO_PADRAO) VALUES (90, 90, 'NAT HIV/HCV', 1, 'Ativo', 'NEG')"}));
+        QString erro;
+        QVERIFY2(TestEnv::gravaAssinada(*mBase.db(), 1, [this] {
+                     return mBase.executa({"INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
+                                           "VALUES (1, 90, 'NEG')"});
+                 }, &erro),
+                 qPrintable(erro));
+        LaudoDoador::EmitirLaudo(1, &mJanela);
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        const QString texto = impresso();
+        for (const char *linha : {"NAT HIV/HCV: NÃO REAGENTE", "HBsAg: REAGENTE"})
+            QVERIFY2(texto.contains(QString::fromUtf8(linha)), qPrintable(QString::fromUtf8(linha) + " in " + texto));
+    }
+
+    // The letter sent with the card greets the donor by sex, names no sex
+    // after the name, and is signed by the unit.
+    void cartaSaudaPeloSexo_data()
+    {
+        QTest::addColumn<QString>("sexo");   // empty: not recorded
+        QTest::addColumn<QString>("saudacao");
+        QTest::newRow("feminino") << "Feminino" << "Prezada doadora,";
+        QTest::newRow("masculino") << "Masculino" << "Prezado doador,";
+        QTest::newRow("sem sexo") << "" << "Prezado(a) doador(a),";
+    }
+    void cartaSaudaPeloSexo()
+    {
+        QFETCH(QString, sexo);
+        QFETCH(QString, saudacao);
+        const auto volta = qScopeGuard([this] { mBase.executa({"UPDATE DOADOR SET SEXO='Feminino' WHERE CODIGO=1"}); });
+        QVERIFY(mBase.db()->Execute(QStringLiteral("UPDATE DOADOR SET SEXO=? WHERE CODIGO=1"),
+                                    {sexo.isEmpty() ? QVariant() : QVariant(sexo)}));
+        LaudoDoador::EmitirCarEnvCarDoacao(2, &mJanela);
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        const QString texto = impresso();
+        for (const QString &parte : {saudacao, QStringLiteral("ANA PEREIRA"),
+                                     QStringLiteral("Atenciosamente, Hemocentro de Curitiba Telefone: (41)-3333-4444")})
+            QVERIFY2(texto.contains(parte), qPrintable(parte + " in " + texto));
+        QVERIFY2(!texto.contains(QLatin1String("(Feminino)")) && !texto.contains(QLatin1String("(Masculino)")),
+                 qPrintable(texto));
+    }
+
+    // The clean donation's card: each exam at its place, with its result,
+    // under the name and phone of the blood bank that issued it.
     void carteiraListaOPainel()
     {
         QVERIFY(DocumentosDoador::ImprimeCarteira(2, true, &mJanela));
         QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
         const QString texto = impresso();
-        for (const char *linha : {"HIV NEG", "HBsAg NEG", "Anti-HBc NEG", "Anti-HCV NEG", "Chagas NEG", "Sífilis NEG",
+        for (const char *linha : {"CARTEIRA DE DOADOR DE SANGUE Hemocentro de Curitiba - Telefone: (41)-3333-4444",
+                                  "HIV NEG", "HBsAg NEG", "Anti-HBc NEG", "Anti-HCV NEG", "Chagas NEG", "Sífilis NEG",
                                   "HTLV NEG", "Hb S NEG"})
             QVERIFY2(texto.contains(QString::fromUtf8(linha)), qPrintable(QString::fromUtf8(linha) + " in " + texto));
     }

@@ -260,24 +260,42 @@ private slots:
         QVERIFY2(!texto.contains(QStringLiteral("NÃO REAGENTE")), qPrintable(texto));
     }
 
-    // A report that would leave out an exam marked as rejecting (no report
-    // field) is not printed as if complete: a box names the exam, and no
-    // file is written.
+    // A report whose template would leave out an exam marked as rejecting
+    // (no field of its own, no list of the other exams) is not printed as if
+    // complete: a box names the exam and the field the template needs, and
+    // no file is written. With the list in the template, it is printed there.
     void exameQueRejeitaForaDoLaudo()
     {
         QFile::remove(mFrame->pdf);
-        const auto volta = qScopeGuard([this] { mBase.executa({"DELETE FROM EXAME WHERE CODIGO=6"}); });
+        const auto volta = qScopeGuard([this] {
+            mBase.executa({"DELETE FROM EXAME WHERE CODIGO=6"});
+            write(mBase.pasta() + QLatin1Char('/') + ModeloLaudo, campos(camposDoModelo));
+        });
         QVERIFY(mBase.executa({"INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, BLOQUEIA_CARTEIRA, SITUACAO) "
                                "VALUES (6, 6, 'NAT HIV/HCV', 1, 'Ativo')"}));
-        QCOMPARE(ExamesForaDoLaudo(1), QStringList{QStringLiteral("NAT HIV/HCV")});
+        Identificacao id;
+        QList<ExameLaudo> exames;
+        QVERIFY(Le(1, &id, &exames));
+        QCOMPARE(ExamesForaDoModelo(exames, camposDoModelo), QStringList{QStringLiteral("NAT HIV/HCV")});
         EmitirLaudo(1, &mJanela);
         QCOMPARE(mBase.textos(),
                  QStringList{QStringLiteral(
                      "O laudo de exames não foi emitido: o exame NAT HIV/HCV, marcado \"Resultado positivo/alterado "
-                     "bloqueia a emissão\", não tem legenda individual ou campo no modelo do laudo, e o laudo sairia "
-                     "sem ele. Preencha-os em Parâmetros > Sorologia > Exame (\"Dados para emissão do laudo\").")});
+                     "bloqueia a emissão\", não tem lugar no modelo do laudo (%1), e o laudo sairia sem ele. O "
+                     "modelo precisa do campo EXAMES, a lista dos exames sem campo próprio, ou do campo de cada "
+                     "exame (Parâmetros > Sorologia > Exame, \"Dados para emissão do laudo\").")
+                                 .arg(ModeloLaudo)});
         QVERIFY(!QFile::exists(mFrame->pdf));
         QVERIFY(mFrame->status.isEmpty());
+
+        mBase.captura();
+        write(mBase.pasta() + QLatin1Char('/') + ModeloLaudo, campos(camposDoModelo + QStringList{CampoExames}));
+        QVERIFY(ExamesForaDoModelo(exames, camposDoModelo + QStringList{CampoExames}).isEmpty());
+        EmitirLaudo(1, &mJanela);
+        QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QString texto;
+        TestEnv::run(QStringLiteral("pdftotext"), {mFrame->pdf, QStringLiteral("-")}, &texto);
+        QVERIFY2(texto.simplified().contains(QStringLiteral("EXAMES: NAT HIV/HCV: NÃO REALIZADO")), qPrintable(texto));
     }
 
     // While the word processor makes the report a wait shows, and goes.

@@ -36,6 +36,8 @@ private slots:
     void codigoDoFabricante();
     void enterECodigoSemEnter();
     void etiquetaLida();
+    void identificadorDoLeitor_data();
+    void identificadorDoLeitor();
     void nomeDoComponenteDoInicio();
     void primeiraESegundaPelaJanela();
     void segundaDoMesmoFuncionarioAvisada();
@@ -371,6 +373,50 @@ void tst_frmBolConferencia::etiquetaLida()
         w.txtInput[1]->setFocus();
         QCOMPARE(w.txtInput[0]->text(), QStringLiteral("10000000011"));
     }
+}
+
+void tst_frmBolConferencia::identificadorDoLeitor_data()
+{
+    QTest::addColumn<int>("caixa");
+    QTest::addColumn<QString>("lido");
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<QString>("mensagem");   // empty: the check is saved
+    QTest::newRow("componente") << 1 << "]C143" << true << "";
+    QTest::newRow("componente sem Enter") << 1 << "]C143" << false << "";
+    QTest::newRow("etiqueta") << 0 << "]C110000000011" << true << "";
+    QTest::newRow("fabricante") << 9 << "]C1XYZ12345" << true << "";
+    QTest::newRow("lote") << 3 << "]C1L77" << true << "";
+    QTest::newRow("lote sem Enter") << 3 << "]e0l77" << false << "";
+    QTest::newRow("segmento") << 4 << "]A0SEG1" << true << "";
+    // What finds nothing names the box it was read into.
+    QTest::newRow("componente inexistente") << 1 << "]C12214" << true
+                                            << "Número do Componente Sanguíneo inválido ou inexistente!";
+    QTest::newRow("componente inexistente sem Enter") << 1 << "]C12214" << false
+                                                      << "Número do Componente Sanguíneo inválido ou inexistente!";
+}
+
+/** A barcode reader's symbology identifier ("]C1") before what it reads is
+ *  set aside in every box of the first check. */
+void tst_frmBolConferencia::identificadorDoLeitor()
+{
+    QFETCH(int, caixa);
+    QFETCH(QString, lido);
+    QFETCH(bool, enter);
+    QFETCH(QString, mensagem);
+    frmBolConferencia w(nullptr, &mCon);
+    const QMap<int, QString> bolsa = {{0, "10000000011"}, {1, "43"}, {9, "XYZ12345"}, {3, "L77"}, {4, "SEG1"}};
+    for (auto it = bolsa.cbegin(); it != bolsa.cend(); ++it)
+        w.txtInput[it.key()]->setText(it.key() == caixa ? lido : it.value());
+    if (enter) {
+        QTest::keyClick(w.txtInput[caixa], Qt::Key_Return);
+        if (mensagem.isEmpty())
+            QCOMPARE(w.txtInput[caixa]->text(), bolsa.value(caixa));
+    }
+    if (mLog.isEmpty())
+        w.Salvar();
+    QCOMPARE(mLog.isEmpty() ? QString() : mLog.first().text, mensagem);
+    QCOMPARE(valor(QStringLiteral("SELECT CONFERENCIA1 FROM BOLSA_ESTOQUE WHERE CODIGO=43")).toInt(),
+             mensagem.isEmpty() ? 5 : 0);
 }
 
 /** A name longer than its box shows its start, typed in or loaded. */
