@@ -232,6 +232,9 @@ void frmConGerais::CarregaDados()
     } else {
         rs->MoveFirst();
     }
+    // A save writes only the boxes changed here, never over what another
+    // workstation stored since this load.
+    rs->setGuardaLido(true);
     mBinder.setRecordset(rs);
     mBinder.carrega();
 }
@@ -263,7 +266,9 @@ void frmConGerais::Salvar()
             CarregaDados();
             return;
         }
-        Mensagens::show(this, QMessageBox::Information, kCaption, ConflitoGravacao::texto(falha));
+        Mensagens::show(this, QMessageBox::Information, kCaption,
+                        rs->alteradosDesdeALeitura().isEmpty() ? ConflitoGravacao::texto(falha)
+                                                               : mBinder.erroDaGravacao());
         return;
     }
     CarregaDados();

@@ -107,6 +107,7 @@ void frmModulo::novoRegistro()
 void frmModulo::registroMostrado()
 {
     axgSistema->Clear();
+    mUnidadesLidas.clear();
     RecordsetPtr rs;
     if (codigoAtual() > 0 && conexao()) {
         rs = conexao()->openRecordset(
@@ -125,6 +126,7 @@ void frmModulo::registroMostrado()
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
         axgSistema->AddItem(QString());
         axgSistema->setTextMatrix(axgSistema->rows(), 1, rs->value(QStringLiteral("SISTEMA")).toString());
+        mUnidadesLidas.insert(rs->value(QStringLiteral("SISTEMA")).toInt());
     }
     // An empty row stands ready for the next unit.
     axgSistema->AddItem(QString());
@@ -153,16 +155,32 @@ void frmModulo::aoGravar()
 bool frmModulo::gravaOutrasLinhas(DbConnection &db, QString *erro)
 {
     const int codigo = registro()->value(QStringLiteral("CODIGO")).toInt();
-    db.Execute(QStringLiteral("DELETE FROM MODULO_SISTEMA WHERE MODULO=?"), {codigo});
     int linhas = axgSistema->rows();
     if (linhas > 0 && axgSistema->TextMatrix(linhas, 1).trimmed().isEmpty())
         --linhas;
+    QSet<int> vistas;
     for (int r = 1; r <= linhas; ++r) {
         bool numero = false;
         const int unidade = axgSistema->TextMatrix(r, 1).toInt(&numero);
-        if (!numero
-            || !db.Execute(QStringLiteral("INSERT INTO MODULO_SISTEMA (MODULO,SISTEMA) VALUES(?,?)"),
-                           {codigo, unidade})) {
+        if (!numero || vistas.contains(unidade)) {
+            *erro = QStringLiteral(":Não foi possível incluir os sistemas!");
+            return false;
+        }
+        vistas.insert(unidade);
+    }
+    // Only the units added or removed here are written: another
+    // workstation's change to the others since the load stays.
+    const QSet<int> agora = unidadesDaGrade();
+    for (int unidade : mUnidadesLidas - agora) {
+        if (!db.Execute(QStringLiteral("DELETE FROM MODULO_SISTEMA WHERE MODULO=? AND SISTEMA=?"), {codigo, unidade})) {
+            *erro = QStringLiteral(":Não foi possível retirar os sistemas!");
+            return false;
+        }
+    }
+    for (int unidade : agora - mUnidadesLidas) {
+        if (!db.Execute(QStringLiteral("UPDATE OR INSERT INTO MODULO_SISTEMA (MODULO,SISTEMA) VALUES(?,?) "
+                                       "MATCHING (MODULO,SISTEMA)"),
+                        {codigo, unidade})) {
             *erro = QStringLiteral(":Não foi possível incluir os sistemas!");
             return false;
         }
@@ -198,6 +216,25 @@ bool frmModulo::gravaOutrasLinhas(DbConnection &db, QString *erro)
         }
     }
     return true;
+}
+
+void frmModulo::gravado()
+{
+    // The units as stored now, another workstation's included, and the
+    // next save's reference.
+    registroMostrado();
+}
+
+QSet<int> frmModulo::unidadesDaGrade() const
+{
+    QSet<int> unidades;
+    for (int r = 1; r <= axgSistema->rows(); ++r) {
+        bool numero = false;
+        const int unidade = axgSistema->TextMatrix(r, 1).toInt(&numero);
+        if (numero)
+            unidades.insert(unidade);
+    }
+    return unidades;
 }
 
 void frmModulo::preparaPesquisa(frmSearch &dlg)

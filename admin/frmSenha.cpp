@@ -7,6 +7,7 @@
 #include "controls/CodeBar128Nox.h"
 #include "controls/DataCombo.h"
 #include "controls/frmSearch.h"
+#include "platform/db/GuardaDoLido.h"
 #include "session/Conexao.h"
 #include "session/FrameServices.h"
 #include "session/Mensagens.h"
@@ -85,20 +86,6 @@ int novoCodigo(DbConnection &db, bool *ok)
     if (*ok && codigo <= maior)
         codigo = gera(maior - codigo + 1);
     return codigo;
-}
-
-/** Whether the save changes the stored login or situation of usuario. */
-bool mudaAcessoDe(DbConnection &db, int usuario, const QString &login, const QString &situacao)
-{
-    const RecordsetPtr rs = db.openRecordset(
-        QStringLiteral("SELECT LOGIN, SITUACAO FROM USUARIO WHERE CODIGO=?"), {usuario});
-    if (!rs || rs->RecordCount() == 0)
-        return true;
-    rs->MoveFirst();
-    // Compared as the save writes it: an old login in capitals, or "ATIVO"
-    // for "Ativo", is no change.
-    const QString gravado = RemoveAcentos(rs->value(0).toString().trimmed(), CodeBar128Nox::vbLowerCase);
-    return gravado != login || SituacaoUsuario::de(rs->value(1)) != SituacaoUsuario::de(situacao);
 }
 
 bool loginDuplicado(const QString &erro)
@@ -317,24 +304,19 @@ void frmSenha::CarregaDados(int codigo)
         for (QLineEdit *t : txtCampo)
             t->clear();
         cboCampo->setCurrentIndex(0);
+        mNomeLido = mLoginLido = mSituacaoLida = QVariant();
+        mNomeMostrado.clear();
+        mLoginMostrado.clear();
+        mSituacaoMostrada = 0;
         DCFuncionario->setBoundText(QVariant());
         txtCampo[3]->setEnabled(true);
         DCFuncionario->setEnabled(true);
         leFuncionarios();
         mostrado = gUsuario;
     } else {
-        RecordsetPtr rs = db ? db->openRecordset(QStringLiteral(
-                                   "SELECT NOME, LOGIN, SITUACAO, FUNCIONARIO FROM USUARIO WHERE CODIGO=?"),
-                               {codigo})
-                             : RecordsetPtr();
-        const bool achou = rs && rs->RecordCount() > 0;
-        if (achou)
-            rs->MoveFirst();
-        txtCampo[3]->setText(achou ? rs->value(QStringLiteral("NOME")).toString() : QString());
-        txtCampo[4]->setText(achou ? rs->value(QStringLiteral("LOGIN")).toString() : QString());
-        const bool ativo = achou && SituacaoUsuario::ativo(rs->value(QStringLiteral("SITUACAO")));
-        cboCampo->setCurrentIndex(ativo ? 0 : 1);
-        const QVariant funcionario = achou ? rs->value(QStringLiteral("FUNCIONARIO")) : QVariant();
+        const bool achou = mostraUsuario(codigo);
+        const QVariant funcionario =
+            achou ? db->scalar(QStringLiteral("SELECT FUNCIONARIO FROM USUARIO WHERE CODIGO=?"), {codigo}) : QVariant();
         leFuncionarios();
         DCFuncionario->setBoundText(funcionario);
         txtCampo[3]->setEnabled(false);
@@ -354,6 +336,27 @@ void frmSenha::CarregaDados(int codigo)
     mFonteUsuarios->setRecordset(outros);
     DCUsuarios->setBoundText(QVariant());
     mCopia = false;
+}
+
+bool frmSenha::mostraUsuario(int codigo)
+{
+    DbConnection *db = mSeguranca->Aberta() ? mSeguranca->Ativa() : nullptr;
+    const RecordsetPtr rs =
+        db ? db->openRecordset(QStringLiteral("SELECT NOME, LOGIN, SITUACAO FROM USUARIO WHERE CODIGO=?"), {codigo})
+           : RecordsetPtr();
+    const bool achou = rs && rs->RecordCount() > 0;
+    if (achou)
+        rs->MoveFirst();
+    mNomeLido = achou ? rs->value(0) : QVariant();
+    mLoginLido = achou ? rs->value(1) : QVariant();
+    mSituacaoLida = achou ? rs->value(2) : QVariant();
+    txtCampo[3]->setText(mNomeLido.toString());
+    txtCampo[4]->setText(mLoginLido.toString());
+    cboCampo->setCurrentIndex(achou && SituacaoUsuario::ativo(mSituacaoLida) ? 0 : 1);
+    mNomeMostrado = txtCampo[3]->text();
+    mLoginMostrado = txtCampo[4]->text();
+    mSituacaoMostrada = cboCampo->currentIndex();
+    return achou;
 }
 
 void frmSenha::abreModulos(int usuario)
@@ -635,7 +638,12 @@ void frmSenha::salvaUsuario()
                   {login, mUsuario}).toInt() > 0)
         return recusa(jaUsado, txtCampo[4]);
 
-    if (mUsuario > 0 && mudaAcessoDe(db, mUsuario, login, situacao) && Seguranca::alvoTemDireitoAlem(db, mUsuario))
+    // Only what was changed here is written, each over the value loaded: a
+    // box left as shown keeps what is stored, another workstation's change
+    // included.
+    const bool loginMudou = txtCampo[4]->text() != mLoginMostrado;
+    const bool situacaoMudou = cboCampo->currentIndex() != mSituacaoMostrada;
+    if (mUsuario > 0 && (loginMudou || situacaoMudou) && Seguranca::alvoTemDireitoAlem(db, mUsuario))
         return recusa(kDireitoAlem);
 
     // One employee is one active user, read again here: the user's stored
@@ -678,12 +686,33 @@ void frmSenha::salvaUsuario()
                           {codigo, nome, login, hash, situacao, escolhido > 0 ? QVariant(escolhido) : nuloInteiro()},
                           &linhas);
     } else {
+        GuardaDoLido::Escrita e(QStringLiteral("USUARIO"), QStringLiteral("CODIGO"), codigo);
+        e.poe(QStringLiteral("NOME"), mNomeLido, txtCampo[3]->text() == mNomeMostrado ? mNomeLido : QVariant(nome),
+              QStringLiteral("Nome usuário"));
+        e.poe(QStringLiteral("LOGIN"), mLoginLido, loginMudou ? QVariant(login) : mLoginLido, QStringLiteral("Login"));
+        e.poe(QStringLiteral("SITUACAO"), mSituacaoLida, situacaoMudou ? QVariant(situacao) : mSituacaoLida,
+              QStringLiteral("Situação"));
+        QString erroEscrita;
+        switch (e.grava(db, &erroEscrita)) {
+        case GuardaDoLido::Escrita::Gravada:
+            ok = true;
+            break;
+        case GuardaDoLido::Escrita::Alterada:
+            return recusa(erroEscrita);
+        case GuardaDoLido::Escrita::Inexistente:
+            return recusa(QStringLiteral("O usuário foi excluído em outra estação de trabalho depois que esta janela "
+                                         "o carregou, e nada foi gravado."));
+        case GuardaDoLido::Escrita::Falhou:
+            ok = false;
+            break;
+        }
         // An employee is written only to a user who has none, as stored now:
         // an older site's 0 is none too, and takes the one chosen.
-        ok = db.Execute(QStringLiteral("UPDATE USUARIO SET NOME=?,LOGIN=?,SITUACAO=?,"
-                                       "FUNCIONARIO=IIF(FUNCIONARIO>0,FUNCIONARIO,COALESCE(?,FUNCIONARIO)) "
-                                       "WHERE CODIGO=?"),
-                        {nome, login, situacao, escolhido > 0 ? QVariant(escolhido) : nuloInteiro(), codigo}, &linhas);
+        linhas = 1;
+        if (ok && escolhido > 0)
+            ok = db.Execute(QStringLiteral("UPDATE USUARIO SET FUNCIONARIO=IIF(FUNCIONARIO>0,FUNCIONARIO,?) "
+                                           "WHERE CODIGO=?"),
+                            {escolhido, codigo}, &linhas);
     }
     if (!ok || linhas != 1) {
         // Another workstation may have taken the login or the employee in
@@ -707,7 +736,8 @@ void frmSenha::salvaUsuario()
         return recusa(QStringLiteral("Não foi possível atualizar as permissões de acesso!"));
 
     mUsuario = codigo;
-    txtCampo[4]->setText(login);
+    // Shown as stored, another workstation's kept change included.
+    mostraUsuario(codigo);
     botDefinirSenha->setEnabled(true);
     DCUsuarios->setEnabled(true);
     recusa(QStringLiteral("Dados gravados com sucesso!"));

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <memory>
@@ -75,6 +76,9 @@ protected:
 private:
     void montaTela();
     void CarregaDados(int codigo);
+    /** Reads user codigo's name, login and situation as stored now and shows
+     *  them, as the next save's reference; false when he is gone. */
+    bool mostraUsuario(int codigo);
     void abreModulos(int usuario);
     void AtualizaPermissoes(const QString &nome);
     /** The main database's employees by code, for the users search. */
@@ -102,6 +106,14 @@ private:
     using Marcas = std::array<bool, 5>;
     QHash<int, Marcas> mCarregados;
     int mUsuario = -1;
+    /** The user's columns as loaded (the save writes only the changed ones)
+     *  and the boxes as they showed them. */
+    QVariant mNomeLido;
+    QVariant mLoginLido;
+    QVariant mSituacaoLida;
+    QString mNomeMostrado;
+    QString mLoginMostrado;
+    int mSituacaoMostrada = 0;
     bool mCopia = false;
     bool mRetornando = false;
     QString mUltimaChave;

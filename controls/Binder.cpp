@@ -35,6 +35,8 @@ const QString kFormatoData = QStringLiteral("dd/MM/yyyy");
 // is written back as it was read (no new encoding).
 const char *const kBytesImagem = "zelboBytesImagem";
 const char *const kChaveImagem = "zelboChaveImagem";
+/** The text a box was given by the last load. */
+const char *const kTextoMostrado = "zelboTextoMostrado";
 // Kept on the control by liga(): the field, and the caption the window gave.
 const char *const kCampoLigado = "zelboCampoLigado";
 const char *const kLegendaDada = "zelboLegenda";
@@ -127,8 +129,11 @@ QString textoDoControle(QWidget *w, bool *vazio)
         texto = le->text();
         *vazio = CaixaMascarada::vazia(le);
         // A box with a validator stores its text as the box completes it
-        // when left: a save with the focus still in it stores the same.
-        if (le->validator() && !le->hasAcceptableInput())
+        // when left: a save with the focus still in it stores the same. A
+        // text as loaded is no one's change: it is left as stored, never
+        // written back completed over another workstation's.
+        const QVariant mostrado = le->property(kTextoMostrado);
+        if (le->validator() && !le->hasAcceptableInput() && !(mostrado.isValid() && mostrado.toString() == texto))
             le->validator()->fixup(texto);
         return texto;
     }
@@ -144,9 +149,10 @@ QString textoDoControle(QWidget *w, bool *vazio)
 
 void mostraTexto(QWidget *w, const QString &texto)
 {
-    if (auto *le = qobject_cast<QLineEdit *>(w))
+    if (auto *le = qobject_cast<QLineEdit *>(w)) {
         le->setText(texto);
-    else if (auto *pe = qobject_cast<QPlainTextEdit *>(w))
+        le->setProperty(kTextoMostrado, texto);
+    } else if (auto *pe = qobject_cast<QPlainTextEdit *>(w))
         pe->setPlainText(texto);
     else if (auto *te = qobject_cast<QTextEdit *>(w))
         te->setPlainText(texto);

@@ -1,4 +1,5 @@
 #include "donation/frmDoacao.h"
+#include "donation/FotoDoador.h"
 #include "controls/QuemFez.h"
 #include "session/ConflitoGravacao.h"
 
@@ -578,7 +579,6 @@ void frmDoacao::Salvar()
 
     CursorEspera espera;
     DbConnection *db = ConexaoPrincipal();
-    const bool doacaoNova = mCodigo < 1;
     if (!ConflitoGravacao::gravaEmTransacao(*db, [this](QString *falha) { return gravaTudo(falha); }, &erro)) {
         mensagem(erro);
         return;
@@ -587,11 +587,11 @@ void frmDoacao::Salvar()
     mCodigoFK = mRsDoador->value(QStringLiteral("CODIGO")).toInt();
     mCodigo = doacao;
     // The photo goes to its own database once the donor is surely there.
-    if (mRsFoto && mRsFoto->hasPendingChanges() && !mRsFoto->UpdateBatch())
-        mensagem(mBFoto.erroDaGravacao());
-
-    if (doacaoNova)
-        AtualizaDados(doacao, -1, QString());
+    if (QString falha; mRsFoto && !FotoDoador::grava(*mRsFoto, &falha))
+        mensagem(QStringLiteral("Os dados da doação foram gravados, mas não foi possível gravar a foto:\n") + falha);
+    // Shown as stored, another workstation's kept change to the donor
+    // included.
+    AtualizaDados(doacao, -1, QString());
 }
 
 void frmDoacao::Excluir()

@@ -1,4 +1,5 @@
 #include "donation/frmDoador.h"
+#include "donation/FotoDoador.h"
 #include "session/ConflitoGravacao.h"
 #include "controls/Funcoes.h"
 
@@ -202,7 +203,8 @@ void frmDoador::carregaFoto()
         if (mRsFoto)
             mRsFoto->setGuardaLido(true);
     }
-    // A donor without a photo row gets one at the next save.
+    // A donor without a photo row gets one at the next save (made there so
+    // that another workstation's, made meanwhile, is kept).
     const bool doador = mRsDoador && !mRsDoador->Eof();
     if (mRsFoto && mRsFoto->Eof() && doador) {
         mRsFoto->AddNew();
@@ -259,13 +261,11 @@ void frmDoador::Salvar()
         return;
     }
     // The photo database shares no transaction with the main one: a photo
-    // that could not be written is told, and the window shows what that
-    // database holds.
-    if (mRsFoto && mRsFoto->hasPendingChanges() && !mRsFoto->UpdateBatch()) {
-        mensagem(QStringLiteral("Os dados do doador foram gravados, mas não foi possível gravar a foto:\n")
-                 + mBFoto.erroDaGravacao());
-        carregaFoto();
-    }
+    // that could not be written is told.
+    if (QString falha; mRsFoto && !FotoDoador::grava(*mRsFoto, &falha))
+        mensagem(QStringLiteral("Os dados do doador foram gravados, mas não foi possível gravar a foto:\n") + falha);
+    // Shown as stored, another workstation's kept change included.
+    AtualizaDados(mCodigo);
 }
 
 void frmDoador::Excluir()

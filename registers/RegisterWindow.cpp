@@ -273,6 +273,7 @@ void RegisterWindow::Salvar()
     const int campo = mRs->fieldIndex(QStringLiteral("CODIGO"));
     if (campo >= 0 && !mRs->value(campo).isNull())
         mCodigo = mRs->value(campo).toInt();
+    gravado();
 }
 
 namespace {

@@ -169,6 +169,9 @@ protected:
     /** Rows of other tables written with the record (inside the transaction
      *  when Definicao::transacao). */
     virtual bool gravaOutrasLinhas(DbConnection &, QString *) { return true; }
+    /** The save went through and the window stays on its record (no
+     *  Definicao::mostraGravado): show what the record's other rows hold now. */
+    virtual void gravado() {}
     /** The text of a refused save before the save-error rule applies (a
      *  window may name a broken unique key in its own words). */
     virtual QString erroDeGravacao(const QString &erro) const { return erro; }

@@ -6,6 +6,7 @@
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/GuardaDoLido.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -117,6 +118,8 @@ void frmComSanguineo::carregaGrade(int componente)
 {
     axgrid *g = axgCompatibilidade;
     mExcluidos.clear();
+    mLidos.clear();
+    mNomesTipos.clear();
     for (int r = 1; r <= g->rows(); ++r)
         g->setRowBookmark(r, 0);
     g->Clear();
@@ -140,6 +143,7 @@ void frmComSanguineo::carregaGrade(int componente)
         for (tipos->MoveFirst(); !tipos->Eof(); tipos->MoveNext()) {
             g->AddLookup(1, tipos->value(1).toString(), tipos->value(0));
             g->AddLookup(2, tipos->value(1).toString(), tipos->value(0));
+            mNomesTipos.insert(tipos->value(0).toInt(), tipos->value(1).toString());
         }
     }
     g->setAutoNewRow(false);
@@ -150,6 +154,7 @@ void frmComSanguineo::carregaGrade(int componente)
         for (pares->MoveFirst(); !pares->Eof(); pares->MoveNext()) {
             g->AddItem(pares->value(1).toString() + QLatin1Char('\t') + pares->value(2).toString());
             g->setRowBookmark(g->rows(), pares->value(0).toInt());
+            mLidos.insert(pares->value(0).toInt(), Par{pares->value(1).toInt(), pares->value(2).toInt()});
         }
     }
     // The empty row in which a new pair is entered.
@@ -268,10 +273,41 @@ void frmComSanguineo::aoGravar()
     registro()->setValue(QStringLiteral("CODIGO"), codigo);
 }
 
+namespace {
+
+QString paraVer()
+{
+    return QStringLiteral("\nAbra o registro novamente para ver o que está gravado antes de gravar.");
+}
+
+} // namespace
+
 bool frmComSanguineo::gravaOutrasLinhas(DbConnection &db, QString *erro)
 {
+    // Only the pairs changed, added or removed here are written, each over
+    // the pair as loaded: the transfusion accepts a bag by its pair, so a
+    // pair corrected elsewhere is never put back from this grid.
     const int componente = registro()->value(QStringLiteral("CODIGO")).toInt();
     for (int codigo : std::as_const(mExcluidos)) {
+        const Par lido = mLidos.value(codigo);
+        const RecordsetPtr agora = db.openRecordset(
+            QStringLiteral("SELECT TIPO_SANGUINEO_RECEPTOR, TIPO_SANGUINEO_DOADOR FROM COMPATIBILIDADE_CS "
+                           "WHERE CODIGO=? AND COMPONENTE_SANGUINEO=? WITH LOCK"),
+            {codigo, componente});
+        if (!agora) {
+            *erro = QStringLiteral("Não foi possível excluir a compatibilidade! ");
+            return false;
+        }
+        if (agora->Eof())
+            continue; // removed elsewhere too
+        agora->MoveFirst();
+        if (agora->value(0).toInt() != lido.receptor || agora->value(1).toInt() != lido.doador) {
+            *erro = QStringLiteral("A compatibilidade excluída (receptor %1, doador %2) foi alterada em outra "
+                                   "estação de trabalho depois que esta janela a carregou, e nada foi gravado.")
+                        .arg(mNomesTipos.value(lido.receptor), mNomesTipos.value(lido.doador))
+                + paraVer();
+            return false;
+        }
         if (!db.Execute(QStringLiteral("DELETE FROM COMPATIBILIDADE_CS WHERE CODIGO=? AND COMPONENTE_SANGUINEO=?"),
                         {codigo, componente})) {
             *erro = QStringLiteral("Não foi possível excluir a compatibilidade! ");
@@ -290,9 +326,28 @@ bool frmComSanguineo::gravaOutrasLinhas(DbConnection &db, QString *erro)
                 *erro = QStringLiteral("Não foi possível incluir a compatibilidade!");
                 return false;
             }
-        } else if (!db.Execute(QStringLiteral("UPDATE COMPATIBILIDADE_CS SET TIPO_SANGUINEO_RECEPTOR=?, "
-                                              "TIPO_SANGUINEO_DOADOR=? WHERE CODIGO=?"),
-                               {receptor, doador, marca})) {
+            continue;
+        }
+        const Par lido = mLidos.value(marca);
+        GuardaDoLido::Escrita e(QStringLiteral("COMPATIBILIDADE_CS"), QStringLiteral("CODIGO"), marca);
+        e.poe(QStringLiteral("TIPO_SANGUINEO_RECEPTOR"), lido.receptor, receptor,
+              QStringLiteral("Tipo sanguíneo do receptor na linha %1").arg(r));
+        e.poe(QStringLiteral("TIPO_SANGUINEO_DOADOR"), lido.doador, doador,
+              QStringLiteral("Tipo sanguíneo do doador na linha %1").arg(r));
+        QString recusa;
+        switch (e.grava(db, &recusa)) {
+        case GuardaDoLido::Escrita::Gravada:
+            break;
+        case GuardaDoLido::Escrita::Alterada:
+            *erro = recusa;
+            return false;
+        case GuardaDoLido::Escrita::Inexistente:
+            *erro = QStringLiteral("A compatibilidade da linha %1 foi excluída em outra estação de trabalho depois "
+                                   "que esta janela a carregou, e nada foi gravado.")
+                        .arg(r)
+                + paraVer();
+            return false;
+        case GuardaDoLido::Escrita::Falhou:
             *erro = QStringLiteral("Não foi possível atualizar a tabela de compatibilidade!");
             return false;
         }

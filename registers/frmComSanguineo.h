@@ -2,6 +2,8 @@
 
 #include "registers/RegisterWindow.h"
 
+#include <QHash>
+
 class DataCombo;
 class QLabel;
 class SelectList;
@@ -10,7 +12,9 @@ class axgrid;
 /** The blood components and, per component, the recipient and donor blood
  *  types a transfusion of it accepts. The pairs are written with the
  *  component in one transaction; a pair removed from the grid leaves the
- *  database only when the component is saved. */
+ *  database only when the component is saved. A save writes only the pairs
+ *  changed, added or removed here, and refuses, naming the row, one that
+ *  another workstation changed or removed since the grid was loaded. */
 class frmComSanguineo : public RegisterWindow
 {
     Q_OBJECT
@@ -49,6 +53,16 @@ private:
     /** The grid rows that hold a pair: all but an empty last row. */
     int linhasAGravar() const;
 
+    /** A stored pair as the grid loaded it. */
+    struct Par
+    {
+        int receptor = 0;
+        int doador = 0;
+    };
+    /** The pairs as loaded, by their codes. */
+    QHash<int, Par> mLidos;
+    /** The blood types' names by code, as the grid's lists show them. */
+    QHash<int, QString> mNomesTipos;
     QList<int> mExcluidos;
     bool mGradeComFoco = false;
 };

@@ -2,11 +2,13 @@
 #include "admin/frmCorteLiberacao.h"
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
+#include "platform/db/GuardaDoLido.h"
 #include "session/Conexao.h"
 #include "session/FrameServices.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "tests/support/OutraEstacao.h"
 #include "tests/support/Piloto.h"
 #include "tests/support/TestEnv.h"
 
@@ -316,6 +318,55 @@ private slots:
         gPermissao = std::make_unique<Permissao>();
         w.cmdCorteLiberacao->click();
         QCOMPARE(mMensagens.size(), 1);
+    }
+
+    /** Two workstations on the unit's settings: the other stores a name or
+     *  the phone after this window loaded them. A save here keeps what it
+     *  did not change (a phone stored in a form the box completes included)
+     *  and shows it; one over the same box is refused, naming it. */
+    void gravaSobreAlterado_data()
+    {
+        QTest::addColumn<QString>("outra");   // the other workstation's statement; empty: none
+        QTest::addColumn<QString>("nome");    // typed here in the name box; empty: nothing
+        QTest::addColumn<QString>("recusa");  // the box named by the refusal; empty: saved
+        QTest::addColumn<QString>("guardado"); // NOME_FANTASIA|TELEFONE after
+        const QString fone = QStringLiteral("UPDATE CONFIGURACAO SET TELEFONE='(81)-3333-4444' WHERE SISTEMA=1");
+        const QString nome = QStringLiteral("UPDATE CONFIGURACAO SET NOME_FANTASIA='Lá' WHERE SISTEMA=1");
+        QTest::newRow("nada mudado lá") << "" << "Aqui" << "" << "Aqui|8131824600";
+        QTest::newRow("telefone lá, nome aqui") << fone << "Aqui" << "" << "Aqui|(81)-3333-4444";
+        QTest::newRow("telefone lá, nada aqui") << fone << "" << "" << "Antes|(81)-3333-4444";
+        QTest::newRow("nome lá e aqui") << nome << "Aqui" << "Nome Fantasia do Banco de Sangue" << "Lá|8131824600";
+        QTest::newRow("nome lá, nada aqui") << nome << "" << "" << "Lá|8131824600";
+    }
+
+    void gravaSobreAlterado()
+    {
+        QFETCH(QString, outra);
+        QFETCH(QString, nome);
+        QFETCH(QString, recusa);
+        QFETCH(QString, guardado);
+        gUnidade = 1;
+        QVERIFY(gConexao->Ativa()->Execute(QStringLiteral(
+            "UPDATE CONFIGURACAO SET NOME_FANTASIA='Antes', TELEFONE='8131824600' WHERE SISTEMA=1")));
+        frmConGerais w;
+        QCOMPARE(linha(w, 4)->text(), QStringLiteral("8131824600"));
+        if (!outra.isEmpty()) {
+            QString erro;
+            QVERIFY2(TestEnv::gravaDeOutraEstacao(gConexao->Ativa()->params(), {outra}, &erro), qPrintable(erro));
+        }
+        if (!nome.isEmpty())
+            linha(w, 0)->setText(nome);
+        w.Salvar();
+        const QString lido = valor(QStringLiteral("SELECT NOME_FANTASIA || '|' || TELEFONE FROM CONFIGURACAO "
+                                                  "WHERE SISTEMA=1")).toString();
+        QCOMPARE(lido, guardado);
+        if (recusa.isEmpty()) {
+            QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+            // Shown as stored, the other workstation's values included.
+            QCOMPARE(linha(w, 0)->text() + QLatin1Char('|') + linha(w, 4)->text(), guardado);
+        } else {
+            QCOMPARE(mMensagens, QStringList{QStringLiteral("Configurações Gerais|") + GuardaDoLido::recusa({recusa})});
+        }
     }
 };
 

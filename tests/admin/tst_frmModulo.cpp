@@ -220,6 +220,58 @@ private slots:
         QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos().join(QLatin1Char('\n'))));
         QCOMPARE(unidadesDe(QStringLiteral("mnuHelpAbout")), QStringLiteral("2"));
     }
+
+    /** Two workstations with one module loaded, each window on a connection
+     *  of its own: the other saves its units first. A save here writes only
+     *  the units added or removed here, and then shows the module's units
+     *  as stored, the other's included. */
+    void gravaSobreAlterado_data()
+    {
+        QTest::addColumn<QStringList>("outra"); // the other's grid; none: it does not save
+        QTest::addColumn<QStringList>("aqui");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("nada mudado lá") << QStringList() << QStringList{"1", "2"} << "1,2";
+        QTest::newRow("acrescentada lá, nada aqui") << QStringList{"1", "2"} << QStringList{"1"} << "1,2";
+        QTest::newRow("retirada lá, outra acrescentada aqui") << QStringList{""} << QStringList{"1", "2"} << "2";
+        QTest::newRow("retirada lá e aqui") << QStringList{""} << QStringList{"2"} << "2";
+    }
+
+    void gravaSobreAlterado()
+    {
+        QFETCH(QStringList, outra);
+        QFETCH(QStringList, aqui);
+        QFETCH(QString, esperado);
+        static int vez = 0;
+        const QString nome = QStringLiteral("mnuDuasEstacoes%1").arg(++vez);
+        QVERIFY(mSeg.Execute(QStringLiteral("INSERT INTO MODULO (CODIGO, NOME, DESCRICAO, CONSULTAR, INCLUIR, ALTERAR, "
+                                            "EXCLUIR, IMPRIMIR) VALUES (GEN_ID(MODULO_CODIGO_GEN, 1), ?, 'Duas', 0, 0, "
+                                            "0, 0, 0)"),
+                             {nome}));
+        QVERIFY(mSeg.Execute(QStringLiteral("INSERT INTO MODULO_SISTEMA (MODULO, SISTEMA) SELECT CODIGO, 1 FROM MODULO "
+                                            "WHERE NOME=?"),
+                             {nome}));
+        frmModulo la;
+        frmModulo w;
+        QVERIFY(TestEnv::pesquisa(la, nome, 1));
+        QVERIFY(TestEnv::pesquisa(w, nome, 1));
+        if (!outra.isEmpty()) {
+            // The empty row below; alone: no unit at all.
+            unidades(la, outra.constLast().isEmpty() ? outra : outra + QStringList{QString()});
+            la.Salvar();
+            QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos().join(QLatin1Char('\n'))));
+        }
+        unidades(w, aqui + QStringList{QString()});
+        w.txtCampo(1)->setText(QStringLiteral("Duas estações"));
+        w.Salvar();
+        QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos().join(QLatin1Char('\n'))));
+        QCOMPARE(unidadesDe(nome), esperado);
+        QStringList naGrade;
+        for (int r = 1; r <= w.axgSistema->rows(); ++r)
+            if (!w.axgSistema->TextMatrix(r, 1).isEmpty())
+                naGrade << w.axgSistema->TextMatrix(r, 1);
+        naGrade.sort();
+        QCOMPARE(naGrade.join(QLatin1Char(',')), esperado);
+    }
 };
 
 QTEST_MAIN(tst_frmModulo)

@@ -6,6 +6,7 @@
 #include "controls/DataSource.h"
 #include "controls/frmSearch.h"
 #include "platform/IniFile.h"
+#include "platform/db/GuardaDoLido.h"
 #include "session/Conexao.h"
 #include "session/FrameServices.h"
 #include "session/Mensagens.h"
@@ -1062,6 +1063,64 @@ private slots:
         QCOMPARE(valor(QStringLiteral("SELECT SITUACAO || LOGIN FROM USUARIO WHERE CODIGO=1")).toString(),
                  QStringLiteral("Ativoadmin"));
         QCOMPARE(mMensagens.size(), 3);
+    }
+
+    /** Another workstation stores the user's login or situation after this
+     *  window loaded him. A save here (a right ticked, or nothing) keeps
+     *  what it did not change and shows it; a login changed here too is
+     *  refused, naming it, and nothing is written. */
+    void gravaSobreAlterado_data()
+    {
+        QTest::addColumn<QString>("outra");   // on user 4; empty: nothing
+        QTest::addColumn<QString>("login");   // typed here; empty: left as shown
+        QTest::addColumn<bool>("inativa");    // chosen here
+        QTest::addColumn<bool>("direito");    // "Incluir" ticked here on the help module
+        QTest::addColumn<QString>("recusa");  // the box named; empty: saved
+        QTest::addColumn<QString>("guardado"); // LOGIN|SITUACAO after
+        const QString inativo = QStringLiteral("UPDATE USUARIO SET SITUACAO='Inativo' WHERE CODIGO=4");
+        const QString outroLogin = QStringLiteral("UPDATE USUARIO SET LOGIN='outro' WHERE CODIGO=4");
+        QTest::newRow("inativado lá, direito aqui") << inativo << "" << false << true << "" << "alvo|Inativo";
+        QTest::newRow("inativado lá, nada aqui") << inativo << "" << false << false << "" << "alvo|Inativo";
+        QTest::newRow("inativado lá e aqui") << inativo << "" << true << false << "" << "alvo|Inativo";
+        QTest::newRow("login lá, direito aqui") << outroLogin << "" << false << true << "" << "outro|Ativo";
+        QTest::newRow("login lá e aqui") << outroLogin << "meu" << false << true << "Login" << "outro|Ativo";
+        QTest::newRow("nada lá, login aqui") << "" << "meu" << false << false << "" << "meu|Ativo";
+    }
+
+    void gravaSobreAlterado()
+    {
+        QFETCH(QString, outra);
+        QFETCH(QString, login);
+        QFETCH(bool, inativa);
+        QFETCH(bool, direito);
+        QFETCH(QString, recusa);
+        QFETCH(QString, guardado);
+        entra(1);
+        frmSenha w;
+        w.tabSenhas->setCurrentIndex(1);
+        w.carregaUsuario(kAlvo);
+        QCOMPARE(w.txtCampo[4]->text(), QStringLiteral("alvo"));
+        if (!outra.isEmpty())
+            executa(outra);
+        if (!login.isEmpty())
+            w.txtCampo[4]->setText(login);
+        if (inativa)
+            w.cboCampo->setCurrentIndex(1);
+        if (direito)
+            marca(w, kAjuda, QStringLiteral("CI"));
+        w.Salvar();
+        QCOMPARE(valor(QStringLiteral("SELECT TRIM(LOGIN) || '|' || TRIM(SITUACAO) FROM USUARIO WHERE CODIGO=?"),
+                       {kAlvo}).toString(),
+                 guardado);
+        if (recusa.isEmpty()) {
+            QCOMPARE(mMensagens, QStringList{QStringLiteral("Manutenção de Senhas|Dados gravados com sucesso!")});
+            QCOMPARE(letras(kAlvo, kAjuda), direito ? QStringLiteral("CI") : QStringLiteral("C"));
+            // Shown as stored, the other workstation's change included.
+            QCOMPARE(w.txtCampo[4]->text() + QLatin1Char('|') + w.cboCampo->currentText(), guardado);
+        } else {
+            QCOMPARE(mMensagens, QStringList{QStringLiteral("Manutenção de Senhas|") + GuardaDoLido::recusa({recusa})});
+            QCOMPARE(letras(kAlvo, kAjuda), QStringLiteral("C"));
+        }
     }
 };
 

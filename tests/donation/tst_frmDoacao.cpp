@@ -2,8 +2,10 @@
 #include "donation/DataDoacao.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmSearchDoadorDoacao.h"
+#include "controls/Binder.h"
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
+#include "platform/db/GuardaDoLido.h"
 #include "platform/report/Report.h"
 #include "registers/frmCidade.h"
 #include "session/Permissao.h"
@@ -13,6 +15,8 @@
 #include "tests/support/PontoDoRegistro.h"
 #include "tests/release/FakeFrame.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -1139,11 +1143,68 @@ private slots:
         if (caixa.isEmpty()) {
             QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
             QCOMPARE(pai.toString(), QStringLiteral("PAI DA JANELA"));
+            // Shown as stored, the other workstation's phone included.
+            QCOMPARE(w.txtCampo[size_t(Recepcao::FoneCelular)]->text(),
+                     mBase.valor(QStringLiteral("SELECT COALESCE(FONE_CELULAR, '') FROM DOADOR WHERE CODIGO=2")).toString());
         } else {
             QVERIFY2(TestEnv::recusouAlterado(mBase.textos(), caixa), qPrintable(mBase.textos().join(QLatin1Char('|'))));
             QVERIFY(pai.isNull());
         }
         QCOMPARE(mBase.valor(consulta).toString(), esperado);
+    }
+
+    /** Two receptions of a donor without a photo row: the row is made once
+     *  and both saves go through; a photo taken on one is stored, and one
+     *  taken on both is refused on the later, naming it. */
+    void fotoEmDuasEstacoes_data()
+    {
+        QTest::addColumn<QString>("primeira"); // the photo's colour taken there; empty: none
+        QTest::addColumn<QString>("segunda");
+        QTest::addColumn<QString>("guardada");
+        QTest::addColumn<bool>("recusa");
+        QTest::newRow("nenhuma foto") << "" << "" << "" << false;
+        QTest::newRow("foto na segunda") << "" << "blue" << "blue" << false;
+        QTest::newRow("foto na primeira") << "red" << "" << "red" << false;
+        QTest::newRow("foto nas duas") << "red" << "blue" << "red" << true;
+    }
+
+    void fotoEmDuasEstacoes()
+    {
+        QFETCH(QString, primeira);
+        QFETCH(QString, segunda);
+        QFETCH(QString, guardada);
+        QFETCH(bool, recusa);
+        QVERIFY(mBase.executa({kDoacaoDoTeste.arg(40)}));
+        QVERIFY(foto().Execute(QStringLiteral("DELETE FROM DOADOR WHERE CODIGO=2")));
+        const auto restaura = qScopeGuard([&] { mBase.executa({"DELETE FROM DOACAO WHERE CODIGO=40"}); });
+        const auto imagem = [](const QString &cor) {
+            QImage img(4, 4, QImage::Format_RGB32);
+            img.fill(QColor(cor));
+            QByteArray bytes;
+            QBuffer b(&bytes);
+            b.open(QIODevice::WriteOnly);
+            img.save(&b, "PNG");
+            return bytes;
+        };
+        frmDoacao a;
+        a.AtualizaDados(40, -1, QString());
+        frmDoacao b;
+        b.AtualizaDados(40, -1, QString());
+        if (!primeira.isEmpty())
+            Binder::setImagem(a.imgCampo, imagem(primeira));
+        if (!segunda.isEmpty())
+            Binder::setImagem(b.imgCampo, imagem(segunda));
+        a.Salvar();
+        b.Salvar();
+        if (recusa)
+            QCOMPARE(mBase.textos(),
+                     QStringList{QStringLiteral("Os dados da doação foram gravados, mas não foi possível gravar a foto:\n")
+                                 + GuardaDoLido::recusa({QStringLiteral("Foto")})});
+        else
+            QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QCOMPARE(foto().scalar(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=2")).toInt(), 1);
+        const QByteArray gravada = foto().scalar(QStringLiteral("SELECT FOTO FROM DOADOR WHERE CODIGO=2")).toByteArray();
+        QCOMPARE(gravada, guardada.isEmpty() ? QByteArray() : imagem(guardada));
     }
 
 private:

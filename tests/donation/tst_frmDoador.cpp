@@ -362,6 +362,29 @@ private slots:
         QCOMPARE(w.dcbProfissao->currentText(), antes);
     }
 
+    // Two workstations on a donor without a photo row: both saves go
+    // through (the row made once, no key refused), and the later window
+    // shows what the other stored meanwhile.
+    void duasEstacoesSemFoto()
+    {
+        QVERIFY(mBase.executa({"INSERT INTO DOADOR (CODIGO, NOME, NASCIMENTO, SEXO, NATURALIDADE, CIDADE, "
+                               "PROFISSAO, NACIONALIDADE) VALUES (6, 'DUAS ESTACOES', '1980-01-01', 'Masculino', 3, "
+                               "3, 1, '1 - Brasileira')"}));
+        frmDoador a;
+        a.AtualizaDados(6);
+        frmDoador b;
+        b.AtualizaDados(6);
+        TestEnv::digita(a.txtCampo[3], QStringLiteral("41999998888"));
+        a.Salvar();
+        b.txtCampo[1]->setText(QStringLiteral("PAI DA SEGUNDA"));
+        b.Salvar();
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QCOMPARE(foto().scalar(QStringLiteral("SELECT COUNT(*) FROM DOADOR WHERE CODIGO=6")).toInt(), 1);
+        QCOMPARE(mBase.valor(QStringLiteral("SELECT FONE_CELULAR || '|' || PAI FROM DOADOR WHERE CODIGO=6")).toString(),
+                 QStringLiteral("(41)-99999-8888|PAI DA SEGUNDA"));
+        QCOMPARE(b.txtCampo[3]->text(), QStringLiteral("(41)-99999-8888"));
+    }
+
 private:
     void direitosDe(const QString &letras)
     {

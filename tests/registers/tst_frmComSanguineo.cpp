@@ -86,6 +86,8 @@ private slots:
     void medidasPossiveis();
     void doadoresReposicaoPossiveis_data();
     void doadoresReposicaoPossiveis();
+    void gravaSobreAlterado_data();
+    void gravaSobreAlterado();
 
 private:
     frmComSanguineo *abre()
@@ -464,3 +466,93 @@ void tst_frmComSanguineo::doadoresReposicaoPossiveis()
 
 QTEST_MAIN(tst_frmComSanguineo)
 #include "tst_frmComSanguineo.moc"
+
+/** Two workstations with the red cells' pairs loaded: the other corrects,
+ *  or removes, the first pair. A save here that did not touch it keeps the
+ *  other's pair and shows it; one that changed or removed it is refused,
+ *  naming its row, and writes nothing. */
+void tst_frmComSanguineo::gravaSobreAlterado_data()
+{
+    QTest::addColumn<QString>("outra");  // on the first pair, %1 its code; empty: nothing
+    QTest::addColumn<QString>("aqui");   // "": nothing; "doador": its donor O-; "excluir"; "descricao"
+    QTest::addColumn<QString>("recusa"); // the only box; empty: saved
+    QTest::addColumn<QString>("primeiro"); // the first pair stored after; "": none
+    const QString mudar = QStringLiteral("UPDATE COMPATIBILIDADE_CS SET TIPO_SANGUINEO_DOADOR=21 WHERE CODIGO=%1");
+    const QString apagar = QStringLiteral("DELETE FROM COMPATIBILIDADE_CS WHERE CODIGO=%1");
+    const QString abra = QStringLiteral("\nAbra o registro novamente para ver o que está gravado antes de gravar.");
+    QTest::newRow("nada mudado em outra estação") << "" << "doador" << "" << "11>12";
+    QTest::newRow("corrigido lá, nada aqui") << mudar << "" << "" << "11>21";
+    QTest::newRow("corrigido lá, descrição aqui") << mudar << "descricao" << "" << "11>21";
+    QTest::newRow("corrigido lá, mudado aqui")
+        << mudar << "doador"
+        << QStringLiteral("O campo \"Tipo sanguíneo do doador na linha 1\" foi alterado em outra estação de trabalho "
+                          "depois que esta janela o carregou, e nada foi gravado.")
+            + abra
+        << "11>21";
+    QTest::newRow("corrigido lá, excluído aqui")
+        << mudar << "excluir"
+        << QStringLiteral("A compatibilidade excluída (receptor O - Positivo, doador O - Positivo) foi alterada em "
+                          "outra estação de trabalho depois que esta janela a carregou, e nada foi gravado.")
+            + abra
+        << "11>21";
+    QTest::newRow("excluído lá, nada aqui") << apagar << "descricao" << "" << "";
+    QTest::newRow("excluído lá e aqui") << apagar << "excluir" << "" << "";
+    QTest::newRow("excluído lá, mudado aqui")
+        << apagar << "doador"
+        << QStringLiteral("A compatibilidade da linha 1 foi excluída em outra estação de trabalho depois que esta "
+                          "janela a carregou, e nada foi gravado.")
+            + abra
+        << "";
+}
+
+void tst_frmComSanguineo::gravaSobreAlterado()
+{
+    QFETCH(QString, outra);
+    QFETCH(QString, aqui);
+    QFETCH(QString, recusa);
+    QFETCH(QString, primeiro);
+    SessaoDeTeste &s = *mSessao;
+    QVERIFY(s.executa(QStringLiteral("DELETE FROM COMPATIBILIDADE_CS WHERE COMPONENTE_SANGUINEO=2")));
+    QVERIFY(s.executa(QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
+                                     "TIPO_SANGUINEO_DOADOR) VALUES (2, 11, 11)")));
+    QVERIFY(s.executa(QStringLiteral("INSERT INTO COMPATIBILIDADE_CS (COMPONENTE_SANGUINEO, TIPO_SANGUINEO_RECEPTOR, "
+                                     "TIPO_SANGUINEO_DOADOR) VALUES (2, 21, 11)")));
+    const int codigo =
+        s.valor(QStringLiteral("SELECT MIN(CODIGO) FROM COMPATIBILIDADE_CS WHERE COMPONENTE_SANGUINEO=2")).toInt();
+    const QString descricao = s.valor(QStringLiteral("SELECT DESCRICAO FROM COMPONENTE_SANGUINEO WHERE CODIGO=2")).toString();
+    QPointer<frmComSanguineo> w = abre();
+    QVERIFY(w);
+    QVERIFY(TestEnv::pesquisa(*w, QStringLiteral("CONCENTRADO DE HEM")));
+    QCOMPARE(w->axgCompatibilidade->rows(), 3);
+    if (!outra.isEmpty()) {
+        const auto estacao = s.outraEstacao();
+        QVERIFY2(estacao->Execute(outra.arg(codigo)), qPrintable(estacao->lastError()));
+    }
+    if (aqui == QLatin1String("doador")) {
+        escolhe(w->axgCompatibilidade, 1, 2, QStringLiteral("O - Negativo"));
+    } else if (aqui == QLatin1String("excluir")) {
+        teclaDelete(*w, 1);
+        s.caixas.clear();
+    } else if (aqui == QLatin1String("descricao")) {
+        w->txtCampo(1)->setText(descricao.trimmed() + QStringLiteral(" X"));
+    }
+    w->Salvar();
+    if (recusa.isEmpty()) {
+        QVERIFY2(s.caixas.isEmpty(), qPrintable(s.caixas.value(0).text));
+    } else {
+        QCOMPARE(s.textos(), QStringList{recusa});
+        QCOMPARE(s.valor(QStringLiteral("SELECT DESCRICAO FROM COMPONENTE_SANGUINEO WHERE CODIGO=2")).toString(),
+                 descricao);
+    }
+    QCOMPARE(par(codigo), primeiro);
+    QCOMPARE(par(codigo + 1), QStringLiteral("21>11"));
+    if (recusa.isEmpty()) {
+        // Shown as stored: the other workstation's pair, or none.
+        axgrid *g = w->axgCompatibilidade;
+        QCOMPARE(g->rows(), pares(2) + 1);
+        if (!primeiro.isEmpty())
+            QCOMPARE(g->TextMatrix(1, 1) + QLatin1Char('>') + g->TextMatrix(1, 2), primeiro);
+    }
+    QVERIFY(s.executa(QStringLiteral("UPDATE COMPONENTE_SANGUINEO SET DESCRICAO=? WHERE CODIGO=2"), {descricao}));
+    w->close();
+}
