@@ -13,9 +13,7 @@
 -- and these deletes, by the desks' user (the owner's and SYSDBA's tools may
 -- still mend a database), which no window makes:
 --  - a donation whose collection or serology conference was recorded (its
---    history takes that record with it), that was signed, or that the SHT
---    Web knows (the donation window deletes one only before its interview,
---    never sent);
+--    history takes that record with it), or that was signed;
 --  - a collection once processed or with components (the collection window
 --    deletes only before);
 --  - a movement's row with a transfusion reaction recorded or a send the
@@ -67,15 +65,11 @@ END^
 
 CREATE OR ALTER TRIGGER DOACAO_EXCLUSAO FOR DOACAO ACTIVE BEFORE DELETE POSITION 4 AS
 BEGIN
-  IF (SAIDA_USUARIO_ESTACAO() = 0) THEN
-    EXIT;
-  IF (OLD.SOROLOGIA_CONFERENTE > 0
-      OR EXISTS (SELECT 1 FROM HISTORICO_DOACAO WHERE DOACAO = OLD.CODIGO AND HISTORICO IN (1, 8, 9))) THEN
+  IF (SAIDA_USUARIO_ESTACAO() = 1
+      AND (OLD.SOROLOGIA_CONFERENTE > 0
+           OR EXISTS (SELECT 1 FROM HISTORICO_DOACAO WHERE DOACAO = OLD.CODIGO AND HISTORICO IN (1, 8, 9)))) THEN
     EXCEPTION E_SAIDA_FIXA 'A doação ' || COALESCE(OLD.NUMERO, OLD.CODIGO)
       || ' não pode ser excluída: a coleta ou a conferência da sorologia já foi registrada.';
-  IF (OLD.WS_CODDOACAO IS NOT NULL OR OLD.DATA_BDDS IS NOT NULL) THEN
-    EXCEPTION E_SAIDA_FIXA 'A doação ' || COALESCE(OLD.NUMERO, OLD.CODIGO)
-      || ' não pode ser excluída: ela já foi enviada ao SHT Web.';
 END^
 
 CREATE OR ALTER TRIGGER COLETA_EXCLUSAO FOR COLETA ACTIVE BEFORE DELETE POSITION 4 AS

@@ -13,14 +13,12 @@ namespace {
 const char *const kSementes[] = {
     "INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO) VALUES (1, 'FEBRE')",
     // A donation whose collection was recorded, its collection row gone,
-    // one signed before any collection, one the SHT Web knows.
+    // and one signed before any collection.
     "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO) "
     "VALUES (60, 1, 60, '2024-06-04', 'Processamento', 'Voluntário', 0, 11)",
     "INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO) VALUES (1, 5, 60)",
     "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO, DIGITADOR, "
     "SOROLOGIA_CONFERENTE) VALUES (61, 1, 61, '2024-06-04', 'Aguardando Coleta', 'Voluntário', 0, 11, 5, 6)",
-    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, WS_CODDOACAO) "
-    "VALUES (62, 1, 62, '2024-06-04', 'Aguardando Entrevista', 'Voluntário', 0, '4711')",
     // Released components of donation 1 whose kind, volume or expiry change.
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, VENCIMENTO, CONFERENCIA1, "
     "CONFERENCIA2) VALUES (120, 1, 2, 280, '2024-07-01', 5, 6)",
@@ -156,9 +154,6 @@ void tst_EntradasDaSaida::recusada_data()
     QTest::newRow("doação assinada excluída")
         << "DELETE FROM DOACAO WHERE CODIGO=61" << "doação 61"
         << "SELECT COUNT(*) FROM DOACAO WHERE CODIGO=61" << "1";
-    QTest::newRow("doação enviada ao SHT Web excluída")
-        << "DELETE FROM DOACAO WHERE CODIGO=62" << "enviada ao SHT Web"
-        << "SELECT COUNT(*) FROM DOACAO WHERE CODIGO=62" << "1";
     QTest::newRow("coleta processada excluída")
         << "DELETE FROM COLETA WHERE DOACAO=4" << "10000000044"
         << "SELECT COUNT(*) FROM COLETA WHERE DOACAO=4" << "1";

@@ -216,14 +216,11 @@ void tst_SaidaDaBolsa::reservaConfirmada()
     const int linha = mCon.scalar(QStringLiteral("SELECT CODIGO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE "
                                                  "BOLSA_MOVIMENTO=103")).toInt();
     QVERIFY(mFerramenta.BeginTrans());
-    // The reservation re-dated judges its component again already: refused
-    // there, or when it is confirmed.
+    QVERIFY(mFerramenta.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO SET DATA=?, RESERVA=0 WHERE CODIGO=103"),
+                                {transfusao}));
     int confirmadas = 0;
-    const bool confirmou =
-        mFerramenta.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO SET DATA=?, RESERVA=0 WHERE CODIGO=103"),
-                            {transfusao})
-        && mFerramenta.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=-1 WHERE CODIGO=?"),
-                               {linha}, &confirmadas);
+    const bool confirmou = mFerramenta.Execute(
+        QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=-1 WHERE CODIGO=?"), {linha}, &confirmadas);
     const QString erro = confirmou ? QString() : recusa();
     QVERIFY(mFerramenta.RollbackTrans());
     QVERIFY(!confirmou || confirmadas == 1);
