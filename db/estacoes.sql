@@ -104,8 +104,6 @@ EXECUTE BLOCK AS
                         -- transaction and its log of sign-offs undone (the
                         -- sign-off's triggers write them: a mark written by
                         -- hand would let a change ride along unsigned), the
-                        -- log of release checks undone (its trigger writes
-                        -- it), the
                         -- desks' user itself, and the counts and
                         -- registration numbers the triggers keep from the
                         -- rows the desks write.
@@ -113,7 +111,6 @@ EXECUTE BLOCK AS
                                                         'ATUALIZACAO_VALOR_ALTERADO', 'CORTE_LIBERACAO_ALTERACAO',
                                                         'CORTE_LIBERACAO_INICIO', 'USUARIO_ESTACOES',
                                                         'SOROLOGIA_MARCA_TRANSACAO', 'SOROLOGIA_CONFERENCIA_DESFEITA',
-                                                        'BOLSA_LIBERACAO_DESFEITA',
                                                         'ESTOQUE_BOLSA', 'ESTOQUE_CONTAGEM', 'ESTOQUE_CONTAGEM_MES',
                                                         'ESTOQUE_MUDANCA', 'ESTOQUE_EXAME_PENDENTE',
                                                         'CONSUMO_CONTAGEM', 'CONSUMO_MUDANCA', 'DOADOR_REGISTRO')
