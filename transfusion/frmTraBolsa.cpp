@@ -1145,12 +1145,22 @@ bool frmTraBolsa::gravaTudo(QString *erro)
     mRsMovimento->setValue(QStringLiteral("HORA_TERMINO"), hora(txtCampo[12]->text()));
     mRsMovimento->setValue(QStringLiteral("RESERVA"), chkReserva->isChecked() ? -1 : 0);
     mRsMovimento->setValue(QStringLiteral("AMBULATORIAL"), chkAmbulatorial->isChecked() ? -1 : 0);
-    bool ok = false;
-    const bool eraReserva =
-        db->scalar(QStringLiteral("SELECT RESERVA FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento}, &ok).toInt() != 0;
-    if (!ok) {
+    const RecordsetPtr salvo = db->openRecordset(
+        QStringLiteral("SELECT RESERVA, DATA, RECEPTOR FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento});
+    if (!salvo) {
         *erro = db->lastError();
         return false;
+    }
+    bool eraReserva = false;
+    if (!salvo->Eof()) {
+        salvo->MoveFirst();
+        eraReserva = salvo->value(0).toInt() != 0;
+        // The saved bags were judged at the saved date, for the saved
+        // patient: either changed, each is judged again.
+        const QDate transfusao = QDate::fromString(mskDataTransfusao->text().trimmed(), Formato);
+        if ((salvo->value(1).toDate() != transfusao || salvo->value(2).toInt() != receptor)
+            && !julgaSalvas(documento, receptor, erro))
+            return false;
     }
     if (!mRsMovimento->UpdateBatch()) {
         *erro = mBMovimento.erroDaGravacao();
@@ -1269,6 +1279,27 @@ bool frmTraBolsa::confirmaPools(int documento, int receptor, QString *erro)
     const RecordsetPtr rs = db->openRecordset(
         QStringLiteral("SELECT CODIGO, BOLSA_ESTOQUE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=? AND "
                        "POOL IS NOT NULL AND DATA_DEVOLUCAO + 0 IS NULL ORDER BY CODIGO + 0"),
+        {documento});
+    if (!rs) {
+        *erro = db->lastError();
+        return false;
+    }
+    RetiradaBolsa retirada(*db);
+    const QDate transfusao = QDate::fromString(mskDataTransfusao->text().trimmed(), Formato);
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        if (!retirada.confirmaReserva(rs->value(1).toInt(), rs->value(0).toInt(), transfusao, receptor)) {
+            *erro = retirada.msgErro();
+            return false;
+        }
+    return true;
+}
+
+bool frmTraBolsa::julgaSalvas(int documento, int receptor, QString *erro)
+{
+    DbConnection *db = ConexaoPrincipal();
+    const RecordsetPtr rs = db->openRecordset(
+        QStringLiteral("SELECT CODIGO, BOLSA_ESTOQUE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=? AND "
+                       "DATA_DEVOLUCAO + 0 IS NULL ORDER BY CODIGO + 0"),
         {documento});
     if (!rs) {
         *erro = db->lastError();

@@ -172,6 +172,10 @@ private:
     bool removeSalva(int bolsa, QString *erro);
     /** The claims of the pooled bags of a reservation being confirmed. */
     bool confirmaPools(int documento, int receptor, QString *erro);
+    /** The saved bags of the document not given back, each judged again at
+     *  the transfusion date for receptor as a new one would be; false with
+     *  erro naming the first that may not go. */
+    bool julgaSalvas(int documento, int receptor, QString *erro);
     /** The pooled rows of the document against recipient blood type tipo;
      *  recusa (label, read failure) words a refusal. */
     bool conferePools(int tipo, const std::function<bool(const QString &, const QString &)> &recusa,

@@ -96,6 +96,7 @@ private slots:
     void telefones_data();
     void telefones();
     void vencidaNaDataDaTransfusao();
+    void redatadaDepoisDoVencimento();
     void falhaNaSegundaBolsaNadaGrava();
     void volumeDeMaisDeUmLitro_data();
     void volumeDeMaisDeUmLitro();
@@ -732,6 +733,28 @@ void tst_frmTraBolsa::vencidaNaDataDaTransfusao()
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR WHERE NOME='RECEPTOR NOVO'")), 0);
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO>=1000")), 0);
     QCOMPARE(mJanela->grade()->novas(), QList<int>{1});
+}
+
+// A saved transfusion re-dated past its bag's expiry: the saved bag is
+// judged again as a new one is, refused naming it, and nothing is written.
+void tst_frmTraBolsa::redatadaDepoisDoVencimento()
+{
+    janela(-1, -1);
+    preenche();
+    entra(QStringLiteral("2101")); // expires on 12/06/2024
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const int documento = mJanela->Documento();
+    for (QLineEdit *data : {mJanela->mskData, mJanela->mskDataTransfusao, mJanela->mskDataTermino})
+        data->setText(QStringLiteral("13/06/2024"));
+    QVERIFY(!mJanela->salva());
+    QVERIFY2(mensagens().last().contains(QStringLiteral("[2101]"))
+                 && mensagens().last().endsWith(QStringLiteral("(VENCIDA)")),
+             qPrintable(mensagens().join('|')));
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT DATA FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {documento}).toDate(),
+             QDate(2024, 6, 10));
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
+                   {documento}),
+             1);
 }
 
 void tst_frmTraBolsa::falhaNaSegundaBolsaNadaGrava()
