@@ -255,6 +255,9 @@ Escritas le(const QString &pasta, QString *erro)
     static const QRegularExpression apaga(QStringLiteral(R"re(\bDELETE\s+FROM\b\s*("?[\w$%]*"?))re"),
                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tabelaDepois(QStringLiteral(R"re(\bUPDATE(?:\s+OR\s+INSERT\s+INTO)?\s+$)re"));
+    static const QRegularExpression trava(
+        QStringLiteral(R"re(^\s*SELECT\s+([\w.,\s]+?)\s+FROM\s+(\w+)\b[^()]*\bWITH\s+LOCK\s*$)re"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression merge(QStringLiteral(R"re(\bMERGE\s+INTO\b)re"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression sozinha(
         QStringLiteral(R"re(^\s*SELECT\s+[^()]*?\s+FROM\s+(\w+)\s*(?:(?:WHERE|ORDER)\b[^()]*)?$)re"),
@@ -275,6 +278,7 @@ Escritas le(const QString &pasta, QString *erro)
     static const QRegularExpression escritaNoConjunto(QStringLiteral(
         R"re(\b([\w.>-]+?)\s*(?:->|\.)\s*(?:setValue|UpdateBatch|Fields\s*\([^;]*?\)\s*\.\s*setValue)\s*\(|\bsetRecordset\s*\(\s*([\w.>-]+)\s*\))re"));
 
+    QMap<QString, QSet<QString>> travadas; // table -> columns a lock of it reads
     QSet<QString> tabelasDosCadastros;
     QSet<QString> gruposComCadastro;
     bool cadastroApaga = false;
@@ -338,6 +342,9 @@ Escritas le(const QString &pasta, QString *erro)
             // A table the code puts after the text.
             if (tabelaDepois.match(frase).hasMatch())
                 updateDinamico = true;
+            if (const auto m = trava.match(frase); m.hasMatch())
+                for (const QString &c : m.captured(1).split(QLatin1Char(',')))
+                    travadas[m.captured(2).toUpper()] << c.trimmed().section(QLatin1Char('.'), -1).toUpper();
             for (auto it = apaga.globalMatch(frase); it.hasNext();) {
                 const QString tabela = it.next().captured(1).remove(QLatin1Char('"')).toUpper();
                 if (identificador(tabela))
@@ -507,6 +514,18 @@ Escritas le(const QString &pasta, QString *erro)
     for (const QString &k : escritos)
         for (const QString &t : tabelasDoConjunto.value(k))
             e.tabelasDoGrupo[k.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('/'), 0, 0)] << t;
+    // A row read WITH LOCK takes the right to change some column of its
+    // table: a table the program only locks (to take turns) gets the
+    // columns its lock reads.
+    for (auto it = travadas.cbegin(); it != travadas.cend(); ++it) {
+        bool escrita = e.colunas.contains(it.key());
+        for (auto g = e.tabelasDoGrupo.cbegin(); !escrita && g != e.tabelasDoGrupo.cend(); ++g)
+            escrita = g->contains(it.key());
+        if (!escrita)
+            for (const QString &c : *it)
+                if (identificador(c))
+                    e.colunas[it.key()] << c;
+    }
     for (auto it = e.nomesDoGrupo.begin(); it != e.nomesDoGrupo.end();) {
         if (it->isEmpty() || e.tabelasDoGrupo.value(it.key()).isEmpty()) {
             e.tabelasDoGrupo.remove(it.key());

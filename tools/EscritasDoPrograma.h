@@ -17,6 +17,9 @@
  *  - a statement whose table or columns the code fills in (%1): the pairs
  *    of names, or the lists of columns, the same file gives it; the tables
  *    a register window deletes from (its Definicao's tabela);
+ *  - a table the program only locks (SELECT … WITH LOCK, which the engine
+ *    allows only to who may change some column of it): the columns its
+ *    lock reads;
  *  - what a folder's record sets write (UpdateBatch, register windows): the
  *    columns its windows bind or set by name, in the tables its record sets
  *    read alone. Their statement is made by the record set, so the list
