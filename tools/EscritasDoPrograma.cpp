@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -228,7 +229,7 @@ Escritas le(const QString &pasta, QString *erro)
     Escritas e;
     QStringList erros;
     QList<Fonte> fontes;
-    const QDir raiz(pasta);
+    const QDir raiz(QFileInfo(pasta).absoluteFilePath());
     for (const QString &sub : raiz.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         if (kFora.contains(sub) || sub.startsWith(QLatin1Char('.')) || sub.startsWith(QLatin1String("build")))
             continue;
