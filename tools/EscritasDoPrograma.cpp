@@ -269,6 +269,7 @@ Escritas le(const QString &pasta, QString *erro)
     static const QRegularExpression listaDeColunas(QStringLiteral(R"re(const\s+char\s*\*\s*const\s+(\w+)\[\]\s*=\s*\{([^}]*)\})re"));
     static const QRegularExpression nomeSimples(QStringLiteral(R"re((?<![\w(])"([A-Z][A-Z0-9_]*)")re"));
     static const QRegularExpression tabelaDoCadastro(QStringLiteral(R"re(\.tabela\s*=\s*QStringLiteral\("(\w+)"\))re"));
+    static const QRegularExpression tabelaDoCadastroDaLista(QStringLiteral(R"re(\.tabela\s*=\s*(?!QStringLiteral)\w+\s*;)re"));
     static const QRegularExpression tabelaDaUniao(QStringLiteral(R"re(\bUniao\s+\w+\s*\{\s*QStringLiteral\("(\w+)"\))re"));
     static const QRegularExpression gravaConjunto(QStringLiteral(R"re((?:->|\.)UpdateBatch\s*\()re"));
     static const QRegularExpression nomeDeEscrita(QStringLiteral(
@@ -285,7 +286,11 @@ Escritas le(const QString &pasta, QString *erro)
     bool cadastroApaga = false;
     for (const Fonte &f : fontes) {
         const QString grupo = f.nome.section(QLatin1Char('/'), 0, 0);
-        const auto tabelas = capturas(f.codigo, tabelaDoCadastro);
+        auto tabelas = capturas(f.codigo, tabelaDoCadastro);
+        // A window of several registers takes its table from a list of its
+        // own: the names that list keeps.
+        if (!f.nome.startsWith(QLatin1String("platform/")) && tabelaDoCadastroDaLista.match(f.codigo).hasMatch())
+            tabelas += capturas(f.codigo, nomeSimples);
         if (!tabelas.isEmpty()) {
             tabelasDosCadastros.unite(QSet<QString>(tabelas.begin(), tabelas.end()));
             gruposComCadastro << grupo;
@@ -485,6 +490,9 @@ Escritas le(const QString &pasta, QString *erro)
         }
         for (const QString &t : capturas(f.codigo, tabelaDoCadastro))
             tabelas << t;
+        if (!f.nome.startsWith(QLatin1String("platform/")) && tabelaDoCadastroDaLista.match(f.codigo).hasMatch())
+            for (const QString &t : capturas(f.codigo, nomeSimples))
+                tabelas << t;
         for (auto it = nomeDeEscrita.globalMatch(f.codigo); it.hasNext();) {
             const auto m = it.next();
             // Fields("X") counts only when set.
