@@ -25,7 +25,8 @@ private slots:
         QVERIFY(mOutra.open(TestEnv::embedded(path)));
     }
 
-    void init() { QVERIFY(mDb.Execute(QStringLiteral("DELETE FROM T WHERE CODIGO<>1"))); }
+    // The test's own table, which no desk deletes from.
+    void init() { QVERIFY(TestEnv::comoDono(mDb, QStringLiteral("DELETE FROM T WHERE CODIGO<>1"))); }
 
     void gravaEmTransacao_data()
     {
