@@ -844,7 +844,7 @@ public:
             mHistorico.run();
             mBatch.row();
         };
-        evento(10, digitador, dia + 1, 9 * 60 + int(mRng() % 60));
+        evento(7, digitador, dia + 1, 9 * 60 + int(mRng() % 60));
         if (conferida)
             evento(9, conferente, dia + 1, 11 * 60 + int(mRng() % 60));
         if (enviada)
@@ -1152,9 +1152,10 @@ void generate(const Options &o)
                         "CAUSA_REJEICAO, TIPO_SANGUINEO, PESO, IDADE, TIPO_BOLSA, ENVIAR_CARTEIRA, ENVIAR_CARTA, "
                         "CONCLUSAO_TRIAGEM, DATA_BDDS, PRIMEIRA_VEZ, DIGITADOR, SOROLOGIA_CONFERENTE, ENTREVISTADOR, "
                         "ALTURA, PULSO, PRESSAO_ARTERIAL, TEMPERATURA, HEMATOCRITO, WS_CODDOADOR, WS_CODDOACAO, "
-                        "WS_CODPRODUCAO, DOCUMENTO_TIPO, DOCUMENTO, DOCUMENTO_ESTADO, ORGAO_EMISSOR) "
+                        "WS_CODPRODUCAO, DOCUMENTO_TIPO, DOCUMENTO, DOCUMENTO_ESTADO, ORGAO_EMISSOR, "
+                        "SOROLOGIA_CONFERENTE2) "
                         "VALUES (?, ?, ?, ?, 'VO - Voluntário', 1, ?, ?, ?, ?, ?, ?, 'Não', 'Não', ?, ?, ?, ?, ?, "
-                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     FbInsert coleta(db, "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, DATA_COLETA, INTERCORRENCIA, REACAO_ADVERSA, "
                         "HORA_INICIO, HORA_TERMINO, HEMOGLOBINA_PRE, BRACO, HOMOGENEIZADOR, SEGMENTO_BOLSA, BOLSA, "
                         "ANTI_COAGULANTE, SOLUCAO_FISIOLOGICA, AGULHA, FUNCIONARIO_PUNCAO, FUNCIONARIO_RETIRADA) "
@@ -1266,10 +1267,11 @@ void generate(const Options &o)
         else
             doacao.null(7).null(9).null(10);
         doacao.integer(8, o.demo ? (day - donorBirth[size_t(donor)]) / 365 : 18 + pick(50));
+        // The day it was sent with who sent it: never one without the other.
         if (sent)
-            doacao.date(11, o.demo ? sentDay : day + 3);
+            doacao.date(11, o.demo ? sentDay : day + 3).integer(28, 902);
         else
-            doacao.null(11);
+            doacao.null(11).null(28);
         doacao.text(12, o.demo && firstTime ? "Sim" : "Não");
         if (typed)
             doacao.integer(13, 901);
@@ -1388,7 +1390,7 @@ void generate(const Options &o)
         evento(4, 4, 0, clock + 150);
         evento(14, 4, 0, clock + 180);
         if (typed)
-            evento(10, 901, 1, 9 * 60 + demoPick(60));
+            evento(7, 901, 1, 9 * 60 + demoPick(60));
         if (signedOff)
             evento(9, 902, 1, 11 * 60 + demoPick(60));
         if (o.demo && sent && processed)
@@ -1408,6 +1410,9 @@ void generate(const Options &o)
                 mov.integer(0, doc).date(1, discardDay).time(2, 600).null(3).integer(4, 1).integer(5, 3)
                     .integer(6, 2).null(7).null(8).null(9).null(10).null(11).null(12).null(13).null(14).null(15)
                     .null(16);
+                // The demo's discard names who made it, as the window does.
+                if (o.demo)
+                    mov.integer(11, 1);
                 mov.run();
                 batch.row();
                 ++docs;
@@ -1416,8 +1421,9 @@ void generate(const Options &o)
                 if (c.code == 5 && d % 5 == 0)
                     continue;
                 ++stock;
+                // Never checked: no checker, and no day of a check.
                 estoque.integer(0, stock).integer(1, d).integer(2, c.code).num(3, c.volume).date(4, day + c.days)
-                    .integer(5, 0).date(6, day + 1).integer(7, 0).date(8, day + 1);
+                    .integer(5, 0).null(6).integer(7, 0).null(8);
                 estoque.run();
                 batch.row();
                 if (doc == 0)
@@ -1442,9 +1448,18 @@ void generate(const Options &o)
             // A bag with only its first check was checked by employee 2, so
             // that the demo's user (employee 1) can make the second.
             const int checker1 = o.demo ? (firstOnly ? 2 : 1 + pick(2)) : 901, checker2 = o.demo ? 3 + pick(2) : 902;
+            // A check's day only with its checker.
             estoque.integer(0, stock).integer(1, d).integer(2, c.code).num(3, c.volume + pick(40))
-                .date(4, day + c.days).integer(5, checked || firstOnly ? checker1 : 0).date(6, checkDay)
-                .integer(7, checked ? checker2 : 0).date(8, checkDay);
+                .date(4, day + c.days).integer(5, checked || firstOnly ? checker1 : 0)
+                .integer(7, checked ? checker2 : 0);
+            if (checked || firstOnly)
+                estoque.date(6, checkDay);
+            else
+                estoque.null(6);
+            if (checked)
+                estoque.date(8, checkDay);
+            else
+                estoque.null(8);
             estoque.run();
             batch.row();
             if (checked || firstOnly)

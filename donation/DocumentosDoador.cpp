@@ -24,9 +24,6 @@ namespace DocumentosDoador {
 
 namespace {
 
-// A test not done, on the card.
-const QString NaoRealizadoCarteira = QStringLiteral("NR");
-
 const QString FalhaHistorico = QStringLiteral("Não foi possível atualizar o histórico da doação!");
 
 DbConnection *conexao(DbConnection *db)
@@ -153,7 +150,7 @@ QList<FieldDef> camposCarteira()
 }
 
 /** The card's text of an exam's result as ResultadoLido reads it: a test
- *  not done is "NR", never the default; of a marked exam, what the
+ *  not done says so, never the default; of a marked exam, what the
  *  database judged; every character that does not read as itself written
  *  out. */
 QString textoCarteira(const QString &resultado, ResultadoLido::Juizo juizo)
@@ -163,7 +160,7 @@ QString textoCarteira(const QString &resultado, ResultadoLido::Juizo juizo)
     case ResultadoLido::Aceito:
         return r.toUpper();
     case ResultadoLido::NaoRealizado:
-        return NaoRealizadoCarteira;
+        return ResultadoLido::TextoNaoRealizado;
     case ResultadoLido::Rejeita:
         if (r.compare(QLatin1String("POS"), Qt::CaseInsensitive) == 0
             || r.compare(QLatin1String("INC"), Qt::CaseInsensitive) == 0)
@@ -172,13 +169,13 @@ QString textoCarteira(const QString &resultado, ResultadoLido::Juizo juizo)
     case ResultadoLido::SemJuizo:
         break;
     }
-    return ResultadoLido::naoRealizado(r) ? NaoRealizadoCarteira : TextoGuardado::escrito(r);
+    return ResultadoLido::naoRealizado(r) ? ResultadoLido::TextoNaoRealizado : TextoGuardado::escrito(r);
 }
 
 /** The exam rows of the card: every exam on the card, in its order, with
  *  what the donation holds for it (textoCarteira); an exam taken out of use
- *  by the donation date that holds no result of it is left out, and an exam
- *  without a default shows the hematocrit. */
+ *  by the donation date that holds no result of it is left out, and the
+ *  exam the register marks as the hematocrit shows the donation's. */
 bool leExames(DbConnection *db, int doacao, const QDate &dataDoacao, const QVariant &hematocrito,
               QList<LinhaExame> *linhas)
 {
@@ -186,7 +183,7 @@ bool leExames(DbConnection *db, int doacao, const QDate &dataDoacao, const QVari
     dp.setFBConexao(db);
     const RecordsetPtr exames = dp.rsOpen(
         QStringLiteral("SELECT EXAME.POSICAO_CARTEIRA, EXAME.LEGENDA_CARTEIRA, EXAME.RESULTADO_PADRAO, "
-                       "EXAME.DATA_INATIVACAO, SOROLOGIA_REAGENTE.CODIGO, %1, %2 FROM %3 "
+                       "EXAME.DATA_INATIVACAO, SOROLOGIA_REAGENTE.CODIGO, %1, %2, COALESCE(EXAME.HEMATOCRITO, 0) FROM %3 "
                        "WHERE EXAME.POSICAO_CARTEIRA > 0 ORDER BY EXAME.POSICAO_CARTEIRA, EXAME.CODIGO")
             .arg(ResultadoLido::sql(), ResultadoLido::sqlJuizo(), ResultadoLido::tabelas()),
         QVariantList{doacao, doacao});
@@ -203,7 +200,7 @@ bool leExames(DbConnection *db, int doacao, const QDate &dataDoacao, const QVari
         const bool ativo = inativacao.isNull() || inativacao > dataDoacao;
         const bool temLinha = !exames->value(4).isNull();
         const QVariant resultado = exames->value(5);
-        if (l.padrao.trimmed().isEmpty())
+        if (exames->value(7).toInt() != 0)
             l.texto = htc;
         else if ((!ativo && !temLinha) || resultado.isNull())
             continue;   // not in the donation's panel, or no serology typed

@@ -30,7 +30,7 @@ QString textoData(const QVariant &v)
     return v.isNull() ? QString() : v.toDate().toString(Formato);
 }
 
-const QString NaoRealizado = QStringLiteral("NÃO REALIZADO");
+const QString &NaoRealizado = ResultadoLido::TextoNaoRealizado;
 
 /** A marked exam's text that rejects without being "POS" or "INC" (an odd
  *  text, a look-alike letter, an invisible character): the judgement, and

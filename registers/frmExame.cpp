@@ -101,12 +101,13 @@ frmExame::frmExame(QWidget *parent)
     dcbConclusao->setToolTip(QStringLiteral("Delete ou Backspace deixa o exame sem resultado padrão."));
     liga(dcbConclusao, QStringLiteral("RESULTADO_PADRAO"));
     poe(dcbConclusao, QStringLiteral("Resultado Padrão"), 1, 0);
-    const char *const flags[3][2] = {
+    const char *const flags[4][2] = {
         {"MULTIPLOS_RESULTADOS", "Possui múltiplos resultados na digitação"},
         {"UNIAO_TIPO_AND", "União do tipo E com os exames da mesma posição para a liberação da emissão"},
         {"BLOQUEIA_CARTEIRA", "Resultado positivo/alterado bloqueia a emissão"},
+        {"HEMATOCRITO", "É o hematócrito: a carteira mostra o hematócrito da doação nesta linha"},
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         chkCampo[i] = new QCheckBox(QString::fromUtf8(flags[i][1]), this);
         chkCampo[i]->setObjectName(QStringLiteral("chkCampo_%1").arg(i));
         // An exam without a stored flag does not have it.
@@ -142,6 +143,11 @@ frmExame::frmExame(QWidget *parent)
     lblExigidoDesde->setObjectName(QStringLiteral("lblExigidoDesde"));
     lblExigidoDesde->setWordWrap(true);
     gc->addWidget(lblExigidoDesde, 5, 0, 1, 2);
+    // Only the marked exam prints the hematocrit: an exam without a default
+    // prints its own result.
+    chkCampo[3]->setToolTip(QStringLiteral("Sem esta marca, a carteira mostra o resultado do exame, nunca o "
+                                           "hematócrito, tenha ele resultado padrão ou não."));
+    gc->addWidget(chkCampo[3], 6, 0, 1, 2);
     grade()->addWidget(carteira, 4, 0, 1, 3);
 
     auto *laudo = new QGroupBox(QStringLiteral("Dados para emissão do laudo"), this);
@@ -180,8 +186,8 @@ frmExame::frmExame(QWidget *parent)
 
 void frmExame::novoRegistro()
 {
-    // A new exam starts with its three flags clear.
-    for (const char *campo : {"MULTIPLOS_RESULTADOS", "UNIAO_TIPO_AND", "BLOQUEIA_CARTEIRA"})
+    // A new exam starts with its flags clear.
+    for (const char *campo : {"MULTIPLOS_RESULTADOS", "UNIAO_TIPO_AND", "BLOQUEIA_CARTEIRA", "HEMATOCRITO"})
         registro()->setValue(QString::fromLatin1(campo), 0);
 }
 

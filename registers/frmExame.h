@@ -57,7 +57,7 @@ public:
     void Salvar() override;
 
     DataCombo *dcbConclusao;
-    QCheckBox *chkCampo[3];
+    QCheckBox *chkCampo[4];
     QLabel *lblBloqueia;
     /** From which donation date the exam applies, when it rejects. */
     QLabel *lblExigidoDesde;

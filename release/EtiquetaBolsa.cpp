@@ -91,6 +91,8 @@ QString PaiDaDoacao(DbConnection &con, int doacao)
                        "ORDER BY IIF(SOROLOGIA_REAGENTE.CODIGO IS NULL, 1, 0), EXAME.ORDEM, EXAME.CODIGO")
             .arg(ResultadoLido::sql(), ResultadoLido::tabelas()),
         {doacao, doacao});
+    if (!pai.isNull() && ResultadoLido::naoRealizado(pai.toString()))
+        return ResultadoLido::TextoNaoRealizado;
     return TextoGuardado::escrito(TextoGuardado::aparado(pai.toString()));
 }
 

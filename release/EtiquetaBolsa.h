@@ -17,7 +17,8 @@ void ImprimeEtiquetaBolsa(bool loImprime, int componente, int doacao, bool autol
 
 /** What the labels print as the donation's irregular antibody screen: the
  *  result (as every document reads it, ResultadoLido) of the exam whose
- *  report legend is "PAI"; empty when there is none. */
+ *  report legend is "PAI" (a test not done named so); empty when there is
+ *  none. */
 QString PaiDaDoacao(DbConnection &con, int doacao);
 
 /** The details-section rule of the standard and processed-bag labels: the

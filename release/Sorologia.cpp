@@ -448,6 +448,8 @@ Acao acao(const LinhaExame &linha, bool guardaComoMostrado)
 {
     if (linha.espelho)
         return linha.reagente > 0 ? Acao::Exclui : Acao::Nenhuma;
+    if (linha.semResultado && linha.reagente <= 0)
+        return Acao::Nenhuma;
     if (guardaComoMostrado) {
         // Emptied, an exam with a default is stored empty: no row would
         // read as its default.
@@ -496,7 +498,7 @@ int historico(Pedido pedido, const QString &faseAnterior)
     }
     const bool digitada = faseAnterior == AguardandoConferencia || faseAnterior == AguardandoEnvio
                           || faseAnterior == Encerrada;
-    return digitada ? 7 : 10;
+    return digitada ? 10 : 7;
 }
 
 int passos(DbConnection *db, int doacao)

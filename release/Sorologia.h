@@ -38,6 +38,9 @@ struct LinhaExame
     /** The row shows a value of the donation (the hematocrit), not a result:
      *  it is kept in the donation, never in a result row. */
     bool espelho = false;
+    /** The row shows a test not done of a typed donation that holds no
+     *  result of the exam, as loaded: nothing is stored of it. */
+    bool semResultado = false;
     QStringList celulas;
 
     QString celula(int coluna) const { return celulas.value(coluna - 2); }
@@ -63,8 +66,9 @@ bool cph(const QString &categoria);
 
 /** The phase a request leaves the donation in. */
 QString novaFase(Pedido pedido, bool categoriaCph);
-/** The history code of a request made in phase faseAnterior: 10 for the
- *  first typing, 7 for a later typist's save. */
+/** The history code of a request made in phase faseAnterior: 7 ("Sorologia
+ *  digitada") for the first typing, 10 ("Sorologia alterada") for a later
+ *  typist's save. */
 int historico(Pedido pedido, const QString &faseAnterior);
 
 /** The state of the donation a request is judged on (read again inside the

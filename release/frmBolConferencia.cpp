@@ -113,9 +113,12 @@ frmBolConferencia::frmBolConferencia(QWidget *parent, DbConnection *conexao)
         txtCampo[i]->setReadOnly(true);
         QComboBox *combo = i == 0 ? dcbFuncionario1 : dcbFuncionario2;
         combo->setObjectName(i == 0 ? QStringLiteral("dcbFuncionario1") : QStringLiteral("dcbFuncionario2"));
-        // Shows who made (or will make) the check; a check always records the
-        // logged-in user, so nothing is picked here.
+        // Shows who made the check, once it is recorded; a check always
+        // records the logged-in user and the day, so nothing is picked here,
+        // and until then the boxes say so.
         combo->setEnabled(false);
+        combo->setPlaceholderText(QStringLiteral("(quem gravar a conferência)"));
+        txtCampo[i]->setPlaceholderText(QStringLiteral("(dia em que a conferência for gravada)"));
         const int linha = grade->rowCount();
         grade->addWidget(new QLabel(QStringLiteral("Data"), frame), linha, 0);
         grade->addWidget(txtCampo[i], linha, 1);
@@ -170,6 +173,8 @@ void frmBolConferencia::mostraFuncionario(QComboBox *combo, const QVariant &codi
     const QVariant nome = mConexao->scalar(QStringLiteral("SELECT NOME FROM FUNCIONARIO WHERE CODIGO=?"),
                                            {codigo.toInt()});
     combo->addItem(nome.toString(), codigo);
+    // A box with a placeholder shows it until an item is chosen.
+    combo->setCurrentIndex(0);
 }
 
 bool frmBolConferencia::isencaoSegmento(int doacao, bool *autologa)
@@ -210,7 +215,6 @@ void frmBolConferencia::CarregaBolsa(int componente, int componente1, int compon
     // What a check types from the bag shows only once that check is made:
     // shown before, it would be copied instead of read.
     const bool feita[2] = {temConf && numero(conf->value(1)) > 0, temConf && numero(conf->value(2)) > 0};
-    const QString hoje = RegraBolsa::hoje().toString(QStringLiteral("dd/MM/yyyy"));
 
     const int indices[2][5] = {{0, 1, 9, 3, 5}, {6, 2, -1, -1, 10}};
     for (int aba = 0; aba < 2; ++aba) {
@@ -234,16 +238,12 @@ void frmBolConferencia::CarregaBolsa(int componente, int componente1, int compon
             txtInput[7]->setText(feita[0] ? valor("SEGMENTO_BOLSA") : QString());
         }
         mostraComponente(txtInput[indices[aba][4]], valor("DESCRICAO"));
+        // A check's day and checker only once it is made: a day stored
+        // without its checker is no check.
         QComboBox *combo = aba == 0 ? dcbFuncionario1 : dcbFuncionario2;
-        if (comp < 1) {
-            txtCampo[aba]->setText(hoje);
-            mostraFuncionario(combo, gFuncionario > 0 ? QVariant(gFuncionario) : QVariant());
-        } else {
-            const QVariant data = temConf ? conf->value(aba == 0 ? 3 : 4) : QVariant();
-            txtCampo[aba]->setText(data.isNull() ? QString() : data.toDate().toString(QStringLiteral("dd/MM/yyyy")));
-            const QVariant quem = temConf ? conf->value(aba == 0 ? 1 : 2) : QVariant();
-            mostraFuncionario(combo, numero(quem) > 0 ? quem : QVariant());
-        }
+        const QVariant data = comp >= 1 && feita[aba] ? conf->value(aba == 0 ? 3 : 4) : QVariant();
+        txtCampo[aba]->setText(data.isNull() ? QString() : data.toDate().toString(QStringLiteral("dd/MM/yyyy")));
+        mostraFuncionario(combo, comp >= 1 && feita[aba] ? conf->value(aba == 0 ? 1 : 2) : QVariant());
     }
     if (componente > 0 && temConf) {
         mDoacao = conf->value(6).toInt();

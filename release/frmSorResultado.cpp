@@ -20,6 +20,7 @@
 #include "session/FrameServices.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
+#include "session/ResultadoLido.h"
 #include "session/RunState.h"
 #include "sht/ReservaEnvio.h"
 #include "sht/SHTWeb.h"
@@ -54,7 +55,6 @@ const QString SqlDoador = QStringLiteral(
     " WHERE DOADOR.CODIGO=? AND DOACAO.CODIGO=?");
 const QString SqlExames = QStringLiteral(
     "SELECT EXAME.CODIGO AS COD_EXAME, EXAME.DESCRICAO, EXAME.RESULTADO_PADRAO, EXAME.MULTIPLOS_RESULTADOS, "
-    "IIF(EXAME.SITUACAO='Ativo' AND COALESCE(EXAME.BLOQUEIA_CARTEIRA,0)<>0, 1, 0) AS REJEITA, "
     "SOROLOGIA_REAGENTE.CODIGO AS COD_SOR_REAGENTE, SOROLOGIA_REAGENTE.RESULTADO_DO, SOROLOGIA_REAGENTE.RESULTADO_CO, "
     "SOROLOGIA_REAGENTE.RESULTADO_ZC, SOROLOGIA_REAGENTE.REPETICAO_DO_BOLSA, SOROLOGIA_REAGENTE.REPETICAO_DO_TUBO, "
     "SOROLOGIA_REAGENTE.REPETICAO_CO, SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS, "
@@ -152,6 +152,11 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     // The people are whoever is logged in at each step: shown, never picked.
     for (DataCombo *c : {dcbDigitador, dcbSorologiaConferente, dcbSorologiaConferente2})
         c->setEnabled(false);
+    // A person is named once the database records his step; until then the
+    // box says who will be.
+    dcbDigitador->setPlaceholderText(QStringLiteral("(quem gravar a digitação)"));
+    dcbSorologiaConferente->setPlaceholderText(QStringLiteral("(quem registrar a conferência)"));
+    dcbSorologiaConferente2->setPlaceholderText(QStringLiteral("(quem enviar ao SHT)"));
     QFont grande = labEtiquetaBolsa->font();
     grande.setPointSize(grande.pointSize() + 6);
     grande.setBold(true);
@@ -401,9 +406,6 @@ void frmSorResultado::CarregaDoacao(int codigo)
     }
     mDigitador = numero(mRsDoacao->value(QStringLiteral("DIGITADOR")));
     mConferente = numero(mRsDoacao->value(QStringLiteral("SOROLOGIA_CONFERENTE")));
-    // Shown only: who would type now.
-    if (numero(dcbDigitador->BoundText()) <= 0)
-        mostraFuncionario(dcbDigitador, gFuncionario);
 
     const Estado estado = estadoCarregado();
     const bool altera = permite("A", false);
@@ -456,9 +458,10 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
     const RecordsetPtr fenotipo = db->openRecordset(SqlFenotipo, {mDoador});
     const QString fenotipagem = fenotipo && !fenotipo->Eof() ? (fenotipo->MoveFirst(), fenotipo->value(1).toString())
                                                               : QString();
-    // Typed, a donation shows what was stored: without a row of an exam
-    // that rejects it has no result of it, and a default would show one
-    // nobody typed (nor an earlier donation's phenotype, its own).
+    // Typed, a donation shows what was stored: without a row of an exam it
+    // has no result of it, and a default would show one nobody typed (nor
+    // an earlier donation's phenotype, its own). Only the typist's grid
+    // starts from the defaults, and his save stores them.
     const bool digitada = mFase == AguardandoConferencia || mFase == AguardandoEnvio || mFase == Encerrada;
     static const char *const guardadas[] = {"RESULTADO_DO", "RESULTADO_CO", "RESULTADO_ZC", "REPETICAO_DO_BOLSA",
                                             "REPETICAO_DO_TUBO", "REPETICAO_CO", "REPETICAO_ZC", "OUTROS",
@@ -479,12 +482,16 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
             mCarga.resultados.insert(e.codigo, guardado);
         }
         QStringList celulas(10);
-        const bool oferecePadrao = !digitada || numero(exames->value(QStringLiteral("REJEITA"))) == 0;
         if (e.armazenado) {
             celulas[0] = resultado.toString();
             for (int i = 0; i < 9; ++i)
                 celulas[i + 1] = exames->value(QLatin1String(guardadas[i])).toString();
-        } else if (oferecePadrao && !e.padrao.isEmpty()) {
+        } else if (digitada && !e.espelho) {
+            // Typed without a row of it: a test not done, never the default
+            // (an exam added to the register after the typing).
+            celulas[0] = ResultadoLido::TextoNaoRealizado;
+            e.semResultado = true;
+        } else if (!e.padrao.isEmpty()) {
             celulas[0] = e.padrao;
             if (!digitada && e.nome.contains(QLatin1String("fenotipagem"), Qt::CaseInsensitive))
                 celulas[8] = fenotipagem;
@@ -529,6 +536,10 @@ QList<LinhaExame> frmSorResultado::linhasExame() const
         l.espelho = e.espelho;
         for (int c = 2; c <= 11; ++c)
             l.celulas << axgResultados->TextMatrix(i + 1, c);
+        // Still as loaded, a row shown as not done is no result to store.
+        l.semResultado = e.semResultado && l.celulas.at(0) == ResultadoLido::TextoNaoRealizado;
+        for (int c = 1; c < l.celulas.size() && l.semResultado; ++c)
+            l.semResultado = l.celulas.at(c).trimmed().isEmpty();
         linhas << l;
     }
     return linhas;

@@ -115,6 +115,7 @@ private:
         QString carregado; ///< the result the grid holds from the load or the preset
         bool digitado = false;
         bool espelho = false; ///< shows a value of the donation (the hematocrit)
+        bool semResultado = false; ///< typed without a row of it: shown as not done
     };
 
     /** How a save ended: written (the window loaded again), refused with

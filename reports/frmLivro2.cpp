@@ -4,6 +4,7 @@
 #include "platform/db/DbConnection.h"
 #include "platform/report/Report.h"
 #include "session/NomeDaUnidade.h"
+#include "session/ResultadoLido.h"
 #include "session/RunState.h"
 
 #include <QGridLayout>
@@ -172,7 +173,10 @@ Consulta frmLivro2::MontaSQL(const QString &livro, int opcao, const QDate &de, c
                 u"INNER JOIN DOACAO ON DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO "
                 u"INNER JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO "
                 u"LEFT JOIN TIPO_SANGUINEO ON TIPO_SANGUINEO.CODIGO=DOACAO.TIPO_SANGUINEO "
-                u"LEFT JOIN BOLSA ON BOLSA.CODIGO=COLETA.BOLSA WHERE "_s
+                // A check is the one its checker made: a date without him
+                // (employee 0 is nobody) is no check.
+                u"LEFT JOIN BOLSA ON BOLSA.CODIGO=COLETA.BOLSA WHERE BOLSA_ESTOQUE.CONFERENCIA1 > 0 AND "
+                u"BOLSA_ESTOQUE.CONFERENCIA2 > 0 AND "_s
                 + filtro(u"BOLSA_ESTOQUE.DATA_CONFERENCIA1"_s) + u" ORDER BY 1,2,3"_s;
     } else if (livro == u"Inutilizado"_s) {
         // The discard reason sets the book's scope; the employee only names.
@@ -272,13 +276,11 @@ Consulta frmLivro2::MontaSQL(const QString &livro, int opcao, const QDate &de, c
                    + filtro(u"BOLSA_MOVIMENTO.DATA"_s);
         };
         c.sql = inicio(RegistroDoador::sql() + u" AS CDOADOR, DOADOR.INICIAIS, "
-                       // The antibody screen as it is: the result typed, else
-                       // the exam's default where the serology was typed (it
-                       // stands for a result nobody changed, not for a screen
-                       // never made), else nothing (never one made up).
-                       u"COLETA.ETIQUETA_BOLSA, TS_DOADOR.GRUPO, TS_DOADOR.FATOR_RH, "
-                       u"COALESCE(TRIM(SOROLOGIA_REAGENTE.RESULTADO), CASE WHEN DOACAO.DIGITADOR IS NOT NULL "
-                       u"THEN TRIM(EXAME_PAI.RESULTADO_PADRAO) END, '') AS RESULTADO"_s,
+                       // The antibody screen as every document reads it: the
+                       // result stored, a test not done where the serology was
+                       // typed without one, else nothing (never one made up).
+                       u"COLETA.ETIQUETA_BOLSA, TS_DOADOR.GRUPO, TS_DOADOR.FATOR_RH, COALESCE("_s
+                       + ResultadoLido::sqlImpresso(u"EXAME_PAI"_s) + u", '') AS RESULTADO"_s,
                        u"INNER JOIN DOACAO ON DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO "
                        u"INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
                        u"INNER JOIN COLETA ON COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO "

@@ -10,11 +10,17 @@ QString tabelas()
 
 QString sql(const QString &exame, const QString &sorologia, const QString &doacao)
 {
-    return QStringLiteral("(CASE WHEN %2.CODIGO IS NOT NULL THEN COALESCE(NULLIF(TRIM(%2.RESULTADO), ''), 'NR.') "
-                          "WHEN %3.DIGITADOR IS NULL THEN NULL "
-                          "WHEN SOROLOGIA_ESTADO(%1.CODIGO, 0, NULL) = 1 THEN 'NR.' "
-                          "ELSE COALESCE(NULLIF(TRIM(%1.RESULTADO_PADRAO), ''), 'NR.') END)")
-        .arg(exame, sorologia, doacao);
+    // The exam's alias stays in the signature: sqlJuizo() reads its mark.
+    Q_UNUSED(exame);
+    return QStringLiteral("(CASE WHEN %1.CODIGO IS NOT NULL THEN COALESCE(NULLIF(TRIM(%1.RESULTADO), ''), 'NR.') "
+                          "WHEN %2.DIGITADOR IS NULL THEN NULL ELSE 'NR.' END)")
+        .arg(sorologia, doacao);
+}
+
+QString sqlImpresso(const QString &exame, const QString &sorologia, const QString &doacao)
+{
+    const QString r = sql(exame, sorologia, doacao);
+    return QStringLiteral("IIF(UPPER(%1) = 'NR.', '%2', %1)").arg(r, TextoNaoRealizado);
 }
 
 QString sqlJuizo(const QString &exame, const QString &sorologia, const QString &doacao)

@@ -6,11 +6,14 @@
 /** What a donation holds for an exam, read one way by every document that
  *  prints it (the donor's card and report, the bag label, the transfusion
  *  printouts, the books): the stored result, an empty one a test not done;
- *  without a row, in a serology already typed, the exam's default the grid
- *  showed and the conference signed, unless the database holds the test as
- *  not done; nothing before the serology is typed. Of an exam marked as
- *  rejecting, the database's judgement of that text comes with it. */
+ *  without a row, in a serology already typed, a test not done (an exam's
+ *  default only fills the typist's grid, whose save stores it as a row);
+ *  nothing before the serology is typed. Of an exam marked as rejecting,
+ *  the database's judgement of that text comes with it. */
 namespace ResultadoLido {
+
+/** How a document and a window name a test not done. */
+inline const QString TextoNaoRealizado = QStringLiteral("NÃO REALIZADO");
 
 /** The judgement of the database (SOROLOGIA_JUIZO) of a marked exam's text. */
 enum Juizo { SemJuizo = -1, Aceito = 0, NaoRealizado = 1, Rejeita = 2 };
@@ -28,6 +31,12 @@ QString tabelas();
 QString sql(const QString &exame = QStringLiteral("EXAME"),
             const QString &sorologia = QStringLiteral("SOROLOGIA_REAGENTE"),
             const QString &doacao = QStringLiteral("DOACAO"));
+
+/** SQL of the result as a document prints it: sql()'s, a test not done
+ *  named TextoNaoRealizado. */
+QString sqlImpresso(const QString &exame = QStringLiteral("EXAME"),
+                    const QString &sorologia = QStringLiteral("SOROLOGIA_REAGENTE"),
+                    const QString &doacao = QStringLiteral("DOACAO"));
 
 /** SQL of the judgement of that result: NULL for an exam not marked. */
 QString sqlJuizo(const QString &exame = QStringLiteral("EXAME"),

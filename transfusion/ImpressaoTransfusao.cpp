@@ -5,6 +5,7 @@
 #include "platform/report/Report.h"
 #include "release/EtiquetaBolsa.h"
 #include "release/clsBolsa.h"
+#include "session/ResultadoLido.h"
 #include "session/RunState.h"
 
 #include <QDateTime>
@@ -353,9 +354,11 @@ bool ImpressaoTransfusao::beneficiadas(Report &report)
             linhas->setValue(QStringLiteral("SOROLOGIA_BOLSA"), sorologias.value(doacao));
             serologiaEditada = serologiaEditada || !sorologias.value(doacao).isEmpty();
         }
-        // As the bag's own label reads it; a character written out is kept whole.
+        // As the bag's own label reads it; a character written out, or a test
+        // not done, is kept whole.
         const QString pai = PaiDaDoacao(mConexao, doacao);
-        linhas->setValue(QStringLiteral("PAI"), pai.contains(QLatin1String("<U+")) ? pai : pai.left(3));
+        const bool inteiro = pai.contains(QLatin1String("<U+")) || pai == ResultadoLido::TextoNaoRealizado;
+        linhas->setValue(QStringLiteral("PAI"), inteiro ? pai : pai.left(3));
         if (linhas->value(QStringLiteral("USO_ESPECIFICO")).toInt() == 0)
             linhas->setValue(QStringLiteral("USO_ESPECIFICO"), QVariant());
         const QVariant hemolisina = mConexao.scalar(

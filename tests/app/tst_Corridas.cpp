@@ -279,7 +279,7 @@ void tst_Corridas::sorologiaConferidaEReaberta()
     QVERIFY(mEstrada->processamento(doacao) > 0);
     QVERIFY2(mEstrada->sorologiaConferida(doacao), qPrintable(mEstrada->falha()));
     const QString antes = mEstrada->historico(doacao);
-    QCOMPARE(antes, QStringLiteral("16,3,8,8,1,4,4,14,10,9"));
+    QCOMPARE(antes, QStringLiteral("16,3,8,8,1,4,4,14,7,9"));
     auto pessoas = [&] {
         const RecordsetPtr rs = mAmb.db().openRecordset(
             QStringLiteral("SELECT DIGITADOR, SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=?"), {doacao});

@@ -410,7 +410,7 @@ void tst_Estrada::estrada()
         w.Salvar();
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
         QCOMPARE(fase(), Sorologia::AguardandoConferencia);
-        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,10"));
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,7"));
         QCOMPARE(estoque(), emEstoque({}));
     }
     {
@@ -421,7 +421,7 @@ void tst_Estrada::estrada()
         w.cmdConferir->click();
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
         QCOMPARE(fase(), Sorologia::AguardandoEnvio);
-        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,10,9"));
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,7,9"));
         QCOMPARE(estoque(), emEstoque({}));
     }
     {
@@ -433,7 +433,7 @@ void tst_Estrada::estrada()
         w.cmdReConferir->click();
         QCOMPARE(mCaixas.size(), 1); // the question
         QCOMPARE(fase(), Sorologia::Encerrada);
-        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,10,9,18"));
+        QCOMPARE(historico(), QStringLiteral("16,3,8,8,1,4,4,14,7,9,18"));
         QCOMPARE(valor(QStringLiteral("SELECT TIPO_SANGUINEO FROM DOACAO WHERE CODIGO=?"), {mDoacao}).toInt(), 21);
         gFuncionario = 5;
         responde({});
@@ -452,7 +452,7 @@ void tst_Estrada::estrada()
 
     // Release: the first checks of the three components by one employee, the
     // second checks by another; each counts in stock once both are made.
-    QString historia = QStringLiteral("16,3,8,8,1,4,4,14,10,9,18");
+    QString historia = QStringLiteral("16,3,8,8,1,4,4,14,7,9,18");
     {
         mFrame->primeira = true;
         mFrame->acao(QStringLiteral("mnuDadLibLibPriConferencia"))->setEnabled(true);

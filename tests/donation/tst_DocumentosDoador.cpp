@@ -39,14 +39,15 @@ const QStringList fixture = {
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (6, 'SEM ASSINATURA', 'Ativo')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO, ASSINATURA) VALUES (7, 'CONFERENTE', 'Ativo', x'434F4E46')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (8, 'DIGITADOR SEM ASSINATURA', 'Ativo')",
-    // Card exams: own result over default, hematocrit, retired, above 12
+    // Card exams: own result over default, the hematocrit, retired, above 12
     // (in place of the panel a site starts with).
     "DELETE FROM EXAME WHERE CODIGO <> 13",
     "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO) VALUES "
     "(1, 1, 1, 'HIV', 'NEG')",
     "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO) VALUES "
     "(2, 2, 2, 'HBsAg', 'NEG')",
-    "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA) VALUES (3, 3, 3, 'Hematócrito')",
+    "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, HEMATOCRITO) VALUES "
+    "(3, 3, 3, 'Hematócrito', 1)",
     "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO, DATA_INATIVACAO) "
     "VALUES (4, 4, 4, 'Chagas', 'NEG', '2020-01-01')",
     "INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO) VALUES "
@@ -166,8 +167,8 @@ private slots:
     }
 
     // The exam lines: each exam's stored result, a test not done ("NR.")
-    // as not done and never as the default, the hematocrit for an exam
-    // without default, a retired exam's stored result, position 13 never.
+    // as not done and never as the default, the hematocrit on the exam
+    // marked as such, a retired exam's stored result, position 13 never.
     void linhasDeExame()
     {
         const RecordsetPtr rs = RegistroCarteira(1);
@@ -177,7 +178,7 @@ private slots:
         QStringList exames;
         for (int i = 1; i <= 12; ++i)
             exames << rs->value(QStringLiteral("EXAME%1").arg(i)).toString();
-        QCOMPARE(exames, (QStringList{"HIV INC", "HBsAg NR", "Hematócrito 42%", "Chagas POS", " ", " ", " ", " ",
+        QCOMPARE(exames, (QStringList{"HIV INC", "HBsAg NÃO REALIZADO", "Hematócrito 42%", "Chagas POS", " ", " ", " ", " ",
                                       " ", " ", " ", " "}));
         QCOMPARE(campo(rs, "NOME"), QStringLiteral("JOSE C. DA S. SANTOS"));
         QCOMPARE(campo(rs, "CIDADE"), QStringLiteral("CURITIBA - PR"));
@@ -198,9 +199,9 @@ private slots:
     {
         QTest::addColumn<QString>("resultado");   // HBsAg's stored result (exam 2, not marked)
         QTest::addColumn<QString>("linha");
-        QTest::newRow("NR.") << "NR." << "HBsAg NR";
-        QTest::newRow("nr. em minúsculas") << "nr." << "HBsAg NR";
-        QTest::newRow("esvaziado") << "" << "HBsAg NR";
+        QTest::newRow("NR.") << "NR." << "HBsAg NÃO REALIZADO";
+        QTest::newRow("nr. em minúsculas") << "nr." << "HBsAg NÃO REALIZADO";
+        QTest::newRow("esvaziado") << "" << "HBsAg NÃO REALIZADO";
         QTest::newRow("NEG") << "NEG" << "HBsAg NEG";
         QTest::newRow("E cirílico") << QStringLiteral("N\u0415G") << "HBsAg N<U+0415>G";
     }
@@ -224,6 +225,59 @@ private slots:
         QVERIFY2(impresso.contains(linha), qPrintable(linha + QStringLiteral(" not in: ") + impresso));
         if (linha != QLatin1String("HBsAg NEG"))
             QVERIFY2(!impresso.contains(QLatin1String("HBsAg NEG")), qPrintable(impresso));
+    }
+
+    // An exam added to the register after the donation was typed, at card
+    // position 6, read back from the printed card: with no row it was not
+    // done, whatever its default; with a row it prints the row, also
+    // without a default (only the exam marked as the hematocrit prints the
+    // donation's hematocrit).
+    void exameAcrescentado_data()
+    {
+        QTest::addColumn<QString>("padrao");     // the new exam's default; empty: none
+        QTest::addColumn<bool>("marcado");       // it rejects the donation
+        QTest::addColumn<QString>("resultado");  // stored for donation 6; "-": no row
+        QTest::addColumn<QString>("linha");
+        QTest::newRow("sem linha, padrão NEG") << "NEG" << false << "-" << "NAT HIV/HCV NÃO REALIZADO";
+        QTest::newRow("sem linha, sem padrão") << "" << false << "-" << "NAT HIV/HCV NÃO REALIZADO";
+        QTest::newRow("marcado sem padrão, digitado NEG") << "" << true << "NEG" << "NAT HIV/HCV NEG";
+    }
+    void exameAcrescentado()
+    {
+        QFETCH(QString, padrao);
+        QFETCH(bool, marcado);
+        QFETCH(QString, resultado);
+        QFETCH(QString, linha);
+        // Donation 6 has a hematocrit, which only the hematocrit's line
+        // prints.
+        QVERIFY(TestEnv::gravaAssinada(*mBase.db(), 6, [this] {
+            return mBase.executa({"UPDATE DOACAO SET HEMATOCRITO=44 WHERE CODIGO=6"});
+        }));
+        const auto volta = qScopeGuard([this] {
+            TestEnv::gravaAssinada(*mBase.db(), 6, [this] {
+                return mBase.executa({"DELETE FROM SOROLOGIA_REAGENTE WHERE CODIGO=9",
+                                      "UPDATE DOACAO SET HEMATOCRITO=NULL WHERE CODIGO=6"});
+            });
+            mBase.executa({"DELETE FROM EXAME WHERE CODIGO=7"});
+        });
+        QVERIFY(mBase.db()->Execute(
+            QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, POSICAO_CARTEIRA, LEGENDA_CARTEIRA, RESULTADO_PADRAO, "
+                           "BLOQUEIA_CARTEIRA, SITUACAO) VALUES (7, 7, 6, 'NAT HIV/HCV', ?, ?, 'Ativo')"),
+            {padrao.isEmpty() ? QVariant() : QVariant(padrao), marcado ? 1 : 0}));
+        if (resultado != QLatin1String("-"))
+            QVERIFY(TestEnv::gravaAssinada(*mBase.db(), 6, [&] {
+                return mBase.db()->Execute(QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, "
+                                                          "RESULTADO) VALUES (9, 6, 7, ?)"),
+                                           {resultado});
+            }));
+        QVERIFY(ImprimeCarteira(6, true, &mJanela));
+        QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        const QString impresso = pdf().simplified();
+        QVERIFY2(impresso.contains(linha), qPrintable(linha + QStringLiteral(" not in: ") + impresso));
+        QVERIFY2(impresso.contains(QStringLiteral("Hematócrito 44%")), qPrintable(impresso));
+        QVERIFY2(!impresso.contains(QLatin1String("NAT HIV/HCV 44%")), qPrintable(impresso));
+        if (!linha.endsWith(QLatin1String("NEG")))
+            QVERIFY2(!impresso.contains(QLatin1String("NAT HIV/HCV NEG")), qPrintable(impresso));
     }
 
     // A result of an exam marked as rejecting, stored before the database

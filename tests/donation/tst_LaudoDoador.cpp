@@ -136,7 +136,7 @@ private slots:
                               "DataDoacao=10/03/2026", "GRUPO_SANGUINEO=A", "FATOR_RH=(D): NEGATIVO",
                               "HBSAG=INCONCLUSIVO", "PAI=POSITIVA", "PAI_ANTICORPO=Anticorpos: anti-D",
                               "ELETROFORESE=Hemoglobina", "AHIVK1=", "AHIVK1P=Anti-HIV: Reagente confirmado(*)",
-                              "HTLV=HTLV:  NÃO REAGENTE", "HTLVP=", "CHAGAS=Doença de Chagas:  NÃO REAGENTE",
+                              "HTLV=HTLV:  NÃO REAGENTE", "HTLVP=", "CHAGAS=Doença de Chagas:  NÃO REALIZADO",
                               "CHAGASP=", "LAUDO_ANEXO=(*) Confirmado em duplicata (ver laudo em anexo).",
                               "DataLaudo=" + hoje}));
         QVERIFY(confirmado);
@@ -155,13 +155,14 @@ private slots:
         QCOMPARE(sem.size(), 19);
     }
 
-    // Exam 13's default is a result only in a typed serology: the Laudo of
-    // a donation nobody typed shows nothing for it.
+    // Exam 13's default is never a result: a typed serology without its row
+    // reads not done, and the Laudo of a donation nobody typed shows nothing
+    // for it.
     void padraoSoDigitado_data()
     {
         QTest::addColumn<int>("doacao");
         QTest::addColumn<QString>("campo");
-        QTest::newRow("digitada") << 2 << "PAI13=NEGATIVA";
+        QTest::newRow("digitada") << 2 << "PAI13=NÃO REALIZADO";
         QTest::newRow("sem digitador") << 3 << "PAI13=";
     }
     void padraoSoDigitado()

@@ -165,9 +165,9 @@ private slots:
     }
 
     // What donation 2 (typed, no row stored) reads for anti-HCV: a row with
-    // an empty result is a test not done; with no row, an exam left empty
-    // (no default) or a test the database holds as not done is one too, and
-    // only a default the database takes as a result stands for it.
+    // an empty result is a test not done, and so is no row, whatever the
+    // exam's default (an exam added after the typing): only a stored result
+    // is one.
     void exameNaoRealizado_data()
     {
         QTest::addColumn<QString>("linha");   // the result stored; "-": no row
@@ -179,7 +179,7 @@ private slots:
         QTest::newRow("NR.") << "NR." << "NEG" << true << "Anti-HCV:  NÃO REALIZADO";
         QTest::newRow("sem linha, marcado sem padrão") << "-" << "" << true << "Anti-HCV:  NÃO REALIZADO";
         QTest::newRow("sem linha, sem padrão") << "-" << "" << false << "Anti-HCV:  NÃO REALIZADO";
-        QTest::newRow("sem linha, padrão negativo") << "-" << "NEG" << false << "Anti-HCV:  NÃO REAGENTE";
+        QTest::newRow("sem linha, padrão negativo") << "-" << "NEG" << false << "Anti-HCV:  NÃO REALIZADO";
         QTest::newRow("NEG") << "NEG" << "" << true << "Anti-HCV:  NÃO REAGENTE";
     }
     void exameNaoRealizado()

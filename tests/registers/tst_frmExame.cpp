@@ -158,6 +158,7 @@ private slots:
     void marcaInterrompida();
     void marcaSemPadraoInterrompida();
     void padraoVoltaANenhum();
+    void marcaDeHematocrito();
     void marcarPerguntaADesde_data();
     void marcarPerguntaADesde();
     void poupadoNaoRetem();
@@ -642,6 +643,29 @@ void tst_frmExame::padraoVoltaANenhum()
     w->Salvar();
     QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
     QVERIFY(valor(QStringLiteral("SELECT RESULTADO_PADRAO FROM EXAME WHERE CODIGO=?"), {HemoglobinaS}).isNull());
+    w->close();
+}
+
+// The register marks the exam whose card line prints the donation's
+// hematocrit; unmarked, an exam without a default prints its own result.
+void tst_frmExame::marcaDeHematocrito()
+{
+    auto volta = qScopeGuard([&] {
+        executa(QStringLiteral("UPDATE EXAME SET HEMATOCRITO=NULL WHERE CODIGO=?"), {HemoglobinaS});
+    });
+    QPointer<frmExame> w = abreExame(QStringLiteral("Hemoglobina S"));
+    QVERIFY(w);
+    QCheckBox *marca = w->chkCampo[3];
+    QVERIFY(!marca->isChecked());
+    QVERIFY2(marca->text().contains(QStringLiteral("hematócrito")), qPrintable(marca->text()));
+    marca->click();
+    w->Salvar();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+    QCOMPARE(valor(QStringLiteral("SELECT HEMATOCRITO FROM EXAME WHERE CODIGO=?"), {HemoglobinaS}).toInt(), 1);
+    marca->click();
+    w->Salvar();
+    QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(textos()));
+    QCOMPARE(valor(QStringLiteral("SELECT HEMATOCRITO FROM EXAME WHERE CODIGO=?"), {HemoglobinaS}).toInt(), 0);
     w->close();
 }
 

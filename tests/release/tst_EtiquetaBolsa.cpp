@@ -50,6 +50,7 @@ private slots:
     void caixaDoVolume();
     void cabecalhosEUnidades_data();
     void cabecalhosEUnidades();
+    void paiNaoRealizado();
 
 private:
     QString imprime(int componente, bool autologa, bool aferese);
@@ -426,6 +427,21 @@ void tst_EtiquetaBolsa::cabecalhosEUnidades()
         QVERIFY2(texto.contains(p), qPrintable(p + QStringLiteral(" not in ") + texto));
     for (const QString &a : ausentes)
         QVERIFY2(!texto.contains(a), qPrintable(a + QStringLiteral(" in ") + texto));
+}
+
+// A donation typed before its antibody screen had a default (an exam whose
+// default came after the typing) holds no result of it: the label says the
+// test was not done, never the default.
+void tst_EtiquetaBolsa::paiNaoRealizado()
+{
+    QVERIFY(mCon.Execute(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG' WHERE CODIGO=1")));
+    const auto volta = qScopeGuard([this] {
+        mCon.Execute(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO=NULL WHERE CODIGO=1"));
+    });
+    const QString texto = imprime(48, false, false).simplified();
+    QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+    QVERIFY2(texto.contains(QStringLiteral("NÃO REALIZADO")), qPrintable(texto));
+    QVERIFY2(!texto.contains(QStringLiteral("PAI: NEG")), qPrintable(texto));
 }
 
 QTEST_MAIN(tst_EtiquetaBolsa)

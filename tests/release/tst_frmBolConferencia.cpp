@@ -42,6 +42,7 @@ private slots:
     void primeiraESegundaPelaJanela();
     void segundaDoMesmoFuncionarioAvisada();
     void carregadaSemConferenciaNaoMostraRespostas();
+    void semConferenciaNaoMostraDiaNemFuncionario();
     void comandosPorDireitoEEstado();
 
 private:
@@ -505,6 +506,41 @@ void tst_frmBolConferencia::carregadaSemConferenciaNaoMostraRespostas()
     QCOMPARE(w.txtInput[4]->text(), QStringLiteral("SEG1"));
     QCOMPARE(w.txtInput[7]->text(), QStringLiteral("SEG1"));
     QCOMPARE(w.txtInput[6]->text(), QString());
+    QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
+}
+
+// Before a check is made its day and its checker are not shown: the new
+// window's boxes say who and when will be recorded, and a bag whose first
+// check's day was stored without its checker shows neither.
+void tst_frmBolConferencia::semConferenciaNaoMostraDiaNemFuncionario()
+{
+    const auto volta = qScopeGuard([this] {
+        mCon.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET DATA_CONFERENCIA1=NULL, DATA_CONFERENCIA2=NULL "
+                                    "WHERE CODIGO=43"));
+    });
+    QVERIFY(mCon.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET CONFERENCIA1=0, DATA_CONFERENCIA1='2024-06-09', "
+                                        "CONFERENCIA2=0, DATA_CONFERENCIA2='2024-06-09' WHERE CODIGO=43")));
+    frmBolConferencia w(nullptr, &mCon);
+    const auto vazios = [&w](const char *quando) {
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY2(w.txtCampo[i]->text().isEmpty(), quando);
+            QVERIFY2(!w.txtCampo[i]->placeholderText().isEmpty(), quando);
+        }
+        for (QComboBox *c : {w.dcbFuncionario1, w.dcbFuncionario2}) {
+            QVERIFY2(c->currentText().isEmpty(), quando);
+            QCOMPARE(c->placeholderText(), QStringLiteral("(quem gravar a conferência)"));
+        }
+    };
+    vazios("nova");
+    w.CarregaBolsa(43, -1, -1);
+    vazios("43");
+    // 44's first check was made: its day and checker show.
+    QVERIFY(mCon.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET DATA_CONFERENCIA1='2024-06-09' WHERE CODIGO=44")));
+    w.CarregaBolsa(44, -1, -1);
+    QCOMPARE(w.txtCampo[0]->text(), QStringLiteral("09/06/2024"));
+    QCOMPARE(w.dcbFuncionario1->currentText(), QStringLiteral("ANA PRIMEIRA"));
+    QVERIFY(w.txtCampo[1]->text().isEmpty());
+    QVERIFY(w.dcbFuncionario2->currentText().isEmpty());
     QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
 }
 

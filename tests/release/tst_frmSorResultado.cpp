@@ -158,6 +158,8 @@ private slots:
     void bancoRecusaMesmaPessoa();
     void conferenciaSoLeitura();
     void conferenciaSoAssina();
+    void conferenciaDeExameAcrescentado();
+    void ninguemDigitouAinda();
     void conferenciaAlterada_data();
     void conferenciaAlterada();
     void conferenciaNaoConfirmada_data();
@@ -377,11 +379,13 @@ QString tst_frmSorResultado::difereDoGuardado(frmSorResultado &w)
             difere << QStringLiteral("%1: %2 / %3").arg(QLatin1String(oque), mostrado, guardado);
     };
     const auto numero = [](const QVariant &v) { return QString::number(v.toInt()); };
+    // Without a row, typed: shown as not done; before the typing, the default.
     confere("HIV", w.axgResultados->TextMatrix(1, 2),
-            QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1"));
+            QStringLiteral("SELECT COALESCE((SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1), "
+                           "IIF(FASE='Aguardando Sorologia', 'NEG', 'NÃO REALIZADO')) FROM DOACAO WHERE CODIGO=10"));
     confere("Hemolisinas", w.axgResultados->TextMatrix(3, 2),
             QStringLiteral("SELECT COALESCE((SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=3), "
-                           "'NR.') FROM RDB$DATABASE"));
+                           "IIF(FASE='Aguardando Sorologia', 'NR.', 'NÃO REALIZADO')) FROM DOACAO WHERE CODIGO=10"));
     confere("grupo", numero(w.dcbGrupoSanguineo->BoundText()),
             QStringLiteral("SELECT COALESCE(TIPO_SANGUINEO, 0) FROM DOACAO WHERE CODIGO=10"));
     confere("causa", numero(w.dcbCausaRejeicao->BoundText()),
@@ -517,9 +521,13 @@ void tst_frmSorResultado::carregaGrade()
     QVERIFY(!g->ColAllowEdit(1));
     QVERIFY(g->ColHasLookup(2));
     QVERIFY(g->ColHasLookup(11));
-    // Back in "Aguardando Sorologia": the people start anew, the user types.
-    QCOMPARE(w.dcbDigitador->BoundText().toInt(), 5);
-    QVERIFY(w.dcbSorologiaConferente->BoundText().isNull());
+    // Back in "Aguardando Sorologia": the people start anew; nobody typed
+    // it yet, and the boxes say who will be named.
+    for (DataCombo *c : {w.dcbDigitador, w.dcbSorologiaConferente, w.dcbSorologiaConferente2}) {
+        QVERIFY(c->BoundText().isNull());
+        QCOMPARE(c->currentText(), QString());
+    }
+    QCOMPARE(w.dcbDigitador->placeholderText(), QStringLiteral("(quem gravar a digitação)"));
     QCOMPARE(w.lblFase->text(), AguardandoSorologia);
     QCOMPARE(w.labEtiquetaBolsa->text(), QStringLiteral("10000000010"));
     QCOMPARE(w.txtCodigoNr->text(), QStringLiteral("123"));
@@ -674,9 +682,9 @@ void tst_frmSorResultado::gravaLinhas()
              QStringLiteral("NR."));
     // An exam without a default never keeps a row.
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=4")).toInt(), 0);
-    // Reloaded: the typist's first save, history 10.
+    // Reloaded: the typist's first save, history 7 ("Sorologia digitada").
     QCOMPARE(w.lblFase->text(), AguardandoConferencia);
-    QCOMPARE(historicos(), QList<int>{10});
+    QCOMPARE(historicos(), QList<int>{7});
     QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR FROM DOACAO WHERE CODIGO=10")).toInt(), 5);
     QCOMPARE(w.axgResultados->TextMatrix(1, 10), QStringLiteral("d'Ávila"));
     // Updated in place on the next save.
@@ -685,7 +693,8 @@ void tst_frmSorResultado::gravaLinhas()
     w.Salvar();
     QCOMPARE(valor(QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")).toString(),
              QStringLiteral("INC"));
-    QCOMPARE(historicos(), (QList<int>{10, 7}));
+    // A correction: history 10 ("Sorologia alterada").
+    QCOMPARE(historicos(), (QList<int>{7, 10}));
 }
 
 void tst_frmSorResultado::resultadoEsvaziado_data()
@@ -847,13 +856,14 @@ void tst_frmSorResultado::regras_data()
               R = int(Pedido::Reabertura);
     const QString VO = QStringLiteral("VO - Voluntário"), CPH = QStringLiteral("CPH - Células");
     QTest::newRow("digitação") << T << AguardandoSorologia << VO << 0 << 0 << 5 << false << true
-                               << AguardandoConferencia << 10;
+                               << AguardandoConferencia << 7;
     QTest::newRow("digitação sem processamento") << T << AguardandoSorologia << VO << 0 << 0 << 5 << false << false
                                                  << "" << 0;
     QTest::newRow("digitação CPH sem processamento") << T << AguardandoHematocrito << CPH << 0 << 0 << 5 << false
-                                                     << false << AguardandoConferencia << 10;
+                                                     << false << AguardandoConferencia << 7;
+    // A correction: "Sorologia alterada".
     QTest::newRow("correção pelo digitador") << T << AguardandoConferencia << VO << 5 << 0 << 5 << false << true
-                                             << AguardandoConferencia << 7;
+                                             << AguardandoConferencia << 10;
     QTest::newRow("correção por outro") << T << AguardandoConferencia << VO << 5 << 0 << 6 << false << true << "" << 0;
     // Typed by nobody known, the serology could never count as checked.
     QTest::newRow("digitação sem funcionário") << T << AguardandoConferencia << VO << 0 << 0 << 0 << false << true
@@ -864,7 +874,7 @@ void tst_frmSorResultado::regras_data()
     // Typed once by nobody known: whoever types it now becomes its typist,
     // and none may check it before.
     QTest::newRow("digitação de digitador desconhecido") << T << AguardandoConferencia << VO << 0 << 0 << 6 << false
-                                                         << true << AguardandoConferencia << 7;
+                                                         << true << AguardandoConferencia << 10;
     QTest::newRow("conferência de digitador desconhecido") << C << AguardandoConferencia << VO << 0 << 0 << 6
                                                            << false << true << "" << 0;
     QTest::newRow("digitação depois de conferida") << T << AguardandoEnvio << VO << 5 << 6 << 7 << false << true
@@ -990,7 +1000,7 @@ void tst_frmSorResultado::digitadorDesconhecido()
     w.Salvar();
     QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
     QCOMPARE(valor(QStringLiteral("SELECT DIGITADOR FROM DOACAO WHERE CODIGO=10")).toInt(), 6);
-    QCOMPARE(historicos(), QList<int>{7});
+    QCOMPARE(historicos(), QList<int>{10});
     gFuncionario = 7;
     w.CarregaDoacao(D);
     QVERIFY(w.cmdConferir->isEnabled());
@@ -1146,6 +1156,52 @@ void tst_frmSorResultado::conferenciaSoAssina()
              QStringLiteral("5/6"));
     QCOMPARE(historicos(), QList<int>{9});
     QCOMPARE(versoes(), antes);
+}
+
+// An exam added to the register after the typing (its default NEG): the
+// conference shows it as not done, never its default, and signs what is
+// stored, storing nothing of it.
+void tst_frmSorResultado::conferenciaDeExameAcrescentado()
+{
+    doacao(AguardandoConferencia, QStringLiteral("VO - Voluntário"), 5);
+    QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) "
+                                     "VALUES (7, 7, 'Anti-HTLV', 'NEG', 'Ativo')")));
+    const auto volta = qScopeGuard([this] { mAmb.exec(QStringLiteral("DELETE FROM EXAME WHERE CODIGO=7")); });
+    frmSorResultado w;
+    comoConferente(w);
+    int linha = 0;
+    for (int r = 1; r <= w.axgResultados->rows(); ++r)
+        if (w.axgResultados->TextMatrix(r, 1) == QLatin1String("Anti-HTLV"))
+            linha = r;
+    QVERIFY(linha > 0);
+    QCOMPARE(w.axgResultados->TextMatrix(linha, 2), QStringLiteral("NÃO REALIZADO"));
+    w.cmdConferir->click();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(fase(), AguardandoEnvio);
+    QCOMPARE(valor(QStringLiteral("SELECT LIST(EXAME || ':' || TRIM(RESULTADO)) FROM SOROLOGIA_REAGENTE "
+                                  "WHERE DOACAO=10"))
+                 .toString(),
+             QStringLiteral("1:NEG"));
+}
+
+// Before the typing nobody typed, conferred or sent the serology: no
+// employee is named, and each box says who will be.
+void tst_frmSorResultado::ninguemDigitouAinda()
+{
+    doacao(AguardandoSorologia);
+    frmSorResultado w;
+    w.CarregaDoacao(D);
+    QCOMPARE(w.lblFase->text(), AguardandoSorologia);
+    for (DataCombo *c : {w.dcbDigitador, w.dcbSorologiaConferente, w.dcbSorologiaConferente2}) {
+        QVERIFY(c->BoundText().isNull());
+        QCOMPARE(c->currentText(), QString());
+        QVERIFY(c->placeholderText().startsWith(QStringLiteral("(quem ")));
+    }
+    // The typist is named once his save is stored.
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(w.dcbDigitador->BoundText().toInt(), 5);
+    QCOMPARE(w.dcbDigitador->currentText(), QStringLiteral("DIGITA"));
 }
 
 void tst_frmSorResultado::conferenciaAlterada_data()

@@ -91,6 +91,7 @@ private slots:
     void arquivosDeLayout();
     void livros_data();
     void livros();
+    void livroDeLiberacaoSoConferidas();
     void livroDeTransfusaoSoTransfusoes();
     void livroDeTransfusaoPai_data();
     void livroDeTransfusaoPai();
@@ -429,6 +430,26 @@ void tst_Relatorios::livros()
     QCOMPARE(obtido, esperado);
 }
 
+// A bag whose check dates were written without its checkers (as an old
+// demo did) was never checked: the release book of its day leaves it out.
+void tst_Relatorios::livroDeLiberacaoSoConferidas()
+{
+    DbConnection &db = *mConexao->Ativa();
+    const auto volta = qScopeGuard([&db] { db.Execute(QStringLiteral("DELETE FROM BOLSA_ESTOQUE WHERE CODIGO=16")); });
+    QVERIFY2(db.Execute(QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VOLUME, "
+                                       "CONFERENCIA1, DATA_CONFERENCIA1, CONFERENCIA2, DATA_CONFERENCIA2, VENCIMENTO) "
+                                       "VALUES (16, 1, 6, 50, 0, '2010-03-03', 0, '2010-03-03', '2010-12-31')")),
+             qPrintable(db.lastError()));
+    const Consulta c = frmLivro2::MontaSQL(QStringLiteral("Liberacao"), 1, Marco, Abril);
+    QString erro;
+    RecordsetPtr rs = ExecucaoRelatorio::executa(db, c, &erro);
+    QVERIFY2(rs, qPrintable(erro + QLatin1Char('\n') + c.sql));
+    QStringList obtido;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        obtido << normaliza(rs->value(6));
+    QCOMPARE(obtido, QStringList{QStringLiteral("14")});
+}
+
 // May 2010, apart from the other cases: every kind of movement of a bag,
 // each carrying an agency as the demo's documents do. The book lists the two
 // bags given to a recipient, one of them with no physician, and nothing else.
@@ -498,8 +519,9 @@ void tst_Relatorios::livroDeTransfusaoSoTransfusoes()
 }
 
 // June 2010: the transfusion book prints the donor's irregular antibody
-// screen (exam 13) as it is: the result typed, else the exam's default where
-// the serology was typed, and nothing otherwise.
+// screen (exam 13) as it is: the result stored, else a test not done where
+// the serology was typed (whatever the exam's default), and nothing
+// otherwise.
 void tst_Relatorios::livroDeTransfusaoPai_data()
 {
     QTest::addColumn<QVariant>("padrao");    // exam 13's default result
@@ -508,13 +530,12 @@ void tst_Relatorios::livroDeTransfusaoPai_data()
     QTest::addColumn<QVariant>("digitador"); // who typed the serology
     const QVariant nenhum;
     const QVariant digitou(1);
-    QTest::newRow("sem padrão, sem resultado") << nenhum << nenhum << "" << digitou;
-    QTest::newRow("padrão, sem resultado") << QVariant(QStringLiteral("NEG")) << nenhum << "NEG" << digitou;
+    QTest::newRow("sem padrão, sem resultado") << nenhum << nenhum << "NÃO REALIZADO" << digitou;
+    QTest::newRow("padrão, sem resultado") << QVariant(QStringLiteral("NEG")) << nenhum << "NÃO REALIZADO" << digitou;
     QTest::newRow("sem padrão, positivo") << nenhum << QVariant(QStringLiteral("POS ")) << "POS" << digitou;
     QTest::newRow("padrão, positivo") << QVariant(QStringLiteral("NEG")) << QVariant(QStringLiteral("POS "))
                                       << "POS" << digitou;
-    // A serology never typed has no screen to print: the default stands for
-    // a typed one only.
+    // A serology never typed has no screen to print.
     QTest::newRow("padrão, sorologia não digitada") << QVariant(QStringLiteral("NEG")) << nenhum << "" << nenhum;
 }
 
