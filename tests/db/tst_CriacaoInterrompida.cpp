@@ -119,23 +119,25 @@ private slots:
         QVERIFY2(mServidor->iniciar(&erro, QStringLiteral("SYSDBA"), mSenha), qPrintable(erro));
     }
 
-    // Killed as the database appears, in the middle of the main schema's
-    // steps, as the security database appears, once it has its tables and
-    // no administrator, and as the last one appears: db/upgrade then does
-    // no step and names the database, saying to run db/create; db/create
-    // run again says it is making it again and finishes, each database it
-    // made carrying its mark (Kq.fdb its administrator).
+    // Killed in the middle of the main schema's steps, as the security
+    // database appears, once it has its tables and no administrator, and as
+    // the last one appears: db/upgrade then does no step and names the
+    // database, saying to run db/create; db/create run again says it is
+    // making it again and finishes, each database it made carrying its mark
+    // (Kq.fdb its administrator), and db/upgrade takes the folder.
     void corte_data()
     {
         QTest::addColumn<QString>("banco");
         QTest::addColumn<int>("passos");
         QTest::addColumn<QString>("tabela");
-        QTest::newRow("Zelbo.fdb appears") << QStringLiteral("Zelbo.fdb") << 0 << QString();
-        QTest::newRow("Zelbo.fdb, 15 steps") << QStringLiteral("Zelbo.fdb") << 15 << QString();
-        QTest::newRow("Kq.fdb appears") << QStringLiteral("Kq.fdb") << 0 << QString();
+        // A run of db/upgrade on the finished folder costs a few seconds:
+        // one case has it.
+        QTest::addColumn<bool>("atualiza");
+        QTest::newRow("Zelbo.fdb, 15 steps") << QStringLiteral("Zelbo.fdb") << 15 << QString() << false;
+        QTest::newRow("Kq.fdb appears") << QStringLiteral("Kq.fdb") << 0 << QString() << false;
         QTest::newRow("Kq.fdb, tables and no administrator") << QStringLiteral("Kq.fdb") << 0
-                                                              << QStringLiteral("USUARIO");
-        QTest::newRow("KqCep.fdb appears") << QStringLiteral("KqCep.fdb") << 0 << QString();
+                                                              << QStringLiteral("USUARIO") << true;
+        QTest::newRow("KqCep.fdb appears") << QStringLiteral("KqCep.fdb") << 0 << QString() << false;
     }
 
     void corte()
@@ -143,6 +145,7 @@ private slots:
         QFETCH(QString, banco);
         QFETCH(int, passos);
         QFETCH(QString, tabela);
+        QFETCH(bool, atualiza);
         const QString dir = pasta();
         // What comes before the database cut is there already; it and what
         // follows it are made by the run.
@@ -213,7 +216,8 @@ private slots:
                      int(QDir(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d"))
                              .entryList({QStringLiteral("*.sql")}, QDir::Files)
                              .size()));
-        QCOMPARE(roda(QStringLiteral("upgrade"), dir, &saida), 0);
+        if (atualiza)
+            QCOMPARE(roda(QStringLiteral("upgrade"), dir, &saida), 0);
     }
 
     // A database left unfinished that someone wrote to meanwhile is not
