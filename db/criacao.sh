@@ -23,19 +23,14 @@ criacao_dados() {
     esac
 }
 
-# How db/create left each database of the arguments (file names), one line
-# "NAME|STATE" each: pronto (finished), incompleto (cut short, nothing of a
-# site's in it) or com-dados (cut short, and a site wrote to it). One isql
-# for them all; a database that cannot be opened (absent, held) is left out.
-criacao_estados() {
-    local name table arg
-    # A database that cannot be opened must not end the others' session.
-    local -a isql=()
-    for arg in "${ISQL[@]}"; do [[ "$arg" == -bail ]] || isql+=("$arg"); done
-    for name; do
-        table="$(criacao_dados "$name")"
-        echo "CONNECT $(quoted "$(target "$name")");"
-        cat <<SQL
+# The statements that print how db/create left the database the session is
+# connected to (its file name the argument), as "<NAME|STATE>": pronto
+# (finished), incompleto (cut short, nothing of a site's in it) or com-dados
+# (cut short, and a site wrote to it).
+criacao_sql() {
+    local table
+    table="$(criacao_dados "$1")"
+    cat <<SQL
 SET HEADING OFF;
 SET TERM ^ ;
 EXECUTE BLOCK RETURNS (ESTADO VARCHAR(100)) AS
@@ -55,11 +50,24 @@ BEGIN
       IF (N > 0) THEN ESTADO = 'com-dados';
     END
   END
-  ESTADO = '<$name|' || ESTADO || '>';
+  ESTADO = '<$1|' || ESTADO || '>';
   SUSPEND;
 END^
 SET TERM ; ^
 SQL
+}
+
+# How db/create left each database of the arguments (file names), one line
+# "NAME|STATE" each (criacao_sql). One isql for them all; a database that
+# cannot be opened (absent, held) is left out.
+criacao_estados() {
+    local name arg
+    # A database that cannot be opened must not end the others' session.
+    local -a isql=()
+    for arg in "${ISQL[@]}"; do [[ "$arg" == -bail ]] || isql+=("$arg"); done
+    for name; do
+        echo "CONNECT $(quoted "$(target "$name")");"
+        criacao_sql "$name"
     done | "${isql[@]}" 2>/dev/null | sed -n 's/^ *<\([^|>]*|[a-z-]*\)> *$/\1/p'
     return 0
 }
