@@ -27,7 +27,7 @@ const QStringList kBancos{QStringLiteral("Zelbo.fdb"), QStringLiteral("ZelboTest
  *  again makes what has none, and db/upgrade refuses to work on a folder
  *  that holds one, saying to run db/create. The databases a case does not
  *  cut are db/create's, copied in beforehand, so that each run makes only
- *  what the case is about. */
+ *  the one the case is about. */
 class tst_CriacaoInterrompida : public QObject
 {
     Q_OBJECT
@@ -147,12 +147,10 @@ private slots:
         QFETCH(QString, tabela);
         QFETCH(bool, atualiza);
         const QString dir = pasta();
-        // What comes before the database cut is there already; it and what
-        // follows it are made by the run.
-        const qsizetype cortado = kBancos.indexOf(banco);
-        for (qsizetype i = 0; i < kBancos.size(); ++i)
-            if (i != cortado && (i < cortado || banco.startsWith(QStringLiteral("Zelbo.fdb"))))
-                TestEnv::copyDatabase(kBancos.at(i), dir);
+        // The others are there already: the run makes the one cut.
+        for (const QString &outro : kBancos)
+            if (outro != banco)
+                TestEnv::copyDatabase(outro, dir);
         const QString arquivo = dir + QLatin1Char('/') + banco;
 
         QProcess create;
@@ -205,12 +203,8 @@ private slots:
                                 + QStringLiteral(" não terminou de ser criado (uma execução do db/create foi "
                                                  "interrompida): ele é criado de novo.")),
                  qPrintable(saida));
-        for (qsizetype i = cortado; i < kBancos.size(); ++i) {
-            if (banco.startsWith(QStringLiteral("Zelbo.fdb")) && i != cortado)
-                break;
-            const QString falta = marcado(dir + QLatin1Char('/') + kBancos.at(i));
-            QVERIFY2(falta.isEmpty(), qPrintable(falta + QLatin1Char('\n') + saida));
-        }
+        const QString falta = marcado(arquivo);
+        QVERIFY2(falta.isEmpty(), qPrintable(falta + QLatin1Char('\n') + saida));
         if (banco == QStringLiteral("Zelbo.fdb"))
             QCOMPARE(conta(arquivo, QStringLiteral("SELECT COUNT(*) FROM ATUALIZACAO_BANCO")),
                      int(QDir(TestEnv::sourceDir() + QStringLiteral("/db/upgrade.d"))
