@@ -1,5 +1,6 @@
 #include "app/frmLogin.h"
 
+#include "session/AdministradorPessoa.h"
 #include "session/Conexao.h"
 #include "session/IniKeys.h"
 #include "session/NomeDaUnidade.h"
@@ -385,6 +386,19 @@ void frmLogin::avisaDono()
     Mensagens::show(this, QMessageBox::Warning, QStringLiteral("Usuário do banco de dados"), aviso);
 }
 
+void frmLogin::avisaAdministrador()
+{
+    if (gUsuario != UsuarioAdministrador || !gConexao || !gConexao->Ativa())
+        return;
+    DbConnection &db = *gConexao->Ativa();
+    const QString aviso = AdministradorPessoa::aviso(db);
+    if (aviso.isEmpty())
+        return;
+    Mensagens::show(this, QMessageBox::Warning, QStringLiteral("Funcionário do administrador"), aviso);
+    // Not recorded, it is told again at the next login.
+    AdministradorPessoa::dado(db, gUsuario);
+}
+
 void frmLogin::refazHash(int codigo, const QString &armazenada)
 {
     // An older form is accepted this once: the hash takes its place. Only the
@@ -428,5 +442,6 @@ void frmLogin::carregaPermissao(const RecordsetPtr &rs)
     mDireitosCarregados = true;
     mOK = true;
     avisaDono();
+    avisaAdministrador();
     hide();
 }

@@ -85,6 +85,9 @@ private:
     /** Tells the administrator, once a run, that the program connects as
      *  the databases' owner rather than as the desks' user. */
     void avisaDono();
+    /** Tells the administrator, once (the database remembers it), that
+     *  employee 1, whom admin is linked to, must be the person who uses it. */
+    void avisaAdministrador();
 
     clsDataSource *myDS = nullptr;
     Config mConfig;

@@ -199,6 +199,8 @@ inline bool criaVazios(const QString &pasta)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(QStringLiteral("ZELBO_ADMIN_PASSWORD")))
         env.insert(QStringLiteral("ZELBO_ADMIN_PASSWORD"), QStringLiteral("Adm1n-bench"));
+    if (!env.contains(QStringLiteral("ZELBO_ADMIN_NOME")))
+        env.insert(QStringLiteral("ZELBO_ADMIN_NOME"), QStringLiteral("Administrador"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QStringLiteral(ZELBO_SOURCE_DIR "/db/create"), {pasta});

@@ -70,7 +70,7 @@ for escala in "${escalas[@]}"; do
     # with other steps times them on the same rows.
     if [[ ! -e "$pasta/gerado.fdb" ]]; then
         rm -rf "$pasta"
-        ZELBO_ADMIN_PASSWORD=bench "$SRC/db/create" "$pasta" >/dev/null
+        ZELBO_ADMIN_PASSWORD=bench ZELBO_ADMIN_NOME=Administrador "$SRC/db/create" "$pasta" >/dev/null
         "$GENDATA" --scale "$escala" "$db" >/dev/null
         cp "$db" "$pasta/gerado.fdb.novo"
         mv "$pasta/gerado.fdb.novo" "$pasta/gerado.fdb"

@@ -206,7 +206,8 @@ EXECUTE BLOCK AS
                         -- transaction and its log of sign-offs undone (the
                         -- sign-off's triggers write them: a mark written by
                         -- hand would let a change ride along unsigned), the
-                        -- desks' user itself, and the counts and
+                        -- desks' user itself, the mark that db/create
+                        -- finished the database, and the counts and
                         -- registration numbers the triggers keep from the
                         -- rows the desks write.
                         OR (R.RDB$RELATION_NAME NOT IN ('ATUALIZACAO_BANCO', 'ATUALIZACAO_PARADA',
@@ -216,7 +217,7 @@ EXECUTE BLOCK AS
                                                         'ESTOQUE_BOLSA', 'ESTOQUE_CONTAGEM', 'ESTOQUE_CONTAGEM_MES',
                                                         'ESTOQUE_MUDANCA', 'ESTOQUE_EXAME_PENDENTE',
                                                         'CONSUMO_CONTAGEM', 'CONSUMO_MUDANCA', 'DOADOR_REGISTRO',
-                                                        'USUARIO_ESTACOES_ESCRITA')
+                                                         'USUARIO_ESTACOES_ESCRITA', 'CRIACAO_CONCLUIDA')
                             -- A donation's history is only ever added to:
                             -- no window changes or deletes one (a donation
                             -- deleted takes its own with it, by its key).

@@ -58,7 +58,9 @@ mkdir -p "$DATA_DIR"
 DEMO=0 DEMO_KQ=0
 [[ -e "$DATA_DIR/Zelbo.fdb" ]] || DEMO=1
 [[ -e "$DATA_DIR/Kq.fdb" ]] || DEMO_KQ=1
-bash db/create "$DATA_DIR"
+# Employee 1, whom admin is linked to, is the person who uses it: the demo
+# names her MARIA APARECIDA SOUZA, its receptionist.
+bash db/create --admin-nome "${ZELBO_ADMIN_NOME:-MARIA APARECIDA SOUZA}" "$DATA_DIR"
 # Databases an earlier version made get what the schema has gained since.
 # The program does not work on a half-upgraded database, nor on one a newer
 # version upgraded: db/upgrade has said which step stopped and what to fix.

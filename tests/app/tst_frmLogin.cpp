@@ -372,6 +372,54 @@ private slots:
         QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
     }
 
+    /** A site made before db/create asked for the administrator's name owes
+     *  him a warning that employee 1, whom admin is linked to, must be the
+     *  person who uses it: told once, at his login and nobody else's, and
+     *  remembered in the database (a new program run does not tell it
+     *  again). A database db/create made owes nothing. */
+    void administradorAvisadoUmaVez()
+    {
+        const QString zelbo = mDir.filePath(QStringLiteral("Zelbo.fdb"));
+        {
+            DbConnection dono;
+            QVERIFY2(dono.open(TestEnv::dono(zelbo)), qPrintable(dono.lastError()));
+            QCOMPARE(dono.scalar(QStringLiteral("SELECT COUNT(*) FROM AVISO_ADMINISTRADOR WHERE DADO_EM IS NOT NULL"))
+                         .toInt(),
+                     1);
+            frmLogin janela;
+            tenta(&janela, QStringLiteral("admin"), QString::fromLatin1(TestEnv::adminPassword));
+            QVERIFY(janela.OK());
+            QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+            // As the upgrade leaves a site made before.
+            executa(dono, QStringLiteral("UPDATE AVISO_ADMINISTRADOR SET DADO_EM = NULL, USUARIO = NULL"));
+        }
+        {
+            frmLogin janela;
+            tenta(&janela, QStringLiteral("maria"), QStringLiteral("Segredo1"));
+            QVERIFY(janela.OK());
+            QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+        }
+        {
+            frmLogin janela;
+            tenta(&janela, QStringLiteral("admin"), QString::fromLatin1(TestEnv::adminPassword));
+            QVERIFY(janela.OK());
+            QCOMPARE(mMensagens.size(), 1);
+            const QString dito = mMensagens.takeFirst();
+            QVERIFY2(dito.startsWith(QStringLiteral("Funcionário do administrador|O login admin está ligado ao "
+                                                    "funcionário 1 (hoje \"Administrador\")")),
+                     qPrintable(dito));
+            QVERIFY2(dito.contains(QStringLiteral("Dê ao funcionário 1 o nome da pessoa que usa o admin")),
+                     qPrintable(dito));
+        }
+        DbConnection dono;
+        QVERIFY2(dono.open(TestEnv::dono(zelbo)), qPrintable(dono.lastError()));
+        QCOMPARE(dono.scalar(QStringLiteral("SELECT USUARIO FROM AVISO_ADMINISTRADOR WHERE CODIGO = 1")).toInt(), 1);
+        frmLogin janela;
+        tenta(&janela, QStringLiteral("admin"), QString::fromLatin1(TestEnv::adminPassword));
+        QVERIFY(janela.OK());
+        QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
+    }
+
     void units_data()
     {
         QTest::addColumn<QString>("optionsName");

@@ -287,6 +287,37 @@ private slots:
                  qPrintable(saida));
     }
 
+    // A database db/create made, damaged so and rebuilt, equals a new one:
+    // each routine names all it did (a restore alone keeps 1 of the 13 names
+    // of ENVIO_SHT_DATAS), and so the desks get every right a new database
+    // gives them.
+    void reconstruidoComoONovo()
+    {
+        QTemporaryDir dir;
+        const QString arquivo = dir.filePath(QStringLiteral("Zelbo.fdb"));
+        QVERIFY(!TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), dir.path()).isEmpty());
+        const QString dano = danifica(arquivo);
+        QVERIFY2(dano.isEmpty(), qPrintable(dano));
+        TestEnv::copyDatabase(QStringLiteral("ZelboTeste.fdb"), dir.path());
+        QTemporaryDir novo;
+        const QString modelo = TestEnv::copyDatabase(QStringLiteral("Zelbo.fdb"), novo.path());
+
+        QString saida;
+        QVERIFY2(TestEnv::run(QStringLiteral("bash"), argumentos(dir.path(), false, false), &saida) == 0,
+                 qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("Zelbo.fdb foi reconstruído")), qPrintable(saida));
+        const QString contagens = QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM RDB$DEPENDENCIES WHERE RDB$DEPENDENT_NAME = 'ENVIO_SHT_DATAS') || ' ' "
+            "|| (SELECT COUNT(*) FROM RDB$DEPENDENCIES) || ' ' || (SELECT COUNT(*) FROM RDB$USER_PRIVILEGES) || ' ' "
+            "|| (SELECT COUNT(*) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = 'ENVIO_SHT_DATAS') FROM RDB$DATABASE");
+        auto reconstruido = conecta(TestEnv::dono(arquivo));
+        auto comoNovo = conecta(TestEnv::dono(modelo));
+        QVERIFY2(reconstruido->isOpen() && comoNovo->isOpen(),
+                 qPrintable(reconstruido->lastError() + comoNovo->lastError()));
+        QCOMPARE(reconstruido->scalar(contagens).toString(), comoNovo->scalar(contagens).toString());
+        QVERIFY(comoNovo->scalar(contagens).toString().startsWith(QStringLiteral("13 ")));
+    }
+
     // Through a server a restored database is its restorer's: a damaged
     // database of another owner than the run's user is left as it is, the
     // run saying whose it is and to run as that user, and no file is made.

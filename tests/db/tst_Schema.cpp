@@ -1289,6 +1289,35 @@ private slots:
         QCOMPARE(semEscritaForcada(dir.path()), QStringList());
     }
 
+    // Employee 1, whom admin is linked to, is the person who uses it:
+    // db/create names him as told, in both main databases, and owes no
+    // warning that he is nobody; without a name (and no terminal to ask on)
+    // it refuses, making nothing.
+    void createNamesTheAdministrator()
+    {
+        QTemporaryDir dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZELBO_ADMIN_PASSWORD"), QString::fromLatin1(TestEnv::adminPassword));
+        env.remove(QStringLiteral("ZELBO_ADMIN_NOME"));
+        QString out;
+        QVERIFY(runCreate(dir.path(), &out, env) != 0);
+        QVERIFY2(out.contains(QStringLiteral("dê o nome dela em --admin-nome NOME (ou ZELBO_ADMIN_NOME)")),
+                 qPrintable(out));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        env.insert(QStringLiteral("ZELBO_ADMIN_NOME"), QStringLiteral("  Maria  d'Ávila "));
+        QVERIFY2(runCreate(dir.path(), &out, env) == 0, qPrintable(out));
+        for (const char *banco : {"Zelbo.fdb", "ZelboTeste.fdb"}) {
+            QStringList erros;
+            const QStringList r = consultaArquivo(
+                dir.path() + QLatin1Char('/') + QLatin1String(banco),
+                {QStringLiteral("SELECT NOME FROM FUNCIONARIO WHERE CODIGO = 1"),
+                 QStringLiteral("SELECT COUNT(*) FROM AVISO_ADMINISTRADOR WHERE DADO_EM IS NULL")},
+                &erros);
+            QCOMPARE(r, QStringList({QStringLiteral("Maria d'Ávila"), QStringLiteral("0")}));
+        }
+    }
+
     void createRefusesWithoutPassword()
     {
         QTemporaryDir dir;

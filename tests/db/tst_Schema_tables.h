@@ -10,6 +10,8 @@ struct TableColumns
 };
 
 inline const TableColumns kTables[] = {
+    {"Zelbo.fdb", "AVISO_ADMINISTRADOR",
+     "CODIGO DADO_EM USUARIO"},
     {"Zelbo.fdb", "AGENCIA",
      "CODIGO CODIGO_SHT NOME"},
     {"Zelbo.fdb", "AGULHA",

@@ -251,6 +251,8 @@ private:
 
     // What the site registers and the donor's road share.
     QString mFuncionario2;
+    /** The person who uses admin, employee 1, named by the README's command. */
+    QString mAdministrador;
     QString mCidade;
     QString mProfissao;
     QString mSolicitacao;
@@ -406,15 +408,22 @@ void tst_PrimeiroDia::bancosDeDados()
                    << QStringLiteral("SYSDBA") << QStringLiteral("--password")
                    << senhaDoServidor() << QStringLiteral("--estacoes-user") << QStringLiteral("ZELBO_ESTACAO")
                    << QStringLiteral("--estacoes-password") << senhaDasEstacoes();
-        for (const char *parte : {"db/create --host SERVER --user SYSDBA --password",
+        for (const char *parte : {"--host SERVER --user SYSDBA --password",
                                   "--estacoes-user ZELBO_ESTACAO --estacoes-password", "/srv/zelbo"})
             QVERIFY2(item.contains(QLatin1String(parte)),
                      qPrintable(QLatin1String(parte) + QStringLiteral(": ") + item));
     } else {
-        QVERIFY2(item.contains(QStringLiteral("db/create /srv/zelbo")), qPrintable(item));
+        QVERIFY2(item.contains(QStringLiteral("' /srv/zelbo")), qPrintable(item));
     }
     QVERIFY2(item.contains(QStringLiteral("ZELBO_ADMIN_PASSWORD=")), qPrintable(item));
-    argumentos << mBases;
+    // Employee 1 is the person who uses admin, as the command names him:
+    // not db/create's default of the test environment.
+    static const QRegularExpression nome(QStringLiteral("db/create --admin-nome '([^']+)'"));
+    const QRegularExpressionMatch m = nome.match(item);
+    QVERIFY2(m.hasMatch(), qPrintable(item));
+    mAdministrador = m.captured(1);
+    QVERIFY(mAdministrador != QStringLiteral("Administrador"));
+    argumentos << QStringLiteral("--admin-nome") << mAdministrador << mBases;
     QProcess criacao;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
     ambiente.insert(QStringLiteral("LANG"), QStringLiteral("C"));
@@ -560,8 +569,8 @@ void tst_PrimeiroDia::funcionarios()
     QCOMPARE(valor(QStringLiteral("SELECT CODIGO || '/' || SITUACAO FROM FUNCIONARIO WHERE NOME=?"), {mFuncionario2})
                  .toString(),
              QStringLiteral("2/Ativo"));
-    // The administrator's own employee, db/create's, numbered as well.
-    QVERIFY(pesquisa(QStringLiteral("Administrador")));
+    // The administrator's own employee, named by db/create, numbered as well.
+    QVERIFY(pesquisa(mAdministrador));
     QCOMPARE(w->codigoAtual(), 1);
     digita(QStringLiteral("Número"), QStringLiteral("1"));
     salva();
@@ -994,7 +1003,7 @@ void tst_PrimeiroDia::processamento()
     digitaEm(w->txtHoraInicio, QStringLiteral("08:00"));
     digitaEm(w->txtHoraTermino, QStringLiteral("0820"));
     digitaEm(w->txtHomogeneizador, QStringLiteral("3"));
-    ESCOLHE(w->dcbFunResColeta[0], QStringLiteral("1 - Administrador"));
+    ESCOLHE(w->dcbFunResColeta[0], QStringLiteral("1 - ") + mAdministrador);
     ESCOLHE(w->dcbFunResColeta[1], QStringLiteral("2 - ") + mFuncionario2);
     salva();
     QCOMPARE(fase(), QStringLiteral("Processamento"));
@@ -1135,7 +1144,7 @@ void tst_PrimeiroDia::transfusao()
     ESCOLHE(w->dcbResultadosReceptor[2], QStringLiteral("NEGATIVO"));
     ESCOLHE(w->dcbResultadosReceptor[1], QStringLiteral("NR."));
     ESCOLHE(w->dcbResultadosReceptor[0], QStringLiteral("NR."));
-    ESCOLHE(w->dcbResponsavel, QStringLiteral("Administrador"));
+    ESCOLHE(w->dcbResponsavel, mAdministrador);
     axgrid *g = w->axgBolsa;
     const int linha = g->rows();
     QCoreApplication::processEvents();
@@ -1220,7 +1229,7 @@ void tst_PrimeiroDia::livroDeTransfusao()
                                  QStringLiteral("Médico: ") + mMedico.toUpper(), QStringLiteral("Categoria: SUS"),
                                  QStringLiteral("Componente: CONCENTRADO DE HEMÁCIAS"),
                                  QStringLiteral("Iniciais: CAN Etiqueta Bolsa: ") + mEtiqueta,
-                                 QStringLiteral("PAI Comp.: NEG Volume: 277,78 mL Responsável: Administrador")})
+                                 QStringLiteral("PAI Comp.: NEG Volume: 277,78 mL Responsável: ") + mAdministrador})
         QVERIFY2(texto.contains(parte), qPrintable(parte + QLatin1Char('\n') + texto));
     QVERIFY2(!texto.contains(QStringLiteral("PLASMA")), qPrintable(texto));
     fecha();
