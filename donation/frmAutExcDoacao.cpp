@@ -187,7 +187,7 @@ void frmAutExcDoacao::Salvar()
         return;
     }
     if (Mensagens::show(this, QMessageBox::Question, windowTitle(),
-                        QStringLiteral("Confirma a Auto-exclusão das doações da tabela!") + QChar(13) +
+                        QStringLiteral("Confirma a Autoexclusão das doações da tabela!") + QChar(13) +
                             QStringLiteral(" Após a confirmação não será possível alterar os dados."),
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;

@@ -116,7 +116,7 @@ private slots:
         mBase.captura({QMessageBox::Yes});
         w.Salvar();
         QCOMPARE(mBase.caixas.size(), 1);
-        QCOMPARE(mBase.caixas.at(0).texto, QStringLiteral("Confirma a Auto-exclusão das doações da tabela!\r Após a "
+        QCOMPARE(mBase.caixas.at(0).texto, QStringLiteral("Confirma a Autoexclusão das doações da tabela!\r Após a "
                                                           "confirmação não será possível alterar os dados."));
         QCOMPARE(marcadas(), QStringLiteral("10,11"));
         QCOMPARE(inutilizadas(), QStringLiteral("100,101,110"));

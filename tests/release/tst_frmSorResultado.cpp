@@ -358,7 +358,7 @@ void tst_frmSorResultado::mudancasDeOutra(const QString &hiv, const QStringList 
         {QStringLiteral("uso específico"), QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=1 WHERE CODIGO=10"),
          QStringLiteral("Bolsa de uso específico"), doacao.arg(QLatin1String("USO_ESPECIFICO"))},
         {QStringLiteral("segmento"), QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=10"),
-         QStringLiteral("Nr. Segmento"), QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10")},
+         QStringLiteral("Segmento"), QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10")},
         {QStringLiteral("bloqueio do doador"), QStringLiteral("UPDATE DOADOR SET BLOQUEADO=1 WHERE CODIGO=1"),
          QStringLiteral("Bloquear doador para doações"), QStringLiteral("SELECT BLOQUEADO FROM DOADOR WHERE CODIGO=1")},
     };
@@ -1158,7 +1158,7 @@ void tst_frmSorResultado::conferenciaAlterada_data()
         {QStringLiteral("resultado"), QStringLiteral("HIV (NEG → POS)"),
          QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")},
         {QStringLiteral("grupo sanguíneo"), QStringLiteral("Grupo Sanguíneo"), doacao.arg(QLatin1String("TIPO_SANGUINEO"))},
-        {QStringLiteral("segmento"), QStringLiteral("Nr. Segmento"),
+        {QStringLiteral("segmento"), QStringLiteral("Segmento"),
          QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10")},
         {QStringLiteral("bloqueio do doador"), QStringLiteral("Bloquear doador para doações"),
          QStringLiteral("SELECT BLOQUEADO FROM DOADOR WHERE CODIGO=1")},

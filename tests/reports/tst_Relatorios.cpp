@@ -689,10 +689,10 @@ void tst_Relatorios::ranking()
     frmLisIntDatas w;
     w.setGuardaPosicao(false);
     w.setModulo(QStringLiteral("mnuFerLisRanDoadores"));
-    QCOMPARE(w.windowTitle(), QStringLiteral("Listagem de Ranking de Doadores"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Listagem de Classificação de Doadores"));
     bool saiu = false;
     const QString texto = imprime(w, QStringLiteral("01/03/2010"), QStringLiteral("30/04/2010"), &saiu);
-    QCOMPARE(prompt, QStringLiteral("Ranking de Doadores/Digite a Quantidade de Doadores a ser listada/20"));
+    QCOMPARE(prompt, QStringLiteral("Classificação de Doadores/Digite a Quantidade de Doadores a ser listada/20"));
     QCOMPARE(saiu, !linhas.isEmpty());
     if (recusa.isEmpty()) {
         QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
