@@ -852,7 +852,7 @@ QString listaReagentes(const QList<Reagente> &lista)
 QString msgAutoExclusao(const Reagente &reagente)
 {
     return QStringLiteral("Resultado reagente/inconclusivo em ") + reagente.exame
-           + QStringLiteral(": a auto-exclusão não é causa de um resultado da sorologia, escolha a causa da "
+           + QStringLiteral(": a autoexclusão não é causa de um resultado da sorologia, escolha a causa da "
                             "rejeição desse resultado…\nResultado digitado: ")
            + reagente.resultado + QLatin1Char('.');
 }

@@ -1232,11 +1232,12 @@ void tst_Janelas::beneficiarioAposConsulta()
     };
     mFrame->Item(QStringLiteral("mnuArqCDI"))->trigger();
     QCOMPARE(w->lblCDI->text(), QStringLiteral("Apto"));
-    // The window manager hands the frame back later, after another window.
-    QWidget outra;
-    outra.show();
-    outra.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&outra));
+    // The window manager hands the frame back later: meanwhile no window of
+    // the program had the focus, and the program was inactive.
+    QEvent inativo(QEvent::ApplicationDeactivate);
+    QCoreApplication::sendEvent(qApp, &inativo);
+    QEvent ativo(QEvent::ApplicationActivate);
+    QCoreApplication::sendEvent(qApp, &ativo);
     mFrame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
     caixa->setFocus();

@@ -138,7 +138,7 @@ private slots:
         QTest::addColumn<bool>("gatilho");
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("unknown label in the middle")
-            << false << "Não foi possível definir auto-exclusão para a doação: 2024999999";
+            << false << "Não foi possível definir autoexclusão para a doação: 2024999999";
         QTest::newRow("components refused")
             << true << "Não foi possível inutilizar as bolsas em estoque para a doação: 2024000033";
     }

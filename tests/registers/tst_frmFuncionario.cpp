@@ -288,8 +288,9 @@ void tst_frmFuncionario::listagemComoGravada()
     SessaoDeTeste &s = *mSessao;
     const int codigo = novoFuncionario(QStringLiteral("Denise Numerada"));
     QVERIFY(s.executa(QStringLiteral("UPDATE FUNCIONARIO SET NUMERO='4711' WHERE CODIGO=?"), {codigo}));
-    QCOMPARE(s.valor(QStringLiteral("SELECT NOME || SITUACAO FROM FUNCIONARIO WHERE CODIGO=0")).toString(),
-             QStringLiteral("Inativo"));
+    // Employee 0 as db/create gives it (a case before may have deleted it).
+    QVERIFY(s.executa(QStringLiteral("UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (0, '', "
+                                     "'Inativo') MATCHING (CODIGO)")));
     QPointer<frmFuncionario> w = abre();
     const QString texto = TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/lista.pdf"));
     w->close();

@@ -1600,7 +1600,7 @@ void tst_frmSorResultado::causaDoReagente_data()
     QTest::addColumn<QString>("resultado"); // HIV's
     QTest::addColumn<int>("causa");
     QTest::addColumn<QString>("recusa");    // empty: saved
-    const QString autoExclusao = QStringLiteral("Resultado reagente/inconclusivo em HIV: a auto-exclusão não é causa");
+    const QString autoExclusao = QStringLiteral("Resultado reagente/inconclusivo em HIV: a autoexclusão não é causa");
     const QString outroExame = QStringLiteral("A causa da rejeição escolhida, \"Sorologia reagente/inconclusiva: "
                                               "Aglutininas\", é de Aglutininas, mas o resultado reagente/inconclusivo "
                                               "desta doação é de HIV (POS).\n\nConfirma essa causa?");
