@@ -248,7 +248,7 @@ void tst_SorologiaNoBanco::conferenciaDesfeita_data()
     QTest::newRow("quem alterou nomeado") << campo.arg(QStringLiteral("TIPO_SANGUINEO=12, DIGITADOR=7"))
                                           << dados + QStringLiteral("Grupo Sanguíneo, Digitador") << "7";
     QTest::newRow("segmento") << QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=30")
-                              << QStringLiteral("Segmento: \"S1\" → \"S9\"") << "<nulo>";
+                              << QStringLiteral("Nr. Segmento: \"S1\" → \"S9\"") << "<nulo>";
     QTest::newRow("conferência retirada por quem grava")
         << campo.arg(QStringLiteral("SOROLOGIA_CONFERENTE=NULL, DIGITADOR=7, FASE='Aguardando conferência'"))
         << QStringLiteral("Conferência retirada na gravação da doação: Digitador") << "7";

@@ -1771,7 +1771,7 @@ void tst_frmSorResultado::falhaEmCadaComando_data()
     QTest::addColumn<QString>("mensagem");
     QTest::newRow("doação") << "DOACAO" << "UPDATE" << "";
     QTest::newRow("doador") << "DOADOR" << "UPDATE" << "Não foi possível BLOQUEAR o doador!";
-    QTest::newRow("coleta") << "COLETA" << "UPDATE" << "Não foi possível atualizar o Segmento da Bolsa!";
+    QTest::newRow("coleta") << "COLETA" << "UPDATE" << "Não foi possível atualizar o Segmento!";
     QTest::newRow("resultado") << "SOROLOGIA_REAGENTE" << "INSERT" << "Não foi possível registrar sorologia do exame:HIV\n";
     QTest::newRow("histórico") << "HISTORICO_DOACAO" << "INSERT" << "Não foi possível registrar o histórico!";
 }

@@ -708,7 +708,7 @@ void tst_Relatorios::ranking()
                 achadas << l;
         }
         QCOMPARE(achadas, linhas);
-        QVERIFY2(texto.contains(QStringLiteral("Nr.")) && texto.contains(QStringLiteral("Doações")), qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral("Nº")) && texto.contains(QStringLiteral("Doações")), qPrintable(texto));
         QVERIFY(texto.contains(QStringLiteral("Nome do Doador")));
         QVERIFY(texto.contains(QStringLiteral("Registro")));
         QVERIFY(!texto.contains(QStringLiteral("Código")));

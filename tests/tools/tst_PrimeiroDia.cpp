@@ -535,7 +535,13 @@ void tst_PrimeiroDia::unidade()
     auto *sorologias = qobject_cast<QPlainTextEdit *>(w->txtCampo[7]);
     QVERIFY2(sorologias, qPrintable(legenda));
     sorologias->setFocus();
-    QTest::keyClicks(sorologias, mSorologias);
+    // Key by key, accented letters as a Brazilian keyboard gives them.
+    for (const QChar c : mSorologias) {
+        if (c.unicode() < 128)
+            QTest::keyClick(sorologias, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, sorologias, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     // What db/create gave lies in no state: only the site's own city has one.
     w->dacCampo->completaLista();
     for (int i = 0; i < w->dacCampo->count(); ++i) {
