@@ -36,7 +36,7 @@ frmAbout::frmAbout(QWidget *parent)
     lblDisclaimer->setFrameShape(QFrame::Box);
     lblDisclaimer->setWordWrap(true);
     lblDisclaimer->setText(QStringLiteral(
-        "Aviso: este software está protegido pela lei de direitos autorais. A distribuição sem "
+        "Aviso: este programa está protegido pela lei de direitos autorais. A distribuição sem "
         "autorização é crime."));
     lblDisclaimer->setGeometry(12, 80, 300, 52);
     cmdOK->setGeometry(324, 96, 88, 28);

@@ -48,7 +48,7 @@ frmAgradecimento::frmAgradecimento(QWidget *parent)
 
     lblTexto->setWordWrap(true);
     lblTexto->setText(QStringLiteral(
-        "Agradeço a todos que, ao longo dos anos, ajudaram a construir este software: com ideias, "
+        "Agradeço a todos que, ao longo dos anos, ajudaram a construir este programa: com ideias, "
         "testes, críticas e paciência, cada um deixou aqui a sua parte."));
     QFont negrito = font();
     negrito.setBold(true);

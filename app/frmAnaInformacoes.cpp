@@ -2,11 +2,9 @@
 
 #include "session/IniKeys.h"
 #include "app/MainMod.h"
-#include "session/Mensagens.h"
 #include "session/ParConfig.h"
 #include "platform/Lancador.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,16 +12,22 @@
 
 namespace {
 
-QPixmap figura(int indice)
+/** Where an address leads, as a person reads it: its host and path. */
+QString destino(const QString &endereco)
 {
-    static const QColor cores[] = {QColor(0x1a, 0x3d, 0x8f), QColor(0x8f, 0x1a, 0x1a),
-                                   QColor(0x1a, 0x8f, 0x4a), QColor(0x6b, 0x6b, 0x6b),
-                                   QColor(0x6b, 0x6b, 0x6b)};
+    const QUrl url(endereco);
+    const QString lugar = url.host() + url.path();
+    return lugar.isEmpty() ? endereco : lugar;
+}
+
+QPixmap figura(int indice, const QString &legenda)
+{
+    static const QColor cores[] = {QColor(0x1a, 0x3d, 0x8f), QColor(0x8f, 0x1a, 0x1a), QColor(0x1a, 0x8f, 0x4a)};
     QPixmap p(160, 90);
     p.fill(cores[indice]);
     QPainter pintor(&p);
     pintor.setPen(Qt::white);
-    pintor.drawText(p.rect(), Qt::AlignCenter, QStringLiteral("Análise %1").arg(indice + 1));
+    pintor.drawText(p.rect().adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWrapAnywhere, legenda);
     return p;
 }
 
@@ -37,20 +41,34 @@ frmAnaInformacoes::frmAnaInformacoes(QWidget *parent)
     setProperty("Tag", QStringLiteral("mnuFerAnaInformacoes"));
     setStyleSheet(QStringLiteral(
         "frmAnaInformacoes { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #ffffff, stop:1 #dde4f2); }"));
-    for (int i = 0; i < int(imgAnalise.size()); ++i) {
-        QLabel *img = new QLabel(this);
-        img->setObjectName(QStringLiteral("imgAnalise_%1").arg(i));
-        img->setPixmap(figura(i));
-        img->setToolTip(QStringLiteral("Clique aqui para visualizar "));
-        img->setCursor(Qt::PointingHandCursor);
-        img->setGeometry(8, 8 + i * 100, 160, 90);
-        img->installEventFilter(this);
-        imgAnalise[size_t(i)] = img;
-    }
     ParConfig par;
     MainMod::usaIniDoPrograma(par);
     mEnderecos = {par.Ler(IniKeys::Analise1, IniKeys::Others), par.Ler(IniKeys::Analise2, IniKeys::Others),
                   par.Ler(IniKeys::Analise3, IniKeys::Others)};
+    int y = 8;
+    for (int i = 0; i < int(imgAnalise.size()); ++i) {
+        QLabel *img = new QLabel(this);
+        img->setObjectName(QStringLiteral("imgAnalise_%1").arg(i));
+        const QString &endereco = mEnderecos[size_t(i)];
+        img->setPixmap(figura(i, destino(endereco)));
+        img->setToolTip(QStringLiteral("Clique aqui para visualizar ") + destino(endereco));
+        img->setCursor(Qt::PointingHandCursor);
+        img->setGeometry(8, y, 160, 90);
+        img->installEventFilter(this);
+        // A dashboard without an address is not offered at all.
+        img->setVisible(!endereco.isEmpty());
+        if (!endereco.isEmpty())
+            y += 100;
+        imgAnalise[size_t(i)] = img;
+    }
+    lblSemAnalise = new QLabel(
+        QStringLiteral("Nenhuma análise configurada: o endereço de cada uma é a chave Analise1, Analise2 ou "
+                       "Analise3 da seção [Others] do Zelbo.ini."),
+        this);
+    lblSemAnalise->setObjectName(QStringLiteral("lblSemAnalise"));
+    lblSemAnalise->setWordWrap(true);
+    lblSemAnalise->setGeometry(8, 8, 420, 60);
+    lblSemAnalise->setVisible(y == 8);
     setWindowState(Qt::WindowMaximized);
 }
 
@@ -76,11 +94,7 @@ bool frmAnaInformacoes::eventFilter(QObject *watched, QEvent *event)
 void frmAnaInformacoes::imgAnalise_Click(int indice)
 {
     const QString url = endereco(indice);
-    // A dashboard the site has not set up is treated as one still to come.
-    if (url.isEmpty()) {
-        Mensagens::show(this, QMessageBox::Information, QCoreApplication::applicationName(),
-                        QStringLiteral("Em construção..."));
+    if (url.isEmpty())
         return;
-    }
     Lancador::abreNoDesktop(QUrl(url));
 }

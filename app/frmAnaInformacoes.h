@@ -7,7 +7,9 @@
 class QLabel;
 
 /** A page of pictures that open the site's analysis dashboards in the web
- *  browser (INI keys Analise1 to Analise3 of section Others). */
+ *  browser (INI keys Analise1 to Analise3 of section Others): one for each
+ *  address the site set, named by where it leads; without any, a line says
+ *  how to set them. */
 class frmAnaInformacoes : public QDialog
 {
     Q_OBJECT
@@ -17,7 +19,8 @@ public:
     /** The address opened by a picture (0 to 2); empty when not set. */
     QString endereco(int indice) const;
 
-    std::array<QLabel *, 5> imgAnalise;
+    std::array<QLabel *, 3> imgAnalise;
+    QLabel *lblSemAnalise; ///< shown while the site has set no address
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -66,8 +66,8 @@ const Linha kMenus[] = {
     {1, "mnuArqSalvar", "&Salvar", "Ctrl+S", Desabilitado},
     {1, nullptr, "", "", 0},
     {1, "mnuArqAtestado", "Atestado", "", Desabilitado},
-    {1, "mnuArqCarDoacao", "Carteira de Doação", "", Desabilitado},
-    {1, "mnuArqCarEnvCarDoacao", "Carta de Envio da Carteira de Doação", "", Desabilitado},
+    {1, "mnuArqCarDoacao", "Carteira de Doador", "", Desabilitado},
+    {1, "mnuArqCarEnvCarDoacao", "Carta de Envio da Carteira de Doador", "", Desabilitado},
     {1, "mnuArqLaudo", "Laudo", "", Desabilitado},
     {1, "mnuArqEstoque", "Esto&que de Bolsa", "", 0},
     {1, nullptr, "", "", 0},
@@ -83,7 +83,7 @@ const Linha kMenus[] = {
     {1, "mnuArqSair", "S&air", "", 0},
     {0, "mnuView", "&Exibir", "", 0},
     {1, "mnuViewToolbar", "Barra de &ferramentas", "", Marcavel | Marcado},
-    {1, "mnuViewStatusBar", "Barra de &status", "", Marcavel | Marcado},
+    {1, "mnuViewStatusBar", "Barra de &situação", "", Marcavel | Marcado},
     {1, nullptr, "", "", 0},
     {1, "mnuVieModProducao", "Modo &Produção", "", Marcavel},
     {1, "mnuVieModTeste", "Modo &Teste", "", Marcavel},
@@ -115,7 +115,7 @@ const Linha kMenus[] = {
     {2, "mnuDadEmpBolRecebida", "Bolsas &Recebidas", "", Desabilitado},
     {2, "mnuDadEmpConRecebimento", "&Confirmação de Recebimento", "", Desabilitado},
     {2, "mnuDadTraBolIrradiacao", "Bolsas para Irradiação", "", 0},
-    {1, "mnuDadAutExcDoacao", "Auto-exclusão de Doação", "", Desabilitado},
+    {1, "mnuDadAutExcDoacao", "Autoexclusão de Doação", "", Desabilitado},
     {0, "mnuParametros", "Parâme&tros", "", Desabilitado},
     {1, "mnuParConGerais", "Configurações &Gerais", "", Desabilitado},
     {1, "mnuParRestricoes", "&Restrições", "", Desabilitado},
@@ -126,7 +126,7 @@ const Linha kMenus[] = {
     {2, "mnuParDoaTipSanguineo", "Ti&po Sanguíneo", "", Desabilitado},
     {1, "mnuParColeta", "&Coleta", "", Desabilitado},
     {2, "mnuParColAgulha", "&Agulha", "", Desabilitado},
-    {2, "mnuParColAntCoagulante", "Anti-&Coagulante", "", Desabilitado},
+    {2, "mnuParColAntCoagulante", "Anti&coagulante", "", Desabilitado},
     {2, "mnuParTriBolsa", "&Bolsa", "", Desabilitado},
     {2, "mnuParColIntercorrencia", "&Intercorrência", "", Desabilitado},
     {2, "mnuParColReaAdversa", "&Reação adversa", "", Desabilitado},
@@ -154,12 +154,12 @@ const Linha kMenus[] = {
     {1, "mnuFerCartas", "&Cartas", "", Desabilitado},
     {2, "mnuFerCarRecLaudo", "&Receber laudo", "", Desabilitado},
     {1, "mnuFerListagem", "Lista&gem", "", Desabilitado},
-    {2, "mnuFerLisAutoexclusao", "Auto-e&xclusão", "", Desabilitado},
-    {2, "mnuFerLisCarPendentes", "&Carteirinhas a enviar", "", Desabilitado},
+    {2, "mnuFerLisAutoexclusao", "Autoe&xclusão", "", Desabilitado},
+    {2, "mnuFerLisCarPendentes", "&Carteiras a enviar", "", Desabilitado},
     {2, "mnuFerLisConDoadores", "Convocação de &Doadores", "", Desabilitado},
     {2, "mnuFerLisFreDoacoes", "&Frequência de Doações", "", Desabilitado},
-    {2, "mnuFerLisPerTriagem", "&Perguntas da triagem", "", Desabilitado},
-    {2, "mnuFerLisRanDoadores", "Ran&king de Doadores", "", Desabilitado},
+    {2, "mnuFerLisPerTriagem", "&Perguntas da Triagem", "", Desabilitado},
+    {2, "mnuFerLisRanDoadores", "C&lassificação de Doadores", "", Desabilitado},
     {2, "mnuFerLisReaAdversas", "Reações &adversas", "", Desabilitado},
     {2, "mnuFerLisReposicoes", "&Reposições", "", Desabilitado},
     {1, "mnuFerEstatisticas", "Estatística&s", "", Desabilitado},
@@ -191,7 +191,7 @@ const Linha kMenus[] = {
     {2, "mnuFerLivColeta", "&Coleta de Sangue", "", Desabilitado},
     {2, "mnuFerLivProcessamento", "&Processamento", "", Desabilitado},
     {2, "mnuFerLivLiberacao", "&Liberação", "", 0},
-    {2, "mnuFerLivInutilizado", "&Inutilizado", "", Desabilitado},
+    {2, "mnuFerLivInutilizado", "&Inutilização", "", Desabilitado},
     {2, "mnuFerLivTransfusao", "&Transfusão", "", Desabilitado},
     {2, "mnuFerLivDesComponente", "&Destino de Componente", "", Desabilitado},
     {1, nullptr, "", "", 0},
@@ -245,8 +245,8 @@ const BotaoDef kBotoes[] = {
     {"Imprimir", "botImprimir", "Imprimir informações", QStyle::SP_DriveFDIcon},
     {"Atestado", "botAtestado", "Atestado", QStyle::SP_FileDialogDetailedView},
     {"Etiqueta", "botEtiquetaDoador", nullptr, QStyle::SP_FileDialogListView},
-    {"Carteira", "botCarDoacao", "Carteira de Doação", QStyle::SP_FileDialogInfoView},
-    {"Carta de Envio", "botCarEnvCarDoacao", "Carta de Envio da Carteira de Doação", QStyle::SP_ArrowForward},
+    {"Carteira", "botCarDoacao", "Carteira de Doador", QStyle::SP_FileDialogInfoView},
+    {"Carta de Envio", "botCarEnvCarDoacao", "Carta de Envio da Carteira de Doador", QStyle::SP_ArrowForward},
     {"Cedência", "botTraCedencia", "Imprime cedência para a transfusão", QStyle::SP_ArrowRight},
     {"SHTWeb", "botCDI", "Impedidos SHTWeb", QStyle::SP_DriveNetIcon},
     {"Laudo", "botLaudo", "Laudo", QStyle::SP_FileDialogStart},
@@ -491,7 +491,7 @@ void frmMain::montaStatus()
         sbStatusBar->addPermanentWidget(painel, esticar[i]);
         mPaineis << painel;
     }
-    mPaineis[0]->setText(QStringLiteral("Status"));
+    mPaineis[0]->setText(QStringLiteral("Situação"));
     timRelogio = new QTimer(this);
     timRelogio->setObjectName(QStringLiteral("timRelogio"));
     timRelogio->start(1000);
@@ -726,7 +726,7 @@ void frmMain::filhoAtivado(QMdiSubWindow *sub)
 void frmMain::comandosDoFilho(QMdiSubWindow *sub)
 {
     auto *doc = sub ? dynamic_cast<DocumentWindow *>(sub->widget()) : nullptr;
-    mPaineis[0]->setText(QStringLiteral("Status"));
+    mPaineis[0]->setText(QStringLiteral("Situação"));
     PermissaoMenuBotoes(doc ? doc->chavePermissao() : QString());
     // A tool without a permission key of its own still closes from the menu.
     if (sub && (!doc || doc->chavePermissao().isEmpty()))

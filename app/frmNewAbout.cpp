@@ -63,7 +63,7 @@ frmNewAbout::frmNewAbout(QWidget *parent)
     lblVersion->setGeometry(px(300) + 60, px(300) + 52, width() / 2, 24);
 
     lblAviso->setText(QStringLiteral(
-        "Este software está protegido pela lei de direitos autorais. A distribuição sem "
+        "Este programa está protegido pela lei de direitos autorais. A distribuição sem "
         "autorização é crime."));
     lblAviso->setStyleSheet(QStringLiteral("color: white;"));
     lblAviso->setAlignment(Qt::AlignCenter);

@@ -908,7 +908,9 @@ void demoRegisters(FbDatabase &db, int todayDay)
                 ", '" + c[1] + "', 20, " + c[2] + ", 'Ativo')");
     db.exec("ALTER SEQUENCE CIDADE_GEN RESTART WITH 5");
     db.exec("UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO DEMONSTRAÇÃO ZELBO', NOME_FANTASIA='Hemocentro Zelbo', "
-            "ENDERECO='AV. ALEXANDRINO DE ALENCAR, 1800', CIDADE=3, NR_IMUNOLAB='2408' WHERE SISTEMA=1");
+            "ENDERECO='AV. ALEXANDRINO DE ALENCAR, 1800', CIDADE=3, NR_IMUNOLAB='2408', "
+            "SOROLOGIA_BOLSA='Sorologias não reagentes: HIV 1/2, HBsAg, Anti-HBc, Anti-HCV, Doença de Chagas, "
+            "Sífilis, HTLV I/II.' WHERE SISTEMA=1");
     const char *professions[] = {"PROFESSOR(A)", "ESTUDANTE", "COMERCIANTE", "MOTORISTA", "ENFERMEIRO(A)",
                                  "AUXILIAR ADMINISTRATIVO", "PEDREIRO", "ANALISTA DE SISTEMAS"};
     for (int i = 0; i < 8; ++i)
@@ -934,13 +936,15 @@ void demoRegisters(FbDatabase &db, int todayDay)
                 ", 'Ativo')");
     db.exec("ALTER SEQUENCE QUESTIONARIO_GEN RESTART WITH " + std::to_string(std::size(kQuestions)));
     // Supplies of the collection room: bags, anticoagulant, saline, needles.
+    // The bags keep the red cells in an additive solution (SAG-M): the 42
+    // days db/create gives them; CPDA-1 alone would keep them 35.
     const std::string made = "'" + isoDate(todayDay - 200) + "'", expires = "'" + isoDate(todayDay + 500) + "'";
     db.exec("INSERT INTO BOLSA (CODIGO, TIPO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, FABRICANTE_DATA, "
             "VENCIMENTO, ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (1, 'Tripla', '7891', 'JP FARMA', 'L2408A', " +
-            made + ", " + expires + ", 'CPDA-1', 63)");
+            made + ", " + expires + ", 'CPD/SAG-M', 63)");
     db.exec("INSERT INTO BOLSA (CODIGO, TIPO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, FABRICANTE_DATA, "
             "VENCIMENTO, ANTI_COAGULANTE, ANTI_COAGULANTE_VOLUME) VALUES (2, 'Dupla', '7892', 'JP FARMA', 'L2408B', " +
-            made + ", " + expires + ", 'CPDA-1', 63)");
+            made + ", " + expires + ", 'CPD/SAG-M', 63)");
     db.exec("ALTER SEQUENCE BOLSA_GEN RESTART WITH 2");
     for (const char *t : {"ANTI_COAGULANTE", "SOLUCAO_FISIOLOGICA", "AGULHA"}) {
         db.exec(std::string("INSERT INTO ") + t + " (CODIGO, FABRICANTE_CODIGO, FABRICANTE_NOME, FABRICANTE_LOTE, "

@@ -118,7 +118,7 @@ QString ValidaCampos(const CamposRecepcao &c)
         c.beneficiarioTexto.section(QLatin1Char('-'), 0, 0).trimmed() != c.nome.trimmed())
         return QStringLiteral("O Beneficiário da doação AUTÓLOGA deve ser igual ao Doador!");
     if (c.cdi.isEmpty() && c.categoria.left(3) != QLatin1String("CPH"))
-        return QStringLiteral("Consulta ao cadastro de C.D.I. não realizado!");
+        return QStringLiteral("Consulta de Impedimentos SHT não realizada!");
     if (c.tipoDocumento.isEmpty())
         return QStringLiteral("Tipo do Documento não pode ser vazio!");
     if (c.documentoUF <= 0)

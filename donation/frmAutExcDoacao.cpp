@@ -41,14 +41,14 @@ frmAutExcDoacao::frmAutExcDoacao(QWidget *parent)
     : DataWindow(parent), axgAutoExclusao(new axgrid(this)), lblObservacao(new QLabel(this))
 {
     setObjectName(QStringLiteral("frmAutExcDoacao"));
-    setWindowTitle(QStringLiteral("Auto-Exclusão de Doação"));
+    setWindowTitle(QStringLiteral("Autoexclusão de Doação"));
     setChavePermissao(Chave);
     defineComandos({DocCommand::Novo, DocCommand::Salvar});
     axgAutoExclusao->setObjectName(QStringLiteral("axgAutoExclusao"));
     lblObservacao->setObjectName(QStringLiteral("lblObservacao"));
     lblObservacao->setText(QStringLiteral(
-        "OBSERVAÇÃO: Inclua na grade SOMENTE as doações onde o doador respondeu SIM na Auto-Exclusão e clique no "
-        "botão Salvar [Ctrl+S] para registrar a auto-exclusão para as doações incluídas."));
+        "OBSERVAÇÃO: Inclua na grade SOMENTE as doações onde o doador respondeu SIM na Autoexclusão e clique no "
+        "botão Salvar [Ctrl+S] para registrar a autoexclusão para as doações incluídas."));
     lblObservacao->setWordWrap(true);
     lblObservacao->setAlignment(Qt::AlignCenter);
     lblObservacao->setFrameShape(QFrame::Box);
@@ -187,7 +187,7 @@ void frmAutExcDoacao::Salvar()
         return;
     }
     if (Mensagens::show(this, QMessageBox::Question, windowTitle(),
-                        QStringLiteral("Confirma a Auto-exclusão das doações da tabela!") + QChar(13) +
+                        QStringLiteral("Confirma a Autoexclusão das doações da tabela!") + QChar(13) +
                             QStringLiteral(" Após a confirmação não será possível alterar os dados."),
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
@@ -208,7 +208,7 @@ void frmAutExcDoacao::Salvar()
         if (doacao <= 0 || !SoDigitos(etiqueta) || doacaoDaEtiqueta(db, etiqueta) != doacao ||
             !db->Execute(QStringLiteral("UPDATE DOACAO SET AUTO_EXCLUSAO='Sim' WHERE CODIGO=?"), {doacao}, &afetadas) ||
             afetadas < 1) {
-            erro = QStringLiteral("Não foi possível definir auto-exclusão para a doação: ") + etiqueta;
+            erro = QStringLiteral("Não foi possível definir autoexclusão para a doação: ") + etiqueta;
         } else if (!AutoExclusao::marcaComponentes(*db, doacao)) {
             erro = QStringLiteral("Não foi possível inutilizar as bolsas em estoque para a doação: ") + etiqueta;
         }

@@ -7,7 +7,7 @@
 class QLabel;
 class axgrid;
 
-/** The confidential self-exclusion register ("Auto-Exclusão de Doação"):
+/** The confidential self-exclusion register ("Autoexclusão de Doação"):
  *  staff type the bag label numbers of donations whose donor asked, in
  *  private, that the blood not be used; one save marks every listed
  *  donation self-excluded and all its stock components unusable, in one

@@ -66,7 +66,7 @@ const QString ExtrasPesquisaDoador = QStringLiteral(
     "DOADOR.SEXO AS \"Sexo\" ");
 const QString SqlPesquisaDoacao = QStringLiteral(
     "SELECT DOACAO.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
-    "DOACAO.NUMERO AS \"Nr. Triagem\", DOACAO.DATA AS \"Data Doação\" FROM DOACAO INNER JOIN CAUSA_REJEICAO ON "
+    "DOACAO.NUMERO AS \"Nº da Triagem\", DOACAO.DATA AS \"Data Doação\" FROM DOACAO INNER JOIN CAUSA_REJEICAO ON "
     "CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO ORDER BY "
     "DOADOR.NOME, DOACAO.DATA DESC");
 const QString ExtrasPesquisaDoacao =
@@ -82,7 +82,7 @@ frmDoacao::frmDoacao(QWidget *parent)
       dcbCategoria(novo<DataCombo>(this, QStringLiteral("dcbCategoria"))),
       dcbEnviarCarteira(novo<DataCombo>(this, QStringLiteral("dcbEnviarCarteira"))),
       dcbBeneficiario(novo<DataCombo>(this, QStringLiteral("dcbBeneficiario"))),
-      lblCDI(novo<QLabel>(this, QStringLiteral("lblCDI"))),
+      lblCDI(novo<QLineEdit>(this, QStringLiteral("lblCDI"))),
       lblFase(novo<QLabel>(this, QStringLiteral("lblFase"), FaseInicial)),
       labUltimaDoacao(novo<QLabel>(this, QStringLiteral("labUltimaDoacao"), QStringLiteral("00/00/0000"))),
       dcbTipoDocumento(novo<DataCombo>(this, QStringLiteral("dcbTipoDocumento"))),
@@ -133,6 +133,10 @@ frmDoacao::frmDoacao(QWidget *parent)
     cmdCEP->setObjectName(QStringLiteral("cmdCEP"));
     cmdCEP->setToolTip(QStringLiteral("Clique aqui para busca de CEP"));
     txtNumero->setReadOnly(true);
+    // Until the query is made its heading says so, rather than heading nothing.
+    lblCDI->setReadOnly(true);
+    lblCDI->setFocusPolicy(Qt::NoFocus);
+    lblCDI->setPlaceholderText(QStringLiteral("não realizada (Arquivo > SHTWeb, Ctrl+F6)"));
     imgCampo->setToolTip(QStringLiteral("Clique aqui para alterar a imagem"));
     imgCampo->setScaledContents(true);
     imgCampo->setMinimumSize(96, 120);
@@ -154,7 +158,7 @@ frmDoacao::frmDoacao(QWidget *parent)
     par(QStringLiteral("Tipo da Doação"), dcbCategoria, 2);
     par(QStringLiteral("Enviar carteira"), dcbEnviarCarteira, 3);
     par(QStringLiteral("Última doação"), labUltimaDoacao, 4);
-    par(QStringLiteral("Consulta Impedidos SHT"), lblCDI, 5);
+    par(QStringLiteral("Consulta de Impedimentos SHT"), lblCDI, 5);
     linha += 2;
     par(QStringLiteral("Beneficiário"), dcbBeneficiario, 0, 4);
     grade->addWidget(cmdRefresh[0], linha + 1, 4);
@@ -534,8 +538,12 @@ bool frmDoacao::gravaTudo(QString *erro)
 
 void frmDoacao::Salvar()
 {
-    if (!mRsDoacao || !mRsDoador || lblFase->text() == Encerrada)
-        return;
+    // A save that cannot go on says why.
+    if (!mRsDoacao || !mRsDoador)
+        return mensagem(QStringLiteral("Nenhuma doação aberta: escolha o doador (Arquivo > Novo) ou abra uma doação "
+                                       "(Arquivo > Abrir) antes de gravar."));
+    if (lblFase->text() == Encerrada)
+        return mensagem(QStringLiteral("Doação encerrada: não pode ser alterada."));
     if (!permite(mCodigo < 1 ? "I" : "A"))
         return;
     const QString falha = Recepcao::ValidaCampos(campos());

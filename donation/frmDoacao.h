@@ -85,7 +85,7 @@ public:
     DataCombo *dcbCategoria;
     DataCombo *dcbEnviarCarteira;
     DataCombo *dcbBeneficiario;
-    QLabel *lblCDI;
+    QLineEdit *lblCDI; ///< the query's outcome, shown only: Arquivo > SHTWeb fills it
     QLabel *lblFase;
     QLabel *labUltimaDoacao;
     DataCombo *dcbTipoDocumento;

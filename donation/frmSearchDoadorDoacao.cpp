@@ -113,7 +113,7 @@ void frmSearchDoadorDoacao::setFindReceptor(bool)
 {
     mReceptor = true;
     lblNome->setText(QStringLiteral("Nome do Receptor"));
-    lblRegistro->setText(QStringLiteral("Nr. Prontuário"));
+    lblRegistro->setText(QStringLiteral("Nº do Prontuário"));
     lblTriagem->hide();
     txtTriagem->hide();
 }

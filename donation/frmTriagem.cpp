@@ -201,7 +201,7 @@ frmTriagem::frmTriagem(QWidget *parent)
     lblDias = novo<QLabel>(tab0, QStringLiteral("lblCampo(19)"));
     lblDias->setText(QStringLiteral("Dias"));
     cmdAutoExclusao = novo<QPushButton>(tab0, QStringLiteral("cmdAutoExclusao"));
-    cmdAutoExclusao->setText(QStringLiteral("Liberar Auto-exclusão"));
+    cmdAutoExclusao->setText(QStringLiteral("Liberar Autoexclusão"));
     pgbAuto = novo<QProgressBar>(tab0, QStringLiteral("pgbAuto"));
     pgbAuto->setRange(0, 100);
     dcbBolsa = novo<DataCombo>(tab0, QStringLiteral("dcbBolsa"));
@@ -238,7 +238,7 @@ frmTriagem::frmTriagem(QWidget *parent)
     par(QStringLiteral("Iniciais"), Label26, 2);
     grade->addWidget(new QLabel(QStringLiteral("Registro"), tab0), linha, 3);
     CamposDoador::poeRegistro(grade, txtCodigoNr, txtCodigoAno, linha + 1, 3);
-    par(QStringLiteral("Consulta SHT Web"), lblCDI, 5, 2);
+    par(QStringLiteral("Consulta de Impedimentos SHT"), lblCDI, 5, 2);
     grade->addWidget(imgCampo, linha, 7, 6, 1);
     linha += 2;
     par(QStringLiteral("Data Nascimento"), mskDataNascimento, 0);
@@ -827,7 +827,9 @@ bool frmTriagem::gravaTudo(QString *erro)
         const QString detalhe = axgQuestoes->TextMatrix(l.grade, 3);
         bool ok = true;
         if (l.codigo.isNull()) {
-            if (resposta == QStringLiteral("Não") && detalhe.isEmpty())
+            // An unanswered question reads "Não" and is not stored, unless
+            // "Não" is what turns the donor away: the record must show it.
+            if (resposta == QStringLiteral("Não") && detalhe.isEmpty() && resposta != l.rejeicao)
                 continue;
             ok = db->Execute(QStringLiteral("INSERT INTO QUESTIONARIO_DOACAO (DOACAO,QUESTIONARIO,RESPOSTA,"
                                             "ESPECIFICACAO) VALUES(?,?,?,?)"),
@@ -994,7 +996,7 @@ void frmTriagem::cmdAutoExclusao_Click()
         !db->Execute(QStringLiteral("UPDATE DOACAO SET AUTO_EXCLUSAO_LIB='Lib' WHERE CODIGO=?"), {mCodigo}, &linhas) ||
         linhas < 1) {
         const QString causa = db ? db->lastError() : QString();
-        mensagem(QStringLiteral("Não foi possível liberar a Auto-exclusão.\nTente mais tarde.\nErro: ") + causa);
+        mensagem(QStringLiteral("Não foi possível liberar a Autoexclusão.\nTente mais tarde.\nErro: ") + causa);
         return;
     }
     mCodigoAuto = mCodigo;

@@ -58,7 +58,7 @@ frmBolConfirmacao::frmBolConfirmacao(QWidget *parent)
     auto *grade = new QGridLayout(this);
     const std::pair<const char *, QWidget *> campos[] = {
         {"Etiqueta Bolsa", txtCampo[3]},
-        {"Componente sangüineo", txtCampo[5]},
+        {"Componente sanguíneo", txtCampo[5]},
         {"Vencimento", txtCampo[4]},
         {"Funcionário responsável", dcbFuncionario},
     };

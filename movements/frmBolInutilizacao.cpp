@@ -112,7 +112,7 @@ frmBolInutilizacao::frmBolInutilizacao(QWidget *parent)
         grade->addWidget(w, linha * 2 + 1, coluna, 1, largura);
     };
     par(QStringLiteral("Etiqueta Bolsa"), txtEtiqueta, 0, 0);
-    par(QStringLiteral("Componente sangüineo"), txtComponente, 0, 1, 2);
+    par(QStringLiteral("Componente sanguíneo"), txtComponente, 0, 1, 2);
     par(QStringLiteral("Vencimento"), txtVencimento, 0, 3);
     par(QStringLiteral("Pool"), txtPool, 1, 0);
     par(QStringLiteral("Data"), txtDataDoacao, 1, 1);

@@ -200,7 +200,7 @@ void frmEmpBolRecebida::CarregaDados(int codigo)
     g->Clear();
     GradeBolsas::colunas(g,
                          QStringLiteral("Nº Etiqueta Bolsa|Componente Sanguíneo|Vencimento|Volume|Data Coleta|Iniciais|"
-                                        "Segmento Bolsa|Tipo sanguíneo"),
+                                        "Segmento|Tipo sanguíneo"),
                          {105, 195, 75, 55, 72, 48, 68, 110}, {}, {3, 4, 5, 6, 7});
     g->setUseItemData(true);
     if (RecordsetPtr l = dp.rsOpen(QStringLiteral(

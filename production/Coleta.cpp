@@ -46,11 +46,11 @@ QString ValidaDados(const Campos &c, DbConnection &db)
     if (!c.quadroBolsa)
         return {};
     if (c.fabricanteCodigo.trimmed().isEmpty() || c.fabricanteLote.trimmed().isEmpty())
-        return QStringLiteral("Código do Fabricante e o Lote da Bolsa não podem ser vazio!");
+        return QStringLiteral("Código do Fabricante e Lote do Fabricante não podem ser vazios!");
     if (c.tipoBolsa != StemCell && !EtiquetaNumero::EtiquetaValida(c.etiqueta))
         return EtiquetaInvalida;
     if (c.segmento.trimmed().isEmpty() && !AfereseOuCelula(c.tipoBolsa))
-        return QStringLiteral("Número Segmento Bolsa inválido!");
+        return QStringLiteral("Segmento inválido!");
     if (c.etiqueta != c.etiquetaGravada && !c.etiqueta.trimmed().isEmpty()) {
         const RecordsetPtr rs = db.openRecordset(
             QStringLiteral("SELECT DOACAO.NUMERO, DOACAO.DATA, DOADOR.NOME FROM DOACAO INNER JOIN DOADOR ON "

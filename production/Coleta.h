@@ -51,7 +51,7 @@ struct Campos
     int insumo[3] = {0, 0, 0};    ///< anticoagulant, saline, needle codes
 };
 
-inline const QString Insumos[3] = {QStringLiteral("Anti-Coagulante"), QStringLiteral("Solução Fisiológica"),
+inline const QString Insumos[3] = {QStringLiteral("Anticoagulante"), QStringLiteral("Solução Fisiológica"),
                                    QStringLiteral("Agulha")};
 
 /** The message of the first failed check, "" when the save may go on. The

@@ -186,7 +186,7 @@ frmColeta::frmColeta(QWidget *parent)
         par(gEntrevista, 0, i, QString::fromUtf8(sinais[i]), labDoacao[size_t(2 * i + 1)]);
     par(gEntrevista, 2, 0, QStringLiteral("Tipo da Bolsa"), labDoacao[10], 2);
     auto *gColeta = new QGridLayout(fraColeta);
-    par(gColeta, 0, 0, QStringLiteral("Nr. Triagem"), nrTriagem);
+    par(gColeta, 0, 0, QStringLiteral("Nº da Triagem"), nrTriagem);
     par(gColeta, 0, 1, QStringLiteral("Categoria"), lblCategoria);
     par(gColeta, 0, 2, QStringLiteral("Volume (mL)"), lblColetaVolume);
     par(gColeta, 2, 0, QStringLiteral("Peso (g)"), lblColetaPeso);
@@ -213,7 +213,7 @@ frmColeta::frmColeta(QWidget *parent)
     par(gBolsa, 2, 1, QStringLiteral("Lote"), txtFabricanteLote);
     par(gBolsa, 4, 0, QStringLiteral("Nº Etiqueta Bolsa"), txtCampo[1]);
     gBolsa->addWidget(cmdGerarEtiqueta, 5, 1);
-    par(gBolsa, 4, 2, QStringLiteral("Nº Segmento Bolsa"), txtCampo[2]);
+    par(gBolsa, 4, 2, QStringLiteral("Segmento"), txtCampo[2]);
     const std::array<QGroupBox *, 3> quadrosInsumo{fraAntCoagulante, fraSolFisiologica, fraAgulha};
     for (int i = 0; i < 3; ++i) {
         auto *g = new QGridLayout(quadrosInsumo[size_t(i)]);
@@ -490,8 +490,7 @@ void frmColeta::Abrir()
                 + RegistroDoador::sql()
                 + QStringLiteral(" AS \"Registro\" FROM DOACAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO "
                                  "LEFT JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO "),
-            QStringLiteral(" COLETA.ETIQUETA_BOLSA AS \"Nº Etiqueta Bolsa\", COLETA.SEGMENTO_BOLSA AS \"Nº "
-                           "Segmento Bolsa\""),
+            QStringLiteral(" COLETA.ETIQUETA_BOLSA AS \"Nº Etiqueta Bolsa\", COLETA.SEGMENTO_BOLSA AS \"Segmento\""),
             mSqlWhereAbrir, mParamsAbrir, exibeModal))
         CarregaDados(codigo);
 }

@@ -244,7 +244,7 @@ void frmEtiColeta::Salvar()
 void frmEtiColeta::preparaRelatorio(Report &relatorio, bool)
 {
     relatorio.setTextObject(QStringLiteral("Coluna1"), QStringLiteral("Faixa da solicitação"));
-    relatorio.setTextObject(QStringLiteral("Coluna2"), QStringLiteral("Nr da solicitação"));
+    relatorio.setTextObject(QStringLiteral("Coluna2"), QStringLiteral("Nº da solicitação"));
 }
 
 void frmEtiColeta::cmdFaixaSUS_Click()

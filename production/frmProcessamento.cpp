@@ -905,7 +905,7 @@ bool frmProcessamento::ValidaDados()
     const bool rejeitada = dcbCausaRejeicao->BoundText().toInt() > 0;
     if (fraColeta->isEnabled()) {
         if (mTipoColeta == 0 && txtSegmentoBolsa->text().isEmpty())
-            return falhaValidacao(QStringLiteral("Segmento da bolsa não pode ser vazio!"));
+            return falhaValidacao(QStringLiteral("Segmento não pode ser vazio!"));
         if (txtHoraInicio->text().isEmpty())
             return falhaValidacao(QStringLiteral("Hora de inicio da coleta não pode ser vazio!"));
         if (txtHoraTermino->text().isEmpty())

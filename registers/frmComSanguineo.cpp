@@ -57,7 +57,7 @@ frmComSanguineo::frmComSanguineo(QWidget *parent)
         {"PRAZO_VALIDADE", "Prazo de Validade (dias)"},
         {"ARMAZENAMENTO", "Armazenamento"},
         {"DENSIDADE", "Densidade (g/mL)"},
-        {"DOADOR_REPOSICAO", "Nr. Doadores Reposição"},
+        {"DOADOR_REPOSICAO", "Nº de Doadores de Reposição"},
         {"PESO_BOLSA_VAZIA", "Peso Bolsa Vazia (g)"},
         {"SIGLA", "Sigla"},
         {"CODIGO_SHTW", "Código SHTWeb"},
@@ -214,7 +214,7 @@ bool frmComSanguineo::medidasPossiveis()
         }))
         return false;
     if (fora(5, doadoresReposicaoPossiveis, QString(), [](const QString &lido) {
-            return QStringLiteral("O Nr. Doadores Reposição informado (%1) não é o que se pede por uma bolsa do "
+            return QStringLiteral("O Nº de Doadores de Reposição informado (%1) não é o que se pede por uma bolsa do "
                                   "componente: informe de %2 a %3 doadores, ou deixe vazio!")
                 .arg(lido)
                 .arg(DoadoresReposicaoMinimo)

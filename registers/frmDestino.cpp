@@ -25,7 +25,7 @@ frmDestino::frmDestino(QWidget *parent) : RegisterWindow(definicao(), parent)
     setObjectName(QStringLiteral("frmDestino"));
     poe(criaCampo(0, QStringLiteral("CODIGO_SHT"), RegraTexto::Nenhuma, true), QStringLiteral("Código SHT"), 0, 0);
     poe(criaCampo(1, QStringLiteral("DESCRICAO")), QStringLiteral("Descrição"), 0, 1);
-    poe(criaCampo(2, QStringLiteral("CODIGO_WSHT"), RegraTexto::Nenhuma, true), QStringLiteral("Código SHTNOVO"), 0, 2);
+    poe(criaCampo(2, QStringLiteral("CODIGO_WSHT"), RegraTexto::Nenhuma, true), QStringLiteral("Código SHTWeb"), 0, 2);
     grade()->setColumnStretch(1, 1);
     resize(620, 110);
     carrega();

@@ -31,8 +31,9 @@ RegisterWindow::Definicao definicaoFuncionario()
     d.colunas = QStringLiteral("SELECT CODIGO, NOME, NUMERO, ASSINATURA, SITUACAO FROM FUNCIONARIO ");
     d.carregaPorCodigo = true;
     d.pesquisa = QStringLiteral("SELECT CODIGO, NOME AS \"Nome\", NUMERO AS \"Número\" FROM FUNCIONARIO");
+    // Employee 0 is the workflow windows' blank "nobody", not a person.
     d.listagem = QStringLiteral(
-        "SELECT CODIGO, NOME, NUMERO, SITUACAO FROM FUNCIONARIO ORDER BY NOME ASC, SITUACAO ASC ");
+        "SELECT CODIGO, NOME, NUMERO, SITUACAO FROM FUNCIONARIO WHERE CODIGO > 0 ORDER BY NOME ASC, SITUACAO ASC ");
     d.relatorio = QStringLiteral("crpFuncionario");
     d.recusaListagemVazia = true;
     // Employee 0 is the blank choice of the workflow windows.

@@ -41,7 +41,7 @@ frmIntercorrencia::frmIntercorrencia(QWidget *parent)
     liga(dcbCausaRejeicao, QStringLiteral("CAUSA_REJEICAO"));
 
     poe(criaCampo(0, QStringLiteral("DESCRICAO")), QStringLiteral("Nome"), 0, 0);
-    poe(dcbCausaRejeicao, QStringLiteral("Causa Rejeicao"), 1, 0);
+    poe(dcbCausaRejeicao, QStringLiteral("Causa da Rejeição"), 1, 0);
     resize(560, 150);
     carrega();
 }

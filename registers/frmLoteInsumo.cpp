@@ -28,7 +28,7 @@ struct Membro
 const Membro &membro(frmLoteInsumo::Tipo tipo)
 {
     static const Membro membros[] = {
-        {"frmAntCoagulante", "Anti-Coagulante", "Anti-Coagulantes", "ANTI_COAGULANTE", "Anti-Coagulante já cadastrado!"},
+        {"frmAntCoagulante", "Anticoagulante", "Anticoagulantes", "ANTI_COAGULANTE", "Anticoagulante já cadastrado!"},
         {"frmSolFisiologica", "Solução Fisiológica", "Soluções Fisiológicas", "SOLUCAO_FISIOLOGICA",
          "Solução Fisiológica já cadastrada!"},
         {"frmAgulha", "Agulha", "Agulhas", "AGULHA", "Agulha já cadastrada!"},
@@ -111,9 +111,9 @@ frmLoteInsumo::frmLoteInsumo(Tipo tipo, QWidget *parent)
         dbcCampo->setListaDeValores(selTipoBolsa, QStringLiteral("TIPO_BOLSA"));
         liga(dbcCampo, QStringLiteral("TIPO"));
         poe(dbcCampo, QStringLiteral("Tipo"), 2, 0);
-        poe(criaCampo(3, QStringLiteral("ANTI_COAGULANTE")), QStringLiteral("Anti-Coagulante"), 2, 1);
+        poe(criaCampo(3, QStringLiteral("ANTI_COAGULANTE")), QStringLiteral("Anticoagulante"), 2, 1);
         poe(criaCampo(5, QStringLiteral("ANTI_COAGULANTE_VOLUME"), RegraTexto::Nenhuma, true),
-            QStringLiteral("Volume Anti-Coagulante (mL)"), 2, 2);
+            QStringLiteral("Volume Anticoagulante (mL)"), 2, 2);
     }
     if (filtro) {
         selSituacao = new SelectList(this);

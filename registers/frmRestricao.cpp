@@ -67,7 +67,7 @@ frmRestricao::frmRestricao(QWidget *parent)
     dacCampo[0]->setListField(QStringLiteral("DESCRICAO"));
     dacCampo[0]->setBoundColumn(QStringLiteral("CODIGO"));
     liga(dacCampo[0], QStringLiteral("CAUSA_REJEICAO"));
-    poe(dacCampo[0], QStringLiteral("Causa Rejeicao"), 1, 0, 3);
+    poe(dacCampo[0], QStringLiteral("Causa da Rejeição"), 1, 0, 3);
 
     poe(criaCampo(2, QStringLiteral("MENSAGEM"), RegraTexto::NomeProprio), QStringLiteral("Mensagem"), 2, 0, 3);
 

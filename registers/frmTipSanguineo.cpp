@@ -53,15 +53,17 @@ frmTipSanguineo::frmTipSanguineo(QWidget *parent)
     dbcCampo[1] = nomeia(new DataCombo(this), QStringLiteral("dbcCampo_1"));
     dbcCampo[1]->setListaDeValores(selfatorRH, QStringLiteral("FATOR_RH"));
     liga(dbcCampo[1], QStringLiteral("FATOR_RH"));
-    poe(dbcCampo[1], QStringLiteral("Fator RH"), 0, 2);
+    poe(dbcCampo[1], QStringLiteral("Fator Rh"), 0, 2);
     txtCompatibilidade = new QPlainTextEdit(this);
     txtCompatibilidade->setObjectName(QStringLiteral("txtcampo_1"));
     // Enter starts a new line here: the box takes the key itself.
     txtCompatibilidade->setTabChangesFocus(true);
     liga(txtCompatibilidade, QStringLiteral("COMPATIBILIDADE"));
-    poe(txtCompatibilidade,
-        QStringLiteral("Compatibilidades: SHT_Componente-<SHT_Tipo_sanguineo1/SHT_Tipo_sanguineo2/...>"), 1, 0,
-        3);
+    // The form of the text, in words: the caption names the field only.
+    txtCompatibilidade->setToolTip(
+        QStringLiteral("Uma linha por componente: o código SHT do componente, um hífen e os códigos SHT dos tipos "
+                       "sanguíneos compatíveis, separados por barra (ex.: 02-21/11)"));
+    poe(txtCompatibilidade, QStringLiteral("Compatibilidades"), 1, 0, 3);
     carrega();
 }
 

@@ -269,7 +269,7 @@ bool mudancas(DbConnection *db, const Gravacao &g, bool mostrado, bool travaDoad
     guardado->segmento = valor.toString().trimmed();
     if (preso || (carga.lida && guardado->segmento != carga.segmento.trimmed())
         || (mostrado && guardado->segmento != g.segmento.trimmed()))
-        *lista << QStringLiteral("Nr. Segmento");
+        *lista << QStringLiteral("Segmento");
 
     QStringList nomes;
     for (const char *c : colunasResultado)
@@ -764,7 +764,7 @@ bool Grava(DbConnection *db, const Gravacao &g, QString *erro, QString *novaFase
     if (mexeuSegmento && guardado.coleta && g.segmento.trimmed() != guardado.segmento
         && !db->Execute(QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA=? WHERE DOACAO=?"),
                         {g.segmento.trimmed(), g.doacao}))
-        return desfaz(QStringLiteral("Não foi possível atualizar o Segmento da Bolsa!"));
+        return desfaz(QStringLiteral("Não foi possível atualizar o Segmento!"));
 
     for (const LinhaExame &l : g.exames) {
         // An empty cell is an empty result: the columns take no NULL.
@@ -854,7 +854,7 @@ QString listaReagentes(const QList<Reagente> &lista)
 QString msgAutoExclusao(const Reagente &reagente)
 {
     return QStringLiteral("Resultado reagente/inconclusivo em ") + reagente.exame
-           + QStringLiteral(": a auto-exclusão não é causa de um resultado da sorologia, escolha a causa da "
+           + QStringLiteral(": a autoexclusão não é causa de um resultado da sorologia, escolha a causa da "
                             "rejeição desse resultado…\nResultado digitado: ")
            + reagente.resultado + QLatin1Char('.');
 }

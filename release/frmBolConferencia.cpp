@@ -83,14 +83,14 @@ frmBolConferencia::frmBolConferencia(QWidget *parent, DbConnection *conexao)
     const Caixa caixas[] = {
         {0, fraPrimeira, "Número da Etiqueta do SUS", true},
         {1, fraPrimeira, "Número do Componente Sanguíneo", true},
-        {9, fraPrimeira, "Código do Fabricante da Bolsa", true},
-        {3, fraPrimeira, "Lote da Bolsa", true},
-        {4, fraPrimeira, "Número do segmento da bolsa", true},
+        {9, fraPrimeira, "Código do Fabricante", true},
+        {3, fraPrimeira, "Lote do Fabricante", true},
+        {4, fraPrimeira, "Segmento", true},
         {5, fraPrimeira, "Componente sanguíneo", false},
         {6, fraSegunda, "Número da Etiqueta do SUS", true},
         {2, fraSegunda, "Número do Componente Sanguíneo", true},
         {10, fraSegunda, "Componente sanguíneo", false},
-        {7, fraSegunda, "Número do segmento da bolsa", false},
+        {7, fraSegunda, "Segmento", false},
     };
     auto *grade1 = new QGridLayout(fraPrimeira);
     auto *grade2 = new QGridLayout(fraSegunda);

@@ -171,7 +171,7 @@ frmSorResultado::frmSorResultado(QWidget *parent)
     QGroupBox *fraDoacao = grupo(QStringLiteral("Doação"));
     auto *gDoacao = new QGridLayout(fraDoacao);
     const std::pair<const char *, QWidget *> doacao[] = {
-        {"Número da triagem", lblNumero}, {"Data", mskDataDoacao}, {"Nr. Segmento", txtCampo[1]},
+        {"Número da triagem", lblNumero}, {"Data", mskDataDoacao}, {"Segmento", txtCampo[1]},
         {"Categoria:", Label16},          {"Hematócrito", txtCampo[2]}};
     for (int i = 0; i < 5; ++i) {
         gDoacao->addWidget(new QLabel(QString::fromUtf8(doacao[i].first), fraDoacao), 0, i);
@@ -925,7 +925,7 @@ void frmSorResultado::Abrir()
     if (const int codigo = dlg.PesquisaLembrada(
             QStringLiteral(
                 "SELECT DOACAO.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
-                "DOACAO.NUMERO AS \"Nr. Triagem\", DOACAO.DATA AS \"Data Doação\", DOACAO.FASE AS "
+                "DOACAO.NUMERO AS \"Nº da Triagem\", DOACAO.DATA AS \"Data Doação\", DOACAO.FASE AS "
                 "\"Situação\" FROM DOACAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO INNER JOIN COLETA "
                 "ON COLETA.DOACAO=DOACAO.CODIGO AND NOT COLETA.ETIQUETA_BOLSA IS NULL ORDER BY DOADOR.NOME, "
                 "DOACAO.DATA DESC"),

@@ -22,10 +22,10 @@ const QList<Listagem> &listagens()
 {
     static const QList<Listagem> lista = {
         {u"mnuFerLisReaAdversas"_s, u"Listagem de Reações adversas"_s, u"crpReaAdversas"_s},
-        {u"mnuFerLisCarPendentes"_s, u"Listagem de Carteirinhas pendentes"_s, u"crpCarteiraPendente"_s},
+        {u"mnuFerLisCarPendentes"_s, u"Listagem de Carteiras a Enviar"_s, u"crpCarteiraPendente"_s},
         {u"mnuFerLisFreDoacoes"_s, u"Listagem de Frequência de Doações"_s, u"crpFreDoadores"_s},
-        {u"mnuFerLisRanDoadores"_s, u"Listagem de Ranking de Doadores"_s, u"crpListagem"_s},
-        {u"mnuFerLisAutoexclusao"_s, u"Listagem de Auto-exclusão"_s, u"crpAutoexclusao"_s},
+        {u"mnuFerLisRanDoadores"_s, u"Listagem de Classificação de Doadores"_s, u"crpListagem"_s},
+        {u"mnuFerLisAutoexclusao"_s, u"Listagem de Autoexclusão"_s, u"crpAutoexclusao"_s},
     };
     return lista;
 }
@@ -74,7 +74,7 @@ void frmLisIntDatas::setModulo(const QString &sModulo)
     mRelatorio->load(l->layout);
     if (sModulo == u"mnuFerLisRanDoadores"_s) {
         mRelatorio->setTextObject(u"Coluna0"_s, u"Registro"_s);
-        mRelatorio->setTextObject(u"Coluna2"_s, u"Nr. Doações"_s);
+        mRelatorio->setTextObject(u"Coluna2"_s, u"Nº de Doações"_s);
         mRelatorio->setTextObject(u"Coluna1"_s, u"Nome do Doador"_s);
         mRelatorio->setObjectWidth(u"Coluna1"_s, 4000);
         mRelatorio->setObjectWidth(u"Coluna2"_s, 1000);
@@ -90,7 +90,7 @@ bool frmLisIntDatas::preparaConsulta(const QDate &de, const QDate &ate, Consulta
     int quantidade = 20;
     if (mModulo == u"mnuFerLisRanDoadores"_s) {
         QString resposta = u"20"_s;
-        if (!pergunta()(u"Ranking de Doadores"_s, u"Digite a Quantidade de Doadores a ser listada"_s, resposta))
+        if (!pergunta()(u"Classificação de Doadores"_s, u"Digite a Quantidade de Doadores a ser listada"_s, resposta))
             return false;
         bool ok = false;
         quantidade = resposta.trimmed().toInt(&ok);

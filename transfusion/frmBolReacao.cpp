@@ -58,7 +58,7 @@ const QString kReacoes = QStringLiteral(
 const QString kPesquisa = QStringLiteral(
     "SELECT B_MOV_R_TRA_B_MOV_B_EST.CODIGO, CASE WHEN COLETA.ETIQUETA_BOLSA IS NULL THEN "
     "BOLSA_EMPRESTIMO.ETIQUETA_BOLSA ELSE COLETA.ETIQUETA_BOLSA END AS \"Nº Etiqueta Bolsa\", "
-    "COMPONENTE_SANGUINEO.DESCRICAO AS \"Componente Sangüineo\", REACAO_TRANSFUSIONAL.DESCRICAO AS "
+    "COMPONENTE_SANGUINEO.DESCRICAO AS \"Componente Sanguíneo\", REACAO_TRANSFUSIONAL.DESCRICAO AS "
     "\"Reação Transfusional\" FROM BOLSA_MOV_REACAO_TRA INNER JOIN REACAO_TRANSFUSIONAL ON "
     "REACAO_TRANSFUSIONAL.CODIGO=BOLSA_MOV_REACAO_TRA.REACAO_TRANSFUSIONAL INNER JOIN B_MOV_R_TRA_B_MOV_B_EST ON "
     "B_MOV_R_TRA_B_MOV_B_EST.BOLSA_MOV_REACAO_TRA=BOLSA_MOV_REACAO_TRA.CODIGO INNER JOIN "
@@ -167,7 +167,10 @@ frmBolReacao::frmBolReacao(QWidget *parent)
     par(QStringLiteral("Funcionário responsável"), dcbFuncionario, 5, 0, 3);
     auto *compat = new QGroupBox(QStringLiteral("Compatibilidade da Transfusão"), this);
     auto *gc = new QGridLayout(compat);
-    gc->addWidget(new QLabel(QStringLiteral("P.A.I."), compat), 0, 0);
+    auto *pai = new QLabel(QStringLiteral("PAI"), compat);
+    pai->setToolTip(QStringLiteral("Pesquisa de Anticorpos Irregulares"));
+    dcbResultadosReceptor[2]->setToolTip(pai->toolTip());
+    gc->addWidget(pai, 0, 0);
     gc->addWidget(dcbResultadosReceptor[2], 1, 0);
     gc->addWidget(new QLabel(QStringLiteral("Coombs Direto (CD)"), compat), 0, 1);
     gc->addWidget(dcbResultadosReceptor[1], 1, 1);
@@ -423,7 +426,7 @@ bool frmBolReacao::grava(QString *erro)
             return false;
     }
     GuardaDoLido::Escrita documento(QStringLiteral("BOLSA_MOVIMENTO"), QStringLiteral("CODIGO"), mMovimento);
-    documento.poe(QStringLiteral("PAI"), mLido.pai, dcbResultadosReceptor[2]->BoundText(), QStringLiteral("P.A.I."));
+    documento.poe(QStringLiteral("PAI"), mLido.pai, dcbResultadosReceptor[2]->BoundText(), QStringLiteral("PAI"));
     documento.poe(QStringLiteral("COOMBS_DIRETA"), mLido.coombs, dcbResultadosReceptor[1]->BoundText(),
                   QStringLiteral("Coombs Direto (CD)"));
     if (!escreve(documento))

@@ -263,14 +263,14 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     par(grade, linha, QStringLiteral("Documento"), txtDocumento, 0);
     par(grade, linha, QStringLiteral("Data solicitação"), mskData, 1);
     par(grade, linha, QStringLiteral("Hora sol."), txtCampo[3], 2);
-    par(grade, linha, QStringLiteral("Nr. Prontuário"), txtCampo[2], 3);
+    par(grade, linha, QStringLiteral("Nº do Prontuário"), txtCampo[2], 3);
     par(grade, linha, QStringLiteral("Agência"), dcbAgencia, 4);
     par(grade, linha, QStringLiteral("Apto/Quarto/Enfermaria"), txtCampo[4], 5);
     par(grade, linha, QStringLiteral("Leito"), txtCampo[5], 6);
     grade->addWidget(cmdEnviar, linha, 7, 4, 1);
     linha += 2;
     par(grade, linha, QStringLiteral("Convênio"), comBotao(dcbConvenio, cmdCadastro[0]), 0);
-    par(grade, linha, QStringLiteral("Nr. Atendimento"), txtCampo[16], 1);
+    par(grade, linha, QStringLiteral("Nº do Atendimento"), txtCampo[16], 1);
     par(grade, linha, QStringLiteral("Médico"), comBotao(dcbMedico, cmdCadastro[1]), 2, 2);
     grade->addWidget(chkReserva, linha + 1, 4);
     par(grade, linha, QStringLiteral("Data transfusão"), mskDataTransfusao, 5);
@@ -302,7 +302,8 @@ frmTraBolsa::frmTraBolsa(QWidget *parent)
     tabReceptor->addTab(txtCampo[1], QStringLiteral("Observações"));
     tabReceptor->addTab(axgHistorico, QStringLiteral("Histórico de reações transfusionais"));
     auto *resultados = new QGridLayout;
-    par(resultados, 0, QStringLiteral("P.A.I."), dcbResultadosReceptor[2], 0);
+    dcbResultadosReceptor[2]->setToolTip(QStringLiteral("Pesquisa de Anticorpos Irregulares"));
+    par(resultados, 0, QStringLiteral("PAI"), dcbResultadosReceptor[2], 0);
     par(resultados, 0, QStringLiteral("Coombs Direto (CD)"), dcbResultadosReceptor[1], 1);
     par(resultados, 0, QStringLiteral("Autoanticorpo (AAC)"), dcbResultadosReceptor[0], 2);
     par(resultados, 0, QStringLiteral("Identificação Anticorpos (IAC)"), dcbResultadosReceptor[3], 3);

@@ -7,6 +7,7 @@
 #include "app/frmMain.h"
 #include "admin/frmDefineSenha.h"
 #include "controls/CaixaMascarada.h"
+#include "controls/DataCombo.h"
 #include "controls/ConsultaEmEspera.h"
 #include "controls/DocumentWindow.h"
 #include "controls/axgrid.h"
@@ -14,6 +15,7 @@
 #include "controls/frmSearch.h"
 #include "controls/PesquisaBolsa.h"
 #include "platform/db/DbConnection.h"
+#include "donation/frmConWSCDI.h"
 #include "donation/frmDoacao.h"
 #include "donation/frmDoador.h"
 #include "donation/frmSearchDoadorDoacao.h"
@@ -36,6 +38,7 @@
 #include "tests/support/CliqueNaTela.h"
 #include "tests/app/MolduraDeTeste.h"
 #include "tests/support/DemoAberto.h"
+#include "tests/support/EstradaJanelas.h"
 #include "tests/support/ModaisDesistidos.h"
 #include "tests/support/ProximoModal.h"
 #include "tests/support/TestEnv.h"
@@ -47,6 +50,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -280,6 +284,8 @@ private slots:
     void esperaPeloSht();
     void abertaNaFrente_data();
     void abertaNaFrente();
+    void beneficiarioAposConsulta_data();
+    void beneficiarioAposConsulta();
     void cliqueDaListaFicaNaLista();
     void duploCliqueDaPesquisaFicaNaPesquisa_data();
     void duploCliqueDaPesquisaFicaNaPesquisa();
@@ -1177,6 +1183,76 @@ void tst_Janelas::esperaPeloSht()
     ShtHooks::espera(QString());
     QCOMPARE(status->text(), antes);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void tst_Janelas::beneficiarioAposConsulta_data()
+{
+    QTest::addColumn<bool>("tecla");
+    QTest::newRow("Ctrl+S no Beneficiário") << true;
+    QTest::newRow("Arquivo > Salvar") << false;
+}
+
+// The reception as a user walks it: the Beneficiário picked from its list,
+// the state system's query (Arquivo > SHTWeb) answered, and the frame given
+// back by the window manager only after another window had it. With the
+// focus still in the box, the save stores the donation, or says why not.
+void tst_Janelas::beneficiarioAposConsulta()
+{
+    QFETCH(bool, tecla);
+    QPointer<QWidget> janela = abre(QStringLiteral("mnuDadDoacao"));
+    auto *w = qobject_cast<frmDoacao *>(janela.data());
+    QVERIFY2(w, qPrintable(mCaixas.join(QLatin1Char('\n'))));
+    mDesistencia.stop();
+    const auto volta = qScopeGuard([this] {
+        frmDoacao::exibeModal = [](QDialog &d) { d.exec(); };
+        mDesistencia.start(0);
+    });
+    mCaixas.clear();
+    const QString nome = QStringLiteral("BENEFICIARIO APOS CONSULTA ") + QString::fromLatin1(QTest::currentDataTag());
+    EstradaJanelas::digitaDoador(*w, nome.toUpper(), tecla ? QStringLiteral("7654321") : QStringLiteral("7654322"));
+    w->lblCDI->clear();
+    // Picked from the open list, as a click does.
+    DataCombo *caixa = w->dcbBeneficiario;
+    caixa->setBoundText(QVariant());
+    caixa->setFocus();
+    caixa->showPopup();
+    const int linha = caixa->findText(QStringLiteral("SEM BENEFICIARIO ESPECIFICO"));
+    QVERIFY(linha >= 0);
+    caixa->view()->setCurrentIndex(caixa->model()->index(linha, 0));
+    QTest::keyClick(caixa->view(), Qt::Key_Return);
+    QTRY_VERIFY(!caixa->view()->isVisible());
+    QCOMPARE(caixa->BoundText().toInt(), 1);
+
+    frmDoacao::exibeModal = [](QDialog &d) {
+        auto *consulta = qobject_cast<frmConWSCDI *>(&d);
+        QVERIFY(consulta);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        consulta->cboAvaliacao->setCurrentIndex(consulta->cboAvaliacao->findText(QStringLiteral("Apto")));
+        consulta->cmdConfirmar->click();
+    };
+    mFrame->Item(QStringLiteral("mnuArqCDI"))->trigger();
+    QCOMPARE(w->lblCDI->text(), QStringLiteral("Apto"));
+    // The window manager hands the frame back later: meanwhile no window of
+    // the program had the focus, and the program was inactive.
+    QEvent inativo(QEvent::ApplicationDeactivate);
+    QCoreApplication::sendEvent(qApp, &inativo);
+    QEvent ativo(QEvent::ApplicationActivate);
+    QCoreApplication::sendEvent(qApp, &ativo);
+    mFrame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mFrame.get()));
+    caixa->setFocus();
+    QTRY_VERIFY(caixa->hasFocus());
+    QCOMPARE(caixa->BoundText().toInt(), 1);
+    if (tecla)
+        QTest::keyClick(caixa, Qt::Key_S, Qt::ControlModifier);
+    else
+        mFrame->Item(QStringLiteral("mnuArqSalvar"))->trigger();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join(QLatin1Char('\n'))));
+    QCOMPARE(ConexaoPrincipal()->scalar(QStringLiteral("SELECT COUNT(*) FROM DOACAO D JOIN DOADOR P ON "
+                                                       "P.CODIGO=D.DOADOR WHERE P.NOME=? AND D.RECEPTOR=1"),
+                                        {nome.toUpper()}).toInt(),
+             1);
 }
 
 void tst_Janelas::abertaNaFrente_data()

@@ -398,14 +398,26 @@ private slots:
         }
         QVERIFY(!gAgradecimento);
 
-        frmAnaInformacoes analise;
-        QCOMPARE(analise.endereco(1), QStringLiteral("https://paineis.local/2"));
-        QCOMPARE(analise.imgAnalise[4]->toolTip(), QStringLiteral("Clique aqui para visualizar "));
-        QTest::mouseClick(analise.imgAnalise[3], Qt::LeftButton);
-        // A dashboard the site left without an address is not there yet.
-        QTest::mouseClick(analise.imgAnalise[0], Qt::LeftButton);
-        QCOMPARE(mMensagens, (QStringList{QStringLiteral("Zelbo|Em construção..."),
-                                          QStringLiteral("Zelbo|Em construção...")}));
+        {
+            // Only the dashboard the site set up is offered, named by where it leads.
+            frmAnaInformacoes analise;
+            QCOMPARE(analise.endereco(1), QStringLiteral("https://paineis.local/2"));
+            QCOMPARE(analise.imgAnalise[1]->toolTip(), QStringLiteral("Clique aqui para visualizar paineis.local/2"));
+            QVERIFY(analise.imgAnalise[1]->isVisibleTo(&analise));
+            QVERIFY(!analise.imgAnalise[0]->isVisibleTo(&analise));
+            QVERIFY(!analise.imgAnalise[2]->isVisibleTo(&analise));
+            QVERIFY(!analise.lblSemAnalise->isVisibleTo(&analise));
+        }
+        IniFile::setValue(ini, QStringLiteral("Others"), QStringLiteral("Analise2"), QString());
+        {
+            // Without any, the window says how to set them.
+            frmAnaInformacoes analise;
+            for (QLabel *img : analise.imgAnalise)
+                QVERIFY(!img->isVisibleTo(&analise));
+            QVERIFY(analise.lblSemAnalise->isVisibleTo(&analise));
+            QVERIFY(analise.lblSemAnalise->text().contains(QStringLiteral("Analise1")));
+        }
+        QVERIFY2(mMensagens.isEmpty(), qPrintable(mMensagens.join(QLatin1Char('\n'))));
     }
 
     /** Qt's own dialogs speak Portuguese. */

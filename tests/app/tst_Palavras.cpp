@@ -41,6 +41,8 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QPrinter>
 #include <QPushButton>
 #include <QGroupBox>
@@ -57,6 +59,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -92,6 +95,33 @@ QStringList defeitos(const QString &texto)
         }
     }
     return achados;
+}
+
+/** The words the program no longer shows: an old spelling, an English word,
+ *  an internal name, or a second name for one thing (a number is "Nº", the
+ *  bag's segment "Segmento", the antibody screen "PAI", the factor "Fator Rh",
+ *  the state system's query "Consulta de Impedimentos SHT"). */
+QStringList palavrasAntigas(const QString &texto)
+{
+    static const QList<QRegularExpression> antigas = {
+        QRegularExpression(QStringLiteral("[gq]ü"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("Rejeicao")),
+        QRegularExpression(QStringLiteral("SHT_|SHTNOVO")),
+        QRegularExpression(QStringLiteral("Fator RH")),
+        QRegularExpression(QStringLiteral("P\\.A\\.I\\.")),
+        QRegularExpression(QStringLiteral("\\bNr\\b")),
+        QRegularExpression(QStringLiteral("Segmento Bolsa|segmento da bolsa|Lote da Bolsa"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("Anti-Coagulante|Auto-exclus"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("\\b(Ranking|Status|software)\\b"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("Impedidos SHT|C\\.D\\.I\\.|Carteirinha")),
+    };
+    QStringList achadas;
+    for (const QRegularExpression &antiga : antigas) {
+        if (const QRegularExpressionMatch m = antiga.match(texto); m.hasMatch())
+            achadas << QStringLiteral("\"") + m.captured() + QStringLiteral("\" em \"") + texto + QLatin1Char('"');
+    }
+    return achadas;
 }
 
 /** Whether the label shows its whole text in the room it has. */
@@ -181,6 +211,7 @@ private slots:
     void legendasDoMenu_data();
     void legendasDoMenu();
     void menusBemEscritos();
+    void impressosComUmSoNome();
     void textosDasJanelas_data();
     void textosDasJanelas();
     void legendasDasJanelas_data();
@@ -368,11 +399,11 @@ void tst_Palavras::legendasDoMenu_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("legenda");
     QTest::newRow("call-up") << "mnuFerLisConDoadores" << "Convocação de Doadores";
-    QTest::newRow("ranking") << "mnuFerLisRanDoadores" << "Ranking de Doadores";
+    QTest::newRow("ranking") << "mnuFerLisRanDoadores" << "Classificação de Doadores";
     QTest::newRow("bag lots") << "mnuParTriBolsa" << "Bolsa";
     QTest::newRow("help") << "mnuAjuOperacao" << "Operação";
-    QTest::newRow("card") << "mnuArqCarDoacao" << "Carteira de Doação";
-    QTest::newRow("card's letter") << "mnuArqCarEnvCarDoacao" << "Carta de Envio da Carteira de Doação";
+    QTest::newRow("card") << "mnuArqCarDoacao" << "Carteira de Doador";
+    QTest::newRow("card's letter") << "mnuArqCarEnvCarDoacao" << "Carta de Envio da Carteira de Doador";
     QTest::newRow("rejection causes") << "mnuParDoaCauRejeicao" << "Causa de Rejeição";
     QTest::newRow("discard reasons") << "mnuParLibMotInutilizacao" << "Motivo de Inutilização";
     QTest::newRow("irradiation") << "mnuDadTraBolIrradiacao" << "Bolsas para Irradiação";
@@ -397,8 +428,35 @@ void tst_Palavras::menusBemEscritos()
         const QString legenda = semAtalho(mFrame->Item(nome)->text());
         if (legenda != legenda.trimmed())
             achados << nome + QStringLiteral(": espaço na borda: \"") + legenda + QLatin1Char('"');
-        for (const QString &d : defeitos(legenda))
+        for (const QString &d : defeitos(legenda) + palavrasAntigas(legenda))
             achados << nome + QStringLiteral(": ") + d;
+    }
+    QVERIFY2(achados.isEmpty(), qPrintable(achados.join(QLatin1Char('\n'))));
+}
+
+// The prints' captions and titles name things as the windows do.
+void tst_Palavras::impressosComUmSoNome()
+{
+    QStringList achados;
+    const QDir pasta(QStringLiteral(":/layouts"));
+    const QStringList modelos = pasta.entryList({QStringLiteral("*.xml")});
+    QVERIFY(!modelos.isEmpty());
+    for (const QString &modelo : modelos) {
+        QFile arquivo(pasta.filePath(modelo));
+        QVERIFY2(arquivo.open(QIODevice::ReadOnly), qPrintable(modelo));
+        QXmlStreamReader xml(&arquivo);
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            QStringList textos{xml.attributes().value(QStringLiteral("title")).toString(),
+                               xml.attributes().value(QStringLiteral("prefix")).toString()};
+            if (xml.name() == QStringLiteral("text"))
+                textos << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            for (const QString &texto : std::as_const(textos))
+                for (const QString &a : palavrasAntigas(texto))
+                    achados << modelo + QStringLiteral(": ") + a;
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(modelo + QStringLiteral(": ") + xml.errorString()));
     }
     QVERIFY2(achados.isEmpty(), qPrintable(achados.join(QLatin1Char('\n'))));
 }
@@ -418,7 +476,7 @@ void tst_Palavras::textosDasJanelas()
     QVERIFY2(janela, qPrintable(mCaixas.join(QLatin1Char('\n'))));
     QStringList achados;
     for (const QString &texto : textosDe(janela))
-        achados << defeitos(texto);
+        achados << defeitos(texto) << palavrasAntigas(texto);
     achados.removeDuplicates();
     fecha(janela);
     QVERIFY2(achados.isEmpty(), qPrintable(achados.join(QLatin1Char('\n'))));
@@ -549,6 +607,10 @@ void tst_Palavras::pesquisasDasJanelas()
     }
     QVERIFY2(diferentes.isEmpty(), qPrintable(diferentes.join(QLatin1Char('|')) + QStringLiteral(" / ")
                                               + campos.join(QLatin1Char('|'))));
+    QStringList antigas;
+    for (const QString &t : std::as_const(titulos))
+        antigas << palavrasAntigas(t);
+    QVERIFY2(antigas.isEmpty(), qPrintable(antigas.join(QLatin1Char('\n'))));
 }
 
 // The serology window: its title, every exam's name and header whole in the
@@ -664,7 +726,7 @@ void tst_Palavras::listasDosCadastros_data()
         {"mnuParDoaCauRejeicao", "Causas de Rejeição"},
         {"mnuParDoaTipSanguineo", "Tipos Sanguíneos"},
         {"mnuParColAgulha", "Agulhas"},
-        {"mnuParColAntCoagulante", "Anti-Coagulantes"},
+        {"mnuParColAntCoagulante", "Anticoagulantes"},
         {"mnuParTriBolsa", "Bolsas"},
         {"mnuParColIntercorrencia", "Intercorrências"},
         {"mnuParColReaAdversa", "Reações Adversas"},

@@ -908,7 +908,7 @@ void tst_SorologiaReagente::autoExclusaoNaoEhCausa()
     // Refused first: neither its days nor its question are asked.
     w.Salvar();
     QCOMPARE(mCaixas.size(), 1);
-    QVERIFY2(mCaixas.at(0).startsWith(QStringLiteral("Resultado reagente/inconclusivo em Anti-HCV: a auto-exclusão "
+    QVERIFY2(mCaixas.at(0).startsWith(QStringLiteral("Resultado reagente/inconclusivo em Anti-HCV: a autoexclusão "
                                                      "não é causa")),
              qPrintable(mCaixas.at(0)));
     QVERIFY2(mCaixas.at(0).contains(QStringLiteral("POS")), qPrintable(mCaixas.at(0)));

@@ -287,7 +287,7 @@ void tst_frmMain::layout_data()
     QTest::newRow("SHTWeb") << "mnuArqCDI" << "SHTWeb" << "Ctrl+F6" << false << true;
     QTest::newRow("Visualizar") << "mnuArqVisImpressao" << "Visuali&zar impressão..." << "Ctrl+A" << false << true;
     QTest::newRow("Barra de ferramentas") << "mnuViewToolbar" << "Barra de &ferramentas" << "" << true << true;
-    QTest::newRow("Barra de status") << "mnuViewStatusBar" << "Barra de &status" << "" << true << true;
+    QTest::newRow("Barra de situação") << "mnuViewStatusBar" << "Barra de &situação" << "" << true << true;
     QTest::newRow("Doacao") << "mnuDadDoacao" << "Doação" << "F2" << false << true;
     QTest::newRow("hidden ProLib") << "mnuDadProLibGraResultado" << "Liberar Gravação de Resultados do Processamento" << "" << false << false;
     QTest::newRow("hidden SorLib") << "mnuDadSorLibGraResultado" << "Liberar Gravação de Resultados da Sorologia" << "" << false << false;
@@ -366,7 +366,7 @@ void tst_frmMain::barraEStatus()
     QCOMPARE(frame->Botao("botCDI")->toolTip(), QStringLiteral("Impedidos SHTWeb"));
     QCOMPARE(frame->barraFerramentas()->objectName(), QStringLiteral("tbBarra"));
     QCOMPARE(frame->barraStatus()->objectName(), QStringLiteral("sbStatusBar"));
-    QCOMPARE(frame->painel(1)->text(), QStringLiteral("Status"));
+    QCOMPARE(frame->painel(1)->text(), QStringLiteral("Situação"));
     QCOMPARE(frame->painel(5)->text(), QDate::currentDate().toString("dd/MM/yyyy"));
     QVERIFY(!frame->painel(7));
 }
@@ -1133,7 +1133,7 @@ void tst_frmMain::salvarSemDireitoDizPorQue_data()
     QTest::addColumn<QString>("direitos"); // beside the window's menus
     QTest::addColumn<QStringList>("chamadas");
     QTest::addColumn<QString>("status");
-    QTest::newRow("with Alterar") << "mnuParTraAgencia:CA" << QStringList{"Salvar"} << "Status";
+    QTest::newRow("with Alterar") << "mnuParTraAgencia:CA" << QStringList{"Salvar"} << "Situação";
     QTest::newRow("without Alterar") << "mnuParTraAgencia:C" << QStringList{}
                                      << "Salvar: falta o direito Alterar em Parâmetros > Transfusão > Agência";
     QTest::newRow("without Arquivo") << "mnuParTraAgencia:CA,mnuArquivo:" << QStringList{}
@@ -1436,7 +1436,7 @@ void tst_frmMain::perguntasTriagem()
     // A file chosen before; the dialog proposes the list's own name beside it.
     frame->impressora()->setOutputFormat(QPrinter::PdfFormat);
     frame->impressora()->setOutputFileName(dir.filePath("anterior.pdf"));
-    const QString pdf = dir.filePath("Perguntas da Entrevista.pdf");
+    const QString pdf = dir.filePath("Perguntas da Triagem.pdf");
 
     // No active question: the message, and no printer dialog.
     respondeDialogos();

@@ -73,7 +73,7 @@ const char *const mensagens[] = {
     "Beneficiário não escolhido!",
     "Tipo da doação não escolhida!",
     "O Beneficiário da doação AUTÓLOGA deve ser igual ao Doador!",
-    "Consulta ao cadastro de C.D.I. não realizado!",
+    "Consulta de Impedimentos SHT não realizada!",
     "Tipo do Documento não pode ser vazio!",
     "Estado do Documento não escolhido!",
     "Documento não pode ser vazio!",

@@ -116,7 +116,7 @@ private slots:
         mBase.captura({QMessageBox::Yes});
         w.Salvar();
         QCOMPARE(mBase.caixas.size(), 1);
-        QCOMPARE(mBase.caixas.at(0).texto, QStringLiteral("Confirma a Auto-exclusão das doações da tabela!\r Após a "
+        QCOMPARE(mBase.caixas.at(0).texto, QStringLiteral("Confirma a Autoexclusão das doações da tabela!\r Após a "
                                                           "confirmação não será possível alterar os dados."));
         QCOMPARE(marcadas(), QStringLiteral("10,11"));
         QCOMPARE(inutilizadas(), QStringLiteral("100,101,110"));
@@ -138,7 +138,7 @@ private slots:
         QTest::addColumn<bool>("gatilho");
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("unknown label in the middle")
-            << false << "Não foi possível definir auto-exclusão para a doação: 2024999999";
+            << false << "Não foi possível definir autoexclusão para a doação: 2024999999";
         QTest::newRow("components refused")
             << true << "Não foi possível inutilizar as bolsas em estoque para a doação: 2024000033";
     }

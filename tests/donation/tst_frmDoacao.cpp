@@ -609,7 +609,7 @@ private slots:
         preenche(w, QStringLiteral("SEM CDI"));
         w.lblCDI->clear();
         w.Salvar();
-        QCOMPARE(mBase.textos(), QStringList{QStringLiteral("Consulta ao cadastro de C.D.I. não realizado!")});
+        QCOMPARE(mBase.textos(), QStringList{QStringLiteral("Consulta de Impedimentos SHT não realizada!")});
         QCOMPARE(mBase.caixas.at(0).icone, QMessageBox::Critical);
         QCOMPARE(mBase.caixas.at(0).titulo, QStringLiteral("Recepção de Doadores"));
         QCOMPARE(w.Codigo(), -1);
@@ -839,6 +839,19 @@ private slots:
         };
         w.ConsultarCDI();
         QCOMPARE(w.lblCDI->text(), QStringLiteral("Apto"));
+    }
+
+    // Until the state system is queried, the query's heading says it was not
+    // made, rather than heading nothing; what the window reads is still empty.
+    void consultaCDINaoRealizada()
+    {
+        frmDoacao w;
+        w.AtualizaDados(-1, 2, QString());
+        QVERIFY(w.lblCDI->text().isEmpty());
+        QVERIFY(w.lblCDI->isReadOnly());
+        QVERIFY2(w.lblCDI->placeholderText().startsWith(QStringLiteral("não realizada")),
+                 qPrintable(w.lblCDI->placeholderText()));
+        QCOMPARE(w.campos().cdi, QString());
     }
 
     void orgaoPeloTipoDeDocumento_data()

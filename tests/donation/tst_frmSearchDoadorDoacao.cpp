@@ -38,7 +38,7 @@ const QString extras = QStringLiteral(" DOADOR.MAE AS \"Nome da mãe\", DOADOR.P
                                       "CIDADE.NOME AS \"Naturalidade\", DOADOR.SEXO AS \"Sexo\" ");
 const QString doacoes = QStringLiteral(
     "SELECT DOACAO.CODIGO, DOADOR.NOME AS \"Nome do Doador\", DOADOR.NASCIMENTO AS \"Nascimento\", "
-    "DOACAO.NUMERO AS \"Nr. Triagem\", DOACAO.DATA AS \"Data Doação\" FROM DOACAO INNER JOIN CAUSA_REJEICAO ON "
+    "DOACAO.NUMERO AS \"Nº da Triagem\", DOACAO.DATA AS \"Data Doação\" FROM DOACAO INNER JOIN CAUSA_REJEICAO ON "
     "CAUSA_REJEICAO.CODIGO=DOACAO.CAUSA_REJEICAO INNER JOIN DOADOR ON DOACAO.DOADOR=DOADOR.CODIGO ORDER BY "
     "DOADOR.NOME, DOACAO.DATA DESC");
 

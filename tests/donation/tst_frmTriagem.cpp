@@ -643,6 +643,36 @@ private slots:
         mBase.executa({"UPDATE DOADOR SET NOME='MARIA TESTE' WHERE CODIGO=1"});
     }
 
+    // A question whose rejecting answer is "Não" keeps that answer in the
+    // record, left unanswered or not, whether it turned the donor away or
+    // (without a cause) only flagged him.
+    void respostaDeRejeicaoNao_data()
+    {
+        QTest::addColumn<QVariant>("causa");
+        QTest::addColumn<QString>("fase");
+        QTest::newRow("sem causa") << QVariant() << QStringLiteral("Aguardando Hematócrito");
+        QTest::newRow("com causa") << QVariant(62) << QStringLiteral("Encerrada");
+    }
+    void respostaDeRejeicaoNao()
+    {
+        QFETCH(QVariant, causa);
+        QFETCH(QString, fase);
+        QVERIFY(mBase.db()->Execute(
+            QStringLiteral("UPDATE QUESTIONARIO SET RESPOSTA_REJEICAO='Não', CAUSA_REJEICAO=? WHERE CODIGO=2"), {causa}));
+        const auto volta = qScopeGuard([this] {
+            mBase.executa({"UPDATE QUESTIONARIO SET RESPOSTA_REJEICAO='Sim', CAUSA_REJEICAO=NULL WHERE CODIGO=2"});
+        });
+        const int codigo = doacao(QStringLiteral("Aguardando Entrevista"));
+        frmTriagem w;
+        w.CarregaDados(codigo);
+        preenche(w, QStringLiteral("Sim"), QStringLiteral("60"), QStringLiteral("120/80"));
+        QCOMPARE(w.axgQuestoes->TextMatrix(LinhaLonga, 2), QStringLiteral("Não"));
+        mBase.captura({QMessageBox::Yes});
+        w.Salvar();
+        QCOMPARE(valorDoacao(codigo, "FASE").toString(), fase);
+        QCOMPARE(respostas(codigo), QStringLiteral("2:Não:"));
+    }
+
     // The interview, its answers and its history entry are stored together
     // or not at all: a save the database refuses any of them leaves the
     // donation as it was, and the typing stays for the next save.

@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(r.pageCount(), pages);
         const QString text = pdfText(path);
         QString missing;
-        QVERIFY2(inOrder(text, {QStringLiteral("Perguntas da Entrevista"), QStringLiteral("Grupo de perguntas 1"),
+        QVERIFY2(inOrder(text, {QStringLiteral("Perguntas da Triagem"), QStringLiteral("Grupo de perguntas 1"),
                                 QStringLiteral("Pergunta 1.1 "), QStringLiteral("Pergunta 1.40 "),
                                 QStringLiteral("Grupo de perguntas 2"), QStringLiteral("Pergunta 2.1 "),
                                 QStringLiteral("Grupo de perguntas 3"), QStringLiteral("Pergunta 3.40 ")},
@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(text.count(QStringLiteral("Grupo de perguntas 2")), 1);
         QVERIFY(text.contains(QStringLiteral("Página 1 de %1").arg(pages)));
         QVERIFY(text.contains(QStringLiteral("Página %1 de %1").arg(pages)));
-        QCOMPARE(text.count(QStringLiteral("Perguntas da Entrevista")), pages);
+        QCOMPARE(text.count(QStringLiteral("Perguntas da Triagem")), pages);
     }
 
     void fetchedLayoutWithSumsAndFormula()

@@ -101,7 +101,7 @@ private slots:
         QTest::newRow("stem cell: any label") << ag << "Stem Cell" << 0 << "40" << "" << "" << true << "123"
                                               << "" << 7 << "";
         QTest::newRow("no segment, whole blood") << ag << "Tripla" << 0 << "40" << "" << "" << true << boa << " "
-                                                 << 0 << "Número Segmento Bolsa inválido!";
+                                                 << 0 << "Segmento inválido!";
         QTest::newRow("apheresis without needle") << ag << "Plaquetaferese" << 0 << "40" << "" << "" << true << boa
                                                   << "" << 0 << "Agulha não selecionado!";
         QTest::newRow("label of another collection")

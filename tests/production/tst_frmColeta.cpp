@@ -560,7 +560,7 @@ void tst_frmColeta::gravaSobreAlterado_data()
     QTest::addColumn<QString>("recusa");
     const QString segmento = QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO={d}");
     QTest::newRow("segmento nas duas") << "segmento" << "S2" << "UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO={d}"
-                                       << segmento << "S9" << "\"Nº Segmento Bolsa\"";
+                                       << segmento << "S9" << "\"Segmento\"";
     QTest::newRow("segmento só na outra") << "" << "" << "UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO={d}"
                                           << segmento << "S9" << "";
     QTest::newRow("hematócrito nas duas") << "hematocrito" << "42" << "UPDATE DOACAO SET HEMATOCRITO=45 WHERE CODIGO={d}"

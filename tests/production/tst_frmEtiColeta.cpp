@@ -386,7 +386,7 @@ private slots:
         QString texto;
         TestEnv::run(QStringLiteral("pdftotext"), {frame.pdf, QStringLiteral("-")}, &texto);
         texto = texto.simplified();
-        for (const char *parte : {"Lista de Solicitações de Etiquetas", "Faixa da solicitação", "Nr da solicitação",
+        for (const char *parte : {"Lista de Solicitações de Etiquetas", "Faixa da solicitação", "Nº da solicitação",
                                   "2024000001-2024000200 - Inativo - ROSA TECNICA", "4321 - 7/3/2024"})
             QVERIFY2(texto.contains(QString::fromUtf8(parte)), qPrintable(QString::fromUtf8(parte) + " in " + texto));
     }

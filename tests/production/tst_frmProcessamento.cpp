@@ -546,7 +546,7 @@ void tst_frmProcessamento::validaDados_data()
     QTest::newRow("60 minutos em dígitos") << 3 << "txtHoraTermino" << "0900" << "";
     QTest::newRow("61 minutos em dígitos") << 3 << "txtHoraTermino" << "0901"
                                            << "Intervalo de tempo da coleta está incorreto!";
-    QTest::newRow("sem segmento") << 3 << "txtSegmentoBolsa" << "" << "Segmento da bolsa não pode ser vazio!";
+    QTest::newRow("sem segmento") << 3 << "txtSegmentoBolsa" << "" << "Segmento não pode ser vazio!";
     QTest::newRow("aférese sem segmento") << 5 << "txtSegmentoBolsa" << "" << "";
     QTest::newRow("999 g") << 3 << "txtCampo(0)" << "999" << "";
     QTest::newRow("999,01 g") << 3 << "txtCampo(0)" << "999,01" << "Peso do Sangue Total inválido!";

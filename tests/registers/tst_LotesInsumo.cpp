@@ -94,7 +94,7 @@ void tst_LotesInsumo::duplicadoRecusado_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("tabela");
     QTest::addColumn<QString>("mensagem");
-    QTest::newRow("anticoagulante") << "mnuParColAntCoagulante" << "ANTI_COAGULANTE" << "Anti-Coagulante já cadastrado!";
+    QTest::newRow("anticoagulante") << "mnuParColAntCoagulante" << "ANTI_COAGULANTE" << "Anticoagulante já cadastrado!";
     QTest::newRow("solução") << "mnuParColSolFisiologica" << "SOLUCAO_FISIOLOGICA"
                              << "Solução Fisiológica já cadastrada!";
     QTest::newRow("agulha") << "mnuParColAgulha" << "AGULHA" << "Agulha já cadastrada!";

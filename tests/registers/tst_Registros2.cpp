@@ -68,7 +68,7 @@ QList<Registro> registros()
     const std::pair<const char *, const char *> lotes[] = {
         {"mnuParColAntCoagulante", "ANTI_COAGULANTE"}, {"mnuParColSolFisiologica", "SOLUCAO_FISIOLOGICA"},
         {"mnuParColAgulha", "AGULHA"}, {"mnuParTriBolsa", "BOLSA"}};
-    const char *const plurais[] = {"Anti-Coagulantes", "Soluções Fisiológicas", "Agulhas", "Bolsas"};
+    const char *const plurais[] = {"Anticoagulantes", "Soluções Fisiológicas", "Agulhas", "Bolsas"};
     for (int i = 0; i < 4; ++i)
         lista.append({QString::fromLatin1(lotes[i].first), QString::fromLatin1(lotes[i].second),
                       QStringLiteral("FABRICANTE_LOTE"), preencheLote, comoDigitado, zulu,

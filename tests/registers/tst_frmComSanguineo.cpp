@@ -420,7 +420,7 @@ void tst_frmComSanguineo::doadoresReposicaoPossiveis_data()
     QTest::addColumn<QString>("digitado");
     QTest::addColumn<QString>("recusa"); // part of the only box; empty: saved
     QTest::addColumn<QString>("guardado");
-    const QString fora = QStringLiteral("O Nr. Doadores Reposição informado (%1) não é o que se pede por uma bolsa do "
+    const QString fora = QStringLiteral("O Nº de Doadores de Reposição informado (%1) não é o que se pede por uma bolsa do "
                                         "componente: informe de 0 a 10 doadores, ou deixe vazio!");
     QTest::newRow("dois") << "2" << "" << "2";
     QTest::newRow("nenhum") << "0" << "" << "0";

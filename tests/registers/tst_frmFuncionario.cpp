@@ -64,6 +64,7 @@ private slots:
     void assinatura();
     void assinaturaNaoGravadaAoFechar();
     void impressao();
+    void listagemComoGravada();
     void nomeDeOutroFuncionarioAtivo_data();
     void nomeDeOutroFuncionarioAtivo();
 
@@ -279,6 +280,28 @@ void tst_frmFuncionario::assinaturaNaoGravadaAoFechar()
     QVERIFY(!w->imgCampo->pixmap().isNull());
     w->close();
     QVERIFY(s.valor(QStringLiteral("SELECT ASSINATURA FROM FUNCIONARIO WHERE CODIGO=?"), {codigo}).isNull());
+}
+
+// The list shows the employees as stored, under their own headers: the blank
+// placeholder the workflow windows offer as "nobody" is no employee.
+void tst_frmFuncionario::listagemComoGravada()
+{
+    SessaoDeTeste &s = *mSessao;
+    const int codigo = novoFuncionario(QStringLiteral("Denise Numerada"));
+    QVERIFY(s.executa(QStringLiteral("UPDATE FUNCIONARIO SET NUMERO='4711' WHERE CODIGO=?"), {codigo}));
+    // Employee 0 as db/create gives it (a case before may have deleted it).
+    QVERIFY(s.executa(QStringLiteral("UPDATE OR INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (0, '', "
+                                     "'Inativo') MATCHING (CODIGO)")));
+    QPointer<frmFuncionario> w = abre();
+    const QString texto = TestEnv::imprimeTexto(*w, s.frame, s.dir() + QStringLiteral("/lista.pdf"));
+    w->close();
+    QVERIFY2(texto.contains(QStringLiteral("Número")) && !texto.contains(QStringLiteral("Doação")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("4711")), qPrintable(texto));
+    const int inativos =
+        s.valor(QStringLiteral("SELECT COUNT(*) FROM FUNCIONARIO WHERE CODIGO>0 AND SITUACAO='Inativo'")).toInt();
+    QCOMPARE(int(texto.count(QStringLiteral("Inativo"))), inativos);
+    const int funcionarios = s.valor(QStringLiteral("SELECT COUNT(*) FROM FUNCIONARIO WHERE CODIGO>0")).toInt();
+    QVERIFY2(texto.contains(QStringLiteral("Registros: %1").arg(funcionarios)), qPrintable(texto));
 }
 
 void tst_frmFuncionario::impressao()

@@ -360,7 +360,7 @@ void tst_frmSorResultado::mudancasDeOutra(const QString &hiv, const QStringList 
         {QStringLiteral("uso específico"), QStringLiteral("UPDATE DOACAO SET USO_ESPECIFICO=1 WHERE CODIGO=10"),
          QStringLiteral("Bolsa de uso específico"), doacao.arg(QLatin1String("USO_ESPECIFICO"))},
         {QStringLiteral("segmento"), QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=10"),
-         QStringLiteral("Nr. Segmento"), QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10")},
+         QStringLiteral("Segmento"), QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10")},
         {QStringLiteral("bloqueio do doador"), QStringLiteral("UPDATE DOADOR SET BLOQUEADO=1 WHERE CODIGO=1"),
          QStringLiteral("Bloquear doador para doações"), QStringLiteral("SELECT BLOQUEADO FROM DOADOR WHERE CODIGO=1")},
     };
@@ -1214,7 +1214,7 @@ void tst_frmSorResultado::conferenciaAlterada_data()
         {QStringLiteral("resultado"), QStringLiteral("HIV (NEG → POS)"),
          QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1")},
         {QStringLiteral("grupo sanguíneo"), QStringLiteral("Grupo Sanguíneo"), doacao.arg(QLatin1String("TIPO_SANGUINEO"))},
-        {QStringLiteral("segmento"), QStringLiteral("Nr. Segmento"),
+        {QStringLiteral("segmento"), QStringLiteral("Segmento"),
          QStringLiteral("SELECT SEGMENTO_BOLSA FROM COLETA WHERE DOACAO=10")},
         {QStringLiteral("bloqueio do doador"), QStringLiteral("Bloquear doador para doações"),
          QStringLiteral("SELECT BLOQUEADO FROM DOADOR WHERE CODIGO=1")},
@@ -1656,7 +1656,7 @@ void tst_frmSorResultado::causaDoReagente_data()
     QTest::addColumn<QString>("resultado"); // HIV's
     QTest::addColumn<int>("causa");
     QTest::addColumn<QString>("recusa");    // empty: saved
-    const QString autoExclusao = QStringLiteral("Resultado reagente/inconclusivo em HIV: a auto-exclusão não é causa");
+    const QString autoExclusao = QStringLiteral("Resultado reagente/inconclusivo em HIV: a autoexclusão não é causa");
     const QString outroExame = QStringLiteral("A causa da rejeição escolhida, \"Sorologia reagente/inconclusiva: "
                                               "Aglutininas\", é de Aglutininas, mas o resultado reagente/inconclusivo "
                                               "desta doação é de HIV (POS).\n\nConfirma essa causa?");
@@ -1827,7 +1827,7 @@ void tst_frmSorResultado::falhaEmCadaComando_data()
     QTest::addColumn<QString>("mensagem");
     QTest::newRow("doação") << "DOACAO" << "UPDATE" << "";
     QTest::newRow("doador") << "DOADOR" << "UPDATE" << "Não foi possível BLOQUEAR o doador!";
-    QTest::newRow("coleta") << "COLETA" << "UPDATE" << "Não foi possível atualizar o Segmento da Bolsa!";
+    QTest::newRow("coleta") << "COLETA" << "UPDATE" << "Não foi possível atualizar o Segmento!";
     QTest::newRow("resultado") << "SOROLOGIA_REAGENTE" << "INSERT" << "Não foi possível registrar sorologia do exame:HIV\n";
     QTest::newRow("histórico") << "HISTORICO_DOACAO" << "INSERT" << "Não foi possível registrar o histórico!";
 }

@@ -710,10 +710,10 @@ void tst_Relatorios::ranking()
     frmLisIntDatas w;
     w.setGuardaPosicao(false);
     w.setModulo(QStringLiteral("mnuFerLisRanDoadores"));
-    QCOMPARE(w.windowTitle(), QStringLiteral("Listagem de Ranking de Doadores"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Listagem de Classificação de Doadores"));
     bool saiu = false;
     const QString texto = imprime(w, QStringLiteral("01/03/2010"), QStringLiteral("30/04/2010"), &saiu);
-    QCOMPARE(prompt, QStringLiteral("Ranking de Doadores/Digite a Quantidade de Doadores a ser listada/20"));
+    QCOMPARE(prompt, QStringLiteral("Classificação de Doadores/Digite a Quantidade de Doadores a ser listada/20"));
     QCOMPARE(saiu, !linhas.isEmpty());
     if (recusa.isEmpty()) {
         QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
@@ -729,7 +729,7 @@ void tst_Relatorios::ranking()
                 achadas << l;
         }
         QCOMPARE(achadas, linhas);
-        QVERIFY2(texto.contains(QStringLiteral("Nr.")) && texto.contains(QStringLiteral("Doações")), qPrintable(texto));
+        QVERIFY2(texto.contains(QStringLiteral("Nº")) && texto.contains(QStringLiteral("Doações")), qPrintable(texto));
         QVERIFY(texto.contains(QStringLiteral("Nome do Doador")));
         QVERIFY(texto.contains(QStringLiteral("Registro")));
         QVERIFY(!texto.contains(QStringLiteral("Código")));

@@ -56,7 +56,7 @@ void aciona(frmMain &moldura, const char *item)
         QTest::keySequence(foco && moldura.isAncestorOf(foco) ? foco : &moldura, a->shortcut());
     }
     QObject::disconnect(c);
-    QVERIFY2(escolhas == 1 && moldura.painel(1)->text() == QLatin1String("Status"),
+    QVERIFY2(escolhas == 1 && moldura.painel(1)->text() == QStringLiteral("Situação"),
              qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(item), moldura.painel(1)->text())));
     QCoreApplication::processEvents();
 }

@@ -144,6 +144,19 @@ private slots:
         QVERIFY(conta(sql) > 0);
     }
 
+    // The red cells' validity fits the bags they are collected in: over the
+    // 35 days of CPDA-1 only with an additive solution (SAG-M). The bag
+    // label names the serologies done, as the unit's settings word it.
+    void cadastrosDoQueSeEntrega()
+    {
+        QVERIFY(conta(QStringLiteral("SELECT COUNT(*) FROM COMPONENTE_SANGUINEO WHERE SIGLA='CH' AND "
+                                     "PRAZO_VALIDADE > 35")) > 0);
+        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA WHERE ANTI_COAGULANTE NOT CONTAINING 'SAG-M'")), 0);
+        QVERIFY(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA")) > 0);
+        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM CONFIGURACAO WHERE SISTEMA=1 AND "
+                                      "TRIM(COALESCE(SOROLOGIA_BOLSA, '')) <> ''")), 1);
+    }
+
     // Each kind of the demo's movements holds what its own window writes
     // (besides the table's defaults and what the sends to the state system
     // add): no column only other windows write, and those its window always

@@ -253,6 +253,9 @@ private:
     QString mFuncionario2;
     /** The person who uses admin, employee 1, named by the README's command. */
     QString mAdministrador;
+    /** The unit's legend of the serologies on the bag label, as the README words it. */
+    const QString mSorologias = QStringLiteral("Sorologias não reagentes: HIV 1/2, HBsAg, Anti-HBc, Anti-HCV, Doença de "
+                                               "Chagas, Sífilis, HTLV I/II.");
     QString mCidade;
     QString mProfissao;
     QString mSolicitacao;
@@ -534,6 +537,20 @@ void tst_PrimeiroDia::unidade()
         digitaEm(caixa, textos.at(i), false);
     }
     mLegendas << QStringLiteral("Cidade");
+    // The serologies the bag label names: db/create leaves them to the site.
+    QVERIFY(valor(QStringLiteral("SELECT SOROLOGIA_BOLSA FROM CONFIGURACAO WHERE SISTEMA=1")).toString().isEmpty());
+    const QString legenda = QStringLiteral("Sorologias Identificadas na Etiqueta da Bolsa");
+    mLegendas << legenda;
+    auto *sorologias = qobject_cast<QPlainTextEdit *>(w->txtCampo[7]);
+    QVERIFY2(sorologias, qPrintable(legenda));
+    sorologias->setFocus();
+    // Key by key, accented letters as a Brazilian keyboard gives them.
+    for (const QChar c : mSorologias) {
+        if (c.unicode() < 128)
+            QTest::keyClick(sorologias, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, sorologias, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
     // What db/create gave lies in no state: only the site's own city has one.
     w->dacCampo->completaLista();
     for (int i = 0; i < w->dacCampo->count(); ++i) {
@@ -542,6 +559,7 @@ void tst_PrimeiroDia::unidade()
     }
     ESCOLHE(w->dacCampo, QStringLiteral("RECIFE - PE"));
     salva();
+    QCOMPARE(valor(QStringLiteral("SELECT SOROLOGIA_BOLSA FROM CONFIGURACAO WHERE SISTEMA=1")).toString(), mSorologias);
     // The unit's phone, as every phone is stored.
     QCOMPARE(valor(QStringLiteral("SELECT TELEFONE FROM CONFIGURACAO WHERE SISTEMA=1")).toString(),
              QStringLiteral("(81)-3182-4600"));
@@ -695,8 +713,8 @@ void tst_PrimeiroDia::lotesDeBolsa()
            QDate::currentDate().addMonths(-2).toString(QStringLiteral("MM/yyyy")));
     digita(QStringLiteral("Vencimento"), QDate::currentDate().addYears(2).toString(QStringLiteral("dd/MM/yyyy")));
     escolhe(QStringLiteral("Tipo"), QStringLiteral("Dupla"));
-    digita(QStringLiteral("Anti-Coagulante"), QStringLiteral("CPDA-1"));
-    digita(QStringLiteral("Volume Anti-Coagulante (mL)"), QStringLiteral("63"));
+    digita(QStringLiteral("Anticoagulante"), QStringLiteral("CPD/SAG-M"));
+    digita(QStringLiteral("Volume Anticoagulante (mL)"), QStringLiteral("63"));
     salva();
     QCOMPARE(valor(QStringLiteral("SELECT TIPO FROM BOLSA WHERE FABRICANTE_CODIGO='7896' AND FABRICANTE_LOTE='L2601A'"))
                  .toString(),

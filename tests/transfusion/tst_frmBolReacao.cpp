@@ -55,7 +55,7 @@ public:
 
 /** The reaction window over a fresh database with transfused bags seeded
  *  directly: a pool whose number a discard row also carries, a failing
- *  write that leaves nothing, the P.A.I. and Coombs rule, and a second save
+ *  write that leaves nothing, the PAI and Coombs rule, and a second save
  *  that changes the reaction without a second link. */
 class tst_frmBolReacao : public QObject
 {
