@@ -202,8 +202,9 @@ EXECUTE BLOCK AS
                         -- where one stopped, each value a step changed),
                         -- the log of the release cut-off and the first date
                         -- its bound is read from (their triggers write
-                        -- them), the serology sign-off's marks of the
-                        -- transaction and its log of sign-offs undone (the
+                        -- them), the log of the exams' dates, the serology
+                        -- sign-off's marks of the transaction, what it says
+                        -- changed, and its log of sign-offs undone (the
                         -- sign-off's triggers write them: a mark written by
                         -- hand would let a change ride along unsigned), the
                         -- desks' user itself, the mark that db/create
@@ -214,6 +215,7 @@ EXECUTE BLOCK AS
                                                         'ATUALIZACAO_VALOR_ALTERADO', 'CORTE_LIBERACAO_ALTERACAO',
                                                         'CORTE_LIBERACAO_INICIO', 'USUARIO_ESTACOES',
                                                         'SOROLOGIA_MARCA_TRANSACAO', 'SOROLOGIA_CONFERENCIA_DESFEITA',
+                                                        'SOROLOGIA_CONFERENCIA_MOTIVO', 'EXAME_EXIGIDO_ALTERACAO',
                                                         'ESTOQUE_BOLSA', 'ESTOQUE_CONTAGEM', 'ESTOQUE_CONTAGEM_MES',
                                                         'ESTOQUE_MUDANCA', 'ESTOQUE_EXAME_PENDENTE',
                                                         'CONSUMO_CONTAGEM', 'CONSUMO_MUDANCA', 'DOADOR_REGISTRO',
@@ -245,11 +247,11 @@ EXECUTE BLOCK AS
         SELECT RDB$PROCEDURE_NAME, 5, 'X', NULL FROM RDB$PROCEDURES
           WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL
             -- Only the triggers (and the routines they call) run these:
-            -- they write the sign-off's marks, undo a sign-off, and take a
-            -- bag or a use from the counts.
+            -- they write the sign-off's marks, undo a sign-off and say
+            -- why, and take a bag or a use from the counts.
             AND (:ROTINA = 1
-                 OR RDB$PROCEDURE_NAME NOT IN ('SOROLOGIA_MARCA', 'SOROLOGIA_CONFERENCIA_DESFAZ', 'ESTOQUE_RETIRA',
-                                               'CONSUMO_SOMA'))
+                 OR RDB$PROCEDURE_NAME NOT IN ('SOROLOGIA_MARCA', 'SOROLOGIA_CONFERENCIA_DESFAZ',
+                                               'SOROLOGIA_CONFERENCIA_MOTIVA', 'ESTOQUE_RETIRA', 'CONSUMO_SOMA'))
         UNION ALL
         SELECT RDB$FUNCTION_NAME, 15, 'X', NULL FROM RDB$FUNCTIONS
           WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND RDB$PACKAGE_NAME IS NULL AND RDB$MODULE_NAME IS NULL

@@ -215,11 +215,12 @@ void tst_frmCorteLiberacao::limitadoPelaPrimeiraColeta_data()
 void tst_frmCorteLiberacao::limitadoPelaPrimeiraColeta()
 {
     QFETCH(int, historico);
-    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
+    // Histories dated as an import brings them: a desk's are dated now.
+    QVERIFY(TestEnv::comoDono(mCon, QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
                                         "VALUES (?, 5, 1, '2018-03-10 08:00:00')"),
                          {historico}));
     // A later history of another kind does not bound it.
-    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
+    QVERIFY(TestEnv::comoDono(mCon, QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
                                         "VALUES (2, 5, 1, '2018-01-02 08:00:00')")));
     const int antes = alteracoes();
     frmCorteLiberacao w(nullptr, &mCon);
@@ -257,19 +258,19 @@ void tst_frmCorteLiberacao::nuncaDepoisDeOntem()
     QCOMPARE(corte(), QDate(2017, 9, 26));
 }
 
-/** A collection written with a date on or before the cut-off (an import, a
- *  database tool) takes the cut-off back to the day before it, recorded as
+/** A collection written with a date on or before the cut-off (an import by
+ *  the databases' owner: a desk's is dated now) takes the cut-off back to the day before it, recorded as
  *  any change; a later one, or another history, leaves it. */
 void tst_frmCorteLiberacao::historicoAnteriorRecuaOCorte()
 {
     const int antes = alteracoes();
-    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
+    QVERIFY(TestEnv::comoDono(mCon, QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
                                         "VALUES (2, 5, 7, '2016-01-10 08:00:00')")));
-    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
+    QVERIFY(TestEnv::comoDono(mCon, QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
                                         "VALUES (1, 5, 1, '2018-01-10 08:00:00')")));
     QCOMPARE(corte(), QDate(2017, 9, 26));
     QCOMPARE(alteracoes(), antes);
-    QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
+    QVERIFY(TestEnv::comoDono(mCon, QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
                                         "VALUES (8, 5, 7, '2016-05-10 08:00:00')")));
     QCOMPARE(corte(), QDate(2016, 5, 9));
     QCOMPARE(alteracoes(), antes + 1);

@@ -22,8 +22,9 @@ inline QByteArray semPassosDaAssinatura()
 }
 
 /** The isql script that takes from a main database what the step of the
- *  site's release cut-off (027) made, with what the later step that keeps
- *  its bound's first date (041) made over it, and their records: the
+ *  site's release cut-off (027) made, with what the later steps that keep
+ *  its bound's first date (041) and its record (047, which also dates the
+ *  exams' moves with its texts) made over it, and their records: the
  *  database as a site had it before that step. Its functions read the serology's
  *  judgement, so a test that takes an earlier step back runs this first. */
 inline QByteArray semPassoDaLiberacao()
@@ -31,7 +32,8 @@ inline QByteArray semPassoDaLiberacao()
     return semPassosDaAssinatura()
            + "DROP TRIGGER CORTE_INICIO_PELO_HISTORICO;\nDROP TRIGGER CORTE_LIBERACAO_INICIO_FIXO;\n"
            "DROP TRIGGER CORTE_LIBERACAO_PELO_HISTORICO;\nDROP TRIGGER CORTE_LIBERACAO_LIMITADA;\n"
-           "DROP TRIGGER CORTE_LIBERACAO_REGISTRADA;\nDROP TRIGGER CORTE_LIBERACAO_MANTIDA;\n"
+           "DROP TRIGGER CORTE_LIBERACAO_MANTIDA;\nDROP TRIGGER EXAME_EXIGIDO_ANTES;\n"
+           "DROP TRIGGER EXAME_EXIGIDO_REGISTRADO;\n"
            "DROP TRIGGER CORTE_LIBERACAO_ALTERACAO_FIXA;\n"
            "DROP PROCEDURE CORTE_LIBERACAO_POUPADOS;\nDROP FUNCTION CORTE_LIBERACAO_LIMITE;\n"
            "DROP FUNCTION CORTE_LIBERACAO_TEXTO;\nDROP FUNCTION SOROLOGIA_REAGENTES;\n"

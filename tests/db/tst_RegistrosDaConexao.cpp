@@ -174,10 +174,15 @@ void tst_RegistrosDaConexao::limiteNaoSobe_data()
                                                     << vespera;
     QTest::newRow("data guardada adiantada pelo dono")
         << true << "UPDATE CORTE_LIBERACAO_INICIO SET DATA = '2024-06-01'" << false << vespera;
-    QTest::newRow("coleta anterior registrada")
+    // An import carries its dates; a desk's history is dated by the server.
+    QTest::newRow("coleta anterior importada")
+        << true << "INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
+                   "VALUES (8, 5, 2, '2023-12-01 10:00:00')"
+        << true << QDate(2023, 11, 30);
+    QTest::newRow("coleta anterior dada na estação")
         << false << "INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
                     "VALUES (8, 5, 2, '2023-12-01 10:00:00')"
-        << true << QDate(2023, 11, 30);
+        << true << vespera;
 }
 
 void tst_RegistrosDaConexao::limiteNaoSobe()

@@ -927,26 +927,33 @@ void tst_frmExame::exigidoDesdeNoFuturo()
     w->close();
 }
 
-// Whatever program writes it, an exam's date is never after today: the
-// database refuses it naming the exam.
+// Whatever program writes it, an exam's date is never after today, and
+// while the exam is marked it only moves earlier: the database refuses it
+// naming the exam.
 void tst_frmExame::exigidoDesdeNoBanco_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("recusa"); // the exam the refusal names; empty: stored
-    QTest::newRow("amanhã") << "UPDATE EXAME SET EXIGIDO_DESDE = CURRENT_DATE + 1 WHERE CODIGO = 4" << "Anti-HCV";
-    QTest::newRow("em 2099") << "UPDATE EXAME SET EXIGIDO_DESDE = '2099-12-31' WHERE CODIGO = 4" << "Anti-HCV";
+    QTest::addColumn<QString>("motivo"); // what the refusal says of the date
+    const QString futura = QStringLiteral("depois de hoje");
+    const QString posterior = QStringLiteral("essa data só passa a ser anterior");
+    QTest::newRow("amanhã") << "UPDATE EXAME SET EXIGIDO_DESDE = CURRENT_DATE + 1 WHERE CODIGO = 4" << "Anti-HCV"
+                            << futura;
+    QTest::newRow("em 2099") << "UPDATE EXAME SET EXIGIDO_DESDE = '2099-12-31' WHERE CODIGO = 4" << "Anti-HCV" << futura;
     QTest::newRow("exame novo") << "INSERT INTO EXAME (DESCRICAO, ORDEM, SITUACAO, BLOQUEIA_CARTEIRA, EXIGIDO_DESDE) "
                                    "VALUES ('Zika', 41, 'Ativo', 1, CURRENT_DATE + 30)"
-                                << "Zika";
-    QTest::newRow("hoje") << "UPDATE EXAME SET EXIGIDO_DESDE = CURRENT_DATE WHERE CODIGO = 4" << "";
-    QTest::newRow("no passado") << "UPDATE EXAME SET EXIGIDO_DESDE = '2020-01-01' WHERE CODIGO = 4" << "";
-    QTest::newRow("nenhuma") << "UPDATE EXAME SET EXIGIDO_DESDE = NULL WHERE CODIGO = 4" << "";
+                                << "Zika" << futura;
+    QTest::newRow("hoje") << "UPDATE EXAME SET EXIGIDO_DESDE = CURRENT_DATE WHERE CODIGO = 4" << "Anti-HCV" << posterior;
+    QTest::newRow("no passado") << "UPDATE EXAME SET EXIGIDO_DESDE = '2020-01-01' WHERE CODIGO = 4" << "Anti-HCV"
+                                << posterior;
+    QTest::newRow("nenhuma") << "UPDATE EXAME SET EXIGIDO_DESDE = NULL WHERE CODIGO = 4" << "" << "";
 }
 
 void tst_frmExame::exigidoDesdeNoBanco()
 {
     QFETCH(QString, sql);
     QFETCH(QString, recusa);
+    QFETCH(QString, motivo);
     const auto outra = mSessao->outraEstacao();
     QVERIFY(outra->BeginTrans());
     const bool ok = outra->Execute(sql);
@@ -957,7 +964,7 @@ void tst_frmExame::exigidoDesdeNoBanco()
         QVERIFY2(ok, qPrintable(erro));
     } else {
         QVERIFY(!ok);
-        QVERIFY2(erro.contains(recusa) && erro.contains(QStringLiteral("depois de hoje")), qPrintable(erro));
+        QVERIFY2(erro.contains(recusa) && erro.contains(motivo), qPrintable(erro));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/db/ErroBanco.h"
 #include "tests/release/FixtureBolsas.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TransacaoRival.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -16,8 +17,8 @@ const int D = 30;
 const int Bolsa = 3001;
 const char *const kDoacaoAssinada[] = {
     "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO, HEMATOCRITO, "
-    "CLASSIFICACAO_TRIAGEM, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (30, 1, 30, '2024-06-05', ?, ?, 0, 11, 45, "
-    "'Primeira', 5, 6)",
+    "CLASSIFICACAO_TRIAGEM, DIGITADOR, SOROLOGIA_CONFERENTE) VALUES (30, 1, 30, '2024-06-05', ?, ?, ?, 11, ?, "
+    "'Primeira', 5, ?)",
     "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA, SEGMENTO_BOLSA) VALUES (30, '10000000300', 'S1')",
     "INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) SELECT 30, CODIGO, 'NEG' FROM EXAME "
     "WHERE SITUACAO = 'Ativo' AND COALESCE(BLOQUEIA_CARTEIRA, 0) <> 0",
@@ -45,6 +46,9 @@ private slots:
     void transacaoDaConferencia();
     void conferenciaDesfeita_data();
     void conferenciaDesfeita();
+    void cphPorUmMomento();
+    void conferenciaEResultadoAoMesmoTempo_data();
+    void conferenciaEResultadoAoMesmoTempo();
     void caractereForaDoLatin1_data();
     void caractereForaDoLatin1();
 
@@ -82,18 +86,25 @@ void tst_SorologiaNoBanco::initTestCase()
 void tst_SorologiaNoBanco::init()
 {
     const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    const QString funcao = QString::fromLatin1(QTest::currentTestFunction());
     const bool cph = tag.startsWith(QStringLiteral("CPH"));
+    // Rejected by its hematocrit; or typed and not yet signed, nothing of it
+    // in stock.
+    const bool rejeitada = funcao == QLatin1String("cphPorUmMomento");
+    const bool aConferir = funcao == QLatin1String("conferenciaEResultadoAoMesmoTempo");
     QVERIFY(mCon.BeginTrans());
     QVERIFY2(mCon.Execute(QString::fromUtf8(kDoacaoAssinada[0]),
-                          {cph ? QStringLiteral("Aguardando Coleta") : QStringLiteral("Encerrada"),
-                           cph ? QStringLiteral("CPH - Células") : QStringLiteral("VO - Voluntário")}),
+                          {cph ? QStringLiteral("Aguardando Coleta")
+                               : aConferir ? QStringLiteral("Aguardando conferência") : QStringLiteral("Encerrada"),
+                           cph ? QStringLiteral("CPH - Células") : QStringLiteral("VO - Voluntário"), rejeitada ? 1 : 0,
+                           rejeitada ? 30 : 45, aConferir ? QVariant() : QVariant(6)}),
              qPrintable(mCon.lastError()));
-    for (size_t i = 1; i < std::size(kDoacaoAssinada); ++i)
+    for (size_t i = 1; i < std::size(kDoacaoAssinada) - (aConferir ? 1 : 0); ++i)
         QVERIFY2(mCon.Execute(QString::fromUtf8(kDoacaoAssinada[i])), qPrintable(mCon.lastError()));
     QVERIFY(mCon.CommitTrans());
     // Recorded whole, it keeps its sign-off.
     QCOMPARE(linha(QStringLiteral("SELECT DIGITADOR, SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=30")),
-             QStringLiteral("5|6"));
+             aConferir ? QStringLiteral("5|<nulo>") : QStringLiteral("5|6"));
 }
 
 void tst_SorologiaNoBanco::cleanup()
@@ -249,6 +260,15 @@ void tst_SorologiaNoBanco::conferenciaDesfeita_data()
                                           << dados + QStringLiteral("Grupo Sanguíneo, Digitador") << "7";
     QTest::newRow("segmento") << QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=30")
                               << QStringLiteral("Nr. Segmento: \"S1\" → \"S9\"") << "<nulo>";
+    QTest::newRow("tipo da doação") << campo.arg(QStringLiteral("CATEGORIA='AU - Autóloga'"))
+                                    << dados + QStringLiteral("Tipo da Doação") << "<nulo>";
+    // What the record says changed is the triggers' own: no statement of
+    // the transaction says it for them.
+    QTest::newRow("motivo dito pela instrução")
+        << QStringLiteral("EXECUTE BLOCK AS DECLARE X INTEGER; BEGIN X = RDB$SET_CONTEXT('USER_TRANSACTION', "
+                          "'ZELBO_CONFERENCIA_DESFEITA', 'Nada alterado'); UPDATE DOACAO SET SOROLOGIA_CONFERENTE=NULL, "
+                          "FASE='Aguardando conferência' WHERE CODIGO=30; END")
+        << QStringLiteral("Conferência retirada na gravação da doação") << "5";
     QTest::newRow("conferência retirada por quem grava")
         << campo.arg(QStringLiteral("SOROLOGIA_CONFERENTE=NULL, DIGITADOR=7, FASE='Aguardando conferência'"))
         << QStringLiteral("Conferência retirada na gravação da doação: Digitador") << "7";
@@ -271,6 +291,8 @@ void tst_SorologiaNoBanco::conferenciaDesfeita_data()
         << "" << "5";
     QTest::newRow("CPH segmento") << QStringLiteral("UPDATE COLETA SET SEGMENTO_BOLSA='S9' WHERE DOACAO=30") << ""
                                   << "5";
+    QTest::newRow("CPH tipo da doação") << campo.arg(QStringLiteral("CATEGORIA='VO - Voluntário'"))
+                                        << dados + QStringLiteral("Tipo da Doação") << "<nulo>";
     QTest::newRow("CPH resultado reagente") << hiv.arg(QStringLiteral("POS"), exame)
                                             << resultado + QStringLiteral("\"NEG\" → \"POS\"") << "<nulo>";
 }
@@ -317,6 +339,68 @@ void tst_SorologiaNoBanco::conferenciaDesfeita()
     QCOMPARE(erro, QStringLiteral("no permission for DELETE access to TABLE SOROLOGIA_CONFERENCIA_DESFEITA"));
     QVERIFY(!peloDono({QStringLiteral("DELETE FROM SOROLOGIA_CONFERENCIA_DESFEITA")}, &erro));
     QCOMPARE(erro, QStringLiteral("O registro das conferências da sorologia desfeitas não se altera nem se apaga."));
+}
+
+// A signed donation rejected by its hematocrit does not come back released
+// through a moment as a stem-cell donation: the category is signed too, and
+// its change takes the sign-off away. Each write is a desk's, committed.
+void tst_SorologiaNoBanco::cphPorUmMomento()
+{
+    QCOMPARE(mCon.scalar(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA WHERE BOLSA_ESTOQUE=3001")).toInt(), 0);
+    const int desfeitas = mCon.scalar(QStringLiteral("SELECT COALESCE(MAX(CODIGO), 0) FROM "
+                                                     "SOROLOGIA_CONFERENCIA_DESFEITA")).toInt();
+    QString erro;
+    for (const char *sql : {"UPDATE DOACAO SET CATEGORIA='CPH - Autólogo' WHERE CODIGO=30",
+                            "UPDATE DOACAO SET CAUSA_REJEICAO=0, HEMATOCRITO=45 WHERE CODIGO=30",
+                            "UPDATE DOACAO SET CATEGORIA='VO - Voluntário' WHERE CODIGO=30"})
+        QVERIFY2(naFerramenta({QString::fromUtf8(sql)}, &erro), qPrintable(erro));
+    const auto dono = [this](const QString &sql) { return TestEnv::linhas(mDono, sql).join(QLatin1Char('\n')); };
+    QCOMPARE(dono(QStringLiteral("SELECT FASE, DIGITADOR, SOROLOGIA_CONFERENTE FROM DOACAO WHERE CODIGO=30")),
+             QStringLiteral("Aguardando conferência|<nulo>|<nulo>"));
+    QCOMPARE(dono(QStringLiteral("SELECT ALTERACAO FROM SOROLOGIA_CONFERENCIA_DESFEITA WHERE DOACAO=30 AND CODIGO>%1")
+                      .arg(desfeitas)),
+             QStringLiteral("Dados da doação alterados: Tipo da Doação"));
+    QCOMPARE(dono(QStringLiteral("SELECT COUNT(*) FROM ESTOQUE_BOLSA WHERE BOLSA_ESTOQUE=3001")), QStringLiteral("0"));
+}
+
+void tst_SorologiaNoBanco::conferenciaEResultadoAoMesmoTempo_data()
+{
+    QTest::addColumn<bool>("conferenciaPrimeiro"); // the sign-off's transaction is open when the result is written
+    QTest::newRow("conferência aberta, resultado depois") << true;
+    QTest::newRow("resultado aberto, conferência depois") << false;
+}
+
+// Two desks at once, nothing of the donation in stock: one signs it in a
+// transaction still open while the other writes an HIV POS result. The
+// second waits for the first and is refused: the donation never stands
+// signed over a result its checker did not see.
+void tst_SorologiaNoBanco::conferenciaEResultadoAoMesmoTempo()
+{
+    QFETCH(bool, conferenciaPrimeiro);
+    const QString assina = QStringLiteral("UPDATE DOACAO SET SOROLOGIA_CONFERENTE=6, FASE='Aguardando Envio SHT' "
+                                          "WHERE CODIGO=30");
+    const QString reagente = QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='POS' WHERE DOACAO=30 AND EXAME=")
+                             + QString::number(mExame);
+    const QString primeiro = conferenciaPrimeiro ? assina : reagente;
+    const QString segundo = conferenciaPrimeiro ? reagente : assina;
+    bool gravou = false;
+    QString erro;
+    {
+        TestEnv::TransacaoRival rival(mCon.params(), primeiro, {}, segundo.left(30));
+        QVERIFY2(rival.pronta(), qPrintable(rival.erro()));
+        gravou = mFerramenta.Execute(segundo);
+        erro = mFerramenta.lastError();
+        QVERIFY2(rival.terminou(), qPrintable(rival.erro()));
+    }
+    QVERIFY2(!gravou, "as duas gravações passaram");
+    QVERIFY2(erro.contains(QLatin1String("concurrent"), Qt::CaseInsensitive)
+                 || erro.contains(QLatin1String("deadlock"), Qt::CaseInsensitive),
+             qPrintable(erro));
+    QCOMPARE(TestEnv::linhas(mDono, QStringLiteral("SELECT COALESCE(D.SOROLOGIA_CONFERENTE, 0), TRIM(SR.RESULTADO) "
+                                                   "FROM DOACAO D INNER JOIN SOROLOGIA_REAGENTE SR ON SR.DOACAO=D.CODIGO "
+                                                   "WHERE D.CODIGO=30 AND SR.EXAME=%1").arg(mExame))
+                 .join(QLatin1Char('\n')),
+             conferenciaPrimeiro ? QStringLiteral("6|NEG") : QStringLiteral("0|POS"));
 }
 
 void tst_SorologiaNoBanco::caractereForaDoLatin1_data()

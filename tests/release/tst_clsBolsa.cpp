@@ -450,6 +450,10 @@ void tst_clsBolsa::corteContaPelaColeta()
     QFETCH(QVariant, registro);
     QFETCH(int, situacao);
     QFETCH(QString, veredito);
+    // The history stands for one an import brought, dated as it came: a
+    // desk's is dated by the server.
+    TestEnv::DatasImportadas importadas(mCon);
+    QVERIFY(importadas.ok());
     QVERIFY(mCon.BeginTrans());
     QVERIFY(mCon.Execute(QStringLiteral("INSERT INTO HISTORICO_DOACAO (HISTORICO, FUNCIONARIO, DOACAO, DATA) "
                                         "VALUES (?, 5, ?, COALESCE(?, CURRENT_TIMESTAMP))"),

@@ -166,8 +166,9 @@ void tst_frmBolConferencia::gravaConferencia()
         QVERIFY(ok);
         QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
         QCOMPARE(depois.toInt(), funcionario);
+        // Dated by the server, whatever day the desk's clock says.
         QCOMPARE(valor(QStringLiteral("SELECT DATA_%1 FROM BOLSA_ESTOQUE WHERE CODIGO=%2").arg(coluna).arg(componente)).toDate(),
-                 FixtureEtiqueta::hoje);
+                 valor(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE")).toDate());
         QCOMPARE(historicos(conferencia == 1 ? 19 : 20), 1);
         QCOMPARE(valor(QStringLiteral("SELECT DOACAO FROM HISTORICO_DOACAO")).toInt(), 1);
     } else {
@@ -445,7 +446,9 @@ void tst_frmBolConferencia::primeiraESegundaPelaJanela()
     QCOMPARE(w.componente(), 43);
     QVERIFY(!w.fraPrimeira->isEnabled());
     QVERIFY(!w.fraSegunda->isEnabled());
-    QCOMPARE(w.txtCampo[0]->text(), QStringLiteral("10/06/2024"));
+    QCOMPARE(w.txtCampo[0]->text(), valor(QStringLiteral("SELECT CURRENT_DATE FROM RDB$DATABASE"))
+                                        .toDate()
+                                        .toString(QStringLiteral("dd/MM/yyyy")));
     QCOMPARE(w.dcbFuncionario1->currentText(), QStringLiteral("ANA PRIMEIRA"));
 
     gFuncionario = 6;

@@ -127,6 +127,9 @@ void tst_Relatorios::initTestCase()
     mConexao = std::make_unique<Conexao>();
     mConexao->setParSist(BaseDeTeste::parDoIni(ini));
     QVERIFY(mConexao->Abrir(QStringLiteral("Prod")));
+    // The seed is a site's past: its histories and checks keep their dates.
+    TestEnv::DatasImportadas importadas(*mConexao->Ativa());
+    QVERIFY(importadas.ok());
     for (const char *sql : kSemente)
         QVERIFY2(mConexao->Ativa()->Execute(QString::fromUtf8(sql)),
                  qPrintable(QString::fromUtf8(sql) + QLatin1Char('\n') + mConexao->Ativa()->lastError()));

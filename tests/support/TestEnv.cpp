@@ -16,7 +16,9 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -434,6 +436,33 @@ bool ate(const std::function<bool()> &feito, const std::function<bool()> &podeVi
     return true;
 }
 
+namespace {
+const char *const kGatilhosDeData[] = {"HISTORICO_DOACAO_DATA", "BOLSA_ESTOQUE_DATA_CONFERENCIA"};
+} // namespace
+
+DatasImportadas::DatasImportadas(DbConnection &conexao)
+    : mConexao(conexao)
+{
+    mOk = true;
+    for (const char *gatilho : kGatilhosDeData)
+        mOk = mDono.executa(mConexao, QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(QLatin1String(gatilho))) && mOk;
+}
+
+DatasImportadas::~DatasImportadas()
+{
+    for (const char *gatilho : kGatilhosDeData)
+        if (!mDono.executa(mConexao, QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(QLatin1String(gatilho))))
+            qWarning("DatasImportadas: %s não voltou a ficar ativo", gatilho);
+}
+
+bool DatasImportadas::data(const QString &sql)
+{
+    static const QRegularExpression datada(
+        QStringLiteral(R"(\bHISTORICO_DOACAO\b.*\bDATA\b|\bDATA_CONFERENCIA[12]\b)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return datada.match(sql).hasMatch();
+}
+
 bool semeia(DbConnection &db, const QStringList &sqls, QString *erro)
 {
     static const QRegularExpression esquema(QStringLiteral(R"(^\s*(CREATE|ALTER|DROP|RECREATE|GRANT|REVOKE)\b)"),
@@ -449,6 +478,16 @@ bool semeia(DbConnection &db, const QStringList &sqls, QString *erro)
     // What the desks' user may not do (the structure, the logs only the
     // databases write) the owner does, as Dono::executaNaConexao.
     Dono dono;
+    // A fixture's dates are a site's past, kept as an import keeps them.
+    std::optional<DatasImportadas> datas;
+    if (std::any_of(sqls.begin(), sqls.end(), &DatasImportadas::data)) {
+        datas.emplace(db);
+        if (!datas->ok()) {
+            if (erro)
+                *erro = QStringLiteral("as datas do histórico e das conferências não ficaram como escritas");
+            return false;
+        }
+    }
     for (const QString &sql : sqls) {
         const bool ddl = esquema.match(sql).hasMatch();
         if (!aberta && ddl && db.inTransaction() && !db.CommitTrans())

@@ -113,6 +113,28 @@ private:
     QString mBanco;
 };
 
+/** While it lives, the dates a fixture writes into the donations' history
+ *  and the release checks through conexao are kept as written, as an
+ *  import by the databases' owner keeps them: the triggers that date a
+ *  desk's writes by the server are off (set back on as it goes). For a
+ *  fixture that stands for a site's past, never for what a desk does. */
+class DatasImportadas
+{
+public:
+    explicit DatasImportadas(DbConnection &conexao);
+    ~DatasImportadas();
+    DatasImportadas(const DatasImportadas &) = delete;
+    DatasImportadas &operator=(const DatasImportadas &) = delete;
+    bool ok() const { return mOk; }
+    /** Whether sql writes such a date. */
+    static bool data(const QString &sql);
+
+private:
+    DbConnection &mConexao;
+    Dono mDono;
+    bool mOk = false;
+};
+
 /** Gives the desks' user, through dono (the owner's attachment), its rights
  *  over what the database holds now, as db/create and db/upgrade do
  *  (db/estacoes.sql); Dono does it after each statement that makes
