@@ -71,9 +71,14 @@ class tst_frmSenha : public QObject
     QStringList mMensagens;
     DbConnection mSeg;
 
+    TestEnv::Dono mDono;
+
+    // A fixture's statement: one the desks' user may not run (a delete the
+    // program never makes) is the owner's.
     void executa(const QString &sql, const QVariantList &valores = {})
     {
-        QVERIFY2(mSeg.Execute(sql, valores), qPrintable(mSeg.lastError() + QLatin1Char('\n') + sql));
+        QString erro;
+        QVERIFY2(mDono.executaNaConexao(mSeg, sql, valores, &erro), qPrintable(erro + QLatin1Char('\n') + sql));
     }
 
     QHash<QString, QString> mHashes;

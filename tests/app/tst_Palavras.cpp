@@ -622,10 +622,12 @@ void tst_Palavras::sorologia()
         db->scalar(QStringLiteral("SELECT MIN(CODIGO) FROM DOACAO WHERE FASE='Aguardando Sorologia'")).toInt();
     QVERIFY(doacao > 0);
     for (const auto &[exame, resultado] : {std::pair{5, "POS"}, std::pair{7, "INC"}, std::pair{1, "INC"}}) {
-        QVERIFY2(db->Execute(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
-                                            "VALUES (?, ?, ?) MATCHING (DOACAO, EXAME)"),
-                             {doacao, exame, QString::fromLatin1(resultado)}),
-                 qPrintable(db->lastError()));
+        QString erro;
+        QVERIFY2(TestEnv::Dono().executaNaConexao(*db,
+                                                  QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, "
+                                                                 "EXAME, RESULTADO) VALUES (?, ?, ?) MATCHING (DOACAO, EXAME)"),
+                                                  {doacao, exame, QString::fromLatin1(resultado)}, &erro),
+                 qPrintable(erro));
     }
     mDesistencia.start(0);
     auto *w = qobject_cast<frmSorResultado *>(abre(QStringLiteral("mnuDadSorResultado")));
@@ -797,10 +799,12 @@ void tst_Palavras::exameNaoRealizado()
     const int chagas =
         db->scalar(QStringLiteral("SELECT CODIGO FROM EXAME WHERE DESCRICAO='Doença de Chagas'")).toInt();
     QVERIFY(chagas > 0);
-    QVERIFY2(db->Execute(QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) "
-                                        "VALUES (?, ?, 'NR.') MATCHING (DOACAO, EXAME)"),
-                         {doacao, chagas}),
-             qPrintable(db->lastError()));
+    QString erro;
+    QVERIFY2(TestEnv::Dono().executaNaConexao(*db,
+                                              QStringLiteral("UPDATE OR INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, "
+                                                             "RESULTADO) VALUES (?, ?, 'NR.') MATCHING (DOACAO, EXAME)"),
+                                              {doacao, chagas}, &erro),
+             qPrintable(erro));
     mDesistencia.start(0);
     QPointer<QWidget> janela = abre(QStringLiteral("mnuDadLibConBolsa"));
     auto *consulta = qobject_cast<frmLibConBolsa *>(janela.data());

@@ -233,7 +233,7 @@ void tst_Quedas::queda_data()
         << "2,3" << QStringList{QStringLiteral("Deseja encerrar o processamento ?")};
     // Donation, donor, collection and results first, the history row last.
     QTest::newRow("sorologia") << int(AntesSorologia) << "queda-sorologia" << 5 << "HISTORICO_DOACAO"
-                               << QStringList{doacao, doador, coleta} << Sorologia::AguardandoConferencia << "10"
+                               << QStringList{doacao, doador, coleta} << Sorologia::AguardandoConferencia << "7"
                                << "SELECT TIPO_SANGUINEO || ':' || DIGITADOR || ':' || "
                                   "COALESCE(SOROLOGIA_CONFERENTE, 0) FROM DOACAO WHERE CODIGO=?"
                                << "21:5:0" << QStringList{};
