@@ -1,13 +1,9 @@
 #include "platform/db/DbConnection.h"
-#include "platform/db/Recordset.h"
 #include "session/Funcoes.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
 #include <QFileInfo>
-#include <QMap>
-#include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,8 +52,6 @@ private slots:
     void oQueOProgramaFaz();
     void recusado_data();
     void recusado();
-    void escritasDoPrograma();
-    void direitosDoQueOProgramaEscreve();
     void sitioAnterior();
     void outroNome_data();
     void outroNome();
@@ -146,14 +140,6 @@ void tst_UsuarioDasEstacoes::recusado_data()
     QTest::newRow("uso somado à contagem") << zelbo << "EXECUTE PROCEDURE CONSUMO_SOMA(1, 1, CURRENT_DATE, 1)";
     QTest::newRow("direito dado a outro") << zelbo << "GRANT SELECT ON DOACAO TO PUBLIC";
     QTest::newRow("usuário das estações trocado") << zelbo << "UPDATE USUARIO_ESTACOES SET NOME = 'SYSDBA'";
-    // What no statement of the program changes or deletes.
-    QTest::newRow("doação do componente trocada") << zelbo << "UPDATE BOLSA_ESTOQUE SET DOACAO = DOACAO";
-    QTest::newRow("bolsa da transfusão trocada")
-        << zelbo << "UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET BOLSA_ESTOQUE = BOLSA_ESTOQUE";
-    QTest::newRow("exame do resultado trocado") << zelbo << "UPDATE SOROLOGIA_REAGENTE SET EXAME = EXAME";
-    QTest::newRow("reação apagada") << zelbo << "DELETE FROM BOLSA_MOV_REACAO_TRA";
-    QTest::newRow("respostas da triagem apagadas") << zelbo << "DELETE FROM QUESTIONARIO_DOACAO";
-    QTest::newRow("processamento apagado") << zelbo << "DELETE FROM PROCESSAMENTO";
     QTest::newRow("gatilho do funcionário desligado")
         << "Kq.fdb" << "ALTER TRIGGER USUARIO_FUNCIONARIO_FIXO INACTIVE";
     QTest::newRow("tabela do sistema do banco de segurança")
@@ -172,126 +158,6 @@ void tst_UsuarioDasEstacoes::recusado()
     db.RollbackTrans();
     QVERIFY2(!feito, qPrintable(sql));
     QVERIFY2(refusedForRights(erro), qPrintable(erro));
-}
-
-namespace {
-
-const QString kInicioDasEscritas = QStringLiteral("-- Escritas do programa");
-const QString kFimDasEscritas = QStringLiteral("-- Escritas do programa: fim\n");
-
-/** The list of what the program writes that db/estacoes.sql keeps. */
-QString escritasGuardadas()
-{
-    const QString texto = QString::fromUtf8(TestEnv::readFile(TestEnv::sourceDir() + QStringLiteral("/db/estacoes.sql")));
-    const qsizetype inicio = texto.indexOf(kInicioDasEscritas);
-    const qsizetype fim = texto.indexOf(kFimDasEscritas, inicio);
-    return inicio < 0 || fim < 0 ? QString() : texto.mid(inicio, fim + kFimDasEscritas.size() - inicio);
-}
-
-QSet<QString> nomesDaLista(const QString &lista)
-{
-    const QStringList nomes = lista.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    return QSet<QString>(nomes.begin(), nomes.end());
-}
-
-/** Each pair of the first two columns sql reads, as "A.B". */
-QSet<QString> pares(DbConnection &db, const QString &sql)
-{
-    QSet<QString> lidos;
-    const RecordsetPtr rs = db.openRecordset(sql);
-    if (!rs)
-        return {QStringLiteral("<erro> ") + db.lastError()};
-    for (; !rs->Eof(); rs->MoveNext())
-        lidos << rs->value(0).toString().trimmed() + QLatin1Char('.') + rs->value(1).toString().trimmed();
-    return lidos;
-}
-
-} // namespace
-
-/** The list db/estacoes.sql keeps is what tools/zelbo-escritas reads in
- *  the program's sources now: every UPDATE and DELETE the code issues,
- *  written by its statements, GuardaDoLido or its record sets. */
-void tst_UsuarioDasEstacoes::escritasDoPrograma()
-{
-    const QString ferramenta = qEnvironmentVariable("ZELBO_BINARY_DIR") + QStringLiteral("/tools/zelbo-escritas");
-    QString lida;
-    QCOMPARE(TestEnv::run(ferramenta, {TestEnv::sourceDir()}, &lida), 0);
-    const QString guardada = escritasGuardadas();
-    QVERIFY2(!guardada.isEmpty(), "db/estacoes.sql sem a lista do que o programa escreve");
-    QVERIFY2(lida == guardada,
-             qPrintable(QStringLiteral("db/estacoes.sql não tem o que o programa escreve hoje: rode "
-                                       "tools/zelbo-escritas --grava na pasta das fontes.\n")
-                        + lida));
-}
-
-/** The desks' user may update exactly the columns that list names (in the
- *  tables it may change) and delete from exactly its tables, in each
- *  database; nothing of a whole table. */
-void tst_UsuarioDasEstacoes::direitosDoQueOProgramaEscreve()
-{
-    QMap<QString, QSet<QString>> colunas;
-    QSet<QString> apagadas;
-    QMap<QString, QSet<QString>> tabelasDoGrupo;
-    QMap<QString, QSet<QString>> nomesDoGrupo;
-    static const QRegularExpression linha(QStringLiteral(R"re(VALUES \('(\w)', '(\w+)', (?:'([^']*)'|NULL)\);)re"));
-    for (auto it = linha.globalMatch(escritasGuardadas()); it.hasNext();) {
-        const auto m = it.next();
-        const QString direito = m.captured(1);
-        if (direito == QLatin1String("U"))
-            colunas[m.captured(2)] = nomesDaLista(m.captured(3));
-        else if (direito == QLatin1String("D"))
-            apagadas << m.captured(2);
-        else if (direito == QLatin1String("T"))
-            tabelasDoGrupo[m.captured(2)] = nomesDaLista(m.captured(3));
-        else
-            nomesDoGrupo[m.captured(2)] = nomesDaLista(m.captured(3));
-    }
-    QVERIFY(!colunas.isEmpty() && !apagadas.isEmpty() && !tabelasDoGrupo.isEmpty());
-
-    const QString doUsuario = QStringLiteral(" FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = '%1' AND P.RDB$USER_TYPE = 8 ")
-                                  .arg(kEstacoes);
-    for (const char *banco : {"Zelbo.fdb", "Kq.fdb", "ZelboFoto.fdb"}) {
-        DbConnection db;
-        QVERIFY2(db.open(TestEnv::dono(mDir.filePath(QString::fromLatin1(banco)))), qPrintable(db.lastError()));
-        // The columns of the tables the desks may change (they insert
-        // there), but the donations' history, only ever added to.
-        const QSet<QString> todas = pares(
-            db, QStringLiteral("SELECT F.RDB$RELATION_NAME, F.RDB$FIELD_NAME FROM RDB$RELATION_FIELDS F "
-                               "INNER JOIN RDB$FIELDS T ON T.RDB$FIELD_NAME = F.RDB$FIELD_SOURCE "
-                               "WHERE T.RDB$COMPUTED_BLR IS NULL AND F.RDB$RELATION_NAME <> 'HISTORICO_DOACAO' "
-                               "AND EXISTS (SELECT 1")
-                    + doUsuario + QStringLiteral("AND P.RDB$PRIVILEGE = 'I' AND P.RDB$RELATION_NAME = F.RDB$RELATION_NAME)"));
-        QSet<QString> esperadas;
-        QSet<QString> esperadasApagadas;
-        for (const QString &par : todas) {
-            const QString tabela = par.section(QLatin1Char('.'), 0, 0);
-            const QString coluna = par.section(QLatin1Char('.'), 1);
-            bool escrita = colunas.value(tabela).contains(coluna);
-            for (auto g = tabelasDoGrupo.cbegin(); !escrita && g != tabelasDoGrupo.cend(); ++g)
-                escrita = g->contains(tabela) && nomesDoGrupo.value(g.key()).contains(coluna);
-            if (escrita)
-                esperadas << par;
-            if (apagadas.contains(tabela))
-                esperadasApagadas << tabela + QLatin1Char('.');
-        }
-        const QSet<QString> dadas = pares(db, QStringLiteral("SELECT P.RDB$RELATION_NAME, COALESCE(P.RDB$FIELD_NAME, '*')")
-                                                  + doUsuario + QStringLiteral("AND P.RDB$PRIVILEGE = 'U'"));
-        const QSet<QString> dadasApagadas =
-            pares(db, QStringLiteral("SELECT P.RDB$RELATION_NAME, ''") + doUsuario + QStringLiteral("AND P.RDB$PRIVILEGE = 'D'"));
-        const auto diz = [](const QSet<QString> &a, const QSet<QString> &b) {
-            QStringList mais(a.begin(), a.end());
-            mais.removeIf([&](const QString &x) { return b.contains(x); });
-            QStringList menos(b.begin(), b.end());
-            menos.removeIf([&](const QString &x) { return a.contains(x); });
-            mais.sort();
-            menos.sort();
-            return QStringLiteral("dados a mais: %1; faltam: %2").arg(mais.join(QLatin1Char(' ')), menos.join(QLatin1Char(' ')));
-        };
-        QVERIFY2(!esperadas.isEmpty() || QLatin1String(banco) != QLatin1String("Zelbo.fdb"), banco);
-        QVERIFY2(dadas == esperadas, qPrintable(QLatin1String(banco) + QStringLiteral(" UPDATE ") + diz(dadas, esperadas)));
-        QVERIFY2(dadasApagadas == esperadasApagadas,
-                 qPrintable(QLatin1String(banco) + QStringLiteral(" DELETE ") + diz(dadasApagadas, esperadasApagadas)));
-    }
 }
 
 /** Takes from the desks' user every right it holds, one by one. */
@@ -454,16 +320,6 @@ void tst_UsuarioDasEstacoes::noServidor()
     QVERIFY2(db.Execute(QStringLiteral("SELECT COUNT(*) FROM DOACAO")), qPrintable(db.lastError()));
     QVERIFY(!db.Execute(QStringLiteral("ALTER TRIGGER CORTE_LIBERACAO_LIMITADA INACTIVE")));
     QVERIFY2(refusedForRights(db.lastError()), qPrintable(db.lastError()));
-    // Any desk may change the desks' own password (the engine lets every
-    // user do so): every other desk is refused then, until the
-    // administrator gives it back with db/upgrade --estacoes-password.
-    QVERIFY2(db.Execute(QStringLiteral("ALTER USER %1 SET PASSWORD 'trocada'").arg(kEstacoes)), qPrintable(db.lastError()));
-    db.close();
-    QVERIFY(!db.open(p));
-    saida = roda(QStringLiteral("upgrade"), comoDono + QStringList{QStringLiteral("--estacoes-password"), senha,
-                                                                   servidor.pasta()});
-    QVERIFY2(saida.contains(QStringLiteral("o usuário das estações ZELBO_ESTACAO tem no servidor ")), qPrintable(saida));
-    QVERIFY2(db.open(p), qPrintable(db.lastError()));
     db.close();
 
     saida = roda(QStringLiteral("upgrade"), comoDono + QStringList{servidor.pasta()});

@@ -197,8 +197,7 @@ void tst_frmFuncionario::usuarioQueNaoSaiERelatado()
     QCOMPARE(s.caixas.at(1).text,
              QStringLiteral("O funcionário foi excluído, mas não foi possível excluir os usuários: preso!"));
     w->close();
-    // The test's own table, which no desk deletes from.
-    QVERIFY(TestEnv::comoDono(*mSeguranca, QStringLiteral("DELETE FROM TRAVA_TESTE")));
+    QVERIFY(mSeguranca->Execute(QStringLiteral("DELETE FROM TRAVA_TESTE")));
     QVERIFY(mSeguranca->Execute(QStringLiteral("DELETE FROM USUARIO WHERE CODIGO > 30")));
 }
 

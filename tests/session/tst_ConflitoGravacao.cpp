@@ -25,8 +25,7 @@ private slots:
         QVERIFY(mOutra.open(TestEnv::embedded(path)));
     }
 
-    // The test's own table, which no desk deletes from.
-    void init() { QVERIFY(TestEnv::comoDono(mDb, QStringLiteral("DELETE FROM T WHERE CODIGO<>1"))); }
+    void init() { QVERIFY(mDb.Execute(QStringLiteral("DELETE FROM T WHERE CODIGO<>1"))); }
 
     void gravaEmTransacao_data()
     {
