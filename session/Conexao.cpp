@@ -63,11 +63,20 @@ QString falhaDeAbertura(const ConexaoSpec &destino, const QString &grupo, const 
                                            "não tiver), ")
                                 .arg(par.fileName(), grupo, IniKeys::MainServer);
     switch (motivo) {
-    case Motivo::UsuarioRecusado:
+    case Motivo::UsuarioRecusado: {
         texto += confira + QStringLiteral("as chaves %1 (o usuário; SYSDBA quando não há) e %2 (a senha; com %2=Default, "
                                           "a senha é a da chave %3)")
                                .arg(IniKeys::UserName, IniKeys::UserPassword, IniKeys::DefaultPassword);
+        // Any desk may change the desks' user's own password (the engine
+        // lets every user do so), and every other desk is refused then.
+        const QString usuario = destino.params.user.trimmed();
+        if (!usuario.isEmpty() && usuario.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) != 0)
+            texto += QStringLiteral(".\nSe todas as estações são recusadas, a senha do usuário das estações (%1) pode ter "
+                                    "sido trocada numa delas: o administrador a repõe no servidor com db/upgrade "
+                                    "--estacoes-password")
+                         .arg(usuario);
         break;
+    }
     case Motivo::BancoInexistente:
         texto += confira + QStringLiteral("as chaves %1 e %2 (a pasta e o arquivo do banco de dados)")
                                .arg(IniKeys::Directory, IniKeys::Name);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -444,33 +445,40 @@ private slots:
         QTest::addColumn<QString>("extra");
         QTest::addColumn<bool>("fechado");
         QTest::addColumn<QStringList>("palavras");
+        QTest::addColumn<bool>("trocada"); // a desk changed the desks' user's password first
         const QString secao = QStringLiteral("seção [Prod] (ou [MainServer]");
         QTest::newRow("refused password")
             << "Prod/UserPassword=Errada" << false
             << QStringList{"recusou o usuário ou a senha", secao, "UserName", "UserPassword=Default",
-                           "DefaultPassword"};
+                           "DefaultPassword"} << false;
         QTest::newRow("refused site password")
             << "Prod/UserPassword=Default\nProd/DefaultPassword=errada" << false
-            << QStringList{"recusou o usuário ou a senha", secao, "DefaultPassword"};
+            << QStringList{"recusou o usuário ou a senha", secao, "DefaultPassword"} << false;
         QTest::newRow("refused user")
-            << "Prod/UserName=NINGUEM" << false << QStringList{"recusou o usuário ou a senha", secao, "UserName"};
+            << "Prod/UserName=NINGUEM" << false << QStringList{"recusou o usuário ou a senha", secao, "UserName"} << false;
         QTest::newRow("unknown database path")
             << "Prod/Name=Nenhum.fdb" << false
-            << QStringList{"arquivo do banco de dados não foi encontrado", secao, "Directory", "Name"};
+            << QStringList{"arquivo do banco de dados não foi encontrado", secao, "Directory", "Name"} << false;
         QTest::newRow("unknown database path, embedded")
             << "Prod/Name=Nenhum.fdb\nMainServer/Server=" << false
-            << QStringList{"arquivo do banco de dados não foi encontrado", secao, "Directory", "Name"};
+            << QStringList{"arquivo do banco de dados não foi encontrado", secao, "Directory", "Name"} << false;
         QTest::newRow("server refuses the connection")
             << "MainServer/Server=127.0.0.1/" + QString::number(portaFechada()) << false
-            << QStringList{"não aceitou a conexão", secao, "a chave Server"};
+            << QStringList{"não aceitou a conexão", secao, "a chave Server"} << false;
         QTest::newRow("database closed for an upgrade")
-            << QString() << true << QStringList{"fechado para uma atualização", "tente de novo quando ela terminar"};
+            << QString() << true << QStringList{"fechado para uma atualização", "tente de novo quando ela terminar"} << false;
+        QTest::newRow("desks' password changed by a desk")
+            << "Prod/UserName=" + QString::fromLatin1(TestEnv::usuarioEstacoes) << false
+            << QStringList{"recusou o usuário ou a senha", secao, "UserName", QString::fromLatin1(TestEnv::usuarioEstacoes),
+                           "db/upgrade --estacoes-password"}
+            << true;
     }
     void recusaNaAbertura()
     {
         QFETCH(QString, extra);
         QFETCH(bool, fechado);
         QFETCH(QStringList, palavras);
+        QFETCH(bool, trocada);
         if (!TestEnv::ServidorFirebird::disponivel())
             QSKIP("no Firebird server installed (firebird3.0-server)");
         if (!mServidor) {
@@ -493,6 +501,24 @@ private slots:
         };
         if (fechado)
             QVERIFY(gfix({QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"), QStringLiteral("0")}));
+        // Every user may change its own password: a desk does, with the
+        // password every desk's INI holds; the others are refused then.
+        const QString estacoes = QString::fromLatin1(TestEnv::usuarioEstacoes);
+        const auto poeSenha = [&](const QString &usuario, const QString &senhaDe, const QString &nova) {
+            DbConnectParams p = params;
+            p.user = usuario;
+            p.password = senhaDe;
+            DbConnection db;
+            QVERIFY2(db.open(p), qPrintable(db.lastError()));
+            QVERIFY2(db.Execute(QStringLiteral("ALTER USER %1 SET PASSWORD '%2'").arg(estacoes, nova)),
+                     qPrintable(db.lastError()));
+        };
+        const auto devolve = qScopeGuard([&] {
+            if (trocada)
+                poeSenha(params.user, params.password, params.password);
+        });
+        if (trocada)
+            poeSenha(estacoes, params.password, QStringLiteral("outra"));
         Conexao con;
         con.setParSist(std::make_shared<ParConfig>(parConfig()));
         const bool abriu = con.Abrir(QStringLiteral("Prod"));
