@@ -537,8 +537,13 @@ void tst_frmBolConferencia::semConferenciaNaoMostraDiaNemFuncionario()
     vazios("nova");
     w.CarregaBolsa(43, -1, -1);
     vazios("43");
-    // 44's first check was made: its day and checker show.
-    QVERIFY(mCon.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET DATA_CONFERENCIA1='2024-06-09' WHERE CODIGO=44")));
+    // 44's first check was made (a site's past, its day kept as imported):
+    // its day and checker show.
+    {
+        const TestEnv::DatasImportadas importadas(mCon);
+        QVERIFY(importadas.ok());
+        QVERIFY(mCon.Execute(QStringLiteral("UPDATE BOLSA_ESTOQUE SET DATA_CONFERENCIA1='2024-06-09' WHERE CODIGO=44")));
+    }
     w.CarregaBolsa(44, -1, -1);
     QCOMPARE(w.txtCampo[0]->text(), QStringLiteral("09/06/2024"));
     QCOMPARE(w.dcbFuncionario1->currentText(), QStringLiteral("ANA PRIMEIRA"));
