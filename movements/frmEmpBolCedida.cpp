@@ -545,7 +545,9 @@ bool frmEmpBolCedida::gravaTudo(QString *erro)
         if (!db->Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO,BOLSA_ESTOQUE) "
                                         "VALUES(?,?) "),
                          {documento, bolsa})) {
-            *erro = QStringLiteral("Não foi possível atualizar a tabela Bolsas movimento do estoque!");
+            const QString recusa = RetiradaBolsa::recusaDoBanco(db->lastError());
+            *erro = recusa.isEmpty() ? QStringLiteral("Não foi possível atualizar a tabela Bolsas movimento do estoque!")
+                                     : recusa;
             return false;
         }
     }

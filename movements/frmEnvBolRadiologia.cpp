@@ -318,7 +318,8 @@ bool frmEnvBolRadiologia::gravaTudo(DbConnection &db, QString *erro)
         }
         if (!db.Execute(QStringLiteral("INSERT INTO BOLSA_RADIOLOGIA (RADIOLOGIA,BOLSA_ESTOQUE) VALUES(?,?) "),
                         {codigo, bolsa})) {
-            *erro = QStringLiteral("Não foi possível atualizar a tabela Bolsas irradiadas!");
+            const QString recusa = RetiradaBolsa::recusaDoBanco(db.lastError());
+            *erro = recusa.isEmpty() ? QStringLiteral("Não foi possível atualizar a tabela Bolsas irradiadas!") : recusa;
             return false;
         }
     }

@@ -180,16 +180,36 @@ LinhaBolsa linha(const Recordset &rs)
 
 namespace {
 
+// Where a component's movements leave it, seen from the blood bank: it
+// never moved, or its latest movement (the greatest row) brought it back
+// from the ward with the return confirmed, gave only a fraction of it (at
+// the bank, or autologous), or ceded or returned it here, confirmed.
+QString condicaoDoMovimento()
+{
+    return QStringLiteral(
+        "(NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO) "
+        "OR EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M "
+        "INNER JOIN BOLSA_MOVIMENTO BM ON BM.CODIGO=M.BOLSA_MOVIMENTO INNER JOIN DESTINO DS ON DS.CODIGO=BM.DESTINO "
+        "WHERE M.CODIGO=(SELECT MAX(X.CODIGO) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE X WHERE X.BOLSA_ESTOQUE=BE.CODIGO) "
+        "AND ((TRIM(DS.CODIGO_SHT)='01' AND M.DATA_DEVOLUCAO IS NOT NULL AND (M.CONFIRMADO IS NULL OR M.CONFIRMADO=-1)) "
+        "OR (TRIM(DS.CODIGO_SHT)='01' AND M.DATA_DEVOLUCAO IS NULL "
+        "AND UPPER(COALESCE(M.BENEFICIAMENTO,'')) CONTAINING 'FRACIONADA' "
+        "AND (BM.AGENCIA IS NULL OR BM.AGENCIA=1 OR POSITION('AU -' IN D.CATEGORIA)>0 "
+        "OR POSITION('Autóloga' IN D.CATEGORIA)>0)) "
+        "OR (TRIM(DS.CODIGO_SHT) IN ('02','06','') AND (BM.AGENCIA IS NULL OR BM.AGENCIA=1) "
+        "AND (M.CONFIRMADO IS NULL OR M.CONFIRMADO=-1)))))");
+}
+
 // The stock condition; with exameFora, as it would read were the exam bound
 // first not marked as rejecting.
 QString condicaoDoEstoque(bool exameFora)
 {
-    // Mirrors RegraBolsa::classifica for a component that never moved, seen
-    // from the blood bank (own agency 1): code 1 and nothing else. A test
-    // not done holds the component as the missing checks do.
+    // Mirrors RegraBolsa::classifica seen from the blood bank (own agency
+    // 1): code 1 and nothing else. A test not done holds the component as
+    // the missing checks do. Its movements last, as ESTOQUE_AVALIA reads
+    // them: most components ever made moved, and few pass the rest.
     return QStringLiteral(
-        "NOT EXISTS (SELECT 1 FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE M WHERE M.BOLSA_ESTOQUE=BE.CODIGO) "
-        "AND (BE.SITUACAO IS NULL OR TRIM(BE.SITUACAO)<>'Inutilizado') "
+        "(BE.SITUACAO IS NULL OR TRIM(BE.SITUACAO)<>'Inutilizado') "
         "AND (D.AUTO_EXCLUSAO IS NULL OR UPPER(TRIM(D.AUTO_EXCLUSAO))<>'SIM') "
         "AND ")
            + (exameFora ? QStringLiteral("NOT EXISTS (SELECT 1 FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E "
@@ -218,7 +238,7 @@ QString condicaoDoEstoque(bool exameFora)
                                    "AND (E.EXIGIDO_DESDE IS NULL OR D.DATA IS NULL OR D.DATA>=E.EXIGIDO_DESDE) "
                                    "AND IIF(SR.CODIGO IS NULL, 1, SOROLOGIA_JUIZO(SR.RESULTADO))=1)")
                   : QStringLiteral("SOROLOGIA_PENDENTE(D.CODIGO) IS NULL"))
-           + QStringLiteral(")))) ");
+           + QStringLiteral(")))) AND ") + condicaoDoMovimento();
 }
 
 } // namespace

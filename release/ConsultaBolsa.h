@@ -37,8 +37,9 @@ LinhaBolsa linha(const Recordset &rs);
 
 /** Condition (on BOLSA_ESTOQUE BE, DOACAO D left-joined, BOLSA_EMPRESTIMO BEM
  *  left-joined) that holds exactly when a component is in stock and usable at
- *  the blood bank: it never moved and the classifier calls it 1 there. Binds
- *  the reference date; the release cut-off is the database's own. */
+ *  the blood bank: its movements leave it there (it never moved, or came
+ *  back) and the classifier calls it 1 there, as ESTOQUE_AVALIA keeps it.
+ *  Binds the reference date; the release cut-off is the database's own. */
 QString condicaoEmEstoque();
 /** The values condicaoEmEstoque() binds, for today. */
 QVariantList valoresEmEstoque();

@@ -2,7 +2,9 @@
 
 #include "release/clsBolsa.h"
 
+#include "session/RunState.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/ErroBanco.h"
 #include "platform/db/Recordset.h"
 
 RetiradaBolsa::RetiradaBolsa(DbConnection &conexao)
@@ -21,14 +23,12 @@ bool RetiradaBolsa::trava(int codigo)
 {
     mMsgErro.clear();
     mConflito = false;
-    // Outside a transaction the lock would end with the statement.
+    // Outside a transaction the hold would end with the statement.
     if (!mConexao.inTransaction()) {
         mMsgErro = QStringLiteral("A retirada da bolsa [%1] exige uma transação aberta.").arg(codigo);
         return false;
     }
-    RecordsetPtr linha = mConexao.openRecordset(
-        QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE CODIGO=? WITH LOCK"), {codigo});
-    if (!linha) {
+    if (!mConexao.Execute(QStringLiteral("EXECUTE PROCEDURE BOLSA_SAIDA_TRAVA(?)"), {codigo})) {
         // Firebird answers a row that another transaction changed or holds
         // with a conflict; any other failure leaves the component untaken too.
         const QString erro = mConexao.lastError();
@@ -38,19 +38,48 @@ bool RetiradaBolsa::trava(int codigo)
         mMsgErro = mConflito ? textoConflito(codigo) : erro;
         return false;
     }
-    if (linha->RecordCount() == 0) {
+    bool lido = false;
+    const QVariant existe =
+        mConexao.scalar(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE CODIGO=?"), {codigo}, &lido);
+    if (!lido) {
+        mMsgErro = mConexao.lastError();
+        return false;
+    }
+    if (existe.isNull()) {
         mMsgErro = clsBolsa::msgInexistente;
         return false;
     }
     return true;
 }
 
+bool RetiradaBolsa::julga(const QString &sql, const QVariantList &valores)
+{
+    bool lido = false;
+    const QVariant recusa = mConexao.scalar(sql, valores, &lido);
+    if (!lido) {
+        mMsgErro = mConexao.lastError();
+        return false;
+    }
+    mMsgErro = recusa.isNull() ? QString() : recusa.toString();
+    return mMsgErro.isEmpty();
+}
+
 namespace {
 
-QString textoDia(const QDate &data)
+QVariant dia(const QDate &data)
 {
-    return (data.isValid() ? data : RegraBolsa::hoje()).toString(QStringLiteral("dd/MM/yyyy"));
+    return data.isValid() ? data : RegraBolsa::hoje();
 }
+
+QVariant paciente(int receptor)
+{
+    return receptor > 0 ? QVariant(receptor) : QVariant();
+}
+
+// The exit judgement of a component about to leave (no row of it yet: every
+// movement of it read), or of the row linha where it stands.
+const QString kMotivo =
+    QStringLiteral("SELECT BOLSA_SAIDA_MOTIVO(?, CAST(? AS DATE), ?, ?, ?) FROM RDB$DATABASE");
 
 } // namespace
 
@@ -58,33 +87,61 @@ bool RetiradaBolsa::confirmaReserva(int codigo, int movimento, const QDate &data
 {
     if (!trava(codigo))
         return false;
-    clsBolsa bolsa(&mConexao);
-    if (bolsa.MatchConfirmacaoReserva(textoDia(data), QString::number(codigo), receptor, movimento))
-        return true;
-    mMsgErro = bolsa.msgErro();
-    return false;
+    return julga(kMotivo, {codigo, dia(data), paciente(receptor), int(gUnidade), movimento});
 }
 
 bool RetiradaBolsa::retira(int codigo, Regra regra, const QDate &data, int receptor)
 {
     if (!trava(codigo))
         return false;
-    clsBolsa bolsa(&mConexao);
-    const QString texto = QString::number(codigo);
-    const QString dia = textoDia(data);
-    bool aceita = false;
-    switch (regra) {
-    case Transfusao:
-        aceita = bolsa.MatchTransfusao(dia, texto, receptor);
-        break;
-    case Cedencia:
-        aceita = bolsa.MatchCedencia(dia, texto);
-        break;
-    case Inutilizacao:
-        aceita = bolsa.MatchInutilizacao(texto);
-        break;
-    }
-    if (!aceita)
+    if (regra == Inutilizacao) {
+        clsBolsa bolsa(&mConexao);
+        if (bolsa.MatchInutilizacao(QString::number(codigo)))
+            return true;
         mMsgErro = bolsa.msgErro();
-    return aceita;
+        return false;
+    }
+    return julga(kMotivo, {codigo, dia(data), regra == Transfusao ? paciente(receptor) : QVariant(), int(gUnidade),
+                           QVariant()});
+}
+
+bool RetiradaBolsa::julgaLinha(int linha, const QDate &data, int receptor, bool devolucaoExcluida)
+{
+    mMsgErro.clear();
+    mConflito = false;
+    bool lido = false;
+    const QVariant bolsa = mConexao.scalar(
+        QStringLiteral("SELECT BOLSA_ESTOQUE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE CODIGO=?"), {linha}, &lido);
+    if (!lido) {
+        mMsgErro = mConexao.lastError();
+        return false;
+    }
+    // A row gone has nothing left to judge.
+    if (bolsa.isNull())
+        return true;
+    if (!trava(bolsa.toInt()))
+        return false;
+    return julga(QStringLiteral("SELECT BOLSA_SAIDA_LINHA_RECUSA(?, CAST(? AS DATE), ?, ?) FROM RDB$DATABASE"),
+                 {linha, data.isValid() ? QVariant(data) : QVariant(), paciente(receptor), devolucaoExcluida ? 2 : 0});
+}
+
+QString RetiradaBolsa::incompatibilidade(DbConnection &db, int bolsa, int tipo, const QVariant &pool, QString *erro)
+{
+    bool lido = false;
+    const QVariant recusa =
+        db.scalar(QStringLiteral("SELECT BOLSA_COMPATIBILIDADE_RECUSA(?, ?, ?) FROM RDB$DATABASE"),
+                  {bolsa, tipo > 0 ? QVariant(tipo) : QVariant(), pool}, &lido);
+    if (!lido) {
+        if (erro)
+            *erro = db.lastError();
+        return {};
+    }
+    return recusa.isNull() ? QString() : recusa.toString();
+}
+
+QString RetiradaBolsa::recusaDoBanco(const QString &erro)
+{
+    // The judgement refuses with its own exception, whose message is the
+    // refusal itself.
+    return erro.contains(QLatin1String("E_BOLSA_SAIDA")) ? ErroBanco::paraUsuario(erro) : QString();
 }

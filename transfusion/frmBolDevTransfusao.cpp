@@ -412,43 +412,27 @@ QString frmBolDevTransfusao::excluiDevolucao(DbConnection &db)
     const QString falha = QStringLiteral("Não foi possível excluir a DEVOLUÇÃO!");
     // The rows the return wrote: this one and, for a pool member, the pool's
     // rows in this document.
-    const QString linhas = QStringLiteral("(R.CODIGO=? OR (R.POOL=? AND R.BOLSA_MOVIMENTO=?))");
-    const QVariantList chaves{mLinha, mPool > 0 ? mPool : qint64(-1), mMovimento};
-    // Their bags are held as every save taking a bag out of the stock holds
-    // them, so no such save slips in between the check and the delete.
-    const RecordsetPtr bolsas = db.openRecordset(
-        QStringLiteral("SELECT DISTINCT R.BOLSA_ESTOQUE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE R WHERE ") + linhas, chaves);
-    if (!bolsas)
+    const RecordsetPtr linhas = db.openRecordset(
+        QStringLiteral("SELECT R.CODIGO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE R WHERE (R.CODIGO=? OR (R.POOL=? AND "
+                       "R.BOLSA_MOVIMENTO=?)) AND R.DATA_DEVOLUCAO IS NOT NULL ORDER BY R.CODIGO"),
+        {mLinha, mPool > 0 ? mPool : qint64(-1), mMovimento});
+    if (!linhas)
         return falha;
-    for (bolsas->MoveFirst(); !bolsas->Eof(); bolsas->MoveNext()) {
-        const int bolsa = bolsas->value(0).toInt();
-        if (!db.openRecordset(QStringLiteral("SELECT CODIGO FROM BOLSA_ESTOQUE WHERE CODIGO=? WITH LOCK"), {bolsa}))
-            return RetiradaBolsa::textoConflito(bolsa);
-    }
-    // Once the bag moved on (transfused again, ceded, discarded), the return
-    // is what made that movement possible: without it the bag would be
-    // transfused twice. Only the discard an unfit return made stays behind it.
-    const RecordsetPtr depois = db.openRecordset(
-        QStringLiteral("SELECT FIRST 1 BM.CODIGO, D.DESCRICAO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE R INNER JOIN "
-                       "BOLSA_MOVIMENTO_BOLSA_ESTOQUE M ON M.BOLSA_ESTOQUE=R.BOLSA_ESTOQUE AND M.CODIGO>R.CODIGO "
-                       "INNER JOIN BOLSA_MOVIMENTO BM ON BM.CODIGO=M.BOLSA_MOVIMENTO INNER JOIN DESTINO D ON "
-                       "D.CODIGO=BM.DESTINO WHERE ")
-            + linhas + QStringLiteral(" AND NOT (R.TIPO_DEVOLUCAO<0 AND D.CODIGO_SHT='03') ORDER BY M.CODIGO"),
-        chaves);
-    if (!depois)
-        return falha;
-    if (depois->RecordCount() > 0) {
-        depois->MoveFirst();
-        return QStringLiteral("A DEVOLUÇÃO não pode ser excluída: a bolsa foi movimentada depois dela (documento ")
-               + depois->value(0).toString() + QStringLiteral(" - ") + depois->value(1).toString().trimmed()
-               + QStringLiteral(").");
-    }
+    // Without its return each row takes its bag out again: held and judged
+    // as a new exit, on the transfusion's day, for its patient. Once the bag
+    // moved on (transfused again, ceded, discarded) the return is what made
+    // that movement possible; only the discard an unfit return made stays
+    // behind it.
+    RetiradaBolsa retirada(db);
+    for (linhas->MoveFirst(); !linhas->Eof(); linhas->MoveNext())
+        if (!retirada.julgaLinha(linhas->value(0).toInt(), {}, -1, true))
+            return retirada.msgErro();
     int apagadas = 0;
     if (!db.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET DATA_DEVOLUCAO=Null, TIPO_DEVOLUCAO=Null, "
                                    "MOTIVO_DEVOLUCAO=Null, FUNCIONARIO_DEVOLUCAO=Null WHERE CODIGO=? AND "
                                    "FUNCIONARIO_DEVOLUCAO IS NOT NULL"),
                     {mLinha}, &apagadas))
-        return falha;
+        return ConflitoGravacao::texto(db.lastError());
     if (apagadas != 1)
         return QStringLiteral("A DEVOLUÇÃO não foi encontrada: outra estação pode tê-la excluído. Nada foi alterado.");
     if (mPool > 0
@@ -456,6 +440,6 @@ QString frmBolDevTransfusao::excluiDevolucao(DbConnection &db)
                                       "MOTIVO_DEVOLUCAO=Null, FUNCIONARIO_DEVOLUCAO=Null WHERE POOL=? AND "
                                       "BOLSA_MOVIMENTO=?"),
                        {mPool, mMovimento}))
-        return falha;
+        return ConflitoGravacao::texto(db.lastError());
     return {};
 }

@@ -17,7 +17,6 @@
 #include "transfusion/GradeBolsas.h"
 #include "transfusion/LinhasBolsa.h"
 #include "transfusion/RemocaoBolsa.h"
-#include "transfusion/frmTraBolsa.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -217,6 +216,9 @@ bool frmPool::AtualizaDados(int movimento, int receptor)
         aviso(RemocaoBolsa::poolEnviado(enviado), QMessageBox::Information);
         return false;
     }
+    // The pool is prepared on its document's day, as the database holds it.
+    mDia = db ? db->scalar(QStringLiteral("SELECT DATA FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {movimento}).toDate()
+              : QDate();
     const RecordsetPtr rs = db ? db->openRecordset(kLinhas, {pool, movimento}) : RecordsetPtr();
     const bool existe = rs && rs->RecordCount() > 0;
     mLido = {};
@@ -226,7 +228,8 @@ bool frmPool::AtualizaDados(int movimento, int receptor)
                  rs->value(QStringLiteral("BENEFICIAMENTO")), rs->value(QStringLiteral("VOLUME_FINAL"))};
     }
     if (!existe) {
-        mskData->setText(QDateTime::currentDateTime().toString(kFormato));
+        const QDateTime agora = QDateTime::currentDateTime();
+        mskData->setText((mDia.isValid() ? QDateTime(mDia, agora.time()) : agora).toString(kFormato));
         dcbResponsavel->setBoundText(gFuncionario);
         mVolumeFinal = 0;
         fraFiltro->setVisible(false);
@@ -334,6 +337,10 @@ bool frmPool::ValidaDados()
         falha = QStringLiteral("Responsável não pode ser vazio!");
     else if (!QDateTime::fromString(mskData->text(), kFormato).isValid())
         falha = QStringLiteral("Data/Hora inválida!");
+    else if (mDia.isValid() && QDateTime::fromString(mskData->text(), kFormato).date() != mDia)
+        falha = QStringLiteral("A data/hora de preparo do pool (") + mskData->text()
+                + QStringLiteral(") não é do dia do documento (") + mDia.toString(QStringLiteral("dd/MM/yyyy"))
+                + QStringLiteral(").");
     else if (fraFiltro->isVisibleTo(this) && dcbFiltro->BoundText().toString().isEmpty())
         falha = QStringLiteral("Filtro não pode ser vazio!");
     else if (mGrade->novas().isEmpty() && mGrade->salvas().isEmpty())
@@ -372,20 +379,13 @@ bool frmPool::grava(QString *erro)
     QList<int> linhas = mGrade->salvas();
     linhas += mGrade->novas();
     for (int linha : std::as_const(linhas)) {
-        const int bolsa = GradeBolsas::codigo(mGrade->marca(linha));
-        const RecordsetPtr rs = db->openRecordset(
-            QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO) FROM "
-                           "BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO LEFT JOIN BOLSA_EMPRESTIMO BEM ON "
-                           "BEM.CODIGO=BE.BOLSA_EMPRESTIMO WHERE BE.CODIGO=?"),
-            {bolsa});
-        if (!rs || rs->Eof())
-            return falha(rs ? QStringLiteral("Componente solicitado não existe!") : db->lastError());
-        QString motivo;
-        if (!frmTraBolsa::ValidaCompatibilidade(rs->value(0).toInt(), rs->value(1).toInt(), tipoReceptor, db, &motivo))
-            return falha(motivo.isEmpty() ? QStringLiteral("O Tipo sanguíneo da Etiqueta Bolsa: ")
-                                                + axgBolsa->TextMatrix(linha, 1)
-                                                + QStringLiteral(" não é compatível com o tipo sanguíneo do Receptor!")
-                                          : motivo);
+        QString erroLeitura;
+        const QString recusa = RetiradaBolsa::incompatibilidade(*db, GradeBolsas::codigo(mGrade->marca(linha)),
+                                                                tipoReceptor, QVariant(), &erroLeitura);
+        if (!erroLeitura.isEmpty())
+            return falha(erroLeitura);
+        if (!recusa.isEmpty())
+            return falha(recusa);
     }
 
     qlonglong pool = labNrPool->text().trimmed().toLongLong();
@@ -463,8 +463,10 @@ bool frmPool::grava(QString *erro)
                                         "DATA_HORA_POOL,FUNCIONARIO,BENEFICIAMENTO,VOLUME_FINAL,REACAO_TRANSFUSIONAL,"
                                         "CONFIRMADO,PROVA_CRUZADA,FILTRO) VALUES (?,?,?,?,?,?,?,0,0,?,?)"),
                          {mMovimento, bolsa, pool, comum.at(0), comum.at(1), comum.at(2), comum.at(3),
-                          axgBolsa->TextMatrix(linha, 6), filtro.toString().isEmpty() ? QVariant(0) : filtro}))
-            return falha(gravacao + db->lastError());
+                          axgBolsa->TextMatrix(linha, 6), filtro.toString().isEmpty() ? QVariant(0) : filtro})) {
+            const QString recusa = RetiradaBolsa::recusaDoBanco(db->lastError());
+            return falha(recusa.isEmpty() ? gravacao + db->lastError() : recusa);
+        }
     }
     if (!db->CommitTrans())
         return falha(gravacao + db->lastError());

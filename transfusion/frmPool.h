@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <QHash>
 #include <QString>
@@ -88,6 +89,8 @@ private:
 
     int mMovimento = -1;
     int mReceptor = -1;
+    /** The document's day: the pool's preparation is on it. */
+    QDate mDia;
     double mVolumeFinal = 0;
     /** What the pool's bags share, as loaded. */
     struct

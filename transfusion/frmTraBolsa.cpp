@@ -50,15 +50,6 @@ namespace {
 
 const QString Formato = QStringLiteral("dd/MM/yyyy");
 
-/** A bag's refusal for the recipient's blood type: falha when the register
- *  says why, else that the types do not fit. */
-QString incompativel(const QString &etiqueta, const QString &falha)
-{
-    return falha.isEmpty() ? QStringLiteral("O Tipo sanguíneo da Etiqueta Bolsa: ") + etiqueta
-                                 + QStringLiteral(" não é compatível com o tipo sanguíneo do Receptor!")
-                           : falha;
-}
-
 } // namespace
 
 // Sorted as an expression: ordered by the key itself, Firebird walks the whole
@@ -943,45 +934,26 @@ bool frmTraBolsa::ValidaCompatibilidade(int CSDoador, int TSDoador, int TSRecept
                                         QString *erro)
 {
     DbConnection *db = conexao ? conexao : ConexaoPrincipal();
-    // The pair's rule, and whether the component has any rule for the
-    // recipient's type: without one the register is incomplete, which is
-    // not the same as a bag that does not fit.
-    const RecordsetPtr rs = db ? db->openRecordset(
-                                     QStringLiteral("SELECT COMPONENTE_SANGUINEO.COMPATIBILIDADE_RECEPTOR, "
-                                                    "COMPATIBILIDADE_CS.TIPO_SANGUINEO_DOADOR, "
-                                                    "COMPONENTE_SANGUINEO.DESCRICAO, CASE WHEN EXISTS (SELECT 1 FROM "
-                                                    "COMPATIBILIDADE_CS R WHERE R.COMPONENTE_SANGUINEO="
-                                                    "COMPONENTE_SANGUINEO.CODIGO AND R.TIPO_SANGUINEO_RECEPTOR=?) "
-                                                    "THEN 1 ELSE 0 END, T.GRUPO, T.FATOR_RH FROM COMPONENTE_SANGUINEO "
-                                                    "LEFT JOIN COMPATIBILIDADE_CS ON "
-                                                    "COMPATIBILIDADE_CS.COMPONENTE_SANGUINEO=COMPONENTE_SANGUINEO.CODIGO "
-                                                    " AND COMPATIBILIDADE_CS.TIPO_SANGUINEO_DOADOR=? AND "
-                                                    "COMPATIBILIDADE_CS.TIPO_SANGUINEO_RECEPTOR=? LEFT JOIN "
-                                                    "TIPO_SANGUINEO T ON T.CODIGO=? WHERE "
-                                                    "COMPONENTE_SANGUINEO.CODIGO=?"),
-                                     {TSReceptor, TSDoador, TSReceptor, TSReceptor, CSDoador})
-                               : RecordsetPtr();
-    if (!rs) {
+    if (!db) {
         if (erro)
-            *erro = db ? db->lastError() : QStringLiteral("Sem conexão com o banco de dados.");
+            *erro = QStringLiteral("Sem conexão com o banco de dados.");
         return false;
     }
-    if (rs->RecordCount() == 0)
-        return true;
-    rs->MoveFirst();
-    if (rs->value(0).toString().trimmed().toUpper() != QLatin1String("SIM") || !rs->value(1).isNull())
-        return true;
-    // A recipient of no known type finds no rule either: that bag is not
-    // shown to fit, and nothing is missing from the register.
-    if (rs->value(3).toInt() == 0 && !rs->value(4).isNull() && erro) {
-        const QString grupo = rs->value(4).toString().trimmed(), fator = rs->value(5).toString().trimmed();
-        const QString tipo = grupo == fator || fator.isEmpty() ? grupo : grupo + QLatin1Char(' ') + fator;
-        *erro = QStringLiteral("Não há regra de compatibilidade cadastrada para o componente %1 e o receptor do tipo "
-                               "%2: a bolsa não pode ser transfundida sem ela. Cadastre a compatibilidade do "
-                               "componente em Parâmetros > Processamento > Componente Sanguíneo, em "
-                               "\"Compatibilidade na Transfusão do Componente\".")
-                    .arg(rs->value(2).toString().trimmed(), tipo);
+    // The database's rule, which refuses the row itself: without a rule for
+    // the recipient's type the register is incomplete, which is not the
+    // same as a bag that does not fit.
+    bool lido = false;
+    const QVariant recusa = db->scalar(QStringLiteral("SELECT COMPATIBILIDADE_RECUSA(?, ?, ?) FROM RDB$DATABASE"),
+                                       {CSDoador, TSDoador, TSReceptor}, &lido);
+    if (!lido) {
+        if (erro)
+            *erro = db->lastError();
+        return false;
     }
+    if (recusa.isNull())
+        return true;
+    if (erro)
+        *erro = recusa.toString();
     return false;
 }
 
@@ -1214,7 +1186,8 @@ bool frmTraBolsa::gravaBolsas(int documento, int receptor, QString *erro)
                              {documento, -marca, g->TextMatrix(r, 8), mRsMovimento->value(QStringLiteral("RESPONSAVEL")),
                               g->TextMatrix(r, 5), benef.isValid() ? QVariant(benef) : QVariant(),
                               mGrade->volume(r), confirmado, int(mGrade->FiltroLinha().value(r))})) {
-                *erro = falha;
+                const QString recusa = RetiradaBolsa::recusaDoBanco(db->lastError());
+                *erro = recusa.isEmpty() ? falha : recusa;
                 return false;
             }
         } else if (marca > 0 && chkReserva->isChecked() != mReservaCarregada
@@ -1299,7 +1272,7 @@ bool frmTraBolsa::julgaSalvas(int documento, int receptor, QString *erro)
 {
     DbConnection *db = ConexaoPrincipal();
     const RecordsetPtr rs = db->openRecordset(
-        QStringLiteral("SELECT CODIGO, BOLSA_ESTOQUE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=? AND "
+        QStringLiteral("SELECT CODIGO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=? AND "
                        "DATA_DEVOLUCAO + 0 IS NULL ORDER BY CODIGO + 0"),
         {documento});
     if (!rs) {
@@ -1309,7 +1282,7 @@ bool frmTraBolsa::julgaSalvas(int documento, int receptor, QString *erro)
     RetiradaBolsa retirada(*db);
     const QDate transfusao = QDate::fromString(mskDataTransfusao->text().trimmed(), Formato);
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
-        if (!retirada.confirmaReserva(rs->value(1).toInt(), rs->value(0).toInt(), transfusao, receptor)) {
+        if (!retirada.julgaLinha(rs->value(0).toInt(), transfusao, receptor)) {
             *erro = retirada.msgErro();
             return false;
         }
@@ -1328,38 +1301,26 @@ bool frmTraBolsa::confereCompatibilidade(int receptor, QString *erro)
         *erro = db->lastError();
         return false;
     }
-    const auto recusa = [erro](const QString &etiqueta, const QString &falha) {
-        *erro = incompativel(etiqueta, falha);
-        return false;
-    };
     axgrid *g = axgBolsa;
     for (int r = 1; r < g->rows(); ++r) {
         const int bolsa = GradeBolsas::codigo(mGrade->marca(r));
         if (bolsa == 0 || g->TextMatrix(r, 1).isEmpty())
             continue;
         QString falha;
-        if (!bolsaCompativel(*db, bolsa, tipo, &falha, erro))
-            return erro->isEmpty() ? recusa(g->TextMatrix(r, 1), falha) : false;
+        if (!bolsaCompativel(*db, bolsa, tipo, &falha, erro)) {
+            if (erro->isEmpty())
+                *erro = falha;
+            return false;
+        }
     }
-    return conferePools(tipo, recusa, erro);
+    return conferePools(tipo, erro);
 }
 
 bool frmTraBolsa::bolsaCompativel(DbConnection &db, int bolsa, int tipo, QString *falha, QString *erro)
 {
     erro->clear();
-    const RecordsetPtr rs = db.openRecordset(
-        QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO) FROM "
-                       "BOLSA_ESTOQUE BE LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO LEFT JOIN BOLSA_EMPRESTIMO BEM ON "
-                       "BEM.CODIGO=BE.BOLSA_EMPRESTIMO WHERE BE.CODIGO=?"),
-        {bolsa});
-    if (!rs) {
-        *erro = db.lastError();
-        return false;
-    }
-    if (rs->RecordCount() == 0)
-        return true;
-    rs->MoveFirst();
-    return ValidaCompatibilidade(rs->value(0).toInt(), rs->value(1).toInt(), tipo, &db, falha);
+    *falha = RetiradaBolsa::incompatibilidade(db, bolsa, tipo, QVariant(), erro);
+    return falha->isEmpty() && erro->isEmpty();
 }
 
 bool frmTraBolsa::aceitaTipo(clsBolsa &bolsa, int codigo)
@@ -1372,20 +1333,15 @@ bool frmTraBolsa::aceitaTipo(clsBolsa &bolsa, int codigo)
     QString falha, erro;
     if (bolsaCompativel(*db, codigo, tipo, &falha, &erro))
         return true;
-    bolsa.setMsgErro(erro.isEmpty() ? incompativel(bolsa.EtiquetaBolsa(), falha) : erro);
+    bolsa.setMsgErro(erro.isEmpty() ? falha : erro);
     return false;
 }
 
-bool frmTraBolsa::conferePools(int tipo, const std::function<bool(const QString &, const QString &)> &recusa,
-                               QString *erro)
+bool frmTraBolsa::conferePools(int tipo, QString *erro)
 {
     DbConnection *db = ConexaoPrincipal();
     const RecordsetPtr rs = db->openRecordset(
-        QStringLiteral("SELECT BE.COMPONENTE_SANGUINEO, COALESCE(D.TIPO_SANGUINEO, BEM.TIPO_SANGUINEO), "
-                       "COALESCE(C.ETIQUETA_BOLSA, BEM.ETIQUETA_BOLSA), BM_BE.POOL FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE "
-                       "BM_BE INNER JOIN BOLSA_ESTOQUE BE ON BE.CODIGO=BM_BE.BOLSA_ESTOQUE "
-                       "LEFT JOIN DOACAO D ON D.CODIGO=BE.DOACAO LEFT JOIN COLETA C ON C.DOACAO=D.CODIGO "
-                       "LEFT JOIN BOLSA_EMPRESTIMO BEM ON BEM.CODIGO=BE.BOLSA_EMPRESTIMO "
+        QStringLiteral("SELECT BM_BE.BOLSA_ESTOQUE, BM_BE.POOL FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE BM_BE "
                        "WHERE BM_BE.BOLSA_MOVIMENTO=? AND BM_BE.POOL IS NOT NULL ORDER BY BM_BE.CODIGO + 0"),
         {mRsMovimento->value(QStringLiteral("CODIGO"))});
     if (!rs) {
@@ -1393,11 +1349,13 @@ bool frmTraBolsa::conferePools(int tipo, const std::function<bool(const QString 
         return false;
     }
     for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-        QString falha;
-        if (!ValidaCompatibilidade(rs->value(0).toInt(), rs->value(1).toInt(), tipo, db, &falha))
-            return recusa(rs->value(2).toString() + QStringLiteral(" (Pool ") + rs->value(3).toString()
-                              + QLatin1Char(')'),
-                          falha);
+        const QString falha = RetiradaBolsa::incompatibilidade(*db, rs->value(0).toInt(), tipo, rs->value(1), erro);
+        if (!erro->isEmpty())
+            return false;
+        if (!falha.isEmpty()) {
+            *erro = falha;
+            return false;
+        }
     }
     return true;
 }

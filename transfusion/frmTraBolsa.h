@@ -161,8 +161,8 @@ private:
                           int receptor, RetiradaBolsa &retirada, QString *erro);
     bool confereCompatibilidade(int receptor, QString *erro);
     /** Whether bag may go to a recipient of blood type tipo, read on db: true
-     *  when it may; false with falha naming why it may not (empty when the
-     *  types do not fit), or with erro when the read failed. */
+     *  when it may; false with falha, the database's refusal naming its label
+     *  and why, or with erro when the read failed. */
     static bool bolsaCompativel(DbConnection &db, int bolsa, int tipo, QString *falha, QString *erro);
     /** A bag typed into the grid, for the recipient's blood type chosen in
      *  the window: refused as it is typed, as the save would refuse it. */
@@ -172,14 +172,14 @@ private:
     bool removeSalva(int bolsa, QString *erro);
     /** The claims of the pooled bags of a reservation being confirmed. */
     bool confirmaPools(int documento, int receptor, QString *erro);
-    /** The saved bags of the document not given back, each judged again at
-     *  the transfusion date for receptor as a new one would be; false with
-     *  erro naming the first that may not go. */
+    /** The saved bags of the document not given back, each judged again by
+     *  the database's judgement of its row at the transfusion date for
+     *  receptor; false with erro naming the first that may not go. */
     bool julgaSalvas(int documento, int receptor, QString *erro);
     /** The pooled rows of the document against recipient blood type tipo;
-     *  recusa (label, read failure) words a refusal. */
-    bool conferePools(int tipo, const std::function<bool(const QString &, const QString &)> &recusa,
-                      QString *erro);
+     *  false with erro, the first refusal (its label and pool) or the read's
+     *  failure. */
+    bool conferePools(int tipo, QString *erro);
     /** Whether saving carries the typed chart number to other transfusions
      *  of the recipient (those under the chart number it had). */
     bool prontuarioMudaOutrasTransfusoes(const QString &prontuario) const;

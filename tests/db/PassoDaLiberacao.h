@@ -4,14 +4,22 @@
 
 /** The isql script that takes from a main database the triggers and
  *  routines of the steps that bind a serology sign-off to what it signed
- *  and judge the exits and a result's characters (033 to 036), which read
- *  the serology's and the cut-off's: a test that takes an earlier step back
- *  runs this first (their tables stay: the steps, run again, keep them). */
+ *  and judge the exits and a result's characters (033 to 036, the exits'
+ *  again in 055), which read the serology's and the cut-off's: a test that
+ *  takes an earlier step back runs this first (their tables stay: the
+ *  steps, run again, keep them). */
 inline QByteArray semPassosDaAssinatura()
 {
     return "DROP TRIGGER BM_BE_SAIDA;\nDROP TRIGGER BOLSA_MOVIMENTO_SAIDA;\nDROP TRIGGER BOLSA_RADIOLOGIA_SAIDA;\n"
-           "DROP PROCEDURE BOLSA_SAIDA_JULGA;\nDROP FUNCTION BOLSA_SAIDA_TIPO;\nDROP FUNCTION BOLSA_SAIDA_RECUSA;\n"
-           "DROP EXCEPTION E_BOLSA_SAIDA;\nDROP TRIGGER SOROLOGIA_REAGENTE_LATIN1;\n"
+           "DROP TRIGGER RADIOLOGIA_SAIDA;\nDROP TRIGGER RECEPTOR_RESERVAS;\nDROP TRIGGER BOLSA_EMPRESTIMO_RESERVAS;\n"
+           "DROP TRIGGER COMPATIBILIDADE_CS_RESERVAS;\nDROP TRIGGER COMPONENTE_SANGUINEO_RESERVAS;\n"
+           "DROP TRIGGER CONFIGURACAO_AGENCIA_FIXA;\n"
+           "DROP PROCEDURE BOLSA_SAIDA_JULGA;\nDROP PROCEDURE BOLSA_RESERVA_JULGA;\n"
+           "DROP PROCEDURE BOLSA_SAIDA_JULGA_LINHA;\nDROP PROCEDURE BOLSA_SAIDA_TRAVA;\n"
+           "DROP FUNCTION BOLSA_SAIDA_LINHA_RECUSA;\nDROP FUNCTION BOLSA_SAIDA_LINHA;\n"
+           "DROP FUNCTION BOLSA_COMPATIBILIDADE_RECUSA;\nDROP FUNCTION COMPATIBILIDADE_RECUSA;\n"
+           "DROP FUNCTION BOLSA_SAIDA_TIPO;\nDROP FUNCTION BOLSA_SAIDA_RECUSA;\nDROP FUNCTION BOLSA_SAIDA_MOTIVO;\n"
+           "DROP FUNCTION BOLSA_SAIDA_DIA;\nDROP EXCEPTION E_BOLSA_SAIDA;\nDROP TRIGGER SOROLOGIA_REAGENTE_LATIN1;\n"
            "DROP FUNCTION SOROLOGIA_COMO_GUARDADO;\nDROP FUNCTION SOROLOGIA_FORA_DO_LATIN1;\n"
            "DROP FUNCTION SOROLOGIA_LATIN1;\nDROP FUNCTION SOROLOGIA_U;\nDROP FUNCTION SOROLOGIA_CODIGO;\n"
            "DROP TRIGGER DOACAO_INSERIDA;\nDROP TRIGGER DOACAO_CONFERENCIA_DESFEITA;\n"

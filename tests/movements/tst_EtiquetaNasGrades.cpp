@@ -93,6 +93,8 @@ void tst_EtiquetaNasGrades::initTestCase()
              // Bags 901 to 907: transfused (document 1), returned, discarded
              // (document 3) and ceded (document 4).
              "UPDATE COLETA SET ETIQUETA_BOLSA='20260004662' WHERE DOACAO=9",
+             // Recipient 71 is AB+: the red cells transfused in document 1 fit him.
+             "UPDATE RECEPTOR SET TIPO_SANGUINEO=41 WHERE CODIGO=71",
              "UPDATE BOLSA_MOVIMENTO SET RECEPTOR=71 WHERE CODIGO=1",
              "INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO) VALUES (1, 'FEBRE')",
              // A pool in the transfusion of document 1.
@@ -101,16 +103,17 @@ void tst_EtiquetaNasGrades::initTestCase()
              "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE, POOL, BENEFICIAMENTO, "
              "VOLUME_FINAL) VALUES (21, 1, 2101, 2024000001, 'Pool', 250)",
              "INSERT INTO RADIOLOGIA (CODIGO, DOCUMENTO, DATA, FUNCIONARIO) VALUES (1, 1, '2024-06-10', 5)",
-             "INSERT INTO BOLSA_RADIOLOGIA (RADIOLOGIA, BOLSA_ESTOQUE) VALUES (1, 901)",
+             // 904, back from the ward, is irradiated.
+             "INSERT INTO BOLSA_RADIOLOGIA (RADIOLOGIA, BOLSA_ESTOQUE) VALUES (1, 904)",
              // Unit 2 is agency 3's: the cession 600 awaits its receipt of 2001
-             // and has its receipt of 2201 confirmed.
+             // and has its receipt of 907 (what was not given of it) confirmed.
              "INSERT INTO BANCO_SANGUE (CODIGO, NOME) VALUES (42, 'PROPRIO')",
              "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, AGENCIA) VALUES (2, 2, 3)",
              "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, AGENCIA) VALUES (600, 2, 1, '2024-06-10', 3)",
              "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO) "
              "VALUES (600, 600, 2001, 0)",
              "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO) "
-             "VALUES (601, 600, 905, -1)",
+             "VALUES (601, 600, 907, -1)",
          })
         QVERIFY(mSessao->executa(QString::fromUtf8(sql)));
     // A reaction puts the transfusion in the recipient's history.

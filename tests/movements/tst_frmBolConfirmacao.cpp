@@ -78,8 +78,16 @@ void tst_frmBolConfirmacao::initTestCase()
     for (const char *sql : {
              "INSERT INTO BANCO_SANGUE (CODIGO, NOME) VALUES (42, 'PROPRIO')",
              "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, AGENCIA) VALUES (2, 2, 3)",
-             // 600: cession to agency 3; 601: return from agency 3 to the bank;
-             // 602: a reservation at agency 3.
+             // 599: an earlier cession to agency 3, received; 600: cession to
+             // agency 3; 601: return from agency 3 to the bank of what it
+             // received; 602: a reservation at agency 3.
+             "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, AGENCIA) VALUES (599, 2, 1, '2024-06-09', 3)",
+             "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO) "
+             "VALUES (0, 599, 2101, -1)",
+             "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO) "
+             "VALUES (0, 599, 1101, -1)",
+             "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO) "
+             "VALUES (0, 599, 2201, -1)",
              "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, AGENCIA) VALUES (600, 2, 1, '2024-06-10', 3)",
              "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, AGENCIA, BANCO_SANGUE) "
              "VALUES (601, 7, 2, '2024-06-10', NULL, 42)",
@@ -239,8 +247,8 @@ void tst_frmBolConfirmacao::linhaExcluidaNaoConfirma()
     QVERIFY(mSessao->executa(QStringLiteral(
         "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, AGENCIA) VALUES (610, 2, 1, '2024-06-10', 3)")));
     QVERIFY(mSessao->executa(QStringLiteral(
-        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO) VALUES (610, 2201, 0)")));
-    const int l = linha(610, 2201);
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, CONFIRMADO) VALUES (610, 701, 0)")));
+    const int l = linha(610, 701);
     mJanela = std::make_unique<frmBolConfirmacao>();
     mJanela->CarregaMovimento(l);
     QCOMPARE(mJanela->Codigo(), l);

@@ -111,10 +111,11 @@ void tst_frmBolInutilizacao::semeiaPool()
                         "'2024-05-15')"),
          QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES (11, 1, 1, 0, "
                         "'2024-05-20')")}));
+    // Given back and their receipt confirmed: back in stock, so 203 could go again.
     for (int bolsa : {201, 202, 203})
         QVERIFY(b.db().Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
-                                              "POOL, DATA_DEVOLUCAO, TIPO_DEVOLUCAO, FUNCIONARIO_DEVOLUCAO) "
-                                              "VALUES (10, ?, ?, '2024-05-16', 0, 5)"),
+                                              "POOL, DATA_DEVOLUCAO, TIPO_DEVOLUCAO, FUNCIONARIO_DEVOLUCAO, CONFIRMADO) "
+                                              "VALUES (10, ?, ?, '2024-05-16', 0, 5, -1)"),
                                {bolsa, kPool}));
     QVERIFY(b.executa({QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
                                       "CONFIRMADO) VALUES (11, 203, -1)")}));

@@ -578,7 +578,8 @@ void tst_frmEmpBolCedida::respostaNaoNadaEnvia()
 void tst_frmEmpBolCedida::transfusaoComoCedencia()
 {
     // A transfusion document of agency 3 with an unsent bag: previewed,
-    // nothing asked, nothing sent.
+    // nothing asked, nothing sent. Its recipient is AB+: the red cells fit.
+    QVERIFY(mSessao->executa(QStringLiteral("UPDATE RECEPTOR SET TIPO_SANGUINEO=41 WHERE CODIGO=71")));
     QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, "
                                             "RECEPTOR, AGENCIA, FUNCIONARIO) VALUES (1500, 1, 1, 0, '2024-06-10', "
                                             "71, 3, 5)")));

@@ -25,6 +25,8 @@ const char *const kSementes[] = {
     "VALUES (4001, 40, 2, '2024-07-01', 5, 6)",
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
     "VALUES (4101, 41, 2, '2024-07-01', 5, 6)",
+    // The patients are AB Positivo: every blood type's red cells fit them.
+    "UPDATE RECEPTOR SET TIPO_SANGUINEO = 41 WHERE CODIGO IN (71, 72)",
     // The movements the database tool writes into: a transfusion, a
     // cession, a discard and a reservation, and an irradiation dispatch.
     "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, RECEPTOR) VALUES (100, 1, 1, 0, '2024-06-10', 71)",
@@ -169,7 +171,9 @@ void tst_SaidaDaBolsa::saida()
                                                     "BOLSA_ESTOQUE, CONFIRMADO) VALUES (100, ?, -1)"),
                                      {bolsa});
     } else if (saida == QStringLiteral("pool")) {
-        // The document's day is not the pool's.
+        // A pool is prepared on its document's day.
+        QVERIFY(mCon.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO SET DATA=?, RECEPTOR=? WHERE CODIGO=100"),
+                             {dia, receptor}));
         gravou = mFerramenta.Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, "
                                                     "BOLSA_ESTOQUE, POOL, DATA_HORA_POOL) VALUES (100, ?, 1000000001, ?)"),
                                      {bolsa, QDateTime(dia, QTime(10, 0))});
@@ -216,11 +220,13 @@ void tst_SaidaDaBolsa::reservaConfirmada()
     const int linha = mCon.scalar(QStringLiteral("SELECT CODIGO FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE "
                                                  "BOLSA_MOVIMENTO=103")).toInt();
     QVERIFY(mFerramenta.BeginTrans());
-    QVERIFY(mFerramenta.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO SET DATA=?, RESERVA=0 WHERE CODIGO=103"),
-                                {transfusao}));
+    // The document re-dated judges its row already, on the new day.
     int confirmadas = 0;
-    const bool confirmou = mFerramenta.Execute(
-        QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=-1 WHERE CODIGO=?"), {linha}, &confirmadas);
+    const bool confirmou =
+        mFerramenta.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO SET DATA=?, RESERVA=0 WHERE CODIGO=103"),
+                            {transfusao})
+        && mFerramenta.Execute(QStringLiteral("UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET CONFIRMADO=-1 WHERE CODIGO=?"),
+                               {linha}, &confirmadas);
     const QString erro = confirmou ? QString() : recusa();
     QVERIFY(mFerramenta.RollbackTrans());
     QVERIFY(!confirmou || confirmadas == 1);

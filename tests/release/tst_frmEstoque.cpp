@@ -127,8 +127,10 @@ void tst_frmEstoque::tabela()
             if (g->item(r, c)->text() != QLatin1String("0"))
                 celulas.insert(g->item(r, 0)->text() + QLatin1Char('/') + g->horizontalHeaderItem(c)->text(),
                                g->item(r, c)->text().toInt());
-    // 101 and the received 1101 (O+), 701 before the cut-off (A+), the autologous 501 (A-).
-    const QMap<QString, int> esperado = {{"2/O pos", 2}, {"2/A pos", 1}, {"3/A neg", 1}};
+    // 101 and the received 1101 (O+), 701 before the cut-off (A+), the autologous 501 (A-), and, back
+    // at the blood bank, 904 from the ward, 906 from agency 3 and what was not given of 907 (O+).
+    const QMap<QString, int> esperado = {
+        {"2/O pos", 2}, {"2/A pos", 1}, {"3/A neg", 1}, {"5/O pos", 1}, {"7/O pos", 1}, {"8/O pos", 1}};
     QCOMPARE(celulas, esperado);
 }
 
@@ -139,7 +141,7 @@ void tst_frmEstoque::visual()
     janela.AtualizaEstoque();
     QCOMPARE(janela.windowTitle(), QStringLiteral("Estoque de Hemocomponentes Considerando o Consumo Semanal"));
     QVERIFY(janela.fraEstoque->isVisibleTo(&janela));
-    QCOMPARE(janela.picEstoque.value(11)->property("estoque").toInt(), 2);
+    QCOMPARE(janela.picEstoque.value(11)->property("estoque").toInt(), 5);
     QCOMPARE(janela.picEstoque.value(11)->property("nivel").toInt(), 1);
     QCOMPARE(janela.picEstoque.value(21)->property("nivel").toInt(), 1);
     QCOMPARE(janela.picEstoque.value(12)->property("nivel").toInt(), 3);
@@ -168,8 +170,8 @@ void tst_frmEstoque::concordancia()
         clsBolsa bolsa(&mCon);
         QVERIFY(bolsa.MatchConsulta(codigo));
         const int fase = bolsa.Situacao();
-        const bool nuncaMoveu = todos->value(3).toInt() == 0;
-        if (fase == LIBERADA && nuncaMoveu) {
+        // What the blood bank can issue, moved before or not.
+        if (fase == LIBERADA) {
             ++esperado[{todos->value(1).toInt(), todos->value(2).toInt()}];
             ++porTipo[todos->value(2).toInt()];
         }
@@ -211,13 +213,15 @@ void tst_frmEstoque::mantidaIgualDireta_data()
     QTest::addRow("transfusão") << QStringList{
         "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES (60, 1, 1, 0, '2024-05-12')",
         "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (0, 60, 101)"};
+    // Re-dated while its bag's donation is still signed: a document's new
+    // day judges its bags again.
+    QTest::addRow("data do documento") << QStringList{"UPDATE BOLSA_MOVIMENTO SET DATA='2024-01-20' WHERE CODIGO=60"};
     QTest::addRow("inutilização") << QStringList{
         "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES (61, 3, 1, 0, '2024-06-05')",
         "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (0, 61, 301)"};
     QTest::addRow("tipo da doação") << QStringList{"UPDATE DOACAO SET TIPO_SANGUINEO=21 WHERE CODIGO=1"};
     QTest::addRow("movimento excluído")
         << QStringList{"DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=61"};
-    QTest::addRow("data do documento") << QStringList{"UPDATE BOLSA_MOVIMENTO SET DATA='2024-01-20' WHERE CODIGO=60"};
     QTest::addRow("destino do documento") << QStringList{"UPDATE BOLSA_MOVIMENTO SET DESTINO=4 WHERE CODIGO=3"};
     QTest::addRow("componente trocado de documento")
         << QStringList{"UPDATE BOLSA_MOVIMENTO_BOLSA_ESTOQUE SET BOLSA_MOVIMENTO=60 WHERE CODIGO=3"};

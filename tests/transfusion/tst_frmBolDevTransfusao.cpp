@@ -66,6 +66,7 @@ private slots:
     void excluiDepoisDeMovimentada();
     void excluiDevolucaoQueSumiu_data();
     void excluiDevolucaoQueSumiu();
+    void excluiDevolucaoDeRejeitada();
     void novoPelaEtiqueta();
     void devolvidaDeOutraAgencia_data();
     void devolvidaDeOutraAgencia();
@@ -343,7 +344,9 @@ void tst_frmBolDevTransfusao::excluiDepoisDeMovimentada_data()
     QTest::newRow("para o estoque, transfundida de novo") << false << 1 << false;
     QTest::newRow("para o estoque, inutilizada depois") << false << 3 << false;
     QTest::newRow("sem condição, só a própria inutilização") << true << 0 << true;
-    QTest::newRow("sem condição, transfundida depois") << true << 1 << false;
+    // Discarded, the bag goes into no later transfusion: only its own
+    // discard stands after the return.
+    QTest::newRow("sem condição, transfundida depois") << true << 1 << true;
 }
 
 void tst_frmBolDevTransfusao::excluiDepoisDeMovimentada()
@@ -355,12 +358,14 @@ void tst_frmBolDevTransfusao::excluiDepoisDeMovimentada()
     const int linha = devolve(w, 101, semCondicao);
     QVERIFY(!w.pendente());
     if (destino > 0) {
-        // Back in stock, the bag went on to another document.
+        // Back in stock, the bag went on to another document; discarded, it
+        // may not.
         QVERIFY(b.executa({QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES "
                                           "(20, %1, 1, 0, '2024-05-25')")
-                               .arg(destino),
-                           QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
-                                          "CONFIRMADO) VALUES (20, 101, -1)")}));
+                               .arg(destino)}));
+        QCOMPARE(b.db().Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, "
+                                               "BOLSA_ESTOQUE, CONFIRMADO) VALUES (20, 101, -1)")),
+                 !semCondicao);
     }
     b.captura({QMessageBox::Yes});
     w.Excluir();
@@ -370,10 +375,38 @@ void tst_frmBolDevTransfusao::excluiDepoisDeMovimentada()
     QCOMPARE(w.linha(), exclui ? -1 : linha);
     if (!exclui) {
         QVERIFY2(b.textos().last().startsWith(
-                     QStringLiteral("A DEVOLUÇÃO não pode ser excluída: a bolsa foi movimentada depois dela (documento 20")),
+                     QStringLiteral("CONCENTRADO DE HEMÁCIAS [101]\nA DEVOLUÇÃO não pode ser excluída: a bolsa foi "
+                                    "movimentada depois dela (documento 20")),
                  qPrintable(b.textos().join(QLatin1Char('|'))));
         QVERIFY(!w.pendente());
     }
+}
+
+// A bag transfused and returned, whose donation then shows a result that
+// rejects it, is not put back into its transfusion: deleting the return is
+// refused naming the bag and why, and the return stays.
+void tst_frmBolDevTransfusao::excluiDevolucaoDeRejeitada()
+{
+    W w;
+    const int linha = devolve(w, 101, false);
+    QVERIFY(!w.pendente());
+    const int exame = b.valor(QStringLiteral("SELECT FIRST 1 CODIGO FROM EXAME WHERE SITUACAO='Ativo' AND "
+                                             "COALESCE(BLOQUEIA_CARTEIRA,0)<>0 ORDER BY ORDEM, CODIGO")).toInt();
+    const QString nome = b.valor(QStringLiteral("SELECT TRIM(DESCRICAO) FROM EXAME WHERE CODIGO=?"), {exame}).toString();
+    QVERIFY(b.executa({QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (1, %1, 'POS')")
+                           .arg(exame)}));
+    const auto semResultado = qScopeGuard([&] {
+        QVERIFY(b.executa({QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=1")}));
+    });
+    b.captura({QMessageBox::Yes});
+    w.Excluir();
+    QCOMPARE(b.textos().last(),
+             QStringLiteral("CONCENTRADO DE HEMÁCIAS [101]\n(REJEITADA)\n") + nome + QStringLiteral(": POS"));
+    QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO_BOLSA_ESTOQUE"),
+                     QStringLiteral("CODIGO=%1 AND DATA_DEVOLUCAO IS NOT NULL AND FUNCIONARIO_DEVOLUCAO=5").arg(linha)),
+             1);
+    QCOMPARE(w.linha(), linha);
+    QVERIFY(!w.pendente());
 }
 
 void tst_frmBolDevTransfusao::excluiDevolucaoQueSumiu_data()
@@ -434,8 +467,17 @@ void tst_frmBolDevTransfusao::devolvidaDeOutraAgencia()
     QFETCH(int, unidade);
     QFETCH(bool, semCondicao);
     QFETCH(bool, usavel);
-    // Agency 3 transfused bag 101.
-    QVERIFY(b.executa({QStringLiteral("UPDATE BOLSA_MOVIMENTO SET AGENCIA=3, SISTEMA=2 WHERE CODIGO=10")}));
+    // Agency 3 received bag 101 from the blood bank and transfused it.
+    QVERIFY(b.executa({QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=10 AND "
+                                      "BOLSA_ESTOQUE=101"),
+                       QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, AGENCIA) "
+                                      "VALUES (9, 2, 1, 0, '2024-05-14', 3)"),
+                       QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
+                                      "CONFIRMADO) VALUES (9, 101, -1)"),
+                       QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=10"),
+                       QStringLiteral("UPDATE BOLSA_MOVIMENTO SET AGENCIA=3, SISTEMA=2 WHERE CODIGO=10"),
+                       QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
+                                      "CONFIRMADO) VALUES (10, 101, -1)")}));
     gUnidade = quint16(unidade);
     const auto volta = qScopeGuard([] { gUnidade = 1; });
     W w;
@@ -468,7 +510,8 @@ void tst_frmBolDevTransfusao::devolvidaDeOutraAgencia()
 void tst_frmBolDevTransfusao::receptorLidoSozinho()
 {
     QVERIFY(b.executa({QStringLiteral("UPDATE OR INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (81, 'RECEPTOR A', 1)"),
-                       QStringLiteral("UPDATE OR INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (82, 'RECEPTOR B', 1)"),
+                       QStringLiteral("UPDATE OR INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE, TIPO_SANGUINEO) VALUES "
+                                      "(82, 'RECEPTOR B', 1, 41)"),
                        QStringLiteral("UPDATE BOLSA_MOVIMENTO SET RECEPTOR=82 WHERE CODIGO=10")}));
     W w;
     QCOMPARE(w.dcbCampo[0]->count(), 0);

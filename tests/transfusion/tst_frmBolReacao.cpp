@@ -23,7 +23,8 @@ const char *const kSemente[] = {
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (6, 'CONFERENTE', 'Ativo')",
     "INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (1, 'FEBRE', '1')",
     "INSERT INTO REACAO_TRANSFUSIONAL (CODIGO, DESCRICAO, CODIGO_SHT) VALUES (2, 'URTICARIA', '2')",
-    "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE) VALUES (70, 'RECEPTOR', 1)",
+    // O+, as the donation: its red cells fit him.
+    "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE, TIPO_SANGUINEO) VALUES (70, 'RECEPTOR', 1, 11)",
     "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR')",
     "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, CATEGORIA, CAUSA_REJEICAO, TIPO_SANGUINEO, DIGITADOR, "
     "SOROLOGIA_CONFERENTE) VALUES (1, 1, 1, CURRENT_DATE - 5, 'Encerrada', 'Voluntário', 0, 11, 5, 6)",
@@ -380,7 +381,8 @@ void tst_frmBolReacao::gravaSobreAlterado()
     ++vez;
     const int documento = 2012020 + vez;
     const QString d = QString::number(documento);
-    const QList<int> linhas = transfusao(documento, {160 + vez});
+    // A bag of its own: one transfused in another case goes nowhere else.
+    const QList<int> linhas = transfusao(documento, {200 + vez});
     auto w = carrega(linhas.at(0));
     escolhe(*w, 1, QStringLiteral("NEGATIVO"));
     w->Salvar();

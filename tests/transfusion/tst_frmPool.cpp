@@ -88,6 +88,8 @@ private slots:
     void falhaNaGravacaoNaoDeixaNada();
     void outraEstacaoLevouABolsa();
     void listaVazia();
+    void preparoNoDiaDoDocumento_data();
+    void preparoNoDiaDoDocumento();
     void abertoPelaJanelaDeTransfusao();
     void volumeDeMaisDeUmLitro();
     void removeEscritaProtegida_data();
@@ -406,6 +408,61 @@ void tst_frmPool::volumeDeMaisDeUmLitro()
     QVERIFY(mSessao->executa(QStringLiteral("UPDATE BOLSA_ESTOQUE SET VOLUME=100 WHERE CODIGO=2301")));
     QCOMPARE(w->result(), int(QDialog::Accepted));
     QCOMPARE(todas(QStringLiteral("VOLUME_FINAL"), w->labNrPool->text()).toDouble(), 1300.0);
+}
+
+void tst_frmPool::preparoNoDiaDoDocumento_data()
+{
+    QTest::addColumn<bool>("salvo"); // the pool was written on its document's day, 10/06/2024 08:00, and reopened
+    QTest::addColumn<QString>("preparo"); // typed; empty: as the window proposes it
+    QTest::addColumn<QString>("recusa");  // empty: written
+    const QString fora = QStringLiteral("A data/hora de preparo do pool (%1) não é do dia do documento (10/06/2024).");
+    QTest::newRow("novo, como proposto") << false << "" << "";
+    QTest::newRow("novo, dia antes do documento") << false << "09/06/2024 23:30" << fora.arg("09/06/2024 23:30");
+    QTest::newRow("salvo, redatado depois do vencimento") << true << "13/06/2024 08:00"
+                                                          << fora.arg("13/06/2024 08:00");
+    QTest::newRow("salvo, outra hora do dia") << true << "10/06/2024 17:15" << "";
+}
+
+// A pool is prepared on its document's day: the window proposes that day,
+// and refuses another (a pool dated after its bag's expiry, or before the
+// document, would judge the bag on a day the transfusion is not).
+void tst_frmPool::preparoNoDiaDoDocumento()
+{
+    QFETCH(bool, salvo);
+    QFETCH(QString, preparo);
+    QFETCH(QString, recusa);
+    const QString pool = salvo ? escreve({2101}) : QString();
+    QVERIFY(mSessao->caixas.isEmpty());
+    auto w = std::make_unique<frmPool>();
+    w->labNrPool->setText(pool);
+    w->AtualizaDados(kDocumento, 71);
+    if (!salvo) {
+        QVERIFY2(w->mskData->text().startsWith(QStringLiteral("10/06/2024 ")), qPrintable(w->mskData->text()));
+        QVERIFY(w->gradeBolsas()->entrada(1, QStringLiteral("2101")));
+        w->dcbBeneficiamento->setBoundText(QStringLiteral("Irradiada"));
+    }
+    if (!preparo.isEmpty())
+        w->mskData->setText(preparo);
+    const QString escrito = w->mskData->text();
+    w->cmdOk_Click();
+    // Nothing written, a written pool as it was.
+    const auto preparos = [&] {
+        return mSessao->valor(QStringLiteral("SELECT COUNT(*) || '/' || COALESCE(SUM(IIF(DATA_HORA_POOL='2024-06-10 08:00', "
+                                             "1, 0)), 0) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_MOVIMENTO=?"),
+                              {kDocumento})
+            .toString();
+    };
+    if (recusa.isEmpty()) {
+        QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->caixas.value(0).text));
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+        QCOMPARE(todas(QStringLiteral("DATA_HORA_POOL"), w->labNrPool->text()).toDateTime(),
+                 QDateTime::fromString(escrito, QStringLiteral("dd/MM/yyyy HH:mm")));
+        return;
+    }
+    QCOMPARE(mSessao->caixas.size(), 1);
+    QCOMPARE(mSessao->caixas.at(0).text, recusa);
+    QVERIFY(w->result() != QDialog::Accepted);
+    QCOMPARE(preparos(), salvo ? QStringLiteral("1/1") : QStringLiteral("0/0"));
 }
 
 void tst_frmPool::removeEscritaProtegida_data()
