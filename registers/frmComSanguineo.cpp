@@ -308,9 +308,10 @@ bool frmComSanguineo::gravaOutrasLinhas(DbConnection &db, QString *erro)
                 + paraVer();
             return false;
         }
+        // The database says why (a reservation the pair lets stand).
         if (!db.Execute(QStringLiteral("DELETE FROM COMPATIBILIDADE_CS WHERE CODIGO=? AND COMPONENTE_SANGUINEO=?"),
                         {codigo, componente})) {
-            *erro = QStringLiteral("Não foi possível excluir a compatibilidade! ");
+            *erro = QStringLiteral("Não foi possível excluir a compatibilidade! ") + db.lastError();
             return false;
         }
     }
@@ -348,7 +349,7 @@ bool frmComSanguineo::gravaOutrasLinhas(DbConnection &db, QString *erro)
                 + paraVer();
             return false;
         case GuardaDoLido::Escrita::Falhou:
-            *erro = QStringLiteral("Não foi possível atualizar a tabela de compatibilidade!");
+            *erro = QStringLiteral("Não foi possível atualizar a tabela de compatibilidade! ") + recusa;
             return false;
         }
     }

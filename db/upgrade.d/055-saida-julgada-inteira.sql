@@ -14,10 +14,12 @@
 -- A pool's preparation time is on the document's day, or refused: the
 -- component is judged on that day.
 --
--- The judgement locks the component's donation (or received bag), the
--- component and, for a transfusion, its patient before it reads them: a
--- result, a sign-off or a change of the patient's type written at the same
--- time waits for it, or it waits for them, and the second is refused.
+-- The judgement locks the component's donation (or received bag) and the
+-- component before it reads them: a result or a sign-off written at the
+-- same time waits for it, or it waits for them, and the second is refused.
+-- The patient is not held (two desks may give one patient two bags at
+-- once): a reservation is judged again against its patient's blood type
+-- when it becomes a transfusion.
 --
 -- Judged again: a row entering, moved to another component or document,
 -- its return deleted (a new exit: nothing written after it may stand, but
@@ -470,7 +472,6 @@ AS
 DECLARE VARIABLE TIPO VARCHAR(10);
 DECLARE VARIABLE DIA DATE;
 DECLARE VARIABLE RECEPTOR INTEGER;
-DECLARE VARIABLE CODIGO INTEGER;
 DECLARE VARIABLE RECUSA VARCHAR(2000);
 BEGIN
   TIPO = BOLSA_SAIDA_TIPO(MOVIMENTO);
@@ -478,8 +479,6 @@ BEGIN
     EXIT;
   EXECUTE PROCEDURE BOLSA_SAIDA_TRAVA(:BOLSA);
   SELECT COALESCE(DATA, CURRENT_DATE), RECEPTOR FROM BOLSA_MOVIMENTO WHERE CODIGO = :MOVIMENTO INTO :DIA, :RECEPTOR;
-  IF (TIPO = '01' AND RECEPTOR IS NOT NULL) THEN
-    SELECT CODIGO FROM RECEPTOR WHERE CODIGO = :RECEPTOR WITH LOCK INTO :CODIGO;
   RECUSA = BOLSA_SAIDA_LINHA(MOVIMENTO, BOLSA, LINHA, POOL, PREPARO, DIA, RECEPTOR, NOVA, INUTIL);
   IF (RECUSA IS NOT NULL) THEN
     EXCEPTION E_BOLSA_SAIDA LEFT(RECUSA, 1000);
@@ -734,7 +733,6 @@ GRANT EXECUTE ON FUNCTION BOLSA_SAIDA_TIPO TO PROCEDURE BOLSA_SAIDA_JULGA_LINHA;
 GRANT EXECUTE ON FUNCTION BOLSA_SAIDA_LINHA TO PROCEDURE BOLSA_SAIDA_JULGA_LINHA;
 GRANT EXECUTE ON PROCEDURE BOLSA_SAIDA_TRAVA TO PROCEDURE BOLSA_SAIDA_JULGA_LINHA;
 GRANT SELECT ON BOLSA_MOVIMENTO TO PROCEDURE BOLSA_SAIDA_JULGA_LINHA;
-GRANT SELECT, UPDATE ON RECEPTOR TO PROCEDURE BOLSA_SAIDA_JULGA_LINHA;
 GRANT USAGE ON EXCEPTION E_BOLSA_SAIDA TO PROCEDURE BOLSA_SAIDA_JULGA_LINHA;
 GRANT EXECUTE ON PROCEDURE BOLSA_SAIDA_JULGA_LINHA TO PROCEDURE BOLSA_SAIDA_JULGA;
 GRANT EXECUTE ON FUNCTION BOLSA_COMPATIBILIDADE_RECUSA TO PROCEDURE BOLSA_RESERVA_JULGA;

@@ -579,9 +579,9 @@ void tst_Estrada::estrada()
                  .toInt(),
              1);
     QCOMPARE(situacao(bolsa), quint8(LIBERADA));
-    // The stock view counts only components that never moved: the returned
-    // red cells may be transfused again but stay out of its counts.
-    QCOMPARE(estoque(), emEstoque({3, 6}));
+    // The stock view counts what may be issued: the returned red cells may
+    // be transfused again, and count again.
+    QCOMPARE(estoque(), emEstoque({2, 3, 6}));
     QCOMPARE(destinos(), QStringList{QStringLiteral("1/2")});
     QCOMPARE(fase(), Sorologia::Encerrada);
     QCOMPARE(historico(), historia);
@@ -603,7 +603,7 @@ void tst_Estrada::estrada()
                  .toInt(),
              1);
     QCOMPARE(situacao(plasma), quint8(DESTINADA));
-    QCOMPARE(estoque(), emEstoque({6}));
+    QCOMPARE(estoque(), emEstoque({2, 6}));
     QCOMPARE(destinos(), (QStringList{QStringLiteral("1/2"), QStringLiteral("2/3")}));
     QCOMPARE(fase(), Sorologia::Encerrada);
     QCOMPARE(historico(), historia);
@@ -630,7 +630,7 @@ void tst_Estrada::estrada()
         QVERIFY2(w.salva(), qPrintable(mCaixas.join('|')));
         QVERIFY(w.Codigo() > 0);
         QCOMPARE(situacao(plaquetas), quint8(CEDENCIA_NAO_CONFIRMADA));
-        QCOMPARE(estoque(), emEstoque({}));
+        QCOMPARE(estoque(), emEstoque({2}));
         QCOMPARE(destinos(), (QStringList{QStringLiteral("1/2"), QStringLiteral("2/3")}));
 
         mFrame->pdf = mAmb.pasta() + QStringLiteral("/cedencia.pdf");
@@ -652,7 +652,7 @@ void tst_Estrada::estrada()
     QCOMPARE(situacao(plaquetas), quint8(CEDENCIA_NAO_CONFIRMADA));
     QCOMPARE(situacao(bolsa), quint8(LIBERADA));
     QCOMPARE(situacao(plasma), quint8(DESTINADA));
-    QCOMPARE(estoque(), emEstoque({}));
+    QCOMPARE(estoque(), emEstoque({2}));
     // Every destination once, in the road's order; the donation and
     // production sends still once.
     QCOMPARE(destinos(), (QStringList{QStringLiteral("1/2"), QStringLiteral("2/3"), QStringLiteral("3/6")}));

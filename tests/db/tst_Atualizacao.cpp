@@ -77,10 +77,12 @@ private slots:
                   "INSERT INTO DOACAO (CODIGO, DOADOR, DATA, FASE, RECEPTOR) VALUES (1, 1, '2017-01-10', 'Encerrada', 1)",
                   "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO) VALUES (1, 1, 2, '2099-12-31')",
                   "INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012001, 1, 1)",
-                  // 150 filters 1001… and 150 reactions 2001… that no register row names.
+                  // 150 filters 1001… and 150 reactions 2001… that no register row names, on
+                  // 150 fractions of the bag (it goes out whole only once).
                   "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 150) DO BEGIN "
                   "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, FILTRO, "
-                  "REACAO_TRANSFUSIONAL) VALUES (2012001, 1, 1000 + :I, 2000 + :I); I = I + 1; END END"})
+                  "REACAO_TRANSFUSIONAL, BENEFICIAMENTO) VALUES (2012001, 1, 1000 + :I, 2000 + :I, 'Fracionada'); "
+                  "I = I + 1; END END"})
                 QVERIFY2(db.Execute(QString::fromUtf8(sql)), qPrintable(db.lastError()));
         }
         QString saida;

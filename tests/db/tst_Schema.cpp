@@ -889,9 +889,11 @@ private slots:
                                 "VALUES (1, 1, '2017-01-10', 'Encerrada', 1)")
               << QStringLiteral("INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO) VALUES (1, 1, 2, '2099-12-31')")
               << QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA) VALUES (2012001, 1, 1)");
+        // Three fractions of the bag: it goes out whole only once.
         for (const char *valores : {"0, 0", "7, 5", "9, NULL"})
             antes << QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, FILTRO, "
-                                    "REACAO_TRANSFUSIONAL) VALUES (2012001, 1, %1)").arg(QLatin1String(valores));
+                                    "REACAO_TRANSFUSIONAL, BENEFICIAMENTO) VALUES (2012001, 1, %1, 'Fracionada')")
+                         .arg(QLatin1String(valores));
         QStringList erros;
         QVERIFY2(consulta(antes, &erros) == QStringList(antes.size(), QStringLiteral("ok")),
                  qPrintable(erros.join(QLatin1Char('\n'))));

@@ -67,12 +67,15 @@ private slots:
                  "INSERT INTO AGENCIA (CODIGO, NOME, CODIGO_SHT) VALUES (4, 'AGENCIA QUATRO', '04')",
                  "INSERT INTO MEDICO (CODIGO, NOME) VALUES (1, 'DR CARLOS')",
                  "INSERT INTO CONVENIO (CODIGO, DESCRICAO) VALUES (1, 'SUS')",
-                 "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE, NASCIMENTO, FALECIDO) VALUES (71, 'MARIA', 3, '1950-01-02', 0)",
-                 "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE, FONE_CELULAR, FALECIDO) VALUES (72, 'JOSE', 3, '9999-7272', -1)",
+                 // O+, as the donation: its red cells fit them.
+                 "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE, NASCIMENTO, FALECIDO, TIPO_SANGUINEO) VALUES (71, 'MARIA', 3, "
+                 "'1950-01-02', 0, 11)",
+                 "INSERT INTO RECEPTOR (CODIGO, NOME, CIDADE, FONE_CELULAR, FALECIDO, TIPO_SANGUINEO) VALUES (72, 'JOSE', 3, "
+                 "'9999-7272', -1, 11)",
                  "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR UM')",
                  "INSERT INTO DOADOR (CODIGO, NOME) VALUES (2, 'DOADOR DOIS')",
-                 "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, DIGITADOR, SOROLOGIA_CONFERENTE) "
-                 "VALUES (1, 1, 202500001, '2025-03-01', 'Encerrada', 5, 6)",
+                 "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, TIPO_SANGUINEO, DIGITADOR, "
+                 "SOROLOGIA_CONFERENTE) VALUES (1, 1, 202500001, '2025-03-01', 'Encerrada', 11, 5, 6)",
                  TestEnv::resultadosDigitados,
                  "UPDATE COMPONENTE_SANGUINEO SET DOADOR_REPOSICAO=2 WHERE CODIGO=2",
                  // transfusion at agency 3 in the period

@@ -40,6 +40,9 @@ const char *const kSementes[] = {
     "VALUES (1, 1, 2, '2030-01-01', 5, 6)",
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
     "VALUES (2, 1, 3, '2030-01-01', 5, 6)",
+    // The transfused one: a discarded bag goes into no transfusion.
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (5, 1, 4, '2030-01-01', 5, 6)",
     "INSERT INTO EMPRESTIMO (CODIGO, DATA, DOCUMENTO, BANCO_SANGUE) VALUES (1, '2024-05-01', 'R1', 55)",
     "INSERT INTO BOLSA_EMPRESTIMO (CODIGO, EMPRESTIMO, ETIQUETA_BOLSA, DATA_COLETA, INICIAIS, SEGMENTO_BOLSA, TIPO_SANGUINEO) "
     "VALUES (1, 1, 'R-123', '2024-04-30', 'AB', 'S1', 11)",
@@ -83,7 +86,7 @@ private slots:
         // without reason, and a transfusion.
         for (const auto &[codigo, movimento, estoque, pool] :
              {std::tuple{1, 1, 1, QVariant()}, {2, 1, 2, QVariant(900)}, {3, 1, 4, QVariant()}, {4, 2, 1, QVariant()},
-              {5, 3, 2, QVariant()}})
+              {5, 3, 5, QVariant()}})
             QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (CODIGO, BOLSA_MOVIMENTO, BOLSA_ESTOQUE, POOL) "
                                              "VALUES (?, ?, ?, ?)"),
                               {codigo, movimento, estoque, pool}));

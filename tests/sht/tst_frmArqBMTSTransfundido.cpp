@@ -39,8 +39,9 @@ const char *const kSementes[] = {
     "UPDATE COMPONENTE_SANGUINEO SET CODIGO_SHTW = CODIGO WHERE CODIGO IN (2, 3, 4, 5, 6, 7, 8)",
     "INSERT INTO DESTINO (CODIGO, DESCRICAO, CODIGO_SHT, CODIGO_WSHT) VALUES (8, 'PESQUISA', '02', 7)",
     "INSERT INTO DOADOR (CODIGO, NOME) VALUES (1, 'DOADOR')",
-    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, TIPO_BOLSA, DIGITADOR, SOROLOGIA_CONFERENTE) "
-    "VALUES (1, 1, 1, '2024-05-01', 'Encerrada', 'Sangue Total', 5, 6)",
+    // O+, as the recipient: its red cells fit him.
+    "INSERT INTO DOACAO (CODIGO, DOADOR, NUMERO, DATA, FASE, TIPO_BOLSA, TIPO_SANGUINEO, DIGITADOR, "
+    "SOROLOGIA_CONFERENTE) VALUES (1, 1, 1, '2024-05-01', 'Encerrada', 'Sangue Total', 11, 5, 6)",
     TestEnv::resultadosDigitados,
     "INSERT INTO COLETA (DOACAO, ETIQUETA_BOLSA) VALUES (1, '123')",
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
@@ -49,6 +50,14 @@ const char *const kSementes[] = {
     "VALUES (2, 1, 3, '2030-01-01', 5, 6)",
     "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
     "VALUES (3, 1, 4, '2030-01-01', 5, 6)",
+    // Bags of their own for the rows that follow another's exit: a bag
+    // leaves the stock once.
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (4, 1, 4, '2030-01-01', 5, 6)",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (5, 1, 2, '2030-01-01', 5, 6)",
+    "INSERT INTO BOLSA_ESTOQUE (CODIGO, DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, CONFERENCIA2) "
+    "VALUES (6, 1, 3, '2030-01-01', 5, 6)",
     "INSERT INTO RECEPTOR (CODIGO, NOME, SEXO, NASCIMENTO, CPF, CNS, TIPO_SANGUINEO) "
     "VALUES (10, 'JOAO DA SILVA', 'Masculino', '1970-05-10', '12345678900', '700', 11)",
 };
@@ -221,7 +230,7 @@ private slots:
     void pendingAndSentLists()
     {
         semeia(Cenario{{{1, 1, 1, 10}, {2, 8, {}, {}}, {3, 3, {}, {}}, {4, 5, {}, {}}},
-                       {{1, 1, 1, {}}, {2, 2, 2, {}}, {3, 3, 3, {}}, {4, 4, 3, {}}}});
+                       {{1, 1, 1, {}}, {2, 2, 2, {}}, {3, 3, 3, {}}, {4, 4, 4, {}}}});
         QVERIFY(mAmb.exec(QStringLiteral("INSERT INTO TEMP_SHT (BOLSA_MOVIMENTO_BOLSA_ESTOQUE, MENSAGEM, DATA) "
                                          "VALUES (4, 'sem banco', '2024-05-11')")));
         frmArqBMTSTransfundido w;
@@ -293,7 +302,7 @@ private slots:
     void twoConnectionsSendEachPoolOnce()
     {
         semeia(Cenario{{{1, 1, 1, 10}, {2, 1, 1, 10}},
-                       {{1, 1, 1, 500}, {2, 1, 2, 500}, {3, 2, 3, {}}, {4, 2, 1, {}}, {5, 2, 2, 800}}});
+                       {{1, 1, 1, 500}, {2, 1, 2, 500}, {3, 2, 3, {}}, {4, 2, 5, {}}, {5, 2, 6, 800}}});
         mAmb.servidor().script(ShtAmbiente::api(kDestino), FakeShtServer::json("{\"codReceptor\":\"R1\",\"codDestino\":\"X\"}"));
         DbConnection outra;
         QVERIFY(outra.open(mAmb.db().params()));

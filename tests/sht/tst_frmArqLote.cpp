@@ -112,6 +112,8 @@ private slots:
     void init()
     {
         QVERIFY(mAmb.exec(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE")));
+        QVERIFY(mAmb.exec(QStringLiteral("DELETE FROM BOLSA_ESTOQUE WHERE CODIGO > 1")));
+        QVERIFY(mAmb.exec(QStringLiteral("ALTER SEQUENCE BOLSA_ESTOQUE_GEN RESTART WITH 1")));
         QVERIFY(mAmb.exec(QStringLiteral("DELETE FROM DOACAO WHERE CODIGO > 1")));
         QVERIFY(mAmb.exec(QStringLiteral("UPDATE DOACAO SET DATA_BDDS = NULL WHERE CODIGO = 1")));
         mMsgs.capture();
@@ -285,11 +287,14 @@ private:
                codigo, dia);
     }
 
-    // n bag rows of a movement, sent on dia (never when null).
+    // n bag rows of a movement, sent on dia (never when null), each of a bag
+    // of its own: a bag leaves the stock once.
     void bolsas(int movimento, int n, const QVariant &dia)
     {
-        repete(n, QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, DATA_BMTS) "
-                                 "VALUES (:K, 1, :DIA)"),
+        repete(n, QStringLiteral("INSERT INTO BOLSA_ESTOQUE (DOACAO, COMPONENTE_SANGUINEO, VENCIMENTO, CONFERENCIA1, "
+                                 "CONFERENCIA2) VALUES (1, 2, '2030-01-01', 5, 6) RETURNING CODIGO INTO :B; "
+                                 "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, DATA_BMTS) "
+                                 "VALUES (:K, :B, :DIA)"),
                movimento, dia);
     }
 
@@ -298,7 +303,7 @@ private:
     {
         QString erro;
         QVERIFY2(mAmb.exec(QStringLiteral("EXECUTE BLOCK (N INTEGER = ?, K INTEGER = ?, DIA DATE = ?) AS "
-                                          "DECLARE I INTEGER = 0; BEGIN WHILE (I < N) DO BEGIN ")
+                                          "DECLARE I INTEGER = 0; DECLARE B INTEGER; BEGIN WHILE (I < N) DO BEGIN ")
                                + insercao + QStringLiteral("; I = I + 1; END END"),
                            {n, k, dia}, &erro),
                  qPrintable(erro));
