@@ -524,9 +524,13 @@ void tst_SaidaJulgada::resultadoESaidaAoMesmoTempo_data()
     QTest::newRow("saída aberta, resultado depois") << false;
 }
 
-// Two desks at once, in the program's transaction mode (read committed,
-// waiting): one writes an HIV POS of the donation, the other transfuses its
-// bag. The second waits for the first and is refused: never both.
+// Two desks at once, each reading the latest committed state at every
+// statement and waiting for what another holds (read committed, wait: what
+// the judgement must hold against, a snapshot's conflict aside): one writes
+// an HIV POS of the donation, the other transfuses its bag. The second
+// waits for the first and is judged on what it committed: an exit after
+// the result is refused; a result after the exit takes the sign-off away.
+// Never an exit judged on a donation another desk was changing.
 void tst_SaidaJulgada::resultadoESaidaAoMesmoTempo()
 {
     QFETCH(bool, resultadoPrimeiro);
@@ -539,26 +543,40 @@ void tst_SaidaJulgada::resultadoESaidaAoMesmoTempo()
     bool gravou = false;
     QString erro;
     {
-        TestEnv::TransacaoRival rival(mCon.params(), primeiro, {}, segundo.left(30));
+        TestEnv::TransacaoRival rival(mCon.params(), primeiro, {}, segundo.left(30),
+                                      DbConnection::Isolamento::Confirmada);
         QVERIFY2(rival.pronta(), qPrintable(rival.erro()));
-        QVERIFY(mFerramenta.BeginTrans());
+        QVERIFY(mFerramenta.BeginTrans(DbConnection::Isolamento::Confirmada));
         gravou = mFerramenta.Execute(segundo) && mFerramenta.CommitTrans();
         erro = mFerramenta.lastError();
         if (mFerramenta.inTransaction())
             mFerramenta.RollbackTrans();
         QVERIFY2(rival.terminou(), qPrintable(rival.erro()));
     }
-    QVERIFY2(!gravou, "as duas gravações passaram");
-    QVERIFY2(erro.contains(QLatin1String("concurrent"), Qt::CaseInsensitive)
-                 || erro.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
-                 || erro.contains(QLatin1String("E_BOLSA_SAIDA")),
-             qPrintable(erro));
-    QCOMPARE(peloDono(QStringLiteral("SELECT (SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE "
-                                     "BOLSA_ESTOQUE=5101), (SELECT TRIM(RESULTADO) FROM SOROLOGIA_REAGENTE WHERE "
-                                     "DOACAO=51 AND EXAME=%1) FROM RDB$DATABASE").arg(mExame)),
-             resultadoPrimeiro ? QStringLiteral("0|POS") : QStringLiteral("1|NEG"));
-    // The donation as it was, for the other case.
+    const QString estado = peloDono(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE BOLSA_ESTOQUE=5101), "
+                       "(SELECT TRIM(RESULTADO) FROM SOROLOGIA_REAGENTE WHERE DOACAO=51 AND EXAME=%1), "
+                       "COALESCE(SOROLOGIA_CONFERENTE, 0) FROM DOACAO WHERE CODIGO=51")
+            .arg(mExame));
     if (resultadoPrimeiro) {
+        // The exit waited for the result and was judged on it.
+        QVERIFY2(!gravou, "as duas gravações passaram");
+        QVERIFY2(erro.contains(QLatin1String("E_BOLSA_SAIDA")) && erro.contains(QLatin1String("[5101]")),
+                 qPrintable(erro));
+        QCOMPARE(estado, QStringLiteral("0|POS|0"));
+    } else if (gravou) {
+        // The result waited for the exit, which stands as judged before it;
+        // the result then takes the sign-off away, holding the donation's
+        // other bags.
+        QCOMPARE(estado, QStringLiteral("1|POS|0"));
+    } else {
+        QVERIFY2(erro.contains(QLatin1String("concurrent"), Qt::CaseInsensitive)
+                     || erro.contains(QLatin1String("deadlock"), Qt::CaseInsensitive),
+                 qPrintable(erro));
+        QCOMPARE(estado, QStringLiteral("1|NEG|6"));
+    }
+    // The donation as it was, for the other case.
+    if (estado.contains(QLatin1String("POS"))) {
         QVERIFY(mCon.Execute(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='NEG' WHERE DOACAO=51 AND "
                                             "EXAME=?"),
                              {mExame}));

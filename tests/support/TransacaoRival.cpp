@@ -6,8 +6,8 @@
 namespace TestEnv {
 
 TransacaoRival::TransacaoRival(const DbConnectParams &params, const QString &sql, const QVariantList &valores,
-                               const QString &espera)
-    : mThread(&TransacaoRival::corre, this, params, sql, valores, espera)
+                               const QString &espera, DbConnection::Isolamento isolamento)
+    : mThread(&TransacaoRival::corre, this, params, sql, valores, espera, isolamento)
 {
 }
 
@@ -18,11 +18,12 @@ TransacaoRival::~TransacaoRival()
         mThread.join();
 }
 
-void TransacaoRival::corre(DbConnectParams params, QString sql, QVariantList valores, QString espera)
+void TransacaoRival::corre(DbConnectParams params, QString sql, QVariantList valores, QString espera,
+                           DbConnection::Isolamento isolamento)
 {
     DbConnection rival;
     DbConnection monitor;
-    if (!rival.open(params) || !monitor.open(params) || !rival.BeginTrans()) {
+    if (!rival.open(params) || !monitor.open(params) || !rival.BeginTrans(isolamento)) {
         mErro = rival.lastError() + monitor.lastError();
         mEstado = -1;
         return;

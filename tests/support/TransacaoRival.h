@@ -27,8 +27,11 @@ namespace TestEnv {
 class TransacaoRival
 {
 public:
+    /** isolamento: the rival's transaction's (the windows' saves take
+     *  either, both waiting). */
     TransacaoRival(const DbConnectParams &params, const QString &sql, const QVariantList &valores,
-                   const QString &espera);
+                   const QString &espera,
+                   DbConnection::Isolamento isolamento = DbConnection::Isolamento::Instantaneo);
     ~TransacaoRival();
     TransacaoRival(const TransacaoRival &) = delete;
     TransacaoRival &operator=(const TransacaoRival &) = delete;
@@ -42,7 +45,8 @@ public:
     QString erro() const;
 
 private:
-    void corre(DbConnectParams params, QString sql, QVariantList valores, QString espera);
+    void corre(DbConnectParams params, QString sql, QVariantList valores, QString espera,
+               DbConnection::Isolamento isolamento);
 
     std::thread mThread;
     std::atomic<int> mEstado{0}; // 0 starting, 1 holding, 2 committed, -1 failed
