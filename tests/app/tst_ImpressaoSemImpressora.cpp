@@ -85,9 +85,10 @@ Piloto::Passo escolhePdf(const QString &arquivo, QString *proposto = nullptr)
             *proposto = nome->text();
         if (!arquivo.isEmpty())
             nome->setText(arquivo);
-        // Pressed once the step is over: a box the dialog shows then (a
-        // file it refuses) is a modal window of its own, which no step takes.
-        QTimer::singleShot(0, botoes->button(QDialogButtonBox::Ok), &QPushButton::click);
+        // Pressed once the step is over (the dialog is up: a call queued to
+        // it, no timer): a box the dialog shows then (a file it refuses) is a
+        // modal window of its own, which no step takes.
+        QMetaObject::invokeMethod(botoes->button(QDialogButtonBox::Ok), &QPushButton::click, Qt::QueuedConnection);
     };
 }
 
@@ -287,14 +288,15 @@ private slots:
                 auto *visor = qobject_cast<frmRelatorio *>(modal);
                 QVERIFY2(visor, modal->metaObject()->className());
                 legenda = visor->windowTitle();
-                // Once the step is over: a dialog Imprimir shows is a modal
-                // window of its own, which no step takes.
-                QTimer::singleShot(0, visor, [visor] {
+                // Once the step is over (a call queued to the viewer, no
+                // timer): a dialog Imprimir shows is a modal window of its
+                // own, which no step takes.
+                QMetaObject::invokeMethod(visor, [visor] {
                     for (QAction *a : visor->findChildren<QAction *>())
                         if (a->text() == QLatin1String("Imprimir"))
                             a->trigger();
                     visor->reject();
-                });
+                }, Qt::QueuedConnection);
             }});
             if (carteira)
                 DocumentosDoador::EmitirCarteira(1, &mJanela);

@@ -748,10 +748,18 @@ void tst_Relatorios::fecharDescartaResultado()
     w->show();
     w->mskDataInicial->setText(QStringLiteral("01/03/2010"));
     w->mskDataFinal->setText(QStringLiteral("30/04/2010"));
+    DbConnection &db = *mConexao->Ativa();
+    const auto anexos = [&db] {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0")).toInt();
+    };
+    const int antes = anexos();
     w->Imprimir(true);
     QVERIFY(w->executando());
     QVERIFY(w->close());
-    QTest::qWait(2000);
+    // Until the worker's own connection is gone: it has ended, its rows
+    // dropped.
+    QVERIFY(TestEnv::ate([&] { return anexos() <= antes; }));
+    QCoreApplication::sendPostedEvents();
     QVERIFY(mPdf.isEmpty());
     QVERIFY(mLog.isEmpty());
 }
