@@ -9,9 +9,9 @@
 # its folder (tst_frmUpdate); a name with * is a pattern (db/tst_Atualizacao*).
 # For each test in turn, each round starts CÓPIAS copies of it at once, each
 # with the command, environment and time limit CTest gives it, in a folder
-# of its own (its working folder and TMPDIR): what copies share is what the
-# programs of two runs of the suite share (the build's db-cache, the user's
-# home). A failed copy's output is kept and named; the end says how many
+# of its own (its working folder, instead of CTest's shared one, and its
+# TMPDIR): what copies share is what the programs of two runs of the suite
+# share (the build's db-cache, the user's home). A failed copy's output is kept and named; the end says how many
 # failed of how many. Exit code 1 when any copy failed.
 # The build folder is build/ (or $ZELBO_BUILD_DIR), built with tests.
 set -euo pipefail
@@ -42,8 +42,7 @@ TESTS="$(cd "$BUILD_DIR" && ctest --show-only=json-v1 | jq -c '.tests[] | {
     name,
     command,
     env: ([.properties[]? | select(.name == "ENVIRONMENT") | .value[]]),
-    timeout: ([.properties[]? | select(.name == "TIMEOUT") | .value] + [1500] | first),
-    dir: ([.properties[]? | select(.name == "WORKING_DIRECTORY") | .value] + [""] | first)
+    timeout: ([.properties[]? | select(.name == "TIMEOUT") | .value] + [1500] | first)
 }')"
 
 # The CTest tests an argument names, one a line.
@@ -72,7 +71,6 @@ for name in "${NAMES[@]}"; do
     mapfile -t command < <(jq -r '.command[]' <<<"$entrada")
     mapfile -t envs < <(jq -r '.env[]' <<<"$entrada")
     limit="$(jq -r '.timeout' <<<"$entrada")"
-    workdir="$(jq -r '.dir' <<<"$entrada")"
     failures=0
     for ((round = 1; round <= ROUNDS; round++)); do
         started=$EPOCHSECONDS
@@ -84,7 +82,7 @@ for name in "${NAMES[@]}"; do
             mkdir -p "$folder/tmp"
             folders+=("$folder")
             (
-                cd "${workdir:-$folder}"
+                cd "$folder"
                 exec env "${envs[@]}" TMPDIR="$folder/tmp" \
                     timeout --kill-after=30 "$limit" "${command[@]}" >"$folder/saida.txt" 2>&1
             ) &
