@@ -753,7 +753,7 @@ document('crpTraBolsas',
          'COMPONENTE, DOADOR_NR, DOADOR_ANO, DOADOR_INICIAIS, ETIQUETA_BOLSA, SEGMENTO_BOLSA, BOLSA_GRUPO, '
          'BOLSA_FATOR_RH, PROVA_CRUZADA, BOLSA_VOLUME, BOLSA_BENEFIC, EXAME_DATA, EXAME_HORA, EXAME_RESPONSAVEL',
          t2=H6 + ', SLOGAN p, SOROLOGIA_BOLSA m, MEDICO t80', row_size=6.5, head_cols=3,
-         title='PEDIDO DE TRANSFUSÕES SANGUINEAS',
+         title='PEDIDO DE TRANSFUSÕES SANGUÍNEAS',
          footer=('Médico solicitante', 'Responsável pela transfusão'))
 
 # --- 14, 15 -------------------------------------------------------------------------
