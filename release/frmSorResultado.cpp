@@ -504,7 +504,7 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
         }
         // What stands behind a test not done as shown: stored, or the
         // default, as it is; a save writes it back unchanged.
-        if (!e.espelho && !celulas[0].isEmpty() && ResultadoLido::mostrado(celulas[0]) != celulas[0]) {
+        if (!e.espelho && !e.semResultado && ResultadoLido::mostrado(celulas[0]) == ResultadoLido::TextoNaoRealizado) {
             e.naoRealizadoLido = celulas[0];
             celulas[0] = ResultadoLido::TextoNaoRealizado;
         }
