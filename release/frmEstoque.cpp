@@ -131,12 +131,11 @@ frmEstoque::frmEstoque(QWidget *parent, DbConnection *conexao)
         grade->addWidget(pic, linha + 1, coluna, Qt::AlignHCenter);
         picEstoque.insert(tipos[i], pic);
     }
-    auto *tabela = new QVBoxLayout(fraTabela);
-    tabela->setContentsMargins(0, 0, 0, 0);
-    tabela->addWidget(dbgEstoque);
+    dbgEstoque->setParent(this);
     auto *raiz = new QVBoxLayout(this);
     raiz->addWidget(fraEstoque);
     raiz->addWidget(fraTabela);
+    raiz->addWidget(dbgEstoque);
 
     connect(timAtualiza, &QTimer::timeout, this, &frmEstoque::timAtualiza_Timer);
     timAtualiza->start();
@@ -376,6 +375,7 @@ void frmEstoque::AjustaLayout()
 {
     fraEstoque->setVisible(TipoVisual);
     fraTabela->setVisible(!TipoVisual);
+    dbgEstoque->setVisible(!TipoVisual);
     setWindowTitle(TipoVisual ? QStringLiteral("Estoque de Hemocomponentes Considerando o Consumo Semanal")
                               : QStringLiteral("Estoque de Hemocomponentes"));
     // The table asks for room for all of it, as far as the screen goes
