@@ -36,8 +36,11 @@ namespace {
 // card held: the exam report is its document).
 const QStringList fixture = {
     "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (3, 'CURITIBA', 16, 4106902)",
+    // Who stands behind the exam report: the unit's physician, phone and CNPJ.
+    "INSERT INTO MEDICO (CODIGO, NOME, CRM, CRM_ESTADO) VALUES (1, 'JULIA ALVES', '12345', 16)",
     "UPDATE CONFIGURACAO SET NOME_FANTASIA='Hemocentro Zelbo', RAZAO_SOCIAL='Fundação Zelbo', CIDADE=3, "
-    "INSTRUCAO_BOLSA='Transfundir com equipo. ', SOROLOGIA_BOLSA='Sorologia não reagente. ' WHERE SISTEMA=1",
+    "INSTRUCAO_BOLSA='Transfundir com equipo. ', SOROLOGIA_BOLSA='Sorologia não reagente. ', "
+    "TELEFONE='(41)-3333-4444', CNPJ='12.345.678/0001-90', MEDICO=1 WHERE SISTEMA=1",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (5, 'ANA DIGITA', 'Ativo')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (6, 'BIA CONFERE', 'Ativo')",
     "INSERT INTO DOADOR (CODIGO, NOME, INICIAIS, NASCIMENTO, SEXO, CIDADE, ENDERECO, CODIGO_NR, CODIGO_ANO) VALUES "
