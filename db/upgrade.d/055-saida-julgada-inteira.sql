@@ -16,7 +16,9 @@
 --
 -- The judgement locks the component's donation (or received bag) and the
 -- component before it reads them: a result or a sign-off written at the
--- same time waits for it, or it waits for them, and the second is refused.
+-- same time waits for it, or it waits for them, and the second is judged
+-- on what the first committed (an exit after a rejecting result refused, a
+-- result after an exit taking the sign-off away).
 -- The patient is not held (two desks may give one patient two bags at
 -- once): a reservation is judged again against its patient's blood type
 -- when it becomes a transfusion.
