@@ -935,6 +935,33 @@ void frmTraBolsa::txtCampo_Validate(int index)
 
 // --- checks
 
+bool frmTraBolsa::ValidaCompatibilidade(int CSDoador, int TSDoador, int TSReceptor, DbConnection *conexao,
+                                        QString *erro)
+{
+    DbConnection *db = conexao ? conexao : ConexaoPrincipal();
+    if (!db) {
+        if (erro)
+            *erro = QStringLiteral("Sem conexão com o banco de dados.");
+        return false;
+    }
+    // The database's rule, which refuses the row itself: without a rule for
+    // the recipient's type the register is incomplete, which is not the
+    // same as a bag that does not fit.
+    bool lido = false;
+    const QVariant recusa = db->scalar(QStringLiteral("SELECT COMPATIBILIDADE_RECUSA(?, ?, ?) FROM RDB$DATABASE"),
+                                       {CSDoador, TSDoador, TSReceptor}, &lido);
+    if (!lido) {
+        if (erro)
+            *erro = db->lastError();
+        return false;
+    }
+    if (recusa.isNull())
+        return true;
+    if (erro)
+        *erro = recusa.toString();
+    return false;
+}
+
 bool frmTraBolsa::prontuarioMudaOutrasTransfusoes(const QString &prontuario) const
 {
     QString antigo = mProntuarioAntigo.trimmed();

@@ -73,6 +73,13 @@ public:
     void CarregaDados(int documento, int receptor);
     /** The checks before saving; false after the first failure's message. */
     bool ValidaDados();
+    /** Whether a bag of component CSDoador and blood type TSDoador may go to a
+     *  recipient of blood type TSReceptor; read on conexao (the shared one by
+     *  default). False with erro when the read fails, or when the component
+     *  is tested and its register holds no rule for the recipient's type
+     *  (saying so); false alone when the pair is not among its rules. */
+    static bool ValidaCompatibilidade(int CSDoador, int TSDoador, int TSReceptor, DbConnection *conexao = nullptr,
+                                      QString *erro = nullptr);
     void AtualizaBotoes();
 
     int Documento() const { return mDocumento; }
