@@ -725,19 +725,19 @@ void frmSenha::salvaUsuario()
     }
     QString erro;
     const bool gravou = gravaPermissoes(db, codigo, &erro) && tr.confirma();
-    if (gravou && mModulos) {
-        for (mModulos->MoveFirst(); !mModulos->Eof(); mModulos->MoveNext())
-            mModulos->setValue(QStringLiteral("PCOD"), codigo);
-        guardaCarregados();
-    }
-    // The loops moved the rows' cursor: back to the module shown.
-    AtualizaPermissoes(DLModulos->BoundText().toString());
-    if (!gravou)
+    if (!gravou) {
+        // The loops moved the rows' cursor: back to the module shown.
+        AtualizaPermissoes(DLModulos->BoundText().toString());
         return recusa(QStringLiteral("Não foi possível atualizar as permissões de acesso!"));
+    }
 
     mUsuario = codigo;
-    // Shown as stored, another workstation's kept change included.
+    // Shown as stored, another workstation's kept change included (a right
+    // it gave too), and the next save's reference.
     mostraUsuario(codigo);
+    mCopia = false;
+    DCUsuarios->setBoundText(QVariant());
+    abreModulos(codigo);
     botDefinirSenha->setEnabled(true);
     DCUsuarios->setEnabled(true);
     recusa(QStringLiteral("Dados gravados com sucesso!"));

@@ -129,11 +129,8 @@ QString textoDoControle(QWidget *w, bool *vazio)
         texto = le->text();
         *vazio = CaixaMascarada::vazia(le);
         // A box with a validator stores its text as the box completes it
-        // when left: a save with the focus still in it stores the same. A
-        // text as loaded is no one's change: it is left as stored, never
-        // written back completed over another workstation's.
-        const QVariant mostrado = le->property(kTextoMostrado);
-        if (le->validator() && !le->hasAcceptableInput() && !(mostrado.isValid() && mostrado.toString() == texto))
+        // when left: a save with the focus still in it stores the same.
+        if (le->validator() && !le->hasAcceptableInput())
             le->validator()->fixup(texto);
         return texto;
     }
@@ -457,6 +454,15 @@ void Binder::desliga(QWidget *controle)
     mLigacoes.removeIf([controle](const Ligacao &l) { return l.controle == controle || !l.controle; });
 }
 
+bool Binder::editada(const QWidget *controle)
+{
+    const auto *caixa = qobject_cast<const QLineEdit *>(controle);
+    if (!caixa)
+        return true;
+    const QVariant mostrado = caixa->property(kTextoMostrado);
+    return !mostrado.isValid() || mostrado.toString() != caixa->text();
+}
+
 QString Binder::campo(const QWidget *controle) const
 {
     for (const Ligacao &l : mLigacoes)
@@ -598,6 +604,13 @@ bool Binder::valorDo(const Ligacao &l, const Field &f, QVariant *valor, bool *gr
             imagem.save(&buffer, "BMP");
             *valor = bytes;
         }
+        return true;
+    }
+    // A box left as its load showed it is no one's change: what is stored
+    // stays, never written back over another workstation's, nor rewritten
+    // where the box shows less than the field holds (a day under a month).
+    if (qobject_cast<QLineEdit *>(w) && !editada(w)) {
+        *grava = false;
         return true;
     }
     bool vazio = false;

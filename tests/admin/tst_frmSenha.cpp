@@ -1070,6 +1070,34 @@ private slots:
         QCOMPARE(mMensagens.size(), 3);
     }
 
+    /** After its save the window shows the user's rights as stored: a right
+     *  another desk gave him meanwhile is shown ticked, and kept by the
+     *  next save. */
+    void direitoDeOutraEstacaoMostrado()
+    {
+        entra(1);
+        frmSenha w;
+        w.tabSenhas->setCurrentIndex(1);
+        w.carregaUsuario(kAlvo);
+        escolheModulo(w, kTroUsuario);
+        QVERIFY(!w.chkPermis[0]->isChecked());
+        direito(kAlvo, kTroUsuario, QStringLiteral("CI"));
+        marca(w, kAjuda, QStringLiteral("CI"));
+        w.Salvar();
+        QCOMPARE(mMensagens, QStringList{QStringLiteral("Manutenção de Senhas|Dados gravados com sucesso!")});
+        QCOMPARE(letras(kAlvo, kTroUsuario), QStringLiteral("CI"));
+        QCOMPARE(letras(kAlvo, kAjuda), QStringLiteral("CI"));
+        escolheModulo(w, kTroUsuario);
+        QVERIFY(w.chkPermis[0]->isChecked());
+        QVERIFY(w.chkPermis[1]->isChecked());
+        // Unticked here now, it is taken away.
+        w.chkPermis[1]->click();
+        mMensagens.clear();
+        w.Salvar();
+        QCOMPARE(mMensagens, QStringList{QStringLiteral("Manutenção de Senhas|Dados gravados com sucesso!")});
+        QCOMPARE(letras(kAlvo, kTroUsuario), QStringLiteral("C"));
+    }
+
     /** Another workstation stores the user's login or situation after this
      *  window loaded him. A save here (a right ticked, or nothing) keeps
      *  what it did not change and shows it; a login changed here too is
