@@ -35,8 +35,10 @@ const QString kFormatoData = QStringLiteral("dd/MM/yyyy");
 // is written back as it was read (no new encoding).
 const char *const kBytesImagem = "zelboBytesImagem";
 const char *const kChaveImagem = "zelboChaveImagem";
-/** The text a box was given by the last load. */
+/** The text a box was given by the last load, and the value it showed (in a
+ *  one-item list, so that a NULL is kept too). */
 const char *const kTextoMostrado = "zelboTextoMostrado";
+const char *const kValorMostrado = "zelboValorMostrado";
 // Kept on the control by liga(): the field, and the caption the window gave.
 const char *const kCampoLigado = "zelboCampoLigado";
 const char *const kLegendaDada = "zelboLegenda";
@@ -530,6 +532,8 @@ void Binder::mostra(const Ligacao &l, const Field &f) const
         return;
     }
     mostraTexto(w, f.isValid() ? textoDe(f, v, l.formato) : QString());
+    if (qobject_cast<QLineEdit *>(w))
+        w->setProperty(kValorMostrado, f.isValid() ? QVariant(QVariantList{v}) : QVariant());
 }
 
 bool Binder::carrega(QString *erro)
@@ -606,12 +610,16 @@ bool Binder::valorDo(const Ligacao &l, const Field &f, QVariant *valor, bool *gr
         }
         return true;
     }
-    // A box left as its load showed it is no one's change: what is stored
-    // stays, never written back over another workstation's, nor rewritten
-    // where the box shows less than the field holds (a day under a month).
+    // A box left as its load showed it is no one's change: it keeps the value
+    // it showed, never rewritten where the box shows less than the field
+    // holds (a day under a month), nor completed over another
+    // workstation's; an edit a refused save left in the row goes.
     if (qobject_cast<QLineEdit *>(w) && !editada(w)) {
-        *grava = false;
-        return true;
+        const QVariantList mostrado = w->property(kValorMostrado).toList();
+        if (!mostrado.isEmpty()) {
+            *valor = mostrado.constFirst();
+            return true;
+        }
     }
     bool vazio = false;
     const QString texto = textoDoControle(w, &vazio);

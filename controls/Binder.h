@@ -33,9 +33,10 @@ class QWidget;
  *  - labels: the text, written back too (ages, weights the window works out);
  *    a label on a binary BLOB shows the picture and stores it;
  *  NULL stays NULL: an empty date is never written as a placeholder date.
- *  A line box left as the load showed it writes nothing: what is stored
- *  stays (another workstation's change included), even where the box shows
- *  less than the field holds.
+ *  A line box left as the load showed it writes back the value it showed
+ *  (no change, so another workstation's change stays), even where the box
+ *  shows less than the field holds; an edit a refused save left in the row
+ *  goes.
  *
  *  A text longer than its field is refused with a message naming the field;
  *  nothing is cut. So is a number beyond what its field's type holds, or

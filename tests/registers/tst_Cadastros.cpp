@@ -911,11 +911,13 @@ void tst_Cadastros::registroApagadoPorOutraEstacao()
         auto outra = s.outraEstacao();
         QVERIFY(outra->Execute(QStringLiteral("DELETE FROM AGENCIA WHERE CODIGO=901")));
     }
-    // Saved here: the row is gone, said so, and the record stays.
+    // Saved here: the row is gone, said so in the register's words, and the
+    // record stays.
     digita(*w, 1, QStringLiteral("Ainda Aqui"));
     w->Salvar();
     QCOMPARE(s.caixas.size(), 1);
-    QCOMPARE(s.caixas.at(0).text, QStringLiteral("O registro a alterar não foi encontrado na tabela AGENCIA."));
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("O registro não foi encontrado: outra estação pode tê-lo excluído ou "
+                                                 "alterado. Nada foi gravado."));
     QCOMPARE(w->codigoAtual(), 901);
     QCOMPARE(w->txtCampo(1)->text(), QStringLiteral("Ainda Aqui"));
 
