@@ -247,12 +247,6 @@ void RegisterWindow::Salvar()
             ok = gravaOutrasLinhas(*db, &erro);
     }
     if (!ok) {
-        // A record another workstation deleted is told in the register's
-        // words, whatever the database named.
-        if (mCodigo >= 0 && !registroExiste()) {
-            aviso(kApagado);
-            return;
-        }
         erro = erroDeGravacao(erro);
         // Lost to another workstation: the window's words, whole, not the database's.
         if (ConflitoGravacao::perda(erro) != ConflitoGravacao::Perda::Nenhuma) {
@@ -331,18 +325,6 @@ QString motivoDaRecusa(const QString &erro)
 }
 
 } // namespace
-
-bool RegisterWindow::registroExiste() const
-{
-    DbConnection *db = conexao();
-    bool ok = false;
-    const QVariant n = db ? db->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + mDef.tabela
-                                           + QStringLiteral(" WHERE CODIGO=?"),
-                                       {mCodigo}, &ok)
-                          : QVariant();
-    // A count that could not be read tells nothing: the refusal stands.
-    return !ok || n.toInt() > 0;
-}
 
 bool RegisterWindow::excluiRegistro(FBDataProvider &dados, int codigo, QString *erro, int *linhas)
 {

@@ -197,9 +197,6 @@ private slots:
 
 private:
     void mostra();
-    /** Whether the record on screen is still stored (true when that cannot
-     *  be read). */
-    bool registroExiste() const;
     void aplicaRegraDaCaixa(QLineEdit *caixa);
     void focaApos(QWidget *w);
 

@@ -911,13 +911,12 @@ void tst_Cadastros::registroApagadoPorOutraEstacao()
         auto outra = s.outraEstacao();
         QVERIFY(outra->Execute(QStringLiteral("DELETE FROM AGENCIA WHERE CODIGO=901")));
     }
-    // Saved here: the row is gone, said so in the register's words, and the
-    // record stays.
+    // Saved here: the row is gone, said so, and the record stays.
     digita(*w, 1, QStringLiteral("Ainda Aqui"));
     w->Salvar();
     QCOMPARE(s.caixas.size(), 1);
-    QCOMPARE(s.caixas.at(0).text, QStringLiteral("O registro não foi encontrado: outra estação pode tê-lo excluído ou "
-                                                 "alterado. Nada foi gravado."));
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Outra estação de trabalho excluiu este registro depois que esta "
+                                                 "janela o carregou, e nada foi gravado."));
     QCOMPARE(w->codigoAtual(), 901);
     QCOMPARE(w->txtCampo(1)->text(), QStringLiteral("Ainda Aqui"));
 
