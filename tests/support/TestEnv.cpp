@@ -488,24 +488,85 @@ bool semeia(DbConnection &db, const QStringList &sqls, QString *erro)
             return false;
         }
     }
+    // The run of data statements under way: recorded again as the owner's,
+    // whole, when the desks may not record it.
+    QStringList corrida;
+    bool comoDono = false;
+    const auto fechaCorrida = [&]() {
+        const bool ok = !comoDono || importa(db, corrida, erro);
+        corrida.clear();
+        comoDono = false;
+        return ok;
+    };
     for (const QString &sql : sqls) {
         const bool ddl = esquema.match(sql).hasMatch();
+        if (ddl && !fechaCorrida())
+            return false;
         if (!aberta && ddl && db.inTransaction() && !db.CommitTrans())
             return falha(sql);
+        if (comoDono) {
+            corrida << sql;
+            continue;
+        }
         if (!aberta && !ddl && !db.inTransaction() && !db.BeginTrans())
             return falha(sql);
-        QString recusa;
-        if (!dono.executaNaConexao(db, sql, {}, &recusa)) {
-            if (erro)
-                *erro = recusa + QLatin1Char(' ') + sql;
-            if (!aberta && db.inTransaction())
-                db.RollbackTrans();
-            return false;
+        if (db.Execute(sql)) {
+            if (ddl)
+                corrida.clear();
+            else
+                corrida << sql;
+            continue;
         }
+        QString recusa = db.lastError();
+        if (recusa.contains(QLatin1String("no permission for")) || recusa.contains(QLatin1String("no privilege"))) {
+            if (dono.executa(db, sql, {}, &recusa))
+                continue;
+        } else if (!aberta && recusadaAsEstacoes(recusa)) {
+            db.RollbackTrans();
+            corrida << sql;
+            comoDono = true;
+            continue;
+        }
+        if (erro)
+            *erro = recusa + QLatin1Char(' ') + sql;
+        if (!aberta && db.inTransaction())
+            db.RollbackTrans();
+        return false;
     }
+    if (!fechaCorrida())
+        return false;
     if (!aberta && db.inTransaction() && !db.CommitTrans())
         return falha(QString());
     return true;
+}
+
+bool importa(DbConnection &conexao, const QStringList &sqls, QString *erro)
+{
+    DbConnectParams p = conexao.params();
+    p.user = QStringLiteral("SYSDBA");
+    DbConnection dono;
+    QString falhou;
+    conexao.endReadTransaction();
+    bool ok = dono.open(p) && dono.BeginTrans();
+    for (const QString &sql : sqls) {
+        if (!ok)
+            break;
+        ok = dono.Execute(sql);
+        if (!ok)
+            falhou = sql;
+    }
+    ok = ok && dono.CommitTrans();
+    if (!ok && erro)
+        *erro = dono.lastError() + QLatin1Char(' ') + falhou;
+    if (dono.inTransaction())
+        dono.RollbackTrans();
+    conexao.endReadTransaction();
+    return ok;
+}
+
+bool recusadaAsEstacoes(const QString &erro)
+{
+    return erro.contains(QLatin1String("E_GRAVACAO_RECUSADA"));
 }
 
 bool assinaSorologia(DbConnection &db, int doacao, int digitador, int conferente, const QString &fase,

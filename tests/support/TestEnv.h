@@ -175,9 +175,23 @@ QStringList codigosDeBarras(const QString &pdf);
  *  transaction (a signed donation is recorded whole with its results: a
  *  later change of them would take its sign-off away), each change of the
  *  schema committed on its own. In the open transaction when there is one.
- *  False at the first that fails, with the database's text and the
- *  statement in erro; what the failing run wrote is undone. */
+ *  A run the database refuses to the desks (E_GRAVACAO_RECUSADA: a donation
+ *  recorded already signed, dated up to the release cut-off …) is a site's
+ *  past: outside an open transaction it is recorded as the owner's import
+ *  records it (importa). False at the first that fails, with the database's
+ *  text and the statement in erro; what the failing run wrote is undone. */
 bool semeia(DbConnection &db, const QStringList &sqls, QString *erro = nullptr);
+
+/** A site's past recorded as its import does: sqls in one transaction of
+ *  the databases' owner (the desks record no donation already signed, no
+ *  component already checked …), which conexao's next read sees. The
+ *  owner's writes keep the dates they give. False with the database's text
+ *  and the statement in erro; nothing of it is kept. */
+bool importa(DbConnection &conexao, const QStringList &sqls, QString *erro = nullptr);
+
+/** Whether a database's refusal is one of the writes the desks may not
+ *  make (E_GRAVACAO_RECUSADA), which the owner may. */
+bool recusadaAsEstacoes(const QString &erro);
 
 /** Records donation doacao as typed by digitador and signed off by
  *  conferente, in fase, as the serology's typing and conference do: each in
