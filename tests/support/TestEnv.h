@@ -102,8 +102,9 @@ public:
                  QString *erro = nullptr);
     /** A fixture's statement run on conexao itself, in its transaction if
      *  it holds one, as before the desks had a user of their own; one the
-     *  desks' user may not run (refused for its rights) is run by the owner
-     *  instead (executa). */
+     *  desks' user may not run (refused for its rights, or, outside a
+     *  transaction, a write the database refuses to the desks:
+     *  recusadaAsEstacoes) is run by the owner instead (executa). */
     bool executaNaConexao(DbConnection &conexao, const QString &sql, const QVariantList &params = {},
                           QString *erro = nullptr);
     void close() { mDono.close(); }
@@ -189,6 +190,28 @@ bool semeia(DbConnection &db, const QStringList &sqls, QString *erro = nullptr);
  *  and the statement in erro; nothing of it is kept. */
 bool importa(DbConnection &conexao, const QStringList &sqls, QString *erro = nullptr);
 
+/** The same, statement by statement: a transaction of the databases'
+ *  owner on conexao's database, begun at once; what it wrote is seen by
+ *  conexao's next read once confirma() committed it, and undone if it goes
+ *  uncommitted. */
+class Importacao
+{
+public:
+    explicit Importacao(DbConnection &conexao);
+    ~Importacao();
+    Importacao(const Importacao &) = delete;
+    Importacao &operator=(const Importacao &) = delete;
+    bool executa(const QString &sql, const QVariantList &params = {});
+    bool confirma();
+    /** The database's text and the statement that failed. */
+    QString erro() const { return mErro; }
+
+private:
+    DbConnection &mConexao;
+    DbConnection mDono;
+    QString mErro;
+};
+
 /** Whether a database's refusal is one of the writes the desks may not
  *  make (E_GRAVACAO_RECUSADA), which the owner may. */
 bool recusadaAsEstacoes(const QString &erro);
@@ -208,6 +231,12 @@ bool assinaSorologia(DbConnection &db, int doacao, int digitador, int conferente
  *  workstation's reopening, typing and conference would leave. False with
  *  what failed in erro. */
 bool gravaAssinada(DbConnection &db, int doacao, const std::function<bool()> &escrita, QString *erro = nullptr);
+
+/** Runs escrita, a change of component bolsa's kind, volume or expiry, and
+ *  gives the component back its release checks as they were (the same two
+ *  people) when the change took them away: what checking it again in the
+ *  release window would leave. False with what failed in erro. */
+bool gravaConferida(DbConnection &db, int bolsa, const std::function<bool()> &escrita, QString *erro = nullptr);
 
 /** Each row of a statement's result as one text, its values joined by '|'
  *  (a null one "<nulo>"); the database's error alone when it fails. */
