@@ -10,6 +10,7 @@
 #include "app/frmMain.h"
 #include "app/frmNewAbout.h"
 #include "app/frmUpdate.h"
+#include "controls/ReportOutput.h"
 #include "platform/FimPorSinal.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,23 @@ QString versaoPrograma()
     const QString versao = QCoreApplication::applicationVersion();
     return versao.isEmpty() ? Versao::programa() : versao;
 }
+
+/** Qt's print and file dialogs ask before replacing a file that exists in
+ *  words of their own; they ask in the program's, as every print does. */
+class PerguntaDoPrograma : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *contexto, const char *texto, const char *, int) const override
+    {
+        const QByteArray c(contexto), t(texto);
+        if ((c == "QPrintDialog" && t == "%1 already exists.\nDo you want to overwrite it?")
+            || (c == "QFileDialog" && t == "%1 already exists.\nDo you want to replace it?"))
+            return perguntaSubstituir();
+        return {};
+    }
+};
 
 } // namespace
 
@@ -78,6 +96,8 @@ bool carregaTraducoesQt()
         return false;
     }
     QCoreApplication::installTranslator(t);
+    // Installed last, asked first.
+    QCoreApplication::installTranslator(new PerguntaDoPrograma(QCoreApplication::instance()));
     traducao = t;
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -45,7 +46,10 @@ frmAnaInformacoes::frmAnaInformacoes(QWidget *parent)
     MainMod::usaIniDoPrograma(par);
     mEnderecos = {par.Ler(IniKeys::Analise1, IniKeys::Others), par.Ler(IniKeys::Analise2, IniKeys::Others),
                   par.Ler(IniKeys::Analise3, IniKeys::Others)};
-    int y = 8;
+    // A window of its dashboards' size over the frame, never the whole
+    // screen: the frame's menu stays in reach.
+    auto *raiz = new QVBoxLayout(this);
+    bool alguma = false;
     for (int i = 0; i < int(imgAnalise.size()); ++i) {
         QLabel *img = new QLabel(this);
         img->setObjectName(QStringLiteral("imgAnalise_%1").arg(i));
@@ -53,12 +57,12 @@ frmAnaInformacoes::frmAnaInformacoes(QWidget *parent)
         img->setPixmap(figura(i, destino(endereco)));
         img->setToolTip(QStringLiteral("Clique aqui para visualizar ") + destino(endereco));
         img->setCursor(Qt::PointingHandCursor);
-        img->setGeometry(8, y, 160, 90);
+        img->setFixedSize(160, 90);
         img->installEventFilter(this);
+        raiz->addWidget(img);
         // A dashboard without an address is not offered at all.
         img->setVisible(!endereco.isEmpty());
-        if (!endereco.isEmpty())
-            y += 100;
+        alguma = alguma || !endereco.isEmpty();
         imgAnalise[size_t(i)] = img;
     }
     lblSemAnalise = new QLabel(
@@ -67,9 +71,9 @@ frmAnaInformacoes::frmAnaInformacoes(QWidget *parent)
         this);
     lblSemAnalise->setObjectName(QStringLiteral("lblSemAnalise"));
     lblSemAnalise->setWordWrap(true);
-    lblSemAnalise->setGeometry(8, 8, 420, 60);
-    lblSemAnalise->setVisible(y == 8);
-    setWindowState(Qt::WindowMaximized);
+    lblSemAnalise->setMinimumWidth(420);
+    raiz->addWidget(lblSemAnalise);
+    lblSemAnalise->setVisible(!alguma);
 }
 
 QString frmAnaInformacoes::endereco(int indice) const

@@ -696,6 +696,40 @@ bool componentFits(int component, int donor, int recipient)
 // and the platelets.
 const int kTransfused[] = {1, 2, 3, 4, 5, 6, 7, 8, 11};
 
+/** One row of a donation's history: its code, who made it and when, in
+ *  minutes from the Julian day's start. */
+struct Evento
+{
+    int historico = 0;
+    int funcionario = 0;
+    int64_t minuto = 0;
+};
+
+/** A donation's history as the windows write it, from its steps given in
+ *  the order they happen, each at the day and minute it would: in that
+ *  order and each at a minute of its own (a step at or before the one
+ *  before it follows it by a minute), and none after now (the last steps,
+ *  due later, are moved back before it, still in order). Writes the rows
+ *  and answers how many. */
+int64_t gravaEventos(FbInsert &ins, int64_t doacao, std::vector<Evento> &eventos, int hoje, int agora)
+{
+    for (size_t i = 1; i < eventos.size(); ++i)
+        eventos[i].minuto = std::max(eventos[i].minuto, eventos[i - 1].minuto + 1);
+    int64_t limite = int64_t(hoje) * 1440 + agora - 1;
+    for (size_t i = eventos.size(); i-- > 0;) {
+        eventos[i].minuto = std::min(eventos[i].minuto, limite);
+        limite = eventos[i].minuto - 1;
+    }
+    for (const Evento &e : eventos) {
+        ins.integer(0, e.historico).integer(1, e.funcionario).integer(2, doacao)
+            .timestamp(3, int(e.minuto / 1440), int(e.minuto % 1440));
+        ins.run();
+    }
+    const int64_t n = int64_t(eventos.size());
+    eventos.clear();
+    return n;
+}
+
 /** One stored serology result: the exam's result and, where the lab read
  *  them, the analyser's readings (optical density, cut-off, grey zone) and
  *  those of the repeat from the bag and the tube, with the report's word.
@@ -827,7 +861,8 @@ public:
     }
 
     /** Writes the drawn results of a donation and its serology history:
-     *  typed and checked the day after it, sent two days later. */
+     *  typed and checked the day after it, sent two days later, in that
+     *  order and before now. */
     void grava(int64_t doacao, int dia, int hoje, int agora, bool conferida, bool enviada, int digitador,
                int conferente)
     {
@@ -835,20 +870,17 @@ public:
             gravaResultado(mResultado, ++mCodigo, doacao, r);
             mBatch.row();
         }
+        std::vector<Evento> eventos;
         const auto evento = [&](int historico, int funcionario, int diaDoEvento, int minutos) {
-            diaDoEvento = std::min(diaDoEvento, hoje);
-            if (diaDoEvento == hoje)
-                minutos = std::max(0, std::min(minutos, agora - 1));
-            mHistorico.integer(0, historico).integer(1, funcionario).integer(2, doacao)
-                .timestamp(3, diaDoEvento, minutos);
-            mHistorico.run();
-            mBatch.row();
+            eventos.push_back({historico, funcionario, int64_t(diaDoEvento) * 1440 + minutos});
         };
         evento(7, digitador, dia + 1, 9 * 60 + int(mRng() % 60));
         if (conferida)
             evento(9, conferente, dia + 1, 11 * 60 + int(mRng() % 60));
         if (enviada)
             evento(18, conferente, dia + 3, 8 * 60 + int(mRng() % 60));
+        for (int64_t n = gravaEventos(mHistorico, doacao, eventos, hoje, agora); n > 0; --n)
+            mBatch.row();
     }
 
     int64_t resultados() const { return mCodigo; }
@@ -907,8 +939,11 @@ void demoRegisters(FbDatabase &db, int todayDay)
         db.exec(std::string("INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (") + c[0] +
                 ", '" + c[1] + "', 20, " + c[2] + ", 'Ativo')");
     db.exec("ALTER SEQUENCE CIDADE_GEN RESTART WITH 5");
+    // Who stands behind the unit's papers: its physician (with the CRM),
+    // phone and CNPJ, as the exam report needs them.
     db.exec("UPDATE CONFIGURACAO SET RAZAO_SOCIAL='HEMOCENTRO DEMONSTRAÇÃO ZELBO', NOME_FANTASIA='Hemocentro Zelbo', "
-            "ENDERECO='AV. ALEXANDRINO DE ALENCAR, 1800', CIDADE=3, NR_IMUNOLAB='2408', "
+            "ENDERECO='AV. ALEXANDRINO DE ALENCAR, 1800', CEP='59015-350', CIDADE=3, NR_IMUNOLAB='2408', "
+            "TELEFONE='(84)-3232-6700', CNPJ='08.241.754/0001-45', MEDICO=1, "
             "SOROLOGIA_BOLSA='Sorologias não reagentes: HIV 1/2, HBsAg, Anti-HBc, Anti-HCV, Doença de Chagas, "
             "Sífilis, HTLV I/II.' WHERE SISTEMA=1");
     const char *professions[] = {"PROFESSOR(A)", "ESTUDANTE", "COMERCIANTE", "MOTORISTA", "ENFERMEIRO(A)",
@@ -1046,8 +1081,8 @@ void generate(const Options &o)
         db.exec("ALTER SEQUENCE FUNCIONARIO_GEN RESTART WITH 902");
         const char *physicians[] = {"CLAUDIA REGINA MOURA", "ROBERTO ALVES PINTO", "LUCIANA DIAS SANTANA"};
         for (int i = 0; i < 3; ++i)
-            db.exec("INSERT INTO MEDICO (CODIGO, CRM, NOME) VALUES (" + std::to_string(i + 1) + ", '" +
-                    std::to_string(4100 + 37 * i) + "', '" + physicians[i] + "')");
+            db.exec("INSERT INTO MEDICO (CODIGO, CRM, CRM_ESTADO, NOME) VALUES (" + std::to_string(i + 1) + ", '" +
+                    std::to_string(4100 + 37 * i) + "', 20, '" + physicians[i] + "')");
         db.exec("ALTER SEQUENCE MEDICO_GEN RESTART WITH 3");
         demoRegisters(db, todayDay);
     }
@@ -1192,6 +1227,13 @@ void generate(const Options &o)
         recusa = std::make_unique<FbInsert>(db, "INSERT INTO TEMP_SHT (MENSAGEM, DOACAO) VALUES (?, ?)");
     }
     int64_t historicos = 0, questoes = 0;
+    // The history of the donation at hand, written once all its steps are in.
+    std::vector<Evento> eventos;
+    int64_t doacaoDosEventos = 0;
+    const auto gravaHistorico = [&] {
+        if (historico && !eventos.empty())
+            historicos += gravaEventos(*historico, doacaoDosEventos, eventos, todayDay, nowMinutes);
+    };
 
     struct Component { int code; int days; double volume; };
     // Accepted whole-blood donations give red cells, fresh plasma, platelets
@@ -1209,6 +1251,8 @@ void generate(const Options &o)
     std::vector<int> lastDonation(size_t(donors) + 1, 0);
     int pendingRefusals = 0, returns = 0, recentMoves = 0;
     for (int64_t d = 1; d <= donations; ++d) {
+        gravaHistorico();
+        doacaoDosEventos = d;
         // The demo's waiting donations: six in each phase, of today and yesterday.
         const bool forced = d > donations - waiting;
         const int forcedStage = int((donations - d) % Etapas);
@@ -1318,16 +1362,11 @@ void generate(const Options &o)
                 .integer(1, d);
             recusa->run();
         }
+        // The steps in the order they happen, each when it would; written in
+        // that order and before now (gravaEventos).
         auto evento = [&](int code, int employee, int dayOffset, int minutes) {
-            if (!o.demo)
-                return;
-            const int eventDay = std::min(todayDay, day + dayOffset);
-            minutes = std::min(minutes, 23 * 60 + 59);
-            if (eventDay == todayDay)
-                minutes = std::max(0, std::min(minutes, nowMinutes - 1));
-            historico->integer(0, code).integer(1, employee).integer(2, d).timestamp(3, eventDay, minutes);
-            historico->run();
-            ++historicos;
+            if (o.demo)
+                eventos.push_back({code, employee, int64_t(day + dayOffset) * 1440 + minutes});
         };
         evento(firstTime ? 16 : 2, 1, 0, clock);
         if (o.demo && screened) {
@@ -1595,6 +1634,7 @@ void generate(const Options &o)
             ++moves;
         }
     }
+    gravaHistorico();
     progress("DOACAO, COLETA, PROCESSAMENTO", donations);
     progress("BOLSA_ESTOQUE", stock);
     progress("BOLSA_MOVIMENTO", docs);

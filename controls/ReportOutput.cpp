@@ -107,10 +107,14 @@ bool preparaSaidaDireta(QPrinter &printer, const QString &documento, QWidget *ca
     const QString file = outputFile(printer);
     return file.isEmpty() || asked || !QFileInfo::exists(file)
            || Mensagens::show(caller, QMessageBox::Question, QStringLiteral("Impressão"),
-                              QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?")
-                                  .arg(QDir::toNativeSeparators(file)),
+                              perguntaSubstituir().arg(QDir::toNativeSeparators(file)),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                   == QMessageBox::Yes;
+}
+
+QString perguntaSubstituir()
+{
+    return QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?");
 }
 
 void informaSaidaDireta(const QPrinter &printer)

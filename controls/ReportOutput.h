@@ -44,5 +44,10 @@ bool previewOnPrinter(Report &report, QWidget *caller, QPrinter *printer, int co
  *  printed (cancelled or declined), nothing said. Every document printed
  *  otherwise than by outputReport (the word-processor ones) goes through it. */
 bool preparaSaidaDireta(QPrinter &printer, const QString &documento, QWidget *caller);
+
+/** The question before a file that exists is replaced, %1 the file: one
+ *  wording wherever it is asked (Qt's own print and file dialogs too, see
+ *  MainMod::carregaTraducoesQt). */
+QString perguntaSubstituir();
 /** Tells in the frame's status panel where a print prepared so went. */
 void informaSaidaDireta(const QPrinter &printer);

@@ -195,8 +195,10 @@ public:
     /** A cell's text when its cell does not show it whole (wrapped past its
      *  row, or ending in "…"); empty when it shows whole. */
     QString textoCortado(int row, int col) const;
-    /** The grid's height that shows every row at once, the header and the
-     *  horizontal scroll bar (when the columns need it) included. */
+    /** The grid's height that shows every row at once, with no vertical
+     *  scroll bar: the header, the grid lines, and the room of the horizontal
+     *  bar, which lies over the last row once the columns are wider than the
+     *  grid (at any later width too). */
     int alturaInteira() const;
 
     // --- rows

@@ -570,11 +570,14 @@ void axgrid::VChange()
 
 int axgrid::alturaInteira() const
 {
-    int altura = 0;
-    for (int r = mColHeader ? 0 : 1; r <= mRows; ++r)
-        altura += RowHeight(r);
-    if (mHScrollNeeded)
-        altura += 18;
+    // As paintPass lays the rows out: the header and each row with its grid
+    // line, from the surface's first pixel, and one pixel left below the
+    // last row (else the grid asks for a vertical bar).
+    const int glw = gridLineWidth();
+    int altura = mColHeader ? RowHeight(0) + glw + 1 : 1;
+    for (int r = 1; r <= mRows; ++r)
+        altura += RowHeight(r) + glw;
+    altura += 1 + 18;
     const QMargins m = viewportMargins();
     return altura + m.top() + m.bottom() + 2 * frameWidth();
 }

@@ -56,12 +56,29 @@ estacoes_nome_sql() {
     echo "SELECT '<' || TRIM(NOME) || '>' FROM USUARIO_ESTACOES WHERE CODIGO = 1;"
 }
 
+# The desks' user the first of the main databases named (file names) that
+# answers keeps, and that database: "NAME|DATABASE"; nothing when none does.
+estacoes_guardado() {
+    local name line kept='^ *[<]([A-Z][A-Z0-9_$]*)[>] *$'
+    for name; do
+        while IFS= read -r line; do
+            if [[ "$line" =~ $kept ]]; then
+                echo "${BASH_REMATCH[1]}|$name"
+                return 0
+            fi
+        done < <({ echo "CONNECT $(quoted "$(target "$name")");"; estacoes_nome_sql; } | "${ISQL[@]}" 2>/dev/null || true)
+    done
+    return 0
+}
+
 # Through a server, makes the desks' user (the first argument) there, or
 # gives it the password of --estacoes-password when it exists; without one
 # a user that exists keeps its own, and one that does not is named as
 # missing. Said in words for the staff; never fails the run (the rights are
 # given to the name all the same). The second argument is a database of the
-# server to attach to, the third the script's name for its messages.
+# server to attach to, the third the script's name for its messages. The
+# user given its password is left in ESTACOES_SENHA_POSTA.
+ESTACOES_SENHA_POSTA=""
 estacoes_usuario() {
     local nome="$1" banco="$2" quem="$3" saida senha="${ZELBO_ESTACOES_PASSWORD:-}"
     [[ -n "$HOST" ]] || return 0
@@ -70,6 +87,7 @@ estacoes_usuario() {
                         "$(quoted "$(target "$banco")")" "$nome" "$(quoted "$senha")" \
                     | "${ISQL[@]}" 2>&1)"; then
             echo "$quem: o usuário das estações $nome tem no servidor $HOST a senha de --estacoes-password."
+            ESTACOES_SENHA_POSTA="$nome"
         else
             echo "$quem: não foi possível criar o usuário das estações $nome no servidor $HOST (só o SYSDBA ou" \
                  "um administrador do servidor o cria): $(paste -sd' ' <<<"$saida")" >&2
@@ -137,7 +155,8 @@ estacoes_demais() {
         fi
         ESTACOES_BANCOS+=("$name")
     done
-    estacoes_usuario "$ESTACOES_NOME" "${ESTACOES_BANCOS[0]}" db/upgrade
+    [[ "$ESTACOES_SENHA_POSTA" == "$ESTACOES_NOME" ]] \
+        || estacoes_usuario "$ESTACOES_NOME" "${ESTACOES_BANCOS[0]}" db/upgrade
     estacoes_dito db/upgrade "$ESTACOES_NOME" "${ESTACOES_BANCOS[@]}"
     return "$rc"
 }

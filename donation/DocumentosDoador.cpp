@@ -1,6 +1,7 @@
 #include "donation/DocumentosDoador.h"
 
 #include "controls/ReportOutput.h"
+#include "donation/LaudoDoador.h"
 #include "donation/LiberaCarteira.h"
 #include "donation/Recepcao.h"
 #include "platform/Versao.h"
@@ -123,8 +124,7 @@ const QString SqlCarteira = QStringLiteral(
     "DOADOR.FONE_CELULAR, DOADOR.FONE_COMERCIAL, DOADOR.RAMAL, DOACAO.DATA, TIPO_SANGUINEO.GRUPO, "
     "TIPO_SANGUINEO.FATOR_RH, DOACAO.CATEGORIA, DOACAO.HEMATOCRITO, DOACAO.DOADOR, "
     "DIGITADOR.ASSINATURA AS ASS_DIGITADOR, CONFERENTE.ASSINATURA AS ASS_CONFERENTE, "
-    "CONFERENTE2.ASSINATURA AS ASS_CONFERENTE2, UNIDADE.NOME_FANTASIA AS UNIDADE_NOME, "
-    "UNIDADE.TELEFONE AS UNIDADE_TELEFONE "
+    "CONFERENTE2.ASSINATURA AS ASS_CONFERENTE2 "
     "FROM DOACAO INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
     "INNER JOIN CIDADE ON CIDADE.CODIGO=DOADOR.CIDADE LEFT JOIN ESTADO ON ESTADO.CODIGO=CIDADE.ESTADO "
     "INNER JOIN TIPO_SANGUINEO ON TIPO_SANGUINEO.CODIGO=DOACAO.TIPO_SANGUINEO "
@@ -132,7 +132,6 @@ const QString SqlCarteira = QStringLiteral(
     "LEFT JOIN FUNCIONARIO DIGITADOR ON DIGITADOR.CODIGO=DOACAO.DIGITADOR "
     "LEFT JOIN FUNCIONARIO CONFERENTE ON CONFERENTE.CODIGO=DOACAO.SOROLOGIA_CONFERENTE "
     "LEFT JOIN FUNCIONARIO CONFERENTE2 ON CONFERENTE2.CODIGO=DOACAO.SOROLOGIA_CONFERENTE2 "
-    "LEFT JOIN CONFIGURACAO UNIDADE ON UNIDADE.SISTEMA=? "
     "WHERE DOACAO.CODIGO=?");
 
 QList<FieldDef> camposCarteira()
@@ -145,7 +144,8 @@ QList<FieldDef> camposCarteira()
                       texto("FATOR_RH")};
     for (int i = 1; i <= 12; ++i)
         c << FieldDef{QStringLiteral("EXAME%1").arg(i), FieldTypes::adVarChar, 0};
-    c << data("PROXIMA_DOACAO") << figura("ASSINATURA") << texto("HEMOCENTRO");
+    c << data("PROXIMA_DOACAO") << figura("ASSINATURA") << texto("HEMOCENTRO") << texto("UNIDADE_ENDERECO")
+      << texto("RESPONSAVEL");
     return c;
 }
 
@@ -189,8 +189,7 @@ bool leExames(DbConnection *db, int doacao, const QDate &dataDoacao, const QVari
         QVariantList{doacao, doacao});
     if (!exames)
         return false;
-    const QString htc = hematocrito.isNull() ? QString()
-                                             : QString::number(qRound(hematocrito.toDouble())) + QLatin1Char('%');
+    const QString htc = ResultadoLido::textoHematocrito(hematocrito);
     for (exames->MoveFirst(); !exames->Eof(); exames->MoveNext()) {
         LinhaExame l;
         l.posicao = exames->value(0).toInt();
@@ -273,6 +272,24 @@ bool DoacaoEncerrada(int doacao, DbConnection *db)
     return fase == QLatin1String("Encerrada") || fase == QLatin1String("Aguardando Envio SHT");
 }
 
+QString MotivoSemCarteira(int doacao, bool encerrada)
+{
+    if (!encerrada)
+        return QStringLiteral("A carteira de doação só é emitida para doações encerradas!");
+    if (!SorologiaConferida(doacao))
+        return QStringLiteral("Esta doação não tem resultados de exames conferidos: a carteira de doação não é emitida.");
+    if (!LiberaCarteira(doacao))
+        return QStringLiteral("Os resultados desta doação bloqueiam a carteira de doação: o laudo de exames é emitido "
+                              "em seu lugar.");
+    return {};
+}
+
+QString MotivoSemCarta(int doacao, bool encerrada)
+{
+    const QString motivo = MotivoSemCarteira(doacao, encerrada);
+    return motivo.isEmpty() ? motivo : QStringLiteral("A carta de envio acompanha a carteira de doação. ") + motivo;
+}
+
 bool CarteiraLiberada(int doacao, QWidget *parent)
 {
     // Whatever the menus enabled: a card says the donor's results allow it.
@@ -342,7 +359,7 @@ RecordsetPtr RegistroCarteira(int doacao, DbConnection *db)
     db = conexao(db);
     FBDataProvider dp;
     dp.setFBConexao(db);
-    const RecordsetPtr rs = dp.rsOpen(SqlCarteira, QVariantList{int(gUnidade), doacao});
+    const RecordsetPtr rs = dp.rsOpen(SqlCarteira, QVariantList{doacao});
     if (!rs)
         return {};
     RecordsetPtr cartao = Recordset::create(camposCarteira());
@@ -389,11 +406,14 @@ RecordsetPtr RegistroCarteira(int doacao, DbConnection *db)
                          rs->value(QStringLiteral("FATOR_RH"))};
     for (const QString &linha : LinhasExames(linhas))
         valores << linha;
-    // The card names the blood bank that issued it, and where to call.
-    const QString unidade = rs->value(QStringLiteral("UNIDADE_NOME")).toString().trimmed();
-    const QString fone = rs->value(QStringLiteral("UNIDADE_TELEFONE")).toString().trimmed();
+    // The card names the blood bank that issued it, where to find it and
+    // call, and the physician who answers for it.
+    LaudoDoador::Unidade unidade;
+    if (!LaudoDoador::LeUnidade(&unidade, db))
+        return {};
     valores << proxima << assinatura
-            << (fone.isEmpty() ? unidade : unidade + QStringLiteral(" - Telefone: ") + fone);
+            << (unidade.telefone.isEmpty() ? unidade.nome : unidade.nome + QStringLiteral(" - Telefone: ") + unidade.telefone)
+            << unidade.endereco << unidade.responsavel;
     return registro(camposCarteira(), valores);
 }
 

@@ -25,6 +25,14 @@ bool DoacaoEncerrada(int doacao, DbConnection *db = nullptr);
  *  not, the reason is told. */
 bool CarteiraLiberada(int doacao, QWidget *parent);
 
+/** Why the donor card is not issued for the donation, read now; empty when
+ *  it is: a closed donation whose results, typed and checked by two people,
+ *  release it. encerrada: whether the donation is closed. */
+QString MotivoSemCarteira(int doacao, bool encerrada);
+
+/** The same for the letter sent with the card, which goes only with it. */
+QString MotivoSemCarta(int doacao, bool encerrada);
+
 /** Tells, under the calling window's caption, that a document has no data
  *  to print. */
 void SemDados(QWidget *parent);
@@ -59,8 +67,10 @@ struct LinhaExame
 QStringList LinhasExames(const QList<LinhaExame> &linhas);
 
 /** The card record of donation doacao: one row, or none when the donation
- *  lacks its donor, city, state or blood type. Null after a failed read
- *  (already reported). */
+ *  lacks its donor, city, state or blood type; the unit that issues it
+ *  named by its name and phone (HEMOCENTRO), its address and its
+ *  responsible physician with the CRM. Null after a failed read (already
+ *  reported). */
 RecordsetPtr RegistroCarteira(int doacao, DbConnection *db = nullptr);
 
 /** Builds and prints (loImprime) or previews the card, and records history

@@ -41,31 +41,18 @@ QString rejeitaDigitado(const QString &resultado, const QString &palavra)
            + QLatin1Char(')');
 }
 
-/** The word of a single-word exam: what was found, never a negative for a
- *  result that is not one; of a marked exam, what the database judged. */
-QString palavraSimples(const QString &resultado, ResultadoLido::Juizo juizo)
+/** The word of a result that says what was found (an exam that does not
+ *  reject donations, the weak D): never a negative for a result that is not
+ *  one; one gender for every word. */
+QString palavraSimples(const QString &resultado)
 {
     const QString r = TextoGuardado::aparado(resultado).toUpper();
-    switch (juizo) {
-    case ResultadoLido::Aceito:
-        return QStringLiteral("NEGATIVA");
-    case ResultadoLido::NaoRealizado:
-        return NaoRealizado;
-    case ResultadoLido::Rejeita:
-        if (r == QLatin1String("POS"))
-            return QStringLiteral("POSITIVA");
-        if (r == QLatin1String("INC"))
-            return QStringLiteral("INCONCLUSIVO");
-        return rejeitaDigitado(resultado, QStringLiteral("POSITIVA/INCONCLUSIVA"));
-    case ResultadoLido::SemJuizo:
-        break;
-    }
     if (r == QLatin1String("NR."))
         return NaoRealizado;
     if (r == QLatin1String("POS"))
-        return QStringLiteral("POSITIVA");
+        return QStringLiteral("POSITIVO");
     if (r == QLatin1String("NEG") || r == QLatin1String("NOR"))
-        return QStringLiteral("NEGATIVA");
+        return QStringLiteral("NEGATIVO");
     if (r == QLatin1String("INC"))
         return QStringLiteral("INCONCLUSIVO");
     return TextoGuardado::escrito(TextoGuardado::aparado(resultado));
@@ -99,20 +86,26 @@ QString palavraGeral(const QString &resultado, ResultadoLido::Juizo juizo)
         return QLatin1Char(' ') + NaoRealizado;
     if (r == QLatin1String("INC"))
         return QStringLiteral(" INCONCLUSIVO");
+    if (r == QLatin1String("POS"))
+        return QStringLiteral(" REAGENTE");
     return QLatin1Char(' ') + TextoGuardado::escrito(TextoGuardado::aparado(resultado));
 }
 
-/** The weak D's word, after "(D fraco): ". */
-QString palavraDFraco(const QString &resultado)
+/** Whether the exam's result reads as a reactivity ("NÃO REAGENTE",
+ *  "REAGENTE"): an exam that rejects donations or has a general legend.
+ *  Any other says what was found ("NEGATIVO", "POSITIVO"). Either way one
+ *  word for each result, wherever the exam is printed. */
+bool reatividade(const ExameLaudo &e)
 {
-    const QString r = TextoGuardado::aparado(resultado).toUpper();
-    if (r == QLatin1String("POS"))
-        return QStringLiteral("POSITIVO");
-    if (r == QLatin1String("NEG") || r == QLatin1String("NOR"))
-        return QStringLiteral("NEGATIVO");
-    if (r == QLatin1String("INC"))
-        return QStringLiteral("INCONCLUSIVO");
-    return r == QLatin1String("NR.") ? NaoRealizado : TextoGuardado::escrito(TextoGuardado::aparado(resultado));
+    return e.rejeita || !e.legendaGeral.trimmed().isEmpty();
+}
+
+/** The exam's word for its result, as reatividade() says. */
+QString palavra(const ExameLaudo &e)
+{
+    if (reatividade(e))
+        return palavraGeral(e.resultado, e.juizo).trimmed();
+    return e.resultado.isEmpty() ? QString() : palavraSimples(e.resultado);
 }
 
 void identidade(DadosForm &d, const Identificacao &id)
@@ -217,17 +210,15 @@ QString linhaDaLista(const ExameLaudo &e, bool positivo)
     for (const QString &n : {e.legendaGeral, e.legendaLaudo, e.descricao})
         if (nome.isEmpty())
             nome = n.trimmed();
-    QString palavra;
-    if (positivo)
-        palavra = e.laudoResultado.trimmed().isEmpty() ? QStringLiteral("REAGENTE")
-                                                       : e.laudoResultado + QStringLiteral("(*)");
-    else if (e.legendaGeral.trimmed().isEmpty() && !e.legendaLaudo.trimmed().isEmpty())
-        palavra = e.resultado.isEmpty() ? QString() : palavraSimples(e.resultado, e.juizo);
-    else
-        palavra = palavraGeral(e.resultado, e.juizo).trimmed();
+    // A confirmation is named where the report's own lines name it, marked
+    // as pointing to its page.
+    QString texto = palavra(e);
+    if (positivo && !e.laudoResultado.trimmed().isEmpty())
+        texto = reatividade(e) ? e.laudoResultado + QStringLiteral("(*)")
+                               : texto + QStringLiteral(" - ") + e.laudoResultado + QStringLiteral("(*)");
     if (e.campo == QLatin1String("PAI") && positivo && !e.outros.trimmed().isEmpty())
-        palavra += QStringLiteral(" - Anticorpos: ") + e.outros;
-    return nome + QStringLiteral(": ") + palavra;
+        texto += QStringLiteral(" - Anticorpos: ") + e.outros;
+    return nome + QStringLiteral(": ") + texto;
 }
 
 /** The fields of dados that modelo holds, in dados' order. */
@@ -276,6 +267,8 @@ bool leUnidade(FBDataProvider &dp, Unidade *u)
     u->endereco = endereco.join(QStringLiteral(" - "));
     u->telefone = t(4);
     u->cnpj = t(5);
+    u->medico = t(6);
+    u->crm = t(7);
     if (!t(6).isEmpty())
         u->responsavel = t(6) + (t(7).isEmpty() ? QString()
                                                 : QStringLiteral(" - CRM ") + t(7)
@@ -284,6 +277,34 @@ bool leUnidade(FBDataProvider &dp, Unidade *u)
 }
 
 } // namespace
+
+bool LeUnidade(Unidade *u, DbConnection *db)
+{
+    FBDataProvider dp;
+    dp.setFBConexao(db ? db : ConexaoPrincipal());
+    return leUnidade(dp, u);
+}
+
+QString SemResponsavel(const Unidade &u)
+{
+    QStringList gerais;
+    if (u.medico.isEmpty())
+        gerais << QStringLiteral("Médico(a) Responsável");
+    if (u.telefone.isEmpty())
+        gerais << QStringLiteral("Telefone");
+    if (u.cnpj.isEmpty())
+        gerais << QStringLiteral("CNPJ");
+    const bool semCrm = !u.medico.isEmpty() && u.crm.isEmpty();
+    if (gerais.isEmpty() && !semCrm)
+        return {};
+    QString texto = QStringLiteral("O laudo de exames não é emitido sem o(a) médico(a) responsável (com o C.R.M.), o "
+                                   "telefone e o CNPJ da unidade.");
+    if (!gerais.isEmpty())
+        texto += QStringLiteral(" Preencha em Parâmetros > Configurações Gerais: %1.").arg(gerais.join(QStringLiteral(", ")));
+    if (semCrm)
+        texto += QStringLiteral(" Preencha o C.R.M. de %1 em Parâmetros > Transfusão > Médico.").arg(u.medico);
+    return texto;
+}
 
 bool Le(int doacao, Identificacao *id, QList<ExameLaudo> *exames, DbConnection *db, bool *vazia)
 {
@@ -387,7 +408,7 @@ DadosForm camposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, 
     // The D typing; the weak D after it only where its result was typed.
     d.Add(QStringLiteral("FATOR_RH"),
           QStringLiteral("(D): ") + id.fator.toUpper()
-              + (id.dFraco.isEmpty() ? QString() : QStringLiteral(" - (D fraco): ") + palavraDFraco(id.dFraco)));
+              + (id.dFraco.isEmpty() ? QString() : QStringLiteral(" - (D fraco): ") + palavraSimples(id.dFraco)));
     bool anexo = false;
     QStringList lista;
     for (const ExameLaudo &e : exames) {
@@ -404,7 +425,7 @@ DadosForm camposLaudo(const Identificacao &id, const QList<ExameLaudo> &exames, 
                         : e.resultado == QLatin1String("NOR") ? QStringLiteral("Hemoglobina")
                                                               : e.outros + QStringLiteral(" (exame confirmado em duplicata)");
             else
-                valor = palavraSimples(e.resultado, e.juizo);
+                valor = palavra(e);
             d.Add(e.campo, valor);
         } else if (positivo) {
             // The mark points to the confirmation's page: none without one.
@@ -534,7 +555,10 @@ QString MotivoSemLaudo(int doacao, bool encerrada, bool carteiraLiberada)
                               "os resultados bloqueiam a carteira.");
     if (!ResultadosConferidos(doacao))
         return QStringLiteral("Esta doação não tem resultados de exames conferidos: não há laudo de exames a emitir.");
-    return {};
+    // A report nobody answers for is no report: the unit names its
+    // physician, phone and CNPJ first. A failed read is told by the print.
+    Unidade u;
+    return LeUnidade(&u) ? SemResponsavel(u) : QString();
 }
 
 void EmitirLaudo(int doacao, QWidget *parent)
@@ -548,6 +572,12 @@ void EmitirLaudo(int doacao, QWidget *parent)
     QStringList modelo;
     if (!busca(ModeloLaudo, doacao, &em, &modelo, parent))
         return;
+    // The unit as read for this report, changed since or not.
+    if (const QString falta = SemResponsavel(em.id.unidade); !falta.isEmpty()) {
+        QFile::remove(copiaLocal(ModeloLaudo));
+        Mensagens::show(parent, QMessageBox::Information, parent ? parent->windowTitle() : QString(), falta);
+        return;
+    }
     // A report that leaves out an exam that rejects donations is no report
     // of the donation's results: it is not printed as if it were.
     const QStringList fora = ExamesForaDoModelo(em.exames, modelo);
@@ -573,16 +603,19 @@ void EmitirLaudo(int doacao, QWidget *parent)
         return;
     QFile::remove(copiaLocal(ModeloLaudo));
     informaSaidaDireta(*em.imp.saida);
-    // No history for a report without confirmed results.
-    if (!confirmado || !em.frame->BaixaArquivo(ModeloAnexo, gDocumentReport))
-        return;
-    for (const ExameLaudo &e : std::as_const(em.exames)) {
-        if (e.laudoResultado.trimmed().isEmpty())
-            continue;
-        if (!imprime(parent, ModeloAnexo, em.imp, CamposAnexo(em.id, e), e.posicaoLaudo, false, true))
+    // A report pointing to confirmations is whole with their pages only:
+    // printed without them, it is not recorded as handed over.
+    if (confirmado) {
+        if (!em.frame->BaixaArquivo(ModeloAnexo, gDocumentReport))
             return;
+        for (const ExameLaudo &e : std::as_const(em.exames)) {
+            if (e.laudoResultado.trimmed().isEmpty())
+                continue;
+            if (!imprime(parent, ModeloAnexo, em.imp, CamposAnexo(em.id, e), e.posicaoLaudo, false, true))
+                return;
+        }
+        QFile::remove(copiaLocal(ModeloAnexo));
     }
-    QFile::remove(copiaLocal(ModeloAnexo));
     DocumentosDoador::GravaHistorico(13, doacao, parent, QStringLiteral("Impressão do laudo de exames"));
 }
 

@@ -51,7 +51,17 @@ struct Unidade
 {
     QString nome, endereco, telefone, cnpj;
     QString responsavel;   ///< the responsible physician, with the CRM
+    QString medico, crm;   ///< the physician's name and CRM as registered
 };
+
+/** The unit of the program (gUnidade) from its register; false after a
+ *  failed read (reported). A unit without a register is all empty. */
+bool LeUnidade(Unidade *u, DbConnection *db = nullptr);
+
+/** Why no exam report can be signed for the unit: its responsible physician
+ *  (with the CRM), phone or CNPJ is missing, each named where it is filled;
+ *  empty when all are there. */
+QString SemResponsavel(const Unidade &u);
 
 /** The donor's and donation's identity fields the documents share. */
 struct Identificacao
@@ -93,7 +103,8 @@ QString Saudacao(const QString &sexo);
 
 /** Why the exam report is not issued for the donation, read now; empty when
  *  it is: a closed donation whose results, typed and checked, block the
- *  donor card (the card is issued otherwise). */
+ *  donor card (the card is issued otherwise), of a unit that names who
+ *  stands behind the report (SemResponsavel). */
 QString MotivoSemLaudo(int doacao);
 /** The same for a window that knows whether the donation is closed and
  *  whether its card is released; reads only what is left to know. */
@@ -109,7 +120,8 @@ QStringList ExamesForaDoModelo(const QList<ExameLaudo> &exames, const QStringLis
  *  after the donation is read: a donation gone meanwhile is said, not asked
  *  about), every page into the same printer or PDF file; where it went is
  *  told in the status panel, and a report not made says why. History 13
- *  once every attachment page printed. A donation without a report is told
+ *  once the report printed whole, with every attachment page it points
+ *  to. A donation without a report is told
  *  why first, as one whose template would leave out an exam marked as
  *  rejecting: nothing is printed then. A wait shows while the word
  *  processor makes each part. */

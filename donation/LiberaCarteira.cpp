@@ -93,6 +93,12 @@ bool LiberaCarteira(int doacao)
     return conecta(dp, doacao) && sorologiaConferida(dp, doacao) && resultadosAceitos(dp, doacao);
 }
 
+bool SorologiaConferida(int doacao)
+{
+    FBDataProvider dp;
+    return conecta(dp, doacao) && sorologiaConferida(dp, doacao);
+}
+
 bool ResultadosConferidos(int doacao)
 {
     FBDataProvider dp;

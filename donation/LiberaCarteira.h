@@ -16,6 +16,10 @@
  *  failed read, may not. */
 bool LiberaCarteira(int doacao);
 
+/** Whether the donation's serology was typed and checked by two different
+ *  people, read now: without it no result vouches for anything. */
+bool SorologiaConferida(int doacao);
+
 /** Whether the donation has results to report: its serology typed and
  *  checked by two different people and its blood type found (a group other
  *  than "NR"). */

@@ -148,7 +148,7 @@ QString ValidaCampos(const CamposRecepcao &c)
     if (outras && brasil)
         return QStringLiteral("Naturalidade incompatível com a Nacionalidade Brasileira");
     if (!outras && !brasil)
-        return QStringLiteral("Naturalidade imcompatível com a Nacionalidade, escolha Naturalidade: OUTRAS (ESTRANGEIRO)");
+        return QStringLiteral("Naturalidade incompatível com a Nacionalidade, escolha Naturalidade: OUTRAS (ESTRANGEIRO)");
     if (c.naturalidadeMunicipio.isNull())
         return QStringLiteral("O Município SHT da Naturalidade não está definido!");
     if (c.cidade <= 0)
@@ -172,7 +172,7 @@ QString ValidaDoador(const CamposRecepcao &c)
     const bool outras = c.naturalidadeTexto.contains(QLatin1String("Outras"), Qt::CaseInsensitive);
     const bool brasil = c.nacionalidade.contains(QLatin1String("Brasil"));
     if (!brasil && !outras)
-        return QStringLiteral("Naturalidade imcompatível com a Nacionalidade, escolha Naturalidade: Outras (Estrangeiro)");
+        return QStringLiteral("Naturalidade incompatível com a Nacionalidade, escolha Naturalidade: Outras (Estrangeiro)");
     if (brasil && outras)
         return QStringLiteral("Naturalidade incompatível com a nacionalidade Brasileira");
     if (c.cidade <= 0)

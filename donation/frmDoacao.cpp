@@ -838,11 +838,14 @@ void frmDoacao::AtualizaBotoes()
     const QString fase = lblFase->text();
     HabilitaComando("mnuArqSalvar", "botSalvar", fase != Encerrada);
     const bool fechada = QStringLiteral("Encerrada, Aguardando Envio SHT").contains(fase);
-    const bool carteira = fechada && LiberaCarteira(mCodigo);
-    HabilitaComando("mnuArqCarDoacao", "botCarDoacao", carteira);
-    HabilitaComando("mnuArqCarEnvCarDoacao", "botCarEnvCarDoacao", carteira);
-    // The exam report says why it is off: the donation's results are not there
-    // or not checked, or the card carries them.
+    // The card, its letter and the exam report say why they are off: the
+    // donation's results are not there or not checked, the card carries
+    // them or they hold it.
+    const QString semCarteira = DocumentosDoador::MotivoSemCarteira(mCodigo, fechada);
+    const bool carteira = semCarteira.isEmpty();
+    HabilitaComando(QStringLiteral("mnuArqCarDoacao"), QStringLiteral("botCarDoacao"), carteira, semCarteira);
+    HabilitaComando(QStringLiteral("mnuArqCarEnvCarDoacao"), QStringLiteral("botCarEnvCarDoacao"), carteira,
+                    DocumentosDoador::MotivoSemCarta(mCodigo, fechada));
     const QString semLaudo = LaudoDoador::MotivoSemLaudo(mCodigo, fechada, carteira);
     HabilitaComando(QStringLiteral("mnuArqLaudo"), QStringLiteral("botLaudo"), semLaudo.isEmpty(), semLaudo);
     HabilitaComando("mnuArqCDI", "botCDI", fase == FaseInicial);

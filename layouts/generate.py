@@ -584,11 +584,14 @@ def carteira():
     exams = ', '.join('EXAME%d t40' % i for i in range(1, 13))
     L.t1 = fields('CIDADE t120, NOME t80, Endereco t80, Bairro t80, CODIGO_ANO n, CODIGO_NR t5, '
                   'DATA_NASCIMENTO d, SEXO t20, FONE_RES, FONE_CEL, FONE_COM, RAMAL t20, DATA_DOACAO d, '
-                  'GRUPO_SANGUINEO t20, FATOR_RH t20, ' + exams + ', PROXIMA_DOACAO d, ASSINATURA p, HEMOCENTRO t120')
+                  'GRUPO_SANGUINEO t20, FATOR_RH t20, ' + exams + ', PROXIMA_DOACAO d, ASSINATURA p, HEMOCENTRO t120, '
+                  'UNIDADE_ENDERECO t120, RESPONSAVEL t80')
     L.labels = {'across': 1, 'down': 1, 'width': 140, 'height': 95}
     W = L.width
+    # The blood bank that issues the card: its name and phone, its address.
     items = [text(0, 0, W, 5, 'CARTEIRA DE DOADOR DE SANGUE', size=11, bold=True, align='center'),
-             field(0, 5, W, 4, 'HEMOCENTRO', size=7, align='center'), line(0, 9.5, W, 9.5, 0.3)]
+             field(0, 5, W, 4, 'HEMOCENTRO', size=7, align='center'),
+             field(0, 9, W, 3.5, 'UNIDADE_ENDERECO', size=6.5, align='center'), line(0, 13, W, 13, 0.3)]
     LABEL_PT.update({'ENDERECO': 'Endereço', 'BAIRRO': 'Bairro', 'DATA_NASCIMENTO': 'Nascimento',
                      'PROXIMA_DOACAO': 'Próxima doação', 'RAMAL': 'Ramal'})
     person = [f for f in L.t1 if f.name in ('NOME', 'Endereco', 'Bairro', 'CODIGO_NR', 'CODIGO_ANO',
@@ -598,7 +601,7 @@ def carteira():
     person += [f for f in L.t1 if f.name == 'CIDADE']
     for f in person:
         f.size = min(f.size, 60)
-    card, y = card_items(L, person, cols=2, size=7, label_w=22, y0=11)
+    card, y = card_items(L, person, cols=2, size=7, label_w=22, y0=14.5)
     items += card
     items.append(line(0, y + 1, W, y + 1, 0.2))
     items.append(text(0, y + 1.5, W, 4, 'Exames', size=7, bold=True))
@@ -607,8 +610,10 @@ def carteira():
         items.append(field((i % 3) * W / 3, y + (i // 3) * 3.8, W / 3 - 1, 3.8, 'EXAME%d' % (i + 1), size=6.5))
     y += 4 * 3.8 + 2
     items.append(picture(W - 50, y, 45, 10, 'ASSINATURA'))
+    # The unit's responsible physician, named on the line.
     items.append(line(W - 55, y + 11, W, y + 11, 0.2))
-    items.append(text(W - 55, y + 11.5, 55, 3.5, 'Responsável', size=6.5, align='center'))
+    items.append(field(W - 55, y + 11.5, 55, 3.5, 'RESPONSAVEL', size=6.5, align='center'))
+    items.append(text(W - 55, y + 15, 55, 3.5, 'Responsável', size=6.5, align='center'))
     L.section('detail', 95, items)
     return add(L)
 
@@ -753,7 +758,7 @@ document('crpTraBolsas',
          'COMPONENTE, DOADOR_NR, DOADOR_ANO, DOADOR_INICIAIS, ETIQUETA_BOLSA, SEGMENTO_BOLSA, BOLSA_GRUPO, '
          'BOLSA_FATOR_RH, PROVA_CRUZADA, BOLSA_VOLUME, BOLSA_BENEFIC, EXAME_DATA, EXAME_HORA, EXAME_RESPONSAVEL',
          t2=H6 + ', SLOGAN p, SOROLOGIA_BOLSA m, MEDICO t80', row_size=6.5, head_cols=3,
-         title='PEDIDO DE TRANSFUSÕES SANGUINEAS',
+         title='PEDIDO DE TRANSFUSÕES SANGUÍNEAS',
          footer=('Médico solicitante', 'Responsável pela transfusão'))
 
 # --- 14, 15 -------------------------------------------------------------------------
@@ -868,8 +873,8 @@ TRA = ('DATA_TERMINO, HORA_TERMINO, DATA, PACIENTE t80, DATANASC, HOSPITAL t60, 
        'CATEGORIA, TIPO_SANGUINEO, RH, PAI, ANTICORPO1, ANTICORPO2, COMBOD, IDANTICORPO, PROVA, COMPONENTE t50, '
        'BENEFICIAMENTO t40, POOL, DOADOR t60, INICIAIS, ETIQUETA_BOLSA, ABO_COMPONENTE, RH_COMPONENTE, '
        'PAI_COMPONENTE, VOLUME, RESPONSAVEL t60')
-add(listing('crpLivTraOvd', TRA, CS, title='Livro de Transfusões', comment=False, author=False, landscape=True))
-add(listing('crpLivTransfusao', TRA, CS, title='Livro de Transfusões', comment=False, author=False, landscape=True))
+add(listing('crpLivTraOvd', TRA, CS, title='Livro de Transfusão', comment=False, author=False, landscape=True))
+add(listing('crpLivTransfusao', TRA, CS, title='Livro de Transfusão', comment=False, author=False, landscape=True))
 
 # --- 54 - 59 ------------------------------------------------------------------------
 add(listing('crpReaAdversas', H7 + ', DATA d, HORA_INICIO tm, DOADOR t80, FONE_COMERCIAL t20, FONE_RESIDENCIAL t20, '

@@ -5,6 +5,7 @@
 #include "transfusion/Inutilizacao.h"
 
 #include "controls/RegistroDoador.h"
+#include "controls/CaixaHora.h"
 #include "controls/CaixaMascarada.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
@@ -80,6 +81,7 @@ frmBolInutilizacao::frmBolInutilizacao(QWidget *parent)
     , txtOcorrencia(caixa(this, "txtOcorrencia"))
     , txtCausaRejeicao(caixa(this, "txtCausaRejeicao"))
     , txtData(new QLineEdit(this))
+    , txtHora(new QLineEdit(this))
     , datMotivo(new SelectData(this))
     , datFuncionario(new SelectData(this))
     , datDestino(new SelectData(this))
@@ -99,6 +101,8 @@ frmBolInutilizacao::frmBolInutilizacao(QWidget *parent)
     txtComponente->setMaximumHeight(48);
     txtData->setObjectName(QStringLiteral("txtData"));
     CaixaMascarada::aplica(txtData, CaixaMascarada::Data);
+    txtHora->setObjectName(QStringLiteral("txtHora"));
+    CaixaHora::prepara(txtHora);
     dcbMotivo->setObjectName(QStringLiteral("dcbMotivo"));
     dcbFuncionario->setObjectName(QStringLiteral("dcbFuncionario"));
     dcbDestino->setObjectName(QStringLiteral("dcbDestino"));
@@ -123,7 +127,8 @@ frmBolInutilizacao::frmBolInutilizacao(QWidget *parent)
     par(QStringLiteral("Ocorrências"), txtOcorrencia, 3, 0, 2);
     par(QStringLiteral("Causa da rejeição"), txtCausaRejeicao, 3, 2, 2);
     par(QStringLiteral("Data"), txtData, 4, 0);
-    par(QStringLiteral("Motivo da inutilização"), dcbMotivo, 4, 1, 3);
+    par(QStringLiteral("Hora"), txtHora, 4, 1);
+    par(QStringLiteral("Motivo da inutilização"), dcbMotivo, 4, 2, 2);
     par(QStringLiteral("Funcionário responsável"), dcbFuncionario, 5, 0, 2);
     grade->addWidget(dcbDestino, 11, 2);
 
@@ -176,19 +181,24 @@ void frmBolInutilizacao::AtualizaDados(int BolsaMovimento, int BolsaEstoque, qin
     QVariant motivo;
     QVariant funcionario = gFuncionario > 0 ? QVariant(gFuncionario) : QVariant();
     QDate data = QDate::currentDate();
+    // A new discard's time is proposed as its date is: the person sees it
+    // and changes it. A discard stored without one shows none.
+    QVariant hora = QTime::fromString(QTime::currentTime().toString(QStringLiteral("HH:mm")), QStringLiteral("HH:mm"));
     if (db && BolsaMovimento > 0) {
-        if (RecordsetPtr m = dp.rsOpen(QStringLiteral("SELECT DATA, MOTIVO_INUTILIZACAO, FUNCIONARIO FROM BOLSA_MOVIMENTO "
-                                                      "WHERE CODIGO=?"),
+        if (RecordsetPtr m = dp.rsOpen(QStringLiteral("SELECT DATA, MOTIVO_INUTILIZACAO, FUNCIONARIO, HORA_TERMINO FROM "
+                                                      "BOLSA_MOVIMENTO WHERE CODIGO=?"),
                                        QVariantList{BolsaMovimento});
             m && m->RecordCount() > 0) {
             m->MoveFirst();
             data = m->value(0).toDate();
             motivo = m->value(1);
             funcionario = m->value(2);
+            hora = m->value(3);
         }
     }
     mDataLida = BolsaMovimento > 0 ? QVariant(data) : QVariant();
     mMotivoLido = motivo;
+    mHoraLida = BolsaMovimento > 0 ? hora : QVariant();
     if (db && BolsaMovimento > 0) {
         const QVariant pool = db->scalar(QStringLiteral("SELECT POOL FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE "
                                                         "BOLSA_MOVIMENTO=? AND BOLSA_ESTOQUE=?"),
@@ -214,6 +224,7 @@ void frmBolInutilizacao::AtualizaDados(int BolsaMovimento, int BolsaEstoque, qin
     txtCausaRejeicao->setText(v("CAUSA_REJEICAO").toString());
 
     txtData->setText(data.toString(QStringLiteral("dd/MM/yyyy")));
+    txtHora->setText(hora.isNull() ? QString() : hora.toTime().toString(QStringLiteral("HH:mm")));
     dcbMotivo->setBoundText(motivo);
     dcbFuncionario->setBoundText(funcionario);
     if (db)
@@ -279,6 +290,8 @@ bool frmBolInutilizacao::ValidaDados()
     };
     if (!QDate::fromString(txtData->text().trimmed(), QStringLiteral("dd/MM/yyyy")).isValid())
         return falha(QStringLiteral("Data da inutilização inválida!"));
+    if (!CaixaHora::le(txtHora->text()).isValid())
+        return falha(QStringLiteral("Hora da inutilização inválida!"));
     if (dcbMotivo->BoundText().toInt() <= 0)
         return falha(QStringLiteral("Motivo da inutilização não pode ser vazio!"));
     if (dcbDestino->BoundText().toInt() <= 0)
@@ -317,6 +330,7 @@ void frmBolInutilizacao::Salvar(int BolsaEstoque)
 
     const QDate data = QDate::fromString(txtData->text().trimmed(), QStringLiteral("dd/MM/yyyy"));
     const int motivo = dcbMotivo->BoundText().toInt();
+    const QTime hora = CaixaHora::le(txtHora->text());
     CursorEspera espera;
     if (!db->BeginTrans()) {
         aviso(db->lastError());
@@ -326,6 +340,7 @@ void frmBolInutilizacao::Salvar(int BolsaEstoque)
     QString erro;
     if (novo) {
         inu.data = data;
+        inu.hora = hora;
         inu.motivo = motivo;
         inu.funcionario = gFuncionario;
         inu.sistema = gUnidade;
@@ -335,14 +350,13 @@ void frmBolInutilizacao::Salvar(int BolsaEstoque)
         if (!inu.grava())
             erro = inu.erro();
     } else {
-        // The date and the reason written only where changed here, and not
-        // over another workstation's; who and when go with them.
+        // The date, time and reason written only where changed here, and not
+        // over another workstation's; who changed them goes with them.
         GuardaDoLido::Escrita escrita(QStringLiteral("BOLSA_MOVIMENTO"), QStringLiteral("CODIGO"), mMovimento);
         escrita.poe(QStringLiteral("DATA"), mDataLida, data, QStringLiteral("Data da inutilização"));
+        escrita.poe(QStringLiteral("HORA_TERMINO"), mHoraLida, hora, QStringLiteral("Hora da inutilização"));
         escrita.poe(QStringLiteral("MOTIVO_INUTILIZACAO"), mMotivoLido, motivo, QStringLiteral("Motivo da inutilização"));
         escrita.poeJunto(QStringLiteral("FUNCIONARIO"), gFuncionario > 0 ? QVariant(gFuncionario) : QVariant());
-        escrita.poeJunto(QStringLiteral("HORA_TERMINO"),
-                         QTime::fromString(QTime::currentTime().toString(QStringLiteral("HH:mm")), QStringLiteral("HH:mm")));
         switch (escrita.grava(*db, &erro)) {
         case GuardaDoLido::Escrita::Gravada:
         case GuardaDoLido::Escrita::Alterada:

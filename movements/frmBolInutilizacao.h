@@ -54,6 +54,7 @@ public:
     QLineEdit *txtOcorrencia;
     QLineEdit *txtCausaRejeicao;
     QLineEdit *txtData;
+    QLineEdit *txtHora;
     SelectData *datMotivo;
     SelectData *datFuncionario;
     SelectData *datDestino;
@@ -71,6 +72,7 @@ private:
     qint64 mPool = -1;
     QVariant mDataLida;   ///< the saved discard's date and reason, as loaded
     QVariant mMotivoLido;
+    QVariant mHoraLida;
     QString mChavePesquisa = frmSearch::Placeholder;
     int mCampoPesquisa = 0;
 };

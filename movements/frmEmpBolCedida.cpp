@@ -1,6 +1,7 @@
 #include "movements/frmEmpBolCedida.h"
 #include "session/ConflitoGravacao.h"
 
+#include "controls/CaixaHora.h"
 #include "controls/CursorEspera.h"
 #include "controls/DataCombo.h"
 #include "controls/Funcoes.h"
@@ -9,6 +10,7 @@
 #include "controls/axgrid.h"
 #include "controls/frmSearch.h"
 #include "platform/db/DbConnection.h"
+#include "platform/db/GuardaDoLido.h"
 #include "platform/report/Report.h"
 #include "release/RetiradaBolsa.h"
 #include "release/clsBolsa.h"
@@ -36,6 +38,7 @@ std::function<void(QDialog &)> frmEmpBolCedida::exibeModal = [](QDialog &dlg) { 
 namespace {
 
 const QString Formato = QStringLiteral("dd/MM/yyyy");
+const QString FormatoHora = QStringLiteral("HH:mm");
 const QString SemPermissao = QStringLiteral("Usuário sem permissão para esta operação!");
 
 // Own bags show their donation's label, date and type, received bags their
@@ -107,6 +110,8 @@ frmEmpBolCedida::frmEmpBolCedida(QWidget *parent)
     txtDocumento = nomeia(new QLineEdit(this), QStringLiteral("txtDocumento"));
     txtDocumento->setReadOnly(true);
     txtData = nomeia(new QLineEdit(this), QStringLiteral("txtData"));
+    txtHora = nomeia(new QLineEdit(this), QStringLiteral("txtHora"));
+    CaixaHora::prepara(txtHora);
     dcbCampo[4] = nomeia(new DataCombo(this), QStringLiteral("dcbCampo(4)"));
     dltDestino = nomeia(new DataList(this), QStringLiteral("dltDestino"));
     dcbAgencia = nomeia(new DataCombo(this), QStringLiteral("dcbAgencia"));
@@ -122,7 +127,8 @@ frmEmpBolCedida::frmEmpBolCedida(QWidget *parent)
     };
     par(grade, 0, QStringLiteral("Documento"), txtDocumento, 0);
     par(grade, 0, QStringLiteral("Data envio"), txtData, 1);
-    par(grade, 0, QStringLiteral("Funcionário responsável"), dcbCampo[4], 2, 2);
+    par(grade, 0, QStringLiteral("Hora envio"), txtHora, 2);
+    par(grade, 0, QStringLiteral("Funcionário responsável"), dcbCampo[4], 3);
     auto *fraDestino = new QGroupBox(this);
     auto *gd = new QGridLayout(fraDestino);
     par(gd, 0, QStringLiteral("Destino"), dltDestino, 0);
@@ -311,7 +317,13 @@ void frmEmpBolCedida::AtualizaDados(int Codigo)
     QString erro;
     if (!mBinder.carrega(&erro))
         aviso(erro);
+    // The time the bags leave is proposed with the document, as its date: the
+    // person sees it and changes it; a document stored without one shows none.
+    const QVariant hora = mRs->value(QStringLiteral("HORA_TERMINO"));
+    txtHora->setText(novo ? QTime::currentTime().toString(FormatoHora)
+                          : (hora.isNull() ? QString() : hora.toTime().toString(FormatoHora)));
     txtDocumento->setText(novo ? QString() : QString::number(mCodigo));
+    mRs->setNomeRegistro(novo ? QString() : windowTitle() + QStringLiteral(" nº ") + QString::number(mCodigo));
     HabilitaDestino(false);
     AtualizaMenu();
 }
@@ -458,7 +470,9 @@ bool frmEmpBolCedida::ValidaDados()
         return false;
     };
     if (!QDate::fromString(txtData->text().trimmed(), Formato).isValid())
-        return falha(QStringLiteral("Data da transfusão inválida!"));
+        return falha(QStringLiteral("Data de envio inválida!"));
+    if (!CaixaHora::le(txtHora->text()).isValid())
+        return falha(QStringLiteral("Hora de envio inválida!"));
     if (dltDestino->BoundText().toInt() <= 0)
         return falha(QStringLiteral("Destino do sangue não pode ser vazio!"));
     const QString d = descricaoDestino();
@@ -497,6 +511,10 @@ bool frmEmpBolCedida::salva()
         aviso(erro);
         return false;
     }
+    // Written only when the person changed it.
+    const QTime hora = CaixaHora::le(txtHora->text());
+    if (!GuardaDoLido::mesmoValor(mRs->value(QStringLiteral("HORA_TERMINO")), hora))
+        mRs->setValue(QStringLiteral("HORA_TERMINO"), hora);
     DbConnection *db = ConexaoPrincipal();
     CursorEspera espera;
     if (!ConflitoGravacao::gravaEmTransacao(*db, [this](QString *falha) { return gravaTudo(falha); }, &erro)) {
@@ -524,9 +542,6 @@ bool frmEmpBolCedida::gravaTudo(QString *erro)
         if (!erro->isEmpty())
             return false;
     }
-    if (mRs->value(QStringLiteral("HORA_TERMINO")).isNull())
-        mRs->setValue(QStringLiteral("HORA_TERMINO"),
-                      QTime::fromString(QTime::currentTime().toString(QStringLiteral("HH:mm")), QStringLiteral("HH:mm")));
     if (!mRs->UpdateBatch()) {
         *erro = mBinder.erroDaGravacao();
         return false;
@@ -571,21 +586,23 @@ QString frmEmpBolCedida::confereEnviado(DbConnection &db)
         return {};
     // The state system holds the receiver and the date it accepted.
     const RecordsetPtr antes = db.openRecordset(
-        QStringLiteral("SELECT DATA, DESTINO, AGENCIA, BANCO_SANGUE, INDUSTRIA_RECEPTORA FROM BOLSA_MOVIMENTO WHERE "
-                       "CODIGO=?"),
+        QStringLiteral("SELECT DATA, DESTINO, AGENCIA, BANCO_SANGUE, INDUSTRIA_RECEPTORA, HORA_TERMINO FROM "
+                       "BOLSA_MOVIMENTO WHERE CODIGO=?"),
         {mCodigo});
     if (!antes)
         return db.lastError();
     if (antes->RecordCount() == 0)
-        return QStringLiteral("O documento não foi encontrado: outra estação pode tê-lo excluído. Nada foi gravado.");
+        return GuardaDoLido::excluido(mRs->nomeRegistro());
     antes->MoveFirst();
-    bool mudou = antes->value(QStringLiteral("DATA")).toDate() != mRs->value(QStringLiteral("DATA")).toDate();
+    bool mudou = antes->value(QStringLiteral("DATA")).toDate() != mRs->value(QStringLiteral("DATA")).toDate()
+                 || !GuardaDoLido::mesmoValor(antes->value(QStringLiteral("HORA_TERMINO")),
+                                              mRs->value(QStringLiteral("HORA_TERMINO")));
     for (const char *campo : {"DESTINO", "AGENCIA", "BANCO_SANGUE", "INDUSTRIA_RECEPTORA"})
         mudou = mudou
                 || antes->value(QLatin1String(campo)).toInt() != mRs->value(QLatin1String(campo)).toInt();
     if (mudou)
-        return QStringLiteral("Documento com bolsas enviadas ao SHT Web: o destino, o receptor e a data não podem ser "
-                              "alterados!");
+        return QStringLiteral("Documento com bolsas enviadas ao SHT Web: o destino, o receptor, a data e a hora não "
+                              "podem ser alterados!");
     return {};
 }
 

@@ -75,6 +75,8 @@ public:
 
     QLineEdit *txtDocumento;
     QLineEdit *txtData;
+    /** The time the bags leave (stored as HORA_TERMINO, sent with the date). */
+    QLineEdit *txtHora;
     /** Only element 4 exists: the responsible employee. */
     std::array<DataCombo *, 5> dcbCampo{};
     DataList *dltDestino;

@@ -193,6 +193,7 @@ void frmEmpBolRecebida::CarregaDados(int codigo)
         mRs->AddNew();
     else
         mRs->MoveFirst();
+    mRs->setNomeRegistro(codigo < 0 ? QString() : QStringLiteral("Bolsas Recebidas nº %1").arg(codigo));
 
     axgrid *g = axgBolsa;
     for (int r = 0; r <= g->rows(); ++r)

@@ -214,6 +214,9 @@ void frmEnvBolRadiologia::AtualizaDados(int codigo)
         mRs->AddNew();
     else
         mRs->MoveFirst();
+    mRs->setNomeRegistro(codigo < 0 || mRs->Eof()
+                             ? QString()
+                             : caption + QStringLiteral(" nº ") + mRs->value(QStringLiteral("DOCUMENTO")).toString());
 
     mGrade->inicia();
     GradeBolsas::colunas(axgBolsa,

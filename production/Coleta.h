@@ -19,7 +19,7 @@ inline const QString Processamento = QStringLiteral("Processamento");
 inline const QString Encerrada = QStringLiteral("Encerrada");
 inline const QString StemCell = QStringLiteral("Stem Cell");
 /** The phase label's caption while no donation is loaded. */
-inline const QString SemDoacao = QStringLiteral("Aguardando....");
+inline const QString SemDoacao = QStringLiteral("Nenhuma doação aberta");
 /** The refusal of a bag label that is no label: it says what one is, as a
  *  site without its ranges types them. */
 inline const QString EtiquetaInvalida = QStringLiteral(

@@ -918,7 +918,7 @@ bool frmProcessamento::ValidaDados()
         if (segundos <= 0 || (mTipoColeta == 0 && segundos > 60 * 60))
             return falhaValidacao(QStringLiteral("Intervalo de tempo da coleta está incorreto!"));
         if (mTipoColeta == 0 && valor(txtHomogeneizador) <= 0)
-            return falhaValidacao(QStringLiteral("Homegeneizador inválido!"));
+            return falhaValidacao(QStringLiteral("Homogeneizador inválido!"));
         if (dcbFunResColeta[0]->BoundText().toInt() <= 0)
             return falhaValidacao(QStringLiteral("Funcionário responsável pela PUNÇÃO inválido!"));
         if (dcbFunResColeta[1]->BoundText().toInt() <= 0)

@@ -121,7 +121,7 @@ frmConBolDoaAutologa::frmConBolDoaAutologa(QWidget *parent)
     txtCampo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
     auto *cabecalho = new QLabel(QStringLiteral("Esta é uma doação AUTÓLOGA com sorologia positiva: Digite e/ou altere "
-                                                "as informaçães que deverão ser impressas na bolsa."), this);
+                                                "as informações que deverão ser impressas na bolsa."), this);
     QFont negrito = cabecalho->font();
     negrito.setBold(true);
     cabecalho->setFont(negrito);

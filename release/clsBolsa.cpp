@@ -286,7 +286,7 @@ bool clsBolsa::MatchDevolucaoTransfusao(const QString &Codigo)
         if (escolhido == -2)
             mMsgErro = QStringLiteral("Não foi possível montar pesquisa!");
         else if (escolhido < 1)
-            mMsgErro = QStringLiteral("Pesquisa de Bolsas Fracionadas Cancelada pelo usuárioo!");
+            mMsgErro = QStringLiteral("Pesquisa de Bolsas Fracionadas Cancelada pelo usuário!");
         else if (!mRs->findFirst(QStringLiteral("CODIGO"), escolhido))
             mRs->MoveFirst();
     }
@@ -311,7 +311,7 @@ bool clsBolsa::MatchDevolucaoTransfusao(const QString &Codigo)
     } else if (!tipoV.isNull() && (tipo.isEmpty() || tipo == QLatin1String("02") || tipo == QLatin1String("06"))) {
         if (agencia.isNull() || agencia.toInt() == mAgencia) {
             if (!confirmado.isNull() && confirmado.toInt() != -1)
-                mMsgErro = QStringLiteral("Essa Bolsa tem uma Cedência/Devoluçao não confirmada!");
+                mMsgErro = QStringLiteral("Essa Bolsa tem uma Cedência/Devolução não confirmada!");
         } else {
             mMsgErro = recusa + QLatin1Char('(') + destino + QLatin1Char(')');
         }

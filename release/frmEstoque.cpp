@@ -14,11 +14,15 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -88,8 +92,7 @@ QVariantList valoresEstoque(const QDate &hoje)
 } // namespace
 
 frmEstoque::frmEstoque(QWidget *parent, DbConnection *conexao)
-    : QDialog(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , fraEstoque(new QFrame(this))
     , fraTabela(new QFrame(this))
     , dbgEstoque(new QTableWidget(fraTabela))
@@ -104,31 +107,35 @@ frmEstoque::frmEstoque(QWidget *parent, DbConnection *conexao)
     fraTabela->setFrameShape(QFrame::NoFrame);
     dbgEstoque->setObjectName(QStringLiteral("dbgEstoque"));
     dbgEstoque->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgEstoque->setGeometry(px(120), px(240), px(7615), px(4935));
     dbgEstoque->setToolTip(QStringLiteral("Estoque de Hemocomponentes"));
     timAtualiza->setObjectName(QStringLiteral("timAtualiza"));
     timAtualiza->setInterval(60000);
 
     for (int nivel = 1; nivel <= 3; ++nivel)
         imgEstoque << desenhaNivel(nivel);
-    const int lefts[] = {120, 1800, 3480, 5160};
+    // Laid out, not placed: the window sizes to what it shows on any screen
+    // and with any letters, and the user may size it.
     QFont negrito = font();
-    negrito.setPointSizeF(8.25);
     negrito.setBold(true);
+    auto *grade = new QGridLayout(fraEstoque);
     for (int i = 0; i < tipos.size(); ++i) {
-        const int left = px(lefts[i % 4]);
-        const int top = px(i < 4 ? 480 : 3000);
+        const int coluna = i % 4;
+        const int linha = i < 4 ? 0 : 2;
         auto *titulo = new QLabel(textoTipo(tipos[i]), fraEstoque);
         titulo->setFont(negrito);
         titulo->setAlignment(Qt::AlignCenter);
-        titulo->setGeometry(left, top - px(240), px(1530), px(240));
+        grade->addWidget(titulo, linha, coluna);
         auto *pic = new QLabel(fraEstoque);
         pic->setObjectName(QStringLiteral("picEstoque_%1").arg(tipos[i]));
-        pic->setGeometry(left, top, px(1530), px(2175));
+        pic->setFixedSize(imgEstoque.first().size());
+        grade->addWidget(pic, linha + 1, coluna, Qt::AlignHCenter);
         picEstoque.insert(tipos[i], pic);
     }
-    fraEstoque->setGeometry(0, 0, px(7000), px(5900));
-    fraTabela->setGeometry(0, 0, px(8000), px(5900));
+    dbgEstoque->setParent(this);
+    auto *raiz = new QVBoxLayout(this);
+    raiz->addWidget(fraEstoque);
+    raiz->addWidget(fraTabela);
+    raiz->addWidget(dbgEstoque);
 
     connect(timAtualiza, &QTimer::timeout, this, &frmEstoque::timAtualiza_Timer);
     timAtualiza->start();
@@ -312,6 +319,22 @@ void frmEstoque::MontaTabela()
     for (int c = 2; c < titulos.size(); ++c)
         dbgEstoque->setColumnWidth(c, px(580));
     AlargaColunasAosCabecalhos(dbgEstoque);
+    dbgEstoque->resizeColumnToContents(1);
+}
+
+QSize frmEstoque::tamanhoDaTabela() const
+{
+    // Every column and row at once: no blood type is behind a scroll bar.
+    int largura = 2 * dbgEstoque->frameWidth();
+    if (!dbgEstoque->verticalHeader()->isHidden())
+        largura += dbgEstoque->verticalHeader()->sizeHint().width();
+    for (int c = 0; c < dbgEstoque->columnCount(); ++c)
+        if (!dbgEstoque->isColumnHidden(c))
+            largura += dbgEstoque->columnWidth(c);
+    int altura = 2 * dbgEstoque->frameWidth() + dbgEstoque->horizontalHeader()->sizeHint().height();
+    for (int r = 0; r < dbgEstoque->rowCount(); ++r)
+        altura += dbgEstoque->rowHeight(r);
+    return {largura, altura};
 }
 
 void frmEstoque::MontaVisual()
@@ -352,10 +375,25 @@ void frmEstoque::AjustaLayout()
 {
     fraEstoque->setVisible(TipoVisual);
     fraTabela->setVisible(!TipoVisual);
+    dbgEstoque->setVisible(!TipoVisual);
     setWindowTitle(TipoVisual ? QStringLiteral("Estoque de Hemocomponentes Considerando o Consumo Semanal")
                               : QStringLiteral("Estoque de Hemocomponentes"));
-    // Wide enough for the window manager to show the whole title.
-    setFixedSize(std::max(px(TipoVisual ? 7000 : 8000), LarguraDoTitulo(windowTitle())), px(5900));
-    if (!TipoVisual)
-        fraTabela->move(0, fraTabela->y());
+    // The table asks for room for all of it, as far as the screen goes
+    // (beyond that it scrolls); the window is wide enough for the window
+    // manager to show the whole title.
+    const QRect tela = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    if (!TipoVisual) {
+        const QSize tabela = tamanhoDaTabela();
+        dbgEstoque->setMinimumSize(std::min(tabela.width(), tela.width() * 9 / 10),
+                                   std::min(tabela.height(), tela.height() * 8 / 10));
+    }
+    layout()->invalidate();
+    setMinimumWidth(std::min(std::max(LarguraDoTitulo(windowTitle()), layout()->totalMinimumSize().width()),
+                             tela.width()));
+    // Sized to what it shows when it opens; afterwards the user's size holds
+    // while it fits what it shows.
+    if (!isVisible())
+        adjustSize();
+    else
+        resize(size().expandedTo(minimumSizeHint()));
 }

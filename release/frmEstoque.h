@@ -77,6 +77,8 @@ private:
     void MontaTabela();
     void MontaVisual();
     void AjustaLayout();
+    /** The table's size with every column and row in view. */
+    QSize tamanhoDaTabela() const;
 
     DbConnection *mConexao;
 };

@@ -32,6 +32,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 using namespace Sorologia;
@@ -50,16 +51,15 @@ const QString SqlDoacao = QStringLiteral(
     "CAUSA_REJEICAO, TIPAGEM_NR, AUTO_EXCLUSAO, WS_TEMPOIMPEDIMENTO FROM DOACAO  WHERE CODIGO=?");
 const QString SqlDoador = QStringLiteral(
     "SELECT DOADOR.BLOQUEADO, DOADOR.CODIGO,INICIAIS,NASCIMENTO, CODIGO_NR, CODIGO_ANO, COLETA.ETIQUETA_BOLSA, "
-    "COLETA.SEGMENTO_BOLSA, CAST(CAST(DOACAO.HEMATOCRITO AS INTEGER) as varchar(4)) || '%' AS \"Hematócrito\" "
-    "FROM DOADOR INNER JOIN DOACAO ON DOACAO.DOADOR=DOADOR.CODIGO LEFT JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO "
+    "COLETA.SEGMENTO_BOLSA FROM DOADOR INNER JOIN DOACAO ON DOACAO.DOADOR=DOADOR.CODIGO LEFT JOIN COLETA ON COLETA.DOACAO=DOACAO.CODIGO "
     " WHERE DOADOR.CODIGO=? AND DOACAO.CODIGO=?");
 const QString SqlExames = QStringLiteral(
     "SELECT EXAME.CODIGO AS COD_EXAME, EXAME.DESCRICAO, EXAME.RESULTADO_PADRAO, EXAME.MULTIPLOS_RESULTADOS, "
     "SOROLOGIA_REAGENTE.CODIGO AS COD_SOR_REAGENTE, SOROLOGIA_REAGENTE.RESULTADO_DO, SOROLOGIA_REAGENTE.RESULTADO_CO, "
     "SOROLOGIA_REAGENTE.RESULTADO_ZC, SOROLOGIA_REAGENTE.REPETICAO_DO_BOLSA, SOROLOGIA_REAGENTE.REPETICAO_DO_TUBO, "
     "SOROLOGIA_REAGENTE.REPETICAO_CO, SOROLOGIA_REAGENTE.REPETICAO_ZC, SOROLOGIA_REAGENTE.OUTROS, "
-    "TRIM(SOROLOGIA_REAGENTE.RESULTADO) AS RESULTADO, SOROLOGIA_REAGENTE.LAUDO_RESULTADO "
-    "FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND SOROLOGIA_REAGENTE.DOACAO=?");
+    "TRIM(SOROLOGIA_REAGENTE.RESULTADO) AS RESULTADO, SOROLOGIA_REAGENTE.LAUDO_RESULTADO, "
+    "COALESCE(EXAME.HEMATOCRITO, 0) AS MARCA_HEMATOCRITO FROM EXAME LEFT JOIN SOROLOGIA_REAGENTE ON SOROLOGIA_REAGENTE.EXAME=EXAME.CODIGO AND SOROLOGIA_REAGENTE.DOACAO=?");
 // A donation's phenotype rows (of D, the donation read).
 const QString DeFenotipo = QStringLiteral(
     "FROM SOROLOGIA_REAGENTE SR INNER JOIN EXAME E ON E.CODIGO=SR.EXAME AND E.LEGENDA_CARTEIRA='FENOTIPAGEM' "
@@ -453,7 +453,9 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
     for (; listas && !listas->Eof(); listas->MoveNext()) {
         ++n;
         const bool resultado = listas->value(0).toString() == QLatin1String("RESULTADOS");
-        axgResultados->AddLookup(resultado ? 2 : 11, listas->value(1).toString(), n);
+        // A test not done reads one way in the grid, picked or stored.
+        const QString valor = listas->value(1).toString();
+        axgResultados->AddLookup(resultado ? 2 : 11, resultado ? ResultadoLido::mostrado(valor) : valor, n);
     }
     const RecordsetPtr fenotipo = db->openRecordset(SqlFenotipo, {mDoador});
     const QString fenotipagem = fenotipo && !fenotipo->Eof() ? (fenotipo->MoveFirst(), fenotipo->value(1).toString())
@@ -472,7 +474,9 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
         e.nome = exames->value(QStringLiteral("DESCRICAO")).toString().trimmed();
         e.padrao = exames->value(QStringLiteral("RESULTADO_PADRAO")).toString().trimmed();
         e.reagente = numero(exames->value(QStringLiteral("COD_SOR_REAGENTE")));
-        e.espelho = e.padrao.isEmpty() && mRsDoador && mRsDoador->fieldIndex(e.nome) >= 0;
+        // The exam the register marks as the hematocrit shows the donation's,
+        // as the card prints it; no other exam does, whatever its name.
+        e.espelho = numero(exames->value(QStringLiteral("MARCA_HEMATOCRITO"))) != 0;
         const QVariant resultado = exames->value(QStringLiteral("RESULTADO"));
         e.armazenado = !resultado.isNull();
         if (e.reagente > 0) {
@@ -482,11 +486,13 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
             mCarga.resultados.insert(e.codigo, guardado);
         }
         QStringList celulas(10);
-        if (e.armazenado) {
+        if (e.espelho) {
+            celulas[0] = ResultadoLido::textoHematocrito(mRsDoacao->value(QStringLiteral("HEMATOCRITO")));
+        } else if (e.armazenado) {
             celulas[0] = resultado.toString();
             for (int i = 0; i < 9; ++i)
                 celulas[i + 1] = exames->value(QLatin1String(guardadas[i])).toString();
-        } else if (digitada && !e.espelho) {
+        } else if (digitada) {
             // Typed without a row of it: a test not done, never the default
             // (an exam added to the register after the typing).
             celulas[0] = ResultadoLido::TextoNaoRealizado;
@@ -495,9 +501,12 @@ void frmSorResultado::montaGrade(const RecordsetPtr &exames)
             celulas[0] = e.padrao;
             if (!digitada && e.nome.contains(QLatin1String("fenotipagem"), Qt::CaseInsensitive))
                 celulas[8] = fenotipagem;
-        } else if (e.espelho && !mRsDoador->Eof()) {
-            // Only "Hematócrito" is meant: a value of the donation shown in the grid.
-            celulas[0] = mRsDoador->value(e.nome).toString().trimmed();
+        }
+        // What stands behind a test not done as shown: stored, or the
+        // default, as it is; a save writes it back unchanged.
+        if (!e.espelho && !e.semResultado && ResultadoLido::mostrado(celulas[0]) == ResultadoLido::TextoNaoRealizado) {
+            e.naoRealizadoLido = celulas[0];
+            celulas[0] = ResultadoLido::TextoNaoRealizado;
         }
         e.carregado = celulas[0];
         const int row = axgResultados->rows() + 1;
@@ -540,6 +549,10 @@ QList<LinhaExame> frmSorResultado::linhasExame() const
         l.semResultado = e.semResultado && l.celulas.at(0) == ResultadoLido::TextoNaoRealizado;
         for (int c = 1; c < l.celulas.size() && l.semResultado; ++c)
             l.semResultado = l.celulas.at(c).trimmed().isEmpty();
+        // The grid's words for a test not done are stored as the result
+        // list's: as loaded, or "NR.".
+        if (!e.espelho && l.celulas.at(0) == ResultadoLido::TextoNaoRealizado)
+            l.celulas[0] = e.naoRealizadoLido.isEmpty() ? QStringLiteral("NR.") : e.naoRealizadoLido;
         linhas << l;
     }
     return linhas;
@@ -617,12 +630,16 @@ void frmSorResultado::dcbGrupoSanguineo_Change()
 
 void frmSorResultado::txtCampo2_Change()
 {
-    const QString texto = txtCampo[2]->text().trimmed() + QLatin1Char('%');
-    if (mRsDoador && !mRsDoador->Eof() && mRsDoador->fieldIndex(QStringLiteral("Hematócrito")) >= 0)
-        mRsDoador->setValue(QStringLiteral("Hematócrito"), texto);
-    for (int row = 1; row <= axgResultados->rows(); ++row)
-        if (axgResultados->TextMatrix(row, 1).toUpper() == QStringLiteral("HEMATÓCRITO"))
-            axgResultados->setTextMatrix(row, 2, texto);
+    // The box as typed, read as the card will print it once stored.
+    const QString caixa = txtCampo[2]->text().trimmed();
+    bool numero = false;
+    const double valor = QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(caixa, &numero);
+    const QString texto = numero ? ResultadoLido::textoHematocrito(valor)
+                          : caixa.isEmpty() ? QString()
+                                            : caixa + QLatin1Char('%');
+    for (int i = 0; i < mExames.size() && i < axgResultados->rows(); ++i)
+        if (mExames.at(i).espelho)
+            axgResultados->setTextMatrix(i + 1, 2, texto);
     axgResultados->Refresh();
 }
 

@@ -116,6 +116,7 @@ private:
         bool digitado = false;
         bool espelho = false; ///< shows a value of the donation (the hematocrit)
         bool semResultado = false; ///< typed without a row of it: shown as not done
+        QString naoRealizadoLido; ///< the stored or default text shown as a test not done
     };
 
     /** How a save ended: written (the window loaded again), refused with

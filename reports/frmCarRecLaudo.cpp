@@ -6,6 +6,7 @@
 #include "controls/SelectData.h"
 #include "controls/axgrid.h"
 #include "controls/wForm.h"
+#include "donation/LaudoDoador.h"
 #include "platform/docs/MergeData.h"
 #include "session/Conexao.h"
 #include "session/FileFetch.h"
@@ -363,10 +364,15 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
         return;
     }
     QString erro;
+    // Each letter is signed by the unit, as its register names it.
+    LaudoDoador::Unidade unidade;
+    if (!LaudoDoador::LeUnidade(&unidade, db))
+        return;
     MergeData carta;
     carta.fields = {QStringLiteral("Nome"), QStringLiteral("Endereço"), QStringLiteral("Bairro"),
                     QStringLiteral("CEP"), QStringLiteral("Cidade"), QStringLiteral("Estado"),
-                    QStringLiteral("Sexo"), QStringLiteral("DataDoação"), QStringLiteral("DataEnvio")};
+                    QStringLiteral("Sexo"), QStringLiteral("DataDoação"), QStringLiteral("DataEnvio"),
+                    QStringLiteral("UNIDADE"), QStringLiteral("UNIDADE_ENDERECO"), QStringLiteral("UNIDADE_TELEFONE")};
     QVariantList doacoes;
     for (int i = 1; i <= axgLista->rows(); ++i) {
         if (axgLista->TextMatrix(i, 8) != QLatin1String("Sim"))
@@ -377,7 +383,8 @@ void frmCarRecLaudo::Imprimir(bool loImprime)
                               texto(mLista, "CEP"), texto(mLista, "CIDADE"), texto(mLista, "DESCRICAO"),
                               texto(mLista, "SEXO"),
                               TextoData(data),
-                              QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))});
+                              QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")), unidade.nome,
+                              unidade.endereco, unidade.telefone});
         doacoes.append(mLista->value(QStringLiteral("CODIGO")));
     }
     if (carta.records.isEmpty()) {

@@ -276,20 +276,20 @@ Consulta frmLivro2::MontaSQL(const QString &livro, int opcao, const QDate &de, c
                    + filtro(u"BOLSA_MOVIMENTO.DATA"_s);
         };
         c.sql = inicio(RegistroDoador::sql() + u" AS CDOADOR, DOADOR.INICIAIS, "
-                       // The antibody screen as every document reads it: the
+                       // The antibody screen as the bag label reads it: the
                        // result stored, a test not done where the serology was
                        // typed without one, else nothing (never one made up).
                        u"COLETA.ETIQUETA_BOLSA, TS_DOADOR.GRUPO, TS_DOADOR.FATOR_RH, COALESCE("_s
-                       + ResultadoLido::sqlImpresso(u"EXAME_PAI"_s) + u", '') AS RESULTADO"_s,
+                       + ResultadoLido::sqlPai() + u", '') AS RESULTADO"_s,
                        u"INNER JOIN DOACAO ON DOACAO.CODIGO=BOLSA_ESTOQUE.DOACAO "
                        u"INNER JOIN DOADOR ON DOADOR.CODIGO=DOACAO.DOADOR "
                        u"INNER JOIN COLETA ON COLETA.DOACAO=BOLSA_ESTOQUE.DOACAO "
-                       u"LEFT JOIN TIPO_SANGUINEO TS_DOADOR ON TS_DOADOR.CODIGO=DOACAO.TIPO_SANGUINEO "
-                       u"LEFT JOIN SOROLOGIA_REAGENTE ON SOROLOGIA_REAGENTE.DOACAO=BOLSA_ESTOQUE.DOACAO AND "
-                       u"SOROLOGIA_REAGENTE.EXAME=13 LEFT JOIN EXAME EXAME_PAI ON EXAME_PAI.CODIGO=13 "_s)
+                       u"LEFT JOIN TIPO_SANGUINEO TS_DOADOR ON TS_DOADOR.CODIGO=DOACAO.TIPO_SANGUINEO "_s)
                 + condicao() + u" UNION "_s
+                // A bag received from another service comes with no screen
+                // the program recorded: none is printed.
                 + inicio(u"'' AS CDOADOR, BOLSA_EMPRESTIMO.INICIAIS, BOLSA_EMPRESTIMO.ETIQUETA_BOLSA, "
-                         u"TS_EMPRESTIMO.GRUPO, TS_EMPRESTIMO.FATOR_RH, 'NEG' AS RESULTADO"_s,
+                         u"TS_EMPRESTIMO.GRUPO, TS_EMPRESTIMO.FATOR_RH, '' AS RESULTADO"_s,
                          u"INNER JOIN BOLSA_EMPRESTIMO ON BOLSA_EMPRESTIMO.CODIGO=BOLSA_ESTOQUE.BOLSA_EMPRESTIMO "
                          u"LEFT JOIN TIPO_SANGUINEO TS_EMPRESTIMO ON TS_EMPRESTIMO.CODIGO=BOLSA_EMPRESTIMO.TIPO_SANGUINEO "_s)
                 + condicao() + (opcao == 1 ? u" ORDER BY 1,6,2,4"_s : u" ORDER BY 6,1,2,4"_s);

@@ -46,4 +46,26 @@ bool naoRealizado(const QString &resultado)
     return r.isEmpty() || r.compare(QLatin1String("NR."), Qt::CaseInsensitive) == 0;
 }
 
+QString mostrado(const QString &resultado)
+{
+    return resultado.trimmed().compare(QLatin1String("NR."), Qt::CaseInsensitive) == 0 ? TextoNaoRealizado
+                                                                                         : resultado;
+}
+
+QString textoHematocrito(const QVariant &hematocrito)
+{
+    bool ok = false;
+    const double valor = hematocrito.toDouble(&ok);
+    return hematocrito.isNull() || !ok ? QString() : QString::number(qRound(valor)) + QLatin1Char('%');
+}
+
+QString sqlPai(const QString &doacao)
+{
+    return QStringLiteral("(SELECT FIRST 1 %1 FROM EXAME E_PAI LEFT JOIN SOROLOGIA_REAGENTE SR_PAI ON "
+                          "SR_PAI.EXAME=E_PAI.CODIGO AND SR_PAI.DOACAO=%2.CODIGO WHERE E_PAI.LEGENDA_LAUDO='PAI' AND "
+                          "(SR_PAI.CODIGO IS NOT NULL OR E_PAI.SITUACAO='Ativo') "
+                          "ORDER BY IIF(SR_PAI.CODIGO IS NULL, 1, 0), E_PAI.ORDEM, E_PAI.CODIGO)")
+        .arg(sqlImpresso(QStringLiteral("E_PAI"), QStringLiteral("SR_PAI"), doacao), doacao);
+}
+
 } // namespace ResultadoLido

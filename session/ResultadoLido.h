@@ -49,4 +49,20 @@ Juizo juizo(const QVariant &coluna);
 /** Whether the text is a test not done ("NR." in any case, or nothing). */
 bool naoRealizado(const QString &resultado);
 
+/** How a window shows a result: a stored or default "NR." (in any case)
+ *  in the words of TextoNaoRealizado, anything else as it is. */
+QString mostrado(const QString &resultado);
+
+/** The donation's hematocrit as the card and the serology window show it
+ *  on the exam the register marks as the hematocrit: the number rounded,
+ *  with "%"; empty without one. */
+QString textoHematocrito(const QVariant &hematocrito);
+
+/** SQL of the irregular antibody screen as the bag label reads it, in a
+ *  document's words (sqlImpresso()): the exam whose report legend is "PAI";
+ *  of two such exams, the one the donation holds a result of, else the one
+ *  in use; NULL where there is no such exam. doacao is the alias of the
+ *  donation's DOACAO row in the enclosing statement. */
+QString sqlPai(const QString &doacao = QStringLiteral("DOACAO"));
+
 } // namespace ResultadoLido

@@ -132,11 +132,12 @@ grava('ovd_recepcao_carta_enviar_carteira_doacao.doc', [
        'guarde-a e apresente-a na sua próxima doação.'], 'Texto'),
     p(['Atenciosamente,'], 'Texto'),
     p([campo('UNIDADE')], 'Standard'),
+    p([campo('UNIDADE_ENDERECO')], 'Standard'),
     p(['Telefone: ', campo('UNIDADE_TELEFONE')], 'Standard'),
 ])
 
 # The letters' run (Ferramentas > Cartas > Receber laudo): one letter per
-# donor marked, from the columns of its data file.
+# donor marked, from the columns of its data file, signed by the unit.
 grava('ovd_recepcao_carta_receber_laudo.doc', [
     p(['Data: ', coluna('DataEnvio')], 'Direita'),
     p([coluna('Nome'), ' (', coluna('Sexo'), ')']),
@@ -147,5 +148,7 @@ grava('ovd_recepcao_carta_receber_laudo.doc', [
        '. O laudo dos exames do seu sangue está pronto: procure o hemocentro, com um documento de '
        'identidade, para recebê-lo.'], 'Texto'),
     p(['Atenciosamente,'], 'Texto'),
-    p(['Hemocentro'], 'Standard'),
+    p([coluna('UNIDADE')], 'Standard'),
+    p([coluna('UNIDADE_ENDERECO')], 'Standard'),
+    p(['Telefone: ', coluna('UNIDADE_TELEFONE')], 'Standard'),
 ])

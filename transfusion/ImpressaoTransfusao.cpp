@@ -203,7 +203,7 @@ bool ImpressaoTransfusao::pedido(Report &report)
         mMsgErro = report.errorString();
         return false;
     }
-    report.setTitle(QStringLiteral("PEDIDO DE TRANSFUSÕES SANGUINEAS"));
+    report.setTitle(QStringLiteral("PEDIDO DE TRANSFUSÕES SANGUÍNEAS"));
     report.setAuthor(gUsuarioNome);
     report.setComment(QStringLiteral("Documento Nº ") + QString::number(mDocumento));
     report.setDataSource(linhas, cabecalho);

@@ -82,7 +82,9 @@ bool Inutilizacao::grava()
     if (!mDb.Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DATA, DESTINO, FUNCIONARIO, "
                                     "MOTIVO_INUTILIZACAO, SISTEMA, HORA_TERMINO) VALUES (?,?,?,?,?,?,?)"),
                      {mCodigo, data, dest, funcionario > 0 ? QVariant(funcionario) : QVariant(), motivo, int(sistema),
-                      QTime::fromString(QTime::currentTime().toString(QStringLiteral("HH:mm")), QStringLiteral("HH:mm"))})) {
+                      hora.isValid() ? hora
+                                     : QTime::fromString(QTime::currentTime().toString(QStringLiteral("HH:mm")),
+                                                         QStringLiteral("HH:mm"))})) {
         mErro = mDb.lastError();
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QTime>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,9 @@ public:
     explicit Inutilizacao(DbConnection &db);
 
     QDate data;
+    /** The time its person gave; none (a return's discard): the time of the
+     *  save, when it is recorded. */
+    QTime hora;
     int motivo = 0;
     /** The employee recorded as responsible (the user's). */
     int funcionario = 0;

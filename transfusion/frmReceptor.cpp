@@ -12,6 +12,7 @@
 #include "platform/report/Report.h"
 #include "session/Permissao.h"
 #include "session/RunState.h"
+#include "transfusion/TipoDoReceptor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,6 +45,9 @@ RegisterWindow::Definicao definicao()
         "CAST(RECEPTOR.CODIGO AS VARCHAR(11)) AS CODIGO FROM RECEPTOR INNER JOIN CIDADE ON "
         "CIDADE.CODIGO=RECEPTOR.CIDADE ORDER BY RECEPTOR.NOME, RECEPTOR.CODIGO ");
     d.recusaListagemVazia = true;
+    // The documents named before a change of the group are read again in
+    // the save's transaction.
+    d.transacao = true;
     return d;
 }
 
@@ -201,6 +205,40 @@ void frmReceptor::registroMostrado()
     const RecordsetPtr rs = registro();
     const QVariant falecido = rs && !rs->Eof() ? rs->value(QStringLiteral("FALECIDO")) : QVariant();
     chkCampo_0->setChecked(codigoAtual() > 0 && !falecido.isNull() && falecido.toInt() != 0);
+    mTipoLido = rs && !rs->Eof() ? rs->value(QStringLiteral("TIPO_SANGUINEO")) : QVariant();
+}
+
+void frmReceptor::gravado()
+{
+    RegisterWindow::gravado();
+    const RecordsetPtr rs = registro();
+    mTipoLido = rs && !rs->Eof() ? rs->value(QStringLiteral("TIPO_SANGUINEO")) : QVariant();
+}
+
+bool frmReceptor::tipoMudou(const QVariant &tipo) const
+{
+    const auto codigo = [](const QVariant &v) { return v.isNull() ? 0 : v.toInt(); };
+    return mInformacoes && codigoAtual() > 0 && codigo(tipo) != codigo(mTipoLido);
+}
+
+bool frmReceptor::confirmaTipo()
+{
+    const QVariant tipo = dcbTipoSanguineo->BoundText();
+    mDocumentosDoTipo.clear();
+    if (!tipoMudou(tipo))
+        return true;
+    DbConnection *db = conexao();
+    QString erro;
+    if (!db || !TipoDoReceptor::documentos(*db, codigoAtual(), tipo, 0, &mDocumentosDoTipo, &erro)) {
+        aviso(erro, QMessageBox::Critical);
+        return false;
+    }
+    if (mDocumentosDoTipo.isEmpty())
+        return true;
+    return aviso(TipoDoReceptor::pergunta(txtCampo(0)->text(), TipoDoReceptor::texto(*db, mTipoLido),
+                                          TipoDoReceptor::texto(*db, tipo), mDocumentosDoTipo),
+                 QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 bool frmReceptor::ValidaDados()
@@ -234,13 +272,31 @@ bool frmReceptor::ValidaDados()
         aviso(falha, QMessageBox::Critical);
         return false;
     }
-    return true;
+    return confirmaTipo();
 }
 
 void frmReceptor::aoGravar()
 {
     // Every reader tests the deceased flag for -1.
     registro()->setValue(QStringLiteral("FALECIDO"), chkCampo_0->isChecked() ? -1 : 0);
+    if (tipoMudou(registro()->value(QStringLiteral("TIPO_SANGUINEO"))))
+        TipoDoReceptor::nomeiaQuemAltera(*registro(), QStringLiteral("Cadastro de Beneficiário"));
+}
+
+bool frmReceptor::gravaOutrasLinhas(DbConnection &db, QString *erro)
+{
+    // What was asked must still be all there is: another workstation may
+    // have saved a transfusion of his while the question was open.
+    if (!tipoMudou(registro()->value(QStringLiteral("TIPO_SANGUINEO"))))
+        return true;
+    QStringList agora;
+    if (!TipoDoReceptor::documentos(db, codigoAtual(), registro()->value(QStringLiteral("TIPO_SANGUINEO")), 0, &agora,
+                                    erro))
+        return false;
+    if (agora == mDocumentosDoTipo)
+        return true;
+    *erro = TipoDoReceptor::mudouDuranteAPergunta();
+    return false;
 }
 
 void frmReceptor::preparaRelatorio(Report &relatorio, bool)

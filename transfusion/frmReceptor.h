@@ -3,6 +3,7 @@
 #include "registers/RegisterWindow.h"
 
 class DataCombo;
+class DbConnection;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -14,8 +15,9 @@ class SelectList;
 /** The recipients (patients) register, RECEPTOR. The birth date, blood
  *  type, CNS and observations (the information frame) are shown and asked
  *  for only from users who may change transfusions; then the mother's name
- *  and a valid CPF are required too. The donation window opens it for a
- *  quick addition of a beneficiary. */
+ *  and a valid CPF are required too. A group changed after transfusions or
+ *  reservations is asked first, naming them, and recorded by the database.
+ *  The donation window opens it for a quick addition of a beneficiary. */
 class frmReceptor : public RegisterWindow
 {
     Q_OBJECT
@@ -51,6 +53,8 @@ protected:
     void registroMostrado() override;
     bool ValidaDados() override;
     void aoGravar() override;
+    bool gravaOutrasLinhas(DbConnection &db, QString *erro) override;
+    void gravado() override;
     void preparaRelatorio(Report &relatorio, bool imprimir) override;
 
 private slots:
@@ -59,7 +63,17 @@ private slots:
     void focoMudou(QWidget *antes, QWidget *agora);
 
 private:
+    /** Whether tipo is another blood group than the one loaded, of a saved
+     *  recipient whose group this user sees. */
+    bool tipoMudou(const QVariant &tipo) const;
+    /** A changed group of a recipient with transfusions or reservations:
+     *  says which were judged against the group loaded and asks. */
+    bool confirmaTipo();
+
     bool mInformacoes = false;
+    QVariant mTipoLido;
+    /** The documents the last question named (none: not asked). */
+    QStringList mDocumentosDoTipo;
     /** Opened without the right to add: nothing to save until a recipient
      *  is opened. */
     bool mSemRegistro = false;

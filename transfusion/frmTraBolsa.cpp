@@ -582,6 +582,11 @@ void frmTraBolsa::CarregaDados(int documento, int receptor)
     // was changed here, and never over what another workstation stored since.
     mRsMovimento->setGuardaLido(true);
     mRsReceptor->setGuardaLido(true);
+    if (mDocumento > 0)
+        mRsMovimento->setNomeRegistro(QStringLiteral("Transfusão de Bolsa nº %1").arg(mDocumento));
+    if (conhecido)
+        mRsReceptor->setNomeRegistro(QStringLiteral("Beneficiário ")
+                                     + mRsReceptor->value(QStringLiteral("NOME")).toString().trimmed());
 
     mBMovimento.setRecordset(mRsMovimento);
     mBReceptor.setRecordset(mRsReceptor);
@@ -1050,8 +1055,14 @@ bool frmTraBolsa::ValidaDados()
     const QString consistencia = ConsistenciaPAI(pai, cd, aac, mReacao);
     if (!consistencia.isEmpty())
         return falha(consistencia);
-    if (txtCampo[12]->text().trimmed().isEmpty())
-        txtCampo[12]->setText(QTime::currentTime().toString(QStringLiteral("hh:mm")));
+    // A time typed is stored as typed or refused, never dropped; one left
+    // empty stays empty.
+    const std::pair<QLineEdit *, const char *> horas[] = {{txtCampo[3], "Hora da solicitação inválida!"},
+                                                         {txtCampo[6], "Hora da transfusão inválida!"},
+                                                         {txtCampo[12], "Hora de término inválida!"}};
+    for (const auto &[caixa, mensagem] : horas)
+        if (!caixa->text().trimmed().isEmpty() && !CaixaHora::le(caixa->text()).isValid())
+            return falha(QString::fromUtf8(mensagem));
     if (dcbResponsavel->BoundText().toInt() <= 0)
         return falha(QStringLiteral("Responsável não escolhido!"));
 

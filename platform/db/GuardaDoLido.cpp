@@ -100,6 +100,17 @@ QString recusa(const QStringList &nomes)
         .arg(entre.join(QStringLiteral(", ")), ultimo);
 }
 
+QString excluido(const QString &registro, bool aoExcluir)
+{
+    const QString qual = registro.trimmed().isEmpty() ? QStringLiteral("este registro")
+                                                      : QStringLiteral("este registro (%1)").arg(registro.trimmed());
+    if (aoExcluir)
+        return QStringLiteral("Outra estação de trabalho já excluiu %1 depois que esta janela o carregou.").arg(qual);
+    return QStringLiteral("Outra estação de trabalho excluiu %1 depois que esta janela o carregou, e nada foi "
+                          "gravado.")
+        .arg(qual);
+}
+
 Escrita::Escrita(const QString &tabela, const QString &chave, const QVariant &valorChave)
     : Escrita(tabela, QStringList{chave}, QVariantList{valorChave})
 {

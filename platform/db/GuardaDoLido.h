@@ -27,6 +27,13 @@ bool mesmoValor(const QVariant &a, const QVariant &b);
  *  (windows show the text after one). */
 QString recusa(const QStringList &nomes);
 
+/** The refusal of a save (or, aoExcluir, a delete) of a row another
+ *  workstation (or any program) deleted since the window loaded it, as the
+ *  user reads it. registro names the row in the user's words ("Bolsa Cedida
+ *  nº 2012005"); empty, the row is "este registro". A whole sentence with no
+ *  ":". */
+QString excluido(const QString &registro = {}, bool aoExcluir = false);
+
 /** One row of a table as a window loaded it and as its person left it.
  *
  *      GuardaDoLido::Escrita e(QStringLiteral("BOLSA_MOVIMENTO"), QStringLiteral("CODIGO"), documento);

@@ -607,6 +607,7 @@ struct Recordset::Data
     QStringList updKeys;
     bool readOnly = false;
     bool guardaLido = false;          ///< setGuardaLido
+    QString nomeRegistro;             ///< setNomeRegistro
     QStringList alterados;            ///< what the last refusal found stored since it was read
     QString lastError;
 
@@ -1719,6 +1720,16 @@ QStringList Recordset::alteradosDesdeALeitura() const
     return d->alterados;
 }
 
+void Recordset::setNomeRegistro(const QString &nome)
+{
+    d->nomeRegistro = nome;
+}
+
+QString Recordset::nomeRegistro() const
+{
+    return d->nomeRegistro;
+}
+
 
 QString Recordset::sql() const
 {
@@ -1810,7 +1821,7 @@ bool releSobTrava(Dados &d, DbConnection *db, const QString &table, const QStrin
     if (!runStatement(db, sql, keyParams, erro, nullptr, &back))
         return false;
     if (back.isEmpty()) {
-        *erro = QStringLiteral("O registro a alterar não foi encontrado na tabela %1.").arg(table);
+        *erro = GuardaDoLido::excluido(d.nomeRegistro);
         return false;
     }
     for (size_t k = 0; k < cols.size() && qsizetype(k) < back.size(); ++k) {
@@ -2033,9 +2044,7 @@ bool Recordset::UpdateBatch()
                     }
                 }
                 if (affected == 0) {
-                    error = s == Deleted
-                        ? QStringLiteral("O registro a excluir não foi encontrado na tabela %1.").arg(table)
-                        : QStringLiteral("O registro a alterar não foi encontrado na tabela %1.").arg(table);
+                    error = GuardaDoLido::excluido(d->nomeRegistro, s == Deleted);
                     ok = false;
                     break;
                 }

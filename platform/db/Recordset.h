@@ -210,6 +210,11 @@ public:
     /** The fields (as the select names them) the last refusal found stored
      *  otherwise since they were read; empty after any other outcome. */
     QStringList alteradosDesdeALeitura() const;
+    /** How the user calls the rows' record ("Bolsa Cedida nº 2012005"): a
+     *  save or delete of a row deleted meanwhile names it so. Empty by
+     *  default ("este registro"). */
+    void setNomeRegistro(const QString &nome);
+    QString nomeRegistro() const;
 
     QString sql() const;
     QString lastError() const;

@@ -2,6 +2,7 @@
 #include "session/Mensagens.h"
 #include "session/RunState.h"
 #include "app/frmMain.h"
+#include "tests/support/PortaRecusada.h"
 #include "tests/support/TestEnv.h"
 
 #include <QtTest>
@@ -327,10 +328,9 @@ void tst_BaixaArquivo::falhas()
 
 void tst_BaixaArquivo::servidorInacessivel()
 {
-    QTcpServer fechado;
-    QVERIFY(fechado.listen(QHostAddress::LocalHost, 0));
-    const quint16 porta = fechado.serverPort();
-    fechado.close();
+    const TestEnv::PortaRecusada fechado;
+    const quint16 porta = fechado.porta();
+    QVERIFY(porta != 0);
     const QString url = QStringLiteral("http://127.0.0.1:%1/x").arg(porta);
 
     QVERIFY(!mFrame->BaixaArquivo("carta.dot", url));

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "tests/support/Estacao.h"
 #include "tests/support/MessageLog.h"
+#include "tests/support/PortaRecusada.h"
 #include "tests/support/ServidorFirebird.h"
 #include "tests/support/TestEnv.h"
 
@@ -536,13 +537,10 @@ private slots:
     }
 
 private:
-    /** A port of 127.0.0.1 no one listens on. */
-    static quint16 portaFechada()
-    {
-        QTcpServer sonda;
-        sonda.listen(QHostAddress::LocalHost);
-        return sonda.serverPort();
-    }
+    /** A port of 127.0.0.1 no one listens on, kept so while the program
+     *  runs (another copy of it included). */
+    quint16 portaFechada() const { return mPortaFechada.porta(); }
+    const TestEnv::PortaRecusada mPortaFechada;
 
     /** The base INI plus extra, lines of "Section/Key=Value" set in it. */
     void writeIni(const QString &extra)

@@ -427,7 +427,9 @@ void tst_ConexaoPerdida::trocaDeUsuarioNaQueda()
         login->txtPassword->setText(QString::fromLatin1(TestEnv::adminPassword));
         QTest::mouseClick(login->cmdOK, Qt::LeftButton);
         QVERIFY(login->isVisible());
-        QTimer::singleShot(0, login, [&] {
+        // Once the step is over, from the login's own loop (a call queued to
+        // it, no timer).
+        QMetaObject::invokeMethod(login, [&] {
             naQueda = mCaixas.textos();
             reiniciou = servidor->reiniciar(&erro);
             if (como == QLatin1String("OK")) {
@@ -446,11 +448,11 @@ void tst_ConexaoPerdida::trocaDeUsuarioNaQueda()
             }
             QVERIFY2(login->dcbUnidade->Recordset() && login->dcbUnidade->Recordset()->RecordCount() > 0,
                      relato(mCaixas.textos()).constData());
-            QTimer::singleShot(0, login, [&] {
+            QMetaObject::invokeMethod(login, [&] {
                 login->dcbUnidade->setBoundText(1);
                 QTest::mouseClick(login->cmdOK, Qt::LeftButton);
-            });
-        });
+            }, Qt::QueuedConnection);
+        }, Qt::QueuedConnection);
     }});
     const QStringList caixas = acao([&] {
         mCaixas.captura({QMessageBox::Yes});

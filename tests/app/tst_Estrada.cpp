@@ -550,7 +550,7 @@ void tst_Estrada::estrada()
         QVERIFY(envio);
         responde({});
         documento->cmdEnviar->click();
-        QVERIFY(QTest::qWaitFor([envio] { return !envio->emAndamento(); }, 30000));
+        QVERIFY(TestEnv::ate([envio] { return !envio->emAndamento(); }));
         QVERIFY2(mCaixas.isEmpty(), qPrintable(mCaixas.join('|')));
         QVERIFY(!documento->cmdEnviar->isEnabled());
         documento.reset();

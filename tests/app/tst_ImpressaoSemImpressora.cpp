@@ -36,8 +36,11 @@ namespace {
 // card held: the exam report is its document).
 const QStringList fixture = {
     "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT) VALUES (3, 'CURITIBA', 16, 4106902)",
+    // Who stands behind the exam report: the unit's physician, phone and CNPJ.
+    "INSERT INTO MEDICO (CODIGO, NOME, CRM, CRM_ESTADO) VALUES (1, 'JULIA ALVES', '12345', 16)",
     "UPDATE CONFIGURACAO SET NOME_FANTASIA='Hemocentro Zelbo', RAZAO_SOCIAL='Fundação Zelbo', CIDADE=3, "
-    "INSTRUCAO_BOLSA='Transfundir com equipo. ', SOROLOGIA_BOLSA='Sorologia não reagente. ' WHERE SISTEMA=1",
+    "INSTRUCAO_BOLSA='Transfundir com equipo. ', SOROLOGIA_BOLSA='Sorologia não reagente. ', "
+    "TELEFONE='(41)-3333-4444', CNPJ='12.345.678/0001-90', MEDICO=1 WHERE SISTEMA=1",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (5, 'ANA DIGITA', 'Ativo')",
     "INSERT INTO FUNCIONARIO (CODIGO, NOME, SITUACAO) VALUES (6, 'BIA CONFERE', 'Ativo')",
     "INSERT INTO DOADOR (CODIGO, NOME, INICIAIS, NASCIMENTO, SEXO, CIDADE, ENDERECO, CODIGO_NR, CODIGO_ANO) VALUES "
@@ -85,9 +88,10 @@ Piloto::Passo escolhePdf(const QString &arquivo, QString *proposto = nullptr)
             *proposto = nome->text();
         if (!arquivo.isEmpty())
             nome->setText(arquivo);
-        // Pressed once the step is over: a box the dialog shows then (a
-        // file it refuses) is a modal window of its own, which no step takes.
-        QTimer::singleShot(0, botoes->button(QDialogButtonBox::Ok), &QPushButton::click);
+        // Pressed once the step is over (the dialog is up: a call queued to
+        // it, no timer): a box the dialog shows then (a file it refuses) is a
+        // modal window of its own, which no step takes.
+        QMetaObject::invokeMethod(botoes->button(QDialogButtonBox::Ok), &QPushButton::click, Qt::QueuedConnection);
     };
 }
 
@@ -287,14 +291,15 @@ private slots:
                 auto *visor = qobject_cast<frmRelatorio *>(modal);
                 QVERIFY2(visor, modal->metaObject()->className());
                 legenda = visor->windowTitle();
-                // Once the step is over: a dialog Imprimir shows is a modal
-                // window of its own, which no step takes.
-                QTimer::singleShot(0, visor, [visor] {
+                // Once the step is over (a call queued to the viewer, no
+                // timer): a dialog Imprimir shows is a modal window of its
+                // own, which no step takes.
+                QMetaObject::invokeMethod(visor, [visor] {
                     for (QAction *a : visor->findChildren<QAction *>())
                         if (a->text() == QLatin1String("Imprimir"))
                             a->trigger();
                     visor->reject();
-                });
+                }, Qt::QueuedConnection);
             }});
             if (carteira)
                 DocumentosDoador::EmitirCarteira(1, &mJanela);

@@ -86,6 +86,8 @@ QStringList defeitos(const QString &texto)
         {QRegularExpression(QStringLiteral(" [:,.!?](\\s|$)")), QStringLiteral("espaço antes da pontuação")},
         {QRegularExpression(QStringLiteral("\\([^()]*\\((?!(a|as|s|es|os)\\))"), QRegularExpression::CaseInsensitiveOption),
          QStringLiteral("parênteses dentro de parênteses")},
+        // An ellipsis has three points.
+        {QRegularExpression(QStringLiteral("\\.{4,}")), QStringLiteral("reticências de mais de três pontos")},
     };
     QStringList achados;
     for (const QString &linha : texto.split(QLatin1Char('\n'))) {
@@ -115,6 +117,9 @@ QStringList palavrasAntigas(const QString &texto)
         QRegularExpression(QStringLiteral("Anti-Coagulante|Auto-exclus"), QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QStringLiteral("\\b(Ranking|Status|software)\\b"), QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QStringLiteral("Impedidos SHT|C\\.D\\.I\\.|Carteirinha")),
+        // Misspellings once shown.
+        QRegularExpression(QStringLiteral("Homegeneizador|imcompat|usuárioo|Devoluçao|informaçães|sanguineas"),
+                           QRegularExpression::CaseInsensitiveOption),
     };
     QStringList achadas;
     for (const QRegularExpression &antiga : antigas) {

@@ -1,3 +1,4 @@
+#include "app/MainMod.h"
 #include "controls/ReportOutput.h"
 #include "controls/frmRelatorio.h"
 #include "platform/report/Report.h"
@@ -9,11 +10,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGraphicsView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -271,6 +275,78 @@ private slots:
         QCOMPARE(after.readAll().startsWith("%PDF"), printedThere);
         QCOMPARE(frame.status, printedThere ? QStringList{QStringLiteral("Impressão gravada no arquivo %1.").arg(path)}
                                             : QStringList());
+    }
+
+    // Qt's own print and file dialogs ask before replacing a file that
+    // exists in the program's words, as a print without a dialog does. Last:
+    // it installs the program's translations.
+    void replaceQuestionReadsOneWay_data()
+    {
+        QTest::addColumn<bool>("printDialog");
+        QTest::newRow("print dialog") << true;
+        QTest::newRow("file dialog") << false;
+    }
+    void replaceQuestionReadsOneWay()
+    {
+        QFETCH(bool, printDialog);
+        QVERIFY(MainMod::carregaTraducoesQt());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("etiqueta.pdf"));
+        {
+            QFile before(path);
+            QVERIFY(before.open(QIODevice::WriteOnly));
+            before.write("etiqueta do doador");
+        }
+        QString question;
+        const auto answerNo = [&question] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            question = box->text();
+            box->button(QMessageBox::No)->click();
+        };
+        bool asked = false;
+        if (printDialog) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            QPrintDialog dialog(&printer);
+            const ProximoModal up([&] {
+                auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"));
+                auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("filename"));
+                auto *buttons = dialog.findChild<QDialogButtonBox *>();
+                QVERIFY(printers && name && buttons);
+                printers->setCurrentIndex(printers->count() - 1);
+                name->setText(path);
+                const ProximoModal box(answerNo);
+                buttons->button(QDialogButtonBox::Ok)->click();
+                asked = box.viu();
+                dialog.reject();
+            });
+            dialog.exec();
+            QVERIFY(up.viu());
+        } else {
+            QFileDialog dialog(nullptr, QStringLiteral("Salvar"), dir.path());
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            const ProximoModal up([&] {
+                dialog.selectFile(path);
+                auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+                QVERIFY(buttons);
+                QAbstractButton *save = nullptr;
+                for (QAbstractButton *b : buttons->buttons())
+                    if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                        save = b;
+                QVERIFY(save && save->isEnabled());
+                const ProximoModal box(answerNo);
+                save->click();
+                asked = box.viu();
+                dialog.reject();
+            });
+            dialog.exec();
+            QVERIFY(up.viu());
+        }
+        QVERIFY(asked);
+        QCOMPARE(question, QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?")
+                               .arg(printDialog ? QDir::toNativeSeparators(path) : QStringLiteral("etiqueta.pdf")));
     }
 };
 

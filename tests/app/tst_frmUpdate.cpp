@@ -2,6 +2,7 @@
 #include "session/FileFetch.h"
 #include "app/frmUpdate.h"
 #include "platform/Assinatura.h"
+#include "tests/support/PortaRecusada.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCryptographicHash>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -30,6 +32,8 @@ public:
     QHash<QByteArray, Entry> files;
     QList<QTcpSocket *> held;
     int requests = 0;
+    /** Called as a request is held. */
+    std::function<void()> onHold;
 
     FakeServer()
     {
@@ -56,6 +60,8 @@ private:
         const Entry e = files.value(name);
         if (e.mode == Stall) {
             held << s;
+            if (onHold)
+                onHold();
             return;
         }
         const qsizetype announced = e.mode == Truncate ? e.body.size() * 10 : e.body.size();
@@ -70,15 +76,19 @@ private:
 using TestEnv::readFile;
 using TestEnv::writeFile;
 
-/** A port of 127.0.0.1 that nothing listens on. */
-quint16 freePort()
+/** The update window as these tests run it: the wait for the version file
+ *  ends when the file has arrived or its download failed, never at a count
+ *  of the window's ticks, which a busy machine may reach before a local
+ *  server answers (stalledServerGivesUpAtTheSixteenthTick counts them). */
+class UpdateWithoutTicks : public frmUpdate
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        frmUpdate::showEvent(event);
+        timSleep->stop();
+    }
+};
 
 } // namespace
 
@@ -104,24 +114,15 @@ private:
         dlg.setAppEXEName(QStringLiteral("Zelbo"));
         dlg.setVersion(running);
         dlg.setTempDir(mTempDir.path());
-        dlg.setTickInterval(20);
     }
 
-    /** Runs the update against url as a program of version running. */
+    /** Runs the update against url as a program of version running, until
+     *  it closes by itself. */
     void runUpdate(const QString &url, const QString &running = QStringLiteral("1.0.000"))
     {
-        frmUpdate dlg;
+        UpdateWithoutTicks dlg;
         configure(dlg, url, running);
-        QVERIFY(execClosesByItself(dlg));
-    }
-
-    /** Runs dlg; false when it had to be closed from outside after 20 s. */
-    static bool execClosesByItself(frmUpdate &dlg)
-    {
-        bool forced = false;
-        QTimer::singleShot(20000, &dlg, [&] { forced = true; dlg.reject(); });
         dlg.exec();
-        return !forced;
     }
 
     /** The signature a publisher makes for exe published as version. */
@@ -264,6 +265,9 @@ private slots:
         server.files.insert("versaoZelbo.txt", {"9.0.000", FakeServer::Stall});
         frmUpdate dlg;
         configure(dlg, server.url());
+        // The server never answers: however slow the machine, the wait ends
+        // at its sixteenth tick.
+        dlg.setTickInterval(20);
         QStringList labels;
         connect(dlg.timSleep, &QTimer::timeout, &dlg, [&] { labels << dlg.labFile->text(); });
         dlg.exec();
@@ -277,7 +281,9 @@ private slots:
 
     void unreachableServerStartsNormally()
     {
-        runUpdate(QStringLiteral("http://127.0.0.1:%1/pub").arg(freePort()));
+        const TestEnv::PortaRecusada refusing;
+        QVERIFY(refusing.porta() != 0);
+        runUpdate(QStringLiteral("http://127.0.0.1:%1/pub").arg(refusing.porta()));
         QVERIFY(!gAtualizado);
         QCOMPARE(readFile(exePath()), mOldExe);
         QCOMPARE(mMessages.size(), 1);
@@ -315,11 +321,11 @@ private slots:
         publish(server, "9.0.000", exe, sign("9.0.000", exe));
         if (bigVersionFile)
             server.files["versaoZelbo.txt"].body += QByteArray(64 * 1024, ' ');
-        frmUpdate dlg;
+        UpdateWithoutTicks dlg;
         configure(dlg, server.url());
         if (maxExe)
             dlg.setMaxExeBytes(maxExe);
-        QVERIFY(execClosesByItself(dlg));
+        dlg.exec();
         verifyOldProgramKept();
         QCOMPARE(mMessages.size(), 1);
         QVERIFY2(mMessages.first().contains(QStringLiteral("tamanho máximo")), qPrintable(mMessages.first()));
@@ -333,10 +339,12 @@ private slots:
         const QByteArray exe = "#!/bin/sh\necho new\n";
         publish(server, "9.0.000", exe, sign("9.0.000", exe));
         server.files["Zelbo"].mode = FakeServer::Stall;
-        frmUpdate dlg;
+        UpdateWithoutTicks dlg;
         configure(dlg, server.url());
-        dlg.setTimeLimit(500);
-        QVERIFY(execClosesByItself(dlg));
+        // The limit runs out once the executable is asked for and held.
+        server.onHold = [&dlg] { dlg.setTimeLimit(1); };
+        dlg.exec();
+        QCOMPARE(server.held.size(), 1);
         verifyOldProgramKept();
         QVERIFY(mMessages.isEmpty());
     }
@@ -369,10 +377,10 @@ private slots:
         FakeServer server;
         const QByteArray exe = "#!/bin/sh\necho new\n";
         publish(server, "9.0.000", exe, sign("9.0.000", exe));
-        frmUpdate dlg;
+        UpdateWithoutTicks dlg;
         configure(dlg, server.url());
         dlg.setTempDir({}); // the program's own choice
-        QVERIFY(execClosesByItself(dlg));
+        dlg.exec();
         qputenv("TEMP", oldTemp);
         QVERIFY2(gAtualizado, qPrintable(mMessages.join(QLatin1Char('\n'))));
         // Read and removed: nothing is left in the private folder either.
@@ -387,10 +395,10 @@ private slots:
         FakeServer server;
         const QByteArray exe = "#!/bin/sh\necho new\n";
         publish(server, "9.0.000", exe, sign("9.0.000", exe));
-        frmUpdate dlg;
+        UpdateWithoutTicks dlg;
         configure(dlg, server.url());
         dlg.setPublicKey({});
-        QVERIFY(execClosesByItself(dlg));
+        dlg.exec();
         verifyOldProgramKept();
         QCOMPARE(server.requests, 0);
         QCOMPARE(mMessages.size(), 1);
@@ -404,9 +412,9 @@ private slots:
         FakeServer server;
         const QByteArray exe("\x7f" "ELF but not really", 20);
         publish(server, "9.0.000", exe, sign("9.0.000", exe));
-        frmUpdate dlg;
+        UpdateWithoutTicks dlg;
         configure(dlg, server.url());
-        QVERIFY(execClosesByItself(dlg));
+        dlg.exec();
         QVERIFY(gAtualizado);
         QCOMPARE(readFile(exePath()), exe);
         QVERIFY(!dlg.IniciaNovaVersao());
@@ -438,10 +446,10 @@ private slots:
 
         FakeServer server;
         publish(server, "9.1.002", body, readFile(exe + QStringLiteral(".sig")));
-        frmUpdate dlg;
+        UpdateWithoutTicks dlg;
         configure(dlg, server.url());
         dlg.setPublicKey(readFile(pk));
-        QVERIFY(execClosesByItself(dlg));
+        dlg.exec();
         QVERIFY2(gAtualizado, qPrintable(mMessages.join(QLatin1Char('\n'))));
         QCOMPARE(readFile(exePath()), body);
     }
@@ -456,19 +464,26 @@ private slots:
         writeFile(pub.filePath(QStringLiteral("versaoZelbo.txt")), "9.0.000\r\n");
         writeFile(pub.filePath(QStringLiteral("Zelbo")), exe);
         writeFile(pub.filePath(QStringLiteral("Zelbo.sig")), sign("9.0.000", exe));
-        const quint16 port = freePort();
+        // The server takes a port the system gives it, and says which once
+        // it listens there: no other program can hold it meanwhile.
         QProcess ftp;
-        ftp.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-m"), QStringLiteral("pyftpdlib"),
-                  QStringLiteral("-i"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                  QString::number(port), QStringLiteral("-d"), pub.path()});
+        ftp.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import sys\n"
+                                  "from pyftpdlib.authorizers import DummyAuthorizer\n"
+                                  "from pyftpdlib.handlers import FTPHandler\n"
+                                  "from pyftpdlib.servers import FTPServer\n"
+                                  "authorizer = DummyAuthorizer()\n"
+                                  "authorizer.add_anonymous(sys.argv[1])\n"
+                                  "FTPHandler.authorizer = authorizer\n"
+                                  "server = FTPServer(('127.0.0.1', 0), FTPHandler)\n"
+                                  "print(server.socket.getsockname()[1], flush=True)\n"
+                                  "server.serve_forever()\n"),
+                   pub.path()});
         QVERIFY(ftp.waitForStarted());
-        QVERIFY(TestEnv::ate(
-            [&] {
-                QTcpSocket s;
-                s.connectToHost(QHostAddress::LocalHost, port);
-                return s.waitForConnected(-1);
-            },
-            [&] { return ftp.state() != QProcess::NotRunning; }));
+        QVERIFY(TestEnv::ate([&] { return ftp.canReadLine(); }, [&] { return ftp.state() != QProcess::NotRunning; }));
+        const quint16 port = ftp.readLine().trimmed().toUShort();
+        QVERIFY(port != 0);
         runUpdate(QStringLiteral("ftp://127.0.0.1:%1").arg(port));
         ftp.kill();
         ftp.waitForFinished();

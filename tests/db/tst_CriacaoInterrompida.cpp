@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -62,20 +63,23 @@ class tst_CriacaoInterrompida : public QObject
         return n.isValid() ? n.toInt() : -1;
     }
 
-    /** Arguments of db/create or db/upgrade (script) on dir through the server. */
-    QStringList argumentos(const QString &script, const QString &dir) const
+    /** Arguments of db/create or db/upgrade (script) on dir through the
+     *  server, with opcoes before the folder. */
+    QStringList argumentos(const QString &script, const QString &dir, const QStringList &opcoes = {}) const
     {
-        return {TestEnv::sourceDir() + QStringLiteral("/db/") + script, QStringLiteral("--host"), mServidor->host(),
-                QStringLiteral("--user"), QStringLiteral("SYSDBA"), QStringLiteral("--password"), mSenha, dir};
+        return QStringList{TestEnv::sourceDir() + QStringLiteral("/db/") + script, QStringLiteral("--host"),
+                           mServidor->host(), QStringLiteral("--user"), QStringLiteral("SYSDBA"),
+                           QStringLiteral("--password"), mSenha}
+               + opcoes + QStringList{dir};
     }
 
     /** Runs db/create or db/upgrade to its end: its exit code, what it said in saida. */
-    int roda(const QString &script, const QString &dir, QString *saida) const
+    int roda(const QString &script, const QString &dir, QString *saida, const QStringList &opcoes = {}) const
     {
         return TestEnv::run(QStringLiteral("env"),
                             QStringList{QStringLiteral("ZELBO_ADMIN_PASSWORD=") + QLatin1String(TestEnv::adminPassword),
                                         QStringLiteral("bash")}
-                                + argumentos(script, dir),
+                                + argumentos(script, dir, opcoes),
                             saida);
     }
 
@@ -212,6 +216,73 @@ private slots:
                              .size()));
         if (atualiza)
             QCOMPARE(roda(QStringLiteral("upgrade"), dir, &saida), 0);
+    }
+
+    // Killed once every database is finished, as it makes the desks' user
+    // on the server (an isql-fb before the real one holds that step until
+    // the kill): run again, it finds nothing to make and makes the user, with
+    // whom a desk then connects.
+    void cortadoAntesDoUsuarioDasEstacoes()
+    {
+        const QString dir = pasta();
+        for (const QString &banco : kBancos)
+            if (banco != QStringLiteral("KqCep.fdb"))
+                TestEnv::copyDatabase(banco, dir);
+        const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+        QVERIFY(!isql.isEmpty());
+        QTemporaryDir embrulho;
+        const QString marca = embrulho.filePath(QStringLiteral("no-usuario"));
+        const QString falso = embrulho.filePath(QStringLiteral("isql-fb"));
+        TestEnv::writeFile(falso, QStringLiteral("#!/bin/bash\n"
+                                                 "entrada=\"$(cat)\"\n"
+                                                 "if [[ \"$entrada\" == *'CREATE OR ALTER USER'* ]]; then\n"
+                                                 "    : >'%1'\n"
+                                                 "    exec sleep infinity\n"
+                                                 "fi\n"
+                                                 "exec '%2' \"$@\" <<<\"$entrada\"\n")
+                                      .arg(marca, isql)
+                                      .toUtf8());
+        QVERIFY(QFile::setPermissions(falso, QFile::permissions(falso) | QFileDevice::ExeOwner));
+        const QString senha = QStringLiteral("Balc;ao=2#y");
+        const QStringList comSenha{QStringLiteral("--estacoes-password"), senha};
+
+        QProcess create;
+        create.setProcessChannelMode(QProcess::MergedChannels);
+        create.setChildProcessModifier([] { ::setpgid(0, 0); });
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("ZELBO_ADMIN_PASSWORD"), QLatin1String(TestEnv::adminPassword));
+        ambiente.insert(QStringLiteral("PATH"), embrulho.path() + QLatin1Char(':') + ambiente.value(QStringLiteral("PATH")));
+        create.setProcessEnvironment(ambiente);
+        const auto sempreCorta = qScopeGuard([&create] {
+            if (create.state() != QProcess::NotRunning) {
+                ::kill(-pid_t(create.processId()), SIGKILL);
+                create.waitForFinished(-1);
+            }
+        });
+        create.start(QStringLiteral("bash"), argumentos(QStringLiteral("create"), dir, comSenha));
+        QVERIFY(create.waitForStarted());
+        create.closeWriteChannel();
+        QVERIFY2(TestEnv::ate([&] { return QFileInfo::exists(marca); },
+                              [&create] { return create.state() != QProcess::NotRunning; }),
+                 qPrintable(QString::fromUtf8(create.readAll())));
+        ::kill(-pid_t(create.processId()), SIGKILL);
+        QVERIFY(create.waitForFinished(-1));
+        QVERIFY(semConexoes(dir));
+        const QString falta = marcado(dir + QStringLiteral("/KqCep.fdb"));
+        QVERIFY2(falta.isEmpty(), qPrintable(falta));
+
+        QString saida;
+        QVERIFY2(roda(QStringLiteral("create"), dir, &saida, comSenha) == 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("o usuário das estações ZELBO_ESTACAO tem no servidor %1 a senha de "
+                                               "--estacoes-password")
+                                    .arg(mServidor->host())),
+                 qPrintable(saida));
+        DbConnectParams p = conexao(dir + QStringLiteral("/Zelbo.fdb"));
+        p.user = QString::fromLatin1(TestEnv::usuarioEstacoes);
+        p.password = senha;
+        DbConnection mesa;
+        QVERIFY2(mesa.open(p), qPrintable(mesa.lastError() + QLatin1Char('\n') + saida));
+        QVERIFY2(mesa.Execute(QStringLiteral("SELECT COUNT(*) FROM DOACAO")), qPrintable(mesa.lastError()));
     }
 
     // A database left unfinished that someone wrote to meanwhile is not

@@ -119,6 +119,11 @@ void tst_UsuarioDasEstacoes::recusado_data()
     QTest::newRow("registro do corte alterado") << zelbo << "UPDATE CORTE_LIBERACAO_ALTERACAO SET DEPOIS = DEPOIS";
     QTest::newRow("registro do corte escrito")
         << zelbo << "INSERT INTO CORTE_LIBERACAO_ALTERACAO (DATA, DEPOIS) VALUES (CURRENT_TIMESTAMP, CURRENT_DATE)";
+    QTest::newRow("registro do tipo do beneficiário apagado") << zelbo << "DELETE FROM RECEPTOR_TIPO_ALTERACAO";
+    QTest::newRow("registro do tipo do beneficiário alterado")
+        << zelbo << "UPDATE RECEPTOR_TIPO_ALTERACAO SET DEPOIS = DEPOIS";
+    QTest::newRow("registro do tipo do beneficiário escrito")
+        << zelbo << "INSERT INTO RECEPTOR_TIPO_ALTERACAO (DATA, RECEPTOR, TRANSACAO) VALUES (CURRENT_TIMESTAMP, 1, 1)";
     QTest::newRow("valores da atualização apagados") << zelbo << "DELETE FROM ATUALIZACAO_VALOR_ALTERADO";
     QTest::newRow("valores da atualização alterados") << zelbo << "UPDATE ATUALIZACAO_VALOR_ALTERADO SET ANTES = NULL";
     QTest::newRow("passo dado por feito")

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <tuple>
+
 using namespace DocumentosDoador;
 
 Q_DECLARE_METATYPE(DocumentosDoador::LinhaExame)
@@ -88,8 +90,10 @@ const QStringList fixture = {
     // The unit is 2: the row whose own code is 2 belongs to unit 3.
     "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, NOME_FANTASIA, RAZAO_SOCIAL, CIDADE, CNPJ) VALUES "
     "(2, 3, 'Outra Unidade', 'Outra', 3, '1')",
-    "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, NOME_FANTASIA, RAZAO_SOCIAL, ENDERECO, CIDADE, CNPJ) VALUES "
-    "(7, 2, 'Hemocentro Zelbo', 'Fundação Zelbo', 'Av. Central, 1', 3, '12.345.678/0001-90')",
+    "INSERT INTO MEDICO (CODIGO, NOME, CRM, CRM_ESTADO) VALUES (1, 'JULIA ALVES', '12345', 16)",
+    "INSERT INTO CONFIGURACAO (CODIGO, SISTEMA, NOME_FANTASIA, RAZAO_SOCIAL, ENDERECO, CIDADE, CNPJ, TELEFONE, "
+    "MEDICO) VALUES (7, 2, 'Hemocentro Zelbo', 'Fundação Zelbo', 'Av. Central, 1', 3, '12.345.678/0001-90', "
+    "'(41)-3333-4444', 1)",
 };
 
 /** A text of words, exactly tamanho characters long; desde picks the
@@ -174,7 +178,7 @@ private slots:
         const RecordsetPtr rs = RegistroCarteira(1);
         QVERIFY(rs);
         QCOMPARE(rs->RecordCount(), 1);
-        QCOMPARE(rs->FieldCount(), 30);
+        QCOMPARE(rs->FieldCount(), 32);
         QStringList exames;
         for (int i = 1; i <= 12; ++i)
             exames << rs->value(QStringLiteral("EXAME%1").arg(i)).toString();
@@ -183,7 +187,9 @@ private slots:
         QCOMPARE(campo(rs, "NOME"), QStringLiteral("JOSE C. DA S. SANTOS"));
         QCOMPARE(campo(rs, "CIDADE"), QStringLiteral("CURITIBA - PR"));
         // The heading names the unit's blood bank, not the donor's city.
-        QCOMPARE(campo(rs, "HEMOCENTRO"), QStringLiteral("Hemocentro Zelbo"));
+        QCOMPARE(campo(rs, "HEMOCENTRO"), QStringLiteral("Hemocentro Zelbo - Telefone: (41)-3333-4444"));
+        QCOMPARE(campo(rs, "UNIDADE_ENDERECO"), QStringLiteral("Av. Central, 1 - CURITIBA - PR"));
+        QCOMPARE(campo(rs, "RESPONSAVEL"), QStringLiteral("JULIA ALVES - CRM 12345/PR"));
         QCOMPARE(campo(rs, "SEXO"), QStringLiteral("MASCULINO"));
         QCOMPARE(campo(rs, "CODIGO_NR"), QStringLiteral("4711"));
         QCOMPARE(campo(rs, "GRUPO_SANGUINEO"), QStringLiteral("O"));
@@ -519,6 +525,48 @@ private slots:
         gPermissao.reset();
         QCOMPARE(mBase.textos(), QStringList{motivo});
         QCOMPARE(mFrame->dialogos, 0);
+    }
+
+    // The card and its letter are offered where the donation's checked
+    // results release the card; anywhere else their buttons and menu items
+    // say why, over the button and in the status bar, as the report's do.
+    void carteiraOferecida_data()
+    {
+        QTest::addColumn<int>("doacao");
+        QTest::addColumn<QString>("motivo");
+        const QString semConferencia = QStringLiteral(
+            "Esta doação não tem resultados de exames conferidos: a carteira de doação não é emitida.");
+        QTest::newRow("results release the card") << 1 << "";
+        QTest::newRow("refused at screening, no results") << 4 << semConferencia;
+        QTest::newRow("blocked, but never checked") << 2 << semConferencia;
+        QTest::newRow("checked results block the card")
+            << 5 << "Os resultados desta doação bloqueiam a carteira de doação: o laudo de exames é emitido em seu "
+                    "lugar.";
+    }
+    void carteiraOferecida()
+    {
+        QFETCH(int, doacao);
+        QFETCH(QString, motivo);
+        frmDoacao w;
+        w.AtualizaDados(doacao, -1, QString());
+        const QString carta =
+            motivo.isEmpty() ? QString() : QStringLiteral("A carta de envio acompanha a carteira de doação. ") + motivo;
+        for (const auto &[item, botao, dica] : {std::tuple{"mnuArqCarDoacao", "botCarDoacao", motivo},
+                                                std::tuple{"mnuArqCarEnvCarDoacao", "botCarEnvCarDoacao", carta}}) {
+            QAction *b = mFrame->Botao(QLatin1String(botao));
+            QAction *i = mFrame->Item(QLatin1String(item));
+            QVERIFY(b && i);
+            QCOMPARE(b->isEnabled(), dica.isEmpty());
+            QCOMPARE(i->isEnabled(), dica.isEmpty());
+            if (dica.isEmpty()) {
+                QVERIFY(b->statusTip().isEmpty());
+                continue;
+            }
+            for (QAction *a : {b, i}) {
+                QCOMPARE(a->toolTip(), dica);
+                QCOMPARE(a->statusTip(), dica);
+            }
+        }
     }
 
     void carteiraRecusada_data()

@@ -85,8 +85,8 @@ private slots:
         const QString texto = impresso();
         for (const char *linha : {"Anti-HIV 1/2: NÃO REAGENTE", "HBsAg: REAGENTE", "Anti-HBc: NÃO REAGENTE",
                                   "Anti-HCV: NÃO REALIZADO", "Doença de Chagas: NÃO REAGENTE", "Sífilis: NÃO REAGENTE",
-                                  "HTLV I/II: NÃO REAGENTE", "Hemoglobina S: NEGATIVA",
-                                  "Pesquisa de anticorpos irregulares: NEGATIVA", "ANA PEREIRA"})
+                                  "HTLV I/II: NÃO REAGENTE", "Hemoglobina S: NEGATIVO",
+                                  "Pesquisa de anticorpos irregulares: NEGATIVO", "ANA PEREIRA"})
             QVERIFY2(texto.contains(QString::fromUtf8(linha)), qPrintable(QString::fromUtf8(linha) + " in " + texto));
     }
 
@@ -130,7 +130,7 @@ private slots:
     }
 
     // The letter sent with the card greets the donor by sex, names no sex
-    // after the name, and is signed by the unit.
+    // after the name, and is signed by the unit: its name, address and phone.
     void cartaSaudaPeloSexo_data()
     {
         QTest::addColumn<QString>("sexo");   // empty: not recorded
@@ -150,22 +150,25 @@ private slots:
         QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
         const QString texto = impresso();
         for (const QString &parte : {saudacao, QStringLiteral("ANA PEREIRA"),
-                                     QStringLiteral("Atenciosamente, Hemocentro de Curitiba Telefone: (41)-3333-4444")})
+                                     QStringLiteral("Atenciosamente, Hemocentro de Curitiba Rua das Flores, 100 - "
+                                                    "CEP 80010-000 - CURITIBA - PR Telefone: (41)-3333-4444")})
             QVERIFY2(texto.contains(parte), qPrintable(parte + " in " + texto));
         QVERIFY2(!texto.contains(QLatin1String("(Feminino)")) && !texto.contains(QLatin1String("(Masculino)")),
                  qPrintable(texto));
     }
 
     // The clean donation's card: each exam at its place, with its result,
-    // under the name and phone of the blood bank that issued it.
+    // under the name, phone and address of the blood bank that issued it,
+    // its responsible physician named on the "Responsável" line.
     void carteiraListaOPainel()
     {
         QVERIFY(DocumentosDoador::ImprimeCarteira(2, true, &mJanela));
         QVERIFY2(mBase.caixas.isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
         const QString texto = impresso();
-        for (const char *linha : {"CARTEIRA DE DOADOR DE SANGUE Hemocentro de Curitiba - Telefone: (41)-3333-4444",
+        for (const char *linha : {"CARTEIRA DE DOADOR DE SANGUE Hemocentro de Curitiba - Telefone: (41)-3333-4444 "
+                                  "Rua das Flores, 100 - CEP 80010-000 - CURITIBA - PR",
                                   "HIV NEG", "HBsAg NEG", "Anti-HBc NEG", "Anti-HCV NEG", "Chagas NEG", "Sífilis NEG",
-                                  "HTLV NEG", "Hb S NEG"})
+                                  "HTLV NEG", "Hb S NEG", "JULIA ALVES - CRM 12345/PR Responsável"})
             QVERIFY2(texto.contains(QString::fromUtf8(linha)), qPrintable(QString::fromUtf8(linha) + " in " + texto));
     }
 

@@ -58,6 +58,9 @@ const QStringList fixture = {
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO, LAUDO_RESULTADO, RESULTADO_CO) VALUES "
     "(5, 1, 5, 'NEG', 'Indeterminado em duplicata', '0,97')",
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (6, 2, 1, 'NEG')",
+    // Who stands behind the report: the unit's physician, phone and CNPJ.
+    "INSERT INTO MEDICO (CODIGO, NOME, CRM, CRM_ESTADO) VALUES (1, 'JULIA ALVES', '12345', 16)",
+    "UPDATE CONFIGURACAO SET TELEFONE='(41)-3333-4444', CNPJ='12.345.678/0001-90', MEDICO=1 WHERE SISTEMA=1",
 };
 
 QStringList pares(const DadosForm &d)
@@ -89,6 +92,8 @@ private slots:
     {
         QVERIFY(mBase.abre());
         QVERIFY(mBase.executa(fixture));
+        // The unit whose register the fixture fills.
+        gUnidade = 1;
         gFuncionario = 0;
         installFakeSpooler(mBase.pasta());
         setPendingPolls(mBase.pasta(), 0);
@@ -134,7 +139,7 @@ private slots:
         QCOMPARE(pares(CamposLaudo(id, exames, &confirmado)),
                  (QStringList{"Sexo=Feminino", "Nome=MARIA DA SILVA", "Registro=4711.05", "Nascimento=20/07/1985",
                               "DataDoacao=10/03/2026", "GRUPO_SANGUINEO=A", "FATOR_RH=(D): NEGATIVO",
-                              "HBSAG=INCONCLUSIVO", "PAI=POSITIVA", "PAI_ANTICORPO=Anticorpos: anti-D",
+                              "HBSAG=INCONCLUSIVO", "PAI=REAGENTE", "PAI_ANTICORPO=Anticorpos: anti-D",
                               "ELETROFORESE=Hemoglobina", "AHIVK1=", "AHIVK1P=Anti-HIV: Reagente confirmado(*)",
                               "HTLV=HTLV:  NÃO REAGENTE", "HTLVP=", "CHAGAS=Doença de Chagas:  NÃO REALIZADO",
                               "CHAGASP=", "LAUDO_ANEXO=(*) Confirmado em duplicata (ver laudo em anexo).",
@@ -147,7 +152,7 @@ private slots:
         const QStringList sem = pares(CamposLaudo(id, exames, &confirmado));
         QVERIFY(!confirmado);
         QVERIFY(sem.contains(QStringLiteral("FATOR_RH=(D): POSITIVO")));
-        QVERIFY(sem.contains(QStringLiteral("HBSAG=NEGATIVA")));
+        QVERIFY(sem.contains(QStringLiteral("HBSAG=NEGATIVO")));
         QVERIFY(sem.contains(QStringLiteral("PAI=NÃO REALIZADO")));
         QVERIFY(sem.contains(QStringLiteral("ELETROFORESE=NÃO REALIZADO")));
         QVERIFY(sem.contains(QStringLiteral("HTLV=HTLV:  NÃO REALIZADO")));
@@ -180,32 +185,55 @@ private slots:
         QVERIFY(pares(CamposLaudo(id, exames)).contains(campo));
     }
 
+    // One word for each result on the report, wherever the exam is printed:
+    // an exam that rejects donations (or has a general legend) reads its
+    // reactivity, any other what was found, in one gender; the weak D too.
     void palavraDoResultado_data()
     {
         QTest::addColumn<QString>("resultado");
         QTest::addColumn<QString>("simples");
+        QTest::addColumn<QString>("marcado");
         QTest::addColumn<QString>("geral");
-        QTest::newRow("NEG") << "NEG" << "NEGATIVA" << "L:  NÃO REAGENTE";
-        QTest::newRow("NOR") << "NOR" << "NEGATIVA" << "L:  NÃO REAGENTE";
-        QTest::newRow("NR.") << "NR." << "NÃO REALIZADO" << "L:  NÃO REALIZADO";
-        QTest::newRow("INC") << "INC" << "INCONCLUSIVO" << "L:  INCONCLUSIVO";
-        QTest::newRow("pos") << "pos" << "POSITIVA" << "";
-        QTest::newRow("other words") << "INDETERMINADO" << "INDETERMINADO" << "L:  INDETERMINADO";
+        QTest::addColumn<QString>("naLista");    // the marked one, listed in EXAMES
+        QTest::newRow("NEG") << "NEG" << "NEGATIVO" << "NÃO REAGENTE" << "L:  NÃO REAGENTE" << "M: NÃO REAGENTE";
+        QTest::newRow("NOR") << "NOR" << "NEGATIVO" << "NÃO REAGENTE" << "L:  NÃO REAGENTE" << "M: NÃO REAGENTE";
+        QTest::newRow("NR.") << "NR." << "NÃO REALIZADO" << "NÃO REALIZADO" << "L:  NÃO REALIZADO"
+                             << "M: NÃO REALIZADO";
+        QTest::newRow("INC") << "INC" << "INCONCLUSIVO" << "INCONCLUSIVO" << "L:  INCONCLUSIVO" << "M: INCONCLUSIVO";
+        QTest::newRow("pos") << "pos" << "POSITIVO" << "REAGENTE" << "" << "M: REAGENTE";
+        QTest::newRow("other words") << "INDETERMINADO" << "INDETERMINADO" << "INDETERMINADO" << "L:  INDETERMINADO"
+                                     << "M: INDETERMINADO";
     }
     void palavraDoResultado()
     {
         QFETCH(QString, resultado);
         QFETCH(QString, simples);
+        QFETCH(QString, marcado);
         QFETCH(QString, geral);
+        QFETCH(QString, naLista);
         ExameLaudo s;
         s.campo = QStringLiteral("S");
+        s.legendaLaudo = QStringLiteral("S");
         s.resultado = resultado;
+        ExameLaudo m = s;
+        m.campo = QStringLiteral("M");
+        m.legendaLaudo = QStringLiteral("M");
+        m.rejeita = true;
         ExameLaudo g = s;
         g.campo = QStringLiteral("G");
         g.legendaGeral = QStringLiteral("L");
-        const DadosForm d = CamposLaudo({}, {s, g});
+        const DadosForm d = CamposLaudo({}, {s, m, g});
         QCOMPARE(d.item(8)->Valor(), simples);
-        QCOMPARE(d.item(9)->Valor(), geral);
+        QCOMPARE(d.item(9)->Valor(), marcado);
+        QCOMPARE(d.item(10)->Valor(), geral);
+        // Through a template that has no field of its own for the marked one.
+        const QStringList modelo{QStringLiteral("S"), CampoExames};
+        const DadosForm l = CamposLaudo({}, {s, m}, modelo);
+        QCOMPARE(l.item(1)->Valor(), simples);
+        QCOMPARE(l.item(2)->Valor(), naLista);
+        Identificacao id;
+        id.dFraco = resultado;
+        QCOMPARE(CamposLaudo(id, {}).item(7)->Valor(), QStringLiteral("(D):  - (D fraco): ") + simples);
     }
 
     void camposDoAnexo_data()

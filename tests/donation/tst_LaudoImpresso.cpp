@@ -44,6 +44,9 @@ const QStringList fixture = {
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (2, 1, 2, 'NR.')",
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (3, 1, 3, 'POS')",
     "INSERT INTO SOROLOGIA_REAGENTE (CODIGO, DOACAO, EXAME, RESULTADO) VALUES (4, 1, 4, 'NR.')",
+    // Who stands behind the report: the unit's physician, phone and CNPJ.
+    "INSERT INTO MEDICO (CODIGO, NOME, CRM, CRM_ESTADO) VALUES (1, 'JULIA ALVES', '12345', 16)",
+    "UPDATE CONFIGURACAO SET TELEFONE='(41)-3333-4444', CNPJ='12.345.678/0001-90', MEDICO=1 WHERE SISTEMA=1",
 };
 
 const QStringList camposDoModelo = {"Sexo", "Nome", "Registro", "Nascimento", "DataDoacao", "GRUPO_SANGUINEO",
@@ -81,6 +84,8 @@ private slots:
     {
         QVERIFY(mBase.abre());
         QVERIFY(mBase.executa(fixture));
+        // The unit whose register the fixture fills.
+        gUnidade = 1;
         gFuncionario = 5;
         write(mBase.pasta() + QLatin1Char('/') + ModeloLaudo, campos(camposDoModelo));
         gDocumentReport = mBase.pasta();
@@ -112,6 +117,67 @@ private slots:
             QVERIFY2(!texto.contains(QString::fromUtf8(ausente)), qPrintable(QString::fromUtf8(ausente) + " in " + texto));
         QCOMPARE(mFrame->status,
                  QStringList{QStringLiteral("Impressão gravada no arquivo %1.").arg(QDir::toNativeSeparators(mFrame->pdf))});
+    }
+
+    // Every report printed is in the donation's history, by whom printed it,
+    // as the card's print is: one without a confirmed result too.
+    void laudoNoHistorico()
+    {
+        const QString deQuem = QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=1 AND HISTORICO=13 "
+                                              "AND FUNCIONARIO=5");
+        const int antes = historicos(1, 13);
+        const int dele = mBase.valor(deQuem).toInt();
+        EmitirLaudo(1, &mJanela);
+        QVERIFY2(mBase.textos().isEmpty(), qPrintable(mBase.textos().join(QLatin1Char('|'))));
+        QVERIFY(QFile::exists(mFrame->pdf));
+        QCOMPARE(historicos(1, 13), antes + 1);
+        QCOMPARE(mBase.valor(deQuem).toInt(), dele + 1);
+    }
+
+    // Without the unit's responsible physician (with the CRM), phone or
+    // CNPJ the report is not issued: the box says what to fill and where,
+    // nothing is printed or recorded.
+    void laudoSemResponsavel_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("motivo");
+        const QString inicio = QStringLiteral("O laudo de exames não é emitido sem o(a) médico(a) responsável (com o "
+                                              "C.R.M.), o telefone e o CNPJ da unidade.");
+        const QString gerais = QStringLiteral(" Preencha em Parâmetros > Configurações Gerais: %1.");
+        QTest::newRow("sem médico") << "UPDATE CONFIGURACAO SET MEDICO=NULL WHERE SISTEMA=1"
+                                    << inicio + gerais.arg(QStringLiteral("Médico(a) Responsável"));
+        QTest::newRow("sem telefone") << "UPDATE CONFIGURACAO SET TELEFONE=' ' WHERE SISTEMA=1"
+                                      << inicio + gerais.arg(QStringLiteral("Telefone"));
+        QTest::newRow("sem CNPJ") << "UPDATE CONFIGURACAO SET CNPJ=NULL WHERE SISTEMA=1"
+                                  << inicio + gerais.arg(QStringLiteral("CNPJ"));
+        QTest::newRow("nada") << "UPDATE CONFIGURACAO SET MEDICO=NULL, TELEFONE=NULL, CNPJ=NULL WHERE SISTEMA=1"
+                              << inicio + gerais.arg(QStringLiteral("Médico(a) Responsável, Telefone, CNPJ"));
+        QTest::newRow("médico sem CRM")
+            << "UPDATE MEDICO SET CRM=NULL WHERE CODIGO=1"
+            << inicio + QStringLiteral(" Preencha o C.R.M. de JULIA ALVES em Parâmetros > Transfusão > Médico.");
+        QTest::newRow("sem CRM nem CNPJ")
+            << "UPDATE CONFIGURACAO SET CNPJ=NULL WHERE SISTEMA=1; UPDATE MEDICO SET CRM='' WHERE CODIGO=1"
+            << inicio + gerais.arg(QStringLiteral("CNPJ"))
+                   + QStringLiteral(" Preencha o C.R.M. de JULIA ALVES em Parâmetros > Transfusão > Médico.");
+    }
+    void laudoSemResponsavel()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, motivo);
+        QFile::remove(mFrame->pdf);
+        const auto volta = qScopeGuard([this] {
+            mBase.executa({"UPDATE MEDICO SET CRM='12345' WHERE CODIGO=1",
+                           "UPDATE CONFIGURACAO SET TELEFONE='(41)-3333-4444', CNPJ='12.345.678/0001-90', MEDICO=1 "
+                           "WHERE SISTEMA=1"});
+        });
+        QVERIFY(mBase.executa(sql.split(QStringLiteral("; "))));
+        const int antes = historicos(1, 13);
+        QCOMPARE(MotivoSemLaudo(1), motivo);
+        EmitirLaudo(1, &mJanela);
+        QCOMPARE(mBase.textos(), QStringList{motivo});
+        QVERIFY(!QFile::exists(mFrame->pdf));
+        QVERIFY(mFrame->status.isEmpty());
+        QCOMPARE(historicos(1, 13), antes);
     }
 
     // The Rh line: the D typing, and the weak D after it only where its
@@ -320,6 +386,13 @@ private slots:
     }
 
 private:
+    int historicos(int doacao, int codigo)
+    {
+        return mBase.valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DOACAO=? AND HISTORICO=?"),
+                           {doacao, codigo})
+            .toInt();
+    }
+
     BaseDoacao mBase;
     std::unique_ptr<FrameDocumentos> mFrame;
     QWidget mJanela;

@@ -86,7 +86,7 @@ const char *const mensagens[] = {
     "País de origem incompatível com a nacionalidade!",
     "Naturalidade não escolhida!",
     "Naturalidade incompatível com a Nacionalidade Brasileira",
-    "Naturalidade imcompatível com a Nacionalidade, escolha Naturalidade: OUTRAS (ESTRANGEIRO)",
+    "Naturalidade incompatível com a Nacionalidade, escolha Naturalidade: OUTRAS (ESTRANGEIRO)",
     "O Município SHT da Naturalidade não está definido!",
     "Cidade não escolhida!",
     "Cidade incorreta!\nESTADO DO PARANÁ - PR\nNÃO É CIDADE - CADASTRE A CIDADE CORRETA!!!",

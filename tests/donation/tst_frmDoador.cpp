@@ -132,7 +132,7 @@ private slots:
         QTest::newRow("birthplace") << "naturalidade" << QVariant() << "Naturalidade não escolhida!";
         QTest::newRow("foreigner born here")
             << "nacionalidade" << QVariant("2 - Estrangeira")
-            << "Naturalidade imcompatível com a Nacionalidade, escolha Naturalidade: Outras (Estrangeiro)";
+            << "Naturalidade incompatível com a Nacionalidade, escolha Naturalidade: Outras (Estrangeiro)";
         QTest::newRow("brazilian born abroad") << "naturalidade" << QVariant(2)
                                                << "Naturalidade incompatível com a nacionalidade Brasileira";
         QTest::newRow("city") << "cidade" << QVariant() << "Cidade não escolhida!";

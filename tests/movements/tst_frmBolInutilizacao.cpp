@@ -3,6 +3,7 @@
 #include "tests/movements/BaseMovimentos.h"
 #include "tests/support/OutraEstacao.h"
 
+#include "controls/CaixaHora.h"
 #include "controls/DataCombo.h"
 #include "controls/SelectData.h"
 #include "session/Conexao.h"
@@ -66,6 +67,8 @@ private slots:
     void perguntasComAJanelaAberta();
     void gravaSobreAlterado_data();
     void gravaSobreAlterado();
+    void horaDaInutilizacao_data();
+    void horaDaInutilizacao();
 
 private:
     using W = frmBolInutilizacao;
@@ -384,6 +387,51 @@ void tst_frmBolInutilizacao::gravaSobreAlterado()
                      {w.movimento()})
                  .toString(),
              esperado);
+}
+
+// The time of a discard is the one its person gave: proposed as the window
+// opens, refused when there is none, and kept as given when the reason is
+// changed later.
+void tst_frmBolInutilizacao::horaDaInutilizacao_data()
+{
+    QTest::addColumn<QString>("hora");
+    QTest::addColumn<QString>("mensagem"); // empty: saved
+    QTest::newRow("digitada") << "09:40" << "";
+    QTest::newRow("apagada") << "" << "Hora da inutilização inválida!";
+    QTest::newRow("impossível") << "24:00" << "Hora da inutilização inválida!";
+}
+
+void tst_frmBolInutilizacao::horaDaInutilizacao()
+{
+    QFETCH(QString, hora);
+    QFETCH(QString, mensagem);
+    W w;
+    w.AtualizaDados(-1, 101, -1);
+    auto *caixa = w.findChild<QLineEdit *>(QStringLiteral("txtHora"));
+    QVERIFY(caixa);
+    QVERIFY2(CaixaHora::le(caixa->text()).isValid(), qPrintable(caixa->text()));
+    caixa->setText(hora);
+    w.dcbMotivo->setBoundText(1);
+    w.Salvar();
+    if (!mensagem.isEmpty()) {
+        QCOMPARE(b.textos(), QStringList{mensagem});
+        QCOMPARE(b.conta(QStringLiteral("BOLSA_MOVIMENTO")), 0);
+        return;
+    }
+    QVERIFY(w.movimento() > 0);
+    const auto guardada = [&] {
+        return b.valor(QStringLiteral("SELECT HORA_TERMINO FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {w.movimento()}).toTime();
+    };
+    QCOMPARE(guardada(), QTime(9, 40));
+    w.AtualizaDados(w.movimento(), 101, -1);
+    QCOMPARE(caixa->text(), QStringLiteral("09:40"));
+    b.captura({QMessageBox::Yes});
+    w.dcbMotivo->setBoundText(2);
+    w.Salvar();
+    QCOMPARE(b.valor(QStringLiteral("SELECT MOTIVO_INUTILIZACAO FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {w.movimento()})
+                 .toInt(),
+             2);
+    QCOMPARE(guardada(), QTime(9, 40));
 }
 
 QTEST_MAIN(tst_frmBolInutilizacao)

@@ -1,5 +1,6 @@
 #include "movements/frmEmpBolCedida.h"
 
+#include "controls/CaixaHora.h"
 #include "controls/DataCombo.h"
 #include "controls/DataSource.h"
 #include "controls/PesquisaBolsa.h"
@@ -70,6 +71,10 @@ private slots:
     void recusadaDitaUmaVez_data();
     void recusadaDitaUmaVez();
     void outraEstacaoCedeAMesma();
+    void dataEHoraDoEnvio_data();
+    void dataEHoraDoEnvio();
+    void documentoSemHoraPedeAHora();
+    void excluidaEmOutraEstacao();
     void enviadaNaoSai();
     void enviadaMantemReceptorEData_data();
     void enviadaMantemReceptorEData();
@@ -89,6 +94,8 @@ private:
     QStringList mensagens() const;
     int conta(const QString &sql, const QVariantList &params = {}) const;
     QList<FakeShtServer::Request> envios() const;
+    /** The box of the time the bags left ("Hora envio"). */
+    QLineEdit *horaDoEnvio() const { return mJanela->findChild<QLineEdit *>(QStringLiteral("txtHora")); }
 
     std::unique_ptr<SessaoDeTeste> mSessao;
     std::unique_ptr<FrameComItens> mFrame;
@@ -404,6 +411,103 @@ void tst_frmEmpBolCedida::outraEstacaoCedeAMesma()
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO>=1000")), 0);
 }
 
+// The time the bags left is the one its person gave: the box is proposed
+// with the time the document was begun, and a save without a valid one is
+// refused, as one without a valid date; nothing of it is written.
+void tst_frmEmpBolCedida::dataEHoraDoEnvio_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("hora");
+    QTest::addColumn<QString>("mensagem"); // empty: saved
+    QTest::newRow("hora digitada") << "10/06/2024" << "09:15" << "";
+    QTest::newRow("hora em quatro dígitos") << "10/06/2024" << "1740" << "";
+    QTest::newRow("hora apagada") << "10/06/2024" << "" << "Hora de envio inválida!";
+    QTest::newRow("hora impossível") << "10/06/2024" << "25:10" << "Hora de envio inválida!";
+    QTest::newRow("data impossível") << "31/02/2024" << "09:15" << "Data de envio inválida!";
+    QTest::newRow("data apagada") << "" << "09:15" << "Data de envio inválida!";
+}
+
+void tst_frmEmpBolCedida::dataEHoraDoEnvio()
+{
+    QFETCH(QString, data);
+    QFETCH(QString, hora);
+    QFETCH(QString, mensagem);
+    janela();
+    QLineEdit *caixa = horaDoEnvio();
+    QVERIFY(caixa);
+    QVERIFY2(CaixaHora::le(caixa->text()).isValid(), qPrintable(caixa->text()));
+    escolheDestino(QStringLiteral("CEDIDO À AGÊNCIA"));
+    mJanela->dcbAgencia->setBoundText(3);
+    digita(1, QStringLiteral("2001"));
+    mJanela->txtData->setText(data);
+    caixa->setText(hora);
+    mSessao->caixas.clear();
+    QCOMPARE(mJanela->salva(), mensagem.isEmpty());
+    if (!mensagem.isEmpty()) {
+        QCOMPARE(mensagens(), QStringList{mensagem});
+        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO>=1000")), 0);
+        return;
+    }
+    const QTime digitada = CaixaHora::le(hora);
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT HORA_TERMINO FROM BOLSA_MOVIMENTO WHERE CODIGO=?"),
+                            {mJanela->Codigo()})
+                 .toTime(),
+             digitada);
+    // Shown as stored after the save.
+    QCOMPARE(horaDoEnvio()->text(), digitada.toString(QStringLiteral("HH:mm")));
+}
+
+// A document stored without the time (an import, a program of the past)
+// gets none from a save: its save asks for it, and then stores what was typed.
+void tst_frmEmpBolCedida::documentoSemHoraPedeAHora()
+{
+    QVERIFY(mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, DATA, AGENCIA, "
+                                            "FUNCIONARIO) VALUES (1600, 2, 1, '2024-06-10', 3, 5)")));
+    QVERIFY(mSessao->executa(QStringLiteral(
+        "INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE) VALUES (1600, 2001)")));
+    janela();
+    mJanela->AtualizaDados(1600);
+    QCOMPARE(mJanela->Codigo(), 1600);
+    QVERIFY(horaDoEnvio());
+    QVERIFY(!CaixaHora::le(horaDoEnvio()->text()).isValid());
+    escolheDestino(QStringLiteral("CEDIDO A BANCO DE SANGUE"));
+    mJanela->dcbBancoSangue->setBoundText(42);
+    mSessao->caixas.clear();
+    QVERIFY(!mJanela->salva());
+    QCOMPARE(mensagens(), QStringList{QStringLiteral("Hora de envio inválida!")});
+    const auto guardado = [&](const QString &campo) {
+        return mSessao->valor(QStringLiteral("SELECT %1 FROM BOLSA_MOVIMENTO WHERE CODIGO=1600").arg(campo));
+    };
+    QVERIFY(guardado(QStringLiteral("HORA_TERMINO")).isNull());
+    QVERIFY(guardado(QStringLiteral("BANCO_SANGUE")).isNull());
+    horaDoEnvio()->setText(QStringLiteral("14:20"));
+    mSessao->caixas.clear();
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    QCOMPARE(guardado(QStringLiteral("HORA_TERMINO")).toTime(), QTime(14, 20));
+    QCOMPARE(guardado(QStringLiteral("BANCO_SANGUE")).toInt(), 42);
+}
+
+// A document deleted by another workstation while this one shows it: the
+// save says so in the user's words, naming the document, and writes nothing.
+void tst_frmEmpBolCedida::excluidaEmOutraEstacao()
+{
+    const int doc = salvaCedencia({QStringLiteral("2001")});
+    QVERIFY(doc > 0);
+    {
+        const auto outra = mSessao->outraEstacao();
+        QVERIFY2(outra->Execute(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {doc}),
+                 qPrintable(outra->lastError()));
+    }
+    mJanela->txtData->setText(QStringLiteral("11/06/2024"));
+    mSessao->caixas.clear();
+    QVERIFY(!mJanela->salva());
+    QCOMPARE(mensagens(), QStringList{QStringLiteral("Outra estação de trabalho excluiu este registro (Bolsa Cedida "
+                                                     "nº %1) depois que esta janela o carregou, e nada foi gravado.")
+                                          .arg(doc)});
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {doc}), 0);
+    QCOMPARE(mJanela->txtData->text(), QStringLiteral("11/06/2024"));
+}
+
 void tst_frmEmpBolCedida::enviadaNaoSai()
 {
     const int doc = salvaCedencia({QStringLiteral("2001"), QStringLiteral("2201")});
@@ -436,6 +540,8 @@ void tst_frmEmpBolCedida::enviadaMantemReceptorEData_data()
     QTest::newRow("enviada, outro receptor") << true << "receptor" << false;
     QTest::newRow("não enviada, outra data") << false << "data" << true;
     QTest::newRow("não enviada, outro receptor") << false << "receptor" << true;
+    QTest::newRow("enviada, outra hora") << true << "hora" << false;
+    QTest::newRow("não enviada, outra hora") << false << "hora" << true;
 }
 
 void tst_frmEmpBolCedida::enviadaMantemReceptorEData()
@@ -454,7 +560,12 @@ void tst_frmEmpBolCedida::enviadaMantemReceptorEData()
     } else if (muda == QLatin1String("receptor")) {
         escolheDestino(QStringLiteral("CEDIDO A BANCO DE SANGUE"));
         mJanela->dcbBancoSangue->setBoundText(42);
+    } else if (muda == QLatin1String("hora")) {
+        QVERIFY(horaDoEnvio());
+        horaDoEnvio()->setText(QStringLiteral("23:59"));
     }
+    const QVariant horaAntes =
+        mSessao->valor(QStringLiteral("SELECT HORA_TERMINO FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {doc});
     mSessao->caixas.clear();
     QCOMPARE(mJanela->salva(), grava);
     const auto guardado = [&](const QString &campo) {
@@ -462,13 +573,16 @@ void tst_frmEmpBolCedida::enviadaMantemReceptorEData()
     };
     if (!grava) {
         QCOMPARE(mensagens(), QStringList{QStringLiteral("Documento com bolsas enviadas ao SHT Web: o destino, o "
-                                                         "receptor e a data não podem ser alterados!")});
+                                                         "receptor, a data e a hora não podem ser alterados!")});
+        QCOMPARE(guardado(QStringLiteral("HORA_TERMINO")), horaAntes);
         QCOMPARE(guardado(QStringLiteral("DATA")).toDate(), QDate(2024, 6, 10));
         QCOMPARE(guardado(QStringLiteral("DESTINO")).toInt(), 2);
         QCOMPARE(guardado(QStringLiteral("AGENCIA")).toInt(), 3);
         QVERIFY(guardado(QStringLiteral("BANCO_SANGUE")).isNull());
     } else if (muda == QLatin1String("receptor")) {
         QCOMPARE(guardado(QStringLiteral("BANCO_SANGUE")).toInt(), 42);
+    } else if (muda == QLatin1String("hora")) {
+        QCOMPARE(guardado(QStringLiteral("HORA_TERMINO")).toTime(), QTime(23, 59));
     }
 }
 

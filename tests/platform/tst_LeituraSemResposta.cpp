@@ -152,8 +152,12 @@ private slots:
                 parado = std::make_unique<TestEnv::Congelado>(mServidor.pid(), Silencio);
             else
                 mRele->silencia(Silencio);
-            if (terminando)
-                QTest::qWait(800); // the reads' idle moment: their transaction ends on a helper thread
+            if (terminando) {
+                // The reads' idle moment: their transaction ends on a
+                // helper thread, whose request is seen to leave.
+                const quint64 antes = mRele->pedidos();
+                QVERIFY(TestEnv::ate([&] { return mRele->pedidos() > antes; }));
+            }
             QElapsedTimer desde;
             desde.start();
             c.close();

@@ -67,11 +67,12 @@ private slots:
     {
         if (!qEnvironmentVariableIsSet("ZELBO_CAIXA_SEM_RESPOSTA"))
             QSKIP("run as a process of its own by caixaNaoRespondidaFalha");
-        // A box shown for real is closed here, so that this ends whatever happens.
-        QTimer::singleShot(0, [] {
+        // A box shown for real is closed here, so that this ends whatever
+        // happens (a call queued to the application, run by the box's loop).
+        QMetaObject::invokeMethod(qApp, [] {
             if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
                 caixa->done(QMessageBox::Yes);
-        });
+        }, Qt::QueuedConnection);
         const QMessageBox::StandardButton resposta =
             Mensagens::show(nullptr, QMessageBox::Question, QStringLiteral("Exclusão"),
                             QStringLiteral("Deseja realmente excluir a informação?"), QMessageBox::Yes | QMessageBox::No);

@@ -733,7 +733,7 @@ void tst_frmProcessamento::homogeneizadorDizOQueAceita_data()
     QTest::newRow("três: o terceiro não entra") << "123" << "12" << "";
     QTest::newRow("letras não entram") << "a1b" << "1" << "";
     QTest::newRow("sinal não entra") << "-3" << "3" << "";
-    QTest::newRow("zero") << "0" << "0" << "Homegeneizador inválido!";
+    QTest::newRow("zero") << "0" << "0" << "Homogeneizador inválido!";
 }
 
 // The homogeniser box says what it takes (the mixer's number, 1 to 99) and

@@ -769,7 +769,8 @@ void tst_Cadastros::registroApagadoPorOutraEstacao()
     digita(*w, 1, QStringLiteral("Ainda Aqui"));
     w->Salvar();
     QCOMPARE(s.caixas.size(), 1);
-    QCOMPARE(s.caixas.at(0).text, QStringLiteral("O registro a alterar não foi encontrado na tabela AGENCIA."));
+    QCOMPARE(s.caixas.at(0).text, QStringLiteral("Outra estação de trabalho excluiu este registro depois que esta "
+                                                 "janela o carregou, e nada foi gravado."));
     QCOMPARE(w->codigoAtual(), 901);
     QCOMPARE(w->txtCampo(1)->text(), QStringLiteral("Ainda Aqui"));
 

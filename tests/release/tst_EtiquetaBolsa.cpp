@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QScopeGuard>
 #include <QImage>
@@ -122,16 +123,22 @@ void tst_EtiquetaBolsa::etiquetaPadrao()
 void tst_EtiquetaBolsa::autologaEditaSorologia()
 {
     QString oferecido;
+    QStringList rotulos;
     const ProximoModal aoAbrir([&] {
         auto *d = qobject_cast<frmConBolDoaAutologa *>(QApplication::activeModalWidget());
         if (!d)
             return;
         oferecido = d->txtCampo->toPlainText();
+        for (const QLabel *l : d->findChildren<QLabel *>())
+            rotulos << l->text();
         d->txtCampo->setPlainText(QStringLiteral("TEXTO DA BOLSA EDITADO"));
         d->cmdOk->click();
     });
     const QString texto = imprime(46, true, false);
     QCOMPARE(oferecido, QStringLiteral("Sorologia não reagente.APENAS PARA USO AUTÓLOGO"));
+    QVERIFY2(rotulos.contains(QStringLiteral("Esta é uma doação AUTÓLOGA com sorologia positiva: Digite e/ou altere as "
+                                             "informações que deverão ser impressas na bolsa.")),
+             qPrintable(rotulos.join(QLatin1Char('|'))));
     QVERIFY(texto.contains(QLatin1String("TEXTO DA BOLSA EDITADO")));
     QVERIFY(texto.contains(QLatin1String("MARIA DA SILVA")));
     QVERIFY(!texto.contains(QLatin1String("APENAS PARA USO")));

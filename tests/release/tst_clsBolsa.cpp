@@ -8,6 +8,7 @@
 
 #include "platform/db/DbConnection.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -273,7 +274,7 @@ void tst_clsBolsa::devolucaoFracionada()
     clsBolsa cancelada(&mCon);
     cancelada.setEscolhaFracao([](const QString &) { return 0; });
     QVERIFY(!cancelada.MatchDevolucaoTransfusao(QStringLiteral("907")));
-    QCOMPARE(cancelada.msgErro(), QStringLiteral("Pesquisa de Bolsas Fracionadas Cancelada pelo usuárioo!"));
+    QCOMPARE(cancelada.msgErro(), QStringLiteral("Pesquisa de Bolsas Fracionadas Cancelada pelo usuário!"));
 
     clsBolsa transfundida(&mCon);
     QVERIFY(transfundida.MatchDevolucaoTransfusao(QStringLiteral("901")));
@@ -282,6 +283,19 @@ void tst_clsBolsa::devolucaoFracionada()
     QVERIFY(nunca.msgErro().endsWith(QStringLiteral("(NÃO TRANSFUNDIDO)")));
     clsBolsa devolvida(&mCon);
     QVERIFY(devolvida.MatchDevolucaoTransfusao(QStringLiteral("906"))); // a confirmed return
+
+    // Ceded to a blood bank, its receipt not confirmed.
+    QVERIFY(mCon.BeginTrans());
+    const auto desfaz = qScopeGuard([this] { mCon.RollbackTrans(); });
+    QVERIFY2(mCon.Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA) VALUES "
+                                         "(60, 5, 1, 0, '2024-06-10')")),
+             qPrintable(mCon.lastError()));
+    QVERIFY2(mCon.Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, BOLSA_ESTOQUE, "
+                                         "CONFIRMADO) VALUES (60, 101, 0)")),
+             qPrintable(mCon.lastError()));
+    clsBolsa cedida(&mCon);
+    QVERIFY(!cedida.MatchDevolucaoTransfusao(QStringLiteral("101")));
+    QCOMPARE(cedida.msgErro(), QStringLiteral("Essa Bolsa tem uma Cedência/Devolução não confirmada!"));
 }
 
 void tst_clsBolsa::naTransacaoDoChamador()

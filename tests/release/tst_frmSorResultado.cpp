@@ -4,11 +4,13 @@
 #include "controls/DataCombo.h"
 #include "donation/DataDoacao.h"
 #include "controls/axgrid.h"
+#include "controls/axgridCells.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/TravaSemEspera.h"
 #include "session/Conexao.h"
 #include "session/Mensagens.h"
 #include "session/Permissao.h"
+#include "session/ResultadoLido.h"
 #include "session/RunState.h"
 #include "sht/ShtHooks.h"
 #include "controls/PesquisaBolsa.h"
@@ -71,7 +73,8 @@ const char *const kSementes[] = {
     "VALUES (1, 1, 'HIV', 'NEG', 1, 1, 'Ativo')",
     "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (2, 2, 'Aglutininas', 'NR.', 'Ativo')",
     "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (3, 3, 'Hemolisinas', 'NR.', 'Ativo')",
-    "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, SITUACAO) VALUES (4, 4, 'Hematócrito', 'Ativo')",
+    // The register's hematocrit: its row shows the donation's, as the card prints it.
+    "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, SITUACAO, HEMATOCRITO) VALUES (4, 4, 'Hematócrito', 'Ativo', 1)",
     "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, LEGENDA_CARTEIRA, MULTIPLOS_RESULTADOS, SITUACAO) "
     "VALUES (5, 5, 'Fenotipagem', 'NR.', 'FENOTIPAGEM', -1, 'Ativo')",
     "INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, RESULTADO_PADRAO, SITUACAO) VALUES (6, 6, 'Antigo', 'NR.', 'Inativo')",
@@ -137,6 +140,9 @@ private slots:
 
     void carregaGrade();
     void exameInativoDepoisDeDigitada();
+    void hematocritoSoDoExameMarcado_data();
+    void hematocritoSoDoExameMarcado();
+    void naoRealizadoNumaPalavra();
     void presetNegPoupaDigitado();
     void decisoes_data();
     void decisoes();
@@ -378,13 +384,19 @@ QString tst_frmSorResultado::difereDoGuardado(frmSorResultado &w)
             difere << QStringLiteral("%1: %2 / %3").arg(QLatin1String(oque), mostrado, guardado);
     };
     const auto numero = [](const QVariant &v) { return QString::number(v.toInt()); };
-    // Without a row, typed: shown as not done; before the typing, the default.
+    // Without a row, typed: shown as not done; before the typing, the
+    // default; a "NR." stored or default in the grid's words.
+    const auto mostrado = [](const QString &sql) {
+        return QStringLiteral("SELECT IIF(UPPER(TRIM(R))='NR.', 'NÃO REALIZADO', R) FROM (%1)").arg(sql);
+    };
     confere("HIV", w.axgResultados->TextMatrix(1, 2),
-            QStringLiteral("SELECT COALESCE((SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1), "
-                           "IIF(FASE='Aguardando Sorologia', 'NEG', 'NÃO REALIZADO')) FROM DOACAO WHERE CODIGO=10"));
+            mostrado(QStringLiteral("SELECT COALESCE((SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND "
+                                    "EXAME=1), IIF(FASE='Aguardando Sorologia', 'NEG', 'NÃO REALIZADO')) AS R FROM "
+                                    "DOACAO WHERE CODIGO=10")));
     confere("Hemolisinas", w.axgResultados->TextMatrix(3, 2),
-            QStringLiteral("SELECT COALESCE((SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=3), "
-                           "IIF(FASE='Aguardando Sorologia', 'NR.', 'NÃO REALIZADO')) FROM DOACAO WHERE CODIGO=10"));
+            mostrado(QStringLiteral("SELECT COALESCE((SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND "
+                                    "EXAME=3), IIF(FASE='Aguardando Sorologia', 'NR.', 'NÃO REALIZADO')) AS R FROM "
+                                    "DOACAO WHERE CODIGO=10")));
     confere("grupo", numero(w.dcbGrupoSanguineo->BoundText()),
             QStringLiteral("SELECT COALESCE(TIPO_SANGUINEO, 0) FROM DOACAO WHERE CODIGO=10"));
     confere("causa", numero(w.dcbCausaRejeicao->BoundText()),
@@ -504,9 +516,9 @@ void tst_frmSorResultado::carregaGrade()
     QCOMPARE(g->TextMatrix(1, 1), QStringLiteral("HIV"));
     QCOMPARE(g->TextMatrix(1, 2), QStringLiteral("POS"));
     QCOMPARE(g->TextMatrix(1, 3), QStringLiteral("0,9 "));
-    QCOMPARE(g->TextMatrix(2, 2), QStringLiteral("NR."));
+    QCOMPARE(g->TextMatrix(2, 2), ResultadoLido::TextoNaoRealizado);   // its default "NR."
     QCOMPARE(g->TextMatrix(4, 1), QStringLiteral("Hematócrito"));
-    QCOMPARE(g->TextMatrix(4, 2), QStringLiteral("45,00%"));  // the box as bound
+    QCOMPARE(g->TextMatrix(4, 2), QStringLiteral("45%"));  // as the card prints it
     // The phenotype of the earliest donation that has one.
     QCOMPARE(g->TextMatrix(5, 10), QStringLiteral("Rh1 Kell-"));
     QCOMPARE(g->CellBackColor(6, 5), qint32(0xFFFF00));
@@ -551,6 +563,98 @@ void tst_frmSorResultado::exameInativoDepoisDeDigitada()
     QCOMPARE(w.axgResultados->TextMatrix(6, 2), QStringLiteral("POS"));
 }
 
+// The hematocrit shows on the row of the exam the register marks as the
+// hematocrit, whatever its name, as the card prints it; an exam of that
+// name without the mark is an exam as any other: nothing before the typing
+// (it has no default), not done once typed without a row of it.
+void tst_frmSorResultado::hematocritoSoDoExameMarcado_data()
+{
+    QTest::addColumn<QString>("fase");
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<bool>("marcado");
+    QTest::addColumn<QString>("mostrado");
+    QTest::newRow("marcado, digitação") << AguardandoSorologia << "Hematócrito" << true << "45%";
+    QTest::newRow("marcado, conferência") << AguardandoConferencia << "Hematócrito" << true << "45%";
+    QTest::newRow("marcado com outro nome") << AguardandoConferencia << "Htc" << true << "45%";
+    QTest::newRow("sem marca, digitação") << AguardandoSorologia << "Hematócrito" << false << "";
+    QTest::newRow("sem marca, conferência") << AguardandoConferencia << "Hematócrito" << false << "NÃO REALIZADO";
+    QTest::newRow("sem marca, encerrada") << Encerrada << "HEMATÓCRITO" << false << "NÃO REALIZADO";
+}
+
+void tst_frmSorResultado::hematocritoSoDoExameMarcado()
+{
+    QFETCH(QString, fase);
+    QFETCH(QString, nome);
+    QFETCH(bool, marcado);
+    QFETCH(QString, mostrado);
+    const auto volta = qScopeGuard([this] {
+        mAmb.exec(QStringLiteral("UPDATE EXAME SET DESCRICAO='Hematócrito', HEMATOCRITO=1 WHERE CODIGO=4"));
+    });
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE EXAME SET DESCRICAO=?, HEMATOCRITO=? WHERE CODIGO=4"),
+                      {nome, marcado ? QVariant(1) : QVariant()}));
+    doacao(fase, QStringLiteral("VO - Voluntário"), fase == AguardandoSorologia ? QVariant() : QVariant(5),
+           fase == Encerrada ? QVariant(6) : QVariant());
+    frmSorResultado w;
+    if (fase == AguardandoConferencia)
+        comoConferente(w);
+    else
+        w.CarregaDoacao(D);
+    QCOMPARE(w.axgResultados->TextMatrix(4, 1), nome);
+    QCOMPARE(w.axgResultados->TextMatrix(4, 2), mostrado);
+    if (fase != AguardandoSorologia)
+        return;
+    // The typist's save stores no row of either: the hematocrit is the
+    // donation's, and nothing was typed for the other.
+    w.Salvar();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(this->fase(), AguardandoConferencia);
+    QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=4")).toInt(), 0);
+    QCOMPARE(w.axgResultados->TextMatrix(4, 2), marcado ? QStringLiteral("45%") : QStringLiteral("NÃO REALIZADO"));
+}
+
+// A test not done reads one way in the grid, "NÃO REALIZADO", whether the
+// typist left the default, a row holds "NR." or the exam has no row; the
+// pick list offers it in those words. What is stored stays as stored: a
+// conference signs it and writes nothing, a typing of "NÃO REALIZADO"
+// stores "NR.".
+void tst_frmSorResultado::naoRealizadoNumaPalavra()
+{
+    doacao(AguardandoSorologia);
+    {
+        frmSorResultado w;
+        w.CarregaDoacao(D);
+        axgrid *g = w.axgResultados;
+        QCOMPARE(g->TextMatrix(2, 2), ResultadoLido::TextoNaoRealizado);   // Aglutininas, its default "NR."
+        QStringList lista;
+        for (const clsLookup &l : g->Lookups())
+            if (l.Column() == 2)
+                lista << l.value();
+        QVERIFY2(lista.contains(ResultadoLido::TextoNaoRealizado), qPrintable(lista.join(QLatin1Char(','))));
+        QVERIFY2(!lista.contains(QStringLiteral("NR.")), qPrintable(lista.join(QLatin1Char(','))));
+        g->setTextMatrix(3, 2, ResultadoLido::TextoNaoRealizado);   // Hemolisinas, chosen so
+        g->setTextMatrix(1, 2, QStringLiteral("NEG"));
+        w.Salvar();
+        QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+        QCOMPARE(fase(), AguardandoConferencia);
+    }
+    QCOMPARE(valor(QStringLiteral("SELECT LIST(EXAME || ':' || TRIM(RESULTADO), ' ') FROM (SELECT EXAME, RESULTADO "
+                                  "FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 ORDER BY EXAME)"))
+                 .toString(),
+             QStringLiteral("1:NEG 2:NR. 3:NR. 5:NR."));
+    // A row stored in another case, and an exam without a row.
+    QVERIFY(mAmb.exec(QStringLiteral("UPDATE SOROLOGIA_REAGENTE SET RESULTADO='nr.' WHERE DOACAO=10 AND EXAME=3")));
+    QVERIFY(mAmb.exec(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=2")));
+    frmSorResultado w;
+    comoConferente(w);
+    for (int linha : {2, 3, 5})
+        QCOMPARE(w.axgResultados->TextMatrix(linha, 2), ResultadoLido::TextoNaoRealizado);
+    const QString antes = versoes();
+    w.cmdConferir->click();
+    QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
+    QCOMPARE(fase(), AguardandoEnvio);
+    QCOMPARE(versoes(), antes);
+}
+
 void tst_frmSorResultado::presetNegPoupaDigitado()
 {
     doacao(AguardandoSorologia);
@@ -580,7 +684,7 @@ void tst_frmSorResultado::presetNegPoupaDigitado()
     w.CarregaDoacao(D);
     w.dcbGrupoSanguineo->setFocus();
     g->setFocus();
-    QCOMPARE(g->TextMatrix(2, 2), QStringLiteral("NR."));
+    QCOMPARE(g->TextMatrix(2, 2), ResultadoLido::TextoNaoRealizado);
     QCOMPARE(g->Row(), 1);
 }
 
@@ -745,7 +849,7 @@ void tst_frmSorResultado::padraoGuardadoComoDigitado()
     frmSorResultado w;
     w.CarregaDoacao(D);
     QCOMPARE(w.axgResultados->TextMatrix(1, 2), QStringLiteral("NEG"));
-    QCOMPARE(w.axgResultados->TextMatrix(2, 2), QStringLiteral("NR."));
+    QCOMPARE(w.axgResultados->TextMatrix(2, 2), ResultadoLido::TextoNaoRealizado);
     w.Salvar();
     QVERIFY2(mCaixas.isEmpty(), qPrintable(textos().join(QLatin1Char('|'))));
     const QString hiv = QStringLiteral("SELECT RESULTADO FROM SOROLOGIA_REAGENTE WHERE DOACAO=10 AND EXAME=1");

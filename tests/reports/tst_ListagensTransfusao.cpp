@@ -323,7 +323,7 @@ private slots:
             const QString nome = controle.isEmpty() ? QStringLiteral("opening focus ") + foco->metaObject()->className()
                                                     : controle;
             QTest::keyClick(foco, Qt::Key_Escape);
-            QVERIFY2(QTest::qWaitFor([&] { return moldura.isNull() || !moldura->isVisible(); }, 2000),
+            QVERIFY2(TestEnv::ate([&] { return moldura.isNull() || !moldura->isVisible(); }),
                      qPrintable(nome));
         }
     }

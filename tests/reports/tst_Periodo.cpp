@@ -2,6 +2,7 @@
 #include "reports/frmLisIntDatas.h"
 #include "reports/frmLivro2.h"
 #include "tests/support/MessageLog.h"
+#include "tests/support/TestEnv.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -206,7 +207,7 @@ private slots:
             const QString nome = controle.isEmpty() ? QStringLiteral("opening focus ") + foco->metaObject()->className()
                                                     : controle;
             QTest::keyClick(foco, Qt::Key_Escape);
-            QVERIFY2(QTest::qWaitFor([&] { return moldura.isNull() || !moldura->isVisible(); }, 2000),
+            QVERIFY2(TestEnv::ate([&] { return moldura.isNull() || !moldura->isVisible(); }),
                      qPrintable(nome));
             QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
         }

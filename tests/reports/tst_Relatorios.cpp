@@ -529,27 +529,43 @@ void tst_Relatorios::livroDeTransfusaoSoTransfusoes()
         obtido << rs->value(23).toString().trimmed() + QLatin1Char('|') + rs->value(3).toString().trimmed()
                       + QLatin1Char('|') + rs->value(7).toString().trimmed();
     QCOMPARE(obtido, (QStringList{"1005|PACIENTE UM|DRA MAIO", "9002|PACIENTE UM|"}));
+    // The received bag's antibody screen is its service's: nothing the
+    // program recorded, so nothing printed (nor the own bag's, never typed).
+    QStringList pai;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+        pai << rs->value(23).toString().trimmed() + QLatin1Char('|') + rs->value(26).toString().trimmed();
+    QCOMPARE(pai, (QStringList{"1005|", "9002|"}));
 }
 
 // June 2010: the transfusion book prints the donor's irregular antibody
-// screen (exam 13) as it is: the result stored, else a test not done where
-// the serology was typed (whatever the exam's default), and nothing
-// otherwise.
+// screen as the bag label reads it, from the exam whose report legend is
+// PAI (db/create's 13, or a site's own): the result stored, else a test not
+// done where the serology was typed (whatever the exam's default), and
+// nothing otherwise.
 void tst_Relatorios::livroDeTransfusaoPai_data()
 {
     QTest::addColumn<QVariant>("padrao");    // exam 13's default result
     QTest::addColumn<QVariant>("resultado"); // the donation's stored result
     QTest::addColumn<QString>("impresso");
     QTest::addColumn<QVariant>("digitador"); // who typed the serology
+    QTest::addColumn<int>("pai");            // the exam whose report legend is PAI
+    QTest::addColumn<int>("guardado");       // the exam the result is stored for
     const QVariant nenhum;
     const QVariant digitou(1);
-    QTest::newRow("sem padrão, sem resultado") << nenhum << nenhum << "NÃO REALIZADO" << digitou;
-    QTest::newRow("padrão, sem resultado") << QVariant(QStringLiteral("NEG")) << nenhum << "NÃO REALIZADO" << digitou;
-    QTest::newRow("sem padrão, positivo") << nenhum << QVariant(QStringLiteral("POS ")) << "POS" << digitou;
+    QTest::newRow("sem padrão, sem resultado") << nenhum << nenhum << "NÃO REALIZADO" << digitou << 13 << 13;
+    QTest::newRow("padrão, sem resultado") << QVariant(QStringLiteral("NEG")) << nenhum << "NÃO REALIZADO" << digitou
+                                           << 13 << 13;
+    QTest::newRow("sem padrão, positivo") << nenhum << QVariant(QStringLiteral("POS ")) << "POS" << digitou << 13 << 13;
     QTest::newRow("padrão, positivo") << QVariant(QStringLiteral("NEG")) << QVariant(QStringLiteral("POS "))
-                                      << "POS" << digitou;
+                                      << "POS" << digitou << 13 << 13;
     // A serology never typed has no screen to print.
-    QTest::newRow("padrão, sorologia não digitada") << QVariant(QStringLiteral("NEG")) << nenhum << "" << nenhum;
+    QTest::newRow("padrão, sorologia não digitada") << QVariant(QStringLiteral("NEG")) << nenhum << "" << nenhum
+                                                    << 13 << 13;
+    // The site's own screen: its result, never exam 13's.
+    QTest::newRow("PAI da unidade, positivo") << nenhum << QVariant(QStringLiteral("POS")) << "POS" << digitou << 31
+                                              << 31;
+    QTest::newRow("PAI da unidade, resultado só no 13") << nenhum << QVariant(QStringLiteral("POS"))
+                                                        << "NÃO REALIZADO" << digitou << 31 << 13;
 }
 
 void tst_Relatorios::livroDeTransfusaoPai()
@@ -558,10 +574,21 @@ void tst_Relatorios::livroDeTransfusaoPai()
     QFETCH(QVariant, resultado);
     QFETCH(QString, impresso);
     QFETCH(QVariant, digitador);
+    QFETCH(int, pai);
+    QFETCH(int, guardado);
     DbConnection &db = *mConexao->Ativa();
     const auto padraoDoSite = qScopeGuard([&db] {
-        db.Execute(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG' WHERE CODIGO=13"));
+        db.Execute(QStringLiteral("UPDATE EXAME SET RESULTADO_PADRAO='NEG', LEGENDA_LAUDO='PAI' WHERE CODIGO=13"));
+        db.Execute(QStringLiteral("DELETE FROM SOROLOGIA_REAGENTE WHERE EXAME=31"));
+        db.Execute(QStringLiteral("DELETE FROM EXAME WHERE CODIGO=31"));
     });
+    if (pai != 13) {
+        QVERIFY2(db.Execute(QStringLiteral("INSERT INTO EXAME (CODIGO, ORDEM, DESCRICAO, LEGENDA_LAUDO, CAMPO_LAUDO, "
+                                           "SITUACAO) VALUES (?, 31, 'PAI em gel', 'PAI', 'PAI', 'Ativo')"),
+                            {pai}),
+                 qPrintable(db.lastError()));
+        QVERIFY(db.Execute(QStringLiteral("UPDATE EXAME SET LEGENDA_LAUDO=NULL WHERE CODIGO=13")));
+    }
     // A site's past (a donation of 2010), as its import records it.
     TestEnv::Importacao importacao(db);
     for (const char *sql : {
@@ -586,8 +613,8 @@ void tst_Relatorios::livroDeTransfusaoPai()
              qPrintable(importacao.erro()));
     if (!resultado.isNull())
         QVERIFY2(importacao.executa(
-                     QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (60, 13, ?)"),
-                     {resultado}),
+                     QStringLiteral("INSERT INTO SOROLOGIA_REAGENTE (DOACAO, EXAME, RESULTADO) VALUES (60, ?, ?)"),
+                     {guardado, resultado}),
                  qPrintable(importacao.erro()));
     QVERIFY2(importacao.confirma(), qPrintable(importacao.erro()));
     const Consulta c = frmLivro2::MontaSQL(QStringLiteral("Transfusão"), 1, QDate(2010, 6, 1), QDate(2010, 6, 30));
@@ -628,6 +655,9 @@ void tst_Relatorios::janelaLivro()
     const QString texto = imprime(w, QStringLiteral("01/03/2010"), QStringLiteral("30/04/2010"));
     QVERIFY2(mLog.isEmpty(), qPrintable(mLog.value(0).text));
     QCOMPARE(mTitulo, QStringLiteral("Livro de Transfusão"));
+    // The book prints under the name its menu gives it.
+    QVERIFY2(texto.contains(QStringLiteral("Livro de Transfusão")) && !texto.contains(QStringLiteral("Transfusões")),
+             qPrintable(texto));
     QVERIFY(texto.contains(QStringLiteral("9001")));
     QVERIFY(texto.contains(QStringLiteral("HEMOCENTRO DE TESTE LTDA")));
     // A heading with nothing under it is left out (the transfusion typed no
@@ -764,10 +794,18 @@ void tst_Relatorios::fecharDescartaResultado()
     w->show();
     w->mskDataInicial->setText(QStringLiteral("01/03/2010"));
     w->mskDataFinal->setText(QStringLiteral("30/04/2010"));
+    DbConnection &db = *mConexao->Ativa();
+    const auto anexos = [&db] {
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0")).toInt();
+    };
+    const int antes = anexos();
     w->Imprimir(true);
     QVERIFY(w->executando());
     QVERIFY(w->close());
-    QTest::qWait(2000);
+    // Until the worker's own connection is gone: it has ended, its rows
+    // dropped.
+    QVERIFY(TestEnv::ate([&] { return anexos() <= antes; }));
+    QCoreApplication::sendPostedEvents();
     QVERIFY(mPdf.isEmpty());
     QVERIFY(mLog.isEmpty());
 }

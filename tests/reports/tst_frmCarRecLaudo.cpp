@@ -142,6 +142,11 @@ private slots:
         gFuncionario = 0;
         QVERIFY(executa(QStringLiteral(
             "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, SITUACAO) VALUES (9001, 'SÃO CARLOS', 25, 'Ativo')")));
+        // The unit that signs the letters, as Parâmetros > Configurações Gerais holds it.
+        gUnidade = 1;
+        QVERIFY(executa(QStringLiteral(
+            "UPDATE CONFIGURACAO SET NOME_FANTASIA='Hemocentro de São Carlos', ENDERECO='Rua Episcopal, 1', "
+            "CEP='13560-000', CIDADE=9001, TELEFONE='(16)-3333-4444' WHERE SISTEMA=1")));
         // Twelve awaiting, numbered out of order; the third lowest has no city.
         const int numeros[] = {1007, 1003, 1011, 1001, 1009, 1005, 1012, 1002, 1010, 1004, 1008, 1006};
         for (int i = 1; i <= 12; ++i) {
@@ -454,9 +459,14 @@ private slots:
         const QByteArray hoje = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")).toLatin1();
         const QByteArray linha = "MARIA CONCEI\xc7\xc3O\tRua S\xe3o Jo\xe3o, 10\tJardim Ip\xea Sul\t13560-000\t"
                                  "S\xc3O CARLOS\tS\xc3O PAULO\tFeminino\t";
+        // Each letter is signed by the unit: its name, address and phone.
+        const QByteArray unidade = "\tHemocentro de S\xe3o Carlos\tRua Episcopal, 1 - CEP 13560-000 - S\xc3O CARLOS - SP\t"
+                                   "(16)-3333-4444";
         QCOMPARE(conteudo,
-                 QByteArray("Nome\tEndere\xe7o\tBairro\tCEP\tCidade\tEstado\tSexo\tDataDoa\xe7\xe3o\tDataEnvio\r\n")
-                     + linha + "04/11/2025\t" + hoje + "\r\n" + linha + "05/06/2025\t" + hoje + "\r\n");
+                 QByteArray("Nome\tEndere\xe7o\tBairro\tCEP\tCidade\tEstado\tSexo\tDataDoa\xe7\xe3o\tDataEnvio\t"
+                            "UNIDADE\tUNIDADE_ENDERECO\tUNIDADE_TELEFONE\r\n")
+                     + linha + "04/11/2025\t" + hoje + unidade + "\r\n" + linha + "05/06/2025\t" + hoje + unidade
+                     + "\r\n");
         QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE HISTORICO=11 AND DOACAO IN (21, 22)"))
                      .toInt(),
                  0);

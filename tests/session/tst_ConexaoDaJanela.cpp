@@ -238,10 +238,11 @@ private slots:
             if (quando == QLatin1String("servidor")) {
                 preso.solta();
             } else if (quando == QLatin1String("cancela")) {
-                // Clicked once the box is up and waiting.
-                QTimer::singleShot(0, espera, [espera] {
+                // Clicked once the box is up and waiting (a call queued to
+                // it, no timer).
+                QMetaObject::invokeMethod(espera, [espera] {
                     QTest::mouseClick(espera->findChild<QPushButton *>(), Qt::LeftButton);
-                });
+                }, Qt::QueuedConnection);
             }
         });
         // A new attachment, not one a window left.

@@ -326,7 +326,7 @@ private slots:
         int removidos = 0;
         connect(w.rtbBDDS->document(), &QTextDocument::contentsChange, this,
                 [&removidos](int, int retirados, int) { removidos += retirados; });
-        QVERIFY(QTest::qWaitFor([&w] { return !w.emEnvio(); }, 30000));
+        QVERIFY(TestEnv::ate([&w] { return !w.emEnvio(); }));
         QCOMPARE(w.rtbBDDS->toPlainText(), QStringLiteral("Triagem  - Sucesso...\n").repeated(6));
         QVERIFY2(removidos <= 6, qPrintable(QString::number(removidos)));
     }
@@ -411,7 +411,8 @@ private slots:
         w.cmdGravarArquivo->setEnabled(true);
         w.cmdGravarArquivo->click();
         // The window stays alive during the pause that follows a send.
-        const bool umEnviado = QTest::qWaitFor([&w] { return w.lblNrRegistros->text() == QLatin1String("1/3"); }, 10000);
+        const bool umEnviado = TestEnv::ate([&w] { return w.lblNrRegistros->text() == QLatin1String("1/3"); },
+                                              [&w] { return w.emEnvio(); });
         frmArqLote::setEscalaPausas(0);
         QVERIFY(umEnviado);
         QVERIFY(w.emEnvio());
@@ -567,7 +568,7 @@ private:
     static bool roda(frmArqLote &w)
     {
         w.cmdGravarArquivo->click();
-        return w.emEnvio() && QTest::qWaitFor([&w] { return !w.emEnvio(); }, 30000);
+        return w.emEnvio() && TestEnv::ate([&w] { return !w.emEnvio(); });
     }
 
     static QString pdfTexto(Report &r)

@@ -132,7 +132,7 @@ private slots:
         frmArqBMTSInutilizado w;
         periodo(w);
         w.cmdGravarArquivo->click();
-        QVERIFY(QTest::qWaitFor([&w] { return !w.emEnvio(); }, 30000));
+        QVERIFY(TestEnv::ate([&w] { return !w.emEnvio(); }));
         QCOMPARE(mAmb.servidor().requests().size(), 1);
         QCOMPARE(mMsgs.size(), 1);
         QCOMPARE(mMsgs[0].text, QStringLiteral("Não foi possível obter chave(token) de acesso!\nCódigo: 500\n"));
@@ -156,7 +156,7 @@ private slots:
         frmArqBMTSInutilizado w;
         periodo(w);
         w.cmdGravarArquivo->click();
-        QVERIFY(QTest::qWaitFor([&w] { return !w.emEnvio(); }, 30000));
+        QVERIFY(TestEnv::ate([&w] { return !w.emEnvio(); }));
         QVERIFY2(mMsgs.isEmpty(), qPrintable(mMsgs.value(0).text));
         // Four discard rows, the transfusion left out; newest line first,
         // each naming the stock bag. The discard without a reason is tried,

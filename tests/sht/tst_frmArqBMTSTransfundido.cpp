@@ -203,7 +203,7 @@ private slots:
         if (log.isEmpty()) {
             QCOMPARE(mMsgs.value(0).text, QStringLiteral("Não existem dados para serem exibidos nesta competência!"));
         } else {
-            QVERIFY(QTest::qWaitFor([&w] { return !w.emEnvio(); }, 30000));
+            QVERIFY(TestEnv::ate([&w] { return !w.emEnvio(); }));
             QVERIFY2(mMsgs.isEmpty(), qPrintable(mMsgs.value(0).text));
             QCOMPARE(w.rtbBDDS->toPlainText().split(QLatin1Char('\n')), log + QStringList{QString()});
             QCOMPARE(w.lblNrRegistros->text(), QString::number(log.size()));
@@ -259,7 +259,7 @@ private slots:
         mAmb.servidor().script(ShtAmbiente::api(kDestino), FakeShtServer::json("{\"codReceptor\":\"R1\",\"codDestino\":\"X\"}"));
         w.chkInclusaoTotal->setChecked(false);
         w.cmdGravarArquivo->click();
-        QVERIFY(QTest::qWaitFor([&w] { return !w.emEnvio(); }, 30000));
+        QVERIFY(TestEnv::ate([&w] { return !w.emEnvio(); }));
         QCOMPARE(contagem(), 2);
         QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE DATA_BMTS IS NULL")).toInt(), 2);
         mMsgs.clear();
@@ -306,7 +306,7 @@ private slots:
         }
         a.cmdGravarArquivo->click();
         b.cmdGravarArquivo->click();
-        QVERIFY(QTest::qWaitFor([&] { return !a.emEnvio() && !b.emEnvio(); }, 60000));
+        QVERIFY(TestEnv::ate([&] { return !a.emEnvio() && !b.emEnvio(); }));
         // Two single bags and two pools.
         QCOMPARE(contagem(), 4);
         QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM BOLSA_MOVIMENTO_BOLSA_ESTOQUE WHERE DATA_BMTS IS NULL")).toInt(), 0);
@@ -324,7 +324,7 @@ private slots:
         periodo(w);
         w.cmdGravarArquivo->setEnabled(true);
         w.cmdGravarArquivo->click();
-        QVERIFY(QTest::qWaitFor([&w] { return !w.emEnvio(); }, 30000));
+        QVERIFY(TestEnv::ate([&w] { return !w.emEnvio(); }));
         QCOMPARE(contagem(), 0);
         QCOMPARE(w.rtbBDDS->toPlainText(), kT + " - 1 - Em envio por outra estação\n" + kT + " - 1 - Em envio por outra estação\n");
         QCOMPARE(mAmb.valor(QStringLiteral("SELECT COUNT(*) FROM TEMP_SHT")).toInt(), 0);

@@ -13,9 +13,10 @@ class Ponte : public QObject
 {
 public:
     Ponte(std::atomic<bool> &silencio, std::atomic<bool> &recusa, std::atomic<int> &ligacoes,
-          std::atomic<quint64> &aceitas, std::atomic<quint64> &respostas, quint16 destino)
+          std::atomic<quint64> &aceitas, std::atomic<quint64> &respostas, std::atomic<quint64> &pedidos,
+          quint16 destino)
         : mSilencio(silencio), mRecusa(recusa), mLigacoes(ligacoes), mAceitas(aceitas), mRespostas(respostas),
-          mDestino(destino),
+          mPedidos(pedidos), mDestino(destino),
           mServidor(new QTcpServer(this))
     {
         connect(mServidor, &QTcpServer::newConnection, this, &Ponte::aceita);
@@ -74,6 +75,7 @@ private:
             }
             ++mLigacoes;
             connect(programa, &QTcpSocket::disconnected, this, [this] { --mLigacoes; });
+            connect(programa, &QTcpSocket::readyRead, this, [this] { ++mPedidos; });
             auto *servidor = new QTcpSocket(this);
             mPares.push_back({programa, servidor});
             for (QTcpSocket *lado : {programa, servidor}) {
@@ -90,6 +92,7 @@ private:
     std::atomic<int> &mLigacoes;
     std::atomic<quint64> &mAceitas;
     std::atomic<quint64> &mRespostas;
+    std::atomic<quint64> &mPedidos;
     quint16 mDestino;
     QTcpServer *mServidor;
     struct Par
@@ -103,7 +106,7 @@ private:
 
 Revezamento::Revezamento(quint16 portaDestino) : mDestino(portaDestino)
 {
-    mPonte = new Ponte(mSilencio, mRecusa, mLigacoes, mAceitas, mRespostas, mDestino);
+    mPonte = new Ponte(mSilencio, mRecusa, mLigacoes, mAceitas, mRespostas, mPedidos, mDestino);
     mPonte->moveToThread(&mFio);
     mFio.start();
 }

@@ -58,6 +58,10 @@ public:
     /** Times the server's answers were passed on to the program since it
      *  began: about one per round trip, as the program waits for each. */
     quint64 respostas() const { return mRespostas; }
+    /** Times something of the program's arrived, silent or not: a request
+     *  it sent (one sent on its own, a transaction's end on a helper
+     *  thread, is seen to leave). */
+    quint64 pedidos() const { return mPedidos; }
     /** The server's answers while fazer runs. */
     template<typename F>
     quint64 respostasEm(F &&fazer) const
@@ -77,6 +81,7 @@ private:
     std::atomic<int> mLigacoes{0};
     std::atomic<quint64> mAceitas{0};
     std::atomic<quint64> mRespostas{0};
+    std::atomic<quint64> mPedidos{0};
     std::atomic<quint64> mVezSilencio{0};
 };
 

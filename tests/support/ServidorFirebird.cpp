@@ -6,9 +6,13 @@
 #include "tests/support/TestEnv.h"
 
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace TestEnv {
 
@@ -27,11 +31,28 @@ QString senhaPadrao()
     return Funcoes::Calcula(QStringLiteral("Kumbarelodi"), QStringLiteral("C"), QStringLiteral("#"));
 }
 
-quint16 portaLivre()
+/** A port of 127.0.0.1 the system gives, kept bound (not listening) by
+ *  the descriptor in *reserva: no other program is given it meanwhile (not
+ *  another copy of the tests' server, nor a connection's own end), while
+ *  the server, which binds its port as reusable, takes it. 0 when none. */
+quint16 reservaPorta(int *reserva)
 {
-    QTcpServer sonda;
-    sonda.listen(QHostAddress::LocalHost);
-    return sonda.serverPort();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    const int sim = 1;
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tamanho = sizeof endereco;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim) != 0
+        || ::bind(fd, reinterpret_cast<sockaddr *>(&endereco), sizeof endereco) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&endereco), &tamanho) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    *reserva = fd;
+    return ntohs(endereco.sin_port);
 }
 
 } // namespace
@@ -39,6 +60,8 @@ quint16 portaLivre()
 ServidorFirebird::~ServidorFirebird()
 {
     parar();
+    if (mReserva >= 0)
+        ::close(mReserva);
 }
 
 bool ServidorFirebird::disponivel()
@@ -48,7 +71,15 @@ bool ServidorFirebird::disponivel()
 
 bool ServidorFirebird::iniciar(QString *erro, const QString &usuario, const QString &senha)
 {
-    mPorta = portaLivre();
+    if (mReserva >= 0)
+        ::close(mReserva);
+    mReserva = -1;
+    mPorta = reservaPorta(&mReserva);
+    if (mPorta == 0) {
+        if (erro)
+            *erro = QStringLiteral("no port of 127.0.0.1 to reserve for the server");
+        return false;
+    }
     mUsuario = usuario.isEmpty() ? QStringLiteral("SYSDBA") : usuario;
     mSenha = senha.isEmpty() ? senhaPadrao() : senha;
     return sobe(erro);

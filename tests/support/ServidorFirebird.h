@@ -63,6 +63,9 @@ private:
                        + QStringLiteral("/fbserver-XXXXXX")};
     QProcess mProcesso;
     quint16 mPorta = 0;
+    /** Keeps mPorta the instance's while this object lives (a restart
+     *  included). */
+    int mReserva = -1;
     QString mUsuario;
     QString mSenha;
 };

@@ -153,9 +153,17 @@ private slots:
         if (documento == QLatin1String("laudo"))
             for (const char *linha : {"Anti-HIV 1/2: REAGENTE", "HBsAg: NÃO REAGENTE", "Anti-HBc: NÃO REAGENTE",
                                       "Anti-HCV: NÃO REAGENTE", "Doença de Chagas: NÃO REAGENTE",
-                                      "Sífilis: NÃO REAGENTE", "HTLV I/II: NÃO REAGENTE", "Hemoglobina S: NEGATIVA",
-                                      "Pesquisa de anticorpos irregulares: NEGATIVA"})
+                                      "Sífilis: NÃO REAGENTE", "HTLV I/II: NÃO REAGENTE", "Hemoglobina S: NEGATIVO",
+                                      "Pesquisa de anticorpos irregulares: NEGATIVO"})
                 QVERIFY2(texto.contains(QString::fromUtf8(linha)), qPrintable(QString::fromUtf8(linha) + " in " + texto));
+        // Every paper names the unit behind it: its name, address and phone;
+        // the report its CNPJ and the physician who signs it too.
+        QStringList unidade{QStringLiteral("Hemocentro Zelbo"), QStringLiteral("AV. ALEXANDRINO DE ALENCAR, 1800"),
+                            QStringLiteral("(84)-3232-6700")};
+        if (documento == QLatin1String("laudo"))
+            unidade << QStringLiteral("08.241.754/0001-45") << QStringLiteral("CLAUDIA REGINA MOURA - CRM 4100/RN");
+        for (const QString &parte : std::as_const(unidade))
+            QVERIFY2(texto.contains(parte), qPrintable(parte + QStringLiteral(" not in ") + texto));
     }
 
 private:

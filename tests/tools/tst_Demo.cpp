@@ -110,12 +110,55 @@ private slots:
         QVERIFY(conta(QStringLiteral("SELECT COUNT(*) FROM DOACAO WHERE FASE=?"), {fase}) > 0);
     }
 
+    // Each donation's history in the order its steps happen, each at a time
+    // of its own and none after the demo was made: reception, screening,
+    // collection, processing, the serology typed, conferred, then sent and
+    // its components checked.
+    void historicoNaOrdem_data()
+    {
+        QTest::addColumn<int>("antes");
+        QTest::addColumn<int>("depois");
+        const QList<QList<int>> caminho = {{2, 16}, {3}, {8}, {1}, {4}, {14}, {7}, {9}, {18, 19, 20}};
+        for (int i = 0; i < caminho.size(); ++i)
+            for (int j = i + 1; j < caminho.size(); ++j)
+                for (int a : caminho.at(i))
+                    for (int b : caminho.at(j))
+                        QTest::newRow(qPrintable(QStringLiteral("%1 antes de %2").arg(a).arg(b))) << a << b;
+    }
+
+    void historicoNaOrdem()
+    {
+        QFETCH(int, antes);
+        QFETCH(int, depois);
+        const QString fora = texto(
+            QStringLiteral("SELECT FIRST 1 A.DOACAO || ': ' || A.DATA || ' / ' || B.DATA FROM HISTORICO_DOACAO A "
+                           "JOIN HISTORICO_DOACAO B ON B.DOACAO=A.DOACAO WHERE A.HISTORICO=? AND B.HISTORICO=? AND "
+                           "B.DATA<=A.DATA ORDER BY A.DOACAO"),
+            {antes, depois});
+        QVERIFY2(fora.isEmpty(), qPrintable(fora));
+    }
+
+    void historicoCadaUmASuaHora()
+    {
+        QCOMPARE(texto(QStringLiteral("SELECT FIRST 1 DOACAO || ': ' || DATA FROM HISTORICO_DOACAO "
+                                      "GROUP BY DOACAO, DATA HAVING COUNT(*) > 1"),
+                       {}),
+                 QString());
+        QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM HISTORICO_DOACAO WHERE DATA > CURRENT_TIMESTAMP")), 0);
+    }
+
     void movimentoDeUmBancoDeSangue_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::newRow("doadores") << QStringLiteral("SELECT COUNT(*) FROM DOADOR");
         QTest::newRow("receptores") << QStringLiteral("SELECT COUNT(*) FROM RECEPTOR WHERE CODIGO > 1");
         QTest::newRow("exames") << QStringLiteral("SELECT COUNT(*) FROM EXAME WHERE SITUACAO='Ativo'");
+        // Who stands behind the unit's papers: its physician with the CRM,
+        // its phone and CNPJ.
+        QTest::newRow("responsável pela unidade")
+            << QStringLiteral("SELECT COUNT(*) FROM CONFIGURACAO C JOIN MEDICO M ON M.CODIGO=C.MEDICO WHERE "
+                              "C.SISTEMA=1 AND TRIM(M.CRM)<>'' AND TRIM(C.TELEFONE)<>'' AND TRIM(C.CNPJ)<>'' "
+                              "AND TRIM(C.ENDERECO)<>''");
         QTest::newRow("estoque liberado")
             << QStringLiteral("SELECT COUNT(*) FROM BOLSA_ESTOQUE BE WHERE BE.CONFERENCIA1 > 0 AND BE.CONFERENCIA2 > 0 "
                               "AND BE.VENCIMENTO >= CURRENT_DATE AND NOT EXISTS (SELECT 1 FROM "

@@ -867,7 +867,7 @@ void tst_PrimeiroDia::convenios()
     fecha();
 }
 
-// 17. Physicians: who asks for a transfusion.
+// 17. Physicians: who asks for a transfusion, and who answers for the unit.
 void tst_PrimeiroDia::medicos()
 {
     passo(17);
@@ -880,6 +880,19 @@ void tst_PrimeiroDia::medicos()
     digita(QStringLiteral("Nome"), mMedico);
     salva();
     QCOMPARE(valor(QStringLiteral("SELECT COUNT(*) FROM MEDICO WHERE CRM='12345'")).toInt(), 1);
+    fecha();
+    // The one who answers for the unit, chosen in its settings.
+    aciona("mnuParConGerais");
+    auto *w = janela<frmConGerais>();
+    QVERIFY(w);
+    mLegendas << QStringLiteral("Médico(a) Responsável");
+    const QString nome = valor(QStringLiteral("SELECT NOME FROM MEDICO WHERE CRM='12345'")).toString();
+    ESCOLHE(w->dcbMedicoResponsavel, nome + QStringLiteral(" - CRM: 12345"));
+    salva();
+    QCOMPARE(valor(QStringLiteral("SELECT M.CRM FROM CONFIGURACAO C JOIN MEDICO M ON M.CODIGO=C.MEDICO "
+                                  "WHERE C.SISTEMA=1"))
+                 .toString(),
+             QStringLiteral("12345"));
     fecha();
 }
 
@@ -1184,7 +1197,7 @@ void tst_PrimeiroDia::transfusao()
     auto *envio = w->findChild<EnvioSHTTransfusao *>();
     QVERIFY(envio);
     w->cmdEnviar->click();
-    QVERIFY(QTest::qWaitFor([envio] { return !envio->emAndamento(); }, 60000));
+    QVERIFY(TestEnv::ate([envio] { return !envio->emAndamento(); }));
     QCOMPARE(foraDoEsperado(), QString());
     QVERIFY(!w->cmdEnviar->isEnabled());
     const QList<QJsonObject> destinos = enviados("/destino/v2/dados");

@@ -251,7 +251,7 @@ void tst_ImpressaoTransfusao::comandoDaJanela_data()
     QTest::addColumn<int>("opcao"); // -1 cancels the chooser
     QTest::addColumn<QString>("titulo");
     QTest::newRow("cancelado") << -1 << "";
-    QTest::newRow("pedido") << 0 << "PEDIDO DE TRANSFUSÕES SANGUINEAS";
+    QTest::newRow("pedido") << 0 << "PEDIDO DE TRANSFUSÕES SANGUÍNEAS";
     QTest::newRow("etiquetas de pool") << 2 << "*";
 }
 

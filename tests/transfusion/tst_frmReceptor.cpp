@@ -6,6 +6,7 @@
 #include "tests/support/Digitacao.h"
 #include "tests/support/OutraEstacao.h"
 #include "tests/support/RegisterDriver.h"
+#include "tests/transfusion/FixtureTransfusao.h"
 #include "transfusion/frmReceptor.h"
 
 #include <QCheckBox>
@@ -34,6 +35,8 @@ private slots:
         WindowRegistry::registerAll();
         mSessao->executa(QStringLiteral(
             "INSERT INTO CIDADE (CODIGO, NOME, ESTADO, MUNICIPIO_SHT, SITUACAO) VALUES (50, 'LONDRINA', 16, 0, 'Ativo')"));
+        // Released bags to transfuse: 2001 is red cells of group O Positivo.
+        QVERIFY(FixtureTransfusao::semeia(mSessao->db()));
     }
     void cleanupTestCase()
     {
@@ -59,6 +62,10 @@ private slots:
     void listagem();
     void gravaSobreAlterado_data();
     void gravaSobreAlterado();
+    void tipoDepoisDaTransfusao_data();
+    void tipoDepoisDaTransfusao();
+    void tipoRegistradoPeloBanco();
+    void transfusaoDuranteAPergunta();
 
 private:
     void direitos(bool incluir, bool alterarTransfusao)
@@ -85,6 +92,26 @@ private:
             w.mskNascimento->setText(QStringLiteral("10/02/1980"));
             w.dcbTipoSanguineo->setCurrentIndex(w.dcbTipoSanguineo->findText(QStringLiteral("A  -  Positivo")));
         }
+    }
+    /** Recipient codigo, group A Positivo, complete for the checks. */
+    bool receptorTipoA(int codigo, const QString &nome)
+    {
+        return mSessao->executa(QStringLiteral("INSERT INTO RECEPTOR (CODIGO, NOME, SEXO, CIDADE, NASCIMENTO, NOME_MAE, "
+                                               "CPF, TIPO_SANGUINEO) VALUES (?, ?, 'Masculino', 50, '1970-03-04', "
+                                               "'MARIA', '52998224725', 21)"),
+                                {codigo, nome});
+    }
+    /** Document documento of recipient on 10/06/2024 with bag 2001: a
+     *  transfusion, or a reservation not yet confirmed. */
+    bool documentoComBolsa(int documento, int receptor, bool reserva)
+    {
+        return mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, "
+                                               "RECEPTOR, AGENCIA, FUNCIONARIO) VALUES (?, 1, 1, ?, '2024-06-10', ?, 1, "
+                                               "5)"),
+                                {documento, reserva ? -1 : 0, receptor})
+               && mSessao->executa(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, "
+                                                  "BOLSA_ESTOQUE, CONFIRMADO) VALUES (?, 2001, ?)"),
+                                   {documento, reserva ? 0 : -1});
     }
     int contaPorNome(const QString &nome)
     {
@@ -356,6 +383,203 @@ void tst_frmReceptor::gravaSobreAlterado()
     }
     QCOMPARE(mSessao->valor(QStringLiteral("SELECT FONE_CELULAR FROM RECEPTOR WHERE CODIGO=90")).toString(),
              QStringLiteral("(43)-99123-4567"));
+    w->close();
+}
+
+// A patient's group changed after his transfusion or reservation: the save
+// says first which documents were judged against the group he had (a bag the
+// new group refuses said so) and goes on only when confirmed; the database
+// records the change with who made it. A change of anything else, or of a
+// patient with no document, asks nothing.
+void tst_frmReceptor::tipoDepoisDaTransfusao_data()
+{
+    QTest::addColumn<QString>("documento"); // "", "transfusão", "reserva"
+    QTest::addColumn<QString>("campo");     // what the person changes: "tipo" or "bairro"
+    QTest::addColumn<int>("tipo");          // the group chosen
+    QTest::addColumn<bool>("confirma");
+    QTest::addColumn<QString>("pergunta"); // empty: none
+    const QString transfusao = QStringLiteral(
+        "O tipo sanguíneo de PACIENTE %1 passa de A Positivo para O Negativo.\n\nEstes documentos foram avaliados com o "
+        "tipo anterior:\nTransfusão nº 2012100 de 10/06/2024: bolsa 20000000011 (CONCENTRADO DE HEMÁCIAS, O Positivo), "
+        "incompatível com O Negativo\n\nA alteração ficará registrada com o seu nome, a data e os dois tipos.\nConfirma a "
+        "alteração do tipo sanguíneo?");
+    QTest::newRow("transfundido, confirmada") << "transfusão" << "tipo" << 12 << true
+                                              << transfusao.arg(QStringLiteral("TRANSFUNDIDO CONFIRMADA"));
+    QTest::newRow("transfundido, desistiu") << "transfusão" << "tipo" << 12 << false
+                                            << transfusao.arg(QStringLiteral("TRANSFUNDIDO DESISTIU"));
+    QTest::newRow("reservado, confirmada")
+        << "reserva" << "tipo" << 41 << true
+        << "O tipo sanguíneo de PACIENTE RESERVADO CONFIRMADA passa de A Positivo para AB Positivo.\n\nEstes documentos "
+           "foram avaliados com o tipo anterior:\nReserva nº 2012100 de 10/06/2024: bolsa 20000000011 (CONCENTRADO DE "
+           "HEMÁCIAS, O Positivo)\n\nA alteração ficará registrada com o seu nome, a data e os dois tipos.\nConfirma a "
+           "alteração do tipo sanguíneo?";
+    QTest::newRow("sem documentos") << "" << "tipo" << 12 << true << "";
+    QTest::newRow("transfundido, outro campo") << "transfusão" << "bairro" << 21 << true << "";
+}
+
+void tst_frmReceptor::tipoDepoisDaTransfusao()
+{
+    QFETCH(QString, documento);
+    QFETCH(QString, campo);
+    QFETCH(int, tipo);
+    QFETCH(bool, confirma);
+    QFETCH(QString, pergunta);
+    gFuncionario = 5;
+    const QString nome =
+        QStringLiteral("PACIENTE ") + QString::fromUtf8(QTest::currentDataTag()).toUpper().remove(QLatin1Char(','));
+    QVERIFY(receptorTipoA(910, nome));
+    const auto volta = qScopeGuard([&] {
+        mSessao->executa(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO WHERE RECEPTOR=910"));
+        mSessao->executa(QStringLiteral("DELETE FROM RECEPTOR WHERE CODIGO=910"));
+    });
+    if (!documento.isEmpty())
+        QVERIFY(documentoComBolsa(2012100, 910, documento == QLatin1String("reserva")));
+    const int antes = mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR_TIPO_ALTERACAO")).toInt();
+    QPointer<frmReceptor> w = abre();
+    QVERIFY(w);
+    w->AtualizaDados(910);
+    QCOMPARE(w->codigoAtual(), 910);
+    if (campo == QLatin1String("tipo"))
+        w->dcbTipoSanguineo->setBoundText(tipo);
+    else
+        w->txtCampo(9)->setText(QStringLiteral("CENTRO"));
+    mSessao->resposta = confirma ? QMessageBox::Yes : QMessageBox::No;
+    w->Salvar();
+    if (pergunta.isEmpty()) {
+        QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->textos().join(QLatin1Char('|'))));
+    } else {
+        QCOMPARE(mSessao->textos(), QStringList{pergunta});
+        QCOMPARE(mSessao->caixas.at(0).icon, QMessageBox::Question);
+        QCOMPARE(mSessao->caixas.at(0).title, QStringLiteral("Beneficiário"));
+    }
+    const int guardado = mSessao->valor(QStringLiteral("SELECT TIPO_SANGUINEO FROM RECEPTOR WHERE CODIGO=910")).toInt();
+    QCOMPARE(guardado, confirma ? tipo : 21);
+    const bool registrada = confirma && campo == QLatin1String("tipo");
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR_TIPO_ALTERACAO")).toInt(),
+             antes + (registrada ? 1 : 0));
+    if (registrada) {
+        const RecordsetPtr r = mSessao->db().openRecordset(
+            QStringLiteral("SELECT ANTES, DEPOIS, ANTES_TEXTO, DEPOIS_TEXTO, USUARIO, USUARIO_NOME, FUNCIONARIO, ORIGEM, "
+                           "DOCUMENTOS, DATA FROM RECEPTOR_TIPO_ALTERACAO WHERE RECEPTOR=910 ORDER BY CODIGO DESC"));
+        QVERIFY(r && !r->Eof());
+        r->MoveFirst();
+        QCOMPARE(r->value(0).toInt(), 21);
+        QCOMPARE(r->value(1).toInt(), tipo);
+        QCOMPARE(r->value(2).toString(), QStringLiteral("A Positivo"));
+        QCOMPARE(r->value(4).toInt(), 1);
+        QCOMPARE(r->value(5).toString(), QStringLiteral("Administrador"));
+        QCOMPARE(r->value(6).toInt(), 5);
+        QCOMPARE(r->value(7).toString(), QStringLiteral("Cadastro de Beneficiário"));
+        QCOMPARE(r->value(8).toString(),
+                 documento.isEmpty() ? QString()
+                                     : QStringLiteral("2012100%1 de 10/06/2024")
+                                           .arg(documento == QLatin1String("reserva") ? QStringLiteral(" (reserva)")
+                                                                                      : QString()));
+        QVERIFY(r->value(9).toDateTime().isValid());
+        // The row keeps no author: the record holds it.
+        QVERIFY(mSessao->valor(QStringLiteral("SELECT COALESCE(ALTERACAO_USUARIO, ALTERACAO_FUNCIONARIO) FROM RECEPTOR "
+                                              "WHERE CODIGO=910"))
+                    .isNull());
+        // Saved again with nothing changed: nothing asked, nothing recorded.
+        mSessao->caixas.clear();
+        w->Salvar();
+        QVERIFY2(mSessao->caixas.isEmpty(), qPrintable(mSessao->textos().join(QLatin1Char('|'))));
+        QCOMPARE(mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR_TIPO_ALTERACAO")).toInt(), antes + 1);
+    }
+    w->close();
+}
+
+// Whatever program changes a patient's group, the database records it: a
+// database tool with the desks' password writes the group alone, or names
+// a person that the row does not keep; nobody changes or deletes a record.
+void tst_frmReceptor::tipoRegistradoPeloBanco()
+{
+    QVERIFY(receptorTipoA(911, QStringLiteral("PACIENTE DA FERRAMENTA")));
+    const auto outra = mSessao->outraEstacao();
+    QVERIFY2(outra->Execute(QStringLiteral("UPDATE RECEPTOR SET TIPO_SANGUINEO=12 WHERE CODIGO=911")),
+             qPrintable(outra->lastError()));
+    QVERIFY2(outra->Execute(QStringLiteral("UPDATE RECEPTOR SET TIPO_SANGUINEO=11, ALTERACAO_USUARIO_NOME='Fulano', "
+                                           "ALTERACAO_ORIGEM='ferramenta' WHERE CODIGO=911")),
+             qPrintable(outra->lastError()));
+    QVERIFY2(outra->Execute(QStringLiteral("UPDATE RECEPTOR SET BAIRRO='CENTRO' WHERE CODIGO=911")),
+             qPrintable(outra->lastError()));
+    const RecordsetPtr r = mSessao->db().openRecordset(
+        QStringLiteral("SELECT ANTES_TEXTO, DEPOIS_TEXTO, USUARIO_NOME, ORIGEM, CONEXAO_USUARIO FROM "
+                       "RECEPTOR_TIPO_ALTERACAO WHERE RECEPTOR=911 ORDER BY CODIGO"));
+    QVERIFY(r);
+    QCOMPARE(r->RecordCount(), 2);
+    r->MoveFirst();
+    QCOMPARE(r->value(0).toString() + QLatin1Char('>') + r->value(1).toString(), QStringLiteral("A Positivo>O Negativo"));
+    QVERIFY(r->value(2).isNull());
+    QCOMPARE(r->value(4).toString().trimmed(), QString::fromLatin1(TestEnv::usuarioEstacoes));
+    r->MoveNext();
+    QCOMPARE(r->value(0).toString() + QLatin1Char('>') + r->value(1).toString(), QStringLiteral("O Negativo>O Positivo"));
+    QCOMPARE(r->value(2).toString(), QStringLiteral("Fulano"));
+    QCOMPARE(r->value(3).toString(), QStringLiteral("ferramenta"));
+    QVERIFY(mSessao->valor(QStringLiteral("SELECT ALTERACAO_USUARIO_NOME FROM RECEPTOR WHERE CODIGO=911")).isNull());
+    // The desks only read the records; not even the owner changes one.
+    QVERIFY(!outra->Execute(QStringLiteral("DELETE FROM RECEPTOR_TIPO_ALTERACAO WHERE RECEPTOR=911")));
+    QVERIFY(!outra->Execute(QStringLiteral("INSERT INTO RECEPTOR_TIPO_ALTERACAO (DATA, RECEPTOR, TRANSACAO) VALUES "
+                                           "(CURRENT_TIMESTAMP, 911, 1)")));
+    QString erro;
+    QVERIFY(!TestEnv::comoDono(mSessao->db(), QStringLiteral("DELETE FROM RECEPTOR_TIPO_ALTERACAO WHERE RECEPTOR=911"),
+                               {}, &erro));
+    QVERIFY2(erro.contains(QStringLiteral("não se altera nem se apaga")), qPrintable(erro));
+    QVERIFY(!TestEnv::comoDono(mSessao->db(), QStringLiteral("UPDATE RECEPTOR_TIPO_ALTERACAO SET DEPOIS=11"), {}, &erro));
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR_TIPO_ALTERACAO WHERE RECEPTOR=911")).toInt(), 2);
+}
+
+// While the question is open another workstation saves a transfusion of
+// the same patient: the save, once confirmed, finds what it named no longer
+// all there is and writes nothing; saved again, it names both.
+void tst_frmReceptor::transfusaoDuranteAPergunta()
+{
+    gFuncionario = 5;
+    QVERIFY(receptorTipoA(912, QStringLiteral("PACIENTE DA CORRIDA")));
+    const auto volta = qScopeGuard([&] {
+        mSessao->executa(QStringLiteral("DELETE FROM BOLSA_MOVIMENTO WHERE RECEPTOR=912"));
+        mSessao->executa(QStringLiteral("DELETE FROM RECEPTOR WHERE CODIGO=912"));
+        mSessao->capturaCaixas();
+    });
+    QVERIFY(documentoComBolsa(2012101, 912, false));
+    QPointer<frmReceptor> w = abre();
+    QVERIFY(w);
+    w->AtualizaDados(912);
+    w->dcbTipoSanguineo->setBoundText(12);
+    const auto outra = mSessao->outraEstacao();
+    QStringList perguntas;
+    Mensagens::setHook([&](QMessageBox::Icon, const QString &, const QString &texto, QMessageBox::StandardButtons) {
+        perguntas << texto;
+        if (perguntas.size() == 1) {
+            // The other workstation's transfusion, saved as the question waits.
+            const bool feita =
+                outra->Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO (CODIGO, DESTINO, SISTEMA, RESERVA, DATA, "
+                                              "RECEPTOR, AGENCIA, FUNCIONARIO) VALUES (2012102, 1, 1, 0, '2024-06-10', "
+                                              "912, 1, 5)"))
+                && outra->Execute(QStringLiteral("INSERT INTO BOLSA_MOVIMENTO_BOLSA_ESTOQUE (BOLSA_MOVIMENTO, "
+                                                 "BOLSA_ESTOQUE, CONFIRMADO) VALUES (2012102, 2201, -1)"));
+            if (!feita)
+                perguntas << outra->lastError();
+        }
+        return texto.endsWith(QStringLiteral("Confirma a alteração do tipo sanguíneo?")) ? QMessageBox::Yes
+                                                                                       : QMessageBox::Ok;
+    });
+    w->Salvar();
+    QCOMPARE(perguntas.size(), 2);
+    QVERIFY2(perguntas.at(0).contains(QStringLiteral("Transfusão nº 2012101")), qPrintable(perguntas.at(0)));
+    QVERIFY2(!perguntas.at(0).contains(QStringLiteral("2012102")), qPrintable(perguntas.at(0)));
+    QCOMPARE(perguntas.at(1), QStringLiteral("Outra estação de trabalho gravou transfusões ou reservas deste "
+                                             "beneficiário enquanto a alteração do tipo sanguíneo era confirmada, e "
+                                             "nada foi gravado.\nGrave de novo para ver os documentos avaliados com o "
+                                             "tipo anterior."));
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT TIPO_SANGUINEO FROM RECEPTOR WHERE CODIGO=912")).toInt(), 21);
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR_TIPO_ALTERACAO WHERE RECEPTOR=912")).toInt(), 0);
+    w->Salvar();
+    QCOMPARE(perguntas.size(), 3);
+    QVERIFY2(perguntas.at(2).contains(QStringLiteral("Transfusão nº 2012102 de 10/06/2024: bolsa 20000000033")),
+             qPrintable(perguntas.at(2)));
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT TIPO_SANGUINEO FROM RECEPTOR WHERE CODIGO=912")).toInt(), 12);
+    QCOMPARE(mSessao->valor(QStringLiteral("SELECT COUNT(*) FROM RECEPTOR_TIPO_ALTERACAO WHERE RECEPTOR=912")).toInt(), 1);
     w->close();
 }
 

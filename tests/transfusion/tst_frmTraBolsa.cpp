@@ -33,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
+#include <QTime>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -93,6 +94,8 @@ private slots:
     void verificacoes();
     void salvaNovoReceptor();
     void horaEmQuatroDigitos();
+    void horaTerminoSoADigitada_data();
+    void horaTerminoSoADigitada();
     void telefones_data();
     void telefones();
     void vencidaNaDataDaTransfusao();
@@ -667,6 +670,40 @@ void tst_frmTraBolsa::horaEmQuatroDigitos()
                                   "BOLSA_MOVIMENTO WHERE CODIGO=?"),
                    {mJanela->Documento()}),
              810);
+}
+
+// The end of a transfusion is the time its person gave: a box left empty
+// (the transfusion not over yet) stays empty, in the window and stored.
+void tst_frmTraBolsa::horaTerminoSoADigitada_data()
+{
+    QTest::addColumn<QString>("hora");
+    QTest::addColumn<QString>("mensagem"); // empty: saved
+    QTest::newRow("vazia") << "" << "";
+    QTest::newRow("digitada") << "17:30" << "";
+    QTest::newRow("impossível") << "25:10" << "Hora de término inválida!";
+}
+
+void tst_frmTraBolsa::horaTerminoSoADigitada()
+{
+    QFETCH(QString, hora);
+    QFETCH(QString, mensagem);
+    janela(-1, -1);
+    preenche();
+    mJanela->txtCampo[12]->setText(hora);
+    entra(QStringLiteral("2001"));
+    if (!mensagem.isEmpty()) {
+        QVERIFY(!mJanela->salva());
+        QCOMPARE(mensagens().last(), mensagem);
+        QCOMPARE(mJanela->Documento(), -1);
+        return;
+    }
+    QVERIFY2(mJanela->salva(), qPrintable(mensagens().join('|')));
+    const QVariant guardada =
+        mSessao->valor(QStringLiteral("SELECT HORA_TERMINO FROM BOLSA_MOVIMENTO WHERE CODIGO=?"), {mJanela->Documento()});
+    QCOMPARE(guardada.isNull(), hora.isEmpty());
+    if (!hora.isEmpty())
+        QCOMPARE(guardada.toTime(), QTime(17, 30));
+    QCOMPARE(mJanela->txtCampo[12]->text(), hora);
 }
 
 // A phone typed as digits or pasted is laid out when its box is left, a
